@@ -1,0 +1,240 @@
+#include "platform/storage/docfile.h"
+
+#include "platform/storage/storage.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace storageimpl {
+namespace {
+
+constexpr DWORD kKnownFlags = 0x3 | 0x70 | STGM_TRANSACTED | STGM_SIMPLE | STGM_PRIORITY | STGM_DELETEONRELEASE |
+                              STGM_NOSCRATCH | STGM_CREATE | STGM_CONVERT | STGM_NOSNAPSHOT | STGM_DIRECT_SWMR;
+
+HRESULT fromErrno(int err, bool writing) {
+    switch (err) {
+    case ENOENT: return STG_E_FILENOTFOUND;
+    case ENOTDIR: return STG_E_PATHNOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return STG_E_ACCESSDENIED;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return STG_E_MEDIUMFULL;
+    case EMFILE:
+    case ENFILE: return STG_E_TOOMANYOPENFILES;
+    case ENOMEM: return STG_E_INSUFFICIENTMEMORY;
+    default: return writing ? STG_E_WRITEFAULT : STG_E_READFAULT;
+    }
+}
+
+// A missing file in a missing folder is a path error, not a file error.
+HRESULT openError(const QString& path, int err) {
+    if (err == ENOENT && !QFileInfo(path).absoluteDir().exists()) return STG_E_PATHNOTFOUND;
+    return fromErrno(err, false);
+}
+
+HRESULT readAll(int fd, QByteArray& out) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return fromErrno(errno, false);
+    if (!S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
+    if (st.st_size > 0x7FFF0000) return STG_E_INSUFFICIENTMEMORY;
+    out.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < out.size()) {
+        const ssize_t n = pread(fd, out.data() + done, size_t(out.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fromErrno(errno, false);
+        if (n == 0) break;
+        done += n;
+    }
+    out.truncate(done);
+    return S_OK;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+storagelock::Share shareOf(const Mode& m) {
+    storagelock::Share s;
+    s.read = m.read;
+    s.write = m.write;
+    s.denyRead = m.denyRead;
+    s.denyWrite = m.denyWrite;
+    return s;
+}
+
+cfb::NodePtr emptyRoot() {
+    auto root = std::make_shared<cfb::Node>();
+    root->name = QStringLiteral("Root Entry");
+    root->isStorage = true;
+    return root;
+}
+
+QByteArray pathBytes(const QString& path) { return QFile::encodeName(path); }
+
+}  // namespace
+
+HRESULT parseMode(DWORD grfMode, Mode& m) {
+    if (grfMode & ~kKnownFlags) return STG_E_INVALIDFLAG;
+    const DWORD access = grfMode & 0x3;
+    if (access == 0x3) return STG_E_INVALIDFLAG;
+    m.raw = grfMode;
+    m.read = access != STGM_WRITE;
+    m.write = access != STGM_READ;
+    switch (grfMode & 0x70) {
+    case 0:
+    case STGM_SHARE_DENY_NONE: break;
+    case STGM_SHARE_EXCLUSIVE: m.denyRead = m.denyWrite = true; break;
+    case STGM_SHARE_DENY_WRITE: m.denyWrite = true; break;
+    case STGM_SHARE_DENY_READ: m.denyRead = true; break;
+    default: return STG_E_INVALIDFLAG;
+    }
+    m.transacted = (grfMode & STGM_TRANSACTED) != 0;
+    m.create = (grfMode & STGM_CREATE) != 0;
+    m.convert = (grfMode & STGM_CONVERT) != 0;
+    m.deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
+    if (m.create && m.convert) return STG_E_INVALIDFLAG;
+    return S_OK;
+}
+
+ULONGLONG fileTimeNow() {
+    constexpr ULONGLONG kEpochDiffMs = 11644473600000ULL;
+    return (ULONGLONG(QDateTime::currentMSecsSinceEpoch()) + kEpochDiffMs) * 10000ULL;
+}
+
+DocFile::~DocFile() {
+    if (fd_ >= 0 && dirty_ && mode_.write && !mode_.transacted && !deleteOnRelease_ && committed_) {
+        const HRESULT hr = write(*committed_);
+        if (FAILED(hr)) qWarning("compound file %s not saved: 0x%08X", qPrintable(path_), unsigned(hr));
+    }
+    if (fd_ >= 0) ::close(fd_);
+    if (deleteOnRelease_) ::unlink(pathBytes(path_).constData());
+}
+
+HRESULT DocFile::lock() {
+    switch (storagelock::acquire(fd_, shareOf(mode_))) {
+    case storagelock::Result::Ok: return S_OK;
+    case storagelock::Result::Violation: return STG_E_SHAREVIOLATION;
+    case storagelock::Result::Error: break;
+    }
+    return STG_E_LOCKVIOLATION;
+}
+
+HRESULT DocFile::create(const QString& name, bool temporary, const Mode& mode, std::shared_ptr<DocFile>& out) {
+    if (!mode.write) return STG_E_INVALIDFLAG;
+    std::shared_ptr<DocFile> f(new DocFile);
+    f->mode_ = mode;
+    f->deleteOnRelease_ = temporary || mode.deleteOnRelease;
+    bool existed = false;
+    if (temporary) {
+        QByteArray tmpl = pathBytes(QDir::tempPath() + QStringLiteral("/zemvik-stg-XXXXXX"));
+        f->fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
+        if (f->fd_ < 0) return fromErrno(errno, true);
+        f->path_ = QFile::decodeName(tmpl);
+    } else {
+        f->path_ = QFileInfo(name).absoluteFilePath();
+        const QByteArray p = pathBytes(f->path_);
+        existed = ::access(p.constData(), F_OK) == 0;
+        if (existed && !mode.create && !mode.convert) return STG_E_FILEALREADYEXISTS;
+        f->fd_ = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (f->fd_ < 0) return openError(f->path_, errno);
+    }
+    if (const HRESULT hr = f->lock(); FAILED(hr)) {
+        if (!existed && !temporary) ::unlink(pathBytes(f->path_).constData());
+        f->deleteOnRelease_ = false;
+        return hr;
+    }
+    HRESULT result = S_OK;
+    cfb::NodePtr root = emptyRoot();
+    if (mode.convert && existed) {
+        auto contents = std::make_shared<cfb::Node>();
+        contents->name = QStringLiteral("CONTENTS");
+        if (const HRESULT hr = readAll(f->fd_, contents->data); FAILED(hr)) return hr;
+        root->children.push_back(contents);
+        result = STG_S_CONVERTED;
+    }
+    root->created = root->modified = fileTimeNow();
+    f->committed_ = root;
+    // A new file is a valid (empty) compound file at once; an existing one is
+    // replaced now in direct mode and only on commit in transacted mode.
+    if (!existed || !mode.transacted) {
+        if (const HRESULT hr = f->write(*root); FAILED(hr)) {
+            if (!existed && !temporary) ::unlink(pathBytes(f->path_).constData());
+            return hr;
+        }
+    }
+    out = std::move(f);
+    return result;
+}
+
+HRESULT DocFile::open(const QString& name, const Mode& mode, std::shared_ptr<DocFile>& out) {
+    if (mode.create || mode.convert) return STG_E_INVALIDFLAG;
+    std::shared_ptr<DocFile> f(new DocFile);
+    f->mode_ = mode;
+    f->path_ = QFileInfo(name).absoluteFilePath();
+    f->fd_ = ::open(pathBytes(f->path_).constData(), (mode.write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (f->fd_ < 0) return openError(f->path_, errno);
+    if (const HRESULT hr = f->lock(); FAILED(hr)) return hr;
+    QByteArray image;
+    if (const HRESULT hr = readAll(f->fd_, image); FAILED(hr)) return hr;
+    cfb::ParseResult parsed = cfb::parse(image);
+    switch (parsed.error) {
+    case cfb::ParseError::None: break;
+    case cfb::ParseError::NotCompound: return STG_E_FILEALREADYEXISTS;
+    case cfb::ParseError::OldFormat: return STG_E_OLDFORMAT;
+    case cfb::ParseError::Corrupt:
+    case cfb::ParseError::Truncated: return STG_E_DOCFILECORRUPT;
+    }
+    f->committed_ = parsed.root;
+    f->deleteOnRelease_ = mode.deleteOnRelease;
+    out = std::move(f);
+    return S_OK;
+}
+
+HRESULT DocFile::write(const cfb::Node& root) {
+    const QByteArray image = cfb::serialize(root);
+    const QFileInfo info(path_);
+    QByteArray tmpl = pathBytes(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int tfd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (tfd < 0) return fromErrno(errno, true);
+    auto fail = [&](int err) {
+        ::close(tfd);
+        ::unlink(tmpl.constData());
+        return fromErrno(err, true);
+    };
+    struct stat st {};
+    if (fstat(fd_, &st) == 0) fchmod(tfd, st.st_mode & 07777);
+    if (!writeAll(tfd, image)) return fail(errno ? errno : EIO);
+    if (fsync(tfd) != 0) return fail(errno);
+    if (!storagelock::adopt(tfd, shareOf(mode_))) return fail(errno);
+    if (::rename(tmpl.constData(), pathBytes(path_).constData()) != 0) return fail(errno);
+    const int dfd = ::open(pathBytes(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        ::close(dfd);
+    }
+    ::close(fd_);
+    fd_ = tfd;
+    dirty_ = false;
+    return S_OK;
+}
+
+}  // namespace storageimpl

@@ -1,0 +1,30 @@
+#pragma once
+// Deny modes of compound files between openers, in this process and in others.
+//
+// Each opener holds shared advisory locks (open-file-description locks, so two
+// opens in one process count as two openers) on four bytes far past any real
+// file content: one for each access it has (read, write) and one for each
+// access it denies. Before taking them it checks, under a short whole-file
+// guard lock, that nobody denies what it wants and nobody has what it denies.
+
+#include <cstdint>
+
+namespace storagelock {
+
+struct Share {
+    bool read = true;        // the opener reads
+    bool write = false;      // the opener writes
+    bool denyRead = false;   // others may not read
+    bool denyWrite = false;  // others may not write
+};
+
+enum class Result { Ok, Violation, Error };
+
+// Takes the locks for `share` on the open file `fd`. On Violation nothing is held.
+Result acquire(int fd, const Share& share);
+
+// Takes the same locks on a file nobody else can know yet (a new file that will be
+// renamed over the locked one), without checking.
+bool adopt(int fd, const Share& share);
+
+}  // namespace storagelock
