@@ -1,0 +1,54 @@
+#pragma once
+// What differs between the two engines, kept small: DDL spelling, the connection's set-up, the
+// application locks and the users and groups of the database. Everything else is common SQL.
+
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+namespace zdb {
+
+class Connection;
+
+enum class Engine { SQLite, PostgreSQL };
+
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    virtual Engine engine() const = 0;
+    virtual QString engineName() const = 0;
+
+    // Replaces the tokens of a schema statement: {ID} an integer key that numbers itself,
+    // {REAL} a double, {BIG} a 64-bit integer, {BLOB} bytes, {TEXT} text.
+    QString ddl(QString statement) const;
+
+    // Per connection: pragmas and functions (SQLite), session settings (PostgreSQL).
+    virtual void prepareConnection(Connection& conn) const = 0;
+    // Text of the statements that start a read-committed transaction on this engine.
+    virtual const char* beginSql() const = 0;
+
+    // Named application locks held for the life of the connection. 0 granted, -1 held by
+    // another connection; unlock 0 released, -999 not held by this connection.
+    virtual int takeLock(Connection& conn, const QString& name) const = 0;
+    virtual int releaseLock(Connection& conn, const QString& name) const = 0;
+    virtual void releaseAllLocks(Connection& conn) const = 0;
+
+    // The logged-on user: administrator of this database? Names of the groups (roles) of a user.
+    virtual bool isAdmin(Connection& conn) const = 0;
+    virtual QStringList groupsOf(Connection& conn, const QString& user) const = 0;
+
+    // Size of the database in bytes.
+    virtual qint64 databaseSize(Connection& conn) const = 0;
+
+    static const Dialect& forEngine(Engine engine);
+
+protected:
+    virtual QString idType() const = 0;
+    virtual QString realType() const = 0;
+    virtual QString bigType() const = 0;
+    virtual QString blobType() const = 0;
+};
+
+} // namespace zdb

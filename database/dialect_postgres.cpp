@@ -1,0 +1,64 @@
+#include "database/connection.h"
+#include "database/dialect_engines.h"
+
+namespace zdb {
+
+void PostgresDialect::prepareConnection(Connection& conn) const
+{
+    conn.execDirect(QStringLiteral("SET client_min_messages = error"));
+}
+
+int PostgresDialect::takeLock(Connection& conn, const QString& name) const
+{
+    // Session-level advisory locks: held until released or the connection ends, counted per take.
+    Statement q = conn.statement("SELECT CASE WHEN pg_try_advisory_lock(hashtextextended(?, 0)) "
+                                 "THEN 0 ELSE -1 END");
+    q.run({name});
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+int PostgresDialect::releaseLock(Connection& conn, const QString& name) const
+{
+    Statement q = conn.statement("SELECT CASE WHEN pg_advisory_unlock(hashtextextended(?, 0)) "
+                                 "THEN 0 ELSE -999 END");
+    q.run({name});
+    return q.next() ? q.value(0).toInt() : -999;
+}
+
+void PostgresDialect::releaseAllLocks(Connection& conn) const
+{
+    conn.statement("SELECT pg_advisory_unlock_all()").run({});
+}
+
+bool PostgresDialect::isAdmin(Connection& conn) const
+{
+    // Administrators: superusers, the database's owner and members of its role "zemvik_admin".
+    Statement q = conn.statement(
+        "SELECT CASE WHEN r.rolsuper OR d.datdba = r.oid "
+        "OR EXISTS (SELECT 1 FROM pg_roles a WHERE a.rolname = 'zemvik_admin' "
+        "AND pg_has_role(r.oid, a.oid, 'MEMBER')) THEN 1 ELSE 0 END "
+        "FROM pg_roles r, pg_database d WHERE r.rolname = current_user AND d.datname = current_database()");
+    q.run({});
+    return q.next() && q.value(0).toInt() == 1;
+}
+
+QStringList PostgresDialect::groupsOf(Connection& conn, const QString& user) const
+{
+    Statement q = conn.statement(
+        "SELECT b.rolname FROM pg_auth_members m JOIN pg_roles b ON m.roleid = b.oid "
+        "JOIN pg_roles u ON m.member = u.oid WHERE u.rolname = ? ORDER BY b.rolname");
+    q.run({user});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+qint64 PostgresDialect::databaseSize(Connection& conn) const
+{
+    Statement q = conn.statement("SELECT pg_database_size(current_database())");
+    q.run({});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+} // namespace zdb

@@ -1,0 +1,171 @@
+#include "database/connection.h"
+#include "database/dialect_engines.h"
+#include "database/error.h"
+
+#include <QSysInfo>
+#include <QMutex>
+#include <QSet>
+#include <QSqlDriver>
+#include <cerrno>
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace zdb {
+
+namespace {
+
+// SQLite's lower() folds ASCII only; Cyrillic names must fold too.
+void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toLower().toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+sqlite3* handleOf(Connection& conn)
+{
+    const QVariant v = conn.db().driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
+}
+
+// Owners of SQLite application locks that are alive in this process.
+QMutex g_ownersMutex;
+QSet<QString> g_liveOwners;
+
+QString hostName()
+{
+    static const QString name = QSysInfo::machineHostName();
+    return name;
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+bool ownerAlive(const QString& owner, qint64 pid, const QString& host)
+{
+    if (host != hostName())
+        return true; // another machine's connection: we cannot tell, so it holds
+    if (pid == ::getpid()) {
+        QMutexLocker lock(&g_ownersMutex);
+        return g_liveOwners.contains(owner);
+    }
+    return processAlive(pid);
+}
+
+} // namespace
+
+void SqliteDialect::prepareConnection(Connection& conn) const
+{
+    conn.execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
+    conn.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    conn.execDirect(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (sqlite3* h = handleOf(conn))
+        sqlite3_create_function_v2(h, "zem_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   foldFunction, nullptr, nullptr, nullptr);
+    QMutexLocker lock(&g_ownersMutex);
+    g_liveOwners.insert(conn.ownerToken());
+}
+
+int SqliteDialect::takeLock(Connection& conn, const QString& name) const
+{
+    WriteGuard guard(conn);
+    int result = 0;
+    {
+        Statement find = conn.statement("SELECT owner, pid, host FROM app_locks WHERE name = ?");
+        find.run({name});
+        if (find.next()) {
+            const QString owner = find.value(0).toString();
+            if (owner == conn.ownerToken()) {
+                result = 1; // taken again by its owner: counted
+            } else if (ownerAlive(owner, find.value(1).toLongLong(), find.value(2).toString())) {
+                return -1;
+            }
+        }
+    }
+    if (result == 1) {
+        conn.statement("UPDATE app_locks SET depth = depth + 1 WHERE name = ?").run({name});
+    } else {
+        conn.statement("DELETE FROM app_locks WHERE name = ?").run({name});
+        conn.statement("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES (?, ?, ?, ?, 1)")
+            .run({name, conn.ownerToken(), qint64(::getpid()), hostName()});
+    }
+    guard.commit();
+    return 0;
+}
+
+int SqliteDialect::releaseLock(Connection& conn, const QString& name) const
+{
+    WriteGuard guard(conn);
+    int depth = 0;
+    {
+        Statement find = conn.statement("SELECT depth FROM app_locks WHERE name = ? AND owner = ?");
+        find.run({name, conn.ownerToken()});
+        if (!find.next())
+            return -999;
+        depth = find.value(0).toInt();
+    }
+    if (depth > 1)
+        conn.statement("UPDATE app_locks SET depth = depth - 1 WHERE name = ?").run({name});
+    else
+        conn.statement("DELETE FROM app_locks WHERE name = ?").run({name});
+    guard.commit();
+    return 0;
+}
+
+void SqliteDialect::releaseAllLocks(Connection& conn) const
+{
+    {
+        QMutexLocker lock(&g_ownersMutex);
+        g_liveOwners.remove(conn.ownerToken());
+    }
+    QSqlQuery probe(conn.db());
+    if (!probe.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='app_locks'"))
+        || !probe.next())
+        return;
+    probe.finish();
+    conn.statement("DELETE FROM app_locks WHERE owner = ?").run({conn.ownerToken()});
+}
+
+bool SqliteDialect::isAdmin(Connection& conn) const
+{
+    Statement q = conn.statement(
+        "SELECT (SELECT count(*) FROM users), (SELECT is_admin FROM users WHERE name = ?)");
+    q.run({conn.user()});
+    if (!q.next())
+        return false;
+    // A book without users of its own belongs to whoever opens it.
+    return q.value(0).toInt() == 0 || q.value(1).toInt() != 0;
+}
+
+QStringList SqliteDialect::groupsOf(Connection& conn, const QString& user) const
+{
+    Statement q = conn.statement(
+        "SELECT g.name FROM user_groups g JOIN group_members m ON m.group_id = g.id "
+        "JOIN users u ON u.id = m.user_id WHERE u.name = ? ORDER BY g.name");
+    q.run({user});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+qint64 SqliteDialect::databaseSize(Connection& conn) const
+{
+    Statement q = conn.statement(
+        "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    q.run({});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+} // namespace zdb

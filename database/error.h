@@ -1,0 +1,29 @@
+#pragma once
+// The one failure type of the database side: the engine's own text, as the client shows it.
+
+#include <QString>
+#include <stdexcept>
+
+class QSqlError;
+
+namespace zdb {
+
+class Error : public std::runtime_error {
+public:
+    enum class Kind { Engine, NotFound, AuthFailed, Refused, BadInput, Version };
+
+    Error(Kind kind, const QString& text, const QString& sqlState = {});
+    // From a failed statement or connection; `context` says what was being done.
+    static Error fromSql(const QSqlError& err, const QString& context = {});
+
+    Kind kind() const { return kind_; }
+    const QString& text() const { return text_; }
+    const QString& sqlState() const { return sqlState_; }
+
+private:
+    Kind kind_;
+    QString text_;
+    QString sqlState_;
+};
+
+} // namespace zdb

@@ -1,0 +1,138 @@
+// System parameters: one row per name in sys_params, with a text, a number and a date column.
+
+#include "database/registry.h"
+
+namespace zdb {
+
+namespace {
+
+void setText(Call& c, const char* name, const QVariant& text)
+{
+    WriteGuard guard(c.conn());
+    c.conn()
+        .statement("INSERT INTO sys_params (name, text_value) VALUES (?, ?) "
+                   "ON CONFLICT (name) DO UPDATE SET text_value = excluded.text_value")
+        .run({QString::fromLatin1(name), text});
+    guard.commit();
+}
+
+void setNumber(Connection& conn, const char* name, const QVariant& number)
+{
+    conn.statement("INSERT INTO sys_params (name, num_value) VALUES (?, ?) "
+                   "ON CONFLICT (name) DO UPDATE SET num_value = excluded.num_value")
+        .run({QString::fromLatin1(name), number});
+}
+
+void setDate(Connection& conn, const char* name, const QVariant& date)
+{
+    conn.statement("INSERT INTO sys_params (name, date_value) VALUES (?, ?) "
+                   "ON CONFLICT (name) DO UPDATE SET date_value = excluded.date_value")
+        .run({QString::fromLatin1(name), date});
+}
+
+const std::vector<ColumnKind> kParamColumns{ColumnKind::Value, ColumnKind::Value, ColumnKind::Value,
+                                            ColumnKind::Date};
+
+// Rows: name, text, number, date.
+void bp_sys_load(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT name, text_value, num_value, date_value FROM sys_params ORDER BY name");
+    q.run({});
+    c.addResult(ResultSet(std::move(q), kParamColumns));
+}
+
+void bp_sysperiod_load(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT name, text_value, num_value, date_value FROM sys_params "
+        "WHERE name IN ('START_DATE', 'END_DATE') ORDER BY name");
+    q.run({});
+    c.addResult(ResultSet(std::move(q), kParamColumns));
+}
+
+// (start date, end date) of the protected period.
+void bp_sys_setperiod(Call& c)
+{
+    WriteGuard guard(c.conn());
+    setDate(c.conn(), "START_DATE", c.arg(0));
+    setDate(c.conn(), "END_DATE", c.arg(1));
+    guard.commit();
+}
+
+void bp_sys_settitles(Call& c) { setText(c, "DOC_TITLES", c.arg(0)); }
+void bp_sys_setprojectname(Call& c) { setText(c, "PROJECT_NAME", c.arg(0)); }
+
+void bp_sys_setmycompany(Call& c)
+{
+    WriteGuard guard(c.conn());
+    setNumber(c.conn(), "MY_COMPANY", c.argInt(0));
+    guard.commit();
+}
+
+void bp_sys_setdefplan(Call& c)
+{
+    WriteGuard guard(c.conn());
+    setNumber(c.conn(), "DEFAULT_PLAN", c.argInt(0));
+    guard.commit();
+}
+
+// (bank account list, cash account list): comma-separated ids, NULL for none.
+void bp_sys_setaccounts(Call& c)
+{
+    WriteGuard guard(c.conn());
+    c.conn()
+        .statement("INSERT INTO sys_params (name, text_value) VALUES ('BANK_ACC', ?), ('CASH_ACC', ?) "
+                   "ON CONFLICT (name) DO UPDATE SET text_value = excluded.text_value")
+        .run({c.arg(0), c.arg(1)});
+    guard.commit();
+}
+
+// (log on, days kept, documents logged).
+void bp_sys_setlog(Call& c)
+{
+    WriteGuard guard(c.conn());
+    const QString on = QStringLiteral("ON"), off = QStringLiteral("OFF");
+    c.conn()
+        .statement("INSERT INTO sys_params (name, text_value, num_value) VALUES ('LOG', ?, ?) "
+                   "ON CONFLICT (name) DO UPDATE SET text_value = excluded.text_value, "
+                   "num_value = excluded.num_value")
+        .run({c.argInt(0) ? on : off, c.argInt(1)});
+    c.conn()
+        .statement("INSERT INTO sys_params (name, text_value) VALUES ('LOGDOC', ?) "
+                   "ON CONFLICT (name) DO UPDATE SET text_value = excluded.text_value")
+        .run({c.argInt(2) ? on : off});
+    guard.commit();
+}
+
+// Names and values of the installed configurations: CONFIG_NAMEn, CONFIG_VERSIONn ...
+void bp_updates_prm(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT name, text_value, num_value FROM sys_params WHERE name LIKE 'CONFIG\\_%' ESCAPE '\\' "
+        "ORDER BY name");
+    q.run({});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+const Procedure kProcedures[] = {
+    {"bp_sys_load", bp_sys_load},
+    {"bp_sysperiod_load", bp_sysperiod_load},
+    {"bp_sys_setperiod", bp_sys_setperiod},
+    {"bp_sys_settitles", bp_sys_settitles},
+    {"bp_sys_setprojectname", bp_sys_setprojectname},
+    {"bp_sys_setmycompany", bp_sys_setmycompany},
+    {"bp_sys_setdefplan", bp_sys_setdefplan},
+    {"bp_sys_setaccounts", bp_sys_setaccounts},
+    {"bp_sys_setlog", bp_sys_setlog},
+    {"bp_updates_prm", bp_updates_prm},
+};
+
+} // namespace
+
+std::span<const Procedure> systemProcedures()
+{
+    return kProcedures;
+}
+
+} // namespace zdb

@@ -1,0 +1,86 @@
+#include "database/registry.h"
+
+#include <QHash>
+
+namespace zdb {
+
+ResultSet::ResultSet(Statement&& statement, std::vector<ColumnKind> kinds)
+    : statement_(std::move(statement)), kinds_(std::move(kinds))
+{
+}
+
+ResultSet::ResultSet(std::vector<QVariantList> rows, std::vector<ColumnKind> kinds)
+    : rows_(std::move(rows)), kinds_(std::move(kinds))
+{
+}
+
+ResultSet::ResultSet(ResultSet&& other) noexcept
+    : statement_(std::move(other.statement_)), rows_(std::move(other.rows_)), row_(other.row_),
+      kinds_(std::move(other.kinds_))
+{
+    other.statement_.reset();
+}
+
+ResultSet::~ResultSet() = default;
+
+bool ResultSet::next()
+{
+    if (statement_)
+        return statement_->next();
+    if (row_ + 1 >= int(rows_.size())) {
+        row_ = int(rows_.size());
+        return false;
+    }
+    ++row_;
+    return true;
+}
+
+QVariant ResultSet::value(int column) const
+{
+    if (statement_)
+        return statement_->value(column);
+    if (row_ < 0 || row_ >= int(rows_.size()) || column < 0 || column >= rows_[row_].size())
+        return {};
+    return rows_[row_][column];
+}
+
+ColumnKind ResultSet::kind(int column) const
+{
+    return column >= 0 && column < int(kinds_.size()) ? kinds_[column] : ColumnKind::Value;
+}
+
+namespace {
+
+using Lists = std::span<const Procedure> (*)();
+// Each area adds its list here.
+const Lists kAreas[] = {systemProcedures, serviceProcedures};
+
+const QHash<QString, const Procedure*>& table()
+{
+    static const QHash<QString, const Procedure*> t = [] {
+        QHash<QString, const Procedure*> h;
+        for (Lists area : kAreas)
+            for (const Procedure& p : area())
+                h.insert(QString::fromLatin1(p.name).toLower(), &p);
+        return h;
+    }();
+    return t;
+}
+
+} // namespace
+
+const Procedure* findProcedure(QStringView name)
+{
+    return table().value(name.toString().toLower(), nullptr);
+}
+
+std::vector<const Procedure*> allProcedures()
+{
+    std::vector<const Procedure*> out;
+    for (Lists area : kAreas)
+        for (const Procedure& p : area())
+            out.push_back(&p);
+    return out;
+}
+
+} // namespace zdb

@@ -1,0 +1,19 @@
+#pragma once
+// Whole databases on a PostgreSQL server: made and dropped through a connection to another
+// database of the same server (normally "postgres").
+
+#include "database/connection.h"
+
+namespace zdb {
+
+// A database name we accept: a letter or "_" and then letters, digits or "_", at most 63.
+// Names are identifiers in SQL and cannot be bound, so nothing else is let through.
+bool isValidDatabaseName(const QString& name);
+
+// Settings from a libpq-style text: "host=127.0.0.1 port=5432 user=postgres password=x dbname=y".
+ConnectionSettings parseLibpqSettings(const QString& text);
+
+void createServerDatabase(const ConnectionSettings& server, const QString& name);
+void dropServerDatabase(const ConnectionSettings& server, const QString& name);
+
+} // namespace zdb

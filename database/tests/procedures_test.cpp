@@ -1,0 +1,143 @@
+#include "database/error.h"
+#include "database/registry.h"
+#include "database/tests/engine_param.h"
+
+#include <QSqlQuery>
+
+using namespace zdb;
+using zdbtest::EngineTest;
+
+namespace {
+
+struct Result {
+    std::optional<int> ret;
+    std::vector<std::vector<QVariantList>> sets;
+};
+
+Result call(Connection& conn, const char* name, QVariantList args = {})
+{
+    const Procedure* p = findProcedure(QString::fromLatin1(name));
+    if (!p)
+        throw std::runtime_error(std::string("no procedure ") + name);
+    Call c(conn, std::move(args));
+    p->fn(c);
+    Result r{c.returnValue(), {}};
+    for (ResultSet& rs : c.results()) {
+        std::vector<QVariantList> rows;
+        while (rs.next()) {
+            QVariantList row;
+            for (int i = 0; i < 5; ++i)
+                row << rs.value(i);
+            rows.push_back(row);
+        }
+        r.sets.push_back(rows);
+    }
+    return r;
+}
+
+std::map<QString, QVariantList> sysParams(Connection& conn)
+{
+    std::map<QString, QVariantList> out;
+    const Result r = call(conn, "bp_sys_load");
+    for (const QVariantList& row : r.sets.at(0))
+        out[row[0].toString()] = row;
+    return out;
+}
+
+} // namespace
+
+TEST(Registry, FindsProceduresWithoutRegardToCase)
+{
+    ASSERT_NE(findProcedure(u"BP_SYS_LOAD"), nullptr);
+    EXPECT_EQ(findProcedure(u"bp_sys_load"), findProcedure(u"Bp_Sys_Load"));
+    EXPECT_EQ(findProcedure(u"bp_no_such_thing"), nullptr);
+    for (const Procedure* p : allProcedures())
+        EXPECT_EQ(findProcedure(QString::fromLatin1(p->name)), p) << p->name;
+}
+
+class ProceduresTest : public EngineTest {};
+ZDB_BOTH_ENGINES(ProceduresTest);
+
+TEST_P(ProceduresTest, SystemParametersRoundTrip)
+{
+    call(*conn_, "bp_sys_setperiod", {45000.0, 45100.5});
+    call(*conn_, "bp_sys_settitles", {QStringLiteral("Счёт\tАкт")});
+    call(*conn_, "bp_sys_setprojectname", {QVariant()});
+    call(*conn_, "bp_sys_setmycompany", {17});
+    call(*conn_, "bp_sys_setdefplan", {3});
+    call(*conn_, "bp_sys_setaccounts", {QStringLiteral("12,15"), QVariant()});
+    call(*conn_, "bp_sys_setlog", {1, 45, 0});
+    auto p = sysParams(*conn_);
+    EXPECT_DOUBLE_EQ(p["START_DATE"][3].toDouble(), 45000.0);
+    EXPECT_DOUBLE_EQ(p["END_DATE"][3].toDouble(), 45100.5);
+    EXPECT_EQ(p["DOC_TITLES"][1].toString(), QStringLiteral("Счёт\tАкт"));
+    EXPECT_TRUE(p["PROJECT_NAME"][1].isNull());
+    EXPECT_EQ(p["MY_COMPANY"][2].toInt(), 17);
+    EXPECT_EQ(p["DEFAULT_PLAN"][2].toInt(), 3);
+    EXPECT_EQ(p["BANK_ACC"][1].toString(), "12,15");
+    EXPECT_TRUE(p["CASH_ACC"][1].isNull());
+    EXPECT_EQ(p["LOG"][1].toString(), "ON");
+    EXPECT_EQ(p["LOG"][2].toInt(), 45);
+    EXPECT_EQ(p["LOGDOC"][1].toString(), "OFF");
+    EXPECT_EQ(p["VERSION"][2].toInt(), 404);
+
+    const auto period = call(*conn_, "bp_sysperiod_load").sets.at(0);
+    ASSERT_EQ(period.size(), 2u);
+    EXPECT_EQ(period[0][0].toString(), "END_DATE");
+}
+
+TEST_P(ProceduresTest, ApplicationLocksKeepOtherConnectionsOff)
+{
+    auto other = db_->connect();
+    EXPECT_EQ(call(*conn_, "bp_applock", {QStringLiteral("op_12")}).ret, 0);
+    EXPECT_EQ(call(*conn_, "bp_applock", {QStringLiteral("op_12")}).ret, 0); // own lock again
+    EXPECT_EQ(call(*other, "bp_applock", {QStringLiteral("op_12")}).ret, -1);
+    EXPECT_EQ(call(*other, "bp_applock", {QStringLiteral("op_13")}).ret, 0);
+    EXPECT_EQ(call(*other, "bp_appunlock", {QStringLiteral("op_12")}).ret, -999);
+    EXPECT_EQ(call(*conn_, "bp_appunlock", {QStringLiteral("op_12")}).ret, 0);
+    EXPECT_EQ(call(*other, "bp_applock", {QStringLiteral("op_12")}).ret, -1); // taken twice
+    EXPECT_EQ(call(*conn_, "bp_appunlock", {QStringLiteral("op_12")}).ret, 0);
+    EXPECT_EQ(call(*other, "bp_applock", {QStringLiteral("op_12")}).ret, 0);
+    // A connection that ends gives its locks up.
+    other.reset();
+    EXPECT_EQ(call(*conn_, "bp_applock", {QStringLiteral("op_13")}).ret, 0);
+    EXPECT_THROW(call(*conn_, "bp_applock", {QString()}), Error);
+}
+
+TEST_P(ProceduresTest, ChangeLogSizeAndClearing)
+{
+    EXPECT_EQ(call(*conn_, "bp_log_size").ret, 0);
+    QSqlQuery q(conn_->db());
+    q.prepare("INSERT INTO change_log (at, user_name, memo) VALUES (?, 'u', 'm')");
+    for (double at : {1000.0, 2000.0, 1.0e6}) {
+        q.bindValue(0, at);
+        ASSERT_TRUE(q.exec());
+    }
+    EXPECT_EQ(call(*conn_, "bp_log_size").ret, 3);
+    call(*conn_, "bp_log_cleardays"); // keeps 30 days: the two old records go
+    EXPECT_EQ(call(*conn_, "bp_log_size").ret, 1);
+    call(*conn_, "bp_log_clearnow");
+    EXPECT_EQ(call(*conn_, "bp_log_size").ret, 0);
+}
+
+TEST_P(ProceduresTest, ServiceFactsOfTheDatabase)
+{
+    EXPECT_EQ(call(*conn_, "bp_user_isadmin").ret, 1);
+    const auto stat = call(*conn_, "bp_database_stat").sets.at(0);
+    ASSERT_EQ(stat.size(), 1u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(stat[0][i].toInt(), 0);
+    const auto info = call(*conn_, "bp_srv_info").sets.at(0);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_FALSE(info[0][1].toString().isEmpty());
+    EXPECT_TRUE(info[0][2].toString().contains('\n'));
+    EXPECT_GT(info[0][3].toDouble(), 40000.0);
+    EXPECT_GT(info[0][4].toLongLong(), 0);
+
+    conn_->execDirect("INSERT INTO sys_params (name, text_value, num_value) VALUES "
+                      "('CONFIG_NAME1', 'Склад', NULL), ('CONFIG_VERSION1', NULL, 7), ('CONFIGX', 'no', 1)");
+    const auto upd = call(*conn_, "bp_updates_prm").sets.at(0);
+    ASSERT_EQ(upd.size(), 2u);
+    EXPECT_EQ(upd[0][1].toString(), QStringLiteral("Склад"));
+    EXPECT_EQ(upd[1][2].toInt(), 7);
+}

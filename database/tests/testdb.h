@@ -1,0 +1,36 @@
+#pragma once
+// A throw-away database of either engine for tests: a file in a temporary folder, or a uniquely
+// named database on the PostgreSQL server that ZEMVIK_TEST_PG names (dropped at the end).
+
+#include "database/connection.h"
+
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+namespace zdbtest {
+
+// The engines a suite runs on; PostgreSQL tests skip when ZEMVIK_TEST_PG is unset.
+bool postgresAvailable();
+zdb::ConnectionSettings postgresServer();
+std::string engineName(zdb::Engine engine);
+
+class TestDatabase {
+public:
+    // Makes the empty database and builds the schema in it.
+    explicit TestDatabase(zdb::Engine engine, bool withSchema = true);
+    ~TestDatabase();
+
+    const zdb::ConnectionSettings& settings() const { return settings_; }
+    std::unique_ptr<zdb::Connection> connect() const;
+    QString folder() const { return dir_.path(); }
+    // Connection string of the client contract (without a password for PostgreSQL).
+    QString initString(bool withPassword = true) const;
+
+private:
+    QTemporaryDir dir_;
+    zdb::ConnectionSettings settings_;
+    QString pgName_;
+};
+
+} // namespace zdbtest
