@@ -1,0 +1,6 @@
+# Packer, property sets and name redirection.
+list(APPEND MBASE74_SOURCES
+  storage/compressor.cpp)
+list(APPEND MBASE74_LIBS platform_storage)
+list(APPEND MBASE74_TEST_SOURCES
+  storage/tests/compressor_test.cpp)
