@@ -155,6 +155,8 @@ private:
     template <typename T> CArchive& writeLE(T v);
     template <typename T> CArchive& readLE(T& v);
     DWORD readObjectTag(WORD wTag);
+    const CRuntimeClass* readClassAfterTag(WORD wTag, DWORD tag, const CRuntimeClass* pClassRefRequested,
+                                           UINT* pSchema);
     void writeTag(DWORD index, bool classRef);
 
     QIODevice* m_device;

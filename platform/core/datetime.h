@@ -61,8 +61,8 @@ public:
     int SetDate(int nYear, int nMonth, int nDay);
     int SetTime(int nHour, int nMin, int nSec);
 
-    // Text in the given locale (VAR_DATEVALUEONLY / VAR_TIMEVALUEONLY). False and status
-    // invalid when the text is not a date; an empty text gives 0 with status valid.
+    // Text in the given locale (VAR_DATEVALUEONLY / VAR_TIMEVALUEONLY keep only that part).
+    // False, 0 and status invalid when the text is not a date (the empty text included).
     bool ParseDateTime(const QString& text, DWORD dwFlags = 0, LCID lcid = LANG_USER_DEFAULT);
     // The locale's standard text (as VariantChangeType to text): the date, and the time
     // when it has one; "" for a null date, "Invalid DateTime" for an invalid one.
