@@ -1,0 +1,200 @@
+#include "platform/com/cmdtarget.h"
+
+#include "platform/com/connpoint.h"
+#include "platform/com/enumerators.h"
+#include "platform/com/errorinfo.h"
+
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
+CCmdTarget::CCmdTarget()
+{
+    m_xUnknown.owner = this;
+}
+
+CCmdTarget::~CCmdTarget() = default;
+
+ULONG CCmdTarget::ExternalAddRef()
+{
+    return ++m_refs;
+}
+
+ULONG CCmdTarget::ExternalRelease()
+{
+    ULONG n = --m_refs;
+    if (n == 0) {
+        // Keep the count from going round again while the object tears itself down (a release
+        // of our own interface from a destructor would otherwise re-enter).
+        m_refs = 1;
+        OnFinalRelease();
+    }
+    return n;
+}
+
+void CCmdTarget::OnFinalRelease()
+{
+    delete this;
+}
+
+HRESULT CCmdTarget::ExternalQueryInterface(REFIID iid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = GetInterface(iid);
+    if (!*ppv) return E_NOINTERFACE;
+    ExternalAddRef();
+    return S_OK;
+}
+
+IUnknown* CCmdTarget::GetControllingUnknown()
+{
+    return &m_xUnknown;
+}
+
+void* CCmdTarget::GetInterface(REFIID iid)
+{
+    if (IsEqualGUID(iid, IID_IUnknown)) return static_cast<IUnknown*>(&m_xUnknown);
+    if (m_automation) {
+        if (IsEqualGUID(iid, IID_IDispatch)) return static_cast<IDispatch*>(&m_xDispatch);
+        // The object's own dispinterface is its IDispatch too.
+        const DispatchMap* map = GetDispatchMap();
+        for (; map; map = map->base())
+            if (IsEqualGUID(iid, map->iid()) && !IsEqualGUID(iid, IID_NULL))
+                return static_cast<IDispatch*>(&m_xDispatch);
+    }
+    if (m_connections && IsEqualGUID(iid, IID_IConnectionPointContainer))
+        return static_cast<IConnectionPointContainer*>(&m_xConnPtContainer);
+    return nullptr;
+}
+
+IDispatch* CCmdTarget::GetIDispatch(bool addRef)
+{
+    if (!m_automation) return nullptr;
+    if (addRef) ExternalAddRef();
+    return &m_xDispatch;
+}
+
+CCmdTarget* CCmdTarget::FromIDispatch(IDispatch* dispatch)
+{
+    auto* x = dynamic_cast<XDispatch*>(dispatch);
+    return x ? x->owner() : nullptr;
+}
+
+UINT CCmdTarget::GetTypeInfoCount()
+{
+    return GetDispatchMap() ? 1 : 0;
+}
+
+HRESULT CCmdTarget::GetDispatchTypeInfo(LCID, ITypeInfo** pp)
+{
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    const DispatchMap* map = GetDispatchMap();
+    if (!map) return E_NOTIMPL;
+    // The object's library describes the interface when it has one; else the table itself.
+    ComPtr<ITypeLib> lib;
+    if (SUCCEEDED(GetTypeLib(0, &lib)) && lib && SUCCEEDED(lib->GetTypeInfoOfGuid(map->iid(), pp)))
+        return S_OK;
+    return map->GetTypeInfo(pp);
+}
+
+HRESULT CCmdTarget::GetTypeLib(LCID, ITypeLib** pp)
+{
+    if (pp) *pp = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CCmdTarget::GetTypeInfoOfGuid(LCID lcid, REFGUID guid, ITypeInfo** pp)
+{
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    ComPtr<ITypeLib> lib;
+    HRESULT hr = GetTypeLib(lcid, &lib);
+    if (FAILED(hr)) return hr;
+    if (!lib) return TYPE_E_ELEMENTNOTFOUND;
+    return lib->GetTypeInfoOfGuid(guid, pp);
+}
+
+void CCmdTarget::SetNotSupported()
+{
+    throw COleDispatchException::fromScode(CTL_E_SETNOTSUPPORTED, QStringLiteral("Property is read-only"));
+}
+
+void CCmdTarget::GetNotSupported()
+{
+    throw COleDispatchException::fromScode(CTL_E_GETNOTSUPPORTED, QStringLiteral("Property is write-only"));
+}
+
+CConnectionPoint* CCmdTarget::AddConnectionPoint(REFIID eventIid)
+{
+    if (CConnectionPoint* existing = FindConnectionPoint(eventIid)) return existing;
+    m_points.push_back(std::make_unique<CConnectionPoint>(this, eventIid));
+    return m_points.back().get();
+}
+
+CConnectionPoint* CCmdTarget::FindConnectionPoint(REFIID eventIid) const
+{
+    for (const auto& p : m_points)
+        if (IsEqualGUID(p->iid(), eventIid)) return p.get();
+    return nullptr;
+}
+
+// ---- IDispatch ----
+
+HRESULT CCmdTarget::XDispatch::GetTypeInfoCount(UINT* pctinfo)
+{
+    if (!pctinfo) return E_POINTER;
+    *pctinfo = owner()->GetTypeInfoCount();
+    return S_OK;
+}
+
+HRESULT CCmdTarget::XDispatch::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** pp)
+{
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    return owner()->GetDispatchTypeInfo(lcid, pp);
+}
+
+HRESULT CCmdTarget::XDispatch::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids)
+{
+    const DispatchMap* map = owner()->GetDispatchMap();
+    if (!map) {
+        if (!IsEqualGUID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+        for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    return map->GetIDsOfNames(riid, names, count, ids);
+}
+
+HRESULT CCmdTarget::XDispatch::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                                      VARIANT* result, EXCEPINFO* excep, UINT* argErr)
+{
+    const DispatchMap* map = owner()->GetDispatchMap();
+    if (!map) return IsEqualGUID(riid, IID_NULL) ? DISP_E_MEMBERNOTFOUND : DISP_E_UNKNOWNINTERFACE;
+    // Keep the object alive for the length of the call: a member may drop the last outside
+    // reference (a Close method, for instance).
+    CCmdTarget* self = owner();
+    self->ExternalAddRef();
+    HRESULT hr = map->Invoke(self, id, riid, flags, params, result, excep, argErr);
+    self->ExternalRelease();
+    return hr;
+}
+
+// ---- IConnectionPointContainer ----
+
+HRESULT CCmdTarget::XConnPtContainer::EnumConnectionPoints(IEnumConnectionPoints** pp)
+{
+    if (!pp) return E_POINTER;
+    std::vector<IConnectionPoint*> points;
+    for (const auto& p : owner()->m_points) points.push_back(p.get());
+    *pp = CreateConnectionPointsEnumerator(points);
+    return S_OK;
+}
+
+HRESULT CCmdTarget::XConnPtContainer::FindConnectionPoint(REFIID riid, IConnectionPoint** pp)
+{
+    if (!pp) return E_POINTER;
+    *pp = owner()->CCmdTarget::FindConnectionPoint(riid);
+    if (!*pp) return CONNECT_E_NOCONNECTION;
+    (*pp)->AddRef();
+    return S_OK;
+}

@@ -1,0 +1,263 @@
+// An object published through a dispatch table, called as a script engine calls it.
+
+#include <gtest/gtest.h>
+
+#include "platform/com/cmdtarget.h"
+#include "platform/com/enumerators.h"
+#include "platform/com/errorinfo.h"
+#include "platform/com/olefont.h"
+#include "platform/com/tests/comtest.h"
+
+namespace {
+
+const IID IID_ITestBook = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+class CTestBook : public CCmdTarget {
+public:
+    CTestBook() { EnableAutomation(); }
+
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap()
+    {
+        static const DispatchMap map = [] {
+            DispatchMap m(QStringLiteral("ITestBook"), IID_ITestBook);
+            DispatchMapBuilder<CTestBook>(m)
+                .property(u"Visible", 1, &CTestBook::GetVisible, &CTestBook::SetVisible)
+                .readOnly(u"TypeName", 6, &CTestBook::GetTypeName)
+                .method(u"Move", 21, &CTestBook::Move, {u"Left", u"Top", u"Width", u"Height"})
+                .optional(4)
+                .method(u"Sum", 30, &CTestBook::Sum, {u"First", u"Second"})
+                .method(u"Swap", 31, &CTestBook::Swap, {u"A", u"B"})
+                .property(u"Cell", 32, &CTestBook::GetCell, &CTestBook::SetCell, {u"Row", u"Col"})
+                .method(u"Fail", 33, &CTestBook::Fail)
+                .readOnly(u"Item", 8, &CTestBook::Item, {u"Index"})
+                .alias(u"_Item", DISPID_VALUE, 8)
+                .readOnly(u"_NewEnum", DISPID_NEWENUM, &CTestBook::NewEnum);
+            return m;
+        }();
+        return map;
+    }
+
+    bool GetVisible() { return m_visible; }
+    void SetVisible(bool v) { m_visible = v; }
+    QString GetTypeName() { return QStringLiteral("ShtBook"); }
+    void Move(const VARIANT& left, const VARIANT& top, const VARIANT& width, const VARIANT& height)
+    {
+        m_given.clear();
+        for (const VARIANT* v : {&left, &top, &width, &height})
+            m_given.push_back(v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND ? -1 : COleVariant(*v).lVal);
+    }
+    LONG Sum(LONG a, LONG b) { return a * 10 + b; }   // order-sensitive on purpose
+    void Swap(VARIANT* a, VARIANT* b)
+    {
+        COleVariant t(*a);
+        VariantCopy(a, b);
+        VariantCopy(b, &t);
+    }
+    QString GetCell(LONG row, LONG col) { return m_cells.value(row * 100 + col); }
+    void SetCell(LONG row, LONG col, const QString& text) { m_cells[row * 100 + col] = text; }
+    void Fail() { throw COleDispatchException(10000, QStringLiteral("Недопустимое значение аргумента")); }
+    IDispatch* Item(LONG index)
+    {
+        if (index < 1 || index > 3) Fail();
+        return m_font.GetIDispatch(true);
+    }
+    IUnknown* NewEnum()
+    {
+        return CreateVariantEnumerator({COleVariant(LONG(1)), COleVariant(LONG(2))});
+    }
+
+    bool m_visible = false;
+    std::vector<LONG> m_given;
+    QHash<LONG, QString> m_cells;
+    CStdFont m_font;   // lives with the book in these tests
+};
+
+struct DispatchFixture : ::testing::Test {
+    CTestBook* book = new CTestBook;
+    IDispatch* d = book->GetIDispatch(false);
+    void TearDown() override { book->ExternalRelease(); }
+};
+
+TEST_F(DispatchFixture, NamesResolveCaseInsensitivelyWithParameterNames)
+{
+    OLECHAR* names[] = {const_cast<OLECHAR*>(u"move"), const_cast<OLECHAR*>(u"HEIGHT"),
+                        const_cast<OLECHAR*>(u"nope")};
+    DISPID ids[3];
+    EXPECT_EQ(d->GetIDsOfNames(IID_NULL, names, 3, 0, ids), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(ids[0], 21);
+    EXPECT_EQ(ids[1], 3);
+    EXPECT_EQ(ids[2], DISPID_UNKNOWN);
+    EXPECT_EQ(dispidOf(d, "visible"), 1);
+    HRESULT hr = S_OK;
+    EXPECT_EQ(dispidOf(d, "Missing", &hr), DISPID_UNKNOWN);
+    EXPECT_EQ(hr, DISP_E_UNKNOWNNAME);
+    DISPID id;
+    EXPECT_EQ(d->GetIDsOfNames(IID_IDispatch, names, 1, 0, &id), DISP_E_UNKNOWNINTERFACE);
+    EXPECT_EQ(d->Invoke(1, IID_IDispatch, 0, DISPATCH_PROPERTYGET, nullptr, nullptr, nullptr, nullptr),
+              DISP_E_UNKNOWNINTERFACE);
+}
+
+TEST_F(DispatchFixture, PropertiesReadAndWriteWithConversion)
+{
+    VARIANT text;
+    VariantInit(&text);
+    COleVariant yes(QStringLiteral("True"));
+    DISPID put = DISPID_PROPERTYPUT;
+    EXPECT_EQ(invoke(d, 1, DISPATCH_PROPERTYPUT, {yes}, {put}).hr, S_OK);
+    EXPECT_TRUE(book->m_visible);
+    CallResult r = invoke(d, 1, DISPATCH_PROPERTYGET | DISPATCH_METHOD);
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.value.vt, VT_BOOL);
+    EXPECT_EQ(r.value.boolVal, VARIANT_TRUE);
+
+    r = invokeByName(d, "TypeName", DISPATCH_PROPERTYGET);
+    EXPECT_EQ(r.value.vt, VT_BSTR);
+    EXPECT_EQ(BstrToQString(r.value.bstrVal), "ShtBook");
+
+    // A read-only property refuses a write with the standard error.
+    r = invoke(d, 6, DISPATCH_PROPERTYPUT, {COleVariant(QStringLiteral("x"))}, {put});
+    EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(r.errorNumber, CTL_E_SETNOTSUPPORTED);
+
+    // Indexed property: the writer takes the indexes and then the value.
+    EXPECT_EQ(invoke(d, 32, DISPATCH_PROPERTYPUT, {i4(2), i4(3), COleVariant(QStringLiteral("B3"))}, {put}).hr, S_OK);
+    r = invoke(d, 32, DISPATCH_PROPERTYGET, {i4(2), i4(3)});
+    EXPECT_EQ(BstrToQString(r.value.bstrVal), "B3");
+    EXPECT_EQ(BstrToQString(invoke(d, 32, DISPATCH_PROPERTYGET, {i4(3), i4(2)}).value.bstrVal), "");
+}
+
+TEST_F(DispatchFixture, ArgumentsFollowAutomationOrderAndNames)
+{
+    struct Case {
+        std::vector<VARIANT> args;
+        std::vector<DISPID> named;
+        HRESULT hr;
+        LONG value;
+    };
+    COleVariant two(QStringLiteral("2")), x(QStringLiteral("x"));
+    const Case cases[] = {
+        {{i4(1), i4(2)}, {}, S_OK, 12},
+        {{two, i4(1)}, {}, S_OK, 21},                   // text converted to a number
+        {{i4(1), i4(2)}, {1, 0}, S_OK, 21},             // both named, in reverse
+        {{i4(1), i4(2)}, {1}, S_OK, 12},                // positional then named
+        {{i4(1)}, {}, DISP_E_PARAMNOTOPTIONAL, 0},      // a required one left out
+        {{i4(1), i4(2), i4(3)}, {}, DISP_E_BADPARAMCOUNT, 0},
+        {{i4(1), i4(2)}, {5}, DISP_E_PARAMNOTFOUND, 0}, // no parameter 5
+        {{x, i4(2)}, {}, DISP_E_TYPEMISMATCH, 0},
+    };
+    for (const Case& c : cases) {
+        CallResult r = invoke(d, 30, DISPATCH_METHOD, c.args, c.named);
+        EXPECT_EQ(r.hr, c.hr);
+        if (c.hr == S_OK) {
+            EXPECT_EQ(r.value.vt, VT_I4);
+            EXPECT_EQ(r.value.lVal, c.value);
+        }
+    }
+    // The argument error names the position in rgvarg: "x" is the first argument, rgvarg[1].
+    CallResult r = invoke(d, 30, DISPATCH_METHOD, {COleVariant(QStringLiteral("x")), i4(2)});
+    EXPECT_EQ(r.argErr, 1u);
+}
+
+TEST_F(DispatchFixture, OptionalArgumentsArriveAsMissing)
+{
+    EXPECT_EQ(invoke(d, 21, DISPATCH_METHOD).hr, S_OK);
+    EXPECT_EQ(book->m_given, (std::vector<LONG>{-1, -1, -1, -1}));
+    EXPECT_EQ(invoke(d, 21, DISPATCH_METHOD, {i4(5), missingArg(), i4(7)}).hr, S_OK);
+    EXPECT_EQ(book->m_given, (std::vector<LONG>{5, -1, 7, -1}));
+    // Move Height:=9
+    EXPECT_EQ(invoke(d, 21, DISPATCH_METHOD, {i4(9)}, {3}).hr, S_OK);
+    EXPECT_EQ(book->m_given, (std::vector<LONG>{-1, -1, -1, 9}));
+}
+
+TEST_F(DispatchFixture, ByReferenceArgumentsAreWrittenBack)
+{
+    COleVariant a(LONG(1)), b(QStringLiteral("two"));
+    EXPECT_EQ(invoke(d, 31, DISPATCH_METHOD, {DispRef(&a), DispRef(&b)}).hr, S_OK);
+    EXPECT_EQ(a.vt, VT_BSTR);
+    EXPECT_EQ(BstrToQString(a.bstrVal), "two");
+    EXPECT_EQ(b.vt, VT_I4);
+    EXPECT_EQ(b.lVal, 1);
+
+    // A typed reference keeps its type: the value is converted back on the way out.
+    LONG l = 5;
+    BSTR s = QStringToBstr("7");
+    VARIANT refL, refS;
+    refL.vt = VT_BYREF | VT_I4;
+    refL.plVal = &l;
+    refS.vt = VT_BYREF | VT_BSTR;
+    refS.pbstrVal = &s;
+    EXPECT_EQ(invoke(d, 31, DISPATCH_METHOD, {refL, refS}).hr, S_OK);
+    EXPECT_EQ(l, 7);
+    EXPECT_EQ(BstrToQString(s), "5");
+    SysFreeString(s);
+
+    // By value: the caller's variables stay as they were.
+    COleVariant x(LONG(1)), y(LONG(2));
+    EXPECT_EQ(invoke(d, 31, DISPATCH_METHOD, {x, y}).hr, S_OK);
+    EXPECT_EQ(x.lVal, 1);
+}
+
+TEST_F(DispatchFixture, ExceptionsCarryCodeSourceAndText)
+{
+    SetAutomationSourceName("Zemvik");
+    EXCEPINFO ei{};
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(d->Invoke(33, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &ei, nullptr), DISP_E_EXCEPTION);
+    EXPECT_EQ(ei.wCode, 10000);
+    EXPECT_EQ(ei.scode, 0);
+    EXPECT_EQ(BstrToQString(ei.bstrDescription), "Недопустимое значение аргумента");
+    EXPECT_EQ(BstrToQString(ei.bstrSource), "Zemvik");
+    ClearExcepInfo(&ei);
+    // No EXCEPINFO: still an exception, and the thread's error object has the text.
+    EXPECT_EQ(d->Invoke(33, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_EXCEPTION);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    BSTR desc = nullptr;
+    info->GetDescription(&desc);
+    EXPECT_EQ(BstrToQString(desc), "Недопустимое значение аргумента");
+    SysFreeString(desc);
+    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);   // taken once
+    SetAutomationSourceName({});
+}
+
+TEST_F(DispatchFixture, DefaultMemberAndEnumerator)
+{
+    // obj(2) is Item(2) through DISPID_VALUE.
+    CallResult r = invoke(d, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {i4(2)});
+    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_EQ(r.value.vt, VT_DISPATCH);
+    EXPECT_EQ(r.value.pdispVal, book->m_font.GetIDispatch(false));
+    r = invoke(d, DISPID_VALUE, DISPATCH_PROPERTYGET, {i4(4)});
+    EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(r.errorNumber, 10000);
+
+    r = invoke(d, DISPID_NEWENUM, DISPATCH_PROPERTYGET);
+    ASSERT_EQ(r.value.vt, VT_UNKNOWN);
+    ComPtr<IEnumVARIANT> e;
+    ASSERT_EQ(r.value.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(e.put())), S_OK);
+    COleVariant v;
+    ULONG fetched = 0;
+    EXPECT_EQ(e->Next(1, &v, &fetched), S_OK);
+    EXPECT_EQ(v.lVal, 1);
+
+    EXPECT_EQ(invoke(d, 999, DISPATCH_METHOD).hr, DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(invoke(d, 21, DISPATCH_PROPERTYPUT, {i4(1)}).hr, DISP_E_MEMBERNOTFOUND);   // a method
+}
+
+TEST_F(DispatchFixture, ReferenceCountingAndInterfaces)
+{
+    ComPtr<IUnknown> unk;
+    ASSERT_EQ(d->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unk.put())), S_OK);
+    EXPECT_EQ(unk.get(), book->GetControllingUnknown());
+    ComPtr<IDispatch> own;
+    EXPECT_EQ(unk->QueryInterface(IID_ITestBook, reinterpret_cast<void**>(own.put())), S_OK);
+    EXPECT_EQ(own.get(), d);
+    EXPECT_EQ(book->RefCount(), 3u);
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(d->QueryInterface(IID_IConnectionPointContainer, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(CCmdTarget::FromIDispatch(d), book);
+}
+
+} // namespace
