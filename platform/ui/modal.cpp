@@ -1,0 +1,170 @@
+#include "platform/ui/modal.h"
+
+#include "platform/ui/docview.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QWidget>
+
+void CEnableMap::Add(HWND hWnd)
+{
+    if (hWnd)
+        m_counts.emplace(hWnd, WORD(0));
+}
+
+void CEnableMap::Remove(HWND hWnd)
+{
+    m_counts.erase(hWnd);
+}
+
+WORD CEnableMap::Count(HWND hWnd) const
+{
+    auto it = m_counts.find(hWnd);
+    return it == m_counts.end() ? WORD(0) : it->second;
+}
+
+void CEnableMap::EnableAll(int bEnable)
+{
+    for (auto& [hWnd, count] : m_counts) {
+        if (!bEnable) {
+            if (++count == 1 && IsWindow(hWnd))
+                hWnd->setEnabled(false);
+        } else if (count > 0) {
+            if (--count == 0 && IsWindow(hWnd))
+                hWnd->setEnabled(true);
+        }
+    }
+}
+
+CEnableMap& AfxGetEnableMap()
+{
+    static CEnableMap map;
+    return map;
+}
+
+namespace {
+
+MessageBoxHook& messageBoxHook()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+std::vector<ButtonSpec> buttonsFor(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default:
+        return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+// Our own captions for the buttons, from the language library when it has them.
+QString buttonText(int result)
+{
+    static const UINT ids[] = {0, 61441, 61442, 61443, 61444, 61445, 61446, 61447};
+    if (result > 0 && result < 8) {
+        QString s = AfxLoadString(ids[result]);
+        if (!s.isEmpty())
+            return s;
+    }
+    return {};
+}
+
+} // namespace
+
+MessageBoxHook AfxSetMessageBoxHook(MessageBoxHook hook)
+{
+    MessageBoxHook old = std::move(messageBoxHook());
+    messageBoxHook() = std::move(hook);
+    return old;
+}
+
+int AfxMessageBox(const QString& text, UINT nType, UINT nIDHelp)
+{
+    CModalBracket bracket;
+    if (messageBoxHook())
+        return messageBoxHook()(text, nType, nIDHelp);
+
+    CWinApp* app = AfxGetApp();
+    QWidget* owner = QApplication::activeWindow();
+    QMessageBox box(owner);
+    box.setWindowTitle(app ? app->m_pszAppName : QCoreApplication::applicationName());
+    box.setText(text);
+    switch (nType & MB_ICONMASK) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    std::vector<ButtonSpec> specs = buttonsFor(nType);
+    std::vector<QPushButton*> buttons;
+    for (const ButtonSpec& s : specs) {
+        QPushButton* b = box.addButton(s.button);
+        QString caption = buttonText(s.result);
+        if (!caption.isEmpty())
+            b->setText(caption);
+        buttons.push_back(b);
+    }
+    size_t def = (nType & MB_DEFMASK) >> 8;
+    if (def < buttons.size())
+        box.setDefaultButton(buttons[def]);
+    if (nIDHelp != 0 && app) {
+        auto* f1 = new QShortcut(QKeySequence::HelpContents, &box);
+        QObject::connect(f1, &QShortcut::activated, [app, nIDHelp] { app->WinHelp(nIDHelp, HELP_CONTEXT); });
+    }
+    box.exec();
+    for (size_t k = 0; k < buttons.size(); ++k)
+        if (box.clickedButton() == buttons[k])
+            return specs[k].result;
+    // Closed without a button: the platform answers Cancel when there is one, else the only button.
+    for (const ButtonSpec& s : specs)
+        if (s.result == IDCANCEL)
+            return IDCANCEL;
+    return specs.front().result;
+}
+
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
+{
+    return AfxMessageBox(AfxLoadString(nIDPrompt), nType, nIDHelp == UINT(-1) ? nIDPrompt : nIDHelp);
+}
+
+CWaitCursor::CWaitCursor()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_active = true;
+    }
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    Restore();
+}
+
+void CWaitCursor::Restore()
+{
+    if (m_active) {
+        QApplication::restoreOverrideCursor();
+        m_active = false;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The process-wide modal enable bracket, message boxes and the wait cursor.
+//
+// Every modal loop disables all registered top-level windows before it runs and enables them
+// after; each window keeps a 16-bit nesting count so that brackets nest.
+
+#include "platform/ui/wintypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class CEnableMap {
+public:
+    // A window takes part with count 0 from its creation until its destruction.
+    void Add(HWND hWnd);
+    void Remove(HWND hWnd);
+    bool Contains(HWND hWnd) const { return m_counts.count(hWnd) != 0; }
+    WORD Count(HWND hWnd) const;
+    // 0 disables (count + 1, disabled when it becomes 1); non-zero enables (count - 1, enabled
+    // when it becomes 0). A count of 0 is never wrapped below zero by an unmatched enable.
+    void EnableAll(int bEnable);
+
+private:
+    std::map<HWND, WORD> m_counts;
+};
+
+// The one enable map of the process.
+CEnableMap& AfxGetEnableMap();
+
+// Runs EnableAll(0) now and EnableAll(1) when it goes out of scope.
+class CModalBracket {
+public:
+    CModalBracket() { AfxGetEnableMap().EnableAll(0); }
+    ~CModalBracket() { AfxGetEnableMap().EnableAll(1); }
+    CModalBracket(const CModalBracket&) = delete;
+    CModalBracket& operator=(const CModalBracket&) = delete;
+};
+
+// A message box inside the enable bracket: the buttons, icon and default button of nType
+// (MB_ flags), and a help context id for F1 (0 for none). Returns IDOK, IDCANCEL, IDYES ...
+int AfxMessageBox(const QString& text, UINT nType = MB_OK, UINT nIDHelp = 0);
+// The text of a string resource; its id is the help context unless another is given.
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = UINT(-1));
+
+// Replaces the interactive message box, for programs run without a user (and for tests): the hook
+// gets the text, the flags and the help id, and returns the button pressed.
+using MessageBoxHook = std::function<int(const QString& text, UINT nType, UINT nIDHelp)>;
+MessageBoxHook AfxSetMessageBoxHook(MessageBoxHook hook);
+
+// Shows the wait cursor while it lives.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    void Restore();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_active = false;
+};

@@ -1,0 +1,177 @@
+// Dialogs from templates in dialog units, data exchange, the enable bracket and message boxes.
+#include "platform/ui/dialog.h"
+#include "platform/ui/modal.h"
+#include "testlibs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DialogTemplate makeTemplate(int pointSize)
+{
+    auto t = CResources::ParseDialog(QStringLiteral(
+        "DIALOG 900 100 50\nFONT %1 \"MS Shell Dlg\"\nCAPTION \"T\"\n"
+        "EDITTEXT 10 10 10 40 12 \"TABSTOP\" \"\"\n"
+        "DEFPUSHBUTTON 1 46 32 50 14 \"\" \"OK\"\n"
+        "PUSHBUTTON 2 0 32 40 14 \"\" \"Cancel\"\n").arg(pointSize));
+    return *t;
+}
+
+class NumberDialog : public CDialog {
+public:
+    int value = 5;
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, 10, value);
+        DDV_MinMaxInt(pDX, value, 1, 99);
+    }
+};
+
+// Runs fn inside the dialog's modal loop.
+void whileModal(std::function<void()> fn)
+{
+    QTimer::singleShot(0, std::move(fn));
+}
+
+} // namespace
+
+TEST(DialogTemplates, DialogUnitsMapThroughTheTemplateFontsBaseUnits)
+{
+    for (int pt : {8, 12}) {
+        SCOPED_TRACE(pt);
+        DialogTemplate t = makeTemplate(pt);
+        QFont font = AfxDialogFont(t);
+        QFontMetrics fm(font);
+        const int bx = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        const int by = fm.height();
+        auto px = [](int dlu, int base, int div) { return (dlu * base + div / 2) / div; };
+
+        CDialog dlg;
+        dlg.InitModalIndirect(t);
+        QRect expectedEdit(px(10, bx, 4), px(10, by, 8), px(50, bx, 4) - px(10, bx, 4), px(22, by, 8) - px(10, by, 8));
+        whileModal([&] {
+            EXPECT_EQ(dlg.m_hWnd->size(), QSize(px(100, bx, 4), px(50, by, 8)));
+            EXPECT_EQ(dlg.GetDlgItemWidget(10)->geometry(), expectedEdit);
+            QRect r(0, 0, 4, 8);
+            dlg.MapDialogRect(r);
+            EXPECT_EQ(r, QRect(0, 0, bx, by));
+            dlg.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(dlg.m_hWnd, nullptr);   // the window goes when the modal run ends
+    }
+}
+
+TEST(DialogTemplates, ValidationKeepsTheDialogOpenUntilTheDataIsGood)
+{
+    std::vector<QString> shown;
+    auto old = AfxSetMessageBoxHook([&](const QString& text, UINT, UINT) {
+        shown.push_back(text);
+        return IDOK;
+    });
+    ASSERT_TRUE(LoadTestLibraries("rus"));
+    NumberDialog dlg;
+    dlg.InitModalIndirect(makeTemplate(8));
+    whileModal([&] {
+        auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(10));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("5"));   // OnInitDialog filled the controls
+        edit->setText(QStringLiteral("abc"));
+        dlg.GetDlgItemWidget(1)->findChild<QPushButton*>();
+        qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(1))->click();
+        edit->setText(QStringLiteral("150"));
+        qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(1))->click();
+        EXPECT_TRUE(dlg.m_hWnd->isVisible());   // both refused
+        edit->setText(QStringLiteral("42"));
+        qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(1))->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.value, 42);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], QStringLiteral("Введите целое число."));
+    EXPECT_EQ(shown[1], QStringLiteral("Введите целое число от 1 до 99."));
+
+    // Escape (the dialog's reject) cancels without reading the controls.
+    NumberDialog dlg2;
+    dlg2.InitModalIndirect(makeTemplate(8));
+    whileModal([&] {
+        qobject_cast<QLineEdit*>(dlg2.GetDlgItemWidget(10))->setText(QStringLiteral("7"));
+        dlg2.dialogWidget()->reject();
+    });
+    EXPECT_EQ(dlg2.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg2.value, 5);
+    AfxSetMessageBoxHook(old);
+}
+
+TEST(ModalBracket, NestedBracketsReEnableOnlyAtTheOutermostEnd)
+{
+    QWidget a, b;
+    CEnableMap map;
+    AfxRegisterWindow(&a);
+    AfxRegisterWindow(&b);
+    map.Add(&a);
+    map.Add(&b);
+    map.EnableAll(0);
+    map.EnableAll(0);
+    map.EnableAll(1);
+    EXPECT_FALSE(a.isEnabled());
+    EXPECT_EQ(map.Count(&a), 1);
+    map.EnableAll(1);
+    EXPECT_TRUE(a.isEnabled());
+    EXPECT_TRUE(b.isEnabled());
+
+    // An unmatched enable leaves the count at 0 rather than wrapping it to 65535, so the next
+    // disable still disables.
+    map.EnableAll(1);
+    EXPECT_EQ(map.Count(&a), 0);
+    map.EnableAll(0);
+    EXPECT_FALSE(a.isEnabled());
+    map.Remove(&a);
+    map.EnableAll(1);
+    EXPECT_FALSE(a.isEnabled());   // no longer taking part
+    EXPECT_TRUE(b.isEnabled());
+}
+
+TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
+{
+    ASSERT_TRUE(LoadTestLibraries("rus"));
+    QWidget frame;
+    AfxRegisterWindow(&frame);
+    AfxGetEnableMap().Add(&frame);
+    UINT seenType = 0, seenHelp = 0;
+    bool disabledInside = false;
+    auto old = AfxSetMessageBoxHook([&](const QString& text, UINT type, UINT help) {
+        seenType = type;
+        seenHelp = help;
+        disabledInside = !frame.isEnabled();
+        return IDNO;
+    });
+    EXPECT_EQ(AfxMessageBox(45798, MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(seenHelp, 45798u);    // a string's id is its help context
+    EXPECT_EQ(seenType, MB_YESNO | MB_DEFBUTTON2);
+    EXPECT_TRUE(disabledInside);
+    EXPECT_TRUE(frame.isEnabled());
+    AfxSetMessageBoxHook(old);
+
+    // The real box: Enter presses the default button.
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        auto buttons = box->findChildren<QPushButton*>();
+        QPushButton* def = nullptr;
+        for (QPushButton* b : buttons)
+            if (b->isDefault())
+                def = b;
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->text(), QStringLiteral("Нет"));
+        def->click();
+    });
+    EXPECT_EQ(AfxMessageBox(QStringLiteral("?"), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, 77), IDNO);
+    AfxGetEnableMap().Remove(&frame);
+}

@@ -1,0 +1,162 @@
+// The message protocol and command routing.
+#include "platform/ui/docview.h"
+#include "platform/ui/wnd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BaseWnd : public CWnd {
+public:
+    int baseCalls = 0;
+    LRESULT OnAsk(WPARAM, LPARAM) { return 0x4BA; }
+    LRESULT OnBaseOnly(WPARAM w, LPARAM l) { ++baseCalls; return LRESULT(w) + l; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BaseWnd, CWnd)
+    ON_MESSAGE(0x4BA, OnAsk)
+    ON_MESSAGE(WM_USER + 7, OnBaseOnly)
+END_MESSAGE_MAP()
+
+class DerivedWnd : public BaseWnd {
+public:
+    std::vector<UINT> posted;
+    int sized = 0;
+    LRESULT OnAskDerived(WPARAM, LPARAM) { return 2; }
+    LRESULT OnPosted(WPARAM w, LPARAM) { posted.push_back(UINT(w)); return 0; }
+    void OnSize(UINT, int cx, int) override { sized = cx; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
+    ON_MESSAGE(0x4BA, OnAskDerived)
+    ON_MESSAGE(WM_APP + 1, OnPosted)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(MessageProtocol, TablesWalkFromDerivedToBaseAndPostedMessagesWaitForTheQueue)
+{
+    QWidget w;
+    DerivedWnd d;
+    ASSERT_TRUE(d.Attach(&w));
+    EXPECT_EQ(d.SendMessage(0x4BA), 2);                       // the derived entry wins
+    EXPECT_EQ(::SendMessage(&w, WM_USER + 7, 40, 2), 42);     // the base entry is still found
+    EXPECT_EQ(d.baseCalls, 1);
+    EXPECT_EQ(d.SendMessage(WM_USER + 99), 0);                // no handler: default answer
+
+    EXPECT_TRUE(d.PostMessage(WM_APP + 1, 1));
+    EXPECT_TRUE(::PostMessage(&w, WM_APP + 1, 2));
+    EXPECT_TRUE(d.posted.empty());                            // nothing runs before the queue
+    AfxPumpPostedMessages();
+    EXPECT_EQ(d.posted, (std::vector<UINT>{1, 2}));           // in posting order
+
+    w.show();
+    w.resize(321, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(d.sized, 321);                                  // Qt's resize arrives as WM_SIZE
+    d.Detach();
+}
+
+TEST(MessageProtocol, HandlesOfDestroyedWindowsAreNoLongerWindows)
+{
+    auto* w = new QWidget;
+    CWnd* temp = CWnd::FromHandle(w);
+    ASSERT_NE(temp, nullptr);
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(CWnd::FromHandle(w), temp);   // one temporary object per widget
+    delete w;
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(::PostMessage(w, WM_APP, 0, 0));
+    EXPECT_FALSE(IsWindow(nullptr));
+}
+
+// --- command routing ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> g_trace;
+
+class TestApp : public CWinApp {
+public:
+    void OnAppCmd() { g_trace.push_back("app"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestApp, CWinApp)
+    ON_COMMAND(104, OnAppCmd)
+END_MESSAGE_MAP()
+
+class TestDoc : public CDocument {
+public:
+    bool checked = true;
+    void OnDocCmd() { g_trace.push_back("doc"); }
+    void OnUpdateDocCmd(CCmdUI* ui)
+    {
+        ui->Enable(TRUE);
+        ui->SetCheck(checked);
+        ui->SetText(QStringLiteral("Renamed"));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestDoc, CDocument)
+    ON_COMMAND(101, OnDocCmd)
+    ON_COMMAND(102, OnDocCmd)
+    ON_UPDATE_COMMAND_UI(102, OnUpdateDocCmd)
+END_MESSAGE_MAP()
+
+class TestView : public CView {
+public:
+    void OnViewCmd() { g_trace.push_back("view"); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestView, CView)
+    ON_COMMAND(101, OnViewCmd)
+END_MESSAGE_MAP()
+
+class TestFrame : public CFrameWnd {
+public:
+    void OnFrameCmd(UINT id) { g_trace.push_back("frame" + std::to_string(id)); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
+    ON_COMMAND_RANGE(101, 103, OnFrameCmd)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(CommandRouting, ViewThenDocumentThenFrameThenApplication)
+{
+    TestApp app;
+    CDocTemplate tmpl(
+        0, [] { return new TestDoc; }, [] { return new TestFrame; }, [] { return new TestView; });
+    CDocument* doc = tmpl.OpenDocumentFile(QString(), FALSE);
+    ASSERT_NE(doc, nullptr);
+    CFrameWnd* frame = doc->GetFirstView()->GetParentFrame();
+    g_trace.clear();
+    for (UINT id : {101u, 102u, 103u, 104u, 105u})
+        frame->SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(g_trace, (std::vector<std::string>{"view", "doc", "frame103", "app"}));
+
+    // Update handlers enable, check and rename; without any handler the item is disabled.
+    QAction handled, unhandled, appOnly;
+    for (auto [a, id] : {std::pair{&handled, 102u}, {&unhandled, 105u}, {&appOnly, 104u}}) {
+        a->setEnabled(id != 105u);
+        a->setData(id);
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.m_pAction = a;
+        ui.DoUpdate(frame, TRUE);
+    }
+    EXPECT_TRUE(handled.isEnabled());
+    EXPECT_TRUE(handled.isChecked());
+    EXPECT_EQ(handled.text(), QStringLiteral("Renamed"));
+    EXPECT_FALSE(unhandled.isEnabled());
+    EXPECT_TRUE(appOnly.isEnabled());   // a command handler anywhere on the route keeps it enabled
+}

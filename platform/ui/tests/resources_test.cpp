@@ -1,0 +1,77 @@
+// The resource libraries in each language.
+#include "platform/ui/resources.h"
+#include "testlibs.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+TEST(Resources, EachLanguageLoadsItsOwnTextsOverTheSameNeutralLibrary)
+{
+    struct Case { const char* lang; const char* close; const char* cancelOfInput; };
+    const Case cases[] = {{"rus", "Закрыть", "Отмена"}, {"ukr", "Закрити", "Скасувати"}, {"eng", "Close", "Cancel"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        ASSERT_TRUE(LoadTestLibraries(c.lang));
+        EXPECT_EQ(CResources::LoadString(22231), QString::fromUtf8(c.close));
+        auto dlg = CResources::LoadDialog(5511);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->cx, 186);
+        EXPECT_EQ(dlg->controls.back().text, QString::fromUtf8(c.cancelOfInput));
+        auto menu = CResources::LoadMenu(17000);
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->children.size(), 4u);
+        EXPECT_FALSE(CResources::LoadAccelerators(17000).empty());   // neutral
+        EXPECT_TRUE(CResources::LoadToolBar(17000).has_value());
+        EXPECT_TRUE(CResources::LoadCursor(7301).has_value());
+        EXPECT_FALSE(CResources::LoadCursor(7303).has_value());
+    }
+    EXPECT_FALSE(CResources::FindString(1).has_value());
+    CResources::UnloadLibraries();
+    EXPECT_TRUE(CResources::LoadString(22231).isEmpty());
+}
+
+TEST(Resources, EveryStringIdHasATextInEveryLanguage)
+{
+    // The Russian library is the reference: the other two must translate every id it has.
+    ASSERT_TRUE(LoadTestLibraries("rus"));
+    QFile f(qEnvironmentVariable("ZEMVIK_SOURCE_DIR") + QStringLiteral("/resources/rus/strings.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<UINT> ids;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty() && line[0] != '#')
+            ids.push_back(line.split(' ').front().toUInt());
+    ASSERT_GT(ids.size(), 20u);
+    for (const char* lang : {"ukr", "eng"}) {
+        ASSERT_TRUE(LoadTestLibraries(lang));
+        for (UINT id : ids)
+            EXPECT_TRUE(CResources::FindString(id).has_value()) << lang << " lacks " << id;
+    }
+}
+
+TEST(Resources, ImageStripsKeepTheirIndexesAndLanguageChoiceFollowsTheFlags)
+{
+    ASSERT_TRUE(LoadTestLibraries("rus"));
+    QPixmap tree = CResources::LoadBitmap(6509);
+    EXPECT_EQ(tree.height(), 16);
+    EXPECT_EQ(tree.width(), 95 * 16);   // image 94 is the last the program uses
+    EXPECT_TRUE(CResources::LoadBitmap(4242).isNull());
+
+    EXPECT_EQ(CResources::LanguageLibraryName(0x212180), QStringLiteral("lngrus74.rll"));
+    EXPECT_EQ(CResources::LanguageLibraryName(0x800000), QStringLiteral("lngukr74.rll"));
+    EXPECT_EQ(CResources::LanguageLibraryName(0x1800000), QStringLiteral("lngeng74.rll"));
+    EXPECT_FALSE(CResources::LoadLibraries(QStringLiteral("/nonexistent/lngneu74.rll"), QString()));
+}
+
+TEST(Resources, DialogTemplateParserReportsMalformedLines)
+{
+    QString error;
+    EXPECT_FALSE(CResources::ParseDialog(QStringLiteral("LTEXT -1 1 2 3 4"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(CResources::ParseDialog(QStringLiteral("DIALOG 1 10 10\nEDITTEXT 5 x 1 1 1"), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("line 2")));
+    auto t = CResources::ParseDialog(QStringLiteral("DIALOG 7 10 20\n# comment\nLTEXT -1 1 2 3 4 \"\" \"a \\\"b\\\"\""));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->controls.at(0).text, QStringLiteral("a \"b\""));
+}
