@@ -1,0 +1,153 @@
+#include "platform/oledb/provider.h"
+
+#include "database/connection.h"
+#include "database/error.h"
+#include "platform/oledb/connstring.h"
+
+namespace oledb {
+
+namespace {
+
+zdb::ConnectionSettings settingsFrom(const ConnectionString& cs)
+{
+    zdb::ConnectionSettings s;
+    const QString provider = cs.provider().trimmed();
+    if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+        s.engine = zdb::Engine::SQLite;
+        s.file = cs.value(QStringLiteral("Data Source"));
+        if (s.file.isEmpty())
+            throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The data link names no database file."));
+    } else if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
+        s.engine = zdb::Engine::PostgreSQL;
+        s.host = cs.contains(QStringLiteral("Host")) ? cs.value(QStringLiteral("Host"))
+                                                      : cs.value(QStringLiteral("Data Source"));
+        const QString port = cs.value(QStringLiteral("Port"));
+        bool ok = true;
+        s.port = port.isEmpty() ? 5432 : port.toInt(&ok);
+        if (!ok || s.port <= 0 || s.port > 65535)
+            throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The port '%1' is not valid.").arg(port));
+        s.database = cs.contains(QStringLiteral("Database")) ? cs.value(QStringLiteral("Database"))
+                                                              : cs.value(QStringLiteral("Initial Catalog"));
+        if (s.database.isEmpty())
+            throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The data link names no database."));
+    } else {
+        throw Exception(REGDB_E_CLASSNOTREG, IID_IDBInitialize,
+                        QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.").arg(provider));
+    }
+    s.user = cs.value(QStringLiteral("User ID"));
+    s.password = cs.value(QStringLiteral("Password"));
+    return s;
+}
+
+HRESULT codeOf(zdb::Error::Kind kind)
+{
+    switch (kind) {
+    case zdb::Error::Kind::NotFound:
+        return STG_E_FILENOTFOUND;
+    case zdb::Error::Kind::AuthFailed:
+        return DB_SEC_E_AUTH_FAILED;
+    default:
+        return E_FAIL;
+    }
+}
+
+} // namespace
+
+DataSource::DataSource() = default;
+DataSource::~DataSource() = default;
+
+void DataSource::Initialize(const QString& initString)
+{
+    const auto cs = ConnectionString::parse(initString);
+    if (!cs)
+        throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The connection string is not valid."));
+    const zdb::ConnectionSettings settings = settingsFrom(*cs);
+    try {
+        conn_ = zdb::Connection::open(settings);
+    } catch (const zdb::Error& e) {
+        throw Exception(codeOf(e.kind()), IID_IDBInitialize, e.text(), e.sqlState());
+    }
+    initString_ = initString;
+}
+
+void DataSource::Close()
+{
+    conn_.reset();
+    initString_.clear();
+}
+
+QString DataSource::GetInitializationString(bool includePassword) const
+{
+    if (includePassword)
+        return initString_;
+    auto cs = ConnectionString::parse(initString_);
+    if (!cs)
+        return {};
+    cs->remove(QStringLiteral("Password"));
+    return cs->toString();
+}
+
+Session::~Session()
+{
+    Close();
+}
+
+void Session::Open(const DataSource& source)
+{
+    if (!source.IsOpen())
+        throw Exception(E_FAIL, IID_IOpenRowset, QStringLiteral("The data source is not open."));
+    conn_ = source.connection();
+}
+
+void Session::Close()
+{
+    // A session that goes away with its transaction open gives the work up, never commits it.
+    if (conn_ && began_ && conn_->inTransaction())
+        conn_->rollback();
+    began_ = false;
+    conn_.reset();
+}
+
+HRESULT Session::StartTransaction()
+{
+    if (!conn_)
+        return E_FAIL;
+    if (conn_->inTransaction())
+        return XACT_E_XTIONEXISTS;
+    if (!conn_->begin())
+        return E_FAIL;
+    began_ = true;
+    return S_OK;
+}
+
+HRESULT Session::Commit()
+{
+    if (!conn_ || !conn_->inTransaction())
+        return XACT_E_NOTRANSACTION;
+    if (!conn_->commit())
+        return E_FAIL;
+    began_ = false;
+    return S_OK;
+}
+
+HRESULT Session::Abort()
+{
+    if (!conn_ || !conn_->inTransaction())
+        return XACT_E_NOTRANSACTION;
+    began_ = false;
+    return conn_->rollback() ? S_OK : E_FAIL;
+}
+
+bool Session::InTransaction() const
+{
+    return conn_ && conn_->inTransaction();
+}
+
+zdb::Connection& Session::connection() const
+{
+    if (!conn_)
+        throw Exception(E_FAIL, IID_IOpenRowset, QStringLiteral("The session is not open."));
+    return *conn_;
+}
+
+} // namespace oledb

@@ -1,0 +1,103 @@
+#include "platform/oledb/udl.h"
+
+#include "platform/oledb/connstring.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace oledb {
+
+namespace {
+
+const char kHeader[] = "[oledb]";
+const char kComment[] = "; Everything after this line is an OLE DB initstring";
+
+QString decode(const QByteArray& bytes)
+{
+    // The format is UTF-16 with a byte-order mark; a link edited by hand may be UTF-8.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16)(bytes);
+    if (bytes.size() >= 2 && bytes[1] == '\0')
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes);
+    return QStringDecoder(QStringDecoder::Utf8)(bytes);
+}
+
+} // namespace
+
+UdlResult ReadUdlFile(const QString& path)
+{
+    UdlResult r;
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        r.hr = STG_E_FILENOTFOUND;
+        r.error = QStringLiteral("The file '%1' does not exist.").arg(path);
+        return r;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.hr = E_FAIL;
+        r.error = QStringLiteral("The file '%1' cannot be read: %2").arg(path, file.errorString());
+        return r;
+    }
+    const QString text = decode(file.read(1 << 20));
+    bool header = false;
+    QString init;
+    for (QString line : text.split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (!header) {
+            if (line.compare(QLatin1String(kHeader), Qt::CaseInsensitive) != 0)
+                break;
+            header = true;
+            continue;
+        }
+        init = line;
+        break;
+    }
+    const auto parsed = ConnectionString::parse(init);
+    if (!header || !parsed || parsed->provider().isEmpty()) {
+        r.hr = E_FAIL;
+        r.error = QStringLiteral("The file '%1' is not a valid data link.").arg(path);
+        return r;
+    }
+    ConnectionString cs = *parsed;
+    if (cs.provider().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+        const QString source = cs.value(QStringLiteral("Data Source"));
+        if (!source.isEmpty() && QFileInfo(source).isRelative())
+            cs.set(QStringLiteral("Data Source"),
+                   QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(source)));
+    }
+    r.initString = cs.toString();
+    return r;
+}
+
+bool WriteUdlFile(const QString& path, const QString& initString, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = QStringLiteral("The file '%1' cannot be created: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QString text = QLatin1String(kHeader) + QLatin1String("\r\n") + QLatin1String(kComment)
+        + QLatin1String("\r\n") + initString + QLatin1String("\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.close();
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace oledb

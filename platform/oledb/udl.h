@@ -1,0 +1,21 @@
+#pragma once
+// Data-link files (.udl): UTF-16 text, the line "[oledb]", a comment line and one connection
+// string. Reading resolves a relative SQLite "Data Source" against the file's folder.
+
+#include "platform/core/hresult.h"
+
+#include <QString>
+
+namespace oledb {
+
+struct UdlResult {
+    HRESULT hr = S_OK;      // STG_E_FILENOTFOUND, E_FAIL (malformed), S_OK
+    QString initString;     // the connection string when hr is S_OK
+    QString error;          // what was wrong, for the user
+};
+
+UdlResult ReadUdlFile(const QString& path);
+// Writes a new file; refuses (false) when it exists or cannot be written.
+bool WriteUdlFile(const QString& path, const QString& initString, QString* error = nullptr);
+
+} // namespace oledb
