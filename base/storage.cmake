@@ -1,6 +1,9 @@
 # Packer, property sets and name redirection.
 list(APPEND MBASE74_SOURCES
-  storage/compressor.cpp)
+  storage/compressor.cpp
+  storage/propertyset.cpp
+  storage/summinfo.cpp)
 list(APPEND MBASE74_LIBS platform_storage)
 list(APPEND MBASE74_TEST_SOURCES
-  storage/tests/compressor_test.cpp)
+  storage/tests/compressor_test.cpp
+  storage/tests/propertyset_test.cpp)

@@ -115,10 +115,14 @@ HRESULT parseMode(DWORD grfMode, Mode& m) {
     return S_OK;
 }
 
-ULONGLONG fileTimeNow() {
+}  // namespace storageimpl
+
+ULONGLONG CoFileTimeNow() {
     constexpr ULONGLONG kEpochDiffMs = 11644473600000ULL;
     return (ULONGLONG(QDateTime::currentMSecsSinceEpoch()) + kEpochDiffMs) * 10000ULL;
 }
+
+namespace storageimpl {
 
 DocFile::~DocFile() {
     if (fd_ >= 0 && dirty_ && mode_.write && !mode_.transacted && !deleteOnRelease_ && committed_) {
@@ -171,7 +175,7 @@ HRESULT DocFile::create(const QString& name, bool temporary, const Mode& mode, s
         root->children.push_back(contents);
         result = STG_S_CONVERTED;
     }
-    root->created = root->modified = fileTimeNow();
+    root->created = root->modified = CoFileTimeNow();
     f->committed_ = root;
     // A new file is a valid (empty) compound file at once; an existing one is
     // replaced now in direct mode and only on commit in transacted mode.

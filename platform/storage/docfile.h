@@ -58,7 +58,4 @@ private:
     bool deleteOnRelease_ = false;
 };
 
-// 100-nanosecond intervals since 1601-01-01 UTC.
-ULONGLONG fileTimeNow();
-
 }  // namespace storageimpl

@@ -136,3 +136,6 @@ HRESULT StgIsStorageFile(const QString& path);
 
 HRESULT WriteClassStg(IStorage* pStg, REFCLSID rclsid);
 HRESULT ReadClassStg(IStorage* pStg, CLSID* pclsid);
+
+// The current time as a FILETIME value: 100-nanosecond intervals since 1601-01-01 UTC.
+ULONGLONG CoFileTimeNow();

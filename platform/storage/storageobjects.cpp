@@ -63,7 +63,7 @@ HRESULT StorageObject::writable() const {
 }
 
 void StorageObject::touch() {
-    work_->modified = fileTimeNow();
+    work_->modified = CoFileTimeNow();
     file_->touch();
 }
 
@@ -92,7 +92,7 @@ HRESULT StorageObject::makeChild(const QString& name, bool storage, DWORD grfMod
     node = std::make_shared<cfb::Node>();
     node->name = name;
     node->isStorage = storage;
-    if (storage) node->created = node->modified = fileTimeNow();
+    if (storage) node->created = node->modified = CoFileTimeNow();
     kids.push_back(node);
     touch();
     return S_OK;
