@@ -15,11 +15,13 @@ list(APPEND MBASE74_SOURCES
   foundation/optionalargs.cpp
   foundation/utilities.h
   foundation/utilities.cpp
+  foundation/uiutilities.h
+  foundation/uiutilities.cpp
   foundation/spellwords.h
   foundation/spellwords.cpp
   foundation/spellnumber.h
   foundation/spellnumber.cpp)
-list(APPEND MBASE74_LIBS platform_core Qt6::Core)
+list(APPEND MBASE74_LIBS platform_core platform_ui Qt6::Core Qt6::Gui)
 list(APPEND MBASE74_TEST_SOURCES
   foundation/tests/profilefixture.h
   foundation/tests/qstringprint.h
@@ -29,4 +31,5 @@ list(APPEND MBASE74_TEST_SOURCES
   foundation/tests/numbers_test.cpp
   foundation/tests/optionalargs_test.cpp
   foundation/tests/utilities_test.cpp
+  foundation/tests/uiutilities_test.cpp
   foundation/tests/spellnumber_test.cpp)
