@@ -115,6 +115,7 @@ public:
 
     // %D days, %H hours, %M minutes, %S seconds, %% percent.
     QString Format(const QString& format) const;
+    QString Format(const char16_t* format) const { return Format(QString::fromUtf16(format)); }
     operator double() const { return m_span; }
 
     COleDateTimeSpan operator+(const COleDateTimeSpan& other) const;

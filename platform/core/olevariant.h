@@ -9,6 +9,9 @@
 
 #include <QString>
 
+// Same type and value (texts compared exactly, objects by pointer).
+bool VariantIdentical(const VARIANT& a, const VARIANT& b);
+
 class COleVariant : public VARIANT {
 public:
     COleVariant();                               // VT_EMPTY
@@ -59,6 +62,7 @@ public:
     COleVariant& operator=(bool bSrc);
 
     // Same type and same value (texts compared exactly, objects by pointer).
+    bool operator==(const COleVariant& varSrc) const { return VariantIdentical(*this, varSrc); }
     bool operator==(const VARIANT& varSrc) const;
     bool operator==(LPCVARIANT pSrc) const;
     bool operator!=(const VARIANT& varSrc) const { return !(*this == varSrc); }
@@ -66,6 +70,3 @@ public:
     operator LPVARIANT() { return this; }
     operator LPCVARIANT() const { return this; }
 };
-
-// Same type and value, as COleVariant::operator== compares.
-bool VariantIdentical(const VARIANT& a, const VARIANT& b);
