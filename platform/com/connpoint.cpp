@@ -36,7 +36,7 @@ HRESULT CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
         && FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.put()))))
         return CONNECT_E_CANNOTCONNECT;
     QMutexLocker lock(&m_mutex);
-    Sink s{m_nextCookie++, ComPtr<IUnknown>(sink), std::move(dispatch)};
+    Sink s{m_nextCookie++, std::move(dispatch)};
     *cookie = s.cookie;
     m_sinks.push_back(std::move(s));
     return S_OK;
@@ -44,12 +44,12 @@ HRESULT CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
 
 HRESULT CConnectionPoint::Unadvise(DWORD cookie)
 {
-    ComPtr<IUnknown> released;   // released outside the lock: the sink may call back
+    ComPtr<IDispatch> released;   // released outside the lock: the sink may call back
     {
         QMutexLocker lock(&m_mutex);
         for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
             if (it->cookie == cookie) {
-                released = it->unknown;
+                released = it->dispatch;
                 m_sinks.erase(it);
                 return S_OK;
             }
@@ -64,7 +64,7 @@ HRESULT CConnectionPoint::EnumConnections(IEnumConnections** pp)
     std::vector<CONNECTDATA> items;
     {
         QMutexLocker lock(&m_mutex);
-        for (const Sink& s : m_sinks) items.push_back(CONNECTDATA{s.unknown.get(), s.cookie});
+        for (const Sink& s : m_sinks) items.push_back(CONNECTDATA{s.dispatch.get(), s.cookie});
     }
     *pp = CreateConnectionsEnumerator(items);
     return S_OK;

@@ -42,7 +42,7 @@ public:
     int Fire(DISPID dispid, const std::vector<VARIANT>& args);
 
 private:
-    struct Sink { DWORD cookie; ComPtr<IUnknown> unknown; ComPtr<IDispatch> dispatch; };
+    struct Sink { DWORD cookie; ComPtr<IDispatch> dispatch; };
     IID m_iid;
     mutable QMutex m_mutex;
     std::vector<Sink> m_sinks;
