@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -34,6 +36,24 @@ public:
     }
     void finish(int result) { QDialog::done(result); }
     CDialog* m_owner;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // Enter presses the default button; without one it sends the dialog's default id, as
+        // the platform's dialog manager does (DM_SETDEFID).
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier &&
+            m_owner && m_owner->m_hWnd == this) {
+            for (QPushButton* b : findChildren<QPushButton*>())
+                if (b->isDefault() && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    return;
+                }
+            m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(m_owner->m_nDefID), BN_CLICKED), 0);
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
 };
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -140,6 +160,8 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG && !FindMessageEntry(message))
         return OnInitDialog();
+    if (message == DM_SETDEFID)
+        m_nDefID = UINT(wParam);
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

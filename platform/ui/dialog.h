@@ -20,6 +20,7 @@ public:
 
     UINT m_nIDHelp = 0;
     UINT m_nIDTemplate = 0;
+    UINT m_nDefID = IDOK;   // the command Enter sends when no default button is shown
     CWnd* m_pParentWnd = nullptr;
 
     // Runs the dialog modally; returns the value given to EndDialog, or -1 when the template
@@ -30,6 +31,7 @@ public:
     BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     // Uses a template made in memory instead of the resource of m_nIDTemplate.
     void InitModalIndirect(const DialogTemplate& t) { m_indirect = t; }
+    const std::optional<DialogTemplate>& IndirectTemplate() const { return m_indirect; }
     void EndDialog(int nResult);
 
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);

@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 constexpr UINT IDS_CLOSE_CAPTION = 22231;
 
@@ -52,6 +53,13 @@ BOOL CPropertyPage::CreatePage(QWidget* parent)
         return FALSE;
     SendMessage(WM_INITDIALOG, 0, 0);
     return TRUE;
+}
+
+std::optional<DialogTemplate> CPropertyPage::SizingTemplate() const
+{
+    if (IndirectTemplate())
+        return IndirectTemplate();
+    return CResources::LoadDialog(m_nIDTemplate);
 }
 
 void CPropertyPage::SetModified(BOOL bChanged)
@@ -174,24 +182,29 @@ void CPropertySheet::BuildWindow()
     w->setWindowTitle(m_strCaption);
     Attach(w);
 
-    // Pages are made now so that the sheet can be as large as the largest.
+    // The sheet is as large as the largest page's template; pages are made when first shown.
     QSize pageSize(0, 0);
-    DialogBaseUnits units;
     for (CPropertyPage* p : m_pages) {
         p->m_pSheet = this;
-        if (!p->CreatePage(w))
-            continue;
-        w->setFont(p->m_hWnd->font());
-        units = p->BaseUnits();
-        pageSize = pageSize.expandedTo(p->m_hWnd->size());
+        if (auto t = p->SizingTemplate()) {
+            QFont font = AfxDialogFont(*t);
+            m_units = AfxDialogBaseUnits(font);
+            w->setFont(font);
+            pageSize = pageSize.expandedTo(m_units.map(QRect(0, 0, t->cx, t->cy)).size());
+        }
     }
-    const int margin = units.toPixelsX(7);
+    const int margin = m_units.toPixelsX(7);
     QWidget* body;
+    auto placeholder = [](QWidget* parentWidget) {
+        auto* holder = new QWidget(parentWidget);
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return holder;
+    };
     if (IsWizard()) {
         auto* stack = new QStackedWidget(w);
-        for (CPropertyPage* p : m_pages)
-            if (p->m_hWnd)
-                stack->addWidget(p->m_hWnd);
+        for (size_t k = 0; k < m_pages.size(); ++k)
+            stack->addWidget(placeholder(stack));
         stack->setGeometry(margin, margin, pageSize.width(), pageSize.height());
         body = stack;
     } else {
@@ -199,9 +212,9 @@ void CPropertySheet::BuildWindow()
         tabs->setProperty(kCtrlId, AFX_IDC_TAB_CONTROL);
         tabs->setUsesScrollButtons(true);
         for (CPropertyPage* p : m_pages)
-            if (p->m_hWnd)
-                tabs->addTab(p->m_hWnd, p->GetCaption());
-        QSize tabSize = tabs->sizeHint().expandedTo(pageSize + QSize(4, tabs->tabBar()->sizeHint().height() + 4));
+            tabs->addTab(placeholder(tabs), p->GetCaption());
+        const QSize frame = tabs->sizeHint() - tabs->currentWidget()->sizeHint();
+        const QSize tabSize = (pageSize + frame).expandedTo(tabs->minimumSizeHint());
         tabs->setGeometry(margin, margin, tabSize.width(), tabSize.height());
         QObject::connect(tabs, &QTabWidget::currentChanged, [this, tabs](int index) {
             if (m_switching)
@@ -226,7 +239,7 @@ void CPropertySheet::BuildWindow()
         : std::vector<Spec>{{IDOK, 61441, "OK", true}, {IDCANCEL, 61442, "Cancel", true},
                             {ID_APPLY_NOW, 61455, "Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
                             {IDHELP, 61454, "Help", help}};
-    const int bw = units.toPixelsX(50), bh = units.toPixelsY(14);
+    const int bw = m_units.toPixelsX(50), bh = m_units.toPixelsY(14);
     for (const Spec& s : specs) {
         QString text = AfxLoadString(s.textId);
         auto* b = new QPushButton(text.isEmpty() ? QString::fromLatin1(s.fallback) : text, w);
@@ -247,6 +260,7 @@ void CPropertySheet::BuildWindow()
         def->setAutoDefault(true);
     }
     w->resize(body->geometry().right() + 1 + margin, body->geometry().bottom() + 1 + margin + bh + margin);
+    w->setFixedSize(w->size());
     LayoutButtons();
     if (QPushButton* apply = button(ID_APPLY_NOW))
         apply->setEnabled(false);
@@ -256,8 +270,7 @@ void CPropertySheet::LayoutButtons()
 {
     if (!m_hWnd)
         return;
-    CPropertyPage* any = m_pages.empty() ? nullptr : m_pages.front();
-    DialogBaseUnits units = any ? any->BaseUnits() : DialogBaseUnits();
+    const DialogBaseUnits& units = m_units;
     const int margin = units.toPixelsX(7), gap = units.toPixelsX(4);
     int x = m_hWnd->width() - margin;
     const std::vector<int> order = IsWizard() ? std::vector<int>{IDHELP, IDCANCEL, ID_WIZFINISH, ID_WIZNEXT, ID_WIZBACK}
@@ -282,16 +295,21 @@ bool CPropertySheet::ActivatePage(int nPage)
         if (!cur->OnKillActive())
             return false;
     }
-    next->CreatePage(m_hWnd);
     m_active = nPage;
     m_switching = true;
+    QWidget* holder = nullptr;
     if (IsWizard()) {
-        if (auto* stack = m_hWnd->findChild<QStackedWidget*>())
-            stack->setCurrentWidget(next->m_hWnd);
+        if (auto* stack = m_hWnd->findChild<QStackedWidget*>()) {
+            stack->setCurrentIndex(nPage);
+            holder = stack->currentWidget();
+        }
     } else if (QTabWidget* tabs = tabControl()) {
         tabs->setCurrentIndex(nPage);
+        holder = tabs->currentWidget();
     }
     m_switching = false;
+    if (!next->m_hWnd && holder && next->CreatePage(holder))
+        holder->layout()->addWidget(next->m_hWnd);
     next->OnSetActive();
     return true;
 }
@@ -376,11 +394,11 @@ int CPropertySheet::DoModal()
     m_ended = false;
     m_result = IDCANCEL;
     SendMessage(WM_INITDIALOG, 0, 0);
+    if (IsWizard())
+        SetWizardButtons(PSWIZB_NEXT | (GetPageCount() > 1 ? 0 : PSWIZB_FINISH));
     int first = m_iSelectPage < m_pages.size() ? int(m_iSelectPage) : 0;
     if (!m_pages.empty())
         ActivatePage(first);
-    if (IsWizard())
-        SetWizardButtons(PSWIZB_NEXT | (GetPageCount() > 1 ? 0 : PSWIZB_FINISH));
     if (!m_ended)
         static_cast<CSheetWidget*>(m_hWnd)->exec();
     m_modal = false;

@@ -48,6 +48,8 @@ public:
 
     // Makes the page window inside the sheet.
     BOOL CreatePage(QWidget* parent);
+    // The template the sheet sizes itself by.
+    std::optional<DialogTemplate> SizingTemplate() const;
 
 private:
     BOOL m_bModified = FALSE;
@@ -88,6 +90,7 @@ public:
     // OK becomes invisible and Cancel reads "Close" (string 22231 of the language library).
     void CancelToClose();
     QTabWidget* tabControl() const;
+    const DialogBaseUnits& BaseUnits() const { return m_units; }
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
 
     virtual BOOL OnInitDialog();
@@ -108,6 +111,7 @@ private:
     QPushButton* button(int id) const;
 
     std::vector<CPropertyPage*> m_pages;
+    DialogBaseUnits m_units;
     int m_active = -1;
     UINT m_iSelectPage = 0;
     bool m_modal = false;
