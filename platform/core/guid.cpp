@@ -3,6 +3,8 @@
 #include <QHashFunctions>
 #include <QRandomGenerator>
 
+#include <cstdlib>
+
 size_t qHash(const GUID& guid, size_t seed) noexcept
 {
     return qHashBits(&guid, sizeof(GUID), seed);
@@ -100,8 +102,14 @@ HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text)
 {
     if (!text)
         return E_INVALIDARG;
-    *text = QStringToBstr(GuidToString(clsid));
-    return *text ? S_OK : E_OUTOFMEMORY;
+    auto* out = static_cast<LPOLESTR>(std::malloc(39 * sizeof(OLECHAR)));
+    if (!out) {
+        *text = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    StringFromGUID2(clsid, out, 39);
+    *text = out;
+    return S_OK;
 }
 
 HRESULT StringFromIID(REFIID iid, LPOLESTR* text) { return StringFromCLSID(iid, text); }

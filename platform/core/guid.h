@@ -41,7 +41,8 @@ HRESULT CoCreateGuid(GUID* pguid);
 // Writes the 38-character braced text plus terminator; returns the characters written
 // including the terminator, or 0 when cchMax is below 39.
 int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int cchMax);
-// Allocates the braced text as a BSTR-compatible string (free with SysFreeString).
+// Allocates the braced text with std::malloc, NUL-terminated; the caller frees it with
+// CoTaskMemFree (which releases with std::free).
 HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text);
 HRESULT StringFromIID(REFIID iid, LPOLESTR* text);
 // Parses the braced text (hex digits in either case); CO_E_CLASSSTRING / E_INVALIDARG

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -277,6 +278,40 @@ TEST(Archive, RefusesDamagedInputWithAClearCause)
         ADD_FAILURE() << "no exception";
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+    }
+}
+
+// A pipe-like device: its size is unknown, so claimed lengths cannot be checked ahead.
+class PipeDevice : public QIODevice {
+public:
+    explicit PipeDevice(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - m_pos);
+        std::memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
+TEST(Archive, ClaimedLengthsOnASequentialDeviceEndAtTheRealData)
+{
+    PipeDevice pipe(hex("fffeffffffffffffff7f") + QByteArray(64, 'a'));
+    CArchive ar(&pipe, CArchive::load);
+    QString s;
+    try {
+        ar >> s;
+        ADD_FAILURE() << "no exception";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
     }
 }
 

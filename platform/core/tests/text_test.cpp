@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -48,6 +49,11 @@ TEST(Guid, TextFormBothWaysAndByteLayout)
     EXPECT_EQ(CLSIDFromString(u"56CF5EF5-4501-11D2-95E1-E6AD8BDFEC49", &back), CO_E_CLASSSTRING);
     EXPECT_EQ(CLSIDFromString(u"{56CF5EF5-4501-11D2-95E1-E6AD8BDFEC4G}", &back), CO_E_CLASSSTRING);
     EXPECT_TRUE(IsEqualGUID(back, GUID_NULL));
+
+    LPOLESTR allocated = nullptr;
+    ASSERT_EQ(StringFromCLSID(g, &allocated), S_OK);
+    EXPECT_EQ(OleStrToQString(allocated), GuidToString(g));
+    std::free(allocated);
 
     const QByteArray bytes = GuidToBytes(g);
     EXPECT_EQ(bytes.toHex(), QByteArray("f55ecf560145d21195e1e6ad8bdfec49"));
