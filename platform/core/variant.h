@@ -4,7 +4,7 @@
 
 #include "platform/core/bstr.h"
 #include "platform/core/hresult.h"
-#include "platform/core/locale.h"
+#include "platform/core/lcid.h"
 #include "platform/core/unknown.h"
 
 struct SAFEARRAY;

@@ -1,4 +1,4 @@
-#include "platform/core/locale.h"
+#include "platform/core/lcid.h"
 
 #include <atomic>
 
