@@ -272,7 +272,7 @@ HRESULT fromText(const VARIANT& v, LCID lcid, VARTYPE vt, VARIANT* out)
     if (vt == VT_CY) {
         s.kind = Scalar::Cy;
         hr = toCurrency(number, &s.cy);
-    } else if (number.exponent >= 0 && number.digits.size() + size_t(number.exponent) <= 19) {
+    } else if (number.exponent >= 0 && number.digits.size() + size_t(number.exponent) <= 38) {
         // Whole numbers stay exact (large 64-bit values would lose digits in a double).
         s.kind = Scalar::Int;
         for (char c : number.digits)

@@ -92,6 +92,7 @@ TEST(VariantChangeType, IntegersRoundHalfToEvenAndReportOverflow)
         {text(u"5-"), VT_I4, S_OK, -5},
         {text(u"2147483648"), VT_I4, DISP_E_OVERFLOW, 0},
         {text(u"9223372036854775807"), VT_I8, S_OK, std::numeric_limits<LONGLONG>::max()},
+        {text(u"9223372036854775808"), VT_I8, DISP_E_OVERFLOW, 0},
         {text(u"abc"), VT_I4, DISP_E_TYPEMISMATCH, 0},
         {text(u""), VT_I4, DISP_E_TYPEMISMATCH, 0},
         {text(u"12abc"), VT_I4, DISP_E_TYPEMISMATCH, 0},
