@@ -62,6 +62,8 @@ void* CCmdTarget::GetInterface(REFIID iid)
     }
     if (m_connections && IsEqualGUID(iid, IID_IConnectionPointContainer))
         return static_cast<IConnectionPointContainer*>(&m_xConnPtContainer);
+    if (m_classInfo && (IsEqualGUID(iid, IID_IProvideClassInfo) || IsEqualGUID(iid, IID_IProvideClassInfo2)))
+        return static_cast<IProvideClassInfo2*>(&m_xProvideClassInfo);
     return nullptr;
 }
 
@@ -121,6 +123,31 @@ void CCmdTarget::SetNotSupported()
 void CCmdTarget::GetNotSupported()
 {
     throw COleDispatchException::fromScode(CTL_E_GETNOTSUPPORTED, QStringLiteral("Property is write-only"));
+}
+
+void CCmdTarget::EnableClassInfo(REFCLSID clsid, REFIID sourceIid)
+{
+    m_classInfo = true;
+    m_clsid = clsid;
+    m_sourceIid = sourceIid;
+}
+
+HRESULT CCmdTarget::XProvideClassInfo::GetClassInfo(ITypeInfo** pp)
+{
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    return owner()->GetTypeInfoOfGuid(LOCALE_USER_DEFAULT, owner()->m_clsid, pp);
+}
+
+HRESULT CCmdTarget::XProvideClassInfo::GetGUID(DWORD kind, GUID* pGUID)
+{
+    if (!pGUID) return E_POINTER;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
+        *pGUID = GUID_NULL;
+        return E_INVALIDARG;
+    }
+    *pGUID = owner()->m_sourceIid;
+    return S_OK;
 }
 
 CConnectionPoint* CCmdTarget::AddConnectionPoint(REFIID eventIid)

@@ -97,6 +97,11 @@ public:
     [[noreturn]] static void SetNotSupported();
     [[noreturn]] static void GetNotSupported();
 
+    // IProvideClassInfo2: the object tells its class (a coclass in the library of GetTypeLib)
+    // and the default source interface of its events, so that a script engine can bind
+    // handlers by name.
+    void EnableClassInfo(REFCLSID clsid, REFIID sourceIid = IID_NULL);
+
     // ---- events ----
     void EnableConnections() { m_connections = true; }
     bool IsConnectionsEnabled() const { return m_connections; }
@@ -107,8 +112,8 @@ public:
 
 protected:
     // The interface map: the interface pointer for iid, without a reference, or null.
-    // Answers IUnknown, IDispatch (automation enabled) and IConnectionPointContainer
-    // (connections enabled).
+    // Answers IUnknown, IDispatch (automation enabled), IConnectionPointContainer
+    // (connections enabled) and IProvideClassInfo(2) (class information enabled).
     virtual void* GetInterface(REFIID iid);
 
 private:
@@ -132,12 +137,22 @@ private:
         HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override;
     };
 
+    struct XProvideClassInfo final : CNestedInterface<IProvideClassInfo2> {
+        using CNestedInterface::CNestedInterface;
+        HRESULT GetClassInfo(ITypeInfo** pp) override;
+        HRESULT GetGUID(DWORD kind, GUID* pGUID) override;
+    };
+
     std::atomic<ULONG> m_refs{1};
     bool m_automation = false;
     bool m_connections = false;
     XUnknown m_xUnknown;
     XDispatch m_xDispatch{this};
     XConnPtContainer m_xConnPtContainer{this};
+    XProvideClassInfo m_xProvideClassInfo{this};
+    bool m_classInfo = false;
+    CLSID m_clsid = CLSID_NULL;
+    IID m_sourceIid = IID_NULL;
     std::vector<std::unique_ptr<CConnectionPoint>> m_points;
 };
 

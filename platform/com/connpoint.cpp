@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <atomic>
 
+#include "platform/com/dispatchdriver.h"
 #include "platform/com/enumerators.h"
 
 CConnectionPoint::CConnectionPoint(CCmdTarget* owner, const IID& iid)
@@ -103,5 +104,21 @@ int CConnectionPoint::Fire(DISPID dispid, const std::vector<VARIANT>& args)
         ClearExcepInfo(&excep);
         if (FAILED(hr)) ++failures;
     }
+    return failures;
+}
+
+int CConnectionPoint::FireWithTypes(DISPID dispid, const BYTE* codes, ...)
+{
+    va_list list;
+    va_start(list, codes);
+    int failures = 0;
+    try {
+        DispArgs args(codes, list);
+        failures = Fire(dispid, args.values());
+    } catch (...) {
+        va_end(list);
+        throw;
+    }
+    va_end(list);
     return failures;
 }

@@ -40,6 +40,9 @@ public:
     // Calls the event on every sink. Returns the number of sinks that failed.
     int Fire(DISPID dispid, std::initializer_list<VARIANT> args = {});
     int Fire(DISPID dispid, const std::vector<VARIANT>& args);
+    // The same with the class library's parameter type codes and values (dispatchdriver.h):
+    //   point->FireWithTypes(13, reinterpret_cast<const BYTE*>(VTS_PVARIANT), &cancel);
+    int FireWithTypes(DISPID dispid, const BYTE* codes, ...);
 
 private:
     struct Sink { DWORD cookie; ComPtr<IDispatch> dispatch; };
