@@ -40,7 +40,7 @@ int daysInMonth(int y, int m)
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
-bool inRange(DATE d) { return std::isfinite(d) && d >= MIN_DATE && d <= MAX_DATE; }
+bool inRange(DATE d) { return std::isfinite(d) && d > MIN_DATE - 1.0 && d < MAX_DATE + 1.0; }
 
 COleDateTime::DateTimeStatus combine(int a, int b)
 {
@@ -93,6 +93,12 @@ bool DateToParts(DATE date, DateParts* parts)
     return true;
 }
 
+bool IsValidDate(DATE date)
+{
+    DateParts parts;
+    return DateToParts(date, &parts);
+}
+
 bool PartsToDate(int year, int month, int day, int hour, int minute, int second, DATE* date)
 {
     if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)
@@ -109,7 +115,7 @@ bool PartsToDate(int year, int month, int day, int hour, int minute, int second,
 
 COleDateTime::COleDateTime() : m_dt(0), m_status(valid) {}
 
-COleDateTime::COleDateTime(DATE dtSrc) : m_dt(dtSrc), m_status(inRange(dtSrc) ? valid : invalid) {}
+COleDateTime::COleDateTime(DATE dtSrc) : m_dt(dtSrc), m_status(IsValidDate(dtSrc) ? valid : invalid) {}
 
 COleDateTime::COleDateTime(const VARIANT& varSrc) : m_dt(0), m_status(valid) { *this = varSrc; }
 
@@ -278,7 +284,7 @@ QString COleDateTime::Format(const QString& format) const
 COleDateTime& COleDateTime::operator=(DATE dtSrc)
 {
     m_dt = dtSrc;
-    m_status = inRange(dtSrc) ? valid : invalid;
+    m_status = IsValidDate(dtSrc) ? valid : invalid;
     return *this;
 }
 

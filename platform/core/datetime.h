@@ -10,7 +10,8 @@
 
 class COleDateTimeSpan;
 
-// Date limits of automation: 0100-01-01 to 9999-12-31 23:59:59.
+// Date limits of automation: the days 0100-01-01 (-657434; its times lie below, down to
+// -657434.99999) to 9999-12-31 (23:59:59 is MAX_DATE).
 inline constexpr DATE MIN_DATE = -657434.0;
 inline constexpr DATE MAX_DATE = 2958465.99998843;
 
@@ -21,6 +22,8 @@ struct DateParts {
     int dayOfYear; // 1 = 1 January
 };
 bool DateToParts(DATE date, DateParts* parts);
+// True when the value names a second between 0100-01-01 00:00:00 and 9999-12-31 23:59:59.
+bool IsValidDate(DATE date);
 // Parts into a DATE; false when a part is out of range (31 February, hour 24 ...).
 bool PartsToDate(int year, int month, int day, int hour, int minute, int second, DATE* date);
 // The encoded DATE as a plain count of days (and back), for comparison and arithmetic.

@@ -163,7 +163,7 @@ HRESULT scalarToTarget(const Scalar& s, VARTYPE vt, VARIANT* out)
     }
     case VT_DATE: {
         const double d = scalarToDouble(s);
-        if (!std::isfinite(d) || d < MIN_DATE || d > MAX_DATE)
+        if (!IsValidDate(d))
             return DISP_E_OVERFLOW;
         out->vt = VT_DATE;
         out->date = d;

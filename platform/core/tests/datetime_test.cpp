@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct PartsCase {
@@ -24,6 +26,7 @@ TEST(COleDateTime, SplitsDatesIncludingNegativeOnesAndRoundsToTheSecond)
         {45296.0 + 86399.4 / 86400, 2024, 1, 5, 23, 59, 59},
         {45296.0 + 86399.6 / 86400, 2024, 1, 6, 0, 0, 0}, // just before midnight rounds into the next day
         {MIN_DATE, 100, 1, 1, 0, 0, 0},
+        {MIN_DATE - 0.5, 100, 1, 1, 12, 0, 0},
         {MAX_DATE, 9999, 12, 31, 23, 59, 59},
         {60.0, 1900, 2, 28, 0, 0, 0},
         {61.0, 1900, 3, 1, 0, 0, 0},
@@ -117,6 +120,22 @@ TEST(COleDateTime, FormatsAndParsesText)
     EXPECT_EQ(q, QDateTime(QDate(2024, 1, 5), QTime(9, 7, 3)));
     EXPECT_EQ(COleDateTime::FromQDateTime(q), d);
     EXPECT_EQ(COleDateTime::FromQDateTime(QDateTime(QDate(2024, 1, 5), QTime(23, 59, 59, 600))).GetDay(), 6);
+}
+
+TEST(COleDateTime, TextRoundTripAcrossTheWholeRange)
+{
+    // Every 997th day from year 100 to 9999 at a time of day that changes with it.
+    for (LCID lcid : {LCID_ENGLISH_US, LCID_RUSSIAN}) {
+        for (double day = MIN_DATE; day < 2958465.0; day += 997) {
+            const COleDateTime d0(day);
+            COleDateTime d(d0.GetYear(), d0.GetMonth(), d0.GetDay(), int(day) % 24 < 0 ? -int(day) % 24 : int(day) % 24,
+                           int(std::fabs(day)) % 60, 59);
+            ASSERT_EQ(d.GetStatus(), COleDateTime::valid);
+            COleDateTime back;
+            ASSERT_TRUE(back.ParseDateTime(d.Format(0, lcid), 0, lcid)) << d.Format(0, lcid).toStdString();
+            EXPECT_EQ(back, d) << d.Format(0, lcid).toStdString();
+        }
+    }
 }
 
 } // namespace
