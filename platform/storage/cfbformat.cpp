@@ -262,6 +262,7 @@ bool Parser::buildTree(NodePtr& root) {
             used[i] = true;
             const Entry& e = entries_[i];
             if (e.type != kTypeStorage && e.type != kTypeStream) return fail(ParseError::Corrupt);
+            if (e.name.isEmpty()) return fail(ParseError::Corrupt);
             auto node = std::make_shared<Node>();
             node->name = e.name;
             node->isStorage = e.type == kTypeStorage;
@@ -280,6 +281,10 @@ bool Parser::buildTree(NodePtr& root) {
         }
         std::sort(parent->children.begin(), parent->children.end(),
                   [](const NodePtr& a, const NodePtr& b) { return compareNames(a->name, b->name) < 0; });
+        // Two siblings of one name could not be told apart by any lookup.
+        for (size_t k = 1; k < parent->children.size(); ++k)
+            if (compareNames(parent->children[k - 1]->name, parent->children[k]->name) == 0)
+                return fail(ParseError::Corrupt);
     }
     return true;
 }

@@ -204,6 +204,14 @@ TEST(CompoundFormat, DamagedImagesAreRefused) {
         {"stream size absurd", [&](QByteArray& b) { put32(b, dirEntries + 2 * 128 + 120, 0xFFFFFFF0u); },
          ParseError::Truncated},
         {"root not a root", [&](QByteArray& b) { b[dirEntries + 66] = 1; }, ParseError::Corrupt},
+        // Found by fuzzing: siblings without a name, or with one name twice.
+        {"empty name", [&](QByteArray& b) { b[dirEntries + 128 + 64] = 0; b[dirEntries + 128] = 0; },
+         ParseError::Corrupt},
+        {"same name twice",
+         [&](QByteArray& b) {
+             std::memcpy(b.data() + dirEntries + 2 * 128, b.constData() + dirEntries + 128, 66);
+         },
+         ParseError::Corrupt},
     };
     for (const Case& c : cases) {
         QByteArray img = good;
