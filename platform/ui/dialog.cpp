@@ -136,7 +136,8 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
     m_pParentWnd = pParentWnd;
     QWidget* parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
     auto t = m_indirect ? m_indirect : CResources::LoadDialog(nIDTemplate);
-    bool child = parent && t && t->hasStyle("CHILD");
+    // With a parent the dialog is a child window unless its template asks for a pop-up.
+    bool child = parent && !(t && t->hasStyle("POPUP"));
     if (!CreateDialogWindow(parent, child))
         return FALSE;
     m_modal = false;

@@ -1,0 +1,34 @@
+# Application state, dialog framework, frames and sheets of the common library.
+list(APPEND MBASE74_SOURCES
+  ui/appdata.h
+  ui/appdata.cpp
+  ui/charformat.h
+  ui/charformat.cpp
+  ui/hcdialog.h
+  ui/hcdialog.cpp
+  ui/hcsheet.h
+  ui/hcsheet.cpp
+  ui/inputdialog.h
+  ui/inputdialog.cpp
+  ui/lookfeel.h
+  ui/lookfeel.cpp
+  ui/menumanager.h
+  ui/menumanager.cpp
+  ui/singleframe.h
+  ui/singleframe.cpp
+  ui/snapmanager.h
+  ui/snapmanager.cpp
+  ui/treedialog.h
+  ui/treedialog.cpp)
+list(APPEND MBASE74_LIBS platform_ui Qt6::Widgets)
+list(APPEND MBASE74_TEST_SOURCES
+  ui/tests/qtenv.cpp
+  ui/tests/appdata_test.cpp)
+# The tests load the resource libraries built from resources/.
+add_compile_definitions(ZEM_RLL_DIR="${CMAKE_BINARY_DIR}/resources")
+function(zem_ui_test_depends)
+  if(TARGET mbase74_tests AND TARGET resource_libraries)
+    add_dependencies(mbase74_tests resource_libraries)
+  endif()
+endfunction()
+cmake_language(DEFER CALL zem_ui_test_depends)

@@ -1,0 +1,200 @@
+#include "base/ui/hcsheet.h"
+
+#include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/docview.h"
+
+#include <QPushButton>
+#include <QSizeGrip>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+BEGIN_MESSAGE_MAP(CHCPropertySheet, CPropertySheet)
+    ON_COMMAND(IDHELP, OnHelpButton)
+    ON_MESSAGE(WM_HELPPROMPTADDR, OnHelpPromptAddr)
+END_MESSAGE_MAP()
+
+CHCPropertySheet::CHCPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage)
+    : CPropertySheet(nIDCaption, pParentWnd, iSelectPage)
+{
+}
+
+CHCPropertySheet::CHCPropertySheet(const QString& caption, CWnd* pParentWnd, UINT iSelectPage)
+    : CPropertySheet(caption, pParentWnd, iSelectPage)
+{
+}
+
+CHCPropertySheet::CHCPropertySheet(const QString& caption, CWnd* pParentWnd, UINT iSelectPage,
+                                   const QPixmap& watermark, const QPixmap& header)
+    : CPropertySheet(caption, pParentWnd, iSelectPage), m_bitmap(watermark.isNull() ? header : watermark)
+{
+    // A wizard keeps the window title it is given at creation: the caption text stays empty.
+    m_strCaption.clear();
+    SetWizardMode();
+}
+
+QString CHCPropertySheet::GetHelpPath()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_pszHelpFilePath : QString();
+}
+
+QString CHCPropertySheet::GetMainHelpFile()
+{
+    return extGetAppData()->m_strMainHelpPath;
+}
+
+const DWORD* CHCPropertySheet::HelpIDs()
+{
+    // The sheet's own controls have no help: the platform answers so.
+    static const DWORD empty[2] = {0, 0};
+    return empty;
+}
+
+int CHCPropertySheet::DoModal()
+{
+    CAppData* app = extGetAppData();
+    app->EnableAll(0);
+    app->m_pModalOwner = app->m_pActiveWnd;
+    int result = CPropertySheet::DoModal();
+    app->m_pModalOwner = nullptr;
+    app->EnableAll(1);
+    return result;
+}
+
+void CHCPropertySheet::RegisterSnapControls()
+{
+    m_snap.m_pOwner = this;
+    m_snap.Add(AFX_IDC_TAB_CONTROL, 15);
+    for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP})
+        m_snap.Add(UINT(id), 12);
+}
+
+BOOL CHCPropertySheet::OnInitDialog()
+{
+    CPropertySheet::OnInitDialog();
+    if (QTabWidget* tabs = tabControl()) {
+        // One row of tabs that scrolls; without a desktop theme the tabs are drawn flat.
+        tabs->setUsesScrollButtons(true);
+        tabs->tabBar()->setExpanding(false);
+        if (!CThemeHelper::IsAppThemed())
+            tabs->setDocumentMode(true);
+    }
+    if (m_bSnap)
+        RegisterSnapControls();
+    if (!m_strCaption.isEmpty())
+        m_hWnd->setWindowTitle(m_strCaption);
+    InstallSupport(this, false);
+    m_menuManager.Install(this);
+    m_idle = new QTimer(m_hWnd);
+    QObject::connect(m_idle, &QTimer::timeout, m_hWnd, [this] { OnKickIdle(); });
+    m_idle->start(100);
+    return TRUE;
+}
+
+void CHCPropertySheet::OnKickIdle()
+{
+    if (CPropertyPage* page = GetActivePage(); page && page->m_hWnd)
+        page->SendMessage(WM_KICKIDLE, 0, 0);
+}
+
+void CHCPropertySheet::OnSize(UINT nType, int cx, int cy)
+{
+    if (m_bSnap && m_hWnd && nType != SIZE_MINIMIZED)
+        m_snap.OnSize(cx, cy);   // the pages follow the tab control through its layout
+    if (m_hWnd)
+        m_hWnd->update();
+}
+
+void CHCPropertySheet::OnHelpButton()
+{
+    CPropertyPage* page = GetActivePage();
+    if (!page || !page->m_hWnd)
+        return;
+    LRESULT context = page->SendMessage(WM_HELPHITTEST, 0, 0);
+    if (!context)
+        return;
+    QString file = GetMainHelpFile();
+    if (file.isEmpty())
+        file = GetHelpPath();
+    if (CWinApp* app = AfxGetApp())
+        app->HtmlHelpOrWinHelp(file, HELP_CONTEXT, std::uintptr_t(context));
+}
+
+LRESULT CHCPropertySheet::OnHelpPromptAddr(WPARAM, LPARAM)
+{
+    return reinterpret_cast<LRESULT>(&m_nHelpPromptContext);
+}
+
+// --- resizable sheet ------------------------------------------------------------------------
+
+CHCPropertySheetSnap::CHCPropertySheetSnap(const QString& caption, CWnd* pParentWnd, UINT iSelectPage)
+    : CHCPropertySheet(caption, pParentWnd, iSelectPage)
+{
+}
+
+void CHCPropertySheetSnap::EnableSnap2(const QString& sizeEntry)
+{
+    if (m_bSnapEnabled || !m_hWnd)
+        return;
+    m_bSnapEnabled = true;
+    m_bSnap = true;
+    m_strSizeEntry = sizeEntry;
+    RegisterSnapControls();
+    QRect r;
+    GetWindowRect(r);
+    m_minTrackSize = r.size();
+    // Every such sheet has a sizing border: interactive resizing stops at the initial size.
+    m_hWnd->setMinimumSize(m_hWnd->size());
+    m_hWnd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    auto* grip = new QSizeGrip(m_hWnd);
+    grip->setObjectName(QStringLiteral("sheetGrip"));
+    grip->resize(16, 16);
+    grip->move(m_hWnd->width() - 16, m_hWnd->height() - 16);
+    grip->show();
+}
+
+void CHCPropertySheetSnap::RestoreSize()
+{
+    if (m_bSizeRestored || !m_hWnd)
+        return;
+    m_bSizeRestored = true;
+    const QString stored = GetUserProfile().GetProfileString(GetSnapSection(), m_strSizeEntry);
+    if (stored.isEmpty())
+        return;
+    const QStringList parts = stored.split(QLatin1Char(','));
+    if (parts.size() < 2 || parts[0].isEmpty() || parts[1].isEmpty())
+        return;
+    const int width = parts[0].toInt(), height = parts[1].toInt();
+    if (width < 1 || height < 1)
+        return;
+    // Applied as stored: only interactive resizing is held at the minimum.
+    m_hWnd->setMinimumSize(0, 0);
+    QRect r(m_hWnd->frameGeometry().topLeft(), QSize(width, height));
+    extFitToScreen(r);
+    MoveWindow(r, TRUE);
+}
+
+void CHCPropertySheetSnap::OnKickIdle()
+{
+    for (QPushButton* b : m_hWnd->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        int id = b->property("zemCtrlId").toInt();
+        if (id == IDOK)
+            b->setEnabled(IsOKEnabled());
+        else if (id == IDCANCEL)
+            b->setEnabled(true);
+    }
+    CHCPropertySheet::OnKickIdle();
+}
+
+void CHCPropertySheetSnap::OnDestroy()
+{
+    if (!m_strSizeEntry.isEmpty() && m_hWnd) {
+        QRect r;
+        GetWindowRect(r);
+        GetUserProfile().WriteProfileString(GetSnapSection(), m_strSizeEntry,
+                                            QStringLiteral("%1,%2").arg(r.width()).arg(r.height()));
+    }
+}

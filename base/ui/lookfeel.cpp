@@ -1,0 +1,188 @@
+#include "base/ui/lookfeel.h"
+
+#include "base/ui/appdata.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QScreen>
+
+#include <cstring>
+
+QColor AfxColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+COLORREF AfxColorRef(const QColor& c)
+{
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+QFont* extGetCyrillicFontBold()
+{
+    static QFont* font = nullptr;
+    if (!font) {
+        font = new QFont(extGetAppData()->GetUIFont());
+        font->setWeight(QFont::Bold);
+    }
+    return font;
+}
+
+void extSetCyrillicFontBold(CWnd* pWnd)
+{
+    if (pWnd && pWnd->m_hWnd)
+        pWnd->SetFont(*extGetCyrillicFontBold(), TRUE);
+}
+
+void extSetCyrillicFont(CWnd*)
+{
+}
+
+COLORREF LightenColor(COLORREF color, double factor)
+{
+    if (!(factor > 0 && factor <= 1))
+        return color;
+    auto up = [factor](int c) { return int(c + factor * (255 - c)); };
+    return RGB(up(GetRValue(color)), up(GetGValue(color)), up(GetBValue(color)));
+}
+
+COLORREF DarkenColor(COLORREF color, double factor)
+{
+    if (!(factor > 0 && factor <= 1))
+        return color;
+    auto down = [factor](int c) { return int(c - factor * c); };
+    return RGB(down(GetRValue(color)), down(GetGValue(color)), down(GetBValue(color)));
+}
+
+COLORREF extGetBackColor()
+{
+    return LightenColor(AfxColorRef(QApplication::palette().color(QPalette::Button)), 0.5);
+}
+
+const QBrush& extGetBackBrush()
+{
+    // The colour of the moment it is first asked for; later palette changes do not move it.
+    static const QBrush brush(AfxColor(extGetBackColor()));
+    return brush;
+}
+
+std::array<COLORREF, 16>& AfxCustomColors()
+{
+    static std::array<COLORREF, 16> colours = [] {
+        std::array<COLORREF, 16> c;
+        c.fill(RGB(255, 255, 255));
+        return c;
+    }();
+    return colours;
+}
+
+void extSaveCustomColors()
+{
+    const auto& c = AfxCustomColors();
+    GetUserProfile().WriteProfileBinary(QStringLiteral("Options"), QStringLiteral("CustomColor"),
+                                        QByteArray(reinterpret_cast<const char*>(c.data()), 64));
+}
+
+void extLoadCustomColors()
+{
+    QByteArray data;
+    if (GetUserProfile().GetProfileBinary(QStringLiteral("Options"), QStringLiteral("CustomColor"), data) &&
+        data.size() == 64)
+        std::memcpy(AfxCustomColors().data(), data.constData(), 64);
+}
+
+void extFitToScreen(QRect& r, const QRect& w)
+{
+    if (r.left() < 0)
+        r.translate(-r.left(), 0);
+    if (r.top() < 0)
+        r.translate(0, -r.top());
+    if (r.width() > w.width()) {
+        r.setLeft(w.left());
+        r.setWidth(w.width());
+    }
+    if (r.height() > w.height()) {
+        r.setTop(w.top());
+        r.setHeight(w.height());
+    }
+    const int right = r.left() + r.width(), wRight = w.left() + w.width();
+    if (right > wRight)
+        r.translate(-(right - wRight), 0);
+    const int bottom = r.top() + r.height(), wBottom = w.top() + w.height();
+    if (bottom > wBottom)
+        r.translate(0, -(bottom - wBottom));
+}
+
+void extFitToScreen(QRect& rect)
+{
+    QRect work(0, 0, 1024, 768);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (QScreen* s = app->primaryScreen())
+            work = s->availableGeometry();
+    extFitToScreen(rect, work);
+}
+
+namespace {
+
+PopupMenuHook& popupHook()
+{
+    static PopupMenuHook hook;
+    return hook;
+}
+
+BOOL trackPopup(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags, int nDefault)
+{
+    auto bar = CResources::LoadMenu(nIDMenu);
+    if (!bar || nSubMenu < 0 || nSubMenu >= int(bar->children.size()))
+        return FALSE;
+    QMenu menu(pOwner ? pOwner->m_hWnd : nullptr);
+    AfxBuildMenu(&menu, bar->children[size_t(nSubMenu)]);
+    const QList<QAction*> items = menu.actions();
+    if (nDefault >= 0 && nDefault < items.size())
+        menu.setDefaultAction(items[nDefault]);
+    QAction* chosen = popupHook() ? popupHook()(&menu, point) : menu.exec(point);
+    UINT id = AfxActionId(chosen);
+    if (nFlags & TPM_RETURNCMD)
+        return BOOL(id);
+    if (id && pOwner)
+        pOwner->SendMessage(WM_COMMAND, id, 0);
+    return TRUE;
+}
+
+} // namespace
+
+PopupMenuHook AfxSetPopupMenuHook(PopupMenuHook hook)
+{
+    PopupMenuHook old = std::move(popupHook());
+    popupHook() = std::move(hook);
+    return old;
+}
+
+BOOL extTrackPopupMenu(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags, bool bFirstDefault)
+{
+    return trackPopup(nIDMenu, nSubMenu, pOwner, point, nFlags, bFirstDefault ? 0 : -1);
+}
+
+BOOL extTrackPopupMenu2(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags, int nDefaultItem)
+{
+    return trackPopup(nIDMenu, nSubMenu, pOwner, point, nFlags, nDefaultItem);
+}
+
+namespace {
+int g_themed = -1;
+}
+
+BOOL CThemeHelper::IsAppThemed()
+{
+    return g_themed != 0;
+}
+
+void CThemeHelper::SetAppThemed(BOOL themed)
+{
+    g_themed = themed ? 1 : 0;
+}
