@@ -566,6 +566,16 @@ const CRuntimeClass* CArchive::readClassAfterTag(WORD wTag, DWORD tag, const CRu
 
 CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
 {
+    return readObject(pClassRefRequested, true);
+}
+
+CObject* CArchive::ReadNewObject(const CRuntimeClass* pClassRefRequested)
+{
+    return readObject(pClassRefRequested, false);
+}
+
+CObject* CArchive::readObject(const CRuntimeClass* pClassRefRequested, bool allowReference)
+{
     RequireLoading();
     WORD wTag;
     *this >> wTag;
@@ -574,6 +584,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
         // A reference to an object already read, or null.
         if (tag == 0)
             return nullptr;
+        if (!allowReference)
+            throw CArchiveException(CArchiveException::badIndex,
+                                    QStringLiteral("second reference to object %1").arg(tag));
         if (tag >= static_cast<DWORD>(m_loadMap.size()) || m_loadIsClass[tag] || !m_loadMap[tag])
             throw CArchiveException(CArchiveException::badIndex, QStringLiteral("object reference %1").arg(tag));
         auto* pOb = static_cast<CObject*>(const_cast<void*>(m_loadMap[tag]));

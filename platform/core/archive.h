@@ -132,6 +132,10 @@ public:
     // given), badSchema when the schema differs, badIndex for a reference out of
     // range. The caller owns the object.
     CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
+    // As ReadObject for owners of what they read (item lists, rows, cells): only null or
+    // a new object is accepted; a back-reference raises badIndex, so damaged input cannot
+    // give one object two owners.
+    CObject* ReadNewObject(const CRuntimeClass* pClassRefRequested);
     void WriteClass(const CRuntimeClass* pClassRef);
     const CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr, UINT* pSchema = nullptr);
     // The schema stored with the object being read (for versionable classes).
@@ -155,6 +159,7 @@ private:
     template <typename T> CArchive& writeLE(T v);
     template <typename T> CArchive& readLE(T& v);
     DWORD readObjectTag(WORD wTag);
+    CObject* readObject(const CRuntimeClass* pClassRefRequested, bool allowReference);
     const CRuntimeClass* readClassAfterTag(WORD wTag, DWORD tag, const CRuntimeClass* pClassRefRequested,
                                            UINT* pSchema);
     void writeTag(DWORD index, bool classRef);

@@ -41,7 +41,7 @@ public:
             ar << m_child;
         } else {
             m_schema = ar.GetObjectSchema();
-            ar >> m_child;
+            m_child = ar.ReadNewObject(nullptr); // the box owns its child
         }
     }
 };
@@ -269,6 +269,18 @@ TEST(Archive, RefusesDamagedInputWithAClearCause)
     // An object that does not derive from the class asked for is refused.
     const QByteArray item = itemClass + hex("07000000");
     EXPECT_THROW(load(item, [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CZemTestBox)); }), CArchiveException);
+    // An owner reading with ReadNewObject refuses a second reference to the same object.
+    CZemTestItem shared;
+    const QByteArray twice = store([&](CArchive& ar) { ar << &shared << &shared; });
+    try {
+        load(twice, [](CArchive& ar) {
+            std::unique_ptr<CObject> first(ar.ReadNewObject(nullptr));
+            ar.ReadNewObject(nullptr);
+        });
+        ADD_FAILURE() << "no exception";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+    }
     // Boxes nested far too deep stop before the stack runs out.
     QByteArray deep = hex("ffff0200") + hex("0b00") + QByteArray("CZemTestBox");
     for (int k = 0; k < 1000; ++k)
@@ -279,6 +291,49 @@ TEST(Archive, RefusesDamagedInputWithAClearCause)
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
     }
+}
+
+TEST(Archive, DamagedCopiesOfARecordAreReadOrRefusedNeverMisread)
+{
+    CZemTestBox box;
+    auto* item = new CZemTestItem;
+    item->m_value = 77;
+    box.m_child = item;
+    const QByteArray good = store([&](CArchive& ar) {
+        ar << &box << QStringLiteral("текст") << COleVariant(u"значение");
+        ar.WriteByteArray(QByteArray(40, 'z'));
+        ar << &box;
+    });
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(seed >> 33);
+    };
+    int refused = 0;
+    for (int k = 0; k < 3000; ++k) {
+        QByteArray bad = good;
+        for (int flips = 1 + int(next() % 3); flips > 0; --flips)
+            bad[qsizetype(next() % unsigned(bad.size()))] = char(next());
+        if (k % 5 == 0)
+            bad.truncate(qsizetype(next() % unsigned(bad.size())));
+        try {
+            load(bad, [](CArchive& ar) {
+                std::unique_ptr<CObject> first(ar.ReadObject(nullptr));
+                QString s;
+                COleVariant v;
+                ar >> s >> v;
+                ar.ReadByteArray();
+                // A reference back to the box itself, or a new object that is ours.
+                CObject* again = ar.ReadObject(nullptr);
+                auto* box = dynamic_cast<CZemTestBox*>(first.get());
+                if (again != first.get() && !(box && again == box->m_child))
+                    delete again;
+            });
+        } catch (const CArchiveException&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // A pipe-like device: its size is unknown, so claimed lengths cannot be checked ahead.

@@ -224,6 +224,29 @@ TEST(VariantChangeType, NumbersAndMoneyFromText)
     }
 }
 
+TEST(VariantChangeType, MoneyAndWholeNumbersSurviveTheTextRoundTrip)
+{
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < 2000; ++k) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const LONGLONG count = static_cast<LONGLONG>(seed) >> (k % 60); // all magnitudes
+        for (LCID lcid : {LCID_ENGLISH_US, LCID_RUSSIAN}) {
+            for (VARTYPE vt : {VARTYPE(VT_CY), VARTYPE(VT_I8)}) {
+                COleVariant v;
+                v.vt = vt;
+                v.llVal = count;
+                VARIANT textual, back;
+                VariantInit(&textual);
+                VariantInit(&back);
+                ASSERT_EQ(VariantChangeTypeEx(&textual, &v, lcid, 0, VT_BSTR), S_OK);
+                ASSERT_EQ(VariantChangeTypeEx(&back, &textual, lcid, 0, vt), S_OK) << BstrToQString(textual.bstrVal).toStdString();
+                EXPECT_EQ(back.llVal, count);
+                VariantClear(&textual);
+            }
+        }
+    }
+}
+
 TEST(VariantChangeType, MoneyAndDatesFromNumbers)
 {
     VARIANT out;
