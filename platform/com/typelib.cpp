@@ -300,10 +300,12 @@ public:
     HRESULT SaveAllChanges() override { return S_OK; }
     HRESULT DeleteTypeInfo(const OLECHAR* szName) override
     {
-        // Only a description that nobody else refers to may go; references hold raw pointers.
+        // The description leaves the library's list but stays alive with the library: readers
+        // may still hold it, and other descriptions may refer to it.
         QString name = OleStrToQString(szName);
         for (auto it = m_infos.begin(); it != m_infos.end(); ++it) {
             if ((*it)->name().compare(name, Qt::CaseInsensitive) != 0) continue;
+            m_removed.push_back(std::move(*it));
             m_infos.erase(it);
             return S_OK;
         }
@@ -329,6 +331,7 @@ private:
     QString m_name, m_doc, m_helpFile;
     DWORD m_help = 0;
     std::vector<std::unique_ptr<CTypeInfo>> m_infos;
+    std::vector<std::unique_ptr<CTypeInfo>> m_removed;
 };
 
 HRESULT CTypeInfo::QueryInterface(REFIID iid, void** ppv)

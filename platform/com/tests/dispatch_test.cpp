@@ -7,6 +7,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/olefont.h"
 #include "platform/com/tests/comtest.h"
+#include "platform/core/safearray.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ public:
                 .method(u"Swap", 31, &CTestBook::Swap, {u"A", u"B"})
                 .property(u"Cell", 32, &CTestBook::GetCell, &CTestBook::SetCell, {u"Row", u"Col"})
                 .method(u"Fail", 33, &CTestBook::Fail)
+                .method(u"SumArray", 34, &CTestBook::SumArray, {u"Values"})
                 .readOnly(u"Item", 8, &CTestBook::Item, {u"Index"})
                 .alias(u"_Item", DISPID_VALUE, 8)
                 .readOnly(u"_NewEnum", DISPID_NEWENUM, &CTestBook::NewEnum);
@@ -56,6 +58,22 @@ public:
     }
     QString GetCell(LONG row, LONG col) { return m_cells.value(row * 100 + col); }
     void SetCell(LONG row, LONG col, const QString& text) { m_cells[row * 100 + col] = text; }
+    // Adds up an array of values, as ranges take them from scripts (also by reference).
+    double SumArray(const VARIANT& values)
+    {
+        if (!(values.vt & VT_ARRAY) || SafeArrayGetDim(values.parray) != 1) Fail();
+        LONG lo = 0, hi = -1;
+        SafeArrayGetLBound(values.parray, 1, &lo);
+        SafeArrayGetUBound(values.parray, 1, &hi);
+        double sum = 0;
+        for (LONG i = lo; i <= hi; ++i) {
+            COleVariant v;
+            SafeArrayGetElement(values.parray, &i, &v);
+            v.ChangeType(VT_R8);
+            sum += v.dblVal;
+        }
+        return sum;
+    }
     void Fail() { throw COleDispatchException(10000, QStringLiteral("Недопустимое значение аргумента")); }
     IDispatch* Item(LONG index)
     {
@@ -198,6 +216,24 @@ TEST_F(DispatchFixture, ByReferenceArgumentsAreWrittenBack)
     EXPECT_EQ(x.lVal, 1);
 }
 
+TEST_F(DispatchFixture, ArrayArgumentsArriveWhole)
+{
+    COleVariant arr;
+    arr.vt = VT_ARRAY | VT_VARIANT;
+    arr.parray = SafeArrayCreateVector(VT_VARIANT, 1, 3);
+    for (LONG i = 1; i <= 3; ++i) {
+        COleVariant v(LONG(i * 10));
+        SafeArrayPutElement(arr.parray, &i, &v);
+    }
+    CallResult r = invoke(d, 34, DISPATCH_METHOD, {arr});
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.value.dblVal, 60.0);
+    r = invoke(d, 34, DISPATCH_METHOD, {DispRef(&arr)});
+    EXPECT_EQ(r.value.dblVal, 60.0);
+    EXPECT_EQ(SafeArrayElementCount(arr.parray), 3u);   // the caller's array is untouched
+    EXPECT_EQ(invoke(d, 34, DISPATCH_METHOD, {i4(1)}).errorNumber, 10000);
+}
+
 TEST_F(DispatchFixture, ExceptionsCarryCodeSourceAndText)
 {
     SetAutomationSourceName("Zemvik");
@@ -258,6 +294,57 @@ TEST_F(DispatchFixture, ReferenceCountingAndInterfaces)
     EXPECT_EQ(d->QueryInterface(IID_IConnectionPointContainer, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(CCmdTarget::FromIDispatch(d), book);
+}
+
+} // namespace
+
+namespace {
+
+const IID IID_ITestSheet = {0x11111112, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+// A derived class extends its base's table: base members answer, a member of the same DISPID is
+// replaced, and the type information lists each DISPID once.
+class CTestSheet : public CTestBook {
+public:
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap()
+    {
+        static const DispatchMap map = [] {
+            DispatchMap m(QStringLiteral("ITestSheet"), IID_ITestSheet, &CTestBook::dispatchMap());
+            DispatchMapBuilder<CTestSheet>(m)
+                .readOnly(u"TypeName", 6, &CTestSheet::GetSheetTypeName)
+                .readOnly(u"Index", 50, &CTestSheet::GetIndex);
+            return m;
+        }();
+        return map;
+    }
+    QString GetSheetTypeName() { return QStringLiteral("ShtSheet"); }
+    LONG GetIndex() { return 4; }
+};
+
+TEST(DispatchInheritance, DerivedTablesExtendAndReplace)
+{
+    auto* sheet = new CTestSheet;
+    IDispatch* d = sheet->GetIDispatch(false);
+    EXPECT_EQ(BstrToQString(invokeByName(d, "typename", DISPATCH_PROPERTYGET).value.bstrVal), "ShtSheet");
+    EXPECT_EQ(invokeByName(d, "Index", DISPATCH_PROPERTYGET).value.lVal, 4);
+    EXPECT_EQ(invokeByName(d, "Sum", DISPATCH_METHOD, {i4(1), i4(2)}).value.lVal, 12);
+    ComPtr<ITypeInfo> ti;
+    ASSERT_EQ(d->GetTypeInfo(0, 0, &ti), S_OK);
+    TYPEATTR* ta = nullptr;
+    ti->GetTypeAttr(&ta);
+    EXPECT_EQ(ta->guid, IID_ITestSheet);
+    const WORD funcs = ta->cFuncs;
+    ti->ReleaseTypeAttr(ta);
+    int typeNames = 0;
+    for (UINT i = 0; i < funcs; ++i) {
+        FUNCDESC* fd = nullptr;
+        ti->GetFuncDesc(i, &fd);
+        typeNames += fd->memid == 6;
+        ti->ReleaseFuncDesc(fd);
+    }
+    EXPECT_EQ(typeNames, 1);
+    sheet->ExternalRelease();
 }
 
 } // namespace
