@@ -1,5 +1,6 @@
 # Packer, property sets and name redirection.
 list(APPEND MBASE74_SOURCES
+  storage/bytearrayvs6.cpp
   storage/compressor.cpp
   storage/propertyset.cpp
   storage/summinfo.cpp

@@ -2,6 +2,11 @@
 
 #include "base/storage/compressor.h"
 
+#include "base/storage/bytearrayvs6.h"
+#include "platform/core/archive.h"
+
+#include <QBuffer>
+
 #include "platform/core/ansi.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +153,24 @@ TEST(Compressor, APackerWithHistoryStillPacksCorrectly) {
     ASSERT_TRUE(reader.Expand(b, fromB, 600));
     EXPECT_EQ(fromA, text);
     EXPECT_EQ(fromB, text);
+}
+
+TEST(Compressor, PackedBytesTravelThroughAnArchive) {
+    QByteArray packed;
+    CCompressor().Compress(QStringLiteral("Sub Main()\r\nEnd Sub\r\n").repeated(4000), packed);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        CArchive ar(&buffer, CArchive::store);
+        CByteArrayVS6(packed).Serialize2(ar);
+    }
+    const quint16 count = quint16(uint8_t(buffer.data()[0]) | uint8_t(buffer.data()[1]) << 8);
+    EXPECT_EQ(count, quint16(packed.size()));  // a short count, then the bytes
+    EXPECT_EQ(buffer.data().mid(2), packed);
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    CArchive ar(&buffer, CArchive::load);
+    CByteArrayVS6 back;
+    back.Serialize2(ar);
+    EXPECT_EQ(back, packed);
 }
