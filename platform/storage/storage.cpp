@@ -83,6 +83,16 @@ HRESULT StgIsStorageFile(const QString& path) {
     return head.size() == 512 && head.startsWith(QByteArray(kSignature, 8)) ? S_OK : S_FALSE;
 }
 
+HRESULT CreateStreamOnMemory(const QByteArray& initial, IStream** ppstm) {
+    if (!ppstm) return STG_E_INVALIDPOINTER;
+    auto node = std::make_shared<cfb::Node>();
+    node->data = initial;
+    Mode mode;
+    storageimpl::parseMode(STGM_READWRITE | STGM_SHARE_EXCLUSIVE, mode);
+    *ppstm = new storageimpl::StreamObject(nullptr, node, mode);
+    return S_OK;
+}
+
 HRESULT WriteClassStg(IStorage* pStg, REFCLSID rclsid) {
     if (!pStg) return STG_E_INVALIDPOINTER;
     return pStg->SetClass(rclsid);

@@ -137,5 +137,9 @@ HRESULT StgIsStorageFile(const QString& path);
 HRESULT WriteClassStg(IStorage* pStg, REFCLSID rclsid);
 HRESULT ReadClassStg(IStorage* pStg, CLSID* pclsid);
 
+// A stream over memory, in place of a stream on a global memory block: it starts
+// with `initial`, grows as it is written and lives until its last Release.
+HRESULT CreateStreamOnMemory(const QByteArray& initial, IStream** ppstm);
+
 // The current time as a FILETIME value: 100-nanosecond intervals since 1601-01-01 UTC.
 ULONGLONG CoFileTimeNow();

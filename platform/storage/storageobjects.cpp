@@ -293,7 +293,7 @@ HRESULT StreamObject::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
     if (end > node_->data.size()) node_->data.resize(end, '\0');
     std::memcpy(node_->data.data() + pos_, pv, cb);
     pos_ += cb;
-    file_->touch();
+    if (file_) file_->touch();
     if (pcbWritten) *pcbWritten = cb;
     return S_OK;
 }
@@ -318,7 +318,7 @@ HRESULT StreamObject::SetSize(ULONGLONG size) {
     if (!mode_.write) return STG_E_ACCESSDENIED;
     if (size > kMaxStreamSize) return STG_E_MEDIUMFULL;
     node_->data.resize(qsizetype(size), '\0');
-    file_->touch();
+    if (file_) file_->touch();
     return S_OK;
 }
 

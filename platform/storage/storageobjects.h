@@ -56,6 +56,7 @@ private:
 
 class StreamObject final : public IStream {
 public:
+    // file may be null for a stream over memory.
     StreamObject(std::shared_ptr<DocFile> file, cfb::NodePtr node, const Mode& mode);
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override;

@@ -301,3 +301,22 @@ TEST_F(StorageFiles, StreamsSeekGrowAndShrink) {
     ASSERT_EQ(s->Read(buf, sizeof buf, &read), S_OK);
     EXPECT_EQ(read, 0u);  // reading at the end is no error
 }
+
+TEST_F(StorageFiles, MemoryStreamsTakeCopiesOfFileStreams) {
+    Ref<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(path(QStringLiteral("m.zcp")), kCreate, root.out()), S_OK);
+    writeStream(root.p, QStringLiteral("State"), QByteArrayLiteral("control state"));
+    Ref<IStream> from, memory;
+    ASSERT_EQ(root->OpenStream(QStringLiteral("State"), kStream, from.out()), S_OK);
+    ASSERT_EQ(CreateStreamOnMemory(QByteArrayLiteral(">"), memory.out()), S_OK);
+    ASSERT_EQ(memory->Seek(0, STREAM_SEEK_END, nullptr), S_OK);
+    ULONGLONG read = 0, written = 0;
+    ASSERT_EQ(from->CopyTo(memory.p, 7, &read, &written), S_OK);
+    EXPECT_EQ(read, 7u);
+    EXPECT_EQ(written, 7u);
+    ASSERT_EQ(memory->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+    char buf[16];
+    ULONG n = 0;
+    ASSERT_EQ(memory->Read(buf, sizeof buf, &n), S_OK);
+    EXPECT_EQ(QByteArray(buf, int(n)), QByteArrayLiteral(">control"));
+}
