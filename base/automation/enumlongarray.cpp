@@ -16,7 +16,7 @@ IEnumVARIANT* CEnumLongArray::GetEnumVARIANT(bool addRef)
 void* CEnumLongArray::GetInterface(REFIID iid)
 {
     if (IsEqualGUID(iid, IID_IEnumVARIANT)) return static_cast<IEnumVARIANT*>(&m_xEnumVARIANT);
-    return CCmdTarget::GetInterface(iid);
+    return CAutomationObject::GetInterface(iid);
 }
 
 HRESULT CEnumLongArray::XEnumVARIANT::Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched)

@@ -12,9 +12,9 @@
 
 #include <vector>
 
-#include "platform/com/cmdtarget.h"
+#include "platform/com/automationobject.h"
 
-class CEnumLongArray : public CCmdTarget {
+class CEnumLongArray : public CAutomationObject {
 public:
     CEnumLongArray();
     ~CEnumLongArray() override;

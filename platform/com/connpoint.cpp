@@ -6,7 +6,7 @@
 #include "platform/com/dispatchdriver.h"
 #include "platform/com/enumerators.h"
 
-CConnectionPoint::CConnectionPoint(CCmdTarget* owner, const IID& iid)
+CConnectionPoint::CConnectionPoint(CAutomationObject* owner, const IID& iid)
     : CNestedInterface<IConnectionPoint>(owner), m_iid(iid)
 {
 }

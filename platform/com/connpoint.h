@@ -18,11 +18,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/com/cmdtarget.h"
+#include "platform/com/automationobject.h"
 
 class CConnectionPoint final : public CNestedInterface<IConnectionPoint> {
 public:
-    CConnectionPoint(CCmdTarget* owner, const IID& iid);
+    CConnectionPoint(CAutomationObject* owner, const IID& iid);
     ~CConnectionPoint();
 
     HRESULT GetConnectionInterface(IID* pIID) override;

@@ -3,7 +3,7 @@
 #include <deque>
 #include <new>
 
-#include "platform/com/cmdtarget.h"
+#include "platform/com/automationobject.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/oleexception.h"
 
@@ -154,7 +154,7 @@ HRESULT raise(const COleDispatchException& e, EXCEPINFO* ei)
 
 } // namespace
 
-HRESULT DispatchMap::Invoke(CCmdTarget* object, DISPID dispid, REFIID riid, WORD flags,
+HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID riid, WORD flags,
                             DISPPARAMS* dp, VARIANT* result, EXCEPINFO* ei, UINT* argErr) const
 {
     if (!IsEqualGUID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;

@@ -6,7 +6,7 @@
 // table answers IDispatch (GetIDsOfNames case-insensitively, Invoke with the automation rules)
 // and produces the class's type information (a dispinterface), so the two cannot disagree.
 //
-//   class CBook : public CCmdTarget {
+//   class CBook : public CAutomationObject {
 //   public:
 //       const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
 //       static const DispatchMap& dispatchMap()
@@ -51,7 +51,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/olevariant.h"
 
-class CCmdTarget;
+class CAutomationObject;
 
 // A by-reference VARIANT argument pointing at `target` (VT_BYREF | VT_VARIANT), for calls whose
 // callee writes results back. No ownership.
@@ -73,7 +73,7 @@ public:
     VARIANT& arg(size_t i) const { return *args[i]; }
 };
 
-using DispHandler = std::function<void(CCmdTarget*, DispCall&)>;
+using DispHandler = std::function<void(CAutomationObject*, DispCall&)>;
 
 struct DispMember {
     enum Kind { Method, Property };
@@ -117,7 +117,7 @@ public:
 
     // The IDispatch halves for an object of this class.
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) const;
-    HRESULT Invoke(CCmdTarget* object, DISPID dispid, REFIID riid, WORD flags, DISPPARAMS* params,
+    HRESULT Invoke(CAutomationObject* object, DISPID dispid, REFIID riid, WORD flags, DISPPARAMS* params,
                    VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) const;
 
     // This table as a dispinterface (deriving from IDispatch of the standard library), made once
@@ -236,7 +236,7 @@ public:
         m.kind = DispMember::Method;
         m.resultVt = dispatch_detail::RetOf<R>::vt;
         m.params = dispatch_detail::params<A...>(names);
-        m.get = [fn](CCmdTarget* o, DispCall& c) {
+        m.get = [fn](CAutomationObject* o, DispCall& c) {
             dispatch_detail::call(static_cast<T*>(o), fn, c, std::index_sequence_for<A...>{});
         };
         if (id == DISPID_NEWENUM) m.funcFlags |= FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN;
@@ -253,7 +253,7 @@ public:
     {
         static_assert(sizeof...(B) == sizeof...(A) + 1, "the writer takes the reader's parameters and the value");
         readOnly(name, id, get, names);
-        m_last->put = [set](CCmdTarget* o, DispCall& c) {
+        m_last->put = [set](CAutomationObject* o, DispCall& c) {
             dispatch_detail::call(static_cast<T*>(o), set, c, std::index_sequence_for<B...>{});
         };
         using Last = std::tuple_element_t<sizeof...(B) - 1, std::tuple<B...>>;

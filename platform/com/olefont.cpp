@@ -45,7 +45,7 @@ const DispatchMap& CStdFont::dispatchMap()
 void* CStdFont::GetInterface(REFIID iid)
 {
     if (IsEqualGUID(iid, IID_IFontDisp)) return GetIDispatch(false);
-    return CCmdTarget::GetInterface(iid);
+    return CAutomationObject::GetInterface(iid);
 }
 
 void CStdFont::changed(DISPID id)

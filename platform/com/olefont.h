@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/com/cmdtarget.h"
+#include "platform/com/automationobject.h"
 
 extern const IID IID_IFont;
 extern const IID IID_IFontDisp;
@@ -27,7 +27,7 @@ struct FONTDESC {
     BOOL fStrikethrough;
 };
 
-class CStdFont : public CCmdTarget {
+class CStdFont : public CAutomationObject {
 public:
     CStdFont();
     explicit CStdFont(const FONTDESC& desc);

@@ -108,7 +108,7 @@ const DispatchMap& CStdPicture::dispatchMap()
 void* CStdPicture::GetInterface(REFIID iid)
 {
     if (IsEqualGUID(iid, IID_IPictureDisp)) return GetIDispatch(false);
-    return CCmdTarget::GetInterface(iid);
+    return CAutomationObject::GetInterface(iid);
 }
 
 HRESULT CStdPicture::load(const QByteArray& data)

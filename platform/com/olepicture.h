@@ -8,7 +8,7 @@
 
 #include <QByteArray>
 
-#include "platform/com/cmdtarget.h"
+#include "platform/com/automationobject.h"
 
 extern const IID IID_IPicture;
 extern const IID IID_IPictureDisp;
@@ -21,7 +21,7 @@ inline constexpr SHORT PICTYPE_METAFILE = 2;
 inline constexpr SHORT PICTYPE_ICON = 3;
 inline constexpr SHORT PICTYPE_ENHMETAFILE = 4;
 
-class CStdPicture : public CCmdTarget {
+class CStdPicture : public CAutomationObject {
 public:
     CStdPicture();
 

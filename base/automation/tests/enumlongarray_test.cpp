@@ -5,7 +5,7 @@
 
 namespace {
 
-class CElement : public CCmdTarget {
+class CElement : public CAutomationObject {
 public:
     explicit CElement(LONG id) : m_id(id) { EnableAutomation(); }
     LONG m_id;
@@ -25,7 +25,7 @@ public:
 LONG idOf(const VARIANT& v)
 {
     if (v.vt != VT_DISPATCH || !v.pdispVal) return -1;
-    return static_cast<CElement*>(CCmdTarget::FromIDispatch(v.pdispVal))->m_id;
+    return static_cast<CElement*>(CAutomationObject::FromIDispatch(v.pdispVal))->m_id;
 }
 
 struct EnumFixture : ::testing::Test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/cmdtarget.h"
+#include "platform/com/automationobject.h"
 #include "platform/com/enumerators.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/olefont.h"
@@ -13,7 +13,7 @@ namespace {
 
 const IID IID_ITestBook = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-class CTestBook : public CCmdTarget {
+class CTestBook : public CAutomationObject {
 public:
     CTestBook() { EnableAutomation(); }
 
@@ -293,7 +293,7 @@ TEST_F(DispatchFixture, ReferenceCountingAndInterfaces)
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(d->QueryInterface(IID_IConnectionPointContainer, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(CCmdTarget::FromIDispatch(d), book);
+    EXPECT_EQ(CAutomationObject::FromIDispatch(d), book);
 }
 
 } // namespace

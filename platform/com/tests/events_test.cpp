@@ -11,7 +11,7 @@ namespace {
 const IID IID_ITestEvents = {0x22222222, 0x1111, 0x3333, {8, 7, 6, 5, 4, 3, 2, 1}};
 const IID IID_ISink = {0x33333333, 0x1111, 0x3333, {8, 7, 6, 5, 4, 3, 2, 1}};
 
-class CSource : public CCmdTarget {
+class CSource : public CAutomationObject {
 public:
     CSource()
     {
@@ -23,7 +23,7 @@ public:
 };
 
 // A sink as a script engine makes one: an IDispatch answering the events by DISPID.
-class CSink : public CCmdTarget {
+class CSink : public CAutomationObject {
 public:
     explicit CSink(bool fail = false, LONG vote = 1) : m_fail(fail), m_vote(vote) { EnableAutomation(); }
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
@@ -161,7 +161,7 @@ TEST_F(EventsFixture, AdviseUnadviseAndEnumeration)
 
 TEST_F(EventsFixture, ASinkWithoutDispatchIsRefused)
 {
-    CCmdTarget* plain = new CCmdTarget;   // no automation: answers IUnknown only
+    CAutomationObject* plain = new CAutomationObject;   // no automation: answers IUnknown only
     DWORD cookie = 7;
     EXPECT_EQ(source->point->Advise(plain->GetControllingUnknown(), &cookie), CONNECT_E_CANNOTCONNECT);
     EXPECT_EQ(cookie, 0u);

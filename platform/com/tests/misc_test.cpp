@@ -112,7 +112,7 @@ TEST(DispatchDriver, CallsWithTypeCodesAndReadsResults)
 TEST(DispatchDriver, TypedEventsPassReferences)
 {
     // A source firing with type codes; the sink is a font whose Bold property takes the value.
-    struct CSource : CCmdTarget {
+    struct CSource : CAutomationObject {
         CSource() { EnableConnections(); point = AddConnectionPoint(IID_IFontDisp); }
         CConnectionPoint* point;
     };
@@ -143,7 +143,7 @@ TEST(ClassInfo, PredefinedStringsAndClassDescription)
     EXPECT_EQ(MakePredefinedStrings({"a", "b"}, {1}, &strings, &cookies), E_INVALIDARG);
 
     // An object that names its class answers IProvideClassInfo2 from the standard library.
-    struct CFontish : CCmdTarget {
+    struct CFontish : CAutomationObject {
         CFontish() { EnableAutomation(); EnableClassInfo(CLSID_StdFont, IID_IFontDisp); }
         HRESULT GetTypeLib(LCID, ITypeLib** pp) override { return LoadRegTypeLib(LIBID_stdole, 2, 0, 0, pp); }
     };
@@ -214,7 +214,7 @@ TEST(Font, PropertiesAndChangeNotice)
     EXPECT_EQ(BstrToQString(invokeByName(d, "name", DISPATCH_PROPERTYGET).value.bstrVal), "Tahoma");
     EXPECT_EQ(invokeByName(d, "Charset", DISPATCH_PROPERTYGET).value.iVal, 204);
     EXPECT_EQ(invokeByName(d, "Italic", DISPATCH_PROPERTYGET).value.boolVal, VARIANT_TRUE);
-    auto* font = static_cast<CStdFont*>(CCmdTarget::FromIDispatch(d));
+    auto* font = static_cast<CStdFont*>(CAutomationObject::FromIDispatch(d));
     std::vector<DISPID> changes;
     font->setChangeHandler([&](DISPID id) { changes.push_back(id); });
     DISPID put = DISPID_PROPERTYPUT;

@@ -314,7 +314,7 @@ TEST(TypeInfo, DispatchTableDescribesItself)
     ti->ReleaseFuncDesc(fd);
 
     // A table with a user-typed result, an object result, a default alias and an enumerator.
-    struct CObj : CCmdTarget {
+    struct CObj : CAutomationObject {
         LONG Color() { return 0; }
         IDispatch* Font() { return nullptr; }
         IDispatch* Item(LONG) { return nullptr; }

@@ -1,24 +1,24 @@
-#include "platform/com/cmdtarget.h"
+#include "platform/com/automationobject.h"
 
 #include "platform/com/connpoint.h"
 #include "platform/com/enumerators.h"
 #include "platform/com/errorinfo.h"
 
-IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+IMPLEMENT_DYNAMIC(CAutomationObject, CObject)
 
-CCmdTarget::CCmdTarget()
+CAutomationObject::CAutomationObject()
 {
     m_xUnknown.owner = this;
 }
 
-CCmdTarget::~CCmdTarget() = default;
+CAutomationObject::~CAutomationObject() = default;
 
-ULONG CCmdTarget::ExternalAddRef()
+ULONG CAutomationObject::ExternalAddRef()
 {
     return ++m_refs;
 }
 
-ULONG CCmdTarget::ExternalRelease()
+ULONG CAutomationObject::ExternalRelease()
 {
     ULONG n = --m_refs;
     if (n == 0) {
@@ -30,12 +30,12 @@ ULONG CCmdTarget::ExternalRelease()
     return n;
 }
 
-void CCmdTarget::OnFinalRelease()
+void CAutomationObject::OnFinalRelease()
 {
     delete this;
 }
 
-HRESULT CCmdTarget::ExternalQueryInterface(REFIID iid, void** ppv)
+HRESULT CAutomationObject::ExternalQueryInterface(REFIID iid, void** ppv)
 {
     if (!ppv) return E_POINTER;
     *ppv = GetInterface(iid);
@@ -44,12 +44,12 @@ HRESULT CCmdTarget::ExternalQueryInterface(REFIID iid, void** ppv)
     return S_OK;
 }
 
-IUnknown* CCmdTarget::GetControllingUnknown()
+IUnknown* CAutomationObject::GetControllingUnknown()
 {
     return &m_xUnknown;
 }
 
-void* CCmdTarget::GetInterface(REFIID iid)
+void* CAutomationObject::GetInterface(REFIID iid)
 {
     if (IsEqualGUID(iid, IID_IUnknown)) return static_cast<IUnknown*>(&m_xUnknown);
     if (m_automation) {
@@ -67,25 +67,25 @@ void* CCmdTarget::GetInterface(REFIID iid)
     return nullptr;
 }
 
-IDispatch* CCmdTarget::GetIDispatch(bool addRef)
+IDispatch* CAutomationObject::GetIDispatch(bool addRef)
 {
     if (!m_automation) return nullptr;
     if (addRef) ExternalAddRef();
     return &m_xDispatch;
 }
 
-CCmdTarget* CCmdTarget::FromIDispatch(IDispatch* dispatch)
+CAutomationObject* CAutomationObject::FromIDispatch(IDispatch* dispatch)
 {
     auto* x = dynamic_cast<XDispatch*>(dispatch);
     return x ? x->owner() : nullptr;
 }
 
-UINT CCmdTarget::GetTypeInfoCount()
+UINT CAutomationObject::GetTypeInfoCount()
 {
     return GetDispatchMap() ? 1 : 0;
 }
 
-HRESULT CCmdTarget::GetDispatchTypeInfo(LCID, ITypeInfo** pp)
+HRESULT CAutomationObject::GetDispatchTypeInfo(LCID, ITypeInfo** pp)
 {
     if (!pp) return E_POINTER;
     *pp = nullptr;
@@ -98,13 +98,13 @@ HRESULT CCmdTarget::GetDispatchTypeInfo(LCID, ITypeInfo** pp)
     return map->GetTypeInfo(pp);
 }
 
-HRESULT CCmdTarget::GetTypeLib(LCID, ITypeLib** pp)
+HRESULT CAutomationObject::GetTypeLib(LCID, ITypeLib** pp)
 {
     if (pp) *pp = nullptr;
     return E_NOTIMPL;
 }
 
-HRESULT CCmdTarget::GetTypeInfoOfGuid(LCID lcid, REFGUID guid, ITypeInfo** pp)
+HRESULT CAutomationObject::GetTypeInfoOfGuid(LCID lcid, REFGUID guid, ITypeInfo** pp)
 {
     if (!pp) return E_POINTER;
     *pp = nullptr;
@@ -115,31 +115,31 @@ HRESULT CCmdTarget::GetTypeInfoOfGuid(LCID lcid, REFGUID guid, ITypeInfo** pp)
     return lib->GetTypeInfoOfGuid(guid, pp);
 }
 
-void CCmdTarget::SetNotSupported()
+void CAutomationObject::SetNotSupported()
 {
     throw COleDispatchException::fromScode(CTL_E_SETNOTSUPPORTED, QStringLiteral("Property is read-only"));
 }
 
-void CCmdTarget::GetNotSupported()
+void CAutomationObject::GetNotSupported()
 {
     throw COleDispatchException::fromScode(CTL_E_GETNOTSUPPORTED, QStringLiteral("Property is write-only"));
 }
 
-void CCmdTarget::EnableClassInfo(REFCLSID clsid, REFIID sourceIid)
+void CAutomationObject::EnableClassInfo(REFCLSID clsid, REFIID sourceIid)
 {
     m_classInfo = true;
     m_clsid = clsid;
     m_sourceIid = sourceIid;
 }
 
-HRESULT CCmdTarget::XProvideClassInfo::GetClassInfo(ITypeInfo** pp)
+HRESULT CAutomationObject::XProvideClassInfo::GetClassInfo(ITypeInfo** pp)
 {
     if (!pp) return E_POINTER;
     *pp = nullptr;
     return owner()->GetTypeInfoOfGuid(LOCALE_USER_DEFAULT, owner()->m_clsid, pp);
 }
 
-HRESULT CCmdTarget::XProvideClassInfo::GetGUID(DWORD kind, GUID* pGUID)
+HRESULT CAutomationObject::XProvideClassInfo::GetGUID(DWORD kind, GUID* pGUID)
 {
     if (!pGUID) return E_POINTER;
     if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
@@ -150,14 +150,14 @@ HRESULT CCmdTarget::XProvideClassInfo::GetGUID(DWORD kind, GUID* pGUID)
     return S_OK;
 }
 
-CConnectionPoint* CCmdTarget::AddConnectionPoint(REFIID eventIid)
+CConnectionPoint* CAutomationObject::AddConnectionPoint(REFIID eventIid)
 {
     if (CConnectionPoint* existing = FindConnectionPoint(eventIid)) return existing;
     m_points.push_back(std::make_unique<CConnectionPoint>(this, eventIid));
     return m_points.back().get();
 }
 
-CConnectionPoint* CCmdTarget::FindConnectionPoint(REFIID eventIid) const
+CConnectionPoint* CAutomationObject::FindConnectionPoint(REFIID eventIid) const
 {
     for (const auto& p : m_points)
         if (IsEqualGUID(p->iid(), eventIid)) return p.get();
@@ -166,14 +166,14 @@ CConnectionPoint* CCmdTarget::FindConnectionPoint(REFIID eventIid) const
 
 // ---- IDispatch ----
 
-HRESULT CCmdTarget::XDispatch::GetTypeInfoCount(UINT* pctinfo)
+HRESULT CAutomationObject::XDispatch::GetTypeInfoCount(UINT* pctinfo)
 {
     if (!pctinfo) return E_POINTER;
     *pctinfo = owner()->GetTypeInfoCount();
     return S_OK;
 }
 
-HRESULT CCmdTarget::XDispatch::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** pp)
+HRESULT CAutomationObject::XDispatch::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** pp)
 {
     if (!pp) return E_POINTER;
     *pp = nullptr;
@@ -181,7 +181,7 @@ HRESULT CCmdTarget::XDispatch::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** pp
     return owner()->GetDispatchTypeInfo(lcid, pp);
 }
 
-HRESULT CCmdTarget::XDispatch::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids)
+HRESULT CAutomationObject::XDispatch::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids)
 {
     const DispatchMap* map = owner()->GetDispatchMap();
     if (!map) {
@@ -192,14 +192,14 @@ HRESULT CCmdTarget::XDispatch::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT 
     return map->GetIDsOfNames(riid, names, count, ids);
 }
 
-HRESULT CCmdTarget::XDispatch::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+HRESULT CAutomationObject::XDispatch::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
                                       VARIANT* result, EXCEPINFO* excep, UINT* argErr)
 {
     const DispatchMap* map = owner()->GetDispatchMap();
     if (!map) return IsEqualGUID(riid, IID_NULL) ? DISP_E_MEMBERNOTFOUND : DISP_E_UNKNOWNINTERFACE;
     // Keep the object alive for the length of the call: a member may drop the last outside
     // reference (a Close method, for instance).
-    CCmdTarget* self = owner();
+    CAutomationObject* self = owner();
     self->ExternalAddRef();
     HRESULT hr = map->Invoke(self, id, riid, flags, params, result, excep, argErr);
     self->ExternalRelease();
@@ -208,7 +208,7 @@ HRESULT CCmdTarget::XDispatch::Invoke(DISPID id, REFIID riid, LCID, WORD flags, 
 
 // ---- IConnectionPointContainer ----
 
-HRESULT CCmdTarget::XConnPtContainer::EnumConnectionPoints(IEnumConnectionPoints** pp)
+HRESULT CAutomationObject::XConnPtContainer::EnumConnectionPoints(IEnumConnectionPoints** pp)
 {
     if (!pp) return E_POINTER;
     std::vector<IConnectionPoint*> points;
@@ -217,10 +217,10 @@ HRESULT CCmdTarget::XConnPtContainer::EnumConnectionPoints(IEnumConnectionPoints
     return S_OK;
 }
 
-HRESULT CCmdTarget::XConnPtContainer::FindConnectionPoint(REFIID riid, IConnectionPoint** pp)
+HRESULT CAutomationObject::XConnPtContainer::FindConnectionPoint(REFIID riid, IConnectionPoint** pp)
 {
     if (!pp) return E_POINTER;
-    *pp = owner()->CCmdTarget::FindConnectionPoint(riid);
+    *pp = owner()->CAutomationObject::FindConnectionPoint(riid);
     if (!*pp) return CONNECT_E_NOCONNECTION;
     (*pp)->AddRef();
     return S_OK;

@@ -1,5 +1,8 @@
 #pragma once
-// CCmdTarget: the base of every object the system exposes to automation.
+// CAutomationObject: the base of every object the system exposes to automation. The user
+// interface's CCmdTarget (platform/ui) derives from it and adds command routing, so the
+// system's documents, views and items are automation objects too; objects below the user
+// interface (fonts, pictures, enumerators, script objects) derive from it directly.
 //
 // It gives an object
 //   - one reference count for all its interfaces (ExternalAddRef / ExternalRelease); the last
@@ -7,25 +10,27 @@
 //   - QueryInterface through an interface map: a class answers its own interfaces by overriding
 //     GetInterface and calling the base for the rest;
 //   - an IDispatch driven by the class's DispatchMap (EnableAutomation, GetIDispatch);
-//   - connection points for its events (EnableConnections, AddConnectionPoint, FireEvent).
+//   - connection points for its events (EnableConnections, AddConnectionPoint; firing is on
+//     CConnectionPoint, connpoint.h);
+//   - IProvideClassInfo2 on request (EnableClassInfo).
 //
 // Interfaces that an object implements besides IDispatch are embedded members derived from
 // CNestedInterface<I>, whose IUnknown goes to the owning object:
 //
-//   class CEnumThing : public CCmdTarget {
+//   class CEnumThing : public CAutomationObject {
 //       struct XEnum : CNestedInterface<IEnumVARIANT> { using CNestedInterface::CNestedInterface; ... };
 //       XEnum m_xEnum{this};
 //   protected:
 //       void* GetInterface(REFIID iid) override
 //       {
 //           if (IsEqualGUID(iid, IID_IEnumVARIANT)) return static_cast<IEnumVARIANT*>(&m_xEnum);
-//           return CCmdTarget::GetInterface(iid);
+//           return CAutomationObject::GetInterface(iid);
 //       }
 //   };
 //
 // Objects are created with a reference count of 1 held by the creator (InternalRelease or
-// ExternalRelease gives it back). Command routing of the user interface is not part of this
-// layer.
+// ExternalRelease gives it back). An object embedded in another, or living on the stack, is
+// simply never released to zero.
 
 #include <QString>
 #include <atomic>
@@ -37,33 +42,33 @@
 #include "platform/com/interfaces.h"
 #include "platform/core/object.h"
 
-class CCmdTarget;
+class CAutomationObject;
 class CConnectionPoint;
 
-// An interface embedded in a CCmdTarget: reference counting and QueryInterface go to the owner.
+// An interface embedded in a CAutomationObject: reference counting and QueryInterface go to the owner.
 template <class I>
 class CNestedInterface : public I {
 public:
-    explicit CNestedInterface(CCmdTarget* owner) : m_owner(owner) {}
+    explicit CNestedInterface(CAutomationObject* owner) : m_owner(owner) {}
     HRESULT QueryInterface(REFIID iid, void** ppv) override;
     ULONG AddRef() override;
     ULONG Release() override;
-    CCmdTarget* owner() const { return m_owner; }
+    CAutomationObject* owner() const { return m_owner; }
 
 protected:
     ~CNestedInterface() = default;
 
 private:
-    CCmdTarget* m_owner;
+    CAutomationObject* m_owner;
 };
 
-class CCmdTarget : public CObject {
-    DECLARE_DYNAMIC(CCmdTarget)
+class CAutomationObject : public CObject {
+    DECLARE_DYNAMIC(CAutomationObject)
 public:
-    CCmdTarget();
-    ~CCmdTarget() override;
-    CCmdTarget(const CCmdTarget&) = delete;
-    CCmdTarget& operator=(const CCmdTarget&) = delete;
+    CAutomationObject();
+    ~CAutomationObject() override;
+    CAutomationObject(const CAutomationObject&) = delete;
+    CAutomationObject& operator=(const CAutomationObject&) = delete;
 
     // ---- reference counting and interfaces ----
     ULONG ExternalAddRef();
@@ -83,7 +88,7 @@ public:
     // The object's IDispatch (null unless automation is enabled).
     IDispatch* GetIDispatch(bool addRef);
     // The object behind one of our IDispatch pointers, or null for a foreign one.
-    static CCmdTarget* FromIDispatch(IDispatch* dispatch);
+    static CAutomationObject* FromIDispatch(IDispatch* dispatch);
     // The class's dispatch table; null for a class without automation members.
     virtual const DispatchMap* GetDispatchMap() const { return nullptr; }
     // Type information of the object's IDispatch: the table's dispinterface by default.
@@ -118,7 +123,7 @@ protected:
 
 private:
     struct XUnknown final : IUnknown {
-        CCmdTarget* owner;
+        CAutomationObject* owner;
         HRESULT QueryInterface(REFIID iid, void** ppv) override { return owner->ExternalQueryInterface(iid, ppv); }
         ULONG AddRef() override { return owner->ExternalAddRef(); }
         ULONG Release() override { return owner->ExternalRelease(); }
