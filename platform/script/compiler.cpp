@@ -1,0 +1,1167 @@
+#include "platform/script/compiler.h"
+
+#include "platform/script/errors.h"
+#include "platform/script/lexer.h"
+#include "platform/script/value.h"
+#include "platform/script/vm.h"
+
+#include <algorithm>
+
+namespace vbs {
+
+Compiler::Compiler(Vm &vm, Module &module) : m_vm(vm), m_mod(module) {}
+
+void Compiler::fail(int number, Pos p) const
+{
+    ScriptError e;
+    e.number = number;
+    e.description = errorDescription(number);
+    e.line = p.line;
+    e.column = p.column;
+    e.lineText = Lexer::lineText(m_mod.text, p.line, m_mod.startLine);
+    e.compile = true;
+    throw ScriptException{e};
+}
+
+int Compiler::emitOp(OpCode op, int a, int b, int c)
+{
+    Instr in;
+    in.op = op;
+    in.a = a;
+    in.b = b;
+    in.c = static_cast<uint16_t>(c);
+    m_fn->code.push_back(in);
+    m_fn->pos.push_back(m_pos);
+    return here() - 1;
+}
+
+int Compiler::constIndex(const VARIANT &v)
+{
+    VARIANT copy;
+    VariantInit(&copy);
+    VariantCopy(&copy, &v);
+    m_mod.consts.push_back(copy);
+    return static_cast<int>(m_mod.consts.size()) - 1;
+}
+
+int Compiler::nameIndex(const QString &name)
+{
+    for (size_t i = 0; i < m_mod.names.size(); ++i)
+        if (m_mod.names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    m_mod.names.push_back(name);
+    return static_cast<int>(m_mod.names.size()) - 1;
+}
+
+int Compiler::newCache()
+{
+    m_mod.caches.emplace_back();
+    return static_cast<int>(m_mod.caches.size()) - 1;
+}
+
+int Compiler::newHidden()
+{
+    m_fn->localNames.push_back(QString());
+    return m_fn->nlocals++;
+}
+
+Function *Compiler::newFunction(const QString &name)
+{
+    auto fn = std::make_unique<Function>();
+    fn->name = name;
+    fn->module = &m_mod;
+    Function *raw = fn.get();
+    m_mod.functions.push_back(std::move(fn));
+    return raw;
+}
+
+void Compiler::literalValue(const Expr &e, VARIANT &out)
+{
+    switch (e.lit) {
+    case LitKind::Integer: setI2(out, static_cast<int>(e.ival)); break;
+    case LitKind::Long: setI4(out, static_cast<LONG>(e.ival)); break;
+    case LitKind::Double: setR8(out, e.dval); break;
+    case LitKind::String: setStr(out, e.text); break;
+    case LitKind::Bool: setBool(out, e.ival != 0); break;
+    case LitKind::Empty: setEmpty(out); break;
+    case LitKind::Null: setNull(out); break;
+    case LitKind::Nothing: setDispatch(out, nullptr); break;
+    case LitKind::Date: {
+        // Date literals are read in the US form (month/day/year) whatever the locale.
+        DATE d;
+        std::u16string s(reinterpret_cast<const char16_t *>(e.text.utf16()), e.text.size());
+        if (FAILED(VarDateFromStr(s.c_str(), LCID_ENGLISH_US, 0, &d)))
+            fail(ErrSyntax, e.pos);
+        setDate(out, d);
+        break;
+    }
+    }
+}
+
+bool Compiler::evalConst(Expr &e, VARIANT &out)
+{
+    switch (e.kind) {
+    case ExprKind::Literal:
+        literalValue(e, out);
+        return true;
+    case ExprKind::Paren:
+        return evalConst(*e.left, out);
+    case ExprKind::Name: {
+        QString key = e.text.toLower();
+        if (m_localConsts.contains(key)) {
+            vassign(out, m_mod.consts[m_localConsts.value(key)]);
+            return true;
+        }
+        if (m_moduleConsts.contains(key)) {
+            vassign(out, m_mod.consts[m_moduleConsts.value(key)]);
+            return true;
+        }
+        return findBuiltinConstant(e.text, out);
+    }
+    case ExprKind::Unary: {
+        VARIANT v;
+        VariantInit(&v);
+        if (!evalConst(*e.left, v))
+            return false;
+        try {
+            if (e.op == Op::Neg)
+                opNeg(out, v);
+            else
+                opNot(out, v);
+        } catch (ScriptException &) {
+            vclear(v);
+            return false;
+        }
+        vclear(v);
+        return true;
+    }
+    case ExprKind::Binary: {
+        VARIANT a, b;
+        VariantInit(&a);
+        VariantInit(&b);
+        bool ok = evalConst(*e.left, a) && evalConst(*e.right, b);
+        if (ok) {
+            try {
+                switch (e.op) {
+                case Op::Add: opAdd(out, a, b); break;
+                case Op::Sub: opSub(out, a, b); break;
+                case Op::Mul: opMul(out, a, b); break;
+                case Op::Div: opDiv(out, a, b); break;
+                case Op::Concat: opConcat(out, a, b); break;
+                case Op::Or: opOr(out, a, b); break;
+                case Op::And: opAnd(out, a, b); break;
+                default: ok = false; break;
+                }
+            } catch (ScriptException &) {
+                ok = false;
+            }
+        }
+        vclear(a);
+        vclear(b);
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- declarations ----
+
+void Compiler::declareGlobals(Block &block, bool topLevel)
+{
+    for (auto &sp : block) {
+        Stmt &s = *sp;
+        switch (s.kind) {
+        case StmtKind::Dim:
+            for (auto &v : s.vars) {
+                int slot = m_vm.globalSlot(v.name, true);
+                GlobalSlot &g = m_vm.global(slot);
+                if (g.kind == GlobalKind::Proc || g.kind == GlobalKind::Class || g.kind == GlobalKind::Const)
+                    fail(ErrNameRedefined, v.pos);
+                if (g.kind == GlobalKind::Unknown) {
+                    g.kind = GlobalKind::Var;
+                    vclear(g.value);
+                }
+                g.isPublic = !s.isPrivate;
+            }
+            break;
+        case StmtKind::Const:
+            for (auto &[name, expr] : s.consts) {
+                VARIANT v;
+                VariantInit(&v);
+                if (!evalConst(*expr, v))
+                    fail(ErrExpectedLiteral, expr->pos);
+                int slot = m_vm.globalSlot(name, true);
+                GlobalSlot &g = m_vm.global(slot);
+                g.kind = GlobalKind::Const;
+                vassign(g.value, v);
+                m_moduleConsts.insert(name.toLower(), constIndex(v));
+                vclear(v);
+            }
+            break;
+        case StmtKind::Procedure: {
+            ProcDecl &d = *s.proc;
+            int slot = m_vm.globalSlot(d.name, true);
+            GlobalSlot &g = m_vm.global(slot);
+            if (g.kind == GlobalKind::Var || g.kind == GlobalKind::Const)
+                fail(ErrNameRedefined, d.pos);
+            for (auto &f : m_mod.functions)
+                if (f->cls == nullptr && f->name.compare(d.name, Qt::CaseInsensitive) == 0)
+                    fail(ErrNameRedefined, d.pos);
+            Function *fn = newFunction(d.name);
+            fn->kind = d.kind;
+            fn->isPublic = d.isPublic;
+            fn->declPos = d.pos;
+            g.kind = GlobalKind::Proc;
+            g.proc = fn;
+            vclear(g.value);
+            break;
+        }
+        case StmtKind::Class:
+            declareClass(*s.cls);
+            break;
+        case StmtKind::If:
+            for (auto &b : s.blocks)
+                declareGlobals(b, false);
+            break;
+        case StmtKind::Select:
+            for (auto &c : s.cases)
+                declareGlobals(c.body, false);
+            break;
+        case StmtKind::For: case StmtKind::ForEach: case StmtKind::Do: case StmtKind::With:
+            declareGlobals(s.body, false);
+            break;
+        default:
+            break;
+        }
+    }
+    (void)topLevel;
+}
+
+void Compiler::declareClass(ClassDecl &decl)
+{
+    int slot = m_vm.globalSlot(decl.name, true);
+    GlobalSlot &g = m_vm.global(slot);
+    if (g.kind == GlobalKind::Var || g.kind == GlobalKind::Const || g.kind == GlobalKind::Proc)
+        fail(ErrNameRedefined, decl.pos);
+    for (auto &c : m_mod.classes)
+        if (c->name.compare(decl.name, Qt::CaseInsensitive) == 0)
+            fail(ErrNameRedefined, decl.pos);
+    auto cls = std::make_unique<ClassInfo>();
+    cls->name = decl.name;
+    for (size_t i = 0; i < decl.fields.size(); ++i) {
+        VarDecl &f = decl.fields[i];
+        QString key = f.name.toLower();
+        if (cls->memberIndex.contains(key))
+            fail(ErrNameRedefined, f.pos);
+        ClassMember m;
+        m.name = f.name;
+        m.isPublic = decl.fieldPublic[i];
+        m.field = cls->nfields++;
+        FieldInit init;
+        init.isArray = f.isArray;
+        for (auto &b : f.bounds) {
+            VARIANT v;
+            VariantInit(&v);
+            if (!evalConst(*b, v))
+                fail(ErrExpectedInteger, b->pos);
+            init.bounds.push_back(toLong(v));
+            vclear(v);
+        }
+        cls->fieldInit.push_back(init);
+        cls->memberIndex.insert(key, static_cast<int>(cls->members.size()));
+        cls->members.push_back(m);
+    }
+    for (auto &p : decl.procs) {
+        QString key = p->name.toLower();
+        int idx = cls->memberIndex.value(key, -1);
+        if (idx < 0) {
+            ClassMember m;
+            m.name = p->name;
+            m.isPublic = p->isPublic;
+            idx = static_cast<int>(cls->members.size());
+            cls->memberIndex.insert(key, idx);
+            cls->members.push_back(m);
+        }
+        ClassMember &m = cls->members[idx];
+        if (m.field >= 0)
+            fail(ErrNameRedefined, p->pos);
+        Function *fn = newFunction(p->name);
+        fn->kind = p->kind;
+        fn->isPublic = p->isPublic;
+        fn->declPos = p->pos;
+        fn->cls = cls.get();
+        switch (p->kind) {
+        case ProcKind::Sub: case ProcKind::Function:
+            if (m.get || m.let || m.set)
+                fail(ErrNameRedefined, p->pos);
+            m.get = fn;
+            m.isMethod = true;
+            break;
+        case ProcKind::PropertyGet:
+            if (m.get)
+                fail(ErrNameRedefined, p->pos);
+            m.get = fn;
+            break;
+        case ProcKind::PropertyLet:
+            if (m.let)
+                fail(ErrNameRedefined, p->pos);
+            m.let = fn;
+            break;
+        case ProcKind::PropertySet:
+            if (m.set)
+                fail(ErrNameRedefined, p->pos);
+            m.set = fn;
+            break;
+        }
+        if (p->isDefault)
+            cls->defaultMember = idx;
+        if (key == u"class_initialize" && p->kind == ProcKind::Sub) {
+            if (!p->params.empty())
+                fail(ErrClassInitNoArgs, p->pos);
+            cls->init = fn;
+        }
+        if (key == u"class_terminate" && p->kind == ProcKind::Sub) {
+            if (!p->params.empty())
+                fail(ErrClassInitNoArgs, p->pos);
+            cls->term = fn;
+        }
+    }
+    g.kind = GlobalKind::Class;
+    g.cls = cls.get();
+    m_mod.classes.push_back(std::move(cls));
+}
+
+void Compiler::collectLocals(Block &block)
+{
+    for (auto &sp : block) {
+        Stmt &s = *sp;
+        switch (s.kind) {
+        case StmtKind::Dim:
+            for (auto &v : s.vars) {
+                QString key = v.name.toLower();
+                if (m_locals.contains(key)) {
+                    if (m_locals.value(key) < m_fn->nparams || key == m_fn->name.toLower())
+                        fail(ErrNameRedefined, v.pos);
+                    continue;
+                }
+                m_locals.insert(key, m_fn->nlocals++);
+                m_fn->localNames.push_back(v.name);
+            }
+            break;
+        case StmtKind::If:
+            for (auto &b : s.blocks)
+                collectLocals(b);
+            break;
+        case StmtKind::Select:
+            for (auto &c : s.cases)
+                collectLocals(c.body);
+            break;
+        case StmtKind::For: case StmtKind::ForEach: case StmtKind::Do: case StmtKind::With:
+            collectLocals(s.body);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Compiler::finishFunction()
+{
+    emitOp(OpCode::Return);
+    // On Error Resume Next continues at the next statement boundary after the failing instruction.
+    std::sort(m_marks.begin(), m_marks.end());
+    m_marks.erase(std::unique(m_marks.begin(), m_marks.end()), m_marks.end());
+    int n = here();
+    m_fn->resume.assign(n, n - 1);
+    size_t k = 0;
+    for (int i = 0; i < n; ++i) {
+        while (k < m_marks.size() && m_marks[k] <= i)
+            ++k;
+        m_fn->resume[i] = k < m_marks.size() ? std::min(m_marks[k], n - 1) : n - 1;
+    }
+    m_marks.clear();
+}
+
+void Compiler::compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls)
+{
+    m_fn = fn;
+    m_cls = cls;
+    m_proc = &decl;
+    m_topLevel = false;
+    m_locals.clear();
+    m_localConsts.clear();
+    m_loops.clear();
+    m_withSlots.clear();
+    for (auto &p : decl.params) {
+        QString key = p.name.toLower();
+        if (m_locals.contains(key))
+            fail(ErrNameRedefined, p.pos);
+        m_locals.insert(key, fn->nlocals++);
+        fn->localNames.push_back(p.name);
+        fn->byVal.push_back(p.byVal);
+    }
+    fn->nparams = static_cast<int>(decl.params.size());
+    if (decl.kind == ProcKind::Function || decl.kind == ProcKind::PropertyGet) {
+        fn->retSlot = fn->nlocals++;
+        fn->localNames.push_back(decl.name);
+        m_locals.insert(decl.name.toLower(), fn->retSlot);
+    }
+    collectLocals(decl.body);
+    m_pos = decl.pos;
+    compileBlock(decl.body);
+    m_pos = decl.endPos;
+    finishFunction();
+    m_proc = nullptr;
+}
+
+Function *Compiler::compileProgram(Program &prog)
+{
+    if (prog.optionExplicit)
+        m_vm.optionExplicit = true;
+    declareGlobals(prog.body, true);
+    // Procedures and classes first, so that every name of the module is known.
+    for (auto &sp : prog.body) {
+        if (sp->kind == StmtKind::Procedure) {
+            Function *fn = m_vm.global(m_vm.globalSlot(sp->proc->name, false)).proc;
+            compileProcedure(*sp->proc, fn, nullptr);
+        } else if (sp->kind == StmtKind::Class) {
+            ClassInfo *cls = nullptr;
+            for (auto &c : m_mod.classes)
+                if (c->name.compare(sp->cls->name, Qt::CaseInsensitive) == 0)
+                    cls = c.get();
+            for (auto &p : sp->cls->procs) {
+                ClassMember &m = cls->members[cls->findMember(p->name)];
+                Function *fn = p->kind == ProcKind::PropertyLet ? m.let
+                             : p->kind == ProcKind::PropertySet ? m.set : m.get;
+                compileProcedure(*p, fn, cls);
+            }
+        }
+    }
+    Function *main = newFunction(QStringLiteral("<global>"));
+    m_fn = main;
+    m_cls = nullptr;
+    m_proc = nullptr;
+    m_topLevel = true;
+    m_locals.clear();
+    m_localConsts.clear();
+    m_loops.clear();
+    m_withSlots.clear();
+    compileBlock(prog.body);
+    finishFunction();
+    m_mod.main = main;
+    return main;
+}
+
+void Compiler::borrowScope(const Function *scope)
+{
+    // Code run by Execute or Eval inside a procedure sees the procedure's variables: they are
+    // lent to it as by-reference parameters with the same slot numbers.
+    m_locals.clear();
+    m_localConsts.clear();
+    m_loops.clear();
+    m_withSlots.clear();
+    m_scopeLent = scope != nullptr;
+    if (!scope)
+        return;
+    for (int i = 0; i < scope->nlocals; ++i) {
+        m_fn->localNames.push_back(scope->localNames[i]);
+        if (!scope->localNames[i].isEmpty())
+            m_locals.insert(scope->localNames[i].toLower(), i);
+    }
+    m_fn->nlocals = scope->nlocals;
+    m_fn->nparams = scope->nlocals;
+    m_fn->byVal.assign(scope->nlocals, false);
+}
+
+Function *Compiler::compileInScope(Program &prog, const Function *scope, ClassInfo *cls)
+{
+    Function *fn = newFunction(QStringLiteral("<execute>"));
+    m_fn = fn;
+    m_cls = cls;
+    m_proc = nullptr;
+    m_topLevel = scope == nullptr;
+    borrowScope(scope);
+    if (scope) {
+        collectLocals(prog.body);
+    } else {
+        declareGlobals(prog.body, true);
+    }
+    compileBlock(prog.body);
+    finishFunction();
+    return fn;
+}
+
+Function *Compiler::compileExpression(Expr &expr, const Function *scope, ClassInfo *cls)
+{
+    Function *fn = newFunction(QStringLiteral("<expression>"));
+    m_fn = fn;
+    m_cls = cls;
+    m_proc = nullptr;
+    m_topLevel = scope == nullptr;
+    borrowScope(scope);
+    fn->retSlot = fn->nlocals++;
+    fn->localNames.push_back(QString());
+    m_pos = expr.pos;
+    compileExpr(expr);
+    emitOp(OpCode::StoreLocal, fn->retSlot);
+    finishFunction();
+    return fn;
+}
+
+// ---- resolution ----
+
+Compiler::Resolved Compiler::resolve(const QString &name, bool forStore)
+{
+    QString key = name.toLower();
+    Resolved r;
+    auto it = m_locals.constFind(key);
+    if (it != m_locals.constEnd()) {
+        r.kind = Resolved::Local;
+        r.index = it.value();
+        return r;
+    }
+    auto c = m_localConsts.constFind(key);
+    if (c != m_localConsts.constEnd()) {
+        r.kind = Resolved::Constant;
+        r.index = c.value();
+        return r;
+    }
+    if (m_cls) {
+        int m = m_cls->findMember(name);
+        if (m >= 0) {
+            const ClassMember &cm = m_cls->members[m];
+            r.kind = cm.field >= 0 ? Resolved::Field : Resolved::Method;
+            r.index = cm.field >= 0 ? cm.field : m;
+            return r;
+        }
+    }
+    auto mc = m_moduleConsts.constFind(key);
+    if (mc != m_moduleConsts.constEnd() && !forStore) {
+        r.kind = Resolved::Constant;
+        r.index = mc.value();
+        return r;
+    }
+    int slot = m_vm.globalSlot(name, false);
+    if (slot >= 0 && m_vm.global(slot).kind != GlobalKind::Unknown) {
+        r.kind = Resolved::Global;
+        r.index = slot;
+        return r;
+    }
+    int bi;
+    if (!forStore && findBuiltin(name, &bi)) {
+        r.kind = Resolved::Builtin;
+        r.index = bi;
+        return r;
+    }
+    VARIANT v;
+    VariantInit(&v);
+    if (!forStore && findBuiltinConstant(name, v)) {
+        r.kind = Resolved::Constant;
+        r.index = constIndex(v);
+        vclear(v);
+        return r;
+    }
+    // Not known yet: a variable made on first assignment, or a name the host resolves later.
+    r.kind = Resolved::Global;
+    r.index = m_vm.globalSlot(name, true);
+    return r;
+}
+
+std::pair<int, int> Compiler::variableFor(const QString &name, Pos p)
+{
+    Resolved r = resolve(name, true);
+    switch (r.kind) {
+    case Resolved::Local: return {StLocal, r.index};
+    case Resolved::Field: return {StField, r.index};
+    case Resolved::Global: return {StGlobal, r.index};
+    default: fail(ErrIllegalAssign, p);
+    }
+}
+
+// ---- statements ----
+
+void Compiler::compileBlock(Block &block)
+{
+    for (auto &s : block)
+        compileStatement(*s);
+}
+
+void Compiler::compileStatement(Stmt &s)
+{
+    m_pos = s.pos;
+    mark();
+    switch (s.kind) {
+    case StmtKind::Dim: compileDim(s); break;
+    case StmtKind::ReDim: compileReDim(s); break;
+    case StmtKind::Const:
+        if (!m_topLevel) {
+            for (auto &[name, expr] : s.consts) {
+                VARIANT v;
+                VariantInit(&v);
+                if (!evalConst(*expr, v))
+                    fail(ErrExpectedLiteral, expr->pos);
+                m_localConsts.insert(name.toLower(), constIndex(v));
+                vclear(v);
+            }
+        }
+        break;
+    case StmtKind::Assign: compileAssign(s); break;
+    case StmtKind::Call: compileCallStatement(s); break;
+    case StmtKind::If: compileIf(s); break;
+    case StmtKind::Select: compileSelect(s); break;
+    case StmtKind::For: compileFor(s); break;
+    case StmtKind::ForEach: compileForEach(s); break;
+    case StmtKind::Do: compileDo(s); break;
+    case StmtKind::With: compileWith(s); break;
+    case StmtKind::Exit: {
+        switch (s.exitKind) {
+        case ExitKind::Do: case ExitKind::For: {
+            bool wantFor = s.exitKind == ExitKind::For;
+            for (auto it = m_loops.rbegin(); it != m_loops.rend(); ++it) {
+                if (it->isFor == wantFor) {
+                    it->exits.push_back(emitOp(OpCode::Jump, 0));
+                    goto done;
+                }
+            }
+            fail(ErrInvalidExit, s.pos);
+        }
+        case ExitKind::Sub:
+            if (!m_proc || m_proc->kind != ProcKind::Sub)
+                fail(ErrInvalidExit, s.pos);
+            emitOp(OpCode::Return);
+            break;
+        case ExitKind::Function:
+            if (!m_proc || m_proc->kind != ProcKind::Function)
+                fail(ErrInvalidExit, s.pos);
+            emitOp(OpCode::Return);
+            break;
+        case ExitKind::Property:
+            if (!m_proc || (m_proc->kind != ProcKind::PropertyGet && m_proc->kind != ProcKind::PropertyLet
+                            && m_proc->kind != ProcKind::PropertySet))
+                fail(ErrInvalidExit, s.pos);
+            emitOp(OpCode::Return);
+            break;
+        }
+    done:
+        break;
+    }
+    case StmtKind::Erase:
+        for (auto &n : s.names) {
+            auto [st, idx] = variableFor(n, s.pos);
+            emitOp(OpCode::Erase, idx, st);
+        }
+        break;
+    case StmtKind::OnErrorResumeNext: emitOp(OpCode::OnErrorResumeNext); break;
+    case StmtKind::OnErrorGoto0: emitOp(OpCode::OnErrorGoto0); break;
+    case StmtKind::Randomize:
+        if (s.value)
+            compileExpr(*s.value);
+        m_pos = s.pos;
+        emitOp(OpCode::Randomize, s.value ? 1 : 0);
+        break;
+    case StmtKind::Stop: emitOp(OpCode::Stop); break;
+    case StmtKind::Procedure: case StmtKind::Class: case StmtKind::OptionExplicit:
+        break;
+    }
+    mark();
+}
+
+void Compiler::compileDim(Stmt &s)
+{
+    for (auto &v : s.vars) {
+        if (!v.isArray)
+            continue;
+        auto [st, idx] = variableFor(v.name, v.pos);
+        for (auto &b : v.bounds)
+            compileExpr(*b);
+        m_pos = v.pos;
+        emitOp(OpCode::DimArray, idx, static_cast<int>(v.bounds.size()), st);
+    }
+}
+
+void Compiler::compileReDim(Stmt &s)
+{
+    for (auto &v : s.vars) {
+        auto [st, idx] = variableFor(v.name, v.pos);
+        for (auto &b : v.bounds)
+            compileExpr(*b);
+        m_pos = v.pos;
+        emitOp(OpCode::ReDim, idx, static_cast<int>(v.bounds.size()), st | (s.preserve ? 16 : 0));
+    }
+}
+
+void Compiler::storeTo(const QString &name, Pos p, bool isSet)
+{
+    Resolved r = resolve(name, true);
+    m_pos = p;
+    switch (r.kind) {
+    case Resolved::Local: emitOp(isSet ? OpCode::SetLocal : OpCode::StoreLocal, r.index); break;
+    case Resolved::Field: emitOp(isSet ? OpCode::SetField : OpCode::StoreField, r.index); break;
+    case Resolved::Global: emitOp(isSet ? OpCode::SetGlobal : OpCode::StoreGlobal, r.index); break;
+    default: fail(ErrIllegalAssign, p);
+    }
+}
+
+void Compiler::compileAssign(Stmt &s)
+{
+    Expr &t = *s.target;
+    if (t.kind == ExprKind::Name) {
+        Resolved r = resolve(t.text, true);
+        if (r.kind == Resolved::Method) {
+            // A property of the class assigned without "Me.".
+            emitOp(OpCode::LoadMe);
+            compileExpr(*s.value);
+            m_pos = s.pos;
+            emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(t.text), 0, newCache());
+            return;
+        }
+        compileExpr(*s.value);
+        storeTo(t.text, t.pos, s.isSet);
+        return;
+    }
+    if (t.kind == ExprKind::Member) {
+        if (t.left)
+            compileExpr(*t.left);
+        else
+            compileWithObject(t.pos);
+        compileExpr(*s.value);
+        m_pos = s.pos;
+        emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(t.text), 0, newCache());
+        return;
+    }
+    if (t.kind == ExprKind::Call) {
+        Expr &callee = *t.left;
+        if (callee.kind == ExprKind::Name) {
+            Resolved r = resolve(callee.text, true);
+            if (r.kind == Resolved::Method) {
+                emitOp(OpCode::LoadMe);
+                compileArgs(t.args, false);
+                compileExpr(*s.value);
+                m_pos = s.pos;
+                emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(callee.text),
+                     static_cast<int>(t.args.size()), newCache());
+                return;
+            }
+            auto [st, idx] = variableFor(callee.text, callee.pos);
+            compileArgs(t.args, false);
+            compileExpr(*s.value);
+            m_pos = s.pos;
+            emitOp(s.isSet ? OpCode::IndexSet : OpCode::IndexPut, idx, static_cast<int>(t.args.size()), st);
+            return;
+        }
+        if (callee.kind == ExprKind::Member) {
+            if (callee.left)
+                compileExpr(*callee.left);
+            else
+                compileWithObject(callee.pos);
+            compileArgs(t.args, false);
+            compileExpr(*s.value);
+            m_pos = s.pos;
+            emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(callee.text),
+                 static_cast<int>(t.args.size()), newCache());
+            return;
+        }
+        // value(args) = x: the default property of an object value.
+        compileExpr(callee);
+        compileArgs(t.args, false);
+        compileExpr(*s.value);
+        m_pos = s.pos;
+        emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, -1, static_cast<int>(t.args.size()), newCache());
+        return;
+    }
+    if (t.kind == ExprKind::Me)
+        fail(ErrInvalidMe, t.pos);
+    fail(ErrIllegalAssign, t.pos);
+}
+
+void Compiler::compileCallStatement(Stmt &s)
+{
+    Expr &t = *s.target;
+    if (t.kind == ExprKind::Name || t.kind == ExprKind::Member) {
+        // A call without arguments.
+        Expr call(ExprKind::Call, t.pos);
+        call.left = std::move(s.target);
+        compileCall(call);
+        s.target = std::move(call.left);
+    } else if (t.kind == ExprKind::Call) {
+        compileCall(t);
+    } else {
+        fail(ErrExpectedStatement, t.pos);
+    }
+    emitOp(OpCode::Pop);
+}
+
+void Compiler::compileIf(Stmt &s)
+{
+    std::vector<int> ends;
+    for (size_t i = 0; i < s.conds.size(); ++i) {
+        compileExpr(*s.conds[i]);
+        m_pos = s.conds[i]->pos;
+        int jf = emitOp(OpCode::JumpIfFalse, 0);
+        compileBlock(s.blocks[i]);
+        if (i + 1 < s.conds.size() || s.hasElse) {
+            m_pos = s.endPos.line ? s.endPos : s.pos;
+            ends.push_back(emitOp(OpCode::Jump, 0));
+        }
+        patch(jf, here());
+        mark();
+    }
+    if (s.hasElse)
+        compileBlock(s.blocks.back());
+    for (int j : ends)
+        patch(j, here());
+}
+
+void Compiler::compileSelect(Stmt &s)
+{
+    int h = newHidden();
+    compileExpr(*s.value);
+    emitOp(OpCode::StoreLocal, h);
+    std::vector<int> ends;
+    for (auto &c : s.cases) {
+        m_pos = c.pos;
+        mark();
+        if (c.isElse) {
+            compileBlock(c.body);
+            break;
+        }
+        std::vector<int> toBody;
+        for (auto &v : c.values) {
+            emitOp(OpCode::LoadLocal, h);
+            compileExpr(*v);
+            m_pos = v->pos;
+            emitOp(OpCode::Eq, v->kind == ExprKind::Literal ? 2 : 0);
+            toBody.push_back(emitOp(OpCode::JumpIfTrue, 0));
+        }
+        int next = emitOp(OpCode::Jump, 0);
+        for (int j : toBody)
+            patch(j, here());
+        compileBlock(c.body);
+        m_pos = s.endPos;
+        ends.push_back(emitOp(OpCode::Jump, 0));
+        patch(next, here());
+    }
+    for (int j : ends)
+        patch(j, here());
+    emitOp(OpCode::ClearVar, h, StLocal);
+}
+
+void Compiler::compileFor(Stmt &s)
+{
+    auto [st, idx] = variableFor(s.var, s.varPos);
+    int hidden = newHidden();
+    newHidden();
+    compileExpr(*s.from);
+    compileExpr(*s.to);
+    if (s.step)
+        compileExpr(*s.step);
+    else
+        emitOp(OpCode::PushInt, 1);
+    m_pos = s.pos;
+    emitOp(OpCode::ForInit, idx, hidden, st);
+    compileCountedLoop(s, OpCode::ForNext, idx, hidden, st);
+}
+
+void Compiler::compileForEach(Stmt &s)
+{
+    auto [st, idx] = variableFor(s.var, s.varPos);
+    int hidden = newHidden();
+    newHidden();
+    compileExpr(*s.value);
+    m_pos = s.pos;
+    emitOp(OpCode::ForEachInit, idx, hidden, st);
+    compileCountedLoop(s, OpCode::ForEachNext, idx, hidden, st);
+    emitOp(OpCode::ClearVar, hidden, StLocal);
+}
+
+void Compiler::compileCountedLoop(Stmt &s, OpCode next, int var, int hidden, int storage)
+{
+    // Init and Next skip the jump that follows them to go on looping.
+    int skip = emitOp(OpCode::Jump, 0);
+    int body = here();
+    m_loops.push_back({true, {}});
+    compileBlock(s.body);
+    m_pos = s.endPos;
+    mark();
+    emitOp(next, var, hidden, storage);
+    emitOp(OpCode::Jump, body);
+    patch(skip, here());
+    for (int j : m_loops.back().exits)
+        patch(j, here());
+    m_loops.pop_back();
+}
+
+void Compiler::compileDo(Stmt &s)
+{
+    int top = here();
+    int exitJump = -1;
+    m_loops.push_back({false, {}});
+    if (s.cond && s.condAtTop) {
+        compileExpr(*s.cond);
+        m_pos = s.pos;
+        exitJump = emitOp(s.isUntil ? OpCode::JumpIfTrue : OpCode::JumpIfFalse, 0);
+    }
+    compileBlock(s.body);
+    m_pos = s.endPos;
+    mark();
+    if (s.cond && !s.condAtTop) {
+        compileExpr(*s.cond);
+        m_pos = s.endPos;
+        emitOp(s.isUntil ? OpCode::JumpIfFalse : OpCode::JumpIfTrue, top);
+    } else {
+        emitOp(OpCode::Jump, top);
+    }
+    if (exitJump >= 0)
+        patch(exitJump, here());
+    for (int j : m_loops.back().exits)
+        patch(j, here());
+    m_loops.pop_back();
+}
+
+void Compiler::compileWith(Stmt &s)
+{
+    int h = newHidden();
+    compileExpr(*s.value);
+    m_pos = s.pos;
+    emitOp(OpCode::WithStore, h);
+    m_withSlots.push_back(h);
+    compileBlock(s.body);
+    m_withSlots.pop_back();
+    m_pos = s.endPos;
+    mark();
+    emitOp(OpCode::ClearVar, h, StLocal);
+}
+
+void Compiler::compileWithObject(Pos p)
+{
+    if (m_withSlots.empty())
+        fail(ErrSyntax, p);
+    emitOp(OpCode::LoadLocal, m_withSlots.back());
+}
+
+// ---- expressions ----
+
+int Compiler::loadOp(Resolved r)
+{
+    switch (r.kind) {
+    case Resolved::Local: return emitOp(OpCode::LoadLocal, r.index);
+    case Resolved::Field: return emitOp(OpCode::LoadField, r.index);
+    case Resolved::Global: return emitOp(OpCode::LoadGlobal, r.index);
+    case Resolved::Builtin: return emitOp(OpCode::CallBuiltin, r.index, 0);
+    case Resolved::Method: return emitOp(OpCode::CallMethod, r.index, 0);
+    case Resolved::Constant: return emitOp(OpCode::PushConst, r.index);
+    case Resolved::None: break;
+    }
+    return -1;
+}
+
+void Compiler::compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed)
+{
+    for (auto &a : args) {
+        if (byRefAllowed && a->kind == ExprKind::Name) {
+            Resolved r = resolve(a->text, false);
+            m_pos = a->pos;
+            if (r.kind == Resolved::Local) {
+                emitOp(OpCode::RefLocal, r.index);
+                continue;
+            }
+            if (r.kind == Resolved::Field) {
+                emitOp(OpCode::RefField, r.index);
+                continue;
+            }
+            if (r.kind == Resolved::Global) {
+                emitOp(OpCode::RefGlobal, r.index);
+                continue;
+            }
+            loadOp(r);
+            continue;
+        }
+        compileExpr(*a);
+    }
+}
+
+void Compiler::compileCall(Expr &e)
+{
+    Expr &callee = *e.left;
+    int argc = static_cast<int>(e.args.size());
+    if (callee.kind == ExprKind::Name) {
+        QString key = callee.text.toLower();
+        Resolved r = resolve(callee.text, false);
+        // Inside a function its own name with arguments is a recursive call.
+        if (r.kind == Resolved::Local && m_proc && r.index == m_fn->retSlot && argc > 0) {
+            int slot = m_vm.globalSlot(callee.text, false);
+            if (m_cls) {
+                r.kind = Resolved::Method;
+                r.index = m_cls->findMember(callee.text);
+            } else if (slot >= 0) {
+                r.kind = Resolved::Global;
+                r.index = slot;
+            }
+        }
+        switch (r.kind) {
+        case Resolved::Builtin: {
+            const Builtin &b = builtinAt(r.index);
+            if (argc < b.minArgs || argc > b.maxArgs)
+                fail(ErrWrongArgs, callee.pos);
+            compileArgs(e.args, false);
+            m_pos = callee.pos;
+            emitOp(OpCode::CallBuiltin, r.index, argc);
+            return;
+        }
+        case Resolved::Local:
+            compileArgs(e.args, true);
+            m_pos = callee.pos;
+            if (argc == 0)
+                emitOp(OpCode::LoadLocal, r.index);
+            else
+                emitOp(OpCode::CallLocal, r.index, argc);
+            return;
+        case Resolved::Field:
+            compileArgs(e.args, true);
+            m_pos = callee.pos;
+            if (argc == 0)
+                emitOp(OpCode::LoadField, r.index);
+            else
+                emitOp(OpCode::CallField, r.index, argc);
+            return;
+        case Resolved::Global:
+            compileArgs(e.args, true);
+            m_pos = callee.pos;
+            emitOp(OpCode::CallGlobal, r.index, argc);
+            return;
+        case Resolved::Method:
+            compileArgs(e.args, true);
+            m_pos = callee.pos;
+            emitOp(OpCode::CallMethod, r.index, argc);
+            return;
+        case Resolved::Constant:
+            emitOp(OpCode::PushConst, r.index);
+            compileArgs(e.args, false);
+            m_pos = callee.pos;
+            emitOp(OpCode::CallValue, argc);
+            return;
+        case Resolved::None:
+            break;
+        }
+        (void)key;
+    }
+    if (callee.kind == ExprKind::Member) {
+        if (callee.left)
+            compileExpr(*callee.left);
+        else
+            compileWithObject(callee.pos);
+        compileArgs(e.args, true);
+        m_pos = callee.pos;
+        emitOp(OpCode::MemberGet, nameIndex(callee.text), argc, newCache());
+        return;
+    }
+    compileExpr(callee);
+    compileArgs(e.args, false);
+    m_pos = e.pos;
+    emitOp(OpCode::CallValue, argc);
+}
+
+void Compiler::compileExpr(Expr &e)
+{
+    switch (e.kind) {
+    case ExprKind::Literal:
+        m_pos = e.pos;
+        if (e.lit == LitKind::Integer) {
+            emitOp(OpCode::PushInt, static_cast<int>(e.ival));
+        } else if (e.lit == LitKind::Long) {
+            emitOp(OpCode::PushLong, static_cast<int>(e.ival));
+        } else if (e.lit == LitKind::Bool) {
+            emitOp(OpCode::PushBool, e.ival ? 1 : 0);
+        } else if (e.lit == LitKind::Empty) {
+            emitOp(OpCode::PushEmpty);
+        } else if (e.lit == LitKind::Null) {
+            emitOp(OpCode::PushNull);
+        } else if (e.lit == LitKind::Nothing) {
+            emitOp(OpCode::PushNothing);
+        } else {
+            VARIANT v;
+            VariantInit(&v);
+            literalValue(e, v);
+            emitOp(OpCode::PushConst, constIndex(v));
+            vclear(v);
+        }
+        return;
+    case ExprKind::Name: {
+        Resolved r = resolve(e.text, false);
+        m_pos = e.pos;
+        loadOp(r);
+        return;
+    }
+    case ExprKind::Member:
+    case ExprKind::Call: {
+        if (e.kind == ExprKind::Member) {
+            Expr call(ExprKind::Call, e.pos);
+            if (e.left)
+                compileExpr(*e.left);
+            else
+                compileWithObject(e.pos);
+            m_pos = e.pos;
+            emitOp(OpCode::MemberGet, nameIndex(e.text), 0, newCache());
+            return;
+        }
+        compileCall(e);
+        return;
+    }
+    case ExprKind::Unary:
+        compileExpr(*e.left);
+        m_pos = e.pos;
+        emitOp(e.op == Op::Neg ? OpCode::Neg : OpCode::Not);
+        return;
+    case ExprKind::Binary: {
+        compileExpr(*e.left);
+        compileExpr(*e.right);
+        m_pos = e.pos;
+        int lit = (e.left->kind == ExprKind::Literal ? 1 : 0) | (e.right->kind == ExprKind::Literal ? 2 : 0);
+        switch (e.op) {
+        case Op::Add: emitOp(OpCode::Add); break;
+        case Op::Sub: emitOp(OpCode::Sub); break;
+        case Op::Mul: emitOp(OpCode::Mul); break;
+        case Op::Div: emitOp(OpCode::Div); break;
+        case Op::IntDiv: emitOp(OpCode::IntDiv); break;
+        case Op::Mod: emitOp(OpCode::Mod); break;
+        case Op::Pow: emitOp(OpCode::Pow); break;
+        case Op::Concat: emitOp(OpCode::Concat); break;
+        case Op::Eq: emitOp(OpCode::Eq, lit); break;
+        case Op::Ne: emitOp(OpCode::Ne, lit); break;
+        case Op::Lt: emitOp(OpCode::Lt, lit); break;
+        case Op::Gt: emitOp(OpCode::Gt, lit); break;
+        case Op::Le: emitOp(OpCode::Le, lit); break;
+        case Op::Ge: emitOp(OpCode::Ge, lit); break;
+        case Op::Is: emitOp(OpCode::Is); break;
+        case Op::And: emitOp(OpCode::And); break;
+        case Op::Or: emitOp(OpCode::Or); break;
+        case Op::Xor: emitOp(OpCode::Xor); break;
+        case Op::Eqv: emitOp(OpCode::Eqv); break;
+        case Op::Imp: emitOp(OpCode::Imp); break;
+        default: break;
+        }
+        return;
+    }
+    case ExprKind::New: {
+        m_pos = e.pos;
+        emitOp(OpCode::New, m_vm.globalSlot(e.text, true));
+        return;
+    }
+    case ExprKind::Me:
+        if (!m_cls)
+            fail(ErrInvalidMe, e.pos);
+        m_pos = e.pos;
+        emitOp(OpCode::LoadMe);
+        return;
+    case ExprKind::Paren:
+        compileExpr(*e.left);
+        return;
+    case ExprKind::Missing:
+        m_pos = e.pos;
+        emitOp(OpCode::PushMissing);
+        return;
+    }
+}
+
+} // namespace vbs

@@ -1,0 +1,98 @@
+// Compiles a parsed program into bytecode with names resolved to slots.
+#pragma once
+
+#include "platform/script/ast.h"
+#include "platform/script/program.h"
+
+#include <QHash>
+
+namespace vbs {
+
+class Vm;
+
+class Compiler {
+public:
+    Compiler(Vm &vm, Module &module);
+    // Compiles a whole program; returns the function that runs its top-level code.
+    Function *compileProgram(Program &prog);
+    // Compiles an expression into a function that returns its value. scope, when given, is the
+    // function whose locals the expression may read (the caller's frame lends them).
+    Function *compileExpression(Expr &expr, const Function *scope, ClassInfo *cls);
+    // Compiles statements that run in the scope of another function (Execute in a procedure).
+    Function *compileInScope(Program &prog, const Function *scope, ClassInfo *cls);
+
+private:
+    struct Resolved {
+        enum Kind { None, Local, Field, Global, Builtin, Method, Constant } kind = None;
+        int index = 0;
+    };
+    struct Loop {
+        bool isFor;
+        std::vector<int> exits;
+    };
+
+    [[noreturn]] void fail(int number, Pos p) const;
+    int emitOp(OpCode op, int a = 0, int b = 0, int c = 0);
+    int here() const { return static_cast<int>(m_fn->code.size()); }
+    void patch(int at, int target) { m_fn->code[at].a = target; }
+    void mark() { m_marks.push_back(here()); }
+    int constIndex(const VARIANT &v);
+    int nameIndex(const QString &name);
+    int newCache();
+    int newHidden();
+
+    // declarations
+    void declareGlobals(Block &block, bool topLevel);
+    Function *newFunction(const QString &name);
+    void declareClass(ClassDecl &decl);
+    void compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls);
+    void collectLocals(Block &block);
+    void finishFunction();
+    void borrowScope(const Function *scope);
+    bool evalConst(Expr &e, VARIANT &out);
+    void literalValue(const Expr &e, VARIANT &out);
+
+    // resolution
+    Resolved resolve(const QString &name, bool forStore);
+    int loadOp(Resolved r);
+
+    // statements
+    void compileBlock(Block &block);
+    void compileStatement(Stmt &s);
+    void compileAssign(Stmt &s);
+    void compileCallStatement(Stmt &s);
+    void compileIf(Stmt &s);
+    void compileSelect(Stmt &s);
+    void compileFor(Stmt &s);
+    void compileForEach(Stmt &s);
+    void compileDo(Stmt &s);
+    void compileCountedLoop(Stmt &s, OpCode next, int var, int hidden, int storage);
+    void compileWith(Stmt &s);
+    void compileDim(Stmt &s);
+    void compileReDim(Stmt &s);
+    void storeTo(const QString &name, Pos p, bool isSet);
+    std::pair<int, int> variableFor(const QString &name, Pos p); // storage, index
+
+    // expressions
+    void compileExpr(Expr &e);
+    void compileCall(Expr &e);
+    void compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed);
+    void compileWithObject(Pos p);
+
+    Vm &m_vm;
+    Module &m_mod;
+    Function *m_fn = nullptr;
+    ClassInfo *m_cls = nullptr;
+    ProcDecl *m_proc = nullptr;
+    QHash<QString, int> m_locals;
+    QHash<QString, int> m_localConsts;   // name -> constant index
+    QHash<QString, int> m_moduleConsts;
+    std::vector<int> m_marks;
+    std::vector<Loop> m_loops;
+    std::vector<int> m_withSlots;
+    Pos m_pos;
+    bool m_topLevel = true;
+    bool m_scopeLent = false;            // locals borrowed from another frame
+};
+
+} // namespace vbs

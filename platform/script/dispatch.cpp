@@ -1,0 +1,213 @@
+#include "platform/script/dispatch.h"
+
+#include "platform/script/errors.h"
+#include "platform/script/value.h"
+
+#include <vector>
+
+namespace vbs {
+
+// {6C1B7E0A-3D52-4F7B-9A8E-2B5D0C4E9F11}
+const IID IID_VbsObject{0x6C1B7E0A, 0x3D52, 0x4F7B, {0x9A, 0x8E, 0x2B, 0x5D, 0x0C, 0x4E, 0x9F, 0x11}};
+
+HRESULT VbsObject::QueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (IsEqualGUID(riid, IID_VbsObject)) {
+        *ppv = this;
+        return S_OK;
+    }
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDispatch)) {
+        *ppv = static_cast<IDispatch *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG VbsObject::Release()
+{
+    ULONG n = --m_refs;
+    if (n == 0)
+        finalRelease();
+    return n;
+}
+
+HRESULT VbsObject::GetTypeInfoCount(UINT *pctinfo)
+{
+    if (pctinfo)
+        *pctinfo = 0;
+    return S_OK;
+}
+
+HRESULT VbsObject::GetTypeInfo(UINT, LCID, ITypeInfo **ppTInfo)
+{
+    if (ppTInfo)
+        *ppTInfo = nullptr;
+    return E_NOTIMPL;
+}
+
+VbsObject *VbsObject::from(IDispatch *d)
+{
+    if (!d)
+        return nullptr;
+    void *p = nullptr;
+    if (SUCCEEDED(d->QueryInterface(IID_VbsObject, &p)))
+        return static_cast<VbsObject *>(p);
+    return nullptr;
+}
+
+HRESULT fillException(const ScriptError &e, EXCEPINFO *excep)
+{
+    if (excep) {
+        excep->wCode = 0;
+        excep->wReserved = e.uncatchable ? 1 : 0;   // our mark: the script is being stopped
+        excep->bstrSource = QStringToBstr(e.source);
+        excep->bstrDescription = QStringToBstr(e.description.isEmpty() ? errorDescription(e.number) : e.description);
+        excep->bstrHelpFile = nullptr;
+        excep->dwHelpContext = 0;
+        excep->pvReserved = nullptr;
+        excep->pfnDeferredFillIn = nullptr;
+        excep->scode = static_cast<SCODE>(e.hresult());
+    }
+    return DISP_E_EXCEPTION;
+}
+
+void expectArgs(int argc, int min, int max)
+{
+    if (argc < min || argc > max)
+        throwError(ErrWrongArgs);
+}
+
+HRESULT NativeObject::GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids)
+{
+    if (!names || !ids)
+        return E_POINTER;
+    HRESULT hr = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+        QString n = OleStrToQString(names[i]);
+        ids[i] = DISPID_UNKNOWN;
+        if (i > 0) {
+            hr = DISP_E_UNKNOWNNAME;
+            continue;
+        }
+        for (const Member &m : memberTable()) {
+            if (n.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) {
+                ids[i] = m.id;
+                break;
+            }
+        }
+        if (ids[i] == DISPID_UNKNOWN)
+            hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+}
+
+HRESULT NativeObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
+                             EXCEPINFO *excep, UINT *)
+{
+    int argc = params ? static_cast<int>(params->cArgs) : 0;
+    std::vector<VARIANT> args(argc);
+    for (int i = 0; i < argc; ++i)
+        args[i] = params->rgvarg[argc - 1 - i];   // shallow: the caller keeps ownership
+    for (auto &a : args)
+        a = deref(a);
+    VARIANT res;
+    VariantInit(&res);
+    try {
+        invokeMember(id, flags, args.data(), argc, res);
+    } catch (ScriptException &ex) {
+        vclear(res);
+        if (ex.error.number == ErrNoSuchMember)
+            return DISP_E_MEMBERNOTFOUND;
+        return fillException(ex.error, excep);
+    }
+    if (result) {
+        VariantInit(result);
+        *result = res;
+    } else {
+        vclear(res);
+    }
+    return S_OK;
+}
+
+DISPID dispidOf(IDispatch *d, const QString &name)
+{
+    std::u16string n(reinterpret_cast<const char16_t *>(name.utf16()), name.size());
+    LPOLESTR p = n.data();
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, &p, 1, currentLcid(), &id);
+    if (FAILED(hr))
+        throwError(ErrNoSuchMember, errorDescription(ErrNoSuchMember) + QStringLiteral(": '") + name + u'\'');
+    return id;
+}
+
+void invokeDispatch(IDispatch *d, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result, bool passRefs,
+                    const QString &memberName)
+{
+    if (!d)
+        throwError(ErrObjectNotSet);
+    VARIANT local[8];
+    std::vector<VARIANT> heap;
+    VARIANT *rev = local;
+    if (argc > 8) {
+        heap.resize(argc);
+        rev = heap.data();
+    }
+    // Arguments go in reverse order; values are lent, not copied (the caller owns them).
+    for (int i = 0; i < argc; ++i) {
+        VARIANT &a = args[i];
+        if (passRefs && a.vt == (VT_BYREF | VT_VARIANT))
+            rev[argc - 1 - i] = a;
+        else
+            rev[argc - 1 - i] = deref(a);
+    }
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS dp;
+    dp.rgvarg = rev;
+    dp.cArgs = static_cast<UINT>(argc);
+    bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    dp.rgdispidNamedArgs = put ? &named : nullptr;
+    dp.cNamedArgs = put ? 1 : 0;
+    EXCEPINFO ei{};
+    UINT argErr = 0;
+    VARIANT res;
+    VariantInit(&res);
+    HRESULT hr = d->Invoke(id, IID_NULL, currentLcid(), flags, &dp, result ? &res : nullptr, &ei, &argErr);
+    if (FAILED(hr)) {
+        vclear(res);
+        if (hr == DISP_E_EXCEPTION) {
+            if (ei.pfnDeferredFillIn)
+                ei.pfnDeferredFillIn(&ei);
+            ScriptError e;
+            HRESULT code = ei.scode ? ei.scode : static_cast<HRESULT>(0x800A0000u + ei.wCode);
+            e.number = (static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x800A0000u ? (code & 0xFFFF)
+                                                                                   : static_cast<int>(code);
+            e.description = BstrToQString(ei.bstrDescription);
+            e.source = BstrToQString(ei.bstrSource);
+            e.uncatchable = ei.wReserved == 1;
+            ClearExcepInfo(&ei);
+            if (e.description.isEmpty())
+                e.description = errorDescription(e.number);
+            throw ScriptException{e};
+        }
+        if ((hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_UNKNOWNNAME) && !memberName.isEmpty())
+            throwError(ErrNoSuchMember, errorDescription(ErrNoSuchMember) + QStringLiteral(": '") + memberName + u'\'');
+        throwHr(hr);
+    }
+    if (result) {
+        vclear(*result);
+        *result = res;
+    }
+}
+
+QString dispatchTypeName(IDispatch *d)
+{
+    if (VbsObject *o = VbsObject::from(d))
+        return o->typeName();
+    return QStringLiteral("Object");
+}
+
+} // namespace vbs

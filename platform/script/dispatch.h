@@ -1,0 +1,69 @@
+// Calls through IDispatch with the engine's error conventions, and the base of the engine's own
+// objects (script class instances, Err, RegExp ...).
+#pragma once
+
+#include "platform/core/variant.h"
+
+#include <QString>
+#include <atomic>
+#include <vector>
+
+namespace vbs {
+
+// Invokes a member; args are in source order (the last is the value of a property put).
+// passRefs keeps by-reference arguments as references (for objects that write them back).
+// Throws ScriptException with the object's error number and text.
+void invokeDispatch(IDispatch *d, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
+                    bool passRefs = false, const QString &memberName = QString());
+// The DISPID of a member by name; throws 438 when the object has none.
+DISPID dispidOf(IDispatch *d, const QString &name);
+// TypeName of an object.
+QString dispatchTypeName(IDispatch *d);
+
+// Our objects answer this interface id with their VbsObject pointer (no reference added).
+extern const IID IID_VbsObject;
+
+class VbsObject : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID riid, void **ppv) override;
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override;
+    HRESULT GetTypeInfoCount(UINT *pctinfo) override;
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **ppTInfo) override;
+
+    virtual QString typeName() const = 0;
+    static VbsObject *from(IDispatch *d);
+
+protected:
+    VbsObject() = default;
+    ~VbsObject() override = default;
+    // Called when the last reference goes; deletes by default.
+    virtual void finalRelease() { delete this; }
+    std::atomic<ULONG> m_refs{1};
+};
+
+// A native object with a fixed member table; members are numbered from 1 (0 is the default).
+class NativeObject : public VbsObject {
+public:
+    struct Member {
+        const char *name;
+        DISPID id;
+    };
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override;
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *excep,
+                   UINT *argErr) override;
+
+protected:
+    virtual const std::vector<Member> &memberTable() const = 0;
+    // args in source order, by-reference followed; throws ScriptException.
+    virtual void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &result) = 0;
+};
+
+// Fills an EXCEPINFO from the exception being handled (call inside a catch of ScriptException).
+struct ScriptError;
+HRESULT fillException(const ScriptError &e, EXCEPINFO *excep);
+
+// Checks an argument count for a native member (error 450).
+void expectArgs(int argc, int min, int max);
+
+} // namespace vbs

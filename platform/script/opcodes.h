@@ -1,0 +1,98 @@
+// The one list of the engine's instructions. The dispatcher (vm.cpp) and the disassembler
+// (disasm.cpp) are both generated from it, so they can never disagree.
+//
+// X(name, operands) where operands tells the disassembler how to show a, b and c:
+//   N none, A a, AB a and b, ABC a, b and c, J a is a jump target, K a is a constant,
+//   S a is a name, G a is a global slot, L a is a local slot.
+#pragma once
+
+#define VBS_OPCODES(X)                                                                             \
+    X(Nop, N)                                                                                      \
+    X(PushEmpty, N)                                                                                \
+    X(PushNull, N)                                                                                 \
+    X(PushNothing, N)                                                                              \
+    X(PushMissing, N)      /* an omitted argument */                                               \
+    X(PushInt, A)          /* Integer a */                                                         \
+    X(PushLong, A)         /* Long a */                                                            \
+    X(PushBool, A)                                                                                 \
+    X(PushConst, K)        /* a copy of constant a */                                              \
+    X(Pop, N)                                                                                      \
+    X(LoadLocal, L)                                                                                \
+    X(StoreLocal, L)       /* pops into local a (Let) */                                           \
+    X(SetLocal, L)         /* pops an object into local a (Set) */                                 \
+    X(RefLocal, L)         /* pushes a reference to local a (ByRef argument) */                    \
+    X(LoadGlobal, G)                                                                               \
+    X(StoreGlobal, G)                                                                              \
+    X(SetGlobal, G)                                                                                \
+    X(RefGlobal, G)                                                                                \
+    X(LoadField, A)        /* field a of Me */                                                     \
+    X(StoreField, A)                                                                               \
+    X(SetField, A)                                                                                 \
+    X(RefField, A)                                                                                 \
+    X(LoadMe, N)                                                                                   \
+    X(Add, N)                                                                                      \
+    X(Sub, N)                                                                                      \
+    X(Mul, N)                                                                                      \
+    X(Div, N)                                                                                      \
+    X(IntDiv, N)                                                                                   \
+    X(Mod, N)                                                                                      \
+    X(Pow, N)                                                                                      \
+    X(Concat, N)                                                                                   \
+    X(Neg, N)                                                                                      \
+    X(Not, N)                                                                                      \
+    X(And, N)                                                                                      \
+    X(Or, N)                                                                                       \
+    X(Xor, N)                                                                                      \
+    X(Eqv, N)                                                                                      \
+    X(Imp, N)                                                                                      \
+    X(Eq, A)               /* a: 1 left operand is a literal, 2 right operand is */                \
+    X(Ne, A)                                                                                       \
+    X(Lt, A)                                                                                       \
+    X(Gt, A)                                                                                       \
+    X(Le, A)                                                                                       \
+    X(Ge, A)                                                                                       \
+    X(Is, N)                                                                                       \
+    X(Jump, J)                                                                                     \
+    X(JumpIfFalse, J)      /* pops the condition */                                                \
+    X(JumpIfTrue, J)                                                                               \
+    X(CallGlobal, AB)      /* global a with b arguments: procedure, array element or default */    \
+    X(CallLocal, AB)       /* local a indexed / called with b arguments */                         \
+    X(CallField, AB)                                                                               \
+    X(CallBuiltin, AB)     /* library function a with b arguments */                               \
+    X(CallMethod, AB)      /* member a of Me's class with b arguments */                           \
+    X(CallValue, A)        /* the value below a arguments, indexed or called */                    \
+    X(MemberGet, ABC)      /* object below b arguments: member named a, c is its cache */          \
+    X(MemberPut, ABC)      /* object, b arguments, value: property Let */                          \
+    X(MemberSet, ABC)      /* as MemberPut with Set */                                             \
+    X(IndexPut, ABC)       /* variable a (storage c) element with b indexes = value */             \
+    X(IndexSet, ABC)                                                                               \
+    X(New, A)              /* an instance of class a */                                            \
+    X(Return, N)                                                                                   \
+    X(ForInit, ABC)        /* counter a (storage c), hidden slots b, b+1; jumps past on none */    \
+    X(ForNext, ABC)        /* adds the step and jumps back while in range */                       \
+    X(ForEachInit, ABC)    /* collection on the stack; enumerator in hidden slot b */              \
+    X(ForEachNext, ABC)    /* next element into a (storage c), or jump to the exit */              \
+    X(WithStore, L)        /* pops the With object into hidden local a */                          \
+    X(OnErrorResumeNext, N)                                                                        \
+    X(OnErrorGoto0, N)                                                                             \
+    X(DimArray, ABC)       /* variable a (storage c) gets a fixed array of b dimensions */         \
+    X(ReDim, ABC)          /* same, dynamic; c bit 4 Preserve */                                   \
+    X(Erase, AB)           /* variable a (storage b) */                                            \
+    X(ClearVar, AB)        /* variable a (storage b) back to Empty */                              \
+    X(Randomize, A)        /* a: 1 a seed is on the stack */                                       \
+    X(Stop, N)
+
+
+namespace vbs {
+
+enum class OpCode : unsigned char {
+#define VBS_ENUM(name, kind) name,
+    VBS_OPCODES(VBS_ENUM)
+#undef VBS_ENUM
+    Count_
+};
+
+// Storage kinds of a variable operand (the c of IndexPut, ForInit ...).
+enum Storage : int { StLocal = 0, StGlobal = 1, StField = 2 };
+
+} // namespace vbs

@@ -1,0 +1,114 @@
+// Compiled code: functions, classes, modules and global slots.
+#pragma once
+
+#include "platform/script/ast.h"
+#include "platform/script/opcodes.h"
+#include "platform/core/variant.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vbs {
+
+struct ClassInfo;
+struct Module;
+
+struct Instr {
+    OpCode op;
+    uint8_t pad = 0;
+    uint16_t c = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+struct Function {
+    QString name;
+    ProcKind kind = ProcKind::Sub;
+    bool isPublic = true;
+    int nparams = 0;
+    std::vector<bool> byVal;        // per parameter
+    int retSlot = -1;               // local holding the result (Function / Property Get)
+    int nlocals = 0;                // parameters, result, variables and hidden slots
+    std::vector<QString> localNames; // "" for hidden slots
+    std::vector<Instr> code;
+    std::vector<Pos> pos;           // source position of every instruction
+    std::vector<int> resume;        // where On Error Resume Next continues after each instruction
+    ClassInfo *cls = nullptr;       // the class a method belongs to
+    Module *module = nullptr;
+    Pos declPos;
+};
+
+struct ClassMember {
+    QString name;
+    bool isPublic = true;
+    int field = -1;                 // a variable of the class
+    Function *get = nullptr;        // Property Get, Function or Sub (method)
+    Function *let = nullptr;
+    Function *set = nullptr;
+    bool isMethod = false;          // Sub or Function (not a property)
+};
+
+struct FieldInit {
+    std::vector<int> bounds;        // upper bounds of a fixed array field; empty otherwise
+    bool isArray = false;
+};
+
+struct ClassInfo {
+    QString name;
+    int nfields = 0;
+    std::vector<FieldInit> fieldInit;
+    std::vector<ClassMember> members;
+    QHash<QString, int> memberIndex;   // lower-case name -> member
+    int defaultMember = -1;
+    Function *init = nullptr;
+    Function *term = nullptr;
+    int findMember(const QString &name) const { return memberIndex.value(name.toLower(), -1); }
+};
+
+// Per-instruction cache of a member lookup (MemberGet / MemberPut).
+struct MemberCache {
+    const ClassInfo *cls = nullptr;  // script objects: the class and the member
+    int member = -1;
+    IDispatch *obj = nullptr;        // host objects: the object (held) and its DISPID
+    DISPID dispid = DISPID_UNKNOWN;
+};
+
+// One parse of script text: its code, constants and names.
+struct Module {
+    QString text;
+    int startLine = 1;
+    quint64 cookie = 0;
+    std::vector<VARIANT> consts;
+    std::vector<QString> names;
+    std::vector<MemberCache> caches;
+    std::vector<std::unique_ptr<Function>> functions;
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    Function *main = nullptr;
+    ~Module();
+};
+
+enum class GlobalKind : uint8_t {
+    Unknown,      // named but not yet defined: resolved when first used
+    Var,
+    Const,
+    Proc,
+    Class,
+    Item,         // a named item of the host (its object is the value)
+    HostMember,   // a member of a named item with global members
+};
+
+struct GlobalSlot {
+    QString name;
+    GlobalKind kind = GlobalKind::Unknown;
+    bool isPublic = true;
+    VARIANT value{};                // Var / Const / Item
+    Function *proc = nullptr;
+    ClassInfo *cls = nullptr;
+    IDispatch *host = nullptr;      // HostMember: the item (not owned; the item list holds it)
+    DISPID dispid = DISPID_UNKNOWN;
+};
+
+} // namespace vbs

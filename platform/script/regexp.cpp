@@ -1,0 +1,277 @@
+#include "platform/script/regexp.h"
+
+#include "platform/com/enumerators.h"
+#include "platform/core/olevariant.h"
+#include "platform/script/dispatch.h"
+#include "platform/script/errors.h"
+#include "platform/script/value.h"
+
+#include <QRegularExpression>
+#include <vector>
+
+namespace vbs {
+
+namespace {
+
+enum { IdItem = 0, IdCount = 1, IdValue = 2, IdFirstIndex, IdLength, IdSubMatches, IdPattern, IdGlobal,
+       IdIgnoreCase, IdMultiline, IdTest, IdReplace, IdExecute };
+
+bool isPut(WORD flags) { return flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF); }
+
+// A read-only list of values: Count, Item (default) and For Each.
+class ValueList : public NativeObject {
+public:
+    ValueList(QString name, std::vector<COleVariant> items) : m_name(std::move(name)), m_items(std::move(items)) {}
+    QString typeName() const override { return m_name; }
+
+protected:
+    const std::vector<Member> &memberTable() const override
+    {
+        static const std::vector<Member> t = {{"Item", IdItem}, {"Count", IdCount}, {"_NewEnum", DISPID_NEWENUM}};
+        return t;
+    }
+    void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &result) override
+    {
+        if (isPut(flags))
+            throwError(ErrNoSuchMember);
+        switch (id) {
+        case IdItem: {
+            expectArgs(argc, 1, 1);
+            LONG i = toLong(args[0]);
+            if (i < 0 || i >= static_cast<LONG>(m_items.size()))
+                throwError(ErrInvalidCall);
+            vassign(result, m_items[i]);
+            return;
+        }
+        case IdCount:
+            expectArgs(argc, 0, 0);
+            setI4(result, static_cast<LONG>(m_items.size()));
+            return;
+        case DISPID_NEWENUM: {
+            IEnumVARIANT *e = CreateVariantEnumerator(m_items);
+            vclear(result);
+            result.vt = VT_UNKNOWN;
+            result.punkVal = e;
+            return;
+        }
+        default:
+            throwError(ErrNoSuchMember);
+        }
+    }
+
+private:
+    QString m_name;
+    std::vector<COleVariant> m_items;
+};
+
+class MatchObject : public NativeObject {
+public:
+    MatchObject(QString value, int first, std::vector<COleVariant> subs)
+        : m_value(std::move(value)), m_first(first), m_subs(std::move(subs))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("IMatch2"); }
+
+protected:
+    const std::vector<Member> &memberTable() const override
+    {
+        static const std::vector<Member> t = {
+            {"Value", IdValue}, {"FirstIndex", IdFirstIndex}, {"Length", IdLength}, {"SubMatches", IdSubMatches}};
+        return t;
+    }
+    void invokeMember(DISPID id, WORD flags, VARIANT *, int argc, VARIANT &result) override
+    {
+        if (isPut(flags))
+            throwError(ErrNoSuchMember);
+        expectArgs(argc, 0, 0);
+        switch (id) {
+        case IdItem: case IdValue: setStr(result, m_value); return;
+        case IdFirstIndex: setI4(result, m_first); return;
+        case IdLength: setI4(result, static_cast<LONG>(m_value.size())); return;
+        case IdSubMatches: {
+            vclear(result);
+            result.vt = VT_DISPATCH;
+            result.pdispVal = new ValueList(QStringLiteral("ISubMatches"), m_subs);
+            return;
+        }
+        default: throwError(ErrNoSuchMember);
+        }
+    }
+
+private:
+    QString m_value;
+    int m_first;
+    std::vector<COleVariant> m_subs;
+};
+
+class RegExpObject : public NativeObject {
+public:
+    QString typeName() const override { return QStringLiteral("IRegExp2"); }
+
+protected:
+    const std::vector<Member> &memberTable() const override
+    {
+        static const std::vector<Member> t = {
+            {"Pattern", IdPattern}, {"Global", IdGlobal}, {"IgnoreCase", IdIgnoreCase},
+            {"Multiline", IdMultiline}, {"Test", IdTest}, {"Replace", IdReplace}, {"Execute", IdExecute}};
+        return t;
+    }
+
+    void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &result) override
+    {
+        auto boolProp = [&](bool &field) {
+            if (isPut(flags)) {
+                expectArgs(argc, 1, 1);
+                field = toBool(args[0]);
+            } else {
+                expectArgs(argc, 0, 0);
+                setBool(result, field);
+            }
+        };
+        switch (id) {
+        case IdItem: case IdPattern:
+            if (isPut(flags)) {
+                expectArgs(argc, 1, 1);
+                m_pattern = toStr(args[0]);
+            } else {
+                expectArgs(argc, 0, 0);
+                setStr(result, m_pattern);
+            }
+            return;
+        case IdGlobal: boolProp(m_global); return;
+        case IdIgnoreCase: boolProp(m_ignoreCase); return;
+        case IdMultiline: boolProp(m_multiline); return;
+        case IdTest: {
+            expectArgs(argc, 1, 1);
+            setBool(result, compiled().match(toStr(args[0])).hasMatch());
+            return;
+        }
+        case IdExecute: {
+            expectArgs(argc, 1, 1);
+            execute(toStr(args[0]), result);
+            return;
+        }
+        case IdReplace: {
+            expectArgs(argc, 2, 2);
+            setStr(result, replace(toStr(args[0]), toStr(args[1])));
+            return;
+        }
+        default:
+            throwError(ErrNoSuchMember);
+        }
+    }
+
+private:
+    QRegularExpression compiled()
+    {
+        QRegularExpression::PatternOptions opts = QRegularExpression::NoPatternOption;
+        if (m_ignoreCase)
+            opts |= QRegularExpression::CaseInsensitiveOption;
+        if (m_multiline)
+            opts |= QRegularExpression::MultilineOption;
+        QRegularExpression re(m_pattern, opts);
+        if (!re.isValid())
+            throwError(ErrRegExpSyntax);
+        return re;
+    }
+
+    void execute(const QString &text, VARIANT &result)
+    {
+        QRegularExpression re = compiled();
+        std::vector<COleVariant> matches;
+        int pos = 0;
+        while (pos <= text.size()) {
+            QRegularExpressionMatch m = re.match(text, pos);
+            if (!m.hasMatch())
+                break;
+            std::vector<COleVariant> subs;
+            for (int i = 1; i <= re.captureCount(); ++i) {
+                if (m.capturedStart(i) < 0)
+                    subs.emplace_back();   // a group that took no part is Empty
+                else
+                    subs.emplace_back(m.captured(i));
+            }
+            auto *mo = new MatchObject(m.captured(0), static_cast<int>(m.capturedStart(0)), std::move(subs));
+            VARIANT v;
+            v.vt = VT_DISPATCH;
+            v.pdispVal = mo;
+            matches.emplace_back(v);
+            mo->Release();
+            if (!m_global)
+                break;
+            pos = m.capturedEnd(0) > m.capturedStart(0) ? static_cast<int>(m.capturedEnd(0))
+                                                        : static_cast<int>(m.capturedEnd(0)) + 1;
+        }
+        vclear(result);
+        result.vt = VT_DISPATCH;
+        result.pdispVal = new ValueList(QStringLiteral("IMatchCollection2"), std::move(matches));
+    }
+
+    QString replace(const QString &text, const QString &with)
+    {
+        QRegularExpression re = compiled();
+        QString out;
+        int pos = 0, last = 0;
+        while (pos <= text.size()) {
+            QRegularExpressionMatch m = re.match(text, pos);
+            if (!m.hasMatch())
+                break;
+            int start = static_cast<int>(m.capturedStart(0)), end = static_cast<int>(m.capturedEnd(0));
+            out += QStringView(text).mid(last, start - last);
+            // $1..$99, $& the match, $` before it, $' after it, $$ a dollar sign.
+            for (int i = 0; i < with.size(); ++i) {
+                QChar c = with.at(i);
+                if (c != u'$' || i + 1 >= with.size()) {
+                    out += c;
+                    continue;
+                }
+                QChar n = with.at(i + 1);
+                if (n == u'$') { out += u'$'; ++i; }
+                else if (n == u'&') { out += m.captured(0); ++i; }
+                else if (n == u'`') { out += text.left(start); ++i; }
+                else if (n == u'\'') { out += text.mid(end); ++i; }
+                else if (n.isDigit()) {
+                    int g = n.digitValue();
+                    int used = 1;
+                    if (i + 2 < with.size() && with.at(i + 2).isDigit() && g * 10 + with.at(i + 2).digitValue() <= re.captureCount()) {
+                        g = g * 10 + with.at(i + 2).digitValue();
+                        used = 2;
+                    }
+                    if (g >= 1 && g <= re.captureCount()) {
+                        out += m.captured(g);
+                        i += used;
+                    } else {
+                        out += c;
+                    }
+                } else {
+                    out += c;
+                }
+            }
+            last = end;
+            if (!m_global)
+                break;
+            if (end == start) {
+                if (end < text.size())
+                    out += text.at(end);
+                last = end + 1;
+                pos = end + 1;
+            } else {
+                pos = end;
+            }
+        }
+        if (last < text.size())
+            out += QStringView(text).mid(last);
+        return out;
+    }
+
+    QString m_pattern;
+    bool m_global = false;
+    bool m_ignoreCase = false;
+    bool m_multiline = false;
+};
+
+} // namespace
+
+IDispatch *createRegExp(Vm &) { return new RegExpObject(); }
+
+} // namespace vbs

@@ -1,0 +1,338 @@
+// Conversions, numbers, type tests and arrays of the run-time library.
+#include "platform/script/runtime.h"
+
+#include <QTime>
+#include <cmath>
+
+namespace vbs::rt {
+
+namespace {
+
+#define NULL_IN_NULL_OUT(i)          \
+    if (isNull(args[i])) {           \
+        setNull(r);                  \
+        return;                      \
+    }
+
+void convert(VARIANT *args, VARIANT &r, VARTYPE vt) { changeType(r, args[0], vt); }
+
+void fnCBool(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_BOOL); }
+void fnCByte(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_UI1); }
+void fnCCur(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_CY); }
+void fnCDate(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_DATE); }
+void fnCDbl(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_R8); }
+void fnCInt(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_I2); }
+void fnCLng(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_I4); }
+void fnCSng(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_R4); }
+void fnCStr(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_BSTR); }
+
+void hexOct(VARIANT *args, VARIANT &r, int base)
+{
+    NULL_IN_NULL_OUT(0);
+    const VARIANT &v = arg(args, 0);
+    if (v.vt == VT_EMPTY) {
+        setStr(r, QStringLiteral("0"));
+        return;
+    }
+    LONG n = toLong(v);
+    bool small = (v.vt == VT_I2 || v.vt == VT_UI1 || v.vt == VT_BOOL) && n >= -32768 && n <= 32767;
+    quint32 u = small ? static_cast<quint16>(static_cast<qint16>(n)) : static_cast<quint32>(n);
+    setStr(r, QString::number(u, base).toUpper());
+}
+
+void fnHex(Vm &, VARIANT *a, int, VARIANT &r) { hexOct(a, r, 16); }
+void fnOct(Vm &, VARIANT *a, int, VARIANT &r) { hexOct(a, r, 8); }
+
+// Int and Fix keep the subtype of their argument; text becomes Double.
+void intFix(VARIANT *args, VARIANT &r, bool isInt)
+{
+    NULL_IN_NULL_OUT(0);
+    const VARIANT &v = arg(args, 0);
+    switch (v.vt) {
+    case VT_EMPTY: setI2(r, 0); return;
+    case VT_I2: case VT_I4: case VT_UI1: vassign(r, v); return;
+    case VT_BOOL: setI2(r, v.boolVal ? -1 : 0); return;
+    case VT_R4: {
+        float f = isInt ? std::floor(v.fltVal) : std::trunc(v.fltVal);
+        vclear(r);
+        r.vt = VT_R4;
+        r.fltVal = f;
+        return;
+    }
+    case VT_CY: {
+        qint64 c = v.cyVal.int64;
+        qint64 q = c / 10000;
+        if (isInt && c < 0 && c % 10000 != 0)
+            --q;
+        vclear(r);
+        r.vt = VT_CY;
+        r.cyVal.int64 = q * 10000;
+        return;
+    }
+    case VT_DATE: {
+        double d = DateToLinear(v.date);
+        setDate(r, LinearToDate(isInt ? std::floor(d) : std::trunc(d)));
+        return;
+    }
+    default: {
+        double d = toDouble(v);
+        setR8(r, isInt ? std::floor(d) : std::trunc(d));
+    }
+    }
+}
+
+void fnInt(Vm &, VARIANT *a, int, VARIANT &r) { intFix(a, r, true); }
+void fnFix(Vm &, VARIANT *a, int, VARIANT &r) { intFix(a, r, false); }
+
+double bankersRound(double x, int digits)
+{
+    double scale = std::pow(10.0, digits);
+    double y = x * scale;
+    // Ties are judged on the decimal value as written, not on its binary neighbour.
+    double fl = std::floor(y);
+    double diff = y - fl;
+    double rounded;
+    if (std::fabs(diff - 0.5) < 1e-9 * std::max(1.0, std::fabs(y)))
+        rounded = std::fmod(fl, 2.0) == 0 ? fl : fl + 1;
+    else
+        rounded = std::nearbyint(y);
+    return rounded / scale;
+}
+
+void fnRound(Vm &, VARIANT *args, int argc, VARIANT &r)
+{
+    NULL_IN_NULL_OUT(0);
+    LONG digits = optLong(args, argc, 1, 0);
+    if (digits < 0)
+        throwError(ErrInvalidCall);
+    const VARIANT &v = arg(args, 0);
+    switch (v.vt) {
+    case VT_EMPTY: setI2(r, 0); return;
+    case VT_I2: case VT_I4: case VT_UI1: vassign(r, v); return;
+    case VT_BOOL: setI2(r, v.boolVal ? -1 : 0); return;
+    case VT_R4: {
+        vclear(r);
+        r.vt = VT_R4;
+        r.fltVal = static_cast<float>(bankersRound(v.fltVal, digits));
+        return;
+    }
+    case VT_CY: {
+        double d = static_cast<double>(v.cyVal.int64) / 10000.0;
+        CY cy;
+        VarCyFromR8(bankersRound(d, std::min<LONG>(digits, 4)), &cy);
+        vclear(r);
+        r.vt = VT_CY;
+        r.cyVal = cy;
+        return;
+    }
+    case VT_DATE:
+        setDate(r, LinearToDate(bankersRound(DateToLinear(v.date), digits)));
+        return;
+    default:
+        setR8(r, bankersRound(toDouble(v), digits));
+    }
+}
+
+void fnAbs(Vm &, VARIANT *args, int, VARIANT &r)
+{
+    NULL_IN_NULL_OUT(0);
+    const VARIANT &v = arg(args, 0);
+    switch (v.vt) {
+    case VT_EMPTY: setI2(r, 0); return;
+    case VT_I2: setInteger(r, std::abs(static_cast<int>(v.iVal))); return;
+    case VT_I4:
+        if (v.lVal == INT32_MIN)
+            setR8(r, 2147483648.0);
+        else
+            setI4(r, std::abs(v.lVal));
+        return;
+    case VT_UI1: vassign(r, v); return;
+    case VT_BOOL: setI2(r, v.boolVal ? 1 : 0); return;
+    case VT_R4: vclear(r); r.vt = VT_R4; r.fltVal = std::fabs(v.fltVal); return;
+    case VT_CY: vclear(r); r.vt = VT_CY; r.cyVal.int64 = std::llabs(v.cyVal.int64); return;
+    case VT_DATE: setDate(r, LinearToDate(std::fabs(DateToLinear(v.date)))); return;
+    default: setR8(r, std::fabs(toDouble(v)));
+    }
+}
+
+void fnSgn(Vm &, VARIANT *args, int, VARIANT &r)
+{
+    NULL_IN_NULL_OUT(0);
+    double d = toDouble(args[0]);
+    setI2(r, d > 0 ? 1 : d < 0 ? -1 : 0);
+}
+
+void fnSqr(Vm &, VARIANT *args, int, VARIANT &r)
+{
+    NULL_IN_NULL_OUT(0);
+    double d = toDouble(args[0]);
+    if (d < 0)
+        throwError(ErrInvalidCall);
+    setR8(r, std::sqrt(d));
+}
+
+void fnExp(Vm &, VARIANT *args, int, VARIANT &r)
+{
+    NULL_IN_NULL_OUT(0);
+    double d = std::exp(toDouble(args[0]));
+    if (std::isinf(d))
+        throwError(ErrOverflow);
+    setR8(r, d);
+}
+
+void fnLog(Vm &, VARIANT *args, int, VARIANT &r)
+{
+    NULL_IN_NULL_OUT(0);
+    double d = toDouble(args[0]);
+    if (d <= 0)
+        throwError(ErrInvalidCall);
+    setR8(r, std::log(d));
+}
+
+void fnSin(Vm &, VARIANT *a, int, VARIANT &r) { if (isNull(a[0])) { setNull(r); return; } setR8(r, std::sin(toDouble(a[0]))); }
+void fnCos(Vm &, VARIANT *a, int, VARIANT &r) { if (isNull(a[0])) { setNull(r); return; } setR8(r, std::cos(toDouble(a[0]))); }
+void fnTan(Vm &, VARIANT *a, int, VARIANT &r) { if (isNull(a[0])) { setNull(r); return; } setR8(r, std::tan(toDouble(a[0]))); }
+void fnAtn(Vm &, VARIANT *a, int, VARIANT &r) { if (isNull(a[0])) { setNull(r); return; } setR8(r, std::atan(toDouble(a[0]))); }
+
+void fnRnd(Vm &vm, VARIANT *args, int argc, VARIANT &r)
+{
+    // The classic 24-bit linear congruential generator.
+    float n = given(args, argc, 0) ? static_cast<float>(toDouble(args[0])) : 1.0f;
+    if (n < 0) {
+        quint32 bits;
+        std::memcpy(&bits, &n, sizeof bits);
+        vm.rndSeed = (bits + (bits >> 24)) & 0xFFFFFF;
+    }
+    if (n != 0)
+        vm.rndSeed = (vm.rndSeed * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+    vm.lastRnd = static_cast<float>(vm.rndSeed) / 16777216.0f;
+    vclear(r);
+    r.vt = VT_R4;
+    r.fltVal = vm.lastRnd;
+}
+
+void fnTimer(Vm &, VARIANT *, int, VARIANT &r)
+{
+    vclear(r);
+    r.vt = VT_R4;
+    r.fltVal = static_cast<float>(QTime::currentTime().msecsSinceStartOfDay() / 10) / 100.0f;
+}
+
+void fnRGB(Vm &, VARIANT *args, int, VARIANT &r)
+{
+    auto part = [&](int i) {
+        LONG v = toLong(args[i]);
+        if (v < 0)
+            throwError(ErrInvalidCall);
+        return std::min<LONG>(v, 255);
+    };
+    setI4(r, part(0) + part(1) * 256 + part(2) * 65536);
+}
+
+// ---- type tests ----
+
+void fnVarType(Vm &, VARIANT *args, int, VARIANT &r)
+{
+    const VARIANT &v = arg(args, 0);
+    if (v.vt == VT_DISPATCH && v.pdispVal) {
+        // An object with a default property reports that property's type.
+        VARIANT tmp;
+        VariantInit(&tmp);
+        try {
+            defaultValue(tmp, v);
+            setI2(r, tmp.vt);
+        } catch (ScriptException &) {
+            setI2(r, VT_DISPATCH);
+        }
+        vclear(tmp);
+        return;
+    }
+    setI2(r, static_cast<SHORT>(v.vt & ~VT_BYREF));
+}
+
+void fnTypeName(Vm &, VARIANT *args, int, VARIANT &r) { setStr(r, typeName(args[0])); }
+void fnIsEmpty(Vm &, VARIANT *a, int, VARIANT &r) { setBool(r, arg(a, 0).vt == VT_EMPTY); }
+void fnIsNull(Vm &, VARIANT *a, int, VARIANT &r) { setBool(r, arg(a, 0).vt == VT_NULL); }
+void fnIsArray(Vm &, VARIANT *a, int, VARIANT &r) { setBool(r, arrayOf(a[0]) != nullptr); }
+void fnIsObject(Vm &, VARIANT *a, int, VARIANT &r)
+{
+    VARTYPE vt = arg(a, 0).vt;
+    setBool(r, vt == VT_DISPATCH || vt == VT_UNKNOWN);
+}
+
+void fnIsNumeric(Vm &, VARIANT *a, int, VARIANT &r)
+{
+    const VARIANT &v = arg(a, 0);
+    if (v.vt == VT_DATE) {
+        setBool(r, false);
+        return;
+    }
+    setBool(r, isNumericValue(v));
+}
+
+void fnIsDate(Vm &, VARIANT *a, int, VARIANT &r)
+{
+    const VARIANT &v = arg(a, 0);
+    if (v.vt == VT_DATE) {
+        setBool(r, true);
+        return;
+    }
+    if (v.vt != VT_BSTR) {
+        setBool(r, false);
+        return;
+    }
+    DATE d;
+    QString s = BstrToQString(v.bstrVal);
+    std::u16string u(reinterpret_cast<const char16_t *>(s.utf16()), s.size());
+    setBool(r, !s.trimmed().isEmpty() && SUCCEEDED(VarDateFromStr(u.c_str(), currentLcid(), 0, &d)));
+}
+
+// ---- arrays ----
+
+void fnArray(Vm &, VARIANT *args, int argc, VARIANT &r)
+{
+    SAFEARRAY *psa = newVariantArray(argc);
+    VARIANT *data = arrayData(psa);
+    for (int i = 0; i < argc; ++i)
+        vassign(data[i], args[i]);
+    vclear(r);
+    r.vt = VT_ARRAY | VT_VARIANT;
+    r.parray = psa;
+}
+
+void bound(VARIANT *args, int argc, VARIANT &r, bool upper)
+{
+    SAFEARRAY *psa = arrayOf(args[0]);
+    if (!psa)
+        throwError(ErrTypeMismatch);
+    LONG dim = optLong(args, argc, 1, 1);
+    if (dim < 1 || dim > psa->cDims)
+        throwError(ErrSubscript);
+    LONG v = 0;
+    HRESULT hr = upper ? SafeArrayGetUBound(psa, dim, &v) : SafeArrayGetLBound(psa, dim, &v);
+    if (FAILED(hr))
+        throwError(ErrSubscript);
+    setI4(r, v);
+}
+
+void fnUBound(Vm &, VARIANT *a, int argc, VARIANT &r) { bound(a, argc, r, true); }
+void fnLBound(Vm &, VARIANT *a, int argc, VARIANT &r) { bound(a, argc, r, false); }
+
+} // namespace
+
+const Builtin kConvBuiltins[] = {
+    {"CBool", fnCBool, 1, 1}, {"CByte", fnCByte, 1, 1}, {"CCur", fnCCur, 1, 1}, {"CDate", fnCDate, 1, 1},
+    {"CDbl", fnCDbl, 1, 1}, {"CInt", fnCInt, 1, 1}, {"CLng", fnCLng, 1, 1}, {"CSng", fnCSng, 1, 1},
+    {"CStr", fnCStr, 1, 1}, {"Hex", fnHex, 1, 1}, {"Oct", fnOct, 1, 1}, {"Int", fnInt, 1, 1},
+    {"Fix", fnFix, 1, 1}, {"Round", fnRound, 1, 2}, {"Abs", fnAbs, 1, 1}, {"Sgn", fnSgn, 1, 1},
+    {"Sqr", fnSqr, 1, 1}, {"Exp", fnExp, 1, 1}, {"Log", fnLog, 1, 1}, {"Sin", fnSin, 1, 1},
+    {"Cos", fnCos, 1, 1}, {"Tan", fnTan, 1, 1}, {"Atn", fnAtn, 1, 1}, {"Rnd", fnRnd, 0, 1},
+    {"Timer", fnTimer, 0, 0}, {"RGB", fnRGB, 3, 3}, {"VarType", fnVarType, 1, 1},
+    {"TypeName", fnTypeName, 1, 1}, {"IsEmpty", fnIsEmpty, 1, 1}, {"IsNull", fnIsNull, 1, 1},
+    {"IsArray", fnIsArray, 1, 1}, {"IsObject", fnIsObject, 1, 1}, {"IsNumeric", fnIsNumeric, 1, 1},
+    {"IsDate", fnIsDate, 1, 1}, {"Array", fnArray, 0, 0x7FFF}, {"UBound", fnUBound, 1, 2},
+    {"LBound", fnLBound, 1, 2},
+};
+const int kConvBuiltinCount = sizeof(kConvBuiltins) / sizeof(kConvBuiltins[0]);
+
+} // namespace vbs::rt

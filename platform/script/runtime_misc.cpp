@@ -1,0 +1,136 @@
+// Err, Eval and Execute, GetRef, objects, the engine's identity, locale and the host's dialogs.
+#include "platform/script/runtime.h"
+
+#include "platform/com/classregistry.h"
+#include "platform/script/engine.h"
+#include "platform/script/objects.h"
+#include "platform/script/regexp.h"
+
+namespace vbs::rt {
+
+namespace {
+
+void fnErr(Vm &vm, VARIANT *, int, VARIANT &r) { setDispatch(r, vm.errObject()); }
+
+void fnEval(Vm &vm, VARIANT *args, int, VARIANT &r) { vm.evalText(toStr(args[0]), r, true); }
+void fnExecute(Vm &vm, VARIANT *args, int, VARIANT &) { vm.executeText(toStr(args[0]), false); }
+void fnExecuteGlobal(Vm &vm, VARIANT *args, int, VARIANT &) { vm.executeText(toStr(args[0]), true); }
+
+void fnGetRef(Vm &vm, VARIANT *args, int, VARIANT &r)
+{
+    QString name = toStr(args[0]);
+    int slot = vm.globalSlot(name, false);
+    if (slot < 0 || vm.global(slot).kind != GlobalKind::Proc)
+        throwError(ErrInvalidCall);
+    auto *ref = new FunctionRef(vm, vm.global(slot).proc);
+    vclear(r);
+    r.vt = VT_DISPATCH;
+    r.pdispVal = ref;
+}
+
+void fnCreateObject(Vm &vm, VARIANT *args, int, VARIANT &r)
+{
+    QString name = toStr(args[0]);
+    if (name.compare(u"VBScript.RegExp", Qt::CaseInsensitive) == 0) {
+        IDispatch *re = createRegExp(vm);
+        vclear(r);
+        r.vt = VT_DISPATCH;
+        r.pdispVal = re;
+        return;
+    }
+    IDispatch *d = nullptr;
+    HRESULT hr = CreateObjectFromName(name, &d);
+    if (FAILED(hr) || !d)
+        throwError(ErrCannotCreate, errorDescription(ErrCannotCreate) + QStringLiteral(": '") + name + u'\'');
+    vclear(r);
+    r.vt = VT_DISPATCH;
+    r.pdispVal = d;
+}
+
+void fnGetObject(Vm &, VARIANT *args, int argc, VARIANT &r)
+{
+    // Without running objects to attach to, GetObject("", "Class") creates like CreateObject.
+    QString path = given(args, argc, 0) ? toStr(args[0]) : QString();
+    QString cls = given(args, argc, 1) ? toStr(args[1]) : QString();
+    if (cls.isEmpty() || !path.isEmpty())
+        throwError(ErrCannotCreate);
+    IDispatch *d = nullptr;
+    if (FAILED(CreateObjectFromName(cls, &d)) || !d)
+        throwError(ErrCannotCreate, errorDescription(ErrCannotCreate) + QStringLiteral(": '") + cls + u'\'');
+    vclear(r);
+    r.vt = VT_DISPATCH;
+    r.pdispVal = d;
+}
+
+void fnScriptEngine(Vm &, VARIANT *, int, VARIANT &r) { setStr(r, QStringLiteral("VBScript")); }
+void fnMajor(Vm &, VARIANT *, int, VARIANT &r) { setI4(r, 5); }
+void fnMinor(Vm &, VARIANT *, int, VARIANT &r) { setI4(r, 8); }
+void fnBuild(Vm &, VARIANT *, int, VARIANT &r) { setI4(r, 16384); }
+
+void fnGetLocale(Vm &, VARIANT *, int, VARIANT &r) { setI4(r, static_cast<LONG>(currentLcid())); }
+
+void fnSetLocale(Vm &, VARIANT *args, int argc, VARIANT &r)
+{
+    LCID old = currentLcid();
+    LCID lcid = GetUserDefaultLCID();
+    if (given(args, argc, 0)) {
+        const VARIANT &v = arg(args, 0);
+        if (v.vt == VT_BSTR) {
+            QString tag = toStr(v).toLower();
+            if (tag.isEmpty())
+                lcid = GetUserDefaultLCID();
+            else if (tag == u"en-us" || tag == u"en")
+                lcid = LCID_ENGLISH_US;
+            else if (tag == u"ru-ru" || tag == u"ru")
+                lcid = LCID_RUSSIAN;
+            else if (tag == u"uk-ua" || tag == u"uk")
+                lcid = LCID_UKRAINIAN;
+            else
+                throwError(ErrInvalidCall);
+        } else {
+            LONG n = toLong(v);
+            if (n < 0)
+                throwError(ErrInvalidCall);
+            lcid = n == 0 ? GetUserDefaultLCID() : static_cast<LCID>(n);
+        }
+    }
+    setCurrentLcid(lcid);
+    setI4(r, static_cast<LONG>(old));
+}
+
+void fnMsgBox(Vm &vm, VARIANT *args, int argc, VARIANT &r)
+{
+    QString prompt = isNull(args[0]) ? QStringLiteral("Null") : toStr(args[0]);
+    LONG buttons = optLong(args, argc, 1, 0);
+    QString title = given(args, argc, 2) ? toStr(args[2]) : QStringLiteral("VBScript");
+    int answer = vm.host ? vm.host->msgBox(prompt, buttons, title) : 1;
+    setI2(r, answer);
+}
+
+void fnInputBox(Vm &vm, VARIANT *args, int argc, VARIANT &r)
+{
+    QString prompt = toStr(args[0]);
+    QString title = given(args, argc, 1) ? toStr(args[1]) : QStringLiteral("VBScript");
+    QString dflt = given(args, argc, 2) ? toStr(args[2]) : QString();
+    bool cancelled = false;
+    QString text = vm.host ? vm.host->inputBox(prompt, title, dflt, &cancelled) : dflt;
+    if (cancelled)
+        setEmpty(r);
+    else
+        setStr(r, text);
+}
+
+} // namespace
+
+const Builtin kMiscBuiltins[] = {
+    {"Err", fnErr, 0, 0}, {"Eval", fnEval, 1, 1}, {"Execute", fnExecute, 1, 1},
+    {"ExecuteGlobal", fnExecuteGlobal, 1, 1}, {"GetRef", fnGetRef, 1, 1},
+    {"CreateObject", fnCreateObject, 1, 2}, {"GetObject", fnGetObject, 0, 2},
+    {"ScriptEngine", fnScriptEngine, 0, 0}, {"ScriptEngineMajorVersion", fnMajor, 0, 0},
+    {"ScriptEngineMinorVersion", fnMinor, 0, 0}, {"ScriptEngineBuildVersion", fnBuild, 0, 0},
+    {"GetLocale", fnGetLocale, 0, 0}, {"SetLocale", fnSetLocale, 0, 1}, {"MsgBox", fnMsgBox, 1, 5},
+    {"InputBox", fnInputBox, 1, 7},
+};
+const int kMiscBuiltinCount = sizeof(kMiscBuiltins) / sizeof(kMiscBuiltins[0]);
+
+} // namespace vbs::rt

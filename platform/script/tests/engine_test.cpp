@@ -1,0 +1,102 @@
+#include "platform/script/engine.h"
+#include "platform/script/value.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <chrono>
+#include <thread>
+
+using namespace vbs;
+
+namespace {
+
+class TestHost : public ScriptHost {
+public:
+    std::vector<ScriptError> errors;
+    QStringList boxes;
+    void onScriptError(const ScriptError &e) override { errors.push_back(e); }
+    int msgBox(const QString &prompt, int, const QString &) override
+    {
+        boxes << prompt;
+        return 6;
+    }
+    QString inputBox(const QString &, const QString &, const QString &d, bool *) override { return d; }
+};
+
+QString evalStr(Engine &e, const QString &expr)
+{
+    VARIANT v;
+    VariantInit(&v);
+    if (!e.evaluate(expr, &v))
+        return QStringLiteral("<error>");
+    QString s = toStr(v) + u'|' + typeName(v);
+    VariantClear(&v);
+    return s;
+}
+
+} // namespace
+
+TEST(Engine, RunsCodeAndEvaluatesExpressions)
+{
+    setCurrentLcid(LCID_ENGLISH_US);
+    Engine e;
+    TestHost host;
+    e.setHost(&host);
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
+        "Function Fib(n)\n If n < 2 Then Fib = n Else Fib = Fib(n - 1) + Fib(n - 2)\nEnd Function\n"
+        "Dim total\nFor i = 1 To 10: total = total + i: Next\n")));
+    EXPECT_EQ(evalStr(e, QStringLiteral("total")), QStringLiteral("55|Integer"));
+    EXPECT_EQ(evalStr(e, QStringLiteral("Fib(15)")), QStringLiteral("610|Integer"));
+    EXPECT_EQ(evalStr(e, QStringLiteral("32767 + 1")), QStringLiteral("32768|Long"));
+    EXPECT_EQ(evalStr(e, QStringLiteral("\"a\" & 1 + 2")), QStringLiteral("a3|String"));
+}
+
+TEST(Engine, ReportsRuntimeErrorsWithPosition)
+{
+    Engine e;
+    TestHost host;
+    e.setHost(&host);
+    ScriptError err;
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("x = 1\n\ny = x / 0\n"), 0, 10, &err));
+    EXPECT_EQ(err.number, ErrDivByZero);
+    EXPECT_EQ(err.line, 12);
+    EXPECT_EQ(err.column, 7);
+    EXPECT_EQ(err.lineText, QStringLiteral("y = x / 0"));
+    ASSERT_EQ(host.errors.size(), 1u);   // reported to the host once
+}
+
+TEST(Engine, CallsProceduresAndExposesTheScriptDispatch)
+{
+    Engine e;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim counter\nSub Bump(by)\n counter = counter + by\nEnd Sub\n")));
+    VARIANT arg;
+    VariantInit(&arg);
+    setI2(arg, 5);
+    EXPECT_TRUE(e.call(QStringLiteral("Bump"), &arg, 1, nullptr));
+    IDispatch *d = e.scriptDispatch();
+    DISPID id;
+    std::u16string name = u"counter";
+    LPOLESTR p = name.data();
+    ASSERT_EQ(d->GetIDsOfNames(IID_NULL, &p, 1, 0, &id), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ASSERT_EQ(d->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr), S_OK);
+    EXPECT_EQ(r.vt, VT_I2);
+    EXPECT_EQ(r.iVal, 5);
+    d->Release();
+}
+
+TEST(Engine, InterruptStopsARunawayLoop)
+{
+    Engine e;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        e.interrupt();
+    });
+    ScriptError err;
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("On Error Resume Next\nDo\nLoop\n"), 0, 1, &err));
+    stopper.join();
+    EXPECT_TRUE(err.uncatchable);
+}

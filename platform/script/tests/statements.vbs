@@ -1,0 +1,186 @@
+' Control flow, procedures and arguments.
+Option Explicit
+Dim i, j, total, s, arr
+
+total = 0
+For i = 1 To 10 Step 3: total = total + i: Next
+CheckT "For Step", total, 22, "Integer"
+CheckT "counter after loop", i, 13, "Integer"
+total = 0
+For i = 10 To 1 Step -2: total = total + i: Next
+CheckT "For negative Step", total, 30, "Integer"
+Dim limit: limit = 3: total = 0
+For i = 1 To limit
+    limit = 10          ' bounds are evaluated once
+    total = total + 1
+Next
+CheckT "For bounds once", total, 3, "Integer"
+For i = 1 To 0: total = 99: Next
+CheckT "For no iteration", total, 3, "Integer"
+total = 0
+For i = 0.5 To 2 Step 0.5: total = total + i: Next
+CheckT "For with Double step", total, 5, "Double"
+
+total = 0
+For i = 1 To 100
+    If i > 5 Then Exit For
+    total = total + i
+Next
+CheckT "Exit For", total, 15, "Integer"
+
+i = 0
+Do While i < 5: i = i + 1: Loop
+CheckT "Do While", i, 5, "Integer"
+Do Until i = 0: i = i - 1: Loop
+CheckT "Do Until", i, 0, "Integer"
+Do: i = i + 1: Loop While i < 3
+CheckT "Loop While", i, 3, "Integer"
+Do: i = i + 1: Loop Until True
+CheckT "Loop Until runs once", i, 4, "Integer"
+Do
+    i = i + 1
+    If i = 7 Then Exit Do
+Loop
+CheckT "Exit Do", i, 7, "Integer"
+While i > 0: i = i - 2: Wend
+CheckT "While Wend", i, -1, "Integer"
+
+' Nested loops exit only the inner one.
+total = 0
+For i = 1 To 3
+    For j = 1 To 3
+        If j = 2 Then Exit For
+        total = total + 1
+    Next
+Next
+CheckT "nested Exit For", total, 3, "Integer"
+
+Function Classify(x)
+    If x < 0 Then
+        Classify = "neg"
+    ElseIf x = 0 Then
+        Classify = "zero"
+    ElseIf x < 10 Then Classify = "small"
+    Else
+        Classify = "big"
+    End If
+End Function
+CheckT "If neg", Classify(-1), "neg", "String"
+CheckT "If zero", Classify(0), "zero", "String"
+CheckT "ElseIf one-line", Classify(5), "small", "String"
+CheckT "Else", Classify(50), "big", "String"
+If False Then s = "a" Else s = "b": s = s & "c"
+CheckT "one-line If Else with colon", s, "bc", "String"
+
+Function Grade(x)
+    Select Case x
+        Case 1, 2, 3
+            Grade = "low"
+        Case "a"
+            Grade = "letter"
+        Case 4: Grade = "four"
+        Case Else
+            Grade = "other"
+    End Select
+End Function
+CheckT "Select list", Grade(2), "low", "String"
+CheckT "Select string", Grade("a"), "letter", "String"
+CheckT "Select colon", Grade(4), "four", "String"
+CheckT "Select Else", Grade(9), "other", "String"
+
+Sub Twice(ByRef x)
+    x = x * 2
+End Sub
+Sub TwiceByVal(ByVal x)
+    x = x * 2
+End Sub
+Dim v: v = 5
+Twice v
+CheckT "ByRef default", v, 10, "Integer"
+TwiceByVal v
+CheckT "ByVal", v, 10, "Integer"
+Twice (v)
+CheckT "parenthesised argument by value", v, 10, "Integer"
+Call Twice(v)
+CheckT "Call passes by reference", v, 20, "Integer"
+arr = Array(1, 2, 3)
+Twice arr(1)
+CheckT "array element argument", arr(1), 2, "Integer"
+
+Function Fact(n)
+    If n <= 1 Then
+        Fact = 1
+    Else
+        Fact = n * Fact(n - 1)
+    End If
+End Function
+CheckT "recursion", Fact(10), 3628800, "Long"
+
+Function NoResult()
+End Function
+CheckT "function without assignment", IsEmpty(NoResult()), True, "Boolean"
+Function EarlyExit(x)
+    EarlyExit = 1
+    If x Then Exit Function
+    EarlyExit = 2
+End Function
+CheckT "Exit Function", EarlyExit(True), 1, "Integer"
+CheckT "call without parentheses value", Fact(3) + Fact(3), 12, "Integer"
+
+' With, nested.
+Class Box
+    Public Width, Inner
+End Class
+Dim b: Set b = New Box
+Set b.Inner = New Box
+With b
+    .Width = 3
+    With .Inner
+        .Width = 4
+    End With
+    CheckT "With member", .Width, 3, "Integer"
+End With
+CheckT "nested With", b.Inner.Width, 4, "Integer"
+
+' Arrays.
+Dim fixed(2), grid(1, 2), dyn()
+fixed(0) = "a": fixed(2) = "c"
+CheckT "UBound", UBound(fixed), 2, "Long"
+grid(1, 2) = 7
+CheckT "2-d element", grid(1, 2), 7, "Integer"
+CheckT "UBound dim 2", UBound(grid, 2), 2, "Long"
+ReDim dyn(3)
+dyn(3) = "x"
+ReDim Preserve dyn(5)
+CheckT "ReDim Preserve keeps", dyn(3), "x", "String"
+CheckT "ReDim Preserve grows", UBound(dyn), 5, "Long"
+ReDim dyn(1)
+CheckT "ReDim clears", IsEmpty(dyn(1)), True, "Boolean"
+Erase fixed
+CheckT "Erase fixed keeps size", UBound(fixed), 2, "Long"
+CheckT "Erase fixed empties", IsEmpty(fixed(0)), True, "Boolean"
+Dim copy: copy = arr
+copy(0) = 100
+CheckT "array assignment copies", arr(0), 1, "Integer"
+total = 0
+For Each v In Array(1, 2, 3, 4)
+    total = total + v
+Next
+CheckT "For Each array", total, 10, "Integer"
+total = 0
+For Each v In grid
+    If Not IsEmpty(v) Then total = total + v
+Next
+CheckT "For Each 2-d", total, 7, "Integer"
+
+' Constants.
+Const Pi2 = 6.28, Greeting = "hi", Neg = -5
+CheckT "Const double", Pi2, 6.28, "Double"
+CheckT "Const string", Greeting, "hi", "String"
+CheckT "Const negative", Neg, -5, "Integer"
+CheckT "vbCrLf", Len(vbCrLf), 2, "Long"
+CheckT "vbObjectError", vbObjectError, -2147221504, "Long"
+
+' Script arguments reach the program through WScript.Arguments.
+CheckT "argument count", WScript.Arguments.Count, 2, "Long"
+CheckT "argument item", WScript.Arguments(1), "second arg", "String"

@@ -1,0 +1,121 @@
+// VBScript's rules over VARIANT: copies, conversions and operators.
+#pragma once
+
+#include "platform/core/safearray.h"
+#include "platform/core/variant.h"
+
+#include <QString>
+
+namespace vbs {
+
+inline bool ownsResource(VARTYPE vt)
+{
+    return vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY;
+}
+
+inline void vclear(VARIANT &v)
+{
+    if (ownsResource(v.vt))
+        VariantClear(&v);
+    v.vt = VT_EMPTY;
+}
+
+// Follows a by-reference variant to the value it stands for.
+inline const VARIANT &deref(const VARIANT &v)
+{
+    const VARIANT *p = &v;
+    while (p->vt == (VT_BYREF | VT_VARIANT))
+        p = p->pvarVal;
+    return *p;
+}
+inline VARIANT &derefMut(VARIANT &v)
+{
+    VARIANT *p = &v;
+    while (p->vt == (VT_BYREF | VT_VARIANT))
+        p = p->pvarVal;
+    return *p;
+}
+
+inline void setEmpty(VARIANT &v) { vclear(v); }
+inline void setNull(VARIANT &v) { vclear(v); v.vt = VT_NULL; }
+inline void setI2(VARIANT &v, int x) { vclear(v); v.vt = VT_I2; v.iVal = static_cast<SHORT>(x); }
+inline void setI4(VARIANT &v, LONG x) { vclear(v); v.vt = VT_I4; v.lVal = x; }
+inline void setR8(VARIANT &v, double x) { vclear(v); v.vt = VT_R8; v.dblVal = x; }
+inline void setBool(VARIANT &v, bool x) { vclear(v); v.vt = VT_BOOL; v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; }
+inline void setDate(VARIANT &v, double x) { vclear(v); v.vt = VT_DATE; v.date = x; }
+void setStr(VARIANT &v, const QString &s);
+void setStrTake(VARIANT &v, BSTR s);
+// An object reference (AddRef'ed); null gives Nothing.
+void setDispatch(VARIANT &v, IDispatch *d);
+// The smallest integer subtype that holds x (Integer, Long, else Double), as the engine types results.
+void setInteger(VARIANT &v, qint64 x);
+
+// Copies a value as an assignment does: by-reference followed, strings and arrays duplicated.
+void vassign(VARIANT &dst, const VARIANT &src);
+// Moves src into dst (src becomes Empty).
+inline void vmove(VARIANT &dst, VARIANT &src)
+{
+    vclear(dst);
+    dst = src;
+    src.vt = VT_EMPTY;
+}
+
+// The value an object stands for in an expression (its default member); other values copied.
+// Nothing gives error 91, an object without a default member 438.
+void defaultValue(VARIANT &out, const VARIANT &in);
+
+// The engine's current locale (GetLocale / SetLocale).
+LCID currentLcid();
+void setCurrentLcid(LCID lcid);
+
+// Conversions with VBScript's rules; they throw ScriptException (13 type mismatch, 6 overflow,
+// 94 invalid use of Null) where the engine does.
+QString toStr(const VARIANT &v);
+double toDouble(const VARIANT &v);
+LONG toLong(const VARIANT &v);      // banker's rounding
+int toInt(const VARIANT &v);        // Integer range
+bool toBool(const VARIANT &v);
+double toDate(const VARIANT &v);
+bool isNumericValue(const VARIANT &v);   // IsNumeric
+// Parses a number as the engine does (&H/&O, blanks, the locale's decimal sign); false if not one.
+bool parseNumber(const QString &text, double &out);
+// Converts v to type vt with the engine's messages; used by CInt, CStr ...
+void changeType(VARIANT &out, const VARIANT &in, VARTYPE vt);
+void throwHr(HRESULT hr);
+
+inline bool isNullOrEmptyRef(const VARIANT &v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
+
+// Operators.
+void opAdd(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opSub(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opMul(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opDiv(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opIntDiv(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opMod(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opPow(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opConcat(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opNeg(VARIANT &r, const VARIANT &a);
+void opNot(VARIANT &r, const VARIANT &a);
+void opAnd(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opOr(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opXor(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opEqv(VARIANT &r, const VARIANT &a, const VARIANT &b);
+void opImp(VARIANT &r, const VARIANT &a, const VARIANT &b);
+bool opIs(const VARIANT &a, const VARIANT &b);
+
+enum CompareResult { CmpLess = -1, CmpEqual = 0, CmpGreater = 1, CmpNull = 2 };
+// literalSide: 1 when a is a literal of the program, 2 when b is (a literal converts to the
+// other operand's kind, as the classic engine does).
+int compareValues(const VARIANT &a, const VARIANT &b, bool textCompare = false, int literalSide = 0);
+int compareStrings(const QString &a, const QString &b, bool textCompare);
+
+// Type name as TypeName gives it, and VarType.
+QString typeName(const VARIANT &v);
+
+// Array helpers: a one-dimensional array of Variants (Array(), Split() ...).
+SAFEARRAY *newVariantArray(LONG count);
+VARIANT *arrayData(SAFEARRAY *psa);
+// The array a value holds (through a reference), or null.
+SAFEARRAY *arrayOf(const VARIANT &v);
+
+} // namespace vbs

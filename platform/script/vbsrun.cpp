@@ -1,0 +1,266 @@
+// vbsrun FILE [args]: runs a script module from a terminal, with a WScript object in the manner
+// of the classic console host.
+#include "platform/script/dispatch.h"
+#include "platform/script/engine.h"
+#include "platform/script/value.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace vbs;
+
+namespace {
+
+void writeOut(FILE *f, const QString &text)
+{
+    QByteArray b = text.toUtf8();
+    fwrite(b.constData(), 1, static_cast<size_t>(b.size()), f);
+}
+
+// Thrown through the engine by WScript.Quit.
+constexpr int kQuitMarker = 0x7F51;
+
+class TextStream final : public NativeObject {
+public:
+    explicit TextStream(FILE *f) : m_file(f) {}
+    QString typeName() const override { return QStringLiteral("TextStream"); }
+
+protected:
+    const std::vector<Member> &memberTable() const override
+    {
+        static const std::vector<Member> t = {{"Write", 1}, {"WriteLine", 2}, {"WriteBlankLines", 3}};
+        return t;
+    }
+    void invokeMember(DISPID id, WORD, VARIANT *args, int argc, VARIANT &) override
+    {
+        switch (id) {
+        case 1:
+            expectArgs(argc, 1, 1);
+            writeOut(m_file, toStr(args[0]));
+            break;
+        case 2:
+            expectArgs(argc, 0, 1);
+            writeOut(m_file, (argc ? toStr(args[0]) : QString()) + u'\n');
+            break;
+        case 3: {
+            expectArgs(argc, 1, 1);
+            for (LONG i = toLong(args[0]); i > 0; --i)
+                writeOut(m_file, QStringLiteral("\n"));
+            break;
+        }
+        default:
+            throwError(ErrNoSuchMember);
+        }
+        fflush(m_file);
+    }
+
+private:
+    FILE *m_file;
+};
+
+class Arguments final : public NativeObject {
+public:
+    explicit Arguments(QStringList args) : m_args(std::move(args)) {}
+    QString typeName() const override { return QStringLiteral("Object"); }
+
+protected:
+    const std::vector<Member> &memberTable() const override
+    {
+        static const std::vector<Member> t = {{"Item", 0}, {"Count", 1}, {"Length", 2}};
+        return t;
+    }
+    void invokeMember(DISPID id, WORD, VARIANT *args, int argc, VARIANT &r) override
+    {
+        switch (id) {
+        case 0: {
+            expectArgs(argc, 1, 1);
+            LONG i = toLong(args[0]);
+            if (i < 0 || i >= m_args.size())
+                throwError(ErrSubscript);
+            setStr(r, m_args[i]);
+            return;
+        }
+        case 1: case 2:
+            expectArgs(argc, 0, 0);
+            setI4(r, static_cast<LONG>(m_args.size()));
+            return;
+        default:
+            throwError(ErrNoSuchMember);
+        }
+    }
+
+private:
+    QStringList m_args;
+};
+
+class WScriptObject final : public NativeObject {
+public:
+    WScriptObject(const QString &path, QStringList args)
+        : m_path(path), m_args(new Arguments(std::move(args))), m_out(new TextStream(stdout)),
+          m_err(new TextStream(stderr))
+    {
+    }
+    ~WScriptObject() override
+    {
+        m_args->Release();
+        m_out->Release();
+        m_err->Release();
+    }
+    QString typeName() const override { return QStringLiteral("Object"); }
+    int quitCode = 0;
+
+protected:
+    const std::vector<Member> &memberTable() const override
+    {
+        static const std::vector<Member> t = {{"Echo", 1}, {"Arguments", 2}, {"Quit", 3}, {"StdOut", 4},
+                                              {"StdErr", 5}, {"ScriptName", 6}, {"ScriptFullName", 7},
+                                              {"Name", 8}};
+        return t;
+    }
+    void invokeMember(DISPID id, WORD, VARIANT *args, int argc, VARIANT &r) override
+    {
+        switch (id) {
+        case 1: {
+            QStringList parts;
+            for (int i = 0; i < argc; ++i)
+                parts << (deref(args[i]).vt == VT_NULL ? QStringLiteral("Null") : toStr(args[i]));
+            writeOut(stdout, parts.join(u' ') + u'\n');
+            fflush(stdout);
+            return;
+        }
+        case 2:
+            expectArgs(argc, 0, 0);
+            setDispatch(r, m_args);
+            return;
+        case 3: {
+            quitCode = argc > 0 ? toLong(args[0]) : 0;
+            ScriptError e;
+            e.number = kQuitMarker;
+            e.uncatchable = true;
+            throw ScriptException{e};
+        }
+        case 4: setDispatch(r, m_out); return;
+        case 5: setDispatch(r, m_err); return;
+        case 6: setStr(r, QFileInfo(m_path).fileName()); return;
+        case 7: setStr(r, QFileInfo(m_path).absoluteFilePath()); return;
+        case 8: setStr(r, QStringLiteral("vbsrun")); return;
+        default: throwError(ErrNoSuchMember);
+        }
+    }
+
+private:
+    QString m_path;
+    Arguments *m_args;
+    TextStream *m_out;
+    TextStream *m_err;
+};
+
+class ConsoleHost final : public ScriptHost {
+public:
+    explicit ConsoleHost(const QString &path) : m_path(path) {}
+    bool quit = false;
+
+    void onScriptError(const ScriptError &e) override
+    {
+        // WScript.Quit travels as an error that nothing may catch; it is no failure.
+        if (e.uncatchable && (e.number == kQuitMarker || e.description.isEmpty())) {
+            quit = true;
+            return;
+        }
+        QString kind = e.compile ? QStringLiteral("compilation error") : QStringLiteral("runtime error");
+        QString number = (e.number > 0 && e.number <= 0xFFFF) ? QString::number(e.number)
+                                                              : QStringLiteral("0x%1").arg(static_cast<quint32>(e.number), 8, 16, QLatin1Char('0'));
+        writeOut(stderr, QStringLiteral("%1(%2, %3) VBScript %4 %5: %6\n")
+                             .arg(m_path).arg(e.line).arg(e.column).arg(kind, number, e.description));
+        if (e.compile && !e.lineText.isEmpty())
+            writeOut(stderr, e.lineText + u'\n');
+    }
+    int msgBox(const QString &prompt, int, const QString &) override
+    {
+        writeOut(stdout, prompt + u'\n');
+        fflush(stdout);
+        return 1;
+    }
+    QString inputBox(const QString &prompt, const QString &, const QString &dflt, bool *cancelled) override
+    {
+        writeOut(stdout, prompt + u' ');
+        fflush(stdout);
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            *cancelled = true;
+            return QString();
+        }
+        QString s = QString::fromUtf8(line.c_str());
+        return s.isEmpty() ? dflt : s;
+    }
+
+private:
+    QString m_path;
+};
+
+QString readScript(const QString &path, bool *ok)
+{
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly);
+    if (!*ok)
+        return QString();
+    QByteArray data = f.readAll();
+    if (data.startsWith("\xFF\xFE")) {
+        QStringDecoder d(QStringDecoder::Utf16LE);
+        return d.decode(data.mid(2));
+    }
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data = data.mid(3);
+    return QString::fromUtf8(data);
+}
+
+LCID localeFromEnvironment()
+{
+    QByteArray lang = qgetenv("LC_ALL");
+    if (lang.isEmpty())
+        lang = qgetenv("LANG");
+    if (lang.startsWith("ru"))
+        return LCID_RUSSIAN;
+    if (lang.startsWith("uk"))
+        return LCID_UKRAINIAN;
+    return LCID_ENGLISH_US;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: vbsrun FILE [args]\n");
+        return 2;
+    }
+    QString path = QString::fromLocal8Bit(argv[1]);
+    bool ok = false;
+    QString text = readScript(path, &ok);
+    if (!ok) {
+        fprintf(stderr, "vbsrun: cannot open %s\n", argv[1]);
+        return 2;
+    }
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    SetUserDefaultLCID(localeFromEnvironment());
+    setCurrentLcid(GetUserDefaultLCID());
+    ConsoleHost host(path);
+    auto *wscript = new WScriptObject(path, args);
+    int code = 0;
+    {
+        Engine engine;
+        engine.setHost(&host);
+        engine.addNamedItem(QStringLiteral("WScript"), wscript, ItemIsVisible);
+        if (!engine.parseScriptText(text, 0, 1))
+            code = host.quit ? wscript->quitCode : 1;
+    }
+    wscript->Release();
+    fflush(stdout);
+    return code;
+}

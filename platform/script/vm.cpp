@@ -1,0 +1,1596 @@
+#include "platform/script/vm.h"
+
+#include "platform/com/interfaces.h"
+#include "platform/script/compiler.h"
+#include "platform/script/dispatch.h"
+#include "platform/script/lexer.h"
+#include "platform/script/objects.h"
+#include "platform/script/parser.h"
+#include "platform/script/regexp.h"
+#include "platform/script/value.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace vbs {
+
+namespace {
+
+constexpr size_t kStackSize = 1 << 18;     // VARIANT slots
+constexpr size_t kMaxFrames = 8000;
+constexpr size_t kSlack = 1024;             // operand room above a frame's locals
+
+inline void pushCopy(VARIANT *&sp, const VARIANT &s)
+{
+    if (!ownsResource(s.vt)) {
+        *sp = s;
+    } else {
+        sp->vt = VT_EMPTY;
+        HRESULT hr = VariantCopy(sp, &s);
+        if (FAILED(hr))
+            throwHr(hr);
+    }
+    ++sp;
+}
+
+// Assignment with Let: an object gives its default value.
+void letValue(VARIANT &dst, VARIANT &v)
+{
+    if (v.vt == VT_DISPATCH) {
+        VARIANT tmp;
+        VariantInit(&tmp);
+        defaultValue(tmp, v);
+        vclear(v);
+        vmove(dst, tmp);
+        return;
+    }
+    if (v.vt == (VT_BYREF | VT_VARIANT)) {
+        vassign(dst, v);
+        v.vt = VT_EMPTY;
+        return;
+    }
+    vmove(dst, v);
+}
+
+void setValue(VARIANT &dst, VARIANT &v)
+{
+    const VARIANT &s = deref(v);
+    if (s.vt != VT_DISPATCH && s.vt != VT_UNKNOWN)
+        throwError(ErrObjectRequired);
+    if (&s != &v) {
+        vassign(dst, s);
+        v.vt = VT_EMPTY;
+        return;
+    }
+    vmove(dst, v);
+}
+
+// Reads element i (in memory order) of an array of any element type.
+void readElement(SAFEARRAY *psa, ULONG i, VARIANT &out)
+{
+    VARTYPE et = VT_VARIANT;
+    SafeArrayGetVartype(psa, &et);
+    char *p = static_cast<char *>(psa->pvData) + static_cast<size_t>(i) * psa->cbElements;
+    VARIANT v;
+    VariantInit(&v);
+    switch (et) {
+    case VT_VARIANT: vassign(out, *reinterpret_cast<VARIANT *>(p)); return;
+    case VT_BSTR: setStr(out, BstrToQString(*reinterpret_cast<BSTR *>(p))); return;
+    case VT_DISPATCH: setDispatch(out, *reinterpret_cast<IDispatch **>(p)); return;
+    case VT_UNKNOWN: {
+        IUnknown *u = *reinterpret_cast<IUnknown **>(p);
+        if (u)
+            u->AddRef();
+        vclear(out);
+        out.vt = VT_UNKNOWN;
+        out.punkVal = u;
+        return;
+    }
+    default:
+        v.vt = et;
+        std::memcpy(&v.llVal, p, std::min<size_t>(psa->cbElements, sizeof(v.llVal)));
+        vclear(out);
+        out = v;
+        return;
+    }
+}
+
+long linearIndex(SAFEARRAY *psa, const VARIANT *idx, int n)
+{
+    if (!psa || psa->cDims != n)
+        throwError(ErrSubscript);
+    long linear = 0;
+    long stride = 1;
+    for (int d = 0; d < n; ++d) {
+        const SAFEARRAYBOUND &b = psa->rgsabound[psa->cDims - 1 - d];
+        long i = toLong(idx[d]) - b.lLbound;
+        if (i < 0 || i >= static_cast<long>(b.cElements))
+            throwError(ErrSubscript);
+        linear += i * stride;
+        stride *= static_cast<long>(b.cElements);
+    }
+    return linear;
+}
+
+QString withName(int number, const QString &name)
+{
+    return errorDescription(number) + QStringLiteral(": '") + name + u'\'';
+}
+
+} // namespace
+
+VARIANT *arrayElement(SAFEARRAY *psa, const VARIANT *indexes, int count)
+{
+    long i = linearIndex(psa, indexes, count);
+    VARTYPE et = VT_VARIANT;
+    SafeArrayGetVartype(psa, &et);
+    if (et != VT_VARIANT)
+        throwError(ErrTypeMismatch);
+    return static_cast<VARIANT *>(psa->pvData) + i;
+}
+
+Module::~Module()
+{
+    for (auto &c : caches)
+        if (c.obj)
+            c.obj->Release();
+    for (auto &v : consts)
+        VariantClear(&v);
+}
+
+Vm::Vm()
+{
+    m_stack = new VARIANT[kStackSize];
+    for (size_t i = 0; i < kStackSize; ++i)
+        VariantInit(&m_stack[i]);
+    m_stackEnd = m_stack + kStackSize;
+    m_sp = m_stack;
+    m_frames.reserve(kMaxFrames + 1);
+    rng.seed(0x50000);
+}
+
+Vm::~Vm()
+{
+    // Globals first: their objects' Class_Terminate may still run script.
+    for (auto &g : m_globals)
+        vclear(g.value);
+    for (VARIANT *p = m_stack; p < m_sp; ++p)
+        vclear(*p);
+    for (auto &it : m_items)
+        if (it.obj)
+            it.obj->Release();
+    if (m_errObject)
+        m_errObject->Release();
+    m_modules.clear();
+    delete[] m_stack;
+}
+
+ErrObject *Vm::errObject()
+{
+    if (!m_errObject)
+        m_errObject = new ErrObject(*this);
+    return m_errObject;
+}
+
+int Vm::globalSlot(const QString &name, bool create)
+{
+    QString key = name.toLower();
+    auto it = m_globalIndex.constFind(key);
+    if (it != m_globalIndex.constEnd())
+        return it.value();
+    if (!create)
+        return -1;
+    m_globals.emplace_back();
+    GlobalSlot &g = m_globals.back();
+    g.name = name;
+    VariantInit(&g.value);
+    int idx = static_cast<int>(m_globals.size()) - 1;
+    m_globalIndex.insert(key, idx);
+    return idx;
+}
+
+void Vm::addNamedItem(const QString &name, IDispatch *obj, bool globalMembers)
+{
+    if (obj)
+        obj->AddRef();
+    m_items.push_back({name, obj, globalMembers});
+    int slot = globalSlot(name, true);
+    GlobalSlot &g = m_globals[slot];
+    g.kind = GlobalKind::Item;
+    setDispatch(g.value, obj);
+}
+
+bool Vm::resolveHostName(int slot)
+{
+    GlobalSlot &g = m_globals[slot];
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        if (!it->globalMembers || !it->obj)
+            continue;
+        std::u16string n(reinterpret_cast<const char16_t *>(g.name.utf16()), g.name.size());
+        LPOLESTR p = n.data();
+        DISPID id = DISPID_UNKNOWN;
+        if (SUCCEEDED(it->obj->GetIDsOfNames(IID_NULL, &p, 1, currentLcid(), &id))) {
+            g.kind = GlobalKind::HostMember;
+            g.host = it->obj;
+            g.dispid = id;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Vm::locate(ScriptError &e) const
+{
+    if (m_frames.empty())
+        return;
+    const Frame &f = m_frames.back();
+    long i = f.ip - f.fn->code.data() - 1;
+    if (i < 0)
+        i = 0;
+    if (i >= static_cast<long>(f.fn->pos.size()))
+        return;
+    Pos p = f.fn->pos[i];
+    e.line = p.line;
+    e.column = p.column;
+    if (f.fn->module)
+        e.lineText = Lexer::lineText(f.fn->module->text, p.line, f.fn->module->startLine);
+}
+
+void Vm::checkInterrupt()
+{
+    if (m_interrupt.exchange(false)) {
+        ScriptError e;
+        e.number = ErrUserInterrupt;
+        e.description = errorDescription(ErrUserInterrupt);
+        e.uncatchable = true;
+        throw ScriptException{e};
+    }
+}
+
+void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry)
+{
+    if (argc != fn->nparams)
+        throwError(ErrWrongArgs, withName(ErrWrongArgs, fn->name));
+    if (m_frames.size() >= kMaxFrames || args + fn->nlocals + kSlack > m_stackEnd)
+        throwError(ErrOutOfStack);
+    if (m_interrupt.load(std::memory_order_relaxed))
+        checkInterrupt();
+    for (int i = 0; i < argc; ++i) {
+        VARIANT &a = args[i];
+        if (a.vt == (VT_BYREF | VT_VARIANT)) {
+            if (fn->byVal[i]) {
+                VARIANT tmp;
+                VariantInit(&tmp);
+                vassign(tmp, a);
+                a = tmp;
+            }
+        }
+    }
+    VARIANT *top = args + fn->nlocals;
+    for (VARIANT *p = args + argc; p < top; ++p)
+        p->vt = VT_EMPTY;
+    m_sp = top;
+    m_frames.push_back(Frame{fn, fn->code.data(), args, top, resultSlot, me, false, entry, false});
+}
+
+void Vm::popFrame()
+{
+    Frame &f = m_frames.back();
+    VARIANT result;
+    VariantInit(&result);
+    if (f.fn->retSlot >= 0) {
+        result = f.base[f.fn->retSlot];
+        f.base[f.fn->retSlot].vt = VT_EMPTY;
+    }
+    VARIANT *slot = f.resultSlot;
+    bool discard = f.discard;
+    VARIANT *top = m_sp;
+    m_frames.pop_back();
+    for (VARIANT *p = slot; p < top; ++p)
+        vclear(*p);
+    if (discard) {
+        vclear(result);
+        m_sp = slot;
+    } else {
+        *slot = result;
+        m_sp = slot + 1;
+    }
+}
+
+void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int argc, VARIANT *result)
+{
+    VARIANT *start = m_sp;
+    if (start + argc + kSlack > m_stackEnd)
+        throwError(ErrOutOfStack);
+    for (int i = 0; i < argc; ++i) {
+        VARIANT *d = m_sp++;
+        d->vt = VT_EMPTY;
+        if (args[i].vt == (VT_BYREF | VT_VARIANT))
+            *d = args[i];
+        else
+            vassign(*d, args[i]);
+    }
+    size_t depth = m_frames.size();
+    try {
+        pushFrame(fn, start, argc, start, me, true);
+        execute(depth);
+    } catch (...) {
+        for (VARIANT *p = start; p < m_sp; ++p)
+            vclear(*p);
+        m_sp = start;
+        throw;
+    }
+    if (result) {
+        vclear(*result);
+        *result = *start;
+        start->vt = VT_EMPTY;
+    }
+    for (VARIANT *p = start; p < m_sp; ++p)
+        vclear(*p);
+    m_sp = start;
+}
+
+ScriptObject *Vm::newObject(ClassInfo *cls)
+{
+    auto *obj = new ScriptObject(*this, cls);
+    for (int i = 0; i < cls->nfields; ++i) {
+        const FieldInit &fi = cls->fieldInit[i];
+        if (!fi.isArray)
+            continue;
+        std::vector<SAFEARRAYBOUND> b;
+        for (int ub : fi.bounds)
+            b.push_back({static_cast<ULONG>(ub + 1), 0});
+        if (b.empty())
+            b.push_back({0, 0});
+        SAFEARRAY *psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
+        if (!psa)
+            throwError(ErrOutOfMemory);
+        VARIANT &f = obj->fields()[i];
+        f.vt = VT_ARRAY | VT_VARIANT;
+        f.parray = psa;
+    }
+    if (cls->init) {
+        try {
+            callFunction(cls->init, obj, nullptr, 0, nullptr);
+        } catch (...) {
+            obj->Release();
+            throw;
+        }
+    }
+    return obj;
+}
+
+void Vm::terminateObject(ScriptObject *obj)
+{
+    try {
+        callFunction(obj->cls()->term, obj, nullptr, 0, nullptr);
+    } catch (ScriptException &) {
+        // An error in Class_Terminate is dropped, as the classic engine does.
+    }
+}
+
+void Vm::invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *args, int argc, VARIANT *result,
+                            bool)
+{
+    const ClassMember &cm = obj->cls()->members[member];
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        if (argc < 1)
+            throwError(ErrWrongArgs);
+        if (cm.field >= 0) {
+            VARIANT &fv = obj->fields()[cm.field];
+            VARIANT v;
+            VariantInit(&v);
+            vassign(v, args[argc - 1]);
+            VARIANT *target = &fv;
+            if (argc > 1) {
+                SAFEARRAY *psa = arrayOf(fv);
+                if (!psa)
+                    throwError(ErrTypeMismatch);
+                target = arrayElement(psa, args, argc - 1);
+            }
+            if (flags & DISPATCH_PROPERTYPUTREF)
+                setValue(*target, v);
+            else
+                letValue(*target, v);
+            return;
+        }
+        Function *fn = (flags & DISPATCH_PROPERTYPUTREF) ? (cm.set ? cm.set : cm.let) : (cm.let ? cm.let : cm.set);
+        if (!fn)
+            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
+        callFunction(fn, obj, args, argc, nullptr);
+        return;
+    }
+    if (cm.field >= 0) {
+        VARIANT &fv = obj->fields()[cm.field];
+        if (argc == 0) {
+            if (result)
+                vassign(*result, fv);
+            return;
+        }
+        SAFEARRAY *psa = arrayOf(fv);
+        if (psa) {
+            long i = linearIndex(psa, args, argc);
+            if (result)
+                readElement(psa, static_cast<ULONG>(i), *result);
+            return;
+        }
+        if (fv.vt == VT_DISPATCH) {
+            invokeDispatch(fv.pdispVal, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, result);
+            return;
+        }
+        throwError(ErrTypeMismatch);
+    }
+    if (!cm.get)
+        throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
+    callFunction(cm.get, obj, args, argc, result);
+}
+
+// ---- instruction helpers ----
+
+VARIANT *Vm::varAddr(int storage, int index)
+{
+    Frame &f = m_frames.back();
+    switch (storage & 15) {
+    case StLocal: return &derefMut(f.base[index]);
+    case StField: return &derefMut(f.me->fields()[index]);
+    default: {
+        GlobalSlot &g = m_globals[index];
+        if (g.kind == GlobalKind::Unknown) {
+            if (optionExplicit)
+                throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+            g.kind = GlobalKind::Var;
+        }
+        if (g.kind != GlobalKind::Var)
+            throwError(ErrIllegalAssign, withName(ErrIllegalAssign, g.name));
+        return &derefMut(g.value);
+    }
+    }
+}
+
+void Vm::invokeOnValue(VARIANT *target, int argc, VARIANT *args, const QString &name)
+{
+    // target(args) where target is a plain value: an array element or an object's default member.
+    const VARIANT &v = deref(*target);
+    VARIANT res;
+    VariantInit(&res);
+    if (SAFEARRAY *psa = arrayOf(v)) {
+        long i = linearIndex(psa, args, argc);
+        readElement(psa, static_cast<ULONG>(i), res);
+    } else if (v.vt == VT_DISPATCH) {
+        if (!v.pdispVal)
+            throwError(ErrObjectNotSet);
+        invokeDispatch(v.pdispVal, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res, true);
+    } else if (argc == 0) {
+        vassign(res, v);
+    } else {
+        throwError(ErrTypeMismatch, name.isEmpty() ? QString() : withName(ErrTypeMismatch, name));
+    }
+    for (VARIANT *p = args; p < m_sp; ++p)
+        vclear(*p);
+    m_sp = args;
+    vclear(*target);
+    *target = res;
+}
+
+void Vm::callVariable(VARIANT &var, int argc, const QString &name)
+{
+    // The arguments move up one slot to make room for the value they apply to.
+    VARIANT *args = m_sp - argc;
+    for (VARIANT *p = m_sp; p > args; --p)
+        p[0] = p[-1];
+    ++m_sp;
+    args->vt = VT_EMPTY;
+    // Lend the variable itself: no copy of an array just to read one element.
+    args->vt = VT_BYREF | VT_VARIANT;
+    args->pvarVal = &derefMut(var);
+    invokeOnValue(args, argc, args + 1, name);
+}
+
+void Vm::callGlobal(int slot, int argc)
+{
+    GlobalSlot &g = m_globals[slot];
+    VARIANT *args = m_sp - argc;
+    switch (g.kind) {
+    case GlobalKind::Proc:
+        pushFrame(g.proc, args, argc, args, nullptr, false);
+        return;
+    case GlobalKind::Var: case GlobalKind::Item: case GlobalKind::Const:
+        callVariable(g.value, argc, g.name);
+        return;
+    case GlobalKind::HostMember: {
+        VARIANT res;
+        VariantInit(&res);
+        invokeDispatch(g.host, g.dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res, false, g.name);
+        for (VARIANT *p = args; p < m_sp; ++p)
+            vclear(*p);
+        m_sp = args;
+        *m_sp++ = res;
+        return;
+    }
+    case GlobalKind::Unknown:
+        if (resolveHostName(slot)) {
+            callGlobal(slot, argc);
+            return;
+        }
+        if (argc == 0) {
+            if (optionExplicit)
+                throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+            m_sp->vt = VT_EMPTY;
+            ++m_sp;
+            return;
+        }
+        throwError(ErrTypeMismatch, withName(ErrTypeMismatch, g.name));
+    case GlobalKind::Class:
+        throwError(ErrTypeMismatch, withName(ErrTypeMismatch, g.name));
+    }
+}
+
+void Vm::loadGlobal(int slot, VARIANT *)
+{
+    GlobalSlot &g = m_globals[slot];
+    switch (g.kind) {
+    case GlobalKind::Var: case GlobalKind::Const: case GlobalKind::Item:
+        pushCopy(m_sp, g.value);
+        return;
+    case GlobalKind::Proc:
+        pushFrame(g.proc, m_sp, 0, m_sp, nullptr, false);
+        return;
+    case GlobalKind::HostMember: {
+        VARIANT res;
+        VariantInit(&res);
+        invokeDispatch(g.host, g.dispid, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0, &res, false, g.name);
+        *m_sp++ = res;
+        return;
+    }
+    case GlobalKind::Unknown:
+        if (resolveHostName(slot)) {
+            loadGlobal(slot, nullptr);
+            return;
+        }
+        if (optionExplicit)
+            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+        m_sp->vt = VT_EMPTY;
+        ++m_sp;
+        return;
+    case GlobalKind::Class:
+        throwError(ErrTypeMismatch, withName(ErrTypeMismatch, g.name));
+    }
+}
+
+void Vm::storeGlobal(int slot, VARIANT &value, bool isSet)
+{
+    GlobalSlot &g = m_globals[slot];
+    switch (g.kind) {
+    case GlobalKind::Var:
+        if (isSet)
+            setValue(derefMut(g.value), value);
+        else
+            letValue(derefMut(g.value), value);
+        return;
+    case GlobalKind::Unknown:
+        if (resolveHostName(slot)) {
+            storeGlobal(slot, value, isSet);
+            return;
+        }
+        if (optionExplicit)
+            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+        g.kind = GlobalKind::Var;
+        storeGlobal(slot, value, isSet);
+        return;
+    case GlobalKind::HostMember: {
+        invokeDispatch(g.host, g.dispid, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, &value, 1, nullptr,
+                       false, g.name);
+        vclear(value);
+        return;
+    }
+    default:
+        throwError(ErrIllegalAssign, withName(ErrIllegalAssign, g.name));
+    }
+}
+
+void Vm::memberGet(const Instr &in)
+{
+    Frame &f = m_frames.back();
+    Module &mod = *f.fn->module;
+    int argc = in.b;
+    VARIANT *objSlot = m_sp - argc - 1;
+    const QString &name = mod.names[in.a];
+    const VARIANT &ov = deref(*objSlot);
+    if (ov.vt != VT_DISPATCH)
+        throwError(ErrObjectRequired, withName(ErrObjectRequired, name));
+    IDispatch *d = ov.pdispVal;
+    if (!d)
+        throwError(ErrObjectNotSet);
+    MemberCache &c = mod.caches[in.c];
+    if (ScriptObject *so = ScriptObject::from(d)) {
+        int m;
+        if (c.cls == so->cls()) {
+            m = c.member;
+        } else {
+            m = so->cls()->findMember(name);
+            c.cls = so->cls();
+            c.member = m;
+        }
+        if (m < 0 || (!so->cls()->members[m].isPublic && (!f.me || f.me->cls() != so->cls())))
+            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, name));
+        const ClassMember &cm = so->cls()->members[m];
+        if (cm.field >= 0) {
+            VARIANT *args = objSlot + 1;
+            VARIANT res;
+            VariantInit(&res);
+            VARIANT &fv = so->fields()[cm.field];
+            if (argc == 0) {
+                vassign(res, fv);
+            } else if (SAFEARRAY *psa = arrayOf(fv)) {
+                readElement(psa, static_cast<ULONG>(linearIndex(psa, args, argc)), res);
+            } else if (fv.vt == VT_DISPATCH) {
+                invokeDispatch(fv.pdispVal, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res,
+                               true);
+            } else {
+                throwError(ErrTypeMismatch, withName(ErrTypeMismatch, name));
+            }
+            for (VARIANT *p = objSlot; p < m_sp; ++p)
+                vclear(*p);
+            m_sp = objSlot;
+            *m_sp++ = res;
+            return;
+        }
+        if (!cm.get)
+            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, name));
+        pushFrame(cm.get, objSlot + 1, argc, objSlot, so, false);
+        return;
+    }
+    DISPID id;
+    if (c.obj == d) {
+        id = c.dispid;
+    } else {
+        id = dispidOf(d, name);
+        if (c.obj)
+            c.obj->Release();
+        d->AddRef();
+        c.obj = d;
+        c.dispid = id;
+    }
+    VARIANT res;
+    VariantInit(&res);
+    try {
+        invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, false, name);
+    } catch (ScriptException &ex) {
+        if (argc == 0 || ex.error.number != ErrWrongArgs)
+            throw;
+        // A property without parameters: the arguments go to the default member of its value.
+        invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0, &res, false, name);
+        VARIANT *args = objSlot + 1;
+        vclear(*objSlot);
+        *objSlot = res;
+        invokeOnValue(objSlot, argc, args, name);
+        return;
+    }
+    for (VARIANT *p = objSlot; p < m_sp; ++p)
+        vclear(*p);
+    m_sp = objSlot;
+    *m_sp++ = res;
+}
+
+void Vm::memberPut(const Instr &in, bool isSet)
+{
+    Frame &f = m_frames.back();
+    Module &mod = *f.fn->module;
+    int argc = in.b;
+    VARIANT *objSlot = m_sp - argc - 2;
+    VARIANT *args = objSlot + 1;
+    VARIANT &value = m_sp[-1];
+    QString name = in.a >= 0 ? mod.names[in.a] : QString();
+    const VARIANT &ov = deref(*objSlot);
+    if (ov.vt != VT_DISPATCH)
+        throwError(ErrObjectRequired, name.isEmpty() ? QString() : withName(ErrObjectRequired, name));
+    IDispatch *d = ov.pdispVal;
+    if (!d)
+        throwError(ErrObjectNotSet);
+    auto cleanup = [&] {
+        for (VARIANT *p = objSlot; p < m_sp; ++p)
+            vclear(*p);
+        m_sp = objSlot;
+    };
+    if (ScriptObject *so = ScriptObject::from(d)) {
+        int m = in.a >= 0 ? so->cls()->findMember(name) : so->cls()->defaultMember;
+        if (m < 0 || (!so->cls()->members[m].isPublic && (!f.me || f.me->cls() != so->cls())))
+            throwError(ErrNoSuchMember, name.isEmpty() ? QString() : withName(ErrNoSuchMember, name));
+        const ClassMember &cm = so->cls()->members[m];
+        if (cm.field >= 0) {
+            VARIANT *target = &so->fields()[cm.field];
+            if (argc > 0) {
+                SAFEARRAY *psa = arrayOf(*target);
+                if (!psa)
+                    throwError(ErrTypeMismatch);
+                target = arrayElement(psa, args, argc);
+            }
+            if (isSet)
+                setValue(*target, value);
+            else
+                letValue(*target, value);
+            cleanup();
+            return;
+        }
+        Function *fn = isSet ? (cm.set ? cm.set : nullptr) : (cm.let ? cm.let : nullptr);
+        if (!fn)
+            throwError(isSet || cm.set ? ErrNoSuchMember : ErrIllegalAssign,
+                       withName(isSet || cm.set ? ErrNoSuchMember : ErrIllegalAssign, cm.name));
+        if (!isSet && value.vt == VT_DISPATCH) {
+            VARIANT tmp;
+            VariantInit(&tmp);
+            defaultValue(tmp, value);
+            vmove(value, tmp);
+        }
+        pushFrame(fn, args, argc + 1, objSlot, so, false);
+        m_frames.back().discard = true;
+        return;
+    }
+    DISPID id = DISPID_VALUE;
+    if (in.a >= 0) {
+        MemberCache &c = mod.caches[in.c];
+        if (c.obj == d) {
+            id = c.dispid;
+        } else {
+            id = dispidOf(d, name);
+            if (c.obj)
+                c.obj->Release();
+            d->AddRef();
+            c.obj = d;
+            c.dispid = id;
+        }
+    }
+    if (!isSet && value.vt == VT_DISPATCH) {
+        VARIANT tmp;
+        VariantInit(&tmp);
+        defaultValue(tmp, value);
+        vmove(value, tmp);
+    }
+    invokeDispatch(d, id, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, args, argc + 1, nullptr, false,
+                   name);
+    cleanup();
+}
+
+void Vm::indexPut(const Instr &in, bool isSet)
+{
+    int argc = in.b;
+    VARIANT *args = m_sp - argc - 1;
+    VARIANT &value = m_sp[-1];
+    VARIANT *var;
+    if ((in.c & 15) == StGlobal) {
+        GlobalSlot &g = m_globals[in.a];
+        if (g.kind == GlobalKind::Unknown)
+            resolveHostName(in.a);
+        if (g.kind == GlobalKind::HostMember) {
+            invokeDispatch(g.host, g.dispid, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, args, argc + 1,
+                           nullptr, false, g.name);
+            for (VARIANT *p = args; p < m_sp; ++p)
+                vclear(*p);
+            m_sp = args;
+            return;
+        }
+        if (g.kind == GlobalKind::Item)
+            var = &g.value;
+        else
+            var = varAddr(in.c, in.a);
+    } else {
+        var = varAddr(in.c, in.a);
+    }
+    if (SAFEARRAY *psa = arrayOf(*var)) {
+        VARIANT *elem = arrayElement(psa, args, argc);
+        if (isSet)
+            setValue(*elem, value);
+        else
+            letValue(*elem, value);
+    } else if (var->vt == VT_DISPATCH) {
+        if (!var->pdispVal)
+            throwError(ErrObjectNotSet);
+        if (!isSet && value.vt == VT_DISPATCH) {
+            VARIANT tmp;
+            VariantInit(&tmp);
+            defaultValue(tmp, value);
+            vmove(value, tmp);
+        }
+        invokeDispatch(var->pdispVal, DISPID_VALUE, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, args,
+                       argc + 1, nullptr, true);
+    } else {
+        throwError(ErrTypeMismatch);
+    }
+    for (VARIANT *p = args; p < m_sp; ++p)
+        vclear(*p);
+    m_sp = args;
+}
+
+namespace {
+
+bool forInRange(const VARIANT &counter, const VARIANT &limit, const VARIANT &step)
+{
+    const VARIANT &c = deref(counter);
+    if ((c.vt == VT_I2 || c.vt == VT_I4) && (limit.vt == VT_I2 || limit.vt == VT_I4)
+        && (step.vt == VT_I2 || step.vt == VT_I4)) {
+        long cv = c.vt == VT_I2 ? c.iVal : c.lVal;
+        long lv = limit.vt == VT_I2 ? limit.iVal : limit.lVal;
+        long sv = step.vt == VT_I2 ? step.iVal : step.lVal;
+        return sv >= 0 ? cv <= lv : cv >= lv;
+    }
+    double cv = toDouble(c), lv = toDouble(limit), sv = toDouble(step);
+    return sv >= 0 ? cv <= lv : cv >= lv;
+}
+
+// Bounds and step are numbers; text is read as a number once.
+void numericBound(VARIANT &v)
+{
+    if (v.vt == VT_BSTR || v.vt == VT_DISPATCH || v.vt == VT_EMPTY || v.vt == VT_BOOL) {
+        VARIANT tmp;
+        VariantInit(&tmp);
+        if (v.vt == VT_EMPTY || v.vt == VT_BOOL)
+            setI2(tmp, v.vt == VT_BOOL ? (v.boolVal ? -1 : 0) : 0);
+        else
+            setR8(tmp, toDouble(v));
+        vmove(v, tmp);
+    }
+    if (v.vt == VT_NULL)
+        throwError(ErrInvalidUseOfNull);
+}
+
+} // namespace
+
+void Vm::forInit(const Instr &in)
+{
+    Frame &f = m_frames.back();
+    VARIANT *from = m_sp - 3, *to = m_sp - 2, *step = m_sp - 1;
+    numericBound(*from);
+    numericBound(*to);
+    numericBound(*step);
+    VARIANT *counter = varAddr(in.c, in.a);
+    VARIANT &hLimit = f.base[in.b];
+    VARIANT &hStep = f.base[in.b + 1];
+    vmove(*counter, *from);
+    vmove(hLimit, *to);
+    vmove(hStep, *step);
+    m_sp -= 3;
+    if (forInRange(*counter, hLimit, hStep))
+        ++f.ip;   // into the body: skip the jump past the loop
+}
+
+bool Vm::forNext(const Instr &in)
+{
+    Frame &f = m_frames.back();
+    VARIANT *counter = varAddr(in.c, in.a);
+    VARIANT &hLimit = f.base[in.b];
+    VARIANT &hStep = f.base[in.b + 1];
+    if (counter->vt == VT_I2 && hStep.vt == VT_I2) {
+        int v = counter->iVal + hStep.iVal;
+        if (v >= -32768 && v <= 32767)
+            counter->iVal = static_cast<SHORT>(v);
+        else
+            setI4(*counter, v);
+    } else if (counter->vt == VT_I4 && (hStep.vt == VT_I2 || hStep.vt == VT_I4)) {
+        long long v = static_cast<long long>(counter->lVal) + (hStep.vt == VT_I2 ? hStep.iVal : hStep.lVal);
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            counter->lVal = static_cast<LONG>(v);
+        else
+            setR8(*counter, static_cast<double>(v));
+    } else {
+        VARIANT r;
+        VariantInit(&r);
+        opAdd(r, *counter, hStep);
+        vmove(*counter, r);
+    }
+    return forInRange(*counter, hLimit, hStep);
+}
+
+bool Vm::forEachInit(const Instr &in)
+{
+    Frame &f = m_frames.back();
+    VARIANT coll = *--m_sp;
+    m_sp->vt = VT_EMPTY;
+    VARIANT &hColl = f.base[in.b];
+    VARIANT &hIndex = f.base[in.b + 1];
+    if (coll.vt == (VT_BYREF | VT_VARIANT)) {
+        VARIANT tmp;
+        VariantInit(&tmp);
+        vassign(tmp, coll);
+        coll = tmp;
+    }
+    if (arrayOf(coll)) {
+        vmove(hColl, coll);
+        setI4(hIndex, -1);
+        return forEachNext(in);
+    }
+    if (coll.vt == VT_DISPATCH || coll.vt == VT_UNKNOWN) {
+        if (!coll.punkVal) {
+            vclear(coll);
+            throwError(ErrObjectNotSet);
+        }
+        IDispatch *d = coll.vt == VT_DISPATCH ? coll.pdispVal : nullptr;
+        if (!d || ScriptObject::from(d)) {
+            vclear(coll);
+            throwError(ErrNotCollection);
+        }
+        VARIANT e;
+        VariantInit(&e);
+        try {
+            invokeDispatch(d, DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0, &e);
+        } catch (ScriptException &) {
+            vclear(coll);
+            throwError(ErrNotCollection);
+        }
+        vclear(coll);
+        IEnumVARIANT *en = nullptr;
+        if ((e.vt == VT_UNKNOWN || e.vt == VT_DISPATCH) && e.punkVal)
+            e.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(&en));
+        vclear(e);
+        if (!en)
+            throwError(ErrNotCollection);
+        vclear(hColl);
+        hColl.vt = VT_UNKNOWN;
+        hColl.punkVal = en;
+        return forEachNext(in);
+    }
+    vclear(coll);
+    throwError(ErrNotCollection);
+}
+
+bool Vm::forEachNext(const Instr &in)
+{
+    Frame &f = m_frames.back();
+    VARIANT &hColl = f.base[in.b];
+    VARIANT &hIndex = f.base[in.b + 1];
+    VARIANT *var = varAddr(in.c, in.a);
+    if (SAFEARRAY *psa = arrayOf(hColl)) {
+        long next = hIndex.lVal + 1;
+        if (next >= static_cast<long>(SafeArrayElementCount(psa)))
+            return false;
+        hIndex.lVal = next;
+        readElement(psa, static_cast<ULONG>(next), *var);
+        return true;
+    }
+    if (hColl.vt == VT_UNKNOWN && hColl.punkVal) {
+        auto *en = static_cast<IEnumVARIANT *>(hColl.punkVal);
+        VARIANT item;
+        VariantInit(&item);
+        ULONG fetched = 0;
+        HRESULT hr = en->Next(1, &item, &fetched);
+        if (hr != S_OK || fetched != 1) {
+            vclear(item);
+            return false;
+        }
+        vmove(*var, item);
+        return true;
+    }
+    return false;
+}
+
+void Vm::dimArray(const Instr &in, bool redim)
+{
+    int n = in.b;
+    VARIANT *bounds = m_sp - n;
+    std::vector<SAFEARRAYBOUND> b(std::max(n, 1));
+    b[0] = {0, 0};
+    for (int i = 0; i < n; ++i) {
+        LONG ub = toLong(bounds[i]);
+        if (ub < -1)
+            throwError(ErrSubscript);
+        b[i] = {static_cast<ULONG>(ub + 1), 0};
+    }
+    for (VARIANT *p = bounds; p < m_sp; ++p)
+        vclear(*p);
+    m_sp = bounds;
+    VARIANT *var = varAddr(in.c & 15, in.a);
+    SAFEARRAY *old = arrayOf(*var);
+    if (redim && old && (old->fFeatures & FADF_FIXEDSIZE))
+        throwError(ErrArrayLocked);
+    bool preserve = redim && (in.c & 16);
+    if (preserve && old) {
+        if (old->cDims != static_cast<USHORT>(b.size()))
+            throwError(ErrSubscript);
+        for (size_t d = 0; d + 1 < b.size(); ++d)
+            if (old->rgsabound[old->cDims - 1 - d].cElements != b[d].cElements)
+                throwError(ErrSubscript);
+    }
+    SAFEARRAY *psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
+    if (!psa)
+        throwError(ErrOutOfMemory);
+    if (!redim && n > 0)
+        psa->fFeatures |= FADF_FIXEDSIZE;
+    if (preserve && old) {
+        VARTYPE et = VT_VARIANT;
+        SafeArrayGetVartype(old, &et);
+        ULONG n1 = SafeArrayElementCount(old), n2 = SafeArrayElementCount(psa);
+        VARIANT *dst = static_cast<VARIANT *>(psa->pvData);
+        for (ULONG i = 0; i < std::min(n1, n2); ++i)
+            readElement(old, i, dst[i]);
+    }
+    // A fixed array's flag must not stop its own destruction.
+    VARIANT nv;
+    VariantInit(&nv);
+    nv.vt = VT_ARRAY | VT_VARIANT;
+    nv.parray = psa;
+    if (var->vt == (VT_ARRAY | VT_VARIANT) && var->parray)
+        var->parray->fFeatures &= ~FADF_FIXEDSIZE;
+    vmove(*var, nv);
+}
+
+// ---- the interpreter loop ----
+
+bool Vm::handleError(ScriptException &ex, size_t entryDepth)
+{
+    ScriptError &e = ex.error;
+    if (e.line == 0)
+        locate(e);
+    if (e.description.isEmpty())
+        e.description = errorDescription(e.number);
+    while (m_frames.size() > entryDepth) {
+        Frame &f = m_frames.back();
+        if (f.resumeNext && !e.uncatchable) {
+            err.number = e.number;
+            err.description = e.description;
+            err.source = e.source.isEmpty() ? QStringLiteral("VBScript runtime error") : e.source;
+            for (VARIANT *p = f.stackBase; p < m_sp; ++p)
+                vclear(*p);
+            m_sp = f.stackBase;
+            long i = f.ip - f.fn->code.data() - 1;
+            if (i < 0)
+                i = 0;
+            f.ip = f.fn->code.data() + f.fn->resume[i];
+            return true;
+        }
+        bool entry = f.entry;
+        VARIANT *slot = f.resultSlot;
+        VARIANT *top = m_sp;
+        m_frames.pop_back();
+        for (VARIANT *p = slot; p < top; ++p)
+            vclear(*p);
+        m_sp = slot;
+        if (entry)
+            return false;
+    }
+    return false;
+}
+
+#define VBS_FAST_INT(v) ((v).vt == VT_I2 || (v).vt == VT_I4)
+#define VBS_INT_OF(v) ((v).vt == VT_I2 ? static_cast<long long>((v).iVal) : static_cast<long long>((v).lVal))
+
+void Vm::execute(size_t entryDepth)
+{
+    for (;;) {
+        try {
+            Frame *f = &m_frames.back();
+            for (;;) {
+                const Instr &in = *f->ip++;
+                switch (in.op) {
+                case OpCode::Nop:
+                    break;
+                case OpCode::PushEmpty:
+                    m_sp->vt = VT_EMPTY;
+                    ++m_sp;
+                    break;
+                case OpCode::PushNull:
+                    m_sp->vt = VT_NULL;
+                    ++m_sp;
+                    break;
+                case OpCode::PushNothing:
+                    m_sp->vt = VT_DISPATCH;
+                    m_sp->pdispVal = nullptr;
+                    ++m_sp;
+                    break;
+                case OpCode::PushMissing:
+                    m_sp->vt = VT_ERROR;
+                    m_sp->scode = DISP_E_PARAMNOTFOUND;
+                    ++m_sp;
+                    break;
+                case OpCode::PushInt:
+                    m_sp->vt = VT_I2;
+                    m_sp->iVal = static_cast<SHORT>(in.a);
+                    ++m_sp;
+                    break;
+                case OpCode::PushLong:
+                    m_sp->vt = VT_I4;
+                    m_sp->lVal = in.a;
+                    ++m_sp;
+                    break;
+                case OpCode::PushBool:
+                    m_sp->vt = VT_BOOL;
+                    m_sp->boolVal = in.a ? VARIANT_TRUE : VARIANT_FALSE;
+                    ++m_sp;
+                    break;
+                case OpCode::PushConst:
+                    pushCopy(m_sp, f->fn->module->consts[in.a]);
+                    break;
+                case OpCode::Pop:
+                    --m_sp;
+                    vclear(*m_sp);
+                    break;
+                case OpCode::LoadLocal:
+                    pushCopy(m_sp, deref(f->base[in.a]));
+                    break;
+                case OpCode::StoreLocal: {
+                    --m_sp;
+                    VARIANT &dst = derefMut(f->base[in.a]);
+                    if (!ownsResource(m_sp->vt) && !ownsResource(dst.vt) && m_sp->vt != VT_DISPATCH) {
+                        dst = *m_sp;
+                        m_sp->vt = VT_EMPTY;
+                    } else {
+                        letValue(dst, *m_sp);
+                    }
+                    break;
+                }
+                case OpCode::SetLocal:
+                    --m_sp;
+                    setValue(derefMut(f->base[in.a]), *m_sp);
+                    break;
+                case OpCode::RefLocal:
+                    m_sp->vt = VT_BYREF | VT_VARIANT;
+                    m_sp->pvarVal = &derefMut(f->base[in.a]);
+                    ++m_sp;
+                    break;
+                case OpCode::LoadGlobal: {
+                    GlobalSlot &g = m_globals[in.a];
+                    if (g.kind == GlobalKind::Var)
+                        pushCopy(m_sp, deref(g.value));
+                    else {
+                        loadGlobal(in.a, nullptr);
+                        f = &m_frames.back();
+                    }
+                    break;
+                }
+                case OpCode::StoreGlobal: {
+                    --m_sp;
+                    GlobalSlot &g = m_globals[in.a];
+                    if (g.kind == GlobalKind::Var && !ownsResource(m_sp->vt) && !ownsResource(g.value.vt)
+                        && m_sp->vt != VT_DISPATCH && g.value.vt != (VT_BYREF | VT_VARIANT)) {
+                        g.value = *m_sp;
+                        m_sp->vt = VT_EMPTY;
+                    } else {
+                        storeGlobal(in.a, *m_sp, false);
+                    }
+                    break;
+                }
+                case OpCode::SetGlobal:
+                    --m_sp;
+                    storeGlobal(in.a, *m_sp, true);
+                    break;
+                case OpCode::RefGlobal: {
+                    GlobalSlot &g = m_globals[in.a];
+                    if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
+                        if (optionExplicit)
+                            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+                        g.kind = GlobalKind::Var;
+                    }
+                    if (g.kind == GlobalKind::Var) {
+                        m_sp->vt = VT_BYREF | VT_VARIANT;
+                        m_sp->pvarVal = &derefMut(g.value);
+                        ++m_sp;
+                    } else {
+                        loadGlobal(in.a, nullptr);
+                        f = &m_frames.back();
+                    }
+                    break;
+                }
+                case OpCode::LoadField:
+                    pushCopy(m_sp, deref(f->me->fields()[in.a]));
+                    break;
+                case OpCode::StoreField:
+                    --m_sp;
+                    letValue(derefMut(f->me->fields()[in.a]), *m_sp);
+                    break;
+                case OpCode::SetField:
+                    --m_sp;
+                    setValue(derefMut(f->me->fields()[in.a]), *m_sp);
+                    break;
+                case OpCode::RefField:
+                    m_sp->vt = VT_BYREF | VT_VARIANT;
+                    m_sp->pvarVal = &derefMut(f->me->fields()[in.a]);
+                    ++m_sp;
+                    break;
+                case OpCode::LoadMe:
+                    m_sp->vt = VT_EMPTY;
+                    setDispatch(*m_sp, f->me);
+                    ++m_sp;
+                    break;
+
+#define VBS_ARITH(OPNAME, SYM, FN)                                                                         \
+    case OpCode::OPNAME: {                                                                                   \
+        VARIANT &a = m_sp[-2];                                                                               \
+        VARIANT &b = m_sp[-1];                                                                               \
+        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                           \
+            long long r = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                   \
+            if (a.vt == VT_I2 && b.vt == VT_I2 && r >= -32768 && r <= 32767) {                               \
+                a.iVal = static_cast<SHORT>(r);                                                              \
+            } else if (r >= INT32_MIN && r <= INT32_MAX) {                                                   \
+                a.vt = VT_I4;                                                                                \
+                a.lVal = static_cast<LONG>(r);                                                               \
+            } else {                                                                                         \
+                a.vt = VT_R8;                                                                                \
+                a.dblVal = static_cast<double>(r);                                                           \
+            }                                                                                                \
+            --m_sp;                                                                                          \
+        } else if (a.vt == VT_R8 && b.vt == VT_R8) {                                                        \
+            a.dblVal = a.dblVal SYM b.dblVal;                                                                \
+            if (!std::isfinite(a.dblVal))                                                                    \
+                throwError(ErrOverflow);                                                                     \
+            --m_sp;                                                                                          \
+        } else {                                                                                             \
+            VARIANT r;                                                                                       \
+            VariantInit(&r);                                                                                 \
+            FN(r, a, b);                                                                                     \
+            vclear(b);                                                                                       \
+            --m_sp;                                                                                          \
+            vclear(a);                                                                                       \
+            a = r;                                                                                           \
+        }                                                                                                    \
+        break;                                                                                               \
+    }
+                VBS_ARITH(Add, +, opAdd)
+                VBS_ARITH(Sub, -, opSub)
+                VBS_ARITH(Mul, *, opMul)
+#undef VBS_ARITH
+
+#define VBS_BINARY(OPNAME, FN)                                                                             \
+    case OpCode::OPNAME: {                                                                                   \
+        VARIANT r;                                                                                           \
+        VariantInit(&r);                                                                                     \
+        FN(r, m_sp[-2], m_sp[-1]);                                                                           \
+        vclear(m_sp[-1]);                                                                                    \
+        --m_sp;                                                                                              \
+        vclear(m_sp[-1]);                                                                                    \
+        m_sp[-1] = r;                                                                                        \
+        break;                                                                                               \
+    }
+                VBS_BINARY(Div, opDiv)
+                VBS_BINARY(IntDiv, opIntDiv)
+                VBS_BINARY(Mod, opMod)
+                VBS_BINARY(Pow, opPow)
+                VBS_BINARY(Concat, opConcat)
+                VBS_BINARY(And, opAnd)
+                VBS_BINARY(Or, opOr)
+                VBS_BINARY(Xor, opXor)
+                VBS_BINARY(Eqv, opEqv)
+                VBS_BINARY(Imp, opImp)
+#undef VBS_BINARY
+
+                case OpCode::Neg: {
+                    VARIANT r;
+                    VariantInit(&r);
+                    opNeg(r, m_sp[-1]);
+                    vclear(m_sp[-1]);
+                    m_sp[-1] = r;
+                    break;
+                }
+                case OpCode::Not: {
+                    VARIANT r;
+                    VariantInit(&r);
+                    opNot(r, m_sp[-1]);
+                    vclear(m_sp[-1]);
+                    m_sp[-1] = r;
+                    break;
+                }
+
+#define VBS_COMPARE(OPNAME, TEST)                                                                          \
+    case OpCode::OPNAME: {                                                                                   \
+        VARIANT &a = m_sp[-2];                                                                               \
+        VARIANT &b = m_sp[-1];                                                                               \
+        int c;                                                                                               \
+        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                           \
+            long long x = VBS_INT_OF(a), y = VBS_INT_OF(b);                                                  \
+            c = x < y ? -1 : x > y ? 1 : 0;                                                                  \
+        } else {                                                                                             \
+            c = compareValues(a, b, false, in.a);                                                            \
+            vclear(a);                                                                                       \
+            vclear(b);                                                                                       \
+        }                                                                                                    \
+        --m_sp;                                                                                              \
+        if (c == CmpNull) {                                                                                  \
+            a.vt = VT_NULL;                                                                                  \
+        } else {                                                                                             \
+            a.vt = VT_BOOL;                                                                                  \
+            a.boolVal = (TEST) ? VARIANT_TRUE : VARIANT_FALSE;                                               \
+        }                                                                                                    \
+        break;                                                                                               \
+    }
+                VBS_COMPARE(Eq, c == 0)
+                VBS_COMPARE(Ne, c != 0)
+                VBS_COMPARE(Lt, c < 0)
+                VBS_COMPARE(Gt, c > 0)
+                VBS_COMPARE(Le, c <= 0)
+                VBS_COMPARE(Ge, c >= 0)
+#undef VBS_COMPARE
+
+                case OpCode::Is: {
+                    bool r = opIs(m_sp[-2], m_sp[-1]);
+                    vclear(m_sp[-1]);
+                    --m_sp;
+                    vclear(m_sp[-1]);
+                    m_sp[-1].vt = VT_BOOL;
+                    m_sp[-1].boolVal = r ? VARIANT_TRUE : VARIANT_FALSE;
+                    break;
+                }
+                case OpCode::Jump:
+                    if (in.a <= f->ip - f->fn->code.data() - 1 && m_interrupt.load(std::memory_order_relaxed))
+                        checkInterrupt();
+                    f->ip = f->fn->code.data() + in.a;
+                    break;
+                case OpCode::JumpIfFalse:
+                case OpCode::JumpIfTrue: {
+                    --m_sp;
+                    bool v;
+                    if (m_sp->vt == VT_BOOL)
+                        v = m_sp->boolVal != 0;
+                    else if (m_sp->vt == VT_NULL)
+                        v = false;
+                    else
+                        v = toBool(*m_sp);
+                    vclear(*m_sp);
+                    if (v == (in.op == OpCode::JumpIfTrue)) {
+                        if (in.a <= f->ip - f->fn->code.data() - 1 && m_interrupt.load(std::memory_order_relaxed))
+                            checkInterrupt();
+                        f->ip = f->fn->code.data() + in.a;
+                    }
+                    break;
+                }
+                case OpCode::CallGlobal: {
+                    GlobalSlot &g = m_globals[in.a];
+                    if (g.kind == GlobalKind::Proc)
+                        pushFrame(g.proc, m_sp - in.b, in.b, m_sp - in.b, nullptr, false);
+                    else
+                        callGlobal(in.a, in.b);
+                    f = &m_frames.back();
+                    break;
+                }
+                case OpCode::CallLocal:
+                    callVariable(f->base[in.a], in.b, f->fn->localNames[in.a]);
+                    break;
+                case OpCode::CallField:
+                    callVariable(f->me->fields()[in.a], in.b, QString());
+                    break;
+                case OpCode::CallBuiltin: {
+                    VARIANT *args = m_sp - in.b;
+                    VARIANT r;
+                    VariantInit(&r);
+                    builtinAt(in.a).fn(*this, args, in.b, r);
+                    f = &m_frames.back();
+                    for (VARIANT *p = args; p < m_sp; ++p)
+                        vclear(*p);
+                    m_sp = args;
+                    *m_sp++ = r;
+                    break;
+                }
+                case OpCode::CallMethod: {
+                    const ClassMember &cm = f->me->cls()->members[in.a];
+                    if (cm.field >= 0) {
+                        callVariable(f->me->fields()[cm.field], in.b, cm.name);
+                    } else {
+                        if (!cm.get)
+                            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
+                        pushFrame(cm.get, m_sp - in.b, in.b, m_sp - in.b, f->me, false);
+                        f = &m_frames.back();
+                    }
+                    break;
+                }
+                case OpCode::CallValue:
+                    invokeOnValue(m_sp - in.a - 1, in.a, m_sp - in.a, QString());
+                    break;
+                case OpCode::MemberGet:
+                    memberGet(in);
+                    f = &m_frames.back();
+                    break;
+                case OpCode::MemberPut:
+                    memberPut(in, false);
+                    f = &m_frames.back();
+                    break;
+                case OpCode::MemberSet:
+                    memberPut(in, true);
+                    f = &m_frames.back();
+                    break;
+                case OpCode::IndexPut:
+                    indexPut(in, false);
+                    break;
+                case OpCode::IndexSet:
+                    indexPut(in, true);
+                    break;
+                case OpCode::New: {
+                    GlobalSlot &g = m_globals[in.a];
+                    if (g.kind != GlobalKind::Class) {
+                        if (g.name.compare(u"RegExp", Qt::CaseInsensitive) == 0) {
+                            m_sp->vt = VT_DISPATCH;
+                            m_sp->pdispVal = createRegExp(*this);
+                            ++m_sp;
+                            break;
+                        }
+                        throwError(ErrClassNotDefined, withName(ErrClassNotDefined, g.name));
+                    }
+                    ScriptObject *obj = newObject(g.cls);
+                    f = &m_frames.back();
+                    m_sp->vt = VT_DISPATCH;
+                    m_sp->pdispVal = obj;
+                    ++m_sp;
+                    break;
+                }
+                case OpCode::Return: {
+                    bool entry = f->entry;
+                    popFrame();
+                    if (entry)
+                        return;
+                    f = &m_frames.back();
+                    break;
+                }
+                case OpCode::ForInit:
+                    forInit(in);
+                    break;
+                case OpCode::ForNext:
+                    if (m_interrupt.load(std::memory_order_relaxed))
+                        checkInterrupt();
+                    if (!forNext(in))
+                        ++f->ip;
+                    break;
+                case OpCode::ForEachInit:
+                    if (forEachInit(in))
+                        ++f->ip;
+                    break;
+                case OpCode::ForEachNext:
+                    if (m_interrupt.load(std::memory_order_relaxed))
+                        checkInterrupt();
+                    if (!forEachNext(in))
+                        ++f->ip;
+                    break;
+                case OpCode::WithStore:
+                    --m_sp;
+                    vmove(f->base[in.a], *m_sp);
+                    break;
+                case OpCode::OnErrorResumeNext:
+                    f->resumeNext = true;
+                    err.clear();
+                    break;
+                case OpCode::OnErrorGoto0:
+                    f->resumeNext = false;
+                    err.clear();
+                    break;
+                case OpCode::DimArray:
+                    dimArray(in, false);
+                    break;
+                case OpCode::ReDim:
+                    dimArray(in, true);
+                    break;
+                case OpCode::Erase: {
+                    VARIANT *var = varAddr(in.b, in.a);
+                    SAFEARRAY *psa = arrayOf(*var);
+                    if (!psa)
+                        throwError(ErrTypeMismatch);
+                    if (psa->fFeatures & FADF_FIXEDSIZE) {
+                        // A fixed array keeps its size; its elements go back to Empty.
+                        VARTYPE et = VT_VARIANT;
+                        SafeArrayGetVartype(psa, &et);
+                        if (et == VT_VARIANT) {
+                            VARIANT *data = static_cast<VARIANT *>(psa->pvData);
+                            for (ULONG i = 0, n = SafeArrayElementCount(psa); i < n; ++i)
+                                vclear(data[i]);
+                        }
+                    } else {
+                        VARIANT nv;
+                        VariantInit(&nv);
+                        nv.vt = VT_ARRAY | VT_VARIANT;
+                        nv.parray = newVariantArray(0);
+                        vmove(*var, nv);
+                    }
+                    break;
+                }
+                case OpCode::ClearVar:
+                    vclear(*varAddr(in.b, in.a));
+                    break;
+                case OpCode::Randomize: {
+                    double seed;
+                    if (in.a) {
+                        --m_sp;
+                        seed = toDouble(*m_sp);
+                        vclear(*m_sp);
+                    } else {
+                        seed = static_cast<double>(
+                            std::chrono::steady_clock::now().time_since_epoch().count() % 16777216);
+                    }
+                    // The seed keeps the middle bits of the number, as Randomize does.
+                    quint64 bits;
+                    std::memcpy(&bits, &seed, sizeof bits);
+                    quint32 mixed = static_cast<quint32>(bits >> 32);
+                    mixed ^= mixed >> 16;
+                    rndSeed = (rndSeed & 0xFF) | ((mixed & 0xFFFF) << 8);
+                    break;
+                }
+                case OpCode::Stop:
+                    break;
+                case OpCode::Count_:
+                    break;
+                }
+            }
+        } catch (ScriptException &ex) {
+            if (!handleError(ex, entryDepth))
+                throw;
+        }
+    }
+}
+
+// ---- running text ----
+
+void Vm::runText(const QString &text, quint64 cookie, int startLine, bool)
+{
+    auto mod = std::make_unique<Module>();
+    mod->text = text;
+    mod->startLine = startLine;
+    mod->cookie = cookie;
+    Module &m = *mod;
+    m_modules.push_back(std::move(mod));
+    Parser parser(m.text, startLine);
+    Program prog = parser.parseProgram();
+    Compiler compiler(*this, m);
+    Function *main = compiler.compileProgram(prog);
+    callFunction(main, nullptr, nullptr, 0, nullptr);
+}
+
+void Vm::evalText(const QString &text, VARIANT &result, bool useCallerScope)
+{
+    Frame *caller = useCallerScope ? currentFrame() : nullptr;
+    if (caller && !caller->fn->cls && caller->fn->name == u"<global>")
+        caller = nullptr;
+    auto mod = std::make_unique<Module>();
+    mod->text = text;
+    Module &m = *mod;
+    m_modules.push_back(std::move(mod));
+    Parser parser(m.text, 1);
+    ExprPtr expr = parser.parseWholeExpression();
+    Compiler compiler(*this, m);
+    Function *fn = compiler.compileExpression(*expr, caller ? caller->fn : nullptr, caller && caller->me ? caller->me->cls() : nullptr);
+    // An expression declares nothing, so its code can go once it has run.
+    auto drop = [this, &m] {
+        for (auto it = m_modules.begin(); it != m_modules.end(); ++it) {
+            if (it->get() == &m) {
+                m_modules.erase(it);
+                break;
+            }
+        }
+    };
+    try {
+        if (caller) {
+            // The expression borrows the caller's locals by reference.
+            std::vector<VARIANT> refs(caller->fn->nlocals);
+            for (int i = 0; i < caller->fn->nlocals; ++i) {
+                refs[i].vt = VT_BYREF | VT_VARIANT;
+                refs[i].pvarVal = &derefMut(caller->base[i]);
+            }
+            callFunction(fn, caller->me, refs.data(), static_cast<int>(refs.size()), &result);
+        } else {
+            callFunction(fn, nullptr, nullptr, 0, &result);
+        }
+    } catch (...) {
+        drop();
+        throw;
+    }
+    drop();
+}
+
+void Vm::executeText(const QString &text, bool global)
+{
+    Frame *caller = global ? nullptr : currentFrame();
+    if (caller && !caller->fn->cls && caller->fn->name == u"<global>")
+        caller = nullptr;
+    auto mod = std::make_unique<Module>();
+    mod->text = text;
+    Module &m = *mod;
+    m_modules.push_back(std::move(mod));
+    Parser parser(m.text, 1);
+    Program prog = parser.parseProgram();
+    Compiler compiler(*this, m);
+    if (!caller) {
+        Function *main = compiler.compileProgram(prog);
+        callFunction(main, nullptr, nullptr, 0, nullptr);
+        return;
+    }
+    Function *fn = compiler.compileInScope(prog, caller->fn, caller->me ? caller->me->cls() : nullptr);
+    std::vector<VARIANT> refs(caller->fn->nlocals);
+    for (int i = 0; i < caller->fn->nlocals; ++i) {
+        refs[i].vt = VT_BYREF | VT_VARIANT;
+        refs[i].pvarVal = &derefMut(caller->base[i]);
+    }
+    callFunction(fn, caller->me, refs.data(), static_cast<int>(refs.size()), nullptr);
+}
+
+} // namespace vbs

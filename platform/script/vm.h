@@ -1,0 +1,146 @@
+// The virtual machine: global state of one engine and the interpreter loop.
+#pragma once
+
+#include "platform/script/errors.h"
+#include "platform/script/program.h"
+
+#include <QHash>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <random>
+
+namespace vbs {
+
+class ScriptObject;
+class ErrObject;
+class ScriptHost;
+
+struct Frame {
+    Function *fn;
+    const Instr *ip;
+    VARIANT *base;            // first local
+    VARIANT *stackBase;       // first operand slot
+    VARIANT *resultSlot;      // where the caller wants the result
+    ScriptObject *me;
+    bool resumeNext;
+    bool entry;               // started by a native call: the loop returns when it ends
+    bool discard;             // the caller wants no result (property assignment)
+};
+
+// What Err holds.
+struct ErrState {
+    int number = 0;
+    QString description;
+    QString source;
+    QString helpFile;
+    int helpContext = 0;
+    void clear() { *this = ErrState(); }
+};
+
+struct NamedItem {
+    QString name;
+    IDispatch *obj = nullptr;     // held
+    bool globalMembers = false;
+};
+
+class Vm;
+using BuiltinFn = void (*)(Vm &vm, VARIANT *args, int argc, VARIANT &result);
+
+struct Builtin {
+    const char *name;
+    BuiltinFn fn;
+    int minArgs;
+    int maxArgs;
+};
+
+// Library functions and constants (runtime*.cpp); looked up by lower-case name at compile time.
+const Builtin *findBuiltin(const QString &name, int *index = nullptr);
+const Builtin &builtinAt(int index);
+bool findBuiltinConstant(const QString &name, VARIANT &value);
+
+class Vm {
+public:
+    Vm();
+    ~Vm();
+
+    // ---- compiling and running text ----
+    // Compiles and runs top-level code; throws ScriptException.
+    void runText(const QString &text, quint64 cookie, int startLine, bool global = true);
+    // Evaluates an expression in the scope of the innermost frame (or globally).
+    void evalText(const QString &text, VARIANT &result, bool useCallerScope);
+    void executeText(const QString &text, bool global);
+
+    // ---- globals ----
+    int globalSlot(const QString &name, bool create);
+    GlobalSlot &global(int i) { return m_globals[i]; }
+    int globalCount() const { return static_cast<int>(m_globals.size()); }
+    void addNamedItem(const QString &name, IDispatch *obj, bool globalMembers);
+    bool optionExplicit = false;
+
+    // ---- calls from native code into script ----
+    void callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int argc, VARIANT *result);
+    // Calls a member of a script object (Invoke on it).
+    void invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *args, int argc, VARIANT *result,
+                            bool fromInside);
+    ScriptObject *newObject(ClassInfo *cls);
+    void terminateObject(ScriptObject *obj);
+
+    // ---- state the library uses ----
+    ErrState err;
+    ErrObject *errObject();
+    ScriptHost *host = nullptr;
+    std::mt19937 rng;
+    float lastRnd = 0;
+    quint32 rndSeed = 0x50000;
+    void interrupt() { m_interrupt.store(true); }
+    Frame *currentFrame() { return m_frames.empty() ? nullptr : &m_frames.back(); }
+    const std::vector<NamedItem> &items() const { return m_items; }
+    std::vector<std::unique_ptr<Module>> &modules() { return m_modules; }
+    // Fills in line, column and source line of an error raised at the current instruction.
+    void locate(ScriptError &e) const;
+    QString disassemble(const Function &fn) const;
+
+private:
+    friend class Compiler;
+    void execute(size_t entryDepth);
+    void pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
+    void popFrame();
+    bool handleError(ScriptException &ex, size_t entryDepth);
+    void checkInterrupt();
+
+    // instruction helpers (vm.cpp)
+    VARIANT *varAddr(int storage, int index);
+    void loadGlobal(int slot, VARIANT *out);
+    void storeGlobal(int slot, VARIANT &value, bool isSet);
+    void callGlobal(int slot, int argc);
+    void callVariable(VARIANT &var, int argc, const QString &name);
+    void memberGet(const Instr &in);
+    void memberPut(const Instr &in, bool isSet);
+    void indexPut(const Instr &in, bool isSet);
+    void callMethodOfMe(int member, int argc);
+    bool resolveHostName(int slot);
+    void forInit(const Instr &in);
+    bool forNext(const Instr &in);
+    bool forEachInit(const Instr &in);
+    bool forEachNext(const Instr &in);
+    void dimArray(const Instr &in, bool redim);
+    void invokeOnValue(VARIANT *target, int argc, VARIANT *args, const QString &name);
+
+    std::deque<GlobalSlot> m_globals;
+    QHash<QString, int> m_globalIndex;     // lower-case name -> slot (compile time only)
+    std::vector<NamedItem> m_items;
+    std::vector<std::unique_ptr<Module>> m_modules;
+    std::vector<Frame> m_frames;
+    VARIANT *m_stack = nullptr;
+    VARIANT *m_stackEnd = nullptr;
+    VARIANT *m_sp = nullptr;
+    std::atomic<bool> m_interrupt{false};
+    ErrObject *m_errObject = nullptr;
+    int m_nativeDepth = 0;
+};
+
+// Element of an array for the given indexes (error 9 when out of range).
+VARIANT *arrayElement(SAFEARRAY *psa, const VARIANT *indexes, int count);
+
+} // namespace vbs
