@@ -53,6 +53,13 @@ HRESULT codeOf(zdb::Error::Kind kind)
 
 } // namespace
 
+bool DataSource::IsKnownProvider(const QString& provider)
+{
+    const QString p = provider.trimmed();
+    return p.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0
+        || p.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
+}
+
 DataSource::DataSource() = default;
 DataSource::~DataSource() = default;
 

@@ -25,6 +25,8 @@ public:
     // provider, STG_E_FILENOTFOUND for a missing database, DB_SEC_E_AUTH_FAILED for a refused
     // name or password, E_FAIL for every other refusal. Nothing is created on the way.
     void Initialize(const QString& initString);
+    // "SQLite" or "PostgreSQL", without regard to case.
+    static bool IsKnownProvider(const QString& provider);
     void Close();
     bool IsOpen() const { return conn_ != nullptr; }
     // The connection string it was opened with; the password only when asked for.

@@ -1,0 +1,348 @@
+#include "data/session/datasource.h"
+
+#include "data/session/executors.h"
+#include "data/session/hooks.h"
+#include "data/session/messages.h"
+#include "data/session/oledbexception.h"
+#include "data/session/psession.h"
+#include "platform/oledb/command.h"
+#include "platform/oledb/connstring.h"
+#include "platform/oledb/udl.h"
+
+namespace {
+
+COleDateTime nullDate()
+{
+    COleDateTime d;
+    d.SetStatus(COleDateTime::null);
+    return d;
+}
+
+QString systemUserName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("LOGNAME");
+    return name.left(1000);
+}
+
+} // namespace
+
+CIDataSource::CIDataSource() : OpenTime(nullDate()) {}
+
+CIDataSource::~CIDataSource() = default;
+
+bool CIDataSource::IsOpen() const
+{
+    return Pooled ? PooledOpen : DataSource != nullptr;
+}
+
+void CIDataSource::Close()
+{
+    Session.Close();
+    if (DataSource)
+        DataSource->Close();
+    DataSource.reset();
+    PooledOpen = false;
+}
+
+bool CIDataSource::connect(const QString& udlPath)
+{
+    const bool silent = CredentialsGiven;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const oledb::UdlResult udl = oledb::ReadUdlFile(udlPath);
+        if (udl.hr == STG_E_FILENOTFOUND) {
+            if (!silent)
+                DbShowMessage(DbFormatString(IDS_DB_FILE_NOT_FOUND, udlPath), DbMessageIcon::None);
+            return false;
+        }
+        if (FAILED(udl.hr)) {
+            if (!silent)
+                DbShowMessage(DbFormatString(IDS_DB_CANNOT_CONNECT, udl.error), DbMessageIcon::None);
+            return false;
+        }
+        auto cs = oledb::ConnectionString::parse(udl.initString);
+        if (!oledb::DataSource::IsKnownProvider(cs->provider())) {
+            // Told before any logon is asked for: no password can make it work.
+            if (!silent)
+                DbShowMessage(DbFormatString(IDS_DB_CANNOT_CONNECT,
+                                             QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.")
+                                                 .arg(cs->provider())),
+                              DbMessageIcon::None);
+            return false;
+        }
+        Integrated = cs->integratedSecurity();
+        if (!Integrated) {
+            if (!CredentialsGiven) {
+                QString user, password;
+                const auto& logon = extGetDbHooks().logon;
+                if (!logon || !logon(user, password))
+                    return false; // cancelled: no message
+                LogonUser = user.left(128);
+                LogonPassword = password.left(128);
+            }
+            cs->set(QStringLiteral("User ID"), LogonUser);
+            cs->set(QStringLiteral("Password"), LogonPassword);
+        }
+        const QString init = cs->toString();
+        LogonPassword.clear(); // handed on; not kept
+        auto source = std::make_unique<oledb::DataSource>();
+        try {
+            source->Initialize(init);
+        } catch (const oledb::Exception& e) {
+            if (silent)
+                return false;
+            if (e.hr() == STG_E_FILENOTFOUND) {
+                DbShowMessage(DbFormatString(IDS_DB_FILE_NOT_FOUND, cs->value(QStringLiteral("Data Source"))),
+                              DbMessageIcon::None);
+                return false;
+            }
+            if (e.hr() == oledb::DB_SEC_E_AUTH_FAILED) {
+                DbShowMessage(DbLoadString(IDS_DB_BAD_LOGON), DbMessageIcon::None);
+                Close();
+                continue;
+            }
+            DbShowMessage(DbFormatString(IDS_DB_CANNOT_CONNECT, e.description()), DbMessageIcon::None);
+            return false;
+        }
+        DataSource = std::move(source);
+        return true;
+    }
+    return false;
+}
+
+bool CIDataSource::Open(const QString& udlPath)
+{
+    CDbWaitCursor wait;
+    if (!connect(udlPath))
+        return false;
+    const bool opened = DbReported(false, [&] {
+        Session.Open(*DataSource);
+        return true;
+    });
+    if (!opened) {
+        Close();
+        return false;
+    }
+    const long admin = DbReported(0L, [&] {
+        oledb::Command cmd(Session, QStringLiteral("{? = call bp_user_isadmin}"));
+        cmd.Execute();
+        return long(cmd.GetOutputI4(1));
+    });
+    if (admin == 1)
+        Mode |= ModeAdmin;
+    else
+        Mode &= ~DWORD(ModeAdmin);
+    if (!SysParams.Load(Session) || !CheckDBVersion() || ((Mode & ModePayroll) && !CheckPayrollDBVersion())) {
+        Close();
+        return false;
+    }
+    DB_ClearProtocolDays(Session);
+    UserName = Integrated ? systemUserName() : LogonUser;
+    OpenTime = COleDateTime::GetCurrentTime();
+    return true;
+}
+
+bool CIDataSource::BeginTransaction()
+{
+    return Session.StartTransaction() == S_OK;
+}
+
+bool CIDataSource::CommitTransaction()
+{
+    return Session.Commit() == S_OK;
+}
+
+bool CIDataSource::Rollback()
+{
+    return Session.Abort() == S_OK;
+}
+
+void CIDataSource::SetConnectionPool()
+{
+    Pooled = true;
+    if (!DataSource || !DataSource->IsOpen())
+        return;
+    const QString init = DataSource->GetInitializationString(true);
+    if (init.isEmpty())
+        return;
+    InitString = init;
+    Close();
+    PooledOpen = true;
+}
+
+namespace {
+
+int lockCall(const QString& command, const QString& name)
+{
+    return DbReported(0, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), command);
+        cmd.SetOutputI4(1, -1);
+        cmd.SetWStr(2, name, 512);
+        cmd.Execute();
+        return int(cmd.GetOutputI4(1));
+    });
+}
+
+void appendGroups(QStringList& groups, oledb::Rowset& rs, oledb::DBLENGTH bytes)
+{
+    while (rs.MoveNext() == S_OK) {
+        QString name = rs.GetWStr(1, bytes);
+        if (name.isEmpty())
+            continue;
+        if (name.startsWith(u'_'))
+            name.remove(0, 1);
+        groups << name;
+    }
+}
+
+} // namespace
+
+int CIDataSource::Lock(const QString& name)
+{
+    if (Pooled)
+        return 1;
+    return lockCall(QStringLiteral("{? = call bp_applock} ?"), name);
+}
+
+int CIDataSource::Unlock(const QString& name)
+{
+    if (Pooled)
+        return 1;
+    return lockCall(QStringLiteral("{? = call bp_appunlock} ?"), name);
+}
+
+bool CIDataSource::GetServerInfo(SERVER_INFO& info)
+{
+    return DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_srv_info}"));
+        oledb::Rowset rs = cmd.Execute();
+        while (rs.MoveNext() == S_OK) {
+            info.Name = rs.GetWStr(1, 256);
+            info.Info = rs.GetWStr(2, 256);
+            info.Description = rs.GetWStr(3, 2048);
+            VARIANT v{};
+            rs.GetVariant(4, &v);
+            info.Date = COleDateTime(v);
+            VariantClear(&v);
+            rs.GetVariant(5, &v);
+            info.Size = COleCurrency(v);
+            VariantClear(&v);
+        }
+        return true;
+    });
+}
+
+void CIDataSource::GetUserGroups(QStringList& groups)
+{
+    const bool ok = DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_user_getgroups}"));
+        oledb::Rowset rs = cmd.Execute();
+        appendGroups(groups, rs, 256);
+        return true;
+    });
+    if (!ok)
+        groups.clear();
+}
+
+void CIDataSource::GetUserGroups(QStringList& groups, const QString& user)
+{
+    const bool ok = DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_user_getgroups2} ?"));
+        cmd.SetWStr(1, user, 258);
+        oledb::Rowset rs = cmd.Execute();
+        appendGroups(groups, rs, 258);
+        return true;
+    });
+    if (!ok)
+        groups.clear();
+}
+
+bool CIDataSource::LoadProtectedPeriod()
+{
+    // Read into a copy: when the load fails, the period known so far stays in force, so that a
+    // database error never lifts the protection of closed periods.
+    CDBSysParams loaded;
+    const bool ok = DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_sysperiod_load}"));
+        oledb::Rowset rs = cmd.Execute();
+        while (rs.MoveNext() == S_OK)
+            loaded.StoreRow(rs);
+        return true;
+    });
+    if (!ok)
+        return false;
+    SysParams.StartDate = loaded.StartDate;
+    SysParams.EndDate = loaded.EndDate;
+    return true;
+}
+
+bool CIDataSource::CheckDBVersion()
+{
+    const CDBSysParams& p = SysParams;
+    if (p.Version.isEmpty()) {
+        DbShowMessage(DbLoadString(IDS_DB_NOT_OURS), DbMessageIcon::Error);
+        return false;
+    }
+    if (p.Version == QLatin1String("4.0")) {
+        DbShowMessage(DbLoadString(IDS_DB_VERSION_40), DbMessageIcon::None);
+        return false;
+    }
+    if (p.Version == QLatin1String("6.0")) {
+        DbShowMessage(DbLoadString(IDS_DB_VERSION_60), DbMessageIcon::None);
+        return false;
+    }
+    if (p.VersionNo == 404)
+        return true;
+    if (p.VersionNo >= 405) {
+        DbShowMessage(DbLoadString(IDS_DB_NEWER), DbMessageIcon::Information);
+        return true;
+    }
+    DbShowMessage(DbFormatString(IDS_DB_OLDER, QString::number(p.VersionNo), QStringLiteral("404")),
+                  DbMessageIcon::Question);
+    return false;
+}
+
+bool CIDataSource::CheckPayrollDBVersion()
+{
+    const CDBSysParams& p = SysParams;
+    if (p.VersionP.isEmpty()) {
+        DbShowMessage(DbLoadString(IDS_DB_PAYROLL_NOT_OURS), DbMessageIcon::Error);
+        return false;
+    }
+    if (p.VersionPNo == 233)
+        return true;
+    if (p.VersionPNo >= 234) {
+        DbShowMessage(DbLoadString(IDS_DB_PAYROLL_NEWER), DbMessageIcon::Information);
+        return true;
+    }
+    DbShowMessage(DbFormatString(IDS_DB_PAYROLL_OLDER, QString::number(p.VersionPNo), QStringLiteral("233")),
+                  DbMessageIcon::Question);
+    return false;
+}
+
+CIDataSource* extGetIDataSource()
+{
+    static CIDataSource source;
+    return &source;
+}
+
+bool extIsAdminMode()
+{
+    return (extGetIDataSource()->Mode & CIDataSource::ModeAdmin) != 0;
+}
+
+oledb::Session& extGetSession2()
+{
+    return extGetIDataSource()->Session;
+}
+
+bool DB_ClearProtocolDays(oledb::Session& session)
+{
+    return DB_ExecProcOnSession(u"{call bp_log_cleardays}", session);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The one connection of the process to one database: opened from a data link with a logon, its
+// global session and transaction, the switch to pooled sessions, named application locks, and the
+// system parameters of the open database.
+
+#include "data/session/sysparams.h"
+#include "platform/core/currency.h"
+#include "platform/core/datetime.h"
+#include "platform/oledb/provider.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CIDataSource {
+public:
+    struct SERVER_INFO {
+        QString Name;
+        QString Info;
+        QString Description;
+        COleDateTime Date;
+        COleCurrency Size;
+    };
+
+    enum : DWORD { ModeAdmin = 2, ModePayroll = 8 };
+
+    bool PooledOpen = false;
+    bool Pooled = false;
+    QString InitString;
+    DWORD Mode = 0;
+    QString UserName;
+    CDBSysParams SysParams;
+    COleDateTime OpenTime;
+    std::unique_ptr<oledb::DataSource> DataSource;
+    bool Integrated = false;
+    bool CredentialsGiven = false;
+    QString LogonUser;
+    QString LogonPassword;
+    oledb::Session Session;
+
+    CIDataSource();
+    virtual ~CIDataSource();
+
+    bool Open(const QString& udlPath);
+    void Close();
+    bool IsOpen() const;
+
+    static bool Logon() { return true; }
+    static bool CheckSecurityOn() { return true; }
+    static bool LogonDebug() { return Logon(); }
+    static bool TurnOffSecurity() { return false; }
+
+    bool BeginTransaction();
+    bool CommitTransaction();
+    bool Rollback();
+    void SetConnectionPool();
+
+    int Lock(const QString& name);
+    int Unlock(const QString& name);
+    bool GetServerInfo(SERVER_INFO& info);
+    void GetUserGroups(QStringList& groups);
+    void GetUserGroups(QStringList& groups, const QString& user);
+
+    bool LoadProtectedPeriod();
+    bool CheckDBVersion();
+    bool CheckPayrollDBVersion();
+
+private:
+    bool connect(const QString& udlPath);
+};
+
+CIDataSource* extGetIDataSource();
+bool extIsAdminMode();
+oledb::Session& extGetSession2();
+bool DB_ClearProtocolDays(oledb::Session& session);

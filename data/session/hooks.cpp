@@ -1,0 +1,29 @@
+#include "data/session/hooks.h"
+
+#include <QDebug>
+
+CDbHooks& extGetDbHooks()
+{
+    static CDbHooks hooks;
+    return hooks;
+}
+
+int DbShowMessage(const QString& text, DbMessageIcon icon)
+{
+    if (const auto& show = extGetDbHooks().showMessage)
+        return show(text, icon);
+    qWarning().noquote() << text;
+    return 1;
+}
+
+CDbWaitCursor::CDbWaitCursor()
+{
+    if (const auto& wait = extGetDbHooks().waitCursor)
+        wait(true);
+}
+
+CDbWaitCursor::~CDbWaitCursor()
+{
+    if (const auto& wait = extGetDbHooks().waitCursor)
+        wait(false);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What the data-access library asks of the user interface and the application state, kept behind
+// small replaceable functions: the UI installs its own when it starts, tests capture them.
+// Without an installed function a message goes to the log and answers OK, a logon is cancelled.
+
+#include <QString>
+#include <functional>
+
+enum class DbMessageIcon { None, Warning, Error, Information, Question };
+
+struct CDbHooks {
+    // Shows a message box; returns the button's id (1 = OK).
+    std::function<int(const QString& text, DbMessageIcon icon)> showMessage;
+    // The logon dialog: fills name and password; false when cancelled.
+    std::function<bool(QString& user, QString& password)> logon;
+    // The application state's project name (written when the database gives or stores one).
+    std::function<void(const QString& name)> setProjectName;
+    // Wait cursor on (true) and off (false) around long operations.
+    std::function<void(bool on)> waitCursor;
+};
+
+CDbHooks& extGetDbHooks();
+
+int DbShowMessage(const QString& text, DbMessageIcon icon);
+
+// Shows the wait cursor for the life of the object.
+class CDbWaitCursor {
+public:
+    CDbWaitCursor();
+    ~CDbWaitCursor();
+    CDbWaitCursor(const CDbWaitCursor&) = delete;
+    CDbWaitCursor& operator=(const CDbWaitCursor&) = delete;
+};

@@ -1,0 +1,51 @@
+#include "data/session/messages.h"
+
+QString DbLoadString(unsigned id)
+{
+    switch (id) {
+    case IDS_DB_NO_ERROR_INFO:
+        return QStringLiteral("Информация об ошибке недоступна.");
+    case IDS_DB_OPENING:
+        return QStringLiteral("Открытие базы данных....");
+    case IDS_DB_FILE_NOT_FOUND:
+        return QStringLiteral("Файл '%1' не найден.");
+    case IDS_DB_BAD_LOGON:
+        return QStringLiteral("Неправильное имя пользователя или пароль.\nДоступ запрещен.");
+    case IDS_DB_CANNOT_CONNECT:
+        return QStringLiteral("Не удалось подключиться к базе данных.\n%1");
+    case IDS_DB_NOT_OURS:
+        return QStringLiteral("Эта база данных не предназначена для работы\nс программами семейства Земвик.");
+    case IDS_DB_VERSION_40:
+        return QStringLiteral("Эта база данных для программы Земвик версии 4.0.\n"
+                              "Перед работой ее нужно преобразовать в новый формат.");
+    case IDS_DB_VERSION_60:
+        return QStringLiteral("Эта база данных для программы Земвик версии 6.0.\n"
+                              "Перед работой ее нужно преобразовать в новый формат.\n"
+                              "Для преобразования запустите SQL-скрипт из комплекта поставки.");
+    case IDS_DB_NEWER:
+        return QStringLiteral("Эта база данных более новая, чем приложение.\n"
+                              "Обновите версию программы, иначе некоторые\nфункции могут работать некорректно.");
+    case IDS_DB_OLDER:
+        return QStringLiteral("Версия схемы этой базы данных (%1) старше версии %2, которая нужна программе.\n"
+                              "Обновите базу данных (zemvik-db upgrade) и откройте ее снова.");
+    case IDS_DB_PAYROLL_NOT_OURS:
+        return QStringLiteral("Эта база данных не предназначена для работы\nс программой Земвик-зарплата.\n\n"
+                              "Для преобразования базы данных используйте\nутилиту преобразования из комплекта поставки.");
+    case IDS_DB_PAYROLL_NEWER:
+        return QStringLiteral("Земвик-зарплата.\nЭта база данных более новая, чем приложение.\n"
+                              "Обновите версию программы, иначе некоторые\nфункции могут работать некорректно.");
+    case IDS_DB_PAYROLL_OLDER:
+        return QStringLiteral("Версия схемы зарплаты в этой базе данных (%1) старше версии %2, "
+                              "которая нужна программе.\nОбновите базу данных и откройте ее снова.");
+    default:
+        return {};
+    }
+}
+
+QString DbFormatString(unsigned id, const QString& a1, const QString& a2)
+{
+    QString text = DbLoadString(id);
+    text.replace(QLatin1String("%1"), a1);
+    text.replace(QLatin1String("%2"), a2);
+    return text;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The message texts of the data-access library, by their string ids.
+
+#include <QString>
+
+enum : unsigned {
+    IDS_DB_NO_ERROR_INFO = 38450,
+    IDS_DB_OPENING = 38600,
+    IDS_DB_FILE_NOT_FOUND = 38422,
+    IDS_DB_BAD_LOGON = 38512,
+    IDS_DB_CANNOT_CONNECT = 38511,
+    IDS_DB_NOT_OURS = 46006,
+    IDS_DB_VERSION_40 = 46005,
+    IDS_DB_VERSION_60 = 38420,
+    IDS_DB_NEWER = 46009,
+    IDS_DB_OLDER = 46028,
+    IDS_DB_PAYROLL_NOT_OURS = 46015,
+    IDS_DB_PAYROLL_NEWER = 38417,
+    IDS_DB_PAYROLL_OLDER = 46029,
+};
+
+QString DbLoadString(unsigned id);
+// The text with "%1", "%2" ... replaced by the arguments.
+QString DbFormatString(unsigned id, const QString& a1, const QString& a2 = QString());

@@ -1,0 +1,73 @@
+#include "data/session/psession.h"
+
+#include "data/session/datasource.h"
+
+CPSession::~CPSession()
+{
+    CIDataSource* ds = extGetIDataSource();
+    if (!m_session) {
+        // Shared mode: only a transaction that this unit began and did not end is undone.
+        while (m_nesting > 0) {
+            ds->Rollback();
+            --m_nesting;
+        }
+        return;
+    }
+    while (m_nesting > 0) {
+        m_session->Abort();
+        --m_nesting;
+    }
+    m_session->Close();
+    m_source->Close();
+}
+
+oledb::Session& CPSession::GetSession()
+{
+    if (m_used)
+        return *m_used;
+    CIDataSource* ds = extGetIDataSource();
+    if (!ds->Pooled) {
+        m_used = &ds->Session;
+        return *m_used;
+    }
+    auto source = std::make_unique<oledb::DataSource>();
+    source->Initialize(ds->InitString); // throws through IID_IDBInitialize
+    auto session = std::make_unique<oledb::Session>();
+    session->Open(*source);
+    m_source = std::move(source);
+    m_session = std::move(session);
+    m_used = m_session.get();
+    return *m_used;
+}
+
+bool CPSession::BeginTransaction()
+{
+    bool ok = false;
+    if (m_session)
+        ok = m_session->StartTransaction() == S_OK;
+    else if (m_used)
+        ok = extGetIDataSource()->BeginTransaction();
+    if (ok)
+        ++m_nesting;
+    return ok;
+}
+
+bool CPSession::CommitTransaction()
+{
+    if (m_nesting == 0)
+        return false;
+    --m_nesting;
+    if (m_session)
+        return m_session->Commit() == S_OK;
+    return extGetIDataSource()->CommitTransaction();
+}
+
+bool CPSession::Rollback()
+{
+    if (m_nesting == 0)
+        return false;
+    --m_nesting;
+    if (m_session)
+        return m_session->Abort() == S_OK;
+    return extGetIDataSource()->Rollback();
+}

@@ -1,0 +1,79 @@
+#include "data/tests/dbfixture.h"
+
+#include "platform/oledb/udl.h"
+
+#include <QSqlQuery>
+
+void DbFixture::resetDataSource()
+{
+    CIDataSource* ds = extGetIDataSource();
+    ds->Close();
+    ds->Pooled = false;
+    ds->PooledOpen = false;
+    ds->InitString.clear();
+    ds->Mode = 0;
+    ds->CredentialsGiven = false;
+    ds->LogonUser.clear();
+    ds->LogonPassword.clear();
+    ds->SysParams = CDBSysParams();
+}
+
+void DbFixture::SetUp()
+{
+    EngineTest::SetUp();
+    if (IsSkipped())
+        return;
+    resetDataSource();
+    auto& hooks = extGetDbHooks();
+    hooks.showMessage = [this](const QString& text, DbMessageIcon icon) {
+        messages_.push_back({text, icon});
+        return 1;
+    };
+    hooks.logon = [this](QString& user, QString& password) {
+        ++logonCalls_;
+        if (logons_.empty())
+            return false;
+        user = logons_.front().first;
+        password = logons_.front().second;
+        logons_.pop_front();
+        return true;
+    };
+    if (GetParam() == zdb::Engine::PostgreSQL) {
+        // As a link is written: no password in it, the logon dialog supplies it.
+        udl_ = writeUdl("book.udl", db_->initString(false));
+        for (int i = 0; i < 3; ++i)
+            logons_.push_back({db_->settings().user, db_->settings().password});
+    } else {
+        udl_ = writeUdl("book.udl", db_->initString());
+    }
+}
+
+void DbFixture::TearDown()
+{
+    resetDataSource();
+    extGetDbHooks() = CDbHooks();
+    EngineTest::TearDown();
+}
+
+QString DbFixture::writeUdl(const QString& name, const QString& init)
+{
+    const QString path = db_->folder() + "/" + name;
+    QFile::remove(path);
+    EXPECT_TRUE(oledb::WriteUdlFile(path, init));
+    return path;
+}
+
+void DbFixture::exec(const QString& sql)
+{
+    auto conn = db_->connect();
+    conn->execDirect(sql);
+}
+
+QVariant DbFixture::scalar(const QString& sql)
+{
+    auto conn = db_->connect();
+    QSqlQuery q(conn->db());
+    if (!q.exec(sql) || !q.next())
+        return {};
+    return q.value(0);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A database on each engine with a data link to it, the global data source reset around each
+// test, and the messages the library shows captured instead of shown.
+
+#include "data/session/datasource.h"
+#include "data/session/hooks.h"
+#include "database/tests/engine_param.h"
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+class DbFixture : public zdbtest::EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static void resetDataSource();
+    bool open() { return extGetIDataSource()->Open(udl_); }
+    // Runs SQL on a connection of its own (to prepare the database behind the library's back).
+    void exec(const QString& sql);
+    QVariant scalar(const QString& sql);
+    QString writeUdl(const QString& name, const QString& init);
+
+    struct Message {
+        QString text;
+        DbMessageIcon icon;
+    };
+    std::vector<Message> messages_;
+    std::deque<std::pair<QString, QString>> logons_; // answers of the logon dialog
+    int logonCalls_ = 0;
+    QString udl_;
+};
