@@ -90,6 +90,12 @@ cfb::NodePtr emptyRoot() {
 
 QByteArray pathBytes(const QString& path) { return QFile::encodeName(path); }
 
+// A link is followed, so that saving replaces the file it points to, not the link.
+QString filePath(const QString& name) {
+    const QFileInfo info(name);
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
+
 }  // namespace
 
 HRESULT parseMode(DWORD grfMode, Mode& m) {
@@ -154,7 +160,7 @@ HRESULT DocFile::create(const QString& name, bool temporary, const Mode& mode, s
         if (f->fd_ < 0) return fromErrno(errno, true);
         f->path_ = QFile::decodeName(tmpl);
     } else {
-        f->path_ = QFileInfo(name).absoluteFilePath();
+        f->path_ = filePath(name);
         const QByteArray p = pathBytes(f->path_);
         existed = ::access(p.constData(), F_OK) == 0;
         if (existed && !mode.create && !mode.convert) return STG_E_FILEALREADYEXISTS;
@@ -193,7 +199,7 @@ HRESULT DocFile::open(const QString& name, const Mode& mode, std::shared_ptr<Doc
     if (mode.create || mode.convert) return STG_E_INVALIDFLAG;
     std::shared_ptr<DocFile> f(new DocFile);
     f->mode_ = mode;
-    f->path_ = QFileInfo(name).absoluteFilePath();
+    f->path_ = filePath(name);
     f->fd_ = ::open(pathBytes(f->path_).constData(), (mode.write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (f->fd_ < 0) return openError(f->path_, errno);
     if (const HRESULT hr = f->lock(); FAILED(hr)) return hr;

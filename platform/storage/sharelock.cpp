@@ -54,18 +54,25 @@ void dropAll(int fd) {
 
 }  // namespace
 
+// File systems without these locks (some network mounts) cannot enforce deny
+// modes; opening there still works, as it does for programs that never lock.
+bool unsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS; }
+
 Result acquire(int fd, const Share& s) {
-    while (flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return Result::Error;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        return unsupported(errno) ? Result::Ok : Result::Error;
+    }
     bool error = false;
     const bool conflict = (s.read && heldByOthers(fd, kDenyRead, error)) ||
                           (s.write && heldByOthers(fd, kDenyWrite, error)) ||
                           (s.denyRead && heldByOthers(fd, kAccessRead, error)) ||
                           (s.denyWrite && heldByOthers(fd, kAccessWrite, error));
-    Result r = error ? Result::Error : conflict ? Result::Violation : Result::Ok;
-    if (r == Result::Ok && !takeAll(fd, s)) {
+    Result r = error ? (unsupported(errno) ? Result::Ok : Result::Error) : conflict ? Result::Violation : Result::Ok;
+    if (r == Result::Ok && !error && !takeAll(fd, s)) {
+        const int err = errno;
         dropAll(fd);
-        r = Result::Error;
+        r = unsupported(err) ? Result::Ok : Result::Error;
     }
     flock(fd, LOCK_UN);
     return r;

@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -319,4 +323,56 @@ TEST_F(StorageFiles, MemoryStreamsTakeCopiesOfFileStreams) {
     ULONG n = 0;
     ASSERT_EQ(memory->Read(buf, sizeof buf, &n), S_OK);
     EXPECT_EQ(QByteArray(buf, int(n)), QByteArrayLiteral(">control"));
+}
+
+TEST_F(StorageFiles, SavingThroughALinkReplacesItsTarget) {
+    const QString target = path(QStringLiteral("real.zcp"));
+    const QString link = path(QStringLiteral("link.zcp"));
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(target, kCreate, root.out()), S_OK);
+    }
+    ASSERT_TRUE(QFile::link(target, link));
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(link, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED, root.out()), S_OK);
+        writeStream(root.p, QStringLiteral("Contents"), QByteArrayLiteral("via link"));
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    Ref<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(target, STGM_READ | STGM_SHARE_DENY_WRITE, root.out()), S_OK);
+    EXPECT_EQ(readStream(root.p, QStringLiteral("Contents")), QByteArrayLiteral("via link"));
+}
+
+TEST_F(StorageFiles, DenyModesHoldAcrossProcesses) {
+    const QString file = path(QStringLiteral("p.zcp"));
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(file, kCreate, root.out()), S_OK);
+    }
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IStorage* held = nullptr;
+        const char ok = StgOpenStorage(file, STGM_READWRITE | STGM_SHARE_DENY_WRITE, &held) == S_OK ? 1 : 0;
+        (void)!write(ready[1], &ok, 1);
+        char c;
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    Ref<IStorage> mine;
+    EXPECT_EQ(StgOpenStorage(file, STGM_READWRITE | STGM_SHARE_DENY_NONE, mine.out()), STG_E_SHAREVIOLATION);
+    EXPECT_EQ(StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_NONE, mine.out()), S_OK);
+    mine.reset();
+    (void)!write(done[1], "x", 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(StgOpenStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, mine.out()), S_OK);  // released on exit
 }
