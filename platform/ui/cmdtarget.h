@@ -6,6 +6,7 @@
 // derived class to CCmdTarget. Commands (WM_COMMAND with a numeric id) and their update handlers
 // (CN_UPDATE_COMMAND_UI with a CCmdUI) live in the same tables.
 
+#include "platform/com/automationobject.h"
 #include "platform/ui/wintypes.h"
 
 #include <QString>
@@ -35,7 +36,9 @@ struct AFX_CMDHANDLERINFO {
     CCmdTarget* pTarget = nullptr;
 };
 
-class CCmdTarget {
+// The automation half (reference counting, interfaces, dispatch tables, connection points)
+// comes from the object model.
+class CCmdTarget : public CAutomationObject {
 public:
     CCmdTarget() = default;
     CCmdTarget(const CCmdTarget&) = delete;
