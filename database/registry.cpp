@@ -1,6 +1,7 @@
 #include "database/registry.h"
 
 #include <QHash>
+#include <QSqlRecord>
 
 namespace zdb {
 
@@ -42,6 +43,13 @@ QVariant ResultSet::value(int column) const
     if (row_ < 0 || row_ >= int(rows_.size()) || column < 0 || column >= rows_[row_].size())
         return {};
     return rows_[row_][column];
+}
+
+int ResultSet::columnCount() const
+{
+    if (statement_)
+        return const_cast<Statement&>(*statement_).query().record().count();
+    return rows_.empty() ? int(kinds_.size()) : int(rows_.front().size());
 }
 
 ColumnKind ResultSet::kind(int column) const

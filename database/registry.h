@@ -27,6 +27,7 @@ public:
     bool next(); // throws Error when the engine fails while moving
     QVariant value(int column) const;
     ColumnKind kind(int column) const;
+    int columnCount() const;
 
 private:
     std::optional<Statement> statement_;

@@ -46,6 +46,11 @@ QVariant Rowset::raw(int column) const
     return rs_->value(column - 1);
 }
 
+int Rowset::GetColumnCount() const
+{
+    return rs_ ? rs_->columnCount() : 0;
+}
+
 DBSTATUS Rowset::GetStatus(int column) const
 {
     return raw(column).isNull() ? DBSTATUS_S_ISNULL : DBSTATUS_S_OK;

@@ -46,6 +46,7 @@ public:
     // throws Exception through IID_IRowset.
     HRESULT MoveNext();
 
+    int GetColumnCount() const;
     // Columns are 1-based. A NULL column reads as 0, an empty text, VT_EMPTY or a null GUID.
     DBSTATUS GetStatus(int column) const;
     qint16 GetI2(int column) const;

@@ -1,0 +1,104 @@
+#include "database/server.h"
+#include "database/tests/testdb.h"
+#include "database/tool/dbtool.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+struct ToolRun {
+    int rc;
+    QString out;
+    QString err;
+};
+
+ToolRun tool(const QStringList& args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int rc = RunDbTool(args, o, e);
+    o.flush();
+    e.flush();
+    return {rc, out, err};
+}
+
+// Creates, checks, writes and reads through a link, whatever the engine behind it.
+void exercise(const QString& udl)
+{
+    ToolRun r = tool({"check", udl});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out, "OK\n");
+    EXPECT_EQ(tool({"upgrade", udl}).rc, 0);
+
+    r = tool({"call", udl, "{call bp_sys_setperiod} ?,?", "date:2026-01-01", "null"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    r = tool({"call", udl, "{call bp_sys_settitles} ?", "Счёт\tакт"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    r = tool({"call", udl, "{call bp_sys_load}"});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("START_DATE\t\t\t2026-01-01\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("DOC_TITLES\tСчёт\\tакт\t\t\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("VERSION\t7.4\t404\t\n"));
+
+    r = tool({"call", udl, "{? = call bp_applock} ?", "op_5"});
+    EXPECT_EQ(r.out, "RETURN\t0\n");
+    r = tool({"call", udl, "{call bp_srv_info}"});
+    EXPECT_EQ(r.rc, 0);
+
+    // Errors are told and give a non-zero status.
+    r = tool({"call", udl, "{call bp_sys_settitles} ?"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("markers"));
+    r = tool({"call", udl, "{call bp_nothing}"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("bp_nothing"));
+    EXPECT_EQ(tool({"call", udl, "{call bp_sys_setmycompany} ?", "date:not-a-date"}).rc, 1);
+}
+
+} // namespace
+
+TEST(DbTool, CreatesASingleFileBookAndCallsProcedures)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Книга.zdb");
+    ToolRun r = tool({"create", file});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QString udl = dir.filePath("Книга.udl");
+    ASSERT_TRUE(QFileInfo::exists(udl));
+    exercise(udl);
+
+    // Never over an existing file or link.
+    r = tool({"create", file, "--udl", dir.filePath("other.udl")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("other.udl")));
+    EXPECT_EQ(tool({"create", dir.filePath("new.zdb"), "--udl", udl}).rc, 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("new.zdb")));
+
+    EXPECT_EQ(tool({"check", dir.filePath("none.udl")}).rc, 1);
+    EXPECT_EQ(tool({}).rc, 2);
+    EXPECT_EQ(tool({"frobnicate"}).rc, 2);
+}
+
+TEST(DbTool, CreatesAServerDatabase)
+{
+    if (!zdbtest::postgresAvailable())
+        GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
+    const zdb::ConnectionSettings server = zdbtest::postgresServer();
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("zt_tool_%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->generate() % 100000);
+    const QString udl = dir.filePath("server.udl");
+    const QString serverText = QStringLiteral("host=%1 port=%2 user=%3").arg(server.host).arg(server.port).arg(server.user);
+    qputenv("ZEMVIK_PASSWORD", server.password.toUtf8());
+    ToolRun r = tool({"create", "--server", serverText, "--database", name, "--udl", udl});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    exercise(udl);
+    EXPECT_EQ(tool({"create", "--server", serverText, "--database", "bad name; --", "--udl", dir.filePath("b.udl")}).rc, 1);
+    qunsetenv("ZEMVIK_PASSWORD");
+    EXPECT_EQ(tool({"check", udl}).rc, 1); // no password: refused
+    zdb::dropServerDatabase(server, name);
+}

@@ -1,0 +1,295 @@
+#include "database/tool/dbtool.h"
+
+#include "database/connection.h"
+#include "database/error.h"
+#include "database/schema.h"
+#include "database/server.h"
+#include "platform/oledb/command.h"
+#include "platform/oledb/connstring.h"
+#include "platform/oledb/udl.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const char kUsage[] =
+    "Usage:\n"
+    "  zemvik-db create FILE.zdb [--udl FILE.udl]\n"
+    "  zemvik-db create --server \"host=H port=P user=U\" --database NAME [--udl FILE.udl]\n"
+    "  zemvik-db upgrade FILE.udl\n"
+    "  zemvik-db check FILE.udl\n"
+    "  zemvik-db call FILE.udl \"{call name} ?, ?\" [VALUE ...]\n"
+    "Values: null, i:N, r:N, s:TEXT, date:YYYY-MM-DD, cy:N.NNNN, or N / TEXT as they read.\n"
+    "Passwords are never given on the command line: set ZEMVIK_PASSWORD.\n";
+
+struct Fail {
+    QString text;
+};
+
+QString option(QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    if (i < 0)
+        return {};
+    if (i + 1 >= args.size())
+        throw Fail{QStringLiteral("%1 needs a value.").arg(name)};
+    const QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
+}
+
+// The connection string of a link with the password from the environment.
+QString linkString(const QString& udl)
+{
+    const oledb::UdlResult r = oledb::ReadUdlFile(udl);
+    if (FAILED(r.hr))
+        throw Fail{r.error};
+    auto cs = oledb::ConnectionString::parse(r.initString);
+    const QString password = qEnvironmentVariable("ZEMVIK_PASSWORD");
+    if (!password.isEmpty() && !cs->contains(QStringLiteral("Password")))
+        cs->set(QStringLiteral("Password"), password);
+    return cs->toString();
+}
+
+void openLink(oledb::DataSource& ds, const QString& udl)
+{
+    try {
+        ds.Initialize(linkString(udl));
+    } catch (const oledb::Exception& e) {
+        throw Fail{e.description()};
+    }
+}
+
+int create(QStringList args, QTextStream& out)
+{
+    QString udl = option(args, QStringLiteral("--udl"));
+    const QString server = option(args, QStringLiteral("--server"));
+    const QString database = option(args, QStringLiteral("--database"));
+    if (!server.isEmpty()) {
+        if (database.isEmpty() || !args.isEmpty())
+            throw Fail{QString::fromLatin1(kUsage)};
+        if (udl.isEmpty())
+            udl = database + QStringLiteral(".udl");
+        if (QFileInfo::exists(udl))
+            throw Fail{QStringLiteral("The file '%1' already exists.").arg(udl)};
+        zdb::ConnectionSettings s = zdb::parseLibpqSettings(server);
+        if (s.password.isEmpty())
+            s.password = qEnvironmentVariable("ZEMVIK_PASSWORD");
+        zdb::createServerDatabase(s, database);
+        try {
+            zdb::ConnectionSettings d = s;
+            d.database = database;
+            auto conn = zdb::Connection::open(d);
+            zdb::createSchema(*conn);
+        } catch (...) {
+            zdb::dropServerDatabase(s, database); // leaves no half-made database behind
+            throw;
+        }
+        oledb::ConnectionString cs = *oledb::ConnectionString::parse(QStringLiteral("Provider=PostgreSQL"));
+        cs.set(QStringLiteral("Host"), s.host);
+        cs.set(QStringLiteral("Port"), QString::number(s.port));
+        cs.set(QStringLiteral("Database"), database);
+        cs.set(QStringLiteral("User ID"), s.user);
+        QString error;
+        if (!oledb::WriteUdlFile(udl, cs.toString(), &error))
+            throw Fail{error};
+        out << "Created database " << database << " and " << udl << "\n";
+        return 0;
+    }
+    if (args.size() != 1)
+        throw Fail{QString::fromLatin1(kUsage)};
+    const QString file = QFileInfo(args.at(0)).absoluteFilePath();
+    if (udl.isEmpty())
+        udl = QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".udl");
+    if (QFileInfo::exists(udl))
+        throw Fail{QStringLiteral("The file '%1' already exists.").arg(udl)};
+    zdb::ConnectionSettings s;
+    s.engine = zdb::Engine::SQLite;
+    s.file = file;
+    try {
+        auto conn = zdb::Connection::createFile(s);
+        zdb::createSchema(*conn);
+    } catch (const zdb::Error& e) {
+        if (e.kind() != zdb::Error::Kind::Refused) { // never removes a file that was there
+            QFile::remove(file);
+            QFile::remove(file + QStringLiteral("-wal"));
+            QFile::remove(file + QStringLiteral("-shm"));
+        }
+        throw;
+    }
+    oledb::ConnectionString cs = *oledb::ConnectionString::parse(QStringLiteral("Provider=SQLite"));
+    cs.set(QStringLiteral("Data Source"), file);
+    QString error;
+    if (!oledb::WriteUdlFile(udl, cs.toString(), &error))
+        throw Fail{error};
+    out << "Created " << file << " and " << udl << "\n";
+    return 0;
+}
+
+int upgrade(const QStringList& args, QTextStream& out)
+{
+    if (args.size() != 1)
+        throw Fail{QString::fromLatin1(kUsage)};
+    oledb::DataSource ds;
+    openLink(ds, args.at(0));
+    const zdb::UpgradeReport r = zdb::upgradeSchema(*ds.connection());
+    if (r.from == r.to)
+        out << "The database is up to date (revision " << r.to << ").\n";
+    else
+        out << "Upgraded from revision " << r.from << " to " << r.to
+            << (r.backup.isEmpty() ? QString() : QStringLiteral("; copy kept in ") + r.backup) << ".\n";
+    return 0;
+}
+
+int check(const QStringList& args, QTextStream& out)
+{
+    if (args.size() != 1)
+        throw Fail{QString::fromLatin1(kUsage)};
+    oledb::DataSource ds;
+    openLink(ds, args.at(0));
+    const QStringList problems = zdb::checkSchema(*ds.connection());
+    for (const QString& p : problems)
+        out << p << "\n";
+    if (problems.isEmpty())
+        out << "OK\n";
+    return problems.isEmpty() ? 0 : 1;
+}
+
+void setValue(oledb::Command& cmd, int ordinal, const QString& arg)
+{
+    VARIANT v{};
+    bool ok = true;
+    if (arg.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+        cmd.SetNull(ordinal);
+    } else if (arg.startsWith(QLatin1String("i:"))) {
+        cmd.SetI4(ordinal, arg.mid(2).toInt(&ok));
+    } else if (arg.startsWith(QLatin1String("r:"))) {
+        cmd.SetR8(ordinal, arg.mid(2).toDouble(&ok));
+    } else if (arg.startsWith(QLatin1String("s:"))) {
+        cmd.SetWStr(ordinal, arg.mid(2), 131072);
+    } else if (arg.startsWith(QLatin1String("date:"))) {
+        const QDate d = QDate::fromString(arg.mid(5), Qt::ISODate);
+        ok = d.isValid();
+        v.vt = VT_DATE;
+        v.date = double(QDate(1899, 12, 30).daysTo(d));
+        cmd.SetVariant(ordinal, v);
+    } else if (arg.startsWith(QLatin1String("cy:"))) {
+        const QStringList parts = arg.mid(3).split(u'.');
+        const bool negative = arg.mid(3).startsWith(u'-');
+        qint64 units = parts.value(0).toLongLong(&ok) * 10000;
+        const QString frac = (parts.value(1) + QStringLiteral("0000")).left(4);
+        units += (negative ? -1 : 1) * frac.toLongLong();
+        ok = ok && parts.size() <= 2;
+        v.vt = VT_CY;
+        v.cyVal.int64 = units;
+        cmd.SetVariant(ordinal, v);
+    } else {
+        const int n = arg.toInt(&ok);
+        if (ok)
+            cmd.SetI4(ordinal, n);
+        else
+            cmd.SetWStr(ordinal, arg, 131072);
+        ok = true;
+    }
+    if (!ok)
+        throw Fail{QStringLiteral("The value '%1' does not read as its type.").arg(arg)};
+}
+
+QString cellText(const oledb::Rowset& rs, int column)
+{
+    if (rs.GetStatus(column) == oledb::DBSTATUS_S_ISNULL)
+        return {};
+    VARIANT v{};
+    rs.GetVariant(column, &v);
+    QString text;
+    switch (v.vt) {
+    case VT_DATE: {
+        const double days = v.date;
+        const QDateTime t = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
+                                .addMSecs(qint64(std::llround(days * 86400000.0)));
+        text = t.time() == QTime(0, 0) ? t.date().toString(Qt::ISODate) : t.toString(Qt::ISODate);
+        break;
+    }
+    case VT_CY: {
+        const qint64 n = v.cyVal.int64;
+        const qint64 a = n < 0 ? -n : n;
+        text = QStringLiteral("%1%2.%3").arg(n < 0 ? "-" : "").arg(a / 10000).arg(a % 10000, 4, 10, QChar(u'0'));
+        break;
+    }
+    case VT_I4: text = QString::number(v.lVal); break;
+    case VT_R8: text = QString::number(v.dblVal, 'g', 15); break;
+    case VT_BSTR: text = OleStrToQString(v.bstrVal); break;
+    default: break;
+    }
+    VariantClear(&v);
+    // One row per line: tabs and line breaks inside a value are written as \t and \n.
+    text.replace(u'\\', QLatin1String("\\\\")).replace(u'\t', QLatin1String("\\t")).replace(u'\n', QLatin1String("\\n"));
+    return text;
+}
+
+int callProcedure(const QStringList& args, QTextStream& out)
+{
+    if (args.size() < 2)
+        throw Fail{QString::fromLatin1(kUsage)};
+    oledb::DataSource ds;
+    openLink(ds, args.at(0));
+    oledb::Session session;
+    session.Open(ds);
+    oledb::Command cmd(session, args.at(1));
+    const int first = cmd.callText().returnsValue ? 2 : 1;
+    const QStringList values = args.mid(2);
+    if (values.size() != cmd.callText().markers)
+        throw Fail{QStringLiteral("The command has %1 markers but %2 values were given.")
+                       .arg(cmd.callText().markers)
+                       .arg(values.size())};
+    for (int i = 0; i < values.size(); ++i)
+        setValue(cmd, first + i, values.at(i));
+    oledb::MultipleResults results = cmd.ExecuteMultiple();
+    if (cmd.callText().returnsValue)
+        out << "RETURN\t" << cmd.GetOutputI4(1) << "\n";
+    oledb::Rowset rs;
+    for (int set = 0; results.GetResult(&rs) == S_OK; ++set) {
+        if (set > 0)
+            out << "\n"; // an empty line between result sets
+        while (rs.MoveNext() == S_OK) {
+            QStringList cells;
+            for (int c = 1; c <= rs.GetColumnCount(); ++c)
+                cells << cellText(rs, c);
+            out << cells.join(u'\t') << "\n";
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunDbTool(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    QStringList args = arguments;
+    if (args.isEmpty()) {
+        err << kUsage;
+        return 2;
+    }
+    const QString verb = args.takeFirst();
+    try {
+        if (verb == QLatin1String("create"))
+            return create(args, out);
+        if (verb == QLatin1String("upgrade"))
+            return upgrade(args, out);
+        if (verb == QLatin1String("check"))
+            return check(args, out);
+        if (verb == QLatin1String("call"))
+            return callProcedure(args, out);
+        err << kUsage;
+        return 2;
+    } catch (const Fail& f) {
+        err << f.text << (f.text.endsWith(u'\n') ? "" : "\n");
+    } catch (const zdb::Error& e) {
+        err << e.text() << "\n";
+    } catch (const oledb::Exception& e) {
+        err << e.description() << "\n";
+    }
+    return 1;
+}
