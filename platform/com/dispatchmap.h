@@ -6,25 +6,38 @@
 // table answers IDispatch (GetIDsOfNames case-insensitively, Invoke with the automation rules)
 // and produces the class's type information (a dispinterface), so the two cannot disagree.
 //
-//   class CBook : public CAutomationObject {
+//   class CBook : public CCmdTarget {      // or CAutomationObject below the user interface
 //   public:
+//       CBook() { EnableAutomation(); }
 //       const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
 //       static const DispatchMap& dispatchMap()
 //       {
 //           static const DispatchMap map = [] {
-//               DispatchMap m(u"IBook", IID_IBook);
+//               DispatchMap m(QStringLiteral("IBook"), IID_IBook);
 //               DispatchMapBuilder<CBook>(m)
 //                   .property(u"Visible", 1, &CBook::GetVisible, &CBook::SetVisible)
 //                   .readOnly(u"TypeName", 6, &CBook::GetTypeName)
 //                   .method(u"Move", 21, &CBook::Move, {u"Left", u"Top", u"Width", u"Height"})
 //                       .optional(4)
-//                   .method(u"Item", 8, &CBook::Item, {u"Index"}).asProperty()
-//                   .alias(u"_Item", DISPID_VALUE, 8);
+//                   .readOnly(u"Item", 8, &CBook::Item, {u"Index"})
+//                   .alias(u"_Item", DISPID_VALUE, 8)
+//                   .readOnly(u"_NewEnum", DISPID_NEWENUM, &CBook::NewEnum);
 //               return m;
 //           }();
 //           return map;
 //       }
 //   };
+//
+// Rules of Invoke: the interface id must be IID_NULL; DISPATCH_METHOD and DISPATCH_PROPERTYGET
+// both call a method or read a property; DISPATCH_PROPERTYPUT(REF) writes a property (the value
+// is rgvarg[0], named DISPID_PROPERTYPUT or not) and a read-only one answers the exception
+// CTL_E_SETNOTSUPPORTED; arguments come last-first in rgvarg after the named ones, which name
+// parameters by index; a required argument left out gives DISP_E_PARAMNOTOPTIONAL, too many
+// DISP_E_BADPARAMCOUNT, one that does not convert DISP_E_TYPEMISMATCH (or DISP_E_OVERFLOW) with
+// its rgvarg index in puArgErr.
+//
+// An event interface is a table without handlers (DispatchMap::addEvent); it describes the
+// events in type information, and CConnectionPoint fires them.
 //
 // Parameter and result types are read from the member function's signature:
 //   SHORT VT_I2, LONG VT_I4, BYTE VT_UI1, bool VT_BOOL, float VT_R4, double VT_R8,
