@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/com/comptr.h"
+#include "platform/com/refcounted.h"
 
 namespace {
 
@@ -33,28 +34,11 @@ struct PointItems {
 };
 
 template <class I, class P>
-class CEnumOnList final : public I {
+class CEnumOnList final : public CRefCounted<I> {
 public:
     using List = std::vector<typename P::Stored>;
     explicit CEnumOnList(std::shared_ptr<const List> items, size_t pos = 0)
         : m_items(std::move(items)), m_pos(pos) {}
-
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, iidOf())) return E_NOINTERFACE;
-        *ppv = static_cast<I*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0) delete this;
-        return n;
-    }
 
     HRESULT Next(ULONG celt, typename P::Out* out, ULONG* fetched) override
     {
@@ -84,8 +68,11 @@ public:
     }
 
 private:
+    void* findInterface(REFIID iid) override
+    {
+        return IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, iidOf()) ? static_cast<I*>(this) : nullptr;
+    }
     static const IID& iidOf();
-    std::atomic<ULONG> m_refs{1};
     std::shared_ptr<const List> m_items;
     size_t m_pos;
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/com/comptr.h"
+#include "platform/com/refcounted.h"
 
 COleDispatchException::COleDispatchException(WORD code, const QString& description,
                                              DWORD helpContext, const QString& source)
@@ -50,29 +51,8 @@ namespace {
 QMutex g_sourceMutex;
 QString g_sourceName;
 
-class CErrorInfo final : public IErrorInfo, public ICreateErrorInfo {
+class CErrorInfo final : public CRefCounted<IErrorInfo, ICreateErrorInfo> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IErrorInfo))
-            *ppv = static_cast<IErrorInfo*>(this);
-        else if (IsEqualGUID(iid, IID_ICreateErrorInfo))
-            *ppv = static_cast<ICreateErrorInfo*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0) delete this;
-        return n;
-    }
-
     HRESULT GetGUID(GUID* p) override { if (!p) return E_INVALIDARG; *p = m_guid; return S_OK; }
     HRESULT GetSource(BSTR* p) override { return give(p, m_source); }
     HRESULT GetDescription(BSTR* p) override { return give(p, m_description); }
@@ -86,13 +66,18 @@ public:
     HRESULT SetHelpContext(DWORD h) override { m_help = h; return S_OK; }
 
 private:
+    void* findInterface(REFIID iid) override
+    {
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IErrorInfo)) return static_cast<IErrorInfo*>(this);
+        if (IsEqualGUID(iid, IID_ICreateErrorInfo)) return static_cast<ICreateErrorInfo*>(this);
+        return nullptr;
+    }
     static HRESULT give(BSTR* p, const QString& s)
     {
         if (!p) return E_INVALIDARG;
         *p = QStringToBstr(s);
         return S_OK;
     }
-    std::atomic<ULONG> m_refs{1};
     GUID m_guid = GUID_NULL;
     QString m_source, m_description, m_helpFile;
     DWORD m_help = 0;

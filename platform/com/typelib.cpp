@@ -3,6 +3,7 @@
 // as it was described, and members can be removed and the description laid out again.
 
 #include "platform/com/typeinfo.h"
+#include "platform/com/refcounted.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -201,30 +202,9 @@ private:
     std::unordered_map<const void*, std::unique_ptr<DescBlock>> m_out;
 };
 
-class CTypeLib final : public ITypeLib, public ICreateTypeLib2 {
+class CTypeLib final : public CRefCounted<ITypeLib, ICreateTypeLib2> {
 public:
     explicit CTypeLib(SYSKIND sys) : m_sys(sys) {}
-
-    HRESULT QueryInterface(REFIID iid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ITypeLib))
-            *ppv = static_cast<ITypeLib*>(this);
-        else if (IsEqualGUID(iid, IID_ICreateTypeLib) || IsEqualGUID(iid, IID_ICreateTypeLib2))
-            *ppv = static_cast<ICreateTypeLib2*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0) delete this;
-        return n;
-    }
 
     UINT GetTypeInfoCount() override { return UINT(m_infos.size()); }
     HRESULT GetTypeInfo(UINT index, ITypeInfo** pp) override
@@ -322,8 +302,13 @@ public:
     LCID lcid() const { return m_lcid; }
 
 private:
-    ~CTypeLib() = default;
-    std::atomic<ULONG> m_refs{1};
+    void* findInterface(REFIID iid) override
+    {
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ITypeLib)) return static_cast<ITypeLib*>(this);
+        if (IsEqualGUID(iid, IID_ICreateTypeLib) || IsEqualGUID(iid, IID_ICreateTypeLib2))
+            return static_cast<ICreateTypeLib2*>(this);
+        return nullptr;
+    }
     SYSKIND m_sys;
     GUID m_guid{};
     LCID m_lcid = 0;
