@@ -1,7 +1,11 @@
 # Application state, dialog framework, frames and sheets of the common library.
 list(APPEND MBASE74_SOURCES
+  ui/aboutbox.h
+  ui/aboutbox.cpp
   ui/appdata.h
   ui/appdata.cpp
+  ui/browsefolder.h
+  ui/browsefolder.cpp
   ui/charformat.h
   ui/charformat.cpp
   ui/hcdialog.h
@@ -14,6 +18,12 @@ list(APPEND MBASE74_SOURCES
   ui/lookfeel.cpp
   ui/menumanager.h
   ui/menumanager.cpp
+  ui/patterndialog.h
+  ui/patterndialog.cpp
+  ui/redirect.h
+  ui/redirect.cpp
+  ui/selectzdt.h
+  ui/selectzdt.cpp
   ui/singleframe.h
   ui/singleframe.cpp
   ui/snapmanager.h
@@ -23,7 +33,8 @@ list(APPEND MBASE74_SOURCES
 list(APPEND MBASE74_LIBS platform_ui Qt6::Widgets)
 list(APPEND MBASE74_TEST_SOURCES
   ui/tests/qtenv.cpp
-  ui/tests/appdata_test.cpp)
+  ui/tests/appdata_test.cpp
+  ui/tests/snap_test.cpp)
 # The tests load the resource libraries built from resources/.
 add_compile_definitions(ZEM_RLL_DIR="${CMAKE_BINARY_DIR}/resources")
 function(zem_ui_test_depends)

@@ -210,6 +210,7 @@ void CHCDialog::SetupSnap()
 
     QRect minClient(0, 0, m_minSizeDlu.width(), m_minSizeDlu.height());
     MapDialogRect(minClient);
+    m_hWnd->winId();   // the native window exists now, so the frame's size is known
     const QSize frameExtra = m_hWnd->frameGeometry().size() - m_hWnd->size();
     m_minTrackSize = minClient.size() + frameExtra;
     m_hWnd->setMinimumSize(minClient.size());

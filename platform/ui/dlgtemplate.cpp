@@ -96,10 +96,11 @@ DialogBaseUnits AfxCreateDialogControls(QWidget* dialog, const DialogTemplate& t
     std::vector<QGroupBox*> groups;
     for (const ControlTemplate& c : t.controls) {
         QWidget* w = nullptr;
-        const int id = c.id;
-        auto notifyOf = [notify, id](int code, QWidget* control) {
+        // The id is read when the notification happens: a control's id may change (the Cancel
+        // button of CancelToClose becomes command 8).
+        auto notifyOf = [notify](int code, QWidget* control) {
             if (notify)
-                notify(id, code, control);
+                notify(control->property("zemCtrlId").toInt(), code, control);
         };
         const QString& k = c.kind;
         if (k == QLatin1String("LTEXT") || k == QLatin1String("RTEXT") || k == QLatin1String("CTEXT")) {

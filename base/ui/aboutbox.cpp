@@ -1,0 +1,163 @@
+#include "base/ui/aboutbox.h"
+
+#include "base/ui/appdata.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace {
+
+QMap<QString, CModuleVersionRecord>& versions()
+{
+    static QMap<QString, CModuleVersionRecord> v;
+    return v;
+}
+
+InprocServerLookup& serverLookup()
+{
+    static InprocServerLookup l;
+    return l;
+}
+
+AddinTextsSource& addinSource()
+{
+    static AddinTextsSource s;
+    return s;
+}
+
+// The class of the script engine, whose version the about box shows.
+const QString kScriptEngineClass = QStringLiteral("{B54F3741-5B07-11CF-A4B0-00AA004A55E8}");
+
+QString versionText(const CModuleVersion& v, const QString& format)
+{
+    return format.arg(HIWORD(v.dwFileVersionMS)).arg(LOWORD(v.dwFileVersionMS))
+        .arg(LOWORD(v.dwFileVersionLS), 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void CModuleVersion::Register(const QString& module, const CModuleVersionRecord& record)
+{
+    versions().insert(module, record);
+}
+
+void CModuleVersion::Unregister(const QString& module)
+{
+    versions().remove(module);
+}
+
+bool CModuleVersion::GetFileVersionInfo(const QString& module)
+{
+    m_read = false;
+    m_record = CModuleVersionRecord();
+    dwSignature = dwFileVersionMS = dwFileVersionLS = 0;
+    auto it = versions().find(module);
+    if (it == versions().end())
+        return false;
+    m_record = *it;
+    m_read = true;
+    dwSignature = VS_FFI_SIGNATURE;
+    dwFileVersionMS = m_record.dwFileVersionMS;
+    dwFileVersionLS = m_record.dwFileVersionLS;
+    return dwSignature == VS_FFI_SIGNATURE;
+}
+
+QString CModuleVersion::GetValue(const QString& name) const
+{
+    return m_read ? m_record.strings.value(name) : QString();
+}
+
+QString extGetModuleVersion(const QString& module)
+{
+    CModuleVersion v;
+    if (!v.GetFileVersionInfo(module))
+        return {};
+    return versionText(v, QStringLiteral("%1.%2.%3"));
+}
+
+QString extGetAppVersion()
+{
+    return extGetModuleVersion(QCoreApplication::applicationFilePath());
+}
+
+void extSetInprocServerLookup(InprocServerLookup lookup)
+{
+    serverLookup() = std::move(lookup);
+}
+
+QString extGetInprocServerByCLSID(const QString& clsid)
+{
+    return serverLookup() ? serverLookup()(clsid) : QString();
+}
+
+void extSetAboutAddinSource(AddinTextsSource source)
+{
+    addinSource() = std::move(source);
+}
+
+BEGIN_MESSAGE_MAP(CAboutBox, CHCDialog)
+    ON_COMMAND(IDCLOSE, OnCloseBox)
+END_MESSAGE_MAP()
+
+BOOL CAboutBox::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSize(7);
+    for (int id : {11064, 11065})
+        if (CWnd* w = GetDlgItem(id))
+            w->SetFont(small);
+    m_list = qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    if (m_list)
+        m_list->setFont(extGetAppData()->GetUIFont());
+
+    const QString versionFormat = AfxLoadString(23100);
+    CModuleVersion app;
+    if (app.GetFileVersionInfo(QCoreApplication::applicationFilePath())) {
+        if (QString d = app.GetValue(QStringLiteral("FileDescription")); !d.isEmpty())
+            SetDlgItemText(65534, d);
+        if (QString c = app.GetValue(QStringLiteral("LegalCopyright")); !c.isEmpty())
+            SetDlgItemText(11063, c);
+        SetDlgItemText(11062, versionText(app, versionFormat));
+    }
+    const QString engine = extGetInprocServerByCLSID(kScriptEngineClass);
+    CModuleVersion script;
+    if (!engine.isEmpty() && script.GetFileVersionInfo(engine)) {
+        if (QString c = script.GetValue(QStringLiteral("LegalCopyright")); !c.isEmpty())
+            SetDlgItemText(11068, c);
+        SetDlgItemText(11066, versionText(script, versionFormat));
+    }
+
+    if (!m_list)
+        return TRUE;
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setColumnCount(2);
+    const QStringList captions = AfxLoadString(23000).split(QLatin1Char('|'));
+    m_list->setHeaderLabels(captions);
+    const QStringList addins = addinSource() ? addinSource()() : QStringList();
+    for (const QString& text : addins) {
+        int bar = text.indexOf(QLatin1Char('|'));
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, bar < 0 ? text : text.left(bar));
+        item->setText(1, bar < 0 ? QString() : text.mid(bar + 1));
+        m_list->insertTopLevelItem(0, item);   // the last add-in comes first
+    }
+    QHeaderView* header = m_list->header();
+    header->setStretchLastSection(false);
+    if (m_list->topLevelItemCount() > 0)
+        m_list->resizeColumnToContents(1);
+    else
+        m_list->setColumnWidth(1, 70);
+    m_list->setColumnWidth(0, std::max(0, m_list->viewport()->width() - m_list->columnWidth(1)));
+    m_list->clearSelection();
+    m_list->setCurrentItem(nullptr);
+    return TRUE;
+}
+
+void extAboutBox()
+{
+    CAboutBox box;
+    box.DoModal();
+}

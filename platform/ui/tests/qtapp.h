@@ -1,0 +1,29 @@
+#pragma once
+// A QApplication for a whole test executable, made before the first test runs (offscreen under
+// CTest). Register one per executable with ::testing::AddGlobalTestEnvironment.
+#include "platform/ui/resources.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "zemvik_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        CResources::UnloadLibraries();
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app = nullptr;
+};
