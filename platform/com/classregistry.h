@@ -6,7 +6,10 @@
 //   CoRegisterClass(CLSID_ShtBook, u"Morvat.ShtBook.7", u"Morvat.ShtBook",
 //                   [](REFIID iid, void** ppv) { ... create, QueryInterface(iid, ppv) ... });
 //
-// A script's CreateObject("Morvat.ShtBook") then reaches it through CreateObjectFromName. The
+// Register from the library's own start-up function, called by the program: the static
+// initialisers of a static library are dropped by the linker when nothing else in their file is
+// used. A script's CreateObject("Morvat.ShtBook") then reaches the class through
+// CreateObjectFromName. The
 // version-independent ProgID and the versioned one both lead to the class; a braced CLSID text
 // works as a name too. Nothing is stored outside the process.
 

@@ -286,6 +286,68 @@ TEST(TypeInfo, RegisteredLibrariesAreFoundByVersion)
     EXPECT_EQ(LoadRegTypeLib(id, 7, 0, 0, &gone), TYPE_E_LIBNOTREGISTERED);
 }
 
+// A library made at run time whose properties lead to classes of another library, as a script
+// document's generated sub-item interface does; removing a member and laying out again.
+TEST(TypeInfo, RunTimeLibraryReferencesOtherLibraries)
+{
+    ComPtr<ICreateTypeLib2> lib;
+    CreateTypeLib2(SYS_WIN32, u"", &lib);
+    lib->SetLcid(0x800);
+    ComPtr<ICreateTypeInfo> sub;
+    ASSERT_EQ(lib->CreateTypeInfo(bs(u"SubLib"), TKIND_DISPATCH, &sub), S_OK);
+    ComPtr<ITypeInfo> idispatch, stdFont;
+    ASSERT_EQ(GetTypeInfoOfGuid(LIBID_stdole, 1, 0, IID_IDispatch, &idispatch), S_OK);
+    ASSERT_EQ(GetTypeInfoOfGuid(LIBID_stdole, 2, 0, CLSID_StdFont, &stdFont), S_OK);
+    HREFTYPE hDispatch = 0, hFont = 0;
+    ASSERT_EQ(sub->AddRefTypeInfo(idispatch, &hDispatch), S_OK);
+    ASSERT_EQ(sub->AddImplType(0, hDispatch), S_OK);
+    ASSERT_EQ(sub->AddRefTypeInfo(stdFont, &hFont), S_OK);
+    for (UINT i = 0; i < 3; ++i) {
+        TYPEDESC inner{};
+        inner.vt = VT_USERDEFINED;
+        inner.hreftype = hFont;
+        FUNCDESC fd{};
+        fd.memid = MEMBERID(0x80010000 + i);
+        fd.funckind = FUNC_DISPATCH;
+        fd.invkind = INVOKE_PROPERTYGET;
+        fd.callconv = CC_STDCALL;
+        fd.cScodes = -1;
+        fd.elemdescFunc.tdesc.vt = VT_PTR;
+        fd.elemdescFunc.tdesc.lptdesc = &inner;
+        fd.wFuncFlags = FUNCFLAG_FSOURCE;
+        ASSERT_EQ(sub->AddFuncDesc(i, &fd), S_OK);
+        QString name = QStringLiteral("cmd%1").arg(i);
+        BSTR n = QStringToBstr(name);
+        ASSERT_EQ(sub->SetFuncAndParamNames(i, &n, 1), S_OK);
+        SysFreeString(n);
+    }
+    ASSERT_EQ(sub->LayOut(), S_OK);
+    ComPtr<ITypeInfo> read;
+    sub.queryInterface(IID_ITypeInfo, read);
+    lib.reset();
+    sub.reset();   // the type information keeps its library alive
+
+    FUNCDESC* fd = nullptr;
+    ASSERT_EQ(read->GetFuncDesc(2, &fd), S_OK);
+    EXPECT_EQ(fd->memid, MEMBERID(0x80010002));
+    EXPECT_EQ(fd->wFuncFlags, FUNCFLAG_FSOURCE);
+    ComPtr<ITypeInfo> target;
+    ASSERT_EQ(read->GetRefTypeInfo(fd->elemdescFunc.tdesc.lptdesc->hreftype, &target), S_OK);
+    EXPECT_EQ(TypeInfoName(target), "StdFont");
+    read->ReleaseFuncDesc(fd);
+    EXPECT_EQ(read->GetRefTypeInfo(99, &target), TYPE_E_ELEMENTNOTFOUND);
+
+    ComPtr<ICreateTypeInfo2> edit;
+    ASSERT_EQ(read.queryInterface(IID_ICreateTypeInfo2, edit), S_OK);
+    EXPECT_EQ(edit->DeleteFuncDescByMemId(MEMBERID(0x80010001), INVOKE_PROPERTYGET), S_OK);
+    EXPECT_EQ(edit->LayOut(), S_OK);
+    TYPEATTR* ta = nullptr;
+    read->GetTypeAttr(&ta);
+    EXPECT_EQ(ta->cFuncs, 2);
+    EXPECT_EQ(ta->lcid, 0x800u);
+    read->ReleaseTypeAttr(ta);
+}
+
 // What the property pane reads: get/put pairs by member id, user types by name.
 TEST(TypeInfo, DispatchTableDescribesItself)
 {
