@@ -38,7 +38,7 @@ int Compiler::emitOp(OpCode op, int a, int b, int c)
 int Compiler::constIndex(const VARIANT &v)
 {
     VARIANT copy;
-    VariantInit(&copy);
+    vinit(copy);
     VariantCopy(&copy, &v);
     m_mod.consts.push_back(copy);
     return static_cast<int>(m_mod.consts.size()) - 1;
@@ -120,7 +120,7 @@ bool Compiler::evalConst(Expr &e, VARIANT &out)
     }
     case ExprKind::Unary: {
         VARIANT v;
-        VariantInit(&v);
+        vinit(v);
         if (!evalConst(*e.left, v))
             return false;
         try {
@@ -137,8 +137,8 @@ bool Compiler::evalConst(Expr &e, VARIANT &out)
     }
     case ExprKind::Binary: {
         VARIANT a, b;
-        VariantInit(&a);
-        VariantInit(&b);
+        vinit(a);
+        vinit(b);
         bool ok = evalConst(*e.left, a) && evalConst(*e.right, b);
         if (ok) {
             try {
@@ -188,7 +188,7 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
         case StmtKind::Const:
             for (auto &[name, expr] : s.consts) {
                 VARIANT v;
-                VariantInit(&v);
+                vinit(v);
                 if (!evalConst(*expr, v))
                     fail(ErrExpectedLiteral, expr->pos);
                 int slot = m_vm.globalSlot(name, true);
@@ -262,7 +262,7 @@ void Compiler::declareClass(ClassDecl &decl)
         init.isArray = f.isArray;
         for (auto &b : f.bounds) {
             VARIANT v;
-            VariantInit(&v);
+            vinit(v);
             if (!evalConst(*b, v))
                 fail(ErrExpectedInteger, b->pos);
             init.bounds.push_back(toLong(v));
@@ -555,7 +555,7 @@ Compiler::Resolved Compiler::resolve(const QString &name, bool forStore)
         return r;
     }
     VARIANT v;
-    VariantInit(&v);
+    vinit(v);
     if (!forStore && findBuiltinConstant(name, v)) {
         r.kind = Resolved::Constant;
         r.index = constIndex(v);
@@ -598,7 +598,7 @@ void Compiler::compileStatement(Stmt &s)
         if (!m_topLevel) {
             for (auto &[name, expr] : s.consts) {
                 VARIANT v;
-                VariantInit(&v);
+                vinit(v);
                 if (!evalConst(*expr, v))
                     fail(ErrExpectedLiteral, expr->pos);
                 m_localConsts.insert(name.toLower(), constIndex(v));
@@ -1081,7 +1081,7 @@ void Compiler::compileExpr(Expr &e)
             emitOp(OpCode::PushNothing);
         } else {
             VARIANT v;
-            VariantInit(&v);
+            vinit(v);
             literalValue(e, v);
             emitOp(OpCode::PushConst, constIndex(v));
             vclear(v);

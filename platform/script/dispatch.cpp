@@ -109,15 +109,19 @@ HRESULT NativeObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *pa
                              EXCEPINFO *excep, UINT *)
 {
     int argc = params ? static_cast<int>(params->cArgs) : 0;
-    std::vector<VARIANT> args(argc);
+    VARIANT local[8];
+    std::vector<VARIANT> heap;
+    VARIANT *args = local;
+    if (argc > 8) {
+        heap.resize(argc);
+        args = heap.data();
+    }
     for (int i = 0; i < argc; ++i)
-        args[i] = params->rgvarg[argc - 1 - i];   // shallow: the caller keeps ownership
-    for (auto &a : args)
-        a = deref(a);
+        args[i] = deref(params->rgvarg[argc - 1 - i]);   // shallow: the caller keeps ownership
     VARIANT res;
-    VariantInit(&res);
+    res.vt = VT_EMPTY;
     try {
-        invokeMember(id, flags, args.data(), argc, res);
+        invokeMember(id, flags, args, argc, res);
     } catch (ScriptException &ex) {
         vclear(res);
         if (ex.error.number == ErrNoSuchMember)
@@ -174,7 +178,7 @@ void invokeDispatch(IDispatch *d, DISPID id, WORD flags, VARIANT *args, int argc
     EXCEPINFO ei{};
     UINT argErr = 0;
     VARIANT res;
-    VariantInit(&res);
+    res.vt = VT_EMPTY;
     HRESULT hr = d->Invoke(id, IID_NULL, currentLcid(), flags, &dp, result ? &res : nullptr, &ei, &argErr);
     if (FAILED(hr)) {
         vclear(res);

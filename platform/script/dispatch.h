@@ -10,6 +10,8 @@
 
 namespace vbs {
 
+class ScriptObject;
+
 // Invokes a member; args are in source order (the last is the value of a property put).
 // passRefs keeps by-reference arguments as references (for objects that write them back).
 // Throws ScriptException with the object's error number and text.
@@ -32,6 +34,8 @@ public:
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **ppTInfo) override;
 
     virtual QString typeName() const = 0;
+    // Instances of script classes answer themselves (a cheap test on every member call).
+    virtual ScriptObject *asScriptObject() { return nullptr; }
     static VbsObject *from(IDispatch *d);
 
 protected:

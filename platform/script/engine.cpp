@@ -46,7 +46,7 @@ public:
         try {
             if (g.kind == GlobalKind::Proc) {
                 VARIANT res;
-                VariantInit(&res);
+                vinit(res);
                 m_vm.callFunction(g.proc, nullptr, args.data(), argc, &res);
                 if (result)
                     *result = res;
@@ -118,7 +118,7 @@ bool Engine::evaluate(const QString &expression, VARIANT *result, ScriptError *e
 {
     try {
         VARIANT r;
-        VariantInit(&r);
+        vinit(r);
         m_vm->evalText(expression, r, false);
         if (result)
             vmove(*result, r);
@@ -137,7 +137,7 @@ bool Engine::call(const QString &name, const VARIANT *args, int argc, VARIANT *r
         if (slot < 0 || m_vm->global(slot).kind != GlobalKind::Proc)
             throwError(ErrUndefinedProc, errorDescription(ErrUndefinedProc) + QStringLiteral(": '") + name + u'\'');
         VARIANT r;
-        VariantInit(&r);
+        vinit(r);
         m_vm->callFunction(m_vm->global(slot).proc, nullptr, args, argc, &r);
         if (result)
             vmove(*result, r);

@@ -9,7 +9,7 @@ namespace vbs {
 ScriptObject::ScriptObject(Vm &vm, ClassInfo *cls) : m_vm(vm), m_cls(cls), m_fields(cls->nfields)
 {
     for (auto &f : m_fields)
-        VariantInit(&f);
+        vinit(f);
 }
 
 ScriptObject::~ScriptObject()
@@ -26,7 +26,7 @@ HRESULT ScriptObject::QueryInterface(REFIID riid, void **ppv)
 ScriptObject *ScriptObject::from(IDispatch *d)
 {
     VbsObject *o = VbsObject::from(d);
-    return dynamic_cast<ScriptObject *>(o);
+    return o ? o->asScriptObject() : nullptr;
 }
 
 void ScriptObject::finalRelease()
@@ -66,7 +66,7 @@ HRESULT ScriptObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *pa
     for (int i = 0; i < argc; ++i)
         args[i] = params->rgvarg[argc - 1 - i];   // lent by the caller
     VARIANT res;
-    VariantInit(&res);
+    vinit(res);
     try {
         AddRef();
         m_vm.invokeScriptMember(this, member, flags, args.data(), argc, result ? &res : nullptr, false);

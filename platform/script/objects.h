@@ -18,6 +18,7 @@ public:
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *excep,
                    UINT *argErr) override;
     QString typeName() const override { return m_cls->name; }
+    ScriptObject *asScriptObject() override { return this; }
     static ScriptObject *from(IDispatch *d);
 
     ClassInfo *cls() const { return m_cls; }

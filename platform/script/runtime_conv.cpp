@@ -237,7 +237,7 @@ void fnVarType(Vm &, VARIANT *args, int, VARIANT &r)
     if (v.vt == VT_DISPATCH && v.pdispVal) {
         // An object with a default property reports that property's type.
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         try {
             defaultValue(tmp, v);
             setI2(r, tmp.vt);

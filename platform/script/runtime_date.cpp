@@ -35,8 +35,8 @@ void fnNow(Vm &, VARIANT *, int, VARIANT &r) { setDate(r, LinearToDate(nowLinear
 void fnDate(Vm &, VARIANT *, int, VARIANT &r) { setDate(r, LinearToDate(std::floor(nowLinear()))); }
 void fnTime(Vm &, VARIANT *, int, VARIANT &r)
 {
-    double l = nowLinear();
-    setDate(r, l - std::floor(l));
+    QTime t = QTime::currentTime();
+    setDate(r, (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0);
 }
 
 #define NULL_IN_NULL_OUT(i)          \
@@ -100,8 +100,9 @@ void fnDateValue(Vm &, VARIANT *args, int, VARIANT &r)
 void fnTimeValue(Vm &, VARIANT *args, int, VARIANT &r)
 {
     NULL_IN_NULL_OUT(0);
-    double d = std::fabs(DateToLinear(toDate(args[0])));
-    setDate(r, d - std::floor(d));
+    // The time of day, rebuilt from its parts so that it equals the same time written alone.
+    Parts p = dateParts(args[0]);
+    setDate(r, (p.hour * 3600 + p.minute * 60 + p.second) / 86400.0);
 }
 
 // Interval names of DateAdd, DateDiff and DatePart.

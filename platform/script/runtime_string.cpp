@@ -362,9 +362,9 @@ void fnEscape(Vm &, VARIANT *args, int, VARIANT &r)
         if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || keep.contains(c))
             out += c;
         else if (u < 256)
-            out += QStringLiteral("%%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+            out += u'%' + QString::number(u, 16).rightJustified(2, u'0').toUpper();
         else
-            out += QStringLiteral("%u%1").arg(u, 4, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("%U"), QStringLiteral("%u"));
+            out += QStringLiteral("%u") + QString::number(u, 16).rightJustified(4, u'0').toUpper();
     }
     setStr(r, out);
 }

@@ -65,7 +65,7 @@ Num toNum(const VARIANT &in)
     }
     case VT_DISPATCH: {
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         defaultValue(tmp, v);
         if (tmp.vt == VT_NULL) {
             vclear(tmp);
@@ -94,7 +94,7 @@ struct Operand {
     const VARIANT *v;
     explicit Operand(const VARIANT &in)
     {
-        VariantInit(&tmp);
+        vinit(tmp);
         v = &deref(in);
         if (v->vt == VT_DISPATCH) {
             defaultValue(tmp, *v);
@@ -286,7 +286,7 @@ void vassign(VARIANT &dst, const VARIANT &src)
         return;
     }
     VARIANT tmp;
-    VariantInit(&tmp);
+    vinit(tmp);
     HRESULT hr = VariantCopyInd(&tmp, &s);
     if (FAILED(hr))
         throwHr(hr);
@@ -326,11 +326,11 @@ void defaultValue(VARIANT &out, const VARIANT &in)
     if (!v.pdispVal)
         throwError(ErrObjectNotSet);
     VARIANT res;
-    VariantInit(&res);
+    vinit(res);
     invokeDispatch(v.pdispVal, DISPID_VALUE, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0, &res);
     if (res.vt == VT_DISPATCH) {
         VARIANT inner;
-        VariantInit(&inner);
+        vinit(inner);
         try {
             defaultValue(inner, res);
         } catch (...) {
@@ -424,7 +424,7 @@ QString toStr(const VARIANT &in)
     }
     case VT_DISPATCH: {
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         defaultValue(tmp, v);
         QString s;
         try {
@@ -440,7 +440,7 @@ QString toStr(const VARIANT &in)
         return QStringLiteral("Error ") + QString::number(v.scode);
     default: {
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         HRESULT hr = VariantChangeTypeEx(&tmp, &v, currentLcid(), 0, VT_BSTR);
         if (FAILED(hr))
             throwError(ErrTypeMismatch);
@@ -565,7 +565,7 @@ void changeType(VARIANT &out, const VARIANT &in, VARTYPE vt)
     case VT_CY: {
         if (v.vt == VT_BSTR) {
             VARIANT tmp;
-            VariantInit(&tmp);
+            vinit(tmp);
             HRESULT hr = VariantChangeTypeEx(&tmp, &v, currentLcid(), 0, VT_CY);
             if (SUCCEEDED(hr)) {
                 vmove(out, tmp);
@@ -589,7 +589,7 @@ void changeType(VARIANT &out, const VARIANT &in, VARTYPE vt)
     }
     default: {
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         HRESULT hr = VariantChangeTypeEx(&tmp, &v, currentLcid(), 0, vt);
         if (FAILED(hr))
             throwHr(hr);

@@ -13,6 +13,8 @@ inline bool ownsResource(VARTYPE vt)
     return vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY;
 }
 
+inline void vinit(VARIANT &v) { v.vt = VT_EMPTY; }
+
 inline void vclear(VARIANT &v)
 {
     if (ownsResource(v.vt))

@@ -10,7 +10,9 @@
 #include "platform/script/value.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace vbs {
 
@@ -38,7 +40,7 @@ void letValue(VARIANT &dst, VARIANT &v)
 {
     if (v.vt == VT_DISPATCH) {
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         defaultValue(tmp, v);
         vclear(v);
         vmove(dst, tmp);
@@ -65,6 +67,27 @@ void setValue(VARIANT &dst, VARIANT &v)
     vmove(dst, v);
 }
 
+// A value taken off the stack into a local: cleared when the operation fails half way.
+struct ValueGuard {
+    VARIANT &v;
+    explicit ValueGuard(VARIANT &value) : v(value) {}
+    ~ValueGuard() { vclear(v); }
+};
+
+// Let / Set of a value already off the stack (so that script code run by a Release or a default
+// member cannot overwrite its slot).
+void letPopped(VARIANT &dst, VARIANT &v)
+{
+    ValueGuard guard(v);
+    letValue(dst, v);
+}
+
+void setPopped(VARIANT &dst, VARIANT &v)
+{
+    ValueGuard guard(v);
+    setValue(dst, v);
+}
+
 // Reads element i (in memory order) of an array of any element type.
 void readElement(SAFEARRAY *psa, ULONG i, VARIANT &out)
 {
@@ -72,7 +95,7 @@ void readElement(SAFEARRAY *psa, ULONG i, VARIANT &out)
     SafeArrayGetVartype(psa, &et);
     char *p = static_cast<char *>(psa->pvData) + static_cast<size_t>(i) * psa->cbElements;
     VARIANT v;
-    VariantInit(&v);
+    vinit(v);
     switch (et) {
     case VT_VARIANT: vassign(out, *reinterpret_cast<VARIANT *>(p)); return;
     case VT_BSTR: setStr(out, BstrToQString(*reinterpret_cast<BSTR *>(p))); return;
@@ -140,9 +163,10 @@ Module::~Module()
 
 Vm::Vm()
 {
-    m_stack = new VARIANT[kStackSize];
-    for (size_t i = 0; i < kStackSize; ++i)
-        VariantInit(&m_stack[i]);
+    // Zeroed memory is VT_EMPTY everywhere; pages are touched only as the stack grows.
+    m_stack = static_cast<VARIANT *>(std::calloc(kStackSize, sizeof(VARIANT)));
+    if (!m_stack)
+        throw std::bad_alloc();
     m_stackEnd = m_stack + kStackSize;
     m_sp = m_stack;
     m_frames.reserve(kMaxFrames + 1);
@@ -162,7 +186,7 @@ Vm::~Vm()
     if (m_errObject)
         m_errObject->Release();
     m_modules.clear();
-    delete[] m_stack;
+    std::free(m_stack);
 }
 
 ErrObject *Vm::errObject()
@@ -183,7 +207,7 @@ int Vm::globalSlot(const QString &name, bool create)
     m_globals.emplace_back();
     GlobalSlot &g = m_globals.back();
     g.name = name;
-    VariantInit(&g.value);
+    vinit(g.value);
     int idx = static_cast<int>(m_globals.size()) - 1;
     m_globalIndex.insert(key, idx);
     return idx;
@@ -260,7 +284,7 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
         if (a.vt == (VT_BYREF | VT_VARIANT)) {
             if (fn->byVal[i]) {
                 VARIANT tmp;
-                VariantInit(&tmp);
+                vinit(tmp);
                 vassign(tmp, a);
                 a = tmp;
             }
@@ -277,7 +301,7 @@ void Vm::popFrame()
 {
     Frame &f = m_frames.back();
     VARIANT result;
-    VariantInit(&result);
+    result.vt = VT_EMPTY;
     if (f.fn->retSlot >= 0) {
         result = f.base[f.fn->retSlot];
         f.base[f.fn->retSlot].vt = VT_EMPTY;
@@ -299,6 +323,10 @@ void Vm::popFrame()
 
 void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int argc, VARIANT *result)
 {
+    // A native call can come while an instruction still works on values it took off the stack
+    // (a Release running Class_Terminate, a default member): start a few slots above them.
+    VARIANT *saved = m_sp;
+    m_sp += 4;
     VARIANT *start = m_sp;
     if (start + argc + kSlack > m_stackEnd)
         throwError(ErrOutOfStack);
@@ -317,7 +345,7 @@ void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int a
     } catch (...) {
         for (VARIANT *p = start; p < m_sp; ++p)
             vclear(*p);
-        m_sp = start;
+        m_sp = saved;
         throw;
     }
     if (result) {
@@ -327,7 +355,7 @@ void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int a
     }
     for (VARIANT *p = start; p < m_sp; ++p)
         vclear(*p);
-    m_sp = start;
+    m_sp = saved;
 }
 
 ScriptObject *Vm::newObject(ClassInfo *cls)
@@ -379,7 +407,7 @@ void Vm::invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *
         if (cm.field >= 0) {
             VARIANT &fv = obj->fields()[cm.field];
             VARIANT v;
-            VariantInit(&v);
+            vinit(v);
             vassign(v, args[argc - 1]);
             VARIANT *target = &fv;
             if (argc > 1) {
@@ -452,7 +480,7 @@ void Vm::invokeOnValue(VARIANT *target, int argc, VARIANT *args, const QString &
     // target(args) where target is a plain value: an array element or an object's default member.
     const VARIANT &v = deref(*target);
     VARIANT res;
-    VariantInit(&res);
+    vinit(res);
     if (SAFEARRAY *psa = arrayOf(v)) {
         long i = linearIndex(psa, args, argc);
         readElement(psa, static_cast<ULONG>(i), res);
@@ -499,7 +527,7 @@ void Vm::callGlobal(int slot, int argc)
         return;
     case GlobalKind::HostMember: {
         VARIANT res;
-        VariantInit(&res);
+        vinit(res);
         invokeDispatch(g.host, g.dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res, false, g.name);
         for (VARIANT *p = args; p < m_sp; ++p)
             vclear(*p);
@@ -537,7 +565,7 @@ void Vm::loadGlobal(int slot, VARIANT *)
         return;
     case GlobalKind::HostMember: {
         VARIANT res;
-        VariantInit(&res);
+        vinit(res);
         invokeDispatch(g.host, g.dispid, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0, &res, false, g.name);
         *m_sp++ = res;
         return;
@@ -617,7 +645,7 @@ void Vm::memberGet(const Instr &in)
         if (cm.field >= 0) {
             VARIANT *args = objSlot + 1;
             VARIANT res;
-            VariantInit(&res);
+            vinit(res);
             VARIANT &fv = so->fields()[cm.field];
             if (argc == 0) {
                 vassign(res, fv);
@@ -652,7 +680,7 @@ void Vm::memberGet(const Instr &in)
         c.dispid = id;
     }
     VARIANT res;
-    VariantInit(&res);
+    vinit(res);
     try {
         invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, false, name);
     } catch (ScriptException &ex) {
@@ -718,7 +746,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
                        withName(isSet || cm.set ? ErrNoSuchMember : ErrIllegalAssign, cm.name));
         if (!isSet && value.vt == VT_DISPATCH) {
             VARIANT tmp;
-            VariantInit(&tmp);
+            vinit(tmp);
             defaultValue(tmp, value);
             vmove(value, tmp);
         }
@@ -742,7 +770,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
     }
     if (!isSet && value.vt == VT_DISPATCH) {
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         defaultValue(tmp, value);
         vmove(value, tmp);
     }
@@ -787,7 +815,7 @@ void Vm::indexPut(const Instr &in, bool isSet)
             throwError(ErrObjectNotSet);
         if (!isSet && value.vt == VT_DISPATCH) {
             VARIANT tmp;
-            VariantInit(&tmp);
+            vinit(tmp);
             defaultValue(tmp, value);
             vmove(value, tmp);
         }
@@ -822,7 +850,7 @@ void numericBound(VARIANT &v)
 {
     if (v.vt == VT_BSTR || v.vt == VT_DISPATCH || v.vt == VT_EMPTY || v.vt == VT_BOOL) {
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         if (v.vt == VT_EMPTY || v.vt == VT_BOOL)
             setI2(tmp, v.vt == VT_BOOL ? (v.boolVal ? -1 : 0) : 0);
         else
@@ -856,7 +884,13 @@ void Vm::forInit(const Instr &in)
 bool Vm::forNext(const Instr &in)
 {
     Frame &f = m_frames.back();
-    VARIANT *counter = varAddr(in.c, in.a);
+    VARIANT *counter;
+    if (in.c == StLocal)
+        counter = &derefMut(f.base[in.a]);
+    else if (in.c == StGlobal && m_globals[in.a].kind == GlobalKind::Var)
+        counter = &derefMut(m_globals[in.a].value);
+    else
+        counter = varAddr(in.c, in.a);
     VARIANT &hLimit = f.base[in.b];
     VARIANT &hStep = f.base[in.b + 1];
     if (counter->vt == VT_I2 && hStep.vt == VT_I2) {
@@ -873,7 +907,7 @@ bool Vm::forNext(const Instr &in)
             setR8(*counter, static_cast<double>(v));
     } else {
         VARIANT r;
-        VariantInit(&r);
+        vinit(r);
         opAdd(r, *counter, hStep);
         vmove(*counter, r);
     }
@@ -889,7 +923,7 @@ bool Vm::forEachInit(const Instr &in)
     VARIANT &hIndex = f.base[in.b + 1];
     if (coll.vt == (VT_BYREF | VT_VARIANT)) {
         VARIANT tmp;
-        VariantInit(&tmp);
+        vinit(tmp);
         vassign(tmp, coll);
         coll = tmp;
     }
@@ -909,7 +943,7 @@ bool Vm::forEachInit(const Instr &in)
             throwError(ErrNotCollection);
         }
         VARIANT e;
-        VariantInit(&e);
+        vinit(e);
         try {
             invokeDispatch(d, DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0, &e);
         } catch (ScriptException &) {
@@ -949,7 +983,7 @@ bool Vm::forEachNext(const Instr &in)
     if (hColl.vt == VT_UNKNOWN && hColl.punkVal) {
         auto *en = static_cast<IEnumVARIANT *>(hColl.punkVal);
         VARIANT item;
-        VariantInit(&item);
+        vinit(item);
         ULONG fetched = 0;
         HRESULT hr = en->Next(1, &item, &fetched);
         if (hr != S_OK || fetched != 1) {
@@ -1004,7 +1038,7 @@ void Vm::dimArray(const Instr &in, bool redim)
     }
     // A fixed array's flag must not stop its own destruction.
     VARIANT nv;
-    VariantInit(&nv);
+    vinit(nv);
     nv.vt = VT_ARRAY | VT_VARIANT;
     nv.parray = psa;
     if (var->vt == (VT_ARRAY | VT_VARIANT) && var->parray)
@@ -1048,6 +1082,13 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
     }
     return false;
 }
+
+namespace {
+inline double vbsNum(const VARIANT &v)
+{
+    return v.vt == VT_R8 ? v.dblVal : v.vt == VT_I2 ? static_cast<double>(v.iVal) : static_cast<double>(v.lVal);
+}
+} // namespace
 
 #define VBS_FAST_INT(v) ((v).vt == VT_I2 || (v).vt == VT_I4)
 #define VBS_INT_OF(v) ((v).vt == VT_I2 ? static_cast<long long>((v).iVal) : static_cast<long long>((v).lVal))
@@ -1098,28 +1139,31 @@ void Vm::execute(size_t entryDepth)
                 case OpCode::PushConst:
                     pushCopy(m_sp, f->fn->module->consts[in.a]);
                     break;
-                case OpCode::Pop:
-                    --m_sp;
-                    vclear(*m_sp);
+                case OpCode::Pop: {
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
+                    vclear(v);
                     break;
+                }
                 case OpCode::LoadLocal:
                     pushCopy(m_sp, deref(f->base[in.a]));
                     break;
                 case OpCode::StoreLocal: {
-                    --m_sp;
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
                     VARIANT &dst = derefMut(f->base[in.a]);
-                    if (!ownsResource(m_sp->vt) && !ownsResource(dst.vt) && m_sp->vt != VT_DISPATCH) {
-                        dst = *m_sp;
-                        m_sp->vt = VT_EMPTY;
-                    } else {
-                        letValue(dst, *m_sp);
-                    }
+                    if (!ownsResource(v.vt) && !ownsResource(dst.vt) && v.vt != VT_DISPATCH)
+                        dst = v;
+                    else
+                        letPopped(dst, v);
                     break;
                 }
-                case OpCode::SetLocal:
-                    --m_sp;
-                    setValue(derefMut(f->base[in.a]), *m_sp);
+                case OpCode::SetLocal: {
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
+                    setPopped(derefMut(f->base[in.a]), v);
                     break;
+                }
                 case OpCode::RefLocal:
                     m_sp->vt = VT_BYREF | VT_VARIANT;
                     m_sp->pvarVal = &derefMut(f->base[in.a]);
@@ -1136,21 +1180,25 @@ void Vm::execute(size_t entryDepth)
                     break;
                 }
                 case OpCode::StoreGlobal: {
-                    --m_sp;
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
                     GlobalSlot &g = m_globals[in.a];
-                    if (g.kind == GlobalKind::Var && !ownsResource(m_sp->vt) && !ownsResource(g.value.vt)
-                        && m_sp->vt != VT_DISPATCH && g.value.vt != (VT_BYREF | VT_VARIANT)) {
-                        g.value = *m_sp;
-                        m_sp->vt = VT_EMPTY;
+                    if (g.kind == GlobalKind::Var && !ownsResource(v.vt) && !ownsResource(g.value.vt)
+                        && v.vt != VT_DISPATCH && g.value.vt != (VT_BYREF | VT_VARIANT)) {
+                        g.value = v;
                     } else {
-                        storeGlobal(in.a, *m_sp, false);
+                        ValueGuard guard(v);
+                        storeGlobal(in.a, v, false);
                     }
                     break;
                 }
-                case OpCode::SetGlobal:
-                    --m_sp;
-                    storeGlobal(in.a, *m_sp, true);
+                case OpCode::SetGlobal: {
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
+                    ValueGuard guard(v);
+                    storeGlobal(in.a, v, true);
                     break;
+                }
                 case OpCode::RefGlobal: {
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
@@ -1171,14 +1219,18 @@ void Vm::execute(size_t entryDepth)
                 case OpCode::LoadField:
                     pushCopy(m_sp, deref(f->me->fields()[in.a]));
                     break;
-                case OpCode::StoreField:
-                    --m_sp;
-                    letValue(derefMut(f->me->fields()[in.a]), *m_sp);
+                case OpCode::StoreField: {
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
+                    letPopped(derefMut(f->me->fields()[in.a]), v);
                     break;
-                case OpCode::SetField:
-                    --m_sp;
-                    setValue(derefMut(f->me->fields()[in.a]), *m_sp);
+                }
+                case OpCode::SetField: {
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
+                    setPopped(derefMut(f->me->fields()[in.a]), v);
                     break;
+                }
                 case OpCode::RefField:
                     m_sp->vt = VT_BYREF | VT_VARIANT;
                     m_sp->pvarVal = &derefMut(f->me->fields()[in.a]);
@@ -1206,14 +1258,15 @@ void Vm::execute(size_t entryDepth)
                 a.dblVal = static_cast<double>(r);                                                           \
             }                                                                                                \
             --m_sp;                                                                                          \
-        } else if (a.vt == VT_R8 && b.vt == VT_R8) {                                                        \
-            a.dblVal = a.dblVal SYM b.dblVal;                                                                \
+        } else if ((a.vt == VT_R8 || VBS_FAST_INT(a)) && (b.vt == VT_R8 || VBS_FAST_INT(b))) {              \
+            a.dblVal = vbsNum(a) SYM vbsNum(b);                                                              \
+            a.vt = VT_R8;                                                                                    \
             if (!std::isfinite(a.dblVal))                                                                    \
                 throwError(ErrOverflow);                                                                     \
             --m_sp;                                                                                          \
         } else {                                                                                             \
             VARIANT r;                                                                                       \
-            VariantInit(&r);                                                                                 \
+            r.vt = VT_EMPTY;                                                                                 \
             FN(r, a, b);                                                                                     \
             vclear(b);                                                                                       \
             --m_sp;                                                                                          \
@@ -1230,7 +1283,7 @@ void Vm::execute(size_t entryDepth)
 #define VBS_BINARY(OPNAME, FN)                                                                             \
     case OpCode::OPNAME: {                                                                                   \
         VARIANT r;                                                                                           \
-        VariantInit(&r);                                                                                     \
+        r.vt = VT_EMPTY;                                                                                     \
         FN(r, m_sp[-2], m_sp[-1]);                                                                           \
         vclear(m_sp[-1]);                                                                                    \
         --m_sp;                                                                                              \
@@ -1252,7 +1305,7 @@ void Vm::execute(size_t entryDepth)
 
                 case OpCode::Neg: {
                     VARIANT r;
-                    VariantInit(&r);
+                    vinit(r);
                     opNeg(r, m_sp[-1]);
                     vclear(m_sp[-1]);
                     m_sp[-1] = r;
@@ -1260,7 +1313,7 @@ void Vm::execute(size_t entryDepth)
                 }
                 case OpCode::Not: {
                     VARIANT r;
-                    VariantInit(&r);
+                    vinit(r);
                     opNot(r, m_sp[-1]);
                     vclear(m_sp[-1]);
                     m_sp[-1] = r;
@@ -1347,7 +1400,7 @@ void Vm::execute(size_t entryDepth)
                 case OpCode::CallBuiltin: {
                     VARIANT *args = m_sp - in.b;
                     VARIANT r;
-                    VariantInit(&r);
+                    vinit(r);
                     builtinAt(in.a).fn(*this, args, in.b, r);
                     f = &m_frames.back();
                     for (VARIANT *p = args; p < m_sp; ++p)
@@ -1434,10 +1487,12 @@ void Vm::execute(size_t entryDepth)
                     if (!forEachNext(in))
                         ++f->ip;
                     break;
-                case OpCode::WithStore:
-                    --m_sp;
-                    vmove(f->base[in.a], *m_sp);
+                case OpCode::WithStore: {
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
+                    vmove(f->base[in.a], v);
                     break;
+                }
                 case OpCode::OnErrorResumeNext:
                     f->resumeNext = true;
                     err.clear();
@@ -1468,7 +1523,7 @@ void Vm::execute(size_t entryDepth)
                         }
                     } else {
                         VARIANT nv;
-                        VariantInit(&nv);
+                        vinit(nv);
                         nv.vt = VT_ARRAY | VT_VARIANT;
                         nv.parray = newVariantArray(0);
                         vmove(*var, nv);

@@ -22,7 +22,7 @@ Sub CheckT(name, actual, expected, typeName_)
     ElseIf IsArray(actual) Or IsArray(expected) Then
         same = False
     Else
-        same = (TypeName(actual) = TypeName(expected) Or VarType(actual) >= 2 And VarType(actual) <= 7 And VarType(expected) >= 2 And VarType(expected) <= 7)
+        same = (TypeName(actual) = TypeName(expected) Or IsNumber_(actual) And IsNumber_(expected))
         If same Then same = (actual = expected)
     End If
     If same And TypeName(actual) <> typeName_ Then same = False
@@ -46,6 +46,12 @@ Sub CheckErr(name, expected)
         WScript.Echo "FAIL " & name & ": error " & n & ", expected " & expected
     End If
 End Sub
+
+Function IsNumber_(v)
+    Dim t
+    t = VarType(v)
+    IsNumber_ = (t >= 2 And t <= 7) Or t = 17
+End Function
 
 Function Describe_(v)
     If IsObject(v) Then

@@ -1,0 +1,92 @@
+' Conversions, numbers and type tests.
+SetLocale 1033
+CheckT "CInt banker's 2.5", CInt(2.5), 2, "Integer"
+CheckT "CInt banker's 3.5", CInt(3.5), 4, "Integer"
+CheckT "CInt -2.5", CInt(-2.5), -2, "Integer"
+CheckT "CInt string", CInt("12"), 12, "Integer"
+CheckT "CLng", CLng(2147483647), 2147483647, "Long"
+CheckT "CByte", CByte(255), 255, "Byte"
+CheckT "CDbl string", CDbl("1.5"), 1.5, "Double"
+CheckT "CSng", CSng(1.5), 1.5, "Single"
+CheckT "CBool number", CBool(5), True, "Boolean"
+CheckT "CBool string", CBool("False"), False, "Boolean"
+CheckT "CStr Boolean", CStr(True), "True", "String"
+CheckT "CStr Double", CStr(1.5), "1.5", "String"
+CheckT "CStr small Double", CStr(0.1 + 0.2), "0.3", "String"
+CheckT "CStr Empty", CStr(Empty), "", "String"
+CheckT "CCur", CCur(1.23456), CCur("1.2346"), "Currency"
+CheckT "Currency arithmetic", CCur(0.1) + CCur(0.2), CCur(0.3), "Currency"
+CheckT "CDate", CDate("1/2/2003"), #1/2/2003#, "Date"
+CheckT "Hex", Hex(255), "FF", "String"
+CheckT "Hex negative Integer", Hex(-1), "FFFF", "String"
+CheckT "Hex negative Long", Hex(-65536), "FFFF0000", "String"
+CheckT "Oct", Oct(8), "10", "String"
+CheckT "Fix", Fix(-2.7), -2, "Double"
+CheckT "Int", Int(-2.7), -3, "Double"
+CheckT "Int Integer", Int(5), 5, "Integer"
+CheckT "Round banker's", Round(2.5), 2, "Double"
+CheckT "Round 3.5", Round(3.5), 4, "Double"
+CheckT "Round digits", Round(1.2345, 2), 1.23, "Double"
+CheckT "Round tie digits", Round(0.125, 2), 0.12, "Double"
+CheckT "Abs", Abs(-3), 3, "Integer"
+CheckT "Abs Double", Abs(-2.5), 2.5, "Double"
+CheckT "Sgn", Sgn(-0.5), -1, "Integer"
+CheckT "Sqr", Sqr(16), 4, "Double"
+CheckT "Exp Log", Round(Log(Exp(2)), 10), 2, "Double"
+CheckT "Atn", Round(4 * Atn(1), 5), 3.14159, "Double"
+CheckT "RGB", RGB(1, 2, 3), 197121, "Long"
+CheckT "VarType Integer", VarType(1), vbInteger, "Integer"
+CheckT "VarType String", VarType("a"), vbString, "Integer"
+CheckT "VarType array", VarType(Array()), vbArray + vbVariant, "Integer"
+CheckT "VarType Null", VarType(Null), vbNull, "Integer"
+CheckT "VarType Date", VarType(Now), vbDate, "Integer"
+CheckT "TypeName Empty", TypeName(Empty), "Empty", "String"
+CheckT "TypeName Nothing", TypeName(Nothing), "Nothing", "String"
+CheckT "TypeName array", TypeName(Array(1)), "Variant()", "String"
+CheckT "TypeName Currency", TypeName(CCur(1)), "Currency", "String"
+CheckT "IsNumeric text", IsNumeric("12.5"), True, "Boolean"
+CheckT "IsNumeric hex text", IsNumeric("&H10"), True, "Boolean"
+CheckT "IsNumeric word", IsNumeric("abc"), False, "Boolean"
+CheckT "IsNumeric Empty", IsNumeric(Empty), True, "Boolean"
+CheckT "IsDate", IsDate("1/2/2003"), True, "Boolean"
+CheckT "IsDate no", IsDate("nope"), False, "Boolean"
+CheckT "IsEmpty", IsEmpty(notAssigned), True, "Boolean"
+CheckT "IsNull", IsNull(Null), True, "Boolean"
+CheckT "IsArray", IsArray(Array()), True, "Boolean"
+CheckT "IsObject", IsObject(Nothing), True, "Boolean"
+CheckT "LBound", LBound(Array(1, 2)), 0, "Long"
+CheckT "Rnd range", Rnd() < 1, True, "Boolean"
+CheckT "Rnd type", TypeName(Rnd), "Single", "String"
+CheckT "Timer type", TypeName(Timer), "Single", "String"
+CheckT "ScriptEngine", ScriptEngine, "VBScript", "String"
+CheckT "major version", ScriptEngineMajorVersion, 5, "Long"
+CheckT "GetLocale", GetLocale, 1033, "Long"
+CheckT "SetLocale returns old", SetLocale(1049), 1033, "Long"
+CheckT "Russian decimal comma", CStr(1.5), "1,5", "String"
+SetLocale "en-us"
+CheckT "FormatNumber", FormatNumber(1234.567), "1,234.57", "String"
+CheckT "FormatNumber digits", FormatNumber(1234.5, 0), "1,235", "String"
+CheckT "FormatNumber no group", FormatNumber(1234.5, 1, , , 0), "1234.5", "String"
+CheckT "FormatNumber leading", FormatNumber(0.5, 2, 0), ".50", "String"
+CheckT "FormatNumber negative parens", FormatNumber(-1, 0, , -1), "(1)", "String"
+CheckT "FormatPercent", FormatPercent(0.125), "12.50%", "String"
+CheckT "FormatCurrency", FormatCurrency(1234.5), "$1,234.50", "String"
+
+On Error Resume Next
+x = CInt(32768)
+CheckErr "CInt overflow", 6
+x = CByte(-1)
+CheckErr "CByte overflow", 6
+x = CLng("x")
+CheckErr "CLng mismatch", 13
+x = Sqr(-1)
+CheckErr "Sqr negative", 5
+x = Log(0)
+CheckErr "Log zero", 5
+x = CStr(Null)
+CheckErr "CStr Null", 94
+x = UBound(5)
+CheckErr "UBound of non-array", 13
+x = UBound(Array(1), 2)
+CheckErr "UBound dimension", 9
+On Error GoTo 0

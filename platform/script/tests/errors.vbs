@@ -1,0 +1,69 @@
+' On Error flow and the numbers of the engine's errors.
+On Error Resume Next
+x = 1 / 0
+CheckErr "division by zero", 11
+x = CInt("abc")
+CheckErr "type mismatch", 13
+x = CInt(40000)
+CheckErr "overflow", 6
+Dim a(2)
+x = a(5)
+CheckErr "subscript", 9
+x = Mid("abc", 0)
+CheckErr "invalid call", 5
+Set o = Nothing
+o.Foo
+CheckErr "object not set", 91
+x = Len(Null) + CStr(Null)
+CheckErr "invalid use of Null", 94
+UndefinedSub 1
+CheckErr "undefined procedure", 13
+Function TwoArgs(p, q): End Function
+x = TwoArgs(1)
+CheckErr "wrong number of arguments", 450
+Err.Raise 1234, "mysrc", "my text"
+CheckT "Err.Number", Err.Number, 1234, "Long"
+CheckT "Err.Source", Err.Source, "mysrc", "String"
+CheckT "Err.Description", Err.Description, "my text", "String"
+Err.Clear
+CheckT "Err.Clear", Err.Number, 0, "Long"
+Err.Raise vbObjectError + 7
+CheckErr "user error number", vbObjectError + 7
+Err.Raise 11
+CheckT "default description", Err.Description, "Division by zero", "String"
+Err.Clear
+
+' An error in a procedure without a handler returns to the caller's handler.
+Dim trace
+Sub Inner()
+    trace = trace & "a"
+    x = 1 / 0
+    trace = trace & "b"
+End Sub
+Sub Outer()
+    On Error Resume Next
+    Inner
+    trace = trace & "c" & Err.Number
+End Sub
+Outer
+CheckT "unwinds to caller", trace, "ac11", "String"
+
+' Resume Next continues with the next statement, also inside loops.
+Dim count_
+For i = 1 To 3
+    count_ = count_ + 1
+    x = 1 / 0
+Next
+CheckT "loop goes on", count_, 3, "Integer"
+If 1 / 0 = 1 Then trace = "then" Else trace = "else"
+Err.Clear
+
+' On Error GoTo 0 turns handling off again (checked by Eval of a failing expression).
+On Error GoTo 0
+On Error Resume Next
+x = Eval("1 +")
+CheckErr "syntax error at run time", 1023
+Execute "y = 1 / 0"
+CheckErr "Execute raises", 11
+On Error GoTo 0
+CheckT "handler cleared Err", Err.Number, 0, "Long"
