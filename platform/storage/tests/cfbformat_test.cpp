@@ -221,3 +221,57 @@ TEST(CompoundFormat, DamagedImagesAreRefused) {
         EXPECT_EQ(r.error, c.expected) << c.what;
     }
 }
+
+TEST(CompoundFormat, ReadsVersionFourFiles) {
+    // 4,096-byte sectors: 0 FAT, 1 directory, 2-3 a big stream, 4 the mini stream, 5 the mini FAT.
+    constexpr int ss = 4096;
+    QByteArray img(ss * 7, '\0');
+    auto sector = [&](int s) { return qsizetype(s + 1) * ss; };
+    const char sig[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
+    std::memcpy(img.data(), sig, 8);
+    auto put16 = [&](qsizetype at, uint16_t v) { std::memcpy(img.data() + at, &v, 2); };
+    put16(24, 0x3E);
+    put16(26, 4);
+    put16(28, 0xFFFE);
+    put16(30, 12);
+    put16(32, 6);
+    put32(img, 40, 1);  // directory sectors (version 4 only)
+    put32(img, 44, 1);
+    put32(img, 48, 1);
+    put32(img, 56, 4096);
+    put32(img, 60, 5);
+    put32(img, 64, 1);
+    put32(img, 68, 0xFFFFFFFEu);
+    for (int i = 0; i < 109; ++i) put32(img, 76 + 4 * i, i == 0 ? 0 : 0xFFFFFFFFu);
+    const uint32_t fat[] = {0xFFFFFFFDu, 0xFFFFFFFEu, 3, 0xFFFFFFFEu, 0xFFFFFFFEu, 0xFFFFFFFEu};
+    for (int i = 0; i < ss / 4; ++i) put32(img, sector(0) + 4 * i, i < 6 ? fat[i] : 0xFFFFFFFFu);
+    auto entry = [&](int i, const QString& name, uint8_t type, uint32_t right, uint32_t child, uint32_t start,
+                     uint32_t size) {
+        const qsizetype e = sector(1) + 128 * i;
+        for (int k = 0; k < name.size(); ++k) put16(e + 2 * k, name.at(k).unicode());
+        put16(e + 64, uint16_t((name.size() + 1) * 2));
+        img[e + 66] = char(type);
+        img[e + 67] = 1;
+        put32(img, e + 68, 0xFFFFFFFFu);
+        put32(img, e + 72, right);
+        put32(img, e + 76, child);
+        put32(img, e + 116, start);
+        put32(img, e + 120, size);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 0xFFFFFFFFu, 1, 4, 128);
+    entry(1, QStringLiteral("Big"), 2, 2, 0xFFFFFFFFu, 2, 5000);
+    entry(2, QStringLiteral("Small"), 2, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 100);
+    const QByteArray big = pattern(5000, 11), small = pattern(100, 12);
+    std::memcpy(img.data() + sector(2), big.constData(), 5000);
+    std::memcpy(img.data() + sector(4), small.constData(), 100);
+    put32(img, sector(5), 1);
+    put32(img, sector(5) + 4, 0xFFFFFFFEu);
+    for (int i = 2; i < ss / 4; ++i) put32(img, sector(5) + 4 * i, 0xFFFFFFFFu);
+
+    const ParseResult r = parse(img);
+    ASSERT_EQ(r.error, ParseError::None);
+    ASSERT_TRUE(findChild(*r.root, QStringLiteral("big")));
+    EXPECT_EQ(findChild(*r.root, QStringLiteral("big"))->data, big);
+    ASSERT_TRUE(findChild(*r.root, QStringLiteral("SMALL")));
+    EXPECT_EQ(findChild(*r.root, QStringLiteral("SMALL"))->data, small);
+}
