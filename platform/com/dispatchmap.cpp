@@ -527,6 +527,19 @@ HRESULT AddCoClassToTypeLib(ICreateTypeLib2* lib, const QString& name, REFCLSID 
     return S_OK;
 }
 
+HRESULT AddAliasToTypeLib(ICreateTypeLib2* lib, const QString& name, REFGUID guid, VARTYPE vt, ITypeInfo** pp)
+{
+    if (pp) *pp = nullptr;
+    ComPtr<ICreateTypeInfo> cti;
+    HRESULT hr = startTypeInfo(lib, name, TKIND_ALIAS, guid, 0, QString(), cti);
+    if (FAILED(hr)) return hr;
+    TYPEDESC td{};
+    td.vt = vt;
+    if (FAILED(hr = cti->SetTypeDescAlias(&td)) || FAILED(hr = cti->LayOut())) return hr;
+    if (pp) return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
+    return S_OK;
+}
+
 HRESULT AddEnumToTypeLib(ICreateTypeLib2* lib, const QString& name, const QString& doc,
                          const std::vector<std::pair<QString, LONG>>& values, ITypeInfo** pp)
 {

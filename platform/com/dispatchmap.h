@@ -160,6 +160,10 @@ HRESULT AddCoClassToTypeLib(ICreateTypeLib2* lib, const QString& name, REFCLSID 
                             const QString& doc = {}, WORD typeFlags = TYPEFLAG_FCANCREATE,
                             ITypeInfo** ppTInfo = nullptr);
 
+// Adds an alias (a named type such as OLE_COLOR that property editors recognise).
+HRESULT AddAliasToTypeLib(ICreateTypeLib2* lib, const QString& name, REFGUID guid, VARTYPE vt,
+                          ITypeInfo** ppTInfo = nullptr);
+
 // Adds an enumeration of named 32-bit constants.
 HRESULT AddEnumToTypeLib(ICreateTypeLib2* lib, const QString& name, const QString& doc,
                          const std::vector<std::pair<QString, LONG>>& values,

@@ -27,17 +27,6 @@ HRESULT addType(ICreateTypeLib2* lib, const char16_t* name, TYPEKIND kind, REFGU
     return S_OK;
 }
 
-HRESULT addAlias(ICreateTypeLib2* lib, const char16_t* name, REFGUID guid, VARTYPE vt)
-{
-    ComPtr<ICreateTypeInfo> cti;
-    HRESULT hr = addType(lib, name, TKIND_ALIAS, guid, cti);
-    if (FAILED(hr)) return hr;
-    TYPEDESC td{};
-    td.vt = vt;
-    if (FAILED(hr = cti->SetTypeDescAlias(&td))) return hr;
-    return cti->LayOut();
-}
-
 HRESULT buildStdOle(ICreateTypeLib2* lib)
 {
     lib->SetGuid(LIBID_stdole);
@@ -64,8 +53,8 @@ HRESULT buildStdOle(ICreateTypeLib2* lib)
     if (FAILED(hr = addDerived(u"IDispatch", IID_IDispatch, dispatch))) return hr;
     if (FAILED(hr = addDerived(u"IEnumVARIANT", IID_IEnumVARIANT, enumVariant))) return hr;
 
-    if (FAILED(hr = addAlias(lib, u"OLE_COLOR", GUID_OLE_COLOR, VT_UI4))) return hr;
-    if (FAILED(hr = addAlias(lib, u"OLE_HANDLE", GUID_OLE_HANDLE, VT_I4))) return hr;
+    if (FAILED(hr = AddAliasToTypeLib(lib, QStringLiteral("OLE_COLOR"), GUID_OLE_COLOR, VT_UI4))) return hr;
+    if (FAILED(hr = AddAliasToTypeLib(lib, QStringLiteral("OLE_HANDLE"), GUID_OLE_HANDLE, VT_I4))) return hr;
 
     ComPtr<ITypeInfo> fontDisp, pictureDisp;
     if (FAILED(hr = CStdFont::dispatchMap().AddToTypeLib(lib, &fontDisp, 1, 0))) return hr;

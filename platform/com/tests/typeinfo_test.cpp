@@ -202,6 +202,11 @@ TEST(TypeInfo, BuiltLibraryReadsBackTheSame)
     ASSERT_EQ(ti->GetRefTypeInfo(vdr->elemdescVar.tdesc.hreftype, &alias), S_OK);
     EXPECT_EQ(TypeInfoName(alias), "OLE_COLOR");
     ti->ReleaseVarDesc(vdr);
+    ASSERT_EQ(alias->GetTypeAttr(&ta), S_OK);
+    EXPECT_EQ(ta->typekind, TKIND_ALIAS);
+    EXPECT_EQ(ta->tdescAlias.vt, VT_UI4);
+    EXPECT_EQ(GuidToString(ta->guid), "{66504301-BE0F-101A-8BBB-00AA00300CAB}");
+    alias->ReleaseTypeAttr(ta);
 
     // The enumeration's constants and the class's implemented interfaces.
     ComPtr<ITypeInfo> en;
