@@ -21,7 +21,7 @@ list(APPEND MBASE74_SOURCES
   foundation/spellwords.cpp
   foundation/spellnumber.h
   foundation/spellnumber.cpp)
-list(APPEND MBASE74_LIBS platform_core platform_ui Qt6::Core Qt6::Gui)
+list(APPEND MBASE74_LIBS platform_core platform_com platform_ui Qt6::Core Qt6::Gui)
 list(APPEND MBASE74_TEST_SOURCES
   foundation/tests/profilefixture.h
   foundation/tests/qstringprint.h

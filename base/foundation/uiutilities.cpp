@@ -1,12 +1,17 @@
 #include "base/foundation/uiutilities.h"
 
 #include "base/foundation/datetext.h"
+#include "base/foundation/utilities.h"
+#include "base/ui/charformat.h"
+#include "platform/com/dispatchdriver.h"
 #include "platform/ui/docview.h"
+#include "platform/ui/logfont.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -46,4 +51,43 @@ bool extStartInternetExplorer(const QString& url, UINT messageId, bool)
 QString extFormatDateTimeFormat(UINT formatId, const COleDateTime& date)
 {
     return extFormatDateTimeFormat(AfxLoadString(formatId), date);
+}
+
+QString extLogFont2Text(const LOGFONT& font)
+{
+    return extLogFont2Text(font.FaceName(), font.lfHeight, AfxScreenLogPixelsY());
+}
+
+void extFontDisp2CharFormat(IDispatch* font, CCharFormat& format)
+{
+    // The standard font's dispatch ids.
+    enum : DISPID { Name = 0, Size = 2, Bold = 3, Italic = 4, Underline = 5, Strike = 6, Charset = 8 };
+    COleDispatchDriver driver(font, false);
+    struct Detach {
+        COleDispatchDriver& d;
+        ~Detach() { d.DetachDispatch(); }
+    } detach{driver};
+
+    QString name;
+    driver.GetProperty(Name, VT_BSTR, &name);
+    const QString face = name.left(31);
+    std::fill(std::begin(format.szFaceName), std::end(format.szFaceName), u'\0');
+    std::copy(face.utf16(), face.utf16() + face.size(), format.szFaceName);
+
+    LONG size = 0;
+    driver.GetProperty(Size, VT_I4, &size);
+    format.yHeight = size * 20;
+
+    const std::pair<DISPID, DWORD> effects[] = {{Bold, CCharFormat::CFE_BOLD},
+                                                {Italic, CCharFormat::CFE_ITALIC},
+                                                {Underline, CCharFormat::CFE_UNDERLINE},
+                                                {Strike, CCharFormat::CFE_STRIKEOUT}};
+    for (const auto& [id, bit] : effects) {
+        BOOL on = FALSE;
+        driver.GetProperty(id, VT_BOOL, &on);
+        format.dwEffects = on ? (format.dwEffects | bit) : (format.dwEffects & ~bit);
+    }
+    SHORT charset = 0;
+    driver.GetProperty(Charset, VT_I2, &charset);
+    format.bCharSet = static_cast<BYTE>(charset);
 }

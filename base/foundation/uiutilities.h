@@ -7,8 +7,11 @@
 
 #include <QString>
 
+class CCharFormat;
 class CDocument;
 class CFrameWnd;
+struct IDispatch;
+struct LOGFONT;
 
 // The parent frame of the document's first view; null when the document has no view.
 CFrameWnd* extGetDocumentParentFrame(const CDocument* document);
@@ -21,3 +24,12 @@ bool extStartInternetExplorer(const QString& url, UINT messageId, bool show = tr
 
 // extFormatDateTimeFormat with the format text taken from a string resource.
 QString extFormatDateTimeFormat(UINT formatId, const COleDateTime& date);
+
+// "Arial 10 pt." of a font description measured on the screen.
+QString extLogFont2Text(const LOGFONT& font);
+
+// Fills a character format from the properties of a standard font object: face name (at most
+// 31 characters), size (height in twips), bold, italic, underline, strikethrough and character
+// set. Other fields, the mask among them, keep their values. A property the object cannot give
+// throws, as any failed automation call does.
+void extFontDisp2CharFormat(IDispatch* font, CCharFormat& format);

@@ -1,12 +1,15 @@
 #include "base/foundation/uiutilities.h"
 
 #include "base/foundation/tests/qstringprint.h"
+#include "base/ui/charformat.h"
+#include "platform/com/olefont.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -53,6 +56,41 @@ TEST(DocumentFrame, NoViewNoFrame)
     CDocument document;
     EXPECT_EQ(extGetDocumentParentFrame(&document), nullptr);
     EXPECT_EQ(extGetDocumentParentFrame(nullptr), nullptr);
+}
+
+TEST(FontToCharFormat, TakesTheFontProperties)
+{
+    FONTDESC desc{};
+    desc.cbSizeofstruct = sizeof desc;
+    std::u16string name = u"Times New Roman Cyrillic With A Very Long Face Name";
+    desc.lpstrName = name.data();
+    desc.cySize.int64 = 105000; // 10.5 points: a long of 10
+    desc.sWeight = 700;
+    desc.sCharset = 204;
+    desc.fItalic = TRUE;
+    CStdFont* font = new CStdFont(desc);
+
+    CCharFormat format;
+    format.dwMask = 0x1234;
+    format.dwEffects = CCharFormat::CFE_UNDERLINE | 0x100;
+    format.yOffset = 7;
+    extFontDisp2CharFormat(font->GetIDispatch(false), format);
+    EXPECT_EQ(format.FaceName(), QString::fromStdU16String(name.substr(0, 31)));
+    EXPECT_EQ(format.yHeight, 200);
+    EXPECT_EQ(format.dwEffects, CCharFormat::CFE_BOLD | CCharFormat::CFE_ITALIC | 0x100u);
+    EXPECT_EQ(format.bCharSet, 204);
+    EXPECT_EQ(format.dwMask, 0x1234u);
+    EXPECT_EQ(format.yOffset, 7);
+
+    font->SetName(QStringLiteral("Arial"));
+    font->SetSize(COleCurrency(12, 0));
+    font->SetBold(false);
+    font->SetUnderline(true);
+    extFontDisp2CharFormat(font->GetIDispatch(false), format);
+    EXPECT_EQ(format.FaceName(), "Arial");
+    EXPECT_EQ(format.yHeight, 240);
+    EXPECT_EQ(format.dwEffects, CCharFormat::CFE_ITALIC | CCharFormat::CFE_UNDERLINE | 0x100u);
+    font->ExternalRelease();
 }
 
 } // namespace
