@@ -48,3 +48,32 @@ HRESULT MakePredefinedStrings(const QStringList& texts, const std::vector<DWORD>
     *cookiesOut = CADWORD{ULONG(n), values};
     return S_OK;
 }
+
+HRESULT XPerPropertyBrowsing::GetDisplayString(DISPID dispID, BSTR* pBstr)
+{
+    if (!pBstr) return E_POINTER;
+    QString text;
+    if (!m_hooks->PerProperty_GetDisplayString(dispID, text)) return E_NOTIMPL;
+    *pBstr = QStringToBstr(text);
+    return S_OK;
+}
+
+HRESULT XPerPropertyBrowsing::MapPropertyToPage(DISPID, CLSID*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT XPerPropertyBrowsing::GetPredefinedStrings(DISPID dispID, CALPOLESTR* strings, CADWORD* cookies)
+{
+    if (!strings || !cookies) return E_POINTER;
+    QStringList texts;
+    std::vector<DWORD> values;
+    if (!m_hooks->PerProperty_GetPredefinedStrings(dispID, texts, values)) return E_NOTIMPL;
+    return MakePredefinedStrings(texts, values, strings, cookies);
+}
+
+HRESULT XPerPropertyBrowsing::GetPredefinedValue(DISPID dispID, DWORD cookie, VARIANT* value)
+{
+    if (!value) return E_POINTER;
+    return m_hooks->PerProperty_GetPredefinedValue(dispID, cookie, value) ? S_OK : E_NOTIMPL;
+}

@@ -162,6 +162,65 @@ TEST(ClassInfo, PredefinedStringsAndClassDescription)
     obj->ExternalRelease();
 }
 
+TEST(ClassInfo, PerPropertyBrowsingAnswersThroughHooks)
+{
+    struct CItem : CAutomationObject, PerPropertyBrowsingHooks {
+        XPerPropertyBrowsing browsing{this, this};
+        bool answer = false;
+        void* GetInterface(REFIID iid) override
+        {
+            if (IsEqualGUID(iid, IID_IPerPropertyBrowsing)) return static_cast<IPerPropertyBrowsing*>(&browsing);
+            return CAutomationObject::GetInterface(iid);
+        }
+        bool PerProperty_GetDisplayString(DISPID id, QString& text) override
+        {
+            text = QStringLiteral("(%1)").arg(id);
+            return answer;
+        }
+        bool PerProperty_GetPredefinedStrings(DISPID, QStringList& texts, std::vector<DWORD>& cookies) override
+        {
+            texts = {"Слева", "Справа", "По центру"};
+            cookies = {0, 1, 2};
+            return answer;
+        }
+        bool PerProperty_GetPredefinedValue(DISPID, DWORD cookie, VARIANT* v) override
+        {
+            v->vt = VT_I4;
+            v->lVal = LONG(cookie);
+            return answer;
+        }
+    };
+    auto* item = new CItem;
+    ComPtr<IPerPropertyBrowsing> ppb;
+    ASSERT_EQ(item->ExternalQueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void**>(ppb.put())), S_OK);
+    BSTR text = nullptr;
+    CALPOLESTR strings{};
+    CADWORD cookies{};
+    COleVariant value;
+    CLSID page;
+    // Null out pointers come first, then "not handled".
+    EXPECT_EQ(ppb->GetDisplayString(1, nullptr), E_POINTER);
+    EXPECT_EQ(ppb->GetPredefinedStrings(1, &strings, nullptr), E_POINTER);
+    EXPECT_EQ(ppb->GetPredefinedValue(1, 0, nullptr), E_POINTER);
+    EXPECT_EQ(ppb->GetDisplayString(1, &text), E_NOTIMPL);
+    EXPECT_EQ(ppb->GetPredefinedStrings(1, &strings, &cookies), E_NOTIMPL);
+    EXPECT_EQ(ppb->GetPredefinedValue(1, 0, &value), E_NOTIMPL);
+    EXPECT_EQ(ppb->MapPropertyToPage(1, &page), E_NOTIMPL);
+    item->answer = true;
+    ASSERT_EQ(ppb->GetDisplayString(7, &text), S_OK);
+    EXPECT_EQ(BstrToQString(text), "(7)");
+    SysFreeString(text);
+    ASSERT_EQ(ppb->GetPredefinedStrings(1, &strings, &cookies), S_OK);
+    EXPECT_EQ(strings.cElems, 3u);
+    EXPECT_EQ(OleStrToQString(strings.pElems[2]), "По центру");
+    EXPECT_EQ(cookies.pElems[1], 1u);
+    FreePredefinedStrings(&strings, &cookies);
+    ASSERT_EQ(ppb->GetPredefinedValue(1, 2, &value), S_OK);
+    EXPECT_EQ(value.lVal, 2);
+    ppb.reset();
+    item->ExternalRelease();
+}
+
 TEST(Picture, ReadsKindAndSizeFromTheHeader)
 {
     auto le = [](QByteArray& b, int at, quint32 v, int n) {
