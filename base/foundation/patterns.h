@@ -14,6 +14,8 @@
 
 #include <QString>
 
+class QComboBox;
+
 class CCrcPattern {
 public:
     enum : DWORD {
@@ -132,6 +134,10 @@ public:
 
     // The format text of a date pattern in the tokens of extFormatDateTimeFormat.
     QString DateFormatText() const;
+
+    // Fills the combo box with the ten date formats, each shown as the date given (the current
+    // date and time when none is) in the pattern's language, and selects the pattern's format.
+    void FillDateCombo(QComboBox* combo, const COleDateTime& sample = COleDateTime::GetCurrentTime()) const;
 
 private:
     QChar Separator() const;

@@ -1,6 +1,7 @@
 #include "base/foundation/uiutilities.h"
 
 #include "base/foundation/datetext.h"
+#include "base/foundation/patterns.h"
 #include "base/foundation/utilities.h"
 #include "base/ui/charformat.h"
 #include "platform/com/dispatchdriver.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QUrl>
 #include <algorithm>
@@ -90,4 +92,18 @@ void extFontDisp2CharFormat(IDispatch* font, CCharFormat& format)
     SHORT charset = 0;
     driver.GetProperty(Charset, VT_I2, &charset);
     format.bCharSet = static_cast<BYTE>(charset);
+}
+
+// Defined here rather than with the patterns: it is the one member that needs widgets.
+void CPattern::FillDateCombo(QComboBox* combo, const COleDateTime& sample) const
+{
+    combo->clear();
+    for (int format = 0; format < DateFormatCount; ++format) {
+        CPattern item(NewDatePattern);
+        item.SetDateLanguage(GetDateLanguage());
+        item.SetDateFormat(format);
+        combo->addItem(item.Format(sample));
+    }
+    const int current = GetDateFormatW();
+    combo->setCurrentIndex(current < DateFormatCount ? current : 2);
 }

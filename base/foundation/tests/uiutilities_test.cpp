@@ -6,6 +6,10 @@
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
 
+#include "base/foundation/patterns.h"
+
+#include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -91,6 +95,29 @@ TEST(FontToCharFormat, TakesTheFontProperties)
     EXPECT_EQ(format.yHeight, 240);
     EXPECT_EQ(format.dwEffects, CCharFormat::CFE_ITALIC | CCharFormat::CFE_UNDERLINE | 0x100u);
     font->ExternalRelease();
+}
+
+TEST(DateCombo, ListsTheTenFormatsInTheLanguage)
+{
+    static int argc = 1;
+    static char name[] = "mbase74_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv); // kept for the rest of the run
+    QComboBox combo;
+    combo.addItem(QStringLiteral("old"));
+    CPattern pattern(CPattern::NewDatePattern);
+    pattern.SetDateLanguage(2);
+    pattern.SetDateFormat(8);
+    pattern.FillDateCombo(&combo, COleDateTime(2024, 1, 5, 9, 30, 5));
+    ASSERT_EQ(combo.count(), 10);
+    EXPECT_EQ(combo.itemText(0), "05/01");
+    EXPECT_EQ(combo.itemText(8), "05 January 2024  y.");
+    EXPECT_EQ(combo.itemText(9), "January, 05, 2024.");
+    EXPECT_EQ(combo.currentIndex(), 8);
+    CPattern(CPattern::NewNumberPattern).FillDateCombo(&combo, COleDateTime(2024, 1, 5, 0, 0, 0));
+    EXPECT_EQ(combo.itemText(6), QString::fromUtf16(u"05 Янв 24"));
+    EXPECT_EQ(combo.currentIndex(), 2);
 }
 
 } // namespace
