@@ -83,8 +83,18 @@ private:
     bool readStream(const Entry& e, QByteArray& out);
     bool buildTree(NodePtr& root);
 
+    // Marks of the sectors a chain walk has passed, by walk number, so that a
+    // cycle is seen without clearing a table for every stream.
+    uint32_t nextWalk(std::vector<uint32_t>& seen, size_t size) {
+        if (seen.size() != size) seen.assign(size, 0);
+        return ++walks_;
+    }
+
     const QByteArray& img_;
     ParseError error_ = ParseError::None;
+    uint32_t walks_ = 0;
+    std::vector<uint32_t> fatSeen_;
+    std::vector<uint32_t> miniSeen_;
     uint32_t ss_ = 512;       // sector size
     uint32_t nSectors_ = 0;   // sectors present in the file (the last may be short)
     std::vector<uint32_t> fat_;
@@ -105,14 +115,14 @@ bool Parser::appendSector(uint32_t s, QByteArray& out) {
 }
 
 bool Parser::followChain(uint32_t start, size_t maxSectors, std::vector<uint32_t>& out) {
-    std::vector<bool> seen(fat_.size(), false);
+    const uint32_t walk = nextWalk(fatSeen_, fat_.size());
     uint32_t s = start;
     while (s != kEndOfChain) {
         if (maxSectors && out.size() >= maxSectors) return true;
         if (s >= fat_.size() || s >= nSectors_)
             return fail(s < fat_.size() && s <= kMaxRegSect ? ParseError::Truncated : ParseError::Corrupt);
-        if (seen[s]) return fail(ParseError::Corrupt);
-        seen[s] = true;
+        if (fatSeen_[s] == walk) return fail(ParseError::Corrupt);
+        fatSeen_[s] = walk;
         out.push_back(s);
         s = fat_[s];
     }
@@ -222,14 +232,14 @@ bool Parser::readStream(const Entry& e, QByteArray& out) {
     if (e.size >= cutoff_) return readChain(e.start, e.size, out);
     const size_t need = size_t((e.size + kMiniSector - 1) / kMiniSector);
     const size_t miniCount = size_t(miniStream_.size()) / kMiniSector;
-    std::vector<bool> seen(miniFat_.size(), false);
+    const uint32_t walk = nextWalk(miniSeen_, miniFat_.size());
     out.reserve(int(need * kMiniSector));
     uint32_t m = e.start;
     for (size_t i = 0; i < need; ++i) {
         if (m == kEndOfChain || m >= miniFat_.size()) return fail(ParseError::Corrupt);
         if (m >= miniCount) return fail(ParseError::Truncated);
-        if (seen[m]) return fail(ParseError::Corrupt);
-        seen[m] = true;
+        if (miniSeen_[m] == walk) return fail(ParseError::Corrupt);
+        miniSeen_[m] = walk;
         out.append(miniStream_.constData() + size_t(m) * kMiniSector, kMiniSector);
         m = miniFat_[m];
     }
