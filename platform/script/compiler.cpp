@@ -32,6 +32,7 @@ int Compiler::emitOp(OpCode op, int a, int b, int c)
     in.c = static_cast<uint16_t>(c);
     m_fn->code.push_back(in);
     m_fn->pos.push_back(m_pos);
+    m_fn->stmtPos.push_back(m_stmtPos.line ? m_stmtPos : m_pos);
     return here() - 1;
 }
 
@@ -590,6 +591,8 @@ void Compiler::compileBlock(Block &block)
 void Compiler::compileStatement(Stmt &s)
 {
     m_pos = s.pos;
+    Pos outer = m_stmtPos;
+    m_stmtPos = s.pos;
     mark();
     switch (s.kind) {
     case StmtKind::Dim: compileDim(s); break;
@@ -664,6 +667,7 @@ void Compiler::compileStatement(Stmt &s)
     case StmtKind::Procedure: case StmtKind::Class: case StmtKind::OptionExplicit:
         break;
     }
+    m_stmtPos = outer;
     mark();
 }
 

@@ -91,6 +91,7 @@ private:
     std::vector<Loop> m_loops;
     std::vector<int> m_withSlots;
     Pos m_pos;
+    Pos m_stmtPos;
     bool m_topLevel = true;
     bool m_scopeLent = false;            // locals borrowed from another frame
 };

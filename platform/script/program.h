@@ -35,6 +35,7 @@ struct Function {
     std::vector<QString> localNames; // "" for hidden slots
     std::vector<Instr> code;
     std::vector<Pos> pos;           // source position of every instruction
+    std::vector<Pos> stmtPos;       // start of the statement each instruction belongs to
     std::vector<int> resume;        // where On Error Resume Next continues after each instruction
     ClassInfo *cls = nullptr;       // the class a method belongs to
     Module *module = nullptr;

@@ -10,6 +10,8 @@ namespace vbs {
 
 inline bool ownsResource(VARTYPE vt)
 {
+    if (vt < VT_BSTR)
+        return false;   // the plain numbers, dates, Empty and Null
     return vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY;
 }
 

@@ -253,7 +253,8 @@ void Vm::locate(ScriptError &e) const
         i = 0;
     if (i >= static_cast<long>(f.fn->pos.size()))
         return;
-    Pos p = f.fn->pos[i];
+    // Run-time errors point at the statement, as the classic engine reports them.
+    Pos p = f.fn->stmtPos[i];
     e.line = p.line;
     e.column = p.column;
     if (f.fn->module)
@@ -1360,7 +1361,7 @@ void Vm::execute(size_t entryDepth)
                     break;
                 }
                 case OpCode::Jump:
-                    if (in.a <= f->ip - f->fn->code.data() - 1 && m_interrupt.load(std::memory_order_relaxed))
+                    if (m_interrupt.load(std::memory_order_relaxed) && in.a <= f->ip - f->fn->code.data() - 1)
                         checkInterrupt();
                     f->ip = f->fn->code.data() + in.a;
                     break;
@@ -1376,7 +1377,7 @@ void Vm::execute(size_t entryDepth)
                         v = toBool(*m_sp);
                     vclear(*m_sp);
                     if (v == (in.op == OpCode::JumpIfTrue)) {
-                        if (in.a <= f->ip - f->fn->code.data() - 1 && m_interrupt.load(std::memory_order_relaxed))
+                        if (m_interrupt.load(std::memory_order_relaxed) && in.a <= f->ip - f->fn->code.data() - 1)
                             checkInterrupt();
                         f->ip = f->fn->code.data() + in.a;
                     }
@@ -1474,7 +1475,10 @@ void Vm::execute(size_t entryDepth)
                 case OpCode::ForNext:
                     if (m_interrupt.load(std::memory_order_relaxed))
                         checkInterrupt();
-                    if (!forNext(in))
+                    // Going on takes the jump that follows at once; finishing steps over it.
+                    if (forNext(in))
+                        f->ip = f->fn->code.data() + f->ip->a;
+                    else
                         ++f->ip;
                     break;
                 case OpCode::ForEachInit:

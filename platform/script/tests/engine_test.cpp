@@ -61,7 +61,7 @@ TEST(Engine, ReportsRuntimeErrorsWithPosition)
     EXPECT_FALSE(e.parseScriptText(QStringLiteral("x = 1\n\ny = x / 0\n"), 0, 10, &err));
     EXPECT_EQ(err.number, ErrDivByZero);
     EXPECT_EQ(err.line, 12);
-    EXPECT_EQ(err.column, 7);
+    EXPECT_EQ(err.column, 1);   // the statement's start
     EXPECT_EQ(err.lineText, QStringLiteral("y = x / 0"));
     ASSERT_EQ(host.errors.size(), 1u);   // reported to the host once
 }

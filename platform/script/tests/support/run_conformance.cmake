@@ -23,3 +23,19 @@ message("${passed} passed, ${failed} failed")
 if(failed GREATER 0)
   message(FATAL_ERROR "conformance programs failed")
 endif()
+
+# vbsrun itself: an uncaught error, MsgBox on standard output, WScript.Quit with a code.
+function(expect_run program expected_rc out_regex err_regex)
+  execute_process(COMMAND "${VBSRUN}" "${TESTS_DIR}/support/${program}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT rc EQUAL expected_rc OR NOT out MATCHES "${out_regex}" OR NOT err MATCHES "${err_regex}")
+    message(FATAL_ERROR "${program}: exit ${rc}\nstdout: ${out}\nstderr: ${err}")
+  endif()
+  if(out MATCHES "not reached")
+    message(FATAL_ERROR "${program}: ran past its end\n${out}")
+  endif()
+endfunction()
+expect_run(uncaught.vbs 1 "^hello from MsgBox\n$"
+           "to stderr\n.*uncaught\\.vbs\\(3, 1\\) VBScript runtime error 11: Division by zero\n$")
+expect_run(quit.vbs 3 "^a 1 True\n$" "^$")
+message("vbsrun host checks passed")

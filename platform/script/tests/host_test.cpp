@@ -1,0 +1,224 @@
+// The engine with a host: named items, global members, objects of the class registry,
+// collections, dialogs through the host and calls into the script with by-reference arguments.
+#include "platform/com/classregistry.h"
+#include "platform/com/enumerators.h"
+#include "platform/core/olevariant.h"
+#include "platform/script/dispatch.h"
+#include "platform/script/engine.h"
+#include "platform/script/value.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace vbs;
+
+namespace {
+
+// A host object: Total (read/write), Add(x), Items (a collection) and a default member Name.
+class Ledger final : public NativeObject {
+public:
+    QString typeName() const override { return QStringLiteral("Ledger"); }
+    double total = 0;
+    int calls = 0;
+
+protected:
+    const std::vector<Member> &memberTable() const override
+    {
+        static const std::vector<Member> t = {{"Name", 0}, {"Total", 1}, {"Add", 2}, {"Items", 3}};
+        return t;
+    }
+    void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &r) override
+    {
+        ++calls;
+        bool put = flags & DISPATCH_PROPERTYPUT;
+        switch (id) {
+        case 0: setStr(r, QStringLiteral("main")); return;
+        case 1:
+            if (put)
+                total = toDouble(args[0]);
+            else
+                setR8(r, total);
+            return;
+        case 2:
+            expectArgs(argc, 1, 1);
+            total += toDouble(args[0]);
+            return;
+        case 3: {
+            std::vector<COleVariant> items{COleVariant(QStringLiteral("a")), COleVariant(QStringLiteral("b"))};
+            auto *list = new Items(std::move(items));
+            vclear(r);
+            r.vt = VT_DISPATCH;
+            r.pdispVal = list;
+            return;
+        }
+        default:
+            throwError(ErrNoSuchMember);
+        }
+    }
+
+private:
+    class Items final : public NativeObject {
+    public:
+        explicit Items(std::vector<COleVariant> v) : m_items(std::move(v)) {}
+        QString typeName() const override { return QStringLiteral("Items"); }
+
+    protected:
+        const std::vector<Member> &memberTable() const override
+        {
+            static const std::vector<Member> t = {{"_NewEnum", DISPID_NEWENUM}, {"Count", 1}};
+            return t;
+        }
+        void invokeMember(DISPID id, WORD, VARIANT *, int, VARIANT &r) override
+        {
+            if (id == 1) {
+                setI4(r, static_cast<LONG>(m_items.size()));
+                return;
+            }
+            vclear(r);
+            r.vt = VT_UNKNOWN;
+            r.punkVal = CreateVariantEnumerator(m_items);
+        }
+
+    private:
+        std::vector<COleVariant> m_items;
+    };
+};
+
+class Host : public ScriptHost {
+public:
+    QStringList log;
+    std::vector<ScriptError> errors;
+    void onScriptError(const ScriptError &e) override { errors.push_back(e); }
+    int msgBox(const QString &prompt, int buttons, const QString &title) override
+    {
+        log << QStringLiteral("msg:%1:%2:%3").arg(prompt).arg(buttons).arg(title);
+        return 6;   // vbYes
+    }
+    QString inputBox(const QString &prompt, const QString &, const QString &, bool *) override
+    {
+        log << QStringLiteral("input:") + prompt;
+        return QStringLiteral("typed");
+    }
+};
+
+QString eval(Engine &e, const QString &expr)
+{
+    VARIANT v;
+    VariantInit(&v);
+    if (!e.evaluate(expr, &v))
+        return QStringLiteral("<error>");
+    QString s = toStr(v);
+    VariantClear(&v);
+    return s;
+}
+
+} // namespace
+
+TEST(Host, NamedItemsAndGlobalMembers)
+{
+    setCurrentLcid(LCID_ENGLISH_US);
+    Engine e;
+    Host host;
+    e.setHost(&host);
+    auto *ledger = new Ledger;
+    e.addNamedItem(QStringLiteral("Book"), ledger, ItemIsVisible | ItemGlobalMembers);
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
+        "Book.Add 5\n"
+        "Add 2.5\n"                 // a global member used without qualification
+        "Total = Total * 2\n"       // a global property read and written
+        "Dim names\n"
+        "For Each n In Book.Items: names = names & n: Next\n")));
+    EXPECT_DOUBLE_EQ(ledger->total, 15.0);
+    EXPECT_EQ(eval(e, QStringLiteral("names")), QStringLiteral("ab"));
+    EXPECT_EQ(eval(e, QStringLiteral("Book")), QStringLiteral("main"));   // default member
+    EXPECT_EQ(eval(e, QStringLiteral("Book.Items.Count")), QStringLiteral("2"));
+    ledger->Release();
+}
+
+TEST(Host, ManyHostCallsResolveTheNameOnce)
+{
+    Engine e;
+    auto *ledger = new Ledger;
+    e.addNamedItem(QStringLiteral("Book"), ledger);
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("For i = 1 To 1000: Book.Add 1: Next")));
+    EXPECT_DOUBLE_EQ(ledger->total, 1000.0);
+    EXPECT_EQ(ledger->calls, 1000);
+    ledger->Release();
+}
+
+TEST(Host, CreateObjectGoesThroughTheClassRegistry)
+{
+    const CLSID clsid{0x1A2B3C4D, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+    CoRegisterClass(clsid, QStringLiteral("Test.Ledger.1"), QStringLiteral("Test.Ledger"),
+                    [](REFIID iid, void **ppv) {
+                        auto *l = new Ledger;
+                        HRESULT hr = l->QueryInterface(iid, ppv);
+                        l->Release();
+                        return hr;
+                    });
+    Engine e;
+    Host host;
+    e.setHost(&host);
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Set l = CreateObject(\"Test.Ledger\")\nl.Add 3\nl.Add 4\n")));
+    EXPECT_EQ(eval(e, QStringLiteral("l.Total")), QStringLiteral("7"));
+    ScriptError err;
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("Set x = CreateObject(\"No.Such\")"), 0, 1, &err));
+    EXPECT_EQ(err.number, ErrCannotCreate);
+    CoUnregisterClass(clsid);
+}
+
+TEST(Host, DialogsGoThroughTheHost)
+{
+    Engine e;
+    Host host;
+    e.setHost(&host);
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
+        "answer = MsgBox(\"Sure?\", vbYesNo, \"Title\")\nname = InputBox(\"Name\")\n")));
+    EXPECT_EQ(host.log, QStringList({QStringLiteral("msg:Sure?:4:Title"), QStringLiteral("input:Name")}));
+    EXPECT_EQ(eval(e, QStringLiteral("answer = vbYes")), QStringLiteral("True"));
+    EXPECT_EQ(eval(e, QStringLiteral("name")), QStringLiteral("typed"));
+}
+
+TEST(Host, HandlersWriteByReferenceArgumentsBack)
+{
+    Engine e;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
+        "Sub Template_OnEdit(op, cancel)\n  cancel = True\n  op = op & \"!\"\nEnd Sub\n")));
+    VARIANT op, cancel;
+    VariantInit(&op);
+    VariantInit(&cancel);
+    setStr(op, QStringLiteral("edit"));
+    setBool(cancel, false);
+    VARIANT args[2];
+    args[0].vt = VT_BYREF | VT_VARIANT;
+    args[0].pvarVal = &op;
+    args[1].vt = VT_BYREF | VT_VARIANT;
+    args[1].pvarVal = &cancel;
+    ASSERT_TRUE(e.call(QStringLiteral("Template_OnEdit"), args, 2, nullptr));
+    EXPECT_EQ(cancel.vt, VT_BOOL);
+    EXPECT_EQ(cancel.boolVal, VARIANT_TRUE);
+    EXPECT_EQ(toStr(op), QStringLiteral("edit!"));
+    VariantClear(&op);
+}
+
+TEST(Host, ErrorsOfHostObjectsReachTheScript)
+{
+    Engine e;
+    auto *ledger = new Ledger;
+    e.addNamedItem(QStringLiteral("Book"), ledger);
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
+        "On Error Resume Next\nBook.Nope\nn1 = Err.Number\nErr.Clear\nBook.Add\nn2 = Err.Number\n")));
+    EXPECT_EQ(eval(e, QStringLiteral("n1")), QStringLiteral("438"));
+    EXPECT_EQ(eval(e, QStringLiteral("n2")), QStringLiteral("450"));
+    ledger->Release();
+}
+
+TEST(Host, DisassemblyShowsEveryInstructionWithItsPosition)
+{
+    Engine e;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Function F(a)\n  F = a + 1\nEnd Function\n")));
+    QString text = e.disassemble(QStringLiteral("F"));
+    EXPECT_TRUE(text.contains(QStringLiteral("[2:7] LoadLocal a"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Add"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("StoreLocal F"))) << text.toStdString();
+}

@@ -1,0 +1,4 @@
+MsgBox "hello from MsgBox"
+WScript.StdErr.WriteLine "to stderr"
+x = 1 / 0
+WScript.Echo "not reached"
