@@ -74,6 +74,7 @@ class Cursor {
 public:
     Cursor(const QByteArray& bytes, qint64 pos) : m_bytes(bytes), m_pos(pos) {}
     qint64 remaining() const { return m_pos < 0 || m_pos > m_bytes.size() ? 0 : m_bytes.size() - m_pos; }
+    qint64 pos() const { return m_pos; }
     bool u32(DWORD& v) {
         if (remaining() < 4) return false;
         v = get32(m_bytes.constData() + m_pos);
@@ -294,7 +295,7 @@ void CPropertySetSection::writeDictionary(QByteArray& out) const {
     for (auto it = m_names.cbegin(); it != m_names.cend(); ++it) entry(it.value(), it.key());
 }
 
-bool CPropertySetSection::readDictionary(const QByteArray& stream, qint64 at) {
+bool CPropertySetSection::readDictionary(const QByteArray& stream, qint64 at, qint64& budget) {
     Cursor in(stream, at);
     DWORD count = 0;
     if (!in.u32(count)) return false;
@@ -302,6 +303,8 @@ bool CPropertySetSection::readDictionary(const QByteArray& stream, qint64 at) {
         DWORD id = 0, length = 0;
         QByteArray bytes;
         if (!in.u32(id) || !in.u32(length) || length > 255 || !in.bytes(length, bytes)) return false;
+        budget -= 8 + qint64(length);
+        if (budget < 0) return false;
         const qsizetype nul = bytes.indexOf('\0');
         const QString name = AnsiToQString(nul < 0 ? bytes : bytes.left(nul));
         if (i == 0 && id == 0)
@@ -341,21 +344,25 @@ bool CPropertySetSection::WriteTo(QByteArray& out) {
     return true;
 }
 
-bool CPropertySetSection::ReadFrom(const QByteArray& stream, qint64 start) {
+bool CPropertySetSection::ReadFrom(const QByteArray& stream, qint64 start, qint64& budget) {
     m_properties.clear();
     Cursor head(stream, start);
-    if (!head.u32(m_size) || !head.u32(m_count)) return false;
+    budget -= 8;
+    if (budget < 0 || !head.u32(m_size) || !head.u32(m_count)) return false;
     for (DWORD i = 0; i < m_count; ++i) {
         DWORD id = 0, offset = 0;
-        if (!head.u32(id) || !head.u32(offset)) return false;
+        budget -= 8;
+        if (budget < 0 || !head.u32(id) || !head.u32(offset)) return false;
         if (id == 0) {
-            readDictionary(stream, start + offset);
+            readDictionary(stream, start + offset, budget);
             continue;
         }
         auto e = std::make_unique<CPropertySetEntry>(id, VT_EMPTY);
         Cursor in(stream, start + offset);
         QByteArray mem;
         if (in.u32(e->m_type) && typeInfo(e->m_type).kind != Kind::Unsupported && readData(in, e->m_type, mem)) {
+            budget -= in.pos() - (start + offset);
+            if (budget < 0) return false;
             e->m_block = mem;
             e->m_hasValue = true;
         }
@@ -415,6 +422,7 @@ bool CPropertySet2::Read(const QByteArray& stream) {
     m_format = WORD(uint8_t(p[2]) | uint8_t(p[3]) << 8);
     m_osVersion = get32(p + 4);
     Cursor in(stream, 8);
+    qint64 budget = stream.size();
     DWORD count = 0;
     if (!in.guid(m_clsid) || !in.u32(count)) return false;
     for (DWORD i = 0; i < count; ++i) {
@@ -422,7 +430,7 @@ bool CPropertySet2::Read(const QByteArray& stream) {
         DWORD offset = 0;
         if (!in.guid(fmtid) || !in.u32(offset)) return false;
         auto section = std::make_unique<CPropertySetSection>(fmtid);
-        section->ReadFrom(stream, offset);
+        section->ReadFrom(stream, offset, budget);
         m_sections.push_back(std::move(section));
     }
     return true;

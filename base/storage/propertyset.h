@@ -59,13 +59,16 @@ public:
     // Appends the section's stream form at the end of `out`.
     bool WriteTo(QByteArray& out);
     // Reads a section that starts at `start` of `stream`; false when its size,
-    // count or a property table entry cannot be read.
-    bool ReadFrom(const QByteArray& stream, qint64 start);
+    // count or a property table entry cannot be read. `budget` counts down the
+    // bytes the reading may take in all (tables, values, names): in a sound
+    // stream nothing is read twice, so tables that point many times at the same
+    // bytes run out of it instead of multiplying the work and memory.
+    bool ReadFrom(const QByteArray& stream, qint64 start, qint64& budget);
 
 private:
     CPropertySetEntry* find(DWORD id) const;
     void writeDictionary(QByteArray& out) const;
-    bool readDictionary(const QByteArray& stream, qint64 at);
+    bool readDictionary(const QByteArray& stream, qint64 at, qint64& budget);
 
     GUID m_fmtid;
     DWORD m_size = 0;

@@ -234,3 +234,33 @@ TEST(PropertySet, CountsAndLengthsAreBoundedByTheStream) {
         EXPECT_EQ(set.Read(c.bytes), c.readOk) << c.what;
     }
 }
+
+TEST(PropertySet, TablesPointingAtTheSameBytesDoNotMultiplyTheWork) {
+    // One section of 2,000 properties that all point at one 16 KB blob: read
+    // naively it would copy 32 MB out of a 32 KB stream.
+    const int count = 2000;
+    QByteArray b(28, '\0');
+    b[0] = char(0xFE);
+    b[1] = char(0xFF);
+    auto put = [&](DWORD v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    std::memcpy(b.data() + 24, "\x01\0\0\0", 4);
+    b.append(GuidToBytes(FMTID_SummaryInformation));
+    put(48);
+    const DWORD value = 8 + 8 * count;
+    put(value + 8 + 16384);
+    put(count);
+    for (int i = 0; i < count; ++i) {
+        put(DWORD(i + 1));
+        put(value);
+    }
+    put(VT_BLOB);
+    put(16384);
+    b.append(QByteArray(16384, 'v'));
+    CPropertySet2 set;
+    set.Read(b);
+    const CPropertySetSection* s = set.GetSection(FMTID_SummaryInformation);
+    ASSERT_TRUE(s);
+    size_t withValue = 0;
+    for (const auto& e : s->Properties()) withValue += e->HasValue() ? 1 : 0;
+    EXPECT_EQ(withValue, 1u);
+}
