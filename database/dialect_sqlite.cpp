@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <cerrno>
+#include <limits>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -47,8 +48,8 @@ QString hostName()
 
 bool processAlive(qint64 pid)
 {
-    if (pid <= 0)
-        return false;
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false; // no such process id can exist
     return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 

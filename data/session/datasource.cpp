@@ -282,13 +282,33 @@ bool CIDataSource::LoadProtectedPeriod()
     return true;
 }
 
+namespace {
+
+// The steps both gates share: a database without the label is not ours, the expected number
+// opens silently, a newer one opens after a warning, an older one is refused.
+bool versionGate(const QString& label, long number, long expected, unsigned notOurs, unsigned newer,
+                 unsigned older)
+{
+    if (label.isEmpty()) {
+        DbShowMessage(DbLoadString(notOurs), DbMessageIcon::Error);
+        return false;
+    }
+    if (number == expected)
+        return true;
+    if (number > expected) {
+        DbShowMessage(DbLoadString(newer), DbMessageIcon::Information);
+        return true;
+    }
+    DbShowMessage(DbFormatString(older, QString::number(number), QString::number(expected)),
+                  DbMessageIcon::Question);
+    return false;
+}
+
+} // namespace
+
 bool CIDataSource::CheckDBVersion()
 {
     const CDBSysParams& p = SysParams;
-    if (p.Version.isEmpty()) {
-        DbShowMessage(DbLoadString(IDS_DB_NOT_OURS), DbMessageIcon::Error);
-        return false;
-    }
     if (p.Version == QLatin1String("4.0")) {
         DbShowMessage(DbLoadString(IDS_DB_VERSION_40), DbMessageIcon::None);
         return false;
@@ -297,33 +317,13 @@ bool CIDataSource::CheckDBVersion()
         DbShowMessage(DbLoadString(IDS_DB_VERSION_60), DbMessageIcon::None);
         return false;
     }
-    if (p.VersionNo == 404)
-        return true;
-    if (p.VersionNo >= 405) {
-        DbShowMessage(DbLoadString(IDS_DB_NEWER), DbMessageIcon::Information);
-        return true;
-    }
-    DbShowMessage(DbFormatString(IDS_DB_OLDER, QString::number(p.VersionNo), QStringLiteral("404")),
-                  DbMessageIcon::Question);
-    return false;
+    return versionGate(p.Version, p.VersionNo, 404, IDS_DB_NOT_OURS, IDS_DB_NEWER, IDS_DB_OLDER);
 }
 
 bool CIDataSource::CheckPayrollDBVersion()
 {
-    const CDBSysParams& p = SysParams;
-    if (p.VersionP.isEmpty()) {
-        DbShowMessage(DbLoadString(IDS_DB_PAYROLL_NOT_OURS), DbMessageIcon::Error);
-        return false;
-    }
-    if (p.VersionPNo == 233)
-        return true;
-    if (p.VersionPNo >= 234) {
-        DbShowMessage(DbLoadString(IDS_DB_PAYROLL_NEWER), DbMessageIcon::Information);
-        return true;
-    }
-    DbShowMessage(DbFormatString(IDS_DB_PAYROLL_OLDER, QString::number(p.VersionPNo), QStringLiteral("233")),
-                  DbMessageIcon::Question);
-    return false;
+    return versionGate(SysParams.VersionP, SysParams.VersionPNo, 233, IDS_DB_PAYROLL_NOT_OURS,
+                       IDS_DB_PAYROLL_NEWER, IDS_DB_PAYROLL_OLDER);
 }
 
 CIDataSource* extGetIDataSource()

@@ -44,8 +44,15 @@ QString DbLoadString(unsigned id)
 
 QString DbFormatString(unsigned id, const QString& a1, const QString& a2)
 {
-    QString text = DbLoadString(id);
-    text.replace(QLatin1String("%1"), a1);
-    text.replace(QLatin1String("%2"), a2);
-    return text;
+    const QString pattern = DbLoadString(id);
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size() && (pattern[i + 1] == u'1' || pattern[i + 1] == u'2')) {
+            out += pattern[i + 1] == u'1' ? a1 : a2;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
 }

@@ -290,3 +290,41 @@ TEST(OleDbError, ReportShowsTheFirstRecordOnly)
     EXPECT_EQ(shown[1].first, "first\nline");
     EXPECT_EQ(shown[1].second, DbMessageIcon::Warning);
 }
+
+TEST_P(UnitTest_, TreePathsSendEightIdsAndNamesAreCut)
+{
+    CPSession ps;
+    oledb::Command cmd(ps.GetSession(), "{call bp_database_stat} ?,?,?,?,?,?,?,?,?");
+    CTreePath path;
+    for (DWORD id = 1; id <= 10; ++id)
+        path.Add(id);
+    DB_SetTreePathParams(cmd, 1, path);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(cmd.GetParamValue(i).toInt(), i);
+    DB_SetTreePathParams(cmd, 1, CTreePath());
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(cmd.GetParamValue(i).toInt(), 0);
+        EXPECT_EQ(cmd.GetParamStatus(i), oledb::DBSTATUS_S_OK); // 0 travels as a value
+    }
+    cmd.SetWStr(9, QString(25, u'и'), 40);
+    EXPECT_EQ(cmd.GetParamValue(9).toString(), QString(19, u'и'));
+    EXPECT_NO_THROW(cmd.Execute());
+}
+
+TEST_P(UnitTest_, PayrollGateRunsOnlyWhenAsked)
+{
+    exec("UPDATE sys_params SET num_value = 232 WHERE name = 'VERSION_P'");
+    resetDataSource();
+    for (int i = 0; i < 3; ++i)
+        logons_.push_back({db_->settings().user, db_->settings().password});
+    EXPECT_TRUE(open()); // not asked
+    resetDataSource();
+    for (int i = 0; i < 3; ++i)
+        logons_.push_back({db_->settings().user, db_->settings().password});
+    extGetIDataSource()->Mode = CIDataSource::ModePayroll;
+    messages_.clear();
+    EXPECT_FALSE(open());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, DbFormatString(IDS_DB_PAYROLL_OLDER, "232", "233"));
+    EXPECT_EQ(messages_[0].icon, DbMessageIcon::Question);
+}

@@ -3,6 +3,7 @@
 #include "database/tests/engine_param.h"
 
 #include <QSqlQuery>
+#include <QSysInfo>
 
 using namespace zdb;
 using zdbtest::EngineTest;
@@ -140,4 +141,19 @@ TEST_P(ProceduresTest, ServiceFactsOfTheDatabase)
     ASSERT_EQ(upd.size(), 2u);
     EXPECT_EQ(upd[0][1].toString(), QStringLiteral("Склад"));
     EXPECT_EQ(upd[1][2].toInt(), 7);
+}
+
+TEST(ProceduresSqlite, ALockOfAProcessThatIsGoneIsTakenOver)
+{
+    zdbtest::TestDatabase db(Engine::SQLite);
+    auto conn = db.connect();
+    QSqlQuery q(conn->db());
+    q.prepare("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_9', 'gone', ?, ?, 1)");
+    q.addBindValue(qint64(1) << 40); // no such process
+    q.addBindValue(QSysInfo::machineHostName());
+    ASSERT_TRUE(q.exec());
+    q.prepare("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_10', 'far', 1, 'another-host', 1)");
+    ASSERT_TRUE(q.exec());
+    EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_9")}).ret, 0);
+    EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_10")}).ret, -1); // cannot tell: it holds
 }

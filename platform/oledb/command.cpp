@@ -277,6 +277,13 @@ qint32 Command::GetOutputI4(int ordinal) const
     return params_[size_t(ordinal - 1)].value.toInt();
 }
 
+QVariant Command::GetParamValue(int ordinal) const
+{
+    if (ordinal < 1 || ordinal > int(params_.size()))
+        return {};
+    return params_[size_t(ordinal - 1)].value;
+}
+
 DBSTATUS Command::GetParamStatus(int ordinal) const
 {
     if (ordinal < 1 || ordinal > int(params_.size()))

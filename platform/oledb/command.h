@@ -109,6 +109,8 @@ public:
     void SetOutputI4(int ordinal, qint32 start);
     qint32 GetOutputI4(int ordinal) const;
     DBSTATUS GetParamStatus(int ordinal) const;
+    // The value as it will travel (after cutting and the NULL rule); for inspection.
+    QVariant GetParamValue(int ordinal) const;
 
     // Runs the procedure with one parameter set. Throws Exception through IID_ICommand.
     Rowset Execute();
