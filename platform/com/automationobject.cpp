@@ -54,6 +54,7 @@ void* CAutomationObject::GetInterface(REFIID iid)
     if (IsEqualGUID(iid, IID_IUnknown)) return static_cast<IUnknown*>(&m_xUnknown);
     if (m_automation) {
         if (IsEqualGUID(iid, IID_IDispatch)) return static_cast<IDispatch*>(&m_xDispatch);
+        if (IsEqualGUID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(&m_xSupportErrorInfo);
         // The object's own dispinterface is its IDispatch too.
         const DispatchMap* map = GetDispatchMap();
         for (; map; map = map->base())
@@ -123,6 +124,14 @@ void CAutomationObject::SetNotSupported()
 void CAutomationObject::GetNotSupported()
 {
     throw COleDispatchException::fromScode(CTL_E_GETNOTSUPPORTED, QStringLiteral("Property is write-only"));
+}
+
+HRESULT CAutomationObject::XSupportErrorInfo::InterfaceSupportsErrorInfo(REFIID riid)
+{
+    if (IsEqualGUID(riid, IID_IDispatch)) return S_OK;
+    for (const DispatchMap* map = owner()->GetDispatchMap(); map; map = map->base())
+        if (IsEqualGUID(riid, map->iid())) return S_OK;
+    return S_FALSE;
 }
 
 void CAutomationObject::EnableClassInfo(REFCLSID clsid, REFIID sourceIid)

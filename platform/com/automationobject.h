@@ -117,8 +117,9 @@ public:
 
 protected:
     // The interface map: the interface pointer for iid, without a reference, or null.
-    // Answers IUnknown, IDispatch (automation enabled), IConnectionPointContainer
-    // (connections enabled) and IProvideClassInfo(2) (class information enabled).
+    // Answers IUnknown, IDispatch and ISupportErrorInfo (automation enabled: the exceptions of
+    // Invoke also set the thread's error object), IConnectionPointContainer (connections
+    // enabled) and IProvideClassInfo(2) (class information enabled).
     virtual void* GetInterface(REFIID iid);
 
 private:
@@ -142,6 +143,10 @@ private:
         HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override;
     };
 
+    struct XSupportErrorInfo final : CNestedInterface<ISupportErrorInfo> {
+        using CNestedInterface::CNestedInterface;
+        HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+    };
     struct XProvideClassInfo final : CNestedInterface<IProvideClassInfo2> {
         using CNestedInterface::CNestedInterface;
         HRESULT GetClassInfo(ITypeInfo** pp) override;
@@ -155,6 +160,7 @@ private:
     XDispatch m_xDispatch{this};
     XConnPtContainer m_xConnPtContainer{this};
     XProvideClassInfo m_xProvideClassInfo{this};
+    XSupportErrorInfo m_xSupportErrorInfo{this};
     bool m_classInfo = false;
     CLSID m_clsid = CLSID_NULL;
     IID m_sourceIid = IID_NULL;

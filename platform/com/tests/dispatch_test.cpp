@@ -254,6 +254,10 @@ TEST_F(DispatchFixture, ExceptionsCarryCodeSourceAndText)
     EXPECT_EQ(BstrToQString(desc), "Недопустимое значение аргумента");
     SysFreeString(desc);
     EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);   // taken once
+    ComPtr<ISupportErrorInfo> sei;
+    ASSERT_EQ(d->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(sei.put())), S_OK);
+    EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_ITestBook), S_OK);
+    EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IEnumVARIANT), S_FALSE);
     SetAutomationSourceName({});
 }
 
