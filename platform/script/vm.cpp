@@ -176,8 +176,7 @@ Vm::Vm()
 Vm::~Vm()
 {
     // Globals first: their objects' Class_Terminate may still run script.
-    for (auto &g : m_globals)
-        vclear(g.value);
+    m_globals.forEach([](GlobalSlot &g) { vclear(g.value); });
     for (VARIANT *p = m_stack; p < m_sp; ++p)
         vclear(*p);
     for (auto &it : m_items)
@@ -204,8 +203,7 @@ int Vm::globalSlot(const QString &name, bool create)
         return it.value();
     if (!create)
         return -1;
-    m_globals.emplace_back();
-    GlobalSlot &g = m_globals.back();
+    GlobalSlot &g = m_globals.emplace_back();
     g.name = name;
     vinit(g.value);
     int idx = static_cast<int>(m_globals.size()) - 1;
@@ -666,6 +664,16 @@ void Vm::memberGet(const Instr &in)
         }
         if (!cm.get)
             throwError(ErrNoSuchMember, withName(ErrNoSuchMember, name));
+        if (argc > 0 && cm.get->nparams == 0) {
+            // A property without parameters: the arguments index (or call) its value.
+            VARIANT res;
+            vinit(res);
+            callFunction(cm.get, so, nullptr, 0, &res);
+            vclear(*objSlot);
+            *objSlot = res;
+            invokeOnValue(objSlot, argc, objSlot + 1, name);
+            return;
+        }
         pushFrame(cm.get, objSlot + 1, argc, objSlot, so, false);
         return;
     }
@@ -1099,57 +1107,71 @@ void Vm::execute(size_t entryDepth)
     for (;;) {
         try {
             Frame *f = &m_frames.back();
-            for (;;) {
-                const Instr &in = *f->ip++;
-                switch (in.op) {
-                case OpCode::Nop:
-                    break;
-                case OpCode::PushEmpty:
+            // Threaded dispatch: every instruction jumps straight to the next one's code. The
+            // label table comes from the same opcode list as everything else.
+            static const void *const kLabels[] = {
+#define VBS_LABEL(name, kind) &&L_##name,
+                VBS_OPCODES(VBS_LABEL)
+#undef VBS_LABEL
+            };
+            const Instr *inp;
+#define VBS_NEXT                                                                                         \
+    do {                                                                                                 \
+        inp = f->ip++;                                                                                   \
+        goto *kLabels[static_cast<int>(inp->op)];                                                        \
+    } while (0)
+#define in (*inp)
+            VBS_NEXT;
+            {
+                {
+                L_Nop:
+                    VBS_NEXT;
+                L_PushEmpty:
                     m_sp->vt = VT_EMPTY;
                     ++m_sp;
-                    break;
-                case OpCode::PushNull:
+                    VBS_NEXT;
+                L_PushNull:
                     m_sp->vt = VT_NULL;
                     ++m_sp;
-                    break;
-                case OpCode::PushNothing:
+                    VBS_NEXT;
+                L_PushNothing:
                     m_sp->vt = VT_DISPATCH;
                     m_sp->pdispVal = nullptr;
                     ++m_sp;
-                    break;
-                case OpCode::PushMissing:
+                    VBS_NEXT;
+                L_PushMissing:
                     m_sp->vt = VT_ERROR;
                     m_sp->scode = DISP_E_PARAMNOTFOUND;
                     ++m_sp;
-                    break;
-                case OpCode::PushInt:
+                    VBS_NEXT;
+                L_PushInt:
                     m_sp->vt = VT_I2;
                     m_sp->iVal = static_cast<SHORT>(in.a);
                     ++m_sp;
-                    break;
-                case OpCode::PushLong:
+                    VBS_NEXT;
+                L_PushLong:
                     m_sp->vt = VT_I4;
                     m_sp->lVal = in.a;
                     ++m_sp;
-                    break;
-                case OpCode::PushBool:
+                    VBS_NEXT;
+                L_PushBool:
                     m_sp->vt = VT_BOOL;
                     m_sp->boolVal = in.a ? VARIANT_TRUE : VARIANT_FALSE;
                     ++m_sp;
-                    break;
-                case OpCode::PushConst:
+                    VBS_NEXT;
+                L_PushConst:
                     pushCopy(m_sp, f->fn->module->consts[in.a]);
-                    break;
-                case OpCode::Pop: {
+                    VBS_NEXT;
+                L_Pop: {
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     vclear(v);
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::LoadLocal:
+                L_LoadLocal:
                     pushCopy(m_sp, deref(f->base[in.a]));
-                    break;
-                case OpCode::StoreLocal: {
+                    VBS_NEXT;
+                L_StoreLocal: {
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     VARIANT &dst = derefMut(f->base[in.a]);
@@ -1157,20 +1179,20 @@ void Vm::execute(size_t entryDepth)
                         dst = v;
                     else
                         letPopped(dst, v);
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::SetLocal: {
+                L_SetLocal: {
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     setPopped(derefMut(f->base[in.a]), v);
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::RefLocal:
+                L_RefLocal:
                     m_sp->vt = VT_BYREF | VT_VARIANT;
                     m_sp->pvarVal = &derefMut(f->base[in.a]);
                     ++m_sp;
-                    break;
-                case OpCode::LoadGlobal: {
+                    VBS_NEXT;
+                L_LoadGlobal: {
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Var)
                         pushCopy(m_sp, deref(g.value));
@@ -1178,9 +1200,9 @@ void Vm::execute(size_t entryDepth)
                         loadGlobal(in.a, nullptr);
                         f = &m_frames.back();
                     }
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::StoreGlobal: {
+                L_StoreGlobal: {
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     GlobalSlot &g = m_globals[in.a];
@@ -1191,16 +1213,16 @@ void Vm::execute(size_t entryDepth)
                         ValueGuard guard(v);
                         storeGlobal(in.a, v, false);
                     }
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::SetGlobal: {
+                L_SetGlobal: {
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     ValueGuard guard(v);
                     storeGlobal(in.a, v, true);
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::RefGlobal: {
+                L_RefGlobal: {
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
                         if (optionExplicit)
@@ -1215,36 +1237,36 @@ void Vm::execute(size_t entryDepth)
                         loadGlobal(in.a, nullptr);
                         f = &m_frames.back();
                     }
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::LoadField:
+                L_LoadField:
                     pushCopy(m_sp, deref(f->me->fields()[in.a]));
-                    break;
-                case OpCode::StoreField: {
+                    VBS_NEXT;
+                L_StoreField: {
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     letPopped(derefMut(f->me->fields()[in.a]), v);
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::SetField: {
+                L_SetField: {
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     setPopped(derefMut(f->me->fields()[in.a]), v);
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::RefField:
+                L_RefField:
                     m_sp->vt = VT_BYREF | VT_VARIANT;
                     m_sp->pvarVal = &derefMut(f->me->fields()[in.a]);
                     ++m_sp;
-                    break;
-                case OpCode::LoadMe:
+                    VBS_NEXT;
+                L_LoadMe:
                     m_sp->vt = VT_EMPTY;
                     setDispatch(*m_sp, f->me);
                     ++m_sp;
-                    break;
+                    VBS_NEXT;
 
 #define VBS_ARITH(OPNAME, SYM, FN)                                                                         \
-    case OpCode::OPNAME: {                                                                                   \
+    L_##OPNAME: {                                                                                   \
         VARIANT &a = m_sp[-2];                                                                               \
         VARIANT &b = m_sp[-1];                                                                               \
         if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                           \
@@ -1274,7 +1296,7 @@ void Vm::execute(size_t entryDepth)
             vclear(a);                                                                                       \
             a = r;                                                                                           \
         }                                                                                                    \
-        break;                                                                                               \
+        VBS_NEXT;                                                                                               \
     }
                 VBS_ARITH(Add, +, opAdd)
                 VBS_ARITH(Sub, -, opSub)
@@ -1282,7 +1304,7 @@ void Vm::execute(size_t entryDepth)
 #undef VBS_ARITH
 
 #define VBS_BINARY(OPNAME, FN)                                                                             \
-    case OpCode::OPNAME: {                                                                                   \
+    L_##OPNAME: {                                                                                   \
         VARIANT r;                                                                                           \
         r.vt = VT_EMPTY;                                                                                     \
         FN(r, m_sp[-2], m_sp[-1]);                                                                           \
@@ -1290,7 +1312,7 @@ void Vm::execute(size_t entryDepth)
         --m_sp;                                                                                              \
         vclear(m_sp[-1]);                                                                                    \
         m_sp[-1] = r;                                                                                        \
-        break;                                                                                               \
+        VBS_NEXT;                                                                                               \
     }
                 VBS_BINARY(Div, opDiv)
                 VBS_BINARY(IntDiv, opIntDiv)
@@ -1304,25 +1326,25 @@ void Vm::execute(size_t entryDepth)
                 VBS_BINARY(Imp, opImp)
 #undef VBS_BINARY
 
-                case OpCode::Neg: {
+                L_Neg: {
                     VARIANT r;
                     vinit(r);
                     opNeg(r, m_sp[-1]);
                     vclear(m_sp[-1]);
                     m_sp[-1] = r;
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::Not: {
+                L_Not: {
                     VARIANT r;
                     vinit(r);
                     opNot(r, m_sp[-1]);
                     vclear(m_sp[-1]);
                     m_sp[-1] = r;
-                    break;
+                    VBS_NEXT;
                 }
 
 #define VBS_COMPARE(OPNAME, TEST)                                                                          \
-    case OpCode::OPNAME: {                                                                                   \
+    L_##OPNAME: {                                                                                   \
         VARIANT &a = m_sp[-2];                                                                               \
         VARIANT &b = m_sp[-1];                                                                               \
         int c;                                                                                               \
@@ -1341,7 +1363,7 @@ void Vm::execute(size_t entryDepth)
             a.vt = VT_BOOL;                                                                                  \
             a.boolVal = (TEST) ? VARIANT_TRUE : VARIANT_FALSE;                                               \
         }                                                                                                    \
-        break;                                                                                               \
+        VBS_NEXT;                                                                                               \
     }
                 VBS_COMPARE(Eq, c == 0)
                 VBS_COMPARE(Ne, c != 0)
@@ -1351,22 +1373,22 @@ void Vm::execute(size_t entryDepth)
                 VBS_COMPARE(Ge, c >= 0)
 #undef VBS_COMPARE
 
-                case OpCode::Is: {
+                L_Is: {
                     bool r = opIs(m_sp[-2], m_sp[-1]);
                     vclear(m_sp[-1]);
                     --m_sp;
                     vclear(m_sp[-1]);
                     m_sp[-1].vt = VT_BOOL;
                     m_sp[-1].boolVal = r ? VARIANT_TRUE : VARIANT_FALSE;
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::Jump:
+                L_Jump:
                     if (m_interrupt.load(std::memory_order_relaxed) && in.a <= f->ip - f->fn->code.data() - 1)
                         checkInterrupt();
                     f->ip = f->fn->code.data() + in.a;
-                    break;
-                case OpCode::JumpIfFalse:
-                case OpCode::JumpIfTrue: {
+                    VBS_NEXT;
+                L_JumpIfFalse:
+                L_JumpIfTrue: {
                     --m_sp;
                     bool v;
                     if (m_sp->vt == VT_BOOL)
@@ -1381,24 +1403,24 @@ void Vm::execute(size_t entryDepth)
                             checkInterrupt();
                         f->ip = f->fn->code.data() + in.a;
                     }
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::CallGlobal: {
+                L_CallGlobal: {
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Proc)
                         pushFrame(g.proc, m_sp - in.b, in.b, m_sp - in.b, nullptr, false);
                     else
                         callGlobal(in.a, in.b);
                     f = &m_frames.back();
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::CallLocal:
+                L_CallLocal:
                     callVariable(f->base[in.a], in.b, f->fn->localNames[in.a]);
-                    break;
-                case OpCode::CallField:
+                    VBS_NEXT;
+                L_CallField:
                     callVariable(f->me->fields()[in.a], in.b, QString());
-                    break;
-                case OpCode::CallBuiltin: {
+                    VBS_NEXT;
+                L_CallBuiltin: {
                     VARIANT *args = m_sp - in.b;
                     VARIANT r;
                     vinit(r);
@@ -1408,9 +1430,9 @@ void Vm::execute(size_t entryDepth)
                         vclear(*p);
                     m_sp = args;
                     *m_sp++ = r;
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::CallMethod: {
+                L_CallMethod: {
                     const ClassMember &cm = f->me->cls()->members[in.a];
                     if (cm.field >= 0) {
                         callVariable(f->me->fields()[cm.field], in.b, cm.name);
@@ -1420,37 +1442,37 @@ void Vm::execute(size_t entryDepth)
                         pushFrame(cm.get, m_sp - in.b, in.b, m_sp - in.b, f->me, false);
                         f = &m_frames.back();
                     }
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::CallValue:
+                L_CallValue:
                     invokeOnValue(m_sp - in.a - 1, in.a, m_sp - in.a, QString());
-                    break;
-                case OpCode::MemberGet:
+                    VBS_NEXT;
+                L_MemberGet:
                     memberGet(in);
                     f = &m_frames.back();
-                    break;
-                case OpCode::MemberPut:
+                    VBS_NEXT;
+                L_MemberPut:
                     memberPut(in, false);
                     f = &m_frames.back();
-                    break;
-                case OpCode::MemberSet:
+                    VBS_NEXT;
+                L_MemberSet:
                     memberPut(in, true);
                     f = &m_frames.back();
-                    break;
-                case OpCode::IndexPut:
+                    VBS_NEXT;
+                L_IndexPut:
                     indexPut(in, false);
-                    break;
-                case OpCode::IndexSet:
+                    VBS_NEXT;
+                L_IndexSet:
                     indexPut(in, true);
-                    break;
-                case OpCode::New: {
+                    VBS_NEXT;
+                L_New: {
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind != GlobalKind::Class) {
                         if (g.name.compare(u"RegExp", Qt::CaseInsensitive) == 0) {
                             m_sp->vt = VT_DISPATCH;
                             m_sp->pdispVal = createRegExp(*this);
                             ++m_sp;
-                            break;
+                            VBS_NEXT;
                         }
                         throwError(ErrClassNotDefined, withName(ErrClassNotDefined, g.name));
                     }
@@ -1459,59 +1481,84 @@ void Vm::execute(size_t entryDepth)
                     m_sp->vt = VT_DISPATCH;
                     m_sp->pdispVal = obj;
                     ++m_sp;
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::Return: {
+                L_Return: {
                     bool entry = f->entry;
                     popFrame();
                     if (entry)
                         return;
                     f = &m_frames.back();
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::ForInit:
+                L_ForInit:
                     forInit(in);
-                    break;
-                case OpCode::ForNext:
+                    VBS_NEXT;
+                L_ForNext: {
                     if (m_interrupt.load(std::memory_order_relaxed))
                         checkInterrupt();
+                    // The common loop: a Long or Integer counter, limit and step.
+                    VARIANT *c = in.c == StLocal ? &f->base[in.a]
+                               : (in.c == StGlobal && m_globals[in.a].kind == GlobalKind::Var) ? &m_globals[in.a].value
+                                                                                                 : nullptr;
+                    const VARIANT &lim = f->base[in.b];
+                    const VARIANT &stp = f->base[in.b + 1];
+                    if (c && VBS_FAST_INT(*c) && VBS_FAST_INT(lim) && VBS_FAST_INT(stp)) {
+                        long long step = VBS_INT_OF(stp);
+                        long long v = VBS_INT_OF(*c) + step;
+                        if (v >= INT32_MIN && v <= INT32_MAX) {
+                            if (c->vt == VT_I2 && stp.vt == VT_I2 && v >= -32768 && v <= 32767) {
+                                c->iVal = static_cast<SHORT>(v);
+                            } else {
+                                c->vt = VT_I4;
+                                c->lVal = static_cast<LONG>(v);
+                            }
+                            long long limit = VBS_INT_OF(lim);
+                            if (step >= 0 ? v <= limit : v >= limit)
+                                f->ip = f->fn->code.data() + f->ip->a;
+                            else
+                                ++f->ip;
+                            VBS_NEXT;
+                        }
+                    }
+                }
                     // Going on takes the jump that follows at once; finishing steps over it.
                     if (forNext(in))
                         f->ip = f->fn->code.data() + f->ip->a;
                     else
                         ++f->ip;
-                    break;
-                case OpCode::ForEachInit:
+                    VBS_NEXT;
+                L_ForEachInit:
                     if (forEachInit(in))
                         ++f->ip;
-                    break;
-                case OpCode::ForEachNext:
+                    VBS_NEXT;
+                L_ForEachNext:
                     if (m_interrupt.load(std::memory_order_relaxed))
                         checkInterrupt();
                     if (!forEachNext(in))
                         ++f->ip;
-                    break;
-                case OpCode::WithStore: {
+                    VBS_NEXT;
+                L_WithStore: {
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     vmove(f->base[in.a], v);
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::OnErrorResumeNext:
+                L_OnErrorResumeNext:
                     f->resumeNext = true;
                     err.clear();
-                    break;
-                case OpCode::OnErrorGoto0:
+                    VBS_NEXT;
+                L_OnErrorGoto0:
                     f->resumeNext = false;
                     err.clear();
-                    break;
-                case OpCode::DimArray:
+                    VBS_NEXT;
+                L_DimArray:
                     dimArray(in, false);
-                    break;
-                case OpCode::ReDim:
+                    VBS_NEXT;
+                L_ReDim:
                     dimArray(in, true);
-                    break;
-                case OpCode::Erase: {
+                    VBS_NEXT;
+                L_Erase: {
                     VARIANT *var = varAddr(in.b, in.a);
                     SAFEARRAY *psa = arrayOf(*var);
                     if (!psa)
@@ -1532,12 +1579,12 @@ void Vm::execute(size_t entryDepth)
                         nv.parray = newVariantArray(0);
                         vmove(*var, nv);
                     }
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::ClearVar:
+                L_ClearVar:
                     vclear(*varAddr(in.b, in.a));
-                    break;
-                case OpCode::Randomize: {
+                    VBS_NEXT;
+                L_Randomize: {
                     double seed;
                     if (in.a) {
                         --m_sp;
@@ -1553,14 +1600,14 @@ void Vm::execute(size_t entryDepth)
                     quint32 mixed = static_cast<quint32>(bits >> 32);
                     mixed ^= mixed >> 16;
                     rndSeed = (rndSeed & 0xFF) | ((mixed & 0xFFFF) << 8);
-                    break;
+                    VBS_NEXT;
                 }
-                case OpCode::Stop:
-                    break;
-                case OpCode::Count_:
-                    break;
+                L_Stop:
+                    VBS_NEXT;
                 }
             }
+#undef in
+#undef VBS_NEXT
         } catch (ScriptException &ex) {
             if (!handleError(ex, entryDepth))
                 throw;

@@ -6,7 +6,7 @@
 
 #include <QHash>
 #include <atomic>
-#include <deque>
+#include <memory>
 #include <functional>
 #include <random>
 
@@ -42,6 +42,32 @@ struct NamedItem {
     QString name;
     IDispatch *obj = nullptr;     // held
     bool globalMembers = false;
+};
+
+// Global slots in fixed chunks: addresses stay put as slots are added (by-reference arguments
+// point into them) and indexing is a shift and a mask.
+class GlobalTable {
+public:
+    GlobalSlot &operator[](size_t i) { return m_chunks[i >> kShift][i & kMask]; }
+    const GlobalSlot &operator[](size_t i) const { return m_chunks[i >> kShift][i & kMask]; }
+    size_t size() const { return m_size; }
+    GlobalSlot &emplace_back()
+    {
+        if ((m_size >> kShift) >= m_chunks.size())
+            m_chunks.push_back(std::make_unique<GlobalSlot[]>(kMask + 1));
+        return (*this)[m_size++];
+    }
+    template <class F> void forEach(F f)
+    {
+        for (size_t i = 0; i < m_size; ++i)
+            f((*this)[i]);
+    }
+
+private:
+    static constexpr size_t kShift = 6;
+    static constexpr size_t kMask = (1u << kShift) - 1;
+    std::vector<std::unique_ptr<GlobalSlot[]>> m_chunks;
+    size_t m_size = 0;
 };
 
 class Vm;
@@ -127,7 +153,7 @@ private:
     void dimArray(const Instr &in, bool redim);
     void invokeOnValue(VARIANT *target, int argc, VARIANT *args, const QString &name);
 
-    std::deque<GlobalSlot> m_globals;
+    GlobalTable m_globals;
     QHash<QString, int> m_globalIndex;     // lower-case name -> slot (compile time only)
     std::vector<NamedItem> m_items;
     std::vector<std::unique_ptr<Module>> m_modules;

@@ -104,3 +104,21 @@ End Sub
 Dim r: Set r = New Counter
 Replace r
 CheckT "object ByRef", r.Count, 99, "Integer"
+
+' A property without parameters, indexed through its value.
+Class Table
+    Private m_rows
+    Private Sub Class_Initialize()
+        m_rows = Array("r0", "r1", "r2")
+    End Sub
+    Public Property Get Rows()
+        Rows = m_rows
+    End Property
+    Public Function Pick(i)
+        Pick = m_rows(i)
+    End Function
+End Class
+Dim t: Set t = New Table
+CheckT "property value indexed", t.Rows(2), "r2", "String"
+CheckT "UBound of property value", UBound(t.Rows), 2, "Long"
+CheckT "method with argument", t.Pick(1), "r1", "String"
