@@ -93,6 +93,7 @@ private:
     const QByteArray& img_;
     ParseError error_ = ParseError::None;
     uint32_t walks_ = 0;
+    uint64_t streamBytes_ = 0;
     std::vector<uint32_t> fatSeen_;
     std::vector<uint32_t> miniSeen_;
     uint32_t ss_ = 512;       // sector size
@@ -229,6 +230,11 @@ bool Parser::loadMini() {
 bool Parser::readStream(const Entry& e, QByteArray& out) {
     if (e.size == 0) return true;
     if (e.size > uint64_t(img_.size())) return fail(ParseError::Truncated);
+    // The streams of a sound file share no sectors, so together they are never
+    // larger than the file; entries that share one chain are refused before
+    // they can multiply the memory taken.
+    streamBytes_ += e.size;
+    if (streamBytes_ > uint64_t(img_.size())) return fail(ParseError::Corrupt);
     if (e.size >= cutoff_) return readChain(e.start, e.size, out);
     const size_t need = size_t((e.size + kMiniSector - 1) / kMiniSector);
     const size_t miniCount = size_t(miniStream_.size()) / kMiniSector;

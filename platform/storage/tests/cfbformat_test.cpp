@@ -207,6 +207,11 @@ TEST(CompoundFormat, DamagedImagesAreRefused) {
         // Found by fuzzing: siblings without a name, or with one name twice.
         {"empty name", [&](QByteArray& b) { b[dirEntries + 128 + 64] = 0; b[dirEntries + 128] = 0; },
          ParseError::Corrupt},
+        {"two entries on one chain",
+         [&](QByteArray& b) {
+             std::memcpy(b.data() + dirEntries + 2 * 128 + 116, b.constData() + dirEntries + 128 + 116, 8);
+         },
+         ParseError::Corrupt},
         {"same name twice",
          [&](QByteArray& b) {
              std::memcpy(b.data() + dirEntries + 2 * 128, b.constData() + dirEntries + 128, 66);
