@@ -1,5 +1,6 @@
 #include "platform/com/dispatchmap.h"
 
+#include <QVarLengthArray>
 #include <deque>
 #include <new>
 
@@ -176,17 +177,16 @@ HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID rii
     if (!handler) return DISP_E_MEMBERNOTFOUND;
 
     // The declared parameters of this call: for a write, the index parameters and the value.
-    std::vector<DispParam> params = m->params;
-    size_t optional = size_t(m->optionalCount);
-    if (put) {
-        params.push_back(DispParam{QString(), m->putVt, QString()});
-        optional = 0;   // index parameters of a writer are all required
-    }
-    const size_t n = params.size();
+    // Index parameters of a writer are all required.
+    const size_t nIndex = m->params.size();
+    const size_t n = put ? nIndex + 1 : nIndex;
+    const size_t optional = put ? 0 : size_t(m->optionalCount);
+    auto declaredVt = [&](size_t k) { return k < nIndex ? m->params[k].vt : m->putVt; };
 
-    // Sources: positional arguments in reverse order after the named ones.
-    std::vector<VARIANT*> src(n, nullptr);
-    std::vector<UINT> srcIndex(n, 0);
+    // Sources: positional arguments in reverse order after the named ones. Calls rarely have
+    // more than a handful of arguments, so the working arrays live on the stack.
+    QVarLengthArray<VARIANT*, 8> src(qsizetype(n), nullptr);
+    QVarLengthArray<UINT, 8> srcIndex(qsizetype(n), 0);
     UINT named = dp->cNamedArgs;
     UINT firstPositional = named;
     if (put) {
@@ -223,14 +223,14 @@ HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID rii
     }
 
     // Convert each argument to its declared type.
-    std::vector<COleVariant> temps(n);
-    std::vector<VARIANT> refs(n);
-    std::vector<VARIANT*> writeBacks(n, nullptr);
+    QVarLengthArray<COleVariant, 8> temps(static_cast<qsizetype>(n));
+    QVarLengthArray<VARIANT, 8> refs(static_cast<qsizetype>(n));
+    QVarLengthArray<VARIANT*, 8> writeBacks(qsizetype(n), nullptr);
     DispCall call;
-    call.args.resize(n);
+    call.args.resize(qsizetype(n));
     for (size_t k = 0; k < n; ++k) {
         VARIANT* s = src[k];
-        const VARTYPE vt = params[k].vt;
+        const VARTYPE vt = declaredVt(k);
         if (isMissing(s)) {
             if (k < n - optional) {
                 if (argErr) *argErr = s ? srcIndex[k] : 0;

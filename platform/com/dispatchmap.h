@@ -50,6 +50,7 @@
 // DISP_E_EXCEPTION with EXCEPINFO filled.
 
 #include <QString>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,7 +82,7 @@ struct DispParam {
 // caller wants no result).
 class DispCall {
 public:
-    std::vector<VARIANT*> args;
+    QVarLengthArray<VARIANT*, 8> args;
     VARIANT* result = nullptr;
     VARIANT& arg(size_t i) const { return *args[i]; }
 };
