@@ -23,8 +23,48 @@ void Compiler::fail(int number, Pos p) const
     throw ScriptException{e};
 }
 
+namespace {
+
+// How an instruction changes the operand stack, so that a frame can be checked for room once.
+int stackEffect(OpCode op, int a, int b)
+{
+    switch (op) {
+    case OpCode::PushEmpty: case OpCode::PushNull: case OpCode::PushNothing: case OpCode::PushMissing:
+    case OpCode::PushInt: case OpCode::PushLong: case OpCode::PushBool: case OpCode::PushConst:
+    case OpCode::LoadLocal: case OpCode::RefLocal: case OpCode::LoadGlobal: case OpCode::RefGlobal:
+    case OpCode::LoadField: case OpCode::RefField: case OpCode::LoadMe: case OpCode::New:
+        return 1;
+    case OpCode::Pop: case OpCode::StoreLocal: case OpCode::SetLocal: case OpCode::StoreGlobal:
+    case OpCode::SetGlobal: case OpCode::StoreField: case OpCode::SetField: case OpCode::JumpIfFalse:
+    case OpCode::JumpIfTrue: case OpCode::ForEachInit: case OpCode::WithStore:
+    case OpCode::Add: case OpCode::Sub: case OpCode::Mul: case OpCode::Div: case OpCode::IntDiv:
+    case OpCode::Mod: case OpCode::Pow: case OpCode::Concat: case OpCode::And: case OpCode::Or:
+    case OpCode::Xor: case OpCode::Eqv: case OpCode::Imp: case OpCode::Eq: case OpCode::Ne:
+    case OpCode::Lt: case OpCode::Gt: case OpCode::Le: case OpCode::Ge: case OpCode::Is:
+        return -1;
+    case OpCode::CallGlobal: case OpCode::CallLocal: case OpCode::CallField: case OpCode::CallBuiltin:
+    case OpCode::CallMethod:
+        return 1 - b;
+    case OpCode::CallValue: return -a;
+    case OpCode::MemberGet: return -b;
+    case OpCode::MemberPut: case OpCode::MemberSet: return -(b + 2);
+    case OpCode::IndexPut: case OpCode::IndexSet: return -(b + 1);
+    case OpCode::ForInit: return -3;
+    case OpCode::DimArray: case OpCode::ReDim: return -b;
+    case OpCode::Randomize: return -a;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 int Compiler::emitOp(OpCode op, int a, int b, int c)
 {
+    m_depth += stackEffect(op, a, b);
+    if (m_depth < 0)
+        m_depth = 0;
+    // One more for a call's callee slot that CallLocal and friends open above the arguments.
+    m_fn->maxStack = std::max(m_fn->maxStack, m_depth + 1);
     Instr in;
     in.op = op;
     in.a = a;
@@ -386,6 +426,7 @@ void Compiler::finishFunction()
 
 void Compiler::compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls)
 {
+    m_depth = 0;
     m_fn = fn;
     m_cls = cls;
     m_proc = &decl;
@@ -440,6 +481,7 @@ Function *Compiler::compileProgram(Program &prog)
         }
     }
     Function *main = newFunction(QStringLiteral("<global>"));
+    m_depth = 0;
     m_fn = main;
     m_cls = nullptr;
     m_proc = nullptr;
@@ -477,6 +519,7 @@ void Compiler::borrowScope(const Function *scope)
 
 Function *Compiler::compileInScope(Program &prog, const Function *scope, ClassInfo *cls)
 {
+    m_depth = 0;
     Function *fn = newFunction(QStringLiteral("<execute>"));
     m_fn = fn;
     m_cls = cls;
@@ -495,6 +538,7 @@ Function *Compiler::compileInScope(Program &prog, const Function *scope, ClassIn
 
 Function *Compiler::compileExpression(Expr &expr, const Function *scope, ClassInfo *cls)
 {
+    m_depth = 0;
     Function *fn = newFunction(QStringLiteral("<expression>"));
     m_fn = fn;
     m_cls = cls;

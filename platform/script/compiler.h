@@ -92,6 +92,7 @@ private:
     std::vector<int> m_withSlots;
     Pos m_pos;
     Pos m_stmtPos;
+    int m_depth = 0;                     // operand stack depth at the end of the code so far
     bool m_topLevel = true;
     bool m_scopeLent = false;            // locals borrowed from another frame
 };

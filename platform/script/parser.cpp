@@ -6,6 +6,16 @@ namespace vbs {
 
 namespace {
 
+// Deeply nested text would exhaust the native stack of the recursive parser.
+constexpr int kMaxNesting = 256;
+
+struct NestingGuard {
+    int &n;
+    explicit NestingGuard(int &counter) : n(counter) { ++n; }
+    ~NestingGuard() { --n; }
+};
+
+
 ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, Pos p)
 {
     auto e = std::make_unique<Expr>(ExprKind::Binary, p);
@@ -145,6 +155,9 @@ bool Parser::atBlockEnd() const
 
 Block Parser::parseBlock(bool topLevel, bool)
 {
+    NestingGuard guard(m_nesting);
+    if (m_nesting > kMaxNesting)
+        fail(ErrOutOfStack);
     Block block;
     while (true) {
         skipNewLines();
@@ -813,7 +826,13 @@ StmtPtr Parser::parseClass()
 
 // ---- expressions ----
 
-ExprPtr Parser::parseExpr() { return parseImp(); }
+ExprPtr Parser::parseExpr()
+{
+    NestingGuard guard(m_nesting);
+    if (m_nesting > kMaxNesting)
+        fail(ErrOutOfStack);
+    return parseImp();
+}
 
 // A left-associative level: operands from next, operators from the table.
 template <size_t N>
@@ -868,6 +887,9 @@ ExprPtr Parser::parseAnd()
 
 ExprPtr Parser::parseNot()
 {
+    NestingGuard guard(m_nesting);
+    if (m_nesting > kMaxNesting)
+        fail(ErrOutOfStack);
     if (isKw(Kw::Not)) {
         Pos p = pos();
         next();
@@ -931,6 +953,9 @@ ExprPtr Parser::parseMul()
 
 ExprPtr Parser::parseNeg()
 {
+    NestingGuard guard(m_nesting);
+    if (m_nesting > kMaxNesting)
+        fail(ErrOutOfStack);
     if (isTok(Tok::Minus)) {
         Pos p = pos();
         next();
@@ -945,6 +970,9 @@ ExprPtr Parser::parseNeg()
 
 ExprPtr Parser::parsePowOperand()
 {
+    NestingGuard guard(m_nesting);
+    if (m_nesting > kMaxNesting)
+        fail(ErrOutOfStack);
     if (isTok(Tok::Minus)) {
         Pos p = pos();
         next();

@@ -88,6 +88,7 @@ private:
     std::vector<Token> m_toks;
     size_t m_pos = 0;
     int m_withDepth = 0;
+    int m_nesting = 0;           // expressions and blocks inside each other (bounded)
     bool m_optionExplicit = false;
     bool m_seenStatement = false;
 };

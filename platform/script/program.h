@@ -32,6 +32,7 @@ struct Function {
     std::vector<bool> byVal;        // per parameter
     int retSlot = -1;               // local holding the result (Function / Property Get)
     int nlocals = 0;                // parameters, result, variables and hidden slots
+    int maxStack = 0;               // deepest operand stack the code can build
     std::vector<QString> localNames; // "" for hidden slots
     std::vector<Instr> code;
     std::vector<Pos> pos;           // source position of every instruction

@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kStackSize = 1 << 18;     // VARIANT slots
 constexpr size_t kMaxFrames = 8000;
-constexpr size_t kSlack = 1024;             // operand room above a frame's locals
+constexpr size_t kSlack = 64;               // room for native calls above a frame's operands
 
 inline void pushCopy(VARIANT *&sp, const VARIANT &s)
 {
@@ -66,6 +66,12 @@ void setValue(VARIANT &dst, VARIANT &v)
     }
     vmove(dst, v);
 }
+
+struct NativeDepth {
+    int &depth;
+    explicit NativeDepth(int &d) : depth(d) { ++depth; }
+    ~NativeDepth() { --depth; }
+};
 
 // A value taken off the stack into a local: cleared when the operation fails half way.
 struct ValueGuard {
@@ -274,7 +280,7 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
 {
     if (argc != fn->nparams)
         throwError(ErrWrongArgs, withName(ErrWrongArgs, fn->name));
-    if (m_frames.size() >= kMaxFrames || args + fn->nlocals + kSlack > m_stackEnd)
+    if (m_frames.size() >= kMaxFrames || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd)
         throwError(ErrOutOfStack);
     if (m_interrupt.load(std::memory_order_relaxed))
         checkInterrupt();
@@ -324,11 +330,12 @@ void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int a
 {
     // A native call can come while an instruction still works on values it took off the stack
     // (a Release running Class_Terminate, a default member): start a few slots above them.
+    if (m_sp + 4 + argc + kSlack > m_stackEnd || m_nativeDepth > 200)
+        throwError(ErrOutOfStack);
     VARIANT *saved = m_sp;
     m_sp += 4;
     VARIANT *start = m_sp;
-    if (start + argc + kSlack > m_stackEnd)
-        throwError(ErrOutOfStack);
+    NativeDepth depthGuard(m_nativeDepth);
     for (int i = 0; i < argc; ++i) {
         VARIANT *d = m_sp++;
         d->vt = VT_EMPTY;

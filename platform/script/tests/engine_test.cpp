@@ -100,3 +100,21 @@ TEST(Engine, InterruptStopsARunawayLoop)
     stopper.join();
     EXPECT_TRUE(err.uncatchable);
 }
+
+TEST(Engine, RunawayRecursionAndHugeCallsStopWithOutOfStackSpace)
+{
+    Engine e;
+    ScriptError err;
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("Function R(n)\n R = R(n + 1)\nEnd Function\nx = R(0)\n"), 0, 1, &err));
+    EXPECT_EQ(err.number, ErrOutOfStack);
+    // A call with very many arguments needs operand room that the frame check must see.
+    QString big = QStringLiteral("a = Array(");
+    for (int i = 0; i < 5000; ++i)
+        big += (i ? QStringLiteral(",") : QString()) + QString::number(i);
+    big += QStringLiteral(")\nn = UBound(a)\n");
+    ASSERT_TRUE(e.parseScriptText(big, 0, 1, &err));
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_TRUE(e.evaluate(QStringLiteral("n"), &v));
+    EXPECT_EQ(v.lVal, 4999);
+}

@@ -156,3 +156,15 @@ TEST(Parser, SyntaxErrorsCarryNumberLineColumnAndText)
     }
     EXPECT_EQ(syntaxError(QStringLiteral("a = 1\nb = (2")).lineText, QStringLiteral("b = (2"));
 }
+
+TEST(Parser, DeepNestingIsAnErrorNotACrash)
+{
+    QString deep = QStringLiteral("x = ") + QString(5000, u'(') + u'1' + QString(5000, u')');
+    EXPECT_EQ(syntaxError(deep).number, ErrOutOfStack);
+    QString negs = QStringLiteral("x = ") + QString(5000, u'-') + u'1';
+    EXPECT_EQ(syntaxError(negs).number, ErrOutOfStack);
+    QString ifs;
+    for (int i = 0; i < 2000; ++i)
+        ifs += QStringLiteral("If x Then\n");
+    EXPECT_EQ(syntaxError(ifs).number, ErrOutOfStack);
+}
