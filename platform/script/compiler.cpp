@@ -1110,6 +1110,41 @@ void Compiler::compileCall(Expr &e)
     emitOp(OpCode::CallValue, argc);
 }
 
+bool Compiler::isPlainValue(Expr &e)
+{
+    if (e.kind == ExprKind::Literal)
+        return true;
+    if (e.kind != ExprKind::Name)
+        return false;
+    Resolved r = resolve(e.text, false);
+    if (r.kind == Resolved::Local || r.kind == Resolved::Field || r.kind == Resolved::Constant)
+        return true;
+    if (r.kind == Resolved::Global) {
+        GlobalKind k = m_vm.global(r.index).kind;
+        return k == GlobalKind::Var || k == GlobalKind::Const;
+    }
+    return false;
+}
+
+bool Compiler::pushVariableRef(Expr &e)
+{
+    if (e.kind != ExprKind::Name)
+        return false;
+    Resolved r = resolve(e.text, false);
+    m_pos = e.pos;
+    switch (r.kind) {
+    case Resolved::Local: emitOp(OpCode::RefLocal, r.index); return true;
+    case Resolved::Field: emitOp(OpCode::RefField, r.index); return true;
+    case Resolved::Global:
+        if (m_vm.global(r.index).kind != GlobalKind::Var)
+            return false;
+        emitOp(OpCode::RefGlobal, r.index);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Compiler::compileExpr(Expr &e)
 {
     switch (e.kind) {
@@ -1162,8 +1197,17 @@ void Compiler::compileExpr(Expr &e)
         emitOp(e.op == Op::Neg ? OpCode::Neg : OpCode::Not);
         return;
     case ExprKind::Binary: {
-        compileExpr(*e.left);
-        compileExpr(*e.right);
+        if (e.op == Op::Concat && isPlainValue(*e.right)) {
+            // s & x reads s in place: no copy of a long text just to append to it. Only when
+            // x cannot run code that changes s first.
+            if (!pushVariableRef(*e.left))
+                compileExpr(*e.left);
+            if (!pushVariableRef(*e.right))
+                compileExpr(*e.right);
+        } else {
+            compileExpr(*e.left);
+            compileExpr(*e.right);
+        }
         m_pos = e.pos;
         int lit = (e.left->kind == ExprKind::Literal ? 1 : 0) | (e.right->kind == ExprKind::Literal ? 2 : 0);
         switch (e.op) {

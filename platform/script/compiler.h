@@ -78,6 +78,8 @@ private:
     void compileCall(Expr &e);
     void compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed);
     void compileWithObject(Pos p);
+    bool isPlainValue(Expr &e);
+    bool pushVariableRef(Expr &e);
 
     Vm &m_vm;
     Module &m_mod;
