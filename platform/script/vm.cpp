@@ -182,7 +182,18 @@ Vm::Vm()
 Vm::~Vm()
 {
     // Globals first: their objects' Class_Terminate may still run script.
-    m_globals.forEach([](GlobalSlot &g) { vclear(g.value); });
+    // A Class_Terminate may store into globals already cleared: clear until nothing is left.
+    for (int pass = 0; pass < 4; ++pass) {
+        bool any = false;
+        m_globals.forEach([&any](GlobalSlot &g) {
+            if (g.value.vt != VT_EMPTY) {
+                any = true;
+                vclear(g.value);
+            }
+        });
+        if (!any)
+            break;
+    }
     for (VARIANT *p = m_stack; p < m_sp; ++p)
         vclear(*p);
     for (auto &it : m_items)
