@@ -122,3 +122,19 @@ Dim t: Set t = New Table
 CheckT "property value indexed", t.Rows(2), "r2", "String"
 CheckT "UBound of property value", UBound(t.Rows), 2, "Long"
 CheckT "method with argument", t.Pick(1), "r1", "String"
+
+Class Guarded
+    Private m_v
+    Public Property Get V()
+        V = "none"
+        If IsEmpty(m_v) Then Exit Property
+        V = m_v
+    End Property
+    Public Property Let V(x)
+        m_v = x
+    End Property
+End Class
+Dim gd: Set gd = New Guarded
+CheckT "Exit Property", gd.V, "none", "String"
+gd.V = "set"
+CheckT "after Let", gd.V, "set", "String"

@@ -90,3 +90,31 @@ CheckErr "UBound of non-array", 13
 x = UBound(Array(1), 2)
 CheckErr "UBound dimension", 9
 On Error GoTo 0
+
+' Trigonometry and the byte forms of the text functions.
+CheckT "Sin", Round(Sin(0), 6), 0, "Double"
+CheckT "Cos", Cos(0), 1, "Double"
+CheckT "Tan", Round(Tan(Atn(1)), 6), 1, "Double"
+CheckT "LenB", LenB("abc"), 6, "Long"
+CheckT "LeftB", LeftB("abc", 2), "a", "String"
+CheckT "RightB", RightB("abc", 4), "bc", "String"
+CheckT "MidB", MidB("abc", 3, 2), "b", "String"
+CheckT "AscB", AscB("A"), 65, "Integer"
+CheckT "ChrB", ChrB(65), "A", "String"
+
+' Rnd with a negative argument right before Randomize repeats a sequence.
+Dim r1, r2
+Rnd -1
+Randomize 7
+r1 = Rnd
+Rnd -1
+Randomize 7
+r2 = Rnd
+CheckT "repeatable sequence", r1 = r2, True, "Boolean"
+CheckT "Rnd(0) repeats the last", Rnd(0) = r2, True, "Boolean"
+Stop
+
+On Error Resume Next
+Set x = GetObject("", "No.Such.Class")
+CheckErr "GetObject of an unknown class", 429
+On Error GoTo 0

@@ -1,7 +1,10 @@
 #include "platform/script/errors.h"
 #include "platform/script/lexer.h"
 #include "platform/script/parser.h"
+#include "platform/script/compiler.h"
+#include "platform/script/vm.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace vbs;
@@ -167,4 +170,29 @@ TEST(Parser, DeepNestingIsAnErrorNotACrash)
     for (int i = 0; i < 2000; ++i)
         ifs += QStringLiteral("If x Then\n");
     EXPECT_EQ(syntaxError(ifs).number, ErrOutOfStack);
+}
+
+TEST(Parser, EveryPrefixOfAProgramParsesOrFailsCleanly)
+{
+    // Cut a real program at every third character: parsing and compiling must give code or a
+    // syntax error, never crash or hang.
+    QFile f(QString::fromLocal8Bit(qgetenv("ZEMVIK_SOURCE_DIR")) + QStringLiteral("/platform/script/tests/classes.vbs"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(f.readAll());
+    int errors = 0;
+    for (int n = 0; n <= text.size(); n += 3) {
+        try {
+            QString prefix = text.left(n);
+            Program prog = Parser(prefix).parseProgram();
+            Vm vm;
+            Module mod;
+            mod.text = prefix;
+            Compiler(vm, mod).compileProgram(prog);
+        } catch (ScriptException &ex) {
+            ++errors;
+            EXPECT_GT(ex.error.number, 0);
+            EXPECT_GT(ex.error.line, 0);
+        }
+    }
+    EXPECT_GT(errors, 0);
 }
