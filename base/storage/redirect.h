@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // What redirection needs of the application around it. The default reports to
 // the log and takes the program's path from the running executable.
