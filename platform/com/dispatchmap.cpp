@@ -170,6 +170,20 @@ HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID rii
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
     if (!put && !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
     if (put && m->kind != DispMember::Property) return DISP_E_MEMBERNOTFOUND;
+
+    // obj.Items(2) where Items takes no parameters and gives an object: the arguments go to that
+    // object's default member (reading or writing it), as scripts expect of a collection reached
+    // through a property.
+    const UINT valueArgs = put ? 1 : 0;
+    if (m->params.empty() && m->get && m->resultVt == VT_DISPATCH && dp->cArgs > valueArgs) {
+        DISPPARAMS noArgs{nullptr, nullptr, 0, 0};
+        COleVariant inner;
+        HRESULT hr = Invoke(object, dispid, riid, DISPATCH_PROPERTYGET, &noArgs, &inner, ei, argErr);
+        if (FAILED(hr)) return hr;
+        if (inner.vt != VT_DISPATCH || !inner.pdispVal) return DISP_E_BADPARAMCOUNT;
+        return inner.pdispVal->Invoke(DISPID_VALUE, riid, LOCALE_USER_DEFAULT, flags, dp, result, ei, argErr);
+    }
+
     const DispHandler& handler = put ? m->put : m->get;
     if (put && !handler) {
         return raise(COleDispatchException::fromScode(CTL_E_SETNOTSUPPORTED, QStringLiteral("Property is read-only")), ei);

@@ -34,7 +34,8 @@
 // CTL_E_SETNOTSUPPORTED; arguments come last-first in rgvarg after the named ones, which name
 // parameters by index; a required argument left out gives DISP_E_PARAMNOTOPTIONAL, too many
 // DISP_E_BADPARAMCOUNT, one that does not convert DISP_E_TYPEMISMATCH (or DISP_E_OVERFLOW) with
-// its rgvarg index in puArgErr.
+// its rgvarg index in puArgErr. Arguments given to a property that takes none and gives an
+// object (obj.Items(2), obj.Items(2) = x) go to that object's default member.
 //
 // An event interface is a table without handlers (DispatchMap::addEvent); it describes the
 // events in type information, and CConnectionPoint fires them.

@@ -11,6 +11,27 @@
 
 namespace {
 
+const IID IID_ITestCells = {0x11111113, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+// A collection whose default member reads and writes by index.
+class CTestCells : public CAutomationObject {
+public:
+    CTestCells() { EnableAutomation(); }
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap()
+    {
+        static const DispatchMap map = [] {
+            DispatchMap m(QStringLiteral("ITestCells"), IID_ITestCells);
+            DispatchMapBuilder<CTestCells>(m).property(u"Value", DISPID_VALUE, &CTestCells::Get, &CTestCells::Set, {u"Row"});
+            return m;
+        }();
+        return map;
+    }
+    QString Get(LONG row) { return m_values.value(row); }
+    void Set(LONG row, const QString& v) { m_values[row] = v; }
+    QHash<LONG, QString> m_values;
+};
+
 const IID IID_ITestBook = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 class CTestBook : public CAutomationObject {
@@ -34,7 +55,8 @@ public:
                 .method(u"SumArray", 34, &CTestBook::SumArray, {u"Values"})
                 .readOnly(u"Item", 8, &CTestBook::Item, {u"Index"})
                 .alias(u"_Item", DISPID_VALUE, 8)
-                .readOnly(u"_NewEnum", DISPID_NEWENUM, &CTestBook::NewEnum);
+                .readOnly(u"_NewEnum", DISPID_NEWENUM, &CTestBook::NewEnum)
+                .readOnly(u"Self", 35, &CTestBook::Self);
             return m;
         }();
         return map;
@@ -80,6 +102,7 @@ public:
         if (index < 1 || index > 3) Fail();
         return m_font.GetIDispatch(true);
     }
+    IDispatch* Self() { return m_grid.GetIDispatch(true); }
     IUnknown* NewEnum()
     {
         return CreateVariantEnumerator({COleVariant(LONG(1)), COleVariant(LONG(2))});
@@ -89,6 +112,7 @@ public:
     std::vector<LONG> m_given;
     QHash<LONG, QString> m_cells;
     CStdFont m_font;   // lives with the book in these tests
+    CTestCells m_grid;
 };
 
 struct DispatchFixture : ::testing::Test {
@@ -283,6 +307,22 @@ TEST_F(DispatchFixture, DefaultMemberAndEnumerator)
 
     EXPECT_EQ(invoke(d, 999, DISPATCH_METHOD).hr, DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(invoke(d, 21, DISPATCH_PROPERTYPUT, {i4(1)}).hr, DISP_E_MEMBERNOTFOUND);   // a method
+}
+
+TEST_F(DispatchFixture, ArgumentsOfAnObjectPropertyGoToItsDefaultMember)
+{
+    // book.Cells(3) = "x" writes the default member of the object that Cells gives;
+    // book.Cells(3) reads it back.
+    DISPID put = DISPID_PROPERTYPUT;
+    COleVariant x(QStringLiteral("x"));
+    EXPECT_EQ(invoke(d, 35, DISPATCH_PROPERTYPUT, {i4(3), x}, {put}).hr, S_OK);
+    EXPECT_EQ(book->m_grid.m_values.value(3), "x");
+    CallResult r = invoke(d, 35, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {i4(3)});
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(BstrToQString(r.value.bstrVal), "x");
+    // Without index arguments a write is a write of the read-only property itself.
+    EXPECT_EQ(invoke(d, 35, DISPATCH_PROPERTYPUT, {x}, {put}).errorNumber, CTL_E_SETNOTSUPPORTED);
+    EXPECT_EQ(book->m_grid.RefCount(), 1u);   // the intermediate reference was given back
 }
 
 TEST_F(DispatchFixture, ReferenceCountingAndInterfaces)
