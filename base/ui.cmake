@@ -34,7 +34,8 @@ list(APPEND MBASE74_LIBS platform_ui Qt6::Widgets)
 list(APPEND MBASE74_TEST_SOURCES
   ui/tests/qtenv.cpp
   ui/tests/appdata_test.cpp
-  ui/tests/snap_test.cpp)
+  ui/tests/snap_test.cpp
+  ui/tests/dialogs_test.cpp)
 # The tests load the resource libraries built from resources/.
 add_compile_definitions(ZEM_RLL_DIR="${CMAKE_BINARY_DIR}/resources")
 function(zem_ui_test_depends)

@@ -466,7 +466,7 @@ std::optional<DialogTemplate> CResources::ParseDialog(const QString& text, QStri
             ControlTemplate c;
             c.kind = kw;
             bool ok = true;
-            c.id = tk[1].toInt(&ok);
+            c.id = tk[1].toInt(&ok, 0);   // decimal, or hexadecimal with 0x
             int* fields[] = {&c.x, &c.y, &c.cx, &c.cy};
             for (int k = 0; k < 4 && ok; ++k)
                 *fields[k] = tk[2 + k].toInt(&ok);
