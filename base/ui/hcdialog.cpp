@@ -213,11 +213,15 @@ void CHCDialog::SetupSnap()
     m_hWnd->winId();   // the native window exists now, so the frame's size is known
     const QSize frameExtra = m_hWnd->frameGeometry().size() - m_hWnd->size();
     m_minTrackSize = minClient.size() + frameExtra;
-    m_hWnd->setMinimumSize(minClient.size());
-    m_hWnd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    m_grip = new QSizeGrip(m_hWnd);
-    m_grip->resize(16, 16);
-    m_grip->move(m_hWnd->width() - 16, m_hWnd->height() - 16);
+    if (m_hWnd->isWindow()) {
+        // A top-level dialog that snaps can be resized, down to its minimum, by a size grip; a
+        // page inside another dialog just follows its placeholder.
+        m_hWnd->setMinimumSize(minClient.size());
+        m_hWnd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_grip = new QSizeGrip(m_hWnd);
+        m_grip->resize(16, 16);
+        m_grip->move(m_hWnd->width() - 16, m_hWnd->height() - 16);
+    }
 
     if (m_strSizeEntry.isEmpty())
         return;
