@@ -108,6 +108,7 @@ struct ScriptError {
     int line = 0;            // 1-based; 0 when unknown
     int column = 0;          // 1-based
     QString lineText;        // the source line the error points at
+    quint64 cookie = 0;      // the context cookie of the text it is in (given to parse)
     bool compile = false;    // a compile (syntax) error
     bool uncatchable = false; // the host stopped the script: On Error does not catch it
 

@@ -272,8 +272,10 @@ void Vm::locate(ScriptError &e) const
     Pos p = f.fn->stmtPos[i];
     e.line = p.line;
     e.column = p.column;
-    if (f.fn->module)
+    if (f.fn->module) {
         e.lineText = Lexer::lineText(f.fn->module->text, p.line, f.fn->module->startLine);
+        e.cookie = f.fn->module->cookie;
+    }
 }
 
 void Vm::checkInterrupt()
@@ -890,7 +892,7 @@ void numericBound(VARIANT &v)
 
 } // namespace
 
-void Vm::forInit(const Instr &in)
+bool Vm::forInit(const Instr &in)
 {
     Frame &f = m_frames.back();
     VARIANT *from = m_sp - 3, *to = m_sp - 2, *step = m_sp - 1;
@@ -904,8 +906,7 @@ void Vm::forInit(const Instr &in)
     vmove(hLimit, *to);
     vmove(hStep, *step);
     m_sp -= 3;
-    if (forInRange(*counter, hLimit, hStep))
-        ++f.ip;   // into the body: skip the jump past the loop
+    return forInRange(*counter, hLimit, hStep);
 }
 
 bool Vm::forNext(const Instr &in)
@@ -1122,9 +1123,14 @@ inline double vbsNum(const VARIANT &v)
 
 void Vm::execute(size_t entryDepth)
 {
+    // The current frame and instruction live in registers; the frame's ip is written back
+    // before anything that pushes or pops a frame, and when an error is caught.
+    Frame *f = nullptr;
+    const Instr *ip = nullptr;
     for (;;) {
         try {
-            Frame *f = &m_frames.back();
+            f = &m_frames.back();
+            ip = f->ip;
             // Threaded dispatch: every instruction jumps straight to the next one's code. The
             // label table comes from the same opcode list as everything else.
             static const void *const kLabels[] = {
@@ -1135,7 +1141,7 @@ void Vm::execute(size_t entryDepth)
             const Instr *inp;
 #define VBS_NEXT                                                                                         \
     do {                                                                                                 \
-        inp = f->ip++;                                                                                   \
+        inp = ip++;                                                                                      \
         goto *kLabels[static_cast<int>(inp->op)];                                                        \
     } while (0)
 #define in (*inp)
@@ -1215,8 +1221,10 @@ void Vm::execute(size_t entryDepth)
                     if (g.kind == GlobalKind::Var)
                         pushCopy(m_sp, deref(g.value));
                     else {
+                        f->ip = ip;
                         loadGlobal(in.a, nullptr);
                         f = &m_frames.back();
+                        ip = f->ip;
                     }
                     VBS_NEXT;
                 }
@@ -1252,8 +1260,10 @@ void Vm::execute(size_t entryDepth)
                         m_sp->pvarVal = &derefMut(g.value);
                         ++m_sp;
                     } else {
+                        f->ip = ip;
                         loadGlobal(in.a, nullptr);
                         f = &m_frames.back();
+                        ip = f->ip;
                     }
                     VBS_NEXT;
                 }
@@ -1401,9 +1411,9 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT;
                 }
                 L_Jump:
-                    if (m_interrupt.load(std::memory_order_relaxed) && in.a <= f->ip - f->fn->code.data() - 1)
+                    if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->fn->code.data() - 1)
                         checkInterrupt();
-                    f->ip = f->fn->code.data() + in.a;
+                    ip = f->fn->code.data() + in.a;
                     VBS_NEXT;
                 L_JumpIfFalse:
                 L_JumpIfTrue: {
@@ -1417,19 +1427,21 @@ void Vm::execute(size_t entryDepth)
                         v = toBool(*m_sp);
                     vclear(*m_sp);
                     if (v == (in.op == OpCode::JumpIfTrue)) {
-                        if (m_interrupt.load(std::memory_order_relaxed) && in.a <= f->ip - f->fn->code.data() - 1)
+                        if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->fn->code.data() - 1)
                             checkInterrupt();
-                        f->ip = f->fn->code.data() + in.a;
+                        ip = f->fn->code.data() + in.a;
                     }
                     VBS_NEXT;
                 }
                 L_CallGlobal: {
                     GlobalSlot &g = m_globals[in.a];
+                    f->ip = ip;
                     if (g.kind == GlobalKind::Proc)
                         pushFrame(g.proc, m_sp - in.b, in.b, m_sp - in.b, nullptr, false);
                     else
                         callGlobal(in.a, in.b);
                     f = &m_frames.back();
+                    ip = f->ip;
                     VBS_NEXT;
                 }
                 L_CallLocal:
@@ -1457,8 +1469,10 @@ void Vm::execute(size_t entryDepth)
                     } else {
                         if (!cm.get)
                             throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
+                        f->ip = ip;
                         pushFrame(cm.get, m_sp - in.b, in.b, m_sp - in.b, f->me, false);
                         f = &m_frames.back();
+                        ip = f->ip;
                     }
                     VBS_NEXT;
                 }
@@ -1466,16 +1480,22 @@ void Vm::execute(size_t entryDepth)
                     invokeOnValue(m_sp - in.a - 1, in.a, m_sp - in.a, QString());
                     VBS_NEXT;
                 L_MemberGet:
+                    f->ip = ip;
                     memberGet(in);
                     f = &m_frames.back();
+                    ip = f->ip;
                     VBS_NEXT;
                 L_MemberPut:
+                    f->ip = ip;
                     memberPut(in, false);
                     f = &m_frames.back();
+                    ip = f->ip;
                     VBS_NEXT;
                 L_MemberSet:
+                    f->ip = ip;
                     memberPut(in, true);
                     f = &m_frames.back();
+                    ip = f->ip;
                     VBS_NEXT;
                 L_IndexPut:
                     indexPut(in, false);
@@ -1507,10 +1527,12 @@ void Vm::execute(size_t entryDepth)
                     if (entry)
                         return;
                     f = &m_frames.back();
+                    ip = f->ip;
                     VBS_NEXT;
                 }
                 L_ForInit:
-                    forInit(in);
+                    if (forInit(in))
+                        ++ip;   // into the body: skip the jump past the loop
                     VBS_NEXT;
                 L_ForNext: {
                     if (m_interrupt.load(std::memory_order_relaxed))
@@ -1533,28 +1555,28 @@ void Vm::execute(size_t entryDepth)
                             }
                             long long limit = VBS_INT_OF(lim);
                             if (step >= 0 ? v <= limit : v >= limit)
-                                f->ip = f->fn->code.data() + f->ip->a;
+                                ip = f->fn->code.data() + ip->a;
                             else
-                                ++f->ip;
+                                ++ip;
                             VBS_NEXT;
                         }
                     }
                 }
                     // Going on takes the jump that follows at once; finishing steps over it.
                     if (forNext(in))
-                        f->ip = f->fn->code.data() + f->ip->a;
+                        ip = f->fn->code.data() + ip->a;
                     else
-                        ++f->ip;
+                        ++ip;
                     VBS_NEXT;
                 L_ForEachInit:
                     if (forEachInit(in))
-                        ++f->ip;
+                        ++ip;
                     VBS_NEXT;
                 L_ForEachNext:
                     if (m_interrupt.load(std::memory_order_relaxed))
                         checkInterrupt();
                     if (!forEachNext(in))
-                        ++f->ip;
+                        ++ip;
                     VBS_NEXT;
                 L_WithStore: {
                     VARIANT v = *--m_sp;
@@ -1627,6 +1649,8 @@ void Vm::execute(size_t entryDepth)
 #undef in
 #undef VBS_NEXT
         } catch (ScriptException &ex) {
+            if (f && !m_frames.empty() && &m_frames.back() == f)
+                f->ip = ip;
             if (!handleError(ex, entryDepth))
                 throw;
         }
@@ -1643,10 +1667,16 @@ void Vm::runText(const QString &text, quint64 cookie, int startLine, bool)
     mod->cookie = cookie;
     Module &m = *mod;
     m_modules.push_back(std::move(mod));
-    Parser parser(m.text, startLine);
-    Program prog = parser.parseProgram();
-    Compiler compiler(*this, m);
-    Function *main = compiler.compileProgram(prog);
+    Function *main = nullptr;
+    try {
+        Parser parser(m.text, startLine);
+        Program prog = parser.parseProgram();
+        Compiler compiler(*this, m);
+        main = compiler.compileProgram(prog);
+    } catch (ScriptException &ex) {
+        ex.error.cookie = cookie;
+        throw;
+    }
     callFunction(main, nullptr, nullptr, 0, nullptr);
 }
 

@@ -146,7 +146,7 @@ private:
     void indexPut(const Instr &in, bool isSet);
     void callMethodOfMe(int member, int argc);
     bool resolveHostName(int slot);
-    void forInit(const Instr &in);
+    bool forInit(const Instr &in);
     bool forNext(const Instr &in);
     bool forEachInit(const Instr &in);
     bool forEachNext(const Instr &in);

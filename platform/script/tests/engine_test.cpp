@@ -58,12 +58,19 @@ TEST(Engine, ReportsRuntimeErrorsWithPosition)
     TestHost host;
     e.setHost(&host);
     ScriptError err;
-    EXPECT_FALSE(e.parseScriptText(QStringLiteral("x = 1\n\ny = x / 0\n"), 0, 10, &err));
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("x = 1\n\ny = x / 0\n"), 77, 10, &err));
     EXPECT_EQ(err.number, ErrDivByZero);
+    EXPECT_EQ(err.cookie, 77u);
     EXPECT_EQ(err.line, 12);
     EXPECT_EQ(err.column, 1);   // the statement's start
     EXPECT_EQ(err.lineText, QStringLiteral("y = x / 0"));
     ASSERT_EQ(host.errors.size(), 1u);   // reported to the host once
+    // A syntax error names the text it is in, with the line counted from the start line.
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("a = 1\nb = (2\n"), 5, 100, &err));
+    EXPECT_EQ(err.number, ErrExpectedRParen);
+    EXPECT_EQ(err.cookie, 5u);
+    EXPECT_EQ(err.line, 101);
+    EXPECT_EQ(err.lineText, QStringLiteral("b = (2"));
 }
 
 TEST(Engine, CallsProceduresAndExposesTheScriptDispatch)
