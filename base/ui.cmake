@@ -20,8 +20,6 @@ list(APPEND MBASE74_SOURCES
   ui/menumanager.cpp
   ui/patterndialog.h
   ui/patterndialog.cpp
-  ui/redirect.h
-  ui/redirect.cpp
   ui/selectzdt.h
   ui/selectzdt.cpp
   ui/singleframe.h
@@ -35,7 +33,8 @@ list(APPEND MBASE74_TEST_SOURCES
   ui/tests/qtenv.cpp
   ui/tests/appdata_test.cpp
   ui/tests/snap_test.cpp
-  ui/tests/dialogs_test.cpp)
+  ui/tests/dialogs_test.cpp
+  ui/tests/sheets_test.cpp)
 # The tests load the resource libraries built from resources/.
 add_compile_definitions(ZEM_RLL_DIR="${CMAKE_BINARY_DIR}/resources")
 function(zem_ui_test_depends)

@@ -2,7 +2,7 @@
 
 #include "base/foundation/utilities.h"
 #include "base/ui/browsefolder.h"
-#include "base/ui/redirect.h"
+#include "base/storage/redirect.h"
 #include "platform/ui/modal.h"
 
 #include <QDir>

@@ -473,8 +473,10 @@ void CDocTemplate::RemoveDocument(CDocument* pDoc)
     // The frames that show the document go with it.
     for (auto f = m_frames.begin(); f != m_frames.end();) {
         CView* v = (*f)->GetActiveView();
-        if (v && v->GetDocument() == pDoc)
+        if (v && v->GetDocument() == pDoc) {
+            (*f)->DestroyWindow();   // the frame's WM_DESTROY runs while it is whole
             f = m_frames.erase(f);
+        }
         else
             ++f;
     }
@@ -488,5 +490,7 @@ void CDocTemplate::CloseAllDocuments()
         d->OnCloseDocument();
         RemoveDocument(d);   // in case a derived document did not close through its template
     }
+    for (auto& f : m_frames)
+        f->DestroyWindow();
     m_frames.clear();
 }

@@ -294,7 +294,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    return OnCmdMsg(LOWORD(wParam), short(HIWORD(wParam)), nullptr);
+    // Menus (code 0) and accelerators (code 1) send plain commands; controls send their
+    // notification codes with their handle.
+    int code = short(HIWORD(wParam));
+    if (lParam == 0)
+        code = CN_COMMAND;
+    return OnCmdMsg(LOWORD(wParam), code, nullptr);
 }
 
 BOOL CWnd::DestroyWindow()
@@ -499,6 +504,7 @@ void CWnd::GetWindowRect(QRect& rect) const
         return;
     }
     if (m_hWnd->isWindow()) {
+        m_hWnd->winId();
         rect = m_hWnd->frameGeometry();
         return;
     }
@@ -521,7 +527,9 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
     if (!m_hWnd)
         return;
     if (m_hWnd->isWindow()) {
-        // The platform's rectangle includes the frame; Qt sizes the client area.
+        // The platform's rectangle includes the frame; Qt sizes the client area. The native
+        // window is made first so that the frame's size is known.
+        m_hWnd->winId();
         QRect frame = m_hWnd->frameGeometry();
         QRect client = m_hWnd->geometry();
         int extraW = frame.width() - client.width();

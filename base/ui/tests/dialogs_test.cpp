@@ -5,7 +5,7 @@
 #include "base/ui/browsefolder.h"
 #include "base/ui/inputdialog.h"
 #include "base/ui/patterndialog.h"
-#include "base/ui/redirect.h"
+#include "base/storage/redirect.h"
 #include "base/ui/selectzdt.h"
 #include "base/ui/singleframe.h"
 #include "base/ui/treedialog.h"
@@ -369,16 +369,27 @@ protected:
             QFile f(root + QLatin1Char('/') + QString::fromUtf8(file));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
+        host.file = dir.filePath(QStringLiteral("zdt.zrd"));
+        QFile rules(host.file);
+        ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+        rules.write(QStringLiteral("; templates\n#base = %1\n*.zdt = #base/std\nown.zdt=#base\\own\\\n*.zdt = #base/own\n*.zdb = #base/data.v2/\n").arg(root).toUtf8());
+        rules.close();
+        CRedirect::SetHost(&host);
         CRedirect::Reset();
-        CRedirect::LoadFromText(QStringLiteral("; templates\n#base = %1\n*.zdt = #base/std\nown.zdt=#base\\own\\\n*.zdt = #base/own\n*.zdb = #base/data.v2/\n").arg(root));
         previousHook = AfxSetFolderChooserHook(nullptr);
     }
     void TearDown() override
     {
+        CRedirect::SetHost(nullptr);
         CRedirect::Reset();
         AfxSetFolderChooserHook(previousHook);
         UiTest::TearDown();
     }
+    struct RulesHost : CRedirectHost {
+        QString file;
+        QString RedirectFileName() const override { return file; }
+    };
+    RulesHost host;
     QString root;
     FolderChooserHook previousHook;
 };
