@@ -26,8 +26,12 @@ void Compiler::fail(int number, Pos p) const
 namespace {
 
 // How an instruction changes the operand stack, so that a frame can be checked for room once.
-int stackEffect(OpCode op, int a, int b)
+int stackEffect(OpCode op, int a, int b, int c)
 {
+    bool comparison = op == OpCode::Eq || op == OpCode::Ne || op == OpCode::Lt || op == OpCode::Gt
+                   || op == OpCode::Le || op == OpCode::Ge;
+    if (comparison && c)
+        return -2;   // fused with its conditional jump
     switch (op) {
     case OpCode::PushEmpty: case OpCode::PushNull: case OpCode::PushNothing: case OpCode::PushMissing:
     case OpCode::PushInt: case OpCode::PushLong: case OpCode::PushBool: case OpCode::PushConst:
@@ -60,7 +64,7 @@ int stackEffect(OpCode op, int a, int b)
 
 int Compiler::emitOp(OpCode op, int a, int b, int c)
 {
-    m_depth += stackEffect(op, a, b);
+    m_depth += stackEffect(op, a, b, c);
     if (m_depth < 0)
         m_depth = 0;
     // One more for a call's callee slot that CallLocal and friends open above the arguments.
@@ -840,19 +844,48 @@ void Compiler::compileCallStatement(Stmt &s)
     emitOp(OpCode::Pop);
 }
 
+int Compiler::compileJumpIfFalse(Expr &cond)
+{
+    // A comparison jumps by itself: no Boolean is made just to be tested.
+    static const std::pair<Op, OpCode> comparisons[] = {
+        {Op::Eq, OpCode::Eq}, {Op::Ne, OpCode::Ne}, {Op::Lt, OpCode::Lt},
+        {Op::Gt, OpCode::Gt}, {Op::Le, OpCode::Le}, {Op::Ge, OpCode::Ge}};
+    if (cond.kind == ExprKind::Binary) {
+        for (const auto &[op, code] : comparisons) {
+            if (cond.op != op)
+                continue;
+            compileExpr(*cond.left);
+            compileExpr(*cond.right);
+            m_pos = cond.pos;
+            int lit = (cond.left->kind == ExprKind::Literal ? 1 : 0) | (cond.right->kind == ExprKind::Literal ? 2 : 0);
+            int at = emitOp(code, lit, 0, 1);
+            return at;
+        }
+    }
+    compileExpr(cond);
+    m_pos = cond.pos;
+    return emitOp(OpCode::JumpIfFalse, 0);
+}
+
+void Compiler::patchJump(int at, int target)
+{
+    if (m_fn->code[at].op == OpCode::JumpIfFalse || m_fn->code[at].op == OpCode::JumpIfTrue)
+        m_fn->code[at].a = target;
+    else
+        m_fn->code[at].b = target;
+}
+
 void Compiler::compileIf(Stmt &s)
 {
     std::vector<int> ends;
     for (size_t i = 0; i < s.conds.size(); ++i) {
-        compileExpr(*s.conds[i]);
-        m_pos = s.conds[i]->pos;
-        int jf = emitOp(OpCode::JumpIfFalse, 0);
+        int jf = compileJumpIfFalse(*s.conds[i]);
         compileBlock(s.blocks[i]);
         if (i + 1 < s.conds.size() || s.hasElse) {
             m_pos = s.endPos.line ? s.endPos : s.pos;
             ends.push_back(emitOp(OpCode::Jump, 0));
         }
-        patch(jf, here());
+        patchJump(jf, here());
         mark();
     }
     if (s.hasElse)
@@ -946,9 +979,13 @@ void Compiler::compileDo(Stmt &s)
     int exitJump = -1;
     m_loops.push_back({false, {}});
     if (s.cond && s.condAtTop) {
-        compileExpr(*s.cond);
-        m_pos = s.pos;
-        exitJump = emitOp(s.isUntil ? OpCode::JumpIfTrue : OpCode::JumpIfFalse, 0);
+        if (s.isUntil) {
+            compileExpr(*s.cond);
+            m_pos = s.pos;
+            exitJump = emitOp(OpCode::JumpIfTrue, 0);
+        } else {
+            exitJump = compileJumpIfFalse(*s.cond);
+        }
     }
     compileBlock(s.body);
     m_pos = s.endPos;
@@ -961,7 +998,7 @@ void Compiler::compileDo(Stmt &s)
         emitOp(OpCode::Jump, top);
     }
     if (exitJump >= 0)
-        patch(exitJump, here());
+        patchJump(exitJump, here());
     for (int j : m_loops.back().exits)
         patch(j, here());
     m_loops.pop_back();

@@ -62,6 +62,8 @@ private:
     void compileAssign(Stmt &s);
     void compileCallStatement(Stmt &s);
     void compileIf(Stmt &s);
+    int compileJumpIfFalse(Expr &cond);   // the instruction to patch with patchJump
+    void patchJump(int at, int target);
     void compileSelect(Stmt &s);
     void compileFor(Stmt &s);
     void compileForEach(Stmt &s);

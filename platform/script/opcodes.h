@@ -45,12 +45,12 @@
     X(Xor, N)                                                                                      \
     X(Eqv, N)                                                                                      \
     X(Imp, N)                                                                                      \
-    X(Eq, A)               /* a: 1 left operand is a literal, 2 right operand is */                \
-    X(Ne, A)                                                                                       \
-    X(Lt, A)                                                                                       \
-    X(Gt, A)                                                                                       \
-    X(Le, A)                                                                                       \
-    X(Ge, A)                                                                                       \
+    X(Eq, ABC)             /* a: 1 left operand is a literal, 2 right; c 1: jump to b if false */  \
+    X(Ne, ABC)                                                                                     \
+    X(Lt, ABC)                                                                                     \
+    X(Gt, ABC)                                                                                     \
+    X(Le, ABC)                                                                                     \
+    X(Ge, ABC)                                                                                     \
     X(Is, N)                                                                                       \
     X(Jump, J)                                                                                     \
     X(JumpIfFalse, J)      /* pops the condition */                                                \

@@ -1385,6 +1385,13 @@ void Vm::execute(size_t entryDepth)
             vclear(b);                                                                                       \
         }                                                                                                    \
         --m_sp;                                                                                              \
+        if (in.c) {                                                                                          \
+            /* fused with the conditional jump that follows an If: no Boolean on the stack */                \
+            --m_sp;                                                                                          \
+            if (c == CmpNull || !(TEST))                                                                     \
+                ip = f->fn->code.data() + in.b;                                                              \
+            VBS_NEXT;                                                                                        \
+        }                                                                                                    \
         if (c == CmpNull) {                                                                                  \
             a.vt = VT_NULL;                                                                                  \
         } else {                                                                                             \
