@@ -102,8 +102,11 @@ void CHCPropertySheet::OnKickIdle()
 
 void CHCPropertySheet::OnSize(UINT nType, int cx, int cy)
 {
-    if (m_bSnap && m_hWnd && nType != SIZE_MINIMIZED)
+    if (m_bSnap && m_hWnd && nType != SIZE_MINIMIZED) {
         m_snap.OnSize(cx, cy);   // the pages follow the tab control through its layout
+        if (auto* grip = m_hWnd->findChild<QSizeGrip*>(QStringLiteral("sheetGrip")))
+            grip->move(cx - grip->width(), cy - grip->height());
+    }
     if (m_hWnd)
         m_hWnd->update();
 }

@@ -41,7 +41,7 @@ QString CPropertyPage::GetCaption() const
     }
     if (Template())
         return Template()->caption;
-    auto t = CResources::LoadDialog(m_nIDTemplate);
+    auto t = SizingTemplate();
     return t ? t->caption : QString();
 }
 
@@ -308,8 +308,10 @@ bool CPropertySheet::ActivatePage(int nPage)
         holder = tabs->currentWidget();
     }
     m_switching = false;
-    if (!next->m_hWnd && holder && next->CreatePage(holder))
+    if (!next->m_hWnd && holder && next->CreatePage(holder)) {
         holder->layout()->addWidget(next->m_hWnd);
+        next->m_hWnd->show();
+    }
     next->OnSetActive();
     return true;
 }
