@@ -8,6 +8,8 @@ list(APPEND MBASE74_SOURCES
   ui/browsefolder.cpp
   ui/charformat.h
   ui/charformat.cpp
+  ui/controls.h
+  ui/controls.cpp
   ui/hcdialog.h
   ui/hcdialog.cpp
   ui/hcsheet.h

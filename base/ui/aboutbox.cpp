@@ -108,7 +108,9 @@ BOOL CAboutBox::OnInitDialog()
     for (int id : {11064, 11065})
         if (CWnd* w = GetDlgItem(id))
             w->SetFont(small);
-    m_list = qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    if (QWidget* list = GetDlgItemWidget(11000))
+        m_addins.Attach(list);
+    m_list = m_addins.list();
     if (m_list)
         m_list->setFont(extGetAppData()->GetUIFont());
 
@@ -133,9 +135,7 @@ BOOL CAboutBox::OnInitDialog()
         return TRUE;
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setColumnCount(2);
-    const QStringList captions = AfxLoadString(23000).split(QLatin1Char('|'));
-    m_list->setHeaderLabels(captions);
+    m_addins.SetCaptions(23000);
     const QStringList addins = addinSource() ? addinSource()() : QStringList();
     for (const QString& text : addins) {
         int bar = text.indexOf(QLatin1Char('|'));

@@ -3,6 +3,7 @@
 // module registers its version record (the fixed version numbers and the string values) when it
 // starts; the about box and the version texts read them from there.
 
+#include "base/ui/controls.h"
 #include "base/ui/hcdialog.h"
 
 #include <QMap>
@@ -52,6 +53,7 @@ void extSetAboutAddinSource(AddinTextsSource source);
 class CAboutBox : public CHCDialog {
 public:
     explicit CAboutBox(CWnd* pParent = nullptr) : CHCDialog(5500, pParent) {}
+    CListCtrlWithArrows m_addins;
     QTreeWidget* m_list = nullptr;
     BOOL OnInitDialog() override;
 

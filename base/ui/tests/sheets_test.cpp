@@ -1,6 +1,7 @@
 // Property sheets of the system, frames with their menus, tool bars and accelerators, and menu
 // images.
 #include "base/ui/appdata.h"
+#include "base/ui/controls.h"
 #include "base/ui/hcsheet.h"
 #include "base/ui/menumanager.h"
 #include "base/ui/singleframe.h"
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -225,4 +227,29 @@ TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
     tmpl.CloseAllDocuments();
     EXPECT_FALSE(app->EnableMap().Contains(h));
     EXPECT_TRUE(std::find(app->m_windowList.begin(), app->m_windowList.end(), h) == app->m_windowList.end());
+}
+
+TEST_F(SheetTest, MeterShowsInTheMainFramesStatusBarOnly)
+{
+    {
+        CMeter none(QStringLiteral("Загрузка"), 0, 10);
+        EXPECT_EQ(none.SetPos(3), -1);   // no main window
+    }
+    CWinApp app;
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.LoadFrame(17000));
+    app.m_pMainWnd = &frame;
+    {
+        CMeter plain(QStringLiteral("Загрузка"), 0, 10);
+        EXPECT_FALSE(plain.HasWindow());   // no status bar
+    }
+    frame.CreateStatusBar();
+    {
+        CMeter meter(QStringLiteral("Загрузка"), 0, 10);
+        EXPECT_EQ(meter.SetPos(4), 0);
+        EXPECT_EQ(meter.SetPos(7), 4);
+        EXPECT_EQ(frame.m_hWnd->findChildren<QProgressBar*>().size(), 1);
+    }
+    EXPECT_TRUE(frame.m_hWnd->findChildren<QProgressBar*>().isEmpty());
+    app.m_pMainWnd = nullptr;
 }

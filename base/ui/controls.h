@@ -1,0 +1,43 @@
+#pragma once
+// Controls of the common library that the dialogs use: the report list with sort arrows in its
+// header, and the progress meter in the main frame's status bar.
+
+#include "platform/ui/wnd.h"
+
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QTreeWidget;
+class CFrameWnd;
+
+// A report-style list (a QTreeWidget without a tree) whose column captions come from one string
+// resource, the parts separated by "|".
+class CListCtrlWithArrows : public CWnd {
+public:
+    int m_nSortColumn = -1;
+    bool m_bSortAscending = false;
+    QString m_strCaptions;
+
+    QTreeWidget* list() const;
+    void SetCaptions(UINT nIDCaptions);
+    // Shows the sort arrow on a column (-1 for none).
+    void SetSortArrow(int column, bool ascending);
+};
+
+// While it lives, a caption and a progress bar in the first pane of the main frame's status bar.
+class CMeter {
+public:
+    CMeter(const QString& caption, int lower, int upper);
+    ~CMeter();
+    CMeter(const CMeter&) = delete;
+    CMeter& operator=(const CMeter&) = delete;
+
+    // Moves the bar; the previous position, or -1 when the meter has no window.
+    int SetPos(int position);
+    bool HasWindow() const { return m_bar != nullptr; }
+
+private:
+    QLabel* m_label = nullptr;
+    QProgressBar* m_bar = nullptr;
+};
