@@ -1,0 +1,70 @@
+#include "database/access/holders.h"
+
+#include "database/error.h"
+
+namespace zdb {
+
+QStringList currentHolders(Connection& conn)
+{
+    QStringList holders = conn.dialect().groupsOf(conn, conn.user());
+    holders.removeAll(conn.user());
+    holders << conn.user();
+    return holders;
+}
+
+void requireAdmin(Connection& conn)
+{
+    if (!conn.dialect().isAdmin(conn))
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("Only an administrator of the database may change users, groups and rights."));
+}
+
+bool isGroupName(Connection& conn, const QString& name)
+{
+    if (conn.dialect().engine() == Engine::SQLite) {
+        Statement q = conn.statement("SELECT 1 FROM user_groups WHERE name = ?");
+        q.run({name});
+        return q.next();
+    }
+    Statement q = conn.statement("SELECT 1 FROM pg_roles WHERE rolname = ? AND NOT rolcanlogin");
+    q.run({name});
+    return q.next();
+}
+
+namespace {
+
+bool holderExists(Connection& conn, const QString& name)
+{
+    if (conn.dialect().engine() == Engine::SQLite) {
+        Statement q = conn.statement(
+            "SELECT 1 FROM users WHERE name = ? UNION ALL SELECT 1 FROM user_groups WHERE name = ?");
+        q.run({name, name});
+        return q.next();
+    }
+    return roleExists(conn, name);
+}
+
+} // namespace
+
+QString storedHolderName(Connection& conn, const QString& name)
+{
+    if (name.startsWith(u'_') || holderExists(conn, name))
+        return name;
+    return u'_' + name;
+}
+
+void roleStatement(Connection& conn, const char* op, const QString& role, const QVariant& arg)
+{
+    if (role.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("A user or group needs a name."));
+    conn.statement("SELECT zem_role_ddl(?, ?, ?)").run({QString::fromLatin1(op), role, arg});
+}
+
+bool roleExists(Connection& conn, const QString& role)
+{
+    Statement q = conn.statement("SELECT 1 FROM pg_roles WHERE rolname = ?");
+    q.run({role});
+    return q.next();
+}
+
+} // namespace zdb

@@ -1,0 +1,38 @@
+#pragma once
+// Who is asking: the holders (user and groups) of the logged-on user, the administrator gate of
+// the procedures that change access, and the server role statements of PostgreSQL.
+
+#include "database/connection.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zdb {
+
+// The groups of the logged-on user first, the user's own name last (a user's own entry is read
+// after those of the groups, so that the rows that must win come last).
+QStringList currentHolders(Connection& conn);
+
+// Throws Error (Refused) unless the logged-on user administers the database: access lists,
+// rights, users and states are changed by administrators only, on both engines.
+void requireAdmin(Connection& conn);
+
+// The name is a group (a role that cannot log on, or a group of the single-file database).
+bool isGroupName(Connection& conn, const QString& name);
+// The name as stored: as given when such a user or group exists, else with the leading "_" of the
+// application's own names.
+QString storedHolderName(Connection& conn, const QString& name);
+
+// PostgreSQL: a role statement run by the server function that quotes the role name as an
+// identifier and the password as a literal. op: create_login, create_group, password, drop,
+// grant, revoke, tables, untables.
+void roleStatement(Connection& conn, const char* op, const QString& role, const QVariant& arg = {});
+bool roleExists(Connection& conn, const QString& role);
+
+// The role whose members administer a PostgreSQL database, and the names under which the
+// procedures list the two built-in groups.
+inline constexpr const char* kAdminRole = "zemvik_admin";
+inline constexpr const char* kUsersGroupName = "bp_public";
+inline constexpr const char* kAdminsGroupName = "db_accessadmin";
+
+} // namespace zdb
