@@ -114,6 +114,7 @@ bool CIDataSource::connect(const QString& udlPath)
 bool CIDataSource::Open(const QString& udlPath)
 {
     CDbWaitCursor wait;
+    CDbStatusMessage status(DbLoadString(IDS_DB_OPENING));
     if (!connect(udlPath))
         return false;
     const bool opened = DbReported(false, [&] {

@@ -27,3 +27,15 @@ CDbWaitCursor::~CDbWaitCursor()
     if (const auto& wait = extGetDbHooks().waitCursor)
         wait(false);
 }
+
+CDbStatusMessage::CDbStatusMessage(const QString& text)
+{
+    if (const auto& status = extGetDbHooks().statusMessage)
+        status(text);
+}
+
+CDbStatusMessage::~CDbStatusMessage()
+{
+    if (const auto& status = extGetDbHooks().statusMessage)
+        status(QString());
+}

@@ -15,6 +15,8 @@ struct CDbHooks {
     std::function<bool(QString& user, QString& password)> logon;
     // The application state's project name (written when the database gives or stores one).
     std::function<void(const QString& name)> setProjectName;
+    // The status-bar text while a long operation runs; an empty text restores the previous one.
+    std::function<void(const QString& text)> statusMessage;
     // Wait cursor on (true) and off (false) around long operations.
     std::function<void(bool on)> waitCursor;
 };
@@ -22,6 +24,15 @@ struct CDbHooks {
 CDbHooks& extGetDbHooks();
 
 int DbShowMessage(const QString& text, DbMessageIcon icon);
+
+// Shows a status message for the life of the object.
+class CDbStatusMessage {
+public:
+    explicit CDbStatusMessage(const QString& text);
+    ~CDbStatusMessage();
+    CDbStatusMessage(const CDbStatusMessage&) = delete;
+    CDbStatusMessage& operator=(const CDbStatusMessage&) = delete;
+};
 
 // Shows the wait cursor for the life of the object.
 class CDbWaitCursor {

@@ -21,7 +21,10 @@ HRESULT SequentialStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 }
 
 Rowset::Rowset() = default;
-Rowset::Rowset(std::unique_ptr<zdb::ResultSet> rs) : rs_(std::move(rs)) {}
+Rowset::Rowset(std::unique_ptr<zdb::ResultSet> rs, std::shared_ptr<zdb::Connection> keep)
+    : keep_(std::move(keep)), rs_(std::move(rs))
+{
+}
 Rowset::Rowset(Rowset&&) noexcept = default;
 Rowset& Rowset::operator=(Rowset&&) noexcept = default;
 Rowset::~Rowset() = default;
@@ -137,7 +140,11 @@ std::unique_ptr<SequentialStream> Rowset::GetStream(int column) const
     return std::make_unique<SequentialStream>(v.toString());
 }
 
-MultipleResults::MultipleResults(std::vector<std::unique_ptr<zdb::ResultSet>> sets) : sets_(std::move(sets)) {}
+MultipleResults::MultipleResults(std::vector<std::unique_ptr<zdb::ResultSet>> sets,
+                                 std::shared_ptr<zdb::Connection> keep)
+    : keep_(std::move(keep)), sets_(std::move(sets))
+{
+}
 MultipleResults::MultipleResults(MultipleResults&&) noexcept = default;
 MultipleResults::~MultipleResults() = default;
 
@@ -147,7 +154,7 @@ HRESULT MultipleResults::GetResult(Rowset* out)
         *out = Rowset();
         return DB_S_NORESULT;
     }
-    *out = Rowset(std::move(sets_[next_++]));
+    *out = Rowset(std::move(sets_[next_++]), keep_);
     return S_OK;
 }
 
@@ -323,12 +330,12 @@ Rowset Command::Execute()
     auto sets = run();
     if (sets.empty())
         return Rowset();
-    return Rowset(std::move(sets.front()));
+    return Rowset(std::move(sets.front()), session_.sharedConnection());
 }
 
 MultipleResults Command::ExecuteMultiple()
 {
-    return MultipleResults(run());
+    return MultipleResults(run(), session_.sharedConnection());
 }
 
 } // namespace oledb

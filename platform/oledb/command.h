@@ -37,7 +37,7 @@ private:
 class Rowset {
 public:
     Rowset();
-    explicit Rowset(std::unique_ptr<zdb::ResultSet> rs);
+    explicit Rowset(std::unique_ptr<zdb::ResultSet> rs, std::shared_ptr<zdb::Connection> keep = {});
     Rowset(Rowset&&) noexcept;
     Rowset& operator=(Rowset&&) noexcept;
     ~Rowset();
@@ -68,6 +68,7 @@ public:
 
 private:
     QVariant raw(int column) const;
+    std::shared_ptr<zdb::Connection> keep_; // destroyed after rs_
     std::unique_ptr<zdb::ResultSet> rs_;
     bool onRow_ = false;
 };
@@ -75,13 +76,15 @@ private:
 class MultipleResults {
 public:
     MultipleResults() = default;
-    explicit MultipleResults(std::vector<std::unique_ptr<zdb::ResultSet>> sets);
+    explicit MultipleResults(std::vector<std::unique_ptr<zdb::ResultSet>> sets,
+                             std::shared_ptr<zdb::Connection> keep = {});
     MultipleResults(MultipleResults&&) noexcept;
     ~MultipleResults();
     // The next result set; DB_S_NORESULT (and an empty rowset) when there is none.
     HRESULT GetResult(Rowset* out);
 
 private:
+    std::shared_ptr<zdb::Connection> keep_;
     std::vector<std::unique_ptr<zdb::ResultSet>> sets_;
     std::size_t next_ = 0;
 };

@@ -55,6 +55,8 @@ public:
     bool InTransaction() const;
 
     zdb::Connection& connection() const;
+    // Kept by the rowsets of the session's commands, so that a rowset never outlives its connection.
+    std::shared_ptr<zdb::Connection> sharedConnection() const { return conn_; }
 
 private:
     std::shared_ptr<zdb::Connection> conn_;

@@ -287,3 +287,21 @@ TEST(DataSourceTest, ServerRefusesAWrongPassword)
     EXPECT_FALSE(ok.GetInitializationString(false).contains("Password"));
     EXPECT_TRUE(ok.GetInitializationString(true).contains("Password"));
 }
+
+TEST(RowsetLifetime, ARowsetKeepsItsConnection)
+{
+    zdbtest::TestDatabase db(zdb::Engine::SQLite);
+    Rowset rs;
+    {
+        DataSource ds;
+        ds.Initialize(db.initString());
+        Session s;
+        s.Open(ds);
+        Command cmd(s, "{call bp_sys_load}");
+        rs = cmd.Execute();
+    } // data source and session closed before the rows are read
+    int rows = 0;
+    while (rs.MoveNext() == S_OK)
+        ++rows;
+    EXPECT_GT(rows, 3);
+}
