@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -31,6 +32,11 @@ public:
     CHCSupportFilter(CHCDialogSupport* support, QObject* parent) : QObject(parent), m_support(support) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+            // F1 asks for help on the control that has the focus (WM_HELP).
+            m_support->HelpForControl(qobject_cast<QWidget*>(watched), false);
+            return true;
+        }
         if (event->type() == QEvent::ContextMenu) {
             auto* w = qobject_cast<QWidget*>(watched);
             if (w && CWnd::FromHandle(w)->GetClassName() != QLatin1String("EDIT")) {
@@ -49,12 +55,6 @@ void CHCDialogSupport::InstallSupport(CWnd* dlg, bool askStatics)
     QWidget* w = dlg ? dlg->m_hWnd : nullptr;
     if (!w)
         return;
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
-    f1->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(f1, &QShortcut::activated, w, [this, w] {
-        QWidget* focus = QApplication::focusWidget();
-        HelpForControl(focus && w->isAncestorOf(focus) ? focus : nullptr, false);
-    });
     auto* filter = new CHCSupportFilter(this, w);
     for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!c->property("zemCtrlId").isValid())

@@ -3,16 +3,19 @@
 #include "base/ui/hcdialog.h"
 #include "base/ui/lookfeel.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/docview.h"
 #include "uitest.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -239,4 +242,47 @@ TEST_F(UiTest, ModalRunsDisableRegisteredWindowsAndRecordTheOwner)
     EXPECT_EQ(extGetAppData()->m_pModalOwner, nullptr);
     extGetAppData()->m_pActiveWnd = nullptr;
     extGetAppData()->EnableMap().Remove(&frame);
+}
+
+namespace {
+
+class HelpDialog : public Resizable {
+public:
+    const DWORD* GetHelpIDs() override
+    {
+        static const DWORD table[] = {10, 500, 11, 501, 0, 0};
+        return table;
+    }
+};
+
+} // namespace
+
+TEST_F(UiTest, ContextHelpFollowsTheTableTheLockListAndThePromptContext)
+{
+    CWinApp app;
+    std::vector<std::pair<UINT, std::uintptr_t>> asked;
+    app.SetHelpHandler([&](const QString&, UINT cmd, std::uintptr_t data) { asked.emplace_back(cmd, data); });
+    HelpDialog dlg;
+    QTimer::singleShot(0, [&] {
+        QWidget* list = dlg.GetDlgItemWidget(10);
+        QWidget* check = dlg.GetDlgItemWidget(12);
+        dlg.LockWhatThis(CWnd::FromHandle(list));
+        auto rightClick = [](QWidget* w) {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2));
+            QApplication::sendEvent(w, &e);
+        };
+        rightClick(list);    // locked: no help menu
+        rightClick(check);   // asks, with the control's context (none in the table)
+        dlg.m_hWnd->activateWindow();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F1);   // F1 still asks for the locked control
+        auto* prompt = reinterpret_cast<DWORD*>(dlg.SendMessage(WM_HELPPROMPTADDR, 0, 0));
+        *prompt = 77;
+        QTest::keyClick(list, Qt::Key_F1);   // the prompt context wins
+        dlg.EndDialog(IDOK);
+    });
+    dlg.DoModal();
+    const std::vector<std::pair<UINT, std::uintptr_t>> expected = {
+        {HELP_CONTEXTMENU, 0}, {HELP_WM_HELP, 500}, {HELP_CONTEXT, 77}};
+    EXPECT_EQ(asked, expected);
 }
