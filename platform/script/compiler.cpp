@@ -38,6 +38,7 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::LoadLocal: case OpCode::RefLocal: case OpCode::LoadGlobal: case OpCode::RefGlobal:
     case OpCode::LoadField: case OpCode::RefField: case OpCode::LoadMe: case OpCode::New:
         return 1;
+    case OpCode::AddLocal: case OpCode::AddGlobal:
     case OpCode::Pop: case OpCode::StoreLocal: case OpCode::SetLocal: case OpCode::StoreGlobal:
     case OpCode::SetGlobal: case OpCode::StoreField: case OpCode::SetField: case OpCode::JumpIfFalse:
     case OpCode::JumpIfTrue: case OpCode::ForEachInit: case OpCode::WithStore:
@@ -767,6 +768,18 @@ void Compiler::compileAssign(Stmt &s)
             m_pos = s.pos;
             emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(t.text), 0, newCache());
             return;
+        }
+        Expr &v = *s.value;
+        if (!s.isSet && v.kind == ExprKind::Binary && v.op == Op::Add && v.left->kind == ExprKind::Name
+            && v.left->text.compare(t.text, Qt::CaseInsensitive) == 0 && isPlainValue(*v.right)) {
+            // total = total + x, the accumulation of every report loop: added in place.
+            if (r.kind == Resolved::Local
+                || (r.kind == Resolved::Global && m_vm.global(r.index).kind == GlobalKind::Var)) {
+                compileExpr(*v.right);
+                m_pos = s.pos;
+                emitOp(r.kind == Resolved::Local ? OpCode::AddLocal : OpCode::AddGlobal, r.index);
+                return;
+            }
         }
         compileExpr(*s.value);
         storeTo(t.text, t.pos, s.isSet);

@@ -30,6 +30,8 @@
     X(SetField, A)                                                                                 \
     X(RefField, A)                                                                                 \
     X(LoadMe, N)                                                                                   \
+    X(AddLocal, L)         /* x = x + value: pops the value and adds it to local a in place */     \
+    X(AddGlobal, G)                                                                                \
     X(Add, N)                                                                                      \
     X(Sub, N)                                                                                      \
     X(Mul, N)                                                                                      \

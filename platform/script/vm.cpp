@@ -1287,6 +1287,37 @@ void Vm::execute(size_t entryDepth)
                     m_sp->pvarVal = &derefMut(f->me->fields()[in.a]);
                     ++m_sp;
                     VBS_NEXT;
+                L_AddLocal:
+                L_AddGlobal: {
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
+                    VARIANT &dst = in.op == OpCode::AddLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
+                    if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
+                        long long r = VBS_INT_OF(dst) + VBS_INT_OF(v);
+                        if (dst.vt == VT_I2 && v.vt == VT_I2 && r >= -32768 && r <= 32767) {
+                            dst.iVal = static_cast<SHORT>(r);
+                        } else if (r >= INT32_MIN && r <= INT32_MAX) {
+                            dst.vt = VT_I4;
+                            dst.lVal = static_cast<LONG>(r);
+                        } else {
+                            dst.vt = VT_R8;
+                            dst.dblVal = static_cast<double>(r);
+                        }
+                    } else if ((dst.vt == VT_R8 || VBS_FAST_INT(dst)) && (v.vt == VT_R8 || VBS_FAST_INT(v))) {
+                        double r = vbsNum(dst) + vbsNum(v);
+                        if (!std::isfinite(r))
+                            throwError(ErrOverflow);
+                        dst.vt = VT_R8;
+                        dst.dblVal = r;
+                    } else {
+                        ValueGuard guard(v);
+                        VARIANT r;
+                        r.vt = VT_EMPTY;
+                        opAdd(r, dst, v);
+                        letPopped(dst, r);
+                    }
+                    VBS_NEXT;
+                }
                 L_LoadMe:
                     m_sp->vt = VT_EMPTY;
                     setDispatch(*m_sp, f->me);

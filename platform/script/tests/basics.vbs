@@ -49,3 +49,20 @@ CheckT "date minus date", #1/3/2003# - #1/1/2003#, 2, "Double"
 CheckT "line continuation", 1 + _
     2, 3, "Integer"
 Dim a: a = 3: CheckT "colon separators", a, 3, "Integer"
+' Accumulation in place keeps the rules of +.
+Dim acc
+acc = 32767: acc = acc + 1
+CheckT "accumulate overflows to Long", acc, 32768, "Long"
+acc = 2147483647: acc = acc + 1
+CheckT "accumulate overflows to Double", acc, 2147483648, "Double"
+acc = "a": acc = acc + "b"
+CheckT "accumulate strings", acc, "ab", "String"
+acc = Null: acc = acc + 1
+CheckT "accumulate Null", IsNull(acc), True, "Boolean"
+acc = 1.5: acc = acc + 1
+CheckT "accumulate Double", acc, 2.5, "Double"
+Sub AddTo(ByRef target, amount)
+    target = target + amount
+End Sub
+acc = 1: AddTo acc, 2
+CheckT "accumulate through ByRef", acc, 3, "Integer"
