@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -285,4 +286,55 @@ TEST_F(UiTest, ContextHelpFollowsTheTableTheLockListAndThePromptContext)
     const std::vector<std::pair<UINT, std::uintptr_t>> expected = {
         {HELP_CONTEXTMENU, 0}, {HELP_WM_HELP, 500}, {HELP_CONTEXT, 77}};
     EXPECT_EQ(asked, expected);
+}
+
+TEST_F(UiTest, PopupMenusYesNoButtonsAndClassicColours)
+{
+    bool seen = false;
+    UINT defaultId = 0;   // 0: no default item
+    auto old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) {
+        seen = true;
+        defaultId = menu->defaultAction() ? AfxActionId(menu->defaultAction()) : 0;
+        return menu->actions().value(0);
+    });
+    CWnd owner;
+    EXPECT_EQ(extTrackPopupMenu2(17000, 1, &owner, QPoint(), TPM_RETURNCMD, 5), BOOL(57643));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(defaultId, 0u);   // item 5 of a five-item popup: no default
+    extTrackPopupMenu(17000, 3, &owner, QPoint(), TPM_RETURNCMD, true);
+    EXPECT_EQ(defaultId, 57664u);
+    AfxSetPopupMenuHook(old);
+
+    class Answer : public CHCDialogYesNo {
+    public:
+        Answer()
+        {
+            InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
+                "DIALOG 0 160 40\nCAPTION \"?\"\nPUSHBUTTON 6 7 20 40 14 \"\" \"Да\"\n"
+                "PUSHBUTTON 7 50 20 40 14 \"\" \"Нет\"\nLTEXT 20 7 7 100 8 \"\" \"Сохранить?\"\n")));
+        }
+    };
+    class Keeper : public CWnd {
+    public:
+        LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+        {
+            return m == WM_ZEM_KEEPCOLOURS ? LRESULT(WM_ZEM_KEEPCOLOURS) : CWnd::WindowProc(m, w, l);
+        }
+    };
+    CThemeHelper::SetAppThemed(FALSE);
+    Answer dlg;
+    Keeper keeper;
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(dlg.m_hWnd->palette().color(QPalette::Window), AfxColor(extGetBackColor()));
+        EXPECT_TRUE(dlg.m_hWnd->autoFillBackground());
+        qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(IDNO))->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDNO);
+    CThemeHelper::SetAppThemed(TRUE);
+    Answer themed;
+    QTimer::singleShot(0, [&] {
+        EXPECT_FALSE(themed.m_hWnd->autoFillBackground());
+        qobject_cast<QPushButton*>(themed.GetDlgItemWidget(IDYES))->click();
+    });
+    EXPECT_EQ(themed.DoModal(), IDYES);
 }
