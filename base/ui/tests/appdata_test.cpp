@@ -208,3 +208,34 @@ TEST_F(AppDataTest, RequestsToTheMainWindowAndTheBracket)
     app->EnableMap().Remove(&a);
 }
 
+
+namespace {
+int g_fontChanges = 0;
+class FontFrame : public CFrameWnd {
+public:
+    LRESULT OnSetting(WPARAM w, LPARAM) { if (w == 3) ++g_fontChanges; return 0; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(FontFrame, CFrameWnd)
+    ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSetting)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(AppDataTest, NewFontIsBroadcastToTheFramesOfOpenDocuments)
+{
+    CAppData app;
+    CDocTemplate withView(0, [] { return new CDocument; }, [] { return new FontFrame; }, [] { return new CView; });
+    CDocTemplate withoutView(0, [] { return new CDocument; }, [] { return new FontFrame; }, nullptr);
+    app.AddTemplate(&withView);
+    app.AddTemplate(&withoutView);
+    withView.OpenDocumentFile(QString(), FALSE);
+    withView.OpenDocumentFile(QString(), FALSE);
+    withoutView.OpenDocumentFile(QString(), FALSE);   // no view: skipped
+    g_fontChanges = 0;
+    LOGFONT lf = AfxLogFontFromFont(QApplication::font());
+    app.SetUIFont(lf);
+    EXPECT_EQ(g_fontChanges, 2);
+    app.RemoveTemplate(&withView);
+    app.SetUIFont(lf);
+    EXPECT_EQ(g_fontChanges, 2);
+}
