@@ -2,9 +2,12 @@
 #include "platform/script/runtime.h"
 
 #include "platform/com/classregistry.h"
+#include "platform/com/olepicture.h"
 #include "platform/script/engine.h"
 #include "platform/script/objects.h"
 #include "platform/script/regexp.h"
+
+#include <QFile>
 
 namespace vbs::rt {
 
@@ -120,6 +123,30 @@ void fnInputBox(Vm &vm, VARIANT *args, int argc, VARIANT &r)
         setStr(r, text);
 }
 
+void fnLoadPicture(Vm &, VARIANT *args, int argc, VARIANT &r)
+{
+    // LoadPicture() or LoadPicture("") gives an empty picture, as the classic function does.
+    QString path = given(args, argc, 0) ? toStr(args[0]) : QString();
+    QByteArray data;
+    if (!path.isEmpty()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throwError(53);   // File not found
+        data = f.readAll();
+    }
+    IDispatch *pic = nullptr;
+    if (data.isEmpty()) {
+        auto *empty = new CStdPicture();
+        pic = empty->GetIDispatch(true);
+        empty->ExternalRelease();
+    } else if (FAILED(OleLoadPictureFromBytes(data, IID_IDispatch, reinterpret_cast<void **>(&pic))) || !pic) {
+        throwError(481);      // Invalid picture
+    }
+    vclear(r);
+    r.vt = VT_DISPATCH;
+    r.pdispVal = pic;
+}
+
 } // namespace
 
 const Builtin kMiscBuiltins[] = {
@@ -129,7 +156,7 @@ const Builtin kMiscBuiltins[] = {
     {"ScriptEngine", fnScriptEngine, 0, 0}, {"ScriptEngineMajorVersion", fnMajor, 0, 0},
     {"ScriptEngineMinorVersion", fnMinor, 0, 0}, {"ScriptEngineBuildVersion", fnBuild, 0, 0},
     {"GetLocale", fnGetLocale, 0, 0}, {"SetLocale", fnSetLocale, 0, 1}, {"MsgBox", fnMsgBox, 1, 5},
-    {"InputBox", fnInputBox, 1, 7},
+    {"InputBox", fnInputBox, 1, 7}, {"LoadPicture", fnLoadPicture, 0, 1},
 };
 const int kMiscBuiltinCount = sizeof(kMiscBuiltins) / sizeof(kMiscBuiltins[0]);
 

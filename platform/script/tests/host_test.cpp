@@ -7,7 +7,9 @@
 #include "platform/script/engine.h"
 #include "platform/script/value.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vbs;
@@ -221,4 +223,27 @@ TEST(Host, DisassemblyShowsEveryInstructionWithItsPosition)
     EXPECT_TRUE(text.contains(QStringLiteral("[2:7] LoadLocal a"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Add"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("StoreLocal F"))) << text.toStdString();
+}
+
+TEST(Host, LoadPictureReadsAFileIntoAPictureObject)
+{
+    // A 1x1 PNG made here.
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
+        0x89, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00,
+        0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE,
+        0x42, 0x60, 0x82};
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("p.png"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char *>(png), sizeof png);
+    f.close();
+    Engine e;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Set p = LoadPicture(\"%1\")\nt = p.Type\n").arg(path)));
+    EXPECT_EQ(eval(e, QStringLiteral("t")), QStringLiteral("1"));
+    ScriptError err;
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("Set q = LoadPicture(\"%1/none.png\")").arg(dir.path()), 0, 1, &err));
+    EXPECT_EQ(err.number, 53);
 }
