@@ -23,6 +23,24 @@ QByteArray QStringToAnsi(const QString& text)
         return QByteArray();
     QStringEncoder encoder(kCodePage);
     QByteArray out = encoder.encode(text);
+    // ICU marks a character the code page lacks with SUB (0x1A); the formats expect '?'.
+    if (!out.contains('\x1A'))
+        return out;
+    if (!text.contains(QChar(0x1A)))
+        return out.replace('\x1A', '?');
+    out.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString one = text.mid(i, n);
+        i += n - 1;
+        if (one == QChar(0x1A)) {
+            out += '\x1A';
+            continue;
+        }
+        QStringEncoder single(kCodePage);
+        const QByteArray b = single.encode(one);
+        out += (b == "\x1A") ? QByteArray("?") : b;
+    }
     return out;
 }
 

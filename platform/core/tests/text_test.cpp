@@ -99,6 +99,8 @@ TEST(Ansi, Windows1251BothWays)
     EXPECT_TRUE(IsAnsiRepresentable(text));
     EXPECT_FALSE(IsAnsiRepresentable(QStringLiteral("中")));
     EXPECT_EQ(QStringToAnsi(QStringLiteral("a中b")).size(), 3);
+    EXPECT_EQ(QStringToAnsi(QStringLiteral("a中b😀")), QByteArray("a?b?"));
+    EXPECT_EQ(QStringToAnsi(QString(QChar(0x1A)) + QStringLiteral("中")), QByteArray("\x1A?"));
 }
 
 } // namespace
