@@ -464,8 +464,7 @@ void Compiler::compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls)
 
 Function *Compiler::compileProgram(Program &prog)
 {
-    if (prog.optionExplicit)
-        m_vm.optionExplicit = true;
+    m_mod.optionExplicit = m_mod.optionExplicit || prog.optionExplicit;
     declareGlobals(prog.body, true);
     // Procedures and classes first, so that every name of the module is known.
     for (auto &sp : prog.body) {

@@ -89,6 +89,7 @@ struct Module {
     std::vector<std::unique_ptr<Function>> functions;
     std::vector<std::unique_ptr<ClassInfo>> classes;
     Function *main = nullptr;
+    bool optionExplicit = false;    // Option Explicit of this text
     ~Module();
 };
 

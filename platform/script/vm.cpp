@@ -483,7 +483,7 @@ VARIANT *Vm::varAddr(int storage, int index)
     default: {
         GlobalSlot &g = m_globals[index];
         if (g.kind == GlobalKind::Unknown) {
-            if (optionExplicit)
+            if (optionExplicit())
                 throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
             g.kind = GlobalKind::Var;
         }
@@ -560,7 +560,7 @@ void Vm::callGlobal(int slot, int argc)
             return;
         }
         if (argc == 0) {
-            if (optionExplicit)
+            if (optionExplicit())
                 throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
             m_sp->vt = VT_EMPTY;
             ++m_sp;
@@ -594,7 +594,7 @@ void Vm::loadGlobal(int slot, VARIANT *)
             loadGlobal(slot, nullptr);
             return;
         }
-        if (optionExplicit)
+        if (optionExplicit())
             throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
         m_sp->vt = VT_EMPTY;
         ++m_sp;
@@ -619,7 +619,7 @@ void Vm::storeGlobal(int slot, VARIANT &value, bool isSet)
             storeGlobal(slot, value, isSet);
             return;
         }
-        if (optionExplicit)
+        if (optionExplicit())
             throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
         g.kind = GlobalKind::Var;
         storeGlobal(slot, value, isSet);
@@ -1251,7 +1251,7 @@ void Vm::execute(size_t entryDepth)
                 L_RefGlobal: {
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
-                        if (optionExplicit)
+                        if (optionExplicit())
                             throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
                         g.kind = GlobalKind::Var;
                     }
@@ -1725,6 +1725,7 @@ void Vm::evalText(const QString &text, VARIANT &result, bool useCallerScope)
         caller = nullptr;
     auto mod = std::make_unique<Module>();
     mod->text = text;
+    mod->optionExplicit = optionExplicit();   // code made at run time follows its caller
     Module &m = *mod;
     m_modules.push_back(std::move(mod));
     Parser parser(m.text, 1);
@@ -1766,6 +1767,7 @@ void Vm::executeText(const QString &text, bool global)
         caller = nullptr;
     auto mod = std::make_unique<Module>();
     mod->text = text;
+    mod->optionExplicit = optionExplicit();
     Module &m = *mod;
     m_modules.push_back(std::move(mod));
     Parser parser(m.text, 1);

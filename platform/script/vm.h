@@ -102,7 +102,8 @@ public:
     GlobalSlot &global(int i) { return m_globals[i]; }
     int globalCount() const { return static_cast<int>(m_globals.size()); }
     void addNamedItem(const QString &name, IDispatch *obj, bool globalMembers);
-    bool optionExplicit = false;
+    // Option Explicit of the code that runs now (each text has its own).
+    bool optionExplicit() const { return !m_frames.empty() && m_frames.back().fn->module->optionExplicit; }
 
     // ---- calls from native code into script ----
     void callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int argc, VARIANT *result);

@@ -125,3 +125,15 @@ TEST(Engine, RunawayRecursionAndHugeCallsStopWithOutOfStackSpace)
     ASSERT_TRUE(e.evaluate(QStringLiteral("n"), &v));
     EXPECT_EQ(v.lVal, 4999);
 }
+
+TEST(Engine, OptionExplicitBelongsToItsText)
+{
+    Engine e;
+    ScriptError err;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Option Explicit\nDim a\nSub Strict()\n  undeclared = 1\nEnd Sub\n")));
+    // Another text without Option Explicit may still make variables by assigning them.
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("loose = 5\n"), 0, 1, &err)) << err.description.toStdString();
+    EXPECT_FALSE(e.call(QStringLiteral("Strict"), nullptr, 0, nullptr, &err));
+    EXPECT_EQ(err.number, ErrVariableUndefined);
+    EXPECT_EQ(err.line, 4);
+}
