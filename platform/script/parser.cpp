@@ -1022,6 +1022,9 @@ ExprPtr Parser::parsePostfix(bool statementHead)
     ExprPtr e = parsePrimary();
     while (true) {
         if (isTok(Tok::Dot)) {
+            // Inside With, "Echo .Count" passes the With object's member as an argument.
+            if (statementHead && cur().spaceBefore && m_withDepth > 0)
+                break;
             Pos p = pos();
             next();
             auto m = std::make_unique<Expr>(ExprKind::Member, p);

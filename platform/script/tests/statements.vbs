@@ -141,6 +141,14 @@ With b
     CheckT "With member", .Width, 3, "Integer"
 End With
 CheckT "nested With", b.Inner.Width, 4, "Integer"
+Sub Store(target, value)
+    target = value
+End Sub
+Dim got
+With b
+    Store got, .Width       ' a With member as an argument of a call statement
+End With
+CheckT "With member as argument", got, 3, "Integer"
 
 ' Arrays.
 Dim fixed(2), grid(1, 2), dyn()
