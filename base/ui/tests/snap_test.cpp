@@ -338,3 +338,39 @@ TEST_F(UiTest, PopupMenusYesNoButtonsAndClassicColours)
     });
     EXPECT_EQ(themed.DoModal(), IDYES);
 }
+
+TEST_F(UiTest, ToolTipsComeFromTheSecondLineOfTheControlsString)
+{
+    class Tips : public CHCDialog {
+    public:
+        Tips()
+        {
+            m_bToolTips = true;
+            InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
+                "DIALOG 0 120 40\nPUSHBUTTON 57600 7 7 50 14 \"\" \"+\"\nPUSHBUTTON 3 60 7 50 14 \"\" \"?\"\n")));
+        }
+    };
+    Tips dlg;
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(dlg.GetDlgItemWidget(57600)->toolTip(), QStringLiteral("Создать"));
+        EXPECT_TRUE(dlg.GetDlgItemWidget(3)->toolTip().isEmpty());
+        dlg.EndDialog(IDOK);
+    });
+    dlg.DoModal();
+
+    // The file dialog's extra check box comes from its template, in the library's language.
+    CFileDialogExWithFullPath files(TRUE);
+    QTimer::singleShot(0, [] {
+        QWidget* d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        QCheckBox* box = nullptr;
+        for (QCheckBox* b : d->findChildren<QCheckBox*>())
+            if (b->property("zemCtrlId").toInt() == 11039)
+                box = b;
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("&Сохранить полный путь к файлу"));
+        SavePicture(d, QStringLiteral("filedialog"));
+        qobject_cast<QDialog*>(d)->reject();
+    });
+    EXPECT_EQ(files.DoModal(), IDCANCEL);
+}
