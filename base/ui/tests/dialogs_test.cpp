@@ -485,3 +485,37 @@ TEST_F(ZdtTest, TypedNameStaysAndProblemsAreReportedInTheOpenDialog)
     EXPECT_EQ(CSelectZDTDialog::MakeDatabasePath(QStringLiteral("/d/"), QStringLiteral("book")),
               CSelectZDTDialog::MakeDatabasePath(QStringLiteral("/d"), QStringLiteral("book")));
 }
+
+TEST_F(DialogsTest, DialogsInTheOtherLanguages)
+{
+    for (const char* lang : {"ukr", "eng"}) {
+        ASSERT_TRUE(LoadUiLibraries(lang));
+        const QString suffix = QLatin1Char('-') + QLatin1String(lang);
+        CPatternDialog pattern;
+        whileModal([&] {
+            EXPECT_EQ(pattern.m_hWnd->windowTitle(),
+                      QLatin1String(lang) == QLatin1String("eng") ? QStringLiteral("Number format") : QStringLiteral("Формат чисел"));
+            SavePicture(pattern.m_hWnd, QStringLiteral("pattern") + suffix);
+            pattern.EndDialog(IDCANCEL);
+        });
+        pattern.DoModal();
+        CSelectZDTDialog zdt;
+        whileModal([&] {
+            SavePicture(zdt.m_hWnd, QStringLiteral("selectzdt") + suffix);
+            zdt.EndDialog(IDCANCEL);
+        });
+        zdt.DoModal();
+        CAboutBox about;
+        whileModal([&] {
+            SavePicture(about.m_hWnd, QStringLiteral("about") + suffix);
+            about.EndDialog(IDOK);
+        });
+        about.DoModal();
+        CWindowListDialog list;
+        whileModal([&] {
+            SavePicture(list.m_hWnd, QStringLiteral("windowlist") + suffix);
+            list.EndDialog(IDCANCEL);
+        });
+        list.DoModal();
+    }
+}
