@@ -117,7 +117,7 @@ HRESULT NativeObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *pa
         args = heap.data();
     }
     for (int i = 0; i < argc; ++i)
-        args[i] = deref(params->rgvarg[argc - 1 - i]);   // shallow: the caller keeps ownership
+        args[i] = params->rgvarg[argc - 1 - i];   // lent, references kept for out-arguments
     VARIANT res;
     res.vt = VT_EMPTY;
     try {

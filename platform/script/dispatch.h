@@ -59,7 +59,8 @@ public:
 
 protected:
     virtual const std::vector<Member> &memberTable() const = 0;
-    // args in source order, by-reference followed; throws ScriptException.
+    // args in source order, by-reference arguments as given (the value helpers follow them);
+    // throws ScriptException.
     virtual void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &result) = 0;
 };
 

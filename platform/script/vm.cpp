@@ -547,7 +547,7 @@ void Vm::callGlobal(int slot, int argc)
     case GlobalKind::HostMember: {
         VARIANT res;
         vinit(res);
-        invokeDispatch(g.host, g.dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res, false, g.name);
+        invokeDispatch(g.host, g.dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res, true, g.name);
         for (VARIANT *p = args; p < m_sp; ++p)
             vclear(*p);
         m_sp = args;
@@ -711,7 +711,8 @@ void Vm::memberGet(const Instr &in)
     VARIANT res;
     vinit(res);
     try {
-        invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, false, name);
+        // Variables go by reference, so that a method can write its out-arguments back.
+        invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, true, name);
     } catch (ScriptException &ex) {
         if (argc == 0 || ex.error.number != ErrWrongArgs)
             throw;

@@ -26,7 +26,7 @@ public:
 protected:
     const std::vector<Member> &memberTable() const override
     {
-        static const std::vector<Member> t = {{"Name", 0}, {"Total", 1}, {"Add", 2}, {"Items", 3}};
+        static const std::vector<Member> t = {{"Name", 0}, {"Total", 1}, {"Add", 2}, {"Items", 3}, {"GetTotal", 4}};
         return t;
     }
     void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &r) override
@@ -45,6 +45,14 @@ protected:
             expectArgs(argc, 1, 1);
             total += toDouble(args[0]);
             return;
+        case 4: {
+            // GetTotal out: writes the total into its by-reference argument.
+            expectArgs(argc, 1, 1);
+            if (args[0].vt != (VT_BYREF | VT_VARIANT))
+                throwError(ErrTypeMismatch);
+            setR8(*args[0].pvarVal, total);
+            return;
+        }
         case 3: {
             std::vector<COleVariant> items{COleVariant(QStringLiteral("a")), COleVariant(QStringLiteral("b"))};
             auto *list = new Items(std::move(items));
@@ -134,6 +142,10 @@ TEST(Host, NamedItemsAndGlobalMembers)
     EXPECT_EQ(eval(e, QStringLiteral("names")), QStringLiteral("ab"));
     EXPECT_EQ(eval(e, QStringLiteral("Book")), QStringLiteral("main"));   // default member
     EXPECT_EQ(eval(e, QStringLiteral("Book.Items.Count")), QStringLiteral("2"));
+    // A variable given to a host method goes by reference: the method fills it.
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim out\nBook.GetTotal out\nDim out2\nGetTotal out2\n")));
+    EXPECT_EQ(eval(e, QStringLiteral("out")), QStringLiteral("15"));
+    EXPECT_EQ(eval(e, QStringLiteral("out2")), QStringLiteral("15"));
     ledger->Release();
 }
 
