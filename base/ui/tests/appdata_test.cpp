@@ -1,6 +1,7 @@
 // The application state: options, the Windows menu, the enable bracket, requests to the main
 // window.
 #include "base/ui/appdata.h"
+#include "base/ui/charformat.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/docview.h"
 #include "uitest.h"
@@ -238,4 +239,32 @@ TEST_F(AppDataTest, NewFontIsBroadcastToTheFramesOfOpenDocuments)
     app.RemoveTemplate(&withView);
     app.SetUIFont(lf);
     EXPECT_EQ(g_fontChanges, 2);
+}
+
+TEST_F(AppDataTest, DefaultSheetFormatKeepsItsBytesInTheProfile)
+{
+    CCharFormat fresh;
+    EXPECT_EQ(fresh.dwMask, 0xE800000Fu);
+    EXPECT_EQ(fresh.yHeight, 160);
+    EXPECT_EQ(fresh.bCharSet, 204);
+    EXPECT_EQ(fresh.FaceName(), QStringLiteral("Arial"));
+
+    LOGFONT lf;
+    lf.lfHeight = -13;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = 1;
+    lf.lfCharSet = RUSSIAN_CHARSET;
+    lf.SetFaceName(QStringLiteral("Liberation Serif"));
+    CCharFormat cf;
+    cf.SetLogfont(lf, 96);
+    EXPECT_EQ(cf.yHeight, 195);   // 13 x 1440 / 96
+    EXPECT_EQ(cf.dwEffects, CCharFormat::CFE_BOLD | CCharFormat::CFE_ITALIC);
+
+    CAppData app;
+    app.SetDefaultSheetCharFormat(lf);
+    CAppData again;
+    EXPECT_EQ(again.GetDefaultSheetCharFormat().FaceName(), QStringLiteral("Liberation Serif"));
+    GetUserProfile().WriteProfileBinary(QStringLiteral("DefaultSheetFont"), QStringLiteral("Font"), QByteArray(91, 1));
+    CAppData wrongSize;
+    EXPECT_EQ(wrongSize.GetDefaultSheetCharFormat().FaceName(), QStringLiteral("Arial"));
 }

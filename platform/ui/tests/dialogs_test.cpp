@@ -175,3 +175,16 @@ TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
     EXPECT_EQ(AfxMessageBox(QStringLiteral("?"), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, 77), IDNO);
     AfxGetEnableMap().Remove(&frame);
 }
+
+TEST(WaitCursor, ShownWhileItLivesAndRestoredEarlyOnRequest)
+{
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        CWaitCursor wait;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        wait.Restore();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
