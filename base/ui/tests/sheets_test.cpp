@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/controls.h"
 #include "base/ui/hcsheet.h"
+#include "base/ui/inputdialog.h"
 #include "base/ui/menumanager.h"
 #include "base/ui/singleframe.h"
 #include "platform/core/profilestore.h"
@@ -252,4 +253,35 @@ TEST_F(SheetTest, MeterShowsInTheMainFramesStatusBarOnly)
     }
     EXPECT_TRUE(frame.m_hWnd->findChildren<QProgressBar*>().isEmpty());
     app.m_pMainWnd = nullptr;
+}
+
+TEST_F(SheetTest, DisabledFramesStayBehindTheModalDialog)
+{
+    CAppData* app = extGetAppData();
+    CSingleFrameWnd a, b;
+    ASSERT_TRUE(a.LoadFrame(0));
+    ASSERT_TRUE(b.LoadFrame(0));
+    a.m_hWnd->show();
+    b.m_hWnd->show();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(a.m_hWnd, &activate);
+    EXPECT_EQ(app->m_pActiveWnd, &a);
+
+    CInputDialog dlg;
+    bool bStayedInactive = false, aEnabledInside = true;
+    QTimer::singleShot(0, [&] {
+        aEnabledInside = a.m_hWnd->isEnabled();
+        QEvent again(QEvent::WindowActivate);
+        QApplication::sendEvent(b.m_hWnd, &again);   // a click on B while the dialog runs
+        bStayedInactive = app->m_pActiveWnd == &a;
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_FALSE(aEnabledInside);
+    EXPECT_TRUE(bStayedInactive);
+    QApplication::sendEvent(b.m_hWnd, &activate);   // enabled again: B may become active
+    EXPECT_EQ(app->m_pActiveWnd, &b);
+    a.DestroyWindow();
+    b.DestroyWindow();
+    EXPECT_EQ(app->m_pActiveWnd, nullptr);
 }
