@@ -1,0 +1,601 @@
+#include "platform/script/activescript.h"
+
+#include "platform/com/classregistry.h"
+#include "platform/com/comptr.h"
+#include "platform/com/typeinfo.h"
+#include "platform/script/engine.h"
+#include "platform/script/program.h"
+#include "platform/script/value.h"
+#include "platform/script/vm.h"
+
+#include <QHash>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+const CLSID CLSID_VBScript = {0xB54F3741, 0x5B07, 0x11CF, {0xA4, 0xB0, 0x00, 0xAA, 0x00, 0x4A, 0x55, 0xE8}};
+const IID IID_IActiveScript = {0xBB1A2AE1, 0xA4F9, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
+const IID IID_IActiveScriptParse = {0xBB1A2AE2, 0xA4F9, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
+const IID IID_IActiveScriptSite = {0xDB01A1E3, 0xA42B, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
+const IID IID_IActiveScriptSiteWindow = {0xD10F6761, 0x83E9, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
+const IID IID_IActiveScriptError = {0xEAE1BA61, 0xA4ED, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
+
+namespace {
+
+ScriptDialogs *g_dialogs = nullptr;
+
+// A one-count COM object over one interface.
+template <class I>
+class RefObject : public I {
+public:
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        ULONG n = --m_refs;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+
+protected:
+    virtual ~RefObject() = default;
+    std::atomic<ULONG> m_refs{1};
+};
+
+// The error the site receives: a copy of the engine's error with positions made zero-based.
+class ActiveScriptError final : public RefObject<IActiveScriptError> {
+public:
+    explicit ActiveScriptError(const vbs::ScriptError &e) : m_error(e) {}
+
+    HRESULT QueryInterface(REFIID iid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IActiveScriptError) {
+            *ppv = static_cast<IActiveScriptError *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT GetExceptionInfo(EXCEPINFO *ei) override
+    {
+        if (!ei)
+            return E_POINTER;
+        *ei = EXCEPINFO{};
+        ei->scode = static_cast<SCODE>(m_error.hresult());
+        QString source = m_error.source;
+        if (source.isEmpty())
+            source = m_error.compile ? QStringLiteral("VBScript compilation error")
+                                     : QStringLiteral("VBScript runtime error");
+        ei->bstrSource = SysAllocString(reinterpret_cast<LPCOLESTR>(source.utf16()));
+        ei->bstrDescription = SysAllocString(reinterpret_cast<LPCOLESTR>(m_error.description.utf16()));
+        return S_OK;
+    }
+    HRESULT GetSourcePosition(DWORD_PTR *context, ULONG *line, LONG *charPosition) override
+    {
+        if (context)
+            *context = static_cast<DWORD_PTR>(m_error.cookie);
+        if (line)
+            *line = m_error.line > 0 ? static_cast<ULONG>(m_error.line - 1) : 0;
+        if (charPosition)
+            *charPosition = m_error.column > 0 ? m_error.column - 1 : 0;
+        return S_OK;
+    }
+    HRESULT GetSourceLineText(BSTR *lineText) override
+    {
+        if (!lineText)
+            return E_POINTER;
+        *lineText = SysAllocString(reinterpret_cast<LPCOLESTR>(m_error.lineText.utf16()));
+        return S_OK;
+    }
+
+private:
+    vbs::ScriptError m_error;
+};
+
+class ScriptEngine;
+
+// Receives the events of one source item and runs its Item_Event procedures. The names of the
+// events come from the item's default source interface; a procedure is looked up when its
+// event fires, so handlers added later by another parse are found too.
+class EventSink final : public RefObject<IDispatch> {
+public:
+    EventSink(ScriptEngine *engine, QString prefix, IID iid, QHash<DISPID, QString> names)
+        : m_engine(engine), m_prefix(std::move(prefix)), m_iid(iid), m_names(std::move(names))
+    {
+    }
+    void detach() { m_engine = nullptr; }
+
+    HRESULT QueryInterface(REFIID iid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_iid) {
+            *ppv = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT GetTypeInfoCount(UINT *count) override
+    {
+        if (count)
+            *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **pp) override
+    {
+        if (pp)
+            *pp = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
+                   UINT *) override;
+
+private:
+    ScriptEngine *m_engine;
+    QString m_prefix;   // "Item_"
+    IID m_iid;
+    QHash<DISPID, QString> m_names;
+};
+
+class ScriptEngine final : public IActiveScript, public vbs::ScriptHost {
+public:
+    ScriptEngine() = default;
+
+    // ---- IUnknown ----
+    HRESULT QueryInterface(REFIID iid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IActiveScript)
+            *ppv = static_cast<IActiveScript *>(this);
+        else if (iid == IID_IActiveScriptParse)
+            *ppv = static_cast<IActiveScriptParse *>(&m_parse);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        ULONG n = --m_refs;
+        if (n == 0) {
+            Close();
+            delete this;
+        }
+        return n;
+    }
+
+    // ---- IActiveScript ----
+    HRESULT SetScriptSite(IActiveScriptSite *site) override
+    {
+        if (!site)
+            return E_POINTER;
+        if (m_state == SCRIPTSTATE_CLOSED)
+            return E_SCRIPT_UNEXPECTED;
+        if (m_site)
+            return E_SCRIPT_UNEXPECTED;   // a site is given once
+        m_site = ComPtr<IActiveScriptSite>(site);
+        ensureEngine();
+        setState(SCRIPTSTATE_INITIALIZED);
+        return S_OK;
+    }
+    HRESULT GetScriptSite(REFIID iid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (!m_site)
+            return S_FALSE;
+        return m_site->QueryInterface(iid, ppv);
+    }
+    HRESULT SetScriptState(SCRIPTSTATE state) override
+    {
+        if (m_state == SCRIPTSTATE_CLOSED)
+            return E_SCRIPT_UNEXPECTED;
+        switch (state) {
+        case SCRIPTSTATE_CLOSED:
+            return Close();
+        case SCRIPTSTATE_STARTED:
+        case SCRIPTSTATE_CONNECTED:
+        case SCRIPTSTATE_DISCONNECTED:
+        case SCRIPTSTATE_INITIALIZED:
+            if (!m_site || !m_engine)
+                return E_SCRIPT_UNEXPECTED;
+            fetchPendingItems();
+            if (state == SCRIPTSTATE_CONNECTED)
+                connectEvents();
+            else
+                disconnectEvents();
+            setState(state);
+            return S_OK;
+        default:
+            return E_INVALIDARG;
+        }
+    }
+    HRESULT GetScriptState(SCRIPTSTATE *state) override
+    {
+        if (!state)
+            return E_POINTER;
+        *state = m_state;
+        return S_OK;
+    }
+    HRESULT Close() override
+    {
+        if (m_state == SCRIPTSTATE_CLOSED)
+            return S_OK;
+        disconnectEvents();
+        m_engine.reset();
+        m_items.clear();
+        setState(SCRIPTSTATE_CLOSED);
+        m_site.reset();
+        return S_OK;
+    }
+    HRESULT AddNamedItem(LPCOLESTR name, DWORD flags) override
+    {
+        if (!name || !*name)
+            return E_INVALIDARG;
+        if (!m_engine)
+            return E_SCRIPT_UNEXPECTED;
+        Item item;
+        item.name = OleStrToQString(name);
+        item.flags = flags;
+        m_items.push_back(std::move(item));
+        return S_OK;
+    }
+    HRESULT GetScriptDispatch(LPCOLESTR itemName, IDispatch **dispatch) override
+    {
+        if (!dispatch)
+            return E_POINTER;
+        *dispatch = nullptr;
+        if (!m_engine)
+            return E_SCRIPT_UNEXPECTED;
+        if (itemName && *itemName && !findItem(OleStrToQString(itemName)))
+            return E_INVALIDARG;
+        fetchPendingItems();
+        *dispatch = m_engine->scriptDispatch();
+        return *dispatch ? S_OK : E_FAIL;
+    }
+    HRESULT InterruptScriptThread() override
+    {
+        if (!m_engine)
+            return E_SCRIPT_UNEXPECTED;
+        m_engine->interrupt();
+        return S_OK;
+    }
+
+    // ---- IActiveScriptParse ----
+    HRESULT InitNew()
+    {
+        if (m_state == SCRIPTSTATE_CLOSED)
+            return E_SCRIPT_UNEXPECTED;
+        ensureEngine();
+        return S_OK;
+    }
+    HRESULT ParseScriptText(LPCOLESTR code, LPCOLESTR itemName, DWORD_PTR cookie, ULONG startLine, DWORD flags,
+                            VARIANT *result, EXCEPINFO *excepInfo)
+    {
+        if (result)
+            VariantInit(result);
+        if (excepInfo)
+            *excepInfo = EXCEPINFO{};
+        if (!m_engine || !m_site)
+            return E_SCRIPT_UNEXPECTED;
+        if (itemName && *itemName && !findItem(OleStrToQString(itemName)))
+            return E_INVALIDARG;
+        fetchPendingItems();
+        const QString text = OleStrToQString(code);
+        vbs::ScriptError error;
+        bool ok;
+        m_site->OnEnterScript();
+        if (flags & SCRIPTTEXT_ISEXPRESSION) {
+            // The engine places expression errors in no text; give them this text's place.
+            m_exprCookie = cookie;
+            m_exprStartLine = static_cast<int>(startLine);
+            m_inExpression = true;
+            VARIANT value;
+            VariantInit(&value);
+            ok = m_engine->evaluate(text, &value, &error);
+            m_inExpression = false;
+            if (ok && result)
+                *result = value;
+            else
+                VariantClear(&value);
+        } else {
+            ok = m_engine->parseScriptText(text, static_cast<quint64>(cookie), static_cast<int>(startLine) + 1,
+                                           &error);
+        }
+        m_site->OnLeaveScript();
+        return ok ? S_OK : SCRIPT_E_REPORTED;
+    }
+
+    // ---- what the engine asks of its host ----
+    void onScriptError(const vbs::ScriptError &e) override
+    {
+        if (!m_site)
+            return;
+        vbs::ScriptError error = e;
+        if (m_inExpression) {
+            error.cookie = m_exprCookie;
+            error.line = (error.line > 0 ? error.line : 1) + m_exprStartLine;
+        }
+        auto *object = new ActiveScriptError(error);
+        m_site->OnScriptError(object);
+        object->Release();
+    }
+    int msgBox(const QString &prompt, int buttons, const QString &title) override
+    {
+        ModelessBracket bracket(this);
+        return g_dialogs ? g_dialogs->msgBox(bracket.window, prompt, buttons, title) : 1;
+    }
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText, bool *cancelled) override
+    {
+        ModelessBracket bracket(this);
+        if (g_dialogs)
+            return g_dialogs->inputBox(bracket.window, prompt, title, defaultText, cancelled);
+        if (cancelled)
+            *cancelled = true;
+        return {};
+    }
+
+    // Runs the handler of one event; the sink calls it. False when the script has no handler.
+    void runHandler(const QString &procedure, DISPPARAMS *params, VARIANT *result)
+    {
+        if (!m_engine || m_state != SCRIPTSTATE_CONNECTED)
+            return;
+        int slot = m_engine->vm().globalSlot(procedure, false);
+        if (slot < 0 || m_engine->vm().global(slot).kind != vbs::GlobalKind::Proc)
+            return;
+        int argc = params ? static_cast<int>(params->cArgs) : 0;
+        std::vector<VARIANT> args(static_cast<size_t>(argc));
+        for (int i = 0; i < argc; ++i)   // the firer's order is last first
+            args[static_cast<size_t>(i)] = params->rgvarg[argc - 1 - i];
+        // Keep the engine alive if the handler closes it.
+        ComPtr<IActiveScript> self(static_cast<IActiveScript *>(this));
+        if (m_site)
+            m_site->OnEnterScript();
+        m_engine->call(procedure, args.data(), argc, result);
+        if (m_site)
+            m_site->OnLeaveScript();
+    }
+
+private:
+    struct Parse final : IActiveScriptParse {
+        ScriptEngine *owner;
+        explicit Parse(ScriptEngine *o) : owner(o) {}
+        HRESULT QueryInterface(REFIID iid, void **ppv) override { return owner->QueryInterface(iid, ppv); }
+        ULONG AddRef() override { return owner->AddRef(); }
+        ULONG Release() override { return owner->Release(); }
+        HRESULT InitNew() override { return owner->InitNew(); }
+        HRESULT ParseScriptText(LPCOLESTR code, LPCOLESTR itemName, IUnknown *, LPCOLESTR, DWORD_PTR cookie,
+                                ULONG startLine, DWORD flags, VARIANT *result, EXCEPINFO *excepInfo) override
+        {
+            return owner->ParseScriptText(code, itemName, cookie, startLine, flags, result, excepInfo);
+        }
+    };
+
+    struct Item {
+        QString name;
+        DWORD flags = 0;
+        bool fetched = false;
+        ComPtr<IDispatch> object;
+        ComPtr<IConnectionPoint> point;
+        DWORD cookie = 0;
+        ComPtr<EventSink> sink;
+    };
+
+    // Disables the application's windows while the engine shows a dialog of its own.
+    struct ModelessBracket {
+        ComPtr<IActiveScriptSiteWindow> siteWindow;
+        HWND window = nullptr;
+        explicit ModelessBracket(ScriptEngine *engine)
+        {
+            if (engine->m_site &&
+                SUCCEEDED(engine->m_site->QueryInterface(IID_IActiveScriptSiteWindow,
+                                                         reinterpret_cast<void **>(siteWindow.put()))) &&
+                siteWindow) {
+                siteWindow->GetWindow(&window);
+                siteWindow->EnableModeless(FALSE);
+            }
+        }
+        ~ModelessBracket()
+        {
+            if (siteWindow)
+                siteWindow->EnableModeless(TRUE);
+        }
+    };
+
+    void ensureEngine()
+    {
+        if (!m_engine) {
+            m_engine = std::make_unique<vbs::Engine>();
+            m_engine->setHost(this);
+        }
+    }
+    void setState(SCRIPTSTATE state)
+    {
+        bool changed = m_state != state;
+        m_state = state;
+        if (changed && m_site)
+            m_site->OnStateChange(state);
+    }
+    Item *findItem(const QString &name)
+    {
+        for (Item &item : m_items)
+            if (item.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &item;
+        return nullptr;
+    }
+
+    // Asks the site for the objects of items added since the last time. An item the site does
+    // not give stays unknown to the script, which then reports its name as undefined where used.
+    void fetchPendingItems()
+    {
+        if (!m_site || !m_engine)
+            return;
+        for (Item &item : m_items) {
+            if (item.fetched)
+                continue;
+            item.fetched = true;
+            ComPtr<IUnknown> unknown;
+            if (FAILED(m_site->GetItemInfo(reinterpret_cast<LPCOLESTR>(item.name.utf16()), SCRIPTINFO_IUNKNOWN,
+                                           unknown.put(), nullptr)) ||
+                !unknown)
+                continue;
+            if (FAILED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(item.object.put()))) ||
+                !item.object)
+                continue;
+            unsigned flags = 0;
+            if (item.flags & SCRIPTITEM_ISVISIBLE)
+                flags |= vbs::ItemIsVisible;
+            if (item.flags & SCRIPTITEM_GLOBALMEMBERS)
+                flags |= vbs::ItemGlobalMembers;
+            m_engine->addNamedItem(item.name, item.object.get(), flags);
+        }
+    }
+
+    void connectEvents()
+    {
+        for (Item &item : m_items) {
+            if (!(item.flags & SCRIPTITEM_ISSOURCE) || !item.object || item.sink)
+                continue;
+            IID iid{};
+            QHash<DISPID, QString> names;
+            if (!defaultSource(item.object.get(), &iid, &names))
+                continue;
+            ComPtr<IConnectionPointContainer> container;
+            if (FAILED(item.object->QueryInterface(IID_IConnectionPointContainer,
+                                                   reinterpret_cast<void **>(container.put()))) ||
+                !container)
+                continue;
+            if (FAILED(container->FindConnectionPoint(iid, item.point.put())) || !item.point)
+                continue;
+            ComPtr<EventSink> sink;
+            sink.attach(new EventSink(this, item.name + u'_', iid, std::move(names)));
+            if (SUCCEEDED(item.point->Advise(static_cast<IDispatch *>(sink.get()), &item.cookie)))
+                item.sink = sink;
+            else {
+                sink->detach();
+                item.point.reset();
+            }
+        }
+    }
+    void disconnectEvents()
+    {
+        for (Item &item : m_items) {
+            if (!item.sink)
+                continue;
+            item.sink->detach();
+            item.point->Unadvise(item.cookie);
+            item.point.reset();
+            item.sink.reset();
+            item.cookie = 0;
+        }
+    }
+
+    // The default source interface of an object's class and the names of its events.
+    static bool defaultSource(IDispatch *object, IID *iid, QHash<DISPID, QString> *names)
+    {
+        ComPtr<IProvideClassInfo> provide;
+        if (FAILED(object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void **>(provide.put()))) ||
+            !provide)
+            return false;
+        ComPtr<ITypeInfo> classInfo;
+        if (FAILED(provide->GetClassInfo(classInfo.put())) || !classInfo)
+            return false;
+        TYPEATTR *attr = nullptr;
+        if (FAILED(classInfo->GetTypeAttr(&attr)) || !attr)
+            return false;
+        const UINT implCount = attr->cImplTypes;
+        classInfo->ReleaseTypeAttr(attr);
+        for (UINT i = 0; i < implCount; ++i) {
+            INT implFlags = 0;
+            if (FAILED(classInfo->GetImplTypeFlags(i, &implFlags)))
+                continue;
+            if ((implFlags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) !=
+                (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE))
+                continue;
+            HREFTYPE ref = 0;
+            ComPtr<ITypeInfo> events;
+            if (FAILED(classInfo->GetRefTypeOfImplType(i, &ref)) || FAILED(classInfo->GetRefTypeInfo(ref, events.put())) ||
+                !events)
+                return false;
+            TYPEATTR *eventsAttr = nullptr;
+            if (FAILED(events->GetTypeAttr(&eventsAttr)) || !eventsAttr)
+                return false;
+            *iid = eventsAttr->guid;
+            for (UINT f = 0; f < eventsAttr->cFuncs; ++f) {
+                FUNCDESC *fd = nullptr;
+                if (FAILED(events->GetFuncDesc(f, &fd)) || !fd)
+                    continue;
+                BSTR name = nullptr;
+                UINT got = 0;
+                if (SUCCEEDED(events->GetNames(fd->memid, &name, 1, &got)) && got == 1)
+                    names->insert(fd->memid, OleStrToQString(name));
+                SysFreeString(name);
+                events->ReleaseFuncDesc(fd);
+            }
+            events->ReleaseTypeAttr(eventsAttr);
+            return true;
+        }
+        return false;
+    }
+
+    std::atomic<ULONG> m_refs{1};
+    Parse m_parse{this};
+    ComPtr<IActiveScriptSite> m_site;
+    std::unique_ptr<vbs::Engine> m_engine;
+    std::vector<Item> m_items;
+    SCRIPTSTATE m_state = SCRIPTSTATE_UNINITIALIZED;
+    bool m_inExpression = false;
+    DWORD_PTR m_exprCookie = 0;
+    int m_exprStartLine = 0;
+};
+
+HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *result, EXCEPINFO *, UINT *)
+{
+    if (result)
+        VariantInit(result);
+    auto it = m_names.constFind(id);
+    if (!m_engine || it == m_names.constEnd())
+        return S_OK;   // an event the script does not handle is no error for the firer
+    ComPtr<IDispatch> self(static_cast<IDispatch *>(this));
+    m_engine->runHandler(m_prefix + it.value(), params, result);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT CreateScriptEngine(IActiveScript **engine)
+{
+    if (!engine)
+        return E_POINTER;
+    *engine = new ScriptEngine;
+    return S_OK;
+}
+
+void RegisterScriptEngineClass()
+{
+    CoRegisterClass(CLSID_VBScript, QStringLiteral("VBScript"), QString(), [](REFIID iid, void **ppv) {
+        IActiveScript *engine = nullptr;
+        CreateScriptEngine(&engine);
+        HRESULT hr = engine->QueryInterface(iid, ppv);
+        engine->Release();
+        return hr;
+    });
+}
+
+ScriptDialogs *SetScriptDialogs(ScriptDialogs *dialogs)
+{
+    ScriptDialogs *previous = g_dialogs;
+    g_dialogs = dialogs;
+    return previous;
+}
