@@ -79,6 +79,14 @@ QString StorePath(const QString& folder)
     return folder + QLatin1Char('/') + parts.join(QLatin1Char('/')) + QStringLiteral(".ini");
 }
 
+// QSettings keeps its first error for good; a write after a failed one starts from a fresh
+// object so that it reports its own outcome, not the old failure.
+void FreshAfterError(std::unique_ptr<QSettings>& settings, const QString& path)
+{
+    if (settings->status() != QSettings::NoError)
+        settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
 } // namespace
 
 CProfileStore::CProfileStore(const QString& iniPath)
@@ -191,6 +199,7 @@ bool CProfileStore::WriteProfileString(const QString& section, const QString& en
 {
     if (entry.isEmpty())
         return false;
+    FreshAfterError(m_settings, m_path);
     m_settings->setValue(KeyOf(section, entry), value);
     return Commit();
 }
@@ -205,6 +214,7 @@ bool CProfileStore::WriteProfileBinary(const QString& section, const QString& en
 {
     if (entry.isEmpty())
         return false;
+    FreshAfterError(m_settings, m_path);
     m_settings->setValue(KeyOf(section, entry), data);
     return Commit();
 }
@@ -213,6 +223,7 @@ bool CProfileStore::DeleteEntry(const QString& section, const QString& entry)
 {
     if (entry.isEmpty())
         return false;
+    FreshAfterError(m_settings, m_path);
     m_settings->remove(KeyOf(section, entry));
     return Commit();
 }
@@ -222,6 +233,7 @@ bool CProfileStore::DeleteSection(const QString& section)
     const QString s = NormaliseSection(section);
     if (s.isEmpty())
         return false; // never the whole file
+    FreshAfterError(m_settings, m_path);
     m_settings->remove(s);
     return Commit();
 }

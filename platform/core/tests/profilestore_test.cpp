@@ -122,6 +122,11 @@ TEST_F(ProfileStoreTest, AFileThatCannotBeWrittenReportsFailure)
     CProfileStore s(Path("blocker/p.ini"));
     EXPECT_FALSE(s.WriteProfileString("S", "E", "v"));
     EXPECT_FALSE(s.WriteProfileBinary("S", "E", "v"));
+
+    // Once the obstacle is gone, writes succeed again and say so.
+    ASSERT_TRUE(QFile::remove(Path("blocker")));
+    EXPECT_TRUE(s.WriteProfileString("S", "E", "w"));
+    EXPECT_EQ(CProfileStore(Path("blocker/p.ini")).GetProfileString("S", "E"), "w");
 }
 
 TEST_F(ProfileStoreTest, UserAndMachineStoresLiveUnderTheirFolders)
