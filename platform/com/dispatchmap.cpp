@@ -7,6 +7,7 @@
 #include "platform/com/automationobject.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/oleexception.h"
+#include "platform/core/safearray.h"
 
 VARIANT DispRef(VARIANT* target)
 {
@@ -116,10 +117,24 @@ HRESULT writeBack(VARIANT* ref, const VARIANT& value)
     COleVariant converted;
     HRESULT hr = VariantChangeType(&converted, &value, 0, base);
     if (FAILED(hr)) return hr;
+    if (base & VT_ARRAY) {
+        // The caller's array variable gets the array the member left; its old array goes.
+        if (*ref->pparray) SafeArrayDestroy(*ref->pparray);
+        *ref->pparray = converted.parray;
+        converted.vt = VT_EMPTY;
+        return S_OK;
+    }
     switch (base) {
     case VT_I2: *ref->piVal = converted.iVal; break;
     case VT_I4: *ref->plVal = converted.lVal; break;
     case VT_UI1: *ref->pbVal = converted.bVal; break;
+    case VT_I1: *ref->pcVal = converted.cVal; break;
+    case VT_UI2: *ref->puiVal = converted.uiVal; break;
+    case VT_UI4: *ref->pulVal = converted.ulVal; break;
+    case VT_I8: *ref->pllVal = converted.llVal; break;
+    case VT_UI8: *ref->pullVal = converted.ullVal; break;
+    case VT_INT: *ref->pintVal = converted.intVal; break;
+    case VT_UINT: *ref->puintVal = converted.uintVal; break;
     case VT_R4: *ref->pfltVal = converted.fltVal; break;
     case VT_R8: *ref->pdblVal = converted.dblVal; break;
     case VT_CY: *ref->pcyVal = converted.cyVal; break;
@@ -245,6 +260,10 @@ HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID rii
     for (size_t k = 0; k < n; ++k) {
         VARIANT* s = src[k];
         const VARTYPE vt = declaredVt(k);
+        if (s && (s->vt & VT_BYREF) && !s->byref) {   // a reference to nothing
+            if (argErr) *argErr = srcIndex[k];
+            return E_INVALIDARG;
+        }
         if (isMissing(s)) {
             if (k < n - optional) {
                 if (argErr) *argErr = s ? srcIndex[k] : 0;

@@ -240,6 +240,41 @@ TEST_F(DispatchFixture, ByReferenceArgumentsAreWrittenBack)
     EXPECT_EQ(x.lVal, 1);
 }
 
+TEST_F(DispatchFixture, ByReferenceArraysAndWideIntegersComeBack)
+{
+    // Typed references of every kind a host may pass: the call succeeds and the values cross.
+    SAFEARRAY* three = SafeArrayCreateVector(VT_VARIANT, 1, 3);
+    VARIANT refArr;
+    VariantInit(&refArr);
+    refArr.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+    refArr.pparray = &three;
+    COleVariant two;
+    two.vt = VT_ARRAY | VT_VARIANT;
+    two.parray = SafeArrayCreateVector(VT_VARIANT, 0, 2);
+    ASSERT_EQ(invoke(d, 31, DISPATCH_METHOD, {refArr, DispRef(&two)}).hr, S_OK);
+    EXPECT_EQ(SafeArrayElementCount(three), 2u);
+    EXPECT_EQ(SafeArrayElementCount(two.parray), 3u);
+    SafeArrayDestroy(three);
+
+    LONGLONG big = 5;
+    VARIANT ref8;
+    VariantInit(&ref8);
+    ref8.vt = VT_BYREF | VT_I8;
+    ref8.pllVal = &big;
+    COleVariant seven(LONG(7));
+    ASSERT_EQ(invoke(d, 31, DISPATCH_METHOD, {ref8, DispRef(&seven)}).hr, S_OK);
+    EXPECT_EQ(big, 7);
+    EXPECT_EQ(seven.vt, VT_I8);
+
+    // A reference to nothing is refused before the member runs.
+    VARIANT dangling;
+    VariantInit(&dangling);
+    dangling.vt = VT_BYREF | VT_VARIANT;
+    CallResult r = invoke(d, 31, DISPATCH_METHOD, {i4(1), dangling});
+    EXPECT_EQ(r.hr, E_INVALIDARG);
+    EXPECT_EQ(r.argErr, 0u);
+}
+
 TEST_F(DispatchFixture, ArrayArgumentsArriveWhole)
 {
     COleVariant arr;
