@@ -538,6 +538,9 @@ const CRuntimeClass* CArchive::readClassAfterTag(WORD wTag, DWORD tag, const CRu
             throw CArchiveException(CArchiveException::badClass, QStringLiteral("class name of %1 bytes").arg(length));
         char name[kMaxClassName + 1] = {};
         EnsureRead(name, length);
+        // A zero inside the name would make it match a shorter registered name.
+        if (std::strlen(name) != length)
+            throw CArchiveException(CArchiveException::badClass, QStringLiteral("class name with a zero byte"));
         pClass = CRuntimeClass::FromName(name);
         if (!pClass || !pClass->m_pfnCreateObject)
             throw CArchiveException(CArchiveException::badClass, QString::fromLatin1(name, length));

@@ -233,6 +233,8 @@ TEST(Archive, RefusesDamagedInputWithAClearCause)
         {"absurd byte count", hex("ffff" "ffffff7f" "0102"), CArchiveException::badIndex, 2},
         {"unknown class", hex("ffff0600" "0700") + QByteArray("CNobody"), CArchiveException::badClass, 0},
         {"empty class name", hex("ffff0600" "0000"), CArchiveException::badClass, 0},
+        {"class name with a zero inside", hex("ffff0600" "0e00") + QByteArray("CZemTestItem\0x", 14) + hex("01000000"),
+         CArchiveException::badClass, 0},
         {"class name too long", hex("ffff0600" "ff00") + QByteArray(255, 'C'), CArchiveException::badClass, 0},
         {"other schema", hex("ffff0700") + hex("0c00") + QByteArray("CZemTestItem") + hex("01000000"), CArchiveException::badSchema, 0},
         {"reference before any object", hex("0500"), CArchiveException::badIndex, 0},
