@@ -188,9 +188,12 @@ HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID rii
 
     // obj.Items(2) where Items takes no parameters and gives an object: the arguments go to that
     // object's default member (reading or writing it), as scripts expect of a collection reached
-    // through a property.
+    // through a property. A method is never called for this: its arguments are its own, and
+    // running it (an Add that makes an element, say) to reach another member would be a side
+    // effect the caller did not ask for.
     const UINT valueArgs = put ? 1 : 0;
-    if (m->params.empty() && m->get && m->resultVt == VT_DISPATCH && dp->cArgs > valueArgs) {
+    if (m->kind == DispMember::Property && m->params.empty() && m->get && m->resultVt == VT_DISPATCH
+        && dp->cArgs > valueArgs) {
         DISPPARAMS noArgs{nullptr, nullptr, 0, 0};
         COleVariant inner;
         HRESULT hr = Invoke(object, dispid, riid, DISPATCH_PROPERTYGET, &noArgs, &inner, ei, argErr);

@@ -56,7 +56,8 @@ public:
                 .readOnly(u"Item", 8, &CTestBook::Item, {u"Index"})
                 .alias(u"_Item", DISPID_VALUE, 8)
                 .readOnly(u"_NewEnum", DISPID_NEWENUM, &CTestBook::NewEnum)
-                .readOnly(u"Self", 35, &CTestBook::Self);
+                .readOnly(u"Self", 35, &CTestBook::Self)
+                .method(u"Spawn", 36, &CTestBook::Spawn);
             return m;
         }();
         return map;
@@ -103,6 +104,7 @@ public:
         return m_font.GetIDispatch(true);
     }
     IDispatch* Self() { return m_grid.GetIDispatch(true); }
+    IDispatch* Spawn() { ++m_spawned; return m_grid.GetIDispatch(true); }
     IUnknown* NewEnum()
     {
         return CreateVariantEnumerator({COleVariant(LONG(1)), COleVariant(LONG(2))});
@@ -110,6 +112,7 @@ public:
 
     bool m_visible = false;
     std::vector<LONG> m_given;
+    int m_spawned = 0;
     QHash<LONG, QString> m_cells;
     CStdFont m_font;   // lives with the book in these tests
     CTestCells m_grid;
@@ -358,6 +361,9 @@ TEST_F(DispatchFixture, ArgumentsOfAnObjectPropertyGoToItsDefaultMember)
     // Without index arguments a write is a write of the read-only property itself.
     EXPECT_EQ(invoke(d, 35, DISPATCH_PROPERTYPUT, {x}, {put}).errorNumber, CTL_E_SETNOTSUPPORTED);
     EXPECT_EQ(book->m_grid.RefCount(), 1u);   // the intermediate reference was given back
+    // A method that gives an object is not run to reach its default member.
+    EXPECT_EQ(invoke(d, 36, DISPATCH_METHOD, {i4(3)}).hr, DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(book->m_spawned, 0);
 }
 
 TEST_F(DispatchFixture, ReferenceCountingAndInterfaces)
