@@ -143,7 +143,7 @@ COleDateTime COleDateTime::FromQDateTime(const QDateTime& value)
     }
     if (t.msec() >= 500)
         dt = LinearToDate(DateToLinear(dt) + 1.0 / 86400.0);
-    result.m_dt = dt;
+    result = dt; // the rounded second may lie past the last day
     return result;
 }
 

@@ -64,6 +64,9 @@ TEST(COleDateTime, RefusesImpossibleDatesAndValuesOutOfRange)
     EXPECT_EQ(d.SetDate(99, 12, 31), 1);
     EXPECT_EQ(COleDateTime(MAX_DATE + 1).GetStatus(), COleDateTime::invalid);
     EXPECT_EQ(COleDateTime(MIN_DATE - 1).GetStatus(), COleDateTime::invalid);
+    // The last second of the range rounded up leaves the range: invalid, not a valid date without parts.
+    EXPECT_EQ(COleDateTime::FromQDateTime(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 700))).GetStatus(),
+              COleDateTime::invalid);
     EXPECT_EQ(d.SetTime(6, 0, 0), 0);
     EXPECT_EQ(d.m_dt, 0.25);
 }
