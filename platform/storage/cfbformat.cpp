@@ -17,6 +17,10 @@ constexpr uint32_t kMiniSector = 64;
 constexpr uint32_t kDirEntry = 128;
 constexpr int kHeaderDifat = 109;
 constexpr int kMaxNameUnits = 31;
+// Storages nested deeper than this are refused: the tree is freed, copied and
+// written by recursion, and a crafted directory of a few megabytes could nest
+// deep enough to overflow the stack. No real document comes near it.
+constexpr int kMaxDepth = 1024;
 
 constexpr uint8_t kTypeUnused = 0;
 constexpr uint8_t kTypeStorage = 1;
@@ -264,10 +268,15 @@ bool Parser::buildTree(NodePtr& root) {
     root->created = entries_[0].created;
     root->modified = entries_[0].modified;
 
-    // Work list of (storage node, index of the top of its sibling tree).
-    std::vector<std::pair<Node*, uint32_t>> storages{{root.get(), entries_[0].child}};
+    // Work list of storages: node, index of the top of its sibling tree, depth.
+    struct Pending {
+        Node* node;
+        uint32_t top;
+        int depth;
+    };
+    std::vector<Pending> storages{{root.get(), entries_[0].child, 0}};
     while (!storages.empty()) {
-        auto [parent, top] = storages.back();
+        const auto [parent, top, depth] = storages.back();
         storages.pop_back();
         std::vector<uint32_t> pending;
         if (top != kNoStream) pending.push_back(top);
@@ -287,7 +296,8 @@ bool Parser::buildTree(NodePtr& root) {
             node->created = e.created;
             node->modified = e.modified;
             if (node->isStorage) {
-                if (e.child != kNoStream) storages.emplace_back(node.get(), e.child);
+                if (depth + 1 > kMaxDepth) return fail(ParseError::Corrupt);
+                if (e.child != kNoStream) storages.push_back({node.get(), e.child, depth + 1});
             } else if (!readStream(e, node->data)) {
                 return false;
             }

@@ -55,6 +55,14 @@ uint32_t u32(const QByteArray& img, qsizetype at) {
 }
 void put32(QByteArray& img, qsizetype at, uint32_t v) { std::memcpy(img.data() + at, &v, 4); }
 
+// Signature, version 4, byte order, 4,096-byte sectors and 64-byte mini sectors.
+void putVersionFourHeader(QByteArray& img) {
+    const char sig[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
+    std::memcpy(img.data(), sig, 8);
+    const uint16_t fields[][2] = {{24, 0x3E}, {26, 4}, {28, 0xFFFE}, {30, 12}, {32, 6}};
+    for (const auto& f : fields) std::memcpy(img.data() + f[0], &f[1], 2);
+}
+
 // Offset of directory entry i in a version 3 image whose directory is contiguous
 // (as our writer makes it).
 qsizetype entryAt(const QByteArray& img, uint32_t i) { return (qsizetype(u32(img, 48)) + 1) * 512 + i * 128; }
@@ -232,14 +240,8 @@ TEST(CompoundFormat, ReadsVersionFourFiles) {
     constexpr int ss = 4096;
     QByteArray img(ss * 7, '\0');
     auto sector = [&](int s) { return qsizetype(s + 1) * ss; };
-    const char sig[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
-    std::memcpy(img.data(), sig, 8);
     auto put16 = [&](qsizetype at, uint16_t v) { std::memcpy(img.data() + at, &v, 2); };
-    put16(24, 0x3E);
-    put16(26, 4);
-    put16(28, 0xFFFE);
-    put16(30, 12);
-    put16(32, 6);
+    putVersionFourHeader(img);
     put32(img, 40, 1);  // directory sectors (version 4 only)
     put32(img, 44, 1);
     put32(img, 48, 1);
@@ -279,4 +281,58 @@ TEST(CompoundFormat, ReadsVersionFourFiles) {
     EXPECT_EQ(findChild(*r.root, QStringLiteral("big"))->data, big);
     ASSERT_TRUE(findChild(*r.root, QStringLiteral("SMALL")));
     EXPECT_EQ(findChild(*r.root, QStringLiteral("SMALL"))->data, small);
+}
+
+namespace {
+
+// A version 4 image whose directory is a chain of `depth` storages, each the
+// only child of the one before it.
+QByteArray nestedImage(uint32_t depth) {
+    constexpr uint32_t ss = 4096, perFat = ss / 4, perDir = ss / 128;
+    const uint32_t dirSectors = (depth + 1 + perDir - 1) / perDir;
+    const uint32_t fatSectors = (dirSectors + perFat) / perFat + 1;
+    QByteArray img(qsizetype(ss) * (1 + fatSectors + dirSectors), '\0');
+    auto put16 = [&](qsizetype at, uint16_t v) { std::memcpy(img.data() + at, &v, 2); };
+    putVersionFourHeader(img);
+    put32(img, 44, fatSectors);
+    put32(img, 48, fatSectors);  // the directory follows the FAT sectors
+    put32(img, 56, 4096);
+    put32(img, 60, 0xFFFFFFFEu);
+    put32(img, 68, 0xFFFFFFFEu);
+    for (uint32_t i = 0; i < 109; ++i) put32(img, 76 + 4 * i, i < fatSectors ? i : 0xFFFFFFFFu);
+    for (uint32_t s = 0; s < fatSectors * perFat; ++s) {
+        uint32_t v = 0xFFFFFFFFu;
+        if (s < fatSectors) v = 0xFFFFFFFDu;
+        else if (s < fatSectors + dirSectors) v = s + 1 < fatSectors + dirSectors ? s + 1 : 0xFFFFFFFEu;
+        put32(img, ss + 4 * qsizetype(s), v);
+    }
+    for (uint32_t i = 0; i <= depth; ++i) {
+        const qsizetype e = qsizetype(ss) * (1 + fatSectors) + 128 * qsizetype(i);
+        const QString name = i == 0 ? QStringLiteral("Root Entry") : QStringLiteral("S");
+        for (int k = 0; k < name.size(); ++k) put16(e + 2 * k, name.at(k).unicode());
+        put16(e + 64, uint16_t((name.size() + 1) * 2));
+        img[e + 66] = char(i == 0 ? 5 : 1);
+        img[e + 67] = 1;
+        put32(img, e + 68, 0xFFFFFFFFu);
+        put32(img, e + 72, 0xFFFFFFFFu);
+        put32(img, e + 76, i < depth ? i + 1 : 0xFFFFFFFFu);
+        put32(img, e + 116, 0xFFFFFFFEu);
+    }
+    return img;
+}
+
+}  // namespace
+
+TEST(CompoundFormat, DeeplyNestedStoragesAreRefusedNotACrash) {
+    // A crafted directory nesting storages a few hundred thousand deep used to
+    // be read, and freeing the tree then overflowed the stack.
+    const ParseResult deepest = parse(nestedImage(1024));
+    ASSERT_EQ(deepest.error, ParseError::None);
+    int depth = 0;
+    for (const Node* n = deepest.root.get(); !n->children.empty(); n = n->children[0].get()) ++depth;
+    EXPECT_EQ(depth, 1024);
+    EXPECT_EQ(parse(serialize(*deepest.root)).error, ParseError::None);
+
+    EXPECT_EQ(parse(nestedImage(1025)).error, ParseError::Corrupt);
+    EXPECT_EQ(parse(nestedImage(300000)).error, ParseError::Corrupt);
 }
