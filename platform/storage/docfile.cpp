@@ -152,7 +152,9 @@ HRESULT DocFile::create(const QString& name, bool temporary, const Mode& mode, s
     if (!mode.write) return STG_E_INVALIDFLAG;
     std::shared_ptr<DocFile> f(new DocFile);
     f->mode_ = mode;
-    f->deleteOnRelease_ = temporary || mode.deleteOnRelease;
+    // Until the storage is handed out, only a temporary file of our own may be
+    // removed: a failed create must never delete the file the caller named.
+    f->deleteOnRelease_ = temporary;
     bool existed = false;
     if (temporary) {
         QByteArray tmpl = pathBytes(QDir::tempPath() + QStringLiteral("/zemvik-stg-XXXXXX"));
@@ -191,6 +193,7 @@ HRESULT DocFile::create(const QString& name, bool temporary, const Mode& mode, s
             return hr;
         }
     }
+    f->deleteOnRelease_ = temporary || mode.deleteOnRelease;
     out = std::move(f);
     return result;
 }

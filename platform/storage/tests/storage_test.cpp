@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,6 +284,15 @@ TEST_F(StorageFiles, FlatFilesConvertAndTemporaryFilesVanish) {
         EXPECT_EQ(temp->Commit(STGC_DEFAULT), S_OK);
     }
     EXPECT_FALSE(QFile::exists(tempPath));
+
+    // A create that fails leaves the named file alone, even when it was asked
+    // to delete the file on release: it never handed out a storage to release.
+    const QString pipe = path(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Ref<IStorage> failed;
+    EXPECT_TRUE(FAILED(StgCreateDocfile(pipe, STGM_CONVERT | STGM_DELETEONRELEASE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                        failed.out())));
+    EXPECT_TRUE(QFileInfo::exists(pipe));
 }
 
 TEST_F(StorageFiles, StreamsSeekGrowAndShrink) {
