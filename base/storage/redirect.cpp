@@ -251,26 +251,35 @@ QString CRedirect::DbPath() {
 
 namespace {
 
-// "*" tries the rest of the pattern at each following position, nearest first.
-bool matchFrom(const QString& text, qsizetype ti, const QString& pattern, qsizetype pi) {
-    for (; pi < pattern.size(); ++pi, ++ti) {
-        const QChar pc = pattern[pi];
-        if (pc == u'*') {
-            if (pi + 1 == pattern.size()) return true;
-            for (qsizetype k = ti; k <= text.size(); ++k)
-                if (matchFrom(text, k, pattern, pi + 1)) return true;
+// "*" takes the shortest run that lets the rest match. Only the last "*" seen
+// ever needs to take one more character: an earlier one could only give up
+// characters that the later one can absorb. So the walk is linear in the
+// text for each "*", where trying every split again for every "*" would grow
+// exponentially with their number.
+bool matchFrom(const QString& text, const QString& pattern) {
+    qsizetype ti = 0, pi = 0, star = -1, resume = 0;
+    while (ti < text.size()) {
+        if (pi < pattern.size() && pattern[pi] == u'*') {
+            star = pi++;
+            resume = ti;
+        } else if (pi < pattern.size() && (pattern[pi] == u'?' || pattern[pi].toUpper() == text[ti].toUpper())) {
+            ++pi;
+            ++ti;
+        } else if (star >= 0) {
+            pi = star + 1;
+            ti = ++resume;
+        } else {
             return false;
         }
-        if (ti >= text.size()) return false;
-        if (pc != u'?' && pc.toUpper() != text[ti].toUpper()) return false;
     }
-    return ti == text.size();
+    while (pi < pattern.size() && pattern[pi] == u'*') ++pi;
+    return pi == pattern.size();
 }
 
 }  // namespace
 
 bool CRedirect::MatchPattern(const QString& text, const QString& pattern) {
-    return pattern.isEmpty() || matchFrom(text, 0, pattern, 0);
+    return pattern.isEmpty() || matchFrom(text, pattern);
 }
 
 bool CRedirect::GetFullName(const QString& name, QString& result, bool report) {

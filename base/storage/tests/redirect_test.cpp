@@ -153,7 +153,12 @@ TEST(RedirectPattern, Wildcards) {
     } cases[] = {
         {"anything", "", true}, {"Calc", "*", true},   {"", "*", true},       {"Calc", "c?LC", true},
         {"Calc", "Ca", false},  {"Calc", "*lc", true}, {"Calc", "*l*c", true}, {"Calc", "*x*", false},
-        {"a*b", "a?b", true},   {"ab", "a?b", false},
+        {"a*b", "a?b", true},   {"ab", "a?b", false},  {"Calc", "c**", true},  {"abcbc", "*bc", true},
+        {"abcbd", "a*c*d", true}, {"abcbd", "a*c*e", false}, {"ab", "a?*", true}, {"a", "a?*", false},
+        // Many stars against a long text that never matches: this used to try
+        // every split for every star and did not finish.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CRedirect::MatchPattern(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)), c.match)
