@@ -431,6 +431,28 @@ void Compiler::finishFunction()
 
 void Compiler::compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls)
 {
+    // A name assigned in a procedure without being declared is a new local of the procedure,
+    // unless a global variable of that name exists when it runs. A first pass finds those names;
+    // Option Explicit makes them errors instead.
+    std::vector<QString> implicit;
+    if (!m_mod.optionExplicit) {
+        Function scratch;
+        scratch.name = fn->name;
+        scratch.module = fn->module;
+        m_implicitOut = &implicit;
+        try {
+            compileProcedureBody(decl, &scratch, cls, {});
+        } catch (...) {
+            m_implicitOut = nullptr;
+            throw;
+        }
+        m_implicitOut = nullptr;
+    }
+    compileProcedureBody(decl, fn, cls, implicit);
+}
+
+void Compiler::compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls, const std::vector<QString> &implicit)
+{
     m_depth = 0;
     m_fn = fn;
     m_cls = cls;
@@ -455,6 +477,15 @@ void Compiler::compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls)
         m_locals.insert(decl.name.toLower(), fn->retSlot);
     }
     collectLocals(decl.body);
+    for (const QString &name : implicit) {
+        QString key = name.toLower();
+        if (m_locals.contains(key))
+            continue;
+        m_locals.insert(key, fn->nlocals);
+        fn->implicitGlobals.emplace_back(fn->nlocals, m_vm.globalSlot(name, true));
+        fn->localNames.push_back(name);
+        ++fn->nlocals;
+    }
     m_pos = decl.pos;
     compileBlock(decl.body);
     m_pos = decl.endPos;
@@ -614,6 +645,13 @@ Compiler::Resolved Compiler::resolve(const QString &name, bool forStore)
     // Not known yet: a variable made on first assignment, or a name the host resolves later.
     r.kind = Resolved::Global;
     r.index = m_vm.globalSlot(name, true);
+    if (forStore && m_implicitOut && !m_vm.resolveHostName(r.index)) {
+        bool seen = false;
+        for (const QString &n : *m_implicitOut)
+            seen = seen || n.compare(name, Qt::CaseInsensitive) == 0;
+        if (!seen)
+            m_implicitOut->push_back(name);
+    }
     return r;
 }
 

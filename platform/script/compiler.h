@@ -46,6 +46,7 @@ private:
     Function *newFunction(const QString &name);
     void declareClass(ClassDecl &decl);
     void compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls);
+    void compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls, const std::vector<QString> &implicit);
     void collectLocals(Block &block);
     void finishFunction();
     void borrowScope(const Function *scope);
@@ -99,6 +100,8 @@ private:
     int m_depth = 0;                     // operand stack depth at the end of the code so far
     bool m_topLevel = true;
     bool m_scopeLent = false;            // locals borrowed from another frame
+    // Names a procedure assigns without declaring them (found by a first pass over its body).
+    std::vector<QString> *m_implicitOut = nullptr;
 };
 
 } // namespace vbs

@@ -34,6 +34,9 @@ struct Function {
     int nlocals = 0;                // parameters, result, variables and hidden slots
     int maxStack = 0;               // deepest operand stack the code can build
     std::vector<QString> localNames; // "" for hidden slots
+    // Names the procedure assigns without declaring: its own locals unless a global variable of
+    // that name exists when it is called (local slot, global slot).
+    std::vector<std::pair<int, int>> implicitGlobals;
     std::vector<Instr> code;
     std::vector<Pos> pos;           // source position of every instruction
     std::vector<Pos> stmtPos;       // start of the statement each instruction belongs to

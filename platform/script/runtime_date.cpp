@@ -7,6 +7,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace vbs::rt {
 
@@ -224,7 +228,16 @@ int weekOfYear(const Parts &p, int firstDay, int firstWeek)
         --week;
     else if (firstWeek == 3 && offset != 0)
         --week;
-    return week < 1 ? 52 : week;
+    if (week >= 1)
+        return week;
+    // Days before the first week belong to the last week of the year before.
+    Parts prev = p;
+    int y = p.year - 1;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    prev.year = y;
+    prev.dayOfYear = leap ? 366 : 365;
+    prev.dayOfWeek = (jan1Weekday + 5) % 7 + 1;
+    return weekOfYear(prev, firstDay, firstWeek);
 }
 
 void fnDatePart(Vm &, VARIANT *args, int argc, VARIANT &r)
@@ -311,16 +324,64 @@ void fnFormatDateTime(Vm &, VARIANT *args, int argc, VARIANT &r)
 
 // ---- numbers ----
 
+// a (not negative) with the given number of decimals, as the digits of its 15-digit decimal form
+// rounded half away from zero: 2.675 is "2.68" although its binary value lies just below.
+QString fixedHalfAway(double a, int digits)
+{
+    if (!std::isfinite(a))
+        throwError(ErrOverflow);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", a);
+    std::string m;                       // 15 significant digits
+    for (const char *p = buf; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            m += *p;
+    int exp10 = std::atoi(std::strchr(buf, 'e') + 1);
+    // value = 0.m * 10^(exp10 + 1); keep the digits up to the wanted decimal.
+    int intDigits = exp10 + 1;
+    int keep = intDigits + digits;
+    if (keep < 0) {
+        m = "0";
+        intDigits = 1;
+    } else if (keep < static_cast<int>(m.size())) {
+        bool up = m[keep] >= '5';
+        m.resize(keep);
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0 && m[i] == '9'; --i)
+                m[i] = '0';
+            if (i >= 0) {
+                ++m[i];
+            } else {
+                m.insert(m.begin(), '1');
+                ++intDigits;
+            }
+        }
+    }
+    // Place the decimal point, padding with zeros on either side.
+    std::string whole, frac;
+    for (int i = 0; i < intDigits; ++i)
+        whole += i < static_cast<int>(m.size()) ? m[i] : '0';
+    for (int i = 0; i < digits; ++i) {
+        int k = intDigits + i;
+        frac += k >= 0 && k < static_cast<int>(m.size()) ? m[k] : '0';
+    }
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.empty() ? 0 : whole.size() - 1));
+    if (whole.empty())
+        whole = "0";
+    QString out = QString::fromLatin1(whole);
+    if (digits > 0)
+        out += u'.' + QString::fromLatin1(frac);
+    return out;
+}
+
 // FormatNumber / FormatCurrency / FormatPercent: tristate -2 means the locale's choice.
 QString formatNumber(double value, int digits, int leadingDigit, int parens, int group)
 {
     const LocaleConventions &lc = GetLocaleConventions(currentLcid());
     bool neg = value < 0;
-    double a = std::fabs(value);
-    // Formatting rounds halves away from zero.
-    double scale = std::pow(10.0, digits);
-    a = std::floor(a * scale + 0.5 + 1e-9) / scale;
-    QString fixed = QString::number(a, 'f', digits);
+    QString fixed = fixedHalfAway(std::fabs(value), digits);
+    bool zero = !fixed.contains(QRegularExpression(QStringLiteral("[1-9]")));
     QString intPart = fixed.section(u'.', 0, 0);
     QString frac = digits > 0 ? fixed.section(u'.', 1, 1) : QString();
     if (group != 0 && intPart.size() > 3) {
@@ -338,7 +399,7 @@ QString formatNumber(double value, int digits, int leadingDigit, int parens, int
     QString s = intPart;
     if (digits > 0)
         s += lc.decimalSeparator + frac;
-    if (neg && a != 0)
+    if (neg && !zero)
         s = parens == -1 ? u'(' + s + u')' : u'-' + s;
     return s;
 }

@@ -311,6 +311,13 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     VARIANT *top = args + fn->nlocals;
     for (VARIANT *p = args + argc; p < top; ++p)
         p->vt = VT_EMPTY;
+    for (const auto &[local, slot] : fn->implicitGlobals) {
+        GlobalSlot &g = m_globals[slot];
+        if (g.kind == GlobalKind::Var) {
+            args[local].vt = VT_BYREF | VT_VARIANT;
+            args[local].pvarVal = &derefMut(g.value);
+        }
+    }
     m_sp = top;
     m_frames.push_back(Frame{fn, fn->code.data(), args, top, resultSlot, me, false, entry, false});
 }

@@ -69,6 +69,13 @@ CheckT "FormatNumber digits", FormatNumber(1234.5, 0), "1,235", "String"
 CheckT "FormatNumber no group", FormatNumber(1234.5, 1, , , 0), "1234.5", "String"
 CheckT "FormatNumber leading", FormatNumber(0.5, 2, 0), ".50", "String"
 CheckT "FormatNumber negative parens", FormatNumber(-1, 0, , -1), "(1)", "String"
+' Halves round away from zero on the decimal digits, not on the binary value.
+CheckT "FormatNumber half of 2.675", FormatNumber(2.675, 2), "2.68", "String"
+CheckT "FormatNumber just below a half", FormatNumber(0.4999999999, 0), "0", "String"
+CheckT "FormatNumber carries", FormatNumber(999.995, 2), "1,000.00", "String"
+CheckT "FormatNumber negative half", FormatNumber(-2.5, 0), "-3", "String"
+CheckT "FormatNumber negative to zero", FormatNumber(-0.001, 2), "0.00", "String"
+CheckT "FormatCurrency negative", FormatCurrency(-1234.565), "($1,234.57)", "String"
 CheckT "FormatPercent", FormatPercent(0.125), "12.50%", "String"
 CheckT "FormatCurrency", FormatCurrency(1234.5), "$1,234.50", "String"
 
