@@ -6,8 +6,11 @@ COleCurrency operator*(const COleCurrency& a, const COleCurrency& b)
 {
     COleCurrency result;
     LONGLONG product = 0;
-    if (a.GetStatus() != COleCurrency::valid || b.GetStatus() != COleCurrency::valid
-        || __builtin_mul_overflow(a.m_cur.int64, b.m_cur.int64, &product)) {
+    // A null amount counts as 0, as the callers expect of an empty quantity or
+    // price; an invalid one carries its error on.
+    auto count = [](const COleCurrency& c) { return c.GetStatus() == COleCurrency::null ? 0 : c.m_cur.int64; };
+    if (a.GetStatus() == COleCurrency::invalid || b.GetStatus() == COleCurrency::invalid
+        || __builtin_mul_overflow(count(a), count(b), &product)) {
         result.SetStatus(COleCurrency::invalid);
         return result;
     }

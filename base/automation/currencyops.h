@@ -4,9 +4,9 @@
 
 #include "platform/core/currency.h"
 
-// The product of the counts divided by 10000, truncated toward zero. A product of counts that
-// leaves the 64-bit range, or an operand that is not valid, gives an invalid result (never a
-// wrapped value).
+// The product of the counts divided by 10000, truncated toward zero, valid (a null operand
+// counts as 0). A product of counts that leaves the 64-bit range, or an invalid operand, gives
+// an invalid result (never a wrapped value).
 COleCurrency operator*(const COleCurrency& a, const COleCurrency& b);
 
 // Through doubles, as the automation conversion does: a / b rounded to four decimals (half to

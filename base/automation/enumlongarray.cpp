@@ -37,7 +37,8 @@ HRESULT CEnumLongArray::XEnumVARIANT::Next(ULONG celt, VARIANT* rgVar, ULONG* pC
 HRESULT CEnumLongArray::XEnumVARIANT::Skip(ULONG celt)
 {
     CEnumLongArray* e = self();
-    const size_t left = e->m_ids.size() - e->m_position;
+    // The position is public (collections set it up); one past the end is the end.
+    const size_t left = e->m_position < e->m_ids.size() ? e->m_ids.size() - e->m_position : 0;
     if (celt > left) {
         e->m_position = e->m_ids.size();
         return S_FALSE;

@@ -29,6 +29,11 @@ TEST(CurrencyOps, ProductTruncatesAndRefusesOverflow)
     COleCurrency bad = cy(10000);
     bad.SetStatus(COleCurrency::invalid);
     EXPECT_EQ((bad * cy(10000)).GetStatus(), COleCurrency::invalid);
+    COleCurrency empty = cy(30000);
+    empty.SetStatus(COleCurrency::null);   // an empty quantity: nothing to pay, not an error
+    COleCurrency r = empty * cy(25000);
+    EXPECT_EQ(r.GetStatus(), COleCurrency::valid);
+    EXPECT_EQ(r.m_cur.int64, 0);
 }
 
 TEST(CurrencyOps, QuotientGoesThroughDoubles)

@@ -30,9 +30,10 @@ LONG idOf(const VARIANT& v)
 
 struct EnumFixture : ::testing::Test {
     IEnumVARIANT* e = nullptr;
+    CEnumTest* obj = nullptr;
     void make(std::vector<LONG> ids)
     {
-        auto* obj = new CEnumTest;
+        obj = new CEnumTest;
         obj->m_ids = std::move(ids);
         e = obj->GetEnumVARIANT(false);
     }
@@ -61,6 +62,9 @@ TEST_F(EnumFixture, NextFillsThenAnswersFalseAtTheEnd)
     EXPECT_EQ(e->Reset(), S_OK);
     EXPECT_EQ(e->Skip(3), S_OK);
     EXPECT_EQ(e->Next(1, nullptr, nullptr), E_POINTER);
+    obj->m_position = 10;   // set past the end by its collection: still the end
+    EXPECT_EQ(e->Skip(1), S_FALSE);
+    EXPECT_EQ(obj->m_position, 3u);
 }
 
 TEST_F(EnumFixture, CloneKeepsThePosition)
