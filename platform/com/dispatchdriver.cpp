@@ -5,6 +5,17 @@
 
 DispArgs::DispArgs(const BYTE* codes, va_list values)
 {
+    try {
+        read(codes, values);
+    } catch (...) {
+        // A destructor does not run for a constructor that throws: give back the strings made.
+        for (BSTR b : m_owned) SysFreeString(b);
+        throw;
+    }
+}
+
+void DispArgs::read(const BYTE* codes, va_list values)
+{
     for (const BYTE* p = codes; p && *p; ++p) {
         VARIANT v;
         VariantInit(&v);

@@ -71,6 +71,7 @@ public:
     const std::vector<VARIANT>& values() const { return m_values; }
 
 private:
+    void read(const BYTE* codes, va_list values);
     std::vector<VARIANT> m_values;
     std::vector<BSTR> m_owned;
 };
