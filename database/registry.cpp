@@ -1,5 +1,7 @@
 #include "database/registry.h"
 
+#include "database/access/procedures.h"
+
 #include <QHash>
 #include <QSqlRecord>
 
@@ -61,7 +63,7 @@ namespace {
 
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
-const Lists kAreas[] = {systemProcedures, serviceProcedures};
+const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {

@@ -1,5 +1,7 @@
 #include "database/schema.h"
 
+#include "database/access/schema_access.h"
+
 #include "database/error.h"
 #include "database/oledate.h"
 
@@ -20,6 +22,7 @@ struct Ddl {
 struct Step {
     int revision;
     std::initializer_list<Ddl> statements;
+    void (*build)(Connection&) = nullptr; // an area's own tables, built after the statements
 };
 
 // Revision 1: the foundation - system parameters, the change log, application locks, users.
@@ -46,6 +49,8 @@ const Step kSteps[] = {
          {Only::Both, "INSERT INTO sys_params (name, text_value, num_value) VALUES "
                       "('LOG', 'OFF', 30), ('LOGDOC', 'OFF', NULL), ('WEB_INTERFACE', NULL, 0)"},
      }},
+    // Revision 2: access lists, rights, element trees, document states, menu actions, user parameters.
+    {2, {}, createAccessTables},
 };
 
 bool applies(Only only, Engine engine)
@@ -59,6 +64,8 @@ void runStep(Connection& conn, const Step& step)
     for (const Ddl& d : step.statements)
         if (applies(d.only, conn.dialect().engine()))
             conn.execDirect(conn.dialect().ddl(QString::fromUtf8(d.text)));
+    if (step.build)
+        step.build(conn);
     conn.statement("INSERT INTO sys_params (name, num_value) VALUES ('SCHEMA_REV', ?) "
                    "ON CONFLICT (name) DO UPDATE SET num_value = excluded.num_value")
         .run({step.revision});

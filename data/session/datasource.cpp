@@ -39,6 +39,7 @@ bool CIDataSource::IsOpen() const
 
 void CIDataSource::Close()
 {
+    extGetAppLockHolder().Close();
     Session.Close();
     if (DataSource)
         DataSource->Close();
@@ -167,7 +168,8 @@ void CIDataSource::SetConnectionPool()
     const QString init = DataSource->GetInitializationString(true);
     if (init.isEmpty())
         return;
-    InitString = init;
+    InitString = DataSource->GetInitializationString(false);
+    InitPassword.Seal(oledb::ConnectionString::parse(init)->value(QStringLiteral("Password")));
     Close();
     PooledOpen = true;
 }
@@ -200,17 +202,29 @@ void appendGroups(QStringList& groups, oledb::Rowset& rs, oledb::DBLENGTH bytes)
 
 } // namespace
 
+QString CIDataSource::PooledInitString() const
+{
+    auto cs = oledb::ConnectionString::parse(InitString);
+    if (!cs)
+        return InitString;
+    if (!InitPassword.IsEmpty())
+        cs->set(QStringLiteral("Password"), InitPassword.Open());
+    return cs->toString();
+}
+
+// In pooled mode the locks are held on a connection kept for them: a pooled unit's own connection
+// ends with the unit, and answering 1 without a lock would let two users change one object.
 int CIDataSource::Lock(const QString& name)
 {
     if (Pooled)
-        return 1;
+        return extGetAppLockHolder().Lock(PooledInitString(), name);
     return lockCall(QStringLiteral("{? = call bp_applock} ?"), name);
 }
 
 int CIDataSource::Unlock(const QString& name)
 {
     if (Pooled)
-        return 1;
+        return extGetAppLockHolder().Unlock(name);
     return lockCall(QStringLiteral("{? = call bp_appunlock} ?"), name);
 }
 

@@ -3,6 +3,7 @@
 // global session and transaction, the switch to pooled sessions, named application locks, and the
 // system parameters of the open database.
 
+#include "data/access/applocks.h"
 #include "data/session/sysparams.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
@@ -26,7 +27,8 @@ public:
 
     bool PooledOpen = false;
     bool Pooled = false;
-    QString InitString;
+    QString InitString;            // without the password, which is kept sealed apart
+    CSealedSecret InitPassword;
     DWORD Mode = 0;
     QString UserName;
     CDBSysParams SysParams;
@@ -54,6 +56,8 @@ public:
     bool CommitTransaction();
     bool Rollback();
     void SetConnectionPool();
+    // The saved connection string with its password, for the connections of pooled mode.
+    QString PooledInitString() const;
 
     int Lock(const QString& name);
     int Unlock(const QString& name);

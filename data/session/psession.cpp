@@ -31,7 +31,7 @@ oledb::Session& CPSession::GetSession()
         return *m_used;
     }
     auto source = std::make_unique<oledb::DataSource>();
-    source->Initialize(ds->InitString); // throws through IID_IDBInitialize
+    source->Initialize(ds->PooledInitString()); // throws through IID_IDBInitialize
     auto session = std::make_unique<oledb::Session>();
     session->Open(*source);
     m_source = std::move(source);

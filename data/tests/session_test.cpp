@@ -179,7 +179,7 @@ TEST_P(UnitTest_, PooledSessionsHaveConnectionsOfTheirOwn)
     EXPECT_TRUE(ds->Pooled);
     EXPECT_TRUE(ds->IsOpen());
     EXPECT_FALSE(ds->DataSource);
-    EXPECT_EQ(ds->Lock("op_1"), 1);
+    EXPECT_EQ(ds->Lock("op_1"), 0); // a lock is held in pooled mode too
     {
         CPSession ps;
         ASSERT_TRUE(ps.BeginTransaction() == false); // no session asked for yet

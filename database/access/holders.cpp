@@ -4,6 +4,11 @@
 
 namespace zdb {
 
+QString currentUserName(Connection& conn)
+{
+    return conn.user().isNull() ? QStringLiteral("") : conn.user();
+}
+
 QStringList currentHolders(Connection& conn)
 {
     QStringList holders = conn.dialect().groupsOf(conn, conn.user());

@@ -9,6 +9,9 @@
 
 namespace zdb {
 
+// The logged-on user's name; empty (never null) for the owner of a single-file book without users.
+QString currentUserName(Connection& conn);
+
 // The groups of the logged-on user first, the user's own name last (a user's own entry is read
 // after those of the groups, so that the rows that must win come last).
 QStringList currentHolders(Connection& conn);

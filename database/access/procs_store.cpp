@@ -163,7 +163,7 @@ void bp_usrprm_load(Call& c)
 {
     Statement q = c.conn().statement("SELECT value_type, text_value, money_value, int_value, date_value "
                                      "FROM user_params WHERE user_name = ? AND name = ?");
-    q.run({c.conn().user(), c.argText(0)});
+    q.run({currentUserName(c.conn()), c.argText(0)});
     c.addResult(ResultSet(std::move(q), {ColumnKind::Value, ColumnKind::Value, ColumnKind::Money,
                                          ColumnKind::Value, ColumnKind::Date}));
 }
@@ -180,7 +180,7 @@ void bp_usrprm_set(Call& c)
                    "value_type = excluded.value_type, text_value = excluded.text_value, "
                    "money_value = excluded.money_value, int_value = excluded.int_value, "
                    "date_value = excluded.date_value")
-        .run({c.conn().user(), c.argText(0), c.argInt(1), c.arg(2), c.arg(3), c.arg(4), c.arg(5)});
+        .run({currentUserName(c.conn()), c.argText(0), c.argInt(1), c.arg(2), c.arg(3), c.arg(4), c.arg(5)});
     guard.commit();
 }
 

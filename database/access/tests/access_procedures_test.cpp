@@ -2,9 +2,7 @@
 // administrator gate, and the tree's refusals.
 
 #include "database/access/procedures.h"
-#include "database/access/schema_access.h"
 #include "database/error.h"
-#include "database/schema.h"
 #include "database/tests/engine_param.h"
 
 #include <QRandomGenerator>
@@ -57,11 +55,6 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        if (!hasTable(*conn_, QStringLiteral("acl_entries"))) {
-            WriteGuard guard(*conn_);
-            createAccessTables(*conn_);
-            guard.commit();
-        }
         const QString tag = QString::number(QRandomGenerator::global()->generate() % 1000000);
         admin_ = QStringLiteral("_zadm%1").arg(tag);
         user_ = QStringLiteral("_zusr%1").arg(tag);
