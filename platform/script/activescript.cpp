@@ -97,22 +97,15 @@ private:
 
 class ScriptEngine;
 
-// Receives the events of one source item and runs its Item_Event procedures. The names of the
-// events come from the item's default source interface; a procedure is looked up when its
-// event fires, so handlers added later by another parse are found too.
-class EventSink final : public RefObject<IDispatch> {
+// An IDispatch without type information, answering one more interface id when given one.
+class PlainDispatch : public RefObject<IDispatch> {
 public:
-    EventSink(ScriptEngine *engine, QString prefix, IID iid, QHash<DISPID, QString> names)
-        : m_engine(engine), m_prefix(std::move(prefix)), m_iid(iid), m_names(std::move(names))
-    {
-    }
-    void detach() { m_engine = nullptr; }
-
+    explicit PlainDispatch(const IID &also = IID_IDispatch) : m_also(also) {}
     HRESULT QueryInterface(REFIID iid, void **ppv) override
     {
         if (!ppv)
             return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_iid) {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_also) {
             *ppv = static_cast<IDispatch *>(this);
             AddRef();
             return S_OK;
@@ -132,6 +125,22 @@ public:
             *pp = nullptr;
         return E_NOTIMPL;
     }
+
+private:
+    IID m_also;
+};
+
+// Receives the events of one source item and runs its Item_Event procedures. The names of the
+// events come from the item's default source interface; a procedure is looked up when its
+// event fires, so handlers added later by another parse are found too.
+class EventSink final : public PlainDispatch {
+public:
+    EventSink(ScriptEngine *engine, QString prefix, IID iid, QHash<DISPID, QString> names)
+        : PlainDispatch(iid), m_engine(engine), m_prefix(std::move(prefix)), m_names(std::move(names))
+    {
+    }
+    void detach() { m_engine = nullptr; }
+
     HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
                    UINT *) override;
@@ -139,8 +148,25 @@ public:
 private:
     ScriptEngine *m_engine;
     QString m_prefix;   // "Item_"
-    IID m_iid;
     QHash<DISPID, QString> m_names;
+};
+
+// The script's global namespace as the host sees it. Procedures are called through the engine so
+// that their errors reach the site with their place, as those of parsed text do; the wrapper
+// refuses every call once the engine is closed, since the namespace dies with it.
+class ScriptDispatch final : public PlainDispatch {
+public:
+    ScriptDispatch(ScriptEngine *engine, IDispatch *inner);
+    ~ScriptDispatch() override;
+
+    HRESULT GetIDsOfNames(REFIID iid, LPOLESTR *names, UINT count, LCID lcid, DISPID *ids) override;
+    HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                   EXCEPINFO *excep, UINT *argErr) override;
+
+private:
+    ComPtr<IActiveScript> m_owner;
+    ScriptEngine *m_engine;
+    ComPtr<IDispatch> m_inner;
 };
 
 class ScriptEngine final : public IActiveScript, public vbs::ScriptHost {
@@ -261,8 +287,12 @@ public:
         if (itemName && *itemName && !findItem(OleStrToQString(itemName)))
             return E_INVALIDARG;
         fetchPendingItems();
-        *dispatch = m_engine->scriptDispatch();
-        return *dispatch ? S_OK : E_FAIL;
+        ComPtr<IDispatch> inner;
+        inner.attach(m_engine->scriptDispatch());
+        if (!inner)
+            return E_FAIL;
+        *dispatch = new ScriptDispatch(this, inner.get());
+        return S_OK;
     }
     HRESULT InterruptScriptThread() override
     {
@@ -346,7 +376,29 @@ public:
         return {};
     }
 
-    // Runs the handler of one event; the sink calls it. False when the script has no handler.
+    // The engine while it is open (null once closed).
+    vbs::Engine *liveEngine() const { return m_state == SCRIPTSTATE_CLOSED ? nullptr : m_engine.get(); }
+
+    // Calls a global procedure for the script's dispatch; args in the caller's order (last first).
+    HRESULT callProcedure(int slot, DISPPARAMS *params, VARIANT *result)
+    {
+        vbs::Engine *engine = liveEngine();
+        if (!engine)
+            return E_SCRIPT_UNEXPECTED;
+        int argc = params ? static_cast<int>(params->cArgs) : 0;
+        std::vector<VARIANT> args(static_cast<size_t>(argc));
+        for (int i = 0; i < argc; ++i)
+            args[static_cast<size_t>(i)] = params->rgvarg[argc - 1 - i];
+        const QString name = engine->vm().global(slot).name;
+        if (m_site)
+            m_site->OnEnterScript();
+        const bool ok = engine->call(name, args.data(), argc, result);
+        if (m_site)
+            m_site->OnLeaveScript();
+        return ok ? S_OK : SCRIPT_E_REPORTED;
+    }
+
+    // Runs the handler of one event; the sink calls it. Nothing when the script has no handler.
     void runHandler(const QString &procedure, DISPPARAMS *params, VARIANT *result)
     {
         if (!m_engine || m_state != SCRIPTSTATE_CONNECTED)
@@ -559,6 +611,37 @@ private:
     DWORD_PTR m_exprCookie = 0;
     int m_exprStartLine = 0;
 };
+
+ScriptDispatch::ScriptDispatch(ScriptEngine *engine, IDispatch *inner)
+    : m_owner(static_cast<IActiveScript *>(engine)), m_engine(engine), m_inner(inner)
+{
+}
+
+ScriptDispatch::~ScriptDispatch() = default;
+
+HRESULT ScriptDispatch::GetIDsOfNames(REFIID iid, LPOLESTR *names, UINT count, LCID lcid, DISPID *ids)
+{
+    if (!m_engine->liveEngine())
+        return E_SCRIPT_UNEXPECTED;
+    return m_inner->GetIDsOfNames(iid, names, count, lcid, ids);
+}
+
+HRESULT ScriptDispatch::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                               EXCEPINFO *excep, UINT *argErr)
+{
+    vbs::Engine *engine = m_engine->liveEngine();
+    if (!engine)
+        return E_SCRIPT_UNEXPECTED;
+    // The namespace numbers its members by global slot, from 1.
+    const int slot = id - 1;
+    if (slot >= 0 && slot < engine->vm().globalCount() && engine->vm().global(slot).kind == vbs::GlobalKind::Proc &&
+        !(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) {
+        if (result)
+            VariantInit(result);
+        return m_engine->callProcedure(slot, params, result);
+    }
+    return m_inner->Invoke(id, iid, lcid, flags, params, result, excep, argErr);
+}
 
 HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *result, EXCEPINFO *, UINT *)
 {

@@ -261,6 +261,8 @@ TEST_F(ActiveScriptTest, ExpressionsGlobalMembersAndCallsByName)
     DISPID id = DISPID_UNKNOWN;
     ASSERT_EQ(script->GetIDsOfNames(IID_NULL, names, 1, 0x400, &id), S_OK);
     VARIANT counter, args[3], result;
+    VariantInit(&counter);
+    VariantInit(&args[1]);
     vbs::setI4(counter, 1);
     args[2] = COleVariant(QStringLiteral("x")).Detach();   // automation order: last first
     vbs::setI4(args[1], 7);

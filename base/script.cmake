@@ -1,0 +1,13 @@
+# Script documents: the engine's site, code files, module runs.
+list(APPEND MBASE74_SOURCES
+  script/codefile.h
+  script/codefile.cpp
+  script/scripterror.h
+  script/scriptdocument.h
+  script/scriptdocument.cpp
+  script/scriptrunner.h
+  script/scriptrunner.cpp)
+list(APPEND MBASE74_LIBS platform_script platform_storage platform_ui)
+list(APPEND MBASE74_TEST_SOURCES
+  script/tests/codefile_test.cpp
+  script/tests/scriptdocument_test.cpp)

@@ -1,0 +1,449 @@
+#include "base/script/scriptdocument.h"
+
+#include "base/script/codefile.h"
+#include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
+#include "platform/com/connpoint.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/wnd.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+const QString kExpressionContext = QStringLiteral("Выражение");
+const QString kFragmentContext = QStringLiteral("Фрагмент кода");
+const QString kIncludeMarker = QStringLiteral("'#include");
+constexpr LCID kLocale = 0x400;
+
+class DefaultReporter final : public CScriptErrorReporter {
+public:
+    int ShowScriptError(const ScriptErrorReport& r) override
+    {
+        AfxMessageBox(QStringLiteral("%1\n%2\n\nИсточник: %3\nСтрока: %4, столбец: %5")
+                          .arg(r.category, r.description, r.sourceFile)
+                          .arg(r.line)
+                          .arg(r.column),
+                      MB_OK | MB_ICONERROR);
+        return Stop;
+    }
+};
+
+DefaultReporter g_defaultReporter;
+CScriptErrorReporter* g_reporter = nullptr;
+
+LPCOLESTR ole(const QString& s) { return reinterpret_cast<LPCOLESTR>(s.utf16()); }
+
+} // namespace
+
+CScriptErrorReporter* SetScriptErrorReporter(CScriptErrorReporter* reporter)
+{
+    CScriptErrorReporter* previous = g_reporter;
+    g_reporter = reporter;
+    return previous;
+}
+
+CScriptErrorReporter& GetScriptErrorReporter()
+{
+    return g_reporter ? *g_reporter : g_defaultReporter;
+}
+
+CScriptDocument::CScriptDocument()
+{
+    EnableAutomation();
+    EnableConnections();
+}
+
+CScriptDocument::~CScriptDocument()
+{
+    ReleaseEngine();
+}
+
+void* CScriptDocument::GetInterface(REFIID iid)
+{
+    if (iid == IID_IActiveScriptSite)
+        return static_cast<IActiveScriptSite*>(&m_xSite);
+    if (iid == IID_IActiveScriptSiteWindow)
+        return static_cast<IActiveScriptSiteWindow*>(&m_xSiteWindow);
+    if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
+        return static_cast<IProvideClassInfo2*>(&m_xClassInfo);
+    return CDocument::GetInterface(iid);
+}
+
+// ---------------------------------------------------------------------------------------
+// The engine
+
+HRESULT CScriptDocument::CreateEngineWith(bool topLevel)
+{
+    if (m_engine)
+        ReleaseEngine();
+    HRESULT hr = CreateScriptEngine(m_engine.put());
+    if (SUCCEEDED(hr))
+        hr = m_engine.queryInterface(IID_IActiveScriptParse, m_parser);
+    if (SUCCEEDED(hr))
+        hr = m_engine->SetScriptSite(&m_xSite);
+    if (SUCCEEDED(hr))
+        hr = m_parser->InitNew();
+    const QString top = GetTopLevelName();
+    if (SUCCEEDED(hr) && topLevel && !top.isEmpty())
+        hr = m_engine->AddNamedItem(ole(top), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE);
+    CAppData* app = extGetAppData();
+    if (SUCCEEDED(hr) && app && !app->m_strGlobalName.isEmpty())
+        hr = m_engine->AddNamedItem(ole(app->m_strGlobalName), SCRIPTITEM_GLOBALMEMBERS);
+    if (FAILED(hr)) {
+        ReleaseEngine();
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CScriptDocument::CreateEngine()
+{
+    HRESULT hr = CreateEngineWith(true);
+    if (FAILED(hr))
+        return hr;
+    hr = CreateDebugDocHelper();
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CScriptDocument::CreateNoNameScriptInterfaces()
+{
+    return CreateEngineWith(false);
+}
+
+HRESULT CScriptDocument::CreateDebugDocHelper()
+{
+    return S_FALSE;   // no script debugger on this platform
+}
+
+void CScriptDocument::ReleaseEngine()
+{
+    if (m_engine) {
+        m_engine->SetScriptState(SCRIPTSTATE_STARTED);
+        m_engine->Close();
+        m_engine.reset();
+    }
+    m_parser.reset();
+    m_contextNames.clear();
+}
+
+void CScriptDocument::OnCloseDocument()
+{
+    ReleaseEngine();
+    CDocument::OnCloseDocument();
+}
+
+DWORD_PTR CScriptDocument::RegisterContext(const QString& name)
+{
+    m_contextNames.append(name);
+    return static_cast<DWORD_PTR>(m_contextNames.size() - 1);
+}
+
+HRESULT CScriptDocument::Parse(const QString& text, bool forTopLevel, DWORD flags, VARIANT* result,
+                               const QString& contextName)
+{
+    if (!m_parser)
+        return E_FAIL;
+    const DWORD_PTR cookie = RegisterContext(contextName);
+    const QString item = forTopLevel ? GetTopLevelName() : QString();
+    return m_parser->ParseScriptText(ole(text), item.isEmpty() ? nullptr : ole(item), nullptr, nullptr, cookie, 0,
+                                     flags, result, nullptr);
+}
+
+HRESULT CScriptDocument::RunScript(const QString& text, const QString& contextName)
+{
+    if (!m_engine)
+        return E_FAIL;
+    const bool packed = m_bPackedCode;
+    QStringList chain{contextName};
+    const bool includesOk = ResolveIncludes(text, chain);
+    m_bPackedCode = packed;
+    if (!includesOk)
+        return E_FAIL;
+    HRESULT hr = Parse(text, true, 0, nullptr, contextName);
+    if (FAILED(hr))
+        return hr;
+    hr = m_engine->SetScriptState(SCRIPTSTATE_CONNECTED);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+bool CScriptDocument::ResolveIncludes(const QString& text, QStringList& chain)
+{
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype at = text.indexOf(kIncludeMarker, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return true;
+        qsizetype pos = at + kIncludeMarker.size();
+        while (pos < text.size() && text.at(pos).isSpace())
+            ++pos;
+        if (pos < text.size() && text.at(pos) == u'"')
+            ++pos;
+        qsizetype end = text.indexOf(u'"', pos);
+        if (end < 0)
+            end = text.size();
+        QString name = text.mid(pos, end - pos);
+        from = end;
+        if (name.isEmpty())
+            continue;
+        if (!m_strStorageFilePath.isEmpty())
+            name = m_strStorageFilePath + u'#' + name;
+        // A module that includes itself, directly or through others, would never end.
+        for (const QString& open : std::as_const(chain)) {
+            if (open.compare(name, Qt::CaseInsensitive) == 0) {
+                AfxMessageBox(QStringLiteral("Модуль %1 включает сам себя: %2").arg(name, chain.join(QStringLiteral(" → ")) +
+                                                                                   QStringLiteral(" → ") + name),
+                              MB_OK | MB_ICONERROR);
+                return false;
+            }
+        }
+        QString included;
+        if (!LoadCodeFile(name, included) || included.isEmpty())
+            continue;
+        chain.append(name);
+        const bool ok = ResolveIncludes(included, chain);
+        chain.removeLast();
+        if (!ok)
+            return false;
+        Parse(included, false, 0, nullptr, name);   // its errors went to the site
+    }
+}
+
+HRESULT CScriptDocument::CalcExpression(const QString& text, const QString& contextName)
+{
+    if (!m_engine)
+        return E_FAIL;
+    return Parse(text, true, 0, nullptr, contextName.isEmpty() ? kExpressionContext : contextName);
+}
+
+HRESULT CScriptDocument::CalcFormula(const QString& expression, COleVariant& value, const QString& contextName)
+{
+    if (!m_engine)
+        return E_FAIL;
+    if (expression.isEmpty())
+        return S_OK;
+    VARIANT result;
+    VariantInit(&result);
+    HRESULT hr = Parse(expression, true, SCRIPTTEXT_ISEXPRESSION, &result,
+                       contextName.isEmpty() ? kExpressionContext : contextName);
+    if (SUCCEEDED(hr)) {
+        value.Clear();
+        static_cast<VARIANT&>(value) = result;
+    } else {
+        VariantClear(&result);
+    }
+    return hr;
+}
+
+HRESULT CScriptDocument::AddScriptFragment(const QString& text)
+{
+    if (!m_engine)
+        return E_FAIL;
+    HRESULT hr = m_engine->SetScriptState(SCRIPTSTATE_DISCONNECTED);
+    if (FAILED(hr))
+        return hr;
+    hr = Parse(text, true, 0, nullptr, kFragmentContext);
+    if (FAILED(hr))
+        return hr;
+    hr = m_engine->SetScriptState(SCRIPTSTATE_CONNECTED);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CScriptDocument::CallScript(const QString& name, VARIANT* args, int count, VARIANT* result)
+{
+    if (!m_engine)
+        return E_FAIL;
+    ComPtr<IDispatch> script;
+    const QString top = GetTopLevelName();
+    HRESULT hr = m_engine->GetScriptDispatch(top.isEmpty() ? nullptr : ole(top), script.put());
+    if (FAILED(hr))
+        return hr;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(ole(name))};
+    DISPID id = DISPID_UNKNOWN;
+    hr = script->GetIDsOfNames(IID_NULL, names, 1, kLocale, &id);
+    if (FAILED(hr))
+        return hr;
+    DISPPARAMS params{args, nullptr, static_cast<UINT>(count), 0};
+    return script->Invoke(id, IID_NULL, kLocale, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+}
+
+void CScriptDocument::InvokeMethod(const QString& name, VARIANT* args, int count)
+{
+    CallScript(name, args, count, nullptr);
+}
+
+void CScriptDocument::FireEvent(DISPID id, const std::vector<VARIANT>& args)
+{
+    if (m_bEventsStopped)
+        return;
+    GUID events = GUID_NULL;
+    GetGUID(guidEvents, events);
+    if (CConnectionPoint* point = FindConnectionPoint(events))
+        point->Fire(id, args);
+}
+
+CFrameWnd* CScriptDocument::GetParentFrame() const
+{
+    CView* view = GetFirstView();
+    return view ? view->GetParentFrame() : nullptr;
+}
+
+BOOL CScriptDocument::GetSubItemTypeInfo(const QString&, DWORD, IUnknown**, ITypeInfo**)
+{
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------------------
+// Code files
+
+bool CScriptDocument::LoadCodeFile(const QString& name, QString& text)
+{
+    QString file, item;
+    if (SplitCompoundName(name, file, item)) {
+        if (!LoadCodeFromStorage(file, item, text, m_strStorageFilePath))
+            return false;
+        m_bPackedCode = true;
+        return true;
+    }
+    QString resolved;
+    CRedirect redirect;
+    if (!redirect.GetFullName(name, resolved, true))
+        return false;
+    if (SplitCompoundName(resolved, file, item)) {
+        if (!LoadCodeFromStorage(file, item, text, m_strStorageFilePath))
+            return false;
+        m_bPackedCode = true;
+        return true;
+    }
+    return LoadCodeFromFile(resolved, name, text, m_bPackedCode);
+}
+
+bool CScriptDocument::SaveCodeFile(const QString& path, const QString& text)
+{
+    return SaveCodeToFile(path, text);
+}
+
+// ---------------------------------------------------------------------------------------
+// The site
+
+HRESULT CScriptDocument::XActiveScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item,
+                                                        ITypeInfo** typeInfo)
+{
+    if (mask & SCRIPTINFO_ITYPEINFO) {
+        if (!typeInfo)
+            return E_INVALIDARG;
+        *typeInfo = nullptr;
+    }
+    if (mask & SCRIPTINFO_IUNKNOWN) {
+        if (!item)
+            return E_INVALIDARG;
+        *item = nullptr;
+    }
+    auto* doc = static_cast<CScriptDocument*>(owner());
+    const QString itemName = OleStrToQString(name);
+    if (doc->GetSubItemTypeInfo(itemName, mask, item, typeInfo))
+        return S_OK;
+    const QString top = doc->GetTopLevelName();
+    if (!top.isEmpty() && itemName.compare(top, Qt::CaseInsensitive) == 0) {
+        if (mask & SCRIPTINFO_IUNKNOWN) {
+            *item = doc->GetControllingUnknown();
+            (*item)->AddRef();
+        }
+        if (mask & SCRIPTINFO_ITYPEINFO)
+            doc->m_xClassInfo.GetClassInfo(typeInfo);
+        return S_OK;
+    }
+    CAppData* app = extGetAppData();
+    if (app && app->m_pGlobal && !app->m_strGlobalName.isEmpty() &&
+        itemName.compare(app->m_strGlobalName, Qt::CaseInsensitive) == 0) {
+        if (mask & SCRIPTINFO_IUNKNOWN) {
+            *item = app->m_pGlobal;
+            (*item)->AddRef();
+        }
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
+HRESULT CScriptDocument::XActiveScriptSite::OnScriptError(IActiveScriptError* error)
+{
+    auto* doc = static_cast<CScriptDocument*>(owner());
+    if (doc->m_bEventsStopped || !error)
+        return S_OK;
+    EXCEPINFO info{};
+    error->GetExceptionInfo(&info);
+    DWORD_PTR context = 0;
+    ULONG line = 0;
+    LONG column = 0;
+    error->GetSourcePosition(&context, &line, &column);
+    doc->m_hrLastError = info.scode;
+
+    ScriptErrorReport report;
+    report.category = OleStrToQString(info.bstrSource);
+    report.description = OleStrToQString(info.bstrDescription);
+    SysFreeString(info.bstrSource);
+    SysFreeString(info.bstrDescription);
+    SysFreeString(info.bstrHelpFile);
+    report.line = static_cast<int>(line) + 1;
+    report.column = static_cast<int>(column) + 1;
+    report.sourceFile = context < static_cast<DWORD_PTR>(doc->m_contextNames.size())
+                            ? doc->m_contextNames.at(static_cast<qsizetype>(context))
+                            : kUnknownScriptSource;
+    report.programEnabled = !doc->m_bPackedCode;
+    if (doc->m_bQuietErrors)
+        return S_OK;
+    const int answer = GetScriptErrorReporter().ShowScriptError(report);
+    if (answer == CScriptErrorReporter::Stop)
+        doc->OnStopScriptError();
+    else if (answer == CScriptErrorReporter::Program)
+        doc->OnGotoScriptError(report.sourceFile, QPoint(static_cast<int>(column), static_cast<int>(line)));
+    return S_OK;
+}
+
+HRESULT CScriptDocument::XActiveScriptSiteWindow::GetWindow(HWND* window)
+{
+    if (!window)
+        return E_POINTER;
+    *window = nullptr;
+    CAppData* app = extGetAppData();
+    if (app && app->m_pActiveWnd && app->m_pActiveWnd->GetSafeHwnd())
+        *window = app->m_pActiveWnd->GetSafeHwnd();
+    else if (CWnd* main = AfxGetMainWnd())
+        *window = main->GetSafeHwnd();
+    return *window ? S_OK : E_FAIL;
+}
+
+HRESULT CScriptDocument::XActiveScriptSiteWindow::EnableModeless(BOOL enable)
+{
+    CAppData* app = extGetAppData();
+    if (app && app->m_pActiveWnd && app->m_pActiveWnd->GetSafeHwnd()) {
+        app->m_pActiveWnd->EnableWindow(enable);
+        app->EnableAll(enable);
+        app->m_pModalOwner = enable ? nullptr : app->m_pActiveWnd;
+    }
+    return S_OK;
+}
+
+HRESULT CScriptDocument::XProvideClassInfo::GetClassInfo(ITypeInfo** typeInfo)
+{
+    if (!typeInfo)
+        return E_POINTER;
+    *typeInfo = nullptr;
+    auto* doc = static_cast<CScriptDocument*>(owner());
+    GUID clsid = GUID_NULL;
+    doc->GetGUID(guidClass, clsid);
+    return doc->GetTypeInfoOfGuid(LOCALE_USER_DEFAULT, clsid, typeInfo);
+}
+
+HRESULT CScriptDocument::XProvideClassInfo::GetGUID(DWORD kind, GUID* guid)
+{
+    if (!guid)
+        return E_POINTER;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
+        *guid = GUID_NULL;
+        return E_INVALIDARG;
+    }
+    static_cast<CScriptDocument*>(owner())->GetGUID(guidEvents, *guid);
+    return S_OK;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// CScriptDocument: the document base of every scripted document (work area, user dialog, sheet)
+// and of the module runs. It owns one VBScript engine and is its site: it names the items the
+// script sees (its own top-level object and the application's global object), runs script text
+// with its '#include modules, evaluates expressions, calls script procedures, fires its events
+// to the script and hands script errors to the error reporter.
+
+#include "base/script/scripterror.h"
+#include "platform/com/comptr.h"
+#include "platform/core/olevariant.h"
+#include "platform/script/activescript.h"
+#include "platform/ui/docview.h"
+
+#include <QStringList>
+#include <vector>
+
+class CScriptDocument : public CDocument {
+public:
+    enum GuidType { guidDispatch = 0, guidClass = 1, guidEvents = 2 };
+
+    CScriptDocument();
+    ~CScriptDocument() override;
+
+    // ---- the engine ----
+    // Creates the engine with the top-level item (visible, source of events) and the global item.
+    HRESULT CreateEngine();
+    // An engine with the global item only (module runs).
+    HRESULT CreateNoNameScriptInterfaces();
+    // Debugging is not available here: S_FALSE, as when no debugger is installed.
+    HRESULT CreateDebugDocHelper();
+    void ReleaseEngine();
+    // Runs a program: its includes first, then the text; then connects the events.
+    HRESULT RunScript(const QString& text, const QString& contextName);
+    // Executes a statement in the running engine.
+    HRESULT CalcExpression(const QString& text, const QString& contextName = QString());
+    // Evaluates an expression; an empty one gives 0 and leaves `value` as it is.
+    HRESULT CalcFormula(const QString& expression, COleVariant& value, const QString& contextName = QString());
+    // Adds code to the running engine.
+    HRESULT AddScriptFragment(const QString& text);
+    // Calls a procedure of the script; args in automation order (the last first). Failures are
+    // reported by the site or ignored, as for an event.
+    void InvokeMethod(const QString& name, VARIANT* args, int count);
+    // The same with its status and the procedure's result (may be null). Item name empty: the
+    // global namespace.
+    HRESULT CallScript(const QString& name, VARIANT* args, int count, VARIANT* result);
+    CFrameWnd* GetParentFrame() const;
+    bool HasEngine() const { return m_engine; }
+
+    // ---- overridables ----
+    virtual QString GetTopLevelName() { return QString(); }
+    virtual BOOL GetSubItemTypeInfo(const QString& name, DWORD mask, IUnknown** unknown, ITypeInfo** typeInfo);
+    // Loads a module by name: a compound name "file#item", or a name the redirection resolves
+    // to a plain or packed file. Sets the packed-code flag and, for compound names, the storage
+    // file path.
+    virtual bool LoadCodeFile(const QString& name, QString& text);
+    // Writes the text as a packed code file.
+    virtual bool SaveCodeFile(const QString& path, const QString& text);
+    virtual void GetGUID(GuidType kind, GUID& guid) { (void)kind; guid = GUID_NULL; }
+    virtual void OnStopScriptError() {}
+    // x: zero-based character position, y: zero-based line.
+    virtual void OnGotoScriptError(const QString& contextName, QPoint point) { (void)contextName; (void)point; }
+
+    void OnCloseDocument() override;
+
+    // ---- state the derived documents set ----
+    bool m_bEventsStopped = false;
+    bool m_bPackedCode = false;
+    bool m_bReadOnlyStorage = false;
+    bool m_bQuietErrors = false;
+    HRESULT m_hrLastError = S_OK;
+    QString m_strStorageFilePath;
+    const QStringList& ContextNames() const { return m_contextNames; }
+
+    // Fires one of the document's events to the connected script; by-reference arguments
+    // (DispRef) bring the handler's assignments back. Nothing while events are stopped.
+    void FireEvent(DISPID id, const std::vector<VARIANT>& args = {});
+
+protected:
+    void* GetInterface(REFIID iid) override;
+
+private:
+    struct XActiveScriptSite final : CNestedInterface<IActiveScriptSite> {
+        using CNestedInterface::CNestedInterface;
+        HRESULT GetLCID(LCID*) override { return E_NOTIMPL; }
+        HRESULT GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo) override;
+        HRESULT GetDocVersionString(BSTR*) override { return E_NOTIMPL; }
+        HRESULT OnScriptTerminate(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
+        HRESULT OnStateChange(SCRIPTSTATE) override { return S_OK; }
+        HRESULT OnScriptError(IActiveScriptError* error) override;
+        HRESULT OnEnterScript() override { return S_OK; }
+        HRESULT OnLeaveScript() override { return S_OK; }
+    };
+    struct XActiveScriptSiteWindow final : CNestedInterface<IActiveScriptSiteWindow> {
+        using CNestedInterface::CNestedInterface;
+        HRESULT GetWindow(HWND* window) override;
+        HRESULT EnableModeless(BOOL enable) override;
+    };
+    // The document's own class: its events are what the script's Top_Event procedures handle.
+    struct XProvideClassInfo final : CNestedInterface<IProvideClassInfo2> {
+        using CNestedInterface::CNestedInterface;
+        HRESULT GetClassInfo(ITypeInfo** typeInfo) override;
+        HRESULT GetGUID(DWORD kind, GUID* guid) override;
+    };
+    friend struct XActiveScriptSite;
+    friend struct XActiveScriptSiteWindow;
+    friend struct XProvideClassInfo;
+
+    HRESULT CreateEngineWith(bool topLevel);
+    DWORD_PTR RegisterContext(const QString& name);
+    HRESULT Parse(const QString& text, bool forTopLevel, DWORD flags, VARIANT* result, const QString& contextName);
+    // Parses the includes of `text`, deepest first. False after reporting an include cycle.
+    bool ResolveIncludes(const QString& text, QStringList& chain);
+
+    XActiveScriptSite m_xSite{this};
+    XActiveScriptSiteWindow m_xSiteWindow{this};
+    XProvideClassInfo m_xClassInfo{this};
+    ComPtr<IActiveScript> m_engine;
+    ComPtr<IActiveScriptParse> m_parser;
+    QStringList m_contextNames;
+};
+
+// A document without a top-level item, for running modules.
+class CNoNameScriptDocument : public CScriptDocument {
+};

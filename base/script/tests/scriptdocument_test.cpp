@@ -1,0 +1,283 @@
+// A script document with its own events, a global object and included modules.
+#include "base/script/scriptdocument.h"
+#include "base/script/scriptrunner.h"
+#include "base/ui/appdata.h"
+#include "platform/com/connpoint.h"
+#include "platform/com/typeinfo.h"
+#include "platform/script/value.h"
+#include "platform/ui/modal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const IID IID_ITestBook = {0x6b2e0001, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 9}};
+const IID IID_ITestBookEvents = {0x6b2e0002, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 9}};
+const CLSID CLSID_TestBook = {0x6b2e0003, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 9}};
+const GUID LIBID_TestBook = {0x6b2e0004, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 9}};
+const IID IID_ITestGlobal = {0x6b2e0005, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 9}};
+
+// The document the script sees as "Book": a Caption and the events BeforeSave(Cancel), Changed(Value).
+class CBookDocument final : public CScriptDocument {
+public:
+    CBookDocument() { AddConnectionPoint(IID_ITestBookEvents); }
+    QString GetTopLevelName() override { return QStringLiteral("Book"); }
+    void GetGUID(GuidType kind, GUID& guid) override
+    {
+        guid = kind == guidDispatch ? IID_ITestBook : kind == guidClass ? CLSID_TestBook : IID_ITestBookEvents;
+    }
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    HRESULT GetTypeLib(LCID, ITypeLib** pp) override
+    {
+        *pp = typeLib();
+        (*pp)->AddRef();
+        return S_OK;
+    }
+    void OnStopScriptError() override { ++stops; }
+    void OnGotoScriptError(const QString& name, QPoint point) override
+    {
+        gotoName = name;
+        gotoPoint = point;
+    }
+    QString GetCaption() { return caption; }
+    void SetCaption(QString c) { caption = std::move(c); }
+
+    static const DispatchMap& dispatchMap()
+    {
+        static const DispatchMap map = [] {
+            DispatchMap m(QStringLiteral("ITestBook"), IID_ITestBook);
+            DispatchMapBuilder<CBookDocument>(m).property(u"Caption", 1, &CBookDocument::GetCaption,
+                                                          &CBookDocument::SetCaption);
+            return m;
+        }();
+        return map;
+    }
+    static ITypeLib* typeLib()
+    {
+        static ComPtr<ITypeLib> lib = [] {
+            ComPtr<ICreateTypeLib2> create;
+            CreateTypeLib2(SYS_WIN32, nullptr, &create);
+            create->SetGuid(LIBID_TestBook);
+            DispatchMap events(QStringLiteral("ITestBookEvents"), IID_ITestBookEvents);
+            events.addEvent(QStringLiteral("BeforeSave"), 1, {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
+            events.addEvent(QStringLiteral("Changed"), 2, {DispParam{QStringLiteral("Value"), VT_VARIANT, {}}});
+            ComPtr<ITypeInfo> bookInfo, eventsInfo;
+            events.AddToTypeLib(create.get(), &eventsInfo);
+            dispatchMap().AddToTypeLib(create.get(), &bookInfo);
+            AddCoClassToTypeLib(create.get(), QStringLiteral("TestBook"), CLSID_TestBook, bookInfo.get(), eventsInfo.get());
+            ComPtr<ITypeLib> read;
+            create.queryInterface(IID_ITypeLib, read);
+            return read;
+        }();
+        return lib.get();
+    }
+
+    QString caption = QStringLiteral("main");
+    int stops = 0;
+    QString gotoName;
+    QPoint gotoPoint{-1, -1};
+};
+
+// The application's global object: its members are global names of every script.
+class CGlobal final : public CAutomationObject {
+public:
+    CGlobal() { EnableAutomation(); }
+    const DispatchMap* GetDispatchMap() const override
+    {
+        static const DispatchMap map = [] {
+            DispatchMap m(QStringLiteral("ITestGlobal"), IID_ITestGlobal);
+            DispatchMapBuilder<CGlobal>(m).method(u"Twice", 1, &CGlobal::Twice, {u"Value"});
+            return m;
+        }();
+        return &map;
+    }
+    LONG Twice(LONG v) { return v * 2; }
+};
+
+class RecordingReporter final : public CScriptErrorReporter {
+public:
+    int ShowScriptError(const ScriptErrorReport& r) override
+    {
+        reports.push_back(r);
+        return answer;
+    }
+    std::vector<ScriptErrorReport> reports;
+    int answer = Continue;
+};
+
+class ScriptDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previousReporter = SetScriptErrorReporter(&reporter);
+        previousBox = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+            messages << text;
+            return 1;
+        });
+        global = new CGlobal;
+        extGetAppData()->SetGlobal(global->GetIDispatch(false), QStringLiteral("*1603*"));
+        doc = new CBookDocument;
+    }
+    void TearDown() override
+    {
+        doc->ReleaseEngine();
+        doc->ExternalRelease();
+        extGetAppData()->SetGlobal(nullptr, QString());
+        global->ExternalRelease();
+        SetScriptErrorReporter(previousReporter);
+        AfxSetMessageBoxHook(previousBox);
+    }
+    QString write(const QString& name, const QString& text)
+    {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toLatin1());
+        return dir.filePath(name);
+    }
+    QString formula(const QString& expression)
+    {
+        COleVariant v;
+        if (FAILED(doc->CalcFormula(expression, v)))
+            return QStringLiteral("<failed>");
+        return vbs::toStr(v);
+    }
+
+    QTemporaryDir dir;
+    RecordingReporter reporter;
+    CScriptErrorReporter* previousReporter = nullptr;
+    MessageBoxHook previousBox;
+    QStringList messages;
+    CGlobal* global = nullptr;
+    CBookDocument* doc = nullptr;
+};
+
+TEST_F(ScriptDocumentTest, RunsAScriptThatHandlesEventsIncludesModulesAndIsCalledByName)
+{
+    const QString lib = write(QStringLiteral("Lib.zvb"), QStringLiteral("Function Tax(x)\n  Tax = x / 5\nEnd Function\n"));
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    const QString script = QStringLiteral("'#include \"") + lib + QStringLiteral("\"\n"
+        "Dim log\n"
+        "Sub Book_BeforeSave(Cancel)\n  Cancel = (Book.Caption = \"locked\")\nEnd Sub\n"
+        "Sub Book_Changed(v)\n  log = log & Twice(v) & \";\"\nEnd Sub\n"
+        "Function Total(a, b)\n  Total = a + Tax(b)\nEnd Function\n");
+    ASSERT_EQ(doc->RunScript(script, QStringLiteral("Book.zvb")), S_OK);
+    EXPECT_EQ(doc->ContextNames(), (QStringList{lib, QStringLiteral("Book.zvb")}));   // include first
+
+    VARIANT cancel;
+    VariantInit(&cancel);
+    vbs::setBool(cancel, false);
+    doc->caption = QStringLiteral("locked");
+    doc->FireEvent(1, {DispRef(&cancel)});
+    EXPECT_EQ(cancel.boolVal, VARIANT_TRUE);
+    doc->FireEvent(2, {COleVariant(LONG(21))});
+    doc->m_bEventsStopped = true;
+    doc->FireEvent(2, {COleVariant(LONG(5))});
+    doc->m_bEventsStopped = false;
+    EXPECT_EQ(formula(QStringLiteral("log")), QStringLiteral("42;"));
+    EXPECT_EQ(formula(QStringLiteral("Book.Caption & Tax(10)")), QStringLiteral("locked2"));
+    EXPECT_EQ(doc->ContextNames().last(), QStringLiteral("Выражение"));
+
+    VARIANT args[2], result;
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    vbs::setI4(args[1], 1);   // a: automation order puts the last argument first
+    vbs::setI4(args[0], 50);  // b
+    VariantInit(&result);
+    ASSERT_EQ(doc->CallScript(QStringLiteral("Total"), args, 2, &result), S_OK);
+    EXPECT_EQ(vbs::toStr(result), QStringLiteral("11"));
+    EXPECT_EQ(doc->CallScript(QStringLiteral("Missing"), nullptr, 0, nullptr), DISP_E_UNKNOWNNAME);
+
+    // Code added while running sees the same globals and stays connected.
+    ASSERT_EQ(doc->AddScriptFragment(QStringLiteral("log = \"\"\n")), S_OK);
+    doc->FireEvent(2, {COleVariant(LONG(1))});
+    EXPECT_EQ(formula(QStringLiteral("log")), QStringLiteral("2;"));
+    EXPECT_TRUE(reporter.reports.empty());
+
+    doc->ReleaseEngine();
+    EXPECT_TRUE(doc->ContextNames().isEmpty());
+    doc->FireEvent(2, {COleVariant(LONG(1))});   // no engine: nothing runs
+    EXPECT_EQ(formula(QStringLiteral("1")), QStringLiteral("<failed>"));
+}
+
+TEST_F(ScriptDocumentTest, ErrorsNameTheirTextLineAndColumn)
+{
+    const QString lib = write(QStringLiteral("Bad.zvb"), QStringLiteral("Sub A()\nEnd Sub\nx = (1 +\n"));
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    reporter.answer = CScriptErrorReporter::Program;
+    EXPECT_NE(doc->RunScript(QStringLiteral("'#INCLUDE ") + lib + QStringLiteral("\"\ny = 1\nz = y / 0\n"),
+                             QStringLiteral("Main.zvb")),
+              S_OK);
+    ASSERT_EQ(reporter.reports.size(), 2u);
+    const ScriptErrorReport& syntax = reporter.reports[0];   // the include, with its own name
+    EXPECT_EQ(syntax.sourceFile, lib);
+    EXPECT_EQ(syntax.line, 3);
+    EXPECT_GT(syntax.column, 1);
+    const ScriptErrorReport& runtime = reporter.reports[1];
+    EXPECT_EQ(runtime.sourceFile, QStringLiteral("Main.zvb"));
+    EXPECT_EQ(runtime.line, 3);
+    EXPECT_EQ(runtime.column, 1);
+    EXPECT_FALSE(runtime.description.isEmpty());
+    EXPECT_TRUE(runtime.programEnabled);
+    EXPECT_EQ(doc->m_hrLastError, static_cast<HRESULT>(0x800A000B));
+    EXPECT_EQ(doc->gotoName, QStringLiteral("Main.zvb"));
+    EXPECT_EQ(doc->gotoPoint, QPoint(0, 2));
+
+    reporter.answer = CScriptErrorReporter::Stop;
+    EXPECT_NE(doc->CalcExpression(QStringLiteral("Err.Raise 5")), S_OK);
+    EXPECT_EQ(reporter.reports.back().sourceFile, QStringLiteral("Выражение"));
+    EXPECT_EQ(doc->stops, 1);
+
+    // Quiet: recorded, not shown.
+    doc->m_bQuietErrors = true;
+    EXPECT_EQ(formula(QStringLiteral("1 / 0 + ")), QStringLiteral("<failed>"));
+    EXPECT_EQ(reporter.reports.size(), 3u);
+    EXPECT_EQ(doc->m_hrLastError, static_cast<HRESULT>(0x800A03FF));
+}
+
+TEST_F(ScriptDocumentTest, AnIncludeCycleIsReportedAndNothingRuns)
+{
+    const QString a = dir.filePath(QStringLiteral("A.zvb"));
+    const QString b = dir.filePath(QStringLiteral("B.zvb"));
+    write(QStringLiteral("A.zvb"), QStringLiteral("'#include \"") + b + QStringLiteral("\"\nSub FromA()\nEnd Sub\n"));
+    write(QStringLiteral("B.zvb"), QStringLiteral("'#include \"") + a + QStringLiteral("\"\nSub FromB()\nEnd Sub\n"));
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    EXPECT_EQ(doc->RunScript(QStringLiteral("'#include \"") + a + QStringLiteral("\"\nran = True\n"),
+                             QStringLiteral("Main.zvb")),
+              E_FAIL);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(a));
+    EXPECT_EQ(formula(QStringLiteral("IsEmpty(ran)")), QStringLiteral("True"));
+
+    // A module including itself directly.
+    write(QStringLiteral("Self.zvb"), QStringLiteral("'#include \"") + dir.filePath(QStringLiteral("Self.zvb")) + u'"');
+    EXPECT_EQ(doc->RunScript(QStringLiteral("'#include \"") + dir.filePath(QStringLiteral("Self.zvb")) + u'"',
+                             QStringLiteral("Main.zvb")),
+              E_FAIL);
+    EXPECT_EQ(messages.size(), 2);
+}
+
+TEST_F(ScriptDocumentTest, ModuleRunsCallTheirProcedure)
+{
+    VARIANT arg;
+    VariantInit(&arg);
+    vbs::setI4(arg, 4);
+    EXPECT_EQ(extRunScriptStringAndCall(QStringLiteral("Dim r\nSub Main(x)\n  r = Twice(x)\n  Err.Raise 9\nEnd Sub\n"),
+                                        QStringLiteral("Main"), &arg, 1),
+              static_cast<HRESULT>(0x80020101));
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].sourceFile, QStringLiteral("_update.zvb"));
+    EXPECT_EQ(reporter.reports[0].line, 4);
+
+    const QString module = write(QStringLiteral("Run.zvb"), QStringLiteral("Sub Main()\nEnd Sub\n"));
+    EXPECT_EQ(extRunScriptFileAndCall(module, QStringLiteral("Main"), nullptr, 0), S_OK);
+    EXPECT_EQ(extRunScriptFileAndCall(module, QStringLiteral("Other"), nullptr, 0), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(extRunScriptFileAndCall(dir.filePath(QStringLiteral("None.zvb")), QStringLiteral("Main"), nullptr, 0),
+              E_FAIL);
+    extRunScriptFile(dir.filePath(QStringLiteral("None.zvb")));
+    EXPECT_EQ(reporter.reports.size(), 1u);
+}
+
+} // namespace
