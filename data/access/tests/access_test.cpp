@@ -14,6 +14,9 @@
 #include "data/session/messages.h"
 #include "database/connection.h"
 #include "database/registry.h"
+#include "platform/core/profilestore.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -444,4 +447,41 @@ TEST(AccessDecisions, NearestEntryAlongThePathDecides)
     extGetAppData()->m_bDesignMode = false;
     setAdmin(false);
     acl.Clear();
+}
+
+TEST_P(AccessTest, LongMovesShowAMeterAndNewUsersGetTheConfiguredPassword)
+{
+    ASSERT_TRUE(open());
+    addItem(etFolder, {1});
+    addItem(etFolder, {2});
+    for (long id = 100; id < 110; ++id)
+        addItem(etFolder, {id, 1});
+    std::vector<std::pair<QString, int>> opened;
+    int steps = 0, closed = 0;
+    auto& hooks = extGetAccessHooks();
+    hooks.meterOpen = [&](const QString& caption, int range) { opened.push_back({caption, range}); };
+    hooks.meterStep = [&](int) { ++steps; };
+    hooks.meterClose = [&] { ++closed; };
+    ASSERT_TRUE(iDBDoDragDropMove(etFolder, pathOf({1}), pathOf({2}), false)); // 11 items
+    addItem(etFolder, {3});
+    ASSERT_TRUE(iDBDoDragDropMove(etFolder, pathOf({3}), pathOf({2}), false)); // 1 item: no meter
+    hooks = CAccessHooks();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_pair(QString("Перенос"), 11));
+    EXPECT_EQ(steps, 11);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(collected(etFolder, 105), (std::vector<long>{105, 1, 2}));
+
+    // The initial password is a machine setting, "7315" unless set.
+    QTemporaryDir profiles;
+    SetProfileFolders(profiles.path() + "/user", profiles.path() + "/machine");
+    EXPECT_EQ(DB_InitialPassword(), "7315");
+    GetMachineProfile().WriteProfileString("Users", "InitialPassword", "начало");
+    EXPECT_EQ(DB_InitialPassword(), "начало");
+    if (GetParam() == zdb::Engine::SQLite) {
+        ASSERT_TRUE(DB_CreateUser(user_, {}, false));
+        EXPECT_TRUE(openAs(user_, {"начало"})); // the book's first user, so its administrator
+        EXPECT_TRUE(extIsAdminMode());
+    }
+    GetMachineProfile().DeleteEntry("Users", "InitialPassword");
 }
