@@ -38,7 +38,8 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::LoadLocal: case OpCode::RefLocal: case OpCode::LoadGlobal: case OpCode::RefGlobal:
     case OpCode::LoadField: case OpCode::RefField: case OpCode::LoadMe: case OpCode::New:
         return 1;
-    case OpCode::AddLocal: case OpCode::AddGlobal:
+    case OpCode::AddLocal: case OpCode::AddGlobal: case OpCode::ConcatLocal: case OpCode::ConcatGlobal:
+        return c == 0 ? -1 : 0;   // c 1/2: the added value is read in place from a variable
     case OpCode::Pop: case OpCode::StoreLocal: case OpCode::SetLocal: case OpCode::StoreGlobal:
     case OpCode::SetGlobal: case OpCode::StoreField: case OpCode::SetField: case OpCode::JumpIfFalse:
     case OpCode::JumpIfTrue: case OpCode::ForEachInit: case OpCode::WithStore:
@@ -807,14 +808,22 @@ void Compiler::compileAssign(Stmt &s)
             return;
         }
         Expr &v = *s.value;
-        if (!s.isSet && v.kind == ExprKind::Binary && v.op == Op::Add && v.left->kind == ExprKind::Name
-            && v.left->text.compare(t.text, Qt::CaseInsensitive) == 0 && isPlainValue(*v.right)) {
-            // total = total + x, the accumulation of every report loop: added in place.
+        if (!s.isSet && v.kind == ExprKind::Binary && (v.op == Op::Add || v.op == Op::Concat)
+            && v.left->kind == ExprKind::Name && v.left->text.compare(t.text, Qt::CaseInsensitive) == 0
+            && isPlainValue(*v.right)) {
+            // total = total + x and text = text & x, the accumulations of every report loop: done
+            // on the variable in place, without copying its value to the stack and back.
             if (r.kind == Resolved::Local
                 || (r.kind == Resolved::Global && m_vm.global(r.index).kind == GlobalKind::Var)) {
-                compileExpr(*v.right);
+                bool local = r.kind == Resolved::Local;
+                OpCode op = v.op == Op::Add ? (local ? OpCode::AddLocal : OpCode::AddGlobal)
+                                            : (local ? OpCode::ConcatLocal : OpCode::ConcatGlobal);
+                int b = 0;
+                int c = inPlaceOperand(*v.right, b);
+                if (c == 0)
+                    compileExpr(*v.right);
                 m_pos = s.pos;
-                emitOp(r.kind == Resolved::Local ? OpCode::AddLocal : OpCode::AddGlobal, r.index);
+                emitOp(op, r.index, b, c);
                 return;
             }
         }
@@ -1195,6 +1204,30 @@ void Compiler::compileCall(Expr &e)
     compileArgs(e.args, false);
     m_pos = e.pos;
     emitOp(OpCode::CallValue, argc);
+}
+
+int Compiler::inPlaceOperand(Expr &e, int &index)
+{
+    // 1 a local, 2 a global variable, 3 a constant; 0 the value must be pushed.
+    if (e.kind == ExprKind::Literal) {
+        VARIANT v;
+        vinit(v);
+        literalValue(e, v);
+        index = constIndex(v);
+        vclear(v);
+        return 3;
+    }
+    if (e.kind != ExprKind::Name)
+        return 0;
+    Resolved src = resolve(e.text, false);
+    index = src.index;
+    if (src.kind == Resolved::Local)
+        return 1;
+    if (src.kind == Resolved::Global && m_vm.global(src.index).kind == GlobalKind::Var)
+        return 2;
+    if (src.kind == Resolved::Constant)
+        return 3;
+    return 0;
 }
 
 bool Compiler::isPlainValue(Expr &e)

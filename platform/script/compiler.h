@@ -82,6 +82,7 @@ private:
     void compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed);
     void compileWithObject(Pos p);
     bool isPlainValue(Expr &e);
+    int inPlaceOperand(Expr &e, int &index);
     bool pushVariableRef(Expr &e);
 
     Vm &m_vm;

@@ -30,8 +30,10 @@
     X(SetField, A)                                                                                 \
     X(RefField, A)                                                                                 \
     X(LoadMe, N)                                                                                   \
-    X(AddLocal, L)         /* x = x + value: pops the value and adds it to local a in place */     \
-    X(AddGlobal, G)                                                                                \
+    X(AddLocal, ABC)       /* x = x + value: adds to local a in place the popped value (c 0), */   \
+    X(AddGlobal, ABC)      /* or local b (c 1), global b (c 2) or constant b (c 3) */             \
+    X(ConcatLocal, ABC)    /* x = x & value, the value as for AddLocal */                         \
+    X(ConcatGlobal, ABC)                                                                           \
     X(Add, N)                                                                                      \
     X(Sub, N)                                                                                      \
     X(Mul, N)                                                                                      \

@@ -19,8 +19,13 @@ inline void vinit(VARIANT &v) { v.vt = VT_EMPTY; }
 
 inline void vclear(VARIANT &v)
 {
-    if (ownsResource(v.vt))
+    // An object reference, the common resource, is let go without the general clear.
+    if (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) {
+        if (v.punkVal)
+            v.punkVal->Release();
+    } else if (ownsResource(v.vt)) {
         VariantClear(&v);
+    }
     v.vt = VT_EMPTY;
 }
 

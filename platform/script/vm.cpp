@@ -26,6 +26,10 @@ inline void pushCopy(VARIANT *&sp, const VARIANT &s)
 {
     if (!ownsResource(s.vt)) {
         *sp = s;
+    } else if (s.vt == VT_DISPATCH || s.vt == VT_UNKNOWN) {
+        *sp = s;
+        if (s.punkVal)
+            s.punkVal->AddRef();
     } else {
         sp->vt = VT_EMPTY;
         HRESULT hr = VariantCopy(sp, &s);
@@ -1129,6 +1133,19 @@ inline double vbsNum(const VARIANT &v)
 #define VBS_FAST_INT(v) ((v).vt == VT_I2 || (v).vt == VT_I4)
 #define VBS_INT_OF(v) ((v).vt == VT_I2 ? static_cast<long long>((v).iVal) : static_cast<long long>((v).lVal))
 
+// The value added or appended in place (AddLocal ... ConcatGlobal): popped off the stack into
+// popped, or read where it is from a variable or a constant (popped is then Empty).
+inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIANT &popped)
+{
+    if (in.c == 0) {
+        popped = *--m_sp;
+        m_sp->vt = VT_EMPTY;
+        return &popped;
+    }
+    popped.vt = VT_EMPTY;
+    return in.c == 1 ? &deref(f.base[in.b]) : in.c == 2 ? &deref(m_globals[in.b].value) : &f.fn->module->consts[in.b];
+}
+
 void Vm::execute(size_t entryDepth)
 {
     // The current frame and instruction live in registers; the frame's ip is written back
@@ -1297,8 +1314,9 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT;
                 L_AddLocal:
                 L_AddGlobal: {
-                    VARIANT v = *--m_sp;
-                    m_sp->vt = VT_EMPTY;
+                    VARIANT popped;
+                    const VARIANT *src = inPlaceOperand(in, *f, popped);
+                    const VARIANT &v = *src;
                     VARIANT &dst = in.op == OpCode::AddLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
                     if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
                         long long r = VBS_INT_OF(dst) + VBS_INT_OF(v);
@@ -1318,12 +1336,24 @@ void Vm::execute(size_t entryDepth)
                         dst.vt = VT_R8;
                         dst.dblVal = r;
                     } else {
-                        ValueGuard guard(v);
+                        ValueGuard guard(popped);
                         VARIANT r;
                         r.vt = VT_EMPTY;
                         opAdd(r, dst, v);
                         letPopped(dst, r);
                     }
+                    VBS_NEXT;
+                }
+                L_ConcatLocal:
+                L_ConcatGlobal: {
+                    VARIANT popped;
+                    const VARIANT *src = inPlaceOperand(in, *f, popped);
+                    ValueGuard guard(popped);
+                    VARIANT &dst = in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
+                    VARIANT r;
+                    r.vt = VT_EMPTY;
+                    opConcat(r, dst, *src);
+                    letPopped(dst, r);
                     VBS_NEXT;
                 }
                 L_LoadMe:
@@ -1382,8 +1412,34 @@ void Vm::execute(size_t entryDepth)
         VBS_NEXT;                                                                                               \
     }
                 VBS_BINARY(Div, opDiv)
-                VBS_BINARY(IntDiv, opIntDiv)
-                VBS_BINARY(Mod, opMod)
+#define VBS_INTDIV(OPNAME, SYM, FN)                                                                        \
+    L_##OPNAME: {                                                                                            \
+        VARIANT &a = m_sp[-2];                                                                               \
+        VARIANT &b = m_sp[-1];                                                                               \
+        /* Integer and Long operands need no rounding; a zero divisor and the one overflow go the long way. */ \
+        if (VBS_FAST_INT(a) && VBS_FAST_INT(b) && VBS_INT_OF(b) != 0 && !(VBS_INT_OF(b) == -1 && VBS_INT_OF(a) < -32767)) { \
+            long long r = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                   \
+            if (a.vt == VT_I2 && b.vt == VT_I2) {                                                            \
+                a.iVal = static_cast<SHORT>(r);                                                              \
+            } else {                                                                                         \
+                a.vt = VT_I4;                                                                                \
+                a.lVal = static_cast<LONG>(r);                                                               \
+            }                                                                                                \
+            --m_sp;                                                                                          \
+            VBS_NEXT;                                                                                        \
+        }                                                                                                    \
+        VARIANT r;                                                                                           \
+        r.vt = VT_EMPTY;                                                                                     \
+        FN(r, a, b);                                                                                         \
+        vclear(m_sp[-1]);                                                                                    \
+        --m_sp;                                                                                              \
+        vclear(m_sp[-1]);                                                                                    \
+        m_sp[-1] = r;                                                                                        \
+        VBS_NEXT;                                                                                            \
+    }
+                VBS_INTDIV(IntDiv, /, opIntDiv)
+                VBS_INTDIV(Mod, %, opMod)
+#undef VBS_INTDIV
                 VBS_BINARY(Pow, opPow)
                 VBS_BINARY(Concat, opConcat)
                 VBS_BINARY(And, opAnd)

@@ -138,6 +138,7 @@ private:
 
     // instruction helpers (vm.cpp)
     VARIANT *varAddr(int storage, int index);
+    const VARIANT *inPlaceOperand(const Instr &in, const Frame &f, VARIANT &popped);
     void loadGlobal(int slot, VARIANT *out);
     void storeGlobal(int slot, VARIANT &value, bool isSet);
     void callGlobal(int slot, int argc);

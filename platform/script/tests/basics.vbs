@@ -66,3 +66,33 @@ Sub AddTo(ByRef target, amount)
 End Sub
 acc = 1: AddTo acc, 2
 CheckT "accumulate through ByRef", acc, 3, "Integer"
+
+' Accumulations done on the variable in place keep the rules of the general operators.
+Dim acc, part, big, neg
+acc = "ab": acc = acc & "cd": acc = acc & 5
+CheckT "append a literal and a number", acc, "abcd5", "String"
+acc = acc & Null
+CheckT "append Null", acc, "abcd5", "String"
+part = Null: part = part & Null
+CheckT "Null & Null", IsNull(part), True, "Boolean"
+part = 1: part = part & part
+CheckT "append itself", part, "11", "String"
+part = "1": part = part + part
+CheckT "add strings in place", part, "11", "String"
+acc = 32767: part = 1: acc = acc + part
+CheckT "in-place add widens", acc, 32768, "Long"
+acc = 2147483647: acc = acc + part
+CheckT "in-place add to Double", acc, 2147483648, "Double"
+acc = Empty: acc = acc + vbTab
+CheckT "Empty + constant string", acc, vbTab, "String"
+big = 100000: neg = -7
+CheckT "Long Mod Integer", big Mod 7, 5, "Long"
+CheckT "negative Mod", neg Mod 3, -1, "Integer"
+CheckT "negative integer division", neg \ 2, -3, "Integer"
+neg = -32768: part = -1
+CheckT "Integer division overflow widens", neg \ part, 32768, "Long"
+On Error Resume Next
+part = 0: acc = big Mod part
+CheckT "Mod by zero", Err.Number, 11, "Long"
+Err.Clear
+On Error GoTo 0
