@@ -5,9 +5,11 @@ list(APPEND MBASE74_SOURCES
   script/scripterror.h
   script/scriptdocument.h
   script/scriptdocument.cpp
+  script/scriptstorage.cpp
   script/scriptrunner.h
   script/scriptrunner.cpp)
 list(APPEND MBASE74_LIBS platform_script platform_storage platform_ui)
 list(APPEND MBASE74_TEST_SOURCES
   script/tests/codefile_test.cpp
-  script/tests/scriptdocument_test.cpp)
+  script/tests/scriptdocument_test.cpp
+  script/tests/scriptstorage_test.cpp)

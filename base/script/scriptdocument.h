@@ -9,6 +9,7 @@
 #include "platform/com/comptr.h"
 #include "platform/core/olevariant.h"
 #include "platform/script/activescript.h"
+#include "platform/storage/storage.h"
 #include "platform/ui/docview.h"
 
 #include <QStringList>
@@ -62,6 +63,14 @@ public:
 
     void OnCloseDocument() override;
 
+    // ---- the document in a compound file: its archive is the root stream "Contents" ----
+    BOOL OnOpenDocument(const QString& path) override;
+    BOOL OnSaveDocument(const QString& path) override;
+    // Writes "Contents" of the root storage and commits it. S_FALSE without a root storage.
+    virtual HRESULT SaveToStorage(CObject* object = nullptr);
+    // Empties the document before a load; derived documents clear their content.
+    virtual void DeleteContents() {}
+
     // ---- state the derived documents set ----
     bool m_bEventsStopped = false;
     bool m_bPackedCode = false;
@@ -77,6 +86,11 @@ public:
 
 protected:
     void* GetInterface(REFIID iid) override;
+    // Loads the document from the sub-storage `name` of the compound file `file`.
+    BOOL OpenStorageFile(const QString& file, const QString& name);
+    // Writes the document into a new sub-storage `name` of a caller's storage.
+    BOOL SaveStorageFile(IStorage* parent, const QString& name);
+    ComPtr<IStorage> m_rootStorage;
 
 private:
     struct XActiveScriptSite final : CNestedInterface<IActiveScriptSite> {
@@ -106,6 +120,7 @@ private:
     friend struct XProvideClassInfo;
 
     HRESULT CreateEngineWith(bool topLevel);
+    HRESULT LoadFromStorage(IStorage* storage);
     DWORD_PTR RegisterContext(const QString& name);
     HRESULT Parse(const QString& text, bool forTopLevel, DWORD flags, VARIANT* result, const QString& contextName);
     // Parses the includes of `text`, deepest first. False after reporting an include cycle.
