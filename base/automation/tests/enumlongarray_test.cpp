@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/automation/enumlongarray.h"
+#include "platform/com/tests/comtest.h"
 #include "platform/core/olevariant.h"
 
 namespace {
@@ -16,6 +17,7 @@ public:
     IDispatch* GetElementDispatch(LONG id) override
     {
         if (id == 0) return nullptr;
+        if (id == 99) throw COleDispatchException(10000, QStringLiteral("Record 99 cannot be read"));
         return (new CElement(id))->GetIDispatch(false);   // the new object's reference
     }
     CEnumLongArray* NewEnumerator() override { return failClone ? nullptr : new CEnumTest; }
@@ -103,6 +105,20 @@ TEST_F(EnumFixture, EmptyAndMissingElements)
     EXPECT_EQ(e->Next(1, &v, &fetched), S_OK);
     EXPECT_EQ(v.vt, VT_DISPATCH);
     EXPECT_EQ(v.pdispVal, nullptr);
+}
+
+TEST_F(EnumFixture, AnElementThatCannotBeMadeFailsTheCall)
+{
+    make({11, 99, 13});
+    COleVariant v[2];
+    ULONG fetched = 7;
+    EXPECT_TRUE(FAILED(e->Next(2, v, &fetched)));
+    EXPECT_EQ(fetched, 0u);
+    EXPECT_EQ(v[0].vt, VT_EMPTY);   // the element made before the failure was given back
+    EXPECT_EQ(takeErrorDescription(), "Record 99 cannot be read");
+    EXPECT_EQ(obj->m_position, 0u);   // as before the call
+    EXPECT_EQ(e->Next(1, v, &fetched), S_OK);
+    EXPECT_EQ(idOf(v[0]), 11);
 }
 
 TEST_F(EnumFixture, AnswersItsInterfaces)

@@ -65,6 +65,18 @@ inline CallResult invokeByName(IDispatch* d, const QString& name, WORD flags, st
     return invoke(d, id, flags, std::move(args));
 }
 
+// Takes the thread's error object and gives its description; "<none>" when there is none.
+inline QString takeErrorDescription()
+{
+    ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) != S_OK) return QStringLiteral("<none>");
+    BSTR desc = nullptr;
+    info->GetDescription(&desc);
+    QString text = BstrToQString(desc);
+    SysFreeString(desc);
+    return text;
+}
+
 inline VARIANT missingArg()
 {
     VARIANT v;

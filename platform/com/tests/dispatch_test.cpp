@@ -309,12 +309,8 @@ TEST_F(DispatchFixture, ExceptionsCarryCodeSourceAndText)
     ClearExcepInfo(&ei);
     // No EXCEPINFO: still an exception, and the thread's error object has the text.
     EXPECT_EQ(d->Invoke(33, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_EXCEPTION);
+    EXPECT_EQ(takeErrorDescription(), "Недопустимое значение аргумента");
     ComPtr<IErrorInfo> info;
-    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-    BSTR desc = nullptr;
-    info->GetDescription(&desc);
-    EXPECT_EQ(BstrToQString(desc), "Недопустимое значение аргумента");
-    SysFreeString(desc);
     EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);   // taken once
     ComPtr<ISupportErrorInfo> sei;
     ASSERT_EQ(d->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(sei.put())), S_OK);
