@@ -22,20 +22,27 @@ constexpr size_t kStackSize = 1 << 18;     // VARIANT slots
 constexpr size_t kMaxFrames = 8000;
 constexpr size_t kSlack = 64;               // room for native calls above a frame's operands
 
-inline void pushCopy(VARIANT *&sp, const VARIANT &s)
+[[gnu::noinline]] void copyResource(VARIANT *sp, const VARIANT &s)
 {
-    if (!ownsResource(s.vt)) {
-        *sp = s;
-    } else if (s.vt == VT_DISPATCH || s.vt == VT_UNKNOWN) {
+    if (s.vt == VT_DISPATCH || s.vt == VT_UNKNOWN) {
         *sp = s;
         if (s.punkVal)
             s.punkVal->AddRef();
-    } else {
-        sp->vt = VT_EMPTY;
-        HRESULT hr = VariantCopy(sp, &s);
-        if (FAILED(hr))
-            throwHr(hr);
+        return;
     }
+    sp->vt = VT_EMPTY;
+    HRESULT hr = VariantCopy(sp, &s);
+    if (FAILED(hr))
+        throwHr(hr);
+}
+
+// Numbers are copied inline; strings, objects and arrays out of line.
+[[gnu::always_inline]] inline void pushCopy(VARIANT *&sp, const VARIANT &s)
+{
+    if (!ownsResource(s.vt))
+        *sp = s;
+    else
+        copyResource(sp, s);
     ++sp;
 }
 
