@@ -661,11 +661,11 @@ void Vm::memberGet(const Instr &in)
     VARIANT *objSlot = m_sp - argc - 1;
     const QString &name = mod.names[in.a];
     const VARIANT &ov = deref(*objSlot);
-    if (ov.vt != VT_DISPATCH)
+    // A member of Nothing is "object required" as well: the classic engine keeps "object
+    // variable not set" for other places.
+    if (ov.vt != VT_DISPATCH || !ov.pdispVal)
         throwError(ErrObjectRequired, withName(ErrObjectRequired, name));
     IDispatch *d = ov.pdispVal;
-    if (!d)
-        throwError(ErrObjectNotSet);
     MemberCache &c = mod.caches[in.c];
     if (ScriptObject *so = ScriptObject::from(d)) {
         int m;
@@ -758,11 +758,9 @@ void Vm::memberPut(const Instr &in, bool isSet)
     VARIANT &value = m_sp[-1];
     QString name = in.a >= 0 ? mod.names[in.a] : QString();
     const VARIANT &ov = deref(*objSlot);
-    if (ov.vt != VT_DISPATCH)
+    if (ov.vt != VT_DISPATCH || !ov.pdispVal)
         throwError(ErrObjectRequired, name.isEmpty() ? QString() : withName(ErrObjectRequired, name));
     IDispatch *d = ov.pdispVal;
-    if (!d)
-        throwError(ErrObjectNotSet);
     auto cleanup = [&] {
         for (VARIANT *p = objSlot; p < m_sp; ++p)
             vclear(*p);

@@ -82,7 +82,7 @@ CheckErr "Err.Raise inside property", 5
 Set y = New Undefined
 CheckErr "class not defined", 506
 n = Nothing.Count
-CheckErr "Nothing member", 91
+CheckErr "Nothing member", 424
 Dim plain: plain = 3
 n = plain.Count
 CheckErr "member of non-object", 424

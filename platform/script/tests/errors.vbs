@@ -13,7 +13,10 @@ x = Mid("abc", 0)
 CheckErr "invalid call", 5
 Set o = Nothing
 o.Foo
-CheckErr "object not set", 91
+CheckErr "method of Nothing", 424
+Set o = Nothing
+o.Foo = 1
+CheckErr "property of Nothing", 424
 x = Len(Null) + CStr(Null)
 CheckErr "invalid use of Null", 94
 UndefinedSub 1
