@@ -6,10 +6,13 @@ list(APPEND MBASE74_SOURCES
   script/scriptdocument.h
   script/scriptdocument.cpp
   script/scriptstorage.cpp
+  script/scriptitem.h
+  script/scriptitem.cpp
   script/scriptrunner.h
   script/scriptrunner.cpp)
 list(APPEND MBASE74_LIBS platform_script platform_storage platform_ui)
 list(APPEND MBASE74_TEST_SOURCES
   script/tests/codefile_test.cpp
   script/tests/scriptdocument_test.cpp
-  script/tests/scriptstorage_test.cpp)
+  script/tests/scriptstorage_test.cpp
+  script/tests/scriptitem_test.cpp)
