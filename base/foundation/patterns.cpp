@@ -277,7 +277,12 @@ void CPattern::SetDateLanguage(int language)
 
 int CPattern::GetDateLanguage() const
 {
-    return IsDate() ? static_cast<int>((m_code & DateLanguageMask) >> DateLanguageShift) : 0;
+    if (!IsDate())
+        return 0;
+    // Two bits hold four values but only three languages exist; a stored word with the
+    // fourth reads as Russian, as SetDateLanguage would have made it.
+    const int language = static_cast<int>((m_code & DateLanguageMask) >> DateLanguageShift);
+    return language <= 2 ? language : 0;
 }
 
 QChar CPattern::Separator() const

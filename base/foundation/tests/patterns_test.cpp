@@ -228,6 +228,12 @@ TEST(Pattern, DateWord)
     EXPECT_EQ(p.GetDateFormatW(), 31);
     EXPECT_EQ(p.Format(date), "05/01/2024"); // formats past the ten show the standard date
     EXPECT_EQ(p.Format(COleDateTime()), "");
+
+    // A stored word whose language bits hold 3 (no such language) reads as Russian.
+    const CPattern odd(CPattern::DateFlag | CPattern::DateLanguageMask | 8);
+    EXPECT_EQ(odd.GetDateLanguage(), 0);
+    EXPECT_EQ(odd.DateFormatText(), QString::fromUtf16(u"dd mmmm yyyy г."));
+    EXPECT_EQ(odd.Format(date), QString::fromUtf8(expected[0][8]));
 }
 
 } // namespace
