@@ -157,7 +157,13 @@ bool extLoadAnsiTextFromFile(QIODevice& file, QString& text)
 bool extWriteAnsiTextToFile(QIODevice& file, const QString& text)
 {
     const QByteArray bytes = QStringToAnsi(text);
-    return file.write(bytes) == bytes.size();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    // A file keeps what it is given in its own buffer: a full disk shows only when that
+    // buffer goes to the file, so the text is not written until the flush succeeds.
+    if (auto* f = qobject_cast<QFileDevice*>(&file))
+        return f->flush();
+    return true;
 }
 
 QString extLogFont2Text(const QString& faceName, LONG height, int pixelsPerInch)

@@ -127,6 +127,10 @@ TEST(AnsiText, RoundTripAndFailures)
     QFile full(QStringLiteral("/dev/full"));
     if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         EXPECT_FALSE(extWriteAnsiTextToFile(full, text));
+    full.close();
+    // Opened the ordinary way, the file buffers the text: the full disk shows at the flush.
+    if (full.open(QIODevice::WriteOnly))
+        EXPECT_FALSE(extWriteAnsiTextToFile(full, text));
     QBuffer writeOnly;
     writeOnly.open(QIODevice::WriteOnly);
     EXPECT_FALSE(extLoadAnsiTextFromFile(writeOnly, back));
