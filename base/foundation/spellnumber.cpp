@@ -187,7 +187,8 @@ QString extSpellMoney(const COleCurrency& amount, const QString& description, in
         out += extSpellNumber(fractionDigits, names.fractionFeminine, lang, form);
         out += names.fractionNames[form];
     }
-    if (count < 0)
+    // The sign goes with the rounded amount: minus zero kopecks is not an amount.
+    if (count < 0 && cents > 0)
         out = Word(lang == 0 ? russian().minus : ukrainian().minus) + out;
     return CapitaliseFirst(out);
 }
@@ -226,7 +227,7 @@ QString extSpellNumberEn(const COleCurrency& amount, bool withCents)
         else
             out += QStringLiteral(" only");
     }
-    if (count < 0 && !out.isEmpty())
+    if (count < 0 && cents > 0 && !out.isEmpty())
         out = QStringLiteral("minus ") + out;
     return out;
 }

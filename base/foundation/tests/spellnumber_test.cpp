@@ -68,6 +68,11 @@ TEST(SpellMoney, AmountsInThreeLanguages)
         // Amounts are rounded to kopecks halves away from zero.
         {COleCurrency::FromInt64(19950), "Два рубля нуль копеек", "Дві гривні нуль копійок",
          "Two only dollars"},
+        // Less than half a kopeck below zero rounds to zero, which has no sign.
+        {COleCurrency::FromInt64(-49), "Нуль рублей нуль копеек", "Нуль гривень нуль копійок",
+         "Only 0/100 dollar"},
+        {COleCurrency::FromInt64(-50), "Минус нуль рублей одна копейка",
+         "Мінус нуль гривень одна копійка", "Minus only 1/100 dollar"},
     };
     for (const MoneyCase& c : cases) {
         SCOPED_TRACE(c.russian);
