@@ -80,8 +80,12 @@ double extRoundDouble(double value, double step)
         return -extRoundDouble(-value, step);
     if (step <= 0)
         return value;
-    if (step < 1)
+    if (step < 1) {
+        // A value whose hundredfold overflows has no digits left at the step's scale.
+        if (!std::isfinite(value * 100))
+            return value;
         return extRoundDouble(value * 100, step * 100) / 100;
+    }
     const double r = std::fmod(value, step);
     double result = value - r;
     if (r + 0.0000001 - step / 2 >= 0)

@@ -51,6 +51,10 @@ TEST(RoundDouble, ToSteps)
         SCOPED_TRACE(c.value);
         EXPECT_NEAR(extRoundDouble(c.value, c.step), c.result, 1e-9);
     }
+    // Scaling a small step up must not overflow the value into NaN.
+    EXPECT_EQ(extRoundDouble(1e308, 0.01), 1e308);
+    EXPECT_EQ(extRoundDouble(-1e308, 0.5), -1e308);
+    EXPECT_NEAR(extRoundDouble(5, 1e-320), 5, 1e-9);
 }
 
 TEST(RoundCurrency, ExactOnTheCounts)
