@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -72,13 +73,19 @@ void extFontDisp2CharFormat(IDispatch* font, CCharFormat& format)
 
     QString name;
     driver.GetProperty(Name, VT_BSTR, &name);
-    const QString face = name.left(31);
+    QString face = name.left(31);
+    // A character outside the basic plane takes two units: never keep half of one.
+    if (!face.isEmpty() && face.back().isHighSurrogate())
+        face.chop(1);
     std::fill(std::begin(format.szFaceName), std::end(format.szFaceName), u'\0');
     std::copy(face.utf16(), face.utf16() + face.size(), format.szFaceName);
 
     LONG size = 0;
     driver.GetProperty(Size, VT_I4, &size);
-    format.yHeight = size * 20;
+    // The size comes from a script: a huge one must not overflow the height.
+    const qint64 low = std::numeric_limits<LONG>::min();
+    const qint64 high = std::numeric_limits<LONG>::max();
+    format.yHeight = static_cast<LONG>(qBound(low, qint64(size) * 20, high));
 
     const std::pair<DISPID, DWORD> effects[] = {{Bold, CCharFormat::CFE_BOLD},
                                                 {Italic, CCharFormat::CFE_ITALIC},

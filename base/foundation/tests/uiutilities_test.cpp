@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 namespace {
@@ -94,6 +95,14 @@ TEST(FontToCharFormat, TakesTheFontProperties)
     EXPECT_EQ(format.FaceName(), "Arial");
     EXPECT_EQ(format.yHeight, 240);
     EXPECT_EQ(format.dwEffects, CCharFormat::CFE_ITALIC | CCharFormat::CFE_UNDERLINE | 0x100u);
+
+    // A face name cut inside a character of two UTF-16 units loses the whole character,
+    // and a size whose height does not fit in the format is held at the largest height.
+    font->SetName(QString(30, QLatin1Char('x')) + QString::fromUtf16(u"\U0001D49C"));
+    font->SetSize(COleCurrency(200000000, 0));
+    extFontDisp2CharFormat(font->GetIDispatch(false), format);
+    EXPECT_EQ(format.FaceName(), QString(30, QLatin1Char('x')));
+    EXPECT_EQ(format.yHeight, std::numeric_limits<LONG>::max());
     font->ExternalRelease();
 }
 
