@@ -81,15 +81,14 @@ const CDBAclElement* CDBAcl::Map(ElementType type) const
 
 CDBAcl& extGetAcl()
 {
-    static CDBAcl acl;
-    return acl;
+    return extGetIDataSource()->Acl;
 }
 
 // The list is read whole into a fresh copy and put in force only when the read succeeded: a
 // failed load never leaves a partial list in use, which could show what a later row refuses.
-bool LoadACL()
+bool CIDataSource::LoadACL()
 {
-    CDBAcl& acl = extGetAcl();
+    CDBAcl& acl = Acl;
     if (acl.Loaded)
         return true;
     if (extIsAdminMode()) {
@@ -108,9 +107,9 @@ bool LoadACL()
     return true;
 }
 
-bool ReloadACL(ElementType type)
+bool CIDataSource::ReloadACL(ElementType type)
 {
-    CDBAcl& acl = extGetAcl();
+    CDBAcl& acl = Acl;
     if (type < 0 || type >= CDBAcl::kKinds)
         return true;
     acl.Elements[size_t(type)].clear();
@@ -126,12 +125,12 @@ bool ReloadACL(ElementType type)
     });
 }
 
-void ClearACL()
+void CIDataSource::ClearACL()
 {
-    extGetAcl().Clear();
+    Acl.Clear();
 }
 
-bool LoadAclFlags(ElementType type, long id, DWORD& word)
+bool CIDataSource::LoadAclFlags(ElementType type, long id, DWORD& word)
 {
     word = 0;
     CTreePath path;
@@ -139,7 +138,7 @@ bool LoadAclFlags(ElementType type, long id, DWORD& word)
         return false;
     if (extIsAdminMode())
         return true;
-    const CDBAclElement* map = extGetAcl().Map(type);
+    const CDBAclElement* map = Acl.Map(type);
     if (!map)
         return true;
     for (qsizetype i = 0; i < path.GetSize(); ++i)

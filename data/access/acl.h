@@ -37,13 +37,8 @@ public:
     const CDBAclElement* Map(ElementType type) const;
 };
 
+// The data source's member Acl; the data source loads, reloads and clears it.
 CDBAcl& extGetAcl();
-
-// The data source's access-list services.
-bool LoadACL();
-bool ReloadACL(ElementType type);
-void ClearACL();
-bool LoadAclFlags(ElementType type, long id, DWORD& word);
 
 bool extIsAclEnabled(DWORD word, ACL_COMMON_FLAGS mask);
 bool extAclIsItemFlagSimple(ElementType type, long id, ACL_COMMON_FLAGS mask);

@@ -10,13 +10,12 @@
 
 CDBRights& extGetRights()
 {
-    static CDBRights rights;
-    return rights;
+    return extGetIDataSource()->Rights;
 }
 
-bool LoadUserRights()
+bool CIDataSource::LoadUserRights()
 {
-    return extGetRights().Load();
+    return Rights.Load();
 }
 
 bool CDBRights::Load()

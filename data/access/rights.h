@@ -31,9 +31,8 @@ public:
     static bool HasUserFlags();
 };
 
+// The data source's member Rights.
 CDBRights& extGetRights();
-// Loads the rights of the logged-on user of the open database (the data source's LoadUserRights).
-bool LoadUserRights();
 
 bool extIsRightEnabled(USR_RIGHT kind, unsigned long mask, bool show);
 bool extIsRightForUserDisabled(unsigned long mask, bool show);

@@ -3,7 +3,9 @@
 // global session and transaction, the switch to pooled sessions, named application locks, and the
 // system parameters of the open database.
 
+#include "data/access/acl.h"
 #include "data/access/applocks.h"
+#include "data/access/rights.h"
 #include "data/session/sysparams.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
@@ -39,6 +41,8 @@ public:
     QString LogonUser;
     QString LogonPassword;
     oledb::Session Session;
+    CDBRights Rights;
+    CDBAcl Acl;
 
     CIDataSource();
     virtual ~CIDataSource();
@@ -66,6 +70,12 @@ public:
     void GetUserGroups(QStringList& groups, const QString& user);
 
     bool LoadProtectedPeriod();
+    // The current user's rights and access lists (kept across Close; reloaded at the next opening).
+    bool LoadUserRights();
+    bool LoadACL();
+    bool ReloadACL(ElementType type);
+    void ClearACL();
+    bool LoadAclFlags(ElementType type, long id, DWORD& word);
     bool CheckDBVersion();
     bool CheckPayrollDBVersion();
 

@@ -116,12 +116,12 @@ TEST_P(AccessTest, RightsWordsAndStateRightsComeFromTheUsersHolders)
     EXPECT_EQ(next, (std::vector<long>{posted.ID, posted.ID}));
 
     // The administrator passes every right but still reads the restriction word.
-    ASSERT_TRUE(LoadUserRights());
+    ASSERT_TRUE(extGetIDataSource()->LoadUserRights());
     EXPECT_TRUE(extIsRightEnabled(USR_RIGHT(-3), 0x40, false));
     EXPECT_EQ(extGetRights().RightsWord, ~DWORD(0));
 
     ASSERT_TRUE(openAs(user_, {"7315"}));
-    ASSERT_TRUE(LoadUserRights());
+    ASSERT_TRUE(extGetIDataSource()->LoadUserRights());
     EXPECT_EQ(extGetRights().RightsWord, 5u);
     EXPECT_EQ(extGetRights().UserFlags, 2u);
     EXPECT_TRUE(extIsRightForUserDisabled(2, false));
@@ -170,20 +170,20 @@ TEST_P(AccessTest, AccessListsOfUserAndGroupsMergeAndAFailedLoadLeavesNothingInU
     ASSERT_TRUE(ACL_INFO::SetFlags(user_.mid(1), etFolder, 10, 0x10000, 0));
 
     ASSERT_TRUE(openAs(user_, {"7315"}));
-    ASSERT_TRUE(LoadACL());
+    ASSERT_TRUE(extGetIDataSource()->LoadACL());
     EXPECT_TRUE(extGetAcl().Loaded);
     EXPECT_EQ(extGetAcl().Elements[etFolder].value(10), 0x10001u); // refused by the user's own word
     EXPECT_FALSE(extAclIsItemVisible(etFolder, 10));
     EXPECT_TRUE(extAclIsItemFlagRoot(etFolder, 11, acl0002));
 
     // The path comes from the database: a folder under 10 inherits its refusal.
-    ClearACL();
+    extGetIDataSource()->ClearACL();
     resetDataSource();
     ASSERT_TRUE(openAsAdmin());
     addItem(etFolder, {10});
     addItem(etFolder, {12, 10});
     ASSERT_TRUE(openAs(user_, {"7315"}));
-    ASSERT_TRUE(LoadACL());
+    ASSERT_TRUE(extGetIDataSource()->LoadACL());
     CAclCheckRights check;
     check.Type = etFolder;
     check.ID = 12;
@@ -192,18 +192,18 @@ TEST_P(AccessTest, AccessListsOfUserAndGroupsMergeAndAFailedLoadLeavesNothingInU
     EXPECT_EQ(ids(check.Path), (std::vector<long>{12, 10}));
     EXPECT_TRUE(check.IsEnabled(acl0002, false)); // the root entry answers what 10 leaves open
     DWORD word = 0;
-    ASSERT_TRUE(LoadAclFlags(etFolder, 12, word));
+    ASSERT_TRUE(extGetIDataSource()->LoadAclFlags(etFolder, 12, word));
     EXPECT_EQ(word, 0x10003u);
 
     // A failed load is reported and leaves no list in force.
-    ClearACL();
+    extGetIDataSource()->ClearACL();
     adminConnect()->execDirect("DROP TABLE acl_entries");
     messages_.clear();
-    EXPECT_FALSE(LoadACL());
+    EXPECT_FALSE(extGetIDataSource()->LoadACL());
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_FALSE(extGetAcl().Loaded);
     EXPECT_TRUE(extGetAcl().Elements[etFolder].isEmpty());
-    EXPECT_FALSE(ReloadACL(etFolder));
+    EXPECT_FALSE(extGetIDataSource()->ReloadACL(etFolder));
     EXPECT_TRUE(extGetAcl().Elements[etFolder].isEmpty());
 }
 

@@ -17,14 +17,14 @@ void AccessFixture::SetUp()
     adminPassword_ = QStringLiteral("7315");
     user_ = QStringLiteral("_zusr%1").arg(tag);
     group_ = QStringLiteral("_zgrp%1").arg(tag);
-    ClearACL();
+    extGetIDataSource()->ClearACL();
     extGetRights() = CDBRights();
 }
 
 void AccessFixture::TearDown()
 {
     extGetAppLockHolder().Close();
-    ClearACL();
+    extGetIDataSource()->ClearACL();
     extGetRights() = CDBRights();
     const bool pg = !IsSkipped() && GetParam() == zdb::Engine::PostgreSQL;
     DbFixture::TearDown(); // drops the database, so the roles hold nothing any more
