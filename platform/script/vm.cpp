@@ -667,7 +667,9 @@ void Vm::memberGet(const Instr &in)
         throwError(ErrObjectRequired, withName(ErrObjectRequired, name));
     IDispatch *d = ov.pdispVal;
     MemberCache &c = mod.caches[in.c];
-    if (ScriptObject *so = ScriptObject::from(d)) {
+    // The cache names host objects only, so a hit there needs no test for a script object.
+    ScriptObject *so = c.obj == d ? nullptr : ScriptObject::from(d);
+    if (so) {
         int m;
         if (c.cls == so->cls()) {
             m = c.member;
