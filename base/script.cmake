@@ -6,6 +6,7 @@ list(APPEND MBASE74_SOURCES
   script/scriptdocument.h
   script/scriptdocument.cpp
   script/scriptstorage.cpp
+  script/subitems.cpp
   script/scriptitem.h
   script/scriptitem.cpp
   script/scriptrunner.h

@@ -53,11 +53,13 @@ CScriptDocument::CScriptDocument()
 {
     EnableAutomation();
     EnableConnections();
+    CoCreateGuid(&m_subItemGuid);
 }
 
 CScriptDocument::~CScriptDocument()
 {
     ReleaseEngine();
+    ReleaseTypeInfo();
 }
 
 void* CScriptDocument::GetInterface(REFIID iid)
@@ -66,6 +68,8 @@ void* CScriptDocument::GetInterface(REFIID iid)
         return static_cast<IActiveScriptSite*>(&m_xSite);
     if (iid == IID_IActiveScriptSiteWindow)
         return static_cast<IActiveScriptSiteWindow*>(&m_xSiteWindow);
+    if (iid == IID_IDispatch)
+        return IsAutomationEnabled() ? static_cast<IDispatch*>(&m_xDispatch2) : nullptr;
     if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
         return static_cast<IProvideClassInfo2*>(&m_xClassInfo);
     return CDocument::GetInterface(iid);
@@ -100,7 +104,12 @@ HRESULT CScriptDocument::CreateEngineWith(bool topLevel)
 
 HRESULT CScriptDocument::CreateEngine()
 {
-    HRESULT hr = CreateEngineWith(true);
+    if (m_engine)
+        ReleaseEngine();
+    HRESULT hr = BuildTypeInfo();
+    if (FAILED(hr))
+        return hr;
+    hr = CreateEngineWith(true);
     if (FAILED(hr))
         return hr;
     hr = CreateDebugDocHelper();
@@ -131,6 +140,7 @@ void CScriptDocument::ReleaseEngine()
 void CScriptDocument::OnCloseDocument()
 {
     ReleaseEngine();
+    ReleaseTypeInfo();
     CDocument::OnCloseDocument();
 }
 
@@ -350,8 +360,10 @@ HRESULT CScriptDocument::XActiveScriptSite::GetItemInfo(LPCOLESTR name, DWORD ma
             *item = doc->GetControllingUnknown();
             (*item)->AddRef();
         }
-        if (mask & SCRIPTINFO_ITYPEINFO)
-            doc->m_xClassInfo.GetClassInfo(typeInfo);
+        if ((mask & SCRIPTINFO_ITYPEINFO) && doc->m_classTypeInfo) {
+            *typeInfo = doc->m_classTypeInfo.get();
+            (*typeInfo)->AddRef();
+        }
         return S_OK;
     }
     CAppData* app = extGetAppData();

@@ -63,6 +63,23 @@ public:
 
     void OnCloseDocument() override;
 
+    // ---- sub-items: named objects below the top-level item, grouped in pages ----
+    virtual int GetPageCount() { return 0; }
+    // When the page itself is a named sub-item: store `dispIndex` with it, give its name and
+    // class description, 0. S_FALSE when it is none.
+    virtual HRESULT GetPageItemAttr(int page, ITypeInfo** typeInfo, QString& name, LONG dispIndex);
+    // Null when the page has no items.
+    virtual void* GetStartItemPosition(int page) { (void)page; return nullptr; }
+    // Advances `position`; for the current item as GetPageItemAttr (S_FALSE for one without name).
+    virtual HRESULT GetNextItemAttr(int page, void*& position, ITypeInfo** typeInfo, QString& name, LONG dispIndex);
+    virtual BOOL FindItemDispID(const QString& name, LONG& dispIndex);
+    // The sub-item's dispatch with a reference added, or null.
+    virtual IDispatch* GetItemDispatch(LONG dispIndex) { (void)dispIndex; return nullptr; }
+    // Builds, once, the class the engine sees for the top-level item: one source property per
+    // named sub-item, so that the script handles the sub-items' events as Name_Event.
+    virtual HRESULT BuildTypeInfo();
+    void ReleaseTypeInfo();
+
     // ---- the document in a compound file: its archive is the root stream "Contents" ----
     BOOL OnOpenDocument(const QString& path) override;
     BOOL OnSaveDocument(const QString& path) override;
@@ -115,6 +132,16 @@ private:
         HRESULT GetClassInfo(ITypeInfo** typeInfo) override;
         HRESULT GetGUID(DWORD kind, GUID* guid) override;
     };
+    // The document's dispatch with the sub-items as properties (ids 0x80010000 + index).
+    struct XDispatch2 final : CNestedInterface<IDispatch> {
+        using CNestedInterface::CNestedInterface;
+        HRESULT GetTypeInfoCount(UINT* count) override;
+        HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) override;
+        HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+        HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* excep, UINT* argErr) override;
+    };
+    friend struct XDispatch2;
     friend struct XActiveScriptSite;
     friend struct XActiveScriptSiteWindow;
     friend struct XProvideClassInfo;
@@ -129,6 +156,10 @@ private:
     XActiveScriptSite m_xSite{this};
     XActiveScriptSiteWindow m_xSiteWindow{this};
     XProvideClassInfo m_xClassInfo{this};
+    XDispatch2 m_xDispatch2{this};
+    GUID m_subItemGuid{};
+    ComPtr<ITypeLib> m_typeLib;
+    ComPtr<ITypeInfo> m_classTypeInfo;
     ComPtr<IActiveScript> m_engine;
     ComPtr<IActiveScriptParse> m_parser;
     QStringList m_contextNames;

@@ -434,14 +434,18 @@ private:
         }
     };
 
+    struct Binding {
+        ComPtr<IConnectionPoint> point;
+        DWORD cookie = 0;
+        ComPtr<EventSink> sink;
+    };
     struct Item {
         QString name;
         DWORD flags = 0;
         bool fetched = false;
         ComPtr<IDispatch> object;
-        ComPtr<IConnectionPoint> point;
-        DWORD cookie = 0;
-        ComPtr<EventSink> sink;
+        std::vector<Binding> bindings;   // the item's own events, then its sub-items'
+        bool connected = false;
     };
 
     // Disables the application's windows while the engine shows a dialog of its own.
@@ -517,40 +521,102 @@ private:
     void connectEvents()
     {
         for (Item &item : m_items) {
-            if (!(item.flags & SCRIPTITEM_ISSOURCE) || !item.object || item.sink)
+            if (!(item.flags & SCRIPTITEM_ISSOURCE) || !item.object || item.connected)
                 continue;
-            IID iid{};
-            QHash<DISPID, QString> names;
-            if (!defaultSource(item.object.get(), &iid, &names))
-                continue;
-            ComPtr<IConnectionPointContainer> container;
-            if (FAILED(item.object->QueryInterface(IID_IConnectionPointContainer,
-                                                   reinterpret_cast<void **>(container.put()))) ||
-                !container)
-                continue;
-            if (FAILED(container->FindConnectionPoint(iid, item.point.put())) || !item.point)
-                continue;
-            ComPtr<EventSink> sink;
-            sink.attach(new EventSink(this, item.name + u'_', iid, std::move(names)));
-            if (SUCCEEDED(item.point->Advise(static_cast<IDispatch *>(sink.get()), &item.cookie)))
-                item.sink = sink;
-            else {
-                sink->detach();
-                item.point.reset();
-            }
+            item.connected = true;
+            bind(item.object.get(), item.name, item.bindings);
+            bindSubItems(item);
         }
     }
     void disconnectEvents()
     {
         for (Item &item : m_items) {
-            if (!item.sink)
-                continue;
-            item.sink->detach();
-            item.point->Unadvise(item.cookie);
-            item.point.reset();
-            item.sink.reset();
-            item.cookie = 0;
+            for (Binding &b : item.bindings) {
+                b.sink->detach();
+                b.point->Unadvise(b.cookie);
+            }
+            item.bindings.clear();
+            item.connected = false;
         }
+    }
+
+    // Connects the procedures `prefix`_Event to the default source interface of an object.
+    void bind(IDispatch *object, const QString &prefix, std::vector<Binding> &out)
+    {
+        IID iid{};
+        QHash<DISPID, QString> names;
+        if (!defaultSource(object, &iid, &names))
+            return;
+        ComPtr<IConnectionPointContainer> container;
+        Binding b;
+        if (FAILED(object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(container.put()))) ||
+            !container || FAILED(container->FindConnectionPoint(iid, b.point.put())) || !b.point)
+            return;
+        b.sink.attach(new EventSink(this, prefix + u'_', iid, std::move(names)));
+        if (SUCCEEDED(b.point->Advise(static_cast<IDispatch *>(b.sink.get()), &b.cookie)))
+            out.push_back(std::move(b));
+        else
+            b.sink->detach();
+    }
+
+    // The properties of the item's class flagged as sources lead to objects (the controls of a
+    // dialog, the pages of a sheet) whose events the script handles as Property_Event.
+    void bindSubItems(Item &item)
+    {
+        ComPtr<ITypeInfo> classInfo;
+        if (FAILED(m_site->GetItemInfo(reinterpret_cast<LPCOLESTR>(item.name.utf16()), SCRIPTINFO_ITYPEINFO, nullptr,
+                                       classInfo.put())) ||
+            !classInfo)
+            return;
+        ComPtr<ITypeInfo> iface = implementedType(classInfo.get(), IMPLTYPEFLAG_FDEFAULT, IMPLTYPEFLAG_FSOURCE);
+        TYPEATTR *attr = nullptr;
+        if (!iface || FAILED(iface->GetTypeAttr(&attr)) || !attr)
+            return;
+        for (UINT f = 0; f < attr->cFuncs; ++f) {
+            FUNCDESC *fd = nullptr;
+            if (FAILED(iface->GetFuncDesc(f, &fd)) || !fd)
+                continue;
+            const MEMBERID memid = fd->memid;
+            const bool source = (fd->wFuncFlags & FUNCFLAG_FSOURCE) && fd->invkind == INVOKE_PROPERTYGET;
+            iface->ReleaseFuncDesc(fd);
+            BSTR name = nullptr;
+            UINT got = 0;
+            if (!source || FAILED(iface->GetNames(memid, &name, 1, &got)) || got != 1)
+                continue;
+            const QString subName = OleStrToQString(name);
+            SysFreeString(name);
+            VARIANT value;
+            VariantInit(&value);
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            if (SUCCEEDED(item.object->Invoke(memid, IID_NULL, 0x400, DISPATCH_PROPERTYGET, &none, &value, nullptr,
+                                              nullptr)) &&
+                value.vt == VT_DISPATCH && value.pdispVal)
+                bind(value.pdispVal, subName, item.bindings);
+            VariantClear(&value);
+        }
+        iface->ReleaseTypeAttr(attr);
+    }
+
+    // The first type a class implements with the wanted flags set and the unwanted clear.
+    static ComPtr<ITypeInfo> implementedType(ITypeInfo *classInfo, INT wanted, INT unwanted)
+    {
+        TYPEATTR *attr = nullptr;
+        if (FAILED(classInfo->GetTypeAttr(&attr)) || !attr)
+            return {};
+        const UINT implCount = attr->cImplTypes;
+        classInfo->ReleaseTypeAttr(attr);
+        for (UINT i = 0; i < implCount; ++i) {
+            INT implFlags = 0;
+            if (FAILED(classInfo->GetImplTypeFlags(i, &implFlags)) || (implFlags & wanted) != wanted ||
+                (implFlags & unwanted))
+                continue;
+            HREFTYPE ref = 0;
+            ComPtr<ITypeInfo> type;
+            if (SUCCEEDED(classInfo->GetRefTypeOfImplType(i, &ref)) && SUCCEEDED(classInfo->GetRefTypeInfo(ref, type.put())))
+                return type;
+            return {};
+        }
+        return {};
     }
 
     // The default source interface of an object's class and the names of its events.
@@ -563,42 +629,25 @@ private:
         ComPtr<ITypeInfo> classInfo;
         if (FAILED(provide->GetClassInfo(classInfo.put())) || !classInfo)
             return false;
-        TYPEATTR *attr = nullptr;
-        if (FAILED(classInfo->GetTypeAttr(&attr)) || !attr)
+        ComPtr<ITypeInfo> events =
+            implementedType(classInfo.get(), IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE, 0);
+        TYPEATTR *eventsAttr = nullptr;
+        if (!events || FAILED(events->GetTypeAttr(&eventsAttr)) || !eventsAttr)
             return false;
-        const UINT implCount = attr->cImplTypes;
-        classInfo->ReleaseTypeAttr(attr);
-        for (UINT i = 0; i < implCount; ++i) {
-            INT implFlags = 0;
-            if (FAILED(classInfo->GetImplTypeFlags(i, &implFlags)))
+        *iid = eventsAttr->guid;
+        for (UINT f = 0; f < eventsAttr->cFuncs; ++f) {
+            FUNCDESC *fd = nullptr;
+            if (FAILED(events->GetFuncDesc(f, &fd)) || !fd)
                 continue;
-            if ((implFlags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) !=
-                (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE))
-                continue;
-            HREFTYPE ref = 0;
-            ComPtr<ITypeInfo> events;
-            if (FAILED(classInfo->GetRefTypeOfImplType(i, &ref)) || FAILED(classInfo->GetRefTypeInfo(ref, events.put())) ||
-                !events)
-                return false;
-            TYPEATTR *eventsAttr = nullptr;
-            if (FAILED(events->GetTypeAttr(&eventsAttr)) || !eventsAttr)
-                return false;
-            *iid = eventsAttr->guid;
-            for (UINT f = 0; f < eventsAttr->cFuncs; ++f) {
-                FUNCDESC *fd = nullptr;
-                if (FAILED(events->GetFuncDesc(f, &fd)) || !fd)
-                    continue;
-                BSTR name = nullptr;
-                UINT got = 0;
-                if (SUCCEEDED(events->GetNames(fd->memid, &name, 1, &got)) && got == 1)
-                    names->insert(fd->memid, OleStrToQString(name));
-                SysFreeString(name);
-                events->ReleaseFuncDesc(fd);
-            }
-            events->ReleaseTypeAttr(eventsAttr);
-            return true;
+            BSTR name = nullptr;
+            UINT got = 0;
+            if (SUCCEEDED(events->GetNames(fd->memid, &name, 1, &got)) && got == 1)
+                names->insert(fd->memid, OleStrToQString(name));
+            SysFreeString(name);
+            events->ReleaseFuncDesc(fd);
         }
-        return false;
+        events->ReleaseTypeAttr(eventsAttr);
+        return true;
     }
 
     std::atomic<ULONG> m_refs{1};

@@ -1,20 +1,52 @@
 // Script items: their events reach every sink, and property editors get answers or "not handled".
 #include "base/script/scriptitem.h"
 #include "platform/com/connpoint.h"
+#include "platform/com/typeinfo.h"
+#include "platform/script/value.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const IID IID_IItemEvents = {0x6b2e0101, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 10}};
+const IID IID_IButton = {0x6b2e0102, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 10}};
+const CLSID CLSID_Button = {0x6b2e0103, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 10}};
 
+// A button: an event OnClick(Cancel) described in a type library of its own.
 class CButtonItem final : public CScriptItem {
 public:
-    CButtonItem() { AddConnectionPoint(IID_IItemEvents); }
+    explicit CButtonItem(QString n = QString()) : name(std::move(n)) { AddConnectionPoint(IID_IItemEvents); }
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override
     {
-        guid = kind == CScriptDocument::guidEvents ? IID_IItemEvents : GUID_NULL;
+        guid = kind == CScriptDocument::guidEvents ? IID_IItemEvents
+             : kind == CScriptDocument::guidClass  ? CLSID_Button
+                                                   : IID_IButton;
     }
+    const DispatchMap* GetDispatchMap() const override
+    {
+        static const DispatchMap map(QStringLiteral("IButton"), IID_IButton);
+        return &map;
+    }
+    HRESULT GetTypeLib(LCID, ITypeLib** pp) override
+    {
+        static ComPtr<ITypeLib> lib = [this] {
+            ComPtr<ICreateTypeLib2> create;
+            CreateTypeLib2(SYS_WIN32, nullptr, &create);
+            DispatchMap events(QStringLiteral("IItemEvents"), IID_IItemEvents);
+            events.addEvent(QStringLiteral("OnClick"), 1, {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
+            ComPtr<ITypeInfo> buttonInfo, eventsInfo;
+            events.AddToTypeLib(create.get(), &eventsInfo);
+            GetDispatchMap()->AddToTypeLib(create.get(), &buttonInfo);
+            AddCoClassToTypeLib(create.get(), QStringLiteral("Button"), CLSID_Button, buttonInfo.get(), eventsInfo.get());
+            ComPtr<ITypeLib> read;
+            create.queryInterface(IID_ITypeLib, read);
+            return read;
+        }();
+        *pp = lib.get();
+        lib->AddRef();
+        return S_OK;
+    }
+    QString name;
     bool PerProperty_GetPredefinedStrings(DISPID id, QStringList& texts, std::vector<DWORD>& cookies) override
     {
         if (id != 7)
@@ -114,6 +146,75 @@ TEST(ScriptItem, PropertyBrowsing)
     EXPECT_EQ(browsing->GetPredefinedValue(7, 10, &v), E_NOTIMPL);
     browsing->Release();
     item->ExternalRelease();
+}
+
+// A dialog whose one page holds named and unnamed buttons.
+class CDialogDocument final : public CScriptDocument {
+public:
+    QString GetTopLevelName() override { return QStringLiteral("Dialog"); }
+    int GetPageCount() override { return 1; }
+    void* GetStartItemPosition(int) override { return items.empty() ? nullptr : reinterpret_cast<void*>(1); }
+    HRESULT GetNextItemAttr(int, void*& pos, ITypeInfo** typeInfo, QString& name, LONG index) override
+    {
+        const auto i = reinterpret_cast<std::uintptr_t>(pos) - 1;
+        pos = i + 1 < items.size() ? reinterpret_cast<void*>(i + 2) : nullptr;
+        CButtonItem* item = items[i];
+        if (item->name.isEmpty())
+            return S_FALSE;
+        item->m_nDispIndex = index;
+        name = item->name;
+        return item->GetClassTypeInfo(typeInfo);
+    }
+    BOOL FindItemDispID(const QString& name, LONG& index) override
+    {
+        for (CButtonItem* item : items)
+            if (!item->name.isEmpty() && item->name.compare(name, Qt::CaseInsensitive) == 0) {
+                index = item->m_nDispIndex;
+                return TRUE;
+            }
+        return FALSE;
+    }
+    IDispatch* GetItemDispatch(LONG index) override
+    {
+        for (CButtonItem* item : items)
+            if (item->m_nDispIndex == index)
+                return item->GetItemDispatch();
+        return nullptr;
+    }
+    std::vector<CButtonItem*> items;
+};
+
+TEST(ScriptItem, SubItemEventsReachTheirHandlers)
+{
+    auto* doc = new CDialogDocument;
+    auto* ok = new CButtonItem(QStringLiteral("cmdOk"));
+    auto* plain = new CButtonItem;
+    auto* no = new CButtonItem(QStringLiteral("cmdNo"));
+    doc->items = {ok, plain, no};
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    EXPECT_EQ(ok->m_nDispIndex, 0);
+    EXPECT_EQ(plain->m_nDispIndex, -1);
+    EXPECT_EQ(no->m_nDispIndex, 1);   // no gap after the unnamed one
+    ASSERT_EQ(doc->RunScript(QStringLiteral("Dim clicks\n"
+                                            "Sub cmdOk_OnClick(Cancel)\n  Cancel = True\n  clicks = clicks & \"ok;\"\nEnd Sub\n"
+                                            "Sub cmdNo_OnClick(Cancel)\n  clicks = clicks & \"no;\"\nEnd Sub\n"),
+                             QStringLiteral("Dialog")),
+              S_OK);
+    VARIANT cancel;
+    VariantInit(&cancel);
+    vbs::setBool(cancel, false);
+    ok->FireEvent(1, {DispRef(&cancel)});
+    EXPECT_EQ(cancel.boolVal, VARIANT_TRUE);
+    no->FireEvent(1, {DispRef(&cancel)});
+    COleVariant value;
+    ASSERT_EQ(doc->CalcFormula(QStringLiteral("clicks & (Dialog.cmdNo Is Nothing)"), value), S_OK);
+    EXPECT_EQ(vbs::toStr(value), QStringLiteral("ok;no;False"));
+    doc->ReleaseEngine();
+    doc->ReleaseTypeInfo();
+    ok->FireEvent(1, {DispRef(&cancel)});   // released: no handler runs
+    for (CButtonItem* item : doc->items)
+        item->ExternalRelease();
+    doc->ExternalRelease();
 }
 
 } // namespace
