@@ -50,6 +50,9 @@ void CIDataSource::Close()
 bool CIDataSource::connect(const QString& udlPath)
 {
     const bool silent = CredentialsGiven;
+    // A single-file book whose link names no user opens for its owner while it has no users of
+    // its own; once it has, the logon is refused and the next attempts ask for a name and password.
+    bool askLogon = false;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const oledb::UdlResult udl = oledb::ReadUdlFile(udlPath);
         if (udl.hr == STG_E_FILENOTFOUND) {
@@ -72,7 +75,7 @@ bool CIDataSource::connect(const QString& udlPath)
                               DbMessageIcon::None);
             return false;
         }
-        Integrated = cs->integratedSecurity();
+        Integrated = cs->integratedSecurity() && !askLogon;
         if (!Integrated) {
             if (!CredentialsGiven) {
                 QString user, password;
@@ -100,6 +103,7 @@ bool CIDataSource::connect(const QString& udlPath)
             }
             if (e.hr() == oledb::DB_SEC_E_AUTH_FAILED) {
                 DbShowMessage(DbLoadString(IDS_DB_BAD_LOGON), DbMessageIcon::None);
+                askLogon = true;
                 Close();
                 continue;
             }

@@ -485,3 +485,20 @@ TEST_P(AccessTest, LongMovesShowAMeterAndNewUsersGetTheConfiguredPassword)
     }
     GetMachineProfile().DeleteEntry("Users", "InitialPassword");
 }
+
+TEST_P(AccessTest, ABookWithUsersAsksTheOwnersLinkForALogon)
+{
+    if (GetParam() != zdb::Engine::SQLite)
+        GTEST_SKIP() << "single-file books only";
+    makeUsers();
+    resetDataSource();
+    udl_ = writeUdl("owner.udl", db_->initString()); // names no user
+    logons_.clear();
+    logons_.push_back({user_, "7315"});
+    messages_.clear();
+    ASSERT_TRUE(open());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, DbLoadString(IDS_DB_BAD_LOGON));
+    EXPECT_FALSE(extIsAdminMode());
+    EXPECT_EQ(extGetIDataSource()->UserName, user_);
+}
