@@ -7,6 +7,8 @@ list(APPEND MBASE74_SOURCES
   script/scriptdocument.cpp
   script/scriptstorage.cpp
   script/subitems.cpp
+  script/scriptdebugger.h
+  script/scriptdebugger.cpp
   script/scriptitem.h
   script/scriptitem.cpp
   script/scriptrunner.h

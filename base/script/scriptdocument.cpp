@@ -1,6 +1,7 @@
 #include "base/script/scriptdocument.h"
 
 #include "base/script/codefile.h"
+#include "base/script/scriptdebugger.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "platform/com/connpoint.h"
@@ -123,7 +124,11 @@ HRESULT CScriptDocument::CreateNoNameScriptInterfaces()
 
 HRESULT CScriptDocument::CreateDebugDocHelper()
 {
-    return S_FALSE;   // no script debugger on this platform
+    // With a debugger the document would be registered with it here; there is none on this
+    // platform, so the script runs without debugging support.
+    if (!m_bPackedCode)
+        extGetScriptDebugger()->GetDebugApplication();
+    return S_FALSE;
 }
 
 void CScriptDocument::ReleaseEngine()

@@ -27,7 +27,7 @@ public:
     HRESULT CreateEngine();
     // An engine with the global item only (module runs).
     HRESULT CreateNoNameScriptInterfaces();
-    // Debugging is not available here: S_FALSE, as when no debugger is installed.
+    // S_FALSE: no script debugger is installed on this platform (the connection is asked once).
     HRESULT CreateDebugDocHelper();
     void ReleaseEngine();
     // Runs a program: its includes first, then the text; then connects the events.

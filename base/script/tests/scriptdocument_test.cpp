@@ -1,4 +1,5 @@
 // A script document with its own events, a global object and included modules.
+#include "base/script/scriptdebugger.h"
 #include "base/script/scriptdocument.h"
 #include "base/script/scriptrunner.h"
 #include "base/ui/appdata.h"
@@ -278,6 +279,20 @@ TEST_F(ScriptDocumentTest, ModuleRunsCallTheirProcedure)
               E_FAIL);
     extRunScriptFile(dir.filePath(QStringLiteral("None.zvb")));
     EXPECT_EQ(reporter.reports.size(), 1u);
+}
+
+TEST_F(ScriptDocumentTest, WithoutADebuggerScriptsRunWithoutDebugging)
+{
+    CAppData* app = extGetAppData();
+    const DWORD options = app->m_dwOptions;
+    app->m_dwOptions &= ~CScriptDebugger::kScriptDebuggingOption;
+    EXPECT_EQ(doc->CreateDebugDocHelper(), S_FALSE);
+    EXPECT_FALSE(extGetScriptDebugger()->CreationAttempted());
+    app->m_dwOptions |= CScriptDebugger::kScriptDebuggingOption;
+    EXPECT_EQ(doc->CreateEngine(), S_OK);
+    EXPECT_TRUE(extGetScriptDebugger()->CreationAttempted());
+    EXPECT_EQ(extGetScriptDebugger()->GetDebugApplication(), nullptr);
+    app->m_dwOptions = options;
 }
 
 } // namespace
