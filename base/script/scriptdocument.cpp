@@ -9,6 +9,8 @@
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -32,6 +34,37 @@ public:
 };
 
 DefaultReporter g_defaultReporter;
+
+// MsgBox and InputBox of scripts: the application's message box and a text prompt. The
+// button and icon codes of MsgBox are those of the message box.
+class ApplicationDialogs final : public ScriptDialogs {
+public:
+    int msgBox(HWND, const QString& prompt, int buttons, const QString&) override
+    {
+        return AfxMessageBox(prompt, static_cast<UINT>(buttons));
+    }
+    QString inputBox(HWND owner, const QString& prompt, const QString& title, const QString& defaultText,
+                     bool* cancelled) override
+    {
+        bool ok = false;
+        QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, defaultText, &ok);
+        if (cancelled)
+            *cancelled = !ok;
+        return ok ? text : QString();
+    }
+};
+
+// Installed with the first script document unless the application has its own.
+void installApplicationDialogs()
+{
+    static ApplicationDialogs dialogs;
+    static const bool done = [] {
+        if (ScriptDialogs* own = SetScriptDialogs(&dialogs))
+            SetScriptDialogs(own);
+        return true;
+    }();
+    (void)done;
+}
 CScriptErrorReporter* g_reporter = nullptr;
 
 LPCOLESTR ole(const QString& s) { return reinterpret_cast<LPCOLESTR>(s.utf16()); }
@@ -55,6 +88,7 @@ CScriptDocument::CScriptDocument()
     EnableAutomation();
     EnableConnections();
     CoCreateGuid(&m_subItemGuid);
+    installApplicationDialogs();
 }
 
 CScriptDocument::~CScriptDocument()

@@ -114,9 +114,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         previousReporter = SetScriptErrorReporter(&reporter);
-        previousBox = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+        previousBox = AfxSetMessageBoxHook([this](const QString& text, UINT type, UINT) {
             messages << text;
-            return 1;
+            return type == MB_YESNO ? IDYES : IDOK;
         });
         global = new CGlobal;
         extGetAppData()->SetGlobal(global->GetIDispatch(false), QStringLiteral("*1603*"));
@@ -279,6 +279,16 @@ TEST_F(ScriptDocumentTest, ModuleRunsCallTheirProcedure)
               E_FAIL);
     extRunScriptFile(dir.filePath(QStringLiteral("None.zvb")));
     EXPECT_EQ(reporter.reports.size(), 1u);
+}
+
+TEST_F(ScriptDocumentTest, MsgBoxShowsTheApplicationsMessageBox)
+{
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    ASSERT_EQ(doc->RunScript(QStringLiteral("answer = MsgBox(\"Провести документ?\", vbYesNo)\n"), QStringLiteral("Book")),
+              S_OK);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Провести документ?"));
+    EXPECT_EQ(formula(QStringLiteral("answer = vbYes")), QStringLiteral("True"));
 }
 
 TEST_F(ScriptDocumentTest, WithoutADebuggerScriptsRunWithoutDebugging)
