@@ -259,6 +259,10 @@ public:
         if (m_state == SCRIPTSTATE_CLOSED)
             return S_OK;
         disconnectEvents();
+        if (m_depth > 0 && m_engine) {
+            m_engine->interrupt();
+            m_retired = std::move(m_engine);
+        }
         m_engine.reset();
         m_items.clear();
         setState(SCRIPTSTATE_CLOSED);
@@ -325,7 +329,7 @@ public:
         const QString text = OleStrToQString(code);
         vbs::ScriptError error;
         bool ok;
-        m_site->OnEnterScript();
+        CallScope scope(this);
         if (flags & SCRIPTTEXT_ISEXPRESSION) {
             // The engine places expression errors in no text; give them this text's place.
             m_exprCookie = cookie;
@@ -343,7 +347,6 @@ public:
             ok = m_engine->parseScriptText(text, static_cast<quint64>(cookie), static_cast<int>(startLine) + 1,
                                            &error);
         }
-        m_site->OnLeaveScript();
         return ok ? S_OK : SCRIPT_E_REPORTED;
     }
 
@@ -390,12 +393,8 @@ public:
         for (int i = 0; i < argc; ++i)
             args[static_cast<size_t>(i)] = params->rgvarg[argc - 1 - i];
         const QString name = engine->vm().global(slot).name;
-        if (m_site)
-            m_site->OnEnterScript();
-        const bool ok = engine->call(name, args.data(), argc, result);
-        if (m_site)
-            m_site->OnLeaveScript();
-        return ok ? S_OK : SCRIPT_E_REPORTED;
+        CallScope scope(this);
+        return engine->call(name, args.data(), argc, result) ? S_OK : SCRIPT_E_REPORTED;
     }
 
     // Runs the handler of one event; the sink calls it. Nothing when the script has no handler.
@@ -410,16 +409,34 @@ public:
         std::vector<VARIANT> args(static_cast<size_t>(argc));
         for (int i = 0; i < argc; ++i)   // the firer's order is last first
             args[static_cast<size_t>(i)] = params->rgvarg[argc - 1 - i];
-        // Keep the engine alive if the handler closes it.
-        ComPtr<IActiveScript> self(static_cast<IActiveScript *>(this));
-        if (m_site)
-            m_site->OnEnterScript();
+        CallScope scope(this);
         m_engine->call(procedure, args.data(), argc, result);
-        if (m_site)
-            m_site->OnLeaveScript();
     }
 
 private:
+    // Brackets every run of script code. The host may close the engine, and drop its last
+    // reference, from a callback of that code (an error it reports, a handler it runs): the
+    // engine object and the interpreter must outlive the run, so Close only retires the
+    // interpreter (stopping the script) while a run is in progress.
+    struct CallScope {
+        ComPtr<IActiveScript> self;
+        ComPtr<IActiveScriptSite> site;
+        ScriptEngine *engine;
+        explicit CallScope(ScriptEngine *e) : self(static_cast<IActiveScript *>(e)), site(e->m_site), engine(e)
+        {
+            ++engine->m_depth;
+            if (site)
+                site->OnEnterScript();
+        }
+        ~CallScope()
+        {
+            if (site)
+                site->OnLeaveScript();
+            if (--engine->m_depth == 0)
+                engine->m_retired.reset();
+        }
+    };
+
     struct Parse final : IActiveScriptParse {
         ScriptEngine *owner;
         explicit Parse(ScriptEngine *o) : owner(o) {}
@@ -654,6 +671,8 @@ private:
     Parse m_parse{this};
     ComPtr<IActiveScriptSite> m_site;
     std::unique_ptr<vbs::Engine> m_engine;
+    std::unique_ptr<vbs::Engine> m_retired;   // closed during a run; freed when the run ends
+    int m_depth = 0;
     std::vector<Item> m_items;
     SCRIPTSTATE m_state = SCRIPTSTATE_UNINITIALIZED;
     bool m_inExpression = false;

@@ -10,6 +10,7 @@
 #include "platform/script/value.h"
 
 #include <QMap>
+#include <functional>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,8 @@ public:
         r.lineText = OleStrToQString(text);
         SysFreeString(text);
         errors.push_back(r);
+        if (onError)
+            onError();
         return S_OK;
     }
     HRESULT OnEnterScript() override { return S_OK; }
@@ -165,6 +168,7 @@ public:
     std::vector<SCRIPTSTATE> states;
     std::vector<RecordedError> errors;
     QList<int> modeless;
+    std::function<void()> onError;
 };
 
 class ActiveScriptTest : public ::testing::Test {
@@ -339,6 +343,23 @@ TEST_F(ActiveScriptTest, EngineDialogsAreBracketedByEnableModeless)
     EXPECT_EQ(dialogs.prompt, QStringLiteral("Save?"));
     EXPECT_EQ(eval(QStringLiteral("r = vbYes And s = \"abc!\"")), QStringLiteral("True"));
     EXPECT_EQ(site.modeless, (QList<int>{0, 1, 0, 1}));
+}
+
+TEST_F(ActiveScriptTest, TheHostMayCloseTheEngineFromAnErrorOfTheRunningScript)
+{
+    ASSERT_EQ(engine->AddNamedItem(ole(u"Book"), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE), S_OK);
+    ASSERT_EQ(run(QStringLiteral("Sub Book_Changed(v)\n  x = 1 / v\n  ran = True\nEnd Sub\n")), S_OK);
+    ASSERT_EQ(engine->SetScriptState(SCRIPTSTATE_CONNECTED), S_OK);
+    site.onError = [this] {
+        engine->Close();
+        parse.reset();
+        engine.reset();   // the host's last reference goes while the handler runs
+    };
+    book->point->Fire(2, {COleVariant(LONG(0))});
+    EXPECT_FALSE(engine);
+    EXPECT_EQ(site.errors.size(), 1u);
+    book->point->Fire(2, {COleVariant(LONG(0))});   // unadvised: nothing runs
+    EXPECT_EQ(site.errors.size(), 1u);
 }
 
 TEST(ActiveScriptClass, CreatedThroughTheClassRegistry)
