@@ -55,6 +55,7 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::MemberGet: return -b;
     case OpCode::MemberPut: case OpCode::MemberSet: return -(b + 2);
     case OpCode::IndexPut: case OpCode::IndexSet: return -(b + 1);
+    case OpCode::RefElement: return 1 - (c >> 4);
     case OpCode::ForInit: return -3;
     case OpCode::DimArray: case OpCode::ReDim: return -b;
     case OpCode::Randomize: return -a;
@@ -1100,9 +1101,55 @@ int Compiler::loadOp(Resolved r)
     return -1;
 }
 
-void Compiler::compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed)
+bool Compiler::pushElementRef(Expr &e, std::vector<Instr> &writeBacks)
 {
+    // Only an element of a variable: a call of a procedure or a member goes by value.
+    if (e.kind != ExprKind::Call || e.left->kind != ExprKind::Name || e.args.empty())
+        return false;
+    for (auto &i : e.args)
+        if (i->kind == ExprKind::Missing)
+            return false;
+    Resolved r = resolve(e.left->text, false);
+    int storage;
+    if (r.kind == Resolved::Local && !(m_proc && r.index == m_fn->retSlot))
+        storage = StLocal;
+    else if (r.kind == Resolved::Field)
+        storage = StField;
+    else if (r.kind == Resolved::Global
+             && (m_vm.global(r.index).kind == GlobalKind::Var || m_vm.global(r.index).kind == GlobalKind::Unknown))
+        storage = StGlobal;
+    else
+        return false;
+    int count = static_cast<int>(e.args.size());
+    int hidden = newHidden();
+    for (int i = 0; i < count + 1; ++i)
+        newHidden();
+    for (auto &i : e.args)
+        compileExpr(*i);
+    m_pos = e.pos;
+    int c = storage | (count << 4);
+    emitOp(OpCode::RefElement, r.index, hidden, c);
+    Instr wb;
+    wb.op = OpCode::WriteBack;
+    wb.a = r.index;
+    wb.b = hidden;
+    wb.c = static_cast<uint16_t>(c);
+    writeBacks.push_back(wb);
+    return true;
+}
+
+void Compiler::emitWriteBacks(const std::vector<Instr> &writeBacks)
+{
+    for (const Instr &w : writeBacks)
+        emitOp(w.op, w.a, w.b, w.c);
+}
+
+std::vector<Instr> Compiler::compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed)
+{
+    std::vector<Instr> writeBacks;
     for (auto &a : args) {
+        if (byRefAllowed && pushElementRef(*a, writeBacks))
+            continue;
         if (byRefAllowed && a->kind == ExprKind::Name) {
             Resolved r = resolve(a->text, false);
             m_pos = a->pos;
@@ -1123,6 +1170,7 @@ void Compiler::compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefA
         }
         compileExpr(*a);
     }
+    return writeBacks;
 }
 
 void Compiler::compileCall(Expr &e)
@@ -1143,6 +1191,7 @@ void Compiler::compileCall(Expr &e)
                 r.index = slot;
             }
         }
+        std::vector<Instr> writeBacks;
         switch (r.kind) {
         case Resolved::Builtin: {
             const Builtin &b = builtinAt(r.index);
@@ -1154,30 +1203,34 @@ void Compiler::compileCall(Expr &e)
             return;
         }
         case Resolved::Local:
-            compileArgs(e.args, true);
+            writeBacks = compileArgs(e.args, true);
             m_pos = callee.pos;
             if (argc == 0)
                 emitOp(OpCode::LoadLocal, r.index);
             else
                 emitOp(OpCode::CallLocal, r.index, argc);
+            emitWriteBacks(writeBacks);
             return;
         case Resolved::Field:
-            compileArgs(e.args, true);
+            writeBacks = compileArgs(e.args, true);
             m_pos = callee.pos;
             if (argc == 0)
                 emitOp(OpCode::LoadField, r.index);
             else
                 emitOp(OpCode::CallField, r.index, argc);
+            emitWriteBacks(writeBacks);
             return;
         case Resolved::Global:
-            compileArgs(e.args, true);
+            writeBacks = compileArgs(e.args, true);
             m_pos = callee.pos;
             emitOp(OpCode::CallGlobal, r.index, argc);
+            emitWriteBacks(writeBacks);
             return;
         case Resolved::Method:
-            compileArgs(e.args, true);
+            writeBacks = compileArgs(e.args, true);
             m_pos = callee.pos;
             emitOp(OpCode::CallMethod, r.index, argc);
+            emitWriteBacks(writeBacks);
             return;
         case Resolved::Constant:
             emitOp(OpCode::PushConst, r.index);
@@ -1195,9 +1248,10 @@ void Compiler::compileCall(Expr &e)
             compileExpr(*callee.left);
         else
             compileWithObject(callee.pos);
-        compileArgs(e.args, true);
+        std::vector<Instr> writeBacks = compileArgs(e.args, true);
         m_pos = callee.pos;
         emitOp(OpCode::MemberGet, nameIndex(callee.text), argc, newCache());
+        emitWriteBacks(writeBacks);
         return;
     }
     compileExpr(callee);

@@ -827,6 +827,63 @@ void Vm::memberPut(const Instr &in, bool isSet)
     cleanup();
 }
 
+// An array element passed to a ByRef parameter goes copy-in, copy-out: the callee gets a reference
+// to hidden local b (a pointer into the array would dangle if the callee ReDims or Erases it), and
+// WriteBack stores the value at the same indexes after the call. Hidden local b + 1 says whether
+// there is anything to store back, b + 2 ... hold the indexes, evaluated once.
+void Vm::refElement(const Instr &in)
+{
+    int argc = in.c >> 4;
+    VARIANT *args = m_sp - argc;
+    Frame &f = m_frames.back();
+    VARIANT *hidden = f.base + in.b;
+    setBool(hidden[1], false);
+    if ((in.c & 15) == StGlobal) {
+        // A name not known when the code was compiled may turn out to be a host's or a procedure.
+        GlobalSlot &g = m_globals[in.a];
+        if (g.kind == GlobalKind::Unknown)
+            resolveHostName(in.a);
+        if (g.kind != GlobalKind::Var) {
+            callGlobal(in.a, argc);
+            return;
+        }
+    }
+    VARIANT *var = varAddr(in.c & 15, in.a);
+    SAFEARRAY *psa = arrayOf(*var);
+    if (!psa) {
+        // Not an array (an object's default member, say): the value goes as an ordinary argument.
+        QString name = (in.c & 15) == StLocal ? f.fn->localNames[in.a]
+                       : (in.c & 15) == StGlobal ? m_globals[in.a].name : QString();
+        callVariable(*var, argc, name);
+        return;
+    }
+    vassign(hidden[0], *arrayElement(psa, args, argc));
+    for (int i = 0; i < argc; ++i)
+        vmove(hidden[2 + i], args[i]);
+    setBool(hidden[1], true);
+    m_sp = args;
+    m_sp->vt = VT_BYREF | VT_VARIANT;
+    m_sp->pvarVal = hidden;
+    ++m_sp;
+}
+
+void Vm::writeBackElement(const Instr &in)
+{
+    int argc = in.c >> 4;
+    VARIANT *hidden = m_frames.back().base + in.b;
+    if (hidden[1].vt != VT_BOOL || !hidden[1].boolVal)
+        return;
+    setBool(hidden[1], false);
+    // The callee may have emptied or shrunk the array: indexes no longer there are error 9.
+    SAFEARRAY *psa = arrayOf(*varAddr(in.c & 15, in.a));
+    VARIANT *elem = psa ? arrayElement(psa, hidden + 2, argc) : nullptr;
+    if (!elem)
+        throwError(ErrSubscript);
+    vmove(*elem, hidden[0]);
+    for (int i = 0; i < argc; ++i)
+        vclear(hidden[2 + i]);
+}
+
 void Vm::indexPut(const Instr &in, bool isSet)
 {
     int argc = in.b;
@@ -1732,6 +1789,15 @@ void Vm::execute(size_t entryDepth)
                 }
                 L_ClearVar:
                     vclear(*varAddr(in.b, in.a));
+                    VBS_NEXT;
+                L_RefElement:
+                    f->ip = ip;
+                    refElement(in);
+                    f = &m_frames.back();
+                    ip = f->ip;
+                    VBS_NEXT;
+                L_WriteBack:
+                    writeBackElement(in);
                     VBS_NEXT;
                 L_Randomize: {
                     double seed;

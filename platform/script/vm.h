@@ -146,6 +146,8 @@ private:
     void memberGet(const Instr &in);
     void memberPut(const Instr &in, bool isSet);
     void indexPut(const Instr &in, bool isSet);
+    void refElement(const Instr &in);
+    void writeBackElement(const Instr &in);
     void callMethodOfMe(int member, int argc);
     bool resolveHostName(int slot);
     bool forInit(const Instr &in);

@@ -9,6 +9,30 @@ CheckErr "overflow", 6
 Dim a(2)
 x = a(5)
 CheckErr "subscript", 9
+' An element given ByRef whose place the callee took away cannot be written back.
+Sub ShrinkArg(ByRef n)
+    ReDim shrinking(0)
+    n = 5
+End Sub
+shrinking = Array(1, 2, 3)
+ShrinkArg shrinking(2)
+CheckErr "element gone after ReDim", 9
+CheckT "array as the callee left it", UBound(shrinking), 0, "Long"
+Sub EraseArg(ByRef n)
+    Erase shrinking
+    n = 5
+End Sub
+shrinking = Array(1, 2, 3)
+EraseArg shrinking(0)
+CheckErr "element gone after Erase", 9
+Sub ReplaceArg(ByRef n)
+    shrinking = "text"
+    n = 5
+End Sub
+shrinking = Array(1, 2, 3)
+ReplaceArg shrinking(0)
+CheckErr "array replaced by a value", 9
+CheckT "the value stays", shrinking, "text", "String"
 x = Mid("abc", 0)
 CheckErr "invalid call", 5
 Set o = Nothing

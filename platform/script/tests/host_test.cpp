@@ -146,6 +146,10 @@ TEST(Host, NamedItemsAndGlobalMembers)
     ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim out\nBook.GetTotal out\nDim out2\nGetTotal out2\n")));
     EXPECT_EQ(eval(e, QStringLiteral("out")), QStringLiteral("15"));
     EXPECT_EQ(eval(e, QStringLiteral("out2")), QStringLiteral("15"));
+    // So does an array element: the value is written back into it.
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim cells(1, 1)\nBook.GetTotal cells(1, 0)\nGetTotal cells(0, 1)\n")));
+    EXPECT_EQ(eval(e, QStringLiteral("cells(1, 0) & \",\" & cells(0, 1) & \",\" & IsEmpty(cells(1, 1))")),
+              QStringLiteral("15,15,True"));
     ledger->Release();
 }
 

@@ -103,9 +103,77 @@ Twice (v)
 CheckT "parenthesised argument by value", v, 10, "Integer"
 Call Twice(v)
 CheckT "Call passes by reference", v, 20, "Integer"
+' An array element goes by reference as well, in every kind of call.
 arr = Array(1, 2, 3)
 Twice arr(1)
-CheckT "array element argument", arr(1), 2, "Integer"
+CheckT "array element argument", arr(1), 4, "Integer"
+Twice (arr(1))
+CheckT "parenthesised element by value", arr(1), 4, "Integer"
+TwiceByVal arr(1)
+CheckT "element to ByVal", arr(1), 4, "Integer"
+Dim elems: elems = Array(1, 2, 3)
+Call Twice(elems(0))
+CheckT "Call passes an element by reference", elems(0), 2, "Integer"
+Function BumpElem(ByRef n)
+    n = n + 1
+    BumpElem = n * 10
+End Function
+CheckT "function result with element ByRef", BumpElem(elems(2)), 40, "Integer"
+CheckT "element changed by a function", elems(2), 4, "Integer"
+Dim grid(1, 2)
+grid(1, 2) = 3
+Twice grid(1, 2)
+CheckT "two-dimensional element", grid(1, 2), 6, "Integer"
+CheckT "other elements untouched", IsEmpty(grid(0, 2)), True, "Boolean"
+Dim pick_: pick_ = 0
+Function NextPick()
+    pick_ = pick_ + 1
+    NextPick = pick_
+End Function
+elems = Array(5, 6, 7)
+Twice elems(NextPick())
+CheckT "index evaluated once", pick_, 1, "Integer"
+CheckT "element at that index", elems(1), 12, "Integer"
+Sub GrowAndSet(ByRef n)
+    ReDim Preserve elems(5)
+    n = "kept"
+End Sub
+GrowAndSet elems(2)
+CheckT "element written back after ReDim Preserve", elems(2), "kept", "String"
+CheckT "array grown", UBound(elems), 5, "Long"
+Sub SwapFirst(ByRef a, ByRef b)
+    Dim t: t = a: a = b: b = t
+End Sub
+Sub LocalSwap()
+    Dim pair(1)
+    pair(0) = "x": pair(1) = "y"
+    SwapFirst pair(0), pair(1)
+    CheckT "elements of a local array", pair(0) & pair(1), "yx", "String"
+End Sub
+LocalSwap
+Class Holder
+    Public Items, Prop
+    Private Sub Class_Initialize()
+        Items = Array(1, 2)
+        Prop = 7
+    End Sub
+    Public Sub DoubleFirst()
+        Twice Items(0)
+    End Sub
+End Class
+Class Scaled
+    Public Default Function Item(i)
+        Item = i * 10
+    End Function
+End Class
+Dim holder_: Set holder_ = New Holder
+holder_.DoubleFirst
+CheckT "element of a field", holder_.Items(0), 2, "Integer"
+Twice holder_.Prop
+CheckT "object property by value", holder_.Prop, 7, "Integer"
+Dim scaled_: Set scaled_ = New Scaled
+Twice scaled_(3)
+CheckT "default member of an object by value", scaled_(3), 30, "Integer"
 
 Function Fact(n)
     If n <= 1 Then
