@@ -1168,6 +1168,15 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
             for (VARIANT *p = f.stackBase; p < m_sp; ++p)
                 vclear(*p);
             m_sp = f.stackBase;
+            // Elements given ByRef to the call that failed still get what the callee stored
+            // before the error; Err keeps the first error.
+            const Instr *end = f.fn->code.data() + f.fn->code.size();
+            for (const Instr *w = f.ip; w < end && w->op == OpCode::WriteBack; ++w) {
+                try {
+                    writeBackElement(*w);
+                } catch (ScriptException &) {
+                }
+            }
             long i = f.ip - f.fn->code.data() - 1;
             if (i < 0)
                 i = 0;

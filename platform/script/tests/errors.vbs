@@ -33,6 +33,14 @@ shrinking = Array(1, 2, 3)
 ReplaceArg shrinking(0)
 CheckErr "array replaced by a value", 9
 CheckT "the value stays", shrinking, "text", "String"
+Sub SetThenFail(ByRef n)
+    n = "set"
+    Err.Raise 5
+End Sub
+shrinking = Array(1, 2)
+SetThenFail shrinking(1)
+CheckErr "callee fails after setting the element", 5
+CheckT "element set before the error kept", shrinking(1), "set", "String"
 x = Mid("abc", 0)
 CheckErr "invalid call", 5
 Set o = Nothing
