@@ -5,6 +5,8 @@ list(APPEND MBASE74_SOURCES
   script/scripterror.h
   script/scriptdocument.h
   script/scriptdocument.cpp
+  script/scriptsite.h
+  script/scriptsite.cpp
   script/scriptstorage.cpp
   script/subitems.cpp
   script/scriptdebugger.h
@@ -18,4 +20,5 @@ list(APPEND MBASE74_TEST_SOURCES
   script/tests/codefile_test.cpp
   script/tests/scriptdocument_test.cpp
   script/tests/scriptstorage_test.cpp
-  script/tests/scriptitem_test.cpp)
+  script/tests/scriptitem_test.cpp
+  script/tests/scriptrunner_test.cpp)

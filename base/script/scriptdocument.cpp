@@ -2,6 +2,7 @@
 
 #include "base/script/codefile.h"
 #include "base/script/scriptdebugger.h"
+#include "base/script/scriptsite.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "platform/com/connpoint.h"
@@ -117,24 +118,7 @@ HRESULT CScriptDocument::CreateEngineWith(bool topLevel)
 {
     if (m_engine)
         ReleaseEngine();
-    HRESULT hr = CreateScriptEngine(m_engine.put());
-    if (SUCCEEDED(hr))
-        hr = m_engine.queryInterface(IID_IActiveScriptParse, m_parser);
-    if (SUCCEEDED(hr))
-        hr = m_engine->SetScriptSite(&m_xSite);
-    if (SUCCEEDED(hr))
-        hr = m_parser->InitNew();
-    const QString top = GetTopLevelName();
-    if (SUCCEEDED(hr) && topLevel && !top.isEmpty())
-        hr = m_engine->AddNamedItem(ole(top), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE);
-    CAppData* app = extGetAppData();
-    if (SUCCEEDED(hr) && app && !app->m_strGlobalName.isEmpty())
-        hr = m_engine->AddNamedItem(ole(app->m_strGlobalName), SCRIPTITEM_GLOBALMEMBERS);
-    if (FAILED(hr)) {
-        ReleaseEngine();
-        return hr;
-    }
-    return S_OK;
+    return CreateSiteEngine(&m_xSite, topLevel ? GetTopLevelName() : QString(), m_engine, m_parser);
 }
 
 HRESULT CScriptDocument::CreateEngine()
@@ -167,13 +151,7 @@ HRESULT CScriptDocument::CreateDebugDocHelper()
 
 void CScriptDocument::ReleaseEngine()
 {
-    if (m_engine) {
-        m_engine->SetScriptState(SCRIPTSTATE_STARTED);
-        m_engine->Close();
-        m_engine.reset();
-    }
-    m_parser.reset();
-    m_contextNames.clear();
+    ReleaseSiteEngine(m_engine, m_parser, m_contextNames);
 }
 
 void CScriptDocument::OnCloseDocument()
@@ -348,24 +326,7 @@ BOOL CScriptDocument::GetSubItemTypeInfo(const QString&, DWORD, IUnknown**, ITyp
 
 bool CScriptDocument::LoadCodeFile(const QString& name, QString& text)
 {
-    QString file, item;
-    if (SplitCompoundName(name, file, item)) {
-        if (!LoadCodeFromStorage(file, item, text, m_strStorageFilePath))
-            return false;
-        m_bPackedCode = true;
-        return true;
-    }
-    QString resolved;
-    CRedirect redirect;
-    if (!redirect.GetFullName(name, resolved, true))
-        return false;
-    if (SplitCompoundName(resolved, file, item)) {
-        if (!LoadCodeFromStorage(file, item, text, m_strStorageFilePath))
-            return false;
-        m_bPackedCode = true;
-        return true;
-    }
-    return LoadCodeFromFile(resolved, name, text, m_bPackedCode);
+    return LoadCodeModule(name, text, m_bPackedCode, m_strStorageFilePath);
 }
 
 bool CScriptDocument::SaveCodeFile(const QString& path, const QString& text)
@@ -376,103 +337,37 @@ bool CScriptDocument::SaveCodeFile(const QString& path, const QString& text)
 // ---------------------------------------------------------------------------------------
 // The site
 
-HRESULT CScriptDocument::XActiveScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item,
-                                                        ITypeInfo** typeInfo)
+HRESULT CScriptDocument::OnSiteItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo)
 {
-    if (mask & SCRIPTINFO_ITYPEINFO) {
-        if (!typeInfo)
-            return E_INVALIDARG;
-        *typeInfo = nullptr;
-    }
-    if (mask & SCRIPTINFO_IUNKNOWN) {
-        if (!item)
-            return E_INVALIDARG;
-        *item = nullptr;
-    }
-    auto* doc = static_cast<CScriptDocument*>(owner());
     const QString itemName = OleStrToQString(name);
-    if (doc->GetSubItemTypeInfo(itemName, mask, item, typeInfo))
+    if (GetSubItemTypeInfo(itemName, mask, item, typeInfo))
         return S_OK;
-    const QString top = doc->GetTopLevelName();
+    const QString top = GetTopLevelName();
     if (!top.isEmpty() && itemName.compare(top, Qt::CaseInsensitive) == 0) {
         if (mask & SCRIPTINFO_IUNKNOWN) {
-            *item = doc->GetControllingUnknown();
+            *item = GetControllingUnknown();
             (*item)->AddRef();
         }
-        if ((mask & SCRIPTINFO_ITYPEINFO) && doc->m_classTypeInfo) {
-            *typeInfo = doc->m_classTypeInfo.get();
+        if ((mask & SCRIPTINFO_ITYPEINFO) && m_classTypeInfo) {
+            *typeInfo = m_classTypeInfo.get();
             (*typeInfo)->AddRef();
         }
         return S_OK;
     }
-    CAppData* app = extGetAppData();
-    if (app && app->m_pGlobal && !app->m_strGlobalName.isEmpty() &&
-        itemName.compare(app->m_strGlobalName, Qt::CaseInsensitive) == 0) {
-        if (mask & SCRIPTINFO_IUNKNOWN) {
-            *item = app->m_pGlobal;
-            (*item)->AddRef();
-        }
-        return S_OK;
-    }
-    return E_FAIL;
+    return GlobalItemInfo(itemName, mask, item);
 }
 
-HRESULT CScriptDocument::XActiveScriptSite::OnScriptError(IActiveScriptError* error)
+HRESULT CScriptDocument::OnSiteScriptError(IActiveScriptError* error)
 {
-    auto* doc = static_cast<CScriptDocument*>(owner());
-    if (doc->m_bEventsStopped || !error)
+    if (m_bEventsStopped)
         return S_OK;
-    EXCEPINFO info{};
-    error->GetExceptionInfo(&info);
-    DWORD_PTR context = 0;
-    ULONG line = 0;
-    LONG column = 0;
-    error->GetSourcePosition(&context, &line, &column);
-    doc->m_hrLastError = info.scode;
-
-    ScriptErrorReport report;
-    report.category = OleStrToQString(info.bstrSource);
-    report.description = OleStrToQString(info.bstrDescription);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
-    report.line = static_cast<int>(line) + 1;
-    report.column = static_cast<int>(column) + 1;
-    report.sourceFile = context < static_cast<DWORD_PTR>(doc->m_contextNames.size())
-                            ? doc->m_contextNames.at(static_cast<qsizetype>(context))
-                            : kUnknownScriptSource;
-    report.programEnabled = !doc->m_bPackedCode;
-    if (doc->m_bQuietErrors)
-        return S_OK;
-    const int answer = GetScriptErrorReporter().ShowScriptError(report);
-    if (answer == CScriptErrorReporter::Stop)
-        doc->OnStopScriptError();
-    else if (answer == CScriptErrorReporter::Program)
-        doc->OnGotoScriptError(report.sourceFile, QPoint(static_cast<int>(column), static_cast<int>(line)));
-    return S_OK;
-}
-
-HRESULT CScriptDocument::XActiveScriptSiteWindow::GetWindow(HWND* window)
-{
-    if (!window)
-        return E_POINTER;
-    *window = nullptr;
-    CAppData* app = extGetAppData();
-    if (app && app->m_pActiveWnd && app->m_pActiveWnd->GetSafeHwnd())
-        *window = app->m_pActiveWnd->GetSafeHwnd();
-    else if (CWnd* main = AfxGetMainWnd())
-        *window = main->GetSafeHwnd();
-    return *window ? S_OK : E_FAIL;
-}
-
-HRESULT CScriptDocument::XActiveScriptSiteWindow::EnableModeless(BOOL enable)
-{
-    CAppData* app = extGetAppData();
-    if (app && app->m_pActiveWnd && app->m_pActiveWnd->GetSafeHwnd()) {
-        app->m_pActiveWnd->EnableWindow(enable);
-        app->EnableAll(enable);
-        app->m_pModalOwner = enable ? nullptr : app->m_pActiveWnd;
-    }
+    HRESULT scode = S_OK;
+    QPoint point;
+    ScriptErrorReport report = ReadScriptError(error, m_contextNames, scode, point);
+    m_hrLastError = scode;
+    report.programEnabled = !m_bPackedCode;
+    if (!m_bQuietErrors)
+        AnswerScriptError(*this, report, point);
     return S_OK;
 }
 

@@ -6,6 +6,7 @@
 // to the script and hands script errors to the error reporter.
 
 #include "base/script/scripterror.h"
+#include "base/script/scriptsite.h"
 #include "platform/com/comptr.h"
 #include "platform/core/olevariant.h"
 #include "platform/script/activescript.h"
@@ -110,22 +111,9 @@ protected:
     ComPtr<IStorage> m_rootStorage;
 
 private:
-    struct XActiveScriptSite final : CNestedInterface<IActiveScriptSite> {
-        using CNestedInterface::CNestedInterface;
-        HRESULT GetLCID(LCID*) override { return E_NOTIMPL; }
-        HRESULT GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo) override;
-        HRESULT GetDocVersionString(BSTR*) override { return E_NOTIMPL; }
-        HRESULT OnScriptTerminate(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
-        HRESULT OnStateChange(SCRIPTSTATE) override { return S_OK; }
-        HRESULT OnScriptError(IActiveScriptError* error) override;
-        HRESULT OnEnterScript() override { return S_OK; }
-        HRESULT OnLeaveScript() override { return S_OK; }
-    };
-    struct XActiveScriptSiteWindow final : CNestedInterface<IActiveScriptSiteWindow> {
-        using CNestedInterface::CNestedInterface;
-        HRESULT GetWindow(HWND* window) override;
-        HRESULT EnableModeless(BOOL enable) override;
-    };
+    friend struct CScriptSiteOf<CScriptDocument>;
+    HRESULT OnSiteItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo);
+    HRESULT OnSiteScriptError(IActiveScriptError* error);
     // The document's own class: its events are what the script's Top_Event procedures handle.
     struct XProvideClassInfo final : CNestedInterface<IProvideClassInfo2> {
         using CNestedInterface::CNestedInterface;
@@ -142,8 +130,6 @@ private:
                        EXCEPINFO* excep, UINT* argErr) override;
     };
     friend struct XDispatch2;
-    friend struct XActiveScriptSite;
-    friend struct XActiveScriptSiteWindow;
     friend struct XProvideClassInfo;
 
     HRESULT CreateEngineWith(bool topLevel);
@@ -153,8 +139,8 @@ private:
     // Parses the includes of `text`, deepest first. False after reporting an include cycle.
     bool ResolveIncludes(const QString& text, QStringList& chain);
 
-    XActiveScriptSite m_xSite{this};
-    XActiveScriptSiteWindow m_xSiteWindow{this};
+    CScriptSiteOf<CScriptDocument> m_xSite{this};
+    CScriptSiteWindow m_xSiteWindow{this};
     XProvideClassInfo m_xClassInfo{this};
     XDispatch2 m_xDispatch2{this};
     GUID m_subItemGuid{};
