@@ -14,7 +14,9 @@ list(APPEND MBASE74_SOURCES
   script/scriptitem.h
   script/scriptitem.cpp
   script/scriptrunner.h
-  script/scriptrunner.cpp)
+  script/scriptrunner.cpp
+  script/typelibcache.h
+  script/typelibcache.cpp)
 list(APPEND MBASE74_LIBS platform_script platform_storage platform_ui)
 list(APPEND MBASE74_TEST_SOURCES
   script/tests/codefile_test.cpp

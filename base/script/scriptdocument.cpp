@@ -123,8 +123,10 @@ HRESULT CScriptDocument::CreateEngineWith(bool topLevel)
 
 HRESULT CScriptDocument::CreateEngine()
 {
-    if (m_engine)
+    if (m_engine) {
         ReleaseEngine();
+        ClearTypeInfo();
+    }
     HRESULT hr = BuildTypeInfo();
     if (FAILED(hr))
         return hr;

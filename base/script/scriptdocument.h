@@ -73,13 +73,22 @@ public:
     virtual void* GetStartItemPosition(int page) { (void)page; return nullptr; }
     // Advances `position`; for the current item as GetPageItemAttr (S_FALSE for one without name).
     virtual HRESULT GetNextItemAttr(int page, void*& position, ITypeInfo** typeInfo, QString& name, LONG dispIndex);
+    // The page's stored dispatch index and 0; S_FALSE when the page is no sub-item.
+    virtual HRESULT GetNextPageDispID(int page, LONG& dispIndex) { (void)page; (void)dispIndex; return S_FALSE; }
+    // Advances `position`; the current item's stored index and 0, S_FALSE for one without name.
+    virtual HRESULT GetNextItemDispID(int page, void*& position, LONG& dispIndex);
     virtual BOOL FindItemDispID(const QString& name, LONG& dispIndex);
     // The sub-item's dispatch with a reference added, or null.
     virtual IDispatch* GetItemDispatch(LONG dispIndex) { (void)dispIndex; return nullptr; }
     // Builds, once, the class the engine sees for the top-level item: one source property per
     // named sub-item, so that the script handles the sub-items' events as Name_Event.
     virtual HRESULT BuildTypeInfo();
+    // Removes the sub-item properties from the description of the document's automation
+    // interface (GetGUID kind 0) when the generated library holds it.
+    virtual void ClearTypeInfo();
     void ReleaseTypeInfo();
+    // The sub-item interface's GUID as "{guid {...}}", in upper case.
+    QString GetGuidString() const;
 
     // ---- the document in a compound file: its archive is the root stream "Contents" ----
     BOOL OnOpenDocument(const QString& path) override;

@@ -1,6 +1,7 @@
 // The sub-items of a script document as the engine sees them: a generated class for the
 // top-level item whose source properties are the sub-items, and a dispatch that answers them.
 #include "base/script/scriptdocument.h"
+#include "base/foundation/utilities.h"
 #include "platform/com/typeinfo.h"
 
 namespace {
@@ -19,6 +20,11 @@ HRESULT CScriptDocument::GetPageItemAttr(int, ITypeInfo**, QString&, LONG)
 }
 
 HRESULT CScriptDocument::GetNextItemAttr(int, void*&, ITypeInfo**, QString&, LONG)
+{
+    return E_FAIL;
+}
+
+HRESULT CScriptDocument::GetNextItemDispID(int, void*&, LONG&)
 {
     return E_FAIL;
 }
@@ -132,6 +138,37 @@ HRESULT CScriptDocument::BuildTypeInfo()
     m_classTypeInfo = classInfo;
     m_typeLib = typeLib;
     return S_OK;
+}
+
+void CScriptDocument::ClearTypeInfo()
+{
+    if (!m_typeLib)
+        return;
+    GUID iid = GUID_NULL;
+    GetGUID(guidDispatch, iid);
+    ComPtr<ITypeInfo> info;
+    ComPtr<ICreateTypeInfo2> create;
+    if (FAILED(m_typeLib->GetTypeInfoOfGuid(iid, info.put())) || FAILED(info.queryInterface(IID_ICreateTypeInfo2, create)))
+        return;
+    auto remove = [&](HRESULT answer, LONG index) {
+        return answer == S_FALSE ? S_OK : create->DeleteFuncDescByMemId(kSubItemBase + index, INVOKE_PROPERTYGET);
+    };
+    HRESULT hr = S_OK;
+    for (int page = 0; SUCCEEDED(hr) && page < GetPageCount(); ++page) {
+        LONG index = 0;
+        HRESULT answer = GetNextPageDispID(page, index);
+        hr = FAILED(answer) ? answer : remove(answer, index);
+        for (void* pos = GetStartItemPosition(page); pos && SUCCEEDED(hr);) {
+            answer = GetNextItemDispID(page, pos, index);
+            hr = FAILED(answer) ? answer : remove(answer, index);
+        }
+    }
+    create->LayOut();
+}
+
+QString CScriptDocument::GetGuidString() const
+{
+    return Guid2String(m_subItemGuid).toUpper();
 }
 
 void CScriptDocument::ReleaseTypeInfo()

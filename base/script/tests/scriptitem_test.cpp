@@ -2,7 +2,10 @@
 #include "base/script/scriptitem.h"
 #include "platform/com/connpoint.h"
 #include "platform/com/typeinfo.h"
+#include "base/foundation/utilities.h"
 #include "platform/script/value.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,36 @@ public:
         name = item->name;
         return item->GetClassTypeInfo(typeInfo);
     }
+    HRESULT GetNextItemDispID(int, void*& pos, LONG& index) override
+    {
+        const auto i = reinterpret_cast<std::uintptr_t>(pos) - 1;
+        pos = i + 1 < items.size() ? reinterpret_cast<void*>(i + 2) : nullptr;
+        index = items[i]->m_nDispIndex;
+        return items[i]->name.isEmpty() ? S_FALSE : S_OK;
+    }
+    // With `ownInterface` the document's automation interface is the generated one, so that
+    // clearing the type information finds it.
+    void GetGUID(GuidType kind, GUID& guid) override
+    {
+        guid = ownInterface && kind == guidDispatch ? String2Guid(GetGuidString()) : GUID_NULL;
+    }
+    // Number of sub-item properties of the class the engine sees.
+    int SubItemProperties()
+    {
+        ComPtr<IActiveScriptSite> site;
+        GetControllingUnknown()->QueryInterface(IID_IActiveScriptSite, reinterpret_cast<void**>(site.put()));
+        ComPtr<ITypeInfo> cls, sub;
+        HREFTYPE ref = 0;
+        if (FAILED(site->GetItemInfo(u"Dialog", SCRIPTINFO_ITYPEINFO, nullptr, cls.put())) ||
+            FAILED(cls->GetRefTypeOfImplType(0, &ref)) || FAILED(cls->GetRefTypeInfo(ref, sub.put())))
+            return -1;
+        TYPEATTR* attr = nullptr;
+        sub->GetTypeAttr(&attr);
+        const int count = attr->cFuncs;
+        sub->ReleaseTypeAttr(attr);
+        return count;
+    }
+    bool ownInterface = false;
     BOOL FindItemDispID(const QString& name, LONG& index) override
     {
         for (CButtonItem* item : items)
@@ -212,6 +245,31 @@ TEST(ScriptItem, SubItemEventsReachTheirHandlers)
     doc->ReleaseEngine();
     doc->ReleaseTypeInfo();
     ok->FireEvent(1, {DispRef(&cancel)});   // released: no handler runs
+    for (CButtonItem* item : doc->items)
+        item->ExternalRelease();
+    doc->ExternalRelease();
+}
+
+TEST(ScriptItem, ClearingTheTypeInformationRemovesTheSubItemPropertiesOfTheDocumentsInterface)
+{
+    auto* doc = new CDialogDocument;
+    doc->items = {new CButtonItem(QStringLiteral("cmdOk")), new CButtonItem, new CButtonItem(QStringLiteral("cmdNo"))};
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{GUID \\{[0-9A-F-]{36}\\}\\}$")).match(doc->GetGuidString()).hasMatch())
+        << doc->GetGuidString().toStdString();
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    ASSERT_EQ(doc->SubItemProperties(), 2);
+    // The document's own interface is not in the generated library: a new engine changes nothing.
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    EXPECT_EQ(doc->SubItemProperties(), 2);
+    doc->ownInterface = true;
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    EXPECT_EQ(doc->SubItemProperties(), 0);
+    // Released, the next build gives the properties again.
+    doc->ReleaseEngine();
+    doc->ReleaseTypeInfo();
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    EXPECT_EQ(doc->SubItemProperties(), 2);
+    doc->ReleaseEngine();
     for (CButtonItem* item : doc->items)
         item->ExternalRelease();
     doc->ExternalRelease();

@@ -1,6 +1,7 @@
 // The lighter script site: a derived runner parses through the engine it creates.
 #include "base/script/scripterror.h"
 #include "base/script/scriptrunner.h"
+#include "base/script/typelibcache.h"
 #include "base/ui/appdata.h"
 #include "platform/com/dispatchmap.h"
 #include "platform/script/value.h"
@@ -135,6 +136,29 @@ TEST_F(ScriptRunnerTest, ItemInformationAnswersOnlyTheGlobalItem)
     EXPECT_EQ(site->GetItemInfo(u"Other", SCRIPTINFO_IUNKNOWN, &item, nullptr), E_FAIL);
     EXPECT_EQ(site->GetItemInfo(u"*1603*", SCRIPTINFO_ITYPEINFO, &item, nullptr), E_INVALIDARG);
     site->Release();
+}
+
+TEST(TypeLibCache, KeepsALibraryUntilTheCacheIsFreed)
+{
+    const GUID libid = {0x6b2e0012, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 9}};
+    ComPtr<ICreateTypeLib2> create;
+    ASSERT_EQ(CreateTypeLib2(SYS_WIN32, nullptr, &create), S_OK);
+    create->SetGuid(libid);
+    create->SetVersion(1, 2);
+    ComPtr<ITypeLib> lib;
+    create.queryInterface(IID_ITypeLib, lib);
+    ASSERT_EQ(RegisterTypeLib(lib.get()), S_OK);
+
+    ComPtr<ITypeLib> first, second;
+    ASSERT_EQ(extGetCachedTypeLib(libid, 1, 0, first.put()), S_OK);
+    EXPECT_EQ(first.get(), lib.get());
+    UnRegisterTypeLib(libid, 1, 2);
+    ASSERT_EQ(extGetCachedTypeLib(libid, 1, 0, second.put()), S_OK);   // still cached
+    EXPECT_EQ(second.get(), lib.get());
+    extCleanupTypeLibChache();
+    ComPtr<ITypeLib> gone;
+    EXPECT_EQ(extGetCachedTypeLib(libid, 1, 0, gone.put()), TYPE_E_LIBNOTREGISTERED);
+    EXPECT_EQ(extGetCachedTypeLib(libid, 1, 0, nullptr), E_POINTER);
 }
 
 } // namespace
