@@ -19,10 +19,13 @@ list(APPEND MODSQL74_SOURCES
   session/datasource.cpp
   session/statistics.h
   session/statistics.cpp
+  session/datalink.h
+  session/datalink.cpp
 )
 list(APPEND MODSQL74_TEST_SOURCES
   tests/dbfixture.h
   tests/dbfixture.cpp
   tests/session_test.cpp
   tests/sysparams_test.cpp
+  tests/datalink_test.cpp
 )

@@ -3,6 +3,8 @@
 // small replaceable functions: the UI installs its own when it starts, tests capture them.
 // Without an installed function a message goes to the log and answers OK, a logon is cancelled.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -13,6 +15,9 @@ struct CDbHooks {
     std::function<int(const QString& text, DbMessageIcon icon)> showMessage;
     // The logon dialog: fills name and password; false when cancelled.
     std::function<bool(QString& user, QString& password)> logon;
+    // The data-link dialog over the parent window (the UI's HWND, opaque here): fills the chosen
+    // connection's properties ("Provider", "Data Source", "Host" ...); false when cancelled.
+    std::function<bool(void* parent, QList<QPair<QString, QString>>& properties)> promptDataLink;
     // The application state's project name (written when the database gives or stores one).
     std::function<void(const QString& name)> setProjectName;
     // The status-bar text while a long operation runs; an empty text restores the previous one.
