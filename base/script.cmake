@@ -15,6 +15,8 @@ list(APPEND MBASE74_SOURCES
   script/scriptitem.cpp
   script/scriptrunner.h
   script/scriptrunner.cpp
+  script/eventlist.h
+  script/eventlist.cpp
   script/typelibcache.h
   script/typelibcache.cpp)
 list(APPEND MBASE74_LIBS platform_script platform_storage platform_ui)

@@ -1,6 +1,7 @@
 #include "base/script/scriptdocument.h"
 
 #include "base/script/codefile.h"
+#include "base/script/eventlist.h"
 #include "base/script/scriptdebugger.h"
 #include "base/script/scriptsite.h"
 #include "base/storage/redirect.h"
@@ -310,6 +311,19 @@ void CScriptDocument::FireEvent(DISPID id, const std::vector<VARIANT>& args)
     GetGUID(guidEvents, events);
     if (CConnectionPoint* point = FindConnectionPoint(events))
         point->Fire(id, args);
+}
+
+void CScriptDocument::EnumEvents(QComboBox* combo)
+{
+    GUID events = GUID_NULL;
+    GetGUID(guidEvents, events);
+    FillEventList(*this, events, combo);
+}
+
+void CScriptDocument::FillMembersList(QComboBox* combo)
+{
+    if (CView* view = GetFirstView())
+        view->SendMessage(WM_SCRIPT_FILLMEMBERS, reinterpret_cast<WPARAM>(combo), 1);
 }
 
 CFrameWnd* CScriptDocument::GetParentFrame() const

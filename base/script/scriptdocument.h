@@ -14,6 +14,8 @@
 #include "platform/ui/docview.h"
 
 #include <QStringList>
+
+class QComboBox;
 #include <vector>
 
 class CScriptDocument : public CDocument {
@@ -61,6 +63,11 @@ public:
     virtual void OnStopScriptError() {}
     // x: zero-based character position, y: zero-based line.
     virtual void OnGotoScriptError(const QString& contextName, QPoint point) { (void)contextName; (void)point; }
+
+    // The script editor's lists: the document's events, and its objects (filled by its first
+    // view, which answers WM_SCRIPT_FILLMEMBERS).
+    virtual void EnumEvents(QComboBox* combo);
+    virtual void FillMembersList(QComboBox* combo);
 
     void OnCloseDocument() override;
 

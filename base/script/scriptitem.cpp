@@ -1,5 +1,6 @@
 #include "base/script/scriptitem.h"
 
+#include "base/script/eventlist.h"
 #include "platform/com/connpoint.h"
 #include "platform/core/lcid.h"
 
@@ -18,6 +19,13 @@ void* CScriptItem::GetInterface(REFIID iid)
     if (iid == IID_IPerPropertyBrowsing)
         return static_cast<IPerPropertyBrowsing*>(&m_xPerPropertyBrowsing);
     return CCmdTarget::GetInterface(iid);
+}
+
+void CScriptItem::EnumEvents(QComboBox* combo)
+{
+    GUID events = GUID_NULL;
+    GetGUID(CScriptDocument::guidEvents, events);
+    FillEventList(*this, events, combo);
 }
 
 HRESULT CScriptItem::GetClassTypeInfo(ITypeInfo** typeInfo)

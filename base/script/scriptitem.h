@@ -29,6 +29,8 @@ public:
     // Calls the event on every connected sink; by-reference arguments (DispRef) bring the
     // handlers' assignments back. A failing sink does not keep the others from being called.
     void FireEvent(DISPID id, const std::vector<VARIANT>& args = {});
+    // The script editor's event list: the item's events (GetGUID kind 2), the first selected.
+    virtual void EnumEvents(QComboBox* combo);
 
 protected:
     ~CScriptItem() override = default;

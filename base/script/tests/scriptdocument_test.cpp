@@ -1,4 +1,5 @@
 // A script document with its own events, a global object and included modules.
+#include "base/script/eventlist.h"
 #include "base/script/scriptdebugger.h"
 #include "base/script/scriptdocument.h"
 #include "base/script/scriptrunner.h"
@@ -8,6 +9,7 @@
 #include "platform/script/value.h"
 #include "platform/ui/modal.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -303,6 +305,64 @@ TEST_F(ScriptDocumentTest, WithoutADebuggerScriptsRunWithoutDebugging)
     EXPECT_TRUE(extGetScriptDebugger()->CreationAttempted());
     EXPECT_EQ(extGetScriptDebugger()->GetDebugApplication(), nullptr);
     app->m_dwOptions = options;
+}
+
+// A view that answers the object-list message as the designers' views do.
+class CMembersView final : public CView {
+public:
+    CMembersView() { Attach(new QWidget); }
+    ~CMembersView() override { delete Detach(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_SCRIPT_FILLMEMBERS || lParam != 1)
+            return CView::WindowProc(message, wParam, lParam);
+        reinterpret_cast<QComboBox*>(wParam)->addItem(QStringLiteral("cmdOk"));
+        return 0;
+    }
+};
+
+TEST_F(ScriptDocumentTest, TheEditorsListsOfEventsAndObjects)
+{
+    QComboBox combo;
+    combo.addItem(QStringLiteral("stale"));
+    doc->EnumEvents(&combo);
+    ASSERT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.itemText(0), QStringLiteral("BeforeSave"));
+    EXPECT_EQ(combo.itemText(1), QStringLiteral("Changed"));
+    EXPECT_EQ(combo.currentIndex(), 0);
+
+    // Restricted, hidden and non-browsable methods and property accessors are not events to list.
+    DispatchMap events(QStringLiteral("IMixed"), IID_ITestGlobal);
+    events.addEvent(QStringLiteral("Click"), 1);
+    events.addEvent(QStringLiteral("Hidden"), 2).funcFlags = FUNCFLAG_FHIDDEN;
+    events.addEvent(QStringLiteral("Restricted"), 3).funcFlags = FUNCFLAG_FRESTRICTED;
+    events.addEvent(QStringLiteral("Unbrowsable"), 4).funcFlags = FUNCFLAG_FNONBROWSABLE;
+    DispMember property;
+    property.name = QStringLiteral("Value");
+    property.dispid = 5;
+    property.kind = DispMember::Property;
+    property.resultVt = VT_I4;
+    events.add(property);
+    ComPtr<ICreateTypeLib2> create;
+    CreateTypeLib2(SYS_WIN32, nullptr, &create);
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(events.AddToTypeLib(create.get(), &info), S_OK);
+    combo.clear();
+    extEnumEvents(info.get(), &combo);
+    extEnumEvents(nullptr, &combo);
+    ASSERT_EQ(combo.count(), 1);
+    EXPECT_EQ(combo.itemText(0), QStringLiteral("Click"));
+
+    // The object list comes from the first view; without one it stays as it is.
+    combo.clear();
+    doc->FillMembersList(&combo);
+    EXPECT_EQ(combo.count(), 0);
+    CMembersView view;
+    doc->AddView(&view);
+    doc->FillMembersList(&combo);
+    doc->RemoveView(&view);
+    ASSERT_EQ(combo.count(), 1);
+    EXPECT_EQ(combo.itemText(0), QStringLiteral("cmdOk"));
 }
 
 } // namespace
