@@ -107,8 +107,8 @@ void* CScriptDocument::GetInterface(REFIID iid)
         return static_cast<IActiveScriptSiteWindow*>(&m_xSiteWindow);
     if (iid == IID_IDispatch)
         return IsAutomationEnabled() ? static_cast<IDispatch*>(&m_xDispatch2) : nullptr;
-    if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
-        return static_cast<IProvideClassInfo2*>(&m_xClassInfo);
+    if (iid == IID_IProvideMultipleClassInfo || iid == IID_IProvideClassInfo2 || iid == IID_IProvideClassInfo)
+        return static_cast<IProvideMultipleClassInfo*>(&m_xClassInfo);
     return CDocument::GetInterface(iid);
 }
 
@@ -384,28 +384,5 @@ HRESULT CScriptDocument::OnSiteScriptError(IActiveScriptError* error)
     report.programEnabled = !m_bPackedCode;
     if (!m_bQuietErrors)
         AnswerScriptError(*this, report, point);
-    return S_OK;
-}
-
-HRESULT CScriptDocument::XProvideClassInfo::GetClassInfo(ITypeInfo** typeInfo)
-{
-    if (!typeInfo)
-        return E_POINTER;
-    *typeInfo = nullptr;
-    auto* doc = static_cast<CScriptDocument*>(owner());
-    GUID clsid = GUID_NULL;
-    doc->GetGUID(guidClass, clsid);
-    return doc->GetTypeInfoOfGuid(LOCALE_USER_DEFAULT, clsid, typeInfo);
-}
-
-HRESULT CScriptDocument::XProvideClassInfo::GetGUID(DWORD kind, GUID* guid)
-{
-    if (!guid)
-        return E_POINTER;
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
-        *guid = GUID_NULL;
-        return E_INVALIDARG;
-    }
-    static_cast<CScriptDocument*>(owner())->GetGUID(guidEvents, *guid);
     return S_OK;
 }

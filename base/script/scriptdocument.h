@@ -90,6 +90,8 @@ public:
     // Builds, once, the class the engine sees for the top-level item: one source property per
     // named sub-item, so that the script handles the sub-items' events as Name_Event.
     virtual HRESULT BuildTypeInfo();
+    // Number of class descriptions offered to the engine.
+    virtual ULONG GetClassInfoCount() { return 2; }
     // Removes the sub-item properties from the description of the document's automation
     // interface (GetGUID kind 0) when the generated library holds it.
     virtual void ClearTypeInfo();
@@ -130,11 +132,16 @@ private:
     friend struct CScriptSiteOf<CScriptDocument>;
     HRESULT OnSiteItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo);
     HRESULT OnSiteScriptError(IActiveScriptError* error);
-    // The document's own class: its events are what the script's Top_Event procedures handle.
-    struct XProvideClassInfo final : CNestedInterface<IProvideClassInfo2> {
+    // Two classes for the top-level item: index 0 the generated one (its source properties lead
+    // to the sub-items), index 1 the document's own (its event interface carries the document's
+    // events, handled as Top_Event).
+    struct XProvideMultipleClassInfo final : CNestedInterface<IProvideMultipleClassInfo> {
         using CNestedInterface::CNestedInterface;
         HRESULT GetClassInfo(ITypeInfo** typeInfo) override;
         HRESULT GetGUID(DWORD kind, GUID* guid) override;
+        HRESULT GetMultiTypeInfoCount(ULONG* count) override;
+        HRESULT GetInfoOfIndex(ULONG index, DWORD flags, ITypeInfo** classInfo, DWORD* typeInfoFlags,
+                               ULONG* reservedIds, IID* primary, IID* source) override;
     };
     // The document's dispatch with the sub-items as properties (ids 0x80010000 + index).
     struct XDispatch2 final : CNestedInterface<IDispatch> {
@@ -146,7 +153,7 @@ private:
                        EXCEPINFO* excep, UINT* argErr) override;
     };
     friend struct XDispatch2;
-    friend struct XProvideClassInfo;
+    friend struct XProvideMultipleClassInfo;
 
     HRESULT CreateEngineWith(bool topLevel);
     HRESULT LoadFromStorage(IStorage* storage);
@@ -157,7 +164,7 @@ private:
 
     CScriptSiteOf<CScriptDocument> m_xSite{this};
     CScriptSiteWindow m_xSiteWindow{this};
-    XProvideClassInfo m_xClassInfo{this};
+    XProvideMultipleClassInfo m_xClassInfo{this};
     XDispatch2 m_xDispatch2{this};
     GUID m_subItemGuid{};
     ComPtr<ITypeLib> m_typeLib;

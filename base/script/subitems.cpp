@@ -3,6 +3,7 @@
 #include "base/script/scriptdocument.h"
 #include "base/foundation/utilities.h"
 #include "platform/com/typeinfo.h"
+#include "platform/core/lcid.h"
 
 namespace {
 
@@ -223,4 +224,86 @@ HRESULT CScriptDocument::XDispatch2::Invoke(DISPID id, REFIID iid, LCID lcid, WO
     result->vt = VT_DISPATCH;
     result->pdispVal = item;
     return S_OK;
+}
+
+HRESULT CScriptDocument::XProvideMultipleClassInfo::GetClassInfo(ITypeInfo** typeInfo)
+{
+    if (!typeInfo)
+        return E_POINTER;
+    *typeInfo = nullptr;
+    auto* doc = static_cast<CScriptDocument*>(owner());
+    if (HRESULT hr = doc->BuildTypeInfo(); FAILED(hr))
+        return hr;
+    *typeInfo = doc->m_classTypeInfo.get();
+    (*typeInfo)->AddRef();
+    return S_OK;
+}
+
+HRESULT CScriptDocument::XProvideMultipleClassInfo::GetGUID(DWORD kind, GUID* guid)
+{
+    if (!guid)
+        return E_POINTER;
+    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
+        *guid = GUID_NULL;
+        return E_INVALIDARG;
+    }
+    static_cast<CScriptDocument*>(owner())->GetGUID(guidEvents, *guid);
+    return S_OK;
+}
+
+HRESULT CScriptDocument::XProvideMultipleClassInfo::GetMultiTypeInfoCount(ULONG* count)
+{
+    if (!count)
+        return E_INVALIDARG;
+    *count = static_cast<CScriptDocument*>(owner())->GetClassInfoCount();
+    return S_OK;
+}
+
+HRESULT CScriptDocument::XProvideMultipleClassInfo::GetInfoOfIndex(ULONG index, DWORD flags, ITypeInfo** classInfo,
+                                                                   DWORD* typeInfoFlags, ULONG* reservedIds,
+                                                                   IID* primary, IID* source)
+{
+    auto* doc = static_cast<CScriptDocument*>(owner());
+    HRESULT result = index > 1 ? E_FAIL : S_OK;
+    ComPtr<ITypeInfo> info;
+    if (flags & MULTICLASSINFO_GETTYPEINFO) {
+        if (!classInfo || !typeInfoFlags)
+            return E_INVALIDARG;
+        *classInfo = nullptr;
+        *typeInfoFlags = 0;
+        if (HRESULT hr = doc->BuildTypeInfo(); FAILED(hr))
+            return hr;
+        if (index == 0) {
+            info = doc->m_classTypeInfo;
+        } else if (index == 1) {
+            GUID clsid = GUID_NULL;
+            doc->GetGUID(guidClass, clsid);
+            if (HRESULT hr = doc->GetTypeInfoOfGuid(LOCALE_USER_DEFAULT, clsid, info.put()); FAILED(hr))
+                return hr;
+        }
+    }
+    if (flags & MULTICLASSINFO_GETNUMRESERVEDDISPIDS) {
+        if (!reservedIds)
+            return E_INVALIDARG;
+        *reservedIds = 256;
+    }
+    if (flags & MULTICLASSINFO_GETIIDPRIMARY) {
+        if (!primary)
+            return E_INVALIDARG;
+        *primary = GUID_NULL;
+        if (index == 0)
+            *primary = doc->m_subItemGuid;
+        else if (index == 1)
+            doc->GetGUID(guidDispatch, *primary);
+    }
+    if (flags & MULTICLASSINFO_GETIIDSOURCE) {
+        if (!source)
+            return E_INVALIDARG;
+        *source = GUID_NULL;
+        if (index == 1)
+            doc->GetGUID(guidEvents, *source);
+    }
+    if ((flags & MULTICLASSINFO_GETTYPEINFO) && SUCCEEDED(result))
+        *classInfo = info.detach();
+    return result;
 }

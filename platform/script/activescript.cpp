@@ -557,23 +557,27 @@ private:
         }
     }
 
-    // Connects the procedures `prefix`_Event to the default source interface of an object.
+    // Connects the procedures `prefix`_Event to the default source interface of each class the
+    // object describes.
     void bind(IDispatch *object, const QString &prefix, std::vector<Binding> &out)
     {
-        IID iid{};
-        QHash<DISPID, QString> names;
-        if (!defaultSource(object, &iid, &names))
-            return;
         ComPtr<IConnectionPointContainer> container;
-        Binding b;
         if (FAILED(object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(container.put()))) ||
-            !container || FAILED(container->FindConnectionPoint(iid, b.point.put())) || !b.point)
+            !container)
             return;
-        b.sink.attach(new EventSink(this, prefix + u'_', iid, std::move(names)));
-        if (SUCCEEDED(b.point->Advise(static_cast<IDispatch *>(b.sink.get()), &b.cookie)))
-            out.push_back(std::move(b));
-        else
-            b.sink->detach();
+        for (const ComPtr<ITypeInfo> &events : sourceInterfaces(object)) {
+            IID iid{};
+            QHash<DISPID, QString> names;
+            Binding b;
+            if (!eventNames(events.get(), &iid, &names) || FAILED(container->FindConnectionPoint(iid, b.point.put())) ||
+                !b.point)
+                continue;
+            b.sink.attach(new EventSink(this, prefix + u'_', iid, std::move(names)));
+            if (SUCCEEDED(b.point->Advise(static_cast<IDispatch *>(b.sink.get()), &b.cookie)))
+                out.push_back(std::move(b));
+            else
+                b.sink->detach();
+        }
     }
 
     // The properties of the item's class flagged as sources lead to objects (the controls of a
@@ -636,20 +640,45 @@ private:
         return {};
     }
 
-    // The default source interface of an object's class and the names of its events.
-    static bool defaultSource(IDispatch *object, IID *iid, QHash<DISPID, QString> *names)
+    // The default source interfaces of an object's classes: of every class it describes through
+    // IProvideMultipleClassInfo, else of its one class (IProvideClassInfo).
+    static std::vector<ComPtr<ITypeInfo>> sourceInterfaces(IDispatch *object)
     {
+        std::vector<ComPtr<ITypeInfo>> out;
+        auto add = [&out](ITypeInfo *classInfo) {
+            if (ComPtr<ITypeInfo> events =
+                    implementedType(classInfo, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE, 0))
+                out.push_back(std::move(events));
+        };
+        ComPtr<IProvideMultipleClassInfo> multiple;
+        if (SUCCEEDED(object->QueryInterface(IID_IProvideMultipleClassInfo, reinterpret_cast<void **>(multiple.put()))) &&
+            multiple) {
+            ULONG count = 0;
+            if (FAILED(multiple->GetMultiTypeInfoCount(&count)))
+                return out;
+            for (ULONG i = 0; i < count; ++i) {
+                ComPtr<ITypeInfo> classInfo;
+                DWORD flags = 0;
+                if (SUCCEEDED(multiple->GetInfoOfIndex(i, MULTICLASSINFO_GETTYPEINFO, classInfo.put(), &flags, nullptr,
+                                                       nullptr, nullptr)) &&
+                    classInfo)
+                    add(classInfo.get());
+            }
+            return out;
+        }
         ComPtr<IProvideClassInfo> provide;
-        if (FAILED(object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void **>(provide.put()))) ||
-            !provide)
-            return false;
         ComPtr<ITypeInfo> classInfo;
-        if (FAILED(provide->GetClassInfo(classInfo.put())) || !classInfo)
-            return false;
-        ComPtr<ITypeInfo> events =
-            implementedType(classInfo.get(), IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE, 0);
+        if (SUCCEEDED(object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void **>(provide.put()))) &&
+            provide && SUCCEEDED(provide->GetClassInfo(classInfo.put())) && classInfo)
+            add(classInfo.get());
+        return out;
+    }
+
+    // The identifier of an event interface and the names of its events.
+    static bool eventNames(ITypeInfo *events, IID *iid, QHash<DISPID, QString> *names)
+    {
         TYPEATTR *eventsAttr = nullptr;
-        if (!events || FAILED(events->GetTypeAttr(&eventsAttr)) || !eventsAttr)
+        if (FAILED(events->GetTypeAttr(&eventsAttr)) || !eventsAttr)
             return false;
         *iid = eventsAttr->guid;
         for (UINT f = 0; f < eventsAttr->cFuncs; ++f) {

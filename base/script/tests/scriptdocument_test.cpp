@@ -1,4 +1,5 @@
 // A script document with its own events, a global object and included modules.
+#include "base/foundation/utilities.h"
 #include "base/script/eventlist.h"
 #include "base/script/scriptdebugger.h"
 #include "base/script/scriptdocument.h"
@@ -363,6 +364,61 @@ TEST_F(ScriptDocumentTest, TheEditorsListsOfEventsAndObjects)
     doc->RemoveView(&view);
     ASSERT_EQ(combo.count(), 1);
     EXPECT_EQ(combo.itemText(0), QStringLiteral("cmdOk"));
+}
+
+TEST_F(ScriptDocumentTest, TheEngineSeesTheGeneratedClassAndTheDocumentsOwn)
+{
+    ComPtr<IProvideMultipleClassInfo> info;
+    ASSERT_EQ(doc->GetControllingUnknown()->QueryInterface(IID_IProvideMultipleClassInfo,
+                                                           reinterpret_cast<void**>(info.put())),
+              S_OK);
+    ULONG count = 0;
+    EXPECT_EQ(info->GetMultiTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(info->GetMultiTypeInfoCount(nullptr), E_INVALIDARG);
+    GUID guid = IID_ITestBook;
+    EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &guid), S_OK);
+    EXPECT_EQ(guid, IID_ITestBookEvents);
+    EXPECT_EQ(info->GetGUID(0, &guid), E_INVALIDARG);
+    EXPECT_EQ(guid, GUID_NULL);
+    ComPtr<ITypeInfo> generated;
+    ASSERT_EQ(info->GetClassInfo(generated.put()), S_OK);
+    EXPECT_EQ(TypeInfoName(generated.get()), QStringLiteral("Book"));
+
+    const DWORD all = MULTICLASSINFO_GETTYPEINFO | MULTICLASSINFO_GETNUMRESERVEDDISPIDS | MULTICLASSINFO_GETIIDPRIMARY |
+                      MULTICLASSINFO_GETIIDSOURCE;
+    struct Case {
+        ULONG index;
+        DWORD flags;
+        HRESULT result;
+        const char* className;
+        GUID primary;
+        GUID source;
+    } cases[] = {
+        {0, all, S_OK, "Book", String2Guid(doc->GetGuidString()), GUID_NULL},
+        {1, all, S_OK, "TestBook", IID_ITestBook, IID_ITestBookEvents},
+        {2, MULTICLASSINFO_GETNUMRESERVEDDISPIDS, E_FAIL, "", GUID_NULL, GUID_NULL},
+        {2, all, E_FAIL, "", GUID_NULL, GUID_NULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        ComPtr<ITypeInfo> cls;
+        DWORD tiFlags = 7;
+        ULONG reserved = 0;
+        GUID primary = IID_ITestGlobal, source = IID_ITestGlobal;
+        EXPECT_EQ(info->GetInfoOfIndex(c.index, c.flags, cls.put(), &tiFlags, &reserved, &primary, &source), c.result);
+        EXPECT_EQ(reserved, 256u);
+        EXPECT_EQ(TypeInfoName(cls.get()), QString::fromLatin1(c.className));
+        if (c.flags & MULTICLASSINFO_GETIIDPRIMARY) {
+            EXPECT_EQ(primary, c.primary);
+            EXPECT_EQ(source, c.source);
+        }
+    }
+    ComPtr<ITypeInfo> cls;
+    EXPECT_EQ(info->GetInfoOfIndex(0, MULTICLASSINFO_GETTYPEINFO, cls.put(), nullptr, nullptr, nullptr, nullptr),
+              E_INVALIDARG);
+    EXPECT_EQ(info->GetInfoOfIndex(0, MULTICLASSINFO_GETIIDSOURCE, nullptr, nullptr, nullptr, nullptr, nullptr),
+              E_INVALIDARG);
 }
 
 } // namespace
