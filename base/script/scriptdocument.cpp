@@ -7,6 +7,7 @@
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "platform/com/connpoint.h"
+#include "platform/com/dispatchdriver.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wnd.h"
 
@@ -311,6 +312,27 @@ void CScriptDocument::FireEvent(DISPID id, const std::vector<VARIANT>& args)
     GetGUID(guidEvents, events);
     if (CConnectionPoint* point = FindConnectionPoint(events))
         point->Fire(id, args);
+}
+
+void CScriptDocument::FireEvent(DISPID id, const BYTE* paramTypes, ...)
+{
+    if (m_bEventsStopped)
+        return;
+    GUID events = GUID_NULL;
+    GetGUID(guidEvents, events);
+    CConnectionPoint* point = FindConnectionPoint(events);
+    if (!point)
+        return;
+    va_list values;
+    va_start(values, paramTypes);
+    try {
+        DispArgs args(paramTypes, values);
+        point->Fire(id, args.values());   // a failing sink does not keep the others from the event
+    } catch (...) {
+        va_end(values);
+        throw;
+    }
+    va_end(values);
 }
 
 void CScriptDocument::EnumEvents(QComboBox* combo)

@@ -121,6 +121,10 @@ public:
     void FireEvent(DISPID id, const std::vector<VARIANT>& args = {});
 
 protected:
+    // The same with the class library's parameter type codes (VTS_..., a zero-terminated byte
+    // string) and the values, one per code (see dispatchdriver.h); the VTS_P... codes pass the
+    // caller's variables by reference.
+    void FireEvent(DISPID id, const BYTE* paramTypes, ...);
     void* GetInterface(REFIID iid) override;
     // Loads the document from the sub-storage `name` of the compound file `file`.
     BOOL OpenStorageFile(const QString& file, const QString& name);

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -407,10 +408,65 @@ public:
             return;
         int argc = params ? static_cast<int>(params->cArgs) : 0;
         std::vector<VARIANT> args(static_cast<size_t>(argc));
-        for (int i = 0; i < argc; ++i)   // the firer's order is last first
-            args[static_cast<size_t>(i)] = params->rgvarg[argc - 1 - i];
-        CallScope scope(this);
-        m_engine->call(procedure, args.data(), argc, result);
+        // A typed by-reference argument (a VARIANT_BOOL* Cancel, say) reaches the handler as a
+        // variant by reference; what the handler stores goes back to the firer in its type.
+        std::vector<VARIANT> held(static_cast<size_t>(argc));
+        for (int i = 0; i < argc; ++i) {   // the firer's order is last first
+            VARIANT &arg = params->rgvarg[argc - 1 - i];
+            VARIANT &in = args[static_cast<size_t>(i)];
+            VariantInit(&held[static_cast<size_t>(i)]);
+            if (isTypedRef(arg) && SUCCEEDED(VariantCopyInd(&held[static_cast<size_t>(i)], &arg))) {
+                in.vt = VT_BYREF | VT_VARIANT;
+                in.pvarVal = &held[static_cast<size_t>(i)];
+            } else {
+                in = arg;
+            }
+        }
+        {
+            CallScope scope(this);
+            m_engine->call(procedure, args.data(), argc, result);
+        }
+        for (int i = 0; i < argc; ++i) {
+            if (args[static_cast<size_t>(i)].pvarVal == &held[static_cast<size_t>(i)] &&
+                args[static_cast<size_t>(i)].vt == (VT_BYREF | VT_VARIANT))
+                storeTypedRef(params->rgvarg[argc - 1 - i], held[static_cast<size_t>(i)]);
+            VariantClear(&held[static_cast<size_t>(i)]);
+        }
+    }
+
+    static bool isTypedRef(const VARIANT &arg)
+    {
+        return (arg.vt & VT_BYREF) && !(arg.vt & VT_ARRAY) && (arg.vt & ~VT_BYREF) != VT_VARIANT && arg.byref;
+    }
+    // Converts `value` to the target's type and stores it there; a value that does not convert
+    // leaves the firer's variable as it was.
+    static void storeTypedRef(VARIANT &target, const VARIANT &value)
+    {
+        const VARTYPE type = target.vt & ~VT_BYREF;
+        VARIANT converted;
+        VariantInit(&converted);
+        if (FAILED(VariantChangeType(&converted, &value, 0, type)))
+            return;
+        size_t size = 0;
+        switch (type) {
+        case VT_I1: case VT_UI1: size = 1; break;
+        case VT_I2: case VT_UI2: case VT_BOOL: size = 2; break;
+        case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: size = 4; break;
+        case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: size = 8; break;
+        case VT_BSTR:
+            SysFreeString(*target.pbstrVal);
+            *target.pbstrVal = converted.bstrVal;
+            return;
+        case VT_DISPATCH: case VT_UNKNOWN:
+            if (*target.ppunkVal)
+                (*target.ppunkVal)->Release();
+            *target.ppunkVal = converted.punkVal;
+            return;
+        default:
+            VariantClear(&converted);
+            return;
+        }
+        memcpy(target.byref, &converted.llVal, size);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "base/script/scriptrunner.h"
 #include "base/ui/appdata.h"
 #include "platform/com/connpoint.h"
+#include "platform/com/dispatchdriver.h"
 #include "platform/com/typeinfo.h"
 #include "platform/script/value.h"
 #include "platform/ui/modal.h"
@@ -27,6 +28,7 @@ const IID IID_ITestGlobal = {0x6b2e0005, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 9
 class CBookDocument final : public CScriptDocument {
 public:
     CBookDocument() { AddConnectionPoint(IID_ITestBookEvents); }
+    using CScriptDocument::FireEvent;
     QString GetTopLevelName() override { return QStringLiteral("Book"); }
     void GetGUID(GuidType kind, GUID& guid) override
     {
@@ -177,10 +179,16 @@ TEST_F(ScriptDocumentTest, RunsAScriptThatHandlesEventsIncludesModulesAndIsCalle
     doc->FireEvent(1, {DispRef(&cancel)});
     EXPECT_EQ(cancel.boolVal, VARIANT_TRUE);
     doc->FireEvent(2, {COleVariant(LONG(21))});
+    // The class library's form: type codes and values; a by-reference flag comes back too.
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    doc->FireEvent(1, reinterpret_cast<const BYTE*>(VTS_PBOOL), &flag);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    doc->FireEvent(2, reinterpret_cast<const BYTE*>(VTS_I4), LONG(3));
     doc->m_bEventsStopped = true;
     doc->FireEvent(2, {COleVariant(LONG(5))});
+    doc->FireEvent(2, reinterpret_cast<const BYTE*>(VTS_I4), LONG(5));
     doc->m_bEventsStopped = false;
-    EXPECT_EQ(formula(QStringLiteral("log")), QStringLiteral("42;"));
+    EXPECT_EQ(formula(QStringLiteral("log")), QStringLiteral("42;6;"));
     EXPECT_EQ(formula(QStringLiteral("Book.Caption & Tax(10)")), QStringLiteral("locked2"));
     EXPECT_EQ(doc->ContextNames().last(), QStringLiteral("Выражение"));
 
