@@ -38,8 +38,17 @@ BOOL CScriptDocument::OnOpenDocument(const QString& path)
     DeleteContents();
     m_rootStorage.reset();
     m_bReadOnlyStorage = false;
-    HRESULT hr = StgOpenStorage(path, kOpenWrite, &m_rootStorage);
-    if (FAILED(hr) && hr != STG_E_FILENOTFOUND && StgIsStorageFile(path) == S_OK) {
+    HRESULT hr = S_OK;
+    if (StgIsStorageFile(path) == S_FALSE) {
+        // A flat file (a document saved by its archive alone) is read as the "Contents" of a
+        // compound file made of it; the file itself changes only when the document is saved.
+        hr = StgCreateDocfile(path, STGM_CONVERT | kOpenWrite, &m_rootStorage);
+        if (FAILED(hr) || !m_rootStorage)
+            hr = StgCreateDocfile(path, STGM_CONVERT | STGM_TRANSACTED, &m_rootStorage);
+        if (SUCCEEDED(hr) && !m_rootStorage)
+            hr = E_FAIL;
+    } else if (hr = StgOpenStorage(path, kOpenWrite, &m_rootStorage);
+               FAILED(hr) && hr != STG_E_FILENOTFOUND && StgIsStorageFile(path) == S_OK) {
         // Another process writes the file: it can still be read, but not saved over.
         hr = StgOpenStorage(path, kOpenReadShared, &m_rootStorage);
         m_bReadOnlyStorage = SUCCEEDED(hr);

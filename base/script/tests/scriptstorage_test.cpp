@@ -3,6 +3,7 @@
 #include "platform/core/archive.h"
 #include "platform/ui/modal.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,43 @@ TEST_F(ScriptStorageTest, DocumentFileRoundTripsAndAReadOnlyOpeningCannotBeSaved
     EXPECT_TRUE(flat->note.isEmpty());
     EXPECT_EQ(messages.size(), 2);
     flat->ExternalRelease();
+}
+
+TEST_F(ScriptStorageTest, AFlatDocumentFileOpensAndIsSavedAsACompoundFile)
+{
+    const QString path = dir.filePath(QStringLiteral("old.zsh"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        CArchive ar(&file, CArchive::store);
+        ar << QStringLiteral("Остатки");
+    }
+    const QByteArray flat = [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    ASSERT_EQ(StgIsStorageFile(path), S_FALSE);
+
+    auto* doc = new CNoteDocument;
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    doc->SetPathName(path, FALSE);   // as the framework does after an opening
+    EXPECT_EQ(doc->note, QStringLiteral("Остатки"));
+    EXPECT_TRUE(messages.isEmpty());
+    {
+        QFile file(path);   // opening alone leaves the file as it was
+        file.open(QIODevice::ReadOnly);
+        EXPECT_EQ(file.readAll(), flat);
+    }
+    doc->note = QStringLiteral("Остатки на 1 июля");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    doc->ExternalRelease();
+    EXPECT_EQ(StgIsStorageFile(path), S_OK);
+
+    auto* back = new CNoteDocument;
+    ASSERT_TRUE(back->OnOpenDocument(path));
+    EXPECT_EQ(back->note, QStringLiteral("Остатки на 1 июля"));
+    back->ExternalRelease();
 }
 
 TEST_F(ScriptStorageTest, DocumentsAsProjectItems)
