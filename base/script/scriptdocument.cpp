@@ -120,7 +120,10 @@ HRESULT CScriptDocument::CreateEngineWith(bool topLevel)
 {
     if (m_engine)
         ReleaseEngine();
-    return CreateSiteEngine(&m_xSite, topLevel ? GetTopLevelName() : QString(), m_engine, m_parser);
+    HRESULT hr = CreateSiteEngine(&m_xSite, topLevel ? GetTopLevelName() : QString(), m_engine, m_parser);
+    if (SUCCEEDED(hr) && topLevel)
+        AddNamedSubItems();
+    return hr;
 }
 
 HRESULT CScriptDocument::CreateEngine()

@@ -87,6 +87,10 @@ public:
     virtual BOOL FindItemDispID(const QString& name, LONG& dispIndex);
     // The sub-item's dispatch with a reference added, or null.
     virtual IDispatch* GetItemDispatch(LONG dispIndex) { (void)dispIndex; return nullptr; }
+    // True when the document gives the sub-item property's value itself.
+    virtual BOOL GetItemValue(LONG dispIndex, VARIANT& value) { (void)dispIndex; (void)value; return FALSE; }
+    // Called after the named items are added to a new engine.
+    virtual void AddNamedSubItems() {}
     // Builds, once, the class the engine sees for the top-level item: one source property per
     // named sub-item, so that the script handles the sub-items' events as Name_Event.
     virtual HRESULT BuildTypeInfo();

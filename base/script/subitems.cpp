@@ -218,6 +218,8 @@ HRESULT CScriptDocument::XDispatch2::Invoke(DISPID id, REFIID iid, LCID lcid, WO
     if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) || !result)
         return DISP_E_MEMBERNOTFOUND;
     VariantClear(result);
+    if (doc->GetItemValue(id & 0xFFFF, *result))
+        return S_OK;
     IDispatch* item = doc->GetItemDispatch(id & 0xFFFF);
     if (!item)
         return DISP_E_MEMBERNOTFOUND;

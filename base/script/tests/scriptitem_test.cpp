@@ -198,6 +198,17 @@ public:
         return count;
     }
     bool ownInterface = false;
+    // With `valueOfNo` set the document answers the property cmdNo with a text of its own.
+    BOOL GetItemValue(LONG index, VARIANT& value) override
+    {
+        if (!valueOfNo || items.back()->m_nDispIndex != index)
+            return FALSE;
+        value = COleVariant(QStringLiteral("own")).Detach();
+        return TRUE;
+    }
+    bool valueOfNo = false;
+    void AddNamedSubItems() override { ++namedSubItemCalls; }
+    int namedSubItemCalls = 0;
     BOOL FindItemDispID(const QString& name, LONG& index) override
     {
         for (CButtonItem* item : items)
@@ -242,6 +253,10 @@ TEST(ScriptItem, SubItemEventsReachTheirHandlers)
     COleVariant value;
     ASSERT_EQ(doc->CalcFormula(QStringLiteral("clicks & (Dialog.cmdNo Is Nothing)"), value), S_OK);
     EXPECT_EQ(vbs::toStr(value), QStringLiteral("ok;no;False"));
+    doc->valueOfNo = true;
+    ASSERT_EQ(doc->CalcFormula(QStringLiteral("Dialog.cmdNo"), value), S_OK);
+    EXPECT_EQ(vbs::toStr(value), QStringLiteral("own"));
+    EXPECT_EQ(doc->namedSubItemCalls, 1);
     doc->ReleaseEngine();
     doc->ReleaseTypeInfo();
     ok->FireEvent(1, {DispRef(&cancel)});   // released: no handler runs
