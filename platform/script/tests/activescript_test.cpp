@@ -249,6 +249,34 @@ TEST_F(ActiveScriptTest, EventsReachHandlersOnlyWhileConnectedAndCancelComesBack
     EXPECT_EQ(engine->SetScriptState(SCRIPTSTATE_STARTED), E_SCRIPT_UNEXPECTED);
 }
 
+TEST_F(ActiveScriptTest, TypedByReferenceArgumentsGetTheHandlersValueInTheirOwnType)
+{
+    ASSERT_EQ(engine->AddNamedItem(ole(u"Book"), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE), S_OK);
+    ASSERT_EQ(run(QStringLiteral("Sub Book_Changed(v)\n  v = v & \"1\"\nEnd Sub\n")), S_OK);
+    ASSERT_EQ(engine->SetScriptState(SCRIPTSTATE_CONNECTED), S_OK);
+
+    LONG number = 4;
+    VARIANT arg;
+    arg.vt = VT_BYREF | VT_I4;
+    arg.plVal = &number;
+    book->point->Fire(2, {arg});
+    EXPECT_EQ(number, 41);
+
+    BSTR text = SysAllocString(u"x");
+    arg.vt = VT_BYREF | VT_BSTR;
+    arg.pbstrVal = &text;
+    book->point->Fire(2, {arg});
+    EXPECT_EQ(BstrToQString(text), QStringLiteral("x1"));
+    SysFreeString(text);
+
+    // "True1" is no Boolean: the firer's variable stays as it was.
+    VARIANT_BOOL flag = VARIANT_TRUE;
+    arg.vt = VT_BYREF | VT_BOOL;
+    arg.pboolVal = &flag;
+    book->point->Fire(2, {arg});
+    EXPECT_EQ(flag, VARIANT_TRUE);
+}
+
 TEST_F(ActiveScriptTest, ExpressionsGlobalMembersAndCallsByName)
 {
     ASSERT_EQ(engine->AddNamedItem(ole(u"App"), SCRIPTITEM_GLOBALMEMBERS), S_OK);
