@@ -2,6 +2,7 @@
 
 #include "platform/com/classregistry.h"
 #include "platform/com/comptr.h"
+#include "platform/com/refcounted.h"
 #include "platform/com/typeinfo.h"
 #include "platform/script/engine.h"
 #include "platform/script/program.h"
@@ -25,40 +26,15 @@ namespace {
 
 ScriptDialogs *g_dialogs = nullptr;
 
-// A one-count COM object over one interface.
-template <class I>
-class RefObject : public I {
-public:
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
-    }
-
-protected:
-    virtual ~RefObject() = default;
-    std::atomic<ULONG> m_refs{1};
-};
-
 // The error the site receives: a copy of the engine's error with positions made zero-based.
-class ActiveScriptError final : public RefObject<IActiveScriptError> {
+class ActiveScriptError final : public CRefCounted<IActiveScriptError> {
 public:
     explicit ActiveScriptError(const vbs::ScriptError &e) : m_error(e) {}
 
-    HRESULT QueryInterface(REFIID iid, void **ppv) override
+    void *findInterface(REFIID iid) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IActiveScriptError) {
-            *ppv = static_cast<IActiveScriptError *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return (iid == IID_IUnknown || iid == IID_IActiveScriptError) ? static_cast<IActiveScriptError *>(this)
+                                                                     : nullptr;
     }
     HRESULT GetExceptionInfo(EXCEPINFO *ei) override
     {
@@ -99,20 +75,13 @@ private:
 class ScriptEngine;
 
 // An IDispatch without type information, answering one more interface id when given one.
-class PlainDispatch : public RefObject<IDispatch> {
+class PlainDispatch : public CRefCounted<IDispatch> {
 public:
     explicit PlainDispatch(const IID &also = IID_IDispatch) : m_also(also) {}
-    HRESULT QueryInterface(REFIID iid, void **ppv) override
+    void *findInterface(REFIID iid) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_also) {
-            *ppv = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_also) ? static_cast<IDispatch *>(this)
+                                                                              : nullptr;
     }
     HRESULT GetTypeInfoCount(UINT *count) override
     {

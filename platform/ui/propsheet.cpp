@@ -229,18 +229,18 @@ void CPropertySheet::BuildWindow()
     }
     AfxRegisterWindow(body);
 
-    struct Spec { int id; UINT textId; const char* fallback; bool show; };
+    struct ButtonDef { int id; UINT textId; const char* fallback; bool show; };
     const bool wizard = IsWizard();
     const bool help = (m_psh.dwFlags & PSH_HASHELP) != 0;
-    std::vector<Spec> specs = wizard
-        ? std::vector<Spec>{{ID_WIZBACK, 61451, "< Back", true}, {ID_WIZNEXT, 61452, "Next >", true},
+    std::vector<ButtonDef> buttons = wizard
+        ? std::vector<ButtonDef>{{ID_WIZBACK, 61451, "< Back", true}, {ID_WIZNEXT, 61452, "Next >", true},
                             {ID_WIZFINISH, 61453, "Finish", false}, {IDCANCEL, 61442, "Cancel", true},
                             {IDHELP, 61454, "Help", help}}
-        : std::vector<Spec>{{IDOK, 61441, "OK", true}, {IDCANCEL, 61442, "Cancel", true},
+        : std::vector<ButtonDef>{{IDOK, 61441, "OK", true}, {IDCANCEL, 61442, "Cancel", true},
                             {ID_APPLY_NOW, 61455, "Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
                             {IDHELP, 61454, "Help", help}};
     const int bw = m_units.toPixelsX(50), bh = m_units.toPixelsY(14);
-    for (const Spec& s : specs) {
+    for (const ButtonDef& s : buttons) {
         QString text = AfxLoadString(s.textId);
         auto* b = new QPushButton(text.isEmpty() ? QString::fromLatin1(s.fallback) : text, w);
         b->setProperty(kCtrlId, s.id);
