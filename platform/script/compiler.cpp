@@ -56,6 +56,7 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::MemberPut: case OpCode::MemberSet: return -(b + 2);
     case OpCode::IndexPut: case OpCode::IndexSet: return -(b + 1);
     case OpCode::RefElement: return 1 - (c >> 4);
+    case OpCode::RefInnerElement: return -a;
     case OpCode::ForInit: return -3;
     case OpCode::DimArray: case OpCode::ReDim: return -b;
     case OpCode::Randomize: return -a;
@@ -1101,15 +1102,22 @@ int Compiler::loadOp(Resolved r)
     return -1;
 }
 
-bool Compiler::pushElementRef(Expr &e, std::vector<Instr> &writeBacks)
+bool Compiler::pushElementRef(Expr &e, std::vector<Instr> &unlocks)
 {
-    // Only an element of a variable: a call of a procedure or a member goes by value.
-    if (e.kind != ExprKind::Call || e.left->kind != ExprKind::Name || e.args.empty())
+    // Only an element of a variable, or an element of an array held in such an element
+    // (a(0)(1)): a call of a procedure or a member goes by value.
+    std::vector<Expr *> levels;   // outermost first
+    Expr *base = &e;
+    while (base->kind == ExprKind::Call && !base->args.empty()) {
+        for (auto &i : base->args)
+            if (i->kind == ExprKind::Missing)
+                return false;
+        levels.push_back(base);
+        base = base->left.get();
+    }
+    if (levels.empty() || base->kind != ExprKind::Name)
         return false;
-    for (auto &i : e.args)
-        if (i->kind == ExprKind::Missing)
-            return false;
-    Resolved r = resolve(e.left->text, false);
+    Resolved r = resolve(base->text, false);
     int storage;
     if (r.kind == Resolved::Local && !(m_proc && r.index == m_fn->retSlot))
         storage = StLocal;
@@ -1120,35 +1128,43 @@ bool Compiler::pushElementRef(Expr &e, std::vector<Instr> &writeBacks)
         storage = StGlobal;
     else
         return false;
-    int count = static_cast<int>(e.args.size());
-    int hidden = newHidden();
-    for (int i = 0; i < count + 1; ++i)
+    // One hidden slot per level holds the lock that keeps that array's storage in place.
+    int first = newHidden();
+    for (size_t i = 1; i < levels.size(); ++i)
         newHidden();
-    for (auto &i : e.args)
-        compileExpr(*i);
-    m_pos = e.pos;
-    int c = storage | (count << 4);
-    emitOp(OpCode::RefElement, r.index, hidden, c);
-    Instr wb;
-    wb.op = OpCode::WriteBack;
-    wb.a = r.index;
-    wb.b = hidden;
-    wb.c = static_cast<uint16_t>(c);
-    writeBacks.push_back(wb);
+    for (size_t i = 0; i < levels.size(); ++i)
+        m_fn->lockSlots.push_back(first + static_cast<int>(i));
+    for (size_t level = levels.size(); level-- > 0;) {
+        Expr &call = *levels[level];
+        for (auto &i : call.args)
+            compileExpr(*i);
+        m_pos = call.pos;
+        int count = static_cast<int>(call.args.size());
+        int slot = first + static_cast<int>(levels.size() - 1 - level);
+        if (level == levels.size() - 1)
+            emitOp(OpCode::RefElement, r.index, slot, storage | (count << 4));
+        else
+            emitOp(OpCode::RefInnerElement, count, slot);
+    }
+    Instr unlock;
+    unlock.op = OpCode::Unlock;
+    unlock.a = first;
+    unlock.b = static_cast<int>(levels.size());
+    unlocks.push_back(unlock);
     return true;
 }
 
-void Compiler::emitWriteBacks(const std::vector<Instr> &writeBacks)
+void Compiler::emitUnlocks(const std::vector<Instr> &unlocks)
 {
-    for (const Instr &w : writeBacks)
-        emitOp(w.op, w.a, w.b, w.c);
+    for (const Instr &u : unlocks)
+        emitOp(u.op, u.a, u.b, u.c);
 }
 
 std::vector<Instr> Compiler::compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed)
 {
-    std::vector<Instr> writeBacks;
+    std::vector<Instr> unlocks;
     for (auto &a : args) {
-        if (byRefAllowed && pushElementRef(*a, writeBacks))
+        if (byRefAllowed && pushElementRef(*a, unlocks))
             continue;
         if (byRefAllowed && a->kind == ExprKind::Name) {
             Resolved r = resolve(a->text, false);
@@ -1170,7 +1186,7 @@ std::vector<Instr> Compiler::compileArgs(std::vector<std::unique_ptr<Expr>> &arg
         }
         compileExpr(*a);
     }
-    return writeBacks;
+    return unlocks;
 }
 
 void Compiler::compileCall(Expr &e)
@@ -1191,7 +1207,7 @@ void Compiler::compileCall(Expr &e)
                 r.index = slot;
             }
         }
-        std::vector<Instr> writeBacks;
+        std::vector<Instr> unlocks;
         switch (r.kind) {
         case Resolved::Builtin: {
             const Builtin &b = builtinAt(r.index);
@@ -1203,34 +1219,34 @@ void Compiler::compileCall(Expr &e)
             return;
         }
         case Resolved::Local:
-            writeBacks = compileArgs(e.args, true);
+            unlocks = compileArgs(e.args, true);
             m_pos = callee.pos;
             if (argc == 0)
                 emitOp(OpCode::LoadLocal, r.index);
             else
                 emitOp(OpCode::CallLocal, r.index, argc);
-            emitWriteBacks(writeBacks);
+            emitUnlocks(unlocks);
             return;
         case Resolved::Field:
-            writeBacks = compileArgs(e.args, true);
+            unlocks = compileArgs(e.args, true);
             m_pos = callee.pos;
             if (argc == 0)
                 emitOp(OpCode::LoadField, r.index);
             else
                 emitOp(OpCode::CallField, r.index, argc);
-            emitWriteBacks(writeBacks);
+            emitUnlocks(unlocks);
             return;
         case Resolved::Global:
-            writeBacks = compileArgs(e.args, true);
+            unlocks = compileArgs(e.args, true);
             m_pos = callee.pos;
             emitOp(OpCode::CallGlobal, r.index, argc);
-            emitWriteBacks(writeBacks);
+            emitUnlocks(unlocks);
             return;
         case Resolved::Method:
-            writeBacks = compileArgs(e.args, true);
+            unlocks = compileArgs(e.args, true);
             m_pos = callee.pos;
             emitOp(OpCode::CallMethod, r.index, argc);
-            emitWriteBacks(writeBacks);
+            emitUnlocks(unlocks);
             return;
         case Resolved::Constant:
             emitOp(OpCode::PushConst, r.index);
@@ -1248,10 +1264,10 @@ void Compiler::compileCall(Expr &e)
             compileExpr(*callee.left);
         else
             compileWithObject(callee.pos);
-        std::vector<Instr> writeBacks = compileArgs(e.args, true);
+        std::vector<Instr> unlocks = compileArgs(e.args, true);
         m_pos = callee.pos;
         emitOp(OpCode::MemberGet, nameIndex(callee.text), argc, newCache());
-        emitWriteBacks(writeBacks);
+        emitUnlocks(unlocks);
         return;
     }
     compileExpr(callee);

@@ -79,10 +79,10 @@ private:
     // expressions
     void compileExpr(Expr &e);
     void compileCall(Expr &e);
-    // Returns the WriteBack instructions to emit after the call (array elements passed ByRef).
+    // Returns the Unlock instructions to emit after the call (array elements passed ByRef).
     std::vector<Instr> compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed);
-    bool pushElementRef(Expr &e, std::vector<Instr> &writeBacks);
-    void emitWriteBacks(const std::vector<Instr> &writeBacks);
+    bool pushElementRef(Expr &e, std::vector<Instr> &unlocks);
+    void emitUnlocks(const std::vector<Instr> &unlocks);
     void compileWithObject(Pos p);
     bool isPlainValue(Expr &e);
     int inPlaceOperand(Expr &e, int &index);

@@ -70,8 +70,10 @@
     X(MemberSet, ABC)      /* as MemberPut with Set */                                             \
     X(IndexPut, ABC)       /* variable a (storage c) element with b indexes = value */             \
     X(IndexSet, ABC)                                                                               \
-    X(RefElement, ABC)     /* ByRef array element: variable a (storage c & 15) with c >> 4 indexes, */ \
-    X(WriteBack, ABC)      /* copied into hidden locals b..; WriteBack stores it back after the call */ \
+    X(RefElement, ABC)     /* ByRef array element: variable a (storage c & 15) with c >> 4 indexes; */ \
+                           /* the array stays locked by hidden local b until Unlock */              \
+    X(RefInnerElement, AB) /* element, a indexes, of the array in the element below; lock in b */  \
+    X(Unlock, AB)          /* after the call: releases the locks in hidden locals a .. a + b - 1 */ \
     X(New, A)              /* an instance of class a */                                            \
     X(Return, N)                                                                                   \
     X(ForInit, ABC)        /* counter a (storage c), hidden slots b, b+1; jumps past on none */    \

@@ -41,6 +41,7 @@ struct Function {
     std::vector<Pos> pos;           // source position of every instruction
     std::vector<Pos> stmtPos;       // start of the statement each instruction belongs to
     std::vector<int> resume;        // where On Error Resume Next continues after each instruction
+    std::vector<int> lockSlots;     // hidden locals that hold array locks during a call
     ClassInfo *cls = nullptr;       // the class a method belongs to
     Module *module = nullptr;
     Pos declPos;

@@ -46,9 +46,21 @@ constexpr size_t kSlack = 64;               // room for native calls above a fra
     ++sp;
 }
 
+// An array lent element by element to a running call keeps its storage: replacing the value
+// that holds it is error 10, as ReDim and Erase of it are. v (the value that was to be stored)
+// is let go first.
+inline void checkReplaceable(const VARIANT &dst, VARIANT &v)
+{
+    if ((dst.vt & (VT_ARRAY | VT_BYREF)) == VT_ARRAY && dst.parray && dst.parray->cLocks) [[unlikely]] {
+        vclear(v);
+        throwError(ErrArrayLocked);
+    }
+}
+
 // Assignment with Let: an object gives its default value.
 void letValue(VARIANT &dst, VARIANT &v)
 {
+    checkReplaceable(dst, v);
     if (v.vt == VT_DISPATCH) {
         VARIANT tmp;
         vinit(tmp);
@@ -67,6 +79,7 @@ void letValue(VARIANT &dst, VARIANT &v)
 
 void setValue(VARIANT &dst, VARIANT &v)
 {
+    checkReplaceable(dst, v);
     const VARIANT &s = deref(v);
     if (s.vt != VT_DISPATCH && s.vt != VT_UNKNOWN)
         throwError(ErrObjectRequired);
@@ -827,18 +840,52 @@ void Vm::memberPut(const Instr &in, bool isSet)
     cleanup();
 }
 
-// An array element passed to a ByRef parameter goes copy-in, copy-out: the callee gets a reference
-// to hidden local b (a pointer into the array would dangle if the callee ReDims or Erases it), and
-// WriteBack stores the value at the same indexes after the call. Hidden local b + 1 says whether
-// there is anything to store back, b + 2 ... hold the indexes, evaluated once.
+// An array element passed to a ByRef parameter goes as a reference into the array's storage, as
+// the classic engine passes it. While the call runs the array is locked (the lock is held in a
+// hidden local of the caller and released by Unlock, or when an error leaves the statement or the
+// frame), so a ReDim, Erase or replacement of it is error 10 instead of a dangling reference.
+namespace {
+
+bool holdsVariants(SAFEARRAY *psa)
+{
+    VARTYPE et = VT_VARIANT;
+    SafeArrayGetVartype(psa, &et);
+    return et == VT_VARIANT;
+}
+
+// A lock slot keeps the array's address as a plain number: nothing else frees or follows it.
+void releaseLock(VARIANT &slot)
+{
+    if (slot.vt == VT_I8)
+        SafeArrayUnlock(reinterpret_cast<SAFEARRAY *>(static_cast<intptr_t>(slot.llVal)));
+    slot.vt = VT_EMPTY;
+}
+
+void holdLock(VARIANT &slot, SAFEARRAY *psa)
+{
+    releaseLock(slot);
+    HRESULT hr = SafeArrayLock(psa);
+    if (FAILED(hr))
+        throwError(ErrArrayLocked);
+    slot.vt = VT_I8;
+    slot.llVal = static_cast<LONGLONG>(reinterpret_cast<intptr_t>(psa));
+}
+
+} // namespace
+
+void Vm::releaseLocks(Frame &f)
+{
+    for (int slot : f.fn->lockSlots)
+        releaseLock(f.base[slot]);
+}
+
 void Vm::refElement(const Instr &in)
 {
     int argc = in.c >> 4;
+    int storage = in.c & 15;
     VARIANT *args = m_sp - argc;
     Frame &f = m_frames.back();
-    VARIANT *hidden = f.base + in.b;
-    setBool(hidden[1], false);
-    if ((in.c & 15) == StGlobal) {
+    if (storage == StGlobal) {
         // A name not known when the code was compiled may turn out to be a host's or a procedure.
         GlobalSlot &g = m_globals[in.a];
         if (g.kind == GlobalKind::Unknown)
@@ -848,40 +895,52 @@ void Vm::refElement(const Instr &in)
             return;
         }
     }
-    VARIANT *var = varAddr(in.c & 15, in.a);
+    VARIANT *var = varAddr(storage, in.a);
     SAFEARRAY *psa = arrayOf(*var);
-    if (!psa) {
-        // Not an array (an object's default member, say): the value goes as an ordinary argument.
-        QString name = (in.c & 15) == StLocal ? f.fn->localNames[in.a]
-                       : (in.c & 15) == StGlobal ? m_globals[in.a].name : QString();
+    if (!psa || !holdsVariants(psa)) {
+        // Not an array of Variants (an object's default member, a host's typed array): the value
+        // goes as an ordinary argument.
+        QString name = storage == StLocal ? f.fn->localNames[in.a]
+                       : storage == StGlobal ? m_globals[in.a].name : QString();
         callVariable(*var, argc, name);
         return;
     }
-    vassign(hidden[0], *arrayElement(psa, args, argc));
-    for (int i = 0; i < argc; ++i)
-        vmove(hidden[2 + i], args[i]);
-    setBool(hidden[1], true);
+    VARIANT *elem = arrayElement(psa, args, argc);
+    holdLock(f.base[in.b], psa);
+    for (VARIANT *p = args; p < m_sp; ++p)
+        vclear(*p);
     m_sp = args;
     m_sp->vt = VT_BYREF | VT_VARIANT;
-    m_sp->pvarVal = hidden;
+    m_sp->pvarVal = elem;
     ++m_sp;
 }
 
-void Vm::writeBackElement(const Instr &in)
+void Vm::refInnerElement(const Instr &in)
 {
-    int argc = in.c >> 4;
-    VARIANT *hidden = m_frames.back().base + in.b;
-    if (hidden[1].vt != VT_BOOL || !hidden[1].boolVal)
-        return;
-    setBool(hidden[1], false);
-    // The callee may have emptied or shrunk the array: indexes no longer there are error 9.
-    SAFEARRAY *psa = arrayOf(*varAddr(in.c & 15, in.a));
-    VARIANT *elem = psa ? arrayElement(psa, hidden + 2, argc) : nullptr;
-    if (!elem)
-        throwError(ErrSubscript);
-    vmove(*elem, hidden[0]);
-    for (int i = 0; i < argc; ++i)
-        vclear(hidden[2 + i]);
+    int argc = in.a;
+    VARIANT *args = m_sp - argc;
+    VARIANT *target = args - 1;
+    // The element below is a reference only when the level before it was one.
+    if (target->vt == (VT_BYREF | VT_VARIANT)) {
+        SAFEARRAY *psa = arrayOf(*target);
+        if (psa && holdsVariants(psa)) {
+            VARIANT *elem = arrayElement(psa, args, argc);
+            holdLock(m_frames.back().base[in.b], psa);
+            for (VARIANT *p = args; p < m_sp; ++p)
+                vclear(*p);
+            m_sp = args;
+            target->pvarVal = elem;
+            return;
+        }
+    }
+    invokeOnValue(target, argc, args, QString());
+}
+
+void Vm::unlock(const Instr &in)
+{
+    VARIANT *held = m_frames.back().base + in.a;
+    for (int i = 0; i < in.b; ++i)
+        releaseLock(held[i]);
 }
 
 void Vm::indexPut(const Instr &in, bool isSet)
@@ -1117,7 +1176,7 @@ void Vm::dimArray(const Instr &in, bool redim)
     m_sp = bounds;
     VARIANT *var = varAddr(in.c & 15, in.a);
     SAFEARRAY *old = arrayOf(*var);
-    if (redim && old && (old->fFeatures & FADF_FIXEDSIZE))
+    if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
         throwError(ErrArrayLocked);
     bool preserve = redim && (in.c & 16);
     if (preserve && old) {
@@ -1168,15 +1227,8 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
             for (VARIANT *p = f.stackBase; p < m_sp; ++p)
                 vclear(*p);
             m_sp = f.stackBase;
-            // Elements given ByRef to the call that failed still get what the callee stored
-            // before the error; Err keeps the first error.
-            const Instr *end = f.fn->code.data() + f.fn->code.size();
-            for (const Instr *w = f.ip; w < end && w->op == OpCode::WriteBack; ++w) {
-                try {
-                    writeBackElement(*w);
-                } catch (ScriptException &) {
-                }
-            }
+            // The statement is left: the arrays its calls had borrowed elements of are free again.
+            releaseLocks(f);
             long i = f.ip - f.fn->code.data() - 1;
             if (i < 0)
                 i = 0;
@@ -1186,6 +1238,7 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
         bool entry = f.entry;
         VARIANT *slot = f.resultSlot;
         VARIANT *top = m_sp;
+        releaseLocks(f);
         m_frames.pop_back();
         for (VARIANT *p = slot; p < top; ++p)
             vclear(*p);
@@ -1778,6 +1831,8 @@ void Vm::execute(size_t entryDepth)
                     SAFEARRAY *psa = arrayOf(*var);
                     if (!psa)
                         throwError(ErrTypeMismatch);
+                    if (psa->cLocks)
+                        throwError(ErrArrayLocked);
                     if (psa->fFeatures & FADF_FIXEDSIZE) {
                         // A fixed array keeps its size; its elements go back to Empty.
                         VARTYPE et = VT_VARIANT;
@@ -1805,8 +1860,11 @@ void Vm::execute(size_t entryDepth)
                     f = &m_frames.back();
                     ip = f->ip;
                     VBS_NEXT;
-                L_WriteBack:
-                    writeBackElement(in);
+                L_RefInnerElement:
+                    refInnerElement(in);
+                    VBS_NEXT;
+                L_Unlock:
+                    unlock(in);
                     VBS_NEXT;
                 L_Randomize: {
                     double seed;

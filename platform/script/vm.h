@@ -147,7 +147,9 @@ private:
     void memberPut(const Instr &in, bool isSet);
     void indexPut(const Instr &in, bool isSet);
     void refElement(const Instr &in);
-    void writeBackElement(const Instr &in);
+    void refInnerElement(const Instr &in);
+    void unlock(const Instr &in);
+    void releaseLocks(Frame &f);
     void callMethodOfMe(int member, int argc);
     bool resolveHostName(int slot);
     bool forInit(const Instr &in);

@@ -9,30 +9,54 @@ CheckErr "overflow", 6
 Dim a(2)
 x = a(5)
 CheckErr "subscript", 9
-' An element given ByRef whose place the callee took away cannot be written back.
+' While a call holds an element ByRef its array is locked: ReDim, Erase or replacing the array
+' is error 10 and the array stays as it was.
 Sub ShrinkArg(ByRef n)
     ReDim shrinking(0)
     n = 5
 End Sub
 shrinking = Array(1, 2, 3)
 ShrinkArg shrinking(2)
-CheckErr "element gone after ReDim", 9
-CheckT "array as the callee left it", UBound(shrinking), 0, "Long"
+CheckErr "ReDim of an array lent ByRef", 10
+CheckT "array kept its size", UBound(shrinking), 2, "Long"
+CheckT "callee stopped at the ReDim", shrinking(2), 3, "Integer"
+ReDim Preserve shrinking(4)
+CheckErr "unlocked when the failed call is left", 0
+CheckT "ReDim after the call", UBound(shrinking), 4, "Long"
+Sub GrowArg(ByRef n)
+    ReDim Preserve shrinking(9)
+End Sub
+GrowArg shrinking(0)
+CheckErr "ReDim Preserve of an array lent ByRef", 10
 Sub EraseArg(ByRef n)
     Erase shrinking
     n = 5
 End Sub
 shrinking = Array(1, 2, 3)
 EraseArg shrinking(0)
-CheckErr "element gone after Erase", 9
+CheckErr "Erase of an array lent ByRef", 10
+CheckT "elements kept", shrinking(0), 1, "Integer"
+Dim fixedArr(2)
+Sub EraseFixed(ByRef n)
+    Erase fixedArr
+End Sub
+fixedArr(1) = "f"
+EraseFixed fixedArr(1)
+CheckErr "Erase of a fixed array lent ByRef", 10
+CheckT "fixed element kept", fixedArr(1), "f", "String"
 Sub ReplaceArg(ByRef n)
     shrinking = "text"
     n = 5
 End Sub
 shrinking = Array(1, 2, 3)
 ReplaceArg shrinking(0)
-CheckErr "array replaced by a value", 9
-CheckT "the value stays", shrinking, "text", "String"
+CheckErr "array replaced by a value", 10
+CheckT "the array stays", IsArray(shrinking), True, "Boolean"
+Sub SetArrayToNothing(ByRef n)
+    Set shrinking = Nothing
+End Sub
+SetArrayToNothing shrinking(0)
+CheckErr "array replaced by Set", 10
 Sub SetThenFail(ByRef n)
     n = "set"
     Err.Raise 5
@@ -41,6 +65,37 @@ shrinking = Array(1, 2)
 SetThenFail shrinking(1)
 CheckErr "callee fails after setting the element", 5
 CheckT "element set before the error kept", shrinking(1), "set", "String"
+' The callee may go on after the refused ReDim: the element is still its parameter.
+Sub TryShrink(ByRef n)
+    On Error Resume Next
+    ReDim shrinking(0)
+    CheckErr "ReDim refused inside the callee", 10
+    n = "after"
+End Sub
+TryShrink shrinking(0)
+CheckErr "the callee handled its error", 0
+CheckT "element written after the refused ReDim", shrinking(0), "after", "String"
+' A frame left by an error lets go of the elements its calls held.
+Sub FailInside(ByRef n)
+    Err.Raise 7
+End Sub
+Sub HoldAndFail()
+    FailInside shrinking(1)
+End Sub
+HoldAndFail
+CheckErr "error through a frame holding an element", 7
+ReDim shrinking(0)
+CheckErr "unlocked when the frame is left", 0
+' An inner array of an element is locked as well: its holder cannot be replaced.
+nestedArr = Array(Array(1, 2), 3)
+Sub ReplaceInner(ByRef n)
+    nestedArr(0) = Empty
+End Sub
+ReplaceInner nestedArr(0)(1)
+CheckErr "inner array lent ByRef replaced", 10
+CheckT "inner array kept", nestedArr(0)(1), 2, "Integer"
+nestedArr(0) = Empty
+CheckErr "inner array free after the call", 0
 x = Mid("abc", 0)
 CheckErr "invalid call", 5
 Set o = Nothing

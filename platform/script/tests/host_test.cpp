@@ -150,6 +150,9 @@ TEST(Host, NamedItemsAndGlobalMembers)
     ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim cells(1, 1)\nBook.GetTotal cells(1, 0)\nGetTotal cells(0, 1)\n")));
     EXPECT_EQ(eval(e, QStringLiteral("cells(1, 0) & \",\" & cells(0, 1) & \",\" & IsEmpty(cells(1, 1))")),
               QStringLiteral("15,15,True"));
+    // And an element of an array held in an element.
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("cells(1, 1) = Array(0, 0)\nBook.GetTotal cells(1, 1)(1)\n")));
+    EXPECT_EQ(eval(e, QStringLiteral("cells(1, 1)(0) & \",\" & cells(1, 1)(1)")), QStringLiteral("0,15"));
     ledger->Release();
 }
 

@@ -134,13 +134,47 @@ elems = Array(5, 6, 7)
 Twice elems(NextPick())
 CheckT "index evaluated once", pick_, 1, "Integer"
 CheckT "element at that index", elems(1), 12, "Integer"
-Sub GrowAndSet(ByRef n)
-    ReDim Preserve elems(5)
-    n = "kept"
+' The parameter is the element itself, not a copy written back after the call.
+Sub SetAndLook(ByRef n)
+    n = "seen"
+    CheckT "callee sees its store in the array at once", elems(2), "seen", "String"
+    elems(2) = "direct"
+    CheckT "parameter sees a store into the array", n, "direct", "String"
 End Sub
-GrowAndSet elems(2)
-CheckT "element written back after ReDim Preserve", elems(2), "kept", "String"
-CheckT "array grown", UBound(elems), 5, "Long"
+SetAndLook elems(2)
+CheckT "element after the call", elems(2), "direct", "String"
+Sub AddBoth(ByRef p, ByRef q)
+    p = p + 1
+    q = q + 10
+End Sub
+elems = Array(0, 0)
+AddBoth elems(1), elems(1)
+CheckT "one element given twice", elems(1), 11, "Integer"
+' An element of an array held in an element goes by reference too.
+Dim nest(1)
+nest(0) = Array(1, 2, Array(5, 6))
+Twice nest(0)(1)
+CheckT "element of an inner array", nest(0)(1), 4, "Integer"
+Call Twice(nest(0)(2)(0))
+CheckT "three levels", nest(0)(2)(0), 10, "Integer"
+Twice (nest(0)(1))
+CheckT "parenthesised inner element by value", nest(0)(1), 4, "Integer"
+Function MakeArr()
+    MakeArr = Array(1, 2)
+End Function
+Twice MakeArr()(0)
+CheckT "element of a function result is a value", MakeArr()(0), 1, "Integer"
+' Through a ByRef array parameter, and with indexes held in variables.
+Sub TwiceIn(ByRef arr, i, j)
+    Twice arr(i, j)
+End Sub
+TwiceIn grid, 1, 2
+CheckT "element of a ByRef array parameter", grid(1, 2), 12, "Integer"
+Dim gi: gi = 1
+CheckT "element as an index", Array(7, 8, 9)(nest(0)(0)), 8, "Integer"
+grid(0, 0) = Array(3, 4)
+Call Twice(grid(0, gi - 1)(gi))
+CheckT "inner element of a two-dimensional array", grid(0, 0)(1), 8, "Integer"
 Sub SwapFirst(ByRef a, ByRef b)
     Dim t: t = a: a = b: b = t
 End Sub
