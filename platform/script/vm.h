@@ -136,7 +136,7 @@ private:
     bool handleError(ScriptException &ex, size_t entryDepth);
     void checkInterrupt();
 
-    // instruction helpers (vm.cpp)
+    // instruction helpers: variables and statements (vm.cpp), calls and members (vm_calls.cpp)
     VARIANT *varAddr(int storage, int index);
     const VARIANT *inPlaceOperand(const Instr &in, const Frame &f, VARIANT &popped);
     void loadGlobal(int slot, VARIANT *out);
@@ -157,6 +157,7 @@ private:
     bool forEachInit(const Instr &in);
     bool forEachNext(const Instr &in);
     void dimArray(const Instr &in, bool redim);
+    void eraseArray(const Instr &in);
     void invokeOnValue(VARIANT *target, int argc, VARIANT *args, const QString &name);
 
     GlobalTable m_globals;
