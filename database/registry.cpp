@@ -1,6 +1,8 @@
 #include "database/registry.h"
 
 #include "database/access/procedures.h"
+#include "database/payroll/procedures.h"
+#include "database/reference/procedures.h"
 
 #include <QHash>
 #include <QSqlRecord>
@@ -63,7 +65,8 @@ namespace {
 
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
-const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures};
+const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
+                        payrollProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {

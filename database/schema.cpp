@@ -1,6 +1,8 @@
 #include "database/schema.h"
 
 #include "database/access/schema_access.h"
+#include "database/payroll/schema_payroll.h"
+#include "database/reference/schema_reference.h"
 
 #include "database/error.h"
 #include "database/oledate.h"
@@ -51,6 +53,11 @@ const Step kSteps[] = {
      }},
     // Revision 2: access lists, rights, element trees, document states, menu actions, user parameters.
     {2, {}, createAccessTables},
+    // Revision 3: agents (placed in the element tree) and the payroll's periods.
+    {3, {}, [](Connection& conn) {
+         createReferenceTables(conn);
+         createPayrollTables(conn);
+     }},
 };
 
 bool applies(Only only, Engine engine)

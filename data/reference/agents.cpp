@@ -1,0 +1,347 @@
+#include "data/reference/agents.h"
+
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/session/datasource.h"
+#include "data/session/executors.h"
+#include "data/session/hooks.h"
+#include "data/session/oledbexception.h"
+#include "data/session/psession.h"
+#include "platform/oledb/command.h"
+
+namespace {
+
+void readDate(const oledb::Rowset& rs, int column, COleVariant& into)
+{
+    into.Clear();
+    rs.GetVariant(column, &into);
+}
+
+// Code, personnel number, VAT number, short text and the two dates, from `first` on: the tail
+// that the tree and nested rows share.
+void readCodesAndDates(const oledb::Rowset& rs, int first, SHORT_AGENT_INFO& row)
+{
+    rs.GetWStr(first, row.Code);
+    rs.GetWStr(first + 1, row.TabNo);
+    rs.GetWStr(first + 2, row.VatNo);
+    rs.GetWStr(first + 3, row.ShortText);
+    readDate(rs, first + 4, row.DateIn);
+    readDate(rs, first + 5, row.DateOut);
+}
+
+// A date of the card as it travels: VT_DATE, or NULL when it is empty, does not convert to a
+// date or is the date 0. The converted value is sent, not the caller's text, so that the book
+// stores exactly the date the client judged valid.
+void setDateParam(oledb::Command& cmd, int ordinal, const COleVariant& value)
+{
+    VARIANT date{};
+    if (value.vt == VT_DATE)
+        date = value;
+    else if (value.vt == VT_EMPTY || value.vt == VT_NULL
+             || FAILED(VariantChangeType(&date, &value, 0, VT_DATE)))
+        date.vt = VT_EMPTY;
+    const bool isNull = date.vt != VT_DATE || date.date == 0
+        || COleDateTime(date.date).GetStatus() != COleDateTime::valid;
+    cmd.SetVariant(ordinal, date, isNull ? oledb::DBSTATUS_S_ISNULL : oledb::DBSTATUS_S_OK);
+}
+
+// Runs a query on a session of its own and hands every row to `onRow`.
+template <class Fill, class OnRow>
+bool runQuery(const QString& text, Fill&& fill, OnRow&& onRow)
+{
+    return DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), text);
+        fill(cmd);
+        oledb::Rowset rs = cmd.Execute();
+        while (rs.MoveNext() == S_OK)
+            onRow(rs);
+        return true;
+    });
+}
+
+} // namespace
+
+void DB_ReadAgentSetRow(const oledb::Rowset& rs, FULL_AGENT_INFO& row)
+{
+    row = FULL_AGENT_INFO();
+    row.ID = rs.GetI4(1);
+    rs.GetWStr(2, row.Name);
+    rs.GetWStr(3, row.Tag);
+    row.Type = rs.GetI2(4);
+    rs.GetWStr(5, row.Code);
+    rs.GetWStr(6, row.TabNo);
+    rs.GetWStr(7, row.VatNo);
+    rs.GetWStr(8, row.RegNo);
+    rs.GetWStr(9, row.ShortText);
+    readDate(rs, 10, row.DateIn);
+    readDate(rs, 11, row.DateOut);
+}
+
+// --- SHORT_AGENT_INFO ---------------------------------------------------------------------------
+
+long SHORT_AGENT_INFO::DB_CreateNew(long parent, short type, const QString& name, ::GUID guid)
+{
+    CDbWaitCursor wait;
+    return DbReported(0L, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{? = call bp_agent_createnew} ?, ?, ?, ?"));
+        cmd.SetOutputI4(1, 0);
+        cmd.SetWStr(2, name, 512);
+        cmd.SetI2(3, type);
+        cmd.SetI4(4, qint32(parent));
+        cmd.SetGuid(5, guid, true);
+        cmd.Execute();
+        return long(cmd.GetOutputI4(1));
+    });
+}
+
+bool SHORT_AGENT_INFO::DB_Rename(long id, const QString& name)
+{
+    return DB_ExecProcRename(u"{call bp_agent_rename} ?, ?", id, name);
+}
+
+bool SHORT_AGENT_INFO::DB_CanDelete(long id, bool report)
+{
+    return DB_ExecProcCanDelete(u" {? = call bp_agent_candelete} ?", id, report);
+}
+
+bool SHORT_AGENT_INFO::DB_Delete(long id)
+{
+    return DB_ExecProcId(u" {call bp_agent_delete} ?", id);
+}
+
+bool SHORT_AGENT_INFO::DB_ChangeType(long id, short type)
+{
+    return DB_ExecProcId2(u"{call bp_agent_settype} ?,? ", id, long(type));
+}
+
+LoadResult SHORT_AGENT_INFO::DB_GetParent(long id, long& parent)
+{
+    if (id == 0)
+        return LoadResult(0);
+    return DB_ExecProcLoadLong(u"{call bp_agent_getparent} ?", id, parent);
+}
+
+long SHORT_AGENT_INFO::DB_GetGUID(::GUID guid)
+{
+    return DB_ExecProcFindGuid(u"{? = call bp_agent_guid} ?", guid);
+}
+
+bool SHORT_AGENT_INFO::DB_LoadNested(long id, CSet<long>& set)
+{
+    set.SetAt(id); // stays even when the call fails
+    return runQuery(QStringLiteral("{call bp_agent_nested2} ?"),
+                    [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+                    [&](const oledb::Rowset& rs) { set.SetAt(rs.GetI4(1)); });
+}
+
+bool SHORT_AGENT_INFO::DB_HasDuplicate(const QString& text, int kind, long ownId)
+{
+    if (text.isEmpty())
+        return false;
+    if (kind < 0 || kind > 2)
+        kind = 0;
+    return DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{? = call bp_agent_duplicate} ?, ?, ?"));
+        cmd.SetOutputI4(1, 0);
+        cmd.SetI4(2, qint32(ownId));
+        cmd.SetWStr(3, text, 512);
+        cmd.SetI4(4, kind);
+        cmd.Execute();
+        return cmd.GetOutputI4(1) > 0;
+    });
+}
+
+long SHORT_AGENT_INFO::DB_GetMyCompanyCount()
+{
+    return DB_ExecProcReturnLong(u"{call bp_agent_countmycompanies}");
+}
+
+long SHORT_AGENT_INFO::DB_GetFirstMyCompanyID()
+{
+    return DB_ExecProcReturnLong(u"{call bp_agent_firstmycompany}");
+}
+
+long SHORT_AGENT_INFO::DB_FindOne(FindOneMode, const COleVariant&)
+{
+    return 0;
+}
+
+// --- FULL_AGENT_INFO ----------------------------------------------------------------------------
+
+LoadResult FULL_AGENT_INFO::DB_Load()
+{
+    if (ID == 0)
+        return LoadResult(0);
+    FULL_AGENT_INFO row;
+    const LoadResult result = DbReported(LoadResultFailed, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_agent_load} ?"));
+        cmd.SetI4(1, qint32(ID));
+        oledb::Rowset rs = cmd.Execute();
+        if (rs.MoveNext() != S_OK)
+            return LoadResultNoRow;
+        row.ID = rs.GetI4(1);
+        rs.GetWStr(2, row.Name);
+        rs.GetWStr(3, row.Tag);
+        rs.GetWStr(4, row.Memo);
+        row.Type = rs.GetI2(5);
+        rs.GetWStr(6, row.Code);
+        rs.GetWStr(7, row.Address);
+        rs.GetWStr(8, row.Phone);
+        rs.GetWStr(9, row.VatNo);
+        rs.GetWStr(10, row.RegNo);
+        rs.GetWStr(11, row.TabNo);
+        rs.GetWStr(12, row.Passport);
+        readDate(rs, 13, row.DateIn);
+        readDate(rs, 14, row.DateOut);
+        rs.GetWStr(15, row.Contact);
+        rs.GetWStr(16, row.Country);
+        rs.GetWStr(17, row.EMail);
+        rs.GetWStr(18, row.WWW);
+        row.GUID = rs.GetGuid(19);
+        return LoadResultLoaded;
+    });
+    if (result == LoadResultLoaded)
+        *this = row;
+    return result;
+}
+
+bool FULL_AGENT_INFO::DB_Save()
+{
+    return DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(),
+                           QStringLiteral("{call bp_agent_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
+        cmd.SetI4(1, qint32(ID));
+        cmd.SetWStr(2, Name, 512);
+        cmd.SetWStr(3, Tag, 102, true);
+        cmd.SetWStr(4, Memo, 512, true);
+        cmd.SetWStr(5, Code, 102, true);
+        cmd.SetWStr(6, Address, 512, true);
+        cmd.SetWStr(7, Phone, 102, true);
+        cmd.SetWStr(8, VatNo, 102, true);
+        cmd.SetWStr(9, RegNo, 102, true);
+        cmd.SetWStr(10, TabNo, 102, true);
+        cmd.SetWStr(11, Passport, 512, true);
+        setDateParam(cmd, 12, DateIn);
+        setDateParam(cmd, 13, DateOut);
+        cmd.SetWStr(14, Contact, 512, true);
+        cmd.SetWStr(15, Country, 102, true);
+        cmd.SetWStr(16, EMail, 512, true);
+        cmd.SetWStr(17, WWW, 512, true);
+        cmd.Execute();
+        return true;
+    });
+}
+
+// --- DBC_AGENT_QUERY ----------------------------------------------------------------------------
+
+void DBC_AGENT_QUERY::OnRow(SHORT_AGENT_INFO&) {}
+void DBC_AGENT_QUERY::OnSetRow(FULL_AGENT_INFO&) {}
+
+bool DBC_AGENT_QUERY::Query(QUERY_TREE& query)
+{
+    SHORT_AGENT_INFO row;
+    return runQuery(
+        QStringLiteral(" {call bp_agent_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
+        [&](oledb::Command& cmd) {
+            DB_SetTreePathParams(cmd, 1, query);
+            cmd.SetI4(9, extIsAdminMode() ? 1 : 0);
+            cmd.SetWStr(10, extGetUserName(), 40);
+            cmd.SetI2(11, query.ViewMode);
+            cmd.SetI4(12, qint32(query.Filter));
+        },
+        [&](const oledb::Rowset& rs) {
+            row = SHORT_AGENT_INFO();
+            row.ID = rs.GetI4(1);
+            if (!extAclIsItemVisibleTree(etAgent, row.ID, query))
+                return;
+            row.HasChildren = rs.GetI4(2);
+            rs.GetWStr(3, row.Name);
+            rs.GetWStr(4, row.Tag);
+            row.Type = rs.GetI2(5);
+            readCodesAndDates(rs, 6, row);
+            row.IsShortcut = rs.GetI4(12);
+            OnRow(row);
+        });
+}
+
+bool DBC_AGENT_QUERY::Query(QUERY_LIKE& query)
+{
+    CDbWaitCursor wait;
+    SHORT_AGENT_INFO row;
+    return runQuery(
+        QStringLiteral("{call bp_agent_like} ?, ?, ?"),
+        [&](oledb::Command& cmd) {
+            cmd.SetWStr(1, query.Pattern, 512);
+            cmd.SetI4(2, query.Short1);
+            cmd.SetI4(3, query.Short2);
+        },
+        [&](const oledb::Rowset& rs) {
+            row = SHORT_AGENT_INFO();
+            row.ID = rs.GetI4(1);
+            row.Type = rs.GetI2(2);
+            rs.GetWStr(3, row.Name);
+            rs.GetWStr(4, row.Tag);
+            rs.GetWStr(5, row.Code);
+            CTreePath path;
+            for (int column = 6; column <= 13; ++column)
+                if (const qint32 id = rs.GetI4(column); id != 0)
+                    path.Add(DWORD(id));
+            if (extAclIsItemVisibleTree(etAgent, row.ID, path))
+                OnRow(row);
+        });
+}
+
+bool DBC_AGENT_QUERY::Query(const CSet<long>& set)
+{
+    if (set.IsEmpty())
+        return true;
+    const std::vector<long> ids(set.begin(), set.end());
+    FULL_AGENT_INFO row;
+    return DbReported(false, [&] {
+        CPSession ps;
+        DB_ExecSevenAtATime(ps.GetSession(), QStringLiteral("{call bp_agent_load7} ?,?,?,?,?,?,?"), ids,
+                            [&](oledb::Rowset& rs) {
+                                DB_ReadAgentSetRow(rs, row);
+                                OnSetRow(row);
+                            });
+        return true;
+    });
+}
+
+bool DBC_AGENT_QUERY::QueryNested(long id)
+{
+    SHORT_AGENT_INFO row;
+    return runQuery(
+        QStringLiteral("{call bp_agent_nested} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) {
+            row = SHORT_AGENT_INFO();
+            row.ID = rs.GetI4(1);
+            row.Type = rs.GetI2(2);
+            rs.GetWStr(3, row.Name);
+            rs.GetWStr(4, row.Tag);
+            readCodesAndDates(rs, 5, row);
+            row.Extra = rs.GetI4(11);
+            OnRow(row);
+        });
+}
+
+bool DBC_AGENT_QUERY::QueryMyCompanies()
+{
+    SHORT_AGENT_INFO row;
+    return runQuery(
+        QStringLiteral(" {call bp_agent_mycompanies}"), [](oledb::Command&) {},
+        [&](const oledb::Rowset& rs) {
+            row = SHORT_AGENT_INFO();
+            row.ID = rs.GetI4(1);
+            rs.GetWStr(2, row.Name);
+            rs.GetWStr(3, row.Tag);
+            row.Type = rs.GetI2(4);
+            rs.GetWStr(5, row.Code);
+            OnRow(row);
+        });
+}

@@ -1,0 +1,388 @@
+// Agents: the counterparties of the book in one tree (element kind 2 of tree_items). An agent has
+// one main place in the tree and may have shortcuts under other groups.
+//
+// Own companies: the agents flagged ag_mycompany, and the agent that system parameter
+//   MY_COMPANY names; that one comes first.
+
+#include "database/reference/procedures.h"
+
+#include "database/error.h"
+#include "database/reference/agentcolumns.h"
+
+#include <QUuid>
+
+namespace zdb {
+
+namespace {
+
+constexpr int kAgent = 2;
+
+#define MY_COMPANY_ID "(SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY')"
+#define MY_COMPANIES " FROM agents a WHERE a.ag_mycompany <> 0 OR a.ag_id = " MY_COMPANY_ID " "
+
+// What keeps an agent from being deleted, with the code bp_agent_candelete answers. Each
+// statement takes the agent's id and gives a row while the agent is kept. Areas whose records
+// point at agents add their check here.
+struct Keeper {
+    int code;
+    Sql sql;
+};
+const Keeper kKeepers[] = {
+    {1, "SELECT 1 FROM tree_items WHERE elem_type = 2 AND a1 = ?"},                       // has children
+    {2, "SELECT 1 FROM sys_params WHERE name = 'MY_COMPANY' AND num_value = ?"},         // the own company
+};
+
+int keptBy(Connection& conn, int id)
+{
+    for (const Keeper& k : kKeepers) {
+        Statement q = conn.statement(k.sql);
+        q.run({id});
+        if (q.next())
+            return k.code;
+    }
+    return 0;
+}
+
+QString requiredName(const Call& c, int i)
+{
+    const QString name = c.argText(i).trimmed();
+    if (name.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("An agent needs a name."));
+    return name;
+}
+
+// A GUID in its stored form: braced upper-case text; empty when not a GUID.
+QString guidText(const QVariant& v)
+{
+    const QUuid u(v.toString());
+    return u.isNull() ? QString() : u.toString(QUuid::WithBraces).toUpper();
+}
+
+// A date parameter as stored: NULL, or an automation date. Dates travel as numbers; anything
+// else is refused rather than guessed.
+QVariant dateArg(const Call& c, int i)
+{
+    const QVariant v = c.arg(i);
+    if (v.isNull())
+        return {};
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || v.typeId() == QMetaType::QString)
+        throw Error(Error::Kind::BadInput, QStringLiteral("A date of the agent is not a date."));
+    return d;
+}
+
+void requireRow(const Statement& q, int id)
+{
+    if (q.rowsAffected() != 1)
+        throw Error(Error::Kind::NotFound, QStringLiteral("The agent %1 does not exist.").arg(id));
+}
+
+// (name, type, parent, GUID or NULL) -> new id. The agent gets its main place under the parent
+// (0 the top); a missing GUID is made here.
+void bp_agent_createnew(Call& c)
+{
+    const QString name = requiredName(c, 0);
+    const int type = c.argInt(1), parent = c.argInt(2);
+    QString guid = c.isNull(3) ? QString() : guidText(c.arg(3));
+    if (!c.isNull(3) && guid.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("The GUID of the agent is not valid."));
+    if (guid.isEmpty())
+        guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    // kind, element, ancestors 1..8, shortcut flag
+    QVariantList place{kAgent, 0, parent, 0, 0, 0, 0, 0, 0, 0, 0};
+    WriteGuard guard(c.conn());
+    if (parent != 0) {
+        Statement q = c.conn().statement("SELECT a1, a2, a3, a4, a5, a6, a7, a8 FROM tree_items "
+                                         "WHERE elem_type = 2 AND elem_id = ? AND shortcut = 0");
+        q.run({parent});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, QStringLiteral("The group %1 of the new agent does not exist.").arg(parent));
+        if (q.value(7).toInt() != 0)
+            throw Error(Error::Kind::Refused, QStringLiteral("The agent tree is not that deep."));
+        for (int i = 0; i < 7; ++i)
+            place[3 + i] = q.value(i);
+    }
+    {
+        Statement q = c.conn().statement("SELECT 1 FROM agents WHERE ag_guid = ?");
+        q.run({guid});
+        if (q.next())
+            throw Error(Error::Kind::Refused, QStringLiteral("An agent with this GUID exists already."));
+    }
+    int id = 0;
+    {
+        Statement q = c.conn().statement("INSERT INTO agents (ag_type, ag_name, ag_guid) VALUES (?, ?, ?) RETURNING ag_id");
+        q.run({type, name, guid});
+        if (!q.next())
+            throw Error(Error::Kind::Engine, QStringLiteral("The new agent got no id."));
+        id = q.value(0).toInt();
+    }
+    place[1] = id;
+    c.conn()
+        .statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .run(place);
+    guard.commit();
+    c.setReturn(id);
+}
+
+// (id, name).
+void bp_agent_rename(Call& c)
+{
+    const QString name = requiredName(c, 1);
+    Statement q = c.conn().statement("UPDATE agents SET ag_name = ? WHERE ag_id = ?");
+    q.run({name, c.argInt(0)});
+    requireRow(q, c.argInt(0));
+}
+
+// (id) -> 0 when the agent may be deleted, else the code of what keeps it (kKeepers).
+void bp_agent_candelete(Call& c)
+{
+    c.setReturn(keptBy(c.conn(), c.argInt(0)));
+}
+
+// (id): the agent with all its places in the tree and its access-list entries. Refused while
+// anything keeps it.
+void bp_agent_delete(Call& c)
+{
+    const int id = c.argInt(0);
+    WriteGuard guard(c.conn());
+    if (const int code = keptBy(c.conn(), id); code == 1)
+        throw Error(Error::Kind::Refused, QStringLiteral("The agent has agents below it and cannot be deleted."));
+    else if (code != 0)
+        throw Error(Error::Kind::Refused, QStringLiteral("The agent is in use and cannot be deleted."));
+    {
+        Statement q = c.conn().statement("DELETE FROM agents WHERE ag_id = ?");
+        q.run({id});
+        requireRow(q, id);
+    }
+    c.conn().statement("DELETE FROM tree_items WHERE elem_type = 2 AND elem_id = ?").run({id});
+    c.conn().statement("DELETE FROM acl_entries WHERE elem_type = 2 AND elem_id = ?").run({id});
+    guard.commit();
+}
+
+// (id, type).
+void bp_agent_settype(Call& c)
+{
+    Statement q = c.conn().statement("UPDATE agents SET ag_type = ? WHERE ag_id = ?");
+    q.run({c.argInt(1), c.argInt(0)});
+    requireRow(q, c.argInt(0));
+}
+
+// (id). Row: the parent of the agent's main place (0 at the top); no row when it has none.
+void bp_agent_getparent(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT a1 FROM tree_items WHERE elem_type = 2 AND elem_id = ? AND shortcut = 0");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (GUID) -> the id of the agent with it; 0 when none.
+void bp_agent_guid(Call& c)
+{
+    int id = 0;
+    if (const QString guid = guidText(c.arg(0)); !guid.isEmpty()) {
+        Statement q = c.conn().statement("SELECT ag_id FROM agents WHERE ag_guid = ?");
+        q.run({guid});
+        if (q.next())
+            id = q.value(0).toInt();
+    }
+    c.setReturn(id);
+}
+
+// (id). Rows: each agent placed anywhere below the agent, once.
+void bp_agent_nested2(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT DISTINCT elem_id FROM tree_items WHERE elem_type = 2 AND ? <> 0 AND elem_id <> ? "
+        "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) ORDER BY elem_id");
+    const int id = c.argInt(0);
+    q.run({id, id, id});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (own id, text, kind) -> the number of other agents that carry the text, compared without
+// regard to case or surrounding blanks: kind 0 in the code, 1 the VAT number, 2 the personnel
+// number (which the payroll needs unique).
+void bp_agent_duplicate(Call& c)
+{
+    const QString text = c.argText(1).trimmed().toLower();
+    int count = 0;
+    if (!text.isEmpty()) {
+        Statement q = c.conn().statement(
+            "SELECT count(*) FROM agents WHERE ag_id <> ? AND zem_fold(trim(CASE CAST(? AS INTEGER) WHEN 1 THEN ag_vatno "
+            "WHEN 2 THEN ag_tabno ELSE ag_code END)) = ?");
+        q.run({c.argInt(0), c.argInt(2), text});
+        if (q.next())
+            count = q.value(0).toInt();
+    }
+    c.setReturn(count);
+}
+
+void bp_agent_countmycompanies(Call& c)
+{
+    Statement q = c.conn().statement("SELECT count(*)" MY_COMPANIES);
+    q.run({});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+void bp_agent_firstmycompany(Call& c)
+{
+    Statement q = c.conn().statement("SELECT a.ag_id" MY_COMPANIES "ORDER BY CASE WHEN a.ag_id = " MY_COMPANY_ID
+                                     " THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id LIMIT 1");
+    q.run({});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+void bp_agent_mycompanies(Call& c)
+{
+    Statement q = c.conn().statement("SELECT a.ag_id, a.ag_name, a.ag_tag, a.ag_type, a.ag_code" MY_COMPANIES
+                                     "ORDER BY CASE WHEN a.ag_id = " MY_COMPANY_ID " THEN 0 ELSE 1 END, "
+                                     "zem_fold(a.ag_name), a.ag_id");
+    q.run({});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (path 1..8, administrator flag, user name, view mode, filter). Rows: the items directly below
+// the item at the path (the top for eight zeros), groups first, then by name. Visibility is the
+// client's access-list filter; the flag and the name it sends are not trusted here and not used.
+// View mode 1 lists groups only; a filter other than 0 lists the groups and the agents of that
+// kind only.
+void bp_agent_tree(Call& c)
+{
+    QVariantList args;
+    for (int i = 0; i < 8; ++i)
+        args << c.argInt(i);
+    args << c.argInt(10) << c.argInt(11) << c.argInt(11);
+    Statement q = c.conn().statement(
+        "SELECT a.ag_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 2 "
+        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
+        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
+        "a.ag_name, a.ag_tag, a.ag_type, a.ag_code, a.ag_tabno, a.ag_vatno, " ZDB_AGENT_SHORT_TEXT ", "
+        "a.ag_datein, a.ag_dateout, t.shortcut "
+        "FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id "
+        "WHERE t.elem_type = 2 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
+        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? AND (? <> 1 OR a.ag_type = 0) "
+        "AND (? = 0 OR a.ag_type = 0 OR a.ag_type = ?) "
+        "ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
+    q.run(args);
+    c.addResult(ResultSet(std::move(q), agentColumnKinds(12, 9)));
+}
+
+// (pattern, field, kind). Rows: the agents whose field contains the pattern without regard to
+// case (the pattern's characters taken literally), by name, each with the path of its main place
+// (the agent first). Field 0 the name, 1 the code, 2 the VAT number, 3 the personnel number;
+// kind 0 any agent, else the agents of that kind. An empty pattern finds nothing.
+void bp_agent_like(Call& c)
+{
+    QString pattern = c.argText(0).toLower();
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    Statement q = c.conn().statement(
+        "SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, a.ag_id, COALESCE(t.a1, 0), "
+        "COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), COALESCE(t.a5, 0), "
+        "COALESCE(t.a6, 0), COALESCE(t.a7, 0) "
+        "FROM agents a LEFT JOIN tree_items t ON t.elem_type = 2 AND t.elem_id = a.ag_id AND t.shortcut = 0 "
+        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN a.ag_code WHEN 2 THEN a.ag_vatno "
+        "WHEN 3 THEN a.ag_tabno ELSE a.ag_name END) LIKE ? ESCAPE '\\' AND (? = 0 OR a.ag_type = ?) "
+        "ORDER BY zem_fold(a.ag_name), a.ag_id");
+    q.run({pattern, c.argInt(1), QStringLiteral("%") + pattern + QStringLiteral("%"), c.argInt(2), c.argInt(2)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (seven ids, 0 in unused slots). Rows: those agents in the set layout.
+void bp_agent_load7(Call& c)
+{
+    QVariantList ids;
+    for (int i = 0; i < 7; ++i)
+        ids << c.argInt(i);
+    Statement q = c.conn().statement("SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a "
+                                     "WHERE a.ag_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY a.ag_id");
+    q.run(ids);
+    c.addResult(ResultSet(std::move(q), agentSetKinds()));
+}
+
+// (id). Rows: each agent placed anywhere below the agent, once, nearest first, then by name;
+// Extra is how many levels below the agent it stands at its nearest (1 directly below).
+void bp_agent_nested(Call& c)
+{
+    const int id = c.argInt(0);
+    QVariantList args;
+    for (int i = 0; i < 8; ++i)
+        args << id;
+    args << id << id << id;
+    Statement q = c.conn().statement(
+        "SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, a.ag_tabno, a.ag_vatno, "
+        ZDB_AGENT_SHORT_TEXT ", a.ag_datein, a.ag_dateout, n.depth FROM agents a JOIN "
+        "(SELECT elem_id, MIN(CASE WHEN a1 = ? THEN 1 WHEN a2 = ? THEN 2 WHEN a3 = ? THEN 3 "
+        "WHEN a4 = ? THEN 4 WHEN a5 = ? THEN 5 WHEN a6 = ? THEN 6 WHEN a7 = ? THEN 7 "
+        "WHEN a8 = ? THEN 8 END) AS depth FROM tree_items WHERE elem_type = 2 AND ? <> 0 "
+        "AND elem_id <> ? AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) GROUP BY elem_id) n "
+        "ON n.elem_id = a.ag_id ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
+    q.run(args);
+    c.addResult(ResultSet(std::move(q), agentColumnKinds(11, 8)));
+}
+
+// (id). Row: the card.
+void bp_agent_load(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT ag_id, ag_name, ag_tag, ag_memo, ag_type, ag_code, ag_address, ag_phone, ag_vatno, "
+        "ag_regno, ag_tabno, ag_passport, ag_datein, ag_dateout, ag_contact, ag_country, ag_email, "
+        "ag_www, ag_guid FROM agents WHERE ag_id = ?");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q), agentColumnKinds(19, 12)));
+}
+
+// (id, name, tag, memo, code, address, phone, VAT number, registration number, personnel number,
+// passport, date in, date out, contact, country, e-mail, web address): writes the card; kind,
+// place and GUID are not changed here.
+void bp_agent_save(Call& c)
+{
+    const int id = c.argInt(0);
+    QVariantList values{requiredName(c, 1)};
+    for (int i = 2; i <= 10; ++i)
+        values << c.arg(i);
+    values << dateArg(c, 11) << dateArg(c, 12);
+    for (int i = 13; i <= 16; ++i)
+        values << c.arg(i);
+    values << id;
+    Statement q = c.conn().statement(
+        "UPDATE agents SET ag_name = ?, ag_tag = ?, ag_memo = ?, ag_code = ?, ag_address = ?, "
+        "ag_phone = ?, ag_vatno = ?, ag_regno = ?, ag_tabno = ?, ag_passport = ?, ag_datein = ?, "
+        "ag_dateout = ?, ag_contact = ?, ag_country = ?, ag_email = ?, ag_www = ? WHERE ag_id = ?");
+    q.run(values);
+    requireRow(q, id);
+}
+
+const Procedure kProcedures[] = {
+    {"bp_agent_createnew", bp_agent_createnew},
+    {"bp_agent_rename", bp_agent_rename},
+    {"bp_agent_candelete", bp_agent_candelete},
+    {"bp_agent_delete", bp_agent_delete},
+    {"bp_agent_settype", bp_agent_settype},
+    {"bp_agent_getparent", bp_agent_getparent},
+    {"bp_agent_guid", bp_agent_guid},
+    {"bp_agent_nested2", bp_agent_nested2},
+    {"bp_agent_duplicate", bp_agent_duplicate},
+    {"bp_agent_countmycompanies", bp_agent_countmycompanies},
+    {"bp_agent_firstmycompany", bp_agent_firstmycompany},
+    {"bp_agent_tree", bp_agent_tree},
+    {"bp_agent_like", bp_agent_like},
+    {"bp_agent_load7", bp_agent_load7},
+    {"bp_agent_nested", bp_agent_nested},
+    {"bp_agent_mycompanies", bp_agent_mycompanies},
+    {"bp_agent_load", bp_agent_load},
+    {"bp_agent_save", bp_agent_save},
+};
+
+} // namespace
+
+std::span<const Procedure> agentProcedures()
+{
+    return kProcedures;
+}
+
+} // namespace zdb

@@ -1,0 +1,13 @@
+#pragma once
+// The tables of the reference data: agents so far. Each element also has its places in the
+// element tree of the access area (tree_items with its kind), which is what makes the tree
+// operations, paths and access lists work for it unchanged.
+
+#include "database/connection.h"
+
+namespace zdb {
+
+// Builds the tables; runs inside the schema step's transaction.
+void createReferenceTables(Connection& conn);
+
+} // namespace zdb
