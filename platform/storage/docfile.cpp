@@ -90,11 +90,26 @@ cfb::NodePtr emptyRoot() {
 
 QByteArray pathBytes(const QString& path) { return QFile::encodeName(path); }
 
-// A link is followed, so that saving replaces the file it points to, not the link.
+// A link is followed, so that saving replaces the file it points to, not the link;
+// a link to a file not made yet leads to where that file is to be made.
 QString filePath(const QString& name) {
-    const QFileInfo info(name);
-    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    QFileInfo info(name);
+    if (!info.isSymLink()) return info.absoluteFilePath();
+    if (info.exists()) return info.canonicalFilePath();
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+    return info.absoluteFilePath();
 }
+
+// Whether `path` still names the open file `fd`.
+bool namesFile(const QByteArray& path, int fd) {
+    struct stat there {}, mine {};
+    return ::stat(path.constData(), &there) == 0 && fstat(fd, &mine) == 0 && there.st_dev == mine.st_dev &&
+           there.st_ino == mine.st_ino;
+}
+
+// How often an open or a commit starts again when another commit replaced the
+// file under it; each new try needs yet another commit in between to fail.
+constexpr int kAttempts = 100;
 
 }  // namespace
 
@@ -148,6 +163,39 @@ HRESULT DocFile::lock() {
     return STG_E_LOCKVIOLATION;
 }
 
+// A commit elsewhere renames a new file over the path. Were that to happen between
+// our open and our locks, the locks would sit on a file that nobody finds any more;
+// so once they are taken the path must still name the locked file, or we start
+// again with the file that is there now.
+HRESULT DocFile::openLocked(int flags, bool mayExist, bool& created) {
+    const QByteArray p = pathBytes(path_);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        created = false;
+        if (flags & O_CREAT) {
+            // Exclusive creation tells for sure whether the file is ours to remove
+            // again when it cannot be locked.
+            fd_ = ::open(p.constData(), flags | O_EXCL | O_CLOEXEC, 0666);
+            created = fd_ >= 0;
+            if (fd_ < 0 && errno == EEXIST) {
+                if (!mayExist) return STG_E_FILEALREADYEXISTS;
+                fd_ = ::open(p.constData(), (flags & ~O_CREAT) | O_CLOEXEC);
+                if (fd_ < 0 && errno == ENOENT) continue;
+            }
+        } else {
+            fd_ = ::open(p.constData(), flags | O_CLOEXEC);
+        }
+        if (fd_ < 0) return openError(path_, errno);
+        const HRESULT hr = lock();
+        if (namesFile(p, fd_)) {
+            if (FAILED(hr) && created) ::unlink(p.constData());
+            return hr;
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return STG_E_LOCKVIOLATION;
+}
+
 HRESULT DocFile::create(const QString& name, bool temporary, const Mode& mode, std::shared_ptr<DocFile>& out) {
     if (!mode.write) return STG_E_INVALIDFLAG;
     std::shared_ptr<DocFile> f(new DocFile);
@@ -161,18 +209,13 @@ HRESULT DocFile::create(const QString& name, bool temporary, const Mode& mode, s
         f->fd_ = mkostemp(tmpl.data(), O_CLOEXEC);
         if (f->fd_ < 0) return fromErrno(errno, true);
         f->path_ = QFile::decodeName(tmpl);
+        if (const HRESULT hr = f->lock(); FAILED(hr)) return hr;
     } else {
         f->path_ = filePath(name);
-        const QByteArray p = pathBytes(f->path_);
-        existed = ::access(p.constData(), F_OK) == 0;
-        if (existed && !mode.create && !mode.convert) return STG_E_FILEALREADYEXISTS;
-        f->fd_ = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (f->fd_ < 0) return openError(f->path_, errno);
-    }
-    if (const HRESULT hr = f->lock(); FAILED(hr)) {
-        if (!existed && !temporary) ::unlink(pathBytes(f->path_).constData());
-        f->deleteOnRelease_ = false;
-        return hr;
+        bool created = false;
+        if (const HRESULT hr = f->openLocked(O_RDWR | O_CREAT, mode.create || mode.convert, created); FAILED(hr))
+            return hr;
+        existed = !created;
     }
     HRESULT result = S_OK;
     cfb::NodePtr root = emptyRoot();
@@ -203,9 +246,8 @@ HRESULT DocFile::open(const QString& name, const Mode& mode, std::shared_ptr<Doc
     std::shared_ptr<DocFile> f(new DocFile);
     f->mode_ = mode;
     f->path_ = filePath(name);
-    f->fd_ = ::open(pathBytes(f->path_).constData(), (mode.write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (f->fd_ < 0) return openError(f->path_, errno);
-    if (const HRESULT hr = f->lock(); FAILED(hr)) return hr;
+    bool created = false;
+    if (const HRESULT hr = f->openLocked(mode.write ? O_RDWR : O_RDONLY, true, created); FAILED(hr)) return hr;
     QByteArray image;
     if (const HRESULT hr = readAll(f->fd_, image); FAILED(hr)) return hr;
     cfb::ParseResult parsed = cfb::parse(image);
@@ -228,17 +270,20 @@ HRESULT DocFile::write(const cfb::Node& root) {
     QByteArray tmpl = pathBytes(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     const int tfd = mkostemp(tmpl.data(), O_CLOEXEC);
     if (tfd < 0) return fromErrno(errno, true);
-    auto fail = [&](int err) {
+    // Until the rename, the old file stays in place with our locks on it.
+    auto discard = [&](HRESULT hr) {
         ::close(tfd);
         ::unlink(tmpl.constData());
-        return fromErrno(err, true);
+        return hr;
     };
+    auto fail = [&](int err) { return discard(fromErrno(err, true)); };
     struct stat st {};
     if (fstat(fd_, &st) == 0) fchmod(tfd, st.st_mode & 07777);
     if (!writeAll(tfd, image)) return fail(errno ? errno : EIO);
     if (fsync(tfd) != 0) return fail(errno);
+    // The new file carries our locks before anyone can open it by the path.
     if (!storagelock::adopt(tfd, shareOf(mode_))) return fail(errno);
-    if (::rename(tmpl.constData(), pathBytes(path_).constData()) != 0) return fail(errno);
+    if (const HRESULT hr = replaceWith(tmpl); FAILED(hr)) return discard(hr);
     const int dfd = ::open(pathBytes(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
@@ -248,6 +293,40 @@ HRESULT DocFile::write(const cfb::Node& root) {
     fd_ = tfd;
     dirty_ = false;
     return S_OK;
+}
+
+// Normally the path still names our own file, whose openers all checked against
+// our locks. But a writer that denies nothing may have committed since we opened,
+// and the openers of its file never met our locks, which stayed behind with the
+// file it replaced. Before replacing such a file we check its openers as if we
+// opened it now, under its guard lock so that no new opener slips in between.
+HRESULT DocFile::replaceWith(const QByteArray& newFile) {
+    const QByteArray p = pathBytes(path_);
+    auto rename = [&] { return ::rename(newFile.constData(), p.constData()) == 0 ? S_OK : fromErrno(errno, true); };
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        struct stat there {};
+        if (::stat(p.constData(), &there) != 0) return errno == ENOENT ? rename() : fromErrno(errno, true);
+        if (namesFile(p, fd_)) return rename();
+        const int current = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (current < 0) {
+            if (errno == ENOENT) continue;
+            return fromErrno(errno, true);
+        }
+        HRESULT hr = S_FALSE;
+        {
+            const storagelock::Guard guard(current);
+            if (namesFile(p, current)) {
+                storagelock::Result r = guard.result();
+                if (r == storagelock::Result::Ok) r = storagelock::check(current, shareOf(mode_));
+                hr = r == storagelock::Result::Ok          ? rename()
+                     : r == storagelock::Result::Violation ? STG_E_SHAREVIOLATION
+                                                           : STG_E_LOCKVIOLATION;
+            }
+        }
+        ::close(current);
+        if (hr != S_FALSE) return hr;
+    }
+    return STG_E_LOCKVIOLATION;
 }
 
 }  // namespace storageimpl

@@ -49,6 +49,8 @@ public:
 private:
     DocFile() = default;
     HRESULT lock();
+    HRESULT openLocked(int flags, bool mayExist, bool& created);
+    HRESULT replaceWith(const QByteArray& newFile);
 
     QString path_;
     int fd_ = -1;

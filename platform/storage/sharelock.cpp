@@ -28,6 +28,7 @@ struct flock lockAt(off_t at, short type) {
 
 // True when another open file description holds a lock on the byte.
 bool heldByOthers(int fd, off_t at, bool& error) {
+    if (error) return false;  // keeps the errno of the first failure
     struct flock fl = lockAt(at, F_WRLCK);
     if (fcntl(fd, F_OFD_GETLK, &fl) != 0) {
         error = true;
@@ -52,32 +53,55 @@ void dropAll(int fd) {
     fcntl(fd, F_OFD_SETLK, &fl);
 }
 
-}  // namespace
-
 // File systems without these locks (some network mounts) cannot enforce deny
 // modes; opening there still works, as it does for programs that never lock.
 bool unsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS; }
 
-Result acquire(int fd, const Share& s) {
-    while (flock(fd, LOCK_EX) != 0) {
+Result failure(int err) { return unsupported(err) ? Result::Ok : Result::Error; }
+
+}  // namespace
+
+Guard::Guard(int fd) : fd_(fd) {
+    while (flock(fd_, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
-        return unsupported(errno) ? Result::Ok : Result::Error;
+        result_ = failure(errno);
+        return;
     }
+    held_ = true;
+}
+
+Guard::~Guard() {
+    if (held_) flock(fd_, LOCK_UN);
+}
+
+Result check(int fd, const Share& s) {
     bool error = false;
     const bool conflict = (s.read && heldByOthers(fd, kDenyRead, error)) ||
                           (s.write && heldByOthers(fd, kDenyWrite, error)) ||
                           (s.denyRead && heldByOthers(fd, kAccessRead, error)) ||
                           (s.denyWrite && heldByOthers(fd, kAccessWrite, error));
-    Result r = error ? (unsupported(errno) ? Result::Ok : Result::Error) : conflict ? Result::Violation : Result::Ok;
-    if (r == Result::Ok && !error && !takeAll(fd, s)) {
-        const int err = errno;
-        dropAll(fd);
-        r = unsupported(err) ? Result::Ok : Result::Error;
-    }
-    flock(fd, LOCK_UN);
-    return r;
+    if (error) return failure(errno);
+    return conflict ? Result::Violation : Result::Ok;
 }
 
-bool adopt(int fd, const Share& s) { return takeAll(fd, s); }
+Result acquire(int fd, const Share& s) {
+    const Guard guard(fd);
+    if (guard.result() != Result::Ok) return guard.result();
+    if (const Result r = check(fd, s); r != Result::Ok) return r;
+    if (takeAll(fd, s)) return Result::Ok;
+    const int err = errno;
+    dropAll(fd);
+    return failure(err);
+}
+
+// Where the old file could not be locked, the new one cannot either; a commit
+// there goes on without locks rather than fail.
+bool adopt(int fd, const Share& s) {
+    if (takeAll(fd, s)) return true;
+    const int err = errno;
+    dropAll(fd);
+    errno = err;
+    return unsupported(err);
+}
 
 }  // namespace storagelock

@@ -11,7 +11,8 @@
 // and when the last object of the file is released; a transacted root writes only
 // on Commit. Every write goes to a new file in the same folder that is flushed and
 // renamed over the old one, so a crash leaves either the old or the new file.
-// Deny modes are advisory locks shared by all processes that use this code.
+// Deny modes are advisory locks shared by all processes that use this code; a
+// commit puts the same locks on the new file before renaming it into place.
 
 #include "platform/core/guid.h"
 #include "platform/core/hresult.h"

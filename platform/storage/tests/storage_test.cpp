@@ -1,6 +1,7 @@
 // Storages and streams on real files: modes, transactions, deny modes, errors.
 
 #include "platform/storage/storage.h"
+#include "platform/storage/tests/comref.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,26 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Releases an interface at the end of a scope.
-template <class T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    void reset() {
-        if (p) p->Release();
-        p = nullptr;
-    }
-    T** out() {
-        reset();
-        return &p;
-    }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kStream = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
@@ -353,6 +334,27 @@ TEST_F(StorageFiles, SavingThroughALinkReplacesItsTarget) {
     Ref<IStorage> root;
     ASSERT_EQ(StgOpenStorage(target, STGM_READ | STGM_SHARE_DENY_WRITE, root.out()), S_OK);
     EXPECT_EQ(readStream(root.p, QStringLiteral("Contents")), QByteArrayLiteral("via link"));
+}
+
+// A link to a file not made yet: creating through it makes that file and keeps the
+// link, whether the link names its target relative to itself or in full.
+TEST_F(StorageFiles, CreatingThroughALinkMakesItsTarget) {
+    for (const bool relative : {true, false}) {
+        const QString target = path(relative ? QStringLiteral("near.zcp") : QStringLiteral("far.zcp"));
+        const QString link = path(QStringLiteral("to-%1").arg(QFileInfo(target).fileName()));
+        const QByteArray linkTo = relative ? QFile::encodeName(QFileInfo(target).fileName()) : QFile::encodeName(target);
+        ASSERT_EQ(symlink(linkTo.constData(), QFile::encodeName(link).constData()), 0);
+        {
+            Ref<IStorage> root;
+            ASSERT_EQ(StgCreateDocfile(link, kCreate, root.out()), S_OK);
+            writeStream(root.p, QStringLiteral("Contents"), QByteArrayLiteral("made"));
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        Ref<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(target, STGM_READ | STGM_SHARE_DENY_WRITE, root.out()), S_OK);
+        EXPECT_EQ(readStream(root.p, QStringLiteral("Contents")), QByteArrayLiteral("made"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
 }
 
 TEST_F(StorageFiles, DenyModesHoldAcrossProcesses) {
