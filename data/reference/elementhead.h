@@ -1,6 +1,7 @@
 #pragma once
 // The first seven fields that the tree elements' records (accounts, agents, entities, misc
-// analytics) share, in this order, so that the tree views read any of them alike.
+// analytics) share, in this order, so that the tree views read any of them alike. A record that
+// derives from it starts with all seven 0 and empty.
 
 #include "platform/core/widefield.h"
 
@@ -12,16 +13,4 @@ struct ELEMENT_HEAD {
     WStrField<102> Tag;
     WStrField<512> Memo;
     long IsShortcut = 0; // filled by the tree queries only
-
-    // Back to a new element's head: 0 and empty texts.
-    void InitHead()
-    {
-        ID = 0;
-        HasChildren = 0;
-        Type = 0;
-        Name.clear();
-        Tag.clear();
-        Memo.clear();
-        IsShortcut = 0;
-    }
 };
