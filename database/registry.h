@@ -5,6 +5,7 @@
 
 #include "database/connection.h"
 
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -28,6 +29,11 @@ public:
     QVariant value(int column) const;
     ColumnKind kind(int column) const;
     int columnCount() const;
+    // The column's name as the statement gives it; empty for rows the procedure built itself.
+    QString name(int column) const
+    {
+        return statement_ ? const_cast<Statement&>(*statement_).query().record().fieldName(column) : QString();
+    }
 
 private:
     std::optional<Statement> statement_;

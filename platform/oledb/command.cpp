@@ -54,6 +54,16 @@ int Rowset::GetColumnCount() const
     return rs_ ? rs_->columnCount() : 0;
 }
 
+QString Rowset::GetColumnName(int column) const
+{
+    return rs_ && column >= 1 ? rs_->name(column - 1) : QString();
+}
+
+zdb::ColumnKind Rowset::GetColumnKind(int column) const
+{
+    return rs_ ? rs_->kind(column - 1) : zdb::ColumnKind::Value;
+}
+
 DBSTATUS Rowset::GetStatus(int column) const
 {
     return raw(column).isNull() ? DBSTATUS_S_ISNULL : DBSTATUS_S_OK;

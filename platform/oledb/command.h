@@ -18,6 +18,7 @@
 namespace zdb {
 class ResultSet;
 struct Procedure;
+enum class ColumnKind;
 } // namespace zdb
 
 namespace oledb {
@@ -47,6 +48,11 @@ public:
     HRESULT MoveNext();
 
     int GetColumnCount() const;
+    // The column's name (empty when the procedure gives none) and the kind its values are of.
+    QString GetColumnName(int column) const;
+    zdb::ColumnKind GetColumnKind(int column) const;
+    // The value as the engine gave it (null for NULL), for callers that type it themselves.
+    QVariant GetValue(int column) const { return raw(column); }
     // Columns are 1-based. A NULL column reads as 0, an empty text, VT_EMPTY or a null GUID.
     DBSTATUS GetStatus(int column) const;
     qint16 GetI2(int column) const;
