@@ -245,16 +245,16 @@ void bp_agent_mycompanies(Call& c)
 }
 
 // (path 1..8, administrator flag, user name, view mode, filter). Rows: the items directly below
-// the item at the path (the top for eight zeros), groups first, then by name. Visibility is the
-// client's access-list filter; the flag and the name it sends are not trusted here and not used.
-// View mode 1 lists groups only; a filter other than 0 lists the groups and the agents of that
-// kind only.
+// the item at the path (the top for eight zeros), groups first. The view mode is the sort order
+// of the agents' view settings: 0 as created, 2 by code, any other value by name. A filter other
+// than 0 lists the groups and the agents of that kind only. Visibility is the client's
+// access-list filter; the flag and the name it sends are not trusted here and not used.
 void bp_agent_tree(Call& c)
 {
     QVariantList args;
     for (int i = 0; i < 8; ++i)
         args << c.argInt(i);
-    args << c.argInt(10) << c.argInt(11) << c.argInt(11);
+    args << c.argInt(11) << c.argInt(11) << c.argInt(10) << c.argInt(10);
     Statement q = c.conn().statement(
         "SELECT a.ag_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 2 "
         "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
@@ -263,9 +263,10 @@ void bp_agent_tree(Call& c)
         "a.ag_datein, a.ag_dateout, t.shortcut "
         "FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id "
         "WHERE t.elem_type = 2 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
-        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? AND (? <> 1 OR a.ag_type = 0) "
-        "AND (? = 0 OR a.ag_type = 0 OR a.ag_type = ?) "
-        "ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
+        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? AND (? = 0 OR a.ag_type = 0 OR a.ag_type = ?) "
+        "ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, "
+        "CASE WHEN CAST(? AS INTEGER) = 2 THEN zem_fold(COALESCE(a.ag_code, '')) ELSE '' END, "
+        "CASE WHEN CAST(? AS INTEGER) = 0 THEN '' ELSE zem_fold(a.ag_name) END, a.ag_id");
     q.run(args);
     c.addResult(ResultSet(std::move(q), agentColumnKinds(12, 9)));
 }

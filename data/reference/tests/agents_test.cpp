@@ -168,10 +168,18 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
     const long firms = create(0, 0, QStringLiteral("Фирмы"));
     const long banks = create(firms, 0, QStringLiteral("Банки"));
     const long bank = create(banks, 5, QStringLiteral("Приватбанк"));
+    const long omega = create(firms, 1, QStringLiteral("Омега"));
     const long client = create(firms, 1, QStringLiteral("Альфа"));
     const long staff = create(0, 0, QStringLiteral("Штат"));
     const long person = worker(staff, QStringLiteral("Петров"), QDate(2020, 1, 1));
     ASSERT_TRUE(iDBDoDragDropCopy(etAgent, pathOf({person, staff}), pathOf({firms}), true));
+    for (auto [id, code] : {std::pair{omega, "3"}, std::pair{client, "2"}}) {
+        FULL_AGENT_INFO card;
+        card.ID = id;
+        ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
+        card.Code = QString::fromLatin1(code);
+        ASSERT_TRUE(card.DB_Save());
+    }
 
     // A chain as deep as the tree goes: nine levels, the last one full.
     std::vector<long> chain;
@@ -180,53 +188,62 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
     EXPECT_EQ(SHORT_AGENT_INFO::DB_CreateNew(chain.back(), 1, QStringLiteral("Слишком глубоко"), GUID_NULL), 0);
     EXPECT_EQ(messages_.size(), 1u);
     messages_.clear();
-    QUERY_TREE deep8, deep9;
+    std::vector<long> deep8, deep9;
     for (int i = 7; i >= 0; --i)
-        deep8.Add(DWORD(chain[size_t(i)]));
+        deep8.push_back(chain[size_t(i)]);
     for (int i = 8; i >= 0; --i)
-        deep9.Add(DWORD(chain[size_t(i)]));
-    QUERY_TREE deep10 = deep8; // ids past the eighth are not sent
-    deep10.Add(DWORD(firms));
-    deep10.Add(DWORD(staff));
+        deep9.push_back(chain[size_t(i)]);
+    std::vector<long> deep10 = deep8; // ids past the eighth are not sent
+    deep10.push_back(firms);
+    deep10.push_back(staff);
 
+    // View modes are the kind's sort orders: 0 as created, 1 by name, 2 by code; groups first.
     struct Case {
         const char* what;
-        QUERY_TREE query;
+        std::vector<long> path;
+        short viewMode;
+        long filter;
         QStringList names;
     };
-    QUERY_TREE top, underFirms, groupsOnly, banksOnly;
-    underFirms.Add(DWORD(firms));
-    groupsOnly.Add(DWORD(firms));
-    groupsOnly.ViewMode = 1;
-    banksOnly.Add(DWORD(firms));
-    banksOnly.Filter = 5;
     const Case cases[] = {
-        {"top", top, {"Уровень 1", "Фирмы", "Штат"}},
-        {"groups first, shortcuts too", underFirms, {"Банки", "Альфа", "Петров"}},
-        {"groups only", groupsOnly, {"Банки"}},
-        {"one kind and the groups", banksOnly, {"Банки"}},
-        {"eight ids", deep8, {"Уровень 9"}},
-        {"more than eight ids", deep10, {"Уровень 9"}},
-        {"a full path has nothing below", deep9, {}},
+        {"top by name", {}, 1, 0, {"Уровень 1", "Фирмы", "Штат"}},
+        {"top as created", {}, 0, 0, {"Фирмы", "Штат", "Уровень 1"}},
+        {"by name, shortcuts too", {firms}, 1, 0, {"Банки", "Альфа", "Омега", "Петров"}},
+        {"as created", {firms}, 0, 0, {"Банки", "Омега", "Альфа", "Петров"}},
+        {"by code", {firms}, 2, 0, {"Банки", "Петров", "Альфа", "Омега"}},
+        {"an unknown sort order sorts by name", {firms}, 9, 0, {"Банки", "Альфа", "Омега", "Петров"}},
+        {"one kind and the groups", {firms}, 1, 5, {"Банки"}},
+        {"eight ids", deep8, 1, 0, {"Уровень 9"}},
+        {"more than eight ids", deep10, 1, 0, {"Уровень 9"}},
+        {"a full path has nothing below", deep9, 1, 0, {}},
     };
     for (const Case& c : cases) {
+        QUERY_TREE q;
+        for (long id : c.path)
+            q.Add(DWORD(id));
+        q.ViewMode = c.viewMode;
+        q.Filter = c.filter;
         AgentRows rows;
-        QUERY_TREE q = c.query;
         ASSERT_TRUE(rows.Query(q)) << c.what;
         EXPECT_EQ(rows.names(), c.names) << c.what;
         EXPECT_TRUE(rows.setRows.empty());
     }
 
+    QUERY_TREE underFirms;
+    underFirms.Add(DWORD(firms));
+    underFirms.ViewMode = 1;
     AgentRows rows;
     ASSERT_TRUE(rows.Query(underFirms));
-    ASSERT_EQ(rows.rows.size(), 3u);
+    ASSERT_EQ(rows.rows.size(), 4u);
     EXPECT_EQ(rows.rows[0].HasChildren, 1);
     EXPECT_EQ(rows.rows[1].HasChildren, 0);
     EXPECT_EQ(rows.rows[1].ID, client);
-    EXPECT_EQ(rows.rows[2].ID, person);
-    EXPECT_EQ(rows.rows[2].IsShortcut, 1);
+    EXPECT_EQ(rows.rows[1].Code.toQString(), QStringLiteral("2"));
+    EXPECT_EQ(rows.rows[1].ShortText.toQString(), QStringLiteral("2"));
+    EXPECT_EQ(rows.rows[3].ID, person);
+    EXPECT_EQ(rows.rows[3].IsShortcut, 1);
     EXPECT_EQ(rows.rows[0].IsShortcut, 0);
-    EXPECT_EQ(rows.rows[2].DateIn.vt, VT_DATE);
+    EXPECT_EQ(rows.rows[3].DateIn.vt, VT_DATE);
     EXPECT_EQ(rows.rows[1].DateIn.vt, VT_EMPTY);
 
     // A plain user: the banks group is hidden, the root of the agents visible.
@@ -235,7 +252,7 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
     extGetAcl().EnableElement(etAgent, banks, DWORD(aclVisible) << 16);
     AgentRows hidden;
     ASSERT_TRUE(hidden.Query(underFirms));
-    EXPECT_EQ(hidden.names(), QStringList({"Альфа", "Петров"}));
+    EXPECT_EQ(hidden.names(), QStringList({"Альфа", "Омега", "Петров"}));
     // The bank below the hidden group is hidden with it.
     QUERY_TREE underBanks;
     underBanks.Add(DWORD(banks));
