@@ -45,29 +45,32 @@ struct NamedItem {
 };
 
 // Global slots in fixed chunks: addresses stay put as slots are added (by-reference arguments
-// point into them) and indexing is a shift and a mask.
+// point into them), and a table of their addresses makes indexing one load.
 class GlobalTable {
 public:
-    GlobalSlot &operator[](size_t i) { return m_chunks[i >> kShift][i & kMask]; }
-    const GlobalSlot &operator[](size_t i) const { return m_chunks[i >> kShift][i & kMask]; }
-    size_t size() const { return m_size; }
+    GlobalSlot &operator[](size_t i) { return *m_slots[i]; }
+    const GlobalSlot &operator[](size_t i) const { return *m_slots[i]; }
+    size_t size() const { return m_slots.size(); }
     GlobalSlot &emplace_back()
     {
-        if ((m_size >> kShift) >= m_chunks.size())
+        size_t n = m_slots.size();
+        if ((n >> kShift) >= m_chunks.size())
             m_chunks.push_back(std::make_unique<GlobalSlot[]>(kMask + 1));
-        return (*this)[m_size++];
+        GlobalSlot *slot = &m_chunks[n >> kShift][n & kMask];
+        m_slots.push_back(slot);
+        return *slot;
     }
     template <class F> void forEach(F f)
     {
-        for (size_t i = 0; i < m_size; ++i)
-            f((*this)[i]);
+        for (GlobalSlot *slot : m_slots)
+            f(*slot);
     }
 
 private:
     static constexpr size_t kShift = 6;
     static constexpr size_t kMask = (1u << kShift) - 1;
     std::vector<std::unique_ptr<GlobalSlot[]>> m_chunks;
-    size_t m_size = 0;
+    std::vector<GlobalSlot *> m_slots;
 };
 
 class Vm;

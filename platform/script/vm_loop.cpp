@@ -359,7 +359,14 @@ void Vm::execute(size_t entryDepth)
                     VARIANT r;
                     r.vt = VT_EMPTY;
                     opConcat(r, dst, *src);
-                    letPopped(dst, r);
+                    if (dst.vt == VT_BSTR) {
+                        // Text grown into text (the result is text or Null): nothing to convert,
+                        // no array to mind, so the old text goes straight.
+                        SysFreeString(dst.bstrVal);
+                        dst = r;
+                    } else {
+                        letPopped(dst, r);
+                    }
                     VBS_NEXT;
                 }
                 L_LoadMe:
