@@ -28,4 +28,5 @@ list(APPEND MODSQL74_TEST_SOURCES
   tests/session_test.cpp
   tests/sysparams_test.cpp
   tests/datalink_test.cpp
+  tests/ado_datasource_test.cpp
 )

@@ -5,6 +5,8 @@
 #include "data/session/messages.h"
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
+#include "platform/com/dispatchdriver.h"
+#include "platform/oledb/adoclasses.h"
 #include "platform/oledb/command.h"
 #include "platform/oledb/connstring.h"
 #include "platform/oledb/udl.h"
@@ -214,6 +216,29 @@ QString CIDataSource::PooledInitString() const
     if (!InitPassword.IsEmpty())
         cs->set(QStringLiteral("Password"), InitPassword.Open());
     return cs->toString();
+}
+
+IDispatch* CIDataSource::GetADOConnectionDispatch()
+{
+    if (!IsOpen())
+        return nullptr;
+    const QString init = Pooled ? PooledInitString()
+                                : (DataSource && DataSource->IsOpen() ? DataSource->GetInitializationString(true) : QString());
+    if (init.isEmpty())
+        return nullptr;
+    RegisterAdoClasses();
+    COleDispatchDriver connection;
+    HRESULT hr = S_OK;
+    if (!connection.CreateDispatch(QStringLiteral("{00000514-0000-0010-8000-00AA006D2EA4}"), &hr)) {
+        DbShowMessage(QStringLiteral("Не удалось создать объект ADODB.Connection (ошибка 0x%1).")
+                          .arg(quint32(hr), 8, 16, QLatin1Char('0')),
+                      DbMessageIcon::Error);
+        return nullptr;
+    }
+    static const BYTE params[] = VTS_BSTR VTS_BSTR VTS_BSTR VTS_I4;
+    const std::u16string text = init.toStdU16String();
+    connection.InvokeHelper(10, DISPATCH_METHOD, VT_EMPTY, nullptr, params, text.c_str(), u"", u"", LONG(-1));
+    return connection.DetachDispatch();
 }
 
 // In pooled mode the locks are held on a connection kept for them: a pooled unit's own connection

@@ -62,6 +62,10 @@ public:
     void SetConnectionPool();
     // The saved connection string with its password, for the connections of pooled mode.
     QString PooledInitString() const;
+    // A script's own connection object on the same database, opened; the caller owns the
+    // reference. Null when the data source is not open or the object cannot be made (reported);
+    // a refused opening is thrown as the object's dispatch exception.
+    IDispatch* GetADOConnectionDispatch();
 
     int Lock(const QString& name);
     int Unlock(const QString& name);
