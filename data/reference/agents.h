@@ -13,7 +13,7 @@
 
 struct SHORT_AGENT_INFO : ELEMENT_HEAD {
     // Fields by which a caller might look one agent up; no look-up is made yet (DB_FindOne).
-    enum FindOneMode : int { FindOneByCode = 0, FindOneByVatNo = 1, FindOneByTabNo = 2 };
+    enum FindOneMode : int { FindOneByCode = 0, FindOneByVatNo = 1, FindOneByRegNo = 2 };
 
     WStrField<102> Code;
     WStrField<102> TabNo; // personnel number
@@ -37,7 +37,7 @@ struct SHORT_AGENT_INFO : ELEMENT_HEAD {
     // Adds the id itself and every agent nested below it to the set (not emptied first).
     static bool DB_LoadNested(long id, CSet<long>& set);
     // True when another agent carries the text: kind 0 in its code, 1 its VAT number, 2 its
-    // personnel number; any other kind asks for the code.
+    // registration number; any other kind asks for the code.
     static bool DB_HasDuplicate(const QString& text, int kind, long ownId);
     static long DB_GetMyCompanyCount();
     static long DB_GetFirstMyCompanyID();

@@ -203,8 +203,8 @@ void bp_agent_nested2(Call& c)
 }
 
 // (own id, text, kind) -> the number of other agents that carry the text, compared without
-// regard to case or surrounding blanks: kind 0 in the code, 1 the VAT number, 2 the personnel
-// number (which the payroll needs unique).
+// regard to case or surrounding blanks: kind 0 in the code, 1 the VAT number, 2 the registration
+// number - the three numbers that identify a counterparty, in the order of the agents' fields.
 void bp_agent_duplicate(Call& c)
 {
     const QString text = c.argText(1).trimmed().toLower();
@@ -212,7 +212,7 @@ void bp_agent_duplicate(Call& c)
     if (!text.isEmpty()) {
         Statement q = c.conn().statement(
             "SELECT count(*) FROM agents WHERE ag_id <> ? AND zem_fold(trim(CASE CAST(? AS INTEGER) WHEN 1 THEN ag_vatno "
-            "WHEN 2 THEN ag_tabno ELSE ag_code END)) = ?");
+            "WHEN 2 THEN ag_regno ELSE ag_code END)) = ?");
         q.run({c.argInt(0), c.argInt(2), text});
         if (q.next())
             count = q.value(0).toInt();
@@ -244,17 +244,16 @@ void bp_agent_mycompanies(Call& c)
     c.addResult(ResultSet(std::move(q)));
 }
 
-// (path 1..8, administrator flag, user name, view mode, filter). Rows: the items directly below
-// the item at the path (the top for eight zeros), groups first. The view mode is the sort order
-// of the agents' view settings: 0 as created, 2 by code, any other value by name. A filter other
-// than 0 lists the groups and the agents of that kind only. Visibility is the client's
+// (path 1..8, administrator flag, user name, view option, caller's flags). Rows: the items
+// directly below the item at the path (the top for eight zeros), groups first, then by name. The
+// view option (which name the lists show) and the caller's flags (what its tree inserts) are the
+// client's own business: the rows are the same whatever they are. Visibility is the client's
 // access-list filter; the flag and the name it sends are not trusted here and not used.
 void bp_agent_tree(Call& c)
 {
     QVariantList args;
     for (int i = 0; i < 8; ++i)
         args << c.argInt(i);
-    args << c.argInt(11) << c.argInt(11) << c.argInt(10) << c.argInt(10);
     Statement q = c.conn().statement(
         "SELECT a.ag_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 2 "
         "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
@@ -263,33 +262,40 @@ void bp_agent_tree(Call& c)
         "a.ag_datein, a.ag_dateout, t.shortcut "
         "FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id "
         "WHERE t.elem_type = 2 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
-        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? AND (? = 0 OR a.ag_type = 0 OR a.ag_type = ?) "
-        "ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, "
-        "CASE WHEN CAST(? AS INTEGER) = 2 THEN zem_fold(COALESCE(a.ag_code, '')) ELSE '' END, "
-        "CASE WHEN CAST(? AS INTEGER) = 0 THEN '' ELSE zem_fold(a.ag_name) END, a.ag_id");
+        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
+        "ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
     q.run(args);
     c.addResult(ResultSet(std::move(q), agentColumnKinds(12, 9)));
 }
 
-// (pattern, field, kind). Rows: the agents whose field contains the pattern without regard to
-// case (the pattern's characters taken literally), by name, each with the path of its main place
-// (the agent first). Field 0 the name, 1 the code, 2 the VAT number, 3 the personnel number;
-// kind 0 any agent, else the agents of that kind. An empty pattern finds nothing.
+// (pattern, field, like mode). Rows: the agents whose field matches the pattern without regard to
+// case, by name, each with the path of its main place (the agent first). The field is the agents'
+// searchable text by its index: 0 the name, 1 tag, 2 code, 3 VAT number, 4 registration number,
+// 5 personnel number, 6 phone, 7 address, 8 e-mail, 9 web address, 10 contact, 11 country,
+// 12 passport (any other: the name). Like mode 1: the field begins with the pattern; 2: the field
+// is the pattern; any other: the field contains it. The pattern's characters are taken literally;
+// an empty pattern finds nothing.
 void bp_agent_like(Call& c)
 {
     QString pattern = c.argText(0).toLower();
     pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
         .replace(QLatin1Char('%'), QLatin1String("\\%"))
         .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const int mode = c.argInt(2);
+    const QString like = mode == 2 ? pattern
+        : mode == 1                ? pattern + QLatin1Char('%')
+                                   : QLatin1Char('%') + pattern + QLatin1Char('%');
     Statement q = c.conn().statement(
         "SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, a.ag_id, COALESCE(t.a1, 0), "
         "COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), COALESCE(t.a5, 0), "
         "COALESCE(t.a6, 0), COALESCE(t.a7, 0) "
         "FROM agents a LEFT JOIN tree_items t ON t.elem_type = 2 AND t.elem_id = a.ag_id AND t.shortcut = 0 "
-        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN a.ag_code WHEN 2 THEN a.ag_vatno "
-        "WHEN 3 THEN a.ag_tabno ELSE a.ag_name END) LIKE ? ESCAPE '\\' AND (? = 0 OR a.ag_type = ?) "
+        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN a.ag_tag WHEN 2 THEN a.ag_code "
+        "WHEN 3 THEN a.ag_vatno WHEN 4 THEN a.ag_regno WHEN 5 THEN a.ag_tabno WHEN 6 THEN a.ag_phone "
+        "WHEN 7 THEN a.ag_address WHEN 8 THEN a.ag_email WHEN 9 THEN a.ag_www WHEN 10 THEN a.ag_contact "
+        "WHEN 11 THEN a.ag_country WHEN 12 THEN a.ag_passport ELSE a.ag_name END) LIKE ? ESCAPE '\\' "
         "ORDER BY zem_fold(a.ag_name), a.ag_id");
-    q.run({pattern, c.argInt(1), QStringLiteral("%") + pattern + QStringLiteral("%"), c.argInt(2), c.argInt(2)});
+    q.run({pattern, c.argInt(1), like});
     c.addResult(ResultSet(std::move(q)));
 }
 

@@ -197,7 +197,7 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
     deep10.push_back(firms);
     deep10.push_back(staff);
 
-    // View modes are the kind's sort orders: 0 as created, 1 by name, 2 by code; groups first.
+    // The view option and the caller's flags are the caller's own: they change no row.
     struct Case {
         const char* what;
         std::vector<long> path;
@@ -206,16 +206,12 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
         QStringList names;
     };
     const Case cases[] = {
-        {"top by name", {}, 1, 0, {"Уровень 1", "Фирмы", "Штат"}},
-        {"top as created", {}, 0, 0, {"Фирмы", "Штат", "Уровень 1"}},
-        {"by name, shortcuts too", {firms}, 1, 0, {"Банки", "Альфа", "Омега", "Петров"}},
-        {"as created", {firms}, 0, 0, {"Банки", "Омега", "Альфа", "Петров"}},
-        {"by code", {firms}, 2, 0, {"Банки", "Петров", "Альфа", "Омега"}},
-        {"an unknown sort order sorts by name", {firms}, 9, 0, {"Банки", "Альфа", "Омега", "Петров"}},
-        {"one kind and the groups", {firms}, 1, 5, {"Банки"}},
-        {"eight ids", deep8, 1, 0, {"Уровень 9"}},
-        {"more than eight ids", deep10, 1, 0, {"Уровень 9"}},
-        {"a full path has nothing below", deep9, 1, 0, {}},
+        {"top", {}, 0, 0, {"Уровень 1", "Фирмы", "Штат"}},
+        {"groups first, shortcuts too", {firms}, 0, 0, {"Банки", "Альфа", "Омега", "Петров"}},
+        {"another view option and flags", {firms}, 1, 4, {"Банки", "Альфа", "Омега", "Петров"}},
+        {"eight ids", deep8, 0, 0, {"Уровень 9"}},
+        {"more than eight ids", deep10, 0, 0, {"Уровень 9"}},
+        {"a full path has nothing below", deep9, 0, 0, {}},
     };
     for (const Case& c : cases) {
         QUERY_TREE q;
@@ -231,7 +227,6 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
 
     QUERY_TREE underFirms;
     underFirms.Add(DWORD(firms));
-    underFirms.ViewMode = 1;
     AgentRows rows;
     ASSERT_TRUE(rows.Query(underFirms));
     ASSERT_EQ(rows.rows.size(), 4u);
@@ -281,20 +276,23 @@ TEST_P(AgentsTest, TheSearchFoldsCyrillicCaseAndJudgesEachRowByItsOwnPath)
     card.Code = QStringLiteral("ABC-7");
     ASSERT_TRUE(card.DB_Save());
 
+    // Fields by the agents' field index (0 name, 2 code); like modes 0 contains, 1 begins, 2 equals.
     struct Case {
         QString pattern;
-        short field, kind;
+        short field, mode;
         std::vector<long> ids;
     };
     const Case cases[] = {
         {"иванов", 0, 0, {a, b}},
-        {"ИВАНОВ", 0, 4, {a, b}},
-        {"иванов", 0, 1, {}},
+        {"ИВАНОВ", 0, 1, {a, b}},
         {"пётр", 0, 0, {a}},
+        {"пётр", 0, 1, {}},
+        {"иванов пётр", 0, 2, {a}},
+        {"иванов", 0, 2, {}},
         {"100%", 0, 0, {c}},
         {"0%к", 0, 0, {}}, // % is a character, not a wildcard
         {"_", 0, 0, {}},
-        {"abc", 1, 0, {c}},
+        {"abc", 2, 1, {c}},
         {"abc", 0, 0, {}},
         {"", 0, 0, {}},
     };
@@ -302,7 +300,7 @@ TEST_P(AgentsTest, TheSearchFoldsCyrillicCaseAndJudgesEachRowByItsOwnPath)
         QUERY_LIKE q;
         q.Pattern = k.pattern;
         q.Short1 = k.field;
-        q.Short2 = k.kind;
+        q.Short2 = k.mode;
         q.Long1 = 77; // not sent
         AgentRows rows;
         ASSERT_TRUE(rows.Query(q)) << k.pattern.toStdString();
@@ -394,6 +392,7 @@ TEST_P(AgentsTest, DuplicatesAreFoundByKindWithoutRegardToCase)
     ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
     card.Code = QStringLiteral("Код-1");
     card.VatNo = QStringLiteral("777");
+    card.RegNo = QStringLiteral("R15");
     card.TabNo = QStringLiteral("T15");
     ASSERT_TRUE(card.DB_Save());
     struct Case {
@@ -409,7 +408,8 @@ TEST_P(AgentsTest, DuplicatesAreFoundByKindWithoutRegardToCase)
         {"Код-2", 0, b, false},
         {"777", 1, b, true},
         {"777", 0, b, false},
-        {"t15", 2, b, true},
+        {"r15", 2, b, true},
+        {"t15", 2, b, false}, // personnel numbers are not asked
         {"Код-1", 7, b, true}, // an unknown kind asks for the code
         {"Код-1", -1, b, true},
         {"", 0, b, false},
