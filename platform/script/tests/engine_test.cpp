@@ -95,6 +95,23 @@ TEST(Engine, CallsProceduresAndExposesTheScriptDispatch)
     d->Release();
 }
 
+TEST(Engine, AnArrayLentByReferenceIsFreeAgainAfterAnUncaughtError)
+{
+    Engine e;
+    TestHost host;
+    e.setHost(&host);
+    ScriptError err;
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("Dim a\na = Array(1, 2)\nSub Shrink(ByRef x)\n  ReDim a(0)\nEnd Sub\n"
+                                                  "Shrink a(1)\n"),
+                                   0, 1, &err));
+    EXPECT_EQ(err.number, ErrArrayLocked);
+    EXPECT_EQ(err.description, QStringLiteral("This array is fixed or temporarily locked"));
+    EXPECT_EQ(err.line, 4);
+    // The frames the error left let go of the array: later code may resize it.
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("ReDim Preserve a(3)\n"), 0, 1, &err)) << err.description.toStdString();
+    EXPECT_EQ(evalStr(e, QStringLiteral("UBound(a) & a(1)")), QStringLiteral("32|String"));
+}
+
 TEST(Engine, InterruptStopsARunawayLoop)
 {
     Engine e;

@@ -205,6 +205,8 @@ holder_.DoubleFirst
 CheckT "element of a field", holder_.Items(0), 2, "Integer"
 Twice holder_.Prop
 CheckT "object property by value", holder_.Prop, 7, "Integer"
+Twice holder_.Items(1)
+CheckT "element of an object's array property by value", holder_.Items(1), 2, "Integer"
 Dim scaled_: Set scaled_ = New Scaled
 Twice scaled_(3)
 CheckT "default member of an object by value", scaled_(3), 30, "Integer"
