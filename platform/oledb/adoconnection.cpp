@@ -243,9 +243,21 @@ void CAdoConnection::checkTransaction(HRESULT hr, const QString& refusal)
     throw COleDispatchException::fromScode(hr, text, ProviderSource());
 }
 
+void CAdoConnection::drainForTransaction()
+{
+    if (!IsOpen())
+        return;
+    try {
+        makeRoom();
+    } catch (const oledb::Exception& e) {
+        ado::ThrowProvider(e, ProviderSource());
+    }
+}
+
 // One transaction at a time: the engines have no nested ones.
 LONG CAdoConnection::BeginTrans()
 {
+    drainForTransaction();
     checkTransaction(IsOpen() ? m_session.StartTransaction() : S_OK,
                      QStringLiteral("The database refused to begin a transaction."));
     return 1;
@@ -253,13 +265,25 @@ LONG CAdoConnection::BeginTrans()
 
 void CAdoConnection::CommitTrans()
 {
+    drainForTransaction();
     checkTransaction(IsOpen() ? m_session.Commit() : S_OK, QStringLiteral("The database refused to commit the transaction."));
 }
 
 void CAdoConnection::RollbackTrans()
 {
+    drainForTransaction();
     checkTransaction(IsOpen() ? m_session.Abort() : S_OK,
                      QStringLiteral("The database refused to roll the transaction back."));
+}
+
+void CAdoConnection::makeRoom()
+{
+    // A PostgreSQL connection streams one result at a time and drops it when another statement
+    // runs; the open streams read the rest of their rows first. SQLite reads side by side.
+    if (m_session.connection().dialect().engine() != zdb::Engine::PostgreSQL)
+        return;
+    for (CAdoRecordset* rs : m_recordsets)
+        rs->Drain();
 }
 
 CAdoConnection::Result CAdoConnection::Run(const Statement& statement)
@@ -267,6 +291,7 @@ CAdoConnection::Result CAdoConnection::Run(const Statement& statement)
     if (!IsOpen())
         ado::Throw(ado::adErrInvalidConnection, kSource);
     try {
+        makeRoom();
         if (statement.procedureName) {
             // A procedure named alone is called with a marker for each value.
             QString text = QStringLiteral("{%1call %2}").arg(statement.returnValue ? QStringLiteral("? = ") : QString(),
@@ -314,11 +339,18 @@ CAdoConnection::Result CAdoConnection::runSql(const QString& text, const std::ve
     // what a script asks of this object. Its values still travel bound to the "?" markers.
     QSqlQuery query(m_session.connection().db());
     query.setForwardOnly(true);
-    if (!query.prepare(text))
-        throw sqlFailure(query);
-    for (const COleVariant& value : values)
-        query.addBindValue(ado::ToEngine(value, kSource));
-    if (!query.exec())
+    // A statement without markers runs as it is: the server prepares no definitions (CREATE ...).
+    bool ran = false;
+    if (values.empty()) {
+        ran = query.exec(text);
+    } else {
+        if (!query.prepare(text))
+            throw sqlFailure(query);
+        for (const COleVariant& value : values)
+            query.addBindValue(ado::ToEngine(value, kSource));
+        ran = query.exec();
+    }
+    if (!ran)
         throw sqlFailure(query);
     Result result;
     if (query.isSelect())

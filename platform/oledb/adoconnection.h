@@ -72,6 +72,9 @@ private:
     Result runProcedure(const QString& text, const std::vector<COleVariant>& values);
     Result runSql(const QString& text, const std::vector<COleVariant>& values);
     void closeAll();
+    // Makes the connection free for another statement (see runSql).
+    void makeRoom();
+    void drainForTransaction();
     // Raises a refused transaction call (or a closed connection) to the script.
     void checkTransaction(HRESULT hr, const QString& refusal);
 

@@ -156,6 +156,12 @@ void CAdoRecordset::CloseByConnection()
     shut();
 }
 
+void CAdoRecordset::Drain()
+{
+    if (m_source && !m_eof)
+        m_source->drain();
+}
+
 void CAdoRecordset::CheckOpen() const
 {
     if (!m_open)

@@ -25,6 +25,8 @@ public:
                              const CAdoConnection::Statement& statement, LONG cursorLocation);
     // The connection is closing: the recordset closes without an error.
     void CloseByConnection();
+    // Another statement needs the connection: the stream reads its remaining rows into memory.
+    void Drain();
 
     // ---- members ----
     void Open(const VARIANT& source, const VARIANT& activeConnection, const VARIANT& cursorType,

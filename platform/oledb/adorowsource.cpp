@@ -10,10 +10,24 @@
 
 namespace ado {
 
+void RowSource::drain()
+{
+    if (drained_)
+        return;
+    drained_ = true;
+    Row row;
+    while (fetchRow(row))
+        held_.push_back(row);
+}
+
 bool RowSource::fetch(Row& row)
 {
-    if (!fetchRow(row))
+    if (!held_.empty()) {
+        row = std::move(held_.front());
+        held_.pop_front();
+    } else if (drained_ || !fetchRow(row)) {
         return false;
+    }
     // A column without a declared type (an expression, or a procedure's own rows) takes the
     // type of its first value that is not NULL.
     if (!settled_) {

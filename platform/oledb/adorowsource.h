@@ -7,6 +7,7 @@
 #include "platform/oledb/command.h"
 
 #include <QSqlQuery>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     const std::vector<Column>& columns() const { return columns_; }
     // The next row; false after the last. Throws oledb::Exception when the engine fails.
     bool fetch(Row& row);
+    // Reads the rows not yet fetched into memory, for an engine whose connection serves one
+    // result at a time: another statement is about to run on it.
+    void drain();
 
 protected:
     virtual bool fetchRow(Row& row) = 0;
@@ -38,6 +42,8 @@ protected:
 
 private:
     bool settled_ = false;
+    bool drained_ = false;
+    std::deque<Row> held_;
 };
 
 // Rows of a query that has run; the connection is kept alive for as long as the query reads.

@@ -111,6 +111,17 @@ Function RestartAndBackward()
     RestartAndBackward = s & " " & (Err.Number <> 0)
 End Function
 
+Function Interleaved()
+    Dim a, b, s
+    Set a = cn.Execute("SELECT id FROM ado_t ORDER BY id")
+    Set b = cn.Execute("SELECT id FROM ado_t ORDER BY id DESC")
+    Do Until a.EOF Or b.EOF
+        s = s & a(0) & b(0) & " "
+        a.MoveNext: b.MoveNext
+    Loop
+    Interleaved = s & Counted()
+End Function
+
 Function Counted()
     Dim rs
     Set rs = cn.Execute("SELECT count(*) AS n FROM ado_t")
@@ -138,7 +149,7 @@ Function Procedures()
     Set rs = cn.Execute("{call bp_srv_info}")
     s = TypeName(rs(3).Value) & " " & TypeName(rs(4).Value) & " " & rs.Fields(3).Type & " " & rs.Fields(4).Type
     Set cmd = CreateObject("ADODB.Command")
-    cmd.ActiveConnection = cn
+    Set cmd.ActiveConnection = cn
     cmd.CommandText = "{? = call bp_user_isadmin}"
     cmd.Parameters.Append cmd.CreateParameter("RETURN_VALUE", 3, 4)
     cmd.Execute
@@ -169,6 +180,14 @@ Function Failures()
     Err.Clear
     cn.ConnectionString = "Provider=SQLite"
     Failures = s & " " & Err.Number
+End Function
+
+Function Refused(cs)
+    Dim c
+    Set c = CreateObject("ADODB.Connection")
+    On Error Resume Next
+    c.Open cs, "", "wrong-pass"
+    Refused = (Err.Number <> 0) & " " & c.State & " " & InStr(Err.Description, "wrong-pass") & " " & InStr(c.ConnectionString, "wrong-pass")
 End Function
 
 Function Closing()
@@ -233,6 +252,8 @@ TEST_P(AdoScript, ReadsWritesAndCallsThroughTheScriptObjects)
         {"Rows", "1 1 2 it's 3 4 0 True"},
         // MoveFirst runs a forward stream again; it cannot go backward or to the end.
         {"RestartAndBackward", "1 True True"},
+        // Two streams read side by side on one connection, with a statement between them.
+        {"Interleaved", "14 23 32 41 4"},
         // One transaction at a time; rolled back, the rows are there again.
         {"Transactions", "1 4 0 0 True 4 True"},
         // Stored procedures in call-escape form and by name: typed date and money, return values.
@@ -241,6 +262,9 @@ TEST_P(AdoScript, ReadsWritesAndCallsThroughTheScriptObjects)
         {"Failures", "True True True TrueTrue 3021 3265 3705"},
         {"Closing", "0 0 3704"},
     };
+    // The server checks passwords: a wrong one is refused, and shown nowhere.
+    if (GetParam() == zdb::Engine::PostgreSQL)
+        EXPECT_EQ(eval(QStringLiteral("Refused(\"%1\")").arg(db_->initString(false))), "True 0 0 0");
     for (const Case& c : cases)
         EXPECT_EQ(eval(QString::fromLatin1(c.function) + QStringLiteral("()")), c.expected) << c.function;
     EXPECT_TRUE(host_.errors.empty());
