@@ -16,8 +16,8 @@ double oleDay(const QDate& day)
 }
 
 // (department, period). Rows, in the agents' set layout: the workers of the department in the
-// payroll period - the agents other than groups placed anywhere below the department (shortcuts
-// placed there count), hired (DateIn) before the end of the period's last day or never, and
+// payroll period - the agents other than groups and departments (kinds 0 and 2) placed anywhere
+// below the department (shortcuts placed there count), hired (DateIn) before the end of the period's last day or never, and
 // dismissed (DateOut) on or after its first day or never; by name. Department 0 is the whole
 // tree; an unknown period gives no rows.
 void pp_agent_depperiod(Call& c)
@@ -35,7 +35,7 @@ void pp_agent_depperiod(Call& c)
         return;
     }
     Statement q = c.conn().statement(
-        "SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a WHERE a.ag_type <> 0 "
+        "SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a WHERE a.ag_type NOT IN (0, 2) "
         "AND (a.ag_datein IS NULL OR a.ag_datein < ?) AND (a.ag_dateout IS NULL OR a.ag_dateout >= ?) "
         "AND (? = 0 OR a.ag_id IN (SELECT elem_id FROM tree_items WHERE elem_type = 2 "
         "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8))) "

@@ -1,8 +1,8 @@
 // Agents: the counterparties of the book in one tree (element kind 2 of tree_items). An agent has
 // one main place in the tree and may have shortcuts under other groups.
 //
-// Own companies: the agents flagged ag_mycompany, and the agent that system parameter
-//   MY_COMPANY names; that one comes first.
+// Own companies: the agents of kind 5 (an enterprise marked as one's own firm), and the agent
+// that system parameter MY_COMPANY names, whatever its kind; that one comes first.
 
 #include "database/reference/procedures.h"
 
@@ -18,7 +18,7 @@ namespace {
 constexpr int kAgent = 2;
 
 #define MY_COMPANY_ID "(SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY')"
-#define MY_COMPANIES " FROM agents a WHERE a.ag_mycompany <> 0 OR a.ag_id = " MY_COMPANY_ID " "
+#define MY_COMPANIES " FROM agents a WHERE a.ag_type = 5 OR a.ag_id = " MY_COMPANY_ID " "
 
 // What keeps an agent from being deleted, with the code bp_agent_candelete answers. Each
 // statement takes the agent's id and gives a row while the agent is kept. Areas whose records

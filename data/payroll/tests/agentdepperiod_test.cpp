@@ -15,6 +15,7 @@ TEST_P(AgentDepPeriodTest, WorkersOfADepartmentInAPeriodComeThroughTheSetCallbac
 
     const long sales = create(0, 0, QStringLiteral("Отдел продаж"));
     const long store = create(sales, 0, QStringLiteral("Склад"));
+    create(sales, 2, QStringLiteral("Бюро")); // a department is no worker
     const long other = create(0, 0, QStringLiteral("Бухгалтерия"));
     const QDate none;
     worker(sales, QStringLiteral("Архипов"), QDate(2024, 3, 31));                     // hired on the last day
@@ -53,7 +54,7 @@ TEST_P(AgentDepPeriodTest, WorkersOfADepartmentInAPeriodComeThroughTheSetCallbac
     ASSERT_TRUE(rows.QueryDepPeriod(store, march));
     ASSERT_EQ(rows.setRows.size(), 1u);
     const FULL_AGENT_INFO& row = rows.setRows.front();
-    EXPECT_EQ(row.Type, 4);
+    EXPECT_EQ(row.Type, 3);
     EXPECT_EQ(row.DateIn.vt, VT_DATE);
     EXPECT_EQ(row.DateIn.date, oleDay(QDate(2024, 3, 10)));
     EXPECT_EQ(row.DateOut.vt, VT_EMPTY);

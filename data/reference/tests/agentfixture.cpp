@@ -26,7 +26,7 @@ long AgentFixture::create(long parent, short type, const QString& name)
 long AgentFixture::worker(long parent, const QString& name, QDate in, QDate out)
 {
     FULL_AGENT_INFO card;
-    card.ID = create(parent, 4, name);
+    card.ID = create(parent, 3, name); // an employee
     card.Name = name;
     if (in.isValid())
         card.DateIn = COleVariant(COleDateTime(oleDay(in)));

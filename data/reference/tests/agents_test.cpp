@@ -420,15 +420,14 @@ TEST_P(AgentsTest, DuplicatesAreFoundByKindWithoutRegardToCase)
     EXPECT_TRUE(messages_.empty());
 }
 
-TEST_P(AgentsTest, OwnCompaniesAreTheFlaggedOnesWithTheSystemsCompanyFirst)
+TEST_P(AgentsTest, OwnCompaniesAreOfTheirKindWithTheSystemsCompanyFirst)
 {
     EXPECT_EQ(SHORT_AGENT_INFO::DB_GetMyCompanyCount(), 0);
     EXPECT_EQ(SHORT_AGENT_INFO::DB_GetFirstMyCompanyID(), 0);
-    const long a = create(0, 1, QStringLiteral("Альфа"));
-    const long b = create(0, 1, QStringLiteral("Бета"));
+    const long b = create(0, 5, QStringLiteral("Бета"));
+    const long a = create(0, 5, QStringLiteral("Альфа"));
     const long c = create(0, 1, QStringLiteral("Гамма"));
     create(0, 1, QStringLiteral("Чужая"));
-    exec(QStringLiteral("UPDATE agents SET ag_mycompany = 1 WHERE ag_id IN (%1, %2)").arg(a).arg(b));
     EXPECT_EQ(SHORT_AGENT_INFO::DB_GetMyCompanyCount(), 2);
     EXPECT_EQ(SHORT_AGENT_INFO::DB_GetFirstMyCompanyID(), a);
     ASSERT_TRUE(extGetSysParams()->SetMyCompany(c));
