@@ -152,6 +152,7 @@ void CAdoConnection::closeAll()
         rs->CloseByConnection();
     m_session.Close(); // gives up an open transaction
     m_dataSource.Close();
+    m_password.clear(); // kept for the open connection only
 }
 
 void CAdoConnection::Close()
@@ -184,7 +185,7 @@ void CAdoConnection::SetConnectionString(const QString& text)
     if (!cs)
         ado::Throw(ado::adErrInvalidArgument, kSource,
                    QStringLiteral("The connection string is not a list of Key=Value pairs."));
-    // The password stays in memory for the next Open and is never given back.
+    // The password stays in memory until the connection closes and is never given back.
     m_password = cs->value(kPassword);
     cs->remove(kPassword);
     m_connectionString = cs->toString();

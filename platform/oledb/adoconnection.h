@@ -81,7 +81,7 @@ private:
     oledb::DataSource m_dataSource;
     oledb::Session m_session;
     QString m_connectionString; // never holds the password
-    QString m_password;         // kept apart, in memory only, for the next Open
+    QString m_password;         // kept apart, in memory only, until the connection closes
     LONG m_commandTimeout = 30;
     LONG m_connectionTimeout = 15;
     LONG m_cursorLocation = 2;

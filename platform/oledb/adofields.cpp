@@ -100,35 +100,38 @@ const DispatchMap& CAdoField::dispatchMap()
     return map;
 }
 
-COleVariant CAdoField::GetValue()
+int CAdoField::checked() const
 {
     m_recordset->CheckOpen();
-    return m_recordset->Value(m_index);
+    if (m_index >= m_recordset->ColumnCount())
+        ado::Throw(ado::adErrItemNotFound, QStringLiteral("ADODB.Field"));
+    return m_index;
+}
+
+COleVariant CAdoField::GetValue()
+{
+    return m_recordset->Value(checked());
 }
 
 QString CAdoField::GetName()
 {
-    m_recordset->CheckOpen();
-    return m_recordset->ColumnAt(m_index).name;
+    return m_recordset->ColumnAt(checked()).name;
 }
 
 LONG CAdoField::GetType()
 {
-    m_recordset->CheckOpen();
-    const ado::Column& c = m_recordset->ColumnAt(m_index);
+    const ado::Column& c = m_recordset->ColumnAt(checked());
     return c.typeKnown || c.type ? LONG(c.type) : LONG(ado::adVarWChar);
 }
 
 LONG CAdoField::GetDefinedSize()
 {
-    m_recordset->CheckOpen();
-    return m_recordset->ColumnAt(m_index).definedSize;
+    return m_recordset->ColumnAt(checked()).definedSize;
 }
 
 LONG CAdoField::GetActualSize()
 {
-    m_recordset->CheckOpen();
-    const COleVariant& v = m_recordset->Value(m_index);
+    const COleVariant& v = m_recordset->Value(checked());
     switch (v.vt) {
     case VT_NULL:
         return 0;

@@ -39,6 +39,8 @@ public:
 
 private:
     CAdoField(CAdoRecordset* recordset, int index);
+    // The field's column; a field left from an earlier opening of the recordset is not found.
+    int checked() const;
     ComPtr<IDispatch> m_keep;
     CAdoRecordset* m_recordset;
     int m_index;

@@ -191,10 +191,18 @@ Function Refused(cs)
 End Function
 
 Function Closing()
-    Dim rs, s
-    Set rs = cn.Execute("SELECT id FROM ado_t")
+    Dim rs, s, f
+    Set rs = CreateObject("ADODB.Recordset")
+    rs.Open "SELECT id, name FROM ado_t", cn
+    Set f = rs.Fields(1)
+    rs.Close
+    rs.Open "SELECT id FROM ado_t", cn
+    On Error Resume Next
+    s = f.Value
+    s = Err.Number & " "
+    On Error GoTo 0
     cn.Close
-    s = cn.State & " " & rs.State
+    s = s & cn.State & " " & rs.State
     On Error Resume Next
     x = rs.EOF
     Closing = s & " " & Err.Number
@@ -260,7 +268,8 @@ TEST_P(AdoScript, ReadsWritesAndCallsThroughTheScriptObjects)
         {"Procedures", "Date Currency 7 6 1 1 0"},
         // Failures reach On Error with the engine's text and the object model's numbers.
         {"Failures", "True True True TrueTrue 3021 3265 3705"},
-        {"Closing", "0 0 3704"},
+        // A field of an earlier opening is gone; closing the connection closes its recordsets.
+        {"Closing", "3265 0 0 3704"},
     };
     // The server checks passwords: a wrong one is refused, and shown nowhere.
     if (GetParam() == zdb::Engine::PostgreSQL)
