@@ -1,5 +1,6 @@
 #include "database/schema.h"
 
+#include "database/access/holders.h"
 #include "database/access/schema_access.h"
 #include "database/payroll/schema_payroll.h"
 #include "database/reference/schema_reference.h"
@@ -163,6 +164,7 @@ UpgradeReport upgradeSchema(Connection& conn)
         runStep(conn, step);
         report.to = step.revision;
     }
+    grantTablesToHolders(conn);
     return report;
 }
 

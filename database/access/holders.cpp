@@ -72,4 +72,21 @@ bool roleExists(Connection& conn, const QString& role)
     return q.next();
 }
 
+void grantTablesToHolders(Connection& conn)
+{
+    if (conn.dialect().engine() != Engine::PostgreSQL)
+        return;
+    QStringList names;
+    {
+        // Roles dropped on the server behind the database's back are passed over.
+        Statement q = conn.statement("SELECT a.name FROM app_roles a JOIN pg_roles r ON r.rolname = a.name "
+                                     "ORDER BY a.name");
+        q.run({});
+        while (q.next())
+            names << q.value(0).toString();
+    }
+    for (const QString& name : names)
+        roleStatement(conn, "tables", name);
+}
+
 } // namespace zdb

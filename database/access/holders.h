@@ -31,6 +31,10 @@ QString storedHolderName(Connection& conn, const QString& name);
 // grant, revoke, tables, untables.
 void roleStatement(Connection& conn, const char* op, const QString& role, const QVariant& arg = {});
 bool roleExists(Connection& conn, const QString& role);
+// PostgreSQL: grants every table of the database to every user and group it lists again, so that
+// the tables an upgrade adds are theirs too (a grant covers only the tables that exist when it is
+// made). Nothing on a single-file database, whose users are not server roles.
+void grantTablesToHolders(Connection& conn);
 
 // The role whose members administer a PostgreSQL database, and the names under which the
 // procedures list the two built-in groups.

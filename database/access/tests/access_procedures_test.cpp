@@ -1,11 +1,13 @@
 // The procedures of access control on both engines: real logons of the users they make, the
 // administrator gate, and the tree's refusals.
 
+#include "database/access/holders.h"
 #include "database/access/procedures.h"
 #include "database/error.h"
 #include "database/tests/engine_param.h"
 
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace zdb;
@@ -162,4 +164,20 @@ TEST_P(AccessProceduresTest, TreeRefusesCyclesGapsAndSecondMainPlaces)
     run(c, "bp_tree_update", item(0, 2, {}, 1)); // a shortcut at the top is fine
     EXPECT_EQ(run(c, "bp_tree_countitems", {0, 2})[0][0].toInt(), 2);
     EXPECT_EQ(run(c, "bp_tree_path", {0, 2})[0][0].toInt(), 1);
+}
+
+TEST_P(AccessProceduresTest, TablesThatAnUpgradeAddsReachTheUsersMadeBefore)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "users of a single-file book are not server roles";
+    run(*conn_, "bp_user_create", {user_, "7315"});
+    // What a later upgrade step does: a table that did not exist when the user was made.
+    conn_->execDirect("CREATE TABLE zem_probe (id INTEGER)");
+    auto user = logon(user_, "7315");
+    QSqlQuery q(user->db());
+    EXPECT_FALSE(q.exec("SELECT count(*) FROM zem_probe"));
+
+    grantTablesToHolders(*conn_);
+    EXPECT_TRUE(q.exec("SELECT count(*) FROM zem_probe")) << q.lastError().text().toStdString();
+    EXPECT_TRUE(q.exec("INSERT INTO zem_probe (id) VALUES (1)"));
 }
