@@ -1,4 +1,5 @@
-# Reference data on the database side: agents so far (tables and procedures).
+# Reference data on the database side (tables and procedures), one fragment per group of elements:
+# reference/<topic>.cmake adds that group's sources to zemvik_database and its tests.
 target_sources(zemvik_database PRIVATE
   reference/schema_reference.h
   reference/schema_reference.cpp
@@ -7,3 +8,8 @@ target_sources(zemvik_database PRIVATE
   reference/procedures.cpp
   reference/procs_agents.cpp
 )
+foreach(topic accounts entities misc currencies)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/reference/${topic}.cmake)
+    include(reference/${topic}.cmake)
+  endif()
+endforeach()

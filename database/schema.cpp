@@ -59,6 +59,14 @@ const Step kSteps[] = {
          createReferenceTables(conn);
          createPayrollTables(conn);
      }},
+    // Revision 4: the other reference data. Groups keep no foreign keys to each other's tables, so
+    // their order here is free; their procedures check what refers to what.
+    {4, {}, [](Connection& conn) {
+         createCurrencyTables(conn);
+         createAccountTables(conn);
+         createEntityTables(conn);
+         createMiscTables(conn);
+     }},
 };
 
 bool applies(Only only, Engine engine)

@@ -10,4 +10,10 @@ namespace zdb {
 // Builds the tables; runs inside the schema step's transaction.
 void createReferenceTables(Connection& conn);
 
+// The tables of the other groups of elements, one function per group (schema_<topic>.cpp).
+void createCurrencyTables(Connection& conn);
+void createAccountTables(Connection& conn);
+void createEntityTables(Connection& conn);
+void createMiscTables(Connection& conn);
+
 } // namespace zdb

@@ -1,0 +1,9 @@
+#include "database/reference/schema_reference.h"
+
+namespace zdb {
+
+void createAccountTables(Connection&)
+{
+}
+
+} // namespace zdb

@@ -1,0 +1,9 @@
+#include "database/reference/schema_reference.h"
+
+namespace zdb {
+
+void createCurrencyTables(Connection&)
+{
+}
+
+} // namespace zdb
