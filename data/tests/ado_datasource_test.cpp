@@ -1,8 +1,10 @@
 // The data source hands scripts a connection object of their own on the open book.
 
 #include "data/tests/dbfixture.h"
+#include "platform/com/classregistry.h"
 #include "platform/com/comptr.h"
 #include "platform/com/errorinfo.h"
+#include "platform/oledb/adoclasses.h"
 #include "platform/oledb/adoconnection.h"
 
 namespace {
@@ -43,8 +45,9 @@ TEST_P(AdoDataSourceTest, HandsAnOpenConnectionOnTheBookWithoutItsPassword)
         EXPECT_EQ(firstNumber(*connection, "SELECT count(*) FROM sys_params"), params);
         const QString shown = connection->GetConnectionString();
         EXPECT_FALSE(shown.contains(QLatin1String("Password"), Qt::CaseInsensitive)) << shown.toStdString();
-        if (!db_->settings().password.isEmpty())
+        if (!db_->settings().password.isEmpty()) {
             EXPECT_FALSE(shown.contains(db_->settings().password));
+        }
     }
     EXPECT_TRUE(messages_.empty());
 
@@ -73,6 +76,24 @@ TEST_P(AdoDataSourceTest, ARefusedOpeningReachesTheCallerAsADispatchException)
         EXPECT_FALSE(e.m_strDescription.contains(wrong));
     }
     EXPECT_TRUE(messages_.empty()); // the caller reports it, not the data source
+}
+
+TEST_P(AdoDataSourceTest, AConnectionObjectThatCannotBeMadeIsReportedOnce)
+{
+    CIDataSource* ds = extGetIDataSource();
+    ASSERT_TRUE(open());
+    RegisterAdoClasses();
+    CoUnregisterClass(CLSID_AdoConnection);
+    EXPECT_EQ(ds->GetADOConnectionDispatch(), nullptr);
+    EXPECT_EQ(messages_.size(), 1u);
+    // The class again, for the tests that follow.
+    CoRegisterClass(CLSID_AdoConnection, QStringLiteral("ADODB.Connection.6.0"), QStringLiteral("ADODB.Connection"),
+                    [](REFIID iid, void** ppv) {
+                        auto* connection = new CAdoConnection;
+                        const HRESULT hr = connection->ExternalQueryInterface(iid, ppv);
+                        connection->ExternalRelease();
+                        return hr;
+                    });
 }
 
 ZDB_BOTH_ENGINES(AdoDataSourceTest);

@@ -375,7 +375,7 @@ void CAdoRecordset::SetCursorType(LONG type)
         ado::Throw(ado::adErrObjectOpen, kSource);
     if (type < ado::adOpenUnspecified || type > ado::adOpenStatic)
         ado::Throw(ado::adErrInvalidArgument, kSource);
-    m_cursorType = type == ado::adOpenUnspecified ? ado::adOpenForwardOnly : type;
+    m_cursorType = type == ado::adOpenUnspecified ? LONG(ado::adOpenForwardOnly) : type;
 }
 
 void CAdoRecordset::SetCursorLocation(LONG location)

@@ -272,8 +272,9 @@ TEST_P(AdoScript, ReadsWritesAndCallsThroughTheScriptObjects)
         {"Closing", "3265 0 0 3704"},
     };
     // The server checks passwords: a wrong one is refused, and shown nowhere.
-    if (GetParam() == zdb::Engine::PostgreSQL)
+    if (GetParam() == zdb::Engine::PostgreSQL) {
         EXPECT_EQ(eval(QStringLiteral("Refused(\"%1\")").arg(db_->initString(false))), "True 0 0 0");
+    }
     for (const Case& c : cases)
         EXPECT_EQ(eval(QString::fromLatin1(c.function) + QStringLiteral("()")), c.expected) << c.function;
     EXPECT_TRUE(host_.errors.empty());
