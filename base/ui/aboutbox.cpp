@@ -1,6 +1,10 @@
 #include "base/ui/aboutbox.h"
 
+#include "base/addins/addinslist.h"
+#include "base/addins/addinsmanager.h"
 #include "base/ui/appdata.h"
+#include "platform/com/classregistry.h"
+#include "platform/ui/modal.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -88,7 +92,10 @@ void extSetInprocServerLookup(InprocServerLookup lookup)
 
 QString extGetInprocServerByCLSID(const QString& clsid)
 {
-    return serverLookup() ? serverLookup()(clsid) : QString();
+    if (serverLookup())
+        return serverLookup()(clsid);
+    GUID guid = GUID_NULL;
+    return GuidFromString(clsid, &guid) ? InprocServerOfClass(guid) : QString();
 }
 
 void extSetAboutAddinSource(AddinTextsSource source)
@@ -136,21 +143,15 @@ BOOL CAboutBox::OnInitDialog()
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_addins.SetCaptions(23000);
-    const QStringList addins = addinSource() ? addinSource()() : QStringList();
-    for (const QString& text : addins) {
-        int bar = text.indexOf(QLatin1Char('|'));
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, bar < 0 ? text : text.left(bar));
-        item->setText(1, bar < 0 ? QString() : text.mid(bar + 1));
-        m_list->insertTopLevelItem(0, item);   // the last add-in comes first
+    QStringList addins;
+    try {
+        addins = addinSource() ? addinSource()() : CAddInsManager::GetManager().GetAddInTexts();
+    } catch (const std::exception& e) {
+        AfxMessageBox(AddInErrorText(e), MB_OK | MB_ICONERROR);
     }
-    QHeaderView* header = m_list->header();
-    header->setStretchLastSection(false);
-    if (m_list->topLevelItemCount() > 0)
-        m_list->resizeColumnToContents(1);
-    else
-        m_list->setColumnWidth(1, 70);
-    m_list->setColumnWidth(0, std::max(0, m_list->viewport()->width() - m_list->columnWidth(1)));
+    for (const QString& text : addins)
+        m_list->insertTopLevelItem(0, AddInRow(text));   // the last add-in comes first
+    FitAddInColumns(m_list);
     m_list->clearSelection();
     m_list->setCurrentItem(nullptr);
     return TRUE;

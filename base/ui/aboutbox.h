@@ -41,7 +41,7 @@ constexpr DWORD VS_FFI_SIGNATURE = 0xFEEF04BD;
 // "%d.%d.%04d" of major, minor and build; empty without a version record.
 QString extGetModuleVersion(const QString& module);
 QString extGetAppVersion();
-// The module that serves a class (our class registry); empty when the class is unknown.
+// The library recorded as the in-process server of a class; empty when there is none.
 QString extGetInprocServerByCLSID(const QString& clsid);
 using InprocServerLookup = std::function<QString(const QString& clsid)>;
 void extSetInprocServerLookup(InprocServerLookup lookup);

@@ -1,7 +1,12 @@
 #include "platform/com/classregistry.h"
 
+#include "platform/core/profilestore.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <dlfcn.h>
 #include <map>
 
 namespace {
@@ -33,7 +38,69 @@ ClassFactoryFunction factoryOf(REFCLSID clsid)
     return it == r.classes.end() ? ClassFactoryFunction() : it->second.factory;
 }
 
+// The default value of a key of the class record.
+QString recordedValue(const QString& key)
+{
+    return GetMachineProfile().GetProfileString(key, QString::fromUtf16(kDefaultValueEntry));
+}
+
+// The libraries loaded for classes, by path; never unloaded (see the header).
+void* serverLibrary(const QString& path)
+{
+    static QMutex mutex;
+    static std::map<QString, void*> loaded;
+    QMutexLocker lock(&mutex);
+    auto it = loaded.find(path);
+    if (it != loaded.end()) return it->second;
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle) loaded.emplace(path, handle);
+    return handle;
+}
+
+// Creates an object of a class recorded in the machine store through its server library.
+HRESULT createFromServerLibrary(REFCLSID clsid, REFIID iid, void** ppv)
+{
+    const QString path = InprocServerOfClass(clsid);
+    if (path.isEmpty()) return REGDB_E_CLASSNOTREG;
+    // Only the recorded absolute path: a bare or relative name would be looked up in the current
+    // folder or the library search path, which is not the file that was registered.
+    if (!QFileInfo(path).isAbsolute()) return CO_E_DLLNOTFOUND;
+    void* library = serverLibrary(path);
+    if (!library) return CO_E_DLLNOTFOUND;
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
+    if (!getClassObject) return CO_E_ERRORINDLL;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr)) return hr;
+    if (!factory) return E_UNEXPECTED;
+    hr = factory->CreateInstance(nullptr, iid, ppv);
+    factory->Release();
+    return hr;
+}
+
 } // namespace
+
+QString ClassesKey(const QString& subKey)
+{
+    return QString::fromUtf16(kClassesSection) + u'\\' + subKey;
+}
+
+QString ClassIdKey(REFCLSID clsid, const QString& subKey)
+{
+    QString key = ClassesKey(QStringLiteral("CLSID\\") + GuidToString(clsid));
+    return subKey.isEmpty() ? key : key + u'\\' + subKey;
+}
+
+bool IsValidProgIdName(const QString& progId)
+{
+    return !progId.isEmpty() && progId != QLatin1String(".") && progId != QLatin1String("..") &&
+           !progId.contains(u'\\') && !progId.contains(u'/');
+}
+
+QString InprocServerOfClass(REFCLSID clsid)
+{
+    return recordedValue(ClassIdKey(clsid, QStringLiteral("InprocServer32")));
+}
 
 HRESULT CoRegisterClass(REFCLSID clsid, const QString& progId, const QString& independent,
                         ClassFactoryFunction factory, const QString& description)
@@ -66,9 +133,18 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
     *clsid = CLSID_NULL;
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
-    auto it = r.byName.find(OleStrToQString(progId).toLower());
-    if (it == r.byName.end()) return CO_E_CLASSSTRING;
-    *clsid = it->second;
+    const QString name = OleStrToQString(progId);
+    auto it = r.byName.find(name.toLower());
+    if (it != r.byName.end()) {
+        *clsid = it->second;
+        return S_OK;
+    }
+    lock.unlock();
+    if (!IsValidProgIdName(name)) return CO_E_CLASSSTRING;
+    GUID recorded = CLSID_NULL;
+    if (!GuidFromString(recordedValue(ClassesKey(name + QStringLiteral("\\CLSID"))), &recorded))
+        return CO_E_CLASSSTRING;
+    *clsid = recorded;
     return S_OK;
 }
 
@@ -96,7 +172,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     ClassFactoryFunction factory = factoryOf(clsid);   // called outside the lock
-    if (!factory) return REGDB_E_CLASSNOTREG;
+    if (!factory) return createFromServerLibrary(clsid, iid, ppv);
     return factory(iid, ppv);
 }
 

@@ -11,7 +11,21 @@
 // used. A script's CreateObject("Morvat.ShtBook") then reaches the class through
 // CreateObjectFromName. The
 // version-independent ProgID and the versioned one both lead to the class; a braced CLSID text
-// works as a name too. Nothing is stored outside the process.
+// works as a name too.
+//
+// Classes that outlive the process (the servers of add-ins) are recorded in the machine profile
+// store under the section "Classes", laid out as the platform's class registry is:
+//   Classes\<ProgID>                          @ = description, subkey CLSID @ = braced CLSID
+//   Classes\CLSID\{clsid}                     @ = description, subkeys ProgID and
+//                                             VersionIndependentProgID
+//   Classes\CLSID\{clsid}\InprocServer32      @ = absolute path of the library, ThreadingModel
+//   Classes\CLSID\{clsid}\LocalServer32       @ = path of the program (recorded only: nothing here
+//                                             starts a server in another process)
+// "@" is the entry of a key's default value. A class that is not registered in memory is created
+// by loading its InprocServer32 library (only by an absolute path, never found through the
+// current folder or a search path) and asking its exported DllGetClassObject for a class
+// factory. Loaded libraries stay loaded for the life of the process: objects made by them may
+// live until the end.
 
 #include <QString>
 #include <functional>
@@ -26,7 +40,8 @@ HRESULT CoRegisterClass(REFCLSID clsid, const QString& progId, const QString& ve
                         ClassFactoryFunction factory, const QString& description = {});
 HRESULT CoUnregisterClass(REFCLSID clsid);
 
-// ProgID (either form, case-insensitive) to class identifier; CO_E_CLASSSTRING when unknown.
+// ProgID (either form) to class identifier; CO_E_CLASSSTRING when unknown. Classes registered in
+// memory match without regard to case; recorded ones by the name as it was recorded.
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 // The registered versioned ProgID (or the version-independent one when that is all there is),
 // as a string the caller frees with CoTaskMemFree; REGDB_E_CLASSNOTREG when unknown.
@@ -39,6 +54,21 @@ inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
 inline constexpr DWORD CLSCTX_SERVER = 0x15;
 inline constexpr DWORD CLSCTX_ALL = 0x17;
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** ppv);
+
+// The class record in the machine store. Sections and the default value's entry name.
+inline constexpr char16_t kClassesSection[] = u"Classes";
+inline constexpr char16_t kDefaultValueEntry[] = u"@";
+// "Classes\<subKey>"; the subKey's parts are separated by backslashes.
+QString ClassesKey(const QString& subKey);
+// "Classes\CLSID\{clsid}" (plus "\<subKey>" when given).
+QString ClassIdKey(REFCLSID clsid, const QString& subKey = {});
+// A ProgID fit to be a key name: not empty, no path separators, not "." or "..".
+bool IsValidProgIdName(const QString& progId);
+// The recorded InprocServer32 path of a class; empty when there is none.
+QString InprocServerOfClass(REFCLSID clsid);
+
+// The entry point a server library exports to hand out its class factories.
+using DllGetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID iid, void** ppv);
 
 // What CreateObject does: a ProgID or a braced CLSID text to a new object's IDispatch.
 // CO_E_CLASSSTRING when the name is not known; the class's own failure otherwise.
