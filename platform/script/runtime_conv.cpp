@@ -231,28 +231,47 @@ void fnRGB(Vm &, VARIANT *args, int, VARIANT &r)
 
 // ---- type tests ----
 
+// The value the type tests look at: an object with a default property is judged by that
+// property's value (rs("Name") is a field object, and scripts ask IsNull of its value); an object
+// without one, or whose property fails, stays the object. `held` owns what it returns.
+const VARIANT &judgedValue(const VARIANT &v, VARIANT &held)
+{
+    vinit(held);
+    if (v.vt != VT_DISPATCH || !v.pdispVal)
+        return v;
+    try {
+        defaultValue(held, v);
+        return held;
+    } catch (ScriptException &) {
+        vclear(held);
+        return v;
+    }
+}
+
+// Runs a type test on the judged value of the argument.
+template <class Test>
+void judge(VARIANT *args, VARIANT &r, Test test)
+{
+    VARIANT held;
+    const VARIANT &v = judgedValue(arg(args, 0), held);
+    test(v);
+    vclear(held);
+}
+
 void fnVarType(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    const VARIANT &v = arg(args, 0);
-    if (v.vt == VT_DISPATCH && v.pdispVal) {
-        // An object with a default property reports that property's type.
-        VARIANT tmp;
-        vinit(tmp);
-        try {
-            defaultValue(tmp, v);
-            setI2(r, tmp.vt);
-        } catch (ScriptException &) {
-            setI2(r, VT_DISPATCH);
-        }
-        vclear(tmp);
-        return;
-    }
-    setI2(r, static_cast<SHORT>(v.vt & ~VT_BYREF));
+    judge(args, r, [&](const VARIANT &v) { setI2(r, static_cast<SHORT>(v.vt & ~VT_BYREF)); });
 }
 
 void fnTypeName(Vm &, VARIANT *args, int, VARIANT &r) { setStr(r, typeName(args[0])); }
-void fnIsEmpty(Vm &, VARIANT *a, int, VARIANT &r) { setBool(r, arg(a, 0).vt == VT_EMPTY); }
-void fnIsNull(Vm &, VARIANT *a, int, VARIANT &r) { setBool(r, arg(a, 0).vt == VT_NULL); }
+void fnIsEmpty(Vm &, VARIANT *a, int, VARIANT &r)
+{
+    judge(a, r, [&](const VARIANT &v) { setBool(r, v.vt == VT_EMPTY); });
+}
+void fnIsNull(Vm &, VARIANT *a, int, VARIANT &r)
+{
+    judge(a, r, [&](const VARIANT &v) { setBool(r, v.vt == VT_NULL); });
+}
 void fnIsArray(Vm &, VARIANT *a, int, VARIANT &r) { setBool(r, arrayOf(a[0]) != nullptr); }
 void fnIsObject(Vm &, VARIANT *a, int, VARIANT &r)
 {
@@ -262,29 +281,25 @@ void fnIsObject(Vm &, VARIANT *a, int, VARIANT &r)
 
 void fnIsNumeric(Vm &, VARIANT *a, int, VARIANT &r)
 {
-    const VARIANT &v = arg(a, 0);
-    if (v.vt == VT_DATE) {
-        setBool(r, false);
-        return;
-    }
-    setBool(r, isNumericValue(v));
+    judge(a, r, [&](const VARIANT &v) { setBool(r, v.vt != VT_DATE && isNumericValue(v)); });
 }
 
 void fnIsDate(Vm &, VARIANT *a, int, VARIANT &r)
 {
-    const VARIANT &v = arg(a, 0);
-    if (v.vt == VT_DATE) {
-        setBool(r, true);
-        return;
-    }
-    if (v.vt != VT_BSTR) {
-        setBool(r, false);
-        return;
-    }
-    DATE d;
-    QString s = BstrToQString(v.bstrVal);
-    std::u16string u(reinterpret_cast<const char16_t *>(s.utf16()), s.size());
-    setBool(r, !s.trimmed().isEmpty() && SUCCEEDED(VarDateFromStr(u.c_str(), currentLcid(), 0, &d)));
+    judge(a, r, [&](const VARIANT &v) {
+        if (v.vt == VT_DATE) {
+            setBool(r, true);
+            return;
+        }
+        if (v.vt != VT_BSTR) {
+            setBool(r, false);
+            return;
+        }
+        DATE d;
+        QString s = BstrToQString(v.bstrVal);
+        std::u16string u(reinterpret_cast<const char16_t *>(s.utf16()), s.size());
+        setBool(r, !s.trimmed().isEmpty() && SUCCEEDED(VarDateFromStr(u.c_str(), currentLcid(), 0, &d)));
+    });
 }
 
 // ---- arrays ----

@@ -138,3 +138,26 @@ Dim gd: Set gd = New Guarded
 CheckT "Exit Property", gd.V, "none", "String"
 gd.V = "set"
 CheckT "after Let", gd.V, "set", "String"
+
+' The type tests judge an object with a default property by that property's value, as scripts
+' that ask IsNull(rs("Name")) of a field object expect; an object without one stays an object.
+Class Cell
+    Public Content
+    Public Default Property Get Value()
+        Value = Content
+    End Property
+End Class
+Dim box: Set box = New Cell
+box.Content = Null
+CheckT "IsNull of a default Null", IsNull(box), True, "Boolean"
+CheckT "VarType of a default Null", VarType(box), vbNull, "Integer"
+box.Content = Empty
+CheckT "IsEmpty of a default Empty", IsEmpty(box), True, "Boolean"
+box.Content = "12,5"
+CheckT "IsNumeric of a default text", IsNumeric(box), True, "Boolean"
+box.Content = DateSerial(2026, 12, 14)
+CheckT "IsDate of a default date", IsDate(box), True, "Boolean"
+CheckT "IsNumeric of a default date", IsNumeric(box), False, "Boolean"
+CheckT "IsObject stays true", IsObject(box), True, "Boolean"
+CheckT "IsNull of an object without default", IsNull(gd), False, "Boolean"
+CheckT "VarType of an object without default", VarType(gd), vbObject, "Integer"
