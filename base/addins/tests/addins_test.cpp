@@ -67,6 +67,9 @@ TEST_F(AddInsTest, RegistrationResults)
     EXPECT_EQ(InprocServerOfClass(c), QFileInfo(TestAddInPath('C')).absoluteFilePath());
     EXPECT_TRUE(recorded(AddInsSection(), GuidToString(c)).isEmpty());
 
+    EXPECT_EQ(manager().RegisterAddIn(TestAddInPath('D')), ADDIN_SERVER_FAILED);
+    EXPECT_TRUE(InprocServerOfClass(TestAddIn('D').clsid).isEmpty());
+
     QFile text(dir.filePath(QStringLiteral("readme.so")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a library");

@@ -88,6 +88,7 @@ TEST_F(AddInsDialogTest, ListsAddsAndRemovesAddIns)
 
         addThroughFileDialog(dlg, TestAddInPath('A'));   // listed already
         addThroughFileDialog(dlg, TestAddInPath('C'));   // flags of another program
+        addThroughFileDialog(dlg, TestAddInPath('D'));   // its own registration fails
         EXPECT_EQ(names(list).size(), 2);
 
         list->setCurrentItem(list->topLevelItem(0));
@@ -106,6 +107,7 @@ TEST_F(AddInsDialogTest, ListsAddsAndRemovesAddIns)
     EXPECT_EQ(m_shown, (QStringList{QStringLiteral("Расширение уже зарегистрировано."),
                                     QStringLiteral("Выбранное расширение предназначено для другого\n"
                                                    " приложения или для другого варианта базы данных."),
+                                    QStringLiteral("Ошибка регистрации OLE-сервера для расширения"),
                                     QStringLiteral("Вы действительно хотите удалить расширение?")}));
     EXPECT_TRUE(calls.endsWith(QStringLiteral("18();16(56100);"))) << calls.toStdString();
 }

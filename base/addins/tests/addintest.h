@@ -10,7 +10,8 @@
 
 // A: 3 menu items, may close. B: 2 menu items, answers command 5 with 7, refuses to close, gives
 // itself as an item object, asks to end the dialog after a registration. C: flags without 0x10000,
-// answers command 5 with 9, fails command 6 of DoCommand2 with an exception.
+// answers command 5 with 9, fails command 6 of DoCommand2 with an exception. D: its own
+// registration fails.
 struct TestAddInLibrary {
     const char* path;
     CLSID clsid;
@@ -18,7 +19,10 @@ struct TestAddInLibrary {
 
 inline TestAddInLibrary TestAddIn(char letter)
 {
-    const char* path = letter == 'A' ? ZEM_TEST_ADDIN_A : letter == 'B' ? ZEM_TEST_ADDIN_B : ZEM_TEST_ADDIN_C;
+    const char* path = letter == 'A'   ? ZEM_TEST_ADDIN_A
+                       : letter == 'B' ? ZEM_TEST_ADDIN_B
+                       : letter == 'C' ? ZEM_TEST_ADDIN_C
+                                       : ZEM_TEST_ADDIN_D;
     return {path, CLSID{0xA0D0000u + DWORD(letter), 0x7E57, 0x4ADD, {0x80, 0, 0, 0, 0, 0, 0, 1}}};
 }
 

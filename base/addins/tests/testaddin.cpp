@@ -6,7 +6,8 @@
 // Definitions: ADDIN_LETTER (class identifier, names and display text), ADDIN_FLAGS,
 // ADDIN_MENU_ITEMS, ADDIN_COMMAND (the command it answers) with ADDIN_COMMAND_RESULT,
 // ADDIN_MAY_CLOSE, ADDIN_AFTER_REGISTER, ADDIN_RAISE_COMMAND (a DoCommand2 command it fails with
-// an exception; 0 for none) and ADDIN_ITEM_OBJECT (gives itself for any item name).
+// an exception; 0 for none), ADDIN_ITEM_OBJECT (gives itself for any item name) and
+// ADDIN_REGISTER_FAILS (its DllRegisterServer fails before recording anything).
 //
 // Besides the add-in's dispatch identifiers it answers DISPID 100, a property with the calls it
 // received, "dispid(arguments);" each, so that the tests can see the walks.
@@ -229,6 +230,9 @@ Factory g_factory;
 
 ADDIN_EXPORT HRESULT DllRegisterServer()
 {
+#ifdef ADDIN_REGISTER_FAILS
+    return E_FAIL;
+#endif
     const std::u16string versioned = progId(true), independent = progId(false);
     return CAddInsManager::RegisterClassW(&kModuleMarker, kClsid, versioned.c_str(), independent.c_str(),
                                           u"Test add-in", ADDIN_CLASS_BOTH);
