@@ -1,5 +1,8 @@
 # Reference data on the database side: entities with their fixed-asset cards, units of measure.
 target_sources(zemvik_database PRIVATE
+  reference/elementargs.h
+  reference/entityprocs.h
   reference/schema_entities.cpp
   reference/procs_entities.cpp
+  reference/procs_units.cpp
 )

@@ -1,10 +1,391 @@
+// Entities: the accounting objects of the book (goods, materials, services, fixed assets and their
+// groups) in one tree (element kind 3 of tree_items), and the asset cards of the fixed-asset
+// entities. An entity has one main place in the tree and may have shortcuts under other groups;
+// kinds 0 and 1 are groups.
+
 #include "database/reference/procedures.h"
+
+#include "database/reference/elementargs.h"
+#include "database/reference/entityprocs.h"
+
+#include <vector>
 
 namespace zdb {
 
+namespace {
+
+constexpr int kEntity = 3; // the entities' kind in tree_items
+
+// The columns that every entity row carries after its id, type and name: the four numbers that
+// identify goods (catalogue, nomenclature, article, bar code). `e` names the entities' table.
+#define ENT_NUMBERS "e.ent_cat, e.ent_nom, e.ent_art, e.ent_bar"
+
+// Each entity placed anywhere below the entity given eleven times over, once, with how many
+// levels below it stands at its nearest place (1 directly below): elem_id, depth.
+#define ENT_NESTED                                                                                 \
+    "SELECT elem_id, MIN(CASE WHEN a1 = ? THEN 1 WHEN a2 = ? THEN 2 WHEN a3 = ? THEN 3 "           \
+    "WHEN a4 = ? THEN 4 WHEN a5 = ? THEN 5 WHEN a6 = ? THEN 6 WHEN a7 = ? THEN 7 WHEN a8 = ? THEN 8 END) " \
+    "AS depth FROM tree_items WHERE elem_type = 3 AND ? <> 0 AND elem_id <> ? "                     \
+    "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) GROUP BY elem_id"
+
+// What keeps an entity from being deleted, with the code bp_entity_candelete answers. Each
+// statement takes the entity's id and gives a row while the entity is kept. Areas whose records
+// point at entities add their check here.
+const args::Keeper kKeepers[] = {
+    {1, "SELECT 1 FROM tree_items WHERE elem_type = 3 AND a1 = ?"}, // has children
+};
+
+int keptBy(Connection& conn, int id)
+{
+    return args::keptBy(conn, kKeepers, id);
+}
+
+QString entityName(const Call& c, int i)
+{
+    return args::requiredText(c, i, QStringLiteral("An entity needs a name."));
+}
+
+QString missing(int id)
+{
+    return QStringLiteral("The entity %1 does not exist.").arg(id);
+}
+
+// A unit the card names must exist; NULL (none) passes.
+void checkUnit(Connection& conn, const QVariant& unit)
+{
+    if (unit.isNull() || unit.toInt() == 0)
+        return;
+    Statement q = conn.statement("SELECT 1 FROM units WHERE unit_id = ?");
+    q.run({unit.toInt()});
+    if (!q.next())
+        throw Error(Error::Kind::NotFound, QStringLiteral("The unit of measure %1 does not exist.").arg(unit.toInt()));
+}
+
+// (name, type, parent, GUID or NULL) -> new id. The entity gets its main place under the parent
+// (0 the top); a missing GUID is made here.
+void bp_entity_createnew(Call& c)
+{
+    const QString name = entityName(c, 0);
+    const int type = c.argInt(1), parent = c.argInt(2);
+    QString guid = args::optionalGuid(c, 3, QStringLiteral("entity"));
+    if (guid.isEmpty())
+        guid = args::newGuidText();
+    // kind, element, ancestors 1..8, shortcut flag
+    QVariantList place{kEntity, 0, parent, 0, 0, 0, 0, 0, 0, 0, 0};
+    WriteGuard guard(c.conn());
+    if (parent != 0) {
+        Statement q = c.conn().statement("SELECT a1, a2, a3, a4, a5, a6, a7, a8 FROM tree_items "
+                                         "WHERE elem_type = 3 AND elem_id = ? AND shortcut = 0");
+        q.run({parent});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, QStringLiteral("The group %1 of the new entity does not exist.").arg(parent));
+        if (q.value(7).toInt() != 0)
+            throw Error(Error::Kind::Refused, QStringLiteral("The entity tree is not that deep."));
+        for (int i = 0; i < 7; ++i)
+            place[3 + i] = q.value(i);
+    }
+    {
+        Statement q = c.conn().statement("SELECT 1 FROM entities WHERE ent_guid = ?");
+        q.run({guid});
+        if (q.next())
+            throw Error(Error::Kind::Refused, QStringLiteral("An entity with this GUID exists already."));
+    }
+    int id = 0;
+    {
+        Statement q = c.conn().statement(
+            "INSERT INTO entities (ent_type, ent_name, ent_guid) VALUES (?, ?, ?) RETURNING ent_id");
+        q.run({type, name, guid});
+        if (!q.next())
+            throw Error(Error::Kind::Engine, QStringLiteral("The new entity got no id."));
+        id = q.value(0).toInt();
+    }
+    place[1] = id;
+    c.conn()
+        .statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .run(place);
+    guard.commit();
+    c.setReturn(id);
+}
+
+// (id, name).
+void bp_entity_rename(Call& c)
+{
+    const QString name = entityName(c, 1);
+    Statement q = c.conn().statement("UPDATE entities SET ent_name = ? WHERE ent_id = ?");
+    q.run({name, c.argInt(0)});
+    args::requireOneRow(q, missing(c.argInt(0)));
+}
+
+// (id) -> 0 when the entity may be deleted, else the code of what keeps it (kKeepers).
+void bp_entity_candelete(Call& c)
+{
+    c.setReturn(keptBy(c.conn(), c.argInt(0)));
+}
+
+// (id): the entity with its places in the tree, its access-list entries, its asset card and its
+// own units. Refused while anything keeps it.
+void bp_entity_delete(Call& c)
+{
+    const int id = c.argInt(0);
+    WriteGuard guard(c.conn());
+    if (const int code = keptBy(c.conn(), id); code == 1)
+        throw Error(Error::Kind::Refused, QStringLiteral("The entity has entities below it and cannot be deleted."));
+    else if (code != 0)
+        throw Error(Error::Kind::Refused, QStringLiteral("The entity is in use and cannot be deleted."));
+    c.conn().statement("DELETE FROM assets WHERE ent_id = ?").run({id});
+    c.conn().statement("DELETE FROM entity_units WHERE ent_id = ?").run({id});
+    {
+        Statement q = c.conn().statement("DELETE FROM entities WHERE ent_id = ?");
+        q.run({id});
+        args::requireOneRow(q, missing(id));
+    }
+    c.conn().statement("DELETE FROM tree_items WHERE elem_type = 3 AND elem_id = ?").run({id});
+    c.conn().statement("DELETE FROM acl_entries WHERE elem_type = 3 AND elem_id = ?").run({id});
+    guard.commit();
+}
+
+// (id, type). The asset card of an entity that leaves the fixed-asset kinds stays: it is the
+// record of the asset's history, and comes back should the kind be set again.
+void bp_entity_settype(Call& c)
+{
+    Statement q = c.conn().statement("UPDATE entities SET ent_type = ? WHERE ent_id = ?");
+    q.run({c.argInt(1), c.argInt(0)});
+    args::requireOneRow(q, missing(c.argInt(0)));
+}
+
+// (id). Row: the parent of the entity's main place (0 at the top); no row when it has none.
+void bp_entity_getparent(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT a1 FROM tree_items WHERE elem_type = 3 AND elem_id = ? AND shortcut = 0");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (GUID) -> the id of the entity with it; 0 when none.
+void bp_entity_guid(Call& c)
+{
+    c.setReturn(args::idByGuid(c.conn(), "SELECT ent_id FROM entities WHERE ent_guid = ?", c.arg(0)));
+}
+
+// (id). Rows of two columns: each entity placed anywhere below the entity, once, and how many
+// levels below it stands at its nearest place (1 directly below); nearest first.
+void bp_entity_nested2(Call& c)
+{
+    const int id = c.argInt(0);
+    QVariantList args;
+    for (int i = 0; i < 11; ++i)
+        args << id;
+    Statement q = c.conn().statement(ENT_NESTED " ORDER BY depth, elem_id");
+    q.run(args);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (path 1..8, administrator flag, user name, view option, caller's flags). Rows: the items
+// directly below the item at the path (the top for eight zeros), groups (kinds 0 and 1) first,
+// then by name. The view option (which name the tree shows) and the caller's flags (what its tree
+// inserts) are the client's own business: the rows are the same whatever they are. Visibility is
+// the client's access-list filter; the flag and the name it sends are not trusted here.
+void bp_entity_tree(Call& c)
+{
+    QVariantList args;
+    for (int i = 0; i < 8; ++i)
+        args << c.argInt(i);
+    Statement q = c.conn().statement(
+        "SELECT e.ent_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 3 "
+        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
+        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
+        "e.ent_name, e.ent_tag, e.ent_type, " ENT_NUMBERS ", t.shortcut, "
+        "e.ent_unit, e.ent_unself, e.ent_acc, e.ent_acself "
+        "FROM tree_items t JOIN entities e ON e.ent_id = t.elem_id "
+        "WHERE t.elem_type = 3 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
+        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
+        "ORDER BY CASE WHEN e.ent_type IN (0, 1) THEN 0 ELSE 1 END, zem_fold(e.ent_name), e.ent_id");
+    q.run(args);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (pattern, field, like mode, root). Rows: the entities whose field matches the pattern without
+// regard to case, by name, each with the path of its main place (the entity first). Fields:
+// 0 the name, 1 tag, 2 catalogue number, 3 nomenclature number, 4 article, 5 bar code (any other:
+// the name). Like mode 1: the field begins with the pattern; 2: the field is the pattern; any
+// other: the field contains it. A root other than 0 keeps the entities whose main place lies
+// below it. The pattern's characters are taken literally; an empty pattern finds nothing.
+void bp_entity_like(Call& c)
+{
+    QString pattern = c.argText(0).toLower();
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const int mode = c.argInt(2), root = c.argInt(3);
+    const QString like = mode == 2 ? pattern
+        : mode == 1                ? pattern + QLatin1Char('%')
+                                   : QLatin1Char('%') + pattern + QLatin1Char('%');
+    Statement q = c.conn().statement(
+        "SELECT e.ent_id, e.ent_type, e.ent_name, e.ent_tag, " ENT_NUMBERS ", e.ent_code, e.ent_id, "
+        "COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "
+        "COALESCE(t.a5, 0), COALESCE(t.a6, 0), COALESCE(t.a7, 0) "
+        "FROM entities e LEFT JOIN tree_items t ON t.elem_type = 3 AND t.elem_id = e.ent_id AND t.shortcut = 0 "
+        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN e.ent_tag WHEN 2 THEN e.ent_cat "
+        "WHEN 3 THEN e.ent_nom WHEN 4 THEN e.ent_art WHEN 5 THEN e.ent_bar ELSE e.ent_name END) "
+        "LIKE ? ESCAPE '\\' AND (CAST(? AS INTEGER) = 0 OR ? IN (t.a1, t.a2, t.a3, t.a4, t.a5, t.a6, t.a7, t.a8)) "
+        "ORDER BY zem_fold(e.ent_name), e.ent_id");
+    q.run({pattern, c.argInt(1), like, root, root});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (seven ids, 0 in unused slots). Rows: id, name, type, tag, the four numbers, unit, own-unit flag.
+void bp_entity_load7(Call& c)
+{
+    QVariantList ids;
+    for (int i = 0; i < 7; ++i)
+        ids << c.argInt(i);
+    Statement q = c.conn().statement(
+        "SELECT e.ent_id, e.ent_name, e.ent_type, e.ent_tag, " ENT_NUMBERS ", e.ent_unit, e.ent_unself "
+        "FROM entities e WHERE e.ent_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY e.ent_id");
+    q.run(ids);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id). Rows: each entity placed anywhere below the entity, once, nearest first, then by name.
+void bp_entity_nested(Call& c)
+{
+    const int id = c.argInt(0);
+    QVariantList args;
+    for (int i = 0; i < 11; ++i)
+        args << id;
+    Statement q = c.conn().statement(
+        "SELECT e.ent_id, e.ent_type, e.ent_name, e.ent_tag, " ENT_NUMBERS ", e.ent_code FROM entities e "
+        "JOIN (" ENT_NESTED ") n ON n.elem_id = e.ent_id ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
+    q.run(args);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id). Row: the card. The code of the entity follows the GUID as a fifteenth column, so that a
+// card loaded and saved again keeps its code.
+void bp_entity_load(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT e.ent_id, e.ent_name, e.ent_type, e.ent_tag, " ENT_NUMBERS ", e.ent_memo, e.ent_unit, "
+        "e.ent_unself, e.ent_acc, e.ent_acself, e.ent_guid, e.ent_code FROM entities e WHERE e.ent_id = ?");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id, name, tag, memo, catalogue, nomenclature, article, bar code, code, unit, own-unit flag,
+// account, own-account flag): writes the card; kind, place and GUID are not changed here. A unit
+// must exist; the account is the chart's business and is kept as given.
+void bp_entity_save(Call& c)
+{
+    const int id = c.argInt(0);
+    QVariantList values{entityName(c, 1)};
+    for (int i = 2; i <= 12; ++i)
+        values << c.arg(i);
+    values << id;
+    checkUnit(c.conn(), c.arg(9));
+    Statement q = c.conn().statement(
+        "UPDATE entities SET ent_name = ?, ent_tag = ?, ent_memo = ?, ent_cat = ?, ent_nom = ?, "
+        "ent_art = ?, ent_bar = ?, ent_code = ?, ent_unit = ?, ent_unself = ?, ent_acc = ?, "
+        "ent_acself = ? WHERE ent_id = ?");
+    q.run(values);
+    args::requireOneRow(q, missing(id));
+}
+
+// --- Asset cards ---------------------------------------------------------------------------------
+
+std::vector<ColumnKind> assetKinds()
+{
+    using K = ColumnKind;
+    return {K::Date, K::Value, K::Date, K::Value, K::Date, K::Value, K::Value,
+            K::Value, K::Money, K::Date, K::Value, K::Date, K::Money, K::Value};
+}
+
+// (entity id). Row: the card, texts never NULL (the client binds no statuses for them).
+void bp_asset_load(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT as_datein, COALESCE(as_inactno, ''), as_inactdate, COALESCE(as_manufacturer, ''), "
+        "as_manufdate, COALESCE(as_passport, ''), COALESCE(as_manufno, ''), COALESCE(as_code, ''), "
+        "as_percent, as_dateout, COALESCE(as_auxtext1, ''), as_auxdate, as_usefullife, "
+        "COALESCE(as_auxtext2, '') FROM assets WHERE ent_id = ?");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q), assetKinds()));
+}
+
+// (entity id, date in, act number, act date, manufacturer, manufacture date, passport,
+// manufacturer's number, code, percentage, date out, aux text 1, aux date, useful life, aux text 2):
+// writes the card of an existing entity, making it on the first save.
+void bp_asset_save(Call& c)
+{
+    const int id = c.argInt(0);
+    {
+        Statement q = c.conn().statement("SELECT 1 FROM entities WHERE ent_id = ?");
+        q.run({id});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, missing(id));
+    }
+    const auto money = [&](int i, const char* what) {
+        const auto v = args::moneyArg(c, i, QString::fromLatin1(what));
+        return v ? QVariant(*v) : QVariant();
+    };
+    const QVariantList values{
+        id,
+        args::dateArg(c, 1, QStringLiteral("The date in of the asset")),
+        c.arg(2),
+        args::dateArg(c, 3, QStringLiteral("The date of the act of acceptance")),
+        c.arg(4),
+        args::dateArg(c, 5, QStringLiteral("The date of manufacture")),
+        c.arg(6),
+        c.arg(7),
+        c.arg(8),
+        money(9, "The percentage of the asset"),
+        args::dateArg(c, 10, QStringLiteral("The date out of the asset")),
+        c.arg(11),
+        args::dateArg(c, 12, QStringLiteral("The date of the asset's card")),
+        money(13, "The useful life of the asset"),
+        c.arg(14),
+    };
+    WriteGuard guard(c.conn());
+    c.conn().statement("DELETE FROM assets WHERE ent_id = ?").run({id});
+    c.conn()
+        .statement("INSERT INTO assets (ent_id, as_datein, as_inactno, as_inactdate, as_manufacturer, "
+                   "as_manufdate, as_passport, as_manufno, as_code, as_percent, as_dateout, as_auxtext1, "
+                   "as_auxdate, as_usefullife, as_auxtext2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .run(values);
+    guard.commit();
+}
+
+const Procedure kProcedures[] = {
+    {"bp_entity_createnew", bp_entity_createnew},
+    {"bp_entity_rename", bp_entity_rename},
+    {"bp_entity_candelete", bp_entity_candelete},
+    {"bp_entity_delete", bp_entity_delete},
+    {"bp_entity_settype", bp_entity_settype},
+    {"bp_entity_getparent", bp_entity_getparent},
+    {"bp_entity_guid", bp_entity_guid},
+    {"bp_entity_nested2", bp_entity_nested2},
+    {"bp_entity_tree", bp_entity_tree},
+    {"bp_entity_like", bp_entity_like},
+    {"bp_entity_load7", bp_entity_load7},
+    {"bp_entity_nested", bp_entity_nested},
+    {"bp_entity_load", bp_entity_load},
+    {"bp_entity_save", bp_entity_save},
+    {"bp_asset_load", bp_asset_load},
+    {"bp_asset_save", bp_asset_save},
+};
+
+} // namespace
+
 std::span<const Procedure> entityProcedures()
 {
-    return {};
+    static const std::vector<Procedure> all = [] {
+        std::vector<Procedure> v(std::begin(kProcedures), std::end(kProcedures));
+        for (const Procedure& p : unitProcedures())
+            v.push_back(p);
+        return v;
+    }();
+    return all;
 }
 
 } // namespace zdb

@@ -1,0 +1,248 @@
+#include "data/reference/entities.h"
+
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/reference/refcalls.h"
+#include "data/session/datasource.h"
+#include "data/session/executors.h"
+#include "data/session/hooks.h"
+
+namespace {
+
+// Catalogue, nomenclature, article and bar code from `first` on, the order every row gives them.
+void readNumbers(const oledb::Rowset& rs, int first, SHORT_ENTITY_INFO& row)
+{
+    rs.GetWStr(first, row.Cat);
+    rs.GetWStr(first + 1, row.Nom);
+    rs.GetWStr(first + 2, row.Art);
+    rs.GetWStr(first + 3, row.Bar);
+}
+
+// The layout of the search and nested rows up to the code: id, type, name, tag, the four numbers,
+// code.
+void readFoundRow(const oledb::Rowset& rs, SHORT_ENTITY_INFO& row)
+{
+    row = SHORT_ENTITY_INFO();
+    row.ID = rs.GetI4(1);
+    row.Type = rs.GetI2(2);
+    rs.GetWStr(3, row.Name);
+    rs.GetWStr(4, row.Tag);
+    readNumbers(rs, 5, row);
+    rs.GetWStr(9, row.Code);
+}
+
+} // namespace
+
+// --- SHORT_ENTITY_INFO --------------------------------------------------------------------------
+
+long SHORT_ENTITY_INFO::DB_CreateNew(long parent, short type, const QString& name, ::GUID guid)
+{
+    CDbWaitCursor wait;
+    return DbReported(0L, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{? = call bp_entity_createnew} ?, ?, ?, ?"));
+        cmd.SetOutputI4(1, 0);
+        cmd.SetWStr(2, name, 512);
+        cmd.SetI2(3, type);
+        cmd.SetI4(4, qint32(parent));
+        cmd.SetGuid(5, guid, true);
+        cmd.Execute();
+        return long(cmd.GetOutputI4(1));
+    });
+}
+
+bool SHORT_ENTITY_INFO::DB_CanDelete(long id, bool report)
+{
+    return DB_ExecProcCanDelete(u" {? = call bp_entity_candelete} ?", id, report);
+}
+
+bool SHORT_ENTITY_INFO::DB_Rename(long id, const QString& name)
+{
+    return DB_ExecProcRename(u"{call bp_entity_rename} ?, ?", id, name);
+}
+
+bool SHORT_ENTITY_INFO::DB_Delete(long id)
+{
+    return DB_ExecProcId(u"{call bp_entity_delete} ?", id);
+}
+
+bool SHORT_ENTITY_INFO::DB_ChangeType(long id, short type)
+{
+    return DB_ExecProcId2(u"{call bp_entity_settype} ?,? ", id, long(type));
+}
+
+long SHORT_ENTITY_INFO::DB_GetGUID(::GUID guid)
+{
+    return DB_ExecProcFindGuid(u"{? = call bp_entity_guid} ?", guid);
+}
+
+LoadResult DB_Entity_GetParent(long id, long& parent)
+{
+    if (id == 0)
+        return LoadResult(0);
+    return DB_ExecProcLoadLong(u"{call bp_entity_getparent} ?", id, parent);
+}
+
+// --- FULL_ENTITY_INFO ---------------------------------------------------------------------------
+
+LoadResult FULL_ENTITY_INFO::DB_Load()
+{
+    if (ID == 0)
+        return LoadResult(0);
+    FULL_ENTITY_INFO row;
+    const LoadResult result = DbReported(LoadResultFailed, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_entity_load} ?"));
+        cmd.SetI4(1, qint32(ID));
+        oledb::Rowset rs = cmd.Execute();
+        if (rs.MoveNext() != S_OK)
+            return LoadResultNoRow;
+        row.ID = rs.GetI4(1);
+        rs.GetWStr(2, row.Name);
+        row.Type = rs.GetI2(3);
+        rs.GetWStr(4, row.Tag);
+        readNumbers(rs, 5, row);
+        rs.GetWStr(9, row.Memo);
+        row.UnitID = rs.GetI4(10);
+        row.UnSelf = rs.GetI2(11);
+        row.AccID = rs.GetI4(12);
+        row.AcSelf = rs.GetI2(13);
+        row.GUID = rs.GetGuid(14);
+        // Our book gives the code after the GUID, so that a card loaded and saved keeps it.
+        if (rs.GetColumnCount() >= 15)
+            rs.GetWStr(15, row.Code);
+        return LoadResultLoaded;
+    });
+    if (result == LoadResultLoaded)
+        *this = row;
+    return result;
+}
+
+bool FULL_ENTITY_INFO::DB_Save()
+{
+    return DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_entity_save} ?,?,?,?,?,?,?,?,?,?,?,?,?"));
+        cmd.SetI4(1, qint32(ID));
+        cmd.SetWStr(2, Name, 512);
+        cmd.SetWStr(3, Tag, 102, true);
+        cmd.SetWStr(4, Memo, 512, true);
+        cmd.SetWStr(5, Cat, 102, true);
+        cmd.SetWStr(6, Nom, 102, true);
+        cmd.SetWStr(7, Art, 102, true);
+        cmd.SetWStr(8, Bar, 102, true);
+        cmd.SetWStr(9, Code, 102, true);
+        cmd.SetI4(10, qint32(UnitID), true);
+        if (UnSelf == 0)
+            cmd.SetNull(11);
+        else
+            cmd.SetI2(11, UnSelf);
+        cmd.SetI4(12, qint32(AccID), true);
+        if (AcSelf == 0)
+            cmd.SetNull(13);
+        else
+            cmd.SetI2(13, AcSelf);
+        cmd.Execute();
+        return true;
+    });
+}
+
+// --- DBC_ENTITY_QUERY ---------------------------------------------------------------------------
+
+bool DBC_ENTITY_QUERY::Query(QUERY_TREE& query)
+{
+    SHORT_ENTITY_INFO row;
+    return refcalls::RunRowQuery(
+        QStringLiteral(" {call bp_entity_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
+        [&](oledb::Command& cmd) {
+            DB_SetTreePathParams(cmd, 1, query);
+            cmd.SetI4(9, extIsAdminMode() ? 1 : 0);
+            cmd.SetWStr(10, extGetUserName(), 40);
+            cmd.SetI2(11, query.ViewMode);
+            cmd.SetI4(12, qint32(query.Filter));
+        },
+        [&](const oledb::Rowset& rs) {
+            row = SHORT_ENTITY_INFO();
+            row.ID = rs.GetI4(1);
+            if (!extAclIsItemVisibleTree(etEntity, row.ID, query))
+                return;
+            row.HasChildren = rs.GetI4(2);
+            rs.GetWStr(3, row.Name);
+            rs.GetWStr(4, row.Tag);
+            row.Type = rs.GetI2(5);
+            readNumbers(rs, 6, row);
+            row.IsShortcut = rs.GetI4(10);
+            row.UnitID = rs.GetI4(11);
+            row.UnSelf = rs.GetI2(12);
+            row.AccID = rs.GetI4(13);
+            row.AcSelf = rs.GetI2(14);
+            OnRow(row);
+        });
+}
+
+bool DBC_ENTITY_QUERY::Query(QUERY_LIKE& query)
+{
+    CDbWaitCursor wait;
+    SHORT_ENTITY_INFO row;
+    return refcalls::RunRowQuery(
+        QStringLiteral("{call bp_entity_like} ?, ?, ?, ?"),
+        [&](oledb::Command& cmd) {
+            cmd.SetWStr(1, query.Pattern, 512);
+            cmd.SetI4(2, query.Short1);
+            cmd.SetI4(3, query.Short2);
+            cmd.SetI4(4, qint32(query.Long1));
+        },
+        [&](const oledb::Rowset& rs) {
+            readFoundRow(rs, row);
+            CTreePath path;
+            for (int column = 10; column <= 17; ++column)
+                if (const qint32 id = rs.GetI4(column); id != 0)
+                    path.Add(DWORD(id));
+            if (extAclIsItemVisibleTree(etEntity, row.ID, path))
+                OnRow(row);
+        });
+}
+
+bool DBC_ENTITY_QUERY::Query(const CSet<long>& set)
+{
+    if (set.IsEmpty())
+        return true;
+    const std::vector<long> ids(set.begin(), set.end());
+    SHORT_ENTITY_INFO row;
+    return DbReported(false, [&] {
+        CPSession ps;
+        DB_ExecSevenAtATime(ps.GetSession(), QStringLiteral("{call bp_entity_load7} ?,?,?,?,?,?,?"), ids,
+                            [&](oledb::Rowset& rs) {
+                                row = SHORT_ENTITY_INFO();
+                                row.ID = rs.GetI4(1);
+                                rs.GetWStr(2, row.Name);
+                                row.Type = rs.GetI2(3);
+                                rs.GetWStr(4, row.Tag);
+                                readNumbers(rs, 5, row);
+                                row.UnitID = rs.GetI4(9);
+                                row.UnSelf = rs.GetI2(10);
+                                OnRow(row);
+                            });
+        return true;
+    });
+}
+
+bool DBC_ENTITY_QUERY::QueryNested(long id)
+{
+    SHORT_ENTITY_INFO row;
+    return refcalls::RunRowQuery(
+        QStringLiteral("{call bp_entity_nested} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) {
+            readFoundRow(rs, row);
+            OnRow(row);
+        });
+}
+
+// --- DBC_ENTITY_NESTED --------------------------------------------------------------------------
+
+bool DBC_ENTITY_NESTED::Query(long id)
+{
+    return refcalls::RunRowQuery(
+        QStringLiteral("{call bp_entity_nested2} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) { OnRow(long(rs.GetI4(1)), long(rs.GetI4(2))); });
+}

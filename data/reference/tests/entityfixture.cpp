@@ -1,0 +1,48 @@
+#include "data/reference/tests/entityfixture.h"
+
+#include "platform/core/currency.h"
+
+long EntityFixture::entity(long parent, short type, const QString& name)
+{
+    const long id = SHORT_ENTITY_INFO::DB_CreateNew(parent, type, name, GUID_NULL);
+    EXPECT_NE(id, 0) << name.toStdString();
+    return id;
+}
+
+long EntityFixture::unit(const QString& shortName)
+{
+    UNIT_INFO u;
+    u.ShortName = shortName;
+    EXPECT_TRUE(u.DB_Save()) << shortName.toStdString();
+    EXPECT_NE(u.ID, 0);
+    return u.ID;
+}
+
+COleVariant EntityFixture::money(qint64 tenThousandths)
+{
+    return COleVariant(COleCurrency::FromInt64(tenThousandths));
+}
+
+QStringList EntityRows::names() const
+{
+    QStringList out;
+    for (const SHORT_ENTITY_INFO& r : rows)
+        out << r.Name.toQString();
+    return out;
+}
+
+std::vector<long> EntityRows::ids() const
+{
+    std::vector<long> out;
+    for (const SHORT_ENTITY_INFO& r : rows)
+        out.push_back(r.ID);
+    return out;
+}
+
+std::vector<long> EntUnitRows::units() const
+{
+    std::vector<long> out;
+    for (const ENT_UNIT_INFO& r : rows)
+        out.push_back(r.UnitID);
+    return out;
+}

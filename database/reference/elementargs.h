@@ -1,0 +1,114 @@
+#pragma once
+// What the procedures of entities, assets and units share: the arguments that need more than a
+// plain conversion (GUIDs, automation dates, money counts, required names; a value that is not
+// what it claims to be is refused rather than guessed), and the keepers that refuse a deletion.
+
+#include "database/error.h"
+#include "database/registry.h"
+
+#include <QUuid>
+#include <optional>
+#include <span>
+
+namespace zdb::args {
+
+// A GUID in its stored form: braced upper-case text; empty when the value is not a GUID.
+inline QString guidText(const QVariant& v)
+{
+    const QUuid u(v.toString());
+    return u.isNull() ? QString() : u.toString(QUuid::WithBraces).toUpper();
+}
+
+inline QString newGuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+// The GUID argument: empty for NULL, refused when it is something else than a GUID.
+inline QString optionalGuid(const Call& c, int i, const QString& what)
+{
+    if (c.isNull(i))
+        return {};
+    QString guid = guidText(c.arg(i));
+    if (guid.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("The GUID of the %1 is not valid.").arg(what));
+    return guid;
+}
+
+// A name that must not be blank, trimmed.
+inline QString requiredText(const Call& c, int i, const QString& message)
+{
+    const QString text = c.argText(i).trimmed();
+    if (text.isEmpty())
+        throw Error(Error::Kind::BadInput, message);
+    return text;
+}
+
+// A date as stored: NULL, or an automation date. Clients send dates as numbers.
+inline QVariant dateArg(const Call& c, int i, const QString& what)
+{
+    const QVariant v = c.arg(i);
+    if (v.isNull())
+        return {};
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || v.typeId() == QMetaType::QString)
+        throw Error(Error::Kind::BadInput, QStringLiteral("%1 is not a date.").arg(what));
+    return d;
+}
+
+// A money value as stored: a count of ten-thousandths, or nothing for NULL. Clients send money
+// as that count; text or a fraction would say nothing certain about the scale and is refused.
+inline std::optional<qlonglong> moneyArg(const Call& c, int i, const QString& what)
+{
+    const QVariant v = c.arg(i);
+    if (v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Long:
+        return v.toLongLong();
+    default:
+        throw Error(Error::Kind::BadInput, QStringLiteral("%1 is not a money value.").arg(what));
+    }
+}
+
+// Fails with NotFound unless the statement changed exactly one row.
+inline void requireOneRow(const Statement& q, const QString& message)
+{
+    if (q.rowsAffected() != 1)
+        throw Error(Error::Kind::NotFound, message);
+}
+
+// What keeps an element from being deleted: a code for the can-delete question and a statement
+// that takes the element's id and gives a row while the element is kept.
+struct Keeper {
+    int code;
+    Sql sql;
+};
+
+// The code of the first keeper that holds the element; 0 when none does.
+inline int keptBy(Connection& conn, std::span<const Keeper> keepers, int id)
+{
+    for (const Keeper& k : keepers) {
+        Statement q = conn.statement(k.sql);
+        q.run({id});
+        if (q.next())
+            return k.code;
+    }
+    return 0;
+}
+
+// The id that the statement finds for the GUID argument (one marker); 0 for none or no GUID.
+inline int idByGuid(Connection& conn, Sql sql, const QVariant& value)
+{
+    const QString guid = guidText(value);
+    if (guid.isEmpty())
+        return 0;
+    Statement q = conn.statement(sql);
+    q.run({guid});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+} // namespace zdb::args
