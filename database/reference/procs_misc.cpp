@@ -1,10 +1,481 @@
+// Misc analytics: the analytic dimensions that the users define (element kind 4 of tree_items).
+// An analytic type stands at the top of the tree and bears a number of its own; groups and items
+// below it carry that number. A reference type (kind 1 agents, 2 entities) offers the elements
+// below one folder of that kind instead of items of its own.
+//
+// Numbering: a new type gets the number after the highest ever given (misc_numbers), unless the
+// client brings a number that was never given (a type copied from another book keeps its
+// number). Groups and items get the number of their parent's type; a number that differs from it
+// is refused, so that an element never carries another type's number.
+
 #include "database/reference/procedures.h"
+#include "database/reference/procs_misc.h"
+
+#include "database/error.h"
+
+#include <QUuid>
+#include <cmath>
+#include <vector>
 
 namespace zdb {
 
 std::span<const Procedure> miscProcedures()
 {
-    return {};
+    static const std::vector<Procedure> all = [] {
+        std::vector<Procedure> out;
+        for (auto list : {miscElementProcedures(), miscAttributeProcedures(), normProcedures()})
+            out.insert(out.end(), list.begin(), list.end());
+        return out;
+    }();
+    return all;
+}
+
+namespace {
+
+constexpr int kMisc = 4;
+constexpr int kAnalyticType = -1;
+constexpr int kGroup = 0;
+constexpr int kItem = 1;
+
+// The element kinds a reference type offers: 1 agents (tree kind 2), 2 entities (tree kind 3).
+int treeKindOfReference(int refKind)
+{
+    return refKind == 1 ? 2 : refKind == 2 ? 3 : 0;
+}
+
+QString requiredName(const Call& c, int i)
+{
+    const QString name = c.argText(i).trimmed();
+    if (name.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("A misc element needs a name."));
+    return name;
+}
+
+// A GUID in its stored form: braced upper-case text; empty when not a GUID.
+QString guidText(const QVariant& v)
+{
+    const QUuid u(v.toString());
+    return u.isNull() ? QString() : u.toString(QUuid::WithBraces).toUpper();
+}
+
+// The GUID of a new element: the one given, or a new one when none is given. A GUID is unique.
+QString newGuid(Call& c, int i)
+{
+    QString guid = c.isNull(i) ? QString() : guidText(c.arg(i));
+    if (!c.isNull(i) && guid.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("The GUID of the misc element is not valid."));
+    if (guid.isEmpty())
+        return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    Statement q = c.conn().statement("SELECT 1 FROM misc_items WHERE msc_guid = ?");
+    q.run({guid});
+    if (q.next())
+        throw Error(Error::Kind::Refused, QStringLiteral("A misc element with this GUID exists already."));
+    return guid;
+}
+
+// Takes a number for a new analytic type: `wanted` when it is not 0 and was never given, else the
+// next one after the highest ever given.
+int takeNumber(Connection& conn, int wanted)
+{
+    if (wanted < 0)
+        throw Error(Error::Kind::BadInput, QStringLiteral("The number of an analytic type is positive."));
+    if (wanted != 0) {
+        Statement q = conn.statement("SELECT 1 FROM misc_numbers WHERE msc_no = ?");
+        q.run({wanted});
+        if (q.next())
+            throw Error(Error::Kind::Refused, QStringLiteral("The analytic type number %1 is taken.").arg(wanted));
+    } else {
+        Statement q = conn.statement("SELECT COALESCE(MAX(msc_no), 0) + 1 FROM misc_numbers");
+        q.run({});
+        q.next();
+        wanted = q.value(0).toInt();
+    }
+    conn.statement("INSERT INTO misc_numbers (msc_no) VALUES (?)").run({wanted});
+    return wanted;
+}
+
+// Inserts the element and its main place (ancestors nearest first, 0 past the top); the new id.
+int insertElement(Call& c, int type, int number, const QString& name, const QString& guid, int refKind,
+                  int refFolder, const QVariantList& ancestors)
+{
+    Statement q = c.conn().statement("INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_refkind, "
+                                     "msc_reffolder, msc_guid) VALUES (?, ?, ?, ?, ?, ?) RETURNING msc_id");
+    q.run({type, number, name, refKind, refFolder, guid});
+    if (!q.next())
+        throw Error(Error::Kind::Engine, QStringLiteral("The new misc element got no id."));
+    const int id = q.value(0).toInt();
+    QVariantList place{kMisc, id};
+    place << ancestors;
+    place << 0;
+    c.conn()
+        .statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .run(place);
+    return id;
+}
+
+QVariantList topAncestors()
+{
+    return {0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void requireRow(const Statement& q, int id)
+{
+    if (q.rowsAffected() != 1)
+        throw Error(Error::Kind::NotFound, QStringLiteral("The misc element %1 does not exist.").arg(id));
+}
+
+// (number, name, kind, parent, GUID or NULL) -> new id. Parent 0 makes an analytic type (kind -1)
+// with a number of its own; below a type or group (not an item, not a reference type) a group (0)
+// or an item (1) with the number of its parent's type.
+void bp_misc_createnew(Call& c)
+{
+    int number = c.argInt(0);
+    const QString name = requiredName(c, 1);
+    const int type = c.argInt(2), parent = c.argInt(3);
+    WriteGuard guard(c.conn());
+    QVariantList ancestors = topAncestors();
+    if (parent == 0) {
+        if (type != kAnalyticType)
+            throw Error(Error::Kind::BadInput, QStringLiteral("Only analytic types stand at the top of the misc tree."));
+        number = takeNumber(c.conn(), number);
+    } else {
+        if (type != kGroup && type != kItem)
+            throw Error(Error::Kind::BadInput, QStringLiteral("Below an analytic type stand groups and items only."));
+        Statement q = c.conn().statement(
+            "SELECT i.msc_type, i.msc_no, i.msc_refkind, t.a1, t.a2, t.a3, t.a4, t.a5, t.a6, t.a7, t.a8 "
+            "FROM tree_items t JOIN misc_items i ON i.msc_id = t.elem_id "
+            "WHERE t.elem_type = 4 AND t.elem_id = ? AND t.shortcut = 0");
+        q.run({parent});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, QStringLiteral("The parent %1 of the new misc element does not exist.").arg(parent));
+        if (q.value(0).toInt() == kItem)
+            throw Error(Error::Kind::Refused, QStringLiteral("A misc item holds no other elements."));
+        if (q.value(2).toInt() != 0)
+            throw Error(Error::Kind::Refused, QStringLiteral("A reference type holds no elements of its own."));
+        if (q.value(10).toInt() != 0)
+            throw Error(Error::Kind::Refused, QStringLiteral("The misc tree is not that deep."));
+        const int parentNumber = q.value(1).toInt();
+        if (number != 0 && number != parentNumber)
+            throw Error(Error::Kind::BadInput,
+                        QStringLiteral("The element belongs to the analytic type number %1.").arg(parentNumber));
+        number = parentNumber;
+        ancestors[0] = parent;
+        for (int i = 1; i < 8; ++i)
+            ancestors[i] = q.value(2 + i);
+    }
+    const QString guid = newGuid(c, 4);
+    const int id = insertElement(c, type, number, name, guid, 0, 0, ancestors);
+    guard.commit();
+    c.setReturn(id);
+}
+
+// (name, reference kind, folder) -> new id: a reference type at the top with a number of its own.
+// The folder (0: the whole tree of that kind) must be an element of the kind offered.
+void bp_misc_createref(Call& c)
+{
+    const QString name = requiredName(c, 0);
+    const int refKind = c.argInt(1), folder = c.argInt(2);
+    const int treeKind = treeKindOfReference(refKind);
+    if (treeKind == 0)
+        throw Error(Error::Kind::BadInput, QStringLiteral("A reference type offers agents (1) or entities (2)."));
+    WriteGuard guard(c.conn());
+    if (folder != 0) {
+        Statement q = c.conn().statement("SELECT 1 FROM tree_items WHERE elem_type = ? AND elem_id = ? AND shortcut = 0");
+        q.run({treeKind, folder});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, QStringLiteral("The folder %1 of the reference type does not exist.").arg(folder));
+    }
+    const int number = takeNumber(c.conn(), 0);
+    const int id = insertElement(c, kAnalyticType, number, name, newGuid(c, 3), refKind, folder, topAncestors());
+    guard.commit();
+    c.setReturn(id);
+}
+
+// (id) -> the number of the element's type; 0 when there is no such element.
+void bp_misc_getno(Call& c)
+{
+    Statement q = c.conn().statement("SELECT msc_no FROM misc_items WHERE msc_id = ?");
+    q.run({c.argInt(0)});
+    c.setReturn(q.next() ? q.value(0).toInt() : 0);
+}
+
+// (number) -> the id of the analytic type with this number; 0 when none.
+void bp_misc_root(Call& c)
+{
+    Statement q = c.conn().statement("SELECT msc_id FROM misc_items WHERE msc_no = ? AND msc_type = -1");
+    q.run({c.argInt(0)});
+    c.setReturn(q.next() ? q.value(0).toInt() : 0);
+}
+
+// (id, name).
+void bp_misc_rename(Call& c)
+{
+    const QString name = requiredName(c, 1);
+    Statement q = c.conn().statement("UPDATE misc_items SET msc_name = ? WHERE msc_id = ?");
+    q.run({name, c.argInt(0)});
+    requireRow(q, c.argInt(0));
+}
+
+// (id) -> 0 when the element may be deleted; 1 while anything (an element or a shortcut) stands
+// below it.
+int keptBy(Connection& conn, int id)
+{
+    Statement q = conn.statement("SELECT 1 FROM tree_items WHERE elem_type = 4 AND a1 = ?");
+    q.run({id});
+    return q.next() ? 1 : 0;
+}
+
+void bp_misc_candelete(Call& c)
+{
+    c.setReturn(keptBy(c.conn(), c.argInt(0)));
+}
+
+// (id): the element with its places in the tree and its access-list entries; a type takes its
+// attribute set with it (its number is not given again). Refused while anything stands below it.
+void bp_misc_delete(Call& c)
+{
+    const int id = c.argInt(0);
+    WriteGuard guard(c.conn());
+    if (keptBy(c.conn(), id) != 0)
+        throw Error(Error::Kind::Refused, QStringLiteral("The misc element has elements below it and cannot be deleted."));
+    int number = 0, type = 0;
+    {
+        Statement q = c.conn().statement("SELECT msc_no, msc_type FROM misc_items WHERE msc_id = ?");
+        q.run({id});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, QStringLiteral("The misc element %1 does not exist.").arg(id));
+        number = q.value(0).toInt();
+        type = q.value(1).toInt();
+    }
+    c.conn().statement("DELETE FROM misc_items WHERE msc_id = ?").run({id});
+    if (type == kAnalyticType)
+        c.conn().statement("DELETE FROM misc_attrs WHERE msc_no = ?").run({number});
+    c.conn().statement("DELETE FROM tree_items WHERE elem_type = 4 AND elem_id = ?").run({id});
+    c.conn().statement("DELETE FROM acl_entries WHERE elem_type = 4 AND elem_id = ?").run({id});
+    guard.commit();
+}
+
+// (id). Row: the parent of the element's main place (0 for a type); no row when it has none.
+void bp_misc_getparent(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT a1 FROM tree_items WHERE elem_type = 4 AND elem_id = ? AND shortcut = 0");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (GUID) -> the id of the element with it; 0 when none.
+void bp_misc_guid(Call& c)
+{
+    int id = 0;
+    if (const QString guid = guidText(c.arg(0)); !guid.isEmpty()) {
+        Statement q = c.conn().statement("SELECT msc_id FROM misc_items WHERE msc_guid = ?");
+        q.run({guid});
+        if (q.next())
+            id = q.value(0).toInt();
+    }
+    c.setReturn(id);
+}
+
+// (path 1..8, view option, caller's flags). Rows: the elements directly below the item at the path
+// (the analytic types for eight zeros), groups before items, then by name. The view option and
+// the flags are the client's own business (what its tree shows and inserts): the rows are the
+// same whatever they are. Hidden types are listed too; the client decides what to show, and
+// visibility for the user is the client's access-list filter.
+void bp_misc_tree(Call& c)
+{
+    QVariantList args;
+    for (int i = 0; i < 8; ++i)
+        args << c.argInt(i);
+    Statement q = c.conn().statement(
+        "SELECT m.msc_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 4 "
+        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
+        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
+        "m.msc_name, m.msc_tag, m.msc_type, m.msc_no, t.shortcut, m.msc_refkind, m.msc_reffolder "
+        "FROM tree_items t JOIN misc_items m ON m.msc_id = t.elem_id "
+        "WHERE t.elem_type = 4 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
+        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
+        "ORDER BY m.msc_type, zem_fold(m.msc_name), m.msc_id");
+    q.run(args);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (seven ids, 0 in unused slots). Rows: those elements in the set layout (id, name, tag, kind,
+// number, reference kind, folder), by id.
+void bp_misc_load7(Call& c)
+{
+    QVariantList ids;
+    for (int i = 0; i < 7; ++i)
+        ids << c.argInt(i);
+    Statement q = c.conn().statement(
+        "SELECT msc_id, msc_name, msc_tag, msc_type, msc_no, msc_refkind, msc_reffolder FROM misc_items "
+        "WHERE msc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY msc_id");
+    q.run(ids);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id). Rows: each element placed anywhere below the element (shortcuts included), once, in the
+// set layout; nearest first, then groups before items, then by name.
+void bp_misc_nested(Call& c)
+{
+    const int id = c.argInt(0);
+    QVariantList args;
+    for (int i = 0; i < 8; ++i)
+        args << id;
+    args << id << id << id;
+    Statement q = c.conn().statement(
+        "SELECT m.msc_id, m.msc_name, m.msc_tag, m.msc_type, m.msc_no, m.msc_refkind, m.msc_reffolder "
+        "FROM misc_items m JOIN "
+        "(SELECT elem_id, MIN(CASE WHEN a1 = ? THEN 1 WHEN a2 = ? THEN 2 WHEN a3 = ? THEN 3 "
+        "WHEN a4 = ? THEN 4 WHEN a5 = ? THEN 5 WHEN a6 = ? THEN 6 WHEN a7 = ? THEN 7 "
+        "WHEN a8 = ? THEN 8 END) AS depth FROM tree_items WHERE elem_type = 4 AND ? <> 0 "
+        "AND elem_id <> ? AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) GROUP BY elem_id) n "
+        "ON n.elem_id = m.msc_id ORDER BY n.depth, m.msc_type, zem_fold(m.msc_name), m.msc_id");
+    q.run(args);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// Rows: every analytic type (id, number, name, reference kind, folder, flags of its attribute
+// set, bit 0 hidden), by name.
+void bp_misc_types(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT m.msc_id, m.msc_no, m.msc_name, m.msc_refkind, m.msc_reffolder, a.flags "
+        "FROM misc_items m LEFT JOIN misc_attrs a ON a.msc_no = m.msc_no "
+        "WHERE m.msc_type = -1 ORDER BY zem_fold(m.msc_name), m.msc_id");
+    q.run({});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (element, pattern, number, reserved, field). Rows: the groups and items whose name (field 0;
+// field 1: tag; any other: the name) contains the pattern without regard to case, placed anywhere
+// below the element (0: anywhere) and, when the number is not 0, of the type with that number;
+// by name. The pattern's characters are taken literally; an empty pattern finds nothing. The
+// fourth parameter is reserved: the client sends 0 and it is not read.
+void bp_misc_like(Call& c)
+{
+    QString pattern = c.argText(1).toLower();
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const int under = c.argInt(0), number = c.argInt(2);
+    Statement q = c.conn().statement(
+        "SELECT m.msc_id, m.msc_type, m.msc_name, m.msc_tag, m.msc_no FROM misc_items m "
+        "WHERE ? <> '' AND m.msc_type <> -1 AND (CAST(? AS INTEGER) = 0 OR m.msc_no = ?) "
+        "AND (CAST(? AS INTEGER) = 0 OR EXISTS (SELECT 1 FROM tree_items t WHERE t.elem_type = 4 "
+        "AND t.elem_id = m.msc_id AND ? IN (t.a1, t.a2, t.a3, t.a4, t.a5, t.a6, t.a7, t.a8))) "
+        "AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN m.msc_tag ELSE m.msc_name END) LIKE ? ESCAPE '\\' "
+        "ORDER BY zem_fold(m.msc_name), m.msc_id");
+    q.run({pattern, number, number, under, under, c.argInt(4),
+           QLatin1Char('%') + pattern + QLatin1Char('%')});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id). Row: the card; sums as money, dates as dates.
+void bp_misc_load(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT msc_type, msc_no, msc_name, msc_tag, msc_memo, msc_str1, msc_str2, msc_str3, "
+        "msc_long1, msc_long2, msc_long3, msc_sum1, msc_sum2, msc_sum3, msc_date1, msc_date2, msc_date3, "
+        "msc_refkind, msc_reffolder, msc_guid FROM misc_items WHERE msc_id = ?");
+    q.run({c.argInt(0)});
+    std::vector<ColumnKind> kinds(20, ColumnKind::Value);
+    for (int i = 11; i < 14; ++i)
+        kinds[size_t(i)] = ColumnKind::Money;
+    for (int i = 14; i < 17; ++i)
+        kinds[size_t(i)] = ColumnKind::Date;
+    c.addResult(ResultSet(std::move(q), std::move(kinds)));
+}
+
+// A sum parameter as stored: NULL, or ten-thousandths. A 64-bit integer is a currency value
+// (ten-thousandths already); a 32-bit integer or a double is an amount in units, rounded to the
+// nearest ten-thousandth (halves to even, as currency conversions round). Text is refused
+// rather than guessed: the client sends numbers.
+QVariant sumArg(const Call& c, int i)
+{
+    const QVariant v = c.arg(i);
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+        return v.toLongLong() * 10000;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double units = v.toDouble() * 10000.0;
+        if (!std::isfinite(units) || std::fabs(units) > 9.2e18)
+            break;
+        return qlonglong(std::nearbyint(units));
+    }
+    default:
+        break;
+    }
+    throw Error(Error::Kind::BadInput, QStringLiteral("A sum of the misc element is not an amount."));
+}
+
+// A date parameter as stored: NULL, or automation days. Dates travel as numbers.
+QVariant dateArg(const Call& c, int i)
+{
+    const QVariant v = c.arg(i);
+    if (v.isNull())
+        return {};
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || v.typeId() == QMetaType::QString)
+        throw Error(Error::Kind::BadInput, QStringLiteral("A date of the misc element is not a date."));
+    return d;
+}
+
+// (id, name, tag, memo, string 1-3, long 1-3, sum 1-3, date 1-3): writes the card; kind, number,
+// reference, place and GUID are not changed here.
+void bp_misc_save(Call& c)
+{
+    const int id = c.argInt(0);
+    QVariantList values{requiredName(c, 1)};
+    for (int i = 2; i <= 9; ++i)
+        values << c.arg(i);
+    for (int i = 10; i <= 12; ++i)
+        values << sumArg(c, i);
+    for (int i = 13; i <= 15; ++i)
+        values << dateArg(c, i);
+    values << id;
+    Statement q = c.conn().statement(
+        "UPDATE misc_items SET msc_name = ?, msc_tag = ?, msc_memo = ?, msc_str1 = ?, msc_str2 = ?, "
+        "msc_str3 = ?, msc_long1 = ?, msc_long2 = ?, msc_long3 = ?, msc_sum1 = ?, msc_sum2 = ?, "
+        "msc_sum3 = ?, msc_date1 = ?, msc_date2 = ?, msc_date3 = ? WHERE msc_id = ?");
+    q.run(values);
+    requireRow(q, id);
+}
+
+const Procedure kProcedures[] = {
+    {"bp_misc_createnew", bp_misc_createnew},
+    {"bp_misc_createref", bp_misc_createref},
+    {"bp_misc_getno", bp_misc_getno},
+    {"bp_misc_root", bp_misc_root},
+    {"bp_misc_rename", bp_misc_rename},
+    {"bp_misc_candelete", bp_misc_candelete},
+    {"bp_misc_delete", bp_misc_delete},
+    {"bp_misc_getparent", bp_misc_getparent},
+    {"bp_misc_guid", bp_misc_guid},
+    {"bp_misc_tree", bp_misc_tree},
+    {"bp_misc_load7", bp_misc_load7},
+    {"bp_misc_nested", bp_misc_nested},
+    {"bp_misc_types", bp_misc_types},
+    {"bp_misc_like", bp_misc_like},
+    {"bp_misc_load", bp_misc_load},
+    {"bp_misc_save", bp_misc_save},
+};
+
+} // namespace
+
+std::span<const Procedure> miscElementProcedures()
+{
+    return kProcedures;
 }
 
 } // namespace zdb

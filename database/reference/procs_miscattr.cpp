@@ -1,0 +1,141 @@
+// The attribute sets of the misc analytic types, kept under the type's number: which of the twelve
+// attributes the type's items use, their captions, what each long attribute refers to, and the
+// flags (bit 0: the type is hidden; the other bits are kept as the client sends them).
+//
+// A set exists once it was saved or the type's hidden flag was set; a type without one has none
+// to load. The number must be that of an existing analytic type.
+
+#include "database/reference/procs_misc.h"
+
+#include "database/error.h"
+
+namespace zdb {
+
+namespace {
+
+constexpr qint64 kHidden = 1;
+
+void requireType(Connection& conn, int number)
+{
+    Statement q = conn.statement("SELECT 1 FROM misc_items WHERE msc_no = ? AND msc_type = -1");
+    q.run({number});
+    if (!q.next())
+        throw Error(Error::Kind::NotFound, QStringLiteral("There is no analytic type number %1.").arg(number));
+}
+
+qint64 flagsOf(Connection& conn, int number)
+{
+    Statement q = conn.statement("SELECT flags FROM misc_attrs WHERE msc_no = ?");
+    q.run({number});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// Sets or clears the hidden bit of the type's set, making the set when there is none.
+void setHidden(Connection& conn, int number, bool hide)
+{
+    const qint64 flags = hide ? (flagsOf(conn, number) | kHidden) : (flagsOf(conn, number) & ~kHidden);
+    conn.statement("INSERT INTO misc_attrs (msc_no, flags) VALUES (?, ?) "
+                   "ON CONFLICT (msc_no) DO UPDATE SET flags = excluded.flags")
+        .run({number, flags});
+}
+
+// (number). Row: used mask, the captions of attributes 0-5, the reference kinds of the three long
+// attributes, the captions of attributes 6-11, flags; no row when the number has no set.
+void bp_mscattr_load(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT used_mask, str1_caption, str2_caption, str3_caption, long1_caption, long2_caption, "
+        "long3_caption, long1_refkind, long2_refkind, long3_refkind, sum1_caption, sum2_caption, "
+        "sum3_caption, date1_caption, date2_caption, date3_caption, flags FROM misc_attrs WHERE msc_no = ?");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (number, used mask, captions 0-5, reference kinds 1-3, captions 6-11, extra long, flags):
+// writes the whole set (NULL flags: none, kept as NULL). The extra long is accepted and not kept: nothing
+// reads it back.
+void bp_mscattr_save(Call& c)
+{
+    const int number = c.argInt(0);
+    WriteGuard guard(c.conn());
+    requireType(c.conn(), number);
+    QVariantList values{number, c.arg(1)};
+    for (int i = 2; i <= 16; ++i)
+        values << c.arg(i);
+    values << (c.isNull(18) ? QVariant() : QVariant(c.arg(18).toLongLong()));
+    c.conn()
+        .statement("INSERT INTO misc_attrs (msc_no, used_mask, str1_caption, str2_caption, str3_caption, "
+                   "long1_caption, long2_caption, long3_caption, long1_refkind, long2_refkind, long3_refkind, "
+                   "sum1_caption, sum2_caption, sum3_caption, date1_caption, date2_caption, date3_caption, flags) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (msc_no) DO UPDATE SET "
+                   "used_mask = excluded.used_mask, str1_caption = excluded.str1_caption, "
+                   "str2_caption = excluded.str2_caption, str3_caption = excluded.str3_caption, "
+                   "long1_caption = excluded.long1_caption, long2_caption = excluded.long2_caption, "
+                   "long3_caption = excluded.long3_caption, long1_refkind = excluded.long1_refkind, "
+                   "long2_refkind = excluded.long2_refkind, long3_refkind = excluded.long3_refkind, "
+                   "sum1_caption = excluded.sum1_caption, sum2_caption = excluded.sum2_caption, "
+                   "sum3_caption = excluded.sum3_caption, date1_caption = excluded.date1_caption, "
+                   "date2_caption = excluded.date2_caption, date3_caption = excluded.date3_caption, "
+                   "flags = excluded.flags")
+        .run(values);
+    guard.commit();
+}
+
+// (number, 1 hide or 0 show).
+void bp_misc_hide(Call& c)
+{
+    const int number = c.argInt(0);
+    WriteGuard guard(c.conn());
+    requireType(c.conn(), number);
+    setHidden(c.conn(), number, c.argInt(1) != 0);
+    guard.commit();
+}
+
+// (number) -> the flags of the type's set (bit 0 hidden); 0 when it has none or they are NULL.
+void bp_misc_ishidden(Call& c)
+{
+    c.setReturn(int(flagsOf(c.conn(), c.argInt(0))));
+}
+
+// (id of an analytic type, 1 visible or 0 hidden): the hidden flag of the type by its element id.
+void bp_misc_setvisible(Call& c)
+{
+    const int id = c.argInt(0);
+    WriteGuard guard(c.conn());
+    Statement q = c.conn().statement("SELECT msc_no FROM misc_items WHERE msc_id = ? AND msc_type = -1");
+    q.run({id});
+    if (!q.next())
+        throw Error(Error::Kind::NotFound, QStringLiteral("The misc element %1 is not an analytic type.").arg(id));
+    const int number = q.value(0).toInt();
+    setHidden(c.conn(), number, c.argInt(1) == 0);
+    guard.commit();
+}
+
+// Rows: every analytic type with its attribute flags: id, number, name, flags (0 without a set),
+// by number.
+void bp_misc_loadattr(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT m.msc_id, m.msc_no, m.msc_name, COALESCE(a.flags, 0) FROM misc_items m "
+        "LEFT JOIN misc_attrs a ON a.msc_no = m.msc_no WHERE m.msc_type = -1 ORDER BY m.msc_no");
+    q.run({});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+const Procedure kProcedures[] = {
+    {"bp_mscattr_load", bp_mscattr_load},
+    {"bp_mscattr_save", bp_mscattr_save},
+    {"bp_misc_hide", bp_misc_hide},
+    {"bp_misc_ishidden", bp_misc_ishidden},
+    {"bp_misc_setvisible", bp_misc_setvisible},
+    {"bp_misc_loadattr", bp_misc_loadattr},
+};
+
+} // namespace
+
+std::span<const Procedure> miscAttributeProcedures()
+{
+    return kProcedures;
+}
+
+} // namespace zdb
