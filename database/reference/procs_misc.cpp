@@ -74,24 +74,28 @@ QString newGuid(Call& c, int i)
 }
 
 // Takes a number for a new analytic type: `wanted` when it is not 0 and was never given, else the
-// next one after the highest ever given.
+// next one after the highest ever given. A number is taken by inserting it, so that two users who
+// make types at once never get the same one: the later insert finds the number taken and, for a
+// number of the book's choice, tries the next.
 int takeNumber(Connection& conn, int wanted)
 {
     if (wanted < 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("The number of an analytic type is positive."));
     if (wanted != 0) {
-        Statement q = conn.statement("SELECT 1 FROM misc_numbers WHERE msc_no = ?");
+        Statement q = conn.statement("INSERT INTO misc_numbers (msc_no) VALUES (?) ON CONFLICT DO NOTHING RETURNING msc_no");
         q.run({wanted});
-        if (q.next())
+        if (!q.next())
             throw Error(Error::Kind::Refused, QStringLiteral("The analytic type number %1 is taken.").arg(wanted));
-    } else {
-        Statement q = conn.statement("SELECT COALESCE(MAX(msc_no), 0) + 1 FROM misc_numbers");
-        q.run({});
-        q.next();
-        wanted = q.value(0).toInt();
+        return wanted;
     }
-    conn.statement("INSERT INTO misc_numbers (msc_no) VALUES (?)").run({wanted});
-    return wanted;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Statement q = conn.statement("INSERT INTO misc_numbers (msc_no) SELECT COALESCE(MAX(msc_no), 0) + 1 "
+                                     "FROM misc_numbers WHERE 1 = 1 ON CONFLICT DO NOTHING RETURNING msc_no");
+        q.run({});
+        if (q.next())
+            return q.value(0).toInt();
+    }
+    throw Error(Error::Kind::Refused, QStringLiteral("No number is free for a new analytic type; try again."));
 }
 
 // Inserts the element and its main place (ancestors nearest first, 0 past the top); the new id.
