@@ -1,10 +1,448 @@
+// Charts of accounts and their accounts in one tree (element kind 1 of tree_items). A chart stands
+// at the top with a negative kind; groups (kind 0) and accounts (other kinds) stand below it, an
+// account may have sub-accounts below it. The chart of an element is the top of its main place.
+//
+// Codes: a non-empty code names one element of its chart (charts: one chart), so that a code
+// typed by the user finds one account. Codes and names are stored without surrounding blanks.
+
 #include "database/reference/procedures.h"
+
+#include "database/error.h"
+#include "database/reference/elementguid.h"
+#include "database/reference/procs_enums.h"
+
+#include <array>
+#include <optional>
 
 namespace zdb {
 
+namespace {
+
+constexpr int kChartKind = -1; // the kind a new chart gets
+
+// The chart of a tree item `m`: the item's last ancestor, or the element itself at the top.
+#define ZDB_ACC_CHART(m)                                                                            \
+    "CASE WHEN " m ".a1 = 0 THEN " m ".elem_id ELSE COALESCE(NULLIF(" m ".a8, 0), NULLIF(" m ".a7, 0), " \
+    "NULLIF(" m ".a6, 0), NULLIF(" m ".a5, 0), NULLIF(" m ".a4, 0), NULLIF(" m ".a3, 0), "         \
+    "NULLIF(" m ".a2, 0), " m ".a1) END"
+// The text of a chart `p` that its accounts carry: its code, or the start of its name when it has
+// no code.
+#define ZDB_ACC_PLAN_TEXT(p) "COALESCE(NULLIF(" p ".acc_code, ''), substr(" p ".acc_name, 1, 50))"
+// The main place `m` of the account `a` and its chart `p`.
+#define ZDB_ACC_MAIN_PLACE                                                                          \
+    " JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id AND m.shortcut = 0 "            \
+    "JOIN accounts p ON p.acc_id = " ZDB_ACC_CHART("m") " "
+
+using Ancestors = std::array<int, 8>;
+
+// What keeps an element of the account tree from being deleted, with the code that
+// bp_account_candelete answers. Each statement takes the id and gives a row while it is kept.
+// Areas whose records point at accounts add their check here.
+struct Keeper {
+    int code;
+    Sql sql;
+};
+const Keeper kKeepers[] = {
+    {1, "SELECT 1 FROM tree_items WHERE elem_type = 1 AND a1 = ?"}, // has children or shortcuts below
+};
+
+int keptBy(Connection& conn, int id)
+{
+    for (const Keeper& k : kKeepers) {
+        Statement q = conn.statement(k.sql);
+        q.run({id});
+        if (q.next())
+            return k.code;
+    }
+    return 0;
+}
+
+std::optional<Ancestors> mainPlace(Connection& conn, int id)
+{
+    Statement q = conn.statement("SELECT a1, a2, a3, a4, a5, a6, a7, a8 FROM tree_items "
+                                 "WHERE elem_type = 1 AND elem_id = ? AND shortcut = 0");
+    q.run({id});
+    if (!q.next())
+        return std::nullopt;
+    Ancestors anc{};
+    for (int i = 0; i < 8; ++i)
+        anc[size_t(i)] = q.value(i).toInt();
+    return anc;
+}
+
+int chartOf(int id, const Ancestors& anc)
+{
+    for (int i = 7; i >= 0; --i)
+        if (anc[size_t(i)] != 0)
+            return anc[size_t(i)];
+    return id;
+}
+
+QString requiredName(const Call& c, int i)
+{
+    const QString name = c.argText(i).trimmed();
+    if (name.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("An account needs a name."));
+    return name;
+}
+
+// A GUID argument that may be NULL: the stored form, or a new one when NULL.
+QString guidOrNew(const Call& c, int i)
+{
+    if (c.isNull(i))
+        return newStoredGuid();
+    const QString guid = storedGuid(c.arg(i));
+    if (guid.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("The GUID of the account is not valid."));
+    return guid;
+}
+
+void requireFreeGuid(Connection& conn, const QString& guid)
+{
+    Statement q = conn.statement("SELECT 1 FROM accounts WHERE acc_guid = ?");
+    q.run({guid});
+    if (q.next())
+        throw Error(Error::Kind::Refused, QStringLiteral("An account with this GUID exists already."));
+}
+
+// Refuses a non-empty code that another element of the same scope carries: the chart's elements
+// for an account or group (scope = the chart's id), the charts for a chart (scope 0).
+void requireFreeCode(Connection& conn, const QString& code, int ownId, int scope)
+{
+    if (code.isEmpty())
+        return;
+    Statement q = conn.statement(
+        "SELECT 1 FROM accounts a JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id "
+        "AND m.shortcut = 0 WHERE a.acc_code = ? AND a.acc_id <> ? "
+        "AND CASE WHEN a.acc_type < 0 THEN 0 ELSE " ZDB_ACC_CHART("m") " END = ?");
+    q.run({code, ownId, scope});
+    if (q.next())
+        throw Error(Error::Kind::Refused, scope == 0
+                        ? QStringLiteral("A chart of accounts with the code %1 exists already.").arg(code)
+                        : QStringLiteral("The chart of accounts has an account with the code %1 already.").arg(code));
+}
+
+int insertAccount(Connection& conn, int type, const QString& code, const QString& name, const QString& guid)
+{
+    Statement q = conn.statement(
+        "INSERT INTO accounts (acc_type, acc_code, acc_name, acc_guid) VALUES (?, COALESCE(?, ''), ?, ?) "
+        "RETURNING acc_id");
+    q.run({type, code, name, guid});
+    if (!q.next())
+        throw Error(Error::Kind::Engine, QStringLiteral("The new account got no id."));
+    return q.value(0).toInt();
+}
+
+void placeAccount(Connection& conn, int id, int parent, const Ancestors& parentAnc)
+{
+    QVariantList place{id};
+    if (parent == 0) {
+        for (int i = 0; i < 8; ++i)
+            place << 0;
+    } else {
+        place << parent;
+        for (int i = 0; i < 7; ++i)
+            place << parentAnc[size_t(i)];
+    }
+    conn.statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
+                   "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
+        .run(place);
+}
+
+// Like pattern: the text's own characters taken literally, with % around as asked.
+QString literalLike(const QString& text, bool anyBefore)
+{
+    QString p = text;
+    p.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return (anyBefore ? QStringLiteral("%") : QString()) + p + QLatin1Char('%');
+}
+
+// (code, name, kind, parent, GUID or NULL). Row: new id, its chart, the chart's text. The parent
+// is a chart, group or account; an account always belongs to a chart, so parent 0 is refused, and
+// negative kinds are the charts' own. A missing GUID is made here.
+void bp_account_createnew(Call& c)
+{
+    const QString code = c.argText(0).trimmed();
+    const QString name = requiredName(c, 1);
+    const int type = c.argInt(2), parent = c.argInt(3);
+    const QString guid = guidOrNew(c, 4);
+    if (type < 0)
+        throw Error(Error::Kind::BadInput, QStringLiteral("Negative kinds are those of the charts of accounts."));
+    if (parent == 0)
+        throw Error(Error::Kind::BadInput, QStringLiteral("An account belongs to a chart of accounts."));
+    WriteGuard guard(c.conn());
+    const std::optional<Ancestors> anc = mainPlace(c.conn(), parent);
+    if (!anc)
+        throw Error(Error::Kind::NotFound, QStringLiteral("The parent %1 of the new account does not exist.").arg(parent));
+    if ((*anc)[7] != 0)
+        throw Error(Error::Kind::Refused, QStringLiteral("The account tree is not that deep."));
+    const int chart = chartOf(parent, *anc);
+    requireFreeGuid(c.conn(), guid);
+    requireFreeCode(c.conn(), code, 0, chart);
+    const int id = insertAccount(c.conn(), type, code, name, guid);
+    placeAccount(c.conn(), id, parent, *anc);
+    Statement q = c.conn().statement("SELECT " ZDB_ACC_PLAN_TEXT("p") " FROM accounts p WHERE p.acc_id = ?");
+    q.run({chart});
+    const QString planText = q.next() ? q.value(0).toString() : QString();
+    guard.commit();
+    c.addResult(ResultSet(std::vector<QVariantList>{{id, chart, planText}}));
+}
+
+// (code, name, GUID or NULL) -> the new chart's id. A chart stands at the top of the tree.
+void bp_accplan_createnew(Call& c)
+{
+    const QString code = c.argText(0).trimmed();
+    const QString name = requiredName(c, 1);
+    const QString guid = guidOrNew(c, 2);
+    WriteGuard guard(c.conn());
+    requireFreeGuid(c.conn(), guid);
+    requireFreeCode(c.conn(), code, 0, 0);
+    const int id = insertAccount(c.conn(), kChartKind, code, name, guid);
+    placeAccount(c.conn(), id, 0, {});
+    guard.commit();
+    c.setReturn(id);
+}
+
+void requireRow(const Statement& q, int id)
+{
+    if (q.rowsAffected() != 1)
+        throw Error(Error::Kind::NotFound, QStringLiteral("The account %1 does not exist.").arg(id));
+}
+
+// (id, name).
+void bp_account_rename(Call& c)
+{
+    const QString name = requiredName(c, 1);
+    Statement q = c.conn().statement("UPDATE accounts SET acc_name = ? WHERE acc_id = ?");
+    q.run({name, c.argInt(0)});
+    requireRow(q, c.argInt(0));
+}
+
+// (id) -> 0 when the element may be deleted, else the code of what keeps it (kKeepers).
+void bp_account_candelete(Call& c)
+{
+    c.setReturn(keptBy(c.conn(), c.argInt(0)));
+}
+
+// (id): the element with all its places in the tree and its access-list entries. Refused while
+// anything keeps it.
+void bp_account_delete(Call& c)
+{
+    const int id = c.argInt(0);
+    WriteGuard guard(c.conn());
+    if (keptBy(c.conn(), id) != 0)
+        throw Error(Error::Kind::Refused, QStringLiteral("The account has accounts below it and cannot be deleted."));
+    {
+        Statement q = c.conn().statement("DELETE FROM accounts WHERE acc_id = ?");
+        q.run({id});
+        requireRow(q, id);
+    }
+    c.conn().statement("DELETE FROM tree_items WHERE elem_type = 1 AND elem_id = ?").run({id});
+    c.conn().statement("DELETE FROM acl_entries WHERE elem_type = 1 AND elem_id = ?").run({id});
+    guard.commit();
+}
+
+// (id). Rows: every sub-account, that is every element whose main place lies anywhere below the
+// element's main place. Shortcuts placed below it are views of accounts that belong elsewhere and
+// are not its sub-accounts, so that the turnover of an account and its sub-accounts counts each
+// account once.
+void bp_account_subs(Call& c)
+{
+    const int id = c.argInt(0);
+    Statement q = c.conn().statement(
+        "SELECT elem_id FROM tree_items WHERE elem_type = 1 AND shortcut = 0 AND ? <> 0 "
+        "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) ORDER BY elem_id");
+    q.run({id, id});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id) -> the number of sub-accounts directly below the element (shortcuts not counted).
+void bp_account_hassub(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT count(*) FROM tree_items WHERE elem_type = 1 AND shortcut = 0 AND a1 = ? AND ? <> 0");
+    q.run({c.argInt(0), c.argInt(0)});
+    c.setReturn(q.next() ? q.value(0).toInt() : 0);
+}
+
+// (id). Row: the parent of the element's main place (0 for a chart); no row when it has none.
+void bp_account_getparent(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT a1 FROM tree_items WHERE elem_type = 1 AND elem_id = ? AND shortcut = 0");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id). Row: the chart of the element (a chart's own id for a chart); no row when it has no place.
+void bp_account_plan(Call& c)
+{
+    std::vector<QVariantList> rows;
+    const int id = c.argInt(0);
+    if (const std::optional<Ancestors> anc = mainPlace(c.conn(), id))
+        rows.push_back({chartOf(id, *anc)});
+    c.addResult(ResultSet(std::move(rows)));
+}
+
+// (GUID) -> the id of the element with it; 0 when none.
+void bp_account_guid(Call& c)
+{
+    int id = 0;
+    if (const QString guid = storedGuid(c.arg(0)); !guid.isEmpty()) {
+        Statement q = c.conn().statement("SELECT acc_id FROM accounts WHERE acc_guid = ?");
+        q.run({guid});
+        if (q.next())
+            id = q.value(0).toInt();
+    }
+    c.setReturn(id);
+}
+
+// (path 1..8, administrator flag, user name, view option). Rows: the items directly below the
+// item at the path (the charts for eight zeros), by code, then by name; each with its own chart
+// (for a shortcut, the chart of the account's main place). The view option is the client's own
+// business (what its tree shows of a row) and changes no row. Visibility is the client's
+// access-list filter; the flag and the name it sends are not trusted here and not used.
+void bp_account_tree(Call& c)
+{
+    QVariantList args;
+    for (int i = 0; i < 8; ++i)
+        args << c.argInt(i);
+    Statement q = c.conn().statement(
+        "SELECT a.acc_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 1 "
+        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
+        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
+        "a.acc_code, p.acc_id, " ZDB_ACC_PLAN_TEXT("p") ", a.acc_name, a.acc_type, a.acc_s_type, "
+        "a.acc_tag, t.shortcut "
+        "FROM tree_items t JOIN accounts a ON a.acc_id = t.elem_id" ZDB_ACC_MAIN_PLACE
+        "WHERE t.elem_type = 1 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
+        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
+        "ORDER BY a.acc_code, zem_fold(a.acc_name), a.acc_id");
+    q.run(args);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (chart). Rows: id, code, chart, kind of every group and account below the chart, or below
+// every chart for 0: the lookup table of codes. Charts themselves are not in it.
+void bp_account_hash(Call& c)
+{
+    const int chart = c.argInt(0);
+    Statement q = c.conn().statement(
+        "SELECT a.acc_id, a.acc_code, p.acc_id, a.acc_type FROM accounts a" ZDB_ACC_MAIN_PLACE
+        "WHERE a.acc_type >= 0 AND (? = 0 OR p.acc_id = ?) ORDER BY p.acc_id, a.acc_code, a.acc_id");
+    q.run({chart, chart});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (pattern, field, field again, chart). Rows: the groups and accounts that match, by chart (as
+// made) and code. Field 1: the code begins with the pattern (codes nest: "36" finds 36, 361, 3611);
+// 2: the name contains it; 3: the tag contains it; any other: the code begins with it or the
+// name contains it. The third parameter repeats the field and is not read. Chart 0 searches every
+// chart. Case is not regarded; the pattern's characters are taken literally; an empty pattern
+// finds nothing.
+void bp_account_like(Call& c)
+{
+    const QString pattern = c.argText(0).toLower();
+    int field = c.argInt(1);
+    if (field < 1 || field > 3)
+        field = 0;
+    const int chart = c.argInt(3);
+    Statement q = c.conn().statement(
+        "SELECT a.acc_id, a.acc_type, a.acc_name, a.acc_tag, a.acc_code, a.acc_s_type, p.acc_id, "
+        ZDB_ACC_PLAN_TEXT("p") " FROM accounts a" ZDB_ACC_MAIN_PLACE
+        "WHERE a.acc_type >= 0 AND ? <> '' AND (? = 0 OR p.acc_id = ?) AND ("
+        "(CAST(? AS INTEGER) IN (0, 1) AND zem_fold(a.acc_code) LIKE ? ESCAPE '\\') OR "
+        "(CAST(? AS INTEGER) IN (0, 2) AND zem_fold(a.acc_name) LIKE ? ESCAPE '\\') OR "
+        "(CAST(? AS INTEGER) = 3 AND zem_fold(COALESCE(a.acc_tag, '')) LIKE ? ESCAPE '\\')) "
+        "ORDER BY p.acc_id, a.acc_code, a.acc_id");
+    const QString begins = literalLike(pattern, false), contains = literalLike(pattern, true);
+    q.run({pattern, chart, chart, field, begins, field, contains, field, contains});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (seven ids, 0 in unused slots). Rows: id, kind, name, tag, memo, code, flag, balance kind, GUID.
+void bp_account_load7(Call& c)
+{
+    QVariantList ids;
+    for (int i = 0; i < 7; ++i)
+        ids << c.argInt(i);
+    Statement q = c.conn().statement(
+        "SELECT acc_id, acc_type, acc_name, acc_tag, acc_memo, acc_code, acc_flag, acc_s_type, acc_guid "
+        "FROM accounts WHERE acc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY acc_id");
+    q.run(ids);
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id). Row: the card.
+void bp_account_load(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT acc_type, acc_name, acc_tag, acc_memo, acc_code, acc_flag, acc_s_type, acc_guid "
+        "FROM accounts WHERE acc_id = ?");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+// (id, kind, name, tag, memo, code, flag, balance kind): writes the card. A chart stays a chart
+// and an account an account (the sign of the kind); place and GUID are not changed here.
+void bp_account_save(Call& c)
+{
+    const int id = c.argInt(0), type = c.argInt(1);
+    const QString name = requiredName(c, 2);
+    const QString code = c.argText(5).trimmed();
+    WriteGuard guard(c.conn());
+    int oldType = 0;
+    {
+        Statement q = c.conn().statement("SELECT acc_type FROM accounts WHERE acc_id = ?");
+        q.run({id});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, QStringLiteral("The account %1 does not exist.").arg(id));
+        oldType = q.value(0).toInt();
+    }
+    if ((oldType < 0) != (type < 0))
+        throw Error(Error::Kind::BadInput, oldType < 0
+                        ? QStringLiteral("A chart of accounts keeps a negative kind.")
+                        : QStringLiteral("Negative kinds are those of the charts of accounts."));
+    if (const std::optional<Ancestors> anc = mainPlace(c.conn(), id))
+        requireFreeCode(c.conn(), code, id, type < 0 ? 0 : chartOf(id, *anc));
+    c.conn()
+        .statement("UPDATE accounts SET acc_type = ?, acc_name = ?, acc_tag = ?, acc_memo = ?, acc_code = COALESCE(?, ''), "
+                   "acc_flag = ?, acc_s_type = ? WHERE acc_id = ?")
+        .run({type, name, c.arg(3), c.arg(4), code, c.arg(6), c.arg(7), id});
+    guard.commit();
+}
+
+const Procedure kProcedures[] = {
+    {"bp_account_createnew", bp_account_createnew},
+    {"bp_accplan_createnew", bp_accplan_createnew},
+    {"bp_account_rename", bp_account_rename},
+    {"bp_account_candelete", bp_account_candelete},
+    {"bp_account_delete", bp_account_delete},
+    {"bp_account_subs", bp_account_subs},
+    {"bp_account_hassub", bp_account_hassub},
+    {"bp_account_getparent", bp_account_getparent},
+    {"bp_account_plan", bp_account_plan},
+    {"bp_account_guid", bp_account_guid},
+    {"bp_account_tree", bp_account_tree},
+    {"bp_account_hash", bp_account_hash},
+    {"bp_account_like", bp_account_like},
+    {"bp_account_load7", bp_account_load7},
+    {"bp_account_load", bp_account_load},
+    {"bp_account_save", bp_account_save},
+};
+
+} // namespace
+
 std::span<const Procedure> accountProcedures()
 {
-    return {};
+    static const std::vector<Procedure> all = [] {
+        std::vector<Procedure> v(std::begin(kProcedures), std::end(kProcedures));
+        for (const Procedure& p : enumProcedures())
+            v.push_back(p);
+        return v;
+    }();
+    return all;
 }
 
 } // namespace zdb
