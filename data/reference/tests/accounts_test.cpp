@@ -113,6 +113,10 @@ TEST_P(AccountsTest, RefusalsAreReportedOnceAndLeaveTheOutArgumentsAlone)
     ::GUID taken{};
     ASSERT_EQ(CoCreateGuid(&taken), S_OK);
     ASSERT_NE(SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ПС3"), QStringLiteral("Третий"), taken), 0);
+    // Below a chart the tree holds eight levels of groups and accounts.
+    long deepest = chart;
+    for (int level = 1; level <= 8; ++level)
+        deepest = account(deepest, QStringLiteral("9%1").arg(level), QStringLiteral("Уровень %1").arg(level));
     ASSERT_TRUE(messages_.empty());
 
     struct Case {
@@ -124,6 +128,7 @@ TEST_P(AccountsTest, RefusalsAreReportedOnceAndLeaveTheOutArgumentsAlone)
     };
     const Case cases[] = {
         {"no chart", 0, 1, "100", "Без плана", GUID_NULL},
+        {"deeper than the tree", deepest, 1, "100", "Девятый уровень", GUID_NULL},
         {"unknown parent", 99999, 1, "100", "Сирота", GUID_NULL},
         {"a chart's kind", chart, -1, "100", "Не план", GUID_NULL},
         {"code taken in the chart", chart, 1, " 301 ", "Двойник", GUID_NULL},
