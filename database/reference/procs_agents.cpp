@@ -30,6 +30,7 @@ struct Keeper {
 const Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 2 AND a1 = ?"},                       // has children
     {2, "SELECT 1 FROM sys_params WHERE name = 'MY_COMPANY' AND num_value = ?"},         // the own company
+    {3, "SELECT 1 FROM bank_accounts WHERE ag_id = ?"},                                  // holds bank accounts
 };
 
 int keptBy(Connection& conn, int id)

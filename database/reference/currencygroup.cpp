@@ -1,0 +1,45 @@
+#include "database/reference/currencygroup.h"
+
+namespace zdb::currencygroup {
+
+QVariant moneyValue(const Call& c, int i, const QString& what)
+{
+    const std::optional<qlonglong> money = moneyArg(c, i, what);
+    return money ? QVariant(*money) : QVariant();
+}
+
+QString textArg(const Call& c, int i)
+{
+    const QString text = c.argText(i);
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QVariant nullIfZero(int value)
+{
+    return value == 0 ? QVariant() : QVariant(value);
+}
+
+void requireExisting(Connection& conn, Sql sql, int id, const QString& text)
+{
+    Statement q = conn.statement(sql);
+    q.run({id});
+    if (!q.next())
+        throw Error(Error::Kind::NotFound, text);
+}
+
+int insertOrUpdate(Connection& conn, int id, Sql insert, Sql update, QVariantList values, const QString& missing)
+{
+    if (id == 0) {
+        Statement q = conn.statement(insert);
+        q.run(values);
+        if (!q.next())
+            throw Error(Error::Kind::Engine, QStringLiteral("The new row got no id."));
+        return q.value(0).toInt();
+    }
+    Statement q = conn.statement(update);
+    q.run(values << id);
+    requireOneRow(q, missing);
+    return id;
+}
+
+} // namespace zdb::currencygroup
