@@ -133,17 +133,20 @@ void bp_bankacc_load(Call& c)
 
 // (id, agent, bank, aux, number, memo, tag, ledger account, currency, flags) -> the account's id.
 // Id 0 adds an account to the agent, last in its order; another id writes that account, whose
-// agent stays (an agent other than 0 must then be its own). The bank, the agent and the currency
-// must exist.
+// agent stays (an agent other than 0 must then be its own). The bank, the agent, the ledger
+// account and the currency must exist.
 void bp_bankacc_save(Call& c)
 {
-    const int id = c.argInt(0), agent = c.argInt(1), bank = c.argInt(2), currency = c.argInt(8);
+    const int id = c.argInt(0), agent = c.argInt(1), bank = c.argInt(2), account = c.argInt(7), currency = c.argInt(8);
     WriteGuard guard(c.conn());
     requireExisting(c.conn(), "SELECT 1 FROM banks WHERE bank_id = ?", bank, noBank(bank));
+    if (account != 0)
+        requireExisting(c.conn(), "SELECT 1 FROM accounts WHERE acc_id = ?", account,
+                        QStringLiteral("The ledger account %1 does not exist.").arg(account));
     if (currency != 0)
         requireExisting(c.conn(), "SELECT 1 FROM currencies WHERE cur_id = ?", currency,
                         QStringLiteral("The currency %1 does not exist.").arg(currency));
-    QVariantList values{bank, c.argInt(3), c.arg(4), c.arg(5), c.arg(6), nullIfZero(c.argInt(7)), nullIfZero(currency),
+    QVariantList values{bank, c.argInt(3), c.arg(4), c.arg(5), c.arg(6), nullIfZero(account), nullIfZero(currency),
                         nullIfZero(c.argInt(9))};
     int result = id;
     if (id == 0) {

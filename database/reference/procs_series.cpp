@@ -1,8 +1,7 @@
 // Series (batches of an entity) and recipes (what an entity is made of, with their entries).
 //
-// The entity of a series, a recipe or an entry must be given (not 0); whether it exists is not
-// checked here, as the entities are kept by another group of tables. An agent given as a series'
-// supplier or an entry's agent must exist. Nothing in the book refers to a series yet, so any
+// The entity of a series, a recipe or an entry must exist, as must an agent given as a series'
+// supplier or an entry's agent. Nothing in the book refers to a series yet, so any
 // series may be deleted; a recipe is deleted with its entries.
 
 #include "database/reference/currencygroup.h"
@@ -29,11 +28,14 @@ const std::vector<ColumnKind> kRecipeKinds{K::Value, K::Value, K::Value, K::Valu
 
 const std::vector<ColumnKind> kEntryKinds{K::Value, K::Value, K::Value, K::Money, K::Money, K::Value, K::Value};
 
-int requireEntity(const Call& c, int i, const QString& text)
+// The entity argument; refused with `none` when it is 0, and when no such entity exists.
+int requireEntity(Connection& conn, const Call& c, int i, const QString& none)
 {
     const int entity = c.argInt(i);
     if (entity == 0)
-        throw Error(Error::Kind::BadInput, text);
+        throw Error(Error::Kind::BadInput, none);
+    requireExisting(conn, "SELECT 1 FROM entities WHERE ent_id = ?", entity,
+                    QStringLiteral("The entity %1 does not exist.").arg(entity));
     return entity;
 }
 
@@ -51,7 +53,7 @@ void requireAgentIfGiven(Connection& conn, int agent)
 void bp_series_update(Call& c)
 {
     const int id = c.argInt(0);
-    const int entity = requireEntity(c, 1, QStringLiteral("A series belongs to an entity."));
+    const int entity = requireEntity(c.conn(), c, 1, QStringLiteral("A series belongs to an entity."));
     const int supplier = c.argInt(11);
     QVariantList values{entity, c.arg(2), c.arg(3), c.arg(4), c.arg(5), c.arg(6),
                         dateArg(c, 7, QStringLiteral("The date in of the series")),
@@ -124,7 +126,7 @@ const Procedure kSeries[] = {
 void bp_recipe_update(Call& c)
 {
     const int id = c.argInt(0);
-    QVariantList values{requireEntity(c, 1, QStringLiteral("A recipe belongs to an entity.")), c.arg(2), c.arg(3), c.arg(4),
+    QVariantList values{requireEntity(c.conn(), c, 1, QStringLiteral("A recipe belongs to an entity.")), c.arg(2), c.arg(3), c.arg(4),
                         dateArg(c, 5, QStringLiteral("The date in of the recipe")),
                         dateArg(c, 6, QStringLiteral("The date out of the recipe")),
                         moneyValue(c, 7, QStringLiteral("The quantity of the recipe")), c.arg(8), c.arg(9), c.arg(10)};
@@ -174,7 +176,7 @@ void bp_recipentry_update(Call& c)
     const QVariant qty = moneyValue(c, 3, QStringLiteral("The quantity of the component"));
     if (qty.isNull())
         throw Error(Error::Kind::BadInput, QStringLiteral("A component of a recipe needs its quantity."));
-    QVariantList values{recipe, requireEntity(c, 2, QStringLiteral("A component of a recipe is an entity.")), qty,
+    QVariantList values{recipe, requireEntity(c.conn(), c, 2, QStringLiteral("A component of a recipe is an entity.")), qty,
                         moneyValue(c, 4, QStringLiteral("The ratio of the component")), c.arg(5), nullIfZero(agent)};
     WriteGuard guard(c.conn());
     requireExisting(c.conn(), "SELECT 1 FROM recipes WHERE rc_id = ?", recipe,

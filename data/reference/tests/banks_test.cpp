@@ -185,7 +185,7 @@ TEST_P(BanksTest, AnAgentsAccountsKeepTheirOrderUntilSwapped)
     first.AccountNo = QStringLiteral("2600-1");
     first.Memo = QStringLiteral("основной");
     first.Tag = QStringLiteral("осн");
-    first.AccID = 77;
+    first.AccID = ledgerAccount(QStringLiteral("311"));
     first.Aux = 5;
     first.Flags = 1;
     ASSERT_TRUE(first.Insert(holder));
@@ -203,7 +203,7 @@ TEST_P(BanksTest, AnAgentsAccountsKeepTheirOrderUntilSwapped)
     ASSERT_TRUE(loaded.Load());
     EXPECT_EQ(loaded.BankID, bankId);
     EXPECT_EQ(loaded.Aux, 5);
-    EXPECT_EQ(loaded.AccID, 77);
+    EXPECT_EQ(loaded.AccID, first.AccID);
     EXPECT_EQ(loaded.Flags, 1);
     EXPECT_EQ(loaded.Memo.toQString(), QStringLiteral("основной"));
     EXPECT_EQ(loaded.Tag.toQString(), QStringLiteral("осн"));
@@ -229,18 +229,22 @@ TEST_P(BanksTest, AnAgentsAccountsKeepTheirOrderUntilSwapped)
     EXPECT_EQ(none.Tag.toQString(), QStringLiteral("как было"));
 
     // Refusals: another agent's account swapped or written as one's own, an account without
-    // agent or bank.
+    // agent or bank, or with a ledger account that does not exist.
     BANK_ACCOUNTS stolen;
     stolen.ID = foreign;
     ASSERT_TRUE(stolen.Load());
     BANK_ACCOUNTS orphan;
     orphan.BankID = bankId;
     BANK_ACCOUNTS noBank;
+    BANK_ACCOUNTS noLedgerAccount;
+    noLedgerAccount.BankID = bankId;
+    noLedgerAccount.AccID = 99999;
     EXPECT_FALSE(BANK_ACCOUNTS::DB_Swap(second, foreign));
     EXPECT_FALSE(stolen.Insert(holder));
     EXPECT_FALSE(orphan.Edit());
     EXPECT_FALSE(noBank.Insert(holder));
-    EXPECT_EQ(messages_.size(), 4u);
+    EXPECT_FALSE(noLedgerAccount.Insert(holder));
+    EXPECT_EQ(messages_.size(), 5u);
     EXPECT_EQ(stolen.ID, foreign);
 
     // An agent that holds accounts is kept until they are gone.

@@ -11,8 +11,11 @@ class CurrencyFixture : public DbFixture {
 protected:
     void SetUp() override;
 
-    // A new agent at the top of the tree; fails the test when it is not made.
+    // A new agent, entity or ledger account (in a chart of its own) at the top of its tree; fails
+    // the test when it is not made.
     long agent(const QString& name);
+    long entity(const QString& name);
+    long ledgerAccount(const QString& code);
     // The number of rows that the SQL counts.
     int count(const QString& sql) { return scalar(sql).toInt(); }
 

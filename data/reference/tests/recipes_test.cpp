@@ -21,8 +21,9 @@ ZDB_BOTH_ENGINES(RecipesTest);
 
 TEST_P(RecipesTest, ARecipeRoundTripsAndKeepsEmptyValuesAsNull)
 {
+    const long soup = entity(QStringLiteral("Борщ"));
     RECIPE_INFO r;
-    r.EntID = 300;
+    r.EntID = soup;
     r.Name = QStringLiteral("Борщ");
     r.Tag = QStringLiteral("суп");
     r.Memo = QStringLiteral("на 10 порций");
@@ -35,7 +36,7 @@ TEST_P(RecipesTest, ARecipeRoundTripsAndKeepsEmptyValuesAsNull)
     RECIPE_INFO loaded;
     loaded.ID = r.ID;
     ASSERT_TRUE(loaded.DB_Load());
-    EXPECT_EQ(loaded.EntID, 300);
+    EXPECT_EQ(loaded.EntID, soup);
     EXPECT_EQ(loaded.Name.toQString(), QStringLiteral("Борщ"));
     EXPECT_EQ(loaded.Tag.toQString(), QStringLiteral("суп"));
     EXPECT_EQ(loaded.Memo.toQString(), QStringLiteral("на 10 порций"));
@@ -64,31 +65,36 @@ TEST_P(RecipesTest, ARecipeRoundTripsAndKeepsEmptyValuesAsNull)
     EXPECT_EQ(none.Name.toQString(), QStringLiteral("как было"));
 
     RECIPE_INFO other;
-    other.EntID = 300;
+    other.EntID = soup;
     other.Name = QStringLiteral("Аджика");
     ASSERT_TRUE(other.DB_Save());
     RecipeRows rows;
-    ASSERT_TRUE(rows.QueryEntity(300));
+    ASSERT_TRUE(rows.QueryEntity(soup));
     ASSERT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(rows.rows[0].ID, other.ID); // by name
     EXPECT_EQ(rows.rows[1].Qty.vt, VT_EMPTY);
     EXPECT_TRUE(messages_.empty());
 
-    // Refusals leave the record as it was.
+    // Refusals leave the record as it was: no entity, an unknown one, a missing recipe.
     RECIPE_INFO noEntity;
+    RECIPE_INFO badEntity;
+    badEntity.EntID = 99999;
     RECIPE_INFO missing = r;
     missing.ID = 99999;
-    EXPECT_FALSE(noEntity.DB_Save());
-    EXPECT_FALSE(missing.DB_Save());
-    EXPECT_EQ(missing.ID, 99999);
-    EXPECT_EQ(messages_.size(), 2u);
+    for (RECIPE_INFO* x : {&noEntity, &badEntity, &missing}) {
+        const long before = x->ID;
+        EXPECT_FALSE(x->DB_Save());
+        EXPECT_EQ(x->ID, before);
+    }
+    EXPECT_EQ(messages_.size(), 3u);
 }
 
 TEST_P(RecipesTest, EntriesSendTheirQuantityAlwaysAndGoWithTheirRecipe)
 {
     const long cook = agent(QStringLiteral("Повар"));
+    const long beet = entity(QStringLiteral("Свёкла"));
     RECIPE_INFO r;
-    r.EntID = 300;
+    r.EntID = entity(QStringLiteral("Борщ"));
     r.Name = QStringLiteral("Борщ");
     ASSERT_TRUE(r.DB_Save());
 
@@ -107,7 +113,7 @@ TEST_P(RecipesTest, EntriesSendTheirQuantityAlwaysAndGoWithTheirRecipe)
     for (const Case& c : cases) {
         RECIPENTRY_INFO e;
         e.RecipeID = r.ID;
-        e.EntID = 400;
+        e.EntID = beet;
         e.Qty = c.qty;
         e.Ratio = c.ratio;
         e.AgID = c.agent;
@@ -128,13 +134,13 @@ TEST_P(RecipesTest, EntriesSendTheirQuantityAlwaysAndGoWithTheirRecipe)
     EXPECT_EQ(rows.rows[1].Ratio.cyVal.int64, 5000);
     EXPECT_EQ(rows.rows[1].AgID, cook);
     EXPECT_EQ(rows.rows[1].RecipeID, r.ID);
-    EXPECT_EQ(rows.rows[1].EntID, 400);
+    EXPECT_EQ(rows.rows[1].EntID, beet);
     EXPECT_TRUE(messages_.empty());
 
-    // Refusals: a quantity that is no amount, a missing recipe, agent or component.
+    // Refusals: a quantity that is no amount, a missing recipe or agent, no or an unknown component.
     RECIPENTRY_INFO textQty;
     textQty.RecipeID = r.ID;
-    textQty.EntID = 400;
+    textQty.EntID = beet;
     textQty.Qty = COleVariant(QStringLiteral("много"));
     RECIPENTRY_INFO noRecipe = textQty;
     noRecipe.Qty = money(1);
@@ -145,11 +151,13 @@ TEST_P(RecipesTest, EntriesSendTheirQuantityAlwaysAndGoWithTheirRecipe)
     RECIPENTRY_INFO noComponent = noRecipe;
     noComponent.RecipeID = r.ID;
     noComponent.EntID = 0;
-    for (RECIPENTRY_INFO* e : {&textQty, &noRecipe, &noAgent, &noComponent}) {
+    RECIPENTRY_INFO badComponent = noComponent;
+    badComponent.EntID = 99999;
+    for (RECIPENTRY_INFO* e : {&textQty, &noRecipe, &noAgent, &noComponent, &badComponent}) {
         EXPECT_FALSE(e->DB_Save());
         EXPECT_EQ(e->ID, 0);
     }
-    EXPECT_EQ(messages_.size(), 4u);
+    EXPECT_EQ(messages_.size(), 5u);
 
     messages_.clear();
     ASSERT_TRUE(RECIPENTRY_INFO::DB_Delete(ids[2]));

@@ -35,7 +35,8 @@ TEST_P(SeriesTest, ASeriesRoundTripsWithItsDatesPricesAndSupplier)
 {
     const long supplier = agent(QStringLiteral("Поставщик"));
     SERIES_INFO s;
-    s.EntID = 501;
+    const long honey = entity(QStringLiteral("Мёд"));
+    s.EntID = honey;
     s.Name = QStringLiteral("Партия мёда");
     s.Code = QStringLiteral("П-1");
     s.Tag = QStringLiteral("мёд");
@@ -52,7 +53,7 @@ TEST_P(SeriesTest, ASeriesRoundTripsWithItsDatesPricesAndSupplier)
     SERIES_INFO loaded;
     loaded.ID = s.ID;
     ASSERT_TRUE(loaded.DB_Load());
-    EXPECT_EQ(loaded.EntID, 501);
+    EXPECT_EQ(loaded.EntID, honey);
     for (auto field : {&SERIES_INFO::Code, &SERIES_INFO::Tag, &SERIES_INFO::Number})
         EXPECT_EQ((loaded.*field).toQString(), (s.*field).toQString());
     EXPECT_EQ(loaded.Name.toQString(), s.Name.toQString());
@@ -73,18 +74,20 @@ TEST_P(SeriesTest, ASeriesRoundTripsWithItsDatesPricesAndSupplier)
     EXPECT_EQ(none.Name.toQString(), QStringLiteral("как было"));
     EXPECT_TRUE(messages_.empty());
 
-    // Refusals keep ID: no entity, an unknown supplier, a missing series.
+    // Refusals keep ID: no entity, an unknown entity or supplier, a missing series.
     SERIES_INFO noEntity;
+    SERIES_INFO badEntity;
+    badEntity.EntID = 99999;
     SERIES_INFO badSupplier = s;
     badSupplier.AgFromID = 99999;
     SERIES_INFO missing = s;
     missing.ID = 99999;
-    for (SERIES_INFO* r : {&noEntity, &badSupplier, &missing}) {
+    for (SERIES_INFO* r : {&noEntity, &badEntity, &badSupplier, &missing}) {
         const long before = r->ID;
         EXPECT_FALSE(r->DB_Save());
         EXPECT_EQ(r->ID, before);
     }
-    EXPECT_EQ(messages_.size(), 3u);
+    EXPECT_EQ(messages_.size(), 4u);
 }
 
 TEST_P(SeriesTest, EmptyZeroAndUnconvertibleValuesAreSavedAsNull)
@@ -102,8 +105,9 @@ TEST_P(SeriesTest, EmptyZeroAndUnconvertibleValuesAreSavedAsNull)
         {"values", COleVariant(COleDateTime(may1)), money(25000), true},
         {"plain numbers", COleVariant(may1), COleVariant(2.5), true},
     };
+    const long item = entity(QStringLiteral("Товар"));
     SERIES_INFO s;
-    s.EntID = 7;
+    s.EntID = item;
     ASSERT_TRUE(s.DB_Save());
     // An empty name and the other empty texts go as NULL.
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM series WHERE ser_name IS NULL AND ser_code IS NULL AND "
@@ -112,7 +116,7 @@ TEST_P(SeriesTest, EmptyZeroAndUnconvertibleValuesAreSavedAsNull)
         for (bool out : {false, true}) {
             SERIES_INFO w;
             w.ID = s.ID;
-            w.EntID = 7;
+            w.EntID = item;
             (out ? w.DateOut : w.DateIn) = c.date;
             (out ? w.PriceOut : w.PriceIn) = c.price;
             ASSERT_TRUE(w.DB_Save()) << c.what;
@@ -135,19 +139,20 @@ TEST_P(SeriesTest, EmptyZeroAndUnconvertibleValuesAreSavedAsNull)
 
 TEST_P(SeriesTest, AnEntitysSeriesAndSetsOfSeriesSevenAtATime)
 {
-    const long late = series(10, QStringLiteral("Б-2"), QDate(2024, 3, 1));
-    const long early = series(10, QStringLiteral("Б-1"), QDate(2024, 1, 1));
-    series(11, QStringLiteral("В-1"));
+    const long butter = entity(QStringLiteral("Масло")), milk = entity(QStringLiteral("Молоко"));
+    const long late = series(butter, QStringLiteral("Б-2"), QDate(2024, 3, 1));
+    const long early = series(butter, QStringLiteral("Б-1"), QDate(2024, 1, 1));
+    series(milk, QStringLiteral("В-1"));
     SeriesRows ofEntity;
-    ASSERT_TRUE(ofEntity.QueryEntity(10));
+    ASSERT_TRUE(ofEntity.QueryEntity(butter));
     ASSERT_EQ(ofEntity.rows.size(), 2u);
     EXPECT_EQ(ofEntity.rows[0].ID, early); // in the order they came in
     EXPECT_EQ(ofEntity.rows[1].ID, late);
-    EXPECT_EQ(ofEntity.rows[1].EntID, 10);
+    EXPECT_EQ(ofEntity.rows[1].EntID, butter);
 
     CSet<long> set;
     for (int i = 0; i < 8; ++i)
-        set.SetAt(series(20, QStringLiteral("С-%1").arg(i)));
+        set.SetAt(series(milk, QStringLiteral("С-%1").arg(i)));
     set.SetAt(99999); // nine ids: two executions, the second with two ids
     SeriesRows ofSet;
     ASSERT_TRUE(ofSet.QuerySet(set));
