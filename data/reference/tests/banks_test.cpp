@@ -169,9 +169,17 @@ TEST_P(BanksTest, RefusedBankSavesAndDeletesAreShownOnce)
     firstBank.ID = first;
     EXPECT_FALSE(firstBank.DB_Remove());
     const long holder = agent(QStringLiteral("Клиент"));
-    account(holder, second, QStringLiteral("2600"));
+    const long kept = account(holder, second, QStringLiteral("2600"));
     EXPECT_FALSE(b.DB_Remove());
     EXPECT_EQ(messages_.size(), 2u);
+
+    // Once nothing keeps them, both go.
+    messages_.clear();
+    ASSERT_TRUE(BANK_ACCOUNTS::Delete(kept));
+    EXPECT_TRUE(b.DB_Remove());
+    EXPECT_TRUE(firstBank.DB_Remove());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM banks")), 0);
+    EXPECT_TRUE(messages_.empty());
 }
 
 TEST_P(BanksTest, AnAgentsAccountsKeepTheirOrderUntilSwapped)
