@@ -1,6 +1,7 @@
 #include "data/reference/assets.h"
 
 #include "data/reference/refcalls.h"
+#include "data/reference/rowsource.h"
 
 LoadResult ASSET_INFO::DB_Load()
 {

@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/reference/refcalls.h"
+#include "data/reference/rowsource.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
@@ -152,7 +153,7 @@ bool FULL_ENTITY_INFO::DB_Save()
 bool DBC_ENTITY_QUERY::Query(QUERY_TREE& query)
 {
     SHORT_ENTITY_INFO row;
-    return refcalls::RunRowQuery(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_entity_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
         [&](oledb::Command& cmd) {
             DB_SetTreePathParams(cmd, 1, query);
@@ -184,7 +185,7 @@ bool DBC_ENTITY_QUERY::Query(QUERY_LIKE& query)
 {
     CDbWaitCursor wait;
     SHORT_ENTITY_INFO row;
-    return refcalls::RunRowQuery(
+    return DB_RunRowQuery(
         QStringLiteral("{call bp_entity_like} ?, ?, ?, ?"),
         [&](oledb::Command& cmd) {
             cmd.SetWStr(1, query.Pattern, 512);
@@ -230,7 +231,7 @@ bool DBC_ENTITY_QUERY::Query(const CSet<long>& set)
 bool DBC_ENTITY_QUERY::QueryNested(long id)
 {
     SHORT_ENTITY_INFO row;
-    return refcalls::RunRowQuery(
+    return DB_RunRowQuery(
         QStringLiteral("{call bp_entity_nested} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
         [&](const oledb::Rowset& rs) {
             readFoundRow(rs, row);
@@ -242,7 +243,7 @@ bool DBC_ENTITY_QUERY::QueryNested(long id)
 
 bool DBC_ENTITY_NESTED::Query(long id)
 {
-    return refcalls::RunRowQuery(
+    return DB_RunRowQuery(
         QStringLiteral("{call bp_entity_nested2} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
         [&](const oledb::Rowset& rs) { OnRow(long(rs.GetI4(1)), long(rs.GetI4(2))); });
 }

@@ -1,6 +1,7 @@
 #include "data/reference/units.h"
 
 #include "data/reference/refcalls.h"
+#include "data/reference/rowsource.h"
 #include "data/session/executors.h"
 
 // --- UNIT_INFO ----------------------------------------------------------------------------------
@@ -43,7 +44,7 @@ long UNIT_INFO::DB_GetGUID(const ::GUID& guid)
 bool DBC_UNIT_QUERY::QueryAll()
 {
     UNIT_INFO row;
-    return refcalls::RunRowQuery(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_unit_load}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = UNIT_INFO();
@@ -95,7 +96,7 @@ bool ENT_UNIT_INFO::DB_Swap(long id1, long id2)
 bool DBC_ENTUNIT_QUERY::QueryEntity(long entityId)
 {
     ENT_UNIT_INFO row;
-    return refcalls::RunRowQuery(
+    return DB_RunRowQuery(
         QStringLiteral("{call bp_entunit_load} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(entityId)); },
         [&](const oledb::Rowset& rs) {
             row = ENT_UNIT_INFO();

@@ -1,27 +1,26 @@
 #pragma once
-// What the procedures of entities, assets and units share: the arguments that need more than a
+// What the procedures of the reference data share: the arguments that need more than a
 // plain conversion (GUIDs, automation dates, money counts, required names; a value that is not
 // what it claims to be is refused rather than guessed), and the keepers that refuse a deletion.
 
 #include "database/error.h"
+#include "database/reference/elementguid.h"
 #include "database/registry.h"
 
-#include <QUuid>
 #include <optional>
 #include <span>
 
 namespace zdb::args {
 
-// A GUID in its stored form: braced upper-case text; empty when the value is not a GUID.
+// The stored form of a GUID (elementguid.h): empty when the value is not a GUID.
 inline QString guidText(const QVariant& v)
 {
-    const QUuid u(v.toString());
-    return u.isNull() ? QString() : u.toString(QUuid::WithBraces).toUpper();
+    return storedGuid(v);
 }
 
 inline QString newGuidText()
 {
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    return newStoredGuid();
 }
 
 // The GUID argument: empty for NULL, refused when it is something else than a GUID.
