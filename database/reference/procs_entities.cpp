@@ -33,6 +33,9 @@ constexpr int kEntity = 3; // the entities' kind in tree_items
 // point at entities add their check here.
 const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 3 AND a1 = ?"}, // has children
+    {2, "SELECT 1 FROM series WHERE ent_id = ?"},                   // its batches
+    {3, "SELECT 1 FROM recipes WHERE ent_id = ?"},                  // its recipes
+    {4, "SELECT 1 FROM recipe_entries WHERE ent_id = ?"},           // a component of a recipe
 };
 
 int keptBy(Connection& conn, int id)
@@ -50,15 +53,16 @@ QString missing(int id)
     return QStringLiteral("The entity %1 does not exist.").arg(id);
 }
 
-// A unit the card names must exist; NULL (none) passes.
-void checkUnit(Connection& conn, const QVariant& unit)
+// A unit or account that the card names must exist; NULL or 0 (none) passes. `sql` takes the id
+// and gives a row when it exists.
+void checkReference(Connection& conn, Sql sql, const QVariant& id, const char* what)
 {
-    if (unit.isNull() || unit.toInt() == 0)
+    if (id.isNull() || id.toInt() == 0)
         return;
-    Statement q = conn.statement("SELECT 1 FROM units WHERE unit_id = ?");
-    q.run({unit.toInt()});
+    Statement q = conn.statement(sql);
+    q.run({id.toInt()});
     if (!q.next())
-        throw Error(Error::Kind::NotFound, QStringLiteral("The unit of measure %1 does not exist.").arg(unit.toInt()));
+        throw Error(Error::Kind::NotFound, QStringLiteral("The %1 %2 does not exist.").arg(QLatin1String(what)).arg(id.toInt()));
 }
 
 // (name, type, parent, GUID or NULL) -> new id. The entity gets its main place under the parent
@@ -274,8 +278,8 @@ void bp_entity_load(Call& c)
 }
 
 // (id, name, tag, memo, catalogue, nomenclature, article, bar code, code, unit, own-unit flag,
-// account, own-account flag): writes the card; kind, place and GUID are not changed here. A unit
-// must exist; the account is the chart's business and is kept as given.
+// account, own-account flag): writes the card; kind, place and GUID are not changed here. The
+// unit and the account it names must exist.
 void bp_entity_save(Call& c)
 {
     const int id = c.argInt(0);
@@ -283,7 +287,8 @@ void bp_entity_save(Call& c)
     for (int i = 2; i <= 12; ++i)
         values << c.arg(i);
     values << id;
-    checkUnit(c.conn(), c.arg(9));
+    checkReference(c.conn(), "SELECT 1 FROM units WHERE unit_id = ?", c.arg(9), "unit of measure");
+    checkReference(c.conn(), "SELECT 1 FROM accounts WHERE acc_id = ?", c.arg(11), "account");
     Statement q = c.conn().statement(
         "UPDATE entities SET ent_name = ?, ent_tag = ?, ent_memo = ?, ent_cat = ?, ent_nom = ?, "
         "ent_art = ?, ent_bar = ?, ent_code = ?, ent_unit = ?, ent_unself = ?, ent_acc = ?, "

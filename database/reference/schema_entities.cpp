@@ -13,7 +13,7 @@ namespace {
 // unit's coefficient) are 64-bit counts of ten-thousandths. GUIDs are braced upper-case text.
 //
 // An entity's account is a row of the chart of accounts, another group's table: no foreign key
-// points there.
+// points there, the save checks it.
 const char* const kTables[] = {
     "CREATE TABLE entities (ent_id {ID}, ent_type INTEGER NOT NULL DEFAULT 0, ent_name TEXT NOT NULL, "
     "ent_tag TEXT, ent_memo TEXT, ent_cat TEXT, ent_nom TEXT, ent_art TEXT, ent_bar TEXT, ent_code TEXT, "

@@ -15,6 +15,7 @@ TEST_P(EntitiesTest, ACardRoundTripsAndKeepsItsCodePlaceAndGuid)
 {
     const long group = entity(0, 0, QStringLiteral("Материалы"));
     const long kg = unit(QStringLiteral("кг"));
+    const long materials = account(QStringLiteral("201"));
     ::GUID given{};
     ASSERT_EQ(CoCreateGuid(&given), S_OK);
     const long id = SHORT_ENTITY_INFO::DB_CreateNew(group, 7, QStringLiteral("Сталь листовая"), given);
@@ -33,7 +34,7 @@ TEST_P(EntitiesTest, ACardRoundTripsAndKeepsItsCodePlaceAndGuid)
         card.Memo = QStringLiteral("Лист 2 мм");
         card.UnitID = kg;
         card.UnSelf = 1;
-        card.AccID = 201;
+        card.AccID = materials;
         card.AcSelf = 1;
         card.Type = 9; // not sent: the kind changes only through DB_ChangeType
     });
@@ -49,7 +50,7 @@ TEST_P(EntitiesTest, ACardRoundTripsAndKeepsItsCodePlaceAndGuid)
     EXPECT_EQ(card.Type, 7);
     EXPECT_EQ(card.UnitID, kg);
     EXPECT_EQ(card.UnSelf, 1);
-    EXPECT_EQ(card.AccID, 201);
+    EXPECT_EQ(card.AccID, materials);
     EXPECT_EQ(card.AcSelf, 1);
     EXPECT_EQ(card.HasChildren, 0);
     EXPECT_EQ(card.IsShortcut, 0);
@@ -127,9 +128,12 @@ TEST_P(EntitiesTest, ACardRoundTripsAndKeepsItsCodePlaceAndGuid)
     EXPECT_FALSE(SHORT_ENTITY_INFO::DB_ChangeType(99999, 7));
     again.UnitID = 99999; // no such unit
     EXPECT_FALSE(again.DB_Save());
+    again.UnitID = kg;
+    again.AccID = 99999; // no such account
+    EXPECT_FALSE(again.DB_Save());
     none.ID = 99999;
     EXPECT_FALSE(none.DB_Save());
-    EXPECT_EQ(messages_.size(), 6u);
+    EXPECT_EQ(messages_.size(), 7u);
 }
 
 TEST_P(EntitiesTest, TheTreeGivesOneLevelWithGroupsFirstAndHidesWhatTheAccessListsHide)
@@ -144,11 +148,12 @@ TEST_P(EntitiesTest, TheTreeGivesOneLevelWithGroupsFirstAndHidesWhatTheAccessLis
     const long nails = entity(other, 20, QStringLiteral("Гвозди"));
     ASSERT_TRUE(iDBDoDragDropCopy(etEntity, pathOf({nails, other}), pathOf({goods}), true));
     const long pcs = unit(QStringLiteral("шт"));
+    const long goodsAccount = account(QStringLiteral("281"));
     editCard(bread, [&](FULL_ENTITY_INFO& c) {
         c.Cat = QStringLiteral("К1");
         c.UnitID = pcs;
         c.UnSelf = 1;
-        c.AccID = 281;
+        c.AccID = goodsAccount;
         c.AcSelf = 1;
     });
 
@@ -206,7 +211,7 @@ TEST_P(EntitiesTest, TheTreeGivesOneLevelWithGroupsFirstAndHidesWhatTheAccessLis
     EXPECT_EQ(breadRow.Cat.toQString(), QStringLiteral("К1"));
     EXPECT_EQ(breadRow.UnitID, pcs);
     EXPECT_EQ(breadRow.UnSelf, 1);
-    EXPECT_EQ(breadRow.AccID, 281);
+    EXPECT_EQ(breadRow.AccID, goodsAccount);
     EXPECT_EQ(breadRow.AcSelf, 1);
     EXPECT_TRUE(breadRow.Memo.isEmpty());
     EXPECT_EQ(rows.rows[4].ID, apples);
@@ -394,6 +399,35 @@ TEST_P(EntitiesTest, AnEntityIsDeletedOnlyWithoutChildrenAndTakesItsCardAndUnits
     EXPECT_TRUE(messages_.empty());
     EXPECT_FALSE(SHORT_ENTITY_INFO::DB_Delete(group));
     EXPECT_EQ(messages_.size(), 1u);
+
+    // Batches, recipes and recipe components keep their entity.
+    const long bread = entity(0, 20, QStringLiteral("Хлеб"));
+    const long flour = entity(0, 20, QStringLiteral("Мука"));
+    exec(QStringLiteral("INSERT INTO recipes (ent_id) VALUES (%1)").arg(bread));
+    const int recipe = scalar(QStringLiteral("SELECT rc_id FROM recipes WHERE ent_id = %1").arg(bread)).toInt();
+    struct Kept {
+        const char* what;
+        QString insert, remove;
+    };
+    const Kept kept[] = {
+        {"a batch", QStringLiteral("INSERT INTO series (ent_id) VALUES (%1)").arg(flour),
+         QStringLiteral("DELETE FROM series")},
+        {"a recipe", QStringLiteral("INSERT INTO recipes (ent_id) VALUES (%1)").arg(flour),
+         QStringLiteral("DELETE FROM recipes WHERE ent_id = %1").arg(flour)},
+        {"a recipe's component",
+         QStringLiteral("INSERT INTO recipe_entries (rc_id, ent_id, re_qty) VALUES (%1, %2, 10000)").arg(recipe).arg(flour),
+         QStringLiteral("DELETE FROM recipe_entries")},
+    };
+    for (const Kept& k : kept) {
+        messages_.clear();
+        exec(k.insert);
+        EXPECT_FALSE(SHORT_ENTITY_INFO::DB_CanDelete(flour, true)) << k.what;
+        EXPECT_FALSE(SHORT_ENTITY_INFO::DB_Delete(flour)) << k.what;
+        EXPECT_EQ(messages_.size(), 1u) << k.what;
+        exec(k.remove);
+        EXPECT_TRUE(SHORT_ENTITY_INFO::DB_CanDelete(flour, true)) << k.what;
+    }
+    messages_.clear();
 
     ASSERT_TRUE(SHORT_ENTITY_INFO::DB_Delete(lathe));
     for (const char* table : {"entities", "assets", "entity_units"})

@@ -1,5 +1,6 @@
 #include "data/reference/tests/entityfixture.h"
 
+#include "data/reference/accounts.h"
 #include "platform/core/currency.h"
 
 long EntityFixture::entity(long parent, short type, const QString& name)
@@ -16,6 +17,16 @@ long EntityFixture::unit(const QString& shortName)
     EXPECT_TRUE(u.DB_Save()) << shortName.toStdString();
     EXPECT_NE(u.ID, 0);
     return u.ID;
+}
+
+long EntityFixture::account(const QString& code)
+{
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("План ") + code, QStringLiteral("План"), GUID_NULL);
+    long planId = 0;
+    QString planText;
+    const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 1, code, QStringLiteral("Счёт ") + code, planId, planText, GUID_NULL);
+    EXPECT_NE(id, 0) << code.toStdString();
+    return id;
 }
 
 COleVariant EntityFixture::money(qint64 tenThousandths)

@@ -25,6 +25,8 @@ protected:
     }
     // A stored unit with this short name.
     long unit(const QString& shortName);
+    // An account with this code in a chart of its own.
+    long account(const QString& code);
     static COleVariant money(qint64 tenThousandths);
 };
 
