@@ -15,4 +15,5 @@ list(APPEND MODSQL74_TEST_SOURCES
   reference/tests/entities_test.cpp
   reference/tests/assets_test.cpp
   reference/tests/units_test.cpp
+  reference/tests/keepers_test.cpp
 )

@@ -44,6 +44,8 @@ struct Keeper {
 };
 const Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 1 AND a1 = ?"}, // has children or shortcuts below
+    {2, "SELECT 1 FROM bank_accounts WHERE acc_id = ?"},            // the ledger account of a bank account
+    {3, "SELECT 1 FROM entities WHERE ent_acc = ?"},                // the account of an entity's card
 };
 
 int keptBy(Connection& conn, int id)
@@ -232,8 +234,10 @@ void bp_account_delete(Call& c)
 {
     const int id = c.argInt(0);
     WriteGuard guard(c.conn());
-    if (keptBy(c.conn(), id) != 0)
+    if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused, QStringLiteral("The account has accounts below it and cannot be deleted."));
+    else if (code != 0)
+        throw Error(Error::Kind::Refused, QStringLiteral("The account is in use and cannot be deleted."));
     {
         Statement q = c.conn().statement("DELETE FROM accounts WHERE acc_id = ?");
         q.run({id});

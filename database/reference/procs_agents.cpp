@@ -31,6 +31,9 @@ const Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 2 AND a1 = ?"},                       // has children
     {2, "SELECT 1 FROM sys_params WHERE name = 'MY_COMPANY' AND num_value = ?"},         // the own company
     {3, "SELECT 1 FROM bank_accounts WHERE ag_id = ?"},                                  // holds bank accounts
+    {4, "SELECT 1 FROM series WHERE ag_from = ?"},                                       // supplied a batch
+    {5, "SELECT 1 FROM recipe_entries WHERE ag_id = ?"},                                 // named in a recipe
+    {6, "SELECT 1 FROM misc_items WHERE msc_refkind = 1 AND msc_reffolder = ?"},         // folder of a reference type
 };
 
 int keptBy(Connection& conn, int id)

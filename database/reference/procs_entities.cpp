@@ -36,6 +36,7 @@ const args::Keeper kKeepers[] = {
     {2, "SELECT 1 FROM series WHERE ent_id = ?"},                   // its batches
     {3, "SELECT 1 FROM recipes WHERE ent_id = ?"},                  // its recipes
     {4, "SELECT 1 FROM recipe_entries WHERE ent_id = ?"},           // a component of a recipe
+    {5, "SELECT 1 FROM misc_items WHERE msc_refkind = 2 AND msc_reffolder = ?"}, // folder of a reference type
 };
 
 int keptBy(Connection& conn, int id)
