@@ -13,6 +13,8 @@ list(APPEND MODSQL74_SOURCES
   session/psession.cpp
   session/executors.h
   session/executors.cpp
+  session/rowquery.h
+  session/rowquery.cpp
   session/sysparams.h
   session/sysparams.cpp
   session/datasource.h

@@ -1,6 +1,5 @@
 # The chart of accounts and the enumerations (paths relative to data/).
 list(APPEND MODSQL74_SOURCES
-  reference/rowsource.h
   reference/accounts.h
   reference/accounts.cpp
   reference/enums.h

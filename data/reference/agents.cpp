@@ -7,15 +7,10 @@
 #include "data/session/hooks.h"
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
+#include "data/session/rowquery.h"
 #include "platform/oledb/command.h"
 
 namespace {
-
-void readDate(const oledb::Rowset& rs, int column, COleVariant& into)
-{
-    into.Clear();
-    rs.GetVariant(column, &into);
-}
 
 // Code, personnel number, VAT number, short text and the two dates, from `first` on: the tail
 // that the tree and nested rows share.
@@ -25,39 +20,8 @@ void readCodesAndDates(const oledb::Rowset& rs, int first, SHORT_AGENT_INFO& row
     rs.GetWStr(first + 1, row.TabNo);
     rs.GetWStr(first + 2, row.VatNo);
     rs.GetWStr(first + 3, row.ShortText);
-    readDate(rs, first + 4, row.DateIn);
-    readDate(rs, first + 5, row.DateOut);
-}
-
-// A date of the card as it travels: VT_DATE, or NULL when it is empty, does not convert to a
-// date or is the date 0. The converted value is sent, not the caller's text, so that the book
-// stores exactly the date the client judged valid.
-void setDateParam(oledb::Command& cmd, int ordinal, const COleVariant& value)
-{
-    VARIANT date{};
-    if (value.vt == VT_DATE)
-        date = value;
-    else if (value.vt == VT_EMPTY || value.vt == VT_NULL
-             || FAILED(VariantChangeType(&date, &value, 0, VT_DATE)))
-        date.vt = VT_EMPTY;
-    const bool isNull = date.vt != VT_DATE || date.date == 0
-        || COleDateTime(date.date).GetStatus() != COleDateTime::valid;
-    cmd.SetVariant(ordinal, date, isNull ? oledb::DBSTATUS_S_ISNULL : oledb::DBSTATUS_S_OK);
-}
-
-// Runs a query on a session of its own and hands every row to `onRow`.
-template <class Fill, class OnRow>
-bool runQuery(const QString& text, Fill&& fill, OnRow&& onRow)
-{
-    return DbReported(false, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), text);
-        fill(cmd);
-        oledb::Rowset rs = cmd.Execute();
-        while (rs.MoveNext() == S_OK)
-            onRow(rs);
-        return true;
-    });
+    DB_ReadVariant(rs, first + 4, row.DateIn);
+    DB_ReadVariant(rs, first + 5, row.DateOut);
 }
 
 } // namespace
@@ -74,8 +38,8 @@ void DB_ReadAgentSetRow(const oledb::Rowset& rs, FULL_AGENT_INFO& row)
     rs.GetWStr(7, row.VatNo);
     rs.GetWStr(8, row.RegNo);
     rs.GetWStr(9, row.ShortText);
-    readDate(rs, 10, row.DateIn);
-    readDate(rs, 11, row.DateOut);
+    DB_ReadVariant(rs, 10, row.DateIn);
+    DB_ReadVariant(rs, 11, row.DateOut);
 }
 
 // --- SHORT_AGENT_INFO ---------------------------------------------------------------------------
@@ -131,7 +95,7 @@ long SHORT_AGENT_INFO::DB_GetGUID(::GUID guid)
 bool SHORT_AGENT_INFO::DB_LoadNested(long id, CSet<long>& set)
 {
     set.SetAt(id); // stays even when the call fails
-    return runQuery(QStringLiteral("{call bp_agent_nested2} ?"),
+    return DB_RunRowQuery(QStringLiteral("{call bp_agent_nested2} ?"),
                     [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
                     [&](const oledb::Rowset& rs) { set.SetAt(rs.GetI4(1)); });
 }
@@ -195,8 +159,8 @@ LoadResult FULL_AGENT_INFO::DB_Load()
         rs.GetWStr(10, row.RegNo);
         rs.GetWStr(11, row.TabNo);
         rs.GetWStr(12, row.Passport);
-        readDate(rs, 13, row.DateIn);
-        readDate(rs, 14, row.DateOut);
+        DB_ReadVariant(rs, 13, row.DateIn);
+        DB_ReadVariant(rs, 14, row.DateOut);
         rs.GetWStr(15, row.Contact);
         rs.GetWStr(16, row.Country);
         rs.GetWStr(17, row.EMail);
@@ -226,8 +190,8 @@ bool FULL_AGENT_INFO::DB_Save()
         cmd.SetWStr(9, RegNo, 102, true);
         cmd.SetWStr(10, TabNo, 102, true);
         cmd.SetWStr(11, Passport, 512, true);
-        setDateParam(cmd, 12, DateIn);
-        setDateParam(cmd, 13, DateOut);
+        DB_SetDateParam(cmd, 12, DateIn);
+        DB_SetDateParam(cmd, 13, DateOut);
         cmd.SetWStr(14, Contact, 512, true);
         cmd.SetWStr(15, Country, 102, true);
         cmd.SetWStr(16, EMail, 512, true);
@@ -245,7 +209,7 @@ void DBC_AGENT_QUERY::OnSetRow(FULL_AGENT_INFO&) {}
 bool DBC_AGENT_QUERY::Query(QUERY_TREE& query)
 {
     SHORT_AGENT_INFO row;
-    return runQuery(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_agent_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
         [&](oledb::Command& cmd) {
             DB_SetTreePathParams(cmd, 1, query);
@@ -273,7 +237,7 @@ bool DBC_AGENT_QUERY::Query(QUERY_LIKE& query)
 {
     CDbWaitCursor wait;
     SHORT_AGENT_INFO row;
-    return runQuery(
+    return DB_RunRowQuery(
         QStringLiteral("{call bp_agent_like} ?, ?, ?"),
         [&](oledb::Command& cmd) {
             cmd.SetWStr(1, query.Pattern, 512);
@@ -316,7 +280,7 @@ bool DBC_AGENT_QUERY::Query(const CSet<long>& set)
 bool DBC_AGENT_QUERY::QueryNested(long id)
 {
     SHORT_AGENT_INFO row;
-    return runQuery(
+    return DB_RunRowQuery(
         QStringLiteral("{call bp_agent_nested} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
         [&](const oledb::Rowset& rs) {
             row = SHORT_AGENT_INFO();
@@ -333,7 +297,7 @@ bool DBC_AGENT_QUERY::QueryNested(long id)
 bool DBC_AGENT_QUERY::QueryMyCompanies()
 {
     SHORT_AGENT_INFO row;
-    return runQuery(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_agent_mycompanies}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = SHORT_AGENT_INFO();

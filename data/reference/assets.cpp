@@ -1,7 +1,6 @@
 #include "data/reference/assets.h"
 
-#include "data/reference/refcalls.h"
-#include "data/reference/rowsource.h"
+#include "data/session/rowquery.h"
 
 LoadResult ASSET_INFO::DB_Load()
 {
@@ -44,19 +43,19 @@ bool ASSET_INFO::DB_Save()
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_asset_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
         cmd.SetI4(1, qint32(EntID));
-        refcalls::SetDateParam(cmd, 2, DateIn);
+        DB_SetDateParam(cmd, 2, DateIn);
         cmd.SetWStr(3, InActNo, 102, true);
-        refcalls::SetDateParam(cmd, 4, InActDate);
+        DB_SetDateParam(cmd, 4, InActDate);
         cmd.SetWStr(5, Manufacturer, 512, true);
-        refcalls::SetDateParam(cmd, 6, ManufDate);
+        DB_SetDateParam(cmd, 6, ManufDate);
         cmd.SetWStr(7, Passport, 102, true);
         cmd.SetWStr(8, ManufNo, 102, true);
         cmd.SetWStr(9, Code, 66, true);
-        refcalls::SetMoneyParam(cmd, 10, Percent, true);
-        refcalls::SetDateParam(cmd, 11, DateOut);
+        DB_SetMoneyParam(cmd, 10, Percent, true);
+        DB_SetDateParam(cmd, 11, DateOut);
         cmd.SetWStr(12, AuxText1, 102, true);
-        refcalls::SetDateParam(cmd, 13, AuxDate);
-        refcalls::SetMoneyParam(cmd, 14, UsefulLife, true);
+        DB_SetDateParam(cmd, 13, AuxDate);
+        DB_SetMoneyParam(cmd, 14, UsefulLife, true);
         cmd.SetWStr(15, AuxText2, 258, true);
         cmd.Execute();
         return true;

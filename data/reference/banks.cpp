@@ -1,8 +1,8 @@
 #include "data/reference/banks.h"
 
-#include "data/reference/rowquery.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
+#include "data/session/rowquery.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 # Currencies and rates, banks and bank accounts, series and recipes (paths relative to data/).
 list(APPEND MODSQL74_SOURCES
-  reference/rowquery.h
-  reference/rowquery.cpp
   reference/currencies.h
   reference/currencies.cpp
   reference/banks.h

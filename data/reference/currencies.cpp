@@ -1,7 +1,7 @@
 #include "data/reference/currencies.h"
 
-#include "data/reference/rowquery.h"
 #include "data/session/executors.h"
+#include "data/session/rowquery.h"
 
 namespace {
 
@@ -102,8 +102,8 @@ bool RATE_INFO::DB_Save(long currencyId, long rateKindId)
         cmd.SetI4(2, qint32(ID));
         cmd.SetI4(3, qint32(currencyId));
         cmd.SetI4(4, qint32(rateKindId));
-        refcalls::SetDateParam(cmd, 5, COleVariant(Date));
-        refcalls::SetMoneyParam(cmd, 6, COleVariant(Rate), true);
+        DB_SetDateParam(cmd, 5, COleVariant(Date));
+        DB_SetMoneyParam(cmd, 6, COleVariant(Rate), true);
     });
 }
 

@@ -1,7 +1,5 @@
 # Entities with their fixed-asset cards, and units of measure (paths relative to data/).
 list(APPEND MODSQL74_SOURCES
-  reference/refcalls.h
-  reference/refcalls.cpp
   reference/entities.h
   reference/entities.cpp
   reference/assets.h

@@ -2,11 +2,10 @@
 
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
-#include "data/reference/refcalls.h"
-#include "data/reference/rowsource.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
+#include "data/session/rowquery.h"
 
 namespace {
 

@@ -1,30 +1,11 @@
 #include "data/reference/enums.h"
 
-#include "data/reference/rowsource.h"
 #include "data/session/executors.h"
-
-namespace {
-
-// Runs an update whose procedure returns the record's id, and stores that id.
-template <class Fill>
-bool updateReturningId(const QString& text, long& id, Fill&& fill)
-{
-    return DbReported(false, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), text);
-        cmd.SetOutputI4(1, 0);
-        fill(cmd);
-        cmd.Execute();
-        id = cmd.GetOutputI4(1);
-        return true;
-    });
-}
-
-} // namespace
+#include "data/session/rowquery.h"
 
 bool ENUM_INFO::DB_UpdateName()
 {
-    return updateReturningId(QStringLiteral("{? = call bp_enumname_update} ?, ?, ?"), ID, [&](oledb::Command& cmd) {
+    return DB_RunSave(QStringLiteral("{? = call bp_enumname_update} ?, ?, ?"), ID, [&](oledb::Command& cmd) {
         cmd.SetI4(2, qint32(ID));
         cmd.SetWStr(3, Name, 102);
         cmd.SetWStr(4, Tag, 102, true);
@@ -33,7 +14,7 @@ bool ENUM_INFO::DB_UpdateName()
 
 bool ENUM_INFO::DB_UpdateValue()
 {
-    return updateReturningId(QStringLiteral("{? = call bp_enum_update} ?, ?, ?, ?"), ID, [&](oledb::Command& cmd) {
+    return DB_RunSave(QStringLiteral("{? = call bp_enum_update} ?, ?, ?, ?"), ID, [&](oledb::Command& cmd) {
         cmd.SetI4(2, qint32(ID));
         cmd.SetI4(3, qint32(EnumID));
         cmd.SetWStr(4, Name, 102);

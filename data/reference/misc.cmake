@@ -1,6 +1,5 @@
 # Misc analytics, their attribute sets, and norms.
 list(APPEND MODSQL74_SOURCES
-  reference/rowloop.h
   reference/misc.h
   reference/misc.cpp
   reference/miscattr.h

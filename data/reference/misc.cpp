@@ -1,9 +1,9 @@
 #include "data/reference/misc.h"
 
 #include "data/access/acl.h"
-#include "data/reference/rowloop.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
+#include "data/session/rowquery.h"
 #include "platform/core/datetime.h"
 
 namespace {
@@ -44,12 +44,6 @@ void setDateParam(oledb::Command& cmd, int ordinal, const COleVariant& value)
         cmd.SetNull(ordinal);
     else
         cmd.SetVariant(ordinal, travelsAsHeld(value.vt, VT_DATE) ? static_cast<const VARIANT&>(value) : date);
-}
-
-void readVariant(const oledb::Rowset& rs, int column, COleVariant& into)
-{
-    into.Clear();
-    rs.GetVariant(column, &into);
 }
 
 // The set layout of the load7 and nested queries: id, name, tag, kind, number, reference kind,
@@ -162,7 +156,7 @@ long SHORT_MISC_INFO::DB_GetGUID(::GUID guid)
 bool SHORT_MISC_INFO::DB_FindLike(QUERY_LIKE& like, CGArray<SHORT_MISC_INFO>& found)
 {
     SHORT_MISC_INFO row;
-    return DB_RunRowLoop(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_misc_like} ?, ?, ?, ?, ?"),
         [&](oledb::Command& cmd) {
             cmd.SetI4(1, qint32(like.Long1));
@@ -208,12 +202,12 @@ LoadResult FULL_MISC_INFO::DB_Load()
         row.Long1 = rs.GetI4(9);
         row.Long2 = rs.GetI4(10);
         row.Long3 = rs.GetI4(11);
-        readVariant(rs, 12, row.Sum1);
-        readVariant(rs, 13, row.Sum2);
-        readVariant(rs, 14, row.Sum3);
-        readVariant(rs, 15, row.Date1);
-        readVariant(rs, 16, row.Date2);
-        readVariant(rs, 17, row.Date3);
+        DB_ReadVariant(rs, 12, row.Sum1);
+        DB_ReadVariant(rs, 13, row.Sum2);
+        DB_ReadVariant(rs, 14, row.Sum3);
+        DB_ReadVariant(rs, 15, row.Date1);
+        DB_ReadVariant(rs, 16, row.Date2);
+        DB_ReadVariant(rs, 17, row.Date3);
         row.RefKind = rs.GetI2(18);
         row.RefFolderID = rs.GetI4(19);
         row.GUID = rs.GetGuid(20);
@@ -259,7 +253,7 @@ void DBC_MISC_QUERY::OnTypeRow(SHORT_MISC_INFO&, bool) {}
 bool DBC_MISC_QUERY::Query(QUERY_TREE& query)
 {
     SHORT_MISC_INFO row;
-    return DB_RunRowLoop(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_misc_tree} ?,?,?,?,?,?,?,?,?,?"),
         [&](oledb::Command& cmd) {
             DB_SetTreePathParams(cmd, 1, query);
@@ -303,7 +297,7 @@ bool DBC_MISC_QUERY::Query(const CSet<long>& set)
 bool DBC_MISC_QUERY::QueryTypes()
 {
     SHORT_MISC_INFO row;
-    return DB_RunRowLoop(
+    return DB_RunRowQuery(
         QStringLiteral("{call bp_misc_types}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = SHORT_MISC_INFO();
@@ -319,7 +313,7 @@ bool DBC_MISC_QUERY::QueryTypes()
 bool DBC_MISC_QUERY::QueryNested(long id)
 {
     SHORT_MISC_INFO row;
-    return DB_RunRowLoop(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_misc_nested} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
         [&](const oledb::Rowset& rs) {
             readSetRow(rs, row);

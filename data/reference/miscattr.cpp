@@ -1,7 +1,7 @@
 #include "data/reference/miscattr.h"
 
-#include "data/reference/rowloop.h"
 #include "data/session/executors.h"
+#include "data/session/rowquery.h"
 
 #include <array>
 
@@ -101,7 +101,7 @@ bool MISC_SHORT_ATTR_INFO::SetVisible(long id, bool visible)
 bool DBC_MISC_ATTR_QUERY::LoadAttributes()
 {
     MISC_SHORT_ATTR_INFO row;
-    return DB_RunRowLoop(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_misc_loadattr}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = MISC_SHORT_ATTR_INFO();

@@ -1,6 +1,6 @@
 #include "data/reference/norms.h"
 
-#include "data/reference/rowloop.h"
+#include "data/session/rowquery.h"
 
 bool NORM_INFO::DB_SetValue(long normId, long firstIndex, long secondIndex, double value)
 {
@@ -32,7 +32,7 @@ bool NORM_INFO::setValue(long normId, long firstIndex, long secondIndex, double 
 bool DBC_NORMS_QUERY::QueryAll()
 {
     NORM_INFO row;
-    return DB_RunRowLoop(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_norm_load} ?"), [](oledb::Command& cmd) { cmd.SetI4(1, 0); },
         [&](const oledb::Rowset& rs) {
             row = NORM_INFO();
@@ -48,7 +48,7 @@ bool DBC_NORMS_QUERY::QueryAll()
 
 bool DBC_NORM_VALUES_QUERY::LoadSingle(long normId)
 {
-    return DB_RunRowLoop(
+    return DB_RunRowQuery(
         QStringLiteral(" {call bp_norm_values} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(normId)); },
         [&](const oledb::Rowset& rs) { OnRow(rs.GetI4(1), rs.GetI4(2), rs.GetR8(3)); });
 }

@@ -1,7 +1,7 @@
 #include "data/reference/recipes.h"
 
-#include "data/reference/rowquery.h"
 #include "data/session/executors.h"
+#include "data/session/rowquery.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ bool RECIPE_INFO::DB_Save()
         cmd.SetWStr(4, Name, 102, true);
         cmd.SetWStr(5, Tag, 102, true);
         cmd.SetWStr(6, Memo, 512, true);
-        refcalls::SetDateParam(cmd, 7, DateIn);
-        refcalls::SetDateParam(cmd, 8, DateOut);
-        refcalls::SetMoneyParam(cmd, 9, Qty, true);
+        DB_SetDateParam(cmd, 7, DateIn);
+        DB_SetDateParam(cmd, 8, DateOut);
+        DB_SetMoneyParam(cmd, 9, Qty, true);
         cmd.SetI4(10, qint32(AuxLong2), true);
         cmd.SetI4(11, qint32(AuxLong3), true);
         cmd.SetI4(12, qint32(AuxLong1), true);
@@ -74,8 +74,8 @@ bool RECIPENTRY_INFO::DB_Save()
         cmd.SetI4(4, qint32(EntID));
         // The quantity always travels: an empty one as 0; only a value that is no amount goes
         // as NULL, for the book to refuse.
-        refcalls::SetMoneyParam(cmd, 5, COleVariant(COleCurrency(Qty)), false);
-        refcalls::SetMoneyParam(cmd, 6, Ratio, true);
+        DB_SetMoneyParam(cmd, 5, COleVariant(COleCurrency(Qty)), false);
+        DB_SetMoneyParam(cmd, 6, Ratio, true);
         cmd.SetWStr(7, Tag, 102, true);
         cmd.SetI4(8, qint32(AgID), true);
     });

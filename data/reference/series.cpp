@@ -1,7 +1,7 @@
 #include "data/reference/series.h"
 
-#include "data/reference/rowquery.h"
 #include "data/session/executors.h"
+#include "data/session/rowquery.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ bool SERIES_INFO::DB_Save()
         cmd.SetWStr(6, Memo, 512, true);
         cmd.SetWStr(7, Number, 102, true);
         cmd.SetWStr(8, Code, 102, true);
-        refcalls::SetDateParam(cmd, 9, DateIn);
-        refcalls::SetDateParam(cmd, 10, DateOut);
-        refcalls::SetMoneyParam(cmd, 11, PriceIn, true);
-        refcalls::SetMoneyParam(cmd, 12, PriceOut, true);
+        DB_SetDateParam(cmd, 9, DateIn);
+        DB_SetDateParam(cmd, 10, DateOut);
+        DB_SetMoneyParam(cmd, 11, PriceIn, true);
+        DB_SetMoneyParam(cmd, 12, PriceOut, true);
         cmd.SetI4(13, qint32(AgFromID), true);
     });
 }

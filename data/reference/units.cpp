@@ -1,8 +1,7 @@
 #include "data/reference/units.h"
 
-#include "data/reference/refcalls.h"
-#include "data/reference/rowsource.h"
 #include "data/session/executors.h"
+#include "data/session/rowquery.h"
 
 // --- UNIT_INFO ----------------------------------------------------------------------------------
 
@@ -71,8 +70,8 @@ bool ENT_UNIT_INFO::DB_Update()
         cmd.SetI4(4, qint32(OrderNo));
         // The coefficient travels as money whatever type the caller filled it with, so that the
         // book reads one scale; a value that is no number travels as NULL and is refused there.
-        refcalls::SetMoneyParam(cmd, 5, Num, false);
-        refcalls::SetMoneyParam(cmd, 6, Denom, false);
+        DB_SetMoneyParam(cmd, 5, Num, false);
+        DB_SetMoneyParam(cmd, 6, Denom, false);
         oledb::Rowset rs = cmd.Execute();
         if (rs.MoveNext() != S_OK)
             AfxThrowOLEDBException(nullptr, oledb::IID_ICommand);

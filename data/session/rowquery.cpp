@@ -1,8 +1,14 @@
-#include "data/reference/refcalls.h"
+#include "data/session/rowquery.h"
 
 #include "platform/core/datetime.h"
 
-void refcalls::SetDateParam(oledb::Command& cmd, int ordinal, const VARIANT& value)
+void DB_ReadVariant(const oledb::Rowset& rs, int column, COleVariant& into)
+{
+    into.Clear();
+    rs.GetVariant(column, &into);
+}
+
+void DB_SetDateParam(oledb::Command& cmd, int ordinal, const VARIANT& value)
 {
     VARIANT date{};
     if (value.vt == VT_DATE)
@@ -14,7 +20,7 @@ void refcalls::SetDateParam(oledb::Command& cmd, int ordinal, const VARIANT& val
     cmd.SetVariant(ordinal, date, isNull ? oledb::DBSTATUS_S_ISNULL : oledb::DBSTATUS_S_OK);
 }
 
-void refcalls::SetMoneyParam(oledb::Command& cmd, int ordinal, const VARIANT& value, bool zeroIsNull)
+void DB_SetMoneyParam(oledb::Command& cmd, int ordinal, const VARIANT& value, bool zeroIsNull)
 {
     VARIANT money{};
     if (value.vt == VT_CY)
