@@ -2,7 +2,6 @@
 target_sources(zemvik_database PRIVATE
   reference/schema_currencies.cpp
   reference/currencygroup.h
-  reference/currencygroup.cpp
   reference/procs_currencies.cpp
   reference/procs_banks.cpp
   reference/procs_series.cpp

@@ -1,26 +1,28 @@
 #pragma once
 // What the procedures of the reference data share: the arguments that need more than a
 // plain conversion (GUIDs, automation dates, money counts, required names; a value that is not
-// what it claims to be is refused rather than guessed), and the keepers that refuse a deletion.
+// what it claims to be is refused rather than guessed), the save of one row, and the keepers that
+// refuse a deletion.
 
 #include "database/error.h"
-#include "database/reference/elementguid.h"
 #include "database/registry.h"
 
+#include <QUuid>
 #include <optional>
 #include <span>
 
 namespace zdb::args {
 
-// The stored form of a GUID (elementguid.h): empty when the value is not a GUID.
+// The stored form of a GUID: braced upper-case text; empty when the value is not a GUID.
 inline QString guidText(const QVariant& v)
 {
-    return storedGuid(v);
+    const QUuid u(v.toString());
+    return u.isNull() ? QString() : u.toString(QUuid::WithBraces).toUpper();
 }
 
 inline QString newGuidText()
 {
-    return newStoredGuid();
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
 // The GUID argument: empty for NULL, refused when it is something else than a GUID.
@@ -72,6 +74,23 @@ inline std::optional<qlonglong> moneyArg(const Call& c, int i, const QString& wh
         throw Error(Error::Kind::BadInput, QStringLiteral("%1 is not a money value.").arg(what));
     }
 }
+
+// A money argument as it is bound: NULL, or the count of ten-thousandths (moneyArg).
+QVariant moneyValue(const Call& c, int i, const QString& what);
+// A text argument as a non-NULL text: NULL and a null text become the empty text, which the
+// engines' drivers would otherwise bind as NULL.
+QString textArg(const Call& c, int i);
+// NULL for 0, else the value.
+QVariant nullIfZero(int value);
+// A LIKE pattern that takes the text's own characters literally (with ESCAPE '\\').
+QString likeLiteral(QString text);
+
+// Throws NotFound with `text` unless the statement, run with the id, gives a row.
+void requireExisting(Connection& conn, Sql sql, int id, const QString& text);
+// The save of one row: id 0 runs `insert` (ending in RETURNING the new id) with the values;
+// another id runs `update` with the values and the id last, refused with `missing` unless it
+// changed that row. Gives the row's id.
+int insertOrUpdate(Connection& conn, int id, Sql insert, Sql update, QVariantList values, const QString& missing);
 
 // Fails with NotFound unless the statement changed exactly one row.
 inline void requireOneRow(const Statement& q, const QString& message)

@@ -7,17 +7,15 @@
 
 #include "database/reference/procedures.h"
 
-#include "database/error.h"
-#include "database/reference/elementguid.h"
+#include "database/reference/elementargs.h"
+#include "database/reference/elementtree.h"
 #include "database/reference/procs_enums.h"
-
-#include <array>
-#include <optional>
 
 namespace zdb {
 
 namespace {
 
+constexpr int kAccount = 1;    // the accounts' kind in tree_items
 constexpr int kChartKind = -1; // the kind a new chart gets
 
 // The chart of a tree item `m`: the item's last ancestor, or the element itself at the top.
@@ -33,16 +31,12 @@ constexpr int kChartKind = -1; // the kind a new chart gets
     " JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id AND m.shortcut = 0 "            \
     "JOIN accounts p ON p.acc_id = " ZDB_ACC_CHART("m") " "
 
-using Ancestors = std::array<int, 8>;
+using elementtree::Ancestors;
 
 // What keeps an element of the account tree from being deleted, with the code that
 // bp_account_candelete answers. Each statement takes the id and gives a row while it is kept.
 // Areas whose records point at accounts add their check here.
-struct Keeper {
-    int code;
-    Sql sql;
-};
-const Keeper kKeepers[] = {
+const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 1 AND a1 = ?"}, // has children or shortcuts below
     {2, "SELECT 1 FROM bank_accounts WHERE acc_id = ?"},            // the ledger account of a bank account
     {3, "SELECT 1 FROM entities WHERE ent_acc = ?"},                // the account of an entity's card
@@ -50,26 +44,12 @@ const Keeper kKeepers[] = {
 
 int keptBy(Connection& conn, int id)
 {
-    for (const Keeper& k : kKeepers) {
-        Statement q = conn.statement(k.sql);
-        q.run({id});
-        if (q.next())
-            return k.code;
-    }
-    return 0;
+    return args::keptBy(conn, kKeepers, id);
 }
 
 std::optional<Ancestors> mainPlace(Connection& conn, int id)
 {
-    Statement q = conn.statement("SELECT a1, a2, a3, a4, a5, a6, a7, a8 FROM tree_items "
-                                 "WHERE elem_type = 1 AND elem_id = ? AND shortcut = 0");
-    q.run({id});
-    if (!q.next())
-        return std::nullopt;
-    Ancestors anc{};
-    for (int i = 0; i < 8; ++i)
-        anc[size_t(i)] = q.value(i).toInt();
-    return anc;
+    return elementtree::mainPlace(conn, kAccount, id);
 }
 
 int chartOf(int id, const Ancestors& anc)
@@ -82,21 +62,14 @@ int chartOf(int id, const Ancestors& anc)
 
 QString requiredName(const Call& c, int i)
 {
-    const QString name = c.argText(i).trimmed();
-    if (name.isEmpty())
-        throw Error(Error::Kind::BadInput, QStringLiteral("An account needs a name."));
-    return name;
+    return args::requiredText(c, i, QStringLiteral("An account needs a name."));
 }
 
 // A GUID argument that may be NULL: the stored form, or a new one when NULL.
 QString guidOrNew(const Call& c, int i)
 {
-    if (c.isNull(i))
-        return newStoredGuid();
-    const QString guid = storedGuid(c.arg(i));
-    if (guid.isEmpty())
-        throw Error(Error::Kind::BadInput, QStringLiteral("The GUID of the account is not valid."));
-    return guid;
+    const QString guid = args::optionalGuid(c, i, QStringLiteral("account"));
+    return guid.isEmpty() ? args::newGuidText() : guid;
 }
 
 void requireFreeGuid(Connection& conn, const QString& guid)
@@ -135,30 +108,10 @@ int insertAccount(Connection& conn, int type, const QString& code, const QString
     return q.value(0).toInt();
 }
 
-void placeAccount(Connection& conn, int id, int parent, const Ancestors& parentAnc)
-{
-    QVariantList place{id};
-    if (parent == 0) {
-        for (int i = 0; i < 8; ++i)
-            place << 0;
-    } else {
-        place << parent;
-        for (int i = 0; i < 7; ++i)
-            place << parentAnc[size_t(i)];
-    }
-    conn.statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
-                   "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
-        .run(place);
-}
-
 // Like pattern: the text's own characters taken literally, with % around as asked.
 QString literalLike(const QString& text, bool anyBefore)
 {
-    QString p = text;
-    p.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return (anyBefore ? QStringLiteral("%") : QString()) + p + QLatin1Char('%');
+    return (anyBefore ? QStringLiteral("%") : QString()) + args::likeLiteral(text) + QLatin1Char('%');
 }
 
 // (code, name, kind, parent, GUID or NULL). Row: new id, its chart, the chart's text. The parent
@@ -175,16 +128,14 @@ void bp_account_createnew(Call& c)
     if (parent == 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("An account belongs to a chart of accounts."));
     WriteGuard guard(c.conn());
-    const std::optional<Ancestors> anc = mainPlace(c.conn(), parent);
-    if (!anc)
-        throw Error(Error::Kind::NotFound, QStringLiteral("The parent %1 of the new account does not exist.").arg(parent));
-    if ((*anc)[7] != 0)
-        throw Error(Error::Kind::Refused, QStringLiteral("The account tree is not that deep."));
-    const int chart = chartOf(parent, *anc);
+    const Ancestors place = elementtree::placeBelow(
+        c.conn(), kAccount, parent, QStringLiteral("The parent %1 of the new account does not exist.").arg(parent),
+        QStringLiteral("account"));
+    const int chart = chartOf(parent, place);
     requireFreeGuid(c.conn(), guid);
     requireFreeCode(c.conn(), code, 0, chart);
     const int id = insertAccount(c.conn(), type, code, name, guid);
-    placeAccount(c.conn(), id, parent, *anc);
+    elementtree::insertMainPlace(c.conn(), kAccount, id, place);
     Statement q = c.conn().statement("SELECT " ZDB_ACC_PLAN_TEXT("p") " FROM accounts p WHERE p.acc_id = ?");
     q.run({chart});
     const QString planText = q.next() ? q.value(0).toString() : QString();
@@ -202,15 +153,14 @@ void bp_accplan_createnew(Call& c)
     requireFreeGuid(c.conn(), guid);
     requireFreeCode(c.conn(), code, 0, 0);
     const int id = insertAccount(c.conn(), kChartKind, code, name, guid);
-    placeAccount(c.conn(), id, 0, {});
+    elementtree::insertMainPlace(c.conn(), kAccount, id, {});
     guard.commit();
     c.setReturn(id);
 }
 
 void requireRow(const Statement& q, int id)
 {
-    if (q.rowsAffected() != 1)
-        throw Error(Error::Kind::NotFound, QStringLiteral("The account %1 does not exist.").arg(id));
+    args::requireOneRow(q, QStringLiteral("The account %1 does not exist.").arg(id));
 }
 
 // (id, name).
@@ -243,8 +193,7 @@ void bp_account_delete(Call& c)
         q.run({id});
         requireRow(q, id);
     }
-    c.conn().statement("DELETE FROM tree_items WHERE elem_type = 1 AND elem_id = ?").run({id});
-    c.conn().statement("DELETE FROM acl_entries WHERE elem_type = 1 AND elem_id = ?").run({id});
+    elementtree::removePlaces(c.conn(), kAccount, id);
     guard.commit();
 }
 
@@ -274,10 +223,7 @@ void bp_account_hassub(Call& c)
 // (id). Row: the parent of the element's main place (0 for a chart); no row when it has none.
 void bp_account_getparent(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT a1 FROM tree_items WHERE elem_type = 1 AND elem_id = ? AND shortcut = 0");
-    q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    elementtree::addParentRow(c, kAccount, c.argInt(0));
 }
 
 // (id). Row: the chart of the element (a chart's own id for a chart); no row when it has no place.
@@ -293,14 +239,7 @@ void bp_account_plan(Call& c)
 // (GUID) -> the id of the element with it; 0 when none.
 void bp_account_guid(Call& c)
 {
-    int id = 0;
-    if (const QString guid = storedGuid(c.arg(0)); !guid.isEmpty()) {
-        Statement q = c.conn().statement("SELECT acc_id FROM accounts WHERE acc_guid = ?");
-        q.run({guid});
-        if (q.next())
-            id = q.value(0).toInt();
-    }
-    c.setReturn(id);
+    c.setReturn(args::idByGuid(c.conn(), "SELECT acc_id FROM accounts WHERE acc_guid = ?", c.arg(0)));
 }
 
 // (path 1..8, administrator flag, user name, view option). Rows: the items directly below the

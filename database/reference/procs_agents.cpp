@@ -6,10 +6,9 @@
 
 #include "database/reference/procedures.h"
 
-#include "database/error.h"
 #include "database/reference/agentcolumns.h"
-
-#include <QUuid>
+#include "database/reference/elementargs.h"
+#include "database/reference/elementtree.h"
 
 namespace zdb {
 
@@ -23,11 +22,7 @@ constexpr int kAgent = 2;
 // What keeps an agent from being deleted, with the code bp_agent_candelete answers. Each
 // statement takes the agent's id and gives a row while the agent is kept. Areas whose records
 // point at agents add their check here.
-struct Keeper {
-    int code;
-    Sql sql;
-};
-const Keeper kKeepers[] = {
+const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 2 AND a1 = ?"},                       // has children
     {2, "SELECT 1 FROM sys_params WHERE name = 'MY_COMPANY' AND num_value = ?"},         // the own company
     {3, "SELECT 1 FROM bank_accounts WHERE ag_id = ?"},                                  // holds bank accounts
@@ -38,48 +33,17 @@ const Keeper kKeepers[] = {
 
 int keptBy(Connection& conn, int id)
 {
-    for (const Keeper& k : kKeepers) {
-        Statement q = conn.statement(k.sql);
-        q.run({id});
-        if (q.next())
-            return k.code;
-    }
-    return 0;
+    return args::keptBy(conn, kKeepers, id);
 }
 
 QString requiredName(const Call& c, int i)
 {
-    const QString name = c.argText(i).trimmed();
-    if (name.isEmpty())
-        throw Error(Error::Kind::BadInput, QStringLiteral("An agent needs a name."));
-    return name;
-}
-
-// A GUID in its stored form: braced upper-case text; empty when not a GUID.
-QString guidText(const QVariant& v)
-{
-    const QUuid u(v.toString());
-    return u.isNull() ? QString() : u.toString(QUuid::WithBraces).toUpper();
-}
-
-// A date parameter as stored: NULL, or an automation date. Dates travel as numbers; anything
-// else is refused rather than guessed.
-QVariant dateArg(const Call& c, int i)
-{
-    const QVariant v = c.arg(i);
-    if (v.isNull())
-        return {};
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QString)
-        throw Error(Error::Kind::BadInput, QStringLiteral("A date of the agent is not a date."));
-    return d;
+    return args::requiredText(c, i, QStringLiteral("An agent needs a name."));
 }
 
 void requireRow(const Statement& q, int id)
 {
-    if (q.rowsAffected() != 1)
-        throw Error(Error::Kind::NotFound, QStringLiteral("The agent %1 does not exist.").arg(id));
+    args::requireOneRow(q, QStringLiteral("The agent %1 does not exist.").arg(id));
 }
 
 // (name, type, parent, GUID or NULL) -> new id. The agent gets its main place under the parent
@@ -88,25 +52,13 @@ void bp_agent_createnew(Call& c)
 {
     const QString name = requiredName(c, 0);
     const int type = c.argInt(1), parent = c.argInt(2);
-    QString guid = c.isNull(3) ? QString() : guidText(c.arg(3));
-    if (!c.isNull(3) && guid.isEmpty())
-        throw Error(Error::Kind::BadInput, QStringLiteral("The GUID of the agent is not valid."));
+    QString guid = args::optionalGuid(c, 3, QStringLiteral("agent"));
     if (guid.isEmpty())
-        guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    // kind, element, ancestors 1..8, shortcut flag
-    QVariantList place{kAgent, 0, parent, 0, 0, 0, 0, 0, 0, 0, 0};
+        guid = args::newGuidText();
     WriteGuard guard(c.conn());
-    if (parent != 0) {
-        Statement q = c.conn().statement("SELECT a1, a2, a3, a4, a5, a6, a7, a8 FROM tree_items "
-                                         "WHERE elem_type = 2 AND elem_id = ? AND shortcut = 0");
-        q.run({parent});
-        if (!q.next())
-            throw Error(Error::Kind::NotFound, QStringLiteral("The group %1 of the new agent does not exist.").arg(parent));
-        if (q.value(7).toInt() != 0)
-            throw Error(Error::Kind::Refused, QStringLiteral("The agent tree is not that deep."));
-        for (int i = 0; i < 7; ++i)
-            place[3 + i] = q.value(i);
-    }
+    const elementtree::Ancestors place = elementtree::placeBelow(
+        c.conn(), kAgent, parent, QStringLiteral("The group %1 of the new agent does not exist.").arg(parent),
+        QStringLiteral("agent"));
     {
         Statement q = c.conn().statement("SELECT 1 FROM agents WHERE ag_guid = ?");
         q.run({guid});
@@ -121,11 +73,7 @@ void bp_agent_createnew(Call& c)
             throw Error(Error::Kind::Engine, QStringLiteral("The new agent got no id."));
         id = q.value(0).toInt();
     }
-    place[1] = id;
-    c.conn()
-        .statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .run(place);
+    elementtree::insertMainPlace(c.conn(), kAgent, id, place);
     guard.commit();
     c.setReturn(id);
 }
@@ -160,8 +108,7 @@ void bp_agent_delete(Call& c)
         q.run({id});
         requireRow(q, id);
     }
-    c.conn().statement("DELETE FROM tree_items WHERE elem_type = 2 AND elem_id = ?").run({id});
-    c.conn().statement("DELETE FROM acl_entries WHERE elem_type = 2 AND elem_id = ?").run({id});
+    elementtree::removePlaces(c.conn(), kAgent, id);
     guard.commit();
 }
 
@@ -176,33 +123,20 @@ void bp_agent_settype(Call& c)
 // (id). Row: the parent of the agent's main place (0 at the top); no row when it has none.
 void bp_agent_getparent(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT a1 FROM tree_items WHERE elem_type = 2 AND elem_id = ? AND shortcut = 0");
-    q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    elementtree::addParentRow(c, kAgent, c.argInt(0));
 }
 
 // (GUID) -> the id of the agent with it; 0 when none.
 void bp_agent_guid(Call& c)
 {
-    int id = 0;
-    if (const QString guid = guidText(c.arg(0)); !guid.isEmpty()) {
-        Statement q = c.conn().statement("SELECT ag_id FROM agents WHERE ag_guid = ?");
-        q.run({guid});
-        if (q.next())
-            id = q.value(0).toInt();
-    }
-    c.setReturn(id);
+    c.setReturn(args::idByGuid(c.conn(), "SELECT ag_id FROM agents WHERE ag_guid = ?", c.arg(0)));
 }
 
 // (id). Rows: each agent placed anywhere below the agent, once.
 void bp_agent_nested2(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT DISTINCT elem_id FROM tree_items WHERE elem_type = 2 AND ? <> 0 AND elem_id <> ? "
-        "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) ORDER BY elem_id");
-    const int id = c.argInt(0);
-    q.run({id, id, id});
+    Statement q = c.conn().statement("SELECT elem_id FROM (" ZDB_TREE_NESTED("2") ") n ORDER BY elem_id");
+    q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
 }
 
@@ -281,10 +215,7 @@ void bp_agent_tree(Call& c)
 // an empty pattern finds nothing.
 void bp_agent_like(Call& c)
 {
-    QString pattern = c.argText(0).toLower();
-    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const QString pattern = args::likeLiteral(c.argText(0).toLower());
     const int mode = c.argInt(2);
     const QString like = mode == 2 ? pattern
         : mode == 1                ? pattern + QLatin1Char('%')
@@ -319,20 +250,11 @@ void bp_agent_load7(Call& c)
 // Extra is how many levels below the agent it stands at its nearest (1 directly below).
 void bp_agent_nested(Call& c)
 {
-    const int id = c.argInt(0);
-    QVariantList args;
-    for (int i = 0; i < 8; ++i)
-        args << id;
-    args << id << id << id;
     Statement q = c.conn().statement(
         "SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, a.ag_tabno, a.ag_vatno, "
         ZDB_AGENT_SHORT_TEXT ", a.ag_datein, a.ag_dateout, n.depth FROM agents a JOIN "
-        "(SELECT elem_id, MIN(CASE WHEN a1 = ? THEN 1 WHEN a2 = ? THEN 2 WHEN a3 = ? THEN 3 "
-        "WHEN a4 = ? THEN 4 WHEN a5 = ? THEN 5 WHEN a6 = ? THEN 6 WHEN a7 = ? THEN 7 "
-        "WHEN a8 = ? THEN 8 END) AS depth FROM tree_items WHERE elem_type = 2 AND ? <> 0 "
-        "AND elem_id <> ? AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) GROUP BY elem_id) n "
-        "ON n.elem_id = a.ag_id ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
-    q.run(args);
+        "(" ZDB_TREE_NESTED("2") ") n ON n.elem_id = a.ag_id ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
+    q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q), agentColumnKinds(11, 8)));
 }
 
@@ -356,7 +278,8 @@ void bp_agent_save(Call& c)
     QVariantList values{requiredName(c, 1)};
     for (int i = 2; i <= 10; ++i)
         values << c.arg(i);
-    values << dateArg(c, 11) << dateArg(c, 12);
+    values << args::dateArg(c, 11, QStringLiteral("A date of the agent"))
+           << args::dateArg(c, 12, QStringLiteral("A date of the agent"));
     for (int i = 13; i <= 16; ++i)
         values << c.arg(i);
     values << id;

@@ -10,7 +10,7 @@
 
 namespace zdb {
 
-using namespace currencygroup;
+using namespace args;
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 namespace zdb {
 
-using namespace currencygroup;
+using namespace args;
 
 namespace {
 

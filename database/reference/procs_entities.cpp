@@ -6,6 +6,7 @@
 #include "database/reference/procedures.h"
 
 #include "database/reference/elementargs.h"
+#include "database/reference/elementtree.h"
 #include "database/reference/entityprocs.h"
 
 #include <vector>
@@ -19,14 +20,6 @@ constexpr int kEntity = 3; // the entities' kind in tree_items
 // The columns that every entity row carries after its id, type and name: the four numbers that
 // identify goods (catalogue, nomenclature, article, bar code). `e` names the entities' table.
 #define ENT_NUMBERS "e.ent_cat, e.ent_nom, e.ent_art, e.ent_bar"
-
-// Each entity placed anywhere below the entity given eleven times over, once, with how many
-// levels below it stands at its nearest place (1 directly below): elem_id, depth.
-#define ENT_NESTED                                                                                 \
-    "SELECT elem_id, MIN(CASE WHEN a1 = ? THEN 1 WHEN a2 = ? THEN 2 WHEN a3 = ? THEN 3 "           \
-    "WHEN a4 = ? THEN 4 WHEN a5 = ? THEN 5 WHEN a6 = ? THEN 6 WHEN a7 = ? THEN 7 WHEN a8 = ? THEN 8 END) " \
-    "AS depth FROM tree_items WHERE elem_type = 3 AND ? <> 0 AND elem_id <> ? "                     \
-    "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) GROUP BY elem_id"
 
 // What keeps an entity from being deleted, with the code bp_entity_candelete answers. Each
 // statement takes the entity's id and gives a row while the entity is kept. Areas whose records
@@ -75,20 +68,10 @@ void bp_entity_createnew(Call& c)
     QString guid = args::optionalGuid(c, 3, QStringLiteral("entity"));
     if (guid.isEmpty())
         guid = args::newGuidText();
-    // kind, element, ancestors 1..8, shortcut flag
-    QVariantList place{kEntity, 0, parent, 0, 0, 0, 0, 0, 0, 0, 0};
     WriteGuard guard(c.conn());
-    if (parent != 0) {
-        Statement q = c.conn().statement("SELECT a1, a2, a3, a4, a5, a6, a7, a8 FROM tree_items "
-                                         "WHERE elem_type = 3 AND elem_id = ? AND shortcut = 0");
-        q.run({parent});
-        if (!q.next())
-            throw Error(Error::Kind::NotFound, QStringLiteral("The group %1 of the new entity does not exist.").arg(parent));
-        if (q.value(7).toInt() != 0)
-            throw Error(Error::Kind::Refused, QStringLiteral("The entity tree is not that deep."));
-        for (int i = 0; i < 7; ++i)
-            place[3 + i] = q.value(i);
-    }
+    const elementtree::Ancestors place = elementtree::placeBelow(
+        c.conn(), kEntity, parent, QStringLiteral("The group %1 of the new entity does not exist.").arg(parent),
+        QStringLiteral("entity"));
     {
         Statement q = c.conn().statement("SELECT 1 FROM entities WHERE ent_guid = ?");
         q.run({guid});
@@ -104,11 +87,7 @@ void bp_entity_createnew(Call& c)
             throw Error(Error::Kind::Engine, QStringLiteral("The new entity got no id."));
         id = q.value(0).toInt();
     }
-    place[1] = id;
-    c.conn()
-        .statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .run(place);
+    elementtree::insertMainPlace(c.conn(), kEntity, id, place);
     guard.commit();
     c.setReturn(id);
 }
@@ -145,8 +124,7 @@ void bp_entity_delete(Call& c)
         q.run({id});
         args::requireOneRow(q, missing(id));
     }
-    c.conn().statement("DELETE FROM tree_items WHERE elem_type = 3 AND elem_id = ?").run({id});
-    c.conn().statement("DELETE FROM acl_entries WHERE elem_type = 3 AND elem_id = ?").run({id});
+    elementtree::removePlaces(c.conn(), kEntity, id);
     guard.commit();
 }
 
@@ -162,10 +140,7 @@ void bp_entity_settype(Call& c)
 // (id). Row: the parent of the entity's main place (0 at the top); no row when it has none.
 void bp_entity_getparent(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT a1 FROM tree_items WHERE elem_type = 3 AND elem_id = ? AND shortcut = 0");
-    q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    elementtree::addParentRow(c, kEntity, c.argInt(0));
 }
 
 // (GUID) -> the id of the entity with it; 0 when none.
@@ -178,12 +153,8 @@ void bp_entity_guid(Call& c)
 // levels below it stands at its nearest place (1 directly below); nearest first.
 void bp_entity_nested2(Call& c)
 {
-    const int id = c.argInt(0);
-    QVariantList args;
-    for (int i = 0; i < 11; ++i)
-        args << id;
-    Statement q = c.conn().statement(ENT_NESTED " ORDER BY depth, elem_id");
-    q.run(args);
+    Statement q = c.conn().statement(ZDB_TREE_NESTED("3") " ORDER BY depth, elem_id");
+    q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
 }
 
@@ -219,10 +190,7 @@ void bp_entity_tree(Call& c)
 // below it. The pattern's characters are taken literally; an empty pattern finds nothing.
 void bp_entity_like(Call& c)
 {
-    QString pattern = c.argText(0).toLower();
-    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const QString pattern = args::likeLiteral(c.argText(0).toLower());
     const int mode = c.argInt(2), root = c.argInt(3);
     const QString like = mode == 2 ? pattern
         : mode == 1                ? pattern + QLatin1Char('%')
@@ -256,14 +224,10 @@ void bp_entity_load7(Call& c)
 // (id). Rows: each entity placed anywhere below the entity, once, nearest first, then by name.
 void bp_entity_nested(Call& c)
 {
-    const int id = c.argInt(0);
-    QVariantList args;
-    for (int i = 0; i < 11; ++i)
-        args << id;
     Statement q = c.conn().statement(
         "SELECT e.ent_id, e.ent_type, e.ent_name, e.ent_tag, " ENT_NUMBERS ", e.ent_code FROM entities e "
-        "JOIN (" ENT_NESTED ") n ON n.elem_id = e.ent_id ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
-    q.run(args);
+        "JOIN (" ZDB_TREE_NESTED("3") ") n ON n.elem_id = e.ent_id ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
+    q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
 }
 

@@ -4,25 +4,17 @@
 
 #include "database/reference/procs_enums.h"
 
-#include "database/error.h"
+#include "database/reference/elementargs.h"
 
 namespace zdb {
 
 namespace {
 
-QString requiredText(const Call& c, int i, const QString& refusal)
-{
-    const QString text = c.argText(i).trimmed();
-    if (text.isEmpty())
-        throw Error(Error::Kind::BadInput, refusal);
-    return text;
-}
-
 // (id or 0, name, tag) -> the enumeration's id: a new one for 0, else the one changed.
 void bp_enumname_update(Call& c)
 {
     int id = c.argInt(0);
-    const QString name = requiredText(c, 1, QStringLiteral("An enumeration needs a name."));
+    const QString name = args::requiredText(c, 1, QStringLiteral("An enumeration needs a name."));
     if (id == 0) {
         Statement q = c.conn().statement("INSERT INTO enum_names (en_name, en_tag) VALUES (?, ?) RETURNING en_id");
         q.run({name, c.arg(2)});
@@ -44,7 +36,7 @@ void bp_enum_update(Call& c)
 {
     int id = c.argInt(0);
     const int enumId = c.argInt(1);
-    const QString name = requiredText(c, 2, QStringLiteral("A value of an enumeration needs a text."));
+    const QString name = args::requiredText(c, 2, QStringLiteral("A value of an enumeration needs a text."));
     WriteGuard guard(c.conn());
     {
         Statement q = c.conn().statement("SELECT 1 FROM enum_names WHERE en_id = ?");

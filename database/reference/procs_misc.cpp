@@ -11,9 +11,9 @@
 #include "database/reference/procedures.h"
 #include "database/reference/procs_misc.h"
 
-#include "database/error.h"
+#include "database/reference/elementargs.h"
+#include "database/reference/elementtree.h"
 
-#include <QUuid>
 #include <cmath>
 #include <vector>
 
@@ -43,29 +43,19 @@ int treeKindOfReference(int refKind)
     return refKind == 1 ? 2 : refKind == 2 ? 3 : 0;
 }
 
+using elementtree::Ancestors;
+
 QString requiredName(const Call& c, int i)
 {
-    const QString name = c.argText(i).trimmed();
-    if (name.isEmpty())
-        throw Error(Error::Kind::BadInput, QStringLiteral("A misc element needs a name."));
-    return name;
-}
-
-// A GUID in its stored form: braced upper-case text; empty when not a GUID.
-QString guidText(const QVariant& v)
-{
-    const QUuid u(v.toString());
-    return u.isNull() ? QString() : u.toString(QUuid::WithBraces).toUpper();
+    return args::requiredText(c, i, QStringLiteral("A misc element needs a name."));
 }
 
 // The GUID of a new element: the one given, or a new one when none is given. A GUID is unique.
 QString newGuid(Call& c, int i)
 {
-    QString guid = c.isNull(i) ? QString() : guidText(c.arg(i));
-    if (!c.isNull(i) && guid.isEmpty())
-        throw Error(Error::Kind::BadInput, QStringLiteral("The GUID of the misc element is not valid."));
+    const QString guid = args::optionalGuid(c, i, QStringLiteral("misc element"));
     if (guid.isEmpty())
-        return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        return args::newGuidText();
     Statement q = c.conn().statement("SELECT 1 FROM misc_items WHERE msc_guid = ?");
     q.run({guid});
     if (q.next())
@@ -100,7 +90,7 @@ int takeNumber(Connection& conn, int wanted)
 
 // Inserts the element and its main place (ancestors nearest first, 0 past the top); the new id.
 int insertElement(Call& c, int type, int number, const QString& name, const QString& guid, int refKind,
-                  int refFolder, const QVariantList& ancestors)
+                  int refFolder, const Ancestors& ancestors)
 {
     Statement q = c.conn().statement("INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_refkind, "
                                      "msc_reffolder, msc_guid) VALUES (?, ?, ?, ?, ?, ?) RETURNING msc_id");
@@ -108,25 +98,13 @@ int insertElement(Call& c, int type, int number, const QString& name, const QStr
     if (!q.next())
         throw Error(Error::Kind::Engine, QStringLiteral("The new misc element got no id."));
     const int id = q.value(0).toInt();
-    QVariantList place{kMisc, id};
-    place << ancestors;
-    place << 0;
-    c.conn()
-        .statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .run(place);
+    elementtree::insertMainPlace(c.conn(), kMisc, id, ancestors);
     return id;
-}
-
-QVariantList topAncestors()
-{
-    return {0, 0, 0, 0, 0, 0, 0, 0};
 }
 
 void requireRow(const Statement& q, int id)
 {
-    if (q.rowsAffected() != 1)
-        throw Error(Error::Kind::NotFound, QStringLiteral("The misc element %1 does not exist.").arg(id));
+    args::requireOneRow(q, QStringLiteral("The misc element %1 does not exist.").arg(id));
 }
 
 // (number, name, kind, parent, GUID or NULL) -> new id. Parent 0 makes an analytic type (kind -1)
@@ -138,7 +116,7 @@ void bp_misc_createnew(Call& c)
     const QString name = requiredName(c, 1);
     const int type = c.argInt(2), parent = c.argInt(3);
     WriteGuard guard(c.conn());
-    QVariantList ancestors = topAncestors();
+    Ancestors ancestors{};
     if (parent == 0) {
         if (type != kAnalyticType)
             throw Error(Error::Kind::BadInput, QStringLiteral("Only analytic types stand at the top of the misc tree."));
@@ -146,27 +124,22 @@ void bp_misc_createnew(Call& c)
     } else {
         if (type != kGroup && type != kItem)
             throw Error(Error::Kind::BadInput, QStringLiteral("Below an analytic type stand groups and items only."));
-        Statement q = c.conn().statement(
-            "SELECT i.msc_type, i.msc_no, i.msc_refkind, t.a1, t.a2, t.a3, t.a4, t.a5, t.a6, t.a7, t.a8 "
-            "FROM tree_items t JOIN misc_items i ON i.msc_id = t.elem_id "
-            "WHERE t.elem_type = 4 AND t.elem_id = ? AND t.shortcut = 0");
+        const std::optional<Ancestors> anc = elementtree::mainPlace(c.conn(), kMisc, parent);
+        Statement q = c.conn().statement("SELECT msc_type, msc_no, msc_refkind FROM misc_items WHERE msc_id = ?");
         q.run({parent});
-        if (!q.next())
+        if (!anc || !q.next())
             throw Error(Error::Kind::NotFound, QStringLiteral("The parent %1 of the new misc element does not exist.").arg(parent));
         if (q.value(0).toInt() == kItem)
             throw Error(Error::Kind::Refused, QStringLiteral("A misc item holds no other elements."));
         if (q.value(2).toInt() != 0)
             throw Error(Error::Kind::Refused, QStringLiteral("A reference type holds no elements of its own."));
-        if (q.value(10).toInt() != 0)
-            throw Error(Error::Kind::Refused, QStringLiteral("The misc tree is not that deep."));
+        elementtree::requireRoomBelow(*anc, QStringLiteral("misc"));
         const int parentNumber = q.value(1).toInt();
         if (number != 0 && number != parentNumber)
             throw Error(Error::Kind::BadInput,
                         QStringLiteral("The element belongs to the analytic type number %1.").arg(parentNumber));
         number = parentNumber;
-        ancestors[0] = parent;
-        for (int i = 1; i < 8; ++i)
-            ancestors[i] = q.value(2 + i);
+        ancestors = elementtree::below(parent, *anc);
     }
     const QString guid = newGuid(c, 4);
     const int id = insertElement(c, type, number, name, guid, 0, 0, ancestors);
@@ -184,14 +157,10 @@ void bp_misc_createref(Call& c)
     if (treeKind == 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("A reference type offers agents (1) or entities (2)."));
     WriteGuard guard(c.conn());
-    if (folder != 0) {
-        Statement q = c.conn().statement("SELECT 1 FROM tree_items WHERE elem_type = ? AND elem_id = ? AND shortcut = 0");
-        q.run({treeKind, folder});
-        if (!q.next())
-            throw Error(Error::Kind::NotFound, QStringLiteral("The folder %1 of the reference type does not exist.").arg(folder));
-    }
+    if (folder != 0 && !elementtree::mainPlace(c.conn(), treeKind, folder))
+        throw Error(Error::Kind::NotFound, QStringLiteral("The folder %1 of the reference type does not exist.").arg(folder));
     const int number = takeNumber(c.conn(), 0);
-    const int id = insertElement(c, kAnalyticType, number, name, newGuid(c, 3), refKind, folder, topAncestors());
+    const int id = insertElement(c, kAnalyticType, number, name, newGuid(c, 3), refKind, folder, {});
     guard.commit();
     c.setReturn(id);
 }
@@ -221,13 +190,16 @@ void bp_misc_rename(Call& c)
     requireRow(q, c.argInt(0));
 }
 
-// (id) -> 0 when the element may be deleted; 1 while anything (an element or a shortcut) stands
-// below it.
+// What keeps an element from being deleted, with the code bp_misc_candelete answers. Areas whose
+// records point at misc elements add their check here.
+const args::Keeper kKeepers[] = {
+    {1, "SELECT 1 FROM tree_items WHERE elem_type = 4 AND a1 = ?"}, // an element or a shortcut below it
+};
+
+// (id) -> 0 when the element may be deleted, else the code of what keeps it (kKeepers).
 int keptBy(Connection& conn, int id)
 {
-    Statement q = conn.statement("SELECT 1 FROM tree_items WHERE elem_type = 4 AND a1 = ?");
-    q.run({id});
-    return q.next() ? 1 : 0;
+    return args::keptBy(conn, kKeepers, id);
 }
 
 void bp_misc_candelete(Call& c)
@@ -255,31 +227,20 @@ void bp_misc_delete(Call& c)
     c.conn().statement("DELETE FROM misc_items WHERE msc_id = ?").run({id});
     if (type == kAnalyticType)
         c.conn().statement("DELETE FROM misc_attrs WHERE msc_no = ?").run({number});
-    c.conn().statement("DELETE FROM tree_items WHERE elem_type = 4 AND elem_id = ?").run({id});
-    c.conn().statement("DELETE FROM acl_entries WHERE elem_type = 4 AND elem_id = ?").run({id});
+    elementtree::removePlaces(c.conn(), kMisc, id);
     guard.commit();
 }
 
 // (id). Row: the parent of the element's main place (0 for a type); no row when it has none.
 void bp_misc_getparent(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT a1 FROM tree_items WHERE elem_type = 4 AND elem_id = ? AND shortcut = 0");
-    q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    elementtree::addParentRow(c, kMisc, c.argInt(0));
 }
 
 // (GUID) -> the id of the element with it; 0 when none.
 void bp_misc_guid(Call& c)
 {
-    int id = 0;
-    if (const QString guid = guidText(c.arg(0)); !guid.isEmpty()) {
-        Statement q = c.conn().statement("SELECT msc_id FROM misc_items WHERE msc_guid = ?");
-        q.run({guid});
-        if (q.next())
-            id = q.value(0).toInt();
-    }
-    c.setReturn(id);
+    c.setReturn(args::idByGuid(c.conn(), "SELECT msc_id FROM misc_items WHERE msc_guid = ?", c.arg(0)));
 }
 
 // (path 1..8, view option, caller's flags). Rows: the elements directly below the item at the path
@@ -323,20 +284,11 @@ void bp_misc_load7(Call& c)
 // set layout; nearest first, then groups before items, then by name.
 void bp_misc_nested(Call& c)
 {
-    const int id = c.argInt(0);
-    QVariantList args;
-    for (int i = 0; i < 8; ++i)
-        args << id;
-    args << id << id << id;
     Statement q = c.conn().statement(
         "SELECT m.msc_id, m.msc_name, m.msc_tag, m.msc_type, m.msc_no, m.msc_refkind, m.msc_reffolder "
-        "FROM misc_items m JOIN "
-        "(SELECT elem_id, MIN(CASE WHEN a1 = ? THEN 1 WHEN a2 = ? THEN 2 WHEN a3 = ? THEN 3 "
-        "WHEN a4 = ? THEN 4 WHEN a5 = ? THEN 5 WHEN a6 = ? THEN 6 WHEN a7 = ? THEN 7 "
-        "WHEN a8 = ? THEN 8 END) AS depth FROM tree_items WHERE elem_type = 4 AND ? <> 0 "
-        "AND elem_id <> ? AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) GROUP BY elem_id) n "
+        "FROM misc_items m JOIN (" ZDB_TREE_NESTED("4") ") n "
         "ON n.elem_id = m.msc_id ORDER BY n.depth, m.msc_type, zem_fold(m.msc_name), m.msc_id");
-    q.run(args);
+    q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
 }
 
@@ -359,10 +311,7 @@ void bp_misc_types(Call& c)
 // fourth parameter is reserved: the client sends 0 and it is not read.
 void bp_misc_like(Call& c)
 {
-    QString pattern = c.argText(1).toLower();
-    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const QString pattern = args::likeLiteral(c.argText(1).toLower());
     const int under = c.argInt(0), number = c.argInt(2);
     Statement q = c.conn().statement(
         "SELECT m.msc_id, m.msc_type, m.msc_name, m.msc_tag, m.msc_no FROM misc_items m "
@@ -422,19 +371,6 @@ QVariant sumArg(const Call& c, int i)
     throw Error(Error::Kind::BadInput, QStringLiteral("A sum of the misc element is not an amount."));
 }
 
-// A date parameter as stored: NULL, or automation days. Dates travel as numbers.
-QVariant dateArg(const Call& c, int i)
-{
-    const QVariant v = c.arg(i);
-    if (v.isNull())
-        return {};
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || v.typeId() == QMetaType::QString)
-        throw Error(Error::Kind::BadInput, QStringLiteral("A date of the misc element is not a date."));
-    return d;
-}
-
 // (id, name, tag, memo, string 1-3, long 1-3, sum 1-3, date 1-3): writes the card; kind, number,
 // reference, place and GUID are not changed here.
 void bp_misc_save(Call& c)
@@ -446,7 +382,7 @@ void bp_misc_save(Call& c)
     for (int i = 10; i <= 12; ++i)
         values << sumArg(c, i);
     for (int i = 13; i <= 15; ++i)
-        values << dateArg(c, i);
+        values << args::dateArg(c, i, QStringLiteral("A date of the misc element"));
     values << id;
     Statement q = c.conn().statement(
         "UPDATE misc_items SET msc_name = ?, msc_tag = ?, msc_memo = ?, msc_str1 = ?, msc_str2 = ?, "

@@ -8,7 +8,7 @@
 
 namespace zdb {
 
-using namespace currencygroup;
+using namespace args;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "database/reference/currencygroup.h"
+#include "database/reference/elementargs.h"
 
-namespace zdb::currencygroup {
+namespace zdb::args {
 
 QVariant moneyValue(const Call& c, int i, const QString& what)
 {
@@ -17,6 +17,13 @@ QString textArg(const Call& c, int i)
 QVariant nullIfZero(int value)
 {
     return value == 0 ? QVariant() : QVariant(value);
+}
+
+QString likeLiteral(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
 }
 
 void requireExisting(Connection& conn, Sql sql, int id, const QString& text)
@@ -42,4 +49,4 @@ int insertOrUpdate(Connection& conn, int id, Sql insert, Sql update, QVariantLis
     return id;
 }
 
-} // namespace zdb::currencygroup
+} // namespace zdb::args
