@@ -1,9 +1,5 @@
 # Reference data on the database side: entities with their fixed-asset cards, units of measure.
 target_sources(zemvik_database PRIVATE
-  reference/elementargs.h
-  reference/elementargs.cpp
-  reference/elementtree.h
-  reference/elementtree.cpp
   reference/entityprocs.h
   reference/schema_entities.cpp
   reference/procs_entities.cpp

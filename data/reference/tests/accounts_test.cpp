@@ -187,7 +187,7 @@ TEST_P(AccountsTest, TheTreeGivesOneLevelWithItsChartAndHidesWhatTheAccessListsH
     const long assets = account(chartA, QStringLiteral("1"), QStringLiteral("Необоротные активы"), 0);
     const long cash = account(chartA, QStringLiteral("30"), QStringLiteral("Касса"));
     const long cashUah = account(cash, QStringLiteral("301"), QStringLiteral("Касса в гривнах"));
-    const long fixed = account(assets, QStringLiteral("10"), QStringLiteral("Основные средства"));
+    account(assets, QStringLiteral("10"), QStringLiteral("Основные средства"));
     const long budget = account(chartB, QStringLiteral("20"), QStringLiteral("Бюджет"));
     // A shortcut of the other chart's account under chart A keeps its own chart.
     ASSERT_TRUE(iDBDoDragDropCopy(etAccount, pathOf({budget, chartB}), pathOf({chartA}), true));

@@ -424,7 +424,7 @@ TEST_P(AgentsTest, OwnCompaniesAreOfTheirKindWithTheSystemsCompanyFirst)
 {
     EXPECT_EQ(SHORT_AGENT_INFO::DB_GetMyCompanyCount(), 0);
     EXPECT_EQ(SHORT_AGENT_INFO::DB_GetFirstMyCompanyID(), 0);
-    const long b = create(0, 5, QStringLiteral("Бета"));
+    create(0, 5, QStringLiteral("Бета"));
     const long a = create(0, 5, QStringLiteral("Альфа"));
     const long c = create(0, 1, QStringLiteral("Гамма"));
     create(0, 1, QStringLiteral("Чужая"));
