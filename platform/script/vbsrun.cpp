@@ -1,5 +1,7 @@
 // vbsrun FILE [args]: runs a script module from a terminal, with a WScript object in the manner
-// of the classic console host.
+// of the classic console host. The creatable classes that the platform offers every script
+// (ADODB.Connection, Recordset, Command) are registered, so that a script can reach a book.
+#include "platform/oledb/adoclasses.h"
 #include "platform/script/dispatch.h"
 #include "platform/script/engine.h"
 #include "platform/script/value.h"
@@ -250,6 +252,7 @@ int main(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     SetUserDefaultLCID(localeFromEnvironment());
     setCurrentLcid(GetUserDefaultLCID());
+    RegisterAdoClasses();
     ConsoleHost host(path);
     auto *wscript = new WScriptObject(path, args);
     int code = 0;
