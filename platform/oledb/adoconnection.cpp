@@ -324,7 +324,7 @@ CAdoConnection::Result CAdoConnection::runProcedure(const QString& text, const s
                                    .arg(call.markers)
                                    .arg(values.size()));
     for (const COleVariant& value : values)
-        command.SetVariant(ordinal++, value);
+        command.SetVariant(ordinal++, ado::PlainValue(value, kSource));
     oledb::Rowset rowset = command.Execute();
     Result result;
     if (call.returnsValue)

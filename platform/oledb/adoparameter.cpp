@@ -58,6 +58,9 @@ void CAdoParameter::SetValue(const VARIANT& value)
     VariantCopyInd(&v, &value);
     if (v.vt == (VT_ERROR) && v.scode == DISP_E_PARAMNOTFOUND)
         v.Clear();
+    // A field given as the value is read now: moving its recordset later does not change it.
+    if (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN)
+        v = ado::PlainValue(v, kSource);
     m_value = v;
 }
 

@@ -264,7 +264,13 @@ void CAdoRecordset::MoveFirst()
         ado::Throw(ado::adErrFeatureNotAvailable, kSource);
     // A forward stream starts over by running its statement again.
     m_source.reset();
-    m_source = m_rerun();
+    try {
+        m_source = m_rerun();
+    } catch (...) {
+        // The old stream is gone: the recordset cannot stay open on nothing.
+        shut();
+        throw;
+    }
     if (!m_source) {
         shut();
         ado::Throw(ado::adErrObjectClosed, kSource);
@@ -323,9 +329,10 @@ LONG CAdoRecordset::GetRecordCount()
 LONG CAdoRecordset::GetAbsolutePosition()
 {
     CheckOpen();
-    if (!m_client)
+    // An empty set has no position at all, not one before its first row.
+    if (!m_client || m_rows.empty())
         return ado::adPosUnknown;
-    if (m_rows.empty() || m_index < 0)
+    if (m_index < 0)
         return ado::adPosBOF;
     if (m_index >= long(m_rows.size()))
         return ado::adPosEOF;

@@ -16,8 +16,12 @@ void RowSource::drain()
         return;
     drained_ = true;
     Row row;
-    while (fetchRow(row))
-        held_.push_back(row);
+    try {
+        while (fetchRow(row))
+            held_.push_back(row);
+    } catch (const oledb::Exception& e) {
+        failure_ = e;
+    }
 }
 
 bool RowSource::fetch(Row& row)
@@ -25,6 +29,10 @@ bool RowSource::fetch(Row& row)
     if (!held_.empty()) {
         row = std::move(held_.front());
         held_.pop_front();
+    } else if (failure_) {
+        const oledb::Exception e = *failure_;
+        failure_.reset();
+        throw e;
     } else if (drained_ || !fetchRow(row)) {
         return false;
     }

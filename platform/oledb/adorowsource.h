@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zdb {
@@ -44,6 +45,9 @@ private:
     bool settled_ = false;
     bool drained_ = false;
     std::deque<Row> held_;
+    // The engine's failure while draining: it belongs to this stream and is raised where the
+    // reading reaches it, not to the statement that made room.
+    std::optional<oledb::Exception> failure_;
 };
 
 // Rows of a query that has run; the connection is kept alive for as long as the query reads.

@@ -1,5 +1,6 @@
 #include "platform/oledb/adovalues.h"
 
+#include "platform/com/comptr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/datetime.h"
 #include "platform/core/safearray.h"
@@ -108,17 +109,31 @@ COleVariant FromEngine(const QVariant& value)
     }
 }
 
+COleVariant PlainValue(const VARIANT& value, const QString& source)
+{
+    COleVariant plain;
+    if (FAILED(VariantCopyInd(&plain, &value)))
+        Throw(adErrInvalidArgument, source);
+    // A field's value may itself be read through its default member once more; a few steps at most.
+    for (int depth = 0; depth < 4 && (plain.vt == VT_DISPATCH || plain.vt == VT_UNKNOWN); ++depth) {
+        if (!plain.punkVal)
+            Throw(adErrInvalidArgument, source);
+        ComPtr<IDispatch> object;
+        if (FAILED(plain.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(object.put()))) || !object)
+            Throw(adErrInvalidArgument, source);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        COleVariant inner;
+        if (FAILED(object->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &inner, nullptr, nullptr)))
+            Throw(adErrInvalidArgument, source);
+        plain = inner;
+    }
+    return plain;
+}
+
 QVariant ToEngine(const VARIANT& value, const QString& source)
 {
-    const VARIANT* v = &value;
-    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal)
-        v = v->pvarVal;
-    COleVariant plain;
-    if (v->vt & VT_BYREF) {
-        if (FAILED(VariantCopyInd(&plain, v)))
-            Throw(adErrInvalidArgument, source);
-        v = &plain;
-    }
+    const COleVariant plain = PlainValue(value, source);
+    const VARIANT* v = &plain;
     switch (v->vt) {
     case VT_EMPTY:
     case VT_NULL:

@@ -85,6 +85,9 @@ COleVariant FromEngine(const QVariant& value);
 // them (days, a double), money as ten-thousandths, VT_EMPTY and VT_NULL as NULL. Throws the
 // object model's argument error for values no column can hold (objects, arrays of other things).
 QVariant ToEngine(const VARIANT& value, const QString& source);
+// A value from a script without references, an object standing for its default value (a field
+// given in an array of values is its value). Throws the argument error when an object has none.
+COleVariant PlainValue(const VARIANT& value, const QString& source);
 
 // The field type that describes an automation value or a column type of the engine.
 DataType TypeOfValue(VARTYPE vt);

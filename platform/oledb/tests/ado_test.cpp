@@ -190,6 +190,57 @@ Function Refused(cs)
     Refused = (Err.Number <> 0) & " " & c.State & " " & InStr(Err.Description, "wrong-pass") & " " & InStr(c.ConnectionString, "wrong-pass")
 End Function
 
+' Held rows of an empty result: no position at all, both ends at once.
+Function EmptyClientCursor()
+    Dim rs
+    Set rs = CreateObject("ADODB.Recordset")
+    rs.CursorLocation = 3
+    rs.Open "SELECT id FROM ado_t WHERE id > 100", cn
+    EmptyClientCursor = rs.RecordCount & " " & rs.BOF & " " & rs.EOF & " " & rs.AbsolutePosition
+End Function
+
+' A field given as a value stands for its value, as in an array of values or an untyped parameter.
+Function FieldsAsValues()
+    Dim rs, cmd, r, s
+    Set rs = cn.Execute("SELECT id FROM ado_t WHERE id = 2")
+    Set cmd = CreateObject("ADODB.Command")
+    Set cmd.ActiveConnection = cn
+    cmd.CommandText = "SELECT name FROM ado_t WHERE id = ?"
+    Set r = cmd.Execute(, Array(rs("id")))
+    s = r(0)
+    cmd.Parameters.Append cmd.CreateParameter("id")
+    cmd.Parameters(0).Value = rs.Fields("id")
+    Set r = cmd.Execute()
+    FieldsAsValues = s & " " & r(0)
+End Function
+
+' A restart that fails leaves the recordset closed, not reading a stream that is gone.
+Function RestartThatFails()
+    Dim rs, s
+    cn.Execute "CREATE VIEW ado_v AS SELECT id FROM ado_t"
+    Set rs = cn.Execute("SELECT id FROM ado_v ORDER BY id")
+    rs.MoveNext
+    cn.Execute "DROP VIEW ado_v"
+    On Error Resume Next
+    rs.MoveFirst
+    s = (Err.Number <> 0) & " " & rs.State
+    Err.Clear
+    rs.MoveNext
+    RestartThatFails = s & " " & Err.Number
+End Function
+
+' The third row fails in the engine (no sort, so that rows come before it): the stream raises it
+' there, after a statement run between.
+Function FailureInAStream()
+    Dim rs, s
+    Set rs = cn.Execute("SELECT abs(-9223372036854775805 - id) AS v FROM ado_t")
+    rs.MoveNext
+    s = rs.EOF & " " & Counted()
+    On Error Resume Next
+    rs.MoveNext
+    FailureInAStream = s & " " & (Err.Number <> 0) & " " & rs.EOF
+End Function
+
 Function Closing()
     Dim rs, s, f
     Set rs = CreateObject("ADODB.Recordset")
@@ -268,6 +319,10 @@ TEST_P(AdoScript, ReadsWritesAndCallsThroughTheScriptObjects)
         {"Procedures", "Date Currency 7 6 1 1 0"},
         // Failures reach On Error with the engine's text and the object model's numbers.
         {"Failures", "True True True TrueTrue 3021 3265 3705"},
+        {"EmptyClientCursor", "0 True True -1"},
+        {"FieldsAsValues", "it's 2 it's 2"},
+        {"FailureInAStream", "False 4 True True"},
+        {"RestartThatFails", "True 0 3704"},
         // A field of an earlier opening is gone; closing the connection closes its recordsets.
         {"Closing", "3265 0 0 3704"},
     };
