@@ -233,7 +233,8 @@ End Function
 ' there, after a statement run between.
 Function FailureInAStream()
     Dim rs, s
-    Set rs = cn.Execute("SELECT abs(-9223372036854775805 - id) AS v FROM ado_t")
+    Set rs = cn.Execute("SELECT abs(-9223372036854775805 - n) AS v FROM (SELECT 1 AS n UNION ALL " & _
+        "SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4) t")
     rs.MoveNext
     s = rs.EOF & " " & Counted()
     On Error Resume Next
