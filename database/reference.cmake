@@ -12,6 +12,8 @@ target_sources(zemvik_database PRIVATE
   reference/elementargs.cpp
   reference/elementtree.h
   reference/elementtree.cpp
+  reference/placerules.h
+  reference/placerules.cpp
 )
 foreach(topic accounts entities misc currencies)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/reference/${topic}.cmake)

@@ -4,6 +4,7 @@
 
 #include "database/access/procedures.h"
 #include "database/error.h"
+#include "database/reference/placerules.h"
 
 #include <algorithm>
 #include <optional>
@@ -101,7 +102,8 @@ void bp_tree_load(Call& c)
 }
 
 // (kind, key (0 new), element, ancestor 1..8, shortcut). Refuses what would break the tree: an
-// element among its own ancestors, a gap in the path, a main place given twice.
+// element among its own ancestors, a gap in the path, a main place given twice; and what the
+// element's kind does not allow there.
 void bp_tree_update(Call& c)
 {
     const int kind = c.argInt(0), key = c.argInt(1), element = c.argInt(2);
@@ -126,6 +128,10 @@ void bp_tree_update(Call& c)
         if (q.next())
             throw Error(Error::Kind::Refused, QStringLiteral("The element has its place in the tree already."));
     }
+    elementtree::Ancestors place{};
+    for (int i = 0; i < kAncestors; ++i)
+        place[size_t(i)] = anc[i].toInt();
+    placerules::requireAllowed(c.conn(), kind, element, place, shortcut != 0);
     QVariantList values{element};
     values << anc << shortcut;
     if (key == 0) {

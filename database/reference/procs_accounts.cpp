@@ -9,6 +9,7 @@
 
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
+#include "database/reference/placerules.h"
 #include "database/reference/procs_enums.h"
 
 namespace zdb {
@@ -376,6 +377,22 @@ const Procedure kProcedures[] = {
 };
 
 } // namespace
+
+// A moved account takes its code into the chart it lands in, where the code must be free; a
+// chart keeps its code among the charts wherever it stands. A shortcut belongs to the chart of its
+// account's main place and brings no code into another chart.
+void placerules::accountPlace(Connection& conn, int element, const Ancestors& anc, bool shortcut)
+{
+    if (shortcut)
+        return;
+    Statement q = conn.statement("SELECT acc_code, acc_type FROM accounts WHERE acc_id = ?");
+    q.run({element});
+    if (!q.next())
+        throw Error(Error::Kind::NotFound, QStringLiteral("The account %1 does not exist.").arg(element));
+    const QString code = q.value(0).toString();
+    if (q.value(1).toInt() >= 0)
+        requireFreeCode(conn, code, element, chartOf(element, anc));
+}
 
 std::span<const Procedure> accountProcedures()
 {

@@ -13,6 +13,7 @@
 
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
+#include "database/reference/placerules.h"
 
 #include <cmath>
 #include <vector>
@@ -102,9 +103,29 @@ int insertElement(Call& c, int type, int number, const QString& name, const QStr
     return id;
 }
 
+QString missingElement(int id)
+{
+    return QStringLiteral("The misc element %1 does not exist.").arg(id);
+}
+
 void requireRow(const Statement& q, int id)
 {
-    args::requireOneRow(q, QStringLiteral("The misc element %1 does not exist.").arg(id));
+    args::requireOneRow(q, missingElement(id));
+}
+
+// The number of the analytic type that an element standing below `parent` carries. Refused when
+// the parent holds no elements (an item, a reference type); `missing` when there is no parent.
+int numberBelow(Connection& conn, int parent, const QString& missing)
+{
+    Statement q = conn.statement("SELECT msc_type, msc_no, msc_refkind FROM misc_items WHERE msc_id = ?");
+    q.run({parent});
+    if (!q.next())
+        throw Error(Error::Kind::NotFound, missing);
+    if (q.value(0).toInt() == kItem)
+        throw Error(Error::Kind::Refused, QStringLiteral("A misc item holds no other elements."));
+    if (q.value(2).toInt() != 0)
+        throw Error(Error::Kind::Refused, QStringLiteral("A reference type holds no elements of its own."));
+    return q.value(1).toInt();
 }
 
 // (number, name, kind, parent, GUID or NULL) -> new id. Parent 0 makes an analytic type (kind -1)
@@ -124,17 +145,12 @@ void bp_misc_createnew(Call& c)
     } else {
         if (type != kGroup && type != kItem)
             throw Error(Error::Kind::BadInput, QStringLiteral("Below an analytic type stand groups and items only."));
+        const QString missing = QStringLiteral("The parent %1 of the new misc element does not exist.").arg(parent);
         const std::optional<Ancestors> anc = elementtree::mainPlace(c.conn(), kMisc, parent);
-        Statement q = c.conn().statement("SELECT msc_type, msc_no, msc_refkind FROM misc_items WHERE msc_id = ?");
-        q.run({parent});
-        if (!anc || !q.next())
-            throw Error(Error::Kind::NotFound, QStringLiteral("The parent %1 of the new misc element does not exist.").arg(parent));
-        if (q.value(0).toInt() == kItem)
-            throw Error(Error::Kind::Refused, QStringLiteral("A misc item holds no other elements."));
-        if (q.value(2).toInt() != 0)
-            throw Error(Error::Kind::Refused, QStringLiteral("A reference type holds no elements of its own."));
+        if (!anc)
+            throw Error(Error::Kind::NotFound, missing);
+        const int parentNumber = numberBelow(c.conn(), parent, missing);
         elementtree::requireRoomBelow(*anc, QStringLiteral("misc"));
-        const int parentNumber = q.value(1).toInt();
         if (number != 0 && number != parentNumber)
             throw Error(Error::Kind::BadInput,
                         QStringLiteral("The element belongs to the analytic type number %1.").arg(parentNumber));
@@ -416,6 +432,33 @@ const Procedure kProcedures[] = {
 std::span<const Procedure> miscElementProcedures()
 {
     return kProcedures;
+}
+
+// A moved element or a shortcut keeps the rules of creation: a type at the top, a group or item
+// below a type or group of its own number, so that it never stands under one type while it
+// carries another's number.
+void placerules::miscPlace(Connection& conn, int element, const Ancestors& anc, bool)
+{
+    int type = 0, number = 0;
+    {
+        Statement q = conn.statement("SELECT msc_type, msc_no FROM misc_items WHERE msc_id = ?");
+        q.run({element});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, missingElement(element));
+        type = q.value(0).toInt();
+        number = q.value(1).toInt();
+    }
+    const int parent = anc[0];
+    if ((parent == 0) != (type == kAnalyticType))
+        throw Error(Error::Kind::Refused, parent == 0
+                        ? QStringLiteral("Only analytic types stand at the top of the misc tree.")
+                        : QStringLiteral("An analytic type stands at the top of the misc tree."));
+    if (parent == 0)
+        return;
+    if (const int parentNumber = numberBelow(conn, parent, missingElement(parent)); parentNumber != number)
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("The misc element belongs to the analytic type number %1 and cannot stand "
+                                   "below the type number %2.").arg(number).arg(parentNumber));
 }
 
 } // namespace zdb

@@ -492,3 +492,52 @@ TEST(AccountDrawText, PlaceholdersAreReplacedInTheirOrder)
     for (const Case& c : cases)
         EXPECT_EQ(c.account->GetDrawText(c.pattern), c.text) << c.pattern.toStdString();
 }
+
+TEST_P(AccountsTest, AMoveIntoAnotherChartKeepsItsCodesOneEach)
+{
+    const long chartA = plan(QStringLiteral("А"), QStringLiteral("План А"));
+    const long chartB = plan(QStringLiteral("Б"), QStringLiteral("План Б"));
+    const long money = account(chartA, QStringLiteral("3"), QStringLiteral("Деньги"), 0);
+    const long cashA = account(money, QStringLiteral("30"), QStringLiteral("Касса"));
+    account(chartA, QStringLiteral("311"), QStringLiteral("Счёт в банке"));
+    const long cashB = account(chartB, QStringLiteral("30"), QStringLiteral("Касса Б"));
+    const long bankB = account(chartB, QStringLiteral("31"), QStringLiteral("Банк Б"));
+    const long bankUahB = account(bankB, QStringLiteral("311"), QStringLiteral("Банк Б в гривнах"));
+    const long plainB = account(chartB, QString(), QStringLiteral("Без кода"));
+    const long freeB = account(chartB, QStringLiteral("32"), QStringLiteral("Свободный"));
+    messages_.clear();
+
+    // Refused, reported once, nothing moved: a code the other chart has, on the account itself or
+    // anywhere in its subtree (the part written already is rolled back).
+    struct Case {
+        const char* what;
+        std::vector<long> source, destination;
+    };
+    const Case cases[] = {
+        {"the account's own code", {cashB, chartB}, {money, chartA}},
+        {"a sub-account's code", {bankB, chartB}, {chartA}},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        CTreePath source, destination;
+        for (long id : c.source)
+            source.Add(DWORD(id));
+        for (long id : c.destination)
+            destination.Add(DWORD(id));
+        EXPECT_FALSE(iDBDoDragDropMove(etAccount, source, destination, false)) << c.what;
+        EXPECT_EQ(messages_.size(), 1u) << c.what;
+        EXPECT_EQ(SHORT_ACCOUNT_INFO::DB_GetPlanID(c.source.front()), chartB) << c.what;
+    }
+    EXPECT_EQ(SHORT_ACCOUNT_INFO::DB_GetPlanID(bankUahB), chartB);
+
+    // Allowed: a shortcut (it stays in the chart of its account), an empty code, a free code, a
+    // move within the chart.
+    messages_.clear();
+    ASSERT_TRUE(iDBDoDragDropCopy(etAccount, pathOf({cashB, chartB}), pathOf({money, chartA}), true));
+    EXPECT_EQ(SHORT_ACCOUNT_INFO::DB_GetPlanID(cashB), chartB);
+    ASSERT_TRUE(iDBDoDragDropMove(etAccount, pathOf({plainB, chartB}), pathOf({chartA}), false));
+    ASSERT_TRUE(iDBDoDragDropMove(etAccount, pathOf({freeB, chartB}), pathOf({money, chartA}), false));
+    EXPECT_EQ(SHORT_ACCOUNT_INFO::DB_GetPlanID(freeB), chartA);
+    ASSERT_TRUE(iDBDoDragDropMove(etAccount, pathOf({cashA, money, chartA}), pathOf({chartA}), false));
+    EXPECT_TRUE(messages_.empty());
+}

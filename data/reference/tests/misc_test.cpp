@@ -266,17 +266,8 @@ TEST_P(MiscTest, SumsAndDatesTravelAsHeldAndFollowTheNullRules)
 
 TEST_P(MiscTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
 {
-    const SHORT_MISC_INFO regions = type(QStringLiteral("Регионы"));
-    const SHORT_MISC_INFO projects = type(QStringLiteral("Проекты"));
-    SHORT_MISC_INFO staff;
-    staff.Name = QStringLiteral("Люди");
-    staff.RefKind = SHORT_MISC_INFO::kRefAgents;
-    ASSERT_TRUE(staff.DB_CreateRef());
-    const long east = create(regions, SHORT_MISC_INFO::kGroup, QStringLiteral("Восток"));
-    const long kharkiv = create(east, regions.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Харьков"));
-    const long lviv = create(regions, SHORT_MISC_INFO::kItem, QStringLiteral("Львов"));
-    const long west = create(regions, SHORT_MISC_INFO::kGroup, QStringLiteral("Запад"));
-    const long alpha = create(projects, SHORT_MISC_INFO::kItem, QStringLiteral("Альфа"));
+    const auto [regions, projects, staff, east, kharkiv, lviv, west, alpha] = sample();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(iDBDoDragDropCopy(etMisc, pathOf({kharkiv, east, regions.ID}), pathOf({west, regions.ID}), true));
 
     // A chain as deep as the tree goes: a type and eight groups, the last one full.
@@ -539,4 +530,60 @@ TEST_P(MiscTest, AnElementIsDeletedOnlyWhenNothingStandsBelowIt)
     EXPECT_FALSE(SHORT_MISC_INFO::DB_CanDelete(group, true));
     EXPECT_EQ(SHORT_MISC_INFO::DB_GetRootID(1), 0);
     EXPECT_EQ(messages_.size(), 2u);
+}
+
+TEST_P(MiscTest, AMoveOrAShortcutKeepsAnElementWithinItsType)
+{
+    const auto [regions, projects, staff, east, kharkiv, lviv, west, alpha] = sample();
+    ASSERT_FALSE(HasFailure());
+    const long plans = create(projects, SHORT_MISC_INFO::kGroup, QStringLiteral("Планы"));
+    messages_.clear();
+
+    // Refused: each reported once, the tree left as it was (the element's main path, no new item).
+    struct Case {
+        const char* what;
+        bool shortcut;
+        std::vector<long> source, destination;
+    };
+    const Case cases[] = {
+        {"a group below another type", false, {east, regions.ID}, {projects.ID}},
+        {"a subtree below another type's group", false, {east, regions.ID}, {plans, projects.ID}},
+        {"an item below another type", false, {kharkiv, east, regions.ID}, {projects.ID}},
+        {"a group to the top", false, {east, regions.ID}, {}},
+        {"below an item", false, {kharkiv, east, regions.ID}, {lviv, regions.ID}},
+        {"below a reference type", false, {lviv, regions.ID}, {staff.ID}},
+        {"a type below a type", false, {projects.ID}, {regions.ID}},
+        {"a shortcut below another type", true, {kharkiv, east, regions.ID}, {plans, projects.ID}},
+        {"a shortcut at the top", true, {alpha, projects.ID}, {}},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        const auto path = [](const std::vector<long>& ids) {
+            CTreePath p;
+            for (long id : ids)
+                p.Add(DWORD(id));
+            return p;
+        };
+        const bool done = c.shortcut ? iDBDoDragDropCopy(etMisc, path(c.source), path(c.destination), true)
+                                     : iDBDoDragDropMove(etMisc, path(c.source), path(c.destination), false);
+        EXPECT_FALSE(done) << c.what;
+        EXPECT_EQ(messages_.size(), 1u) << c.what;
+        CTreePath now;
+        ASSERT_TRUE(iDBCollectPath(c.source.front(), etMisc, now));
+        EXPECT_EQ(now.GetSize(), qsizetype(c.source.size())) << c.what;
+        for (qsizetype i = 0; i < now.GetSize() && i < qsizetype(c.source.size()); ++i)
+            EXPECT_EQ(long(now.GetAt(i)), c.source[size_t(i)]) << c.what;
+        EXPECT_EQ(iDBTreeCountShortcut(etMisc, c.source.front()), 1) << c.what;
+    }
+
+    // Within its own type an element moves and gets shortcuts as before.
+    messages_.clear();
+    ASSERT_TRUE(iDBDoDragDropMove(etMisc, pathOf({east, regions.ID}), pathOf({west, regions.ID}), false));
+    CTreePath moved;
+    ASSERT_TRUE(iDBCollectPath(kharkiv, etMisc, moved));
+    EXPECT_EQ(moved.GetSize(), 4);
+    ASSERT_TRUE(iDBDoDragDropCopy(etMisc, pathOf({alpha, projects.ID}), pathOf({plans, projects.ID}), true));
+    EXPECT_EQ(iDBTreeCountShortcut(etMisc, alpha), 2);
+    ASSERT_TRUE(iDBDoDragDropMove(etMisc, pathOf({projects.ID}), pathOf({}), false)); // a type stays at the top
+    EXPECT_TRUE(messages_.empty());
 }

@@ -42,6 +42,22 @@ long MiscFixture::create(long parent, long number, short kind, const QString& na
     return e.ID;
 }
 
+MiscFixture::Sample MiscFixture::sample()
+{
+    Sample s;
+    s.regions = type(QStringLiteral("Регионы"));
+    s.projects = type(QStringLiteral("Проекты"));
+    s.staff.Name = QStringLiteral("Люди");
+    s.staff.RefKind = SHORT_MISC_INFO::kRefAgents;
+    EXPECT_TRUE(s.staff.DB_CreateRef());
+    s.east = create(s.regions, SHORT_MISC_INFO::kGroup, QStringLiteral("Восток"));
+    s.kharkiv = create(s.east, s.regions.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Харьков"));
+    s.lviv = create(s.regions, SHORT_MISC_INFO::kItem, QStringLiteral("Львов"));
+    s.west = create(s.regions, SHORT_MISC_INFO::kGroup, QStringLiteral("Запад"));
+    s.alpha = create(s.projects, SHORT_MISC_INFO::kItem, QStringLiteral("Альфа"));
+    return s;
+}
+
 void MiscFixture::actAsPlainUser()
 {
     extGetIDataSource()->Mode &= ~DWORD(CIDataSource::ModeAdmin);

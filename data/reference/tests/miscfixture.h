@@ -19,6 +19,13 @@ protected:
     // A new group or item under the parent, with the parent's number.
     long create(const SHORT_MISC_INFO& parent, short kind, const QString& name);
     long create(long parent, long number, short kind, const QString& name);
+    // Two types and a reference type: Регионы with Восток (Харьков), Львов and Запад; Проекты with
+    // Альфа; Люди offering agents. Made in the order of the fields.
+    struct Sample {
+        SHORT_MISC_INFO regions, projects, staff;
+        long east, kharkiv, lviv, west, alpha;
+    };
+    Sample sample();
     // Turns the current user into a plain user whose access lists the test writes in memory.
     void actAsPlainUser();
 
