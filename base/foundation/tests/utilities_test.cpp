@@ -125,12 +125,14 @@ TEST(AnsiText, RoundTripAndFailures)
     readOnly.open(QIODevice::ReadOnly);
     EXPECT_FALSE(extWriteAnsiTextToFile(readOnly, text));
     QFile full(QStringLiteral("/dev/full"));
-    if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         EXPECT_FALSE(extWriteAnsiTextToFile(full, text));
+    }
     full.close();
     // Opened the ordinary way, the file buffers the text: the full disk shows at the flush.
-    if (full.open(QIODevice::WriteOnly))
+    if (full.open(QIODevice::WriteOnly)) {
         EXPECT_FALSE(extWriteAnsiTextToFile(full, text));
+    }
     QBuffer writeOnly;
     writeOnly.open(QIODevice::WriteOnly);
     EXPECT_FALSE(extLoadAnsiTextFromFile(writeOnly, back));

@@ -203,8 +203,9 @@ TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
     QToolBar* bar = frame->m_hWnd->findChild<QToolBar*>(QStringLiteral("toolbar17000"));
     ASSERT_NE(bar, nullptr);
     for (QAction* a : bar->actions())
-        if (AfxActionId(a) == 57637)
+        if (AfxActionId(a) == 57637) {
             EXPECT_FALSE(a->isEnabled());
+        }
     CMenuManager menus;
     EXPECT_TRUE(menus.Install(frame));
     EXPECT_FALSE(menus.Install(frame));   // a second install fails

@@ -269,7 +269,7 @@ TEST_F(UiTest, ContextHelpFollowsTheTableTheLockListAndThePromptContext)
         QWidget* check = dlg.GetDlgItemWidget(12);
         dlg.LockWhatThis(CWnd::FromHandle(list));
         auto rightClick = [](QWidget* w) {
-            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2));
+            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
             QApplication::sendEvent(w, &e);
         };
         rightClick(list);    // locked: no help menu
