@@ -432,7 +432,7 @@ bool holdsVariants(SAFEARRAY *psa)
 void releaseLock(VARIANT &slot)
 {
     if (slot.vt == VT_I8)
-        SafeArrayUnlock(reinterpret_cast<SAFEARRAY *>(static_cast<intptr_t>(slot.llVal)));
+        unlockArray(reinterpret_cast<SAFEARRAY *>(static_cast<intptr_t>(slot.llVal)));
     slot.vt = VT_EMPTY;
 }
 
