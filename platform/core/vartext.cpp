@@ -3,6 +3,8 @@
 #include "platform/core/datetime.h"
 
 #include <QDate>
+#include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -326,6 +328,92 @@ int expandYear(const QString& digits)
         return y < 30 ? 2000 + y : 1900 + y; // the two-digit window 1930-2029
     return y;
 }
+
+// The month a word names, 1 to 12, or 0: English names always, and those of the locale's own
+// language (Russian: "март" and "марта" alike). A word of three letters or more that begins a
+// month's name names it ("Mar", "Sept", "фев"), as do the language's own short forms.
+int monthOfWord(const QString& word, LCID lcid)
+{
+    if (word.size() < 3)
+        return 0;
+    const QLocale::Language own = ResolveLCID(lcid) == LCID_RUSSIAN     ? QLocale::Russian
+                                : ResolveLCID(lcid) == LCID_UKRAINIAN ? QLocale::Ukrainian
+                                                                         : QLocale::English;
+    for (QLocale::Language language : {QLocale::English, own}) {
+        const QLocale locale(language);
+        for (int m = 1; m <= 12; ++m) {
+            for (const QString& name : {locale.monthName(m), locale.standaloneMonthName(m)})
+                if (name.startsWith(word, Qt::CaseInsensitive))
+                    return m;
+            for (QString name : {locale.monthName(m, QLocale::ShortFormat), locale.standaloneMonthName(m, QLocale::ShortFormat)}) {
+                if (name.endsWith(u'.'))
+                    name.chop(1);
+                if (name.compare(word, Qt::CaseInsensitive) == 0)
+                    return m;
+            }
+        }
+    }
+    return 0;
+}
+
+// A date with its month as a word: "March 5, 2024", "5 Mar 2024", "5-мар-2024", "2024 March 5",
+// "March 2024" (its first day), "March 5" (this year). Separators may stand between any two parts.
+bool dateWithMonthName(const QList<DateToken>& tokens, qsizetype end, LCID lcid, int* year, int* month, int* day)
+{
+    QStringList numbers;
+    int named = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const DateToken& t = tokens[i];
+        if (t.kind == DateToken::Number) {
+            numbers.append(t.text);
+        } else if (t.kind == DateToken::Word) {
+            if (named)
+                return false;
+            named = monthOfWord(t.text, lcid);
+            if (!named)
+                return false;
+        } else if (t.text == u"," || isDateSeparator(t.text[0], GetLocaleConventions(lcid))) {
+            if (i == 0 || i + 1 >= end || tokens[i - 1].kind == DateToken::Separator)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    *month = named;
+    auto isYear = [](const QString& n) { return n.size() >= 3 || n.toInt() > 31; };
+    if (numbers.size() == 2) {
+        const bool yearFirst = isYear(numbers[0]);
+        *day = numbers[yearFirst ? 1 : 0].toInt();
+        *year = expandYear(numbers[yearFirst ? 0 : 1]);
+        return true;
+    }
+    if (numbers.size() == 1) {
+        if (isYear(numbers[0])) {
+            *year = expandYear(numbers[0]);
+            *day = 1;
+        } else {
+            *year = QDate::currentDate().year();
+            *day = numbers[0].toInt();
+        }
+        return true;
+    }
+    return false;
+}
+
+// The parts found, as a DATE (the flags keep only its date or only its time).
+HRESULT partsToResult(int year, int month, int day, int hour, int minute, int second, ULONG flags, DATE* out)
+{
+    if (flags & VAR_TIMEVALUEONLY) {
+        year = 1899, month = 12, day = 30;
+    } else if (flags & VAR_DATEVALUEONLY) {
+        hour = minute = second = 0;
+    }
+    DATE result;
+    if (!PartsToDate(year, month, day, hour, minute, second, &result))
+        return DISP_E_TYPEMISMATCH;
+    *out = result;
+    return S_OK;
+}
 } // namespace
 
 HRESULT parseDate(const QString& input, LCID lcid, ULONG flags, DATE* out)
@@ -408,6 +496,14 @@ HRESULT parseDate(const QString& input, LCID lcid, ULONG flags, DATE* out)
             return DISP_E_TYPEMISMATCH;
     }
 
+    const auto word = [](const DateToken& t) { return t.kind == DateToken::Word; };
+    if (std::any_of(tokens.cbegin(), tokens.cbegin() + dateEnd, word)) {
+        int year, month, day;
+        if (!dateWithMonthName(tokens, dateEnd, lcid, &year, &month, &day))
+            return DISP_E_TYPEMISMATCH;
+        return partsToResult(year, month, day, hour, minute, second, flags, out);
+    }
+
     // The date: two or three numbers with date separators between them.
     QStringList numbers;
     for (qsizetype i = 0; i < dateEnd; ++i) {
@@ -464,16 +560,7 @@ HRESULT parseDate(const QString& input, LCID lcid, ULONG flags, DATE* out)
     }
     if (!hasDate && !hasTime)
         return DISP_E_TYPEMISMATCH;
-    if (flags & VAR_TIMEVALUEONLY) {
-        year = 1899, month = 12, day = 30;
-    } else if (flags & VAR_DATEVALUEONLY) {
-        hour = minute = second = 0;
-    }
-    DATE result;
-    if (!PartsToDate(year, month, day, hour, minute, second, &result))
-        return DISP_E_TYPEMISMATCH;
-    *out = result;
-    return S_OK;
+    return partsToResult(year, month, day, hour, minute, second, flags, out);
 }
 
 QString boolText(bool value, LCID lcid, bool localWords)
