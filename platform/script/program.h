@@ -14,6 +14,7 @@
 namespace vbs {
 
 struct ClassInfo;
+class NativeObject;
 struct Module;
 
 struct Instr {
@@ -80,6 +81,7 @@ struct MemberCache {
     int member = -1;
     IDispatch *obj = nullptr;        // host objects: the object (held) and its DISPID
     DISPID dispid = DISPID_UNKNOWN;
+    NativeObject *native = nullptr;  // obj when it is one of the engine's own objects
 };
 
 // One parse of script text: its code, constants and names.
