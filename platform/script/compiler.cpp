@@ -37,6 +37,7 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::PushInt: case OpCode::PushLong: case OpCode::PushBool: case OpCode::PushConst:
     case OpCode::LoadLocal: case OpCode::RefLocal: case OpCode::LoadGlobal: case OpCode::RefGlobal:
     case OpCode::LoadField: case OpCode::RefField: case OpCode::LoadMe: case OpCode::New:
+    case OpCode::ArithLocalInt:
         return 1;
     case OpCode::AddLocal: case OpCode::AddGlobal: case OpCode::ConcatLocal: case OpCode::ConcatGlobal:
         return c == 0 ? -1 : 0;   // c 1/2: the added value is read in place from a variable
@@ -82,6 +83,26 @@ int Compiler::emitOp(OpCode op, int a, int b, int c)
     m_fn->pos.push_back(m_pos);
     m_fn->stmtPos.push_back(m_stmtPos.line ? m_stmtPos : m_pos);
     return here() - 1;
+}
+
+int Compiler::emitFused(OpCode op, int a, int b, int literal, int d)
+{
+    int at = emitOp(op, a, b, static_cast<uint16_t>(static_cast<int16_t>(literal)));
+    m_fn->code[at].d = static_cast<uint8_t>(d);
+    return at;
+}
+
+bool Compiler::isIntegerLiteral(const Expr &e)
+{
+    return e.kind == ExprKind::Literal && e.lit == LitKind::Integer && e.ival >= -32768 && e.ival <= 32767;
+}
+
+int Compiler::localSlot(Expr &e)
+{
+    if (e.kind != ExprKind::Name)
+        return -1;
+    Resolved r = resolve(e.text, false);
+    return r.kind == Resolved::Local ? r.index : -1;
 }
 
 int Compiler::constIndex(const VARIANT &v)
@@ -938,6 +959,12 @@ int Compiler::compileJumpIfFalse(Expr &cond)
         for (const auto &[op, code] : comparisons) {
             if (cond.op != op)
                 continue;
+            int local = isIntegerLiteral(*cond.right) ? localSlot(*cond.left) : -1;
+            if (local >= 0) {
+                m_pos = cond.pos;
+                return emitFused(OpCode::CmpLocalInt, local, 0, static_cast<int>(cond.right->ival),
+                                 static_cast<int>(code) - static_cast<int>(OpCode::Eq));
+            }
             compileExpr(*cond.left);
             compileExpr(*cond.right);
             m_pos = cond.pos;
@@ -1445,12 +1472,21 @@ void Compiler::compileExpr(Expr &e)
     case ExprKind::Binary: {
         std::vector<Expr *> chain = leftChain(e);
         Expr &first = *chain.back();
-        // s & x reads s in place: no copy of a long text just to append to it. Only when x
-        // cannot run code that changes s first.
-        bool inPlace = first.op == Op::Concat && isPlainValue(*first.right);
-        if (!(inPlace && pushVariableRef(*first.left)))
-            compileExpr(*first.left);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        auto it = chain.rbegin();
+        int local = (first.op == Op::Add || first.op == Op::Sub) && isIntegerLiteral(*first.right) ? localSlot(*first.left) : -1;
+        if (local >= 0) {
+            // n - 1 in one instruction.
+            m_pos = first.pos;
+            emitFused(OpCode::ArithLocalInt, local, 0, static_cast<int>(first.right->ival), first.op == Op::Sub ? 1 : 0);
+            ++it;
+        } else {
+            // s & x reads s in place: no copy of a long text just to append to it. Only when x
+            // cannot run code that changes s first.
+            bool inPlace = first.op == Op::Concat && isPlainValue(*first.right);
+            if (!(inPlace && pushVariableRef(*first.left)))
+                compileExpr(*first.left);
+        }
+        for (; it != chain.rend(); ++it) {
             Expr &n = **it;
             if (!(n.op == Op::Concat && isPlainValue(*n.right) && pushVariableRef(*n.right)))
                 compileExpr(*n.right);

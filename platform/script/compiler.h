@@ -33,6 +33,10 @@ private:
 
     [[noreturn]] void fail(int number, Pos p) const;
     int emitOp(OpCode op, int a = 0, int b = 0, int c = 0);
+    // A fused instruction with an Integer literal in c and a fourth operand d.
+    int emitFused(OpCode op, int a, int b, int literal, int d);
+    static bool isIntegerLiteral(const Expr &e);
+    int localSlot(Expr &e);   // the local slot a bare name reads, or -1
     int here() const { return static_cast<int>(m_fn->code.size()); }
     void patch(int at, int target) { m_fn->code[at].a = target; }
     void mark() { m_marks.push_back(here()); }

@@ -19,7 +19,7 @@ struct Module;
 
 struct Instr {
     OpCode op;
-    uint8_t pad = 0;
+    uint8_t d = 0;                  // a fourth small operand (of the fused instructions)
     uint16_t c = 0;
     int32_t a = 0;
     int32_t b = 0;

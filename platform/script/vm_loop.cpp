@@ -185,6 +185,7 @@ void Vm::execute(size_t entryDepth)
             };
             const Instr *inp;
             VARIANT *addDst;
+            Instr unfused;   // a fused instruction's general case, run by the unfused code
 #define VBS_NEXT                                                                                         \
     do {                                                                                                 \
         inp = ip++;                                                                                      \
@@ -556,6 +557,61 @@ void Vm::execute(size_t entryDepth)
                     m_sp[-1].vt = VT_BOOL;
                     m_sp[-1].boolVal = r ? VARIANT_TRUE : VARIANT_FALSE;
                     VBS_NEXT;
+                }
+                L_CmpLocalInt: {
+                    const VARIANT &v = deref(f->base[in.a]);
+                    if (VBS_FAST_INT(v)) {
+                        long long x = VBS_INT_OF(v), k = static_cast<int16_t>(in.c);
+                        bool t;
+                        switch (static_cast<OpCode>(static_cast<int>(OpCode::Eq) + in.d)) {
+                        case OpCode::Eq: t = x == k; break;
+                        case OpCode::Ne: t = x != k; break;
+                        case OpCode::Lt: t = x < k; break;
+                        case OpCode::Gt: t = x > k; break;
+                        case OpCode::Le: t = x <= k; break;
+                        default: t = x >= k; break;
+                        }
+                        if (!t)
+                            ip = f->fn->code.data() + in.b;
+                        VBS_NEXT;
+                    }
+                    // Anything else: the two operands on the stack and the comparison's own code.
+                    pushCopy(m_sp, v);
+                    m_sp->vt = VT_I2;
+                    m_sp->iVal = static_cast<SHORT>(static_cast<int16_t>(in.c));
+                    ++m_sp;
+                    unfused = in;
+                    unfused.op = static_cast<OpCode>(static_cast<int>(OpCode::Eq) + in.d);
+                    unfused.a = 2;   // the right operand is a literal
+                    unfused.c = 1;   // jumps to b when false
+                    inp = &unfused;
+                    goto *kLabels[static_cast<int>(unfused.op)];
+                }
+                L_ArithLocalInt: {
+                    const VARIANT &v = deref(f->base[in.a]);
+                    if (VBS_FAST_INT(v)) {
+                        long long k = static_cast<int16_t>(in.c);
+                        long long r = in.d ? VBS_INT_OF(v) - k : VBS_INT_OF(v) + k;
+                        if (v.vt == VT_I2 && r >= -32768 && r <= 32767) {
+                            m_sp->vt = VT_I2;
+                            m_sp->iVal = static_cast<SHORT>(r);
+                        } else if (r >= INT32_MIN && r <= INT32_MAX) {
+                            m_sp->vt = VT_I4;
+                            m_sp->lVal = static_cast<LONG>(r);
+                        } else {
+                            m_sp->vt = VT_R8;
+                            m_sp->dblVal = static_cast<double>(r);
+                        }
+                        ++m_sp;
+                        VBS_NEXT;
+                    }
+                    pushCopy(m_sp, v);
+                    m_sp->vt = VT_I2;
+                    m_sp->iVal = static_cast<SHORT>(static_cast<int16_t>(in.c));
+                    ++m_sp;
+                    if (in.d)
+                        goto L_Sub;
+                    goto L_Add;
                 }
                 L_Jump:
                     if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->fn->code.data() - 1)
