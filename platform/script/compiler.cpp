@@ -462,6 +462,7 @@ void Compiler::collectLocals(Block &block)
 void Compiler::finishFunction()
 {
     emitOp(OpCode::Return);
+    m_fn->anyByVal = std::find(m_fn->byVal.begin(), m_fn->byVal.end(), true) != m_fn->byVal.end();
     // On Error Resume Next continues at the next statement boundary after the failing instruction.
     std::sort(m_marks.begin(), m_marks.end());
     m_marks.erase(std::unique(m_marks.begin(), m_marks.end()), m_marks.end());

@@ -31,6 +31,7 @@ struct Function {
     bool isPublic = true;
     int nparams = 0;
     std::vector<bool> byVal;        // per parameter
+    bool anyByVal = true;           // some parameter is ByVal (set when the code is finished)
     int retSlot = -1;               // local holding the result (Function / Property Get)
     int nlocals = 0;                // parameters, result, variables and hidden slots
     int maxStack = 0;               // deepest operand stack the code can build

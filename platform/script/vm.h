@@ -32,18 +32,22 @@ struct Frame {
 // out of line, and frames never move).
 class FrameStack {
 public:
-    void reserve(size_t n) { m_frames.reset(new Frame[n]); }
-    bool empty() const { return m_size == 0; }
-    size_t size() const { return m_size; }
-    Frame &back() { return m_frames[m_size - 1]; }
-    const Frame &back() const { return m_frames[m_size - 1]; }
+    void reserve(size_t n)
+    {
+        m_frames.reset(new Frame[n]);
+        m_top = m_frames.get();
+    }
+    bool empty() const { return m_top == m_frames.get(); }
+    size_t size() const { return static_cast<size_t>(m_top - m_frames.get()); }
+    Frame &back() { return m_top[-1]; }
+    const Frame &back() const { return m_top[-1]; }
     // The caller checks the depth against the reserve first (error 28).
-    void push_back(const Frame &f) { m_frames[m_size++] = f; }
-    void pop_back() { --m_size; }
+    void push_back(const Frame &f) { *m_top++ = f; }
+    void pop_back() { --m_top; }
 
 private:
     std::unique_ptr<Frame[]> m_frames;
-    size_t m_size = 0;
+    Frame *m_top = nullptr;
 };
 
 // What Err holds.

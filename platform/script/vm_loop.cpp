@@ -49,7 +49,7 @@ namespace {
         throwError(ErrOutOfStack);
     if (m_interrupt.load(std::memory_order_relaxed))
         checkInterrupt();
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 0; fn->anyByVal && i < argc; ++i) {
         VARIANT &a = args[i];
         if (a.vt == (VT_BYREF | VT_VARIANT)) {
             if (fn->byVal[i]) {
