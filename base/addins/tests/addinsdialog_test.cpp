@@ -3,7 +3,7 @@
 #include "addintest.h"
 
 #include "base/addins/addinsdialog.h"
-#include "base/ui/aboutbox.h"
+#include "base/addins/aboutbox.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/ui/modal.h"
 

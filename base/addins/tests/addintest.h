@@ -1,10 +1,12 @@
 #pragma once
 // The tests' add-in libraries (three builds of tests/testaddin.cpp) and a fixture with a fresh
-// machine store and an empty manager that requires the program's flags.
+// machine store and a manager of its own (in a context of its own) that requires the program's
+// flags.
 
 #include "base/addins/addinsmanager.h"
 #include "base/foundation/tests/profilefixture.h"
 #include "platform/com/dispatchdriver.h"
+#include "platform/core/context.h"
 
 #include <QFileInfo>
 
@@ -36,16 +38,16 @@ protected:
     void SetUp() override
     {
         TempProfileTest::SetUp();
-        manager().Clear();
         manager().SetRequiredFlags(ADDIN_REQUIRED_FLAGS);
     }
     void TearDown() override
     {
-        manager().Clear();
-        manager().SetRequiredFlags(0);
+        manager().Clear(); // as the program does before it unloads the libraries
         TempProfileTest::TearDown();
     }
     static CAddInsManager& manager() { return CAddInsManager::GetManager(); }
+
+    ScopedContext context_;
 
     // Lists A and B by registering them, and C by its class record and a value written by hand
     // (its flags keep it from being registered), then loads the list again from the store.

@@ -1,6 +1,6 @@
 // The dialogs of the common library: behaviour, and a picture of each for a look
 // (pictures/<name>.png in the test's build folder).
-#include "base/ui/aboutbox.h"
+#include "base/addins/aboutbox.h"
 #include "base/ui/appdata.h"
 #include "base/ui/browsefolder.h"
 #include "base/ui/inputdialog.h"

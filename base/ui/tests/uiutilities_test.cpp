@@ -1,4 +1,4 @@
-#include "base/foundation/uiutilities.h"
+#include "base/ui/uiutilities.h"
 
 #include "base/foundation/tests/qstringprint.h"
 #include "base/ui/charformat.h"

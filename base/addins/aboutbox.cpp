@@ -1,4 +1,4 @@
-#include "base/ui/aboutbox.h"
+#include "base/addins/aboutbox.h"
 
 #include "base/addins/addinslist.h"
 #include "base/addins/addinsmanager.h"
