@@ -1,12 +1,10 @@
 #pragma once
 // The tests' add-in libraries (three builds of tests/testaddin.cpp) and a fixture with a fresh
-// machine store and a manager of its own (in a context of its own) that requires the program's
-// flags.
+// machine store and a manager of its own that requires the program's flags.
 
 #include "base/addins/addinsmanager.h"
 #include "base/foundation/tests/profilefixture.h"
 #include "platform/com/dispatchdriver.h"
-#include "platform/core/context.h"
 
 #include <QFileInfo>
 
@@ -46,8 +44,6 @@ protected:
         TempProfileTest::TearDown();
     }
     static CAddInsManager& manager() { return CAddInsManager::GetManager(); }
-
-    ScopedContext context_;
 
     // Lists A and B by registering them, and C by its class record and a value written by hand
     // (its flags keep it from being registered), then loads the list again from the store.
