@@ -399,8 +399,10 @@ bool parseTime(const DateTokens& tokens, qsizetype start, const LocaleConvention
     time.second = fields.value(2);
     if (i < tokens.size() && tokens[i].kind == DateToken::Word) {
         const QString word = tokens[i].text.toUpper();
-        const bool am = word == u"AM" || word == u"A" || (!loc.amDesignator.isEmpty() && word == loc.amDesignator.toUpper());
-        const bool pm = word == u"PM" || word == u"P" || (!loc.pmDesignator.isEmpty() && word == loc.pmDesignator.toUpper());
+        const bool am = word == u"AM" || word == u"A" ||
+                        (!loc.amDesignator.isEmpty() && word == loc.amDesignator.toUpper());
+        const bool pm = word == u"PM" || word == u"P" ||
+                        (!loc.pmDesignator.isEmpty() && word == loc.pmDesignator.toUpper());
         if (!am && !pm)
             return false;
         if (time.hour < 1 || time.hour > 12)
@@ -422,8 +424,8 @@ bool dateNumbers(const DateTokens& tokens, qsizetype end, const LocaleConvention
             if (afterNumber)
                 return false;
             numbers.append(t.text);
-        } else if (!(t.kind == DateToken::Separator && isDateSeparator(t.text[0], loc) && afterNumber
-                     && i + 1 < end && tokens[i + 1].kind == DateToken::Number)) {
+        } else if (!(t.kind == DateToken::Separator && isDateSeparator(t.text[0], loc) && afterNumber &&
+                     i + 1 < end && tokens[i + 1].kind == DateToken::Number)) {
             return false;
         }
     }
