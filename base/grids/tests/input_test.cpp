@@ -1,0 +1,1 @@
+#include "base/grids/tests/gridfixture.h"
