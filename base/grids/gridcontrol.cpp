@@ -805,7 +805,7 @@ void CGridControl::CommitEdit()
 
 void CGridControl::PositionEditor(QPoint pt, bool show)
 {
-    if (IsCellDisabled(pt) || HasRowSelection())
+    if (IsCellDisabled(pt) || HasRowSelection() || m_tracking == Tracking::Column)
         return;
     if (pt.x() < 0 || pt.y() < 0 || pt.x() >= m_sizeGrid.cx || pt.y() >= m_sizeGrid.cy)
         return;

@@ -198,7 +198,8 @@ LRESULT CGridControl::OnKeyDown(WPARAM wParam, LPARAM flags)
     const int columns = m_sizeGrid.cx, rows = m_sizeGrid.cy;
     switch (key) {
     case VK_TAB:
-        FocusNextControl(QApplication::keyboardModifiers() & Qt::ShiftModifier);
+        FocusNextControl(((Qt::KeyboardModifiers(int(flags)) | QApplication::keyboardModifiers())
+                          & Qt::ShiftModifier) != 0);
         break;
     case VK_RETURN:
         if (m_nGridStyle & GS_ENTERMOVESRIGHT) {
@@ -248,7 +249,7 @@ LRESULT CGridControl::OnKeyDown(WPARAM wParam, LPARAM flags)
         MoveByKey(key);
         break;
     case VK_ADD:
-        if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+        if (((Qt::KeyboardModifiers(int(flags)) | QApplication::keyboardModifiers()) & Qt::ControlModifier) != 0)
             FitAllColumnsWidth();
         else
             OnKeyPress(key, UINT(flags));

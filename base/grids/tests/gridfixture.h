@@ -112,10 +112,16 @@ protected:
         QTest::keyClick(target ? target : static_cast<QWidget*>(grid.ScrollArea()), key, mods);
         QApplication::processEvents();
     }
+    // Types the text key by key (Cyrillic included) into the focused window.
     static void Type(CGridControl& grid, const QString& text)
     {
-        QWidget* target = QApplication::focusWidget();
-        QTest::keyClicks(target ? target : static_cast<QWidget*>(grid.ScrollArea()), text);
+        for (const QChar ch : text) {
+            QWidget* target = QApplication::focusWidget();
+            if (!target)
+                target = grid.ScrollArea();
+            const Qt::Key key = ch.unicode() < 0x80 ? Qt::Key(ch.toUpper().unicode()) : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Click, target, key, QString(ch), Qt::NoModifier);
+        }
         QApplication::processEvents();
     }
     static void Click(CGridControl& grid, QPoint point, Qt::MouseButton button = Qt::LeftButton)
