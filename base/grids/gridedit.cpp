@@ -260,7 +260,7 @@ CGridControlEdit::CGridControlEdit(CGridControl* owner)
 
 CGridControlEdit::~CGridControlEdit()
 {
-    m_wndCalendar.DestroyWindow();
+    m_wndCalendar.Destroy();
     m_wndList.DestroyWindow();
     if (m_widget) {
         CGridEditWidget* w = m_widget;
@@ -569,7 +569,7 @@ void CGridControlEdit::OnKillFocus()
     if (m_bPopupActive)
         return;
     NotifyGrid(EN_KILLFOCUS);
-    m_wndCalendar.DestroyWindow();
+    m_wndCalendar.Destroy();
     m_bCalendarHidden = true;
     if (m_wndList.list() && m_wndList.list()->isVisible())
         m_wndList.list()->hide();
@@ -788,7 +788,8 @@ class CGridCalendarWidget : public QCalendarWidget {
 public:
     explicit CGridCalendarWidget(CGridCalendar* owner) : QCalendarWidget(nullptr), m_owner(owner)
     {
-        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        // A window that never becomes active: the editor keeps the focus and passes keys on.
+        setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFocusPolicy(Qt::NoFocus);
         setGridVisible(true);
@@ -803,7 +804,18 @@ private:
 
 CGridCalendar::~CGridCalendar()
 {
-    DestroyWindow();
+    Destroy();
+}
+
+void CGridCalendar::Destroy()
+{
+    // Deleted later: the calendar may be inside one of its own events (a click on a day).
+    if (QWidget* w = m_hWnd) {
+        SendMessage(WM_DESTROY);
+        Detach();
+        w->hide();
+        w->deleteLater();
+    }
 }
 
 BOOL CGridCalendar::Create(CGridControlEdit* owner, QPoint topLeft)

@@ -78,6 +78,7 @@ public:
     ~CGridCalendar() override;
 
     BOOL Create(CGridControlEdit* owner, QPoint topLeft);
+    void Destroy();
     // Shows the owner's date.
     void FillSheet();
     // Where the calendar goes below the anchor (screen coordinates), kept on the work area.
