@@ -60,9 +60,31 @@ void DrawGridText(QPainter* dc, const QRect& rect, const QString& text, UINT for
     shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
     if (!(format & DT_NOPREFIX))
         shown.remove(QLatin1Char('&'));
-    if (format & DT_END_ELLIPSIS)
-        shown = dc->fontMetrics().elidedText(shown, Qt::ElideRight, rect.width());
-    dc->drawText(rect, flags, shown);
+    const QFontMetrics fm = dc->fontMetrics();
+    int width = fm.horizontalAdvance(shown);
+    bool fits = width <= rect.width();
+    if ((format & DT_END_ELLIPSIS) && !fits) {
+        shown = fm.elidedText(shown, Qt::ElideRight, rect.width());
+        width = rect.width();
+        fits = true;
+    }
+    // One line placed by hand: much cheaper than the painter's layout of a text in a rectangle.
+    int x = rect.x();
+    if (flags & Qt::AlignHCenter)
+        x += (rect.width() - std::min(width, rect.width())) / 2;
+    else if (flags & Qt::AlignRight)
+        x = rect.x() + rect.width() - std::min(width, rect.width());
+    int y = rect.y() + fm.ascent();
+    if (flags & Qt::AlignVCenter)
+        y = rect.y() + (rect.height() - fm.height()) / 2 + fm.ascent();
+    if (fits && fm.height() <= rect.height()) {
+        dc->drawText(QPoint(x, y), shown);
+        return;
+    }
+    dc->save();
+    dc->setClipRect(rect, Qt::IntersectClip);
+    dc->drawText(QPoint(x, y), shown);
+    dc->restore();
 }
 
 int GridTextWidth(const QFont& font, const QString& text)

@@ -218,7 +218,7 @@ protected:
     void showEvent(QShowEvent* e) override
     {
         QLineEdit::showEvent(e);
-        selectAll();
+        m_edit->SelectAll();
     }
 
 private:
@@ -296,8 +296,12 @@ void CGridControlEdit::SetModify(bool modified)
 }
 void CGridControlEdit::SelectAll()
 {
-    if (m_widget)
-        m_widget->selectAll();
+    // Selected from the end back to the start, so that a text wider than the cell shows its
+    // beginning.
+    if (m_widget) {
+        const int length = int(m_widget->text().size());
+        m_widget->setSelection(length, -length);
+    }
 }
 void CGridControlEdit::SetText(const QString& text)
 {
@@ -427,7 +431,7 @@ bool CGridControlEdit::OnKeyDown(UINT key, UINT flags)
         if (allSelected)
             m_widget->setCursorPosition(length);
         else
-            m_widget->selectAll();
+            SelectAll();
         return true;
     case VK_F4:
         if (m_nCellType == gctSelector || m_nCellType == gctButton)
