@@ -20,8 +20,6 @@ constexpr int kMaxRows = 32767;
 constexpr int kDefaultColumnWidth = 50;
 // Up to this many rows the vertical bar counts pixels, above it rows.
 constexpr int kPixelScrollRows = 200;
-// The message shown when a typed date cannot be read.
-constexpr UINT IDS_GRID_BAD_DATE = 61720;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CGridControl, CWnd)
@@ -243,7 +241,7 @@ void CGridControl::CalcHeaderWidth()
     m_nLeftHeaderWidth = MeasureText(text) + 2;
 }
 
-void CGridControl::SetNewSize(CGridSize size)
+void CGridControl::ClampNewSize(CGridSize& size)
 {
     if (size.cx < 0) {
         size.cx = 0;
@@ -252,10 +250,14 @@ void CGridControl::SetNewSize(CGridSize size)
     size.cy = std::clamp(size.cy, 0, kMaxRows);
     size.cx = std::min(size.cx, kMaxColumns);
     m_nFixedColumns = std::min(m_nFixedColumns, size.cx);
-    m_nFirstColumn = std::min(m_nFirstColumn, size.cx);
+    m_nFirstColumn = std::max(std::min(m_nFirstColumn, size.cx), m_nFixedColumns);
+}
+
+void CGridControl::SetNewSize(CGridSize size)
+{
+    ClampNewSize(size);
     if (size.cy < m_nTopRow)
         m_nTopRow = 0;
-    m_nFirstColumn = std::max(m_nFirstColumn, m_nFixedColumns);
     m_sizeGrid = size;
     CalcHeaderWidth();
     m_bKeepEditor = true;
@@ -273,14 +275,7 @@ void CGridControl::SetNewSize(CGridSize size)
 
 void CGridControl::SetNewSize2(CGridSize size)
 {
-    if (size.cx < 0) {
-        size.cx = 0;
-        m_nFixedColumns = 0;
-    }
-    size.cy = std::clamp(size.cy, 0, kMaxRows);
-    size.cx = std::min(size.cx, kMaxColumns);
-    m_nFixedColumns = std::min(m_nFixedColumns, size.cx);
-    m_nFirstColumn = std::max(std::min(m_nFirstColumn, size.cx), m_nFixedColumns);
+    ClampNewSize(size);
     m_sizeGrid = size;
     CalcHeaderWidth();
     OnColumnsChanged();
@@ -787,10 +782,7 @@ void CGridControl::CommitEdit()
         // keeps its value.
         COleDateTime date;
         if (!text.trimmed().isEmpty() && !date.ParseDateTime(text)) {
-            const QPoint cell = m_ptEdit;
-            m_wndEdit.SetText(GetCellTextForEditor(cell));
-            m_wndEdit.SetModify(false);
-            AfxMessageBox(IDS_GRID_BAD_DATE, MB_OK | MB_ICONWARNING);
+            RefuseDateText(GetCellTextForEditor(m_ptEdit));
             break;
         }
         if (text.trimmed().isEmpty())
@@ -801,6 +793,13 @@ void CGridControl::CommitEdit()
     default:
         break;
     }
+}
+
+void CGridControl::RefuseDateText(const QString& kept)
+{
+    m_wndEdit.SetText(kept);
+    m_wndEdit.SetModify(false);
+    AfxMessageBox(IDS_GRID_BAD_DATE, MB_OK | MB_ICONWARNING);
 }
 
 void CGridControl::PositionEditor(QPoint pt, bool show)

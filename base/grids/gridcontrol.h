@@ -27,6 +27,9 @@ class QPainter;
 class QAbstractScrollArea;
 class CGridView;
 
+// The message shown when a typed date cannot be read ("Enter a valid date").
+constexpr UINT IDS_GRID_BAD_DATE = 61720;
+
 // Asks a grid to bring its current cell into view; answers non-zero when it had to scroll.
 constexpr UINT WM_GRID_ENSUREVISIBLE = 0x49A;
 
@@ -210,6 +213,9 @@ protected:
     bool ScrollCellIntoView(QPoint pt);
     void DrawControl(QPainter* dc, const QRect& clip);
     void OnEnKillFocus();
+    // A typed date that cannot be read: the cell keeps its value, the editor shows it again
+    // and the user is told.
+    void RefuseDateText(const QString& kept);
     bool HasRowSelection() const { return m_rcRowSelection.top >= 0 && m_rcRowSelection.bottom >= 0; }
     // Repaints the whole client area (later, or at once).
     void InvalidateGrid();
@@ -250,6 +256,9 @@ private:
 
     // Scrolling and keys.
     void ClampCurrentCell();
+    void ClampNewSize(CGridSize& size);
+    // Widest text of a column's cells with their fixed parts and 4 pixels, -1 when all are empty.
+    int WidestCellText(int column);
     int LowerTopRow(int proposed) const;
     int LowerFirstColumn(int proposed) const;
     int PageColumnCount() const;

@@ -550,7 +550,7 @@ void CGridControl::OnTrackEnd(bool)
 
 // --- fitting columns --------------------------------------------------------------------------
 
-void CGridControl::FitColumnWidth(int column)
+int CGridControl::WidestCellText(int column)
 {
     int widest = -1;
     for (int row = 0; row < m_sizeGrid.cy; ++row) {
@@ -559,6 +559,12 @@ void CGridControl::FitColumnWidth(int column)
         if (!text.isEmpty())
             widest = std::max(widest, MeasureText(text) + GetCellFixedSize(pt) + 4);
     }
+    return widest;
+}
+
+void CGridControl::FitColumnWidth(int column)
+{
+    const int widest = WidestCellText(column);
     if (widest < 0)
         return;
     m_arrColumnWidths[size_t(column)] = widest + 4;
@@ -583,13 +589,7 @@ void CGridControl::FitColumnWidthByHeader(int column)
 
 void CGridControl::FitColumnWidthByHeaderOrContents(int column)
 {
-    int widest = -1;
-    for (int row = 0; row < m_sizeGrid.cy; ++row) {
-        const QPoint pt(column, row);
-        const QString text = GetCellText(pt);
-        if (!text.isEmpty())
-            widest = std::max(widest, MeasureText(text) + GetCellFixedSize(pt) + 4);
-    }
+    int widest = WidestCellText(column);
     const QString caption = GetTopHeaderText(column);
     if (!caption.isEmpty())
         widest = std::max(widest, MeasureText(caption) + 8);

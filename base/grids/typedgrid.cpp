@@ -4,15 +4,11 @@
 #include "base/foundation/numbers.h"
 #include "base/foundation/patterns.h"
 #include "base/grids/griddraw.h"
-#include "platform/ui/modal.h"
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
 
 namespace {
-// The message shown when a typed date cannot be read.
-constexpr UINT IDS_GRID_BAD_DATE = 61720;
-
 COleVariant ResetValue(int type)
 {
     switch (type) {
@@ -212,10 +208,7 @@ void CGridControl3::ParseCellText(const QString& text, CGridCell3& cell, QPoint 
     case VT_DATE: {
         COleDateTime date(0.0);
         if (!text.trimmed().isEmpty() && !date.ParseDateTime(text)) {
-            // Refused: the cell keeps its date and the editor shows it again.
-            Editor().SetText(FormatCellText(cell, true));
-            Editor().SetModify(false);
-            AfxMessageBox(IDS_GRID_BAD_DATE, MB_OK | MB_ICONWARNING);
+            RefuseDateText(FormatCellText(cell, true));
             return;
         }
         value = COleVariant(date);
