@@ -756,6 +756,7 @@ void CGridControl::MoveEditTo(QPoint pt, bool focus)
     m_wndEdit.RecalcButton();
     const COLORREF back = GetCellBkColor(pt);
     m_wndEdit.m_clrCellBack = back == COLORREF(-1) ? GetSysColor(COLOR_WINDOW) : back;
+    ApplyEditorColours(pt);
     SetEditPos(pt);
     m_wndEdit.m_ptCell = pt;
     PositionEditor(pt, focus);
@@ -793,6 +794,26 @@ void CGridControl::CommitEdit()
     default:
         break;
     }
+}
+
+void CGridControl::ApplyEditorColours(QPoint pt)
+{
+    QWidget* editor = m_wndEdit.widget();
+    if (!editor)
+        return;
+    COLORREF fore = GetCellForeColor(pt);
+    if (fore == COLORREF(-1))
+        fore = m_clrText;
+    if (!IsEnabled())
+        fore = GetSysColor(COLOR_GRAYTEXT);
+    COLORREF back = GetCellBkColor(pt);
+    if (back == COLORREF(-1))
+        back = m_clrBack;
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Text, GridColor(fore));
+    palette.setColor(QPalette::Base, GridColor(back));
+    editor->setPalette(palette);
+    m_clrEditBack = back;
 }
 
 void CGridControl::RefuseDateText(const QString& kept)

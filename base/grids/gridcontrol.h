@@ -216,6 +216,8 @@ protected:
     // A typed date that cannot be read: the cell keeps its value, the editor shows it again
     // and the user is told.
     void RefuseDateText(const QString& kept);
+    // The editor takes the cell's text and background colours.
+    void ApplyEditorColours(QPoint pt);
     bool HasRowSelection() const { return m_rcRowSelection.top >= 0 && m_rcRowSelection.bottom >= 0; }
     // Repaints the whole client area (later, or at once).
     void InvalidateGrid();

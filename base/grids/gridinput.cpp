@@ -7,6 +7,7 @@
 #include "base/ui/appdata.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -123,6 +124,13 @@ void CGridView::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
+void CGridView::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    // The client area has its new size only now.
+    m_grid->OnGridSize(0, 0);
+}
+
 void CGridView::FocusNextControl(bool previous)
 {
     // Walk the focus chain from the grid, past its own editor, to the next control that takes
@@ -198,7 +206,8 @@ LRESULT CGridControl::OnKeyDown(WPARAM wParam, LPARAM flags)
     const int columns = m_sizeGrid.cx, rows = m_sizeGrid.cy;
     switch (key) {
     case VK_TAB:
-        FocusNextControl(((Qt::KeyboardModifiers(int(flags)) | QApplication::keyboardModifiers())
+        if (m_view && qobject_cast<QDialog*>(m_view->window()))
+            FocusNextControl(((Qt::KeyboardModifiers(int(flags)) | QApplication::keyboardModifiers())
                           & Qt::ShiftModifier) != 0);
         break;
     case VK_RETURN:

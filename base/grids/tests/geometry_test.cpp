@@ -105,6 +105,10 @@ TEST_F(GridGeometryTest, VerticalBarCountsPixelsUpTo200RowsAndRowsAbove)
     EXPECT_EQ(rows.nMax, 201);
     EXPECT_EQ(rows.nPage, grid.GetClientRect().height() / grid.m_nRowHeight);
 
+    // A resized window gets a page of its new height.
+    grid.ScrollArea()->resize(grid.ScrollArea()->width(), grid.ScrollArea()->height() - 60);
+    EXPECT_EQ(grid.GetScrollInfo(true).nPage, grid.GetClientRect().height() / grid.m_nRowHeight);
+
     grid.SendMessage(WM_VSCROLL, SB_BOTTOM);
     const int fit = (grid.GetClientRect().height() - grid.GetHeaderHeight()) / grid.m_nRowHeight;
     EXPECT_EQ(grid.m_nTopRow, 201 - fit);
