@@ -3,6 +3,7 @@
 // and selecting records.
 #include "base/grids/tests/gridfixture.h"
 
+#include <QDialog>
 #include <QScrollBar>
 
 namespace {
@@ -211,6 +212,39 @@ TEST_F(GridInputTest, CtrlKeypadPlusOnTheGridFitsEveryColumn)
     const int expected = GridTextWidth(m_grid.GetGridFont(), QStringLiteral("0:10")) + 8;
     EXPECT_EQ(m_grid.GetColumnWidth(0), expected);
     EXPECT_EQ(m_grid.GetColumnWidth(5), GridTextWidth(m_grid.GetGridFont(), QStringLiteral("5:10")) + 8);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridTest, TabLeavesAGridInADialogForTheNextControl)
+{
+    QDialog dialog;
+    QLineEdit before(&dialog);
+    SampleGrid grid;
+    grid.SetNewSize({3, 3});
+    ASSERT_TRUE(grid.Create(&dialog, 1001, QRect(0, 30, 300, 150)));
+    QLineEdit after(&dialog);
+    after.move(0, 200);
+    dialog.resize(320, 240);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    grid.ScrollArea()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(Edit(grid)->hasFocus());
+
+    Key(grid, Qt::Key_Tab);
+    AfxPumpPostedMessages();
+    EXPECT_TRUE(after.hasFocus());
+
+    grid.ScrollArea()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(Edit(grid)->hasFocus());
+    Key(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    AfxPumpPostedMessages();
+    EXPECT_TRUE(before.hasFocus());
 }
 
 } // namespace
