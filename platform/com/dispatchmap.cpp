@@ -509,6 +509,26 @@ HRESULT startTypeInfo(ICreateTypeLib2* lib, const QString& name, TYPEKIND kind, 
     return S_OK;
 }
 
+HRESULT addVar(ICreateTypeInfo* cti, TypeDescMaker& types, UINT index, const DispMember& m)
+{
+    VARDESC vd{};
+    vd.memid = m.dispid;
+    vd.varkind = VAR_DISPATCH;
+    vd.wVarFlags = WORD(m.varFlags | (m.put ? 0 : VARFLAG_FREADONLY));
+    HRESULT hr = types.make(m.resultVt, m.resultUserType, vd.elemdescVar.tdesc);
+    if (FAILED(hr) || FAILED(hr = cti->AddVarDesc(index, &vd))) return hr;
+    BSTR name = QStringToBstr(m.name);
+    hr = cti->SetVarName(index, name);
+    SysFreeString(name);
+    if (FAILED(hr)) return hr;
+    if (!m.doc.isEmpty()) {
+        BSTR d = QStringToBstr(m.doc);
+        cti->SetVarDocString(index, d);
+        SysFreeString(d);
+    }
+    return cti->SetVarHelpContext(index, m.helpContext);
+}
+
 } // namespace
 
 HRESULT DispatchMap::AddToTypeLib(ICreateTypeLib2* lib, ITypeInfo** pp, WORD major, WORD minor) const
@@ -529,9 +549,12 @@ HRESULT DispatchMap::AddToTypeLib(ICreateTypeLib2* lib, ITypeInfo** pp, WORD maj
 
     TypeDescMaker types(lib, cti);
     UINT index = 0;
+    UINT varIndex = 0;
     for (const DispMember* m : allMembers()) {
         const VARTYPE ret = m->resultVt;
-        if (m->kind == DispMember::Method) {
+        if (m->variable) {
+            hr = addVar(cti, types, varIndex++, *m);
+        } else if (m->kind == DispMember::Method) {
             hr = addFunc(cti, types, index++, *m, INVOKE_FUNC, m->params, ret, m->resultUserType, m->optionalCount);
         } else {
             hr = addFunc(cti, types, index++, *m, INVOKE_PROPERTYGET, m->params, ret, m->resultUserType, m->optionalCount);

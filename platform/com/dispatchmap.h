@@ -100,6 +100,10 @@ struct DispMember {
     std::vector<DispParam> params;      // a property's index parameters (not the value)
     int optionalCount = 0;              // trailing parameters that may be left out
     WORD funcFlags = 0;                 // FUNCFLAG_* of the type information
+    // A property described as a variable (VAR_DISPATCH) in the type information rather than as
+    // get/put functions: property editors read an alias type (OLE_ALIGN ...) only from variables.
+    bool variable = false;
+    WORD varFlags = 0;                  // VARFLAG_* of such a variable (read-only is added)
     QString doc;
     DWORD helpContext = 0;
     DispHandler get;                    // the method, or the property's reader
@@ -313,6 +317,15 @@ public:
     DispatchMapBuilder& userType(const char16_t* typeName)
     {
         m_last->resultUserType = QString::fromUtf16(typeName);
+        return *this;
+    }
+    // A property without index parameters that the type information shows as a variable.
+    DispatchMapBuilder& asVariable(WORD varFlags = 0)
+    {
+        if (m_last->kind != DispMember::Property || !m_last->params.empty())
+            throw std::logic_error("only a property without parameters is a variable");
+        m_last->variable = true;
+        m_last->varFlags = varFlags;
         return *this;
     }
     // A method with a result that the type information shows as a read-only property.

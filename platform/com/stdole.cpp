@@ -13,9 +13,16 @@ const GUID LIBID_stdole = {0x00020430, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 
 // Registers a library under a version of our choosing (typelib.cpp).
 HRESULT RegisterTypeLibVersion(ITypeLib* lib, REFGUID guid, WORD major, WORD minor);
 
+const GUID GUID_OLE_COLOR = {0x66504301, 0xBE0F, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
+const GUID GUID_OLE_ALIGN = {0x65D26BD4, 0xE177, 0x11D2, {0x9F, 0x96, 0x00, 0x80, 0x48, 0x01, 0x80, 0xF7}};
+const GUID GUID_OLE_LISTVIEW = {0x649065A4, 0x00D6, 0x11D3, {0x9F, 0xC2, 0x00, 0x80, 0x48, 0x01, 0x80, 0xF7}};
+const GUID GUID_OLE_DATATYPE = {0xBADA3944, 0x22E6, 0x11D3, {0xA0, 0x1F, 0x00, 0x80, 0x48, 0x01, 0x80, 0xF7}};
+const GUID GUID_OLE_ORIENTATION = {0xF8B42B47, 0x452B, 0x11D3, {0xA0, 0x66, 0x00, 0x80, 0x48, 0x01, 0x80, 0xF7}};
+const GUID GUID_OLE_LINESTYLE = {0x888655FA, 0x4DD8, 0x11D3, {0xA0, 0x79, 0x00, 0x80, 0x48, 0x01, 0x80, 0xF7}};
+const GUID GUID_OLE_PAGEPRINT = {0xCDDB8C2C, 0x4884, 0x11D4, {0xA2, 0x25, 0x00, 0x80, 0x48, 0x01, 0x80, 0xF7}};
+
 namespace {
 
-const GUID GUID_OLE_COLOR = {0x66504301, 0xBE0F, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
 const GUID GUID_OLE_HANDLE = {0x66504313, 0xBE0F, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
 
 HRESULT addType(ICreateTypeLib2* lib, const char16_t* name, TYPEKIND kind, REFGUID guid,
@@ -55,6 +62,12 @@ HRESULT buildStdOle(ICreateTypeLib2* lib)
 
     if (FAILED(hr = AddAliasToTypeLib(lib, QStringLiteral("OLE_COLOR"), GUID_OLE_COLOR, VT_UI4))) return hr;
     if (FAILED(hr = AddAliasToTypeLib(lib, QStringLiteral("OLE_HANDLE"), GUID_OLE_HANDLE, VT_I4))) return hr;
+    const std::pair<const char16_t*, const GUID*> editorAliases[] = {
+        {u"OLE_ALIGN", &GUID_OLE_ALIGN},           {u"OLE_LISTVIEW", &GUID_OLE_LISTVIEW},
+        {u"OLE_DATATYPE", &GUID_OLE_DATATYPE},     {u"OLE_ORIENTATION", &GUID_OLE_ORIENTATION},
+        {u"OLE_LINESTYLE", &GUID_OLE_LINESTYLE},   {u"OLE_PAGEPRINT", &GUID_OLE_PAGEPRINT}};
+    for (auto [name, guid] : editorAliases)
+        if (FAILED(hr = AddAliasToTypeLib(lib, QString::fromUtf16(name), *guid, VT_I4))) return hr;
 
     ComPtr<ITypeInfo> fontDisp, pictureDisp;
     if (FAILED(hr = CStdFont::dispatchMap().AddToTypeLib(lib, &fontDisp, 1, 0))) return hr;

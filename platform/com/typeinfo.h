@@ -248,6 +248,16 @@ std::vector<ComPtr<ITypeLib>> LoadedTypeLibs();
 extern const GUID LIBID_stdole;
 ITypeLib* StdOleTypeLib();   // no reference added; lives for the process
 
+// Aliases (of VT_I4) that tell the property list which list of choices a value takes. They stand
+// in the standard library so that every dispatch table can name them as a user type.
+extern const GUID GUID_OLE_COLOR;        // "OLE_COLOR" (VT_UI4): a colour
+extern const GUID GUID_OLE_ALIGN;        // "OLE_ALIGN": left, right, centre
+extern const GUID GUID_OLE_LISTVIEW;     // "OLE_LISTVIEW": icon, small icon, list, report
+extern const GUID GUID_OLE_DATATYPE;     // "OLE_DATATYPE": long, double, currency, date, string
+extern const GUID GUID_OLE_ORIENTATION;  // "OLE_ORIENTATION": default, portrait, landscape
+extern const GUID GUID_OLE_LINESTYLE;    // "OLE_LINESTYLE": the line styles of the sheets
+extern const GUID GUID_OLE_PAGEPRINT;    // "OLE_PAGEPRINT": on which pages a part is printed
+
 // Small conveniences for readers of type information.
 QString TypeInfoName(ITypeInfo* ti);                      // the description's own name
 HRESULT GetTypeInfoOfGuid(REFGUID libid, WORD major, WORD minor, REFGUID guid,

@@ -429,4 +429,61 @@ TEST(TypeInfo, DispatchTableDescribesItself)
     EXPECT_EQ(bad.GetTypeInfo(&oi), TYPE_E_UNDEFINEDTYPE);
 }
 
+// A property declared as a variable reads back as a dispatch variable of its alias type, read-only
+// without a writer, with its documentation; the functions keep their own indexes.
+TEST(TypeInfo, PropertyAsVariableCarriesItsAlias)
+{
+    struct CObj : CAutomationObject {
+        LONG Align() { return 0; }
+        void SetAlign(LONG) {}
+        LONG Id() { return 0; }
+        void Run() {}
+    };
+    DispatchMap m(QStringLiteral("IVars"), GUID{0x66666667, 0, 0, {}});
+    DispatchMapBuilder<CObj>(m)
+        .property(u"Alignment", 3, &CObj::Align, &CObj::SetAlign).userType(u"OLE_LINESTYLE").asVariable()
+            .doc(QStringLiteral("Линия"), 7)
+        .readOnly(u"ID", 4, &CObj::Id).asVariable(VARFLAG_FUIDEFAULT)
+        .method(u"Run", 5, &CObj::Run);
+    ComPtr<ITypeInfo> ti;
+    ASSERT_EQ(m.GetTypeInfo(&ti), S_OK);
+    TYPEATTR* ta = nullptr;
+    ti->GetTypeAttr(&ta);
+    EXPECT_EQ(ta->cVars, 2);
+    EXPECT_EQ(ta->cFuncs, 1);
+    ti->ReleaseTypeAttr(ta);
+
+    VARDESC* vd = nullptr;
+    ASSERT_EQ(ti->GetVarDesc(0, &vd), S_OK);
+    EXPECT_EQ(vd->memid, 3);
+    EXPECT_EQ(vd->varkind, VAR_DISPATCH);
+    EXPECT_EQ(vd->wVarFlags, 0);
+    ASSERT_EQ(vd->elemdescVar.tdesc.vt, VT_USERDEFINED);
+    ComPtr<ITypeInfo> alias;
+    ASSERT_EQ(ti->GetRefTypeInfo(vd->elemdescVar.tdesc.hreftype, &alias), S_OK);
+    ti->ReleaseVarDesc(vd);
+    TYPEATTR* aa = nullptr;
+    alias->GetTypeAttr(&aa);
+    EXPECT_EQ(aa->guid, GUID_OLE_LINESTYLE);
+    EXPECT_EQ(aa->typekind, TKIND_ALIAS);
+    alias->ReleaseTypeAttr(aa);
+    BSTR name = nullptr, doc = nullptr;
+    DWORD help = 0;
+    ti->GetDocumentation(3, &name, &doc, &help, nullptr);
+    EXPECT_EQ(str(name), "Alignment");
+    EXPECT_EQ(str(doc), "Линия");
+    EXPECT_EQ(help, 7u);
+
+    ASSERT_EQ(ti->GetVarDesc(1, &vd), S_OK);
+    EXPECT_EQ(vd->wVarFlags, VARFLAG_FREADONLY | VARFLAG_FUIDEFAULT);
+    EXPECT_EQ(vd->elemdescVar.tdesc.vt, VT_I4);
+    ti->ReleaseVarDesc(vd);
+
+    // A method or an indexed property cannot be a variable.
+    DispatchMap bad(QStringLiteral("IBadVar"), GUID{0x66666668, 0, 0, {}});
+    DispatchMapBuilder<CObj> b(bad);
+    b.method(u"Run", 5, &CObj::Run);
+    EXPECT_THROW(b.asVariable(), std::logic_error);
+}
+
 } // namespace
