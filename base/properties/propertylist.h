@@ -1,0 +1,102 @@
+#pragma once
+// CPropertyList: the two-column list in which the designers show and edit the properties of one
+// automation object: names on the left, values on the right, one CSingleProperty per row (the
+// list owns them), sorted by name, with an in-place editor over the selected row's value, a
+// button for colour, font, picture and custom rows and a drop-down list for the rows with choices.
+//
+// The list never writes a value to the object: each change the user makes is stored in the row
+// and announced to the active view with WM_PROPERTY_CHANGED; the view writes it (extSetProperty).
+// With no active view the change stays in the row.
+
+#include "base/properties/singleproperty.h"
+#include "platform/ui/wnd.h"
+
+#include <QColor>
+#include <QFont>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class CPropertyListView;
+
+// The protocol between the property pane, the list and the active view.
+constexpr UINT WM_PROPPANE_REFRESH = 1171;       // wParam the objects combo, lParam the list
+constexpr UINT WM_PROPERTY_CHANGED = 1172;       // wParam the row's DISPID, lParam the row
+constexpr UINT WM_PROPPANE_FILLOBJECTS = 1173;   // wParam the objects combo
+constexpr UINT WM_PROPPANE_SELECTOBJECT = 1174;  // wParam the chosen object, lParam the list
+
+// Control ids and the editor's notifications to the list.
+constexpr UINT IDC_PROP_EDITOR = 505;
+constexpr UINT IDC_PROP_DROPDOWN = 506;
+constexpr WORD EN_PROP_CLEAR = 0x0704;   // Backspace in a read-only editor
+constexpr WORD EN_PROP_ENTER = 0x0707;   // Enter, after the focus went back to the list
+
+// The dialogs behind the dots button; tests put their own answers in place.
+struct PropertyDialogs {
+    std::function<bool(QColor& colour)> chooseColor;   // initial colour in, chosen out
+    std::function<bool(QFont& font)> chooseFont;
+    std::function<bool(QString& fileName)> choosePictureFile;
+};
+PropertyDialogs& extPropertyDialogs();
+
+class CPropertyList : public CWnd {
+public:
+    CPropertyList();
+    ~CPropertyList() override;
+
+    BOOL Create(QWidget* parent, UINT nID);
+
+    // Rows: added in name order (the list takes the row), removed and destroyed all at once.
+    int AddProperty(CSingleProperty* row);
+    void ResetContent();
+    int GetCount() const { return int(m_rows.size()); }
+    CSingleProperty* GetProperty(int index) const;
+    int GetCurSel() const { return m_nCurSel; }
+    // Selects a row (-1: none) and places the editor on it, as a click would.
+    void SetCurSel(int index);
+
+    void CalcNamePartWidth();
+    void UpdateEditor(int index, CSingleProperty* row);
+    int NamePartWidth() const { return m_nNameWidth; }
+    int RowHeight() const;
+
+    // The in-place editor and the drop-down, once made (null before).
+    QLineEdit* Editor() const { return m_editor; }
+    QListWidget* DropDown() const { return m_dropDown; }
+    // The action of the selected row's button (the dialog or the drop-down list).
+    void OnButtonClick(int y);
+    // The rectangle of the selected row's button, in the list's client coordinates.
+    QRect ButtonRect() const;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    friend class CPropertyListView;
+    void PlaceEditor();
+    QRect EditorRect(int row) const;
+    void TakeEditorText();
+    void ClearRow();
+    void ShowAgain();
+    void ApplyChoice();
+    void NotifyChanged(CSingleProperty* row);
+    void ShowDropDown(CSingleProperty* row, int y);
+    void ChooseColor(CSingleProperty* row);
+    void ChooseFont(CSingleProperty* row);
+    void ChoosePicture(CSingleProperty* row);
+    void RefreshEditor(CSingleProperty* row);
+    void Repaint();
+
+    std::vector<std::unique_ptr<CSingleProperty>> m_rows;
+    CPropertyListView* m_view = nullptr;
+    QLineEdit* m_editor = nullptr;
+    QListWidget* m_dropDown = nullptr;
+    int m_nCurSel = -1;
+    int m_nEditorRow = -1;
+    int m_nAppliedRow = -1;
+    int m_nNameWidth = 100;
+    bool m_bPlacing = false;
+    bool m_bButtonPressed = false;
+};
