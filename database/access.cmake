@@ -1,8 +1,6 @@
 # Access control on the database side: access lists, rights, trees, users and groups, document
 # states, menu actions and per-user parameters (procedures and their tables).
 target_sources(zemvik_database PRIVATE
-  access/schema_access.h
-  access/schema_access.cpp
   access/holders.h
   access/holders.cpp
   access/procedures.h

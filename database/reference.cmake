@@ -2,8 +2,6 @@
 # reference/<topic>.cmake adds that group's sources to zemvik_database and its tests. The argument
 # readers and the element-tree places that every group uses are listed here.
 target_sources(zemvik_database PRIVATE
-  reference/schema_reference.h
-  reference/schema_reference.cpp
   reference/agentcolumns.h
   reference/procedures.h
   reference/procedures.cpp

@@ -1,6 +1,5 @@
 # Reference data on the database side: currencies and rates, banks and bank accounts, series, recipes.
 target_sources(zemvik_database PRIVATE
-  reference/schema_currencies.cpp
   reference/currencygroup.h
   reference/procs_currencies.cpp
   reference/procs_banks.cpp

@@ -55,7 +55,6 @@ void bp_agent_createnew(Call& c)
     QString guid = args::optionalGuid(c, 3, QStringLiteral("agent"));
     if (guid.isEmpty())
         guid = args::newGuidText();
-    WriteGuard guard(c.conn());
     const elementtree::Ancestors place = elementtree::placeBelow(
         c.conn(), kAgent, parent, QStringLiteral("The group %1 of the new agent does not exist.").arg(parent),
         QStringLiteral("agent"));
@@ -74,7 +73,6 @@ void bp_agent_createnew(Call& c)
         id = q.value(0).toInt();
     }
     elementtree::insertMainPlace(c.conn(), kAgent, id, place);
-    guard.commit();
     c.setReturn(id);
 }
 
@@ -98,7 +96,7 @@ void bp_agent_candelete(Call& c)
 void bp_agent_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
+    args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM agents WHERE ag_id = ?"), id);
     if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused, QStringLiteral("The agent has agents below it and cannot be deleted."));
     else if (code != 0)
@@ -109,7 +107,6 @@ void bp_agent_delete(Call& c)
         requireRow(q, id);
     }
     elementtree::removePlaces(c.conn(), kAgent, id);
-    guard.commit();
 }
 
 // (id, type).
@@ -292,24 +289,24 @@ void bp_agent_save(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_agent_createnew", bp_agent_createnew},
-    {"bp_agent_rename", bp_agent_rename},
-    {"bp_agent_candelete", bp_agent_candelete},
-    {"bp_agent_delete", bp_agent_delete},
-    {"bp_agent_settype", bp_agent_settype},
-    {"bp_agent_getparent", bp_agent_getparent},
-    {"bp_agent_guid", bp_agent_guid},
-    {"bp_agent_nested2", bp_agent_nested2},
-    {"bp_agent_duplicate", bp_agent_duplicate},
-    {"bp_agent_countmycompanies", bp_agent_countmycompanies},
-    {"bp_agent_firstmycompany", bp_agent_firstmycompany},
-    {"bp_agent_tree", bp_agent_tree},
-    {"bp_agent_like", bp_agent_like},
-    {"bp_agent_load7", bp_agent_load7},
-    {"bp_agent_nested", bp_agent_nested},
-    {"bp_agent_mycompanies", bp_agent_mycompanies},
-    {"bp_agent_load", bp_agent_load},
-    {"bp_agent_save", bp_agent_save},
+    {"bp_agent_createnew", bp_agent_createnew, "viig"},
+    {"bp_agent_rename", bp_agent_rename, "iv"},
+    {"bp_agent_candelete", bp_agent_candelete, "i", Access::Reads},
+    {"bp_agent_delete", bp_agent_delete, "i"},
+    {"bp_agent_settype", bp_agent_settype, "ii"},
+    {"bp_agent_getparent", bp_agent_getparent, "i", Access::Reads},
+    {"bp_agent_guid", bp_agent_guid, "v", Access::Reads},
+    {"bp_agent_nested2", bp_agent_nested2, "i", Access::Reads},
+    {"bp_agent_duplicate", bp_agent_duplicate, "iti", Access::Reads},
+    {"bp_agent_countmycompanies", bp_agent_countmycompanies, "", Access::Reads},
+    {"bp_agent_firstmycompany", bp_agent_firstmycompany, "", Access::Reads},
+    {"bp_agent_tree", bp_agent_tree, "vvvvvvvvvvvv", Access::Reads},
+    {"bp_agent_like", bp_agent_like, "tii", Access::Reads},
+    {"bp_agent_load7", bp_agent_load7, "vvvvvvv", Access::Reads},
+    {"bp_agent_nested", bp_agent_nested, "i", Access::Reads},
+    {"bp_agent_mycompanies", bp_agent_mycompanies, "", Access::Reads},
+    {"bp_agent_load", bp_agent_load, "i", Access::Reads},
+    {"bp_agent_save", bp_agent_save, "ivvvvvvvvvvddvvvv"},
 };
 
 } // namespace

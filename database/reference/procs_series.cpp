@@ -34,7 +34,7 @@ int requireEntity(Connection& conn, const Call& c, int i, const QString& none)
     const int entity = c.argInt(i);
     if (entity == 0)
         throw Error(Error::Kind::BadInput, none);
-    requireExisting(conn, "SELECT 1 FROM entities WHERE ent_id = ?", entity,
+    requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM entities WHERE ent_id = ?"), entity,
                     QStringLiteral("The entity %1 does not exist.").arg(entity));
     return entity;
 }
@@ -42,7 +42,7 @@ int requireEntity(Connection& conn, const Call& c, int i, const QString& none)
 void requireAgentIfGiven(Connection& conn, int agent)
 {
     if (agent != 0)
-        requireExisting(conn, "SELECT 1 FROM agents WHERE ag_id = ?", agent,
+        requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), agent,
                         QStringLiteral("The agent %1 does not exist.").arg(agent));
 }
 
@@ -60,7 +60,6 @@ void bp_series_update(Call& c)
                         dateArg(c, 8, QStringLiteral("The date out of the series")),
                         moneyValue(c, 9, QStringLiteral("The incoming price")),
                         moneyValue(c, 10, QStringLiteral("The outgoing price")), nullIfZero(supplier)};
-    WriteGuard guard(c.conn());
     requireAgentIfGiven(c.conn(), supplier);
     const int result = insertOrUpdate(c.conn(), id,
                                       "INSERT INTO series (ent_id, ser_name, ser_tag, ser_memo, ser_number, ser_code, "
@@ -70,7 +69,6 @@ void bp_series_update(Call& c)
                                       "ser_number = ?, ser_code = ?, ser_datein = ?, ser_dateout = ?, "
                                       "ser_pricein = ?, ser_priceout = ?, ag_from = ? WHERE ser_id = ?",
                                       values, QStringLiteral("The series %1 does not exist.").arg(id));
-    guard.commit();
     c.setReturn(result);
 }
 
@@ -114,9 +112,9 @@ void bp_series_delete(Call& c)
 }
 
 const Procedure kSeries[] = {
-    {"bp_series_update", bp_series_update}, {"bp_series_load", bp_series_load},
-    {"bp_series_entity", bp_series_entity}, {"bp_series_set", bp_series_set},
-    {"bp_series_candelete", bp_series_candelete}, {"bp_series_delete", bp_series_delete},
+    {"bp_series_update", bp_series_update, "ivvvvvvddmmi"}, {"bp_series_load", bp_series_load, "i", Access::Reads},
+    {"bp_series_entity", bp_series_entity, "i", Access::Reads}, {"bp_series_set", bp_series_set, "vvvvvvv", Access::Reads},
+    {"bp_series_candelete", bp_series_candelete, "v", Access::Reads}, {"bp_series_delete", bp_series_delete, "i"},
 };
 
 // --- recipes -------------------------------------------------------------------------------------
@@ -160,12 +158,10 @@ void bp_recipe_entity(Call& c)
 void bp_recipe_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
     c.conn().statement("DELETE FROM recipe_entries WHERE rc_id = ?").run({id});
     Statement q = c.conn().statement("DELETE FROM recipes WHERE rc_id = ?");
     q.run({id});
     requireOneRow(q, QStringLiteral("The recipe %1 does not exist.").arg(id));
-    guard.commit();
 }
 
 // (id, recipe, entity, quantity, ratio, tag, agent) -> the entry's id. Id 0 adds an entry. The
@@ -178,8 +174,7 @@ void bp_recipentry_update(Call& c)
         throw Error(Error::Kind::BadInput, QStringLiteral("A component of a recipe needs its quantity."));
     QVariantList values{recipe, requireEntity(c.conn(), c, 2, QStringLiteral("A component of a recipe is an entity.")), qty,
                         moneyValue(c, 4, QStringLiteral("The ratio of the component")), c.arg(5), nullIfZero(agent)};
-    WriteGuard guard(c.conn());
-    requireExisting(c.conn(), "SELECT 1 FROM recipes WHERE rc_id = ?", recipe,
+    requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM recipes WHERE rc_id = ?"), recipe,
                     QStringLiteral("The recipe %1 does not exist.").arg(recipe));
     requireAgentIfGiven(c.conn(), agent);
     const int result = insertOrUpdate(c.conn(), id,
@@ -188,7 +183,6 @@ void bp_recipentry_update(Call& c)
                                       "UPDATE recipe_entries SET rc_id = ?, ent_id = ?, re_qty = ?, re_ratio = ?, "
                                       "re_tag = ?, ag_id = ? WHERE re_id = ?",
                                       values, QStringLiteral("The entry %1 of a recipe does not exist.").arg(id));
-    guard.commit();
     c.setReturn(result);
 }
 
@@ -209,10 +203,10 @@ void bp_recipentry_load(Call& c)
 }
 
 const Procedure kRecipes[] = {
-    {"bp_recipe_update", bp_recipe_update},         {"bp_recipe_load", bp_recipe_load},
-    {"bp_recipe_entity", bp_recipe_entity},         {"bp_recipe_delete", bp_recipe_delete},
-    {"bp_recipentry_update", bp_recipentry_update}, {"bp_recipentry_delete", bp_recipentry_delete},
-    {"bp_recipentry_load", bp_recipentry_load},
+    {"bp_recipe_update", bp_recipe_update, "ivvvvddmvvv"},         {"bp_recipe_load", bp_recipe_load, "i", Access::Reads},
+    {"bp_recipe_entity", bp_recipe_entity, "i", Access::Reads},         {"bp_recipe_delete", bp_recipe_delete, "i"},
+    {"bp_recipentry_update", bp_recipentry_update, "iivmmvi"}, {"bp_recipentry_delete", bp_recipentry_delete, "i"},
+    {"bp_recipentry_load", bp_recipentry_load, "i", Access::Reads},
 };
 
 } // namespace

@@ -21,7 +21,7 @@ Result call(Connection& conn, const char* name, QVariantList args = {})
     if (!p)
         throw std::runtime_error(std::string("no procedure ") + name);
     Call c(conn, std::move(args));
-    p->fn(c);
+    runProcedure(*p, c);
     Result r{c.returnValue(), {}};
     for (ResultSet& rs : c.results()) {
         std::vector<QVariantList> rows;
