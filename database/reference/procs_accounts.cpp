@@ -353,7 +353,7 @@ void bp_account_save(Call& c)
 const Procedure kProcedures[] = {
     {"bp_account_createnew", bp_account_createnew, "tviiv"},
     {"bp_accplan_createnew", bp_accplan_createnew, "tvv"},
-    {"bp_account_rename", bp_account_rename, "iv"},
+    {"bp_account_rename", bp_account_rename, "it"},
     {"bp_account_candelete", bp_account_candelete, "i", Access::Reads},
     {"bp_account_delete", bp_account_delete, "i"},
     {"bp_account_subs", bp_account_subs, "i", Access::Reads},
@@ -364,7 +364,7 @@ const Procedure kProcedures[] = {
     {"bp_account_tree", bp_account_tree, "vvvvvvvvvvv", Access::Reads},
     {"bp_account_hash", bp_account_hash, "i", Access::Reads},
     {"bp_account_like", bp_account_like, "tivi", Access::Reads},
-    {"bp_account_load7", bp_account_load7, "vvvvvvv", Access::Reads},
+    {"bp_account_load7", bp_account_load7, "iiiiiii", Access::Reads},
     {"bp_account_load", bp_account_load, "i", Access::Reads},
     {"bp_account_save", bp_account_save, "iivvvtvv"},
 };

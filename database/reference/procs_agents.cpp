@@ -289,8 +289,8 @@ void bp_agent_save(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_agent_createnew", bp_agent_createnew, "viig"},
-    {"bp_agent_rename", bp_agent_rename, "iv"},
+    {"bp_agent_createnew", bp_agent_createnew, "tiig"},
+    {"bp_agent_rename", bp_agent_rename, "it"},
     {"bp_agent_candelete", bp_agent_candelete, "i", Access::Reads},
     {"bp_agent_delete", bp_agent_delete, "i"},
     {"bp_agent_settype", bp_agent_settype, "ii"},
@@ -302,7 +302,7 @@ const Procedure kProcedures[] = {
     {"bp_agent_firstmycompany", bp_agent_firstmycompany, "", Access::Reads},
     {"bp_agent_tree", bp_agent_tree, "vvvvvvvvvvvv", Access::Reads},
     {"bp_agent_like", bp_agent_like, "tii", Access::Reads},
-    {"bp_agent_load7", bp_agent_load7, "vvvvvvv", Access::Reads},
+    {"bp_agent_load7", bp_agent_load7, "iiiiiii", Access::Reads},
     {"bp_agent_nested", bp_agent_nested, "i", Access::Reads},
     {"bp_agent_mycompanies", bp_agent_mycompanies, "", Access::Reads},
     {"bp_agent_load", bp_agent_load, "i", Access::Reads},

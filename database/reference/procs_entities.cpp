@@ -320,8 +320,8 @@ void bp_asset_save(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_entity_createnew", bp_entity_createnew, "viig"},
-    {"bp_entity_rename", bp_entity_rename, "iv"},
+    {"bp_entity_createnew", bp_entity_createnew, "tiig"},
+    {"bp_entity_rename", bp_entity_rename, "it"},
     {"bp_entity_candelete", bp_entity_candelete, "i", Access::Reads},
     {"bp_entity_delete", bp_entity_delete, "i"},
     {"bp_entity_settype", bp_entity_settype, "ii"},
@@ -330,7 +330,7 @@ const Procedure kProcedures[] = {
     {"bp_entity_nested2", bp_entity_nested2, "i", Access::Reads},
     {"bp_entity_tree", bp_entity_tree, "vvvvvvvvvvvv", Access::Reads},
     {"bp_entity_like", bp_entity_like, "tiii", Access::Reads},
-    {"bp_entity_load7", bp_entity_load7, "vvvvvvv", Access::Reads},
+    {"bp_entity_load7", bp_entity_load7, "iiiiiii", Access::Reads},
     {"bp_entity_nested", bp_entity_nested, "i", Access::Reads},
     {"bp_entity_load", bp_entity_load, "i", Access::Reads},
     {"bp_entity_save", bp_entity_save, "ivvvvvvvvvvvv"},
