@@ -14,6 +14,7 @@ list(APPEND MODSQL74_SOURCES
   session/executors.h
   session/executors.cpp
   session/rowquery.h
+  session/record.h
   session/rowquery.cpp
   session/sysparams.h
   session/sysparams.cpp

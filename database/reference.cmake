@@ -3,6 +3,7 @@
 # readers and the element-tree places that every group uses are listed here.
 target_sources(zemvik_database PRIVATE
   reference/agentcolumns.h
+  reference/records.h
   reference/procedures.h
   reference/procedures.cpp
   reference/procs_agents.cpp

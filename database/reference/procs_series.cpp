@@ -5,6 +5,7 @@
 // series may be deleted; a recipe is deleted with its entries.
 
 #include "database/reference/currencygroup.h"
+#include "database/reference/records.h"
 
 namespace zdb {
 
@@ -14,11 +15,13 @@ namespace {
 
 using K = ColumnKind;
 
-#define SERIES_COLUMNS                                                                             \
-    "SELECT ser_id, ser_name, ser_tag, ser_memo, ser_number, ser_code, ser_datein, ser_dateout, "  \
-    "ser_pricein, ser_priceout, ag_from, ent_id FROM series "
-const std::vector<ColumnKind> kSeriesKinds{K::Value, K::Value, K::Value, K::Value, K::Value, K::Value,
-                                           K::Date,  K::Date,  K::Money, K::Money, K::Value, K::Value};
+constexpr auto kSeriesColumns = zdbColumns(ZDB_SERIES_RECORD);
+const std::vector<ColumnKind> kSeriesKinds = zdbColumnKinds(ZDB_SERIES_RECORD);
+constexpr auto kSeriesById = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series WHERE ser_id = ?");
+constexpr auto kSeriesOfEntity = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series WHERE ent_id = ? "
+                                         "ORDER BY COALESCE(ser_datein, 0), ser_number, ser_id");
+constexpr auto kSeriesOfSet = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series "
+                                      "WHERE ser_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY ser_id");
 
 #define RECIPE_COLUMNS                                                                             \
     "SELECT rc_id, ent_id, rc_name, rc_tag, rc_memo, rc_datein, rc_dateout, rc_qty, rc_aux2, "     \
@@ -74,7 +77,7 @@ void bp_series_update(Call& c)
 
 void bp_series_load(Call& c)
 {
-    Statement q = c.conn().statement(SERIES_COLUMNS "WHERE ser_id = ?");
+    Statement q = c.conn().statement(kSeriesById.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kSeriesKinds));
 }
@@ -82,7 +85,7 @@ void bp_series_load(Call& c)
 // (entity). Rows: its series in the order they came in (date in, then number).
 void bp_series_entity(Call& c)
 {
-    Statement q = c.conn().statement(SERIES_COLUMNS "WHERE ent_id = ? ORDER BY COALESCE(ser_datein, 0), ser_number, ser_id");
+    Statement q = c.conn().statement(kSeriesOfEntity.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kSeriesKinds));
 }
@@ -93,7 +96,7 @@ void bp_series_set(Call& c)
     QVariantList ids;
     for (int i = 0; i < 7; ++i)
         ids << c.argInt(i);
-    Statement q = c.conn().statement(SERIES_COLUMNS "WHERE ser_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY ser_id");
+    Statement q = c.conn().statement(kSeriesOfSet.text);
     q.run(ids);
     c.addResult(ResultSet(std::move(q), kSeriesKinds));
 }
@@ -112,7 +115,7 @@ void bp_series_delete(Call& c)
 }
 
 const Procedure kSeries[] = {
-    {"bp_series_update", bp_series_update, "ivvvvvvddmmi"}, {"bp_series_load", bp_series_load, "i", Access::Reads},
+    {"bp_series_update", bp_series_update, "iitttttddmmi"}, {"bp_series_load", bp_series_load, "i", Access::Reads},
     {"bp_series_entity", bp_series_entity, "i", Access::Reads}, {"bp_series_set", bp_series_set, "vvvvvvv", Access::Reads},
     {"bp_series_candelete", bp_series_candelete, "v", Access::Reads}, {"bp_series_delete", bp_series_delete, "i"},
 };

@@ -5,6 +5,7 @@
 #include "database/reference/entityprocs.h"
 
 #include "database/reference/elementargs.h"
+#include "database/reference/records.h"
 
 #include <QSqlRecord>
 
@@ -101,8 +102,9 @@ void bp_unit_guid(Call& c)
 // Rows: every unit, by short name.
 void bp_unit_load(Call& c)
 {
-    Statement q = c.conn().statement("SELECT unit_id, unit_short, unit_name, unit_memo, unit_tag, unit_guid "
-                                     "FROM units ORDER BY zem_fold(unit_short), unit_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_UNIT_RECORD).text,
+                                          " FROM units ORDER BY zem_fold(unit_short), unit_id");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -201,7 +203,7 @@ void bp_entunit_load(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_unit_update", bp_unit_update, "itvvvg"},
+    {"bp_unit_update", bp_unit_update, "ittttg"},
     {"bp_unit_candelete", bp_unit_candelete, "i", Access::Reads},
     {"bp_unit_delete", bp_unit_delete, "i"},
     {"bp_unit_guid", bp_unit_guid, "v", Access::Reads},
