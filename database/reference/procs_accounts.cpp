@@ -383,7 +383,13 @@ void placerules::accountPlace(Connection& conn, int element, const Ancestors& an
     if (!q.next())
         throw Error(Error::Kind::NotFound, QStringLiteral("The account %1 does not exist.").arg(element));
     const QString code = q.value(0).toString();
-    if (q.value(1).toInt() >= 0)
+    // As at creation: a chart stands at the top of the tree, an account below a chart.
+    const bool chart = q.value(1).toInt() < 0, top = anc[0] == 0;
+    if (chart && !top)
+        throw Error(Error::Kind::Refused, QStringLiteral("A chart of accounts stands at the top of the tree."));
+    if (!chart && top)
+        throw Error(Error::Kind::BadInput, QStringLiteral("An account belongs to a chart of accounts."));
+    if (!chart)
         requireFreeCode(conn, code, element, chartOf(element, anc));
 }
 
