@@ -7,6 +7,7 @@
 // (see the agents' keepers).
 
 #include "database/reference/currencygroup.h"
+#include "database/reference/records.h"
 
 namespace zdb {
 
@@ -14,12 +15,13 @@ using namespace args;
 
 namespace {
 
-#define BANK_COLUMNS                                                                               \
-    "SELECT bank_id, bank_code, bank_name, bank_city, bank_country, bank_memo, bank_corracc, "     \
-    "bank_corr, bank_guid FROM banks "
-#define BANK_ACCOUNT_COLUMNS                                                                       \
-    "SELECT ba_id, ba_aux, bank_id, ba_no, ba_memo, ba_tag, acc_id, cur_id, ba_flags FROM bank_accounts "
-
+constexpr auto kBanksByName = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_RECORD).text,
+                                      " FROM banks ORDER BY zem_fold(bank_name), bank_id");
+constexpr auto kBankById = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_RECORD).text, " FROM banks WHERE bank_id = ?");
+constexpr auto kAccountsOfAgent = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_ACCOUNT_RECORD).text,
+                                          " FROM bank_accounts WHERE ag_id = ? ORDER BY ba_order, ba_id");
+constexpr auto kAccountById = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_ACCOUNT_RECORD).text,
+                                      " FROM bank_accounts WHERE ba_id = ?");
 QString noBank(int id)
 {
     return QStringLiteral("The bank %1 does not exist.").arg(id);
@@ -27,14 +29,14 @@ QString noBank(int id)
 
 void bp_bank_loadall(Call& c)
 {
-    Statement q = c.conn().statement(BANK_COLUMNS "ORDER BY zem_fold(bank_name), bank_id");
+    Statement q = c.conn().statement(kBanksByName.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
 
 void bp_bank_load(Call& c)
 {
-    Statement q = c.conn().statement(BANK_COLUMNS "WHERE bank_id = ?");
+    Statement q = c.conn().statement(kBankById.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -115,14 +117,14 @@ void bp_bank_guid(Call& c)
 // (agent). Rows: the agent's bank accounts in their order.
 void bp_bankacc_agent(Call& c)
 {
-    Statement q = c.conn().statement(BANK_ACCOUNT_COLUMNS "WHERE ag_id = ? ORDER BY ba_order, ba_id");
+    Statement q = c.conn().statement(kAccountsOfAgent.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
 
 void bp_bankacc_load(Call& c)
 {
-    Statement q = c.conn().statement(BANK_ACCOUNT_COLUMNS "WHERE ba_id = ?");
+    Statement q = c.conn().statement(kAccountById.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }

@@ -13,8 +13,6 @@ using namespace args;
 
 namespace {
 
-using K = ColumnKind;
-
 constexpr auto kSeriesColumns = zdbColumns(ZDB_SERIES_RECORD);
 const std::vector<ColumnKind> kSeriesKinds = zdbColumnKinds(ZDB_SERIES_RECORD);
 constexpr auto kSeriesById = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series WHERE ser_id = ?");
@@ -23,13 +21,15 @@ constexpr auto kSeriesOfEntity = sqlJoin("SELECT ", kSeriesColumns.text, " FROM 
 constexpr auto kSeriesOfSet = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series "
                                       "WHERE ser_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY ser_id");
 
-#define RECIPE_COLUMNS                                                                             \
-    "SELECT rc_id, ent_id, rc_name, rc_tag, rc_memo, rc_datein, rc_dateout, rc_qty, rc_aux2, "     \
-    "rc_aux3, rc_aux1 FROM recipes "
-const std::vector<ColumnKind> kRecipeKinds{K::Value, K::Value, K::Value, K::Value, K::Value, K::Date,
-                                           K::Date,  K::Money, K::Value, K::Value, K::Value};
+constexpr auto kRecipeColumns = zdbColumns(ZDB_RECIPE_RECORD);
+const std::vector<ColumnKind> kRecipeKinds = zdbColumnKinds(ZDB_RECIPE_RECORD);
+constexpr auto kRecipeById = sqlJoin("SELECT ", kRecipeColumns.text, " FROM recipes WHERE rc_id = ?");
+constexpr auto kRecipesOfEntity = sqlJoin("SELECT ", kRecipeColumns.text, " FROM recipes WHERE ent_id = ? "
+                                          "ORDER BY zem_fold(COALESCE(rc_name, '')), rc_id");
 
-const std::vector<ColumnKind> kEntryKinds{K::Value, K::Value, K::Value, K::Money, K::Money, K::Value, K::Value};
+const std::vector<ColumnKind> kEntryKinds = zdbColumnKinds(ZDB_RECIPE_ENTRY_RECORD);
+constexpr auto kEntriesOfRecipe = sqlJoin("SELECT ", zdbColumns(ZDB_RECIPE_ENTRY_RECORD).text,
+                                          " FROM recipe_entries WHERE rc_id = ? ORDER BY re_id");
 
 // The entity argument; refused with `none` when it is 0, and when no such entity exists.
 int requireEntity(Connection& conn, const Call& c, int i, const QString& none)
@@ -144,7 +144,7 @@ void bp_recipe_update(Call& c)
 
 void bp_recipe_load(Call& c)
 {
-    Statement q = c.conn().statement(RECIPE_COLUMNS "WHERE rc_id = ?");
+    Statement q = c.conn().statement(kRecipeById.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kRecipeKinds));
 }
@@ -152,7 +152,7 @@ void bp_recipe_load(Call& c)
 // (entity). Rows: its recipes by name.
 void bp_recipe_entity(Call& c)
 {
-    Statement q = c.conn().statement(RECIPE_COLUMNS "WHERE ent_id = ? ORDER BY zem_fold(COALESCE(rc_name, '')), rc_id");
+    Statement q = c.conn().statement(kRecipesOfEntity.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kRecipeKinds));
 }
@@ -199,8 +199,7 @@ void bp_recipentry_delete(Call& c)
 // (recipe). Rows: its entries in the order they were added.
 void bp_recipentry_load(Call& c)
 {
-    Statement q = c.conn().statement("SELECT re_id, rc_id, ent_id, re_qty, re_ratio, re_tag, ag_id FROM recipe_entries "
-                                     "WHERE rc_id = ? ORDER BY re_id");
+    Statement q = c.conn().statement(kEntriesOfRecipe.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kEntryKinds));
 }

@@ -30,3 +30,58 @@
     X(ser_priceout, Money, PriceOut, 0,     WhenEmpty, 11)                                         \
     X(ag_from,      Int,   AgFromID, 0,     WhenEmpty, 12)                                         \
     X(ent_id,       Int,   EntID,    0,     Never,     2)
+
+// Recipes of an entity: the rows of bp_recipe_load and _entity, the arguments of
+// bp_recipe_update.
+#define ZDB_RECIPE_RECORD(X)                                                                       \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(rc_id,       Int,   ID,       0,     Never,     1)                                           \
+    X(ent_id,      Int,   EntID,    0,     Never,     2)                                           \
+    X(rc_name,     Text,  Name,     102,   WhenEmpty, 3)                                           \
+    X(rc_tag,      Text,  Tag,      102,   WhenEmpty, 4)                                           \
+    X(rc_memo,     Text,  Memo,     512,   WhenEmpty, 5)                                           \
+    X(rc_datein,   Date,  DateIn,   0,     WhenEmpty, 6)                                           \
+    X(rc_dateout,  Date,  DateOut,  0,     WhenEmpty, 7)                                           \
+    X(rc_qty,      Money, Qty,      0,     WhenEmpty, 8)                                           \
+    X(rc_aux2,     Int,   AuxLong2, 0,     WhenEmpty, 9)                                           \
+    X(rc_aux3,     Int,   AuxLong3, 0,     WhenEmpty, 10)                                          \
+    X(rc_aux1,     Int,   AuxLong1, 0,     WhenEmpty, 11)
+
+// The entries of a recipe: bp_recipentry_load's rows, bp_recipentry_update's arguments. The
+// quantity (argument 4) always travels, an empty one as 0: the save binds it itself.
+#define ZDB_RECIPE_ENTRY_RECORD(X)                                                                 \
+    /* column     kind   member    width  NULL rule  save arg */                                   \
+    X(re_id,      Int,   ID,       0,     Never,     1)                                            \
+    X(rc_id,      Int,   RecipeID, 0,     Never,     2)                                            \
+    X(ent_id,     Int,   EntID,    0,     Never,     3)                                            \
+    X(re_qty,     Money, Qty,      0,     Never,     0)                                            \
+    X(re_ratio,   Money, Ratio,    0,     WhenEmpty, 5)                                            \
+    X(re_tag,     Text,  Tag,      102,   WhenEmpty, 6)                                            \
+    X(ag_id,      Int,   AgID,     0,     WhenEmpty, 7)
+
+// Banks: the rows of bp_bank_loadall and bp_bank_load, the arguments of bp_bank_update.
+#define ZDB_BANK_RECORD(X)                                                                         \
+    /* column       kind   member       width  NULL rule  save arg */                              \
+    X(bank_id,      Int,   ID,          0,     Never,     1)                                       \
+    X(bank_code,    Text,  Code,        66,    Never,     2)                                       \
+    X(bank_name,    Text,  Name,        512,   Never,     3)                                       \
+    X(bank_city,    Text,  City,        258,   WhenEmpty, 5)                                       \
+    X(bank_country, Text,  Country,     102,   WhenEmpty, 6)                                       \
+    X(bank_memo,    Text,  Memo,        512,   WhenEmpty, 4)                                       \
+    X(bank_corracc, Text,  CorrAccount, 102,   WhenEmpty, 7)                                       \
+    X(bank_corr,    Int,   CorrBankID,  0,     WhenEmpty, 8)                                       \
+    X(bank_guid,    Guid,  GUID,        0,     WhenEmpty, 9)
+
+// The bank accounts of an agent: the rows of bp_bankacc_agent and _load, the arguments of
+// bp_bankacc_save (argument 2, the agent, is the save's own).
+#define ZDB_BANK_ACCOUNT_RECORD(X)                                                                 \
+    /* column   kind   member     width  NULL rule  save arg */                                    \
+    X(ba_id,    Int,   ID,        0,     Never,     1)                                             \
+    X(ba_aux,   Int,   Aux,       0,     Never,     4)                                             \
+    X(bank_id,  Int,   BankID,    0,     Never,     3)                                             \
+    X(ba_no,    Text,  AccountNo, 102,   WhenEmpty, 5)                                             \
+    X(ba_memo,  Text,  Memo,      512,   WhenEmpty, 6)                                             \
+    X(ba_tag,   Text,  Tag,       102,   WhenEmpty, 7)                                             \
+    X(acc_id,   Int,   AccID,     0,     WhenEmpty, 8)                                             \
+    X(cur_id,   Int,   CurID,     0,     WhenEmpty, 9)                                             \
+    X(ba_flags, Int,   Flags,     0,     WhenEmpty, 10)
