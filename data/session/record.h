@@ -27,6 +27,8 @@ void read(const oledb::Rowset& rs, int column, M& into)
 {
     if constexpr (K == Kind::Int)
         into = rs.GetI4(column);
+    else if constexpr (K == Kind::UInt)
+        into = rs.GetUI4(column);
     else if constexpr (K == Kind::Real)
         into = rs.GetR8(column);
     else if constexpr (K == Kind::Text)
@@ -43,6 +45,11 @@ void bind(oledb::Command& cmd, int ordinal, const M& value, Null null)
     const bool nullWhenEmpty = null == Null::WhenEmpty;
     if constexpr (K == Kind::Int) {
         cmd.SetI4(ordinal, qint32(value), nullWhenEmpty);
+    } else if constexpr (K == Kind::UInt) {
+        if (nullWhenEmpty && value == 0)
+            cmd.SetNull(ordinal);
+        else
+            cmd.SetUI4(ordinal, value);
     } else if constexpr (K == Kind::Real) {
         cmd.SetR8(ordinal, value);
     } else if constexpr (K == Kind::Text) {

@@ -6,6 +6,7 @@
 // units) is the client's business: the flags and the number of units are only kept here.
 
 #include "database/reference/currencygroup.h"
+#include "database/reference/records.h"
 #include "database/reference/procedures.h"
 
 #include <cmath>
@@ -67,8 +68,9 @@ qlonglong rateValue(const Call& c, int i)
 // Rows: id, name, short name, units, code, amounts in words, flags, pattern; by short name.
 void bp_crncy_load(Call& c)
 {
-    Statement q = c.conn().statement("SELECT cur_id, cur_full, cur_short, cur_denom, cur_code, cur_inwords, "
-                                     "cur_flags, cur_pattern FROM currencies ORDER BY zem_fold(cur_short), cur_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_CURRENCY_RECORD).text,
+                                          " FROM currencies ORDER BY zem_fold(cur_short), cur_id");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -148,7 +150,9 @@ void bp_crncy_setrate(Call& c)
 // Rows: id, name, memo, flags; by name.
 void bp_rtname_load(Call& c)
 {
-    Statement q = c.conn().statement("SELECT rk_id, rk_name, rk_memo, rk_flags FROM rate_kinds ORDER BY zem_fold(rk_name), rk_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_RATE_KIND_RECORD).text,
+                                          " FROM rate_kinds ORDER BY zem_fold(rk_name), rk_id");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }

@@ -85,3 +85,23 @@
     X(acc_id,   Int,   AccID,     0,     WhenEmpty, 8)                                             \
     X(cur_id,   Int,   CurID,     0,     WhenEmpty, 9)                                             \
     X(ba_flags, Int,   Flags,     0,     WhenEmpty, 10)
+
+// Currencies: bp_crncy_load's rows, bp_crncy_update's arguments.
+#define ZDB_CURRENCY_RECORD(X)                                                                     \
+    /* column      kind   member     width  NULL rule  save arg */                                 \
+    X(cur_id,      Int,   ID,        0,     Never,     1)                                          \
+    X(cur_full,    Text,  FullName,  512,   WhenEmpty, 4)                                          \
+    X(cur_short,   Text,  ShortName, 18,    Never,     3)                                          \
+    X(cur_denom,   Int,   Denom,     0,     Never,     6)                                          \
+    X(cur_code,    Text,  Code,      8,     WhenEmpty, 2)                                          \
+    X(cur_inwords, Text,  InWords,   512,   WhenEmpty, 5)                                          \
+    X(cur_flags,   Int,   Flags,     0,     WhenEmpty, 7)                                          \
+    X(cur_pattern, UInt,  Pattern,   0,     WhenEmpty, 8)
+
+// Kinds of exchange rate: bp_rtname_load's rows, bp_rtname_update's arguments.
+#define ZDB_RATE_KIND_RECORD(X)                                                                    \
+    /* column   kind   member  width  NULL rule  save arg */                                       \
+    X(rk_id,    Int,   ID,     0,     Never,     1)                                                \
+    X(rk_name,  Text,  Name,   102,   WhenEmpty, 2)                                                \
+    X(rk_memo,  Text,  Memo,   512,   WhenEmpty, 3)                                                \
+    X(rk_flags, Int,   Flags,  0,     WhenEmpty, 4)
