@@ -9,7 +9,7 @@
 //       X(unit_name,  Text,  Name,      512,   WhenEmpty, 3)
 //
 // - column: the table's column, as the database side selects it;
-// - kind: Int, UInt (an unsigned 32-bit word), Real, Text, Guid, Date or Money - how the value
+// - kind: Int, Short (16 bits), UInt (an unsigned 32-bit word), Real, Text, Guid, Date or Money - how the value
 //   travels (Date and Money are the client's VARIANT columns typed as a date or a money value);
 // - member: the client record's member; width: a text member's field size in bytes (0 for others,
 //   checked against the member's type);
@@ -28,7 +28,7 @@
 
 namespace zdb {
 
-enum class RecordKind { Int, UInt, Real, Text, Guid, Date, Money };
+enum class RecordKind { Int, Short, UInt, Real, Text, Guid, Date, Money };
 
 constexpr ColumnKind resultKind(RecordKind kind)
 {

@@ -27,6 +27,8 @@ void read(const oledb::Rowset& rs, int column, M& into)
 {
     if constexpr (K == Kind::Int)
         into = rs.GetI4(column);
+    else if constexpr (K == Kind::Short)
+        into = rs.GetI2(column);
     else if constexpr (K == Kind::UInt)
         into = rs.GetUI4(column);
     else if constexpr (K == Kind::Real)
@@ -45,6 +47,8 @@ void bind(oledb::Command& cmd, int ordinal, const M& value, Null null)
     const bool nullWhenEmpty = null == Null::WhenEmpty;
     if constexpr (K == Kind::Int) {
         cmd.SetI4(ordinal, qint32(value), nullWhenEmpty);
+    } else if constexpr (K == Kind::Short) {
+        cmd.SetI2(ordinal, value);
     } else if constexpr (K == Kind::UInt) {
         if (nullWhenEmpty && value == 0)
             cmd.SetNull(ordinal);

@@ -5,6 +5,7 @@
 // that system parameter MY_COMPANY names, whatever its kind; that one comes first.
 
 #include "database/reference/procedures.h"
+#include "database/reference/records.h"
 
 #include "database/reference/agentcolumns.h"
 #include "database/reference/elementargs.h"
@@ -258,12 +259,11 @@ void bp_agent_nested(Call& c)
 // (id). Row: the card.
 void bp_agent_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT ag_id, ag_name, ag_tag, ag_memo, ag_type, ag_code, ag_address, ag_phone, ag_vatno, "
-        "ag_regno, ag_tabno, ag_passport, ag_datein, ag_dateout, ag_contact, ag_country, ag_email, "
-        "ag_www, ag_guid FROM agents WHERE ag_id = ?");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_CARD_RECORD).text,
+                                          " FROM agents WHERE ag_id = ?");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q), agentColumnKinds(19, 12)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_CARD_RECORD)));
 }
 
 // (id, name, tag, memo, code, address, phone, VAT number, registration number, personnel number,

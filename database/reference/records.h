@@ -105,3 +105,27 @@
     X(rk_name,  Text,  Name,   102,   WhenEmpty, 2)                                                \
     X(rk_memo,  Text,  Memo,   512,   WhenEmpty, 3)                                                \
     X(rk_flags, Int,   Flags,  0,     WhenEmpty, 4)
+
+// An agent's card: bp_agent_load's row, bp_agent_save's arguments (the kind, the place and the
+// GUID are not changed by the save).
+#define ZDB_AGENT_CARD_RECORD(X)                                                                   \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(ag_id,       Int,   ID,       0,     Never,     1)                                           \
+    X(ag_name,     Text,  Name,     512,   Never,     2)                                           \
+    X(ag_tag,      Text,  Tag,      102,   WhenEmpty, 3)                                           \
+    X(ag_memo,     Text,  Memo,     512,   WhenEmpty, 4)                                           \
+    X(ag_type,     Short, Type,     0,     Never,     0)                                           \
+    X(ag_code,     Text,  Code,     102,   WhenEmpty, 5)                                           \
+    X(ag_address,  Text,  Address,  512,   WhenEmpty, 6)                                           \
+    X(ag_phone,    Text,  Phone,    102,   WhenEmpty, 7)                                           \
+    X(ag_vatno,    Text,  VatNo,    102,   WhenEmpty, 8)                                           \
+    X(ag_regno,    Text,  RegNo,    102,   WhenEmpty, 9)                                           \
+    X(ag_tabno,    Text,  TabNo,    102,   WhenEmpty, 10)                                          \
+    X(ag_passport, Text,  Passport, 512,   WhenEmpty, 11)                                          \
+    X(ag_datein,   Date,  DateIn,   0,     WhenEmpty, 12)                                          \
+    X(ag_dateout,  Date,  DateOut,  0,     WhenEmpty, 13)                                          \
+    X(ag_contact,  Text,  Contact,  512,   WhenEmpty, 14)                                          \
+    X(ag_country,  Text,  Country,  102,   WhenEmpty, 15)                                          \
+    X(ag_email,    Text,  EMail,    512,   WhenEmpty, 16)                                          \
+    X(ag_www,      Text,  WWW,      512,   WhenEmpty, 17)                                          \
+    X(ag_guid,     Guid,  GUID,     0,     Never,     0)
