@@ -5,6 +5,7 @@
 // Codes: a non-empty code names one element of its chart (charts: one chart), so that a code
 // typed by the user finds one account. Codes and names are stored without surrounding blanks.
 
+#include "database/changelog.h"
 #include "database/reference/procedures.h"
 
 #include "database/reference/elementargs.h"
@@ -140,6 +141,7 @@ void bp_account_createnew(Call& c)
     q.run({chart});
     const QString planText = q.next() ? q.value(0).toString() : QString();
     c.addResult(ResultSet(std::vector<QVariantList>{{id, chart, planText}}));
+    changelog::write(c.conn(), kAccount, id, changelog::Action::Added);
 }
 
 // (code, name, GUID or NULL) -> the new chart's id. A chart stands at the top of the tree.
@@ -153,6 +155,7 @@ void bp_accplan_createnew(Call& c)
     const int id = insertAccount(c.conn(), kChartKind, code, name, guid);
     elementtree::insertMainPlace(c.conn(), kAccount, id, {});
     c.setReturn(id);
+    changelog::write(c.conn(), kAccount, id, changelog::Action::Added);
 }
 
 void requireRow(const Statement& q, int id)
@@ -167,6 +170,7 @@ void bp_account_rename(Call& c)
     Statement q = c.conn().statement("UPDATE accounts SET acc_name = ? WHERE acc_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    changelog::write(c.conn(), kAccount, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id) -> 0 when the element may be deleted, else the code of what keeps it (kKeepers).
@@ -191,6 +195,7 @@ void bp_account_delete(Call& c)
         requireRow(q, id);
     }
     elementtree::removePlaces(c.conn(), kAccount, id);
+    changelog::write(c.conn(), kAccount, id, changelog::Action::Deleted);
 }
 
 // (id). Rows: every sub-account, that is every element whose main place lies anywhere below the
@@ -348,6 +353,7 @@ void bp_account_save(Call& c)
         .statement("UPDATE accounts SET acc_type = ?, acc_name = ?, acc_tag = ?, acc_memo = ?, acc_code = COALESCE(?, ''), "
                    "acc_flag = ?, acc_s_type = ? WHERE acc_id = ?")
         .run({type, name, c.arg(3), c.arg(4), code, c.arg(6), c.arg(7), id});
+    changelog::write(c.conn(), kAccount, id, changelog::Action::Changed);
 }
 
 const Procedure kProcedures[] = {

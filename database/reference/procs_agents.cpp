@@ -4,6 +4,7 @@
 // Own companies: the agents of kind 5 (an enterprise marked as one's own firm), and the agent
 // that system parameter MY_COMPANY names, whatever its kind; that one comes first.
 
+#include "database/changelog.h"
 #include "database/reference/procedures.h"
 #include "database/reference/records.h"
 
@@ -75,6 +76,7 @@ void bp_agent_createnew(Call& c)
     }
     elementtree::insertMainPlace(c.conn(), kAgent, id, place);
     c.setReturn(id);
+    changelog::write(c.conn(), kAgent, id, changelog::Action::Added);
 }
 
 // (id, name).
@@ -84,6 +86,7 @@ void bp_agent_rename(Call& c)
     Statement q = c.conn().statement("UPDATE agents SET ag_name = ? WHERE ag_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    changelog::write(c.conn(), kAgent, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id) -> 0 when the agent may be deleted, else the code of what keeps it (kKeepers).
@@ -108,6 +111,7 @@ void bp_agent_delete(Call& c)
         requireRow(q, id);
     }
     elementtree::removePlaces(c.conn(), kAgent, id);
+    changelog::write(c.conn(), kAgent, id, changelog::Action::Deleted);
 }
 
 // (id, type).
@@ -116,6 +120,7 @@ void bp_agent_settype(Call& c)
     Statement q = c.conn().statement("UPDATE agents SET ag_type = ? WHERE ag_id = ?");
     q.run({c.argInt(1), c.argInt(0)});
     requireRow(q, c.argInt(0));
+    changelog::write(c.conn(), kAgent, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id). Row: the parent of the agent's main place (0 at the top); no row when it has none.
@@ -286,6 +291,7 @@ void bp_agent_save(Call& c)
         "ag_dateout = ?, ag_contact = ?, ag_country = ?, ag_email = ?, ag_www = ? WHERE ag_id = ?");
     q.run(values);
     requireRow(q, id);
+    changelog::write(c.conn(), kAgent, id, changelog::Action::Changed);
 }
 
 const Procedure kProcedures[] = {

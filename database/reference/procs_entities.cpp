@@ -3,6 +3,7 @@
 // entities. An entity has one main place in the tree and may have shortcuts under other groups;
 // kinds 0 and 1 are groups.
 
+#include "database/changelog.h"
 #include "database/reference/procedures.h"
 
 #include "database/reference/elementargs.h"
@@ -86,6 +87,7 @@ void bp_entity_createnew(Call& c)
     }
     elementtree::insertMainPlace(c.conn(), kEntity, id, place);
     c.setReturn(id);
+    changelog::write(c.conn(), kEntity, id, changelog::Action::Added);
 }
 
 // (id, name).
@@ -95,6 +97,7 @@ void bp_entity_rename(Call& c)
     Statement q = c.conn().statement("UPDATE entities SET ent_name = ? WHERE ent_id = ?");
     q.run({name, c.argInt(0)});
     args::requireOneRow(q, missing(c.argInt(0)));
+    changelog::write(c.conn(), kEntity, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id) -> 0 when the entity may be deleted, else the code of what keeps it (kKeepers).
@@ -121,6 +124,7 @@ void bp_entity_delete(Call& c)
         args::requireOneRow(q, missing(id));
     }
     elementtree::removePlaces(c.conn(), kEntity, id);
+    changelog::write(c.conn(), kEntity, id, changelog::Action::Deleted);
 }
 
 // (id, type). The asset card of an entity that leaves the fixed-asset kinds stays: it is the
@@ -130,6 +134,7 @@ void bp_entity_settype(Call& c)
     Statement q = c.conn().statement("UPDATE entities SET ent_type = ? WHERE ent_id = ?");
     q.run({c.argInt(1), c.argInt(0)});
     args::requireOneRow(q, missing(c.argInt(0)));
+    changelog::write(c.conn(), kEntity, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id). Row: the parent of the entity's main place (0 at the top); no row when it has none.
@@ -255,6 +260,7 @@ void bp_entity_save(Call& c)
         "ent_acself = ? WHERE ent_id = ?");
     q.run(values);
     args::requireOneRow(q, missing(id));
+    changelog::write(c.conn(), kEntity, id, changelog::Action::Changed);
 }
 
 // --- Asset cards ---------------------------------------------------------------------------------
@@ -317,6 +323,7 @@ void bp_asset_save(Call& c)
                    "as_manufdate, as_passport, as_manufno, as_code, as_percent, as_dateout, as_auxtext1, "
                    "as_auxdate, as_usefullife, as_auxtext2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .run(values);
+    changelog::write(c.conn(), kEntity, id, changelog::Action::Changed);
 }
 
 const Procedure kProcedures[] = {

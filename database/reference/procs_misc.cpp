@@ -8,6 +8,7 @@
 // number). Groups and items get the number of their parent's type; a number that differs from it
 // is refused, so that an element never carries another type's number.
 
+#include "database/changelog.h"
 #include "database/reference/procedures.h"
 #include "database/reference/procs_misc.h"
 
@@ -159,6 +160,7 @@ void bp_misc_createnew(Call& c)
     const QString guid = newGuid(c, 4);
     const int id = insertElement(c, type, number, name, guid, 0, 0, ancestors);
     c.setReturn(id);
+    changelog::write(c.conn(), kMisc, id, changelog::Action::Added);
 }
 
 // (name, reference kind, folder) -> new id: a reference type at the top with a number of its own.
@@ -175,6 +177,7 @@ void bp_misc_createref(Call& c)
     const int number = takeNumber(c.conn(), 0);
     const int id = insertElement(c, kAnalyticType, number, name, newGuid(c, 3), refKind, folder, {});
     c.setReturn(id);
+    changelog::write(c.conn(), kMisc, id, changelog::Action::Added);
 }
 
 // (id) -> the number of the element's type; 0 when there is no such element.
@@ -200,6 +203,7 @@ void bp_misc_rename(Call& c)
     Statement q = c.conn().statement("UPDATE misc_items SET msc_name = ? WHERE msc_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    changelog::write(c.conn(), kMisc, c.argInt(0), changelog::Action::Changed);
 }
 
 // What keeps an element from being deleted, with the code bp_misc_candelete answers. Areas whose
@@ -240,6 +244,7 @@ void bp_misc_delete(Call& c)
     if (type == kAnalyticType)
         c.conn().statement("DELETE FROM misc_attrs WHERE msc_no = ?").run({number});
     elementtree::removePlaces(c.conn(), kMisc, id);
+    changelog::write(c.conn(), kMisc, id, changelog::Action::Deleted);
 }
 
 // (id). Row: the parent of the element's main place (0 for a type); no row when it has none.
@@ -401,6 +406,7 @@ void bp_misc_save(Call& c)
         "msc_sum3 = ?, msc_date1 = ?, msc_date2 = ?, msc_date3 = ? WHERE msc_id = ?");
     q.run(values);
     requireRow(q, id);
+    changelog::write(c.conn(), kMisc, id, changelog::Action::Changed);
 }
 
 const Procedure kProcedures[] = {
