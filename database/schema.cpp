@@ -5,10 +5,10 @@
 #include "database/payroll/schema_payroll.h"
 #include "database/reference/schema_reference.h"
 
+#include "database/bookfile.h"
 #include "database/error.h"
 #include "database/oledate.h"
 
-#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace zdb {
@@ -126,10 +126,16 @@ int currentRevision(Connection& conn)
 
 void createSchema(Connection& conn)
 {
+    createSchemaAt(conn, latestRevision());
+}
+
+void createSchemaAt(Connection& conn, int revision)
+{
     if (hasSysParams(conn))
         throw Error(Error::Kind::Refused, QStringLiteral("The database is not empty."));
     for (const Step& step : kSteps)
-        runStep(conn, step);
+        if (step.revision <= revision)
+            runStep(conn, step);
     WriteGuard guard(conn);
     conn.statement("INSERT INTO sys_params (name, text_value, num_value) VALUES "
                    "('VERSION', ?, ?), ('VERSION_P', ?, ?)")
@@ -151,6 +157,8 @@ UpgradeReport upgradeSchema(Connection& conn)
                         .arg(version)
                         .arg(kSchemaVersion));
     report.from = report.to = currentRevision(conn);
+    if (conn.dialect().engine() == Engine::SQLite)
+        report.leftovers = removeLeftovers(conn.settings().file);
     if (report.from > latestRevision())
         throw Error(Error::Kind::Version,
                     QStringLiteral("The database (revision %1) is newer than this program (revision %2).")
@@ -158,14 +166,8 @@ UpgradeReport upgradeSchema(Connection& conn)
                         .arg(latestRevision()));
     if (report.from == latestRevision())
         return report;
-    if (conn.dialect().engine() == Engine::SQLite) {
-        const QFileInfo file(conn.settings().file);
-        QString backup = file.absoluteFilePath() + QStringLiteral(".rev%1.bak").arg(report.from);
-        for (int n = 2; QFileInfo::exists(backup); ++n)
-            backup = file.absoluteFilePath() + QStringLiteral(".rev%1-%2.bak").arg(report.from).arg(n);
-        conn.statement("VACUUM INTO ?").run({backup});
-        report.backup = backup;
-    }
+    if (conn.dialect().engine() == Engine::SQLite)
+        report.backup = makeSafetyCopy(conn, report.from);
     for (const Step& step : kSteps) {
         if (step.revision <= report.from)
             continue;

@@ -23,11 +23,14 @@ int currentRevision(Connection& conn);
 
 // Builds every table of a new, empty database and writes the system parameters.
 void createSchema(Connection& conn);
+// The same as it stood at an older revision: where tests of upgrades start.
+void createSchemaAt(Connection& conn, int revision);
 
 struct UpgradeReport {
     int from = 0;
     int to = 0;
     QString backup; // the copy made first (single-file databases), empty when nothing was done
+    QStringList leftovers; // what unfinished earlier runs had left beside the file (removeLeftovers)
 };
 
 // Runs the missing steps; refuses (Error::Kind::Version) a database that is not ours or is newer.

@@ -15,6 +15,8 @@ struct UdlResult {
 };
 
 UdlResult ReadUdlFile(const QString& path);
+// The bytes of a data-link file holding `initString`.
+QByteArray UdlFileContents(const QString& initString);
 // Writes a new file; refuses (false) when it exists or cannot be written.
 bool WriteUdlFile(const QString& path, const QString& initString, QString* error = nullptr);
 
