@@ -104,6 +104,23 @@ TEST(DbTool, CreatesAServerDatabase)
     zdb::dropServerDatabase(server, name);
 }
 
+// A password on the command line is seen by every user of the computer: the tool refuses it before
+// it connects, says where the password goes instead, and never repeats it.
+TEST(DbTool, RefusesAPasswordOnTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString udl = dir.filePath("server.udl");
+    for (const char* server : {"host=127.0.0.1 port=5432 user=u password=Тайна1", "password=Тайна1 host=h",
+                               "host=h PASSWORD = Тайна1", "host=h;password=Тайна1"}) {
+        SCOPED_TRACE(server);
+        const ToolRun r = tool({"create", "--server", server, "--database", "zt_never", "--udl", udl});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains("ZEMVIK_PASSWORD")) << r.err.toStdString();
+        EXPECT_FALSE((r.out + r.err).contains("Тайна1"));
+        EXPECT_FALSE(QFileInfo::exists(udl));
+    }
+}
+
 // What killed runs left beside a book is removed by the next create, but only files of that
 // making: one that a live run is writing, and files of other names, stay.
 TEST(DbTool, CreateRemovesWhatKilledRunsLeft)

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -39,6 +40,17 @@ QString option(QStringList& args, const QString& name)
     const QString value = args.at(i + 1);
     args.remove(i, 2);
     return value;
+}
+
+// Anything on a command line is shown to every user of the computer (ps, /proc), and often kept
+// in the shell's history: a connection string given there must not hold a password.
+void refusePassword(const QString& connectionText)
+{
+    static const QRegularExpression key(QStringLiteral("(^|[\\s;])password\\s*="),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (key.match(connectionText).hasMatch())
+        throw Fail{QStringLiteral("A password is never given on the command line, where other users of the "
+                                  "computer can read it: remove it from --server and set ZEMVIK_PASSWORD instead.")};
 }
 
 // The connection string of a link with the password from the environment.
@@ -69,6 +81,7 @@ int create(QStringList args, QTextStream& out)
     const QString server = option(args, QStringLiteral("--server"));
     const QString database = option(args, QStringLiteral("--database"));
     if (!server.isEmpty()) {
+        refusePassword(server);
         if (database.isEmpty() || !args.isEmpty())
             throw Fail{QString::fromLatin1(kUsage)};
         if (udl.isEmpty())
@@ -76,8 +89,7 @@ int create(QStringList args, QTextStream& out)
         if (QFileInfo::exists(udl))
             throw Fail{QStringLiteral("The file '%1' already exists.").arg(udl)};
         zdb::ConnectionSettings s = zdb::parseLibpqSettings(server);
-        if (s.password.isEmpty())
-            s.password = qEnvironmentVariable("ZEMVIK_PASSWORD");
+        s.password = qEnvironmentVariable("ZEMVIK_PASSWORD");
         zdb::createServerDatabase(s, database);
         try {
             zdb::ConnectionSettings d = s;
