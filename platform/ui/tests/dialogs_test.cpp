@@ -2,12 +2,12 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/modal.h"
 #include "testlibs.h"
+#include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,12 +32,6 @@ public:
         DDV_MinMaxInt(pDX, value, 1, 99);
     }
 };
-
-// Runs fn inside the dialog's modal loop.
-void whileModal(std::function<void()> fn)
-{
-    QTimer::singleShot(0, std::move(fn));
-}
 
 } // namespace
 
@@ -160,7 +154,7 @@ TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
     AfxSetMessageBoxHook(old);
 
     // The real box: Enter presses the default button.
-    QTimer::singleShot(0, [] {
+    whileModal([] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
         auto buttons = box->findChildren<QPushButton*>();
