@@ -6,7 +6,6 @@
 // ZEMVIK_KILL_ROUNDS for many more. Each test prints its random seed; ZEMVIK_KILL_SEED repeats it.
 
 #include "database/schema.h"
-#include "database/tests/testdb.h"
 #include "database/tool/dbtool.h"
 #include "platform/oledb/udl.h"
 
