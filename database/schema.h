@@ -23,11 +23,15 @@ int currentRevision(Connection& conn);
 
 // Builds every table of a new, empty database and writes the system parameters.
 void createSchema(Connection& conn);
+// The same up to an older revision, by that revision's own steps: what a database made by an
+// older release holds (the upgrade tests start from it).
+void createSchemaAtRevision(Connection& conn, int revision);
 
 struct UpgradeReport {
     int from = 0;
     int to = 0;
     QString backup; // the copy made first (single-file databases), empty when nothing was done
+    QStringList leftovers; // what unfinished earlier runs had left beside the file (removeLeftovers)
 };
 
 // Runs the missing steps; refuses (Error::Kind::Version) a database that is not ours or is newer.
