@@ -1,6 +1,7 @@
 #include "base/properties/propertylist.h"
 
 #include "base/properties/dispproperty.h"
+#include "base/properties/inplace.h"
 #include "base/ui/appdata.h"
 #include "platform/com/olepicture.h"
 #include "platform/ui/dlgtemplate.h"
@@ -228,103 +229,6 @@ void CPropertyListView::paintEvent(QPaintEvent*)
     if (y < client.height()) p.fillRect(QRect(0, y, client.width(), client.height() - y), windowColour(this));
 }
 
-// --- the editor and the drop-down --------------------------------------------------------------
-
-namespace {
-
-// Keys and focus of the in-place editor, told to the list as control notifications.
-class EditorFilter : public QObject {
-public:
-    EditorFilter(CPropertyList* list, QLineEdit* editor) : QObject(editor), m_list(list), m_editor(editor) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::FocusOut) {
-            notify(EN_KILLFOCUS);
-        } else if (e->type() == QEvent::KeyPress) {
-            switch (static_cast<QKeyEvent*>(e)->key()) {
-            case Qt::Key_Backspace:
-                if (!m_editor->isReadOnly()) return false;
-                notify(EN_PROP_CLEAR);
-                return true;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                m_list->widget()->setFocus();
-                notify(EN_KILLFOCUS);   // focus moves may be deferred; the text is taken once
-                notify(EN_PROP_ENTER);
-                return true;
-            case Qt::Key_Escape:
-                m_editor->setModified(false);
-                m_list->widget()->setFocus();
-                return true;
-            default: return false;
-            }
-        }
-        return false;
-    }
-
-private:
-    void notify(WORD code)
-    {
-        m_list->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDC_PROP_EDITOR), code), LPARAM(m_editor));
-    }
-    CPropertyList* m_list;
-    QLineEdit* m_editor;
-};
-
-// The drop-down reports its choice on a click, Enter and when it loses the focus; Escape closes
-// it without a report.
-class DropDownFilter : public QObject {
-public:
-    DropDownFilter(CPropertyList* list, QListWidget* box) : QObject(box), m_list(list), m_box(box) {}
-    bool m_bReported = false;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Escape) {
-                m_bReported = true;
-                m_box->hide();
-                return true;
-            }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                report();
-                return true;
-            }
-            return false;
-        }
-        case QEvent::MouseButtonRelease:
-            if (o == m_box->viewport()) {
-                const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
-                if (QListWidgetItem* item = m_box->itemAt(pos)) m_box->setCurrentItem(item);
-                report();
-                return true;
-            }
-            return false;
-        case QEvent::Hide:
-            if (o == m_box && !m_bReported) report();
-            return false;
-        default: return false;
-        }
-    }
-
-private:
-    void report()
-    {
-        m_bReported = true;
-        m_box->hide();
-        m_list->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDC_PROP_DROPDOWN), LBN_SELCHANGE), LPARAM(m_box));
-    }
-    CPropertyList* m_list;
-    QListWidget* m_box;
-};
-
-} // namespace
-
 PropertyDialogs& extPropertyDialogs()
 {
     static PropertyDialogs dialogs{
@@ -463,11 +367,7 @@ void CPropertyList::PlaceEditor()
     if (!m_view || m_nCurSel == m_nEditorRow) return;
     m_nEditorRow = m_nCurSel;
     if (!m_editor) {
-        m_editor = new QLineEdit(m_view->viewport());
-        m_editor->setFrame(false);
-        m_editor->setTextMargins(1, 0, 1, 0);
-        m_editor->installEventFilter(new EditorFilter(this, m_editor));
-        m_editor->hide();
+        m_editor = CreatePropEditor(this, m_view->viewport());
     }
     if (m_editor->isVisible()) {
         m_editor->hide();
@@ -540,36 +440,12 @@ void CPropertyList::ApplyChoice()
 
 void CPropertyList::ShowDropDown(CSingleProperty* row, int y)
 {
-    if (!m_dropDown) {
-        m_dropDown = new QListWidget;
-        m_dropDown->setWindowFlags(Qt::Popup);
-        m_dropDown->setFrameShape(QFrame::Box);
-        m_dropDown->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_dropDown->setFont(m_view->font());
-        m_dropDown->installEventFilter(new DropDownFilter(this, m_dropDown));
-        m_dropDown->viewport()->installEventFilter(m_dropDown->findChild<DropDownFilter*>());
-    }
-    m_dropDown->findChild<DropDownFilter*>()->m_bReported = false;
-    m_dropDown->clear();
-    m_dropDown->addItems(row->GetChoices());
-    const int index = row->GetChoiceIndex();
-    m_dropDown->setCurrentRow(index >= 0 && index < m_dropDown->count() ? index : -1);
-    const int entry = std::max(1, m_dropDown->sizeHintForRow(0)) + 1;
-    const int height = std::min(200, entry * std::max(1, m_dropDown->count())) + 2;
-    QRect r(m_view->viewport()->mapToGlobal(QPoint(m_nNameWidth, y)),
-            QSize(m_view->viewport()->width() - m_nNameWidth, height));
+    if (!m_dropDown) m_dropDown = CreateFloatListBox(this, m_view->font());
     if (m_editor) m_editor->selectAll();
     m_nAppliedRow = -1;
-    // Kept inside the work area: moved in from the sides, above the row when it would fall off.
-    if (QScreen* screen = m_view->screen()) {
-        const QRect work = screen->availableGeometry();
-        if (r.left() < work.left()) r.moveLeft(work.left() + 1);
-        if (r.right() > work.right()) r.moveRight(work.right() - 1);
-        if (r.bottom() > work.bottom()) r.moveBottom(r.top() - entry - 1);
-    }
-    m_dropDown->setGeometry(r);
-    m_dropDown->show();
-    m_dropDown->setFocus();
+    ShowFloatListBox(m_dropDown, row->GetChoices(), row->GetChoiceIndex(),
+                     QRect(m_view->viewport()->mapToGlobal(QPoint(m_nNameWidth, y)),
+                           QSize(m_view->viewport()->width() - m_nNameWidth, 0)));
 }
 
 void CPropertyList::ChooseColor(CSingleProperty* row)

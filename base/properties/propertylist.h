@@ -8,6 +8,7 @@
 // and announced to the active view with WM_PROPERTY_CHANGED; the view writes it (extSetProperty).
 // With no active view the change stays in the row.
 
+#include "base/properties/inplace.h"
 #include "base/properties/singleproperty.h"
 #include "platform/ui/wnd.h"
 
@@ -26,12 +27,6 @@ constexpr UINT WM_PROPPANE_REFRESH = 1171;       // wParam the objects combo, lP
 constexpr UINT WM_PROPERTY_CHANGED = 1172;       // wParam the row's DISPID, lParam the row
 constexpr UINT WM_PROPPANE_FILLOBJECTS = 1173;   // wParam the objects combo
 constexpr UINT WM_PROPPANE_SELECTOBJECT = 1174;  // wParam the chosen object, lParam the list
-
-// Control ids and the editor's notifications to the list.
-constexpr UINT IDC_PROP_EDITOR = 505;
-constexpr UINT IDC_PROP_DROPDOWN = 506;
-constexpr WORD EN_PROP_CLEAR = 0x0704;   // Backspace in a read-only editor
-constexpr WORD EN_PROP_ENTER = 0x0707;   // Enter, after the focus went back to the list
 
 // The dialogs behind the dots button; tests put their own answers in place.
 struct PropertyDialogs {
