@@ -386,12 +386,16 @@ void CPropertyList::PlaceEditor()
     m_bPlacing = false;
 }
 
+CView* extGetActivePropertyView()
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(extGetActiveWnd());
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
 void CPropertyList::NotifyChanged(CSingleProperty* row)
 {
     // Only the active view writes to the object; without one the change stays in the row.
-    auto* frame = dynamic_cast<CFrameWnd*>(extGetActiveWnd());
-    CView* view = frame ? frame->GetActiveView() : nullptr;
-    if (view) view->SendMessage(WM_PROPERTY_CHANGED, WPARAM(row->m_dispid), LPARAM(row));
+    if (CView* view = extGetActivePropertyView()) view->SendMessage(WM_PROPERTY_CHANGED, WPARAM(row->m_dispid), LPARAM(row));
 }
 
 void CPropertyList::TakeEditorText()

@@ -28,6 +28,10 @@ constexpr UINT WM_PROPERTY_CHANGED = 1172;       // wParam the row's DISPID, lPa
 constexpr UINT WM_PROPPANE_FILLOBJECTS = 1173;   // wParam the objects combo
 constexpr UINT WM_PROPPANE_SELECTOBJECT = 1174;  // wParam the chosen object, lParam the list
 
+class CView;
+// The view that the property pane and the list talk to: the active view of the active frame.
+CView* extGetActivePropertyView();
+
 // The dialogs behind the dots button; tests put their own answers in place.
 struct PropertyDialogs {
     std::function<bool(QColor& colour)> chooseColor;   // initial colour in, chosen out

@@ -55,9 +55,13 @@ void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
 
 BOOL CWinApp::OnIdle(long)
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(w)))
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        CWnd* wnd = CWnd::FromHandlePermanent(w);
+        if (auto* frame = dynamic_cast<CFrameWnd*>(wnd))
             frame->UpdateToolBars();
+        else if (wnd && w->isVisible())
+            wnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);   // floating panes refresh themselves
+    }
     return FALSE;
 }
 

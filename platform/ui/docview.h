@@ -46,7 +46,8 @@ public:
     void AddDocTemplate(CDocTemplate* pTemplate);
     const std::vector<CDocTemplate*>& DocTemplates() const { return m_templates; }
 
-    // The idle update: every frame updates its tool bars and status.
+    // The idle update: every frame updates its tool bars and status; every other visible window
+    // with an object of its own (a floating pane) gets WM_IDLEUPDATECMDUI.
     virtual BOOL OnIdle(long lCount);
 
 private:
