@@ -1,0 +1,112 @@
+#include "base/preview/previewview.h"
+
+#include "platform/ui/docview.h"
+#include "platform/ui/wintypes.h"
+
+#include <QAction>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+CPreviewViewEx2* CPreviewViewEx2::StartPreview(CView* view, PaintPages paint)
+{
+    if (!view || !paint) return nullptr;
+    auto* preview = new CPreviewViewEx2;
+    preview->m_pPrintView = view;
+    preview->Build(std::move(paint));
+    return preview;
+}
+
+void CPreviewViewEx2::Build(PaintPages paint)
+{
+    CFrameWnd* frame = m_pPrintView->GetParentFrame();
+    auto* window = new QWidget(frame ? frame->widget() : nullptr, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(frame ? frame->GetWindowText() : QString());
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QToolBar(window);
+    const std::pair<UINT, QString> commands[] = {
+        {AFX_ID_PREVIEW_PRINT, QStringLiteral("Печать...")},   {AFX_ID_PREVIEW_NEXT, QStringLiteral("Следующая")},
+        {AFX_ID_PREVIEW_PREV, QStringLiteral("Предыдущая")},   {AFX_ID_PREVIEW_NUMPAGE, QStringLiteral("Две страницы")},
+        {AFX_ID_PREVIEW_ZOOMIN, QStringLiteral("Крупнее")},    {AFX_ID_PREVIEW_ZOOMOUT, QStringLiteral("Мельче")},
+        {AFX_ID_PREVIEW_CLOSE, QStringLiteral("Закрыть")}};
+    for (const auto& [id, text] : commands) {
+        QAction* a = bar->addAction(text);
+        a->setObjectName(QStringLiteral("preview%1").arg(id));
+        QObject::connect(a, &QAction::triggered, window, [this, id = id] { SendMessage(WM_COMMAND, id, 0); });
+    }
+    layout->addWidget(bar);
+    m_printer = new QPrinter(QPrinter::ScreenResolution);
+    m_preview = new QPrintPreviewWidget(m_printer, window);
+    QObject::connect(m_preview, &QPrintPreviewWidget::paintRequested, window, [paint](QPrinter* p) { paint(p); });
+    QObject::connect(m_preview, &QPrintPreviewWidget::previewChanged, window, [this] { ShowPageNumbers(); });
+    layout->addWidget(m_preview);
+    QObject::connect(window, &QObject::destroyed, [this] {
+        Detach();   // the window is gone with its children
+        delete m_printer;
+        delete this;
+    });
+    window->resize(640, 720);
+    Attach(window);
+    m_preview->updatePreview();
+}
+
+int CPreviewViewEx2::PageCount() const { return m_preview ? m_preview->pageCount() : 0; }
+
+void CPreviewViewEx2::ShowPageNumbers()
+{
+    if (!m_preview) return;
+    const bool two = m_preview->viewMode() == QPrintPreviewWidget::FacingPagesView;
+    const int shown = std::min(two ? 2 : 1, std::max(1, m_preview->pageCount() - m_preview->currentPage() + 1));
+    OnDisplayPageNumber(UINT(m_preview->currentPage()), UINT(shown));
+}
+
+void CPreviewViewEx2::OnDisplayPageNumber(UINT nPage, UINT nPagesDisplayed)
+{
+    CFrameWnd* frame = m_pPrintView->GetParentFrame();
+    const QStringList parts = m_strPageDesc.split(u'\n');
+    const int part = nPagesDisplayed == 1 ? 0 : 1;
+    if (!frame || part >= parts.size() || parts[part].isEmpty()) return;
+    QString text = part == 0 ? parts[0].arg(nPage) : parts[1].arg(nPage).arg(nPage + nPagesDisplayed - 1);
+    text.truncate(79);
+    frame->SendMessage(WM_SETMESSAGESTRING, 0, LPARAM(&text));
+}
+
+void CPreviewViewEx2::OnPreviewPrint()
+{
+    CFrameWnd* frame = m_pPrintView->GetParentFrame();
+    ClosePreview();
+    if (frame) frame->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+}
+
+void CPreviewViewEx2::ClosePreview()
+{
+    if (QWidget* w = widget()) {
+        Detach();
+        w->close();   // deletes the window and, with it, this object
+    }
+}
+
+LRESULT CPreviewViewEx2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_COMMAND) return CWnd::WindowProc(message, wParam, lParam);
+    switch (LOWORD(wParam)) {
+    case AFX_ID_PREVIEW_PRINT: OnPreviewPrint(); return 0;
+    case AFX_ID_PREVIEW_CLOSE: ClosePreview(); return 0;
+    case AFX_ID_PREVIEW_NEXT: m_preview->setCurrentPage(m_preview->currentPage() + 1); ShowPageNumbers(); return 0;
+    case AFX_ID_PREVIEW_PREV: m_preview->setCurrentPage(m_preview->currentPage() - 1); ShowPageNumbers(); return 0;
+    case AFX_ID_PREVIEW_NUMPAGE:
+        m_preview->setViewMode(m_preview->viewMode() == QPrintPreviewWidget::FacingPagesView
+                                   ? QPrintPreviewWidget::SinglePageView
+                                   : QPrintPreviewWidget::FacingPagesView);
+        ShowPageNumbers();
+        return 0;
+    case AFX_ID_PREVIEW_ZOOMIN: m_preview->zoomIn(); return 0;
+    case AFX_ID_PREVIEW_ZOOMOUT: m_preview->zoomOut(); return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
