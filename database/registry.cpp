@@ -5,7 +5,6 @@
 #include "database/reference/procedures.h"
 
 #include <QHash>
-#include <QSqlRecord>
 
 namespace zdb {
 
@@ -52,7 +51,7 @@ QVariant ResultSet::value(int column) const
 int ResultSet::columnCount() const
 {
     if (statement_)
-        return const_cast<Statement&>(*statement_).query().record().count();
+        return statement_->columnCount();
     return rows_.empty() ? int(kinds_.size()) : int(rows_.front().size());
 }
 

@@ -5,7 +5,6 @@
 
 #include "database/connection.h"
 
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -32,7 +31,7 @@ public:
     // The column's name as the statement gives it; empty for rows the procedure built itself.
     QString name(int column) const
     {
-        return statement_ ? const_cast<Statement&>(*statement_).query().record().fieldName(column) : QString();
+        return statement_ ? statement_->columnName(column) : QString();
     }
 
 private:

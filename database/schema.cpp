@@ -9,7 +9,6 @@
 #include "database/oledate.h"
 
 #include <QFileInfo>
-#include <QSqlQuery>
 
 namespace zdb {
 

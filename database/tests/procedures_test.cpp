@@ -2,7 +2,6 @@
 #include "database/registry.h"
 #include "database/tests/engine_param.h"
 
-#include <QSqlQuery>
 #include <QSysInfo>
 
 using namespace zdb;
@@ -108,12 +107,8 @@ TEST_P(ProceduresTest, ApplicationLocksKeepOtherConnectionsOff)
 TEST_P(ProceduresTest, ChangeLogSizeAndClearing)
 {
     EXPECT_EQ(call(*conn_, "bp_log_size").ret, 0);
-    QSqlQuery q(conn_->db());
-    q.prepare("INSERT INTO change_log (at, user_name, memo) VALUES (?, 'u', 'm')");
-    for (double at : {1000.0, 2000.0, 1.0e6}) {
-        q.bindValue(0, at);
-        ASSERT_TRUE(q.exec());
-    }
+    for (double at : {1000.0, 2000.0, 1.0e6})
+        conn_->statement("INSERT INTO change_log (at, user_name, memo) VALUES (?, 'u', 'm')").run({at});
     EXPECT_EQ(call(*conn_, "bp_log_size").ret, 3);
     call(*conn_, "bp_log_cleardays"); // keeps 30 days: the two old records go
     EXPECT_EQ(call(*conn_, "bp_log_size").ret, 1);
@@ -147,13 +142,9 @@ TEST(ProceduresSqlite, ALockOfAProcessThatIsGoneIsTakenOver)
 {
     zdbtest::TestDatabase db(Engine::SQLite);
     auto conn = db.connect();
-    QSqlQuery q(conn->db());
-    q.prepare("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_9', 'gone', ?, ?, 1)");
-    q.addBindValue(qint64(1) << 40); // no such process
-    q.addBindValue(QSysInfo::machineHostName());
-    ASSERT_TRUE(q.exec());
-    q.prepare("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_10', 'far', 1, 'another-host', 1)");
-    ASSERT_TRUE(q.exec());
+    conn->statement("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_9', 'gone', ?, ?, 1)")
+        .run({qint64(1) << 40, QSysInfo::machineHostName()}); // no such process
+    conn->execDirect("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_10', 'far', 1, 'another-host', 1)");
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_9")}).ret, 0);
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_10")}).ret, -1); // cannot tell: it holds
 }

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 
 using namespace zdb;
 using zdbtest::EngineTest;
@@ -15,10 +14,13 @@ namespace {
 
 QVariant scalar(Connection& conn, const QString& sql)
 {
-    QSqlQuery q(conn.db());
-    if (!q.exec(sql) || !q.next())
+    try {
+        Statement q = conn.scriptStatement(sql);
+        q.run({});
+        return q.next() ? q.value(0) : QVariant();
+    } catch (const Error&) {
         return {};
-    return q.value(0);
+    }
 }
 
 } // namespace
@@ -110,12 +112,8 @@ TEST(SchemaSqlite, OwnUsersAreCheckedAtLogon)
     {
         auto conn = db.connect(); // no users yet: open to anyone
         const PasswordHash h = hashPassword("секрет");
-        QSqlQuery q(conn->db());
-        q.prepare("INSERT INTO users (name, salt, hash, is_admin) VALUES (?, ?, ?, 1)");
-        q.addBindValue("_иван");
-        q.addBindValue(h.salt);
-        q.addBindValue(h.hash);
-        ASSERT_TRUE(q.exec());
+        conn->statement("INSERT INTO users (name, salt, hash, is_admin) VALUES (?, ?, ?, 1)")
+            .run({QStringLiteral("_иван"), h.salt, h.hash});
     }
     ConnectionSettings s = db.settings();
     s.user = "_иван";

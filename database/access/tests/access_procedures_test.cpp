@@ -7,8 +7,6 @@
 #include "database/tests/engine_param.h"
 
 #include <QRandomGenerator>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace zdb;
 
@@ -174,10 +172,9 @@ TEST_P(AccessProceduresTest, TablesThatAnUpgradeAddsReachTheUsersMadeBefore)
     // What a later upgrade step does: a table that did not exist when the user was made.
     conn_->execDirect("CREATE TABLE zem_probe (id INTEGER)");
     auto user = logon(user_, "7315");
-    QSqlQuery q(user->db());
-    EXPECT_FALSE(q.exec("SELECT count(*) FROM zem_probe"));
+    EXPECT_THROW(user->execDirect("SELECT count(*) FROM zem_probe"), Error);
 
     grantTablesToHolders(*conn_);
-    EXPECT_TRUE(q.exec("SELECT count(*) FROM zem_probe")) << q.lastError().text().toStdString();
-    EXPECT_TRUE(q.exec("INSERT INTO zem_probe (id) VALUES (1)"));
+    EXPECT_NO_THROW(user->execDirect("SELECT count(*) FROM zem_probe"));
+    EXPECT_NO_THROW(user->execDirect("INSERT INTO zem_probe (id) VALUES (1)"));
 }
