@@ -267,10 +267,12 @@ public:
         const char* v = PQgetvalue(res_, row_, column);
         if (PQftype(res_, column) == kBool)
             return v[0] == 't' ? 1 : 0;
+        // As value() converted: a fraction rounds.
         qint64 n = 0;
         const char* end = v + PQgetlength(res_, row_, column);
-        if (std::from_chars(v, end, n).ec != std::errc())
-            return qint64(real(column));
+        const auto read = std::from_chars(v, end, n);
+        if (read.ec != std::errc() || read.ptr != end)
+            return qRound64(real(column));
         return n;
     }
 
@@ -288,8 +290,13 @@ public:
     {
         if (isNull(column))
             return QString();
-        if (PQftype(res_, column) == kBool || PQftype(res_, column) == kBytea)
-            return value(column).toString();
+        switch (PQftype(res_, column)) {
+        case kBool: case kBytea: case kInt2: case kInt4: case kInt8: case kOid:
+        case kFloat4: case kFloat8: case kNumeric:
+            return value(column).toString(); // spelled as value() spells it
+        default:
+            break;
+        }
         return QString::fromUtf8(PQgetvalue(res_, row_, column), PQgetlength(res_, row_, column));
     }
 

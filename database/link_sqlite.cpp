@@ -85,8 +85,10 @@ public:
             return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
         case SQLITE_FLOAT:
             return QVariant(sqlite3_column_double(stmt_, column));
-        case SQLITE_TEXT:
-            return QVariant(text(column));
+        case SQLITE_TEXT: {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+            return QVariant(QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column)));
+        }
         case SQLITE_BLOB: {
             const void* data = sqlite3_column_blob(stmt_, column);
             return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt_, column)));
@@ -96,11 +98,25 @@ public:
         }
     }
 
-    qint64 integer(int column) const override { return sqlite3_column_int64(stmt_, column); }
+    // As value() converted: a double rounds, a text converts as QVariant converts it.
+    qint64 integer(int column) const override
+    {
+        switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER: return sqlite3_column_int64(stmt_, column);
+        case SQLITE_FLOAT: return qRound64(sqlite3_column_double(stmt_, column));
+        case SQLITE_NULL: return 0;
+        default: return value(column).toLongLong();
+        }
+    }
     double real(int column) const override { return sqlite3_column_double(stmt_, column); }
 
     QString text(int column) const override
     {
+        const int type = sqlite3_column_type(stmt_, column);
+        if (type == SQLITE_NULL)
+            return QString();
+        if (type != SQLITE_TEXT)
+            return value(column).toString();
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
         return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
     }

@@ -48,6 +48,26 @@ QVariant ResultSet::value(int column) const
     return rows_[row_][column];
 }
 
+bool ResultSet::isNull(int column) const
+{
+    return statement_ ? statement_->isNull(column) : value(column).isNull();
+}
+
+qint64 ResultSet::integer(int column) const
+{
+    return statement_ ? statement_->integer(column) : value(column).toLongLong();
+}
+
+double ResultSet::real(int column) const
+{
+    return statement_ ? statement_->real(column) : value(column).toDouble();
+}
+
+QString ResultSet::text(int column) const
+{
+    return statement_ ? statement_->text(column) : value(column).toString();
+}
+
 int ResultSet::columnCount() const
 {
     if (statement_)

@@ -26,6 +26,11 @@ public:
 
     bool next(); // throws Error when the engine fails while moving
     QVariant value(int column) const;
+    // Typed readers that skip the QVariant of a live statement; they read as value() converts.
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
     ColumnKind kind(int column) const;
     int columnCount() const;
     // The column's name as the statement gives it; empty for rows the procedure built itself.
