@@ -1,0 +1,42 @@
+#include "base/controls/fontmaps.h"
+
+QColor ColorFromRef(COLORREF c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+COLORREF RefFromColor(const QColor& c)
+{
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+CFontMap::Entry& CFontMap::Find(const CCharFormat& format, int mode, bool vertical)
+{
+    for (Entry& e : m_entries)
+        if (e.vertical == vertical && e.format == format)
+            return e;
+    Entry& e = m_entries.emplace_back(Entry{format, vertical, {}, {}});
+    format.GetLogfont(e.lf, 0, mode);
+    if (vertical)
+        e.lf.lfEscapement = e.lf.lfOrientation = 900;
+    e.font = AfxFontFromLogFont(e.lf);
+    return e;
+}
+
+const QFont& CFontMap::GetFont(const CCharFormat& format, int mode, bool vertical)
+{
+    return Find(format, mode, vertical).font;
+}
+
+const LOGFONT& CFontMap::GetLogfont(const CCharFormat& format, int mode, bool vertical)
+{
+    return Find(format, mode, vertical).lf;
+}
+
+const QBrush& CBrushMap::GetBrush(COLORREF colour)
+{
+    auto it = m_brushes.find(colour);
+    if (it == m_brushes.end())
+        it = m_brushes.emplace(colour, QBrush(ColorFromRef(colour))).first;
+    return it->second;
+}
