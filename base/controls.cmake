@@ -24,7 +24,9 @@ list(APPEND MBASE74_SOURCES
   controls/dlgsplit.h
   controls/dlgsplit.cpp
   controls/smallctrls.h
-  controls/smallctrls.cpp)
+  controls/smallctrls.cpp
+  controls/formatpages.h
+  controls/formatpages.cpp)
 list(APPEND MBASE74_LIBS platform_ui Qt6::Widgets)
 list(APPEND MBASE74_TEST_SOURCES
   controls/tests/menu_test.cpp

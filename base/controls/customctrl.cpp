@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -98,6 +99,20 @@ void AfxReplaceDlgItem(QWidget* old, QWidget* replacement)
     replacement->setVisible(old->isVisibleTo(old->parentWidget()));
     replacement->setEnabled(old->isEnabled());
     QWidget::setTabOrder(old, replacement);
+    // A label's mnemonic leads to the control that follows it: the replacement takes focus
+    // where the old static did not.
+    if (QWidget* parent = old->parentWidget()) {
+        QLabel* before = nullptr;
+        for (QObject* child : parent->children()) {
+            if (child == old)
+                break;
+            if (auto* label = qobject_cast<QLabel*>(child))
+                before = label;
+        }
+        for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->buddy() == old || (label == before && !label->buddy() && label->text().contains(QLatin1Char('&'))))
+                label->setBuddy(replacement);
+    }
     if (CWnd* was = CWnd::FromHandle(old))
         was->SetDlgCtrlID(0);
     old->hide();

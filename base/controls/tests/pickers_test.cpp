@@ -2,12 +2,16 @@
 // presets.
 #include "base/controls/border.h"
 #include "base/controls/colorpicker.h"
+#include "base/controls/formatpages.h"
+#include "platform/ui/propsheet.h"
 #include "base/controls/tests/recorder.h"
 #include "base/ui/tests/uitest.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QRadioButton>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
@@ -270,4 +274,122 @@ TEST_F(BorderEditor, PresetsFollowTheLock)
         EXPECT_EQ(on, c.on) << c.button << (c.locked ? " locked" : "");
         EXPECT_TRUE(ctrl.m_bChanged);
     }
+}
+
+namespace {
+
+// The window the format pages report to; it notes each report with the page's changed flag.
+class FormatOwner : public CWnd {
+public:
+    std::vector<std::pair<WPARAM, bool>> reports;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_FORMAT_PAGE_APPLY) {
+            bool changed = false;
+            if (wParam == 2)
+                changed = reinterpret_cast<CBorderPage*>(lParam)->Changed();
+            else if (wParam == 3)
+                changed = reinterpret_cast<CAlignPage*>(lParam)->m_bChanged;
+            reports.emplace_back(wParam, changed);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+QAbstractButton* Button(CWnd& page, int id)
+{
+    return qobject_cast<QAbstractButton*>(page.GetDlgItemWidget(id));
+}
+
+class FormatPagesTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        owner.Attach(&window);
+    }
+    void TearDown() override
+    {
+        owner.Detach();
+        UiTest::TearDown();
+    }
+    QWidget window;
+    FormatOwner owner;
+};
+
+} // namespace
+
+TEST_F(FormatPagesTest, BorderPageSetsBordersAndReportsOnApply)
+{
+    CPropertySheet sheet(QStringLiteral("Формат ячеек"));
+    CBorderPage border;
+    border.m_pNotifyWnd = &owner;
+    sheet.AddPage(&border);
+    QTimer::singleShot(0, [&] {
+        border.m_styles.Select(3);
+        Button(border, kBorderButtonAll)->click();
+        for (int s = 0; s < 6; ++s)
+            EXPECT_EQ(border.Borders()[s].style, kBorderThick) << s;
+        Button(border, kBorderButtonNone)->click();
+        EXPECT_EQ(border.Borders()[CBorderCtrl::kLeft].style, kBorderNone);
+        Button(border, kBorderButtonOuter)->click();
+        EXPECT_TRUE(border.IsModified());
+        SavePicture(sheet.widget(), QStringLiteral("borderpage_rus"));
+        sheet.PressButton(IDOK);
+    });
+    sheet.DoModal();
+    EXPECT_EQ(owner.reports, (std::vector<std::pair<WPARAM, bool>>{{2, true}}));
+    EXPECT_FALSE(border.Changed());
+    EXPECT_EQ(border.Borders()[CBorderCtrl::kTop].style, kBorderThick);
+    EXPECT_EQ(border.Borders()[CBorderCtrl::kInnerH].style, kBorderNone);
+}
+
+TEST_F(FormatPagesTest, LockedBorderPageHasNoInnerLines)
+{
+    CPropertySheet sheet(QStringLiteral("Формат ячеек"));
+    CBorderPage border;
+    border.LockInside();
+    sheet.AddPage(&border);
+    QTimer::singleShot(0, [&] {
+        border.m_styles.Select(1);
+        Button(border, kBorderButtonInner)->click();
+        EXPECT_EQ(border.Borders()[CBorderCtrl::kTop].style, kBorderThin);
+        EXPECT_EQ(border.Borders()[CBorderCtrl::kInnerH].style, kBorderNone);
+        sheet.PressButton(IDCANCEL);
+    });
+    sheet.DoModal();
+}
+
+TEST_F(FormatPagesTest, AlignmentPageSavesAndReportsEvenWhenUnchanged)
+{
+    {
+        CPropertySheet sheet(QStringLiteral("Формат ячеек"));
+        CAlignPage align;
+        align.m_pNotifyWnd = &owner;
+        align.m_nHorizontal = 1;
+        align.m_nVertical = 2;
+        sheet.AddPage(&align);
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(qobject_cast<QRadioButton*>(align.GetDlgItemWidget(11009))->isChecked());
+            EXPECT_FALSE(align.GetDlgItemWidget(11041)->isVisible());
+            Button(align, 11010)->click();
+            Button(align, 11040)->click();
+            SavePicture(sheet.widget(), QStringLiteral("alignpage_rus"));
+            sheet.PressButton(IDOK);
+        });
+        sheet.DoModal();
+        EXPECT_EQ(align.m_nHorizontal, 2);
+        EXPECT_EQ(align.m_nVertical, 2);
+        EXPECT_TRUE(align.m_bWrap);
+    }
+    {
+        CPropertySheet sheet(QStringLiteral("Формат ячеек"));
+        CAlignPage align;
+        align.m_pNotifyWnd = &owner;
+        sheet.AddPage(&align);
+        QTimer::singleShot(0, [&] { sheet.PressButton(IDOK); });
+        sheet.DoModal();
+    }
+    EXPECT_EQ(owner.reports, (std::vector<std::pair<WPARAM, bool>>{{3, true}, {3, false}}));
 }
