@@ -34,4 +34,5 @@ list(APPEND MBASE74_TEST_SOURCES
   controls/tests/dates_test.cpp
   controls/tests/pickers_test.cpp
   controls/tests/edits_test.cpp
-  controls/tests/bars_test.cpp)
+  controls/tests/bars_test.cpp
+  controls/tests/pictures_test.cpp)
