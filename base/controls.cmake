@@ -26,7 +26,11 @@ list(APPEND MBASE74_SOURCES
   controls/smallctrls.h
   controls/smallctrls.cpp
   controls/formatpages.h
-  controls/formatpages.cpp)
+  controls/formatpages.cpp
+  controls/fontcombos.h
+  controls/fontcombos.cpp
+  controls/fontpage.h
+  controls/fontpage.cpp)
 list(APPEND MBASE74_LIBS platform_ui Qt6::Widgets)
 list(APPEND MBASE74_TEST_SOURCES
   controls/tests/menu_test.cpp
@@ -35,4 +39,5 @@ list(APPEND MBASE74_TEST_SOURCES
   controls/tests/pickers_test.cpp
   controls/tests/edits_test.cpp
   controls/tests/bars_test.cpp
-  controls/tests/pictures_test.cpp)
+  controls/tests/pictures_test.cpp
+  controls/tests/fonts_test.cpp)

@@ -2,6 +2,7 @@
 #include "base/controls/datecombo.h"
 #include "base/controls/editdots.h"
 #include "base/controls/flatbars.h"
+#include "base/controls/fontpage.h"
 #include "base/controls/formatpages.h"
 #include "base/controls/sizingbar.h"
 #include "base/controls/smallctrls.h"
@@ -102,8 +103,10 @@ TEST_P(Pictures, FormatPages)
     CPropertySheet sheet(QStringLiteral("Формат ячеек"));
     CBorderPage border;
     CAlignPage align;
+    CFontPage font;
     sheet.AddPage(&border);
     sheet.AddPage(&align);
+    sheet.AddPage(&font);
     QTimer::singleShot(0, [&] {
         border.m_styles.Select(2);
         border.m_preview.Preset(kBorderButtonOuter);
@@ -112,6 +115,8 @@ TEST_P(Pictures, FormatPages)
         SavePicture(sheet.widget(), Name("borderpage"));
         sheet.SetActivePage(1);
         SavePicture(sheet.widget(), Name("alignpage"));
+        sheet.SetActivePage(2);
+        SavePicture(sheet.widget(), Name("fontpage"));
         sheet.PressButton(IDCANCEL);
     });
     sheet.DoModal();
