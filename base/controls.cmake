@@ -30,7 +30,11 @@ list(APPEND MBASE74_SOURCES
   controls/fontcombos.h
   controls/fontcombos.cpp
   controls/fontpage.h
-  controls/fontpage.cpp)
+  controls/fontpage.cpp
+  controls/tabsplitter.h
+  controls/tabsplitter.cpp
+  controls/tabpages.h
+  controls/tabpages.cpp)
 list(APPEND MBASE74_LIBS platform_ui Qt6::Widgets)
 list(APPEND MBASE74_TEST_SOURCES
   controls/tests/menu_test.cpp
@@ -40,4 +44,5 @@ list(APPEND MBASE74_TEST_SOURCES
   controls/tests/edits_test.cpp
   controls/tests/bars_test.cpp
   controls/tests/pictures_test.cpp
-  controls/tests/fonts_test.cpp)
+  controls/tests/fonts_test.cpp
+  controls/tests/tabs_test.cpp)
