@@ -34,7 +34,9 @@ list(APPEND MBASE74_SOURCES
   controls/tabsplitter.h
   controls/tabsplitter.cpp
   controls/tabpages.h
-  controls/tabpages.cpp)
+  controls/tabpages.cpp
+  controls/zoombars.h
+  controls/zoombars.cpp)
 list(APPEND MBASE74_LIBS platform_ui Qt6::Widgets)
 list(APPEND MBASE74_TEST_SOURCES
   controls/tests/menu_test.cpp
@@ -45,4 +47,5 @@ list(APPEND MBASE74_TEST_SOURCES
   controls/tests/bars_test.cpp
   controls/tests/pictures_test.cpp
   controls/tests/fonts_test.cpp
-  controls/tests/tabs_test.cpp)
+  controls/tests/tabs_test.cpp
+  controls/tests/zoombars_test.cpp)
