@@ -1,6 +1,7 @@
 #include "base/controls/border.h"
 
 #include "base/controls/fontmaps.h"
+#include "base/ui/lookfeel.h"
 #include "platform/ui/propsheet.h"
 
 #include <QPainter>
@@ -57,7 +58,7 @@ const QPen& CPenHash::GetPen(int style, COLORREF colour)
     const DWORD key = (DWORD(style) << 24) | (colour & 0xFFFFFF);
     auto it = m_pens.find(key);
     if (it == m_pens.end()) {
-        QPen pen(ColorFromRef(colour), 1);
+        QPen pen(AfxColor(colour), 1);
         pen.setCapStyle(Qt::FlatCap);
         switch (style) {
         case kBorderDash: pen.setStyle(Qt::DashLine); break;

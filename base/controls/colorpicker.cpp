@@ -1,6 +1,7 @@
 #include "base/controls/colorpicker.h"
 
 #include "base/controls/fontmaps.h"
+#include "base/ui/lookfeel.h"
 #include "base/ui/hcdialog.h"
 #include "platform/ui/resources.h"
 
@@ -450,7 +451,7 @@ QRect CColorPicker::DrawShadowFrame(QPainter& dc, QRect r, int index)
 void CColorPicker::DrawCell(QPainter& dc, int index)
 {
     const QRect r = DrawShadowFrame(dc, EntryRect(index), index);
-    dc.fillRect(r, ColorFromRef(COLORREF(m_values[size_t(index - 1)])));
+    dc.fillRect(r, AfxColor(COLORREF(m_values[size_t(index - 1)])));
 }
 
 void CColorPicker::DrawDefaultButton(QPainter& dc)
@@ -458,7 +459,7 @@ void CColorPicker::DrawDefaultButton(QPainter& dc)
     QRect r = DrawShadowFrame(dc, m_rcDefault, 0);
     if (m_dwDefault != DWORD(-1)) {
         QRect swatch(r.left(), r.top(), r.height(), r.height());
-        dc.fillRect(swatch.adjusted(2, 2, -2, -2), ColorFromRef(COLORREF(m_dwDefault)));
+        dc.fillRect(swatch.adjusted(2, 2, -2, -2), AfxColor(COLORREF(m_dwDefault)));
         r.setLeft(swatch.right() + 1);
     }
     dc.setPen(widget()->palette().color(QPalette::ButtonText));
@@ -503,7 +504,7 @@ void CPickerCombo::OnPaint(QPainter& dc)
     const QRect field = widget()->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField,
                                                           widget());
     const QRect swatch = field.adjusted(3, 3, -3, -3);
-    dc.fillRect(swatch, ColorFromRef(m_colour));
+    dc.fillRect(swatch, AfxColor(m_colour));
     dc.setPen(widget()->palette().color(QPalette::WindowText));
     dc.drawRect(swatch.adjusted(0, 0, -1, -1));
     if (widget()->hasFocus()) {

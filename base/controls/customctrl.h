@@ -28,6 +28,8 @@ public:
     virtual bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) { return false; }
     virtual void OnFocusChange(bool gained) {}
     virtual void OnHide() {}
+    // The tool tip for a point, empty for none.
+    virtual QString ToolTipAt(QPoint point) { return {}; }
     virtual QSize SizeHint() const { return {100, 60}; }
 };
 

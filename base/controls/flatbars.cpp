@@ -2,6 +2,7 @@
 
 #include "base/controls/customctrl.h"
 #include "base/controls/fontmaps.h"
+#include "base/ui/lookfeel.h"
 #include "base/ui/appdata.h"
 #include "platform/ui/resources.h"
 
@@ -51,12 +52,12 @@ QIcon withStrip(const QIcon& plain, QSize size, COLORREF colour)
         const QPalette pal = QApplication::palette();
         if (mode == QIcon::Disabled) {
             p.fillRect(strip, pal.color(QPalette::Dark));
-        } else if (ColorFromRef(colour) == pal.color(QPalette::Button)) {
+        } else if (AfxColor(colour) == pal.color(QPalette::Button)) {
             // A strip of the button's own colour would not show: a frame instead.
             p.setPen(pal.color(QPalette::WindowText));
             p.drawRect(strip.adjusted(0, 0, -1, -1));
         } else {
-            p.fillRect(strip, ColorFromRef(colour));
+            p.fillRect(strip, AfxColor(colour));
         }
         p.end();
         out.addPixmap(pm, mode);

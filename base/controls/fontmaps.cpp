@@ -1,14 +1,6 @@
 #include "base/controls/fontmaps.h"
 
-QColor ColorFromRef(COLORREF c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-COLORREF RefFromColor(const QColor& c)
-{
-    return RGB(c.red(), c.green(), c.blue());
-}
+#include "base/ui/lookfeel.h"
 
 CFontMap::Entry& CFontMap::Find(const CCharFormat& format, int mode, bool vertical)
 {
@@ -37,6 +29,6 @@ const QBrush& CBrushMap::GetBrush(COLORREF colour)
 {
     auto it = m_brushes.find(colour);
     if (it == m_brushes.end())
-        it = m_brushes.emplace(colour, QBrush(ColorFromRef(colour))).first;
+        it = m_brushes.emplace(colour, QBrush(AfxColor(colour))).first;
     return it->second;
 }

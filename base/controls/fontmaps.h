@@ -50,6 +50,3 @@ public:
 private:
     std::map<COLORREF, QBrush> m_brushes;
 };
-
-QColor ColorFromRef(COLORREF c);
-COLORREF RefFromColor(const QColor& c);

@@ -3,6 +3,7 @@
 #include "base/controls/customctrl.h"
 #include "base/controls/dlgsplit.h"
 #include "base/controls/fontmaps.h"
+#include "base/ui/lookfeel.h"
 #include "base/controls/formatpages.h"
 #include "platform/core/currency.h"
 
@@ -38,7 +39,7 @@ public:
         dc.drawRect(rc.adjusted(0, 0, -1, -1));
         dc.setClipRect(rc.adjusted(1, 1, -1, -1));
         dc.setFont(m_page->m_preview);
-        dc.setPen(ColorFromRef(m_page->m_colour.m_colour));
+        dc.setPen(AfxColor(m_page->m_colour.m_colour));
         const QString text = AfxLoadString(kIdsSample);
         const QFontMetrics fm(m_page->m_preview);
         const int width = fm.horizontalAdvance(text);

@@ -2,7 +2,12 @@
 
 #include "base/ui/appdata.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QStyle>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -180,4 +185,35 @@ void CPopupTip::DestroyPopupTip()
 {
     delete m_label;
     m_label = nullptr;
+}
+
+// --- file icons -------------------------------------------------------------------------------
+
+int extAddShellIcon(const QString& path, CHashedImageList& lists)
+{
+    static std::map<QString, int> cache = {{QStringLiteral("zfm"), 1}, {QStringLiteral("zfc"), 1},
+                                           {QStringLiteral("zdg"), 2}, {QStringLiteral("zdc"), 2},
+                                           {QStringLiteral("zsh"), 3}, {QStringLiteral("zsc"), 3},
+                                           {QStringLiteral("zvb"), 4}, {QStringLiteral("zvc"), 4}};
+    const QString ext = path.right(3);
+    const bool always = ext.compare(QLatin1String("EXE"), Qt::CaseInsensitive) == 0 ||
+                        ext.compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0;
+    if (!always)
+        if (auto it = cache.find(ext); it != cache.end())
+            return it->second;
+    // A file of a type the desktop does not know has no icon of its own: nothing is kept.
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (mime.isDefault())
+        return 0;
+    QIcon icon = QFileIconProvider().icon(QFileInfo(path));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    const int a = lists.first.Add(icon.pixmap(lists.first.ImageSize()));
+    const int b = lists.second.Add(icon.pixmap(lists.second.ImageSize()));
+    const int index = a == b && a >= 0 ? a : 0;
+    if (!always)
+        cache[ext] = index;
+    return index;
 }

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QString>
 
+#include "platform/ui/imagelist.h"
+
 class CCmdUI;
 class QLabel;
 class QTreeWidget;
@@ -73,3 +75,15 @@ private:
     QSize m_size;
     QLabel* m_label = nullptr;
 };
+
+// A pair of image lists (large and small icons, for example) that file icons are added to.
+struct CHashedImageList {
+    CImageList first;
+    CImageList second;
+};
+
+// The image index of a file's icon in both lists, added on first need and then kept per
+// three-character extension (case-sensitively; "EXE" and "ICO" files are looked at each time).
+// The program's own document kinds have fixed images 1 to 4. 0 for none: a file the desktop has
+// no icon of its own for, or lists that disagree.
+int extAddShellIcon(const QString& path, CHashedImageList& lists);

@@ -404,6 +404,14 @@ void CTabStrip::OnLButtonDblClk(QPoint p)
         m_owner->SetupPages();
 }
 
+QString CTabStrip::ToolTipAt(QPoint point)
+{
+    if (m_owner->HitTest(point) != 0)
+        return {};
+    const int tab = m_owner->TabAt(point);
+    return tab < 0 ? QString() : m_owner->GetTabToolTip(tab).left(80);
+}
+
 void CTabStrip::DrawTab(QPainter& dc, QRect r, const QString& text, bool active)
 {
     const int s = CTabSplitter::kSlant;

@@ -111,6 +111,8 @@ public:
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons) override;
     void OnLButtonDblClk(QPoint point) override;
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    // The tip of the tab under the point (at most 80 characters).
+    QString ToolTipAt(QPoint point) override;
 
 private:
     void DrawTab(QPainter& dc, QRect rect, const QString& text, bool active);

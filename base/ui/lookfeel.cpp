@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <cstring>
+#include <memory>
 
 QColor AfxColor(COLORREF c)
 {
@@ -23,14 +24,22 @@ COLORREF AfxColorRef(const QColor& c)
     return RGB(c.red(), c.green(), c.blue());
 }
 
+namespace {
+std::unique_ptr<QFont> g_boldFont;
+}
+
 QFont* extGetCyrillicFontBold()
 {
-    static QFont* font = nullptr;
-    if (!font) {
-        font = new QFont(extGetAppData()->GetUIFont());
-        font->setWeight(QFont::Bold);
+    if (!g_boldFont) {
+        g_boldFont = std::make_unique<QFont>(extGetAppData()->GetUIFont());
+        g_boldFont->setWeight(QFont::Bold);
     }
-    return font;
+    return g_boldFont.get();
+}
+
+void extDeleteSharedFonts()
+{
+    g_boldFont.reset();
 }
 
 void extSetCyrillicFontBold(CWnd* pWnd)

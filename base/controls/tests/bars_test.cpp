@@ -197,3 +197,20 @@ TEST_F(BarsTest, LinkLabelSendsOnlyWhenHot)
     tip.DestroyPopupTip();
     EXPECT_EQ(tip.widget(), nullptr);
 }
+
+TEST(ShellIcons, FixedKindsAndOneIconPerExtension)
+{
+    CHashedImageList lists;
+    lists.first.Create(32, 32);
+    lists.second.Create(16, 16);
+    lists.first.Add(QPixmap(32, 32));
+    lists.second.Add(QPixmap(16, 16));
+    EXPECT_EQ(extAddShellIcon(QStringLiteral("/tmp/module.zvb"), lists), 4);
+    EXPECT_EQ(lists.first.GetImageCount(), 1) << "the fixed kinds touch no list";
+    const int text = extAddShellIcon(QStringLiteral("/tmp/a.txt"), lists);
+    EXPECT_EQ(text, 1);
+    EXPECT_EQ(extAddShellIcon(QStringLiteral("/tmp/other.txt"), lists), text);
+    EXPECT_EQ(lists.second.GetImageCount(), 2) << "one icon per extension";
+    EXPECT_EQ(extAddShellIcon(QStringLiteral("/tmp/MODULE.ZVB"), lists), 0)
+        << "the upper-case spelling is not in the fixed table and has no icon of its own";
+}

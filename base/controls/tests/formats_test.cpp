@@ -1,6 +1,8 @@
 // Character formats: the 92-byte and 60-byte records, font descriptions and the shared maps.
 #include "base/controls/fontmaps.h"
+#include "base/ui/appdata.h"
 #include "base/ui/charformat.h"
+#include "base/ui/lookfeel.h"
 #include "platform/com/olefont.h"
 #include "platform/ui/tests/qtapp.h"
 
@@ -147,6 +149,15 @@ TEST_F(CharFormatProfile, OnlyAStored92ByteValueIsTaken)
     CCharFormat untouched;
     untouched.LoadFromProfile(QStringLiteral("Short"));
     EXPECT_TRUE(untouched == CCharFormat());
+}
+
+TEST_F(CharFormatProfile, SharedBoldFontFollowsTheInterfaceFont)
+{
+    LOGFONT lf = AfxLogFontFromFont(*extGetCyrillicFontBold());
+    lf.SetFaceName(QStringLiteral("Courier"));
+    extGetAppData()->SetUIFont(lf);
+    EXPECT_EQ(extGetCyrillicFontBold()->family(), AfxFontFromLogFont(lf).family());
+    EXPECT_EQ(extGetCyrillicFontBold()->weight(), QFont::Bold);
 }
 
 TEST(FontMap, KeyIsTheFormatAndTheDirectionNotTheMode)
