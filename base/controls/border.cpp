@@ -2,6 +2,7 @@
 
 #include "base/controls/fontmaps.h"
 #include "base/ui/lookfeel.h"
+#include "platform/core/context.h"
 #include "platform/ui/propsheet.h"
 
 #include <QPainter>
@@ -47,8 +48,7 @@ void CBorder::Draw(QPainter& dc, int x1, int y1, int x2, int y2) const
 
 CPenHash& CPenHash::Instance()
 {
-    static CPenHash hash;
-    return hash;
+    return zemState<CPenHash>();
 }
 
 const QPen& CPenHash::GetPen(int style, COLORREF colour)

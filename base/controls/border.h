@@ -34,8 +34,8 @@ struct CBorder {
     void Draw(QPainter& dc, int x1, int y1, int x2, int y2) const;
 };
 
-// The pens of border drawing, by style and colour. It holds at most 50: a request that finds it
-// full empties it first.
+// The pens of border drawing, by style and colour, one cache for the process (in its context).
+// It holds at most 50: a request that finds it full empties it first.
 class CPenHash {
 public:
     static CPenHash& Instance();

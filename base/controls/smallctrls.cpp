@@ -1,6 +1,7 @@
 #include "base/controls/smallctrls.h"
 
 #include "base/ui/appdata.h"
+#include "platform/core/context.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -189,12 +190,19 @@ void CPopupTip::DestroyPopupTip()
 
 // --- file icons -------------------------------------------------------------------------------
 
+namespace {
+// The image index of each extension met so far, seeded with the program's own document kinds.
+struct ShellIconCache {
+    std::map<QString, int> indexes = {{QStringLiteral("zfm"), 1}, {QStringLiteral("zfc"), 1},
+                                      {QStringLiteral("zdg"), 2}, {QStringLiteral("zdc"), 2},
+                                      {QStringLiteral("zsh"), 3}, {QStringLiteral("zsc"), 3},
+                                      {QStringLiteral("zvb"), 4}, {QStringLiteral("zvc"), 4}};
+};
+} // namespace
+
 int extAddShellIcon(const QString& path, CHashedImageList& lists)
 {
-    static std::map<QString, int> cache = {{QStringLiteral("zfm"), 1}, {QStringLiteral("zfc"), 1},
-                                           {QStringLiteral("zdg"), 2}, {QStringLiteral("zdc"), 2},
-                                           {QStringLiteral("zsh"), 3}, {QStringLiteral("zsc"), 3},
-                                           {QStringLiteral("zvb"), 4}, {QStringLiteral("zvc"), 4}};
+    std::map<QString, int>& cache = zemState<ShellIconCache>().indexes;
     const QString ext = path.right(3);
     const bool always = ext.compare(QLatin1String("EXE"), Qt::CaseInsensitive) == 0 ||
                         ext.compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0;

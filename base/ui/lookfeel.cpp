@@ -1,6 +1,7 @@
 #include "base/ui/lookfeel.h"
 
 #include "base/ui/appdata.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
 
@@ -25,21 +26,25 @@ COLORREF AfxColorRef(const QColor& c)
 }
 
 namespace {
-std::unique_ptr<QFont> g_boldFont;
-}
+// The shared fonts of the process, made from the user-interface font on first use.
+struct SharedFonts {
+    std::unique_ptr<QFont> bold;
+};
+} // namespace
 
 QFont* extGetCyrillicFontBold()
 {
-    if (!g_boldFont) {
-        g_boldFont = std::make_unique<QFont>(extGetAppData()->GetUIFont());
-        g_boldFont->setWeight(QFont::Bold);
+    std::unique_ptr<QFont>& bold = zemState<SharedFonts>().bold;
+    if (!bold) {
+        bold = std::make_unique<QFont>(extGetAppData()->GetUIFont());
+        bold->setWeight(QFont::Bold);
     }
-    return g_boldFont.get();
+    return bold.get();
 }
 
 void extDeleteSharedFonts()
 {
-    g_boldFont.reset();
+    zemState<SharedFonts>().bold.reset();
 }
 
 void extSetCyrillicFontBold(CWnd* pWnd)

@@ -6,6 +6,7 @@
 #include "base/ui/controls.h"
 #include "base/controls/tests/recorder.h"
 #include "base/ui/tests/uitest.h"
+#include "platform/core/context.h"
 #include "platform/ui/dialog.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,7 @@ TEST_F(BarsTest, LinkLabelSendsOnlyWhenHot)
 
 TEST(ShellIcons, FixedKindsAndOneIconPerExtension)
 {
+    ScopedContext context;
     CHashedImageList lists;
     lists.first.Create(32, 32);
     lists.second.Create(16, 16);

@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "base/controls/tests/recorder.h"
 #include "base/ui/tests/uitest.h"
+#include "platform/core/context.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/modal.h"
 
@@ -19,20 +20,18 @@ COleDateTime D(int y, int m, int d)
     return COleDateTime(y, m, d, 0, 0, 0);
 }
 
+// Notes the texts of the message boxes shown while it lives (the test's context keeps the hook).
 class Messages {
 public:
     Messages()
     {
-        m_old = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+        AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             texts << text;
             return IDOK;
         });
     }
-    ~Messages() { AfxSetMessageBoxHook(m_old); }
+    ~Messages() { AfxSetMessageBoxHook({}); }
     QStringList texts;
-
-private:
-    MessageBoxHook m_old;
 };
 
 } // namespace
@@ -105,16 +104,14 @@ TEST(Calendar, ArrowsStopAtTheLimitsAndKeepTheTime)
 
 TEST(Calendar, MonthNamesFollowTheLanguage)
 {
+    ScopedContext context;
     CAppData* app = extGetAppData();
-    ASSERT_NE(app, nullptr);
-    const DWORD saved = app->m_dwOptions;
-    app->m_dwOptions = saved & ~0x01800000u;
+    app->m_dwOptions &= ~0x01800000u;
     EXPECT_EQ(CCalendar::GetNameOfMonth(0), QStringLiteral("Январь"));
     app->m_dwOptions |= 0x00800000u;
     EXPECT_EQ(CCalendar::GetNameOfMonth(3), QString::fromUtf16(u"Кв\u0069тень"));
     app->m_dwOptions |= 0x01000000u;
     EXPECT_EQ(CCalendar::GetNameOfMonth(11), QStringLiteral("December"));
-    app->m_dwOptions = saved;
 }
 
 class DateComboTest : public UiTest {

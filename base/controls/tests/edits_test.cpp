@@ -244,13 +244,12 @@ TEST_F(EditTest, ExchangeOfFlagsAmountsAndExactTexts)
     EXPECT_EQ(dlg.amount.GetStatus(), COleCurrency::null);
 
     QStringList shown;
-    MessageBoxHook old = AfxSetMessageBoxHook([&shown](const QString& t, UINT, UINT) {
+    AfxSetMessageBoxHook([&shown](const QString& t, UINT, UINT) {
         shown << t;
         return IDOK;
     });
     dlg.SetDlgItemText(13, QStringLiteral("12x"));
     EXPECT_FALSE(dlg.UpdateData(TRUE));
-    AfxSetMessageBoxHook(old);
     EXPECT_EQ(shown, QStringList{AfxLoadString(AFX_IDP_PARSE_CURRENCY)});
     dlg.DestroyWindow();
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/propsheet.h"
 #include "base/controls/tests/recorder.h"
 #include "base/ui/tests/uitest.h"
+#include "platform/core/context.h"
 
 #include <gtest/gtest.h>
 
@@ -174,8 +175,8 @@ TEST(Border, ToggleAndDrawing)
 
 TEST(Border, PenCacheHoldsFifty)
 {
+    ScopedContext context;
     CPenHash& pens = CPenHash::Instance();
-    pens.Clear();
     for (int i = 0; i < 50; ++i)
         pens.GetPen(kBorderThin, COLORREF(i));
     EXPECT_EQ(pens.size(), 50u);

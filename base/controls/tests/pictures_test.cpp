@@ -37,19 +37,15 @@ protected:
     {
         TempProfileTest::SetUp();
         ASSERT_TRUE(LoadUiLibraries(GetParam().lib));
-        m_saved = extGetAppData()->m_dwOptions;
-        extGetAppData()->m_dwOptions = (m_saved & ~0x01800000u) | GetParam().flags;
+        extGetAppData()->m_dwOptions = (extGetAppData()->m_dwOptions & ~0x01800000u) | GetParam().flags;
     }
     void TearDown() override
     {
-        extGetAppData()->m_dwOptions = m_saved;
+        // The resource libraries are the process's, not the context's.
         LoadUiLibraries("rus");
         TempProfileTest::TearDown();
     }
     QString Name(const char* what) const { return QStringLiteral("%1_%2").arg(QLatin1String(what), QLatin1String(GetParam().lib)); }
-
-private:
-    DWORD m_saved = 0;
 };
 
 } // namespace

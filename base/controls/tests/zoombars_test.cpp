@@ -109,7 +109,7 @@ TEST_F(BarTest, FormatBarAppliesFacesAndSizes)
 
     // Sizes: refused with a message, applied in twips otherwise; an empty size applies nothing.
     QStringList shown;
-    MessageBoxHook old = AfxSetMessageBoxHook([&shown](const QString& t, UINT, UINT) {
+    AfxSetMessageBoxHook([&shown](const QString& t, UINT, UINT) {
         shown << t;
         return IDOK;
     });
@@ -128,7 +128,6 @@ TEST_F(BarTest, FormatBarAppliesFacesAndSizes)
         EXPECT_EQ(owner.applied.size(), c.applied ? 1u : 0u) << c.text;
         EXPECT_EQ(shown, c.message ? QStringList{AfxLoadString(c.message)} : QStringList()) << c.text;
     }
-    AfxSetMessageBoxHook(old);
     ASSERT_EQ(owner.applied.size(), 1u);
     EXPECT_EQ(owner.applied[0].yHeight, 260);
     EXPECT_EQ(owner.applied[0].dwMask, CCharFormat::CFM_SIZE);
