@@ -1,24 +1,23 @@
 #include "database/connection.h"
 
 #include "database/error.h"
+#include "database/link.h"
 #include "database/password.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QUuid>
 
 namespace zdb {
 
 struct Statement::Slot {
-    QSqlQuery query;
+    std::unique_ptr<StatementLink> link;
     bool busy = false;
-    explicit Slot(const QSqlDatabase& db) : query(db) {}
 };
 
-Statement::Statement(Connection* conn, Slot* slot) : conn_(conn), slot_(slot) {}
+Statement::Statement(Slot* slot, std::unique_ptr<Slot> owned) : slot_(slot), owned_(std::move(owned)) {}
 
-Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), slot_(other.slot_)
+Statement::Statement(Statement&& other) noexcept : slot_(other.slot_), owned_(std::move(other.owned_))
 {
     other.slot_ = nullptr;
 }
@@ -26,48 +25,33 @@ Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), slot_(oth
 Statement::~Statement()
 {
     if (slot_) {
-        slot_->query.finish(); // ends the read so that SQLite may checkpoint
+        slot_->link->finish(); // ends the read so that SQLite may checkpoint
         slot_->busy = false;
     }
 }
 
 Statement& Statement::run(std::initializer_list<QVariant> values)
 {
-    QSqlQuery& q = slot_->query;
-    q.finish();
-    int i = 0;
-    for (const QVariant& v : values)
-        q.bindValue(i++, v);
-    if (!q.exec())
-        throw Error::fromSql(q.lastError());
+    slot_->link->run(values.begin(), int(values.size()));
     return *this;
 }
 
 Statement& Statement::run(const QVariantList& values)
 {
-    QSqlQuery& q = slot_->query;
-    q.finish();
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw Error::fromSql(q.lastError());
+    slot_->link->run(values.constData(), int(values.size()));
     return *this;
 }
 
-bool Statement::next()
-{
-    QSqlQuery& q = slot_->query;
-    if (q.next())
-        return true;
-    // The end of the rows and a failure look alike from next(); the error tells them apart.
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw Error::fromSql(q.lastError());
-    return false;
-}
-
-QVariant Statement::value(int column) const { return slot_->query.value(column); }
-QSqlQuery& Statement::query() { return slot_->query; }
-int Statement::rowsAffected() const { return slot_->query.numRowsAffected(); }
+bool Statement::next() { return slot_->link->next(); }
+QVariant Statement::value(int column) const { return slot_->link->value(column); }
+bool Statement::isNull(int column) const { return slot_->link->isNull(column); }
+qint64 Statement::integer(int column) const { return slot_->link->integer(column); }
+double Statement::real(int column) const { return slot_->link->real(column); }
+QString Statement::text(int column) const { return slot_->link->text(column); }
+int Statement::columnCount() const { return slot_->link->columnCount(); }
+QString Statement::columnName(int column) const { return slot_->link->columnName(column); }
+QMetaType Statement::columnType(int column) const { return slot_->link->columnType(column); }
+int Statement::rowsAffected() const { return int(slot_->link->rowsAffected()); }
 
 namespace {
 QAtomicInteger<quint64> g_connectionSeq;
@@ -76,8 +60,7 @@ QAtomicInteger<quint64> g_connectionSeq;
 Connection::Connection(const ConnectionSettings& settings, const Dialect& dialect)
     : settings_(settings), dialect_(dialect)
 {
-    const quint64 seq = ++g_connectionSeq;
-    name_ = QStringLiteral("zdb-%1").arg(seq);
+    ++g_connectionSeq;
     owner_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
@@ -92,7 +75,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings& settings)
     }
     std::unique_ptr<Connection> conn(
         new Connection(settings, Dialect::forEngine(settings.engine)));
-    conn->connect();
+    conn->connect(false);
     conn->checkLogon();
     return conn;
 }
@@ -107,39 +90,14 @@ std::unique_ptr<Connection> Connection::createFile(const ConnectionSettings& set
         throw Error(Error::Kind::Refused,
                     QStringLiteral("The file '%1' already exists.").arg(settings.file));
     std::unique_ptr<Connection> conn(new Connection(settings, Dialect::forEngine(settings.engine)));
-    conn->connect();
+    conn->connect(true);
     conn->user_ = settings.user;
     return conn;
 }
 
-void Connection::connect()
+void Connection::connect(bool create)
 {
-    if (settings_.engine == Engine::SQLite) {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db_.setDatabaseName(settings_.file);
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    } else {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
-        db_.setHostName(settings_.host);
-        db_.setPort(settings_.port);
-        db_.setDatabaseName(settings_.database);
-        db_.setUserName(settings_.user);
-        db_.setPassword(settings_.password);
-        db_.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    }
-    if (!db_.isValid())
-        throw Error(Error::Kind::Refused,
-                    QStringLiteral("The database driver for %1 is not available.").arg(dialect_.engineName()));
-    if (!db_.open()) {
-        const QSqlError err = db_.lastError();
-        const QString text = err.text();
-        if (text.contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive)
-            || text.contains(QLatin1String("no password supplied"), Qt::CaseInsensitive))
-            throw Error(Error::Kind::AuthFailed, err.databaseText().isEmpty() ? text : err.databaseText());
-        if (text.contains(QLatin1String("does not exist"), Qt::CaseInsensitive))
-            throw Error(Error::Kind::NotFound, err.databaseText().isEmpty() ? text : err.databaseText());
-        throw Error(Error::Kind::Refused, text.trimmed());
-    }
+    link_ = settings_.engine == Engine::SQLite ? openSqliteLink(settings_, create) : openPostgresLink(settings_);
     user_ = settings_.user;
     dialect_.prepareConnection(*this);
 }
@@ -149,22 +107,21 @@ void Connection::checkLogon()
     if (settings_.engine != Engine::SQLite)
         return;
     // A single-file book keeps its own users; while it has none it is open to whoever has the file.
-    QSqlQuery probe(db_);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='users'")))
-        throw Error(Error::Kind::Refused, QStringLiteral("The file '%1' is not a database: %2")
-                                              .arg(settings_.file, probe.lastError().text()));
-    if (!probe.next() || probe.value(0).toInt() == 0)
+    try {
+        Statement probe = statement("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='users'");
+        probe.run({});
+        if (!probe.next() || probe.integer(0) == 0)
+            return;
+    } catch (const Error& e) {
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("The file '%1' is not a database: %2").arg(settings_.file, e.text()));
+    }
+    Statement count = statement("SELECT count(*) FROM users");
+    count.run({});
+    if (!count.next() || count.integer(0) == 0)
         return;
-    QSqlQuery count(db_);
-    if (!count.exec(QStringLiteral("SELECT count(*) FROM users")) || !count.next())
-        throw Error::fromSql(count.lastError());
-    if (count.value(0).toInt() == 0)
-        return;
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("SELECT salt, hash FROM users WHERE name = ?"));
-    q.bindValue(0, settings_.user);
-    if (!q.exec())
-        throw Error::fromSql(q.lastError());
+    Statement q = statement("SELECT salt, hash FROM users WHERE name = ?");
+    q.run({settings_.user});
     if (!q.next())
         throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
     const QByteArray stored = q.value(1).toByteArray();
@@ -175,19 +132,17 @@ void Connection::checkLogon()
         // Only now is the password at hand to hash anew. A book that cannot be written (read-only,
         // busy) keeps the old hash until a later logon; the logon itself stands.
         const PasswordHash h = hashPassword(settings_.password);
-        QSqlQuery update(db_);
-        update.prepare(QStringLiteral("UPDATE users SET salt = ?, hash = ? WHERE name = ? AND hash = ?"));
-        update.addBindValue(h.salt);
-        update.addBindValue(h.hash);
-        update.addBindValue(settings_.user);
-        update.addBindValue(stored);
-        update.exec();
+        try {
+            statement("UPDATE users SET salt = ?, hash = ? WHERE name = ? AND hash = ?")
+                .run({h.salt, h.hash, settings_.user, stored});
+        } catch (const Error&) {
+        }
     }
 }
 
 Connection::~Connection()
 {
-    if (db_.isOpen()) {
+    if (link_) {
         try {
             if (inTransaction_)
                 rollback();
@@ -196,10 +151,8 @@ Connection::~Connection()
             // closing anyway; the engine drops what the connection held
         }
     }
-    cache_.clear();
-    db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name_);
+    cache_.clear(); // statements go before the link they were prepared on
+    link_.reset();
 }
 
 Statement Connection::statement(Sql sql)
@@ -208,31 +161,47 @@ Statement Connection::statement(Sql sql)
     for (auto& slot : pool) {
         if (!slot->busy) {
             slot->busy = true;
-            return Statement(this, slot.get());
+            return Statement(slot.get());
         }
     }
-    auto slot = std::make_unique<Statement::Slot>(db_);
-    slot->query.setForwardOnly(true);
-    if (!slot->query.prepare(QString::fromUtf8(sql.text)))
-        throw Error::fromSql(slot->query.lastError());
+    auto slot = std::make_unique<Statement::Slot>();
+    slot->link = link_->prepare(sql.text, true);
     slot->busy = true;
     pool.push_back(std::move(slot));
-    return Statement(this, pool.back().get());
+    return Statement(pool.back().get());
+}
+
+Statement Connection::scriptStatement(const QString& sql)
+{
+    auto slot = std::make_unique<Statement::Slot>();
+    slot->link = link_->prepare(sql.toUtf8().constData(), false);
+    slot->busy = true;
+    Statement::Slot* raw = slot.get();
+    return Statement(raw, std::move(slot));
+}
+
+void* Connection::nativeHandle()
+{
+    return link_->handle();
+}
+
+QString Connection::passwordVerifier(const QString& role, const QString& password)
+{
+    if (settings_.engine != Engine::PostgreSQL)
+        throw Error(Error::Kind::BadInput, QStringLiteral("Only a server's roles have passwords of the server."));
+    return postgresPasswordVerifier(*link_, role, password);
 }
 
 void Connection::execDirect(const QString& sql)
 {
-    QSqlQuery q(db_);
-    if (!q.exec(sql))
-        throw Error::fromSql(q.lastError());
+    link_->exec(sql.toUtf8());
 }
 
 bool Connection::begin()
 {
     if (inTransaction_)
         return false;
-    QSqlQuery q(db_);
-    if (!q.exec(QString::fromLatin1(dialect_.beginSql())))
+    if (!link_->control(dialect_.beginSql()))
         return false;
     inTransaction_ = true;
     return true;
@@ -242,8 +211,7 @@ bool Connection::commit()
 {
     if (!inTransaction_)
         return false;
-    QSqlQuery q(db_);
-    const bool ok = q.exec(QStringLiteral("COMMIT"));
+    const bool ok = link_->control("COMMIT");
     if (ok)
         inTransaction_ = false;
     return ok;
@@ -253,13 +221,7 @@ bool Connection::rollback()
 {
     if (!inTransaction_)
         return false;
-    // Open statements hold the SQLite transaction; they are finished first.
-    for (auto& [text, pool] : cache_)
-        for (auto& slot : pool)
-            if (!slot->busy)
-                slot->query.finish();
-    QSqlQuery q(db_);
-    const bool ok = q.exec(QStringLiteral("ROLLBACK"));
+    const bool ok = link_->control("ROLLBACK");
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
     return ok;
 }

@@ -5,8 +5,7 @@
 #include "database/dialect.h"
 #include "database/sql.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -27,6 +26,8 @@ struct ConnectionSettings {
 };
 
 class Connection;
+class EngineLink;
+class StatementLink;
 
 // A prepared statement lent from the connection's cache; goes back when the lease ends.
 class Statement {
@@ -35,20 +36,33 @@ public:
     Statement& operator=(Statement&&) = delete;
     ~Statement();
 
-    // Binds the values in marker order, runs the statement and throws Error on failure.
+    // Binds the values in marker order (a null QString or QByteArray binds NULL), runs the
+    // statement and throws Error on failure. Writes are done when run() returns.
     Statement& run(std::initializer_list<QVariant> values);
     Statement& run(const QVariantList& values);
-    bool next();                       // throws Error when the engine fails while moving
+    bool next(); // throws Error when the engine fails while moving
+
+    // The current row's columns, 0-based. value() gives integers as qlonglong (int on
+    // PostgreSQL's 32-bit columns), doubles, texts and bytes; NULL as a null QVariant. The typed
+    // readers skip the QVariant: NULL reads as 0 or a null text.
     QVariant value(int column) const;
-    QSqlQuery& query();
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // The column's declared type (UnknownType when the engine declares none).
+    QMetaType columnType(int column) const;
     int rowsAffected() const;
 
 private:
     friend class Connection;
     struct Slot;
-    Statement(Connection* conn, Slot* slot);
-    Connection* conn_;
+    Statement(Slot* slot, std::unique_ptr<Slot> owned = {});
     Slot* slot_;
+    std::unique_ptr<Slot> owned_;
 };
 
 class Connection {
@@ -62,7 +76,6 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    QSqlDatabase& db() { return db_; }
     const Dialect& dialect() const { return dialect_; }
     const ConnectionSettings& settings() const { return settings_; }
     // The name the user logged on with (the engine's user on PostgreSQL).
@@ -73,6 +86,13 @@ public:
     Statement statement(Sql sql);
     // Statements without values (schema, pragmas); text comes from the dialect or the schema.
     void execDirect(const QString& sql);
+    // A statement whose text a script wrote: prepared for this one use, values still bound.
+    Statement scriptStatement(const QString& sql);
+    // The engine's own handle (sqlite3* or PGconn*), for the dialect's set-up.
+    void* nativeHandle();
+    // PostgreSQL: what a role's password is stored as (a SCRAM verifier made on this side), so
+    // that the clear password never travels to the server, its log or its error reports.
+    QString passwordVerifier(const QString& role, const QString& password);
 
     bool inTransaction() const { return inTransaction_; }
     // Refused (false) when a transaction is already open or the engine declines.
@@ -82,16 +102,14 @@ public:
 
 private:
     Connection(const ConnectionSettings& settings, const Dialect& dialect);
-    void connect();
+    void connect(bool create);
     void checkLogon();
 
-    friend class Statement;
     ConnectionSettings settings_;
     const Dialect& dialect_;
-    QString name_;
     QString owner_;
     QString user_;
-    QSqlDatabase db_;
+    std::unique_ptr<EngineLink> link_;
     bool inTransaction_ = false;
     std::unordered_map<const char*, std::vector<std::unique_ptr<Statement::Slot>>> cache_;
 };

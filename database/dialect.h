@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class QSqlDatabase;
-
 namespace zdb {
 
 class Connection;

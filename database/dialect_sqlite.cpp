@@ -5,7 +5,6 @@
 #include <QSysInfo>
 #include <QMutex>
 #include <QSet>
-#include <QSqlDriver>
 #include <cerrno>
 #include <limits>
 #include <signal.h>
@@ -26,14 +25,6 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toLower().toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
-}
-
-sqlite3* handleOf(Connection& conn)
-{
-    const QVariant v = conn.db().driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
 }
 
 // Owners of SQLite application locks that are alive in this process.
@@ -69,9 +60,10 @@ bool ownerAlive(const QString& owner, qint64 pid, const QString& host)
 void SqliteDialect::prepareConnection(Connection& conn) const
 {
     conn.execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
-    conn.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // A save the program reported done survives a power cut: the log is synced at each commit.
+    conn.execDirect(QStringLiteral("PRAGMA synchronous=FULL"));
     conn.execDirect(QStringLiteral("PRAGMA foreign_keys=ON"));
-    if (sqlite3* h = handleOf(conn))
+    if (auto* h = static_cast<sqlite3*>(conn.nativeHandle()))
         sqlite3_create_function_v2(h, "zem_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    foldFunction, nullptr, nullptr, nullptr);
     QMutexLocker lock(&g_ownersMutex);
@@ -130,11 +122,12 @@ void SqliteDialect::releaseAllLocks(Connection& conn) const
         QMutexLocker lock(&g_ownersMutex);
         g_liveOwners.remove(conn.ownerToken());
     }
-    QSqlQuery probe(conn.db());
-    if (!probe.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='app_locks'"))
-        || !probe.next())
-        return;
-    probe.finish();
+    {
+        Statement probe = conn.statement("SELECT 1 FROM sqlite_master WHERE type='table' AND name='app_locks'");
+        probe.run({});
+        if (!probe.next())
+            return;
+    }
     conn.statement("DELETE FROM app_locks WHERE owner = ?").run({conn.ownerToken()});
 }
 

@@ -4,8 +4,6 @@
 #include <QString>
 #include <stdexcept>
 
-class QSqlError;
-
 namespace zdb {
 
 class Error : public std::runtime_error {
@@ -13,8 +11,6 @@ public:
     enum class Kind { Engine, NotFound, AuthFailed, Refused, BadInput, Version };
 
     Error(Kind kind, const QString& text, const QString& sqlState = {});
-    // From a failed statement or connection; `context` says what was being done.
-    static Error fromSql(const QSqlError& err, const QString& context = {});
 
     Kind kind() const { return kind_; }
     const QString& text() const { return text_; }

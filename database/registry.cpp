@@ -3,7 +3,6 @@
 #include "database/error.h"
 #include "database/oledate.h"
 
-#include <QSqlRecord>
 #include <QUuid>
 #include <cmath>
 #include <cstring>
@@ -30,10 +29,9 @@ void ResultSet::materialize()
 {
     if (!statement_)
         return;
-    const QSqlRecord record = statement_->query().record();
-    const int columns = record.count();
+    const int columns = statement_->columnCount();
     for (int i = 0; i < columns; ++i)
-        names_ << record.fieldName(i);
+        names_ << statement_->columnName(i);
     while (statement_->next()) {
         QVariantList row;
         row.reserve(columns);
@@ -70,10 +68,30 @@ QVariant ResultSet::value(int column) const
     return rows_[row_][column];
 }
 
+bool ResultSet::isNull(int column) const
+{
+    return statement_ ? statement_->isNull(column) : value(column).isNull();
+}
+
+qint64 ResultSet::integer(int column) const
+{
+    return statement_ ? statement_->integer(column) : value(column).toLongLong();
+}
+
+double ResultSet::real(int column) const
+{
+    return statement_ ? statement_->real(column) : value(column).toDouble();
+}
+
+QString ResultSet::text(int column) const
+{
+    return statement_ ? statement_->text(column) : value(column).toString();
+}
+
 int ResultSet::columnCount() const
 {
     if (statement_)
-        return const_cast<Statement&>(*statement_).query().record().count();
+        return statement_->columnCount();
     if (!names_.isEmpty())
         return int(names_.size());
     return rows_.empty() ? int(kinds_.size()) : int(rows_.front().size());

@@ -9,7 +9,6 @@
 
 #include "database/connection.h"
 
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,13 +34,18 @@ public:
     // the procedure's transaction ends.
     void materialize();
     QVariant value(int column) const;
+    // Typed readers that skip the QVariant of a live statement; they read as value() converts.
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
     ColumnKind kind(int column) const;
     int columnCount() const;
     // The column's name as the statement gives it; empty for rows the procedure built itself.
     QString name(int column) const
     {
         if (statement_)
-            return const_cast<Statement&>(*statement_).query().record().fieldName(column);
+            return statement_->columnName(column);
         return column >= 0 && column < names_.size() ? names_[column] : QString();
     }
 

@@ -7,7 +7,7 @@
 #include "database/error.h"
 #include "database/oledate.h"
 
-#include <QSqlQuery>
+#include <QFileInfo>
 
 namespace zdb {
 

@@ -1,5 +1,7 @@
 #include "base/ui/appdata.h"
 
+#include "base/ui/lookfeel.h"
+
 #include "base/foundation/utilities.h"
 #include "base/script/scriptdebugger.h"
 #include "base/script/scripthost.h"
@@ -144,6 +146,7 @@ QFont CAppData::GetUIFont()
 void CAppData::SetUIFont(const LOGFONT& lf)
 {
     m_uiFont.reset();
+    extDeleteSharedFonts();
     m_logFont = lf;
     GetUserProfile().WriteProfileBinary(kOptions, QStringLiteral("UIFont"), lf.ToBytes());
     BroadcastMessage(WM_ZEM_SETTINGCHANGE, 3, 0);

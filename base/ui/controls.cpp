@@ -2,6 +2,7 @@
 
 #include "platform/ui/docview.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
@@ -16,7 +17,12 @@ QTreeWidget* CListCtrlWithArrows::list() const
 
 void CListCtrlWithArrows::SetCaptions(UINT nIDCaptions)
 {
-    m_strCaptions = AfxLoadString(nIDCaptions);
+    SetCaptions(AfxLoadString(nIDCaptions));
+}
+
+void CListCtrlWithArrows::SetCaptions(const QString& captions)
+{
+    m_strCaptions = captions;
     if (QTreeWidget* l = list()) {
         const QStringList captions = m_strCaptions.split(QLatin1Char('|'));
         l->setColumnCount(int(captions.size()));
@@ -25,7 +31,7 @@ void CListCtrlWithArrows::SetCaptions(UINT nIDCaptions)
     }
 }
 
-void CListCtrlWithArrows::SetSortArrow(int column, bool ascending)
+void CListCtrlWithArrows::SetSortMode(int column, bool ascending)
 {
     m_nSortColumn = column;
     m_bSortAscending = ascending;
@@ -35,6 +41,23 @@ void CListCtrlWithArrows::SetSortArrow(int column, bool ascending)
             l->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
 }
+
+int CListCtrlWithArrows::GetHeaderWidth(int column) const
+{
+    const QString caption = m_strCaptions.split(QLatin1Char('|')).value(column);
+    if (caption.isEmpty())
+        return 0;
+    const QFont font = list() ? list()->font() : QFont();
+    return QFontMetrics(font).horizontalAdvance(caption) + 8 + (column == m_nSortColumn ? 16 : 0);
+}
+
+void CListCtrlWithArrows::InvalidateHeader()
+{
+    if (QTreeWidget* l = list())
+        l->header()->viewport()->update();
+}
+
+CMeter::CMeter(UINT nIDCaption, int lower, int upper) : CMeter(AfxLoadString(nIDCaption), lower, upper) {}
 
 CMeter::CMeter(const QString& caption, int lower, int upper)
 {
@@ -48,8 +71,12 @@ CMeter::CMeter(const QString& caption, int lower, int upper)
     m_bar->setValue(lower);
     m_bar->setTextVisible(false);
     m_bar->setMaximumHeight(bar->fontMetrics().height());
+    m_bar->setMaximumWidth(250);
     bar->insertWidget(0, m_label);
     bar->insertWidget(1, m_bar, 1);
+    // Shown at once, even while the caller keeps the event loop busy.
+    m_label->repaint();
+    m_bar->repaint();
 }
 
 CMeter::~CMeter()

@@ -21,14 +21,23 @@ public:
 
     QTreeWidget* list() const;
     void SetCaptions(UINT nIDCaptions);
-    // Shows the sort arrow on a column (-1 for none).
-    void SetSortArrow(int column, bool ascending);
+    void SetCaptions(const QString& captions);
+    // Shows the sort arrow on a column (-1 for none): up when ascending. Sorting is the owner's.
+    void SetSortMode(int column, bool ascending);
+    // The width a column needs for its caption: 0 for no caption, else the text width + 8, and
+    // 16 more for the arrow of the sort column.
+    int GetHeaderWidth(int column) const;
+    void InvalidateHeader();
 };
 
 // While it lives, a caption and a progress bar in the first pane of the main frame's status bar.
 class CMeter {
 public:
+    // Shows nothing; SetPos answers -1.
+    CMeter() = default;
+    // The range is kept whole (not cut to 16 bits). The bar is at most 250 pixels wide.
     CMeter(const QString& caption, int lower, int upper);
+    CMeter(UINT nIDCaption, int lower, int upper);
     ~CMeter();
     CMeter(const CMeter&) = delete;
     CMeter& operator=(const CMeter&) = delete;

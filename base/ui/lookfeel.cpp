@@ -1,6 +1,7 @@
 #include "base/ui/lookfeel.h"
 
 #include "base/ui/appdata.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
 
@@ -12,6 +13,7 @@
 #include <QScreen>
 
 #include <cstring>
+#include <memory>
 
 QColor AfxColor(COLORREF c)
 {
@@ -23,14 +25,26 @@ COLORREF AfxColorRef(const QColor& c)
     return RGB(c.red(), c.green(), c.blue());
 }
 
+namespace {
+// The shared fonts of the process, made from the user-interface font on first use.
+struct SharedFonts {
+    std::unique_ptr<QFont> bold;
+};
+} // namespace
+
 QFont* extGetCyrillicFontBold()
 {
-    static QFont* font = nullptr;
-    if (!font) {
-        font = new QFont(extGetAppData()->GetUIFont());
-        font->setWeight(QFont::Bold);
+    std::unique_ptr<QFont>& bold = zemState<SharedFonts>().bold;
+    if (!bold) {
+        bold = std::make_unique<QFont>(extGetAppData()->GetUIFont());
+        bold->setWeight(QFont::Bold);
     }
-    return font;
+    return bold.get();
+}
+
+void extDeleteSharedFonts()
+{
+    zemState<SharedFonts>().bold.reset();
 }
 
 void extSetCyrillicFontBold(CWnd* pWnd)

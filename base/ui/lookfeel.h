@@ -16,6 +16,8 @@
 class QMenu;
 
 QFont* extGetCyrillicFontBold();
+// Drops the shared fonts so that they are made again from the current user-interface font.
+void extDeleteSharedFonts();
 void extSetCyrillicFontBold(CWnd* pWnd);
 void extSetCyrillicFont(CWnd* pWnd);
 

@@ -1,8 +1,8 @@
 #include "data/tests/dbfixture.h"
 
+#include "database/error.h"
 #include "platform/oledb/udl.h"
 
-#include <QSqlQuery>
 
 void DbFixture::resetDataSource()
 {
@@ -71,8 +71,11 @@ void DbFixture::exec(const QString& sql)
 QVariant DbFixture::scalar(const QString& sql)
 {
     auto conn = db_->connect();
-    QSqlQuery q(conn->db());
-    if (!q.exec(sql) || !q.next())
+    try {
+        zdb::Statement q = conn->scriptStatement(sql);
+        q.run({});
+        return q.next() ? q.value(0) : QVariant();
+    } catch (const zdb::Error&) {
         return {};
-    return q.value(0);
+    }
 }

@@ -62,7 +62,10 @@ void roleStatement(Connection& conn, const char* op, const QString& role, const 
 {
     if (role.isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("A user or group needs a name."));
-    conn.statement("SELECT zem_role_ddl(?, ?, ?)").run({QString::fromLatin1(op), role, arg});
+    // A password leaves this side only as its verifier.
+    const bool password = !arg.isNull() && (qstrcmp(op, "create_login") == 0 || qstrcmp(op, "password") == 0);
+    conn.statement("SELECT zem_role_ddl(?, ?, ?)")
+        .run({QString::fromLatin1(op), role, password ? QVariant(conn.passwordVerifier(role, arg.toString())) : arg});
 }
 
 bool roleExists(Connection& conn, const QString& role)

@@ -7,8 +7,6 @@
 #include "database/reference/elementargs.h"
 #include "database/reference/records.h"
 
-#include <QSqlRecord>
-
 namespace zdb {
 
 namespace {
@@ -24,7 +22,7 @@ const args::Keeper kKeepers[] = {
 std::vector<QVariantList> takeRows(Statement& q)
 {
     std::vector<QVariantList> rows;
-    const int columns = q.query().record().count();
+    const int columns = q.columnCount();
     while (q.next()) {
         QVariantList row;
         for (int i = 0; i < columns; ++i)

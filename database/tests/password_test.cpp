@@ -2,8 +2,7 @@
 #include "database/password.h"
 #include "database/tests/testdb.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 using namespace zdb;
@@ -85,23 +84,26 @@ TEST(Passwords, AnOldHashIsMadeAnewAtTheNextGoodLogon)
     auto stored = [&] {
         PasswordHash h;
         {
-            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
-            raw.setDatabaseName(db.settings().file);
-            raw.open();
-            QSqlQuery q(raw);
-            if (q.exec("SELECT salt, hash FROM users") && q.next())
-                h = {q.value(0).toByteArray(), q.value(1).toByteArray()};
+            sqlite3* raw = nullptr;
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_open_v2(db.settings().file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+                && sqlite3_prepare_v2(raw, "SELECT salt, hash FROM users", -1, &q, nullptr) == SQLITE_OK
+                && sqlite3_step(q) == SQLITE_ROW) {
+                auto blob = [&](int column) {
+                    return QByteArray(static_cast<const char*>(sqlite3_column_blob(q, column)),
+                                      sqlite3_column_bytes(q, column));
+                };
+                h = {blob(0), blob(1)};
+            }
+            sqlite3_finalize(q);
+            sqlite3_close(raw);
         }
-        QSqlDatabase::removeDatabase("raw");
         return h;
     };
     {
         auto conn = db.connect();
-        QSqlQuery q(conn->db());
-        q.prepare("INSERT INTO users (name, salt, hash, is_admin) VALUES ('_иван', ?, ?, 1)");
-        q.addBindValue(kSalt);
-        q.addBindValue(kLegacyKey);
-        ASSERT_TRUE(q.exec());
+        ASSERT_NO_THROW(conn->statement("INSERT INTO users (name, salt, hash, is_admin) VALUES ('_иван', ?, ?, 1)")
+                            .run({kSalt, kLegacyKey}));
     }
     ConnectionSettings s = db.settings();
     s.user = "_иван";

@@ -2,7 +2,6 @@
 #include "database/registry.h"
 #include "database/tests/engine_param.h"
 
-#include <QSqlQuery>
 #include <QSysInfo>
 #include <array>
 
@@ -109,12 +108,8 @@ TEST_P(ProceduresTest, ApplicationLocksKeepOtherConnectionsOff)
 TEST_P(ProceduresTest, ChangeLogSizeAndClearing)
 {
     EXPECT_EQ(call(*conn_, "bp_log_size").ret, 0);
-    QSqlQuery q(conn_->db());
-    q.prepare("INSERT INTO change_log (at, user_name, memo) VALUES (?, 'u', 'm')");
-    for (double at : {1000.0, 2000.0, 1.0e6}) {
-        q.bindValue(0, at);
-        ASSERT_TRUE(q.exec());
-    }
+    for (double at : {1000.0, 2000.0, 1.0e6})
+        conn_->statement("INSERT INTO change_log (at, user_name, memo) VALUES (?, 'u', 'm')").run({at});
     EXPECT_EQ(call(*conn_, "bp_log_size").ret, 3);
     call(*conn_, "bp_log_cleardays"); // keeps 30 days: the two old records go
     EXPECT_EQ(call(*conn_, "bp_log_size").ret, 1);
@@ -148,13 +143,9 @@ TEST(ProceduresSqlite, ALockOfAProcessThatIsGoneIsTakenOver)
 {
     zdbtest::TestDatabase db(Engine::SQLite);
     auto conn = db.connect();
-    QSqlQuery q(conn->db());
-    q.prepare("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_9', 'gone', ?, ?, 1)");
-    q.addBindValue(qint64(1) << 40); // no such process
-    q.addBindValue(QSysInfo::machineHostName());
-    ASSERT_TRUE(q.exec());
-    q.prepare("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_10', 'far', 1, 'another-host', 1)");
-    ASSERT_TRUE(q.exec());
+    conn->statement("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_9', 'gone', ?, ?, 1)")
+        .run({qint64(1) << 40, QSysInfo::machineHostName()}); // no such process
+    conn->execDirect("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_10', 'far', 1, 'another-host', 1)");
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_9")}).ret, 0);
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_10")}).ret, -1); // cannot tell: it holds
 }
@@ -163,8 +154,8 @@ TEST_P(ProceduresTest, ElementEditsAreLoggedOnlyWhileTheBookKeepsALog)
 {
     auto entries = [&] {
         std::vector<std::array<int, 3>> out;
-        QSqlQuery q(conn_->db());
-        q.exec("SELECT element_kind, element_id, action FROM change_log ORDER BY id");
+        Statement q = conn_->statement("SELECT element_kind, element_id, action FROM change_log ORDER BY id");
+        q.run({});
         while (q.next())
             out.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
         return out;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 
 using namespace zdb;
 using zdbtest::EngineTest;
@@ -16,25 +15,29 @@ namespace {
 
 QVariant scalar(Connection& conn, const QString& sql)
 {
-    QSqlQuery q(conn.db());
-    if (!q.exec(sql) || !q.next())
+    try {
+        Statement q = conn.scriptStatement(sql);
+        q.run({});
+        return q.next() ? q.value(0) : QVariant();
+    } catch (const Error&) {
         return {};
-    return q.value(0);
+    }
 }
 
 // Tables with their columns' types, and indexes, of the open database; sorted.
 QStringList schemaObjects(Connection& conn)
 {
-    QSqlQuery q(conn.db());
-    if (conn.dialect().engine() == Engine::SQLite)
-        q.exec("SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master "
-               "WHERE name NOT LIKE 'sqlite_%' ORDER BY 1");
-    else
-        q.exec("SELECT table_name || '.' || column_name || ' ' || data_type || ' ' || is_nullable "
-               "FROM information_schema.columns WHERE table_schema = current_schema() "
-               "UNION ALL SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
-               "UNION ALL SELECT p.proname || ' ' || p.prosrc FROM pg_proc p "
-               "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() ORDER BY 1");
+    const bool sqlite = conn.dialect().engine() == Engine::SQLite;
+    Statement q = conn.scriptStatement(
+        sqlite ? QStringLiteral("SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master "
+                                "WHERE name NOT LIKE 'sqlite_%' ORDER BY 1")
+               : QStringLiteral(
+                     "SELECT table_name || '.' || column_name || ' ' || data_type || ' ' || is_nullable "
+                     "FROM information_schema.columns WHERE table_schema = current_schema() "
+                     "UNION ALL SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                     "UNION ALL SELECT p.proname || ' ' || p.prosrc FROM pg_proc p "
+                     "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() ORDER BY 1"));
+    q.run({});
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -199,12 +202,8 @@ TEST(SchemaSqlite, OwnUsersAreCheckedAtLogon)
     {
         auto conn = db.connect(); // no users yet: open to anyone
         const PasswordHash h = hashPassword("секрет");
-        QSqlQuery q(conn->db());
-        q.prepare("INSERT INTO users (name, salt, hash, is_admin) VALUES (?, ?, ?, 1)");
-        q.addBindValue("_иван");
-        q.addBindValue(h.salt);
-        q.addBindValue(h.hash);
-        ASSERT_TRUE(q.exec());
+        conn->statement("INSERT INTO users (name, salt, hash, is_admin) VALUES (?, ?, ?, 1)")
+            .run({QStringLiteral("_иван"), h.salt, h.hash});
     }
     ConnectionSettings s = db.settings();
     s.user = "_иван";

@@ -6,8 +6,6 @@
 #include "database/registry.h"
 #include "database/tests/engine_param.h"
 
-#include <QSqlDriver>
-#include <QSqlQuery>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -44,18 +42,20 @@ Error::Kind failure(Connection& conn, const char* name, QVariantList args)
 
 QVariant scalar(Connection& conn, const char* sql)
 {
-    QSqlQuery q(conn.db());
-    if (!q.exec(QString::fromUtf8(sql)) || !q.next())
+    try {
+        Statement q = conn.scriptStatement(QString::fromUtf8(sql));
+        q.run({});
+        return q.next() ? q.value(0) : QVariant();
+    } catch (const Error&) {
         return {};
-    return q.value(0);
+    }
 }
 
 QVariant param(Connection& conn, const char* name, int column)
 {
-    QSqlQuery q(conn.db());
-    q.prepare(QStringLiteral("SELECT text_value, num_value, date_value FROM sys_params WHERE name = ?"));
-    q.addBindValue(QString::fromLatin1(name));
-    return q.exec() && q.next() ? q.value(column) : QVariant();
+    Statement q = conn.statement("SELECT text_value, num_value, date_value FROM sys_params WHERE name = ?");
+    q.run({QString::fromLatin1(name)});
+    return q.next() ? q.value(column) : QVariant();
 }
 
 QVariantList newAgent(const char* name)
@@ -178,8 +178,7 @@ TEST(TransactionSqlite, AWriterKilledHalfWayLeavesNothingWritten)
         ::close(fds[0]);
         g_pipe = fds[1];
         auto conn = db.connect();
-        const QVariant h = conn->db().driver()->handle();
-        sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+        sqlite3* handle = static_cast<sqlite3*>(conn->nativeHandle());
         sqlite3_create_function(handle, "zt_pause", 0, SQLITE_UTF8, nullptr, pauseInside, nullptr, nullptr);
         conn->execDirect(
             "CREATE TEMP TRIGGER zt_pause BEFORE INSERT ON tree_items BEGIN SELECT zt_pause(); END");

@@ -1,6 +1,7 @@
 #include "platform/oledb/adoconnection.h"
 
 #include "database/connection.h"
+#include "database/error.h"
 #include "platform/com/errorinfo.h"
 #include "platform/oledb/adorecordset.h"
 #include "platform/oledb/adovalues.h"
@@ -8,7 +9,6 @@
 #include "platform/oledb/connstring.h"
 #include "platform/oledb/udl.h"
 
-#include <QSqlError>
 #include <algorithm>
 
 namespace {
@@ -27,13 +27,6 @@ QString textArg(const VARIANT& v)
     if (FAILED(VariantChangeType(&text, &v, 0, VT_BSTR)))
         ado::Throw(ado::adErrInvalidArgument, kSource);
     return BstrToQString(text.bstrVal);
-}
-
-oledb::Exception sqlFailure(const QSqlQuery& query)
-{
-    const QSqlError e = query.lastError();
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return oledb::Exception(oledb::DB_E_ERRORSINCOMMAND, oledb::IID_ICommand, text, e.nativeErrorCode());
 }
 
 } // namespace
@@ -343,27 +336,22 @@ CAdoConnection::Result CAdoConnection::runSql(const QString& text, const std::ve
 {
     // The script's own SQL is the one text that reaches the engine at run time: running it is
     // what a script asks of this object. Its values still travel bound to the "?" markers.
-    QSqlQuery query(m_session.connection().db());
-    query.setForwardOnly(true);
-    // A statement without markers runs as it is: the server prepares no definitions (CREATE ...).
-    bool ran = false;
-    if (values.empty()) {
-        ran = query.exec(text);
-    } else {
-        if (!query.prepare(text))
-            throw sqlFailure(query);
-        for (const COleVariant& value : values)
-            query.addBindValue(ado::ToEngine(value, kSource));
-        ran = query.exec();
+    std::vector<QVariant> bound;
+    bound.reserve(values.size());
+    for (const COleVariant& value : values)
+        bound.push_back(ado::ToEngine(value, kSource));
+    try {
+        zdb::Statement query = m_session.connection().scriptStatement(text);
+        query.run(QVariantList(bound.begin(), bound.end()));
+        Result result;
+        if (query.columnCount() > 0)
+            result.rows = ado::MakeQueryRows(m_session.sharedConnection(), std::move(query));
+        else
+            result.affected = query.rowsAffected();
+        return result;
+    } catch (const zdb::Error& e) {
+        throw oledb::Exception(oledb::DB_E_ERRORSINCOMMAND, oledb::IID_ICommand, e.text(), e.sqlState());
     }
-    if (!ran)
-        throw sqlFailure(query);
-    Result result;
-    if (query.isSelect())
-        result.rows = ado::MakeQueryRows(m_session.sharedConnection(), std::move(query));
-    else
-        result.affected = query.numRowsAffected();
-    return result;
 }
 
 IDispatch* CAdoConnection::Execute(const QString& commandText, VARIANT* recordsAffected, const VARIANT& options)

@@ -4,9 +4,7 @@
 #include "database/registry.h"
 #include "platform/oledb/adovalues.h"
 
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
+#include "database/error.h"
 
 namespace ado {
 
@@ -60,34 +58,29 @@ namespace {
 
 class QueryRows final : public RowSource {
 public:
-    QueryRows(std::shared_ptr<zdb::Connection> keep, QSqlQuery query)
+    QueryRows(std::shared_ptr<zdb::Connection> keep, zdb::Statement query)
         : keep_(std::move(keep)), query_(std::move(query))
     {
-        const QSqlRecord record = query_.record();
-        for (int i = 0; i < record.count(); ++i) {
-            const QSqlField field = record.field(i);
+        for (int i = 0; i < query_.columnCount(); ++i) {
             Column c;
-            c.name = field.name();
-            c.type = TypeOfColumn(field.metaType());
+            c.name = query_.columnName(i);
+            c.type = TypeOfColumn(query_.columnType(i));
             // A text type is also what the engine answers when it knows nothing of the column, and
             // a 64-bit one what it answers for every integer: the values tell those.
             c.typeKnown = c.type != adVarWChar && c.type != adBigInt;
             c.definedSize = FixedSize(c.type);
-            if (c.definedSize == 0 && field.length() > 0)
-                c.definedSize = long(field.length());
             columns_.push_back(c);
         }
     }
-    ~QueryRows() override { query_.finish(); }
 
 protected:
     bool fetchRow(Row& row) override
     {
-        if (!query_.next()) {
-            if (query_.lastError().isValid())
-                throw oledb::Exception(E_FAIL, oledb::IID_IRowset, query_.lastError().text(),
-                                       query_.lastError().nativeErrorCode());
-            return false;
+        try {
+            if (!query_.next())
+                return false;
+        } catch (const zdb::Error& e) {
+            throw oledb::Exception(E_FAIL, oledb::IID_IRowset, e.text(), e.sqlState());
         }
         row.resize(columns_.size());
         for (size_t i = 0; i < columns_.size(); ++i)
@@ -97,7 +90,7 @@ protected:
 
 private:
     std::shared_ptr<zdb::Connection> keep_; // outlives the query
-    QSqlQuery query_;
+    zdb::Statement query_;
 };
 
 class ProcedureRows final : public RowSource {
@@ -153,7 +146,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<RowSource> MakeQueryRows(std::shared_ptr<zdb::Connection> keep, QSqlQuery query)
+std::unique_ptr<RowSource> MakeQueryRows(std::shared_ptr<zdb::Connection> keep, zdb::Statement query)
 {
     return std::make_unique<QueryRows>(std::move(keep), std::move(query));
 }

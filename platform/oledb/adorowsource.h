@@ -6,7 +6,6 @@
 #include "platform/core/olevariant.h"
 #include "platform/oledb/command.h"
 
-#include <QSqlQuery>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 
 namespace zdb {
 class Connection;
+class Statement;
 }
 
 namespace ado {
@@ -51,7 +51,7 @@ private:
 };
 
 // Rows of a query that has run; the connection is kept alive for as long as the query reads.
-std::unique_ptr<RowSource> MakeQueryRows(std::shared_ptr<zdb::Connection> keep, QSqlQuery query);
+std::unique_ptr<RowSource> MakeQueryRows(std::shared_ptr<zdb::Connection> keep, zdb::Statement query);
 // Rows of a procedure's result set; columns of declared kinds come as dates and money.
 std::unique_ptr<RowSource> MakeProcedureRows(oledb::Rowset rowset);
 

@@ -64,15 +64,20 @@ zdb::ColumnKind Rowset::GetColumnKind(int column) const
     return rs_ ? rs_->kind(column - 1) : zdb::ColumnKind::Value;
 }
 
-DBSTATUS Rowset::GetStatus(int column) const
+bool Rowset::readable(int column) const
 {
-    return raw(column).isNull() ? DBSTATUS_S_ISNULL : DBSTATUS_S_OK;
+    return onRow_ && column >= 1 && column <= rs_->columnCount();
 }
 
-qint16 Rowset::GetI2(int column) const { return qint16(raw(column).toInt()); }
-qint32 Rowset::GetI4(int column) const { return qint32(raw(column).toLongLong()); }
-quint32 Rowset::GetUI4(int column) const { return quint32(raw(column).toLongLong()); }
-double Rowset::GetR8(int column) const { return raw(column).toDouble(); }
+DBSTATUS Rowset::GetStatus(int column) const
+{
+    return !readable(column) || rs_->isNull(column - 1) ? DBSTATUS_S_ISNULL : DBSTATUS_S_OK;
+}
+
+qint16 Rowset::GetI2(int column) const { return readable(column) ? qint16(rs_->integer(column - 1)) : 0; }
+qint32 Rowset::GetI4(int column) const { return readable(column) ? qint32(rs_->integer(column - 1)) : 0; }
+quint32 Rowset::GetUI4(int column) const { return readable(column) ? quint32(rs_->integer(column - 1)) : 0; }
+double Rowset::GetR8(int column) const { return readable(column) ? rs_->real(column - 1) : 0; }
 
 GUID Rowset::GetGuid(int column) const
 {
@@ -84,30 +89,33 @@ GUID Rowset::GetGuid(int column) const
 
 QString Rowset::GetWStr(int column, DBLENGTH bytes) const
 {
-    const QVariant v = raw(column);
-    if (v.isNull() || bytes < 2)
+    if (bytes < 2 || GetStatus(column) != DBSTATUS_S_OK)
         return {};
-    return v.toString().left(qsizetype(bytes / 2 - 1));
+    QString text = rs_->text(column - 1);
+    const qsizetype keep = qsizetype(bytes / 2 - 1);
+    if (text.size() > keep)
+        text.truncate(keep);
+    return text;
 }
 
 void Rowset::GetVariant(int column, VARIANT* out) const
 {
     out->vt = VT_EMPTY; // written fresh: the caller hands an empty or cleared VARIANT
-    const QVariant v = raw(column);
-    if (v.isNull())
+    if (GetStatus(column) != DBSTATUS_S_OK)
         return;
     switch (rs_->kind(column - 1)) {
     case zdb::ColumnKind::Date:
         out->vt = VT_DATE;
-        out->date = v.toDouble();
+        out->date = rs_->real(column - 1);
         return;
     case zdb::ColumnKind::Money:
         out->vt = VT_CY;
-        out->cyVal.int64 = v.toLongLong();
+        out->cyVal.int64 = rs_->integer(column - 1);
         return;
     case zdb::ColumnKind::Value:
         break;
     }
+    const QVariant v = raw(column);
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::Short:

@@ -74,6 +74,7 @@ public:
 
 private:
     QVariant raw(int column) const;
+    bool readable(int column) const; // on a row, and a column of it
     std::shared_ptr<zdb::Connection> keep_; // destroyed after rs_
     std::unique_ptr<zdb::ResultSet> rs_;
     bool onRow_ = false;

@@ -252,6 +252,20 @@ TEST_F(SheetTest, MeterShowsInTheMainFramesStatusBarOnly)
         EXPECT_EQ(meter.SetPos(7), 4);
         EXPECT_EQ(frame.m_hWnd->findChildren<QProgressBar*>().size(), 1);
     }
+    {
+        // A range past 16 bits is kept whole.
+        CMeter big(QStringLiteral("Загрузка"), 0, 200000);
+        EXPECT_EQ(big.SetPos(150000), 0);
+        EXPECT_EQ(big.SetPos(199999), 150000);
+        QProgressBar* bar = frame.m_hWnd->findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->maximum(), 200000);
+        EXPECT_LE(bar->maximumWidth(), 250);
+    }
+    {
+        CMeter none;
+        EXPECT_EQ(none.SetPos(1), -1);
+    }
     EXPECT_TRUE(frame.m_hWnd->findChildren<QProgressBar*>().isEmpty());
     app.m_pMainWnd = nullptr;
 }

@@ -6,9 +6,8 @@
 #include "database/error.h"
 #include "database/tests/engine_param.h"
 
+#include <QFile>
 #include <QRandomGenerator>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace zdb;
 
@@ -174,10 +173,34 @@ TEST_P(AccessProceduresTest, TablesThatAnUpgradeAddsReachTheUsersMadeBefore)
     // What a later upgrade step does: a table that did not exist when the user was made.
     conn_->execDirect("CREATE TABLE zem_probe (id INTEGER)");
     auto user = logon(user_, "7315");
-    QSqlQuery q(user->db());
-    EXPECT_FALSE(q.exec("SELECT count(*) FROM zem_probe"));
+    EXPECT_THROW(user->execDirect("SELECT count(*) FROM zem_probe"), Error);
 
     grantTablesToHolders(*conn_);
-    EXPECT_TRUE(q.exec("SELECT count(*) FROM zem_probe")) << q.lastError().text().toStdString();
-    EXPECT_TRUE(q.exec("INSERT INTO zem_probe (id) VALUES (1)"));
+    EXPECT_NO_THROW(user->execDirect("SELECT count(*) FROM zem_probe"));
+    EXPECT_NO_THROW(user->execDirect("INSERT INTO zem_probe (id) VALUES (1)"));
+}
+
+TEST_P(AccessProceduresTest, ARolesPasswordReachesTheServerOnlyAsAVerifier)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "the passwords of a single-file book never leave it";
+    QFile log(qEnvironmentVariable("ZEMVIK_TEST_PG_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "needs the server's log in ZEMVIK_TEST_PG_LOG";
+    log.seek(log.size());
+    const QString secret = QStringLiteral("LeakMe-%1").arg(QRandomGenerator::global()->generate());
+    conn_->execDirect("SET log_statement = 'all'"); // with the values of every statement
+    run(*conn_, "bp_user_create", {user_, secret});
+    // Made again, the role fails on the server: its error, context and log still hold no password.
+    try {
+        roleStatement(*conn_, "create_login", user_, secret);
+        FAIL() << "a role was made twice";
+    } catch (const Error& e) {
+        EXPECT_FALSE(e.text().contains(secret)) << e.text().toStdString();
+    }
+    run(*conn_, "sp_password", {QVariant(), secret + "2", user_});
+    EXPECT_NO_THROW(logon(user_, secret + "2"));
+    const QString written = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("SCRAM-SHA-256$"))) << "the statements were not logged";
+    EXPECT_FALSE(written.contains(secret));
 }

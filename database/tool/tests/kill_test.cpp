@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -149,16 +148,17 @@ std::unique_ptr<Connection> openChecked(const QString& file)
     ConnectionSettings s;
     s.file = file;
     auto conn = Connection::open(s);
-    QSqlQuery q(conn->db());
-    EXPECT_TRUE(q.exec("PRAGMA integrity_check") && q.next()) << file.toStdString();
+    Statement q = conn->scriptStatement(QStringLiteral("PRAGMA integrity_check"));
+    q.run({});
+    EXPECT_TRUE(q.next()) << file.toStdString();
     EXPECT_EQ(q.value(0).toString(), "ok") << file.toStdString();
     return conn;
 }
 
 QString titles(Connection& conn)
 {
-    QSqlQuery q(conn.db());
-    q.exec("SELECT text_value FROM sys_params WHERE name = 'DOC_TITLES'");
+    Statement q = conn.statement("SELECT text_value FROM sys_params WHERE name = 'DOC_TITLES'");
+    q.run({});
     return q.next() ? q.value(0).toString() : QString();
 }
 
@@ -203,8 +203,8 @@ TEST_F(Kills, SavesReportedDoneSurviveTheirWriter)
             EXPECT_TRUE(isBookFile(name)) << name.toStdString();
         auto conn = openChecked(book);
         std::set<QString> saved;
-        QSqlQuery q(conn->db());
-        ASSERT_TRUE(q.exec("SELECT cur_short FROM currencies WHERE cur_short LIKE 'K%'"));
+        Statement q = conn->statement("SELECT cur_short FROM currencies WHERE cur_short LIKE 'K%'");
+        ASSERT_NO_THROW(q.run({}));
         while (q.next())
             saved.insert(q.value(0).toString());
         for (const QString& name : reported)

@@ -1,0 +1,56 @@
+#pragma once
+// The cell-format pages of a sheet: borders (preset buttons, a preview whose sides are clicked
+// and the line type and colour) and alignment. On Apply each page tells its notify window with
+// message 1184 (wParam 2 borders, 3 alignment, lParam the page) while its changed flag is still
+// up; the receiver reads the flag to know whether there is anything to apply.
+
+#include "base/controls/border.h"
+#include "base/controls/colorpicker.h"
+#include "base/ui/hcdialog.h"
+
+constexpr UINT WM_FORMAT_PAGE_APPLY = 1184;
+
+class CBorderPage : public CHCPropertyPage {
+public:
+    CBorderPage();
+
+    CPickerCombo m_colour;
+    CPenStyleCtrl m_styles;
+    CBorderCtrl m_preview{&m_styles};
+    CWnd* m_pNotifyWnd = nullptr;
+
+    // Before the page is shown: no inner lines; In and All set top and bottom, left and right.
+    void LockInside() { m_preview.m_bLockInside = true; }
+    bool Changed() const { return m_preview.m_bChanged; }
+    // The six borders: left, top, right, bottom, inner horizontal, inner vertical.
+    const CBorder* Borders() const { return m_preview.m_borders; }
+
+    BOOL OnInitDialog() override;
+    BOOL OnApply() override;
+    const DWORD* GetHelpIDs() override { return nullptr; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnPreset(UINT id);
+    void OnColourChange();
+};
+
+class CAlignPage : public CHCPropertyPage {
+public:
+    CAlignPage();
+
+    int m_nHorizontal = 0; // 0 left, 1 centre, 2 right
+    int m_nVertical = 0;   // 0 top, 1 centre, 2 bottom
+    bool m_bWrap = false;
+    bool m_bMerge = false;
+    CWnd* m_pNotifyWnd = nullptr;
+    bool m_bChanged = false;
+
+    BOOL OnApply() override;
+    const DWORD* GetHelpIDs() override { return nullptr; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnChoice(UINT id);
+};

@@ -1,0 +1,176 @@
+// The zoom and format bars and what they tell and ask their owner.
+#include "base/controls/zoombars.h"
+#include "base/ui/tests/uitest.h"
+#include "platform/ui/modal.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+// The owner of the bars: answers their questions and notes what they tell.
+class Owner : public CWnd {
+public:
+    std::vector<int> codes;
+    std::vector<CCharFormat> applied;
+    int zoom = 5;
+    bool answer = true;
+    CCharFormat current;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_NOTIFY)
+            return CWnd::WindowProc(message, wParam, lParam);
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        codes.push_back(hdr->code);
+        switch (hdr->code) {
+        case ZN_GETZOOM:
+            reinterpret_cast<NMZOOM*>(lParam)->index = zoom;
+            return answer;
+        case FN_GETFORMAT:
+            if (!answer)
+                return 0;
+            reinterpret_cast<NMCHARFORMAT*>(lParam)->format = &current;
+            return 1;
+        case FN_SETFORMAT:
+            applied.push_back(*reinterpret_cast<NMCHARFORMAT*>(lParam)->format);
+            return 0;
+        default:
+            return 0;
+        }
+    }
+};
+
+class BarTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        owner.Attach(&frame);
+    }
+    void TearDown() override
+    {
+        owner.Detach();
+        UiTest::TearDown();
+    }
+    QMainWindow frame;
+    Owner owner;
+};
+
+} // namespace
+
+TEST(FormatBarText, SizesAsTextAndBack)
+{
+    const struct {
+        const char* text;
+        int twips;
+    } parsed[] = {{"", -1}, {"  \t", -1}, {"10", 200}, {" 10.5 ", 210}, {"10,5", -2},
+                  {"0.5", 10},  {"2000", 40000}, {"-3", 0}, {"12pt", -2}};
+    for (const auto& c : parsed)
+        EXPECT_EQ(CFormatBar::ParseSize(QString::fromLatin1(c.text)), c.twips) << c.text;
+    EXPECT_EQ(CFormatBar::TwipsToText(200), QStringLiteral("10"));
+    EXPECT_EQ(CFormatBar::TwipsToText(210), QStringLiteral("10.5"));
+    EXPECT_EQ(CFormatBar::TwipsToText(-1), QString());
+}
+
+TEST_F(BarTest, ZoomBarShowsTheOwnersZoomAndReportsEnter)
+{
+    CZoomBar bar;
+    bar.Create(&frame, 0xE820);
+    bar.PositionCombos();
+    frame.addToolBar(bar.bar());
+    EXPECT_EQ(bar.zoom()->count(), 7);
+    EXPECT_EQ(bar.zoom()->currentText(), QStringLiteral("100%"));
+    bar.OnUpdateCmdUI();
+    EXPECT_EQ(bar.zoom()->currentText(), QStringLiteral("200%"));
+    owner.codes.clear();
+    bar.zoom()->setCurrentIndex(1);
+    QTest::keyClick(bar.zoom(), Qt::Key_Return);
+    EXPECT_EQ(owner.codes, std::vector<int>{NM_RETURN});
+    // Escape restores the owner's zoom first.
+    owner.codes.clear();
+    QTest::keyClick(bar.zoom(), Qt::Key_Escape);
+    EXPECT_EQ(owner.codes, (std::vector<int>{ZN_GETZOOM, NM_RETURN}));
+    EXPECT_EQ(bar.zoom()->currentIndex(), 5);
+}
+
+TEST_F(BarTest, FormatBarAppliesFacesAndSizes)
+{
+    CFormatBar bar;
+    bar.Create(&frame, 0xE821);
+    bar.PositionCombos();
+    frame.addToolBar(bar.bar());
+    ASSERT_FALSE(bar.Entries().empty());
+    const CFormatBar::FontEntry& known = bar.Entries().front();
+
+    // Sizes: refused with a message, applied in twips otherwise; an empty size applies nothing.
+    QStringList shown;
+    AfxSetMessageBoxHook([&shown](const QString& t, UINT, UINT) {
+        shown << t;
+        return IDOK;
+    });
+    const struct {
+        const char* text;
+        bool applied;
+        UINT message;
+    } sizes[] = {{"10,5", false, IDS_SIZE_NOT_NUMBER}, {"0.5", false, IDS_SIZE_RANGE},
+                 {"2000", false, IDS_SIZE_RANGE},      {"", false, 0},
+                 {"13", true, 0}};
+    for (const auto& c : sizes) {
+        owner.applied.clear();
+        shown.clear();
+        bar.sizes()->setEditText(QString::fromLatin1(c.text));
+        bar.ApplySize();
+        EXPECT_EQ(owner.applied.size(), c.applied ? 1u : 0u) << c.text;
+        EXPECT_EQ(shown, c.message ? QStringList{AfxLoadString(c.message)} : QStringList()) << c.text;
+    }
+    ASSERT_EQ(owner.applied.size(), 1u);
+    EXPECT_EQ(owner.applied[0].yHeight, 260);
+    EXPECT_EQ(owner.applied[0].dwMask, CCharFormat::CFM_SIZE);
+
+    // Faces: a listed face with its character set, an unknown one with set 1 and pitch 0.
+    owner.applied.clear();
+    bar.faces()->setEditText(known.face);
+    bar.ApplyFace();
+    bar.faces()->setEditText(QStringLiteral("Нет такого шрифта"));
+    bar.ApplyFace();
+    ASSERT_EQ(owner.applied.size(), 2u);
+    EXPECT_EQ(owner.applied[0].FaceName(), known.face);
+    EXPECT_EQ(owner.applied[0].bCharSet, known.charSet);
+    EXPECT_EQ(owner.applied[1].FaceName(), QStringLiteral("Нет такого шрифта"));
+    EXPECT_EQ(owner.applied[1].bCharSet, 1);
+    EXPECT_EQ(owner.applied[1].dwMask, CCharFormat::CFM_FACE | CCharFormat::CFM_CHARSET);
+}
+
+TEST_F(BarTest, FormatBarFollowsTheOwnersFormat)
+{
+    CFormatBar bar;
+    bar.Create(&frame, 0xE821);
+    bar.PositionCombos();
+    ASSERT_FALSE(bar.Entries().empty());
+    owner.current.SetFaceName(bar.Entries().front().face);
+    owner.current.bCharSet = bar.Entries().front().charSet;
+    owner.current.yHeight = 210;
+    bar.OnUpdateCmdUI();
+    EXPECT_TRUE(bar.faces()->currentText().startsWith(bar.Entries().front().face));
+    EXPECT_EQ(bar.sizes()->currentText(), QStringLiteral("10.5"));
+    owner.current.dwMask = 0;
+    bar.OnUpdateCmdUI();
+    EXPECT_EQ(bar.faces()->currentText(), QString());
+    EXPECT_EQ(bar.sizes()->currentText(), QString());
+
+    // An owner that does not answer leaves the text as typed; Escape then only reports Enter.
+    owner.answer = false;
+    bar.sizes()->setEditText(QStringLiteral("15"));
+    owner.codes.clear();
+    QTest::keyClick(bar.sizes(), Qt::Key_Escape);
+    EXPECT_EQ(owner.codes, (std::vector<int>{FN_GETFORMAT, NM_RETURN}));
+    EXPECT_EQ(bar.sizes()->currentText(), QStringLiteral("15"));
+    frame.addToolBar(bar.bar());
+    frame.show();
+    SavePicture(&frame, QStringLiteral("formatbar"));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The engine's side of a connection (internal to the database library): one link over the
+// sqlite3 C API, one over libpq. Values cross as QVariant at the edge only; inside, integers,
+// doubles and texts are bound and read in the engine's own types.
+
+#include "database/dialect.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace zdb {
+
+struct ConnectionSettings;
+
+// One prepared statement of one engine, with the result of its last run.
+class StatementLink {
+public:
+    virtual ~StatementLink() = default;
+    // Binds the values in marker order and runs; the first row, if any, is ready for next().
+    virtual void run(const QVariant* values, int count) = 0;
+    virtual bool next() = 0;
+    // Ends the read (SQLite may then checkpoint; PostgreSQL frees the rows).
+    virtual void finish() = 0;
+
+    virtual bool isNull(int column) const = 0;
+    virtual QVariant value(int column) const = 0;
+    virtual qint64 integer(int column) const = 0;
+    virtual double real(int column) const = 0;
+    virtual QString text(int column) const = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    // The type the engine declares for the column (UnknownType when it declares none).
+    virtual QMetaType columnType(int column) const = 0;
+    virtual qint64 rowsAffected() const = 0;
+};
+
+class EngineLink {
+public:
+    virtual ~EngineLink() = default;
+    // `kept`: the connection caches the statement for the rest of its life.
+    virtual std::unique_ptr<StatementLink> prepare(const char* text, bool kept) = 0;
+    // Runs statements without values; throws Error.
+    virtual void exec(const QByteArray& text) = 0;
+    // Runs a transaction control statement; false when the engine refuses or the transaction
+    // ended other than asked (PostgreSQL answers COMMIT of a failed transaction with ROLLBACK).
+    virtual bool control(const char* text) = 0;
+    virtual void* handle() = 0;
+};
+
+// Throw Error (NotFound, AuthFailed, Refused) when the engine refuses.
+std::unique_ptr<EngineLink> openSqliteLink(const ConnectionSettings& settings, bool create);
+std::unique_ptr<EngineLink> openPostgresLink(const ConnectionSettings& settings);
+// The SCRAM-SHA-256 verifier of a role's password, computed here so the server never sees it.
+QString postgresPasswordVerifier(EngineLink& link, const QString& role, const QString& password);
+
+} // namespace zdb

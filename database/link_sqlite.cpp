@@ -1,0 +1,268 @@
+// The single-file engine through the sqlite3 C API: statements prepared once per connection and
+// kept, values bound in SQLite's own types (64-bit integers, doubles, UTF-16 text, blobs).
+
+#include "database/connection.h"
+#include "database/error.h"
+#include "database/link.h"
+
+#include <sqlite3.h>
+#include <vector>
+
+namespace zdb {
+
+namespace {
+
+Error failure(sqlite3* db)
+{
+    return Error(Error::Kind::Engine, QString::fromUtf8(sqlite3_errmsg(db)),
+                 QString::number(sqlite3_extended_errcode(db)));
+}
+
+// SQLite's own declared-type rules, as the script's recordsets have always seen them.
+QMetaType typeOfDeclared(const char* declared)
+{
+    const QByteArray t = QByteArray(declared).toLower();
+    if (t == "integer" || t == "int")
+        return QMetaType(QMetaType::Int);
+    if (t == "double" || t == "float" || t == "real" || t.startsWith("numeric"))
+        return QMetaType(QMetaType::Double);
+    if (t == "blob")
+        return QMetaType(QMetaType::QByteArray);
+    if (t == "boolean" || t == "bool")
+        return QMetaType(QMetaType::Bool);
+    return QMetaType(QMetaType::QString);
+}
+
+class SqliteStatement final : public StatementLink {
+public:
+    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt)
+    {
+        markers_ = sqlite3_bind_parameter_count(stmt_);
+    }
+    ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+
+    void run(const QVariant* values, int count) override
+    {
+        sqlite3_reset(stmt_);
+        pending_ = false;
+        changes_ = 0;
+        if (count != markers_)
+            throw Error(Error::Kind::Engine, QStringLiteral("Parameter count mismatch: the statement takes %1, "
+                                                            "%2 were given.").arg(markers_).arg(count));
+        // Texts are bound without a copy: the values stay here until the next run.
+        bound_.assign(values, values + count);
+        for (int i = 0; i < count; ++i)
+            bind(i + 1, bound_[size_t(i)]);
+        pending_ = step();
+        if (!pending_)
+            changes_ = sqlite3_changes64(db_);
+    }
+
+    bool next() override
+    {
+        if (pending_) {
+            pending_ = false;
+            return true;
+        }
+        if (done_)
+            return false;
+        return step();
+    }
+
+    void finish() override
+    {
+        sqlite3_reset(stmt_);
+        pending_ = false;
+        done_ = true;
+    }
+
+    bool isNull(int column) const override { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt_, column));
+        case SQLITE_TEXT: {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+            return QVariant(QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column)));
+        }
+        case SQLITE_BLOB: {
+            const void* data = sqlite3_column_blob(stmt_, column);
+            return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt_, column)));
+        }
+        default:
+            return QVariant();
+        }
+    }
+
+    // As value() converted: a double rounds, a text converts as QVariant converts it.
+    qint64 integer(int column) const override
+    {
+        switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER: return sqlite3_column_int64(stmt_, column);
+        case SQLITE_FLOAT: return qRound64(sqlite3_column_double(stmt_, column));
+        case SQLITE_NULL: return 0;
+        default: return value(column).toLongLong();
+        }
+    }
+    double real(int column) const override { return sqlite3_column_double(stmt_, column); }
+
+    QString text(int column) const override
+    {
+        const int type = sqlite3_column_type(stmt_, column);
+        if (type == SQLITE_NULL)
+            return QString();
+        if (type != SQLITE_TEXT)
+            return value(column).toString();
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
+    }
+
+    int columnCount() const override { return sqlite3_column_count(stmt_); }
+    QString columnName(int column) const override
+    {
+        return QString::fromUtf8(sqlite3_column_name(stmt_, column));
+    }
+
+    QMetaType columnType(int column) const override
+    {
+        if (const char* declared = sqlite3_column_decltype(stmt_, column))
+            return typeOfDeclared(declared);
+        if (!pending_)
+            return QMetaType(); // no row to tell from
+        switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER: return QMetaType(QMetaType::Int);
+        case SQLITE_FLOAT: return QMetaType(QMetaType::Double);
+        case SQLITE_BLOB: return QMetaType(QMetaType::QByteArray);
+        case SQLITE_TEXT: return QMetaType(QMetaType::QString);
+        default: return QMetaType();
+        }
+    }
+
+    qint64 rowsAffected() const override { return changes_; }
+
+private:
+    bool step()
+    {
+        const int rc = sqlite3_step(stmt_);
+        done_ = rc != SQLITE_ROW;
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            return rc == SQLITE_ROW;
+        const Error e = failure(db_);
+        sqlite3_reset(stmt_);
+        throw e;
+    }
+
+    void bind(int at, const QVariant& v)
+    {
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(stmt_, at);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(stmt_, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, at, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+            rc = b.isNull() ? sqlite3_bind_null(stmt_, at)
+                            : sqlite3_bind_blob64(stmt_, at, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::QString: {
+            const QString& s = *static_cast<const QString*>(v.constData());
+            // A null text is NULL; an empty one is ''.
+            rc = s.isNull() ? sqlite3_bind_null(stmt_, at)
+                            : sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * 2), SQLITE_STATIC);
+            break;
+        }
+        default: {
+            const QString s = v.toString();
+            rc = sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throw failure(db_);
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+    int markers_ = 0;
+    std::vector<QVariant> bound_;
+    bool pending_ = false; // run() stepped onto the first row; next() hands it out
+    bool done_ = true;
+    qint64 changes_ = 0;
+};
+
+class SqliteLink final : public EngineLink {
+public:
+    explicit SqliteLink(sqlite3* db) : db_(db) {}
+    ~SqliteLink() override { sqlite3_close_v2(db_); }
+
+    std::unique_ptr<StatementLink> prepare(const char* text, bool kept) override
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, text, -1, kept ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr) != SQLITE_OK)
+            throw failure(db_);
+        if (!stmt)
+            throw Error(Error::Kind::Engine, QStringLiteral("The statement is empty."));
+        return std::make_unique<SqliteStatement>(db_, stmt);
+    }
+
+    void exec(const QByteArray& text) override
+    {
+        if (sqlite3_exec(db_, text.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw failure(db_);
+    }
+
+    bool control(const char* text) override
+    {
+        return sqlite3_exec(db_, text, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    void* handle() override { return db_; }
+
+private:
+    sqlite3* db_;
+};
+
+} // namespace
+
+std::unique_ptr<EngineLink> openSqliteLink(const ConnectionSettings& settings, bool create)
+{
+    sqlite3* db = nullptr;
+    // One thread uses a connection at a time: SQLite's own per-connection mutex is not needed.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(settings.file.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Error(rc == SQLITE_CANTOPEN ? Error::Kind::NotFound : Error::Kind::Refused,
+                    QStringLiteral("The database file '%1' cannot be opened: %2").arg(settings.file, text));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 10000);
+    return std::make_unique<SqliteLink>(db);
+}
+
+} // namespace zdb
