@@ -24,6 +24,8 @@ struct CDbHooks {
     std::function<void(const QString& text)> statusMessage;
     // Wait cursor on (true) and off (false) around long operations.
     std::function<void(bool on)> waitCursor;
+    // Restarts the program (the main window's restart message), asking first when `ask` is set.
+    std::function<void(bool ask)> restart;
 };
 
 CDbHooks& extGetDbHooks();
