@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <clocale>
 
@@ -43,6 +44,27 @@ QString dialogFilter()
         filters << QStringLiteral("%1 (%2)").arg(parts[k].section(QLatin1String(" ("), 0, 0), parts[k + 1]);
     return filters.join(QStringLiteral(";;"));
 }
+
+// Keyboard and mouse input reset the idle seconds; other events do not.
+class InputWatch : public QObject {
+public:
+    explicit InputWatch(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            if (CMainApp* app = extGetMainApp())
+                app->m_idleSeconds = 0;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QWidget* mainWidget()
 {
@@ -201,6 +223,12 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     frame->ShowProjectButton();
     frame->widget()->setAcceptDrops(true);
+    // The idle update of the bars and panes, as the message loop would run it when it empties.
+    auto* idle = new QTimer(frame->widget());
+    QObject::connect(idle, &QTimer::timeout, [this] { OnIdle(0); });
+    idle->start(250);
+    OnIdle(0);
+    qApp->installEventFilter(new InputWatch(frame->widget()));
 
     if (m_bWebUI) {
         frame->PostMessage(WM_COMMAND, ID_OPEN_START_DATABASE);
@@ -232,6 +260,8 @@ int CMainApp::ExitInstance()
 
 BOOL CMainApp::OnIdle(long lCount)
 {
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->UpdateStatusPanes();
     return CWinApp::OnIdle(lCount);
 }
 

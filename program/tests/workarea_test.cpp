@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -81,6 +82,18 @@ TEST_F(WorkArea, OpensTheBookShowsItsChartAndClosesAfterAsking)
     EXPECT_EQ(frame->GetLayoutMode(), CMainFrame::LayoutEmpty);
     EXPECT_EQ(CElementRegistry::Cache(etAccount).GetCount(), 0u);
     EXPECT_TRUE(frame->m_paneDatabase->text().isEmpty());
+}
+
+TEST_F(WorkArea, ClosingTheWindowAsksFirstAndCancelKeepsEverything)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    QWidget* window = extGetMainFrame()->widget();
+    m_answers = {IDCANCEL};
+    window->close();
+    EXPECT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen);
+    EXPECT_TRUE(extGetIDataSource()->IsOpen());
 }
 
 TEST_F(WorkArea, WorkPeriodIsKeptInTheProfileAndItsCommandsMarkIt)
@@ -313,6 +326,20 @@ TEST_F(WorkArea, TheIdleGuardReadsItsLimitAndAsksBeforeLeaving)
         Stop();
     }
     GetMachineProfile().DeleteEntry(QString(), QStringLiteral("IdleGuard"));
+
+    // Input resets the idle seconds; a tick adds five; past the limit the program leaves.
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    m_app->m_idleSeconds = 40;
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame->widget(), &move);
+    EXPECT_EQ(m_app->m_idleSeconds, 0);
+    QEvent other(QEvent::UpdateRequest);
+    m_app->m_idleSeconds = 40;
+    QApplication::sendEvent(frame->widget(), &other);
+    EXPECT_EQ(m_app->m_idleSeconds, 40);
+    frame->OnIdleTick();
+    EXPECT_EQ(m_app->m_idleSeconds, 45);
     EXPECT_EQ(CMainFrame::FormatIdleLimit(3600), QStringLiteral("1 ч."));
     EXPECT_EQ(CMainFrame::FormatIdleLimit(5430), QStringLiteral("1 ч. 30 мин. 30 сек."));
 }
