@@ -254,6 +254,7 @@ int CMainApp::ExitInstance()
     CAddInsManager::GetManager().Clear();
     state->ReleaseGlobal();
     writeRecent();
+    CResources::UnloadLibraries();
     m_steps << QStringLiteral("exit-done");
     return 0;
 }
@@ -379,8 +380,9 @@ bool CMainApp::SaveAllModified()
 void CMainApp::Quit(int code)
 {
     if (m_pWorkArea && m_pWorkArea->m_bOpen) {
-        m_pWorkArea->m_period.SaveToRegistry();
         m_pWorkArea->FireBeforeClose();
+        m_pWorkArea->m_period.SaveToRegistry();
+        m_pWorkArea->ReleaseCaches();
         m_pWorkArea->m_bOpen = false;
     }
     extGetIDataSource()->Close();

@@ -387,6 +387,9 @@ void CMainFrame::SwitchLayout(Layout layout)
     if (CDefaultView* view = defaultView())
         view->ShowLayout(layout);
     RefreshMenu();
+    // The title names the open book: "demo - Земвик 7.4".
+    const QString program = CResources::LoadString(IDR_MAINFRAME);
+    mainWindow()->setWindowTitle(layout == LayoutWork && area ? area->GetTitle() + QStringLiteral(" - ") + program : program);
     if (layout == LayoutWork) {
         // The first view the Items mask allows is selected.
         const DWORD items = area ? area->m_items : 0;

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QEventLoop>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -340,6 +341,24 @@ TEST_F(WorkArea, TheIdleGuardReadsItsLimitAndAsksBeforeLeaving)
     EXPECT_EQ(m_app->m_idleSeconds, 40);
     frame->OnIdleTick();
     EXPECT_EQ(m_app->m_idleSeconds, 45);
+    Stop();
+
+    // Past the limit the program closes the book and ends, with exit code -1.
+    GetMachineProfile().WriteProfileInt(QString(), QStringLiteral("IdleGuard"), 10);
+    ASSERT_TRUE(Start({DemoUdl()}));
+    GetMachineProfile().DeleteEntry(QString(), QStringLiteral("IdleGuard"));
+    ASSERT_TRUE(extGetIDataSource()->IsOpen());
+    extGetMainFrame()->OnIdleTick();
+    extGetMainFrame()->OnIdleTick();
+    EXPECT_TRUE(extGetIDataSource()->IsOpen());   // 10 seconds: not past the limit yet
+    extGetMainFrame()->OnIdleTick();
+    EXPECT_FALSE(extGetIDataSource()->IsOpen());
+    // The message loop was told to end: a loop started now returns at once.
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), -1);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });   // takes the word back for the next tests
+    QCoreApplication::exec();
     EXPECT_EQ(CMainFrame::FormatIdleLimit(3600), QStringLiteral("1 ч."));
     EXPECT_EQ(CMainFrame::FormatIdleLimit(5430), QStringLiteral("1 ч. 30 мин. 30 сек."));
 }
