@@ -1,10 +1,5 @@
 #include "database/registry.h"
 
-#include "database/access/procedures.h"
-#include "database/payroll/procedures.h"
-#include "database/reference/procedures.h"
-
-#include <QHash>
 #include <QSqlRecord>
 
 namespace zdb {
@@ -59,41 +54,6 @@ int ResultSet::columnCount() const
 ColumnKind ResultSet::kind(int column) const
 {
     return column >= 0 && column < int(kinds_.size()) ? kinds_[column] : ColumnKind::Value;
-}
-
-namespace {
-
-using Lists = std::span<const Procedure> (*)();
-// Each area adds its list here.
-const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures};
-
-const QHash<QString, const Procedure*>& table()
-{
-    static const QHash<QString, const Procedure*> t = [] {
-        QHash<QString, const Procedure*> h;
-        for (Lists area : kAreas)
-            for (const Procedure& p : area())
-                h.insert(QString::fromLatin1(p.name).toLower(), &p);
-        return h;
-    }();
-    return t;
-}
-
-} // namespace
-
-const Procedure* findProcedure(QStringView name)
-{
-    return table().value(name.toString().toLower(), nullptr);
-}
-
-std::vector<const Procedure*> allProcedures()
-{
-    std::vector<const Procedure*> out;
-    for (Lists area : kAreas)
-        for (const Procedure& p : area())
-            out.push_back(&p);
-    return out;
 }
 
 } // namespace zdb

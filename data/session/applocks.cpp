@@ -1,0 +1,86 @@
+#include "data/session/applocks.h"
+
+#include "platform/core/context.h"
+
+#include "data/session/oledbexception.h"
+#include "platform/oledb/command.h"
+
+#include <QRandomGenerator>
+
+CAppLockHolder& extGetAppLockHolder()
+{
+    return zemState<CAppLockHolder>();
+}
+
+int CAppLockHolder::Lock(const QString& initString, const QString& name)
+{
+    return DbReported(0, [&] {
+        if (!m_session) {
+            auto source = std::make_unique<oledb::DataSource>();
+            source->Initialize(initString);
+            auto session = std::make_unique<oledb::Session>();
+            session->Open(*source);
+            m_source = std::move(source);
+            m_session = std::move(session);
+        }
+        return Call(QStringLiteral("{? = call bp_applock} ?"), name);
+    });
+}
+
+int CAppLockHolder::Unlock(const QString& name)
+{
+    if (!m_session)
+        return -999; // nothing is held
+    return DbReported(0, [&] { return Call(QStringLiteral("{? = call bp_appunlock} ?"), name); });
+}
+
+int CAppLockHolder::Call(const QString& command, const QString& name)
+{
+    oledb::Command cmd(*m_session, command);
+    cmd.SetOutputI4(1, -1);
+    cmd.SetWStr(2, name, 512);
+    cmd.Execute();
+    return cmd.GetOutputI4(1);
+}
+
+void CAppLockHolder::Close()
+{
+    if (m_session)
+        m_session->Close();
+    if (m_source)
+        m_source->Close();
+    m_session.reset();
+    m_source.reset();
+}
+
+namespace {
+
+const QByteArray& processKey()
+{
+    static const QByteArray key = [] {
+        QByteArray k(64, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(k.data()), k.size() / 4);
+        return k;
+    }();
+    return key;
+}
+
+QByteArray mask(QByteArray data)
+{
+    const QByteArray& key = processKey();
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(data[i] ^ key[i % key.size()]);
+    return data;
+}
+
+} // namespace
+
+void CSealedSecret::Seal(const QString& secret)
+{
+    m_data = mask(secret.toUtf8());
+}
+
+QString CSealedSecret::Open() const
+{
+    return QString::fromUtf8(mask(m_data));
+}

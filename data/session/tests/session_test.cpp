@@ -1,0 +1,330 @@
+#include "data/session/executors.h"
+#include "data/session/messages.h"
+#include "data/session/oledbexception.h"
+#include "data/session/psession.h"
+#include "data/tests/dbfixture.h"
+
+#include <QFileInfo>
+
+class OpenTest : public DbFixture {};
+ZDB_BOTH_ENGINES(OpenTest);
+
+TEST_P(OpenTest, OpensLoadsParametersAndKnowsTheAdministrator)
+{
+    ASSERT_TRUE(open());
+    CIDataSource* ds = extGetIDataSource();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(ds->IsOpen());
+    EXPECT_TRUE(extIsAdminMode());
+    EXPECT_EQ(ds->SysParams.VersionNo, 404);
+    EXPECT_EQ(ds->SysParams.VersionPNo, 233);
+    EXPECT_EQ(ds->OpenTime.GetStatus(), COleDateTime::valid);
+    EXPECT_TRUE(ds->LogonPassword.isEmpty());
+    if (GetParam() == zdb::Engine::PostgreSQL) {
+        EXPECT_EQ(logonCalls_, 1);
+        EXPECT_EQ(ds->UserName, db_->settings().user);
+    } else {
+        EXPECT_EQ(logonCalls_, 0); // a single-file book opens without the dialog
+    }
+    ds->Close();
+    EXPECT_FALSE(ds->IsOpen());
+    EXPECT_TRUE(extIsAdminMode()); // kept until the next Open
+    ds->Close();
+}
+
+TEST_P(OpenTest, SchemaGateAcceptsRefusesAndWarns)
+{
+    const struct {
+        const char* text;
+        int number;
+        bool opens;
+        unsigned message;
+        DbMessageIcon icon;
+    } cases[] = {
+        {nullptr, 404, false, IDS_DB_NOT_OURS, DbMessageIcon::Error},
+        {"4.0", 404, false, IDS_DB_VERSION_40, DbMessageIcon::None},
+        {"6.0", 999, false, IDS_DB_VERSION_60, DbMessageIcon::None},
+        {"7.4", 404, true, 0, DbMessageIcon::None},
+        {"7.4", 405, true, IDS_DB_NEWER, DbMessageIcon::Information},
+        {"7.4", 403, false, IDS_DB_OLDER, DbMessageIcon::Question},
+    };
+    for (const auto& c : cases) {
+        exec(QStringLiteral("UPDATE sys_params SET text_value = %1, num_value = %2 WHERE name = 'VERSION'")
+                 .arg(c.text ? QStringLiteral("'%1'").arg(c.text) : QStringLiteral("NULL"))
+                 .arg(c.number));
+        messages_.clear();
+        resetDataSource();
+        for (int i = 0; i < 3; ++i)
+            logons_.push_back({db_->settings().user, db_->settings().password});
+        EXPECT_EQ(open(), c.opens) << (c.text ? c.text : "null") << " " << c.number;
+        EXPECT_EQ(extGetIDataSource()->IsOpen(), c.opens);
+        if (c.message == 0) {
+            EXPECT_TRUE(messages_.empty());
+        } else {
+            ASSERT_EQ(messages_.size(), 1u);
+            if (c.message == IDS_DB_OLDER)
+                EXPECT_EQ(messages_[0].text, DbFormatString(IDS_DB_OLDER, "403", "404"));
+            else
+                EXPECT_EQ(messages_[0].text, DbLoadString(c.message));
+            EXPECT_EQ(messages_[0].icon, c.icon);
+        }
+    }
+}
+
+TEST_P(OpenTest, BadLinksAreToldOnceAndCreateNothing)
+{
+    const QString folder = db_->folder();
+    const QString missingDb = folder + "/gone.zdb";
+    const struct {
+        QString udl;
+        QString expected; // text the message contains
+    } cases[] = {
+        {folder + "/none.udl", DbFormatString(IDS_DB_FILE_NOT_FOUND, folder + "/none.udl")},
+        {writeUdl("junk.udl", "no connection here"), "not a valid data link"},
+        {writeUdl("access.udl", "Provider=Access;Data Source=x.mdb"), "Access"},
+        {writeUdl("gone.udl", "Provider=SQLite;Data Source=" + missingDb), missingDb},
+    };
+    for (const auto& c : cases) {
+        messages_.clear();
+        EXPECT_FALSE(extGetIDataSource()->Open(c.udl));
+        ASSERT_EQ(messages_.size(), 1u) << c.udl.toStdString();
+        EXPECT_TRUE(messages_[0].text.contains(c.expected)) << messages_[0].text.toStdString();
+        EXPECT_FALSE(extGetIDataSource()->IsOpen());
+    }
+    EXPECT_FALSE(QFileInfo::exists(missingDb));
+
+    // Credentials given by the application make every failure silent.
+    messages_.clear();
+    extGetIDataSource()->CredentialsGiven = true;
+    EXPECT_FALSE(extGetIDataSource()->Open(folder + "/none.udl"));
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_P(OpenTest, LogonRetriesThreeTimesAndCancelIsSilent)
+{
+    if (GetParam() != zdb::Engine::PostgreSQL)
+        GTEST_SKIP() << "the server checks the password";
+    const QString user = db_->settings().user, good = db_->settings().password;
+    logons_ = {{user, "wrong"}, {user, good}};
+    EXPECT_TRUE(open());
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, DbLoadString(IDS_DB_BAD_LOGON));
+    resetDataSource();
+
+    messages_.clear();
+    logons_ = {{user, "a"}, {user, "b"}, {user, "c"}, {user, good}};
+    EXPECT_FALSE(open());
+    EXPECT_EQ(messages_.size(), 3u);
+    EXPECT_FALSE(extGetIDataSource()->IsOpen());
+
+    messages_.clear();
+    logons_.clear();
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(messages_.empty());
+}
+
+class UnitTest_ : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_TRUE(open());
+        }
+    }
+    static void setCompany(oledb::Session& s, long id)
+    {
+        oledb::Command cmd(s, "{call bp_sys_setmycompany} ?");
+        cmd.SetI4(1, qint32(id));
+        cmd.Execute();
+    }
+};
+ZDB_BOTH_ENGINES(UnitTest_);
+
+TEST_P(UnitTest_, AFailedUnitIsRolledBackAndNeverCommittedLater)
+{
+    {
+        CPSession ps;
+        oledb::Session& s = ps.GetSession();
+        ASSERT_TRUE(ps.BeginTransaction());
+        setCompany(s, 41);
+        CPSession nested;
+        nested.GetSession();
+        EXPECT_FALSE(nested.BeginTransaction()); // refused, and the caller learns it
+        // the unit fails here and returns without commit
+    }
+    {
+        CPSession ps;
+        oledb::Session& s = ps.GetSession();
+        ASSERT_TRUE(ps.BeginTransaction());
+        setCompany(s, 42);
+        EXPECT_TRUE(ps.CommitTransaction());
+    }
+    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 42);
+    {
+        CPSession ps;
+        oledb::Session& s = ps.GetSession();
+        ASSERT_TRUE(ps.BeginTransaction());
+        setCompany(s, 43);
+    }
+    EXPECT_TRUE(extGetIDataSource()->BeginTransaction()); // nothing was left open
+    EXPECT_TRUE(extGetIDataSource()->CommitTransaction());
+    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 42);
+}
+
+TEST_P(UnitTest_, PooledSessionsHaveConnectionsOfTheirOwn)
+{
+    CIDataSource* ds = extGetIDataSource();
+    ds->SetConnectionPool();
+    EXPECT_TRUE(ds->Pooled);
+    EXPECT_TRUE(ds->IsOpen());
+    EXPECT_FALSE(ds->DataSource);
+    EXPECT_EQ(ds->Lock("op_1"), 0); // a lock is held in pooled mode too
+    {
+        CPSession ps;
+        ASSERT_TRUE(ps.BeginTransaction() == false); // no session asked for yet
+        oledb::Session& s = ps.GetSession();
+        ASSERT_TRUE(ps.BeginTransaction());
+        setCompany(s, 77);
+        CPSession other;
+        EXPECT_EQ(other.GetSession().InTransaction(), false);
+        EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 0);
+    } // destroyed with its transaction open: rolled back
+    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 0);
+    EXPECT_TRUE(DB_ExecProcId(u"{call bp_sys_setmycompany} ?", 5));
+    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 5);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_P(UnitTest_, PoolSwitchedOnWhileClosedMakesEveryCallFailAndReport)
+{
+    CIDataSource* ds = extGetIDataSource();
+    ds->Close();
+    ds->SetConnectionPool();
+    EXPECT_TRUE(ds->InitString.isEmpty());
+    EXPECT_FALSE(DB_ExecProcId(u"{call bp_sys_setmycompany} ?", 5));
+    EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_P(UnitTest_, ExecutorsAnswerByTheirTable)
+{
+    EXPECT_TRUE(DB_ExecProcId(u"{call bp_sys_setmycompany} ?", 9));
+    EXPECT_TRUE(DB_ExecProcCanDelete(u"{? = call bp_log_size} ?", 1, true)); // return value 0
+    exec("INSERT INTO change_log (at) VALUES (1.0e6)");
+    EXPECT_FALSE(DB_ExecProcCanDelete(u"{? = call bp_log_size} ?", 1, true));
+    EXPECT_EQ(DB_ExecProcReturnValue(u"{? = call bp_log_size} ?", 1), 1);
+    EXPECT_EQ(DB_ExecProcReturnLong(u"{call bp_user_getgroups}"), 0); // no row
+    long out = 1234;
+    EXPECT_EQ(DB_ExecProcLoadLong(u"{call bp_user_getgroups2} ?", 5, out), LoadResultNoRow);
+    EXPECT_EQ(out, 1234);
+    EXPECT_EQ(DB_ExecProcGetLong(u"{call bp_user_getgroups2} ?", 5), 0);
+    QString text = "left";
+    EXPECT_EQ(DB_ExecProcLoadString(u"{call bp_user_getgroups}", text), "");
+    EXPECT_TRUE(DB_ExecProcNoParams(u"{call bp_log_clearnow}"));
+    EXPECT_EQ(DB_ExecProcReturnValue(u"{? = call bp_log_size} ?", 1), 0);
+    EXPECT_TRUE(messages_.empty());
+
+    // A failure is reported once with the provider's text and turned into the failure value.
+    EXPECT_FALSE(DB_ExecProcId(u"{call bp_not_there} ?", 1));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].text.contains("bp_not_there"));
+    EXPECT_EQ(messages_[0].icon, DbMessageIcon::Warning);
+    EXPECT_FALSE(DB_ExecProcCanDelete(u"{? = call bp_not_there} ?", 1, false)); // silent
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(DB_ExecProcLoadLong(u"{call bp_not_there} ?", 5, out), LoadResultFailed);
+}
+
+TEST_P(UnitTest_, SevenAtATime)
+{
+    std::vector<int> executions;
+    for (size_t n : {0u, 7u, 8u, 15u}) {
+        std::vector<long> ids;
+        for (size_t i = 0; i < n; ++i)
+            ids.push_back(long(i + 1));
+        int rows = 0;
+        CPSession ps;
+        DB_ExecSevenAtATime(ps.GetSession(), "{call bp_database_stat} ?,?,?,?,?,?,?", ids,
+                            [&](oledb::Rowset&) { ++rows; });
+        executions.push_back(rows); // one row per execution
+    }
+    EXPECT_EQ(executions, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(Conventions, CopyCutsTheFieldAndTheCallersString)
+{
+    char16_t field[256];
+    QString source(300, u'я');
+    DB_CopyStringParam(field, source, 256);
+    EXPECT_EQ(source.size(), 255);
+    EXPECT_EQ(field[255], 0);
+    EXPECT_EQ(QString::fromUtf16(field), source);
+
+    QUERY_TREE q;
+    EXPECT_TRUE(q.IsRoot());
+    q.Add(0);
+    EXPECT_TRUE(q.IsRoot());
+    q.Add(7);
+    EXPECT_FALSE(q.IsRoot());
+    EXPECT_EQ(q.GetDepth(), 1);
+}
+
+TEST(OleDbError, ReportShowsTheFirstRecordOnly)
+{
+    ScopedContext context;
+    std::vector<std::pair<QString, DbMessageIcon>> shown;
+    extGetDbHooks().showMessage = [&](const QString& t, DbMessageIcon i) {
+        shown.push_back({t, i});
+        return 1;
+    };
+    COLEDBException(nullptr, oledb::IID_ICommand).ReportError();
+    auto three = std::make_shared<const oledb::ErrorRecords>(
+        oledb::ErrorRecords{{"first\\nline", {}, {}}, {"second", {}, {}}, {"third", {}, {}}});
+    try {
+        AfxThrowOLEDBException(three, oledb::IID_ICommand);
+    } catch (const COLEDBException& e) {
+        e.ReportError();
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, DbLoadString(IDS_DB_NO_ERROR_INFO));
+    EXPECT_EQ(shown[0].second, DbMessageIcon::None);
+    EXPECT_EQ(shown[1].first, "first\nline");
+    EXPECT_EQ(shown[1].second, DbMessageIcon::Warning);
+}
+
+TEST_P(UnitTest_, TreePathsSendEightIdsAndNamesAreCut)
+{
+    CPSession ps;
+    oledb::Command cmd(ps.GetSession(), "{call bp_database_stat} ?,?,?,?,?,?,?,?,?");
+    CTreePath path;
+    for (DWORD id = 1; id <= 10; ++id)
+        path.Add(id);
+    DB_SetTreePathParams(cmd, 1, path);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(cmd.GetParamValue(i).toInt(), i);
+    DB_SetTreePathParams(cmd, 1, CTreePath());
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(cmd.GetParamValue(i).toInt(), 0);
+        EXPECT_EQ(cmd.GetParamStatus(i), oledb::DBSTATUS_S_OK); // 0 travels as a value
+    }
+    cmd.SetWStr(9, QString(25, u'и'), 40);
+    EXPECT_EQ(cmd.GetParamValue(9).toString(), QString(19, u'и'));
+    EXPECT_NO_THROW(cmd.Execute());
+}
+
+TEST_P(UnitTest_, PayrollGateRunsOnlyWhenAsked)
+{
+    exec("UPDATE sys_params SET num_value = 232 WHERE name = 'VERSION_P'");
+    resetDataSource();
+    for (int i = 0; i < 3; ++i)
+        logons_.push_back({db_->settings().user, db_->settings().password});
+    EXPECT_TRUE(open()); // not asked
+    resetDataSource();
+    for (int i = 0; i < 3; ++i)
+        logons_.push_back({db_->settings().user, db_->settings().password});
+    extGetIDataSource()->Mode = CIDataSource::ModePayroll;
+    messages_.clear();
+    EXPECT_FALSE(open());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, DbFormatString(IDS_DB_PAYROLL_OLDER, "232", "233"));
+    EXPECT_EQ(messages_[0].icon, DbMessageIcon::Question);
+}

@@ -1,7 +1,0 @@
-# Payroll on the database side: its periods and its procedures.
-target_sources(zemvik_database PRIVATE
-  payroll/schema_payroll.h
-  payroll/schema_payroll.cpp
-  payroll/procedures.h
-  payroll/procs_agents.cpp
-)
