@@ -95,6 +95,8 @@ void InstallProgramHooks()
         else
             QApplication::restoreOverrideCursor();
     };
+    hooks.isReadOnly = [] { return extIsReadOnly(); };
+    hooks.isDesignMode = [] { return extGetAppData()->m_bDesignMode; };
     hooks.restart = [](bool ask) {
         if (CMainFrame* frame = extGetMainFrame())
             frame->PostMessage(WM_ZEM_RESTART, ask ? 1 : 0, 0);
