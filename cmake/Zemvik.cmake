@@ -80,20 +80,41 @@ function(zem_area)
   endif()
 endfunction()
 
-# zem_deliverable(<name> AREAS <folders...> [SOURCES <files...>] [LIBS <libs...>]
-#                 [TEST_SOURCES <files...>] [TEST_LIBS <libs...>])
+# zem_deliverable(<name> AREAS <folders...> [FOLDERS <folders...>] [SOURCES <files...>]
+#                 [LIBS <libs...>] [TEST_SOURCES <files...>] [TEST_LIBS <libs...>])
 # A deliverable made of its areas: adds each area's folder (in the order given, which is the order
 # of their dependencies) and makes <name> the library of all of them, with LIBS (areas that stand
 # outside the listed folders). SOURCES are the deliverable's own files, which put its areas
 # together and may include any of them. The areas' tests, with TEST_SOURCES (support that the
-# areas' tests share), make one test program, <name>_tests.
+# areas' tests share), make one test program, <name>_tests. FOLDERS are subfolders that are not
+# part of the deliverable (a tool that stands above it). Every subfolder with a CMakeLists.txt
+# must be listed in AREAS or FOLDERS.
 function(zem_deliverable name)
-  cmake_parse_arguments(A "" "" "AREAS;SOURCES;LIBS;TEST_SOURCES;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "AREAS;FOLDERS;SOURCES;LIBS;TEST_SOURCES;TEST_LIBS" ${ARGN})
+  # Areas come only from the list: a fragment left from the old layout, or an area's folder that
+  # the list misses, would otherwise drop out of the build unnoticed.
+  file(GLOB fragments RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cmake)
+  if(fragments)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: ${fragments}: an area lists its sources in its "
+                        "own CMakeLists.txt (docs/ARCHITECTURE.md, \"Adding an area\")")
+  endif()
+  file(GLOB subfolders RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(found IN LISTS subfolders)
+    get_filename_component(folder ${found} DIRECTORY)
+    if(NOT folder IN_LIST A_AREAS AND NOT folder IN_LIST A_FOLDERS)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${folder} has a CMakeLists.txt but is not "
+                          "listed in zem_deliverable(${name} AREAS ...)")
+    endif()
+  endforeach()
   set(ZEM_DELIVERABLE ${name})
   set(ZEM_TEST_TARGET ${name}_tests)
   zem_tests(${name}_tests SOURCES ${A_TEST_SOURCES} LIBS ${A_TEST_LIBS})
   zem_folders(${A_AREAS})
   get_property(areas GLOBAL PROPERTY ZEM_DELIVERABLE_AREAS_${name})
+  set(ZEM_DELIVERABLE "")
+  set(ZEM_TEST_TARGET "")
+  zem_folders(${A_FOLDERS})
   if(A_SOURCES)
     zem_static_library(${name} ${A_SOURCES})
     target_link_libraries(${name} PUBLIC ${A_LIBS} ${areas})

@@ -1,7 +1,9 @@
 # cmake -DROOT=<source> -DMANIFEST=<build>/layers-manifest.cmake [-DPROBES=<file>inc,...]
 #       -P check_layers.cmake
-# Fails when a file includes a header of an area that its own area does not depend on. With
-# PROBES, checks the given (file, include) pairs instead of the tree and fails if any is allowed.
+# Fails when a file includes a header of an area that its own area does not depend on, and when a
+# source file is built by no target (a file left out of its area's list is never compiled or
+# tested). With PROBES, checks the given (file, include) pairs instead of the tree and fails if
+# any is allowed.
 cmake_minimum_required(VERSION 3.25)
 include(${MANIFEST})
 
@@ -106,6 +108,11 @@ foreach(top platform database base data program outside dialogs sheets)
 endforeach()
 set(problems 0)
 foreach(file IN LISTS files)
+  string(MAKE_C_IDENTIFIER "${file}" key)
+  if(file MATCHES "\\.cpp$" AND NOT DEFINED OWNER_OF_${key})
+    message("${file}: built by no target (list it in its area's CMakeLists.txt)")
+    math(EXPR problems "${problems} + 1")
+  endif()
   file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
@@ -118,6 +125,6 @@ foreach(file IN LISTS files)
 endforeach()
 list(LENGTH files count)
 if(problems)
-  message(FATAL_ERROR "${problems} includes run against the layers")
+  message(FATAL_ERROR "${problems} problems: includes against the layers or sources left out")
 endif()
-message("include check: ${count} files, every include runs downward")
+message("include check: ${count} files, every include runs downward, every source is built")

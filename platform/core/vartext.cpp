@@ -3,6 +3,8 @@
 #include "platform/core/datetime.h"
 
 #include <QDate>
+#include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -397,8 +399,10 @@ bool parseTime(const DateTokens& tokens, qsizetype start, const LocaleConvention
     time.second = fields.value(2);
     if (i < tokens.size() && tokens[i].kind == DateToken::Word) {
         const QString word = tokens[i].text.toUpper();
-        const bool am = word == u"AM" || word == u"A" || (!loc.amDesignator.isEmpty() && word == loc.amDesignator.toUpper());
-        const bool pm = word == u"PM" || word == u"P" || (!loc.pmDesignator.isEmpty() && word == loc.pmDesignator.toUpper());
+        const bool am = word == u"AM" || word == u"A" ||
+                        (!loc.amDesignator.isEmpty() && word == loc.amDesignator.toUpper());
+        const bool pm = word == u"PM" || word == u"P" ||
+                        (!loc.pmDesignator.isEmpty() && word == loc.pmDesignator.toUpper());
         if (!am && !pm)
             return false;
         if (time.hour < 1 || time.hour > 12)
@@ -420,8 +424,8 @@ bool dateNumbers(const DateTokens& tokens, qsizetype end, const LocaleConvention
             if (afterNumber)
                 return false;
             numbers.append(t.text);
-        } else if (!(t.kind == DateToken::Separator && isDateSeparator(t.text[0], loc) && afterNumber
-                     && i + 1 < end && tokens[i + 1].kind == DateToken::Number)) {
+        } else if (!(t.kind == DateToken::Separator && isDateSeparator(t.text[0], loc) && afterNumber &&
+                     i + 1 < end && tokens[i + 1].kind == DateToken::Number)) {
             return false;
         }
     }
@@ -456,11 +460,77 @@ CalendarDay dayOf(const QStringList& numbers, const LocaleConventions& loc)
     return d;
 }
 
+// The month a word names, 1 to 12, or 0: English names always, and those of the locale's own
+// language (Russian: "март" and "марта" alike). A word of three letters or more that begins a
+// month's name names it ("Mar", "Sept", "фев"), as do the language's own short forms.
+int monthOfWord(const QString& word, LCID lcid)
+{
+    if (word.size() < 3)
+        return 0;
+    const LCID resolved = ResolveLCID(lcid);
+    const QLocale::Language own = resolved == LCID_RUSSIAN     ? QLocale::Russian
+                                : resolved == LCID_UKRAINIAN ? QLocale::Ukrainian
+                                                             : QLocale::English;
+    for (QLocale::Language language : {QLocale::English, own}) {
+        const QLocale locale(language);
+        for (int m = 1; m <= 12; ++m) {
+            for (const QString& name : {locale.monthName(m), locale.standaloneMonthName(m)})
+                if (name.startsWith(word, Qt::CaseInsensitive))
+                    return m;
+            for (QString name : {locale.monthName(m, QLocale::ShortFormat), locale.standaloneMonthName(m, QLocale::ShortFormat)}) {
+                if (name.endsWith(u'.'))
+                    name.chop(1);
+                if (name.compare(word, Qt::CaseInsensitive) == 0)
+                    return m;
+            }
+        }
+    }
+    return 0;
+}
+
+// A date with its month as a word among the tokens before `end`: "March 5, 2024", "5 Mar 2024",
+// "5-мар-2024", "2024 March 5", "March 2024" (its first day), "March 5" (this year). Separators,
+// commas among them, may stand between any two parts.
+bool dayWithMonthName(const DateTokens& tokens, qsizetype end, LCID lcid, const LocaleConventions& loc, CalendarDay& d)
+{
+    QStringList numbers;
+    int month = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const DateToken& t = tokens[i];
+        if (t.kind == DateToken::Number) {
+            numbers.append(t.text);
+        } else if (t.kind == DateToken::Word) {
+            if (month)
+                return false;
+            month = monthOfWord(t.text, lcid);
+            if (!month)
+                return false;
+        } else if (t.isSeparator(u',') || isDateSeparator(t.text[0], loc)) {
+            if (i == 0 || i + 1 >= end || tokens[i - 1].kind == DateToken::Separator)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    auto isYear = [](const QString& n) { return n.size() >= 3 || n.toInt() > 31; };
+    if (numbers.size() == 2) {
+        const bool yearFirst = isYear(numbers[0]);
+        d = {expandYear(numbers[yearFirst ? 0 : 1]), month, numbers[yearFirst ? 1 : 0].toInt()};
+        return true;
+    }
+    if (numbers.size() == 1) {
+        d = isYear(numbers[0]) ? CalendarDay{expandYear(numbers[0]), month, 1}
+                               : CalendarDay{QDate::currentDate().year(), month, numbers[0].toInt()};
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // A date, a time, or a date and a time, read in the locale's conventions: tokens, then the time
-// (from the first number followed by ':'), then the date's numbers before it, then the day they
-// name.
+// (from the first number followed by ':'), then the date's numbers before it (or its numbers and
+// a month's name), then the day they name.
 HRESULT parseDate(const QString& input, LCID lcid, ULONG flags, DATE* out)
 {
     const LocaleConventions& loc = GetLocaleConventions(lcid);
@@ -474,13 +544,19 @@ HRESULT parseDate(const QString& input, LCID lcid, ULONG flags, DATE* out)
     TimeOfDay time;
     if (hasTime && !parseTime(tokens, timeStart, loc, time))
         return DISP_E_TYPEMISMATCH;
-    QStringList numbers;
-    if (!dateNumbers(tokens, timeStart, loc, numbers))
-        return DISP_E_TYPEMISMATCH;
-    if (numbers.isEmpty() && !hasTime)
-        return DISP_E_TYPEMISMATCH;
-
-    CalendarDay day = dayOf(numbers, loc);
+    CalendarDay day;
+    const auto isWord = [](const DateToken& t) { return t.kind == DateToken::Word; };
+    if (std::any_of(tokens.cbegin(), tokens.cbegin() + timeStart, isWord)) {
+        if (!dayWithMonthName(tokens, timeStart, lcid, loc, day))
+            return DISP_E_TYPEMISMATCH;
+    } else {
+        QStringList numbers;
+        if (!dateNumbers(tokens, timeStart, loc, numbers))
+            return DISP_E_TYPEMISMATCH;
+        if (numbers.isEmpty() && !hasTime)
+            return DISP_E_TYPEMISMATCH;
+        day = dayOf(numbers, loc);
+    }
     if (flags & VAR_TIMEVALUEONLY)
         day = CalendarDay();
     else if (flags & VAR_DATEVALUEONLY)

@@ -105,7 +105,10 @@ struct ControlBuild {
 
 using ControlMaker = QWidget* (*)(const ControlTemplate& c, ControlBuild& b);
 
-QWidget* makeText(const ControlTemplate& c, ControlBuild& b) { return makeLabel(b.dialog, c); }
+QWidget* makeText(const ControlTemplate& c, ControlBuild& b)
+{
+    return makeLabel(b.dialog, c);
+}
 
 QWidget* makeEdit(const ControlTemplate& c, ControlBuild& b)
 {
@@ -171,11 +174,11 @@ QWidget* makeComboBox(const ControlTemplate& c, ControlBuild& b)
     cb->setEditable(c.hasStyle("DROPDOWN"));
     if (!c.text.isEmpty())
         cb->addItems(c.text.split(QLatin1Char('|')));
-    QObject::connect(cb, &QComboBox::activated, [selChange = b.notifier(CBN_SELCHANGE, cb),
-                                                  selEndOk = b.notifier(CBN_SELENDOK, cb)] {
-        selChange();
-        selEndOk();
-    });
+    QObject::connect(cb, &QComboBox::activated,
+                     [selChange = b.notifier(CBN_SELCHANGE, cb), selEndOk = b.notifier(CBN_SELENDOK, cb)] {
+                         selChange();
+                         selEndOk();
+                     });
     return cb;
 }
 
@@ -221,7 +224,8 @@ QWidget* makeTreeOrList(const ControlTemplate& c, ControlBuild& b)
         tv->setAllColumnsShowFocus(true);
         tv->header()->setStretchLastSection(false);
     }
-    QObject::connect(tv, &QTreeWidget::itemSelectionChanged, b.notifier(tree ? TVN_SELCHANGED : LVN_ITEMCHANGED, tv));
+    QObject::connect(tv, &QTreeWidget::itemSelectionChanged,
+                     b.notifier(tree ? TVN_SELCHANGED : LVN_ITEMCHANGED, tv));
     QObject::connect(tv, &QTreeWidget::itemDoubleClicked, b.notifier(NM_DBLCLK, tv));
     tv->setProperty("zemClass", tree ? QStringLiteral("SysTreeView32") : QStringLiteral("SysListView32"));
     return tv;
@@ -234,7 +238,10 @@ QWidget* makeTabControl(const ControlTemplate&, ControlBuild& b)
     return tb;
 }
 
-QWidget* makeProgress(const ControlTemplate&, ControlBuild& b) { return new QProgressBar(b.dialog); }
+QWidget* makeProgress(const ControlTemplate&, ControlBuild& b)
+{
+    return new QProgressBar(b.dialog);
+}
 
 QWidget* makeIcon(const ControlTemplate& c, ControlBuild& b)
 {
@@ -338,7 +345,7 @@ DialogBaseUnits AfxCreateDialogControls(QWidget* dialog, const DialogTemplate& t
     if (!t.caption.isEmpty())
         dialog->setWindowTitle(t.caption);
 
-    ControlBuild build{dialog, units, notify};
+    ControlBuild build{dialog, units, notify, nullptr, {}};
     QLabel* pendingBuddy = nullptr;
     for (const ControlTemplate& c : t.controls) {
         QWidget* w = makerOf(c.kind)(c, build);

@@ -44,4 +44,7 @@ endfunction()
 expect_run(uncaught.vbs 1 "^hello from MsgBox\n$"
            "to stderr\n.*uncaught\\.vbs\\(3, 1\\) VBScript runtime error 11: Division by zero\n$")
 expect_run(quit.vbs 3 "^a 1 True\n$" "^$")
+# Script files in the system's ANSI code page (no mark, not UTF-8) and in UTF-16 high byte first.
+expect_run(cp1251.vbs 0 "^1046 6\n$" "^$")
+expect_run(utf16be.vbs 0 "^1046 6\n$" "^$")
 message("${passed} passed, 0 failed")
