@@ -1,13 +1,8 @@
 #include "database/registry.h"
 
-#include "database/access/procedures.h"
-#include "database/payroll/procedures.h"
-#include "database/reference/procedures.h"
-
 #include "database/error.h"
 #include "database/oledate.h"
 
-#include <QHash>
 #include <QSqlRecord>
 #include <QUuid>
 #include <cmath>
@@ -92,23 +87,6 @@ ColumnKind ResultSet::kind(int column) const
 }
 
 namespace {
-
-using Lists = std::span<const Procedure> (*)();
-// Each area adds its list here.
-const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures};
-
-const QHash<QString, const Procedure*>& table()
-{
-    static const QHash<QString, const Procedure*> t = [] {
-        QHash<QString, const Procedure*> h;
-        for (Lists area : kAreas)
-            for (const Procedure& p : area())
-                h.insert(QString::fromLatin1(p.name).toLower(), &p);
-        return h;
-    }();
-    return t;
-}
 
 bool isInteger(const QVariant& v)
 {
@@ -270,20 +248,6 @@ void runProcedure(const Procedure& p, Call& call)
         conn.execDirect(QStringLiteral("RELEASE SAVEPOINT zdb_call"));
     else
         guard->commit();
-}
-
-const Procedure* findProcedure(QStringView name)
-{
-    return table().value(name.toString().toLower(), nullptr);
-}
-
-std::vector<const Procedure*> allProcedures()
-{
-    std::vector<const Procedure*> out;
-    for (Lists area : kAreas)
-        for (const Procedure& p : area())
-            out.push_back(&p);
-    return out;
 }
 
 } // namespace zdb

@@ -1,6 +1,7 @@
 #include "base/addins/addinsmanager.h"
 
 #include "platform/com/comptr.h"
+#include "platform/core/context.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
@@ -37,8 +38,7 @@ QString AddInsSection()
 
 CAddInsManager& CAddInsManager::GetManager()
 {
-    static CAddInsManager manager;
-    return manager;
+    return zemState<CAddInsManager>();
 }
 
 void CAddInsManager::ForceLoadAddIns()

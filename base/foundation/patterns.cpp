@@ -2,13 +2,16 @@
 
 #include "base/foundation/datetext.h"
 #include "base/foundation/numbertext.h"
+#include "platform/core/context.h"
 
 namespace {
 
 const QChar kDelimiters[4] = {QLatin1Char('.'), QLatin1Char(','), QLatin1Char('-'),
                               QLatin1Char('=')};
 
-const CAppPatternSource* g_patternSource = nullptr;
+struct PatternSourceSlot {
+    const CAppPatternSource* source = nullptr;
+};
 
 // The digit string without its leading zeros (one "0" stays before the point), signed.
 QString WithoutLeadingZeros(const QString& digits)
@@ -118,12 +121,13 @@ QString extFormatCurrencyPlain(const COleCurrency& amount)
 
 void extSetAppPatternSource(const CAppPatternSource* source)
 {
-    g_patternSource = source;
+    zemState<PatternSourceSlot>().source = source;
 }
 
 CCrcPattern extGetAppPattern(AppPatternKind kind)
 {
-    return g_patternSource ? g_patternSource->GetAppPattern(kind) : CCrcPattern();
+    const CAppPatternSource* source = zemState<PatternSourceSlot>().source;
+    return source ? source->GetAppPattern(kind) : CCrcPattern();
 }
 
 // ---- CNumPattern ----

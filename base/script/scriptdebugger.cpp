@@ -1,11 +1,12 @@
 #include "base/script/scriptdebugger.h"
 
-#include "base/ui/appdata.h"
+#include "base/script/scripthost.h"
+#include "platform/core/context.h"
 
 IDebugApplication* CScriptDebugger::GetDebugApplication()
 {
-    CAppData* app = extGetAppData();
-    if (!app || !(app->m_dwOptions & kScriptDebuggingOption))
+    const CScriptHostHooks& host = extGetScriptHostHooks();
+    if (!host.debugging || !host.debugging())
         return nullptr;
     m_bAttempted = true;   // the one attempt finds no debugger; later demands do not try again
     return nullptr;
@@ -13,8 +14,7 @@ IDebugApplication* CScriptDebugger::GetDebugApplication()
 
 CScriptDebugger* extGetScriptDebugger()
 {
-    static CScriptDebugger debugger;
-    return &debugger;
+    return &zemState<CScriptDebugger>();
 }
 
 void extCleanupScriptDebugger() {}

@@ -5,9 +5,9 @@
 #include "base/script/scriptdebugger.h"
 #include "base/script/scriptsite.h"
 #include "base/storage/redirect.h"
-#include "base/ui/appdata.h"
 #include "platform/com/connpoint.h"
 #include "platform/com/dispatchdriver.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wnd.h"
 
@@ -68,7 +68,10 @@ void installApplicationDialogs()
     }();
     (void)done;
 }
-CScriptErrorReporter* g_reporter = nullptr;
+// The reporter the application installed; none for the default one.
+struct InstalledReporter {
+    CScriptErrorReporter* reporter = nullptr;
+};
 
 LPCOLESTR ole(const QString& s) { return reinterpret_cast<LPCOLESTR>(s.utf16()); }
 
@@ -76,14 +79,16 @@ LPCOLESTR ole(const QString& s) { return reinterpret_cast<LPCOLESTR>(s.utf16());
 
 CScriptErrorReporter* SetScriptErrorReporter(CScriptErrorReporter* reporter)
 {
-    CScriptErrorReporter* previous = g_reporter;
-    g_reporter = reporter;
+    CScriptErrorReporter*& installed = zemState<InstalledReporter>().reporter;
+    CScriptErrorReporter* previous = installed;
+    installed = reporter;
     return previous;
 }
 
 CScriptErrorReporter& GetScriptErrorReporter()
 {
-    return g_reporter ? *g_reporter : g_defaultReporter;
+    CScriptErrorReporter* installed = zemState<InstalledReporter>().reporter;
+    return installed ? *installed : g_defaultReporter;
 }
 
 CScriptDocument::CScriptDocument()

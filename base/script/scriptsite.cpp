@@ -2,8 +2,9 @@
 
 #include "base/script/codefile.h"
 #include "base/storage/redirect.h"
-#include "base/ui/appdata.h"
+#include "base/script/scripthost.h"
 #include "platform/core/bstr.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/wnd.h"
@@ -20,9 +21,10 @@ HRESULT CreateSiteEngine(IActiveScriptSite* site, const QString& topLevel, ComPt
         hr = parser->InitNew();
     if (SUCCEEDED(hr) && !topLevel.isEmpty())
         hr = engine->AddNamedItem(ScriptOleText(topLevel), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE);
-    CAppData* app = extGetAppData();
-    if (SUCCEEDED(hr) && app && !app->m_strGlobalName.isEmpty())
-        hr = engine->AddNamedItem(ScriptOleText(app->m_strGlobalName), SCRIPTITEM_GLOBALMEMBERS);
+    const CScriptHostHooks& host = extGetScriptHostHooks();
+    const QString globalName = host.globalName ? host.globalName() : QString();
+    if (SUCCEEDED(hr) && !globalName.isEmpty())
+        hr = engine->AddNamedItem(ScriptOleText(globalName), SCRIPTITEM_GLOBALMEMBERS);
     if (FAILED(hr)) {
         QStringList none;
         ReleaseSiteEngine(engine, parser, none);
@@ -58,12 +60,13 @@ HRESULT ClearItemInfoOut(DWORD mask, IUnknown** item, ITypeInfo** typeInfo)
 
 HRESULT GlobalItemInfo(const QString& name, DWORD mask, IUnknown** item)
 {
-    CAppData* app = extGetAppData();
-    if (!app || !app->m_pGlobal || app->m_strGlobalName.isEmpty() ||
-        name.compare(app->m_strGlobalName, Qt::CaseInsensitive) != 0)
+    const CScriptHostHooks& host = extGetScriptHostHooks();
+    IUnknown* global = host.globalObject ? host.globalObject() : nullptr;
+    const QString globalName = host.globalName ? host.globalName() : QString();
+    if (!global || globalName.isEmpty() || name.compare(globalName, Qt::CaseInsensitive) != 0)
         return E_FAIL;
     if (mask & SCRIPTINFO_IUNKNOWN) {
-        *item = app->m_pGlobal;
+        *item = global;
         (*item)->AddRef();
     }
     return S_OK;
@@ -100,9 +103,9 @@ HRESULT ScriptSiteWindow(HWND* window)
     if (!window)
         return E_POINTER;
     *window = nullptr;
-    CAppData* app = extGetAppData();
-    if (app && app->m_pActiveWnd && app->m_pActiveWnd->GetSafeHwnd())
-        *window = app->m_pActiveWnd->GetSafeHwnd();
+    const CScriptHostHooks& host = extGetScriptHostHooks();
+    if (HWND active = host.activeWindow ? host.activeWindow() : nullptr)
+        *window = active;
     else if (CWnd* main = AfxGetMainWnd())
         *window = main->GetSafeHwnd();
     return *window ? S_OK : E_FAIL;
@@ -110,13 +113,15 @@ HRESULT ScriptSiteWindow(HWND* window)
 
 HRESULT ScriptSiteEnableModeless(BOOL enable)
 {
-    CAppData* app = extGetAppData();
-    if (app && app->m_pActiveWnd && app->m_pActiveWnd->GetSafeHwnd()) {
-        app->m_pActiveWnd->EnableWindow(enable);
-        app->EnableAll(enable);
-        app->m_pModalOwner = enable ? nullptr : app->m_pActiveWnd;
-    }
+    const CScriptHostHooks& host = extGetScriptHostHooks();
+    if (host.enableModeless)
+        host.enableModeless(enable);
     return S_OK;
+}
+
+CScriptHostHooks& extGetScriptHostHooks()
+{
+    return zemState<CScriptHostHooks>();
 }
 
 bool LoadCodeModule(const QString& name, QString& text, bool& packed, QString& storagePath)

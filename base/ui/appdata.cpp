@@ -1,6 +1,9 @@
 #include "base/ui/appdata.h"
 
 #include "base/foundation/utilities.h"
+#include "base/script/scriptdebugger.h"
+#include "base/script/scripthost.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/docview.h"
 
@@ -50,18 +53,36 @@ CAppData::CAppData() : m_crText(0), m_crBorder(0)
     }
     m_logFont.lfFaceName[0] = 10;   // not read yet
     extSetAppPatternSource(this);
+    installScriptHost();
 }
 
 CAppData::~CAppData()
 {
+    extGetScriptHostHooks() = CScriptHostHooks();
     extSetAppPatternSource(nullptr);
     ReleaseGlobal();
 }
 
+// The script sites ask the application state through hooks of their own layer.
+void CAppData::installScriptHost()
+{
+    CScriptHostHooks& host = extGetScriptHostHooks();
+    host.globalObject = [this] { return m_pGlobal; };
+    host.globalName = [this] { return m_strGlobalName; };
+    host.activeWindow = [this]() -> HWND { return m_pActiveWnd ? m_pActiveWnd->GetSafeHwnd() : nullptr; };
+    host.enableModeless = [this](BOOL enable) {
+        if (!m_pActiveWnd || !m_pActiveWnd->GetSafeHwnd())
+            return;
+        m_pActiveWnd->EnableWindow(enable);
+        EnableAll(enable);
+        m_pModalOwner = enable ? nullptr : m_pActiveWnd;
+    };
+    host.debugging = [this] { return (m_dwOptions & CScriptDebugger::kScriptDebuggingOption) != 0; };
+}
+
 CAppData* extGetAppData()
 {
-    static CAppData data;
-    return &data;
+    return &zemState<CAppData>();
 }
 
 // --- options --------------------------------------------------------------------------------

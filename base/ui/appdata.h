@@ -137,6 +137,8 @@ private:
     CImageList m_treeImages, m_treeStateImages, m_scriptImages, m_sysImages;
     // The windows listed by the last update of the Windows menu, by item.
     std::vector<HWND> m_menuWindows;
+
+    void installScriptHost();
 };
 
 CAppData* extGetAppData();

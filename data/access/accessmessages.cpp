@@ -1,6 +1,7 @@
 #include "data/access/accessmessages.h"
 
 #include "data/session/hooks.h"
+#include "platform/core/context.h"
 
 QString AccessLoadString(unsigned id)
 {
@@ -28,8 +29,7 @@ void AccessShowMessage(unsigned id)
 
 CAccessHooks& extGetAccessHooks()
 {
-    static CAccessHooks hooks;
-    return hooks;
+    return zemState<CAccessHooks>();
 }
 
 CTreeMeter::CTreeMeter(const QString& caption, int items)

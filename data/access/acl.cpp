@@ -1,11 +1,12 @@
 #include "data/access/acl.h"
 
-#include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
 #include "data/access/tree.h"
 #include "data/session/datasource.h"
+#include "data/session/hooks.h"
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
+#include "platform/core/context.h"
 #include "platform/oledb/command.h"
 
 namespace {
@@ -81,14 +82,14 @@ const CDBAclElement* CDBAcl::Map(ElementType type) const
 
 CDBAcl& extGetAcl()
 {
-    return extGetIDataSource()->Acl;
+    return zemState<CDBAcl>();
 }
 
 // The list is read whole into a fresh copy and put in force only when the read succeeded: a
 // failed load never leaves a partial list in use, which could show what a later row refuses.
 bool CIDataSource::LoadACL()
 {
-    CDBAcl& acl = Acl;
+    CDBAcl& acl = extGetAcl();
     if (acl.Loaded)
         return true;
     if (extIsAdminMode()) {
@@ -109,7 +110,7 @@ bool CIDataSource::LoadACL()
 
 bool CIDataSource::ReloadACL(ElementType type)
 {
-    CDBAcl& acl = Acl;
+    CDBAcl& acl = extGetAcl();
     if (type < 0 || type >= CDBAcl::kKinds)
         return true;
     acl.Elements[size_t(type)].clear();
@@ -127,7 +128,7 @@ bool CIDataSource::ReloadACL(ElementType type)
 
 void CIDataSource::ClearACL()
 {
-    Acl.Clear();
+    extGetAcl().Clear();
 }
 
 bool CIDataSource::LoadAclFlags(ElementType type, long id, DWORD& word)
@@ -138,7 +139,7 @@ bool CIDataSource::LoadAclFlags(ElementType type, long id, DWORD& word)
         return false;
     if (extIsAdminMode())
         return true;
-    const CDBAclElement* map = Acl.Map(type);
+    const CDBAclElement* map = extGetAcl().Map(type);
     if (!map)
         return true;
     for (qsizetype i = 0; i < path.GetSize(); ++i)
@@ -159,7 +160,7 @@ bool extAclIsItemFlagSimple(ElementType type, long id, ACL_COMMON_FLAGS mask)
 {
     // Design rights on the database are never granted outside design mode, not even to
     // administrators.
-    if (type == etDatabase && id == 4 && mask == acl0002 && !extGetAppData()->m_bDesignMode)
+    if (type == etDatabase && id == 4 && mask == acl0002 && !DbIsDesignMode())
         return false;
     if (extIsAdminMode())
         return true;

@@ -37,7 +37,8 @@ public:
     const CDBAclElement* Map(ElementType type) const;
 };
 
-// The data source's member Acl; the data source loads, reloads and clears it.
+// The current user's access lists, in the process's context; the data source loads, reloads
+// and clears them.
 CDBAcl& extGetAcl();
 
 bool extIsAclEnabled(DWORD word, ACL_COMMON_FLAGS mask);

@@ -1,21 +1,22 @@
 #include "data/access/rights.h"
 
-#include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
+#include "data/session/hooks.h"
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
+#include "platform/core/context.h"
 #include "platform/oledb/command.h"
 
 CDBRights& extGetRights()
 {
-    return extGetIDataSource()->Rights;
+    return zemState<CDBRights>();
 }
 
 bool CIDataSource::LoadUserRights()
 {
-    return Rights.Load();
+    return extGetRights().Load();
 }
 
 bool CDBRights::Load()
@@ -100,7 +101,7 @@ bool extIsRightEnabled(USR_RIGHT kind, unsigned long mask, bool show)
         word = extGetRights().RightsWord;
     else if (kind == urUserFlags)
         return false;
-    else if (extIsReadOnly())
+    else if (DbIsReadOnly())
         return refuse(show);
     if ((word & mask) != 0)
         return true;

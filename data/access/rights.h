@@ -31,7 +31,7 @@ public:
     static bool HasUserFlags();
 };
 
-// The data source's member Rights.
+// The current user's rights, in the process's context.
 CDBRights& extGetRights();
 
 bool extIsRightEnabled(USR_RIGHT kind, unsigned long mask, bool show);

@@ -1,6 +1,5 @@
 #include "data/reference/accounts.h"
 
-#include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
@@ -191,7 +190,7 @@ bool DBC_ACCOUNT_QUERY::Query(QUERY_TREE& query)
         [&](oledb::Command& cmd) {
             DB_SetTreePathParams(cmd, 1, query);
             cmd.SetI4(9, extIsAdminMode() ? 1 : 0);
-            cmd.SetWStr(10, extGetUserName(), 40);
+            cmd.SetWStr(10, extGetIDataSource()->UserName, 40);
             cmd.SetI2(11, query.ViewMode);
         },
         [&](const oledb::Rowset& rs) {

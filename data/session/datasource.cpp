@@ -5,6 +5,7 @@
 #include "data/session/messages.h"
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
+#include "platform/core/context.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/oledb/adoclasses.h"
 #include "platform/oledb/command.h"
@@ -32,7 +33,13 @@ QString systemUserName()
 
 CIDataSource::CIDataSource() : OpenTime(nullDate()) {}
 
-CIDataSource::~CIDataSource() = default;
+CIDataSource::~CIDataSource()
+{
+    // The connections go with the data source (a context that ends closes its book).
+    Session.Close();
+    if (DataSource)
+        DataSource->Close();
+}
 
 bool CIDataSource::IsOpen() const
 {
@@ -372,8 +379,7 @@ bool CIDataSource::CheckPayrollDBVersion()
 
 CIDataSource* extGetIDataSource()
 {
-    static CIDataSource source;
-    return &source;
+    return &zemState<CIDataSource>();
 }
 
 bool extIsAdminMode()

@@ -3,9 +3,8 @@
 // global session and transaction, the switch to pooled sessions, named application locks, and the
 // system parameters of the open database.
 
-#include "data/access/acl.h"
-#include "data/access/applocks.h"
-#include "data/access/rights.h"
+#include "base/foundation/elementtype.h"
+#include "data/session/applocks.h"
 #include "data/session/sysparams.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
@@ -41,8 +40,6 @@ public:
     QString LogonUser;
     QString LogonPassword;
     oledb::Session Session;
-    CDBRights Rights;
-    CDBAcl Acl;
 
     CIDataSource();
     virtual ~CIDataSource();
@@ -75,6 +72,7 @@ public:
 
     bool LoadProtectedPeriod();
     // The current user's rights and access lists (kept across Close; reloaded at the next opening).
+    // They belong to the access area (data/access: extGetRights, extGetAcl), which defines these.
     bool LoadUserRights();
     bool LoadACL();
     bool ReloadACL(ElementType type);

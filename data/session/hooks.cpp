@@ -1,11 +1,12 @@
 #include "data/session/hooks.h"
 
+#include "platform/core/context.h"
+
 #include <QDebug>
 
 CDbHooks& extGetDbHooks()
 {
-    static CDbHooks hooks;
-    return hooks;
+    return zemState<CDbHooks>();
 }
 
 int DbShowMessage(const QString& text, DbMessageIcon icon)
@@ -38,4 +39,16 @@ CDbStatusMessage::~CDbStatusMessage()
 {
     if (const auto& status = extGetDbHooks().statusMessage)
         status(QString());
+}
+
+bool DbIsReadOnly()
+{
+    const auto& hooks = extGetDbHooks();
+    return hooks.isReadOnly && hooks.isReadOnly();
+}
+
+bool DbIsDesignMode()
+{
+    const auto& hooks = extGetDbHooks();
+    return hooks.isDesignMode && hooks.isDesignMode();
 }

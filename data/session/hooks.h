@@ -1,7 +1,8 @@
 #pragma once
 // What the data-access library asks of the user interface and the application state, kept behind
 // small replaceable functions: the UI installs its own when it starts, tests capture them.
-// Without an installed function a message goes to the log and answers OK, a logon is cancelled.
+// Without an installed function a message goes to the log and answers OK, a logon is cancelled,
+// and the program is neither read-only nor in design mode.
 
 #include <QList>
 #include <QPair>
@@ -24,9 +25,16 @@ struct CDbHooks {
     std::function<void(const QString& text)> statusMessage;
     // Wait cursor on (true) and off (false) around long operations.
     std::function<void(bool on)> waitCursor;
+    // The application's modes: started read-only (no right to write is granted), and the design
+    // mode (a designer may change the program's own objects).
+    std::function<bool()> isReadOnly;
+    std::function<bool()> isDesignMode;
 };
 
 CDbHooks& extGetDbHooks();
+// The application's modes as the installed hooks answer them; false without a hook.
+bool DbIsReadOnly();
+bool DbIsDesignMode();
 
 int DbShowMessage(const QString& text, DbMessageIcon icon);
 

@@ -23,7 +23,7 @@ void DbFixture::SetUp()
     EngineTest::SetUp();
     if (IsSkipped())
         return;
-    resetDataSource();
+    context_.emplace();
     auto& hooks = extGetDbHooks();
     hooks.showMessage = [this](const QString& text, DbMessageIcon icon) {
         messages_.push_back({text, icon});
@@ -50,8 +50,7 @@ void DbFixture::SetUp()
 
 void DbFixture::TearDown()
 {
-    resetDataSource();
-    extGetDbHooks() = CDbHooks();
+    context_.reset();
     EngineTest::TearDown();
 }
 

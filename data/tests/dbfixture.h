@@ -1,12 +1,14 @@
 #pragma once
-// A database on each engine with a data link to it, the global data source reset around each
-// test, and the messages the library shows captured instead of shown.
+// A database on each engine with a data link to it, a fresh process context (data source, hooks,
+// rights) for each test, and the messages the library shows captured instead of shown.
 
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "database/tests/engine_param.h"
+#include "platform/core/context.h"
 
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Closes the book and forgets the logon, as a user does between two openings.
     static void resetDataSource();
     bool open() { return extGetIDataSource()->Open(udl_); }
     // Runs SQL on a connection of its own (to prepare the database behind the library's back).
@@ -30,4 +33,7 @@ protected:
     std::deque<std::pair<QString, QString>> logons_; // answers of the logon dialog
     int logonCalls_ = 0;
     QString udl_;
+
+private:
+    std::optional<ScopedContext> context_;
 };

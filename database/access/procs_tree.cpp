@@ -4,7 +4,7 @@
 
 #include "database/access/procedures.h"
 #include "database/error.h"
-#include "database/reference/placerules.h"
+#include "database/placerules.h"
 
 #include <algorithm>
 #include <optional>
@@ -127,7 +127,7 @@ void bp_tree_update(Call& c)
         if (q.next())
             throw Error(Error::Kind::Refused, QStringLiteral("The element has its place in the tree already."));
     }
-    elementtree::Ancestors place{};
+    placerules::Ancestors place{};
     for (int i = 0; i < kAncestors; ++i)
         place[size_t(i)] = anc[i].toInt();
     placerules::requireAllowed(c.conn(), kind, element, place, shortcut != 0);

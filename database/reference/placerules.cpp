@@ -2,28 +2,11 @@
 
 namespace zdb::placerules {
 
-namespace {
-
-using Rule = void (*)(Connection&, int, const elementtree::Ancestors&, bool);
-
-struct KindRule {
-    int kind;
-    Rule rule;
-};
-
-// Element kinds of tree_items with rules of their own.
-const KindRule kRules[] = {
-    {1, accountPlace},
-    {4, miscPlace},
-};
-
-} // namespace
-
-void requireAllowed(Connection& conn, int kind, int element, const elementtree::Ancestors& anc, bool shortcut)
+void registerReferenceRules()
 {
-    for (const KindRule& r : kRules)
-        if (r.kind == kind)
-            r.rule(conn, element, anc, shortcut);
+    // Element kinds of tree_items with rules of their own.
+    add(1, accountPlace);
+    add(4, miscPlace);
 }
 
 } // namespace zdb::placerules

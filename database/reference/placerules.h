@@ -1,18 +1,16 @@
 #pragma once
-// What a kind of element allows about where its elements stand in the tree, asked by the generic
-// tree procedures before they write an item, so that a move or a shortcut keeps the same rules as
-// the creation of an element. Each kind's rule lives in that kind's file.
+// The place rules of the reference kinds (accounts, misc analytics), each in its kind's file; the
+// tree procedures reach them through the core's registry (database/placerules.h).
 
-#include "database/reference/elementtree.h"
+#include "database/placerules.h"
 
 namespace zdb::placerules {
 
-// Throws an Error that says why when `element` of the tree of `kind` may not stand at `anc` (as
-// a shortcut when `shortcut`); kinds without rules of their own allow every place.
-void requireAllowed(Connection& conn, int kind, int element, const elementtree::Ancestors& anc, bool shortcut);
+// Adds the rules below to the registry.
+void registerReferenceRules();
 
-// The kinds' rules, with the same contract.
-void accountPlace(Connection& conn, int element, const elementtree::Ancestors& anc, bool shortcut);
-void miscPlace(Connection& conn, int element, const elementtree::Ancestors& anc, bool shortcut);
+// The kinds' rules, with the registry's contract.
+void accountPlace(Connection& conn, int element, const Ancestors& anc, bool shortcut);
+void miscPlace(Connection& conn, int element, const Ancestors& anc, bool shortcut);
 
 } // namespace zdb::placerules

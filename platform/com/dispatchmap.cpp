@@ -168,6 +168,149 @@ HRESULT raise(const COleDispatchException& e, EXCEPINFO* ei)
     return DISP_E_EXCEPTION;
 }
 
+HRESULT failArg(UINT* argErr, UINT index, HRESULT hr)
+{
+    if (argErr) *argErr = index;
+    return hr;
+}
+
+// One call's arguments on their way to a member, for the declared parameters of the call (for a
+// write, the index parameters and the value): where each comes from in the caller's arguments,
+// its value of the declared type, and the caller's by-reference arguments to write back. Calls
+// rarely have more than a handful of arguments, so the working arrays live on the stack.
+struct ArgumentFrame {
+    explicit ArgumentFrame(size_t n)
+        : src(qsizetype(n), nullptr), srcIndex(qsizetype(n), 0), temps(qsizetype(n)), refs(qsizetype(n)),
+          writeBacks(qsizetype(n), nullptr)
+    {
+        call.args.resize(qsizetype(n));
+    }
+    ArgumentFrame(const ArgumentFrame&) = delete;
+    ArgumentFrame& operator=(const ArgumentFrame&) = delete;
+
+    size_t size() const { return size_t(src.size()); }
+
+    QVarLengthArray<VARIANT*, 8> src;
+    QVarLengthArray<UINT, 8> srcIndex;
+    QVarLengthArray<COleVariant, 8> temps;
+    QVarLengthArray<VARIANT, 8> refs;
+    QVarLengthArray<VARIANT*, 8> writeBacks;
+    DispCall call;
+};
+
+// Bind: which of the caller's arguments stands for each declared parameter. Positional arguments
+// come in reverse order after the named ones; a write's value is rgvarg[0], whether or not the
+// caller named it DISPID_PROPERTYPUT.
+HRESULT bindArguments(ArgumentFrame& f, const DISPPARAMS& dp, bool put, UINT* argErr)
+{
+    const size_t n = f.size();
+    UINT named = dp.cNamedArgs;
+    UINT firstPositional = named;
+    if (put) {
+        if (dp.cArgs == 0) return DISP_E_PARAMNOTOPTIONAL;
+        if (named > 1) return DISP_E_NONAMEDARGS;
+        if (named == 1 && dp.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
+        f.src[n - 1] = &dp.rgvarg[0];
+        f.srcIndex[n - 1] = 0;
+        firstPositional = 1;
+    } else {
+        for (UINT j = 0; j < named; ++j) {
+            DISPID idx = dp.rgdispidNamedArgs[j];
+            if (idx < 0 || size_t(idx) >= n || f.src[size_t(idx)]) return failArg(argErr, j, DISP_E_PARAMNOTFOUND);
+            f.src[size_t(idx)] = &dp.rgvarg[j];
+            f.srcIndex[size_t(idx)] = j;
+        }
+    }
+    const UINT positional = dp.cArgs - firstPositional;
+    const size_t positionalSlots = put ? n - 1 : n;
+    if (positional > positionalSlots) return DISP_E_BADPARAMCOUNT;
+    for (UINT i = 0; i < positional; ++i) {
+        UINT at = dp.cArgs - 1 - i;
+        if (f.src[i]) return failArg(argErr, at, DISP_E_PARAMNOTFOUND); // named and positional for one parameter
+        f.src[i] = &dp.rgvarg[at];
+        f.srcIndex[i] = at;
+    }
+    return S_OK;
+}
+
+// Convert: each bound argument to its declared type; a missing one stays missing where the
+// parameter is optional. A by-reference VARIANT parameter gets a reference to the caller's
+// variable, or to a copy that is written back after the call.
+HRESULT convertArguments(ArgumentFrame& f, const DispMember& m, bool put, UINT* argErr)
+{
+    const size_t n = f.size();
+    const size_t nIndex = m.params.size();
+    const size_t optional = put ? 0 : size_t(m.optionalCount); // a writer's index parameters are required
+    for (size_t k = 0; k < n; ++k) {
+        VARIANT* s = f.src[k];
+        const VARTYPE vt = k < nIndex ? m.params[k].vt : m.putVt;
+        if (s && (s->vt & VT_BYREF) && !s->byref) // a reference to nothing
+            return failArg(argErr, f.srcIndex[k], E_INVALIDARG);
+        if (isMissing(s)) {
+            if (k < n - optional) return failArg(argErr, s ? f.srcIndex[k] : 0, DISP_E_PARAMNOTOPTIONAL);
+            f.temps[k] = COleVariant::Missing();
+            if (vt == (VT_VARIANT | VT_BYREF)) {
+                f.refs[k] = DispRef(&f.temps[k]);
+                f.call.args[k] = &f.refs[k];
+            } else {
+                f.call.args[k] = &f.temps[k];
+            }
+            continue;
+        }
+        HRESULT hr = S_OK;
+        if (vt == (VT_VARIANT | VT_BYREF)) {
+            VARIANT* target = nullptr;
+            if (s->vt == (VT_BYREF | VT_VARIANT)) {
+                target = s->pvarVal;
+            } else {
+                hr = VariantCopyInd(&f.temps[k], s);
+                target = &f.temps[k];
+                if (s->vt & VT_BYREF) f.writeBacks[k] = s;
+            }
+            f.refs[k] = DispRef(target);
+            f.call.args[k] = &f.refs[k];
+        } else if (vt == VT_VARIANT) {
+            hr = VariantCopyInd(&f.temps[k], s);
+            f.call.args[k] = &f.temps[k];
+        } else {
+            COleVariant plain;
+            hr = VariantCopyInd(&plain, s);
+            if (SUCCEEDED(hr)) hr = VariantChangeType(&f.temps[k], &plain, 0, vt);
+            f.call.args[k] = &f.temps[k];
+        }
+        if (FAILED(hr)) return failArg(argErr, f.srcIndex[k], hr);
+    }
+    return S_OK;
+}
+
+// Call: the member's handler; what it throws becomes the caller's exception information.
+HRESULT callMember(const DispHandler& handler, CAutomationObject* object, DispCall& call, EXCEPINFO* ei)
+{
+    try {
+        handler(object, call);
+    } catch (const COleDispatchException& e) {
+        return raise(e, ei);
+    } catch (const COleException& e) {
+        return raise(COleDispatchException::fromScode(e.m_sc, QString()), ei);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::exception& e) {
+        return raise(COleDispatchException::fromScode(E_FAIL, QString::fromUtf8(e.what())), ei);
+    }
+    return S_OK;
+}
+
+// Write back: the values the member left in the copies of typed by-reference arguments.
+HRESULT writeBackArguments(ArgumentFrame& f, UINT* argErr)
+{
+    for (size_t k = 0; k < f.size(); ++k) {
+        if (!f.writeBacks[k]) continue;
+        HRESULT hr = writeBack(f.writeBacks[k], f.temps[k]);
+        if (FAILED(hr)) return failArg(argErr, f.srcIndex[k], hr);
+    }
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID riid, WORD flags,
@@ -208,128 +351,15 @@ HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID rii
     }
     if (!handler) return DISP_E_MEMBERNOTFOUND;
 
-    // The declared parameters of this call: for a write, the index parameters and the value.
-    // Index parameters of a writer are all required.
-    const size_t nIndex = m->params.size();
-    const size_t n = put ? nIndex + 1 : nIndex;
-    const size_t optional = put ? 0 : size_t(m->optionalCount);
-    auto declaredVt = [&](size_t k) { return k < nIndex ? m->params[k].vt : m->putVt; };
-
-    // Sources: positional arguments in reverse order after the named ones. Calls rarely have
-    // more than a handful of arguments, so the working arrays live on the stack.
-    QVarLengthArray<VARIANT*, 8> src(qsizetype(n), nullptr);
-    QVarLengthArray<UINT, 8> srcIndex(qsizetype(n), 0);
-    UINT named = dp->cNamedArgs;
-    UINT firstPositional = named;
-    if (put) {
-        if (dp->cArgs == 0) return DISP_E_PARAMNOTOPTIONAL;
-        if (named > 1) return DISP_E_NONAMEDARGS;
-        if (named == 1 && dp->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
-        // The value is rgvarg[0], whether or not the caller named it DISPID_PROPERTYPUT.
-        src[n - 1] = &dp->rgvarg[0];
-        srcIndex[n - 1] = 0;
-        firstPositional = 1;
-        named = 0;
-    } else {
-        for (UINT j = 0; j < named; ++j) {
-            DISPID idx = dp->rgdispidNamedArgs[j];
-            if (idx < 0 || size_t(idx) >= n || src[size_t(idx)]) {
-                if (argErr) *argErr = j;
-                return DISP_E_PARAMNOTFOUND;
-            }
-            src[size_t(idx)] = &dp->rgvarg[j];
-            srcIndex[size_t(idx)] = j;
-        }
-    }
-    const UINT positional = dp->cArgs - firstPositional;
-    const size_t positionalSlots = put ? n - 1 : n;
-    if (positional > positionalSlots) return DISP_E_BADPARAMCOUNT;
-    for (UINT i = 0; i < positional; ++i) {
-        UINT at = dp->cArgs - 1 - i;
-        if (src[i]) {   // named and positional for the same parameter
-            if (argErr) *argErr = at;
-            return DISP_E_PARAMNOTFOUND;
-        }
-        src[i] = &dp->rgvarg[at];
-        srcIndex[i] = at;
-    }
-
-    // Convert each argument to its declared type.
-    QVarLengthArray<COleVariant, 8> temps(static_cast<qsizetype>(n));
-    QVarLengthArray<VARIANT, 8> refs(static_cast<qsizetype>(n));
-    QVarLengthArray<VARIANT*, 8> writeBacks(qsizetype(n), nullptr);
-    DispCall call;
-    call.args.resize(qsizetype(n));
-    for (size_t k = 0; k < n; ++k) {
-        VARIANT* s = src[k];
-        const VARTYPE vt = declaredVt(k);
-        if (s && (s->vt & VT_BYREF) && !s->byref) {   // a reference to nothing
-            if (argErr) *argErr = srcIndex[k];
-            return E_INVALIDARG;
-        }
-        if (isMissing(s)) {
-            if (k < n - optional) {
-                if (argErr) *argErr = s ? srcIndex[k] : 0;
-                return DISP_E_PARAMNOTOPTIONAL;
-            }
-            temps[k] = COleVariant::Missing();
-            if (vt == (VT_VARIANT | VT_BYREF)) {
-                refs[k] = DispRef(&temps[k]);
-                call.args[k] = &refs[k];
-            } else {
-                call.args[k] = &temps[k];
-            }
-            continue;
-        }
-        HRESULT hr = S_OK;
-        if (vt == (VT_VARIANT | VT_BYREF)) {
-            VARIANT* target = nullptr;
-            if (s->vt == (VT_BYREF | VT_VARIANT)) {
-                target = s->pvarVal;
-            } else {
-                hr = VariantCopyInd(&temps[k], s);
-                target = &temps[k];
-                if (s->vt & VT_BYREF) writeBacks[k] = s;
-            }
-            refs[k] = DispRef(target);
-            call.args[k] = &refs[k];
-        } else if (vt == VT_VARIANT) {
-            hr = VariantCopyInd(&temps[k], s);
-            call.args[k] = &temps[k];
-        } else {
-            COleVariant plain;
-            hr = VariantCopyInd(&plain, s);
-            if (SUCCEEDED(hr)) hr = VariantChangeType(&temps[k], &plain, 0, vt);
-            call.args[k] = &temps[k];
-        }
-        if (FAILED(hr)) {
-            if (argErr) *argErr = srcIndex[k];
-            return hr;
-        }
-    }
-
+    ArgumentFrame frame(put ? m->params.size() + 1 : m->params.size());
+    HRESULT hr = bindArguments(frame, *dp, put, argErr);
+    if (SUCCEEDED(hr)) hr = convertArguments(frame, *m, put, argErr);
+    if (FAILED(hr)) return hr;
     COleVariant scratch;
-    call.result = &scratch;
-    try {
-        handler(object, call);
-    } catch (const COleDispatchException& e) {
-        return raise(e, ei);
-    } catch (const COleException& e) {
-        return raise(COleDispatchException::fromScode(e.m_sc, QString()), ei);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-        return raise(COleDispatchException::fromScode(E_FAIL, QString::fromUtf8(e.what())), ei);
-    }
-
-    for (size_t k = 0; k < n; ++k) {
-        if (!writeBacks[k]) continue;
-        HRESULT hr = writeBack(writeBacks[k], temps[k]);
-        if (FAILED(hr)) {
-            if (argErr) *argErr = srcIndex[k];
-            return hr;
-        }
-    }
+    frame.call.result = &scratch;
+    hr = callMember(handler, object, frame.call, ei);
+    if (SUCCEEDED(hr)) hr = writeBackArguments(frame, argErr);
+    if (FAILED(hr)) return hr;
     if (result) *result = scratch.Detach();
     return S_OK;
 }

@@ -1,5 +1,7 @@
 #include "platform/core/profilestore.h"
 
+#include "platform/core/context.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -47,8 +49,7 @@ struct ProfileLocation {
 
 ProfileLocation& Location()
 {
-    static ProfileLocation loc;
-    return loc;
+    return zemState<ProfileLocation>();
 }
 
 QString DefaultUserFolder()

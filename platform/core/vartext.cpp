@@ -3,6 +3,8 @@
 #include "platform/core/datetime.h"
 
 #include <QDate>
+#include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -309,10 +311,14 @@ QString formatDate(DATE date, ULONG flags, LCID lcid)
 }
 
 namespace {
+
 struct DateToken {
     enum Kind { Number, Word, Separator } kind;
     QString text;
+
+    bool isSeparator(char16_t c) const { return kind == Separator && text == QChar(c); }
 };
+using DateTokens = QList<DateToken>;
 
 bool isDateSeparator(QChar c, const LocaleConventions& loc)
 {
@@ -326,151 +332,237 @@ int expandYear(const QString& digits)
         return y < 30 ? 2000 + y : 1900 + y; // the two-digit window 1930-2029
     return y;
 }
+
+// Digit runs, letter runs and single separators; blanks only divide. False for a digit run too
+// long to be any field.
+bool tokenizeDate(const QString& text, DateTokens& tokens)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        qsizetype j = i + 1;
+        if (isBlank(c)) {
+            i = j;
+            continue;
+        }
+        if (isDigit(c)) {
+            while (j < text.size() && isDigit(text[j]))
+                ++j;
+            if (j - i > 9)
+                return false;
+            tokens.append({DateToken::Number, text.mid(i, j - i)});
+        } else if (c.isLetter()) {
+            while (j < text.size() && text[j].isLetter())
+                ++j;
+            tokens.append({DateToken::Word, text.mid(i, j - i)});
+        } else {
+            tokens.append({DateToken::Separator, QString(c)});
+        }
+        i = j;
+    }
+    return true;
+}
+
+// Where the time starts: at the first number followed by ':'; the end when there is none.
+qsizetype timeStartOf(const DateTokens& tokens)
+{
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i)
+        if (tokens[i].kind == DateToken::Number && tokens[i + 1].isSeparator(u':'))
+            return i;
+    return tokens.size();
+}
+
+struct TimeOfDay {
+    int hour = 0, minute = 0, second = 0;
+};
+
+// The time from `start` to the end: up to three numbers of at most two digits with ':' between
+// them (one number only when an AM/PM word follows), then an AM/PM word in English or in the
+// locale's designators.
+bool parseTime(const DateTokens& tokens, qsizetype start, const LocaleConventions& loc, TimeOfDay& time)
+{
+    QList<int> fields;
+    qsizetype i = start;
+    while (i < tokens.size() && tokens[i].kind == DateToken::Number && fields.size() < 3) {
+        if (tokens[i].text.size() > 2)
+            return false;
+        fields.append(tokens[i].text.toInt());
+        ++i;
+        if (i < tokens.size() && tokens[i].isSeparator(u':'))
+            ++i;
+        else
+            break;
+    }
+    if (fields.size() < 2 && !(fields.size() == 1 && i < tokens.size()))
+        return false;
+    time.hour = fields.value(0);
+    time.minute = fields.value(1);
+    time.second = fields.value(2);
+    if (i < tokens.size() && tokens[i].kind == DateToken::Word) {
+        const QString word = tokens[i].text.toUpper();
+        const bool am = word == u"AM" || word == u"A" ||
+                        (!loc.amDesignator.isEmpty() && word == loc.amDesignator.toUpper());
+        const bool pm = word == u"PM" || word == u"P" ||
+                        (!loc.pmDesignator.isEmpty() && word == loc.pmDesignator.toUpper());
+        if (!am && !pm)
+            return false;
+        if (time.hour < 1 || time.hour > 12)
+            return false;
+        time.hour = (time.hour % 12) + (pm ? 12 : 0);
+        ++i;
+    }
+    return i == tokens.size() && time.hour <= 23 && time.minute <= 59 && time.second <= 59;
+}
+
+// The date's numbers among the tokens before `end`: numbers with a date separator between each
+// two, and nothing else.
+bool dateNumbers(const DateTokens& tokens, qsizetype end, const LocaleConventions& loc, QStringList& numbers)
+{
+    for (qsizetype i = 0; i < end; ++i) {
+        const DateToken& t = tokens[i];
+        const bool afterNumber = i > 0 && tokens[i - 1].kind == DateToken::Number;
+        if (t.kind == DateToken::Number) {
+            if (afterNumber)
+                return false;
+            numbers.append(t.text);
+        } else if (!(t.kind == DateToken::Separator && isDateSeparator(t.text[0], loc) && afterNumber &&
+                     i + 1 < end && tokens[i + 1].kind == DateToken::Number)) {
+            return false;
+        }
+    }
+    return numbers.size() != 1 && numbers.size() <= 3;
+}
+
+struct CalendarDay {
+    int year = 1899, month = 12, day = 30; // day zero, for a time alone
+};
+
+// The day the numbers name: three in the locale's order (a year of three or more digits first
+// wins over the order); two as month and year when the second has three or more digits, else as
+// day and month (or month and day) of this year. No numbers leave day zero.
+CalendarDay dayOf(const QStringList& numbers, const LocaleConventions& loc)
+{
+    CalendarDay d;
+    if (numbers.size() == 3) {
+        if (numbers[0].size() >= 3 || loc.dateOrder == DateOrder::YMD)
+            d = {expandYear(numbers[0]), numbers[1].toInt(), numbers[2].toInt()};
+        else if (loc.dateOrder == DateOrder::MDY)
+            d = {expandYear(numbers[2]), numbers[0].toInt(), numbers[1].toInt()};
+        else
+            d = {expandYear(numbers[2]), numbers[1].toInt(), numbers[0].toInt()};
+    } else if (numbers.size() == 2) {
+        if (numbers[1].size() >= 3)
+            d = {expandYear(numbers[1]), numbers[0].toInt(), 1};
+        else if (loc.dateOrder == DateOrder::DMY)
+            d = {QDate::currentDate().year(), numbers[1].toInt(), numbers[0].toInt()};
+        else
+            d = {QDate::currentDate().year(), numbers[0].toInt(), numbers[1].toInt()};
+    }
+    return d;
+}
+
+// The month a word names, 1 to 12, or 0: English names always, and those of the locale's own
+// language (Russian: "март" and "марта" alike). A word of three letters or more that begins a
+// month's name names it ("Mar", "Sept", "фев"), as do the language's own short forms.
+int monthOfWord(const QString& word, LCID lcid)
+{
+    if (word.size() < 3)
+        return 0;
+    const LCID resolved = ResolveLCID(lcid);
+    const QLocale::Language own = resolved == LCID_RUSSIAN     ? QLocale::Russian
+                                : resolved == LCID_UKRAINIAN ? QLocale::Ukrainian
+                                                             : QLocale::English;
+    for (QLocale::Language language : {QLocale::English, own}) {
+        const QLocale locale(language);
+        for (int m = 1; m <= 12; ++m) {
+            for (const QString& name : {locale.monthName(m), locale.standaloneMonthName(m)})
+                if (name.startsWith(word, Qt::CaseInsensitive))
+                    return m;
+            for (QString name : {locale.monthName(m, QLocale::ShortFormat), locale.standaloneMonthName(m, QLocale::ShortFormat)}) {
+                if (name.endsWith(u'.'))
+                    name.chop(1);
+                if (name.compare(word, Qt::CaseInsensitive) == 0)
+                    return m;
+            }
+        }
+    }
+    return 0;
+}
+
+// A date with its month as a word among the tokens before `end`: "March 5, 2024", "5 Mar 2024",
+// "5-мар-2024", "2024 March 5", "March 2024" (its first day), "March 5" (this year). Separators,
+// commas among them, may stand between any two parts.
+bool dayWithMonthName(const DateTokens& tokens, qsizetype end, LCID lcid, const LocaleConventions& loc, CalendarDay& d)
+{
+    QStringList numbers;
+    int month = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const DateToken& t = tokens[i];
+        if (t.kind == DateToken::Number) {
+            numbers.append(t.text);
+        } else if (t.kind == DateToken::Word) {
+            if (month)
+                return false;
+            month = monthOfWord(t.text, lcid);
+            if (!month)
+                return false;
+        } else if (t.isSeparator(u',') || isDateSeparator(t.text[0], loc)) {
+            if (i == 0 || i + 1 >= end || tokens[i - 1].kind == DateToken::Separator)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    auto isYear = [](const QString& n) { return n.size() >= 3 || n.toInt() > 31; };
+    if (numbers.size() == 2) {
+        const bool yearFirst = isYear(numbers[0]);
+        d = {expandYear(numbers[yearFirst ? 0 : 1]), month, numbers[yearFirst ? 1 : 0].toInt()};
+        return true;
+    }
+    if (numbers.size() == 1) {
+        d = isYear(numbers[0]) ? CalendarDay{expandYear(numbers[0]), month, 1}
+                               : CalendarDay{QDate::currentDate().year(), month, numbers[0].toInt()};
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
+// A date, a time, or a date and a time, read in the locale's conventions: tokens, then the time
+// (from the first number followed by ':'), then the date's numbers before it (or its numbers and
+// a month's name), then the day they name.
 HRESULT parseDate(const QString& input, LCID lcid, ULONG flags, DATE* out)
 {
     const LocaleConventions& loc = GetLocaleConventions(lcid);
     const QString text = trimmed(input);
-    if (text.isEmpty())
+    DateTokens tokens;
+    if (text.isEmpty() || !tokenizeDate(text, tokens))
         return DISP_E_TYPEMISMATCH;
 
-    // Tokens: digit runs, letter runs, single separators; blanks only divide.
-    QList<DateToken> tokens;
-    for (qsizetype i = 0; i < text.size();) {
-        const QChar c = text[i];
-        if (isBlank(c)) {
-            ++i;
-        } else if (isDigit(c)) {
-            qsizetype j = i;
-            while (j < text.size() && isDigit(text[j]))
-                ++j;
-            if (j - i > 9)
-                return DISP_E_TYPEMISMATCH;
-            tokens.append({DateToken::Number, text.mid(i, j - i)});
-            i = j;
-        } else if (c.isLetter()) {
-            qsizetype j = i;
-            while (j < text.size() && text[j].isLetter())
-                ++j;
-            tokens.append({DateToken::Word, text.mid(i, j - i)});
-            i = j;
-        } else {
-            tokens.append({DateToken::Separator, QString(c)});
-            ++i;
-        }
-    }
-
-    // The time: a number followed by ':' starts it; an AM/PM word may follow.
-    qsizetype timeStart = tokens.size();
-    for (qsizetype i = 0; i + 1 < tokens.size(); ++i)
-        if (tokens[i].kind == DateToken::Number && tokens[i + 1].kind == DateToken::Separator
-            && tokens[i + 1].text == u":") {
-            timeStart = i;
-            break;
-        }
-    int hour = 0, minute = 0, second = 0;
-    bool hasTime = false;
-    qsizetype dateEnd = timeStart;
-    if (timeStart < tokens.size()) {
-        hasTime = true;
-        QList<int> fields;
-        qsizetype i = timeStart;
-        while (i < tokens.size() && tokens[i].kind == DateToken::Number && fields.size() < 3) {
-            if (tokens[i].text.size() > 2)
-                return DISP_E_TYPEMISMATCH;
-            fields.append(tokens[i].text.toInt());
-            ++i;
-            if (i < tokens.size() && tokens[i].kind == DateToken::Separator && tokens[i].text == u":")
-                ++i;
-            else
-                break;
-        }
-        if (fields.size() < 2 && !(fields.size() == 1 && i < tokens.size()))
-            return DISP_E_TYPEMISMATCH;
-        hour = fields.value(0);
-        minute = fields.value(1);
-        second = fields.value(2);
-        if (i < tokens.size() && tokens[i].kind == DateToken::Word) {
-            const QString word = tokens[i].text.toUpper();
-            const bool am = word == u"AM" || word == u"A" || (!loc.amDesignator.isEmpty() && word == loc.amDesignator.toUpper());
-            const bool pm = word == u"PM" || word == u"P" || (!loc.pmDesignator.isEmpty() && word == loc.pmDesignator.toUpper());
-            if (!am && !pm)
-                return DISP_E_TYPEMISMATCH;
-            if (hour < 1 || hour > 12)
-                return DISP_E_TYPEMISMATCH;
-            hour = (hour % 12) + (pm ? 12 : 0);
-            ++i;
-        }
-        if (i != tokens.size())
-            return DISP_E_TYPEMISMATCH;
-        if (hour > 23 || minute > 59 || second > 59)
-            return DISP_E_TYPEMISMATCH;
-    }
-
-    // The date: two or three numbers with date separators between them.
-    QStringList numbers;
-    for (qsizetype i = 0; i < dateEnd; ++i) {
-        const DateToken& t = tokens[i];
-        if (t.kind == DateToken::Number) {
-            if (i > 0 && tokens[i - 1].kind == DateToken::Number)
-                return DISP_E_TYPEMISMATCH;
-            numbers.append(t.text);
-        } else if (t.kind == DateToken::Separator && isDateSeparator(t.text[0], loc) && i > 0
-                   && tokens[i - 1].kind == DateToken::Number && i + 1 < dateEnd
-                   && tokens[i + 1].kind == DateToken::Number) {
-            continue;
-        } else {
-            return DISP_E_TYPEMISMATCH;
-        }
-    }
-    int year = 1899, month = 12, day = 30;
-    const bool hasDate = !numbers.isEmpty();
-    if (numbers.size() == 1 || numbers.size() > 3)
+    const qsizetype timeStart = timeStartOf(tokens);
+    const bool hasTime = timeStart < tokens.size();
+    TimeOfDay time;
+    if (hasTime && !parseTime(tokens, timeStart, loc, time))
         return DISP_E_TYPEMISMATCH;
-    if (numbers.size() == 3) {
-        if (numbers[0].size() >= 3) {
-            year = expandYear(numbers[0]);
-            month = numbers[1].toInt();
-            day = numbers[2].toInt();
-        } else if (loc.dateOrder == DateOrder::MDY) {
-            month = numbers[0].toInt();
-            day = numbers[1].toInt();
-            year = expandYear(numbers[2]);
-        } else if (loc.dateOrder == DateOrder::DMY) {
-            day = numbers[0].toInt();
-            month = numbers[1].toInt();
-            year = expandYear(numbers[2]);
-        } else {
-            year = expandYear(numbers[0]);
-            month = numbers[1].toInt();
-            day = numbers[2].toInt();
-        }
-    } else if (numbers.size() == 2) {
-        if (numbers[1].size() >= 3) { // month and year
-            month = numbers[0].toInt();
-            year = expandYear(numbers[1]);
-            day = 1;
-        } else {
-            year = QDate::currentDate().year();
-            if (loc.dateOrder == DateOrder::DMY) {
-                day = numbers[0].toInt();
-                month = numbers[1].toInt();
-            } else {
-                month = numbers[0].toInt();
-                day = numbers[1].toInt();
-            }
-        }
+    CalendarDay day;
+    const auto isWord = [](const DateToken& t) { return t.kind == DateToken::Word; };
+    if (std::any_of(tokens.cbegin(), tokens.cbegin() + timeStart, isWord)) {
+        if (!dayWithMonthName(tokens, timeStart, lcid, loc, day))
+            return DISP_E_TYPEMISMATCH;
+    } else {
+        QStringList numbers;
+        if (!dateNumbers(tokens, timeStart, loc, numbers))
+            return DISP_E_TYPEMISMATCH;
+        if (numbers.isEmpty() && !hasTime)
+            return DISP_E_TYPEMISMATCH;
+        day = dayOf(numbers, loc);
     }
-    if (!hasDate && !hasTime)
-        return DISP_E_TYPEMISMATCH;
-    if (flags & VAR_TIMEVALUEONLY) {
-        year = 1899, month = 12, day = 30;
-    } else if (flags & VAR_DATEVALUEONLY) {
-        hour = minute = second = 0;
-    }
+    if (flags & VAR_TIMEVALUEONLY)
+        day = CalendarDay();
+    else if (flags & VAR_DATEVALUEONLY)
+        time = TimeOfDay();
     DATE result;
-    if (!PartsToDate(year, month, day, hour, minute, second, &result))
+    if (!PartsToDate(day.year, day.month, day.day, time.hour, time.minute, time.second, &result))
         return DISP_E_TYPEMISMATCH;
     *out = result;
     return S_OK;

@@ -6,6 +6,7 @@
 #include "platform/oledb/adovalues.h"
 #include "platform/oledb/command.h"
 #include "platform/oledb/connstring.h"
+#include "platform/oledb/udl.h"
 
 #include <QSqlError>
 #include <algorithm>
@@ -134,8 +135,12 @@ void CAdoConnection::Open(const VARIANT& connectionString, const VARIANT& userId
         full.set(kPassword, secret);
     else if (!m_password.isEmpty())
         full.set(kPassword, m_password);
+    // "File Name=" names a data-link file that holds the rest of the connection.
+    const oledb::UdlResult link = oledb::ExpandDataLink(full.toString());
+    if (link.hr != S_OK)
+        ado::Throw(ado::adErrInvalidConnection, kSource, link.error);
     try {
-        m_dataSource.Initialize(full.toString());
+        m_dataSource.Initialize(link.initString);
         m_session.Open(m_dataSource);
     } catch (const oledb::Exception& e) {
         m_dataSource.Close();

@@ -88,6 +88,14 @@ void ConnectionString::remove(const QString& key)
     items_.removeIf([&](const auto& item) { return item.first.compare(key, Qt::CaseInsensitive) == 0; });
 }
 
+QStringList ConnectionString::keys() const
+{
+    QStringList out;
+    for (const auto& item : items_)
+        out << item.first;
+    return out;
+}
+
 QString ConnectionString::toString() const
 {
     QStringList parts;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace oledb {
@@ -18,6 +19,7 @@ public:
     bool contains(const QString& key) const;
     void set(const QString& key, const QString& value);
     void remove(const QString& key);
+    QStringList keys() const;   // as written, in order
     QString toString() const;
 
     QString provider() const { return value(QStringLiteral("Provider")); }

@@ -26,6 +26,31 @@ QString decode(const QByteArray& bytes)
 
 } // namespace
 
+UdlResult ExpandDataLink(const QString& connectionString)
+{
+    static const QString kFileName = QStringLiteral("File Name");
+    const auto given = ConnectionString::parse(connectionString);
+    if (!given)
+        return {E_FAIL, QString(), QStringLiteral("The connection string is not a list of Key=Value pairs.")};
+    const QString path = given->value(kFileName).trimmed();
+    if (!given->contains(kFileName))
+        return {S_OK, connectionString, QString()};
+    if (path.isEmpty())
+        return {E_FAIL, QString(), QStringLiteral("The connection string names no data-link file.")};
+    UdlResult link = ReadUdlFile(path);
+    if (link.hr != S_OK)
+        return link;
+    auto merged = ConnectionString::parse(link.initString);
+    if (!merged)
+        return {E_FAIL, QString(), QStringLiteral("The data-link file '%1' holds no connection string.").arg(path)};
+    // Keys of the string win over those of the file (a user name given beside the link, say).
+    for (const QString& key : given->keys()) {
+        if (key.compare(kFileName, Qt::CaseInsensitive) != 0)
+            merged->set(key, given->value(key));
+    }
+    return {S_OK, merged->toString(), QString()};
+}
+
 UdlResult ReadUdlFile(const QString& path)
 {
     UdlResult r;

@@ -15,6 +15,10 @@ struct UdlResult {
 };
 
 UdlResult ReadUdlFile(const QString& path);
+// A connection string whose "File Name" names a data-link file stands for that file's string,
+// with its own other keys added or put in place of the file's. A string without "File Name"
+// comes back as it is; E_FAIL when the text is no list of pairs, the file's codes otherwise.
+UdlResult ExpandDataLink(const QString& connectionString);
 // Writes a new file; refuses (false) when it exists or cannot be written.
 bool WriteUdlFile(const QString& path, const QString& initString, QString* error = nullptr);
 

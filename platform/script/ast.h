@@ -54,6 +54,12 @@ struct Expr {
     bool parens = false;   // Call: written with parentheses
 
     Expr(ExprKind k, Pos p) : kind(k), pos(p) {}
+    Expr(const Expr &) = delete;
+    Expr &operator=(const Expr &) = delete;
+    // Takes the subtrees apart in a loop: a chain of 70 000 operators nests as deep as it is
+    // long, and freeing it node by node through the operands' own destructors would exhaust
+    // the native stack.
+    ~Expr();
 };
 
 struct Stmt;

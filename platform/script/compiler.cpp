@@ -37,6 +37,7 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::PushInt: case OpCode::PushLong: case OpCode::PushBool: case OpCode::PushConst:
     case OpCode::LoadLocal: case OpCode::RefLocal: case OpCode::LoadGlobal: case OpCode::RefGlobal:
     case OpCode::LoadField: case OpCode::RefField: case OpCode::LoadMe: case OpCode::New:
+    case OpCode::ArithLocalInt:
         return 1;
     case OpCode::AddLocal: case OpCode::AddGlobal: case OpCode::ConcatLocal: case OpCode::ConcatGlobal:
         return c == 0 ? -1 : 0;   // c 1/2: the added value is read in place from a variable
@@ -82,6 +83,26 @@ int Compiler::emitOp(OpCode op, int a, int b, int c)
     m_fn->pos.push_back(m_pos);
     m_fn->stmtPos.push_back(m_stmtPos.line ? m_stmtPos : m_pos);
     return here() - 1;
+}
+
+int Compiler::emitFused(OpCode op, int a, int b, int literal, int d)
+{
+    int at = emitOp(op, a, b, static_cast<uint16_t>(static_cast<int16_t>(literal)));
+    m_fn->code[at].d = static_cast<uint8_t>(d);
+    return at;
+}
+
+bool Compiler::isIntegerLiteral(const Expr &e)
+{
+    return e.kind == ExprKind::Literal && e.lit == LitKind::Integer && e.ival >= -32768 && e.ival <= 32767;
+}
+
+int Compiler::localSlot(Expr &e)
+{
+    if (e.kind != ExprKind::Name)
+        return -1;
+    Resolved r = resolve(e.text, false);
+    return r.kind == Resolved::Local ? r.index : -1;
 }
 
 int Compiler::constIndex(const VARIANT &v)
@@ -147,6 +168,17 @@ void Compiler::literalValue(const Expr &e, VARIANT &out)
     }
 }
 
+// The operators of a chain such as a + b - c, outermost first. The parser nests the chain to
+// the left as deep as it is long, so the compiler walks it in a loop rather than by recursion,
+// which a hostile text of 70 000 operators would take past the native stack.
+std::vector<Expr *> Compiler::leftChain(Expr &e)
+{
+    std::vector<Expr *> chain;
+    for (Expr *p = &e; p->kind == ExprKind::Binary; p = p->left.get())
+        chain.push_back(p);
+    return chain;
+}
+
 bool Compiler::evalConst(Expr &e, VARIANT &out)
 {
     switch (e.kind) {
@@ -185,28 +217,40 @@ bool Compiler::evalConst(Expr &e, VARIANT &out)
         return true;
     }
     case ExprKind::Binary: {
-        VARIANT a, b;
-        vinit(a);
-        vinit(b);
-        bool ok = evalConst(*e.left, a) && evalConst(*e.right, b);
-        if (ok) {
-            try {
-                switch (e.op) {
-                case Op::Add: opAdd(out, a, b); break;
-                case Op::Sub: opSub(out, a, b); break;
-                case Op::Mul: opMul(out, a, b); break;
-                case Op::Div: opDiv(out, a, b); break;
-                case Op::Concat: opConcat(out, a, b); break;
-                case Op::Or: opOr(out, a, b); break;
-                case Op::And: opAnd(out, a, b); break;
-                default: ok = false; break;
+        // Left to right along the chain, in a loop (see leftChain).
+        std::vector<Expr *> chain = leftChain(e);
+        VARIANT acc;
+        vinit(acc);
+        bool ok = evalConst(*chain.back()->left, acc);
+        for (auto it = chain.rbegin(); ok && it != chain.rend(); ++it) {
+            VARIANT b, r;
+            vinit(b);
+            vinit(r);
+            ok = evalConst(*(*it)->right, b);
+            if (ok) {
+                try {
+                    switch ((*it)->op) {
+                    case Op::Add: opAdd(r, acc, b); break;
+                    case Op::Sub: opSub(r, acc, b); break;
+                    case Op::Mul: opMul(r, acc, b); break;
+                    case Op::Div: opDiv(r, acc, b); break;
+                    case Op::Concat: opConcat(r, acc, b); break;
+                    case Op::Or: opOr(r, acc, b); break;
+                    case Op::And: opAnd(r, acc, b); break;
+                    default: ok = false; break;
+                    }
+                } catch (ScriptException &) {
+                    ok = false;
                 }
-            } catch (ScriptException &) {
-                ok = false;
             }
+            vclear(b);
+            vclear(acc);
+            acc = r;
         }
-        vclear(a);
-        vclear(b);
+        if (ok)
+            out = acc;
+        else
+            vclear(acc);
         return ok;
     }
     default:
@@ -418,6 +462,7 @@ void Compiler::collectLocals(Block &block)
 void Compiler::finishFunction()
 {
     emitOp(OpCode::Return);
+    m_fn->anyByVal = std::find(m_fn->byVal.begin(), m_fn->byVal.end(), true) != m_fn->byVal.end();
     // On Error Resume Next continues at the next statement boundary after the failing instruction.
     std::sort(m_marks.begin(), m_marks.end());
     m_marks.erase(std::unique(m_marks.begin(), m_marks.end()), m_marks.end());
@@ -915,6 +960,12 @@ int Compiler::compileJumpIfFalse(Expr &cond)
         for (const auto &[op, code] : comparisons) {
             if (cond.op != op)
                 continue;
+            int local = isIntegerLiteral(*cond.right) ? localSlot(*cond.left) : -1;
+            if (local >= 0) {
+                m_pos = cond.pos;
+                return emitFused(OpCode::CmpLocalInt, local, 0, static_cast<int>(cond.right->ival),
+                                 static_cast<int>(code) - static_cast<int>(OpCode::Eq));
+            }
             compileExpr(*cond.left);
             compileExpr(*cond.right);
             m_pos = cond.pos;
@@ -1335,8 +1386,41 @@ bool Compiler::pushVariableRef(Expr &e)
     }
 }
 
+void Compiler::emitBinary(const Expr &e)
+{
+    m_pos = e.pos;
+    int lit = (e.left->kind == ExprKind::Literal ? 1 : 0) | (e.right->kind == ExprKind::Literal ? 2 : 0);
+    switch (e.op) {
+    case Op::Add: emitOp(OpCode::Add); break;
+    case Op::Sub: emitOp(OpCode::Sub); break;
+    case Op::Mul: emitOp(OpCode::Mul); break;
+    case Op::Div: emitOp(OpCode::Div); break;
+    case Op::IntDiv: emitOp(OpCode::IntDiv); break;
+    case Op::Mod: emitOp(OpCode::Mod); break;
+    case Op::Pow: emitOp(OpCode::Pow); break;
+    case Op::Concat: emitOp(OpCode::Concat); break;
+    case Op::Eq: emitOp(OpCode::Eq, lit); break;
+    case Op::Ne: emitOp(OpCode::Ne, lit); break;
+    case Op::Lt: emitOp(OpCode::Lt, lit); break;
+    case Op::Gt: emitOp(OpCode::Gt, lit); break;
+    case Op::Le: emitOp(OpCode::Le, lit); break;
+    case Op::Ge: emitOp(OpCode::Ge, lit); break;
+    case Op::Is: emitOp(OpCode::Is); break;
+    case Op::And: emitOp(OpCode::And); break;
+    case Op::Or: emitOp(OpCode::Or); break;
+    case Op::Xor: emitOp(OpCode::Xor); break;
+    case Op::Eqv: emitOp(OpCode::Eqv); break;
+    case Op::Imp: emitOp(OpCode::Imp); break;
+    default: break;
+    }
+}
+
 void Compiler::compileExpr(Expr &e)
 {
+    // What still nests by recursion (member and call chains, parentheses) is bounded here.
+    ExprDepth depth(m_exprDepth);
+    if (m_exprDepth > kMaxExprDepth)
+        fail(ErrOutOfStack, e.pos);
     switch (e.kind) {
     case ExprKind::Literal:
         m_pos = e.pos;
@@ -1387,41 +1471,27 @@ void Compiler::compileExpr(Expr &e)
         emitOp(e.op == Op::Neg ? OpCode::Neg : OpCode::Not);
         return;
     case ExprKind::Binary: {
-        if (e.op == Op::Concat && isPlainValue(*e.right)) {
-            // s & x reads s in place: no copy of a long text just to append to it. Only when
-            // x cannot run code that changes s first.
-            if (!pushVariableRef(*e.left))
-                compileExpr(*e.left);
-            if (!pushVariableRef(*e.right))
-                compileExpr(*e.right);
+        std::vector<Expr *> chain = leftChain(e);
+        Expr &first = *chain.back();
+        auto it = chain.rbegin();
+        int local = (first.op == Op::Add || first.op == Op::Sub) && isIntegerLiteral(*first.right) ? localSlot(*first.left) : -1;
+        if (local >= 0) {
+            // n - 1 in one instruction.
+            m_pos = first.pos;
+            emitFused(OpCode::ArithLocalInt, local, 0, static_cast<int>(first.right->ival), first.op == Op::Sub ? 1 : 0);
+            ++it;
         } else {
-            compileExpr(*e.left);
-            compileExpr(*e.right);
+            // s & x reads s in place: no copy of a long text just to append to it. Only when x
+            // cannot run code that changes s first.
+            bool inPlace = first.op == Op::Concat && isPlainValue(*first.right);
+            if (!(inPlace && pushVariableRef(*first.left)))
+                compileExpr(*first.left);
         }
-        m_pos = e.pos;
-        int lit = (e.left->kind == ExprKind::Literal ? 1 : 0) | (e.right->kind == ExprKind::Literal ? 2 : 0);
-        switch (e.op) {
-        case Op::Add: emitOp(OpCode::Add); break;
-        case Op::Sub: emitOp(OpCode::Sub); break;
-        case Op::Mul: emitOp(OpCode::Mul); break;
-        case Op::Div: emitOp(OpCode::Div); break;
-        case Op::IntDiv: emitOp(OpCode::IntDiv); break;
-        case Op::Mod: emitOp(OpCode::Mod); break;
-        case Op::Pow: emitOp(OpCode::Pow); break;
-        case Op::Concat: emitOp(OpCode::Concat); break;
-        case Op::Eq: emitOp(OpCode::Eq, lit); break;
-        case Op::Ne: emitOp(OpCode::Ne, lit); break;
-        case Op::Lt: emitOp(OpCode::Lt, lit); break;
-        case Op::Gt: emitOp(OpCode::Gt, lit); break;
-        case Op::Le: emitOp(OpCode::Le, lit); break;
-        case Op::Ge: emitOp(OpCode::Ge, lit); break;
-        case Op::Is: emitOp(OpCode::Is); break;
-        case Op::And: emitOp(OpCode::And); break;
-        case Op::Or: emitOp(OpCode::Or); break;
-        case Op::Xor: emitOp(OpCode::Xor); break;
-        case Op::Eqv: emitOp(OpCode::Eqv); break;
-        case Op::Imp: emitOp(OpCode::Imp); break;
-        default: break;
+        for (; it != chain.rend(); ++it) {
+            Expr &n = **it;
+            if (!(n.op == Op::Concat && isPlainValue(*n.right) && pushVariableRef(*n.right)))
+                compileExpr(*n.right);
+            emitBinary(n);
         }
         return;
     }

@@ -33,6 +33,10 @@ private:
 
     [[noreturn]] void fail(int number, Pos p) const;
     int emitOp(OpCode op, int a = 0, int b = 0, int c = 0);
+    // A fused instruction with an Integer literal in c and a fourth operand d.
+    int emitFused(OpCode op, int a, int b, int literal, int d);
+    static bool isIntegerLiteral(const Expr &e);
+    int localSlot(Expr &e);   // the local slot a bare name reads, or -1
     int here() const { return static_cast<int>(m_fn->code.size()); }
     void patch(int at, int target) { m_fn->code[at].a = target; }
     void mark() { m_marks.push_back(here()); }
@@ -78,6 +82,8 @@ private:
 
     // expressions
     void compileExpr(Expr &e);
+    void emitBinary(const Expr &e);
+    static std::vector<Expr *> leftChain(Expr &e);
     void compileCall(Expr &e);
     // Returns the Unlock instructions to emit after the call (array elements passed ByRef).
     std::vector<Instr> compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed);
@@ -102,6 +108,13 @@ private:
     Pos m_pos;
     Pos m_stmtPos;
     int m_depth = 0;                     // operand stack depth at the end of the code so far
+    int m_exprDepth = 0;                 // compileExpr calls under way
+    static constexpr int kMaxExprDepth = 4000;
+    struct ExprDepth {
+        int &n;
+        explicit ExprDepth(int &counter) : n(counter) { ++n; }
+        ~ExprDepth() { --n; }
+    };
     bool m_topLevel = true;
     bool m_scopeLent = false;            // locals borrowed from another frame
     // Names a procedure assigns without declaring them (found by a first pass over its body).

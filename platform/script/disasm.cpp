@@ -33,6 +33,8 @@ QString Vm::disassemble(const Function &fn) const
             line += QStringLiteral(" %1 %2").arg(in.a).arg(in.b);
         else if (kind == u"ABC")
             line += QStringLiteral(" %1 %2 %3").arg(in.a).arg(in.b).arg(in.c);
+        else if (kind == u"ABCD")
+            line += QStringLiteral(" %1 %2 %3 %4").arg(in.a).arg(in.b).arg(static_cast<int16_t>(in.c)).arg(in.d);
         else if (kind == u"K")
             line += QStringLiteral(" #%1").arg(in.a);
         else if (kind == u"L")

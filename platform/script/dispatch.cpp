@@ -148,6 +148,62 @@ DISPID dispidOf(IDispatch *d, const QString &name)
     return id;
 }
 
+namespace {
+
+[[noreturn]] void throwCallFailure(HRESULT hr, const QString &memberName)
+{
+    if ((hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_UNKNOWNNAME) && !memberName.isEmpty())
+        throwError(ErrNoSuchMember, errorDescription(ErrNoSuchMember) + QStringLiteral(": '") + memberName + u'\'');
+    throwHr(hr);
+}
+
+} // namespace
+
+NativeObject *nativeObject(IDispatch *d)
+{
+    VbsObject *o = VbsObject::from(d);
+    return o ? o->asNative() : nullptr;
+}
+
+void invokeNative(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result, bool passRefs,
+                  const QString &memberName)
+{
+    VARIANT local[8];
+    std::vector<VARIANT> heap;
+    VARIANT *given = args;
+    if (!passRefs) {
+        // Values are lent, not copied (the caller owns them); references are followed.
+        if (argc > 8)
+            heap.resize(argc);
+        given = argc > 8 ? heap.data() : local;
+        for (int i = 0; i < argc; ++i)
+            given[i] = deref(args[i]);
+    }
+    VARIANT res;
+    res.vt = VT_EMPTY;
+    try {
+        n->invokeMember(id, flags, given, argc, res);
+    } catch (ScriptException &ex) {
+        vclear(res);
+        if (ex.error.number == ErrNoSuchMember)
+            throwCallFailure(DISP_E_MEMBERNOTFOUND, memberName);
+        // What crosses the dispatch boundary: the number, the texts and the stop mark.
+        ScriptError e;
+        HRESULT code = static_cast<HRESULT>(ex.error.hresult());
+        e.number = (static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x800A0000u ? (code & 0xFFFF) : static_cast<int>(code);
+        e.description = ex.error.description.isEmpty() ? errorDescription(e.number) : ex.error.description;
+        e.source = ex.error.source;
+        e.uncatchable = ex.error.uncatchable;
+        throw ScriptException{e};
+    }
+    if (result) {
+        vclear(*result);
+        *result = res;
+    } else {
+        vclear(res);
+    }
+}
+
 void invokeDispatch(IDispatch *d, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result, bool passRefs,
                     const QString &memberName)
 {
@@ -197,9 +253,7 @@ void invokeDispatch(IDispatch *d, DISPID id, WORD flags, VARIANT *args, int argc
                 e.description = errorDescription(e.number);
             throw ScriptException{e};
         }
-        if ((hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_UNKNOWNNAME) && !memberName.isEmpty())
-            throwError(ErrNoSuchMember, errorDescription(ErrNoSuchMember) + QStringLiteral(": '") + memberName + u'\'');
-        throwHr(hr);
+        throwCallFailure(hr, memberName);
     }
     if (result) {
         vclear(*result);

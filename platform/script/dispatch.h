@@ -11,12 +11,20 @@
 namespace vbs {
 
 class ScriptObject;
+class NativeObject;
 
 // Invokes a member; args are in source order (the last is the value of a property put).
 // passRefs keeps by-reference arguments as references (for objects that write them back).
 // Throws ScriptException with the object's error number and text.
 void invokeDispatch(IDispatch *d, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
                     bool passRefs = false, const QString &memberName = QString());
+// The same for one of the engine's own objects, without the dispatch protocol in between (no
+// argument packing, no exception record); the errors that come out are those invokeDispatch
+// would give.
+void invokeNative(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
+                  bool passRefs = false, const QString &memberName = QString());
+// The engine's own object behind d, or null.
+NativeObject *nativeObject(IDispatch *d);
 // The DISPID of a member by name; throws 438 when the object has none.
 DISPID dispidOf(IDispatch *d, const QString &name);
 // TypeName of an object.
@@ -36,6 +44,8 @@ public:
     virtual QString typeName() const = 0;
     // Instances of script classes answer themselves (a cheap test on every member call).
     virtual ScriptObject *asScriptObject() { return nullptr; }
+    // The engine's own native objects answer themselves, so that calls skip the dispatch protocol.
+    virtual NativeObject *asNative() { return nullptr; }
     static VbsObject *from(IDispatch *d);
 
 protected:
@@ -57,7 +67,10 @@ public:
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *excep,
                    UINT *argErr) override;
 
+    NativeObject *asNative() override { return this; }
+
 protected:
+    friend void invokeNative(NativeObject *, DISPID, WORD, VARIANT *, int, VARIANT *, bool, const QString &);
     virtual const std::vector<Member> &memberTable() const = 0;
     // args in source order, by-reference arguments as given (the value helpers follow them);
     // throws ScriptException.

@@ -2,7 +2,7 @@
 // (disasm.cpp) are both generated from it, so they can never disagree.
 //
 // X(name, operands) where operands tells the disassembler how to show a, b and c:
-//   N none, A a, AB a and b, ABC a, b and c, J a is a jump target, K a is a constant,
+//   N none, A a, AB a and b, ABC a, b and c, ABCD and d, J a is a jump target, K a is a constant,
 //   S a is a name, G a is a global slot, L a is a local slot.
 #pragma once
 
@@ -56,6 +56,9 @@
     X(Le, ABC)                                                                                     \
     X(Ge, ABC)                                                                                     \
     X(Is, N)                                                                                       \
+    X(CmpLocalInt, ABCD)   /* local a against Integer c (as int16) by test d (Eq + d): jumps to b */ \
+                           /* when false; the If of "n < 2" in one instruction */                   \
+    X(ArithLocalInt, ABCD) /* pushes local a + (d 0) or - (d 1) Integer c (as int16) */            \
     X(Jump, J)                                                                                     \
     X(JumpIfFalse, J)      /* pops the condition */                                                \
     X(JumpIfTrue, J)                                                                               \

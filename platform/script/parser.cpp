@@ -35,6 +35,30 @@ ExprPtr makeUnary(Op op, ExprPtr operand, Pos p)
 
 } // namespace
 
+Expr::~Expr()
+{
+    if (!left && !right && args.empty())
+        return;
+    // Every node taken off keeps no children of its own, so its destructor returns at once.
+    std::vector<ExprPtr> pending;
+    auto takeChildren = [&pending](Expr &e) {
+        if (e.left)
+            pending.push_back(std::move(e.left));
+        if (e.right)
+            pending.push_back(std::move(e.right));
+        for (ExprPtr &a : e.args)
+            if (a)
+                pending.push_back(std::move(a));
+        e.args.clear();
+    };
+    takeChildren(*this);
+    while (!pending.empty()) {
+        ExprPtr e = std::move(pending.back());
+        pending.pop_back();
+        takeChildren(*e);
+    }
+}
+
 Parser::Parser(const QString &text, int firstLine) : m_text(text), m_firstLine(firstLine)
 {
     m_toks = Lexer(text, firstLine).tokenize();

@@ -14,11 +14,12 @@
 namespace vbs {
 
 struct ClassInfo;
+class NativeObject;
 struct Module;
 
 struct Instr {
     OpCode op;
-    uint8_t pad = 0;
+    uint8_t d = 0;                  // a fourth small operand (of the fused instructions)
     uint16_t c = 0;
     int32_t a = 0;
     int32_t b = 0;
@@ -30,6 +31,7 @@ struct Function {
     bool isPublic = true;
     int nparams = 0;
     std::vector<bool> byVal;        // per parameter
+    bool anyByVal = true;           // some parameter is ByVal (set when the code is finished)
     int retSlot = -1;               // local holding the result (Function / Property Get)
     int nlocals = 0;                // parameters, result, variables and hidden slots
     int maxStack = 0;               // deepest operand stack the code can build
@@ -80,6 +82,7 @@ struct MemberCache {
     int member = -1;
     IDispatch *obj = nullptr;        // host objects: the object (held) and its DISPID
     DISPID dispid = DISPID_UNKNOWN;
+    NativeObject *native = nullptr;  // obj when it is one of the engine's own objects
 };
 
 // One parse of script text: its code, constants and names.

@@ -18,6 +18,39 @@ enum { IdItem = 0, IdCount = 1, IdValue = 2, IdFirstIndex, IdLength, IdSubMatche
 
 bool isPut(WORD flags) { return flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF); }
 
+// The text a pattern runs over. Its UTF-16 is checked once here, with every lone surrogate
+// read as U+FFFD (one unit for one, so positions stay those of the text), so that each match
+// need not check the whole text again: a global Replace or Execute stays linear.
+class Subject {
+public:
+    explicit Subject(const QString &text) : m_text(text)
+    {
+        for (qsizetype i = 0; i < m_text.size(); ++i) {
+            char16_t c = m_text.at(i).unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < m_text.size() && QChar::isLowSurrogate(m_text.at(i + 1).unicode()))
+                ++i;
+            else if (QChar::isSurrogate(c))
+                m_text[i] = QChar::ReplacementCharacter;
+        }
+    }
+
+    // The first match at or after pos. A match that gives up (the engine's backtracking limit)
+    // is an error: answering "no match" would be a wrong answer.
+    QRegularExpressionMatch match(const QRegularExpression &re, qsizetype pos) const
+    {
+        QRegularExpressionMatch m =
+            re.match(m_text, pos, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+        if (!m.isValid())
+            throwError(ErrOutOfStack);
+        return m;
+    }
+
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
 // A read-only list of values: Count, Item (default) and For Each.
 class ValueList : public NativeObject {
 public:
@@ -143,7 +176,7 @@ protected:
         case IdMultiline: boolProp(m_multiline); return;
         case IdTest: {
             expectArgs(argc, 1, 1);
-            setBool(result, compiled().match(toStr(args[0])).hasMatch());
+            setBool(result, Subject(toStr(args[0])).match(compiled(), 0).hasMatch());
             return;
         }
         case IdExecute: {
@@ -178,10 +211,11 @@ private:
     void execute(const QString &text, VARIANT &result)
     {
         QRegularExpression re = compiled();
+        Subject subject(text);
         std::vector<COleVariant> matches;
         int pos = 0;
         while (pos <= text.size()) {
-            QRegularExpressionMatch m = re.match(text, pos);
+            QRegularExpressionMatch m = subject.match(re, pos);
             if (!m.hasMatch())
                 break;
             std::vector<COleVariant> subs;
@@ -210,10 +244,11 @@ private:
     QString replace(const QString &text, const QString &with)
     {
         QRegularExpression re = compiled();
+        Subject subject(text);
         QString out;
         int pos = 0, last = 0;
         while (pos <= text.size()) {
-            QRegularExpressionMatch m = re.match(text, pos);
+            QRegularExpressionMatch m = subject.match(re, pos);
             if (!m.hasMatch())
                 break;
             int start = static_cast<int>(m.capturedStart(0)), end = static_cast<int>(m.capturedEnd(0));

@@ -88,6 +88,9 @@ double bankersRound(double x, int digits)
 {
     double scale = std::pow(10.0, digits);
     double y = x * scale;
+    // Past 2^53 a double has no fraction left to round (and 10^309 is no longer finite).
+    if (!std::isfinite(y) || std::fabs(y) >= 9007199254740992.0)
+        return x;
     // Ties are judged on the decimal value as written, not on its binary neighbour.
     double fl = std::floor(y);
     double diff = y - fl;

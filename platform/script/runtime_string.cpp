@@ -212,10 +212,17 @@ void fnStrReverse(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, s);
 }
 
+// n copies of one character, built in place (a result too long is error 14).
+void setRepeated(VARIANT &r, LONG n, char16_t ch)
+{
+    BSTR s = allocText(static_cast<size_t>(n));
+    std::fill(s, s + n, ch);
+    setStrTake(r, s);
+}
+
 void fnSpace(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    LONG n = nonNegative(args, 0);
-    setStr(r, QString(n, u' '));
+    setRepeated(r, nonNegative(args, 0), u' ');
 }
 
 void fnString(Vm &, VARIANT *args, int, VARIANT &r)
@@ -236,7 +243,7 @@ void fnString(Vm &, VARIANT *args, int, VARIANT &r)
         LONG code = toLong(c);
         ch = QChar(static_cast<char16_t>(((code % 256) + 256) % 256));
     }
-    setStr(r, QString(n, ch));
+    setRepeated(r, n, ch.unicode());
 }
 
 void fnTrim(Vm &, VARIANT *args, int, VARIANT &r)

@@ -6,8 +6,12 @@
 #include "platform/script/errors.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace vbs {
 
@@ -255,6 +259,44 @@ void setStr(VARIANT &v, const QString &s)
     vclear(v);
     v.vt = VT_BSTR;
     v.bstrVal = b;
+}
+
+namespace {
+// Arrays dropped while locked. Few and short-lived: a plain list will do.
+std::mutex g_droppedMutex;
+std::vector<SAFEARRAY *> g_dropped;
+std::atomic<int> g_droppedCount{0};
+} // namespace
+
+void dropLockedArray(SAFEARRAY *psa)
+{
+    std::lock_guard lock(g_droppedMutex);
+    g_dropped.push_back(psa);
+    ++g_droppedCount;
+}
+
+void unlockArray(SAFEARRAY *psa)
+{
+    SafeArrayUnlock(psa);
+    if (psa->cLocks || g_droppedCount.load(std::memory_order_relaxed) == 0)
+        return;
+    {
+        std::lock_guard lock(g_droppedMutex);
+        auto it = std::find(g_dropped.begin(), g_dropped.end(), psa);
+        if (it == g_dropped.end())
+            return;
+        g_dropped.erase(it);
+        --g_droppedCount;
+    }
+    SafeArrayDestroy(psa);
+}
+
+BSTR allocText(size_t n)
+{
+    BSTR s = n <= kMaxStringLength ? SysAllocStringLen(nullptr, static_cast<UINT>(n)) : nullptr;
+    if (!s)
+        throwError(ErrOutOfString);
+    return s;
 }
 
 void setStrTake(VARIANT &v, BSTR s)
@@ -670,9 +712,7 @@ void opConcat(VARIANT &r, const VARIANT &ain, const VARIANT &bin)
     }
     if (a.vt == VT_BSTR && b.vt == VT_BSTR) {
         UINT la = SysStringLen(a.bstrVal), lb = SysStringLen(b.bstrVal);
-        BSTR s = SysAllocStringLen(nullptr, la + lb);
-        if (!s)
-            throwError(ErrOutOfString);
+        BSTR s = allocText(size_t(la) + lb);
         if (la)
             std::copy(a.bstrVal, a.bstrVal + la, s);
         if (lb)
@@ -888,6 +928,7 @@ QString typeName(const VARIANT &in)
     case VT_NULL: return QStringLiteral("Null");
     case VT_I2: return QStringLiteral("Integer");
     case VT_I4: return QStringLiteral("Long");
+    case VT_I8: return QStringLiteral("LongLong");
     case VT_R4: return QStringLiteral("Single");
     case VT_R8: return QStringLiteral("Double");
     case VT_CY: return QStringLiteral("Currency");

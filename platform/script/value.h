@@ -17,6 +17,12 @@ inline bool ownsResource(VARTYPE vt)
 
 inline void vinit(VARIANT &v) { v.vt = VT_EMPTY; }
 
+// An array let go while a call still holds one of its elements by reference (it is locked):
+// freed when the last lock goes (unlockArray) rather than never.
+void dropLockedArray(SAFEARRAY *psa);
+// Releases one lock of an array, and frees the array when it was dropped meanwhile.
+void unlockArray(SAFEARRAY *psa);
+
 inline void vclear(VARIANT &v)
 {
     // An object reference, the common resource, is let go without the general clear.
@@ -24,7 +30,8 @@ inline void vclear(VARIANT &v)
         if (v.punkVal)
             v.punkVal->Release();
     } else if (ownsResource(v.vt)) {
-        VariantClear(&v);
+        if (VariantClear(&v) == DISP_E_ARRAYISLOCKED) [[unlikely]]
+            dropLockedArray(v.parray);
     }
     v.vt = VT_EMPTY;
 }
@@ -54,6 +61,11 @@ inline void setBool(VARIANT &v, bool x) { vclear(v); v.vt = VT_BOOL; v.boolVal =
 inline void setDate(VARIANT &v, double x) { vclear(v); v.vt = VT_DATE; v.date = x; }
 void setStr(VARIANT &v, const QString &s);
 void setStrTake(VARIANT &v, BSTR s);
+// The longest text the engine builds: a result longer than this (or one the allocator refuses)
+// is error 14, out of string space, rather than a silent empty text.
+constexpr size_t kMaxStringLength = (size_t(1) << 30) - 1;
+// A text of n characters, uninitialised, or error 14.
+BSTR allocText(size_t n);
 // An object reference (AddRef'ed); null gives Nothing.
 void setDispatch(VARIANT &v, IDispatch *d);
 // The smallest integer subtype that holds x (Integer, Long, else Double), as the engine types results.

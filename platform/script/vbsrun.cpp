@@ -1,6 +1,7 @@
 // vbsrun FILE [args]: runs a script module from a terminal, with a WScript object in the manner
 // of the classic console host. The creatable classes that the platform offers every script
 // (ADODB.Connection, Recordset, Command) are registered, so that a script can reach a book.
+#include "platform/core/ansi.h"
 #include "platform/oledb/adoclasses.h"
 #include "platform/script/dispatch.h"
 #include "platform/script/engine.h"
@@ -204,20 +205,28 @@ private:
     QString m_path;
 };
 
+// A script file is UTF-16 (either order) or UTF-8 when it starts with that mark; without one it is
+// UTF-8 when it decodes as such, and otherwise the system's own ANSI text, windows-1251.
+QString decodeScript(const QByteArray &data)
+{
+    if (data.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(data.mid(2));
+    if (data.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(data.mid(2));
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(data.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    return utf8.hasError() ? AnsiToQString(data) : text;
+}
+
 QString readScript(const QString &path, bool *ok)
 {
     QFile f(path);
     *ok = f.open(QIODevice::ReadOnly);
     if (!*ok)
         return QString();
-    QByteArray data = f.readAll();
-    if (data.startsWith("\xFF\xFE")) {
-        QStringDecoder d(QStringDecoder::Utf16LE);
-        return d.decode(data.mid(2));
-    }
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data = data.mid(3);
-    return QString::fromUtf8(data);
+    return decodeScript(f.readAll());
 }
 
 LCID localeFromEnvironment()

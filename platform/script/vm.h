@@ -28,6 +28,28 @@ struct Frame {
     bool discard;             // the caller wants no result (property assignment)
 };
 
+// The call frames: storage reserved once, so that a call is a few stores (no capacity check
+// out of line, and frames never move).
+class FrameStack {
+public:
+    void reserve(size_t n)
+    {
+        m_frames.reset(new Frame[n]);
+        m_top = m_frames.get();
+    }
+    bool empty() const { return m_top == m_frames.get(); }
+    size_t size() const { return static_cast<size_t>(m_top - m_frames.get()); }
+    Frame &back() { return m_top[-1]; }
+    const Frame &back() const { return m_top[-1]; }
+    // The caller checks the depth against the reserve first (error 28).
+    void push_back(const Frame &f) { *m_top++ = f; }
+    void pop_back() { --m_top; }
+
+private:
+    std::unique_ptr<Frame[]> m_frames;
+    Frame *m_top = nullptr;
+};
+
 // What Err holds.
 struct ErrState {
     int number = 0;
@@ -135,6 +157,8 @@ private:
     friend class Compiler;
     void execute(size_t entryDepth);
     void pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
+    // pushFrame as the interpreter loop takes it inline (vm_loop.cpp only), and the frame's end.
+    void enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
     void popFrame();
     bool handleError(ScriptException &ex, size_t entryDepth);
     void checkInterrupt();
@@ -167,7 +191,7 @@ private:
     QHash<QString, int> m_globalIndex;     // lower-case name -> slot (compile time only)
     std::vector<NamedItem> m_items;
     std::vector<std::unique_ptr<Module>> m_modules;
-    std::vector<Frame> m_frames;
+    FrameStack m_frames;
     VARIANT *m_stack = nullptr;
     VARIANT *m_stackEnd = nullptr;
     VARIANT *m_sp = nullptr;

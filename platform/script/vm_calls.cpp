@@ -24,6 +24,7 @@ DISPID cachedDispid(MemberCache &c, IDispatch *d, const QString &name)
     d->AddRef();
     c.obj = d;
     c.dispid = id;
+    c.native = nativeObject(d);
     return id;
 }
 
@@ -333,7 +334,10 @@ void Vm::memberGet(const Instr &in)
     vinit(res);
     try {
         // Variables go by reference, so that a method can write its out-arguments back.
-        invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, true, name);
+        if (c.native)
+            invokeNative(c.native, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, true, name);
+        else
+            invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, true, name);
     } catch (ScriptException &ex) {
         if (argc == 0 || ex.error.number != ErrWrongArgs)
             throw;
@@ -432,7 +436,7 @@ bool holdsVariants(SAFEARRAY *psa)
 void releaseLock(VARIANT &slot)
 {
     if (slot.vt == VT_I8)
-        SafeArrayUnlock(reinterpret_cast<SAFEARRAY *>(static_cast<intptr_t>(slot.llVal)));
+        unlockArray(reinterpret_cast<SAFEARRAY *>(static_cast<intptr_t>(slot.llVal)));
     slot.vt = VT_EMPTY;
 }
 

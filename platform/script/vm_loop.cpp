@@ -32,15 +32,24 @@ namespace detail {
 
 using namespace detail;
 
-void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry)
+namespace {
+[[noreturn, gnu::cold, gnu::noinline]] void throwWrongArgs(const QString &name)
 {
-    if (argc != fn->nparams)
-        throwError(ErrWrongArgs, withName(ErrWrongArgs, fn->name));
-    if (m_frames.size() >= kMaxFrames || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd)
+    throwError(ErrWrongArgs, withName(ErrWrongArgs, name));
+}
+} // namespace
+
+// A call is as frequent as any instruction: its frame is made inside the loop, not by a call.
+[[gnu::always_inline]] inline void Vm::enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
+                                                   ScriptObject *me, bool entry)
+{
+    if (argc != fn->nparams) [[unlikely]]
+        throwWrongArgs(fn->name);
+    if (m_frames.size() >= kMaxFrames || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd) [[unlikely]]
         throwError(ErrOutOfStack);
     if (m_interrupt.load(std::memory_order_relaxed))
         checkInterrupt();
-    for (int i = 0; i < argc; ++i) {
+    for (int i = 0; fn->anyByVal && i < argc; ++i) {
         VARIANT &a = args[i];
         if (a.vt == (VT_BYREF | VT_VARIANT)) {
             if (fn->byVal[i]) {
@@ -65,7 +74,12 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     m_frames.push_back(Frame{fn, fn->code.data(), args, top, resultSlot, me, false, entry, false});
 }
 
-void Vm::popFrame()
+void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry)
+{
+    enterFrame(fn, args, argc, resultSlot, me, entry);
+}
+
+[[gnu::always_inline]] inline void Vm::popFrame()
 {
     Frame &f = m_frames.back();
     VARIANT result;
@@ -170,6 +184,8 @@ void Vm::execute(size_t entryDepth)
 #undef VBS_LABEL
             };
             const Instr *inp;
+            VARIANT *addDst;
+            Instr unfused;   // a fused instruction's general case, run by the unfused code
 #define VBS_NEXT                                                                                         \
     do {                                                                                                 \
         inp = ip++;                                                                                      \
@@ -319,11 +335,14 @@ void Vm::execute(size_t entryDepth)
                     ++m_sp;
                     VBS_NEXT;
                 L_AddLocal:
-                L_AddGlobal: {
+                    addDst = &derefMut(f->base[in.a]);
+                    goto addInPlace;
+                L_AddGlobal:
+                    addDst = &derefMut(m_globals[in.a].value);
+                addInPlace: {
                     VARIANT popped;
-                    const VARIANT *src = inPlaceOperand(in, *f, popped);
-                    const VARIANT &v = *src;
-                    VARIANT &dst = in.op == OpCode::AddLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
+                    const VARIANT &v = *inPlaceOperand(in, *f, popped);
+                    VARIANT &dst = *addDst;
                     if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
                         long long r = VBS_INT_OF(dst) + VBS_INT_OF(v);
                         if (dst.vt == VT_I2 && v.vt == VT_I2 && r >= -32768 && r <= 32767) {
@@ -335,9 +354,15 @@ void Vm::execute(size_t entryDepth)
                             dst.vt = VT_R8;
                             dst.dblVal = static_cast<double>(r);
                         }
-                    } else if ((dst.vt == VT_R8 || VBS_FAST_INT(dst)) && (v.vt == VT_R8 || VBS_FAST_INT(v))) {
-                        double r = vbsNum(dst) + vbsNum(v);
-                        if (!std::isfinite(r))
+                    } else if (dst.vt == VT_R8 && (v.vt == VT_R8 || VBS_FAST_INT(v))) {
+                        // A running total that has grown past a Long: the common case after the one above.
+                        double r = dst.dblVal + vbsNum(v);
+                        if (!std::isfinite(r)) [[unlikely]]
+                            throwError(ErrOverflow);
+                        dst.dblVal = r;
+                    } else if (VBS_FAST_INT(dst) && v.vt == VT_R8) {
+                        double r = vbsNum(dst) + v.dblVal;
+                        if (!std::isfinite(r)) [[unlikely]]
                             throwError(ErrOverflow);
                         dst.vt = VT_R8;
                         dst.dblVal = r;
@@ -479,19 +504,27 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT;
                 }
 
-#define VBS_COMPARE(OPNAME, TEST)                                                                          \
+#define VBS_COMPARE(OPNAME, TEST, SYM)                                                                     \
     L_##OPNAME: {                                                                                   \
         VARIANT &a = m_sp[-2];                                                                               \
         VARIANT &b = m_sp[-1];                                                                               \
-        int c;                                                                                               \
         if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                           \
-            long long x = VBS_INT_OF(a), y = VBS_INT_OF(b);                                                  \
-            c = x < y ? -1 : x > y ? 1 : 0;                                                                  \
-        } else {                                                                                             \
-            c = compareValues(a, b, false, in.a);                                                            \
-            vclear(a);                                                                                       \
-            vclear(b);                                                                                       \
+            /* two integers: the test itself, no three-way result */                                        \
+            bool t = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                        \
+            if (in.c) {                                                                                      \
+                m_sp -= 2;                                                                                   \
+                if (!t)                                                                                      \
+                    ip = f->fn->code.data() + in.b;                                                          \
+                VBS_NEXT;                                                                                    \
+            }                                                                                                \
+            --m_sp;                                                                                          \
+            a.vt = VT_BOOL;                                                                                  \
+            a.boolVal = t ? VARIANT_TRUE : VARIANT_FALSE;                                                    \
+            VBS_NEXT;                                                                                        \
         }                                                                                                    \
+        int c = compareValues(a, b, false, in.a);                                                            \
+        vclear(a);                                                                                           \
+        vclear(b);                                                                                           \
         --m_sp;                                                                                              \
         if (in.c) {                                                                                          \
             /* fused with the conditional jump that follows an If: no Boolean on the stack */                \
@@ -508,12 +541,12 @@ void Vm::execute(size_t entryDepth)
         }                                                                                                    \
         VBS_NEXT;                                                                                               \
     }
-                VBS_COMPARE(Eq, c == 0)
-                VBS_COMPARE(Ne, c != 0)
-                VBS_COMPARE(Lt, c < 0)
-                VBS_COMPARE(Gt, c > 0)
-                VBS_COMPARE(Le, c <= 0)
-                VBS_COMPARE(Ge, c >= 0)
+                VBS_COMPARE(Eq, c == 0, ==)
+                VBS_COMPARE(Ne, c != 0, !=)
+                VBS_COMPARE(Lt, c < 0, <)
+                VBS_COMPARE(Gt, c > 0, >)
+                VBS_COMPARE(Le, c <= 0, <=)
+                VBS_COMPARE(Ge, c >= 0, >=)
 #undef VBS_COMPARE
 
                 L_Is: {
@@ -524,6 +557,61 @@ void Vm::execute(size_t entryDepth)
                     m_sp[-1].vt = VT_BOOL;
                     m_sp[-1].boolVal = r ? VARIANT_TRUE : VARIANT_FALSE;
                     VBS_NEXT;
+                }
+                L_CmpLocalInt: {
+                    const VARIANT &v = deref(f->base[in.a]);
+                    if (VBS_FAST_INT(v)) {
+                        long long x = VBS_INT_OF(v), k = static_cast<int16_t>(in.c);
+                        bool t;
+                        switch (static_cast<OpCode>(static_cast<int>(OpCode::Eq) + in.d)) {
+                        case OpCode::Eq: t = x == k; break;
+                        case OpCode::Ne: t = x != k; break;
+                        case OpCode::Lt: t = x < k; break;
+                        case OpCode::Gt: t = x > k; break;
+                        case OpCode::Le: t = x <= k; break;
+                        default: t = x >= k; break;
+                        }
+                        if (!t)
+                            ip = f->fn->code.data() + in.b;
+                        VBS_NEXT;
+                    }
+                    // Anything else: the two operands on the stack and the comparison's own code.
+                    pushCopy(m_sp, v);
+                    m_sp->vt = VT_I2;
+                    m_sp->iVal = static_cast<SHORT>(static_cast<int16_t>(in.c));
+                    ++m_sp;
+                    unfused = in;
+                    unfused.op = static_cast<OpCode>(static_cast<int>(OpCode::Eq) + in.d);
+                    unfused.a = 2;   // the right operand is a literal
+                    unfused.c = 1;   // jumps to b when false
+                    inp = &unfused;
+                    goto *kLabels[static_cast<int>(unfused.op)];
+                }
+                L_ArithLocalInt: {
+                    const VARIANT &v = deref(f->base[in.a]);
+                    if (VBS_FAST_INT(v)) {
+                        long long k = static_cast<int16_t>(in.c);
+                        long long r = in.d ? VBS_INT_OF(v) - k : VBS_INT_OF(v) + k;
+                        if (v.vt == VT_I2 && r >= -32768 && r <= 32767) {
+                            m_sp->vt = VT_I2;
+                            m_sp->iVal = static_cast<SHORT>(r);
+                        } else if (r >= INT32_MIN && r <= INT32_MAX) {
+                            m_sp->vt = VT_I4;
+                            m_sp->lVal = static_cast<LONG>(r);
+                        } else {
+                            m_sp->vt = VT_R8;
+                            m_sp->dblVal = static_cast<double>(r);
+                        }
+                        ++m_sp;
+                        VBS_NEXT;
+                    }
+                    pushCopy(m_sp, v);
+                    m_sp->vt = VT_I2;
+                    m_sp->iVal = static_cast<SHORT>(static_cast<int16_t>(in.c));
+                    ++m_sp;
+                    if (in.d)
+                        goto L_Sub;
+                    goto L_Add;
                 }
                 L_Jump:
                     if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->fn->code.data() - 1)
@@ -552,7 +640,7 @@ void Vm::execute(size_t entryDepth)
                     GlobalSlot &g = m_globals[in.a];
                     f->ip = ip;
                     if (g.kind == GlobalKind::Proc)
-                        pushFrame(g.proc, m_sp - in.b, in.b, m_sp - in.b, nullptr, false);
+                        enterFrame(g.proc, m_sp - in.b, in.b, m_sp - in.b, nullptr, false);
                     else
                         callGlobal(in.a, in.b);
                     f = &m_frames.back();
@@ -585,7 +673,7 @@ void Vm::execute(size_t entryDepth)
                         if (!cm.get)
                             throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
                         f->ip = ip;
-                        pushFrame(cm.get, m_sp - in.b, in.b, m_sp - in.b, f->me, false);
+                        enterFrame(cm.get, m_sp - in.b, in.b, m_sp - in.b, f->me, false);
                         f = &m_frames.back();
                         ip = f->ip;
                     }
@@ -653,22 +741,25 @@ void Vm::execute(size_t entryDepth)
                     if (m_interrupt.load(std::memory_order_relaxed))
                         checkInterrupt();
                     // The common loop: a Long or Integer counter, limit and step.
-                    VARIANT *c = in.c == StLocal ? &f->base[in.a]
-                               : (in.c == StGlobal && m_globals[in.a].kind == GlobalKind::Var) ? &m_globals[in.a].value
-                                                                                                 : nullptr;
-                    const VARIANT &lim = f->base[in.b];
-                    const VARIANT &stp = f->base[in.b + 1];
-                    if (c && VBS_FAST_INT(*c) && VBS_FAST_INT(lim) && VBS_FAST_INT(stp)) {
-                        long long step = VBS_INT_OF(stp);
+                    VARIANT *c;
+                    if (in.c == StLocal) {
+                        c = &f->base[in.a];
+                    } else {
+                        GlobalSlot *g = in.c == StGlobal ? &m_globals[in.a] : nullptr;
+                        c = g && g->kind == GlobalKind::Var ? &g->value : nullptr;
+                    }
+                    const VARIANT *hidden = &f->base[in.b];   // the limit, then the step
+                    if (c && VBS_FAST_INT(*c) && VBS_FAST_INT(hidden[0]) && VBS_FAST_INT(hidden[1])) {
+                        long long step = VBS_INT_OF(hidden[1]);
                         long long v = VBS_INT_OF(*c) + step;
-                        if (v >= INT32_MIN && v <= INT32_MAX) {
-                            if (c->vt == VT_I2 && stp.vt == VT_I2 && v >= -32768 && v <= 32767) {
+                        if (v >= INT32_MIN && v <= INT32_MAX) [[likely]] {
+                            if (c->vt == VT_I2 && hidden[1].vt == VT_I2 && v >= -32768 && v <= 32767) {
                                 c->iVal = static_cast<SHORT>(v);
                             } else {
                                 c->vt = VT_I4;
                                 c->lVal = static_cast<LONG>(v);
                             }
-                            long long limit = VBS_INT_OF(lim);
+                            long long limit = VBS_INT_OF(hidden[0]);
                             if (step >= 0 ? v <= limit : v >= limit)
                                 ip = f->fn->code.data() + ip->a;
                             else

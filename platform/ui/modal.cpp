@@ -1,5 +1,6 @@
 #include "platform/ui/modal.h"
 
+#include "platform/core/context.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
@@ -42,16 +43,18 @@ void CEnableMap::EnableAll(int bEnable)
 
 CEnableMap& AfxGetEnableMap()
 {
-    static CEnableMap map;
-    return map;
+    return zemState<CEnableMap>();
 }
 
 namespace {
 
+struct MessageBoxHookSlot {
+    MessageBoxHook hook;
+};
+
 MessageBoxHook& messageBoxHook()
 {
-    static MessageBoxHook hook;
-    return hook;
+    return zemState<MessageBoxHookSlot>().hook;
 }
 
 struct ButtonSpec {

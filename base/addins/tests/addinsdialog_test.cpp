@@ -3,7 +3,7 @@
 #include "addintest.h"
 
 #include "base/addins/addinsdialog.h"
-#include "base/ui/aboutbox.h"
+#include "base/addins/aboutbox.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/ui/modal.h"
 
@@ -22,19 +22,13 @@ protected:
     {
         AddInsTest::SetUp();
         ASSERT_TRUE(LoadUiLibraries("rus"));
-        m_oldHook = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+        AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             m_shown << text;
             return IDOK;
         });
     }
-    void TearDown() override
-    {
-        AfxSetMessageBoxHook(m_oldHook);
-        AddInsTest::TearDown();
-    }
 
     QStringList m_shown;
-    MessageBoxHook m_oldHook;
 };
 
 QPushButton* button(CWnd& dlg, int id)

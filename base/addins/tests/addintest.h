@@ -1,6 +1,6 @@
 #pragma once
 // The tests' add-in libraries (three builds of tests/testaddin.cpp) and a fixture with a fresh
-// machine store and an empty manager that requires the program's flags.
+// machine store and a manager of its own that requires the program's flags.
 
 #include "base/addins/addinsmanager.h"
 #include "base/foundation/tests/profilefixture.h"
@@ -36,13 +36,11 @@ protected:
     void SetUp() override
     {
         TempProfileTest::SetUp();
-        manager().Clear();
         manager().SetRequiredFlags(ADDIN_REQUIRED_FLAGS);
     }
     void TearDown() override
     {
-        manager().Clear();
-        manager().SetRequiredFlags(0);
+        manager().Clear(); // as the program does before it unloads the libraries
         TempProfileTest::TearDown();
     }
     static CAddInsManager& manager() { return CAddInsManager::GetManager(); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include "base/foundation/tests/qstringprint.h"
+#include "platform/core/context.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,7 @@ public:
 
 TEST(NumPattern, TakesTheApplicationPatterns)
 {
+    ScopedContext context;
     FixedPatterns source;
     extSetAppPatternSource(&source);
     EXPECT_EQ(CNumPattern(QStringLiteral("(a)(&s)")).GetCode(), 0x80000u | 0x40000 | 0x20000 | 0x2E02);

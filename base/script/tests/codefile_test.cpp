@@ -1,6 +1,7 @@
 // Code files in their three forms: plain text, packed file, item of a project file.
 #include "base/script/codefile.h"
 #include "base/script/scriptdocument.h"
+#include "platform/core/context.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/modal.h"
 
@@ -18,13 +19,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previous = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT id) {
+        AfxSetMessageBoxHook([this](const QString& text, UINT, UINT id) {
             messages << text;
             ids << id;
             return 1;
         });
     }
-    void TearDown() override { AfxSetMessageBoxHook(previous); }
     QString path(const QString& name) const { return dir.filePath(name); }
     void writeBytes(const QString& name, const QByteArray& bytes)
     {
@@ -34,7 +34,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    MessageBoxHook previous;
+    ScopedContext context; // the message box of this test alone
     QStringList messages;
     QList<UINT> ids;
     const QString text = QStringLiteral("Sub Main()\r\n  MsgBox \"Проводка сохранена\"\r\nEnd Sub\r\n");

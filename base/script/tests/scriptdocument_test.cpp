@@ -8,6 +8,7 @@
 #include "platform/com/connpoint.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/com/typeinfo.h"
+#include "platform/core/context.h"
 #include "platform/script/value.h"
 #include "platform/ui/modal.h"
 
@@ -118,8 +119,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previousReporter = SetScriptErrorReporter(&reporter);
-        previousBox = AfxSetMessageBoxHook([this](const QString& text, UINT type, UINT) {
+        SetScriptErrorReporter(&reporter);
+        AfxSetMessageBoxHook([this](const QString& text, UINT type, UINT) {
             messages << text;
             return type == MB_YESNO ? IDYES : IDOK;
         });
@@ -131,10 +132,7 @@ protected:
     {
         doc->ReleaseEngine();
         doc->ExternalRelease();
-        extGetAppData()->SetGlobal(nullptr, QString());
         global->ExternalRelease();
-        SetScriptErrorReporter(previousReporter);
-        AfxSetMessageBoxHook(previousBox);
     }
     QString write(const QString& name, const QString& text)
     {
@@ -153,11 +151,12 @@ protected:
 
     QTemporaryDir dir;
     RecordingReporter reporter;
-    CScriptErrorReporter* previousReporter = nullptr;
-    MessageBoxHook previousBox;
     QStringList messages;
     CGlobal* global = nullptr;
     CBookDocument* doc = nullptr;
+    // The application state, the reporter and the message box of this test alone (last, so that
+    // it goes first).
+    ScopedContext context;
 };
 
 TEST_F(ScriptDocumentTest, RunsAScriptThatHandlesEventsIncludesModulesAndIsCalledByName)
@@ -305,7 +304,6 @@ TEST_F(ScriptDocumentTest, MsgBoxShowsTheApplicationsMessageBox)
 TEST_F(ScriptDocumentTest, WithoutADebuggerScriptsRunWithoutDebugging)
 {
     CAppData* app = extGetAppData();
-    const DWORD options = app->m_dwOptions;
     app->m_dwOptions &= ~CScriptDebugger::kScriptDebuggingOption;
     EXPECT_EQ(doc->CreateDebugDocHelper(), S_FALSE);
     EXPECT_FALSE(extGetScriptDebugger()->CreationAttempted());
@@ -313,7 +311,6 @@ TEST_F(ScriptDocumentTest, WithoutADebuggerScriptsRunWithoutDebugging)
     EXPECT_EQ(doc->CreateEngine(), S_OK);
     EXPECT_TRUE(extGetScriptDebugger()->CreationAttempted());
     EXPECT_EQ(extGetScriptDebugger()->GetDebugApplication(), nullptr);
-    app->m_dwOptions = options;
 }
 
 // A view that answers the object-list message as the designers' views do.

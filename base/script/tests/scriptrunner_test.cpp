@@ -4,6 +4,7 @@
 #include "base/script/typelibcache.h"
 #include "base/ui/appdata.h"
 #include "platform/com/dispatchmap.h"
+#include "platform/core/context.h"
 #include "platform/script/value.h"
 
 #include <gtest/gtest.h>
@@ -68,21 +69,19 @@ class ScriptRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous = SetScriptErrorReporter(&reporter);
+        SetScriptErrorReporter(&reporter);
         extGetAppData()->SetGlobal(global->GetIDispatch(false), QStringLiteral("*1603*"));
     }
     void TearDown() override
     {
         runner->ReleaseEngine();
         runner->ExternalRelease();
-        extGetAppData()->SetGlobal(nullptr, QString());
         global->ExternalRelease();
-        SetScriptErrorReporter(previous);
     }
     CRunnerGlobal* global = new CRunnerGlobal;
     CTestRunner* runner = new CTestRunner;
     Reporter reporter;
-    CScriptErrorReporter* previous = nullptr;
+    ScopedContext context; // the application state and the reporter of this test alone
 };
 
 TEST_F(ScriptRunnerTest, RunsWithTheGlobalItemAndNamesTheFailingPieceInErrors)

@@ -1,6 +1,7 @@
 // A script document in its own compound file and as an item of a project file.
 #include "base/script/scriptdocument.h"
 #include "platform/core/archive.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 
 #include <QFile>
@@ -29,15 +30,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previous = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+        AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             messages << text;
             return 1;
         });
     }
-    void TearDown() override { AfxSetMessageBoxHook(previous); }
     QTemporaryDir dir;
-    MessageBoxHook previous;
     QStringList messages;
+    ScopedContext context; // the message box of this test alone
 };
 
 TEST_F(ScriptStorageTest, DocumentFileRoundTripsAndAReadOnlyOpeningCannotBeSaved)

@@ -1,6 +1,6 @@
 // The dialogs of the common library: behaviour, and a picture of each for a look
 // (pictures/<name>.png in the test's build folder).
-#include "base/ui/aboutbox.h"
+#include "base/addins/aboutbox.h"
 #include "base/ui/appdata.h"
 #include "base/ui/browsefolder.h"
 #include "base/ui/inputdialog.h"
@@ -350,9 +350,6 @@ TEST_F(DialogsTest, AboutBoxShowsVersionsAndAddins)
         box.EndDialog(IDOK);
     });
     box.DoModal();
-    extSetAboutAddinSource(nullptr);
-    CModuleVersion::Unregister(QCoreApplication::applicationFilePath());
-    CModuleVersion::Unregister(QStringLiteral("other"));
 }
 
 namespace {
@@ -439,7 +436,7 @@ TEST_F(ZdtTest, ListsEveryTemplateAndReturnsTheChosenOnesOwnPath)
 TEST_F(ZdtTest, TypedNameStaysAndProblemsAreReportedInTheOpenDialog)
 {
     std::vector<std::pair<QString, UINT>> shown;
-    auto oldHook = AfxSetMessageBoxHook([&](const QString& text, UINT, UINT help) {
+    AfxSetMessageBoxHook([&](const QString& text, UINT, UINT help) {
         shown.emplace_back(text, help);
         return IDOK;
     });
@@ -478,7 +475,6 @@ TEST_F(ZdtTest, TypedNameStaysAndProblemsAreReportedInTheOpenDialog)
                                   .arg(QDir::toNativeSeparators(root + QStringLiteral("/data.v2/Занято.zdb"))));
     EXPECT_EQ(shown[0].second, IDS_FILE_EXISTS);
     EXPECT_EQ(shown[2].first, QStringLiteral("Путь не существует."));
-    AfxSetMessageBoxHook(oldHook);
 
     EXPECT_EQ(CSelectZDTDialog::MakeDatabasePath(QStringLiteral("/d/x.y"), QStringLiteral("book")),
               QStringLiteral("/d/x.y/book.zdb"));

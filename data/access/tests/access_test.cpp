@@ -1,19 +1,20 @@
 // Opening a database as a user: logon, rights words, state rights, access lists decided along the
 // tree path, tree operations, application locks - on both engines - and the in-memory decisions.
 
-#include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
-#include "data/access/applocks.h"
+#include "data/session/applocks.h"
 #include "data/access/menuactions.h"
 #include "data/access/rights.h"
 #include "data/access/states.h"
 #include "data/access/tests/accessfixture.h"
 #include "data/access/tree.h"
 #include "data/access/users.h"
+#include "data/session/hooks.h"
 #include "data/session/messages.h"
 #include "database/connection.h"
 #include "database/registry.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 
 #include <QTemporaryDir>
@@ -398,9 +399,8 @@ TEST_P(AccessTest, GroupsAreDeletedAsCreatedAndListedWithTheirFirstLetter)
 
 TEST(AccessDecisions, NearestEntryAlongThePathDecides)
 {
+    ScopedContext context;
     CDBAcl& acl = extGetAcl();
-    acl.Clear();
-    setAdmin(false);
     acl.EnableElement(etFolder, 0, 0x0001);     // root: visible
     acl.EnableElement(etFolder, 5, 0x10000);    // folder 5: hidden
     acl.EnableElement(etFolder, 7, 0x0001);     // folder 7 under 5: visible again
@@ -440,13 +440,13 @@ TEST(AccessDecisions, NearestEntryAlongThePathDecides)
     setAdmin(true);
     EXPECT_TRUE(extAclIsItemVisibleTree(etFolder, 9, pathOf({})));
     EXPECT_TRUE(extACLIsAccountVisible(52, pathOf({}), 300));
-    extGetAppData()->m_bDesignMode = false;
+    // The design mode is the application's, asked through the hook.
     EXPECT_FALSE(extAclIsItemFlagSimple(etDatabase, 4, acl0002));
-    extGetAppData()->m_bDesignMode = true;
+    bool design = true;
+    extGetDbHooks().isDesignMode = [&design] { return design; };
     EXPECT_TRUE(extAclIsItemFlagSimple(etDatabase, 4, acl0002));
-    extGetAppData()->m_bDesignMode = false;
-    setAdmin(false);
-    acl.Clear();
+    design = false;
+    EXPECT_FALSE(extAclIsItemFlagSimple(etDatabase, 4, acl0002));
 }
 
 TEST_P(AccessTest, LongMovesShowAMeterAndNewUsersGetTheConfiguredPassword)

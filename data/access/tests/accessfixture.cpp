@@ -1,7 +1,7 @@
 #include "data/access/tests/accessfixture.h"
 
 #include "data/access/acl.h"
-#include "data/access/applocks.h"
+#include "data/session/applocks.h"
 #include "data/access/rights.h"
 #include "database/error.h"
 
@@ -17,15 +17,10 @@ void AccessFixture::SetUp()
     adminPassword_ = QStringLiteral("7315");
     user_ = QStringLiteral("_zusr%1").arg(tag);
     group_ = QStringLiteral("_zgrp%1").arg(tag);
-    extGetIDataSource()->ClearACL();
-    extGetRights() = CDBRights();
 }
 
 void AccessFixture::TearDown()
 {
-    extGetAppLockHolder().Close();
-    extGetIDataSource()->ClearACL();
-    extGetRights() = CDBRights();
     const bool pg = !IsSkipped() && GetParam() == zdb::Engine::PostgreSQL;
     DbFixture::TearDown(); // drops the database, so the roles hold nothing any more
     if (pg) {

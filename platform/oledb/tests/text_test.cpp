@@ -89,6 +89,26 @@ TEST(Udl, WritesUtf16AndReadsItBack)
               QDir::cleanPath(dir.path() + "/books/main.zdb"));
 }
 
+TEST(Udl, FileNameInAConnectionStringStandsForTheLink)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.udl");
+    ASSERT_TRUE(WriteUdlFile(path, "Provider=SQLite;Data Source=main.zdb;User ID=clerk"));
+
+    const UdlResult r = ExpandDataLink("File Name=" + path + ";User ID=chief;Mode=Read");
+    ASSERT_EQ(r.hr, S_OK) << r.error.toStdString();
+    const auto cs = ConnectionString::parse(r.initString);
+    EXPECT_EQ(cs->provider(), "SQLite");
+    EXPECT_EQ(cs->value("Data Source"), QDir::cleanPath(dir.path() + "/main.zdb"));
+    EXPECT_EQ(cs->value("User ID"), "chief"); // the string's own keys win
+    EXPECT_EQ(cs->value("Mode"), "Read");
+    EXPECT_FALSE(cs->contains("File Name"));
+
+    EXPECT_EQ(ExpandDataLink("Provider=SQLite;Data Source=x.zdb").initString, "Provider=SQLite;Data Source=x.zdb");
+    EXPECT_EQ(ExpandDataLink("File Name=" + dir.filePath("none.udl")).hr, STG_E_FILENOTFOUND);
+    EXPECT_EQ(ExpandDataLink("File Name=").hr, E_FAIL);
+}
+
 TEST(Udl, MissingAndMalformedFilesAreTold)
 {
     QTemporaryDir dir;

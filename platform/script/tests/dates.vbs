@@ -62,3 +62,30 @@ CheckErr "MonthName range", 5
 x = CDate("not a date")
 CheckErr "CDate mismatch", 13
 On Error GoTo 0
+
+' Dates with the month as a word: English names always, the locale's own names besides.
+Dim named
+For Each named In Array("March 5, 2024", "5 Mar 2024", "5-Mar-2024", "Mar. 5 2024", "2024 March 5", "march 5, 24", "Sept 5, 2024")
+    If InStr(named, "Sept") = 0 Then
+        CheckT "DateValue " & named, DateValue(named), #3/5/2024#, "Date"
+    Else
+        CheckT "DateValue " & named, DateValue(named), #9/5/2024#, "Date"
+    End If
+Next
+CheckT "CDate month name", CDate("5 Mar 2024"), #3/5/2024#, "Date"
+CheckT "CDate month name and time", CDate("March 5, 2024 10:30 PM"), #3/5/2024 10:30:00 PM#, "Date"
+CheckT "month and year", DateValue("March 2024"), #3/1/2024#, "Date"
+CheckT "month and day", DateValue("December 25"), DateSerial(Year(Date), 12, 25), "Date"
+CheckT "IsDate month name", IsDate("Mar 5, 2024"), True, "Boolean"
+For Each named In Array("Marsh 5, 2024", "Ma 5 2024", "March", "5 March April 2024", "February 30, 2024", "5 Mar, , 2024", "5 марта 2024")
+    CheckT "IsDate " & named, IsDate(named), False, "Boolean"
+Next
+SetLocale 1049
+CheckT "Russian genitive", CDate("5 марта 2024"), #3/5/2024#, "Date"
+CheckT "Russian nominative", DateValue("Март 2024"), #3/1/2024#, "Date"
+CheckT "Russian short", DateValue("5 мар 2024"), #3/5/2024#, "Date"
+CheckT "Russian short with a point", DateValue("5 сент. 2024"), #9/5/2024#, "Date"
+CheckT "Russian May", DateValue("9 мая 2024"), #5/9/2024#, "Date"
+CheckT "English under Russian", CDate("March 5, 2024"), #3/5/2024#, "Date"
+CheckT "IsDate Russian", IsDate("5 марта 2024"), True, "Boolean"
+SetLocale 1033

@@ -1,3 +1,4 @@
+#include "platform/script/dispatch.h"
 #include "platform/script/engine.h"
 #include "platform/script/value.h"
 
@@ -110,6 +111,48 @@ TEST(Engine, AnArrayLentByReferenceIsFreeAgainAfterAnUncaughtError)
     // The frames the error left let go of the array: later code may resize it.
     ASSERT_TRUE(e.parseScriptText(QStringLiteral("ReDim Preserve a(3)\n"), 0, 1, &err)) << err.description.toStdString();
     EXPECT_EQ(evalStr(e, QStringLiteral("UBound(a) & a(1)")), QStringLiteral("32|String"));
+}
+
+TEST(Engine, ALockedArrayDroppedIsFreedWithItsLastLock)
+{
+    // The array's one element is an object that tells when the array lets it go.
+    struct Witness : NativeObject {
+        bool *gone;
+        explicit Witness(bool *g) : gone(g) {}
+        ~Witness() override { *gone = true; }
+        QString typeName() const override { return QStringLiteral("Witness"); }
+        const std::vector<Member> &memberTable() const override
+        {
+            static const std::vector<Member> none;
+            return none;
+        }
+        void invokeMember(DISPID, WORD, VARIANT *, int, VARIANT &) override {}
+    };
+    bool gone = false;
+    SAFEARRAY *psa = newVariantArray(1);
+    arrayData(psa)[0].vt = VT_DISPATCH;
+    arrayData(psa)[0].pdispVal = new Witness(&gone);
+    VARIANT holder;
+    holder.vt = VT_ARRAY | VT_VARIANT;
+    holder.parray = psa;
+    ASSERT_EQ(SafeArrayLock(psa), S_OK);   // a call holds an element by reference
+    vclear(holder);
+    EXPECT_FALSE(gone);                    // the element is still in use
+    unlockArray(psa);
+    EXPECT_TRUE(gone);
+}
+
+TEST(Engine, TypeNameOfA64BitInteger)
+{
+    Engine e;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Function Describe(x)\n Describe = TypeName(x) & \" \" & VarType(x)\nEnd Function\n")));
+    VARIANT arg, r;
+    arg.vt = VT_I8;
+    arg.llVal = 9000000000LL;
+    VariantInit(&r);
+    ASSERT_TRUE(e.call(QStringLiteral("Describe"), &arg, 1, &r));
+    EXPECT_EQ(toStr(r), QStringLiteral("LongLong 20"));
+    VariantClear(&r);
 }
 
 TEST(Engine, InterruptStopsARunawayLoop)

@@ -237,7 +237,7 @@ TEST(Host, ErrorsOfHostObjectsReachTheScript)
 TEST(Host, DisassemblyShowsEveryInstructionWithItsPosition)
 {
     Engine e;
-    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Function F(a)\n  F = a + 1\nEnd Function\n")));
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Function F(a)\n  F = a + 1.5\nEnd Function\n")));
     QString text = e.disassemble(QStringLiteral("F"));
     EXPECT_TRUE(text.contains(QStringLiteral("[2:7] LoadLocal a"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Add"))) << text.toStdString();

@@ -39,3 +39,27 @@ re2.Pattern = "(unclosed"
 x = re2.Test("a")
 CheckErr "bad pattern", 5017
 On Error GoTo 0
+
+' A pattern that gives up (its backtracking limit) is an error, never a "no match".
+Dim runaway
+Set runaway = New RegExp
+runaway.Pattern = "(x+x+)+y"
+On Error Resume Next
+found = runaway.Test(String(40, "x") & "!xxy")
+CheckErr "backtracking limit", 28
+CheckT "no answer given", IsEmpty(found), True, "Boolean"
+On Error Goto 0
+runaway.Pattern = "x+y"
+CheckT "the same text otherwise", runaway.Test(String(40, "x") & "!xxy"), True, "Boolean"
+
+' Global Replace and Execute over many matches (each match does not rescan the text).
+Dim many
+Set many = New RegExp
+many.Pattern = "a"
+many.Global = True
+CheckT "Replace 200 000 matches", Len(many.Replace(String(200000, "a"), "bc")), 400000, "Long"
+CheckT "Execute 200 000 matches", many.Execute(String(200000, "a")).Count, 200000, "Long"
+' A lone surrogate in the text is matched around, at its own position.
+many.Pattern = "b"
+CheckT "lone surrogate", many.Execute(ChrW(&HD800) & "ab")(0).FirstIndex, 2, "Long"
+CheckT "lone surrogate kept by Replace", AscW(many.Replace(ChrW(&HD800) & "b", "c")), AscW(ChrW(&HD800)), "Integer"

@@ -296,3 +296,38 @@ CheckT "vbObjectError", vbObjectError, -2147221504, "Long"
 ' Script arguments reach the program through WScript.Arguments.
 CheckT "argument count", WScript.Arguments.Count, 2, "Long"
 CheckT "argument item", WScript.Arguments(1), "second arg", "String"
+
+' A local compared with or added to an Integer literal, whatever the local holds.
+Function LocalArith(n)
+    LocalArith = Array(n + 1, n - 1)
+End Function
+Function LocalTest(n)
+    If n < 2 Then LocalTest = "less" Else LocalTest = "not less"
+End Function
+Dim sums
+sums = LocalArith(5)
+CheckT "local + literal", sums(0), 6, "Integer"
+CheckT "local - literal", sums(1), 4, "Integer"
+sums = LocalArith(32767)
+CheckT "Integer past its range", sums(0), 32768, "Long"
+sums = LocalArith(2147483647)
+CheckT "Long past its range", sums(0), 2147483648, "Double"
+sums = LocalArith("5")
+CheckT "text + literal", sums(0), 6, "Double"
+sums = LocalArith(2.5)
+CheckT "Double - literal", sums(1), 1.5, "Double"
+sums = LocalArith(Empty)
+CheckT "Empty + literal", sums(0), 1, "Integer"
+CheckT "Null + literal", IsNull(LocalArith(Null)(0)), True, "Boolean"
+CheckT "local < literal", LocalTest(1), "less", "String"
+CheckT "local not < literal", LocalTest(2), "not less", "String"
+CheckT "Long local < literal", LocalTest(-100000), "less", "String"
+CheckT "text local < literal", LocalTest("1"), "less", "String"
+CheckT "Null local < literal", LocalTest(Null), "not less", "String"
+CheckT "Double local < literal", LocalTest(1.99), "less", "String"
+On Error Resume Next
+x = LocalTest(Array(1))
+CheckErr "array local < literal", 13
+x = LocalArith(Array(1))
+CheckErr "array local + literal", 13
+On Error Goto 0

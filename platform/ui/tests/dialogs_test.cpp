@@ -1,4 +1,5 @@
 // Dialogs from templates in dialog units, data exchange, the enable bracket and message boxes.
+#include "platform/core/context.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/modal.h"
 #include "testlibs.h"
@@ -70,8 +71,9 @@ TEST(DialogTemplates, DialogUnitsMapThroughTheTemplateFontsBaseUnits)
 
 TEST(DialogTemplates, ValidationKeepsTheDialogOpenUntilTheDataIsGood)
 {
+    ScopedContext context;
     std::vector<QString> shown;
-    auto old = AfxSetMessageBoxHook([&](const QString& text, UINT, UINT) {
+    AfxSetMessageBoxHook([&](const QString& text, UINT, UINT) {
         shown.push_back(text);
         return IDOK;
     });
@@ -106,7 +108,6 @@ TEST(DialogTemplates, ValidationKeepsTheDialogOpenUntilTheDataIsGood)
     });
     EXPECT_EQ(dlg2.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg2.value, 5);
-    AfxSetMessageBoxHook(old);
 }
 
 TEST(ModalBracket, NestedBracketsReEnableOnlyAtTheOutermostEnd)
@@ -140,13 +141,14 @@ TEST(ModalBracket, NestedBracketsReEnableOnlyAtTheOutermostEnd)
 
 TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
 {
+    ScopedContext context;
     ASSERT_TRUE(LoadTestLibraries("rus"));
     QWidget frame;
     AfxRegisterWindow(&frame);
     AfxGetEnableMap().Add(&frame);
     UINT seenType = 0, seenHelp = 0;
     bool disabledInside = false;
-    auto old = AfxSetMessageBoxHook([&](const QString& text, UINT type, UINT help) {
+    AfxSetMessageBoxHook([&](const QString& text, UINT type, UINT help) {
         seenType = type;
         seenHelp = help;
         disabledInside = !frame.isEnabled();
@@ -157,9 +159,9 @@ TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
     EXPECT_EQ(seenType, MB_YESNO | MB_DEFBUTTON2);
     EXPECT_TRUE(disabledInside);
     EXPECT_TRUE(frame.isEnabled());
-    AfxSetMessageBoxHook(old);
 
     // The real box: Enter presses the default button.
+    AfxSetMessageBoxHook(nullptr);
     QTimer::singleShot(0, [] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);

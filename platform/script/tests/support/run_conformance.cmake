@@ -1,5 +1,7 @@
-# Runs every conformance program through vbsrun. The checking procedures are appended (not
-# prepended) so that line numbers in the programs stay as written.
+# Runs every conformance program through vbsrun, then checks vbsrun itself. The checking
+# procedures are appended (not prepended) so that line numbers in the programs stay as written.
+# The last line says "N passed, 0 failed" only when everything ran and passed; CTest requires that
+# line with N > 0, so a run that finds no programs or stops early fails.
 file(GLOB programs "${TESTS_DIR}/*.vbs")
 file(READ "${TESTS_DIR}/support/check.vbs" support)
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -19,9 +21,11 @@ foreach(program IN LISTS programs)
     message("${name}: FAILED (exit ${rc})\n${out}\n${err}")
   endif()
 endforeach()
-message("${passed} passed, ${failed} failed")
 if(failed GREATER 0)
-  message(FATAL_ERROR "conformance programs failed")
+  message(FATAL_ERROR "${passed} passed, ${failed} failed: conformance programs failed")
+endif()
+if(passed EQUAL 0)
+  message(FATAL_ERROR "no conformance programs found in ${TESTS_DIR}")
 endif()
 
 # vbsrun itself: an uncaught error, MsgBox on standard output, WScript.Quit with a code.
@@ -34,8 +38,13 @@ function(expect_run program expected_rc out_regex err_regex)
   if(out MATCHES "not reached")
     message(FATAL_ERROR "${program}: ran past its end\n${out}")
   endif()
+  math(EXPR passed "${passed} + 1")
+  set(passed ${passed} PARENT_SCOPE)
 endfunction()
 expect_run(uncaught.vbs 1 "^hello from MsgBox\n$"
            "to stderr\n.*uncaught\\.vbs\\(3, 1\\) VBScript runtime error 11: Division by zero\n$")
 expect_run(quit.vbs 3 "^a 1 True\n$" "^$")
-message("vbsrun host checks passed")
+# Script files in the system's ANSI code page (no mark, not UTF-8) and in UTF-16 high byte first.
+expect_run(cp1251.vbs 0 "^1046 6\n$" "^$")
+expect_run(utf16be.vbs 0 "^1046 6\n$" "^$")
+message("${passed} passed, 0 failed")

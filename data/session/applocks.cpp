@@ -1,4 +1,6 @@
-#include "data/access/applocks.h"
+#include "data/session/applocks.h"
+
+#include "platform/core/context.h"
 
 #include "data/session/oledbexception.h"
 #include "platform/oledb/command.h"
@@ -7,8 +9,7 @@
 
 CAppLockHolder& extGetAppLockHolder()
 {
-    static CAppLockHolder holder;
-    return holder;
+    return zemState<CAppLockHolder>();
 }
 
 int CAppLockHolder::Lock(const QString& initString, const QString& name)

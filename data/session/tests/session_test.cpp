@@ -273,6 +273,7 @@ TEST(Conventions, CopyCutsTheFieldAndTheCallersString)
 
 TEST(OleDbError, ReportShowsTheFirstRecordOnly)
 {
+    ScopedContext context;
     std::vector<std::pair<QString, DbMessageIcon>> shown;
     extGetDbHooks().showMessage = [&](const QString& t, DbMessageIcon i) {
         shown.push_back({t, i});
@@ -286,7 +287,6 @@ TEST(OleDbError, ReportShowsTheFirstRecordOnly)
     } catch (const COLEDBException& e) {
         e.ReportError();
     }
-    extGetDbHooks() = CDbHooks();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].first, DbLoadString(IDS_DB_NO_ERROR_INFO));
     EXPECT_EQ(shown[0].second, DbMessageIcon::None);

@@ -1,8 +1,9 @@
-#include "base/foundation/uiutilities.h"
+#include "base/ui/uiutilities.h"
 
 #include "base/foundation/tests/qstringprint.h"
 #include "base/ui/charformat.h"
 #include "platform/com/olefont.h"
+#include "platform/core/context.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
 
@@ -32,8 +33,9 @@ TEST(StartBrowser, OpensOnlyWebPagesAndHtmlFiles)
     UrlCatcher catcher;
     for (const char* scheme : {"http", "https", "file", "ftp", "smb"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    ScopedContext context;
     QList<UINT> shown;
-    const MessageBoxHook previous = AfxSetMessageBoxHook([&](const QString&, UINT, UINT help) {
+    AfxSetMessageBoxHook([&](const QString&, UINT, UINT help) {
         shown << help;
         return IDOK;
     });
@@ -51,7 +53,6 @@ TEST(StartBrowser, OpensOnlyWebPagesAndHtmlFiles)
     EXPECT_EQ(shown.size(), 6);
     EXPECT_EQ(shown.value(0), 502u);
 
-    AfxSetMessageBoxHook(previous);
     for (const char* scheme : {"http", "https", "file", "ftp", "smb"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }

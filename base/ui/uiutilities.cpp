@@ -1,4 +1,4 @@
-#include "base/foundation/uiutilities.h"
+#include "base/ui/uiutilities.h"
 
 #include "base/foundation/datetext.h"
 #include "base/foundation/patterns.h"

@@ -1,9 +1,10 @@
-#include "base/ui/aboutbox.h"
+#include "base/addins/aboutbox.h"
 
 #include "base/addins/addinslist.h"
 #include "base/addins/addinsmanager.h"
 #include "base/ui/appdata.h"
 #include "platform/com/classregistry.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 
 #include <QCoreApplication>
@@ -12,22 +13,26 @@
 
 namespace {
 
+// The modules' version records and the about box's sources, in the process's context.
+struct AboutState {
+    QMap<QString, CModuleVersionRecord> versions;
+    InprocServerLookup serverLookup;
+    AddinTextsSource addinSource;
+};
+
 QMap<QString, CModuleVersionRecord>& versions()
 {
-    static QMap<QString, CModuleVersionRecord> v;
-    return v;
+    return zemState<AboutState>().versions;
 }
 
 InprocServerLookup& serverLookup()
 {
-    static InprocServerLookup l;
-    return l;
+    return zemState<AboutState>().serverLookup;
 }
 
 AddinTextsSource& addinSource()
 {
-    static AddinTextsSource s;
-    return s;
+    return zemState<AboutState>().addinSource;
 }
 
 // The class of the script engine, whose version the about box shows.

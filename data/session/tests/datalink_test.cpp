@@ -1,5 +1,6 @@
 #include "data/session/datalink.h"
 #include "data/session/hooks.h"
+#include "platform/core/context.h"
 #include "platform/oledb/connstring.h"
 #include "platform/oledb/udl.h"
 
@@ -12,12 +13,11 @@ namespace {
 
 using Properties = QList<QPair<QString, QString>>;
 
-// Answers the data-link dialog with fixed properties (or a cancel) and restores the hooks after.
+// Answers the data-link dialog with fixed properties (or a cancel), in a context of its own.
 class CreateUdlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = extGetDbHooks();
         extGetDbHooks().promptDataLink = [this](void* parent, Properties& props) {
             ++prompts_;
             parent_ = parent;
@@ -26,7 +26,6 @@ protected:
         };
         ASSERT_TRUE(dir_.isValid());
     }
-    void TearDown() override { extGetDbHooks() = saved_; }
 
     QByteArray bytesOf(const QString& path)
     {
@@ -34,7 +33,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    CDbHooks saved_;
+    ScopedContext context_;
     QTemporaryDir dir_;
     Properties answer_;
     bool cancel_ = false;

@@ -1,0 +1,54 @@
+#include "platform/core/context.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<ZemContext*>& installed()
+{
+    static std::atomic<ZemContext*> context{nullptr};
+    return context;
+}
+
+} // namespace
+
+ZemContext::~ZemContext()
+{
+    // The latest made first: an object may use, while it goes, those made before it.
+    while (!slots_.empty()) {
+        std::shared_ptr<void> object = std::move(slots_.back().object);
+        slots_.pop_back();
+        object.reset();
+    }
+}
+
+void* ZemContext::find(const std::type_info& type) const
+{
+    const std::type_index key(type);
+    for (const Slot& slot : slots_)
+        if (slot.type == key)
+            return slot.object.get();
+    return nullptr;
+}
+
+ZemContext& ZemContext::current()
+{
+    if (ZemContext* context = installed().load(std::memory_order_acquire))
+        return *context;
+    static ZemContext process;
+    return process;
+}
+
+ScopedContext::ScopedContext()
+    : own_(std::make_unique<ZemContext>()), previous_(installed().load(std::memory_order_acquire))
+{
+    installed().store(own_.get(), std::memory_order_release);
+}
+
+ScopedContext::~ScopedContext()
+{
+    // The objects go while their context is still the current one: their destructors may ask
+    // for each other.
+    own_.reset();
+    installed().store(previous_, std::memory_order_release);
+}

@@ -1,0 +1,58 @@
+// The process context: one object per type, made at first use, gone latest first; a scoped
+// context is fresh and gives the previous one back.
+#include "platform/core/context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_gone;
+
+struct Counter {
+    int value = 0;
+};
+
+struct Early {
+    ~Early() { g_gone.push_back("early"); }
+};
+
+// Made after Early, which it asks for while it is made: Early is then made first.
+struct Late {
+    Late() { zemState<Early>(); }
+    ~Late()
+    {
+        // Still there while Late goes.
+        g_gone.push_back(zemState<Counter>().value == 7 ? "late, counter kept" : "late, counter lost");
+    }
+};
+
+} // namespace
+
+TEST(Context, ObjectsAreMadeOnceAndGoLatestFirst)
+{
+    g_gone.clear();
+    {
+        ScopedContext context;
+        zemState<Counter>().value = 7;
+        EXPECT_EQ(&zemState<Counter>(), &context.context().get<Counter>());
+        zemState<Late>();
+        EXPECT_EQ(zemState<Counter>().value, 7);
+    }
+    EXPECT_EQ(g_gone, (std::vector<std::string>{"late, counter kept", "early"}));
+}
+
+TEST(Context, AScopedContextIsFreshAndGivesThePreviousBack)
+{
+    ScopedContext outer;
+    zemState<Counter>().value = 1;
+    {
+        ScopedContext inner;
+        EXPECT_EQ(zemState<Counter>().value, 0);
+        zemState<Counter>().value = 2;
+    }
+    EXPECT_EQ(zemState<Counter>().value, 1);
+    EXPECT_EQ(&ZemContext::current(), &outer.context());
+}
