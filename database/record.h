@@ -9,8 +9,9 @@
 //       X(unit_name,  Text,  Name,      512,   WhenEmpty, 3)
 //
 // - column: the table's column, as the database side selects it;
-// - kind: Int, Short (16 bits), UInt (an unsigned 32-bit word), Real, Text, Guid, Date or Money - how the value
-//   travels (Date and Money are the client's VARIANT columns typed as a date or a money value);
+// - kind: Int, Short (16 bits), UInt (an unsigned 32-bit word), Real, Text, Guid, Date or Money:
+//   how the value travels (Date and Money are the client's VARIANT columns typed as a date or a
+//   money value);
 // - member: the client record's member; width: a text member's field size in bytes (0 for others,
 //   checked against the member's type);
 // - NULL rule: Never, or WhenEmpty (an empty text, a 0 id, an all-zero GUID, a 0 amount travels
@@ -32,7 +33,9 @@ enum class RecordKind { Int, Short, UInt, Real, Text, Guid, Date, Money };
 
 constexpr ColumnKind resultKind(RecordKind kind)
 {
-    return kind == RecordKind::Date ? ColumnKind::Date : kind == RecordKind::Money ? ColumnKind::Money : ColumnKind::Value;
+    return kind == RecordKind::Date    ? ColumnKind::Date
+           : kind == RecordKind::Money ? ColumnKind::Money
+                                       : ColumnKind::Value;
 }
 
 // SQL text made at compile time, kept in static storage: usable wherever a Sql constant is.
@@ -74,4 +77,8 @@ consteval auto sqlList(const char (&names)[N])
 // The record's column list, "a, b, c", as an SqlText.
 #define zdbColumns(LIST) ::zdb::sqlList(LIST(ZDB_RECORD_NAME_))
 // The kinds of the result's columns, for ResultSet.
-#define zdbColumnKinds(LIST) std::vector<::zdb::ColumnKind>{LIST(ZDB_RECORD_KIND_)}
+#define zdbColumnKinds(LIST)                                                                                 \
+    std::vector<::zdb::ColumnKind>                                                                           \
+    {                                                                                                        \
+        LIST(ZDB_RECORD_KIND_)                                                                               \
+    }

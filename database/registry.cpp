@@ -13,13 +13,11 @@ namespace zdb {
 
 ResultSet::ResultSet(Statement&& statement, std::vector<ColumnKind> kinds)
     : statement_(std::move(statement)), kinds_(std::move(kinds))
-{
-}
+{}
 
 ResultSet::ResultSet(std::vector<QVariantList> rows, std::vector<ColumnKind> kinds)
     : rows_(std::move(rows)), kinds_(std::move(kinds))
-{
-}
+{}
 
 ResultSet::ResultSet(ResultSet&& other) noexcept
     : statement_(std::move(other.statement_)), rows_(std::move(other.rows_)), row_(other.row_),
@@ -91,9 +89,18 @@ namespace {
 bool isInteger(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
         return true;
     default:
         return false;
@@ -114,7 +121,7 @@ bool isText(const QVariant& v)
 QVariant integerValue(qlonglong n)
 {
     return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? QVariant(int(n))
-                                                                                       : QVariant(n);
+                                                                                        : QVariant(n);
 }
 
 // The value converted to the kind; an invalid QVariant when it does not convert.
@@ -165,8 +172,8 @@ QVariant convert(char kind, const QVariant& v)
     case 'g': {
         const QUuid u = v.typeId() == QMetaType::QUuid ? v.toUuid() : QUuid(v.toString());
         return isText(v) || v.typeId() == QMetaType::QUuid
-            ? (u.isNull() ? QVariant() : QVariant(u.toString(QUuid::WithBraces).toUpper()))
-            : QVariant();
+                   ? (u.isNull() ? QVariant() : QVariant(u.toString(QUuid::WithBraces).toUpper()))
+                   : QVariant();
     }
     default:
         return v;
@@ -176,13 +183,20 @@ QVariant convert(char kind, const QVariant& v)
 const char* kindName(char kind)
 {
     switch (kind) {
-    case 'i': return "an integer";
-    case 'n': return "a number";
-    case 'd': return "a date";
-    case 'm': return "a money value";
-    case 't': return "a text";
-    case 'g': return "a GUID";
-    default: return "a value";
+    case 'i':
+        return "an integer";
+    case 'n':
+        return "a number";
+    case 'd':
+        return "a date";
+    case 'm':
+        return "a money value";
+    case 't':
+        return "a text";
+    case 'g':
+        return "a GUID";
+    default:
+        return "a value";
     }
 }
 
@@ -191,19 +205,21 @@ void checkArguments(const Procedure& p, Call& call)
     const int declared = int(std::strlen(p.args));
     QVariantList& args = call.args();
     if (args.size() != declared)
-        throw Error(Error::Kind::BadInput, QStringLiteral("The procedure %1 takes %2 arguments; %3 were given.")
-                                               .arg(QLatin1String(p.name))
-                                               .arg(declared)
-                                               .arg(args.size()));
+        throw Error(Error::Kind::BadInput,
+                    QStringLiteral("The procedure %1 takes %2 arguments; %3 were given.")
+                        .arg(QLatin1String(p.name))
+                        .arg(declared)
+                        .arg(args.size()));
     for (int i = 0; i < declared; ++i) {
         if (args[i].isNull() || p.args[i] == 'v')
             continue;
         QVariant converted = convert(p.args[i], args[i]);
         if (!converted.isValid())
-            throw Error(Error::Kind::BadInput, QStringLiteral("Argument %1 of the procedure %2 is not %3: '%4'.")
-                                                   .arg(i + 1)
-                                                   .arg(QLatin1String(p.name), QLatin1String(kindName(p.args[i])),
-                                                        args[i].toString().left(40)));
+            throw Error(Error::Kind::BadInput,
+                        QStringLiteral("Argument %1 of the procedure %2 is not %3: '%4'.")
+                            .arg(i + 1)
+                            .arg(QLatin1String(p.name), QLatin1String(kindName(p.args[i])),
+                                 args[i].toString().left(40)));
         args[i] = std::move(converted);
     }
 }

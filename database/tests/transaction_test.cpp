@@ -8,10 +8,10 @@
 
 #include <QSqlDriver>
 #include <QSqlQuery>
-#include <sqlite3.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -91,13 +91,14 @@ TEST_P(TransactionTest, ArgumentsAreCheckedBeforeAnythingRuns)
         QVariantList args;
     };
     const Case refused[] = {
-        {"bp_sys_setperiod", {45200.0}},                              // one date of two
-        {"bp_sys_setperiod", {45200.0, 45300.0, 1}},                  // one too many
+        {"bp_sys_setperiod", {45200.0}}, // one date of two
+        {"bp_sys_setperiod", {45200.0, 45300.0, 1}}, // one too many
         {"bp_sys_setperiod", {QStringLiteral("2024-01-01"), 45300.0}}, // text for a date
-        {"bp_sys_setmycompany", {QStringLiteral("abc")}},              // text for an integer
-        {"bp_sys_setmycompany", {2.5}},                                // a fraction for an integer
-        {"bp_unit_update", {0, QStringLiteral("кг"), QVariant(), QVariant(), QVariant(), QStringLiteral("no guid")}},
-        {"bp_entunit_update", {0, 1, 1, 1, 2.5, 1}},                   // a fraction for money
+        {"bp_sys_setmycompany", {QStringLiteral("abc")}}, // text for an integer
+        {"bp_sys_setmycompany", {2.5}}, // a fraction for an integer
+        {"bp_unit_update",
+         {0, QStringLiteral("кг"), QVariant(), QVariant(), QVariant(), QStringLiteral("no guid")}},
+        {"bp_entunit_update", {0, 1, 1, 1, 2.5, 1}}, // a fraction for money
     };
     for (const Case& c : refused)
         EXPECT_EQ(failure(*conn_, c.procedure, c.args), Error::Kind::BadInput) << c.procedure;
@@ -136,7 +137,8 @@ TEST_P(TransactionTest, AFailedProcedureLeavesNothingOfItsOwnAndKeepsTheClientsW
 TEST_P(TransactionTest, ResultsOfAWriterOutliveItsTransaction)
 {
     const int entity = *call(*conn_, "bp_entity_createnew", {QStringLiteral("Болт"), 2, 0, QVariant()});
-    const int unit = *call(*conn_, "bp_unit_update", {0, QStringLiteral("шт"), QVariant(), QVariant(), QVariant(), QVariant()});
+    const int unit = *call(*conn_, "bp_unit_update",
+                           {0, QStringLiteral("шт"), QVariant(), QVariant(), QVariant(), QVariant()});
     Call c(*conn_, {0, entity, unit, 1, qlonglong(10000), qlonglong(10000)});
     runProcedure(*findProcedure(u"bp_entunit_update"), c);
     EXPECT_FALSE(conn_->inTransaction());
@@ -179,7 +181,8 @@ TEST(TransactionSqlite, AWriterKilledHalfWayLeavesNothingWritten)
         const QVariant h = conn->db().driver()->handle();
         sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
         sqlite3_create_function(handle, "zt_pause", 0, SQLITE_UTF8, nullptr, pauseInside, nullptr, nullptr);
-        conn->execDirect("CREATE TEMP TRIGGER zt_pause BEFORE INSERT ON tree_items BEGIN SELECT zt_pause(); END");
+        conn->execDirect(
+            "CREATE TEMP TRIGGER zt_pause BEFORE INSERT ON tree_items BEGIN SELECT zt_pause(); END");
         try {
             call(*conn, "bp_agent_createnew", newAgent("Ромашка"));
         } catch (...) {
@@ -208,8 +211,10 @@ namespace {
 
 QVariantList newSeries(int entity)
 {
-    return {0, entity, QStringLiteral("партия"), QVariant(), QVariant(), QVariant(), QVariant(),
-            QVariant(), QVariant(), QVariant(), QVariant(), 0};
+    return {0,          entity,     QStringLiteral("партия"),
+            QVariant(), QVariant(), QVariant(),
+            QVariant(), QVariant(), QVariant(),
+            QVariant(), QVariant(), 0};
 }
 
 int danglingSeries(Connection& conn)
@@ -233,8 +238,7 @@ public:
               }
               done_ = true;
           })
-    {
-    }
+    {}
     ~Racer() { join(); }
     void join()
     {
