@@ -255,3 +255,45 @@ TEST(TypedValueTest, SlotsAreFilledByConversionAndReadByStatus)
 }
 
 } // namespace
+
+namespace {
+
+// The value text of a parameter, without a database.
+TEST(ParamTextTest, ValueTextsFollowTheTypeAndTheCaptions)
+{
+    struct Case {
+        unsigned short type;
+        const char16_t* captions;
+        COleVariant value;
+        QString expected;
+    };
+    const Case cases[] = {
+        {VT_BOOL, u"Есть\nНет", COleVariant(true), QStringLiteral("Есть")},
+        {VT_BOOL, u"Есть\nНет", COleVariant(false), QStringLiteral("Нет")},
+        {VT_BOOL, u"Есть", COleVariant(false), QString()},
+        {VT_BOOL, u"", COleVariant(true), QStringLiteral("Да")},
+        {VT_I4, u"", COleVariant(QStringLiteral("12")), QString()}, // not the type's variant: no text
+        {VT_CY, u"", COleVariant(COleCurrency(12, 5000)), QStringLiteral("12.5")},
+        {VT_R8, u"", COleVariant(0.1), QStringLiteral("0.1")},
+    };
+    for (const Case& c : cases) {
+        PARAM_INFO p;
+        p.Type = c.type;
+        p.Text = QString::fromUtf16(c.captions);
+        p.Value = c.value;
+        p.CreateValueText();
+        EXPECT_EQ(p.ValueText, c.expected) << p.Type;
+    }
+    PARAM_INFO none;
+    none.Type = VT_I4;
+    none.CreateValueText();
+    EXPECT_FALSE(none.ValueText.isEmpty());
+    none.RefKind = 29;
+    none.CreateTypeText();
+    EXPECT_EQ(none.TypeText, QStringLiteral("Валюта"));
+    none.RefKind = 10; // no kind name: the integer's name stays
+    none.CreateTypeText();
+    EXPECT_EQ(none.TypeText, QStringLiteral("Целое число"));
+}
+
+} // namespace
