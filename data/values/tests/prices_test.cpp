@@ -101,6 +101,22 @@ TEST_P(PricesTest, ThePriceOnADateIsTheLatestOnOrBeforeIt)
     ASSERT_TRUE(price.DB_QuerySingle(list_));
     EXPECT_EQ(price.Price.cyVal.int64, 990000);
     EXPECT_TRUE(messages_.empty());
+
+    // A new entry by DB_Update gets its id; a second one for the same day is refused and keeps 0.
+    PRICE_BODY_INFO entry;
+    entry.EntityID = item;
+    entry.PriceKindID = retail.ID;
+    entry.Date = COleVariant(COleDateTime(2024, 2, 1, 0, 0, 0));
+    entry.Price = money(7);
+    ASSERT_TRUE(entry.DB_Update(list_));
+    EXPECT_NE(entry.ID, 0);
+    PRICE_BODY_INFO twin = entry;
+    twin.ID = 0;
+    EXPECT_FALSE(twin.DB_Update(list_));
+    EXPECT_EQ(twin.ID, 0);
+    EXPECT_EQ(messages_.size(), 1u);
+    ASSERT_TRUE(PRICE_BODY_INFO::DB_Delete(entry.ID));
+    EXPECT_FALSE(PRICE_BODY_INFO::DB_Delete(entry.ID));
 }
 
 TEST_P(PricesTest, KindsKeepTheirOrderSwapAndCloseUp)
