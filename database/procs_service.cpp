@@ -91,16 +91,12 @@ void bp_log_cleardays(Call& c)
     }
     if (days <= 0)
         return;
-    WriteGuard guard(c.conn());
     c.conn().statement("DELETE FROM change_log WHERE at < ?").run({oleDateNow() - days});
-    guard.commit();
 }
 
 void bp_log_clearnow(Call& c)
 {
-    WriteGuard guard(c.conn());
     c.conn().statement("DELETE FROM change_log").run({});
-    guard.commit();
 }
 
 // Return value: the number of change-log records.
@@ -142,16 +138,16 @@ void bp_database_stat(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_user_isadmin", bp_user_isadmin},
-    {"bp_srv_info", bp_srv_info},
-    {"bp_user_getgroups", bp_user_getgroups},
-    {"bp_user_getgroups2", bp_user_getgroups2},
-    {"bp_applock", bp_applock},
-    {"bp_appunlock", bp_appunlock},
-    {"bp_log_cleardays", bp_log_cleardays},
-    {"bp_log_clearnow", bp_log_clearnow},
-    {"bp_log_size", bp_log_size},
-    {"bp_database_stat", bp_database_stat},
+    {"bp_user_isadmin", bp_user_isadmin, "", Access::Reads},
+    {"bp_srv_info", bp_srv_info, "", Access::Reads},
+    {"bp_user_getgroups", bp_user_getgroups, "", Access::Reads},
+    {"bp_user_getgroups2", bp_user_getgroups2, "t", Access::Reads},
+    {"bp_applock", bp_applock, "t"},
+    {"bp_appunlock", bp_appunlock, "t"},
+    {"bp_log_cleardays", bp_log_cleardays, ""},
+    {"bp_log_clearnow", bp_log_clearnow, ""},
+    {"bp_log_size", bp_log_size, "", Access::Reads},
+    {"bp_database_stat", bp_database_stat, "", Access::Reads},
 };
 
 } // namespace

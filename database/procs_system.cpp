@@ -8,12 +8,10 @@ namespace {
 
 void setText(Call& c, const char* name, const QVariant& text)
 {
-    WriteGuard guard(c.conn());
     c.conn()
         .statement("INSERT INTO sys_params (name, text_value) VALUES (?, ?) "
                    "ON CONFLICT (name) DO UPDATE SET text_value = excluded.text_value")
         .run({QString::fromLatin1(name), text});
-    guard.commit();
 }
 
 void setNumber(Connection& conn, const char* name, const QVariant& number)
@@ -54,10 +52,8 @@ void bp_sysperiod_load(Call& c)
 // (start date, end date) of the protected period.
 void bp_sys_setperiod(Call& c)
 {
-    WriteGuard guard(c.conn());
     setDate(c.conn(), "START_DATE", c.arg(0));
     setDate(c.conn(), "END_DATE", c.arg(1));
-    guard.commit();
 }
 
 void bp_sys_settitles(Call& c) { setText(c, "DOC_TITLES", c.arg(0)); }
@@ -65,33 +61,26 @@ void bp_sys_setprojectname(Call& c) { setText(c, "PROJECT_NAME", c.arg(0)); }
 
 void bp_sys_setmycompany(Call& c)
 {
-    WriteGuard guard(c.conn());
     setNumber(c.conn(), "MY_COMPANY", c.argInt(0));
-    guard.commit();
 }
 
 void bp_sys_setdefplan(Call& c)
 {
-    WriteGuard guard(c.conn());
     setNumber(c.conn(), "DEFAULT_PLAN", c.argInt(0));
-    guard.commit();
 }
 
 // (bank account list, cash account list): comma-separated ids, NULL for none.
 void bp_sys_setaccounts(Call& c)
 {
-    WriteGuard guard(c.conn());
     c.conn()
         .statement("INSERT INTO sys_params (name, text_value) VALUES ('BANK_ACC', ?), ('CASH_ACC', ?) "
                    "ON CONFLICT (name) DO UPDATE SET text_value = excluded.text_value")
         .run({c.arg(0), c.arg(1)});
-    guard.commit();
 }
 
 // (log on, days kept, documents logged).
 void bp_sys_setlog(Call& c)
 {
-    WriteGuard guard(c.conn());
     const QString on = QStringLiteral("ON"), off = QStringLiteral("OFF");
     c.conn()
         .statement("INSERT INTO sys_params (name, text_value, num_value) VALUES ('LOG', ?, ?) "
@@ -102,7 +91,6 @@ void bp_sys_setlog(Call& c)
         .statement("INSERT INTO sys_params (name, text_value) VALUES ('LOGDOC', ?) "
                    "ON CONFLICT (name) DO UPDATE SET text_value = excluded.text_value")
         .run({c.argInt(2) ? on : off});
-    guard.commit();
 }
 
 // Names and values of the installed configurations: CONFIG_NAMEn, CONFIG_VERSIONn ...
@@ -116,16 +104,16 @@ void bp_updates_prm(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_sys_load", bp_sys_load},
-    {"bp_sysperiod_load", bp_sysperiod_load},
-    {"bp_sys_setperiod", bp_sys_setperiod},
-    {"bp_sys_settitles", bp_sys_settitles},
-    {"bp_sys_setprojectname", bp_sys_setprojectname},
-    {"bp_sys_setmycompany", bp_sys_setmycompany},
-    {"bp_sys_setdefplan", bp_sys_setdefplan},
-    {"bp_sys_setaccounts", bp_sys_setaccounts},
-    {"bp_sys_setlog", bp_sys_setlog},
-    {"bp_updates_prm", bp_updates_prm},
+    {"bp_sys_load", bp_sys_load, "", Access::Reads},
+    {"bp_sysperiod_load", bp_sysperiod_load, "", Access::Reads},
+    {"bp_sys_setperiod", bp_sys_setperiod, "dd"},
+    {"bp_sys_settitles", bp_sys_settitles, "t"},
+    {"bp_sys_setprojectname", bp_sys_setprojectname, "t"},
+    {"bp_sys_setmycompany", bp_sys_setmycompany, "i"},
+    {"bp_sys_setdefplan", bp_sys_setdefplan, "i"},
+    {"bp_sys_setaccounts", bp_sys_setaccounts, "tt"},
+    {"bp_sys_setlog", bp_sys_setlog, "iii"},
+    {"bp_updates_prm", bp_updates_prm, "", Access::Reads},
 };
 
 } // namespace

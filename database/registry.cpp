@@ -1,24 +1,50 @@
 #include "database/registry.h"
 
+#include "database/error.h"
+#include "database/oledate.h"
+
 #include <QSqlRecord>
+#include <QUuid>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace zdb {
 
 ResultSet::ResultSet(Statement&& statement, std::vector<ColumnKind> kinds)
     : statement_(std::move(statement)), kinds_(std::move(kinds))
-{
-}
+{}
 
 ResultSet::ResultSet(std::vector<QVariantList> rows, std::vector<ColumnKind> kinds)
     : rows_(std::move(rows)), kinds_(std::move(kinds))
-{
-}
+{}
 
 ResultSet::ResultSet(ResultSet&& other) noexcept
     : statement_(std::move(other.statement_)), rows_(std::move(other.rows_)), row_(other.row_),
-      kinds_(std::move(other.kinds_))
+      kinds_(std::move(other.kinds_)), names_(std::move(other.names_))
 {
     other.statement_.reset();
+}
+
+void ResultSet::materialize()
+{
+    if (!statement_)
+        return;
+    const QSqlRecord record = statement_->query().record();
+    const int columns = record.count();
+    for (int i = 0; i < columns; ++i)
+        names_ << record.fieldName(i);
+    while (statement_->next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row << statement_->value(i);
+        rows_.push_back(std::move(row));
+    }
+    if (kinds_.empty() && rows_.empty())
+        kinds_.assign(size_t(columns), ColumnKind::Value);
+    statement_.reset();
+    row_ = -1;
 }
 
 ResultSet::~ResultSet() = default;
@@ -48,12 +74,196 @@ int ResultSet::columnCount() const
 {
     if (statement_)
         return const_cast<Statement&>(*statement_).query().record().count();
+    if (!names_.isEmpty())
+        return int(names_.size());
     return rows_.empty() ? int(kinds_.size()) : int(rows_.front().size());
 }
 
 ColumnKind ResultSet::kind(int column) const
 {
     return column >= 0 && column < int(kinds_.size()) ? kinds_[column] : ColumnKind::Value;
+}
+
+namespace {
+
+bool isInteger(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isReal(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool isText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+// An integer kept as int when it fits, as the procedures read ids and flags with argInt().
+QVariant integerValue(qlonglong n)
+{
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? QVariant(int(n))
+                                                                                        : QVariant(n);
+}
+
+// The value converted to the kind; an invalid QVariant when it does not convert.
+QVariant convert(char kind, const QVariant& v)
+{
+    bool ok = false;
+    switch (kind) {
+    case 'i':
+        if (isInteger(v))
+            return v;
+        if (isReal(v)) {
+            const double d = v.toDouble();
+            if (std::trunc(d) == d && std::abs(d) < 9.2e18)
+                return integerValue(qlonglong(d));
+            return {};
+        }
+        if (isText(v)) {
+            const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+            return ok ? integerValue(n) : QVariant();
+        }
+        return {};
+    case 'n':
+        if (isInteger(v) || isReal(v))
+            return v.toDouble();
+        if (isText(v)) {
+            const double d = v.toString().trimmed().toDouble(&ok);
+            return ok && std::isfinite(d) ? QVariant(d) : QVariant();
+        }
+        return {};
+    case 'd':
+        if (isInteger(v) || isReal(v)) {
+            const double d = v.toDouble();
+            return std::isfinite(d) ? QVariant(d) : QVariant();
+        }
+        if (v.typeId() == QMetaType::QDateTime)
+            return toOleDate(v.toDateTime());
+        if (v.typeId() == QMetaType::QDate)
+            return toOleDate(v.toDate().startOfDay());
+        return {};
+    case 'm':
+        return isInteger(v) ? QVariant(v.toLongLong()) : QVariant();
+    case 't':
+        if (isText(v))
+            return v;
+        if (isInteger(v) || isReal(v) || v.typeId() == QMetaType::QUuid)
+            return v.toString();
+        return {};
+    case 'g': {
+        const QUuid u = v.typeId() == QMetaType::QUuid ? v.toUuid() : QUuid(v.toString());
+        return isText(v) || v.typeId() == QMetaType::QUuid
+                   ? (u.isNull() ? QVariant() : QVariant(u.toString(QUuid::WithBraces).toUpper()))
+                   : QVariant();
+    }
+    default:
+        return v;
+    }
+}
+
+const char* kindName(char kind)
+{
+    switch (kind) {
+    case 'i':
+        return "an integer";
+    case 'n':
+        return "a number";
+    case 'd':
+        return "a date";
+    case 'm':
+        return "a money value";
+    case 't':
+        return "a text";
+    case 'g':
+        return "a GUID";
+    default:
+        return "a value";
+    }
+}
+
+void checkArguments(const Procedure& p, Call& call)
+{
+    const int declared = int(std::strlen(p.args));
+    QVariantList& args = call.args();
+    if (args.size() != declared)
+        throw Error(Error::Kind::BadInput,
+                    QStringLiteral("The procedure %1 takes %2 arguments; %3 were given.")
+                        .arg(QLatin1String(p.name))
+                        .arg(declared)
+                        .arg(args.size()));
+    for (int i = 0; i < declared; ++i) {
+        if (args[i].isNull() || p.args[i] == 'v')
+            continue;
+        QVariant converted = convert(p.args[i], args[i]);
+        if (!converted.isValid())
+            throw Error(Error::Kind::BadInput,
+                        QStringLiteral("Argument %1 of the procedure %2 is not %3: '%4'.")
+                            .arg(i + 1)
+                            .arg(QLatin1String(p.name), QLatin1String(kindName(p.args[i])),
+                                 args[i].toString().left(40)));
+        args[i] = std::move(converted);
+    }
+}
+
+// What a writing procedure leaves in its call is read before its transaction ends.
+void finishResults(Call& call)
+{
+    for (ResultSet& rs : call.results())
+        rs.materialize();
+}
+
+} // namespace
+
+void runProcedure(const Procedure& p, Call& call)
+{
+    checkArguments(p, call);
+    if (p.access == Access::Reads) {
+        p.fn(call);
+        return;
+    }
+    Connection& conn = call.conn();
+    const bool nested = conn.inTransaction();
+    std::optional<WriteGuard> guard;
+    if (nested)
+        // Inside a transaction the client (or an outer procedure) holds: a savepoint of the same
+        // name each time, as the engines take the most recent one of a name.
+        conn.execDirect(QStringLiteral("SAVEPOINT zdb_call"));
+    else
+        guard.emplace(conn);
+    try {
+        p.fn(call);
+        finishResults(call);
+    } catch (...) {
+        call.results().clear(); // their statements go back before the rollback
+        if (nested) {
+            conn.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zdb_call"));
+            conn.execDirect(QStringLiteral("RELEASE SAVEPOINT zdb_call"));
+        }
+        throw;
+    }
+    if (nested)
+        conn.execDirect(QStringLiteral("RELEASE SAVEPOINT zdb_call"));
+    else
+        guard->commit();
 }
 
 } // namespace zdb

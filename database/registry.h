@@ -2,11 +2,16 @@
 // The stored procedures of the database, one C++ function each, found by name. A procedure reads
 // its arguments from a Call, runs bound SQL on the call's connection and leaves its return value
 // and its result sets in the Call. Failures are thrown as zdb::Error.
+//
+// Each procedure is declared with its arguments and whether it writes; runProcedure() checks the
+// arguments before anything runs and runs a writing procedure in one transaction (a savepoint
+// when the connection already holds one), so a procedure's own code needs no guard of its own.
 
 #include "database/connection.h"
 
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <span>
@@ -26,13 +31,18 @@ public:
     ~ResultSet();
 
     bool next(); // throws Error when the engine fails while moving
+    // Reads a live statement's rows to the end and keeps them, so that the work is done before
+    // the procedure's transaction ends.
+    void materialize();
     QVariant value(int column) const;
     ColumnKind kind(int column) const;
     int columnCount() const;
     // The column's name as the statement gives it; empty for rows the procedure built itself.
     QString name(int column) const
     {
-        return statement_ ? const_cast<Statement&>(*statement_).query().record().fieldName(column) : QString();
+        if (statement_)
+            return const_cast<Statement&>(*statement_).query().record().fieldName(column);
+        return column >= 0 && column < names_.size() ? names_[column] : QString();
     }
 
 private:
@@ -40,6 +50,7 @@ private:
     std::vector<QVariantList> rows_;
     int row_ = -1;
     std::vector<ColumnKind> kinds_;
+    QStringList names_; // the statement's column names, kept by materialize()
 };
 
 class Call {
@@ -49,6 +60,7 @@ public:
     Connection& conn() { return conn_; }
     // Procedure arguments, 0-based, in marker order (the return value is not among them).
     QVariant arg(int i) const { return i < args_.size() ? args_[i] : QVariant(); }
+    QVariantList& args() { return args_; }
     int argCount() const { return int(args_.size()); }
     bool isNull(int i) const { return arg(i).isNull(); }
     int argInt(int i) const { return arg(i).toInt(); }
@@ -69,10 +81,27 @@ private:
 
 using ProcedureFn = void (*)(Call&);
 
+enum class Access { Writes, Reads };
+
+// A procedure as the registry knows it. `args` has one letter per argument, in marker order:
+//   i  integer            n  number             d  date (an automation date, a number)
+//   m  money (a count of ten-thousandths, an integer)
+//   t  text               g  GUID (text)        v  any value, passed as it came
+// NULL is accepted for every kind; what NULL means is the procedure's own rule. A call with
+// another count of arguments, or a value that does not convert to its kind, is refused before the
+// procedure runs; values that convert reach it converted (text "12" for an integer as 12).
+// Procedures that only read are declared Access::Reads and run outside any transaction of ours.
 struct Procedure {
     const char* name;
     ProcedureFn fn;
+    const char* args = "";
+    Access access = Access::Writes;
 };
+
+// Checks and converts the call's arguments (Error::Kind::BadInput), then runs the procedure:
+// a writing one in a transaction of its own, or in a savepoint of the transaction the connection
+// holds; whatever fails leaves nothing of the procedure's work behind.
+void runProcedure(const Procedure& procedure, Call& call);
 
 // Case-insensitive; null when the database has no such procedure.
 const Procedure* findProcedure(QStringView name);

@@ -1,9 +1,7 @@
 #include "database/schema.h"
 
 #include "database/access/holders.h"
-#include "database/access/schema_access.h"
-#include "database/payroll/schema_payroll.h"
-#include "database/reference/schema_reference.h"
+#include "database/schema_steps.h"
 
 #include "database/error.h"
 #include "database/oledate.h"
@@ -15,59 +13,9 @@ namespace zdb {
 
 namespace {
 
-enum class Only { Both, SQLite, PostgreSQL };
-
-struct Ddl {
-    Only only;
-    const char* text;
-};
-
-struct Step {
-    int revision;
-    std::initializer_list<Ddl> statements;
-    void (*build)(Connection&) = nullptr; // an area's own tables, built after the statements
-};
-
-// Revision 1: the foundation - system parameters, the change log, application locks, users.
-// Users and groups of a PostgreSQL database are the server's roles; a single-file database keeps
-// its own with salted password hashes. Areas append their steps below, never edit a released one.
-const Step kSteps[] = {
-    {1,
-     {
-         {Only::Both, "CREATE TABLE sys_params (name TEXT PRIMARY KEY, text_value TEXT, "
-                      "num_value INTEGER, date_value {REAL})"},
-         {Only::Both, "CREATE TABLE change_log (id {ID}, at {REAL} NOT NULL, user_name TEXT, "
-                      "element_kind INTEGER, element_id INTEGER, action INTEGER, memo TEXT)"},
-         {Only::Both, "CREATE INDEX change_log_at ON change_log (at)"},
-         {Only::SQLite, "CREATE TABLE app_locks (name TEXT PRIMARY KEY, owner TEXT NOT NULL, "
-                        "pid INTEGER, host TEXT, depth INTEGER NOT NULL)"},
-         {Only::SQLite, "CREATE TABLE users (id {ID}, name TEXT NOT NULL UNIQUE, salt {BLOB}, "
-                        "hash {BLOB}, is_admin INTEGER NOT NULL DEFAULT 0)"},
-         {Only::SQLite, "CREATE TABLE user_groups (id {ID}, name TEXT NOT NULL UNIQUE)"},
-         {Only::SQLite, "CREATE TABLE group_members (group_id INTEGER NOT NULL REFERENCES user_groups(id) "
-                        "ON DELETE CASCADE, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
-                        "PRIMARY KEY (group_id, user_id))"},
-         {Only::PostgreSQL, "CREATE OR REPLACE FUNCTION zem_fold(TEXT) RETURNS TEXT "
-                            "LANGUAGE sql IMMUTABLE AS 'SELECT lower($1)'"},
-         {Only::Both, "INSERT INTO sys_params (name, text_value, num_value) VALUES "
-                      "('LOG', 'OFF', 30), ('LOGDOC', 'OFF', NULL), ('WEB_INTERFACE', NULL, 0)"},
-     }},
-    // Revision 2: access lists, rights, element trees, document states, menu actions, user parameters.
-    {2, {}, createAccessTables},
-    // Revision 3: agents (placed in the element tree) and the payroll's periods.
-    {3, {}, [](Connection& conn) {
-         createReferenceTables(conn);
-         createPayrollTables(conn);
-     }},
-    // Revision 4: the other reference data. Groups keep no foreign keys to each other's tables, so
-    // their order here is free; their procedures check what refers to what.
-    {4, {}, [](Connection& conn) {
-         createCurrencyTables(conn);
-         createAccountTables(conn);
-         createEntityTables(conn);
-         createMiscTables(conn);
-     }},
-};
+using schema::Ddl;
+using schema::Only;
+using schema::Step;
 
 bool applies(Only only, Engine engine)
 {
@@ -100,6 +48,13 @@ int paramNumber(Connection& conn, Sql sql)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+bool foldsCyrillic(Connection& conn)
+{
+    Statement q = conn.statement("SELECT CASE WHEN zem_fold('ЁЖИК') = 'ёжик' THEN 1 ELSE 0 END");
+    q.run({});
+    return q.next() && q.value(0).toInt() == 1;
+}
+
 } // namespace
 
 bool hasTable(Connection& conn, const QString& name)
@@ -114,7 +69,7 @@ bool hasTable(Connection& conn, const QString& name)
 
 int latestRevision()
 {
-    return std::end(kSteps)[-1].revision;
+    return schema::steps().back().revision;
 }
 
 int currentRevision(Connection& conn)
@@ -126,10 +81,16 @@ int currentRevision(Connection& conn)
 
 void createSchema(Connection& conn)
 {
+    createSchemaAtRevision(conn, latestRevision());
+}
+
+void createSchemaAtRevision(Connection& conn, int revision)
+{
     if (hasSysParams(conn))
         throw Error(Error::Kind::Refused, QStringLiteral("The database is not empty."));
-    for (const Step& step : kSteps)
-        runStep(conn, step);
+    for (const Step& step : schema::steps())
+        if (step.revision <= revision)
+            runStep(conn, step);
     WriteGuard guard(conn);
     conn.statement("INSERT INTO sys_params (name, text_value, num_value) VALUES "
                    "('VERSION', ?, ?), ('VERSION_P', ?, ?)")
@@ -166,13 +127,19 @@ UpgradeReport upgradeSchema(Connection& conn)
         conn.statement("VACUUM INTO ?").run({backup});
         report.backup = backup;
     }
-    for (const Step& step : kSteps) {
+    // All the missing steps in one transaction: an upgrade that fails half-way leaves the
+    // database at the revision it had.
+    WriteGuard guard(conn);
+    int reached = report.from;
+    for (const Step& step : schema::steps()) {
         if (step.revision <= report.from)
             continue;
         runStep(conn, step);
-        report.to = step.revision;
+        reached = step.revision;
     }
     grantTablesToHolders(conn);
+    guard.commit();
+    report.to = reached;
     return report;
 }
 
@@ -190,6 +157,14 @@ QStringList checkSchema(Connection& conn)
     const int rev = currentRevision(conn);
     if (rev != latestRevision())
         problems << QStringLiteral("Schema revision is %1, this program has %2.").arg(rev).arg(latestRevision());
+    if (conn.dialect().engine() == Engine::PostgreSQL && !foldsCyrillic(conn)) {
+        Statement q = conn.statement("SELECT datctype FROM pg_database WHERE datname = current_database()");
+        q.run({});
+        problems << QStringLiteral("Cyrillic text does not fold to lower case in this database (LC_CTYPE %1): "
+                                   "names would be told apart by case. Upgrade the database on a server "
+                                   "with ICU or a UTF-8 collation.")
+                        .arg(q.next() ? q.value(0).toString() : QString());
+    }
     if (conn.dialect().engine() == Engine::SQLite) {
         Statement q = conn.statement("PRAGMA integrity_check");
         q.run({});

@@ -23,6 +23,9 @@ int currentRevision(Connection& conn);
 
 // Builds every table of a new, empty database and writes the system parameters.
 void createSchema(Connection& conn);
+// The same up to an older revision, by that revision's own steps: what a database made by an
+// older release holds (the upgrade tests start from it).
+void createSchemaAtRevision(Connection& conn, int revision);
 
 struct UpgradeReport {
     int from = 0;

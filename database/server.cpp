@@ -39,20 +39,31 @@ ConnectionSettings parseLibpqSettings(const QString& text)
 
 namespace {
 
-void runOnServer(const ConnectionSettings& server, const QString& name, const char* verb)
+void runOnServer(const ConnectionSettings& server, const QString& name, const char* verb, const char* options = "")
 {
     if (!isValidDatabaseName(name))
         throw Error(Error::Kind::BadInput, QStringLiteral("'%1' is not a valid database name.").arg(name));
     auto conn = Connection::open(server);
     // The name has been checked above: an identifier, quoted, cannot change the statement.
-    conn->execDirect(QStringLiteral("%1 \"%2\"").arg(QLatin1String(verb), name));
+    conn->execDirect(QStringLiteral("%1 \"%2\"%3").arg(QLatin1String(verb), name, QLatin1String(options)));
 }
 
 } // namespace
 
 void createServerDatabase(const ConnectionSettings& server, const QString& name)
 {
-    runOnServer(server, name, "CREATE DATABASE");
+    // UTF-8 text with a UTF-8 ctype where the server has that locale; else UTF-8 text with the C
+    // locale, whose lower() leaves Cyrillic alone - our folding names its own collation, so
+    // either database folds.
+    try {
+        runOnServer(server, name, "CREATE DATABASE", " TEMPLATE template0 ENCODING 'UTF8' "
+                                                     "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'");
+    } catch (const Error& e) {
+        if (e.kind() == Error::Kind::BadInput)
+            throw;
+        runOnServer(server, name, "CREATE DATABASE", " TEMPLATE template0 ENCODING 'UTF8' "
+                                                     "LC_COLLATE 'C' LC_CTYPE 'C'");
+    }
 }
 
 void dropServerDatabase(const ConnectionSettings& server, const QString& name)

@@ -6,10 +6,14 @@
 #include "data/session/hooks.h"
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
-#include "data/session/rowquery.h"
+#include "data/session/record.h"
+#include "database/reference/records.h"
 #include "platform/oledb/command.h"
 
 namespace {
+
+DB_RECORD_READER(readAgentCard, FULL_AGENT_INFO, ZDB_AGENT_CARD_RECORD)
+DB_RECORD_BINDER(bindAgentCard, FULL_AGENT_INFO, ZDB_AGENT_CARD_RECORD)
 
 // Code, personnel number, VAT number, short text and the two dates, from `first` on: the tail
 // that the tree and nested rows share.
@@ -146,25 +150,7 @@ LoadResult FULL_AGENT_INFO::DB_Load()
         oledb::Rowset rs = cmd.Execute();
         if (rs.MoveNext() != S_OK)
             return LoadResultNoRow;
-        row.ID = rs.GetI4(1);
-        rs.GetWStr(2, row.Name);
-        rs.GetWStr(3, row.Tag);
-        rs.GetWStr(4, row.Memo);
-        row.Type = rs.GetI2(5);
-        rs.GetWStr(6, row.Code);
-        rs.GetWStr(7, row.Address);
-        rs.GetWStr(8, row.Phone);
-        rs.GetWStr(9, row.VatNo);
-        rs.GetWStr(10, row.RegNo);
-        rs.GetWStr(11, row.TabNo);
-        rs.GetWStr(12, row.Passport);
-        DB_ReadVariant(rs, 13, row.DateIn);
-        DB_ReadVariant(rs, 14, row.DateOut);
-        rs.GetWStr(15, row.Contact);
-        rs.GetWStr(16, row.Country);
-        rs.GetWStr(17, row.EMail);
-        rs.GetWStr(18, row.WWW);
-        row.GUID = rs.GetGuid(19);
+        readAgentCard(rs, row);
         return LoadResultLoaded;
     });
     if (result == LoadResultLoaded)
@@ -178,23 +164,7 @@ bool FULL_AGENT_INFO::DB_Save()
         CPSession ps;
         oledb::Command cmd(ps.GetSession(),
                            QStringLiteral("{call bp_agent_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
-        cmd.SetI4(1, qint32(ID));
-        cmd.SetWStr(2, Name, 512);
-        cmd.SetWStr(3, Tag, 102, true);
-        cmd.SetWStr(4, Memo, 512, true);
-        cmd.SetWStr(5, Code, 102, true);
-        cmd.SetWStr(6, Address, 512, true);
-        cmd.SetWStr(7, Phone, 102, true);
-        cmd.SetWStr(8, VatNo, 102, true);
-        cmd.SetWStr(9, RegNo, 102, true);
-        cmd.SetWStr(10, TabNo, 102, true);
-        cmd.SetWStr(11, Passport, 512, true);
-        DB_SetDateParam(cmd, 12, DateIn);
-        DB_SetDateParam(cmd, 13, DateOut);
-        cmd.SetWStr(14, Contact, 512, true);
-        cmd.SetWStr(15, Country, 102, true);
-        cmd.SetWStr(16, EMail, 512, true);
-        cmd.SetWStr(17, WWW, 512, true);
+        bindAgentCard(cmd, 1, *this);
         cmd.Execute();
         return true;
     });

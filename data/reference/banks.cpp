@@ -2,36 +2,27 @@
 
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
-#include "data/session/rowquery.h"
+#include "data/session/record.h"
+#include "database/reference/records.h"
 
 namespace {
 
+DB_RECORD_READER(readBankRow, BANK_INFO, ZDB_BANK_RECORD)
+DB_RECORD_BINDER(bindBank, BANK_INFO, ZDB_BANK_RECORD)
+DB_RECORD_READER(readAccountRow, BANK_ACCOUNTS, ZDB_BANK_ACCOUNT_RECORD)
+DB_RECORD_BINDER(bindAccount, BANK_ACCOUNTS, ZDB_BANK_ACCOUNT_RECORD)
+
+// A row read into a cleared record.
 void readBank(const oledb::Rowset& rs, BANK_INFO& row)
 {
     row = BANK_INFO();
-    row.ID = rs.GetI4(1);
-    rs.GetWStr(2, row.Code);
-    rs.GetWStr(3, row.Name);
-    rs.GetWStr(4, row.City);
-    rs.GetWStr(5, row.Country);
-    rs.GetWStr(6, row.Memo);
-    rs.GetWStr(7, row.CorrAccount);
-    row.CorrBankID = rs.GetI4(8);
-    row.GUID = rs.GetGuid(9);
+    readBankRow(rs, row);
 }
 
 void readAccount(const oledb::Rowset& rs, BANK_ACCOUNTS& row)
 {
     row = BANK_ACCOUNTS();
-    row.ID = rs.GetI4(1);
-    row.Aux = rs.GetI4(2);
-    row.BankID = rs.GetI4(3);
-    rs.GetWStr(4, row.AccountNo);
-    rs.GetWStr(5, row.Memo);
-    rs.GetWStr(6, row.Tag);
-    row.AccID = rs.GetI4(7);
-    row.CurID = rs.GetI4(8);
-    row.Flags = rs.GetI4(9);
+    readAccountRow(rs, row);
 }
 
 // Runs the one-id load and copies every row over `record`, so that it ends as the last one.
@@ -56,15 +47,7 @@ bool updateBank(const BANK_INFO& bank, long* returned)
     long id = bank.ID;
     const bool done = DB_RunSave(QStringLiteral("{? = call bp_bank_update} ?, ?, ?, ?, ?, ?, ?, ?, ?"), id,
                                  [&](oledb::Command& cmd) {
-                                     cmd.SetI4(2, qint32(bank.ID));
-                                     cmd.SetWStr(3, bank.Code, 66);
-                                     cmd.SetWStr(4, bank.Name, 512);
-                                     cmd.SetWStr(5, bank.Memo, 512, true);
-                                     cmd.SetWStr(6, bank.City, 258, true);
-                                     cmd.SetWStr(7, bank.Country, 102, true);
-                                     cmd.SetWStr(8, bank.CorrAccount, 102, true);
-                                     cmd.SetI4(9, qint32(bank.CorrBankID), true);
-                                     cmd.SetGuid(10, bank.GUID, true);
+                                     bindBank(cmd, 2, bank);
                                  });
     if (done && returned)
         *returned = id;
@@ -133,16 +116,8 @@ bool BANK_ACCOUNTS::save(long agent, bool storeId)
     long id = ID;
     const bool done = DB_RunSave(QStringLiteral("{? = call bp_bankacc_save} ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"), id,
                                  [&](oledb::Command& cmd) {
-                                     cmd.SetI4(2, qint32(ID));
+                                     bindAccount(cmd, 2, *this);
                                      cmd.SetI4(3, qint32(agent));
-                                     cmd.SetI4(4, qint32(BankID));
-                                     cmd.SetI4(5, qint32(Aux));
-                                     cmd.SetWStr(6, AccountNo, 102, true);
-                                     cmd.SetWStr(7, Memo, 512, true);
-                                     cmd.SetWStr(8, Tag, 102, true);
-                                     cmd.SetI4(9, qint32(AccID), true);
-                                     cmd.SetI4(10, qint32(CurID), true);
-                                     cmd.SetI4(11, qint32(Flags), true);
                                  });
     if (done && storeId)
         ID = id;

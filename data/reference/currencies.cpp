@@ -1,9 +1,15 @@
 #include "data/reference/currencies.h"
 
 #include "data/session/executors.h"
-#include "data/session/rowquery.h"
+#include "data/session/record.h"
+#include "database/reference/records.h"
 
 namespace {
+
+DB_RECORD_READER(readCurrency, CURRENCY_INFO, ZDB_CURRENCY_RECORD)
+DB_RECORD_BINDER(bindCurrency, CURRENCY_INFO, ZDB_CURRENCY_RECORD)
+DB_RECORD_READER(readRateKind, RATES_NAME_INFO, ZDB_RATE_KIND_RECORD)
+DB_RECORD_BINDER(bindRateKind, RATES_NAME_INFO, ZDB_RATE_KIND_RECORD)
 
 VARIANT dateVariant(const COleDateTime& date)
 {
@@ -20,17 +26,7 @@ VARIANT dateVariant(const COleDateTime& date)
 bool CURRENCY_INFO::DB_Save()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_crncy_update} ?, ?, ?, ?, ?, ?, ?, ?"), ID, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(ID));
-        cmd.SetWStr(3, Code, 8, true);
-        cmd.SetWStr(4, ShortName, 18);
-        cmd.SetWStr(5, FullName, 512, true);
-        cmd.SetWStr(6, InWords, 512, true);
-        cmd.SetI4(7, qint32(Denom));
-        cmd.SetI4(8, qint32(Flags), true);
-        if (Pattern == 0)
-            cmd.SetNull(9);
-        else
-            cmd.SetUI4(9, Pattern);
+        bindCurrency(cmd, 2, *this);
     });
 }
 
@@ -82,10 +78,7 @@ bool CURRENCY_INFO::DB_SetRate(long currencyId, long rateKindId, COleDateTime& d
 bool RATES_NAME_INFO::DB_Save()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_rtname_update} ?, ?, ?, ?"), ID, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(ID));
-        cmd.SetWStr(3, Name, 102, true);
-        cmd.SetWStr(4, Memo, 512, true);
-        cmd.SetI4(5, qint32(Flags), true);
+        bindRateKind(cmd, 2, *this);
     });
 }
 
@@ -121,14 +114,7 @@ bool DBC_CURRENCY_QUERY::LoadAll()
         QStringLiteral("{call bp_crncy_load}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = CURRENCY_INFO();
-            row.ID = rs.GetI4(1);
-            rs.GetWStr(2, row.FullName);
-            rs.GetWStr(3, row.ShortName);
-            row.Denom = rs.GetI4(4);
-            rs.GetWStr(5, row.Code);
-            rs.GetWStr(6, row.InWords);
-            row.Flags = rs.GetI4(7);
-            row.Pattern = rs.GetUI4(8);
+            readCurrency(rs, row);
             OnRow(row);
         });
 }
@@ -140,10 +126,7 @@ bool DBC_RATENAME_QUERY::QueryAll()
         QStringLiteral("{call bp_rtname_load}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = RATES_NAME_INFO();
-            row.ID = rs.GetI4(1);
-            rs.GetWStr(2, row.Name);
-            rs.GetWStr(3, row.Memo);
-            row.Flags = rs.GetI4(4);
+            readRateKind(rs, row);
             OnRow(row);
         });
 }

@@ -1,52 +1,22 @@
 #include "data/reference/recipes.h"
 
 #include "data/session/executors.h"
-#include "data/session/rowquery.h"
+#include "data/session/record.h"
+#include "database/reference/records.h"
 
 namespace {
 
-void readRecipe(const oledb::Rowset& rs, RECIPE_INFO& row)
-{
-    row.ID = rs.GetI4(1);
-    row.EntID = rs.GetI4(2);
-    rs.GetWStr(3, row.Name);
-    rs.GetWStr(4, row.Tag);
-    rs.GetWStr(5, row.Memo);
-    DB_ReadVariant(rs, 6, row.DateIn);
-    DB_ReadVariant(rs, 7, row.DateOut);
-    DB_ReadVariant(rs, 8, row.Qty);
-    row.AuxLong2 = rs.GetI4(9);
-    row.AuxLong3 = rs.GetI4(10);
-    row.AuxLong1 = rs.GetI4(11);
-}
-
-void readEntry(const oledb::Rowset& rs, RECIPENTRY_INFO& row)
-{
-    row.ID = rs.GetI4(1);
-    row.RecipeID = rs.GetI4(2);
-    row.EntID = rs.GetI4(3);
-    DB_ReadVariant(rs, 4, row.Qty);
-    DB_ReadVariant(rs, 5, row.Ratio);
-    rs.GetWStr(6, row.Tag);
-    row.AgID = rs.GetI4(7);
-}
+DB_RECORD_READER(readRecipe, RECIPE_INFO, ZDB_RECIPE_RECORD)
+DB_RECORD_BINDER(bindRecipe, RECIPE_INFO, ZDB_RECIPE_RECORD)
+DB_RECORD_READER(readEntry, RECIPENTRY_INFO, ZDB_RECIPE_ENTRY_RECORD)
+DB_RECORD_BINDER(bindEntry, RECIPENTRY_INFO, ZDB_RECIPE_ENTRY_RECORD)
 
 } // namespace
 
 bool RECIPE_INFO::DB_Save()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_recipe_update} ?,?,?,?,?,?,?,?,?,?,?"), ID, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(ID));
-        cmd.SetI4(3, qint32(EntID));
-        cmd.SetWStr(4, Name, 102, true);
-        cmd.SetWStr(5, Tag, 102, true);
-        cmd.SetWStr(6, Memo, 512, true);
-        DB_SetDateParam(cmd, 7, DateIn);
-        DB_SetDateParam(cmd, 8, DateOut);
-        DB_SetMoneyParam(cmd, 9, Qty, true);
-        cmd.SetI4(10, qint32(AuxLong2), true);
-        cmd.SetI4(11, qint32(AuxLong3), true);
-        cmd.SetI4(12, qint32(AuxLong1), true);
+        bindRecipe(cmd, 2, *this);
     });
 }
 
@@ -69,15 +39,10 @@ bool RECIPE_INFO::DB_Delete(long id)
 bool RECIPENTRY_INFO::DB_Save()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_recipentry_update} ?,?,?,?,?,?,?"), ID, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(ID));
-        cmd.SetI4(3, qint32(RecipeID));
-        cmd.SetI4(4, qint32(EntID));
+        bindEntry(cmd, 2, *this);
         // The quantity always travels: an empty one as 0; only a value that is no amount goes
         // as NULL, for the book to refuse.
         DB_SetMoneyParam(cmd, 5, COleVariant(COleCurrency(Qty)), false);
-        DB_SetMoneyParam(cmd, 6, Ratio, true);
-        cmd.SetWStr(7, Tag, 102, true);
-        cmd.SetI4(8, qint32(AgID), true);
     });
 }
 

@@ -1,43 +1,20 @@
 #include "data/reference/series.h"
 
 #include "data/session/executors.h"
-#include "data/session/rowquery.h"
+#include "data/session/record.h"
+#include "database/reference/records.h"
 
 namespace {
 
-void readSeries(const oledb::Rowset& rs, SERIES_INFO& row)
-{
-    row.ID = rs.GetI4(1);
-    rs.GetWStr(2, row.Name);
-    rs.GetWStr(3, row.Tag);
-    rs.GetWStr(4, row.Memo);
-    rs.GetWStr(5, row.Number);
-    rs.GetWStr(6, row.Code);
-    DB_ReadVariant(rs, 7, row.DateIn);
-    DB_ReadVariant(rs, 8, row.DateOut);
-    DB_ReadVariant(rs, 9, row.PriceIn);
-    DB_ReadVariant(rs, 10, row.PriceOut);
-    row.AgFromID = rs.GetI4(11);
-    row.EntID = rs.GetI4(12);
-}
+DB_RECORD_READER(readSeries, SERIES_INFO, ZDB_SERIES_RECORD)
+DB_RECORD_BINDER(bindSeries, SERIES_INFO, ZDB_SERIES_RECORD)
 
 } // namespace
 
 bool SERIES_INFO::DB_Save()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_series_update} ?,?,?,?,?,?,?,?,?,?,?,?"), ID, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(ID));
-        cmd.SetI4(3, qint32(EntID));
-        cmd.SetWStr(4, Name, 512, true);
-        cmd.SetWStr(5, Tag, 102, true);
-        cmd.SetWStr(6, Memo, 512, true);
-        cmd.SetWStr(7, Number, 102, true);
-        cmd.SetWStr(8, Code, 102, true);
-        DB_SetDateParam(cmd, 9, DateIn);
-        DB_SetDateParam(cmd, 10, DateOut);
-        DB_SetMoneyParam(cmd, 11, PriceIn, true);
-        DB_SetMoneyParam(cmd, 12, PriceOut, true);
-        cmd.SetI4(13, qint32(AgFromID), true);
+        bindSeries(cmd, 2, *this);
     });
 }
 

@@ -1,7 +1,15 @@
 #include "data/reference/units.h"
 
 #include "data/session/executors.h"
-#include "data/session/rowquery.h"
+#include "data/session/record.h"
+#include "database/reference/records.h"
+
+namespace {
+
+DB_RECORD_READER(readUnit, UNIT_INFO, ZDB_UNIT_RECORD)
+DB_RECORD_BINDER(bindUnit, UNIT_INFO, ZDB_UNIT_RECORD)
+
+} // namespace
 
 // --- UNIT_INFO ----------------------------------------------------------------------------------
 
@@ -12,12 +20,7 @@ bool UNIT_INFO::DB_Save()
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral("{? = call bp_unit_update} ?, ?, ?, ?, ?, ?"));
         cmd.SetOutputI4(1, 0);
-        cmd.SetI4(2, qint32(ID));
-        cmd.SetWStr(3, ShortName, 34);
-        cmd.SetWStr(4, Name, 512, true);
-        cmd.SetWStr(5, Memo, 512, true);
-        cmd.SetWStr(6, Tag, 102, true);
-        cmd.SetGuid(7, GUID, true);
+        bindUnit(cmd, 2, *this);
         cmd.Execute();
         if (isNew)
             ID = cmd.GetOutputI4(1);
@@ -47,12 +50,7 @@ bool DBC_UNIT_QUERY::QueryAll()
         QStringLiteral(" {call bp_unit_load}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = UNIT_INFO();
-            row.ID = rs.GetI4(1);
-            rs.GetWStr(2, row.ShortName);
-            rs.GetWStr(3, row.Name);
-            rs.GetWStr(4, row.Memo);
-            rs.GetWStr(5, row.Tag);
-            row.GUID = rs.GetGuid(6);
+            readUnit(rs, row);
             OnRow(row);
         });
 }

@@ -33,7 +33,6 @@ void bp_acl_setflag(Call& c)
     const QString holder = c.argText(0);
     if (holder.isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("An access-list entry needs a user or group."));
-    WriteGuard guard(c.conn());
     if (c.argInt(3) == 0 && c.argInt(4) == 0) {
         c.conn()
             .statement("DELETE FROM acl_entries WHERE holder = ? AND elem_type = ? AND elem_id = ?")
@@ -45,7 +44,6 @@ void bp_acl_setflag(Call& c)
                        "SET flags = excluded.flags, flags2 = excluded.flags2")
             .run({holder, c.argInt(1), c.argInt(2), c.argInt(3), c.argInt(4)});
     }
-    guard.commit();
 }
 
 // (kind, id). Rows: holder, word, second word, is a group.
@@ -102,12 +100,10 @@ void bp_state_rights(Call& c)
 void bp_right_mask(Call& c)
 {
     requireAdmin(c.conn());
-    WriteGuard guard(c.conn());
     c.conn()
         .statement("INSERT INTO holder_rights (holder, kind, mask) VALUES (?, ?, ?) "
                    "ON CONFLICT (holder, kind) DO UPDATE SET mask = excluded.mask")
         .run({c.argText(0), c.argInt(2), c.argInt(1)});
-    guard.commit();
 }
 
 // (holder, kind). Row: kind, mask.
@@ -134,15 +130,15 @@ void bp_right_enumflags(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_acl_load", bp_acl_load},
-    {"bp_acl_setflag", bp_acl_setflag},
-    {"bp_acl_loadforelem", bp_acl_loadforelem},
-    {"bp_user_loadrights", bp_user_loadrights},
-    {"bp_state_rights", bp_state_rights},
-    {"bp_right_mask", bp_right_mask},
-    {"bp_right_getflag", bp_right_getflag},
-    {"bp_right_cntusr", bp_right_cntusr},
-    {"bp_right_enumflags", bp_right_enumflags},
+    {"bp_acl_load", bp_acl_load, "i", Access::Reads},
+    {"bp_acl_setflag", bp_acl_setflag, "tiiii"},
+    {"bp_acl_loadforelem", bp_acl_loadforelem, "ii", Access::Reads},
+    {"bp_user_loadrights", bp_user_loadrights, "", Access::Reads},
+    {"bp_state_rights", bp_state_rights, "", Access::Reads},
+    {"bp_right_mask", bp_right_mask, "tii"},
+    {"bp_right_getflag", bp_right_getflag, "ti", Access::Reads},
+    {"bp_right_cntusr", bp_right_cntusr, "", Access::Reads},
+    {"bp_right_enumflags", bp_right_enumflags, "", Access::Reads},
 };
 
 } // namespace

@@ -38,7 +38,6 @@ void bp_state_flag(Call& c)
         throw Error(Error::Kind::BadInput, QStringLiteral("Unknown state operation %1.").arg(op));
     }
     requireAdmin(conn);
-    WriteGuard guard(conn);
     if (op == 2)
         conn.statement("INSERT INTO state_flags (state_id, holder, flags) VALUES (?, ?, ?) "
                        "ON CONFLICT (state_id, holder) DO UPDATE SET flags = excluded.flags")
@@ -49,7 +48,6 @@ void bp_state_flag(Call& c)
     else
         conn.statement("DELETE FROM state_next WHERE state_id = ? AND holder = ? AND next_id = ?")
             .run({state, holder, value});
-    guard.commit();
 }
 
 // (id (0 new), name, code, value). Row: id, number.
@@ -57,7 +55,6 @@ void bp_state_update(Call& c)
 {
     requireAdmin(c.conn());
     Connection& conn = c.conn();
-    WriteGuard guard(conn);
     int id = c.argInt(0);
     if (id == 0) {
         Statement q = conn.statement("INSERT INTO doc_states (number, name, code, value) "
@@ -80,16 +77,13 @@ void bp_state_update(Call& c)
         if (q.next())
             rows.push_back({q.value(0), q.value(1)});
     }
-    guard.commit();
     c.addResult(ResultSet(std::move(rows)));
 }
 
 void bp_state_delete(Call& c)
 {
     requireAdmin(c.conn());
-    WriteGuard guard(c.conn());
     c.conn().statement("DELETE FROM doc_states WHERE id = ?").run({c.argInt(0)});
-    guard.commit();
 }
 
 // Rows: id, name, code, value, number.
@@ -104,7 +98,6 @@ void bp_state_load(Call& c)
 void bp_menuaction_update(Call& c)
 {
     Connection& conn = c.conn();
-    WriteGuard guard(conn);
     int id = c.argInt(0);
     if (id == 0) {
         Statement q = conn.statement("INSERT INTO menu_actions (position, caption, action, level) "
@@ -120,33 +113,26 @@ void bp_menuaction_update(Call& c)
         if (q.rowsAffected() != 1)
             throw Error(Error::Kind::NotFound, QStringLiteral("The menu action %1 does not exist.").arg(id));
     }
-    guard.commit();
     c.setReturn(id);
 }
 
 void bp_menuaction_delete(Call& c)
 {
-    WriteGuard guard(c.conn());
     c.conn().statement("DELETE FROM menu_actions WHERE id = ?").run({c.argInt(0)});
-    guard.commit();
 }
 
 // (first, second): the two actions exchange their places in the menu's order.
 void bp_menuaction_swap(Call& c)
 {
-    WriteGuard guard(c.conn());
     c.conn()
         .statement("UPDATE menu_actions SET position = (SELECT SUM(position) FROM menu_actions WHERE id IN (?, ?)) "
                    "- position WHERE id IN (?, ?)")
         .run({c.argInt(0), c.argInt(1), c.argInt(0), c.argInt(1)});
-    guard.commit();
 }
 
 void bp_menuaction_level(Call& c)
 {
-    WriteGuard guard(c.conn());
     c.conn().statement("UPDATE menu_actions SET level = ? WHERE id = ?").run({c.argInt(1), c.argInt(0)});
-    guard.commit();
 }
 
 // Rows: id, place, caption, action, level - in the menu's order.
@@ -173,7 +159,6 @@ void bp_usrprm_set(Call& c)
 {
     if (c.argText(0).isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("A parameter needs a name."));
-    WriteGuard guard(c.conn());
     c.conn()
         .statement("INSERT INTO user_params (user_name, name, value_type, text_value, money_value, int_value, "
                    "date_value) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (user_name, name) DO UPDATE SET "
@@ -181,21 +166,20 @@ void bp_usrprm_set(Call& c)
                    "money_value = excluded.money_value, int_value = excluded.int_value, "
                    "date_value = excluded.date_value")
         .run({currentUserName(c.conn()), c.argText(0), c.argInt(1), c.arg(2), c.arg(3), c.arg(4), c.arg(5)});
-    guard.commit();
 }
 
 const Procedure kProcedures[] = {
-    {"bp_state_flag", bp_state_flag},
-    {"bp_state_update", bp_state_update},
-    {"bp_state_delete", bp_state_delete},
-    {"bp_state_load", bp_state_load},
-    {"bp_menuaction_update", bp_menuaction_update},
-    {"bp_menuaction_delete", bp_menuaction_delete},
-    {"bp_menuaction_swap", bp_menuaction_swap},
-    {"bp_menuaction_level", bp_menuaction_level},
-    {"bp_menuaction_load", bp_menuaction_load},
-    {"bp_usrprm_load", bp_usrprm_load},
-    {"bp_usrprm_set", bp_usrprm_set},
+    {"bp_state_flag", bp_state_flag, "iiti"},
+    {"bp_state_update", bp_state_update, "itvv"},
+    {"bp_state_delete", bp_state_delete, "i"},
+    {"bp_state_load", bp_state_load, "", Access::Reads},
+    {"bp_menuaction_update", bp_menuaction_update, "ivv"},
+    {"bp_menuaction_delete", bp_menuaction_delete, "i"},
+    {"bp_menuaction_swap", bp_menuaction_swap, "ii"},
+    {"bp_menuaction_level", bp_menuaction_level, "ii"},
+    {"bp_menuaction_load", bp_menuaction_load, "", Access::Reads},
+    {"bp_usrprm_load", bp_usrprm_load, "t", Access::Reads},
+    {"bp_usrprm_set", bp_usrprm_set, "tivvvv"},
 };
 
 } // namespace

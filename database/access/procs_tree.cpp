@@ -120,7 +120,6 @@ void bp_tree_update(Call& c)
         else if (ended)
             throw Error(Error::Kind::BadInput, QStringLiteral("A tree path has no gaps."));
     }
-    WriteGuard guard(c.conn());
     if (!shortcut) {
         Statement q = c.conn().statement("SELECT 1 FROM tree_items WHERE elem_type = ? AND elem_id = ? "
                                          "AND shortcut = 0 AND item_key <> ?");
@@ -149,7 +148,6 @@ void bp_tree_update(Call& c)
         if (q.rowsAffected() != 1)
             throw Error(Error::Kind::NotFound, QStringLiteral("The tree item %1 does not exist.").arg(key));
     }
-    guard.commit();
 }
 
 // (kind, element). Rows: the element's main path (8 ids, the element first) with flag 0, and the
@@ -214,7 +212,6 @@ void bp_tree_delete(Call& c)
     const QVariantList anc = ancestorsOf(c, 2);
     QVariantList args{kind, element};
     args << anc;
-    WriteGuard guard(c.conn());
     int key = 0;
     {
         Statement q = c.conn().statement(
@@ -228,19 +225,18 @@ void bp_tree_delete(Call& c)
     for (const QVariantList& row : subtree(c.conn(), kind, element, anc))
         c.conn().statement("DELETE FROM tree_items WHERE item_key = ?").run({row[0]});
     c.conn().statement("DELETE FROM tree_items WHERE item_key = ?").run({key});
-    guard.commit();
 }
 
 const Procedure kProcedures[] = {
-    {"bp_tree_path", bp_tree_path},
-    {"bp_tree_getkey", bp_tree_getkey},
-    {"bp_tree_load", bp_tree_load},
-    {"bp_tree_update", bp_tree_update},
-    {"bp_tree_getchild", bp_tree_getchild},
-    {"bp_tree_countchild", bp_tree_countchild},
-    {"bp_tree_countitems", bp_tree_countitems},
-    {"bp_tree_haschildren", bp_tree_haschildren},
-    {"bp_tree_delete", bp_tree_delete},
+    {"bp_tree_path", bp_tree_path, "ii", Access::Reads},
+    {"bp_tree_getkey", bp_tree_getkey, "iiiiiiiiii", Access::Reads},
+    {"bp_tree_load", bp_tree_load, "ii", Access::Reads},
+    {"bp_tree_update", bp_tree_update, "iiivvvvvvvvi"},
+    {"bp_tree_getchild", bp_tree_getchild, "ii", Access::Reads},
+    {"bp_tree_countchild", bp_tree_countchild, "iii", Access::Reads},
+    {"bp_tree_countitems", bp_tree_countitems, "ii", Access::Reads},
+    {"bp_tree_haschildren", bp_tree_haschildren, "ii", Access::Reads},
+    {"bp_tree_delete", bp_tree_delete, "iiiiiiiiii"},
 };
 
 } // namespace

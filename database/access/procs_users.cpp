@@ -57,12 +57,10 @@ void bp_user_create(Call& c)
 {
     requireAdmin(c.conn());
     const QString name = nameArg(c, 0);
-    WriteGuard guard(c.conn());
     if (sqlite(c))
         insertUser(c, name, c.argText(1));
     else
         addServerRole(c, name, false, true, c.arg(1).toString());
-    guard.commit();
 }
 
 // (login, user name): an existing login of the server becomes a user of this database.
@@ -75,9 +73,7 @@ void bp_user_grant(Call& c)
                     QStringLiteral("A single-file database has no server logins; create the user instead."));
     if (!roleExists(c.conn(), login))
         throw Error(Error::Kind::NotFound, QStringLiteral("The server has no login '%1'.").arg(login));
-    WriteGuard guard(c.conn());
     addServerRole(c, login, false, false, {});
-    guard.commit();
 }
 
 // (group name).
@@ -85,12 +81,10 @@ void sp_addrole(Call& c)
 {
     requireAdmin(c.conn());
     const QString name = nameArg(c, 0);
-    WriteGuard guard(c.conn());
     if (sqlite(c))
         c.conn().statement("INSERT INTO user_groups (name) VALUES (?)").run({name});
     else
         addServerRole(c, name, true, true, {});
-    guard.commit();
 }
 
 void checkOldPassword(Call& c, const QString& login, const QString& old)
@@ -126,7 +120,6 @@ void sp_password(Call& c)
         checkOldPassword(c, login, c.argText(0));
     else
         requireAdmin(c.conn());
-    WriteGuard guard(c.conn());
     if (sqlite(c)) {
         const PasswordHash h = hashPassword(c.argText(1));
         Statement q = c.conn().statement("UPDATE users SET salt = ?, hash = ? WHERE name = ?");
@@ -136,7 +129,6 @@ void sp_password(Call& c)
     } else {
         roleStatement(c.conn(), "password", login, c.arg(1));
     }
-    guard.commit();
 }
 
 void forgetHolder(Call& c, const QString& name)
@@ -153,7 +145,6 @@ void dropHolder(Call& c, bool group)
     const QString name = nameArg(c, 0);
     if (!group && name == c.conn().user())
         throw Error(Error::Kind::Refused, QStringLiteral("You cannot delete the user you are logged on as."));
-    WriteGuard guard(c.conn());
     if (sqlite(c)) {
         Statement q = group ? c.conn().statement("DELETE FROM user_groups WHERE name = ?")
                             : c.conn().statement("DELETE FROM users WHERE name = ?");
@@ -169,7 +160,6 @@ void dropHolder(Call& c, bool group)
         roleStatement(c.conn(), "drop", name);
     }
     forgetHolder(c, name);
-    guard.commit();
 }
 
 void bp_user_drop(Call& c) { dropHolder(c, false); }
@@ -180,7 +170,6 @@ void setMembership(Call& c, bool include)
     requireAdmin(c.conn());
     const QString user = nameArg(c, 0), group = nameArg(c, 1);
     const bool admins = group == QLatin1String(kAdminsGroupName);
-    WriteGuard guard(c.conn());
     if (sqlite(c)) {
         if (admins) {
             c.conn().statement("UPDATE users SET is_admin = ? WHERE name = ?").run({include ? 1 : 0, user});
@@ -201,7 +190,6 @@ void setMembership(Call& c, bool include)
             roleStatement(c.conn(), "create_group", role);
         roleStatement(c.conn(), include ? "grant" : "revoke", user, role);
     }
-    guard.commit();
 }
 
 void bp_user_include(Call& c) { setMembership(c, true); }
@@ -250,15 +238,15 @@ void bp_users_load(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_user_create", bp_user_create},
-    {"bp_user_grant", bp_user_grant},
-    {"sp_addrole", sp_addrole},
-    {"sp_password", sp_password},
-    {"bp_user_drop", bp_user_drop},
-    {"bp_group_drop", bp_group_drop},
-    {"bp_user_include", bp_user_include},
-    {"bp_user_exclude", bp_user_exclude},
-    {"bp_users_load", bp_users_load},
+    {"bp_user_create", bp_user_create, "tt"},
+    {"bp_user_grant", bp_user_grant, "tt"},
+    {"sp_addrole", sp_addrole, "t"},
+    {"sp_password", sp_password, "ttt"},
+    {"bp_user_drop", bp_user_drop, "t"},
+    {"bp_group_drop", bp_group_drop, "t"},
+    {"bp_user_include", bp_user_include, "tt"},
+    {"bp_user_exclude", bp_user_exclude, "tt"},
+    {"bp_users_load", bp_users_load, "", Access::Reads},
 };
 
 } // namespace

@@ -26,11 +26,16 @@ QString likeLiteral(QString text)
         .replace(QLatin1Char('_'), QLatin1String("\\_"));
 }
 
-void requireExisting(Connection& conn, Sql sql, int id, const QString& text)
+bool lockRow(Connection& conn, const RowCheck& check, const QVariant& id)
 {
-    Statement q = conn.statement(sql);
+    Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? check.locking : check.plain);
     q.run({id});
-    if (!q.next())
+    return q.next();
+}
+
+void requireExisting(Connection& conn, const RowCheck& check, int id, const QString& text)
+{
+    if (!lockRow(conn, check, id))
         throw Error(Error::Kind::NotFound, text);
 }
 

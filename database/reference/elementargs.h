@@ -85,8 +85,25 @@ QVariant nullIfZero(int value);
 // A LIKE pattern that takes the text's own characters literally (with ESCAPE '\\').
 QString likeLiteral(QString text);
 
-// Throws NotFound with `text` unless the statement, run with the id, gives a row.
-void requireExisting(Connection& conn, Sql sql, int id, const QString& text);
+// A look-up of one row by its id, in two spellings: as it is, and with the row lock that
+// PostgreSQL takes for it. Under read committed a check and the write that relies on it are two
+// statements; the lock keeps a delete of the row from slipping in between. A writer that refers
+// to a row of another group takes the shared lock (ZDB_ROW_SHARED); a delete first takes the
+// exclusive one (ZDB_ROW_FOR_DELETE) and only then asks what keeps the row, so that either the
+// writer or the delete waits for the other and then sees its work. SQLite runs one writer at a
+// time and needs neither.
+struct RowCheck {
+    Sql plain;
+    Sql locking;
+};
+#define ZDB_ROW_SHARED(text) ::zdb::args::RowCheck{text, text " FOR KEY SHARE"}
+#define ZDB_ROW_FOR_DELETE(text) ::zdb::args::RowCheck{text, text " FOR UPDATE"}
+
+// Runs the look-up with the id; true when it found the row.
+bool lockRow(Connection& conn, const RowCheck& check, const QVariant& id);
+
+// Throws NotFound with `text` unless the look-up, run with the id, gives a row (locked).
+void requireExisting(Connection& conn, const RowCheck& check, int id, const QString& text);
 // The save of one row: id 0 runs `insert` (ending in RETURNING the new id) with the values;
 // another id runs `update` with the values and the id last, refused with `missing` unless it
 // changed that row. Gives the row's id.

@@ -5,6 +5,7 @@
 // Codes: a non-empty code names one element of its chart (charts: one chart), so that a code
 // typed by the user finds one account. Codes and names are stored without surrounding blanks.
 
+#include "database/changelog.h"
 #include "database/reference/procedures.h"
 
 #include "database/reference/elementargs.h"
@@ -128,7 +129,6 @@ void bp_account_createnew(Call& c)
         throw Error(Error::Kind::BadInput, QStringLiteral("Negative kinds are those of the charts of accounts."));
     if (parent == 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("An account belongs to a chart of accounts."));
-    WriteGuard guard(c.conn());
     const Ancestors place = elementtree::placeBelow(
         c.conn(), kAccount, parent, QStringLiteral("The parent %1 of the new account does not exist.").arg(parent),
         QStringLiteral("account"));
@@ -140,8 +140,8 @@ void bp_account_createnew(Call& c)
     Statement q = c.conn().statement("SELECT " ZDB_ACC_PLAN_TEXT("p") " FROM accounts p WHERE p.acc_id = ?");
     q.run({chart});
     const QString planText = q.next() ? q.value(0).toString() : QString();
-    guard.commit();
     c.addResult(ResultSet(std::vector<QVariantList>{{id, chart, planText}}));
+    changelog::write(c.conn(), kAccount, id, changelog::Action::Added);
 }
 
 // (code, name, GUID or NULL) -> the new chart's id. A chart stands at the top of the tree.
@@ -150,13 +150,12 @@ void bp_accplan_createnew(Call& c)
     const QString code = c.argText(0).trimmed();
     const QString name = requiredName(c, 1);
     const QString guid = guidOrNew(c, 2);
-    WriteGuard guard(c.conn());
     requireFreeGuid(c.conn(), guid);
     requireFreeCode(c.conn(), code, 0, 0);
     const int id = insertAccount(c.conn(), kChartKind, code, name, guid);
     elementtree::insertMainPlace(c.conn(), kAccount, id, {});
-    guard.commit();
     c.setReturn(id);
+    changelog::write(c.conn(), kAccount, id, changelog::Action::Added);
 }
 
 void requireRow(const Statement& q, int id)
@@ -171,6 +170,7 @@ void bp_account_rename(Call& c)
     Statement q = c.conn().statement("UPDATE accounts SET acc_name = ? WHERE acc_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    changelog::write(c.conn(), kAccount, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id) -> 0 when the element may be deleted, else the code of what keeps it (kKeepers).
@@ -184,7 +184,7 @@ void bp_account_candelete(Call& c)
 void bp_account_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
+    args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM accounts WHERE acc_id = ?"), id);
     if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused, QStringLiteral("The account has accounts below it and cannot be deleted."));
     else if (code != 0)
@@ -195,7 +195,7 @@ void bp_account_delete(Call& c)
         requireRow(q, id);
     }
     elementtree::removePlaces(c.conn(), kAccount, id);
-    guard.commit();
+    changelog::write(c.conn(), kAccount, id, changelog::Action::Deleted);
 }
 
 // (id). Rows: every sub-account, that is every element whose main place lies anywhere below the
@@ -335,7 +335,6 @@ void bp_account_save(Call& c)
     const int id = c.argInt(0), type = c.argInt(1);
     const QString name = requiredName(c, 2);
     const QString code = c.argText(5).trimmed();
-    WriteGuard guard(c.conn());
     int oldType = 0;
     {
         Statement q = c.conn().statement("SELECT acc_type FROM accounts WHERE acc_id = ?");
@@ -354,26 +353,26 @@ void bp_account_save(Call& c)
         .statement("UPDATE accounts SET acc_type = ?, acc_name = ?, acc_tag = ?, acc_memo = ?, acc_code = COALESCE(?, ''), "
                    "acc_flag = ?, acc_s_type = ? WHERE acc_id = ?")
         .run({type, name, c.arg(3), c.arg(4), code, c.arg(6), c.arg(7), id});
-    guard.commit();
+    changelog::write(c.conn(), kAccount, id, changelog::Action::Changed);
 }
 
 const Procedure kProcedures[] = {
-    {"bp_account_createnew", bp_account_createnew},
-    {"bp_accplan_createnew", bp_accplan_createnew},
-    {"bp_account_rename", bp_account_rename},
-    {"bp_account_candelete", bp_account_candelete},
-    {"bp_account_delete", bp_account_delete},
-    {"bp_account_subs", bp_account_subs},
-    {"bp_account_hassub", bp_account_hassub},
-    {"bp_account_getparent", bp_account_getparent},
-    {"bp_account_plan", bp_account_plan},
-    {"bp_account_guid", bp_account_guid},
-    {"bp_account_tree", bp_account_tree},
-    {"bp_account_hash", bp_account_hash},
-    {"bp_account_like", bp_account_like},
-    {"bp_account_load7", bp_account_load7},
-    {"bp_account_load", bp_account_load},
-    {"bp_account_save", bp_account_save},
+    {"bp_account_createnew", bp_account_createnew, "tviiv"},
+    {"bp_accplan_createnew", bp_accplan_createnew, "tvv"},
+    {"bp_account_rename", bp_account_rename, "it"},
+    {"bp_account_candelete", bp_account_candelete, "i", Access::Reads},
+    {"bp_account_delete", bp_account_delete, "i"},
+    {"bp_account_subs", bp_account_subs, "i", Access::Reads},
+    {"bp_account_hassub", bp_account_hassub, "i", Access::Reads},
+    {"bp_account_getparent", bp_account_getparent, "i", Access::Reads},
+    {"bp_account_plan", bp_account_plan, "i", Access::Reads},
+    {"bp_account_guid", bp_account_guid, "v", Access::Reads},
+    {"bp_account_tree", bp_account_tree, "vvvvvvvvvvv", Access::Reads},
+    {"bp_account_hash", bp_account_hash, "i", Access::Reads},
+    {"bp_account_like", bp_account_like, "tivi", Access::Reads},
+    {"bp_account_load7", bp_account_load7, "iiiiiii", Access::Reads},
+    {"bp_account_load", bp_account_load, "i", Access::Reads},
+    {"bp_account_save", bp_account_save, "iivvvtvv"},
 };
 
 } // namespace
@@ -390,7 +389,13 @@ void placerules::accountPlace(Connection& conn, int element, const Ancestors& an
     if (!q.next())
         throw Error(Error::Kind::NotFound, QStringLiteral("The account %1 does not exist.").arg(element));
     const QString code = q.value(0).toString();
-    if (q.value(1).toInt() >= 0)
+    // As at creation: a chart stands at the top of the tree, an account below a chart.
+    const bool chart = q.value(1).toInt() < 0, top = anc[0] == 0;
+    if (chart && !top)
+        throw Error(Error::Kind::Refused, QStringLiteral("A chart of accounts stands at the top of the tree."));
+    if (!chart && top)
+        throw Error(Error::Kind::BadInput, QStringLiteral("An account belongs to a chart of accounts."));
+    if (!chart)
         requireFreeCode(conn, code, element, chartOf(element, anc));
 }
 

@@ -4,7 +4,9 @@
 // Own companies: the agents of kind 5 (an enterprise marked as one's own firm), and the agent
 // that system parameter MY_COMPANY names, whatever its kind; that one comes first.
 
+#include "database/changelog.h"
 #include "database/reference/procedures.h"
+#include "database/reference/records.h"
 
 #include "database/reference/agentcolumns.h"
 #include "database/reference/elementargs.h"
@@ -55,7 +57,6 @@ void bp_agent_createnew(Call& c)
     QString guid = args::optionalGuid(c, 3, QStringLiteral("agent"));
     if (guid.isEmpty())
         guid = args::newGuidText();
-    WriteGuard guard(c.conn());
     const elementtree::Ancestors place = elementtree::placeBelow(
         c.conn(), kAgent, parent, QStringLiteral("The group %1 of the new agent does not exist.").arg(parent),
         QStringLiteral("agent"));
@@ -74,8 +75,8 @@ void bp_agent_createnew(Call& c)
         id = q.value(0).toInt();
     }
     elementtree::insertMainPlace(c.conn(), kAgent, id, place);
-    guard.commit();
     c.setReturn(id);
+    changelog::write(c.conn(), kAgent, id, changelog::Action::Added);
 }
 
 // (id, name).
@@ -85,6 +86,7 @@ void bp_agent_rename(Call& c)
     Statement q = c.conn().statement("UPDATE agents SET ag_name = ? WHERE ag_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    changelog::write(c.conn(), kAgent, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id) -> 0 when the agent may be deleted, else the code of what keeps it (kKeepers).
@@ -98,7 +100,7 @@ void bp_agent_candelete(Call& c)
 void bp_agent_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
+    args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM agents WHERE ag_id = ?"), id);
     if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused, QStringLiteral("The agent has agents below it and cannot be deleted."));
     else if (code != 0)
@@ -109,7 +111,7 @@ void bp_agent_delete(Call& c)
         requireRow(q, id);
     }
     elementtree::removePlaces(c.conn(), kAgent, id);
-    guard.commit();
+    changelog::write(c.conn(), kAgent, id, changelog::Action::Deleted);
 }
 
 // (id, type).
@@ -118,6 +120,7 @@ void bp_agent_settype(Call& c)
     Statement q = c.conn().statement("UPDATE agents SET ag_type = ? WHERE ag_id = ?");
     q.run({c.argInt(1), c.argInt(0)});
     requireRow(q, c.argInt(0));
+    changelog::write(c.conn(), kAgent, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id). Row: the parent of the agent's main place (0 at the top); no row when it has none.
@@ -261,12 +264,11 @@ void bp_agent_nested(Call& c)
 // (id). Row: the card.
 void bp_agent_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT ag_id, ag_name, ag_tag, ag_memo, ag_type, ag_code, ag_address, ag_phone, ag_vatno, "
-        "ag_regno, ag_tabno, ag_passport, ag_datein, ag_dateout, ag_contact, ag_country, ag_email, "
-        "ag_www, ag_guid FROM agents WHERE ag_id = ?");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_CARD_RECORD).text,
+                                          " FROM agents WHERE ag_id = ?");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q), agentColumnKinds(19, 12)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_CARD_RECORD)));
 }
 
 // (id, name, tag, memo, code, address, phone, VAT number, registration number, personnel number,
@@ -289,27 +291,28 @@ void bp_agent_save(Call& c)
         "ag_dateout = ?, ag_contact = ?, ag_country = ?, ag_email = ?, ag_www = ? WHERE ag_id = ?");
     q.run(values);
     requireRow(q, id);
+    changelog::write(c.conn(), kAgent, id, changelog::Action::Changed);
 }
 
 const Procedure kProcedures[] = {
-    {"bp_agent_createnew", bp_agent_createnew},
-    {"bp_agent_rename", bp_agent_rename},
-    {"bp_agent_candelete", bp_agent_candelete},
-    {"bp_agent_delete", bp_agent_delete},
-    {"bp_agent_settype", bp_agent_settype},
-    {"bp_agent_getparent", bp_agent_getparent},
-    {"bp_agent_guid", bp_agent_guid},
-    {"bp_agent_nested2", bp_agent_nested2},
-    {"bp_agent_duplicate", bp_agent_duplicate},
-    {"bp_agent_countmycompanies", bp_agent_countmycompanies},
-    {"bp_agent_firstmycompany", bp_agent_firstmycompany},
-    {"bp_agent_tree", bp_agent_tree},
-    {"bp_agent_like", bp_agent_like},
-    {"bp_agent_load7", bp_agent_load7},
-    {"bp_agent_nested", bp_agent_nested},
-    {"bp_agent_mycompanies", bp_agent_mycompanies},
-    {"bp_agent_load", bp_agent_load},
-    {"bp_agent_save", bp_agent_save},
+    {"bp_agent_createnew", bp_agent_createnew, "tiig"},
+    {"bp_agent_rename", bp_agent_rename, "it"},
+    {"bp_agent_candelete", bp_agent_candelete, "i", Access::Reads},
+    {"bp_agent_delete", bp_agent_delete, "i"},
+    {"bp_agent_settype", bp_agent_settype, "ii"},
+    {"bp_agent_getparent", bp_agent_getparent, "i", Access::Reads},
+    {"bp_agent_guid", bp_agent_guid, "v", Access::Reads},
+    {"bp_agent_nested2", bp_agent_nested2, "i", Access::Reads},
+    {"bp_agent_duplicate", bp_agent_duplicate, "iti", Access::Reads},
+    {"bp_agent_countmycompanies", bp_agent_countmycompanies, "", Access::Reads},
+    {"bp_agent_firstmycompany", bp_agent_firstmycompany, "", Access::Reads},
+    {"bp_agent_tree", bp_agent_tree, "vvvvvvvvvvvv", Access::Reads},
+    {"bp_agent_like", bp_agent_like, "tii", Access::Reads},
+    {"bp_agent_load7", bp_agent_load7, "iiiiiii", Access::Reads},
+    {"bp_agent_nested", bp_agent_nested, "i", Access::Reads},
+    {"bp_agent_mycompanies", bp_agent_mycompanies, "", Access::Reads},
+    {"bp_agent_load", bp_agent_load, "i", Access::Reads},
+    {"bp_agent_save", bp_agent_save, "ivvvvvvvvvvddvvvv"},
 };
 
 } // namespace

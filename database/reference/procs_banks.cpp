@@ -7,6 +7,7 @@
 // (see the agents' keepers).
 
 #include "database/reference/currencygroup.h"
+#include "database/reference/records.h"
 
 namespace zdb {
 
@@ -14,12 +15,13 @@ using namespace args;
 
 namespace {
 
-#define BANK_COLUMNS                                                                               \
-    "SELECT bank_id, bank_code, bank_name, bank_city, bank_country, bank_memo, bank_corracc, "     \
-    "bank_corr, bank_guid FROM banks "
-#define BANK_ACCOUNT_COLUMNS                                                                       \
-    "SELECT ba_id, ba_aux, bank_id, ba_no, ba_memo, ba_tag, acc_id, cur_id, ba_flags FROM bank_accounts "
-
+constexpr auto kBanksByName = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_RECORD).text,
+                                      " FROM banks ORDER BY zem_fold(bank_name), bank_id");
+constexpr auto kBankById = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_RECORD).text, " FROM banks WHERE bank_id = ?");
+constexpr auto kAccountsOfAgent = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_ACCOUNT_RECORD).text,
+                                          " FROM bank_accounts WHERE ag_id = ? ORDER BY ba_order, ba_id");
+constexpr auto kAccountById = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_ACCOUNT_RECORD).text,
+                                      " FROM bank_accounts WHERE ba_id = ?");
 QString noBank(int id)
 {
     return QStringLiteral("The bank %1 does not exist.").arg(id);
@@ -27,14 +29,14 @@ QString noBank(int id)
 
 void bp_bank_loadall(Call& c)
 {
-    Statement q = c.conn().statement(BANK_COLUMNS "ORDER BY zem_fold(bank_name), bank_id");
+    Statement q = c.conn().statement(kBanksByName.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
 
 void bp_bank_load(Call& c)
 {
-    Statement q = c.conn().statement(BANK_COLUMNS "WHERE bank_id = ?");
+    Statement q = c.conn().statement(kBankById.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -47,11 +49,10 @@ void bp_bank_update(Call& c)
 {
     const int id = c.argInt(0), corr = c.argInt(7);
     QString guid = optionalGuid(c, 8, QStringLiteral("bank"));
-    WriteGuard guard(c.conn());
     if (corr != 0) {
         if (corr == id)
             throw Error(Error::Kind::BadInput, QStringLiteral("A bank cannot be its own correspondent."));
-        requireExisting(c.conn(), "SELECT 1 FROM banks WHERE bank_id = ?", corr, noBank(corr));
+        requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM banks WHERE bank_id = ?"), corr, noBank(corr));
     }
     if (!guid.isEmpty()) {
         Statement q = c.conn().statement("SELECT 1 FROM banks WHERE bank_guid = ? AND bank_id <> ?");
@@ -70,7 +71,6 @@ void bp_bank_update(Call& c)
                                       "bank_country = ?, bank_corracc = ?, bank_corr = ?, "
                                       "bank_guid = COALESCE(?, bank_guid) WHERE bank_id = ?",
                                       values, noBank(id));
-    guard.commit();
     c.setReturn(result);
 }
 
@@ -78,7 +78,6 @@ void bp_bank_update(Call& c)
 void bp_bank_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
     {
         Statement q = c.conn().statement("SELECT 1 FROM bank_accounts WHERE bank_id = ? UNION ALL "
                                          "SELECT 1 FROM banks WHERE bank_corr = ?");
@@ -89,7 +88,6 @@ void bp_bank_delete(Call& c)
     Statement q = c.conn().statement("DELETE FROM banks WHERE bank_id = ?");
     q.run({id});
     requireOneRow(q, noBank(id));
-    guard.commit();
 }
 
 // (mode, text) -> the bank found, 0 when none. Mode 0: the code equals the text (blanks around
@@ -119,14 +117,14 @@ void bp_bank_guid(Call& c)
 // (agent). Rows: the agent's bank accounts in their order.
 void bp_bankacc_agent(Call& c)
 {
-    Statement q = c.conn().statement(BANK_ACCOUNT_COLUMNS "WHERE ag_id = ? ORDER BY ba_order, ba_id");
+    Statement q = c.conn().statement(kAccountsOfAgent.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
 
 void bp_bankacc_load(Call& c)
 {
-    Statement q = c.conn().statement(BANK_ACCOUNT_COLUMNS "WHERE ba_id = ?");
+    Statement q = c.conn().statement(kAccountById.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -138,13 +136,12 @@ void bp_bankacc_load(Call& c)
 void bp_bankacc_save(Call& c)
 {
     const int id = c.argInt(0), agent = c.argInt(1), bank = c.argInt(2), account = c.argInt(7), currency = c.argInt(8);
-    WriteGuard guard(c.conn());
-    requireExisting(c.conn(), "SELECT 1 FROM banks WHERE bank_id = ?", bank, noBank(bank));
+    requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM banks WHERE bank_id = ?"), bank, noBank(bank));
     if (account != 0)
-        requireExisting(c.conn(), "SELECT 1 FROM accounts WHERE acc_id = ?", account,
+        requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM accounts WHERE acc_id = ?"), account,
                         QStringLiteral("The ledger account %1 does not exist.").arg(account));
     if (currency != 0)
-        requireExisting(c.conn(), "SELECT 1 FROM currencies WHERE cur_id = ?", currency,
+        requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM currencies WHERE cur_id = ?"), currency,
                         QStringLiteral("The currency %1 does not exist.").arg(currency));
     QVariantList values{bank, c.argInt(3), c.arg(4), c.arg(5), c.arg(6), nullIfZero(account), nullIfZero(currency),
                         nullIfZero(c.argInt(9))};
@@ -152,7 +149,7 @@ void bp_bankacc_save(Call& c)
     if (id == 0) {
         if (agent == 0)
             throw Error(Error::Kind::BadInput, QStringLiteral("A new bank account needs its agent."));
-        requireExisting(c.conn(), "SELECT 1 FROM agents WHERE ag_id = ?", agent,
+        requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), agent,
                         QStringLiteral("The agent %1 does not exist.").arg(agent));
         Statement q = c.conn().statement(
             "INSERT INTO bank_accounts (bank_id, ba_aux, ba_no, ba_memo, ba_tag, acc_id, cur_id, ba_flags, ag_id, ba_order) "
@@ -169,7 +166,6 @@ void bp_bankacc_save(Call& c)
         q.run(values << id << agent << agent);
         requireOneRow(q, QStringLiteral("The agent has no bank account %1.").arg(id));
     }
-    guard.commit();
     c.setReturn(result);
 }
 
@@ -185,7 +181,6 @@ void bp_bankacc_delete(Call& c)
 void bp_bankacc_swap(Call& c)
 {
     const int first = c.argInt(0), second = c.argInt(1);
-    WriteGuard guard(c.conn());
     int firstOrder = 0, secondOrder = 0;
     {
         Statement q = c.conn().statement("SELECT a.ba_order, b.ba_order FROM bank_accounts a JOIN bank_accounts b "
@@ -200,16 +195,15 @@ void bp_bankacc_swap(Call& c)
     Statement set = c.conn().statement("UPDATE bank_accounts SET ba_order = ? WHERE ba_id = ?");
     set.run({secondOrder, first});
     set.run({firstOrder, second});
-    guard.commit();
 }
 
 const Procedure kProcedures[] = {
-    {"bp_bank_loadall", bp_bank_loadall},   {"bp_bank_load", bp_bank_load},
-    {"bp_bank_update", bp_bank_update},     {"bp_bank_delete", bp_bank_delete},
-    {"bp_bank_find", bp_bank_find},         {"bp_bank_guid", bp_bank_guid},
-    {"bp_bankacc_agent", bp_bankacc_agent}, {"bp_bankacc_load", bp_bankacc_load},
-    {"bp_bankacc_save", bp_bankacc_save},   {"bp_bankacc_delete", bp_bankacc_delete},
-    {"bp_bankacc_swap", bp_bankacc_swap},
+    {"bp_bank_loadall", bp_bank_loadall, "", Access::Reads},   {"bp_bank_load", bp_bank_load, "i", Access::Reads},
+    {"bp_bank_update", bp_bank_update, "ittvvvvig"},     {"bp_bank_delete", bp_bank_delete, "i"},
+    {"bp_bank_find", bp_bank_find, "it", Access::Reads},         {"bp_bank_guid", bp_bank_guid, "v", Access::Reads},
+    {"bp_bankacc_agent", bp_bankacc_agent, "i", Access::Reads}, {"bp_bankacc_load", bp_bankacc_load, "i", Access::Reads},
+    {"bp_bankacc_save", bp_bankacc_save, "iiiivvviii"},   {"bp_bankacc_delete", bp_bankacc_delete, "i"},
+    {"bp_bankacc_swap", bp_bankacc_swap, "ii"},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 // units) is the client's business: the flags and the number of units are only kept here.
 
 #include "database/reference/currencygroup.h"
+#include "database/reference/records.h"
 #include "database/reference/procedures.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ int rateKind(Connection& conn, int kind)
 
 void requireCurrency(Connection& conn, int id)
 {
-    requireExisting(conn, "SELECT 1 FROM currencies WHERE cur_id = ?", id,
+    requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM currencies WHERE cur_id = ?"), id,
                     QStringLiteral("The currency %1 does not exist.").arg(id));
 }
 
@@ -41,7 +42,7 @@ int requireRateKind(Connection& conn, int asked)
     const int kind = rateKind(conn, asked);
     if (kind == 0)
         throw Error(Error::Kind::NotFound, QStringLiteral("There is no default kind of rate."));
-    requireExisting(conn, "SELECT 1 FROM rate_kinds WHERE rk_id = ?", kind,
+    requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM rate_kinds WHERE rk_id = ?"), kind,
                     QStringLiteral("The kind of rate %1 does not exist.").arg(kind));
     return kind;
 }
@@ -67,8 +68,9 @@ qlonglong rateValue(const Call& c, int i)
 // Rows: id, name, short name, units, code, amounts in words, flags, pattern; by short name.
 void bp_crncy_load(Call& c)
 {
-    Statement q = c.conn().statement("SELECT cur_id, cur_full, cur_short, cur_denom, cur_code, cur_inwords, "
-                                     "cur_flags, cur_pattern FROM currencies ORDER BY zem_fold(cur_short), cur_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_CURRENCY_RECORD).text,
+                                          " FROM currencies ORDER BY zem_fold(cur_short), cur_id");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -85,7 +87,6 @@ void bp_crncy_update(Call& c)
         throw Error(Error::Kind::BadInput, QStringLiteral("A currency needs a short name."));
     if (denom < 1)
         throw Error(Error::Kind::BadInput, QStringLiteral("A rate refers to at least one unit of the currency."));
-    WriteGuard guard(c.conn());
     {
         Statement q = c.conn().statement("SELECT 1 FROM currencies WHERE cur_id <> ? AND (zem_fold(cur_short) = "
                                          "zem_fold(?) OR (? <> '' AND zem_fold(cur_code) = zem_fold(?)))");
@@ -102,7 +103,6 @@ void bp_crncy_update(Call& c)
         "UPDATE currencies SET cur_code = ?, cur_short = ?, cur_full = ?, cur_inwords = ?, cur_denom = ?, "
         "cur_flags = ?, cur_pattern = ? WHERE cur_id = ?",
         values, QStringLiteral("The currency %1 does not exist.").arg(id));
-    guard.commit();
     c.setReturn(result);
 }
 
@@ -110,7 +110,6 @@ void bp_crncy_update(Call& c)
 void bp_crncy_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
     {
         Statement q = c.conn().statement("SELECT 1 FROM bank_accounts WHERE cur_id = ?");
         q.run({id});
@@ -121,7 +120,6 @@ void bp_crncy_delete(Call& c)
     Statement q = c.conn().statement("DELETE FROM currencies WHERE cur_id = ?");
     q.run({id});
     requireOneRow(q, QStringLiteral("The currency %1 does not exist.").arg(id));
-    guard.commit();
 }
 
 // (currency, kind, date). Row: the rate in force on the date - that of the latest day on or
@@ -141,20 +139,20 @@ void bp_crncy_setrate(Call& c)
     const int currency = c.argInt(0);
     const double day = rateDay(c, 2);
     const qlonglong rate = rateValue(c, 3);
-    WriteGuard guard(c.conn());
     requireCurrency(c.conn(), currency);
     const int kind = requireRateKind(c.conn(), c.argInt(1));
     c.conn()
         .statement("INSERT INTO rates (cur_id, rk_id, rt_date, rt_rate) VALUES (?, ?, ?, ?) "
                    "ON CONFLICT (cur_id, rk_id, rt_date) DO UPDATE SET rt_rate = excluded.rt_rate")
         .run({currency, kind, day, rate});
-    guard.commit();
 }
 
 // Rows: id, name, memo, flags; by name.
 void bp_rtname_load(Call& c)
 {
-    Statement q = c.conn().statement("SELECT rk_id, rk_name, rk_memo, rk_flags FROM rate_kinds ORDER BY zem_fold(rk_name), rk_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_RATE_KIND_RECORD).text,
+                                          " FROM rate_kinds ORDER BY zem_fold(rk_name), rk_id");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -168,7 +166,6 @@ void bp_rtname_update(Call& c)
     if (name.isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("A kind of rate needs a name."));
     const int flags = c.argInt(3);
-    WriteGuard guard(c.conn());
     const int result = insertOrUpdate(c.conn(), id,
                                       "INSERT INTO rate_kinds (rk_name, rk_memo, rk_flags) VALUES (?, ?, ?) RETURNING rk_id",
                                       "UPDATE rate_kinds SET rk_name = ?, rk_memo = ?, rk_flags = ? WHERE rk_id = ?",
@@ -179,7 +176,6 @@ void bp_rtname_update(Call& c)
             .statement("UPDATE rate_kinds SET rk_flags = NULLIF(rk_flags - 1, 0) WHERE rk_id <> ? "
                        "AND (COALESCE(rk_flags, 0) & 1) = 1")
             .run({result});
-    guard.commit();
     c.setReturn(result);
 }
 
@@ -187,7 +183,6 @@ void bp_rtname_update(Call& c)
 void bp_rtname_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
     {
         Statement q = c.conn().statement("SELECT 1 FROM rate_kinds WHERE rk_id = ? AND (COALESCE(rk_flags, 0) & 1) = 1");
         q.run({id});
@@ -198,7 +193,6 @@ void bp_rtname_delete(Call& c)
     Statement q = c.conn().statement("DELETE FROM rate_kinds WHERE rk_id = ?");
     q.run({id});
     requireOneRow(q, QStringLiteral("The kind of rate %1 does not exist.").arg(id));
-    guard.commit();
 }
 
 // (id, currency, kind, date, rate) -> the rate's id. Id 0 adds a rate. A rate needs a day and a
@@ -208,7 +202,6 @@ void bp_rate_update(Call& c)
     const int id = c.argInt(0), currency = c.argInt(1);
     const double day = rateDay(c, 3);
     const qlonglong rate = rateValue(c, 4);
-    WriteGuard guard(c.conn());
     requireCurrency(c.conn(), currency);
     const int kind = requireRateKind(c.conn(), c.argInt(2));
     {
@@ -221,7 +214,6 @@ void bp_rate_update(Call& c)
         c.conn(), id, "INSERT INTO rates (cur_id, rk_id, rt_date, rt_rate) VALUES (?, ?, ?, ?) RETURNING rt_id",
         "UPDATE rates SET cur_id = ?, rk_id = ?, rt_date = ?, rt_rate = ? WHERE rt_id = ?", {currency, kind, day, rate},
         QStringLiteral("The rate %1 does not exist.").arg(id));
-    guard.commit();
     c.setReturn(result);
 }
 
@@ -245,12 +237,12 @@ void bp_rate_crncy(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_crncy_load", bp_crncy_load},       {"bp_crncy_update", bp_crncy_update},
-    {"bp_crncy_delete", bp_crncy_delete},   {"bp_crncy_getrate", bp_crncy_getrate},
-    {"bp_crncy_setrate", bp_crncy_setrate}, {"bp_rtname_load", bp_rtname_load},
-    {"bp_rtname_update", bp_rtname_update}, {"bp_rtname_delete", bp_rtname_delete},
-    {"bp_rate_update", bp_rate_update},     {"bp_rate_delete", bp_rate_delete},
-    {"bp_rate_crncy", bp_rate_crncy},
+    {"bp_crncy_load", bp_crncy_load, "", Access::Reads},       {"bp_crncy_update", bp_crncy_update, "ittvvivv"},
+    {"bp_crncy_delete", bp_crncy_delete, "i"},   {"bp_crncy_getrate", bp_crncy_getrate, "iiv", Access::Reads},
+    {"bp_crncy_setrate", bp_crncy_setrate, "iivv"}, {"bp_rtname_load", bp_rtname_load, "", Access::Reads},
+    {"bp_rtname_update", bp_rtname_update, "itvi"}, {"bp_rtname_delete", bp_rtname_delete, "i"},
+    {"bp_rate_update", bp_rate_update, "iiivv"},     {"bp_rate_delete", bp_rate_delete, "i"},
+    {"bp_rate_crncy", bp_rate_crncy, "iiv", Access::Reads},
 };
 
 } // namespace

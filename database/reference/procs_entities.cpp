@@ -3,6 +3,7 @@
 // entities. An entity has one main place in the tree and may have shortcuts under other groups;
 // kinds 0 and 1 are groups.
 
+#include "database/changelog.h"
 #include "database/reference/procedures.h"
 
 #include "database/reference/elementargs.h"
@@ -49,13 +50,11 @@ QString missing(int id)
 
 // A unit or account that the card names must exist; NULL or 0 (none) passes. `sql` takes the id
 // and gives a row when it exists.
-void checkReference(Connection& conn, Sql sql, const QVariant& id, const char* what)
+void checkReference(Connection& conn, const args::RowCheck& check, const QVariant& id, const char* what)
 {
     if (id.isNull() || id.toInt() == 0)
         return;
-    Statement q = conn.statement(sql);
-    q.run({id.toInt()});
-    if (!q.next())
+    if (!args::lockRow(conn, check, id.toInt()))
         throw Error(Error::Kind::NotFound, QStringLiteral("The %1 %2 does not exist.").arg(QLatin1String(what)).arg(id.toInt()));
 }
 
@@ -68,7 +67,6 @@ void bp_entity_createnew(Call& c)
     QString guid = args::optionalGuid(c, 3, QStringLiteral("entity"));
     if (guid.isEmpty())
         guid = args::newGuidText();
-    WriteGuard guard(c.conn());
     const elementtree::Ancestors place = elementtree::placeBelow(
         c.conn(), kEntity, parent, QStringLiteral("The group %1 of the new entity does not exist.").arg(parent),
         QStringLiteral("entity"));
@@ -88,8 +86,8 @@ void bp_entity_createnew(Call& c)
         id = q.value(0).toInt();
     }
     elementtree::insertMainPlace(c.conn(), kEntity, id, place);
-    guard.commit();
     c.setReturn(id);
+    changelog::write(c.conn(), kEntity, id, changelog::Action::Added);
 }
 
 // (id, name).
@@ -99,6 +97,7 @@ void bp_entity_rename(Call& c)
     Statement q = c.conn().statement("UPDATE entities SET ent_name = ? WHERE ent_id = ?");
     q.run({name, c.argInt(0)});
     args::requireOneRow(q, missing(c.argInt(0)));
+    changelog::write(c.conn(), kEntity, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id) -> 0 when the entity may be deleted, else the code of what keeps it (kKeepers).
@@ -112,7 +111,7 @@ void bp_entity_candelete(Call& c)
 void bp_entity_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
+    args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM entities WHERE ent_id = ?"), id);
     if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused, QStringLiteral("The entity has entities below it and cannot be deleted."));
     else if (code != 0)
@@ -125,7 +124,7 @@ void bp_entity_delete(Call& c)
         args::requireOneRow(q, missing(id));
     }
     elementtree::removePlaces(c.conn(), kEntity, id);
-    guard.commit();
+    changelog::write(c.conn(), kEntity, id, changelog::Action::Deleted);
 }
 
 // (id, type). The asset card of an entity that leaves the fixed-asset kinds stays: it is the
@@ -135,6 +134,7 @@ void bp_entity_settype(Call& c)
     Statement q = c.conn().statement("UPDATE entities SET ent_type = ? WHERE ent_id = ?");
     q.run({c.argInt(1), c.argInt(0)});
     args::requireOneRow(q, missing(c.argInt(0)));
+    changelog::write(c.conn(), kEntity, c.argInt(0), changelog::Action::Changed);
 }
 
 // (id). Row: the parent of the entity's main place (0 at the top); no row when it has none.
@@ -252,14 +252,15 @@ void bp_entity_save(Call& c)
     for (int i = 2; i <= 12; ++i)
         values << c.arg(i);
     values << id;
-    checkReference(c.conn(), "SELECT 1 FROM units WHERE unit_id = ?", c.arg(9), "unit of measure");
-    checkReference(c.conn(), "SELECT 1 FROM accounts WHERE acc_id = ?", c.arg(11), "account");
+    checkReference(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM units WHERE unit_id = ?"), c.arg(9), "unit of measure");
+    checkReference(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM accounts WHERE acc_id = ?"), c.arg(11), "account");
     Statement q = c.conn().statement(
         "UPDATE entities SET ent_name = ?, ent_tag = ?, ent_memo = ?, ent_cat = ?, ent_nom = ?, "
         "ent_art = ?, ent_bar = ?, ent_code = ?, ent_unit = ?, ent_unself = ?, ent_acc = ?, "
         "ent_acself = ? WHERE ent_id = ?");
     q.run(values);
     args::requireOneRow(q, missing(id));
+    changelog::write(c.conn(), kEntity, id, changelog::Action::Changed);
 }
 
 // --- Asset cards ---------------------------------------------------------------------------------
@@ -316,33 +317,32 @@ void bp_asset_save(Call& c)
         money(13, "The useful life of the asset"),
         c.arg(14),
     };
-    WriteGuard guard(c.conn());
     c.conn().statement("DELETE FROM assets WHERE ent_id = ?").run({id});
     c.conn()
         .statement("INSERT INTO assets (ent_id, as_datein, as_inactno, as_inactdate, as_manufacturer, "
                    "as_manufdate, as_passport, as_manufno, as_code, as_percent, as_dateout, as_auxtext1, "
                    "as_auxdate, as_usefullife, as_auxtext2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .run(values);
-    guard.commit();
+    changelog::write(c.conn(), kEntity, id, changelog::Action::Changed);
 }
 
 const Procedure kProcedures[] = {
-    {"bp_entity_createnew", bp_entity_createnew},
-    {"bp_entity_rename", bp_entity_rename},
-    {"bp_entity_candelete", bp_entity_candelete},
-    {"bp_entity_delete", bp_entity_delete},
-    {"bp_entity_settype", bp_entity_settype},
-    {"bp_entity_getparent", bp_entity_getparent},
-    {"bp_entity_guid", bp_entity_guid},
-    {"bp_entity_nested2", bp_entity_nested2},
-    {"bp_entity_tree", bp_entity_tree},
-    {"bp_entity_like", bp_entity_like},
-    {"bp_entity_load7", bp_entity_load7},
-    {"bp_entity_nested", bp_entity_nested},
-    {"bp_entity_load", bp_entity_load},
-    {"bp_entity_save", bp_entity_save},
-    {"bp_asset_load", bp_asset_load},
-    {"bp_asset_save", bp_asset_save},
+    {"bp_entity_createnew", bp_entity_createnew, "tiig"},
+    {"bp_entity_rename", bp_entity_rename, "it"},
+    {"bp_entity_candelete", bp_entity_candelete, "i", Access::Reads},
+    {"bp_entity_delete", bp_entity_delete, "i"},
+    {"bp_entity_settype", bp_entity_settype, "ii"},
+    {"bp_entity_getparent", bp_entity_getparent, "i", Access::Reads},
+    {"bp_entity_guid", bp_entity_guid, "v", Access::Reads},
+    {"bp_entity_nested2", bp_entity_nested2, "i", Access::Reads},
+    {"bp_entity_tree", bp_entity_tree, "vvvvvvvvvvvv", Access::Reads},
+    {"bp_entity_like", bp_entity_like, "tiii", Access::Reads},
+    {"bp_entity_load7", bp_entity_load7, "iiiiiii", Access::Reads},
+    {"bp_entity_nested", bp_entity_nested, "i", Access::Reads},
+    {"bp_entity_load", bp_entity_load, "i", Access::Reads},
+    {"bp_entity_save", bp_entity_save, "ivvvvvvvvvvvv"},
+    {"bp_asset_load", bp_asset_load, "i", Access::Reads},
+    {"bp_asset_save", bp_asset_save, "idvdvdvvvvdvdvv"},
 };
 
 } // namespace

@@ -37,7 +37,6 @@ void bp_enum_update(Call& c)
     int id = c.argInt(0);
     const int enumId = c.argInt(1);
     const QString name = args::requiredText(c, 2, QStringLiteral("A value of an enumeration needs a text."));
-    WriteGuard guard(c.conn());
     {
         Statement q = c.conn().statement("SELECT 1 FROM enum_names WHERE en_id = ?");
         q.run({enumId});
@@ -59,7 +58,6 @@ void bp_enum_update(Call& c)
             throw Error(Error::Kind::NotFound,
                         QStringLiteral("The enumeration %1 has no value %2.").arg(enumId).arg(id));
     }
-    guard.commit();
     c.setReturn(id);
 }
 
@@ -67,13 +65,11 @@ void bp_enum_update(Call& c)
 void bp_enumname_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
     c.conn().statement("DELETE FROM enum_values WHERE ev_enum = ?").run({id});
     Statement q = c.conn().statement("DELETE FROM enum_names WHERE en_id = ?");
     q.run({id});
     if (q.rowsAffected() != 1)
         throw Error(Error::Kind::NotFound, QStringLiteral("The enumeration %1 does not exist.").arg(id));
-    guard.commit();
 }
 
 // (id): one value.
@@ -105,12 +101,12 @@ void bp_enum_values(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_enumname_update", bp_enumname_update},
-    {"bp_enum_update", bp_enum_update},
-    {"bp_enumname_delete", bp_enumname_delete},
-    {"bp_enum_delete", bp_enum_delete},
-    {"bp_enum_names", bp_enum_names},
-    {"bp_enum_values", bp_enum_values},
+    {"bp_enumname_update", bp_enumname_update, "itv"},
+    {"bp_enum_update", bp_enum_update, "iitv"},
+    {"bp_enumname_delete", bp_enumname_delete, "i"},
+    {"bp_enum_delete", bp_enum_delete, "i"},
+    {"bp_enum_names", bp_enum_names, "", Access::Reads},
+    {"bp_enum_values", bp_enum_values, "i", Access::Reads},
 };
 
 } // namespace

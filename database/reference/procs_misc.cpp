@@ -8,6 +8,7 @@
 // number). Groups and items get the number of their parent's type; a number that differs from it
 // is refused, so that an element never carries another type's number.
 
+#include "database/changelog.h"
 #include "database/reference/procedures.h"
 #include "database/reference/procs_misc.h"
 
@@ -136,7 +137,6 @@ void bp_misc_createnew(Call& c)
     int number = c.argInt(0);
     const QString name = requiredName(c, 1);
     const int type = c.argInt(2), parent = c.argInt(3);
-    WriteGuard guard(c.conn());
     Ancestors ancestors{};
     if (parent == 0) {
         if (type != kAnalyticType)
@@ -159,8 +159,8 @@ void bp_misc_createnew(Call& c)
     }
     const QString guid = newGuid(c, 4);
     const int id = insertElement(c, type, number, name, guid, 0, 0, ancestors);
-    guard.commit();
     c.setReturn(id);
+    changelog::write(c.conn(), kMisc, id, changelog::Action::Added);
 }
 
 // (name, reference kind, folder) -> new id: a reference type at the top with a number of its own.
@@ -172,13 +172,12 @@ void bp_misc_createref(Call& c)
     const int treeKind = treeKindOfReference(refKind);
     if (treeKind == 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("A reference type offers agents (1) or entities (2)."));
-    WriteGuard guard(c.conn());
     if (folder != 0 && !elementtree::mainPlace(c.conn(), treeKind, folder))
         throw Error(Error::Kind::NotFound, QStringLiteral("The folder %1 of the reference type does not exist.").arg(folder));
     const int number = takeNumber(c.conn(), 0);
     const int id = insertElement(c, kAnalyticType, number, name, newGuid(c, 3), refKind, folder, {});
-    guard.commit();
     c.setReturn(id);
+    changelog::write(c.conn(), kMisc, id, changelog::Action::Added);
 }
 
 // (id) -> the number of the element's type; 0 when there is no such element.
@@ -204,6 +203,7 @@ void bp_misc_rename(Call& c)
     Statement q = c.conn().statement("UPDATE misc_items SET msc_name = ? WHERE msc_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    changelog::write(c.conn(), kMisc, c.argInt(0), changelog::Action::Changed);
 }
 
 // What keeps an element from being deleted, with the code bp_misc_candelete answers. Areas whose
@@ -228,7 +228,7 @@ void bp_misc_candelete(Call& c)
 void bp_misc_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
+    args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM misc_items WHERE msc_id = ?"), id);
     if (keptBy(c.conn(), id) != 0)
         throw Error(Error::Kind::Refused, QStringLiteral("The misc element has elements below it and cannot be deleted."));
     int number = 0, type = 0;
@@ -244,7 +244,7 @@ void bp_misc_delete(Call& c)
     if (type == kAnalyticType)
         c.conn().statement("DELETE FROM misc_attrs WHERE msc_no = ?").run({number});
     elementtree::removePlaces(c.conn(), kMisc, id);
-    guard.commit();
+    changelog::write(c.conn(), kMisc, id, changelog::Action::Deleted);
 }
 
 // (id). Row: the parent of the element's main place (0 for a type); no row when it has none.
@@ -406,25 +406,26 @@ void bp_misc_save(Call& c)
         "msc_sum3 = ?, msc_date1 = ?, msc_date2 = ?, msc_date3 = ? WHERE msc_id = ?");
     q.run(values);
     requireRow(q, id);
+    changelog::write(c.conn(), kMisc, id, changelog::Action::Changed);
 }
 
 const Procedure kProcedures[] = {
-    {"bp_misc_createnew", bp_misc_createnew},
-    {"bp_misc_createref", bp_misc_createref},
-    {"bp_misc_getno", bp_misc_getno},
-    {"bp_misc_root", bp_misc_root},
-    {"bp_misc_rename", bp_misc_rename},
-    {"bp_misc_candelete", bp_misc_candelete},
-    {"bp_misc_delete", bp_misc_delete},
-    {"bp_misc_getparent", bp_misc_getparent},
-    {"bp_misc_guid", bp_misc_guid},
-    {"bp_misc_tree", bp_misc_tree},
-    {"bp_misc_load7", bp_misc_load7},
-    {"bp_misc_nested", bp_misc_nested},
-    {"bp_misc_types", bp_misc_types},
-    {"bp_misc_like", bp_misc_like},
-    {"bp_misc_load", bp_misc_load},
-    {"bp_misc_save", bp_misc_save},
+    {"bp_misc_createnew", bp_misc_createnew, "iviiv"},
+    {"bp_misc_createref", bp_misc_createref, "vii"},
+    {"bp_misc_getno", bp_misc_getno, "i", Access::Reads},
+    {"bp_misc_root", bp_misc_root, "i", Access::Reads},
+    {"bp_misc_rename", bp_misc_rename, "it"},
+    {"bp_misc_candelete", bp_misc_candelete, "i", Access::Reads},
+    {"bp_misc_delete", bp_misc_delete, "i"},
+    {"bp_misc_getparent", bp_misc_getparent, "i", Access::Reads},
+    {"bp_misc_guid", bp_misc_guid, "v", Access::Reads},
+    {"bp_misc_tree", bp_misc_tree, "vvvvvvvvvv", Access::Reads},
+    {"bp_misc_load7", bp_misc_load7, "iiiiiii", Access::Reads},
+    {"bp_misc_nested", bp_misc_nested, "i", Access::Reads},
+    {"bp_misc_types", bp_misc_types, "", Access::Reads},
+    {"bp_misc_like", bp_misc_like, "itivi", Access::Reads},
+    {"bp_misc_load", bp_misc_load, "i", Access::Reads},
+    {"bp_misc_save", bp_misc_save, "ivvvvvvvvvvvvvvv"},
 };
 
 } // namespace

@@ -57,7 +57,6 @@ void bp_mscattr_load(Call& c)
 void bp_mscattr_save(Call& c)
 {
     const int number = c.argInt(0);
-    WriteGuard guard(c.conn());
     requireType(c.conn(), number);
     QVariantList values{number, c.arg(1)};
     for (int i = 2; i <= 16; ++i)
@@ -78,17 +77,14 @@ void bp_mscattr_save(Call& c)
                    "date2_caption = excluded.date2_caption, date3_caption = excluded.date3_caption, "
                    "flags = excluded.flags")
         .run(values);
-    guard.commit();
 }
 
 // (number, 1 hide or 0 show).
 void bp_misc_hide(Call& c)
 {
     const int number = c.argInt(0);
-    WriteGuard guard(c.conn());
     requireType(c.conn(), number);
     setHidden(c.conn(), number, c.argInt(1) != 0);
-    guard.commit();
 }
 
 // (number) -> the flags of the type's set (bit 0 hidden); 0 when it has none or they are NULL.
@@ -101,14 +97,12 @@ void bp_misc_ishidden(Call& c)
 void bp_misc_setvisible(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
     Statement q = c.conn().statement("SELECT msc_no FROM misc_items WHERE msc_id = ? AND msc_type = -1");
     q.run({id});
     if (!q.next())
         throw Error(Error::Kind::NotFound, QStringLiteral("The misc element %1 is not an analytic type.").arg(id));
     const int number = q.value(0).toInt();
     setHidden(c.conn(), number, c.argInt(1) == 0);
-    guard.commit();
 }
 
 // Rows: every analytic type with its attribute flags: id, number, name, flags (0 without a set),
@@ -123,12 +117,12 @@ void bp_misc_loadattr(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_mscattr_load", bp_mscattr_load},
-    {"bp_mscattr_save", bp_mscattr_save},
-    {"bp_misc_hide", bp_misc_hide},
-    {"bp_misc_ishidden", bp_misc_ishidden},
-    {"bp_misc_setvisible", bp_misc_setvisible},
-    {"bp_misc_loadattr", bp_misc_loadattr},
+    {"bp_mscattr_load", bp_mscattr_load, "i", Access::Reads},
+    {"bp_mscattr_save", bp_mscattr_save, "ivvvvvvvvvvvvvvvvvv"},
+    {"bp_misc_hide", bp_misc_hide, "ii"},
+    {"bp_misc_ishidden", bp_misc_ishidden, "i", Access::Reads},
+    {"bp_misc_setvisible", bp_misc_setvisible, "ii"},
+    {"bp_misc_loadattr", bp_misc_loadattr, "", Access::Reads},
 };
 
 } // namespace

@@ -39,7 +39,6 @@ void bp_norm_setvalue(Call& c)
     if (first < 0 || second < 0 || (first == 0 && second == 0))
         throw Error(Error::Kind::BadInput,
                     QStringLiteral("The position %1, %2 is not a place in a norm.").arg(first).arg(second));
-    WriteGuard guard(c.conn());
     {
         Statement q = c.conn().statement("SELECT 1 FROM norms WHERE norm_id = ?");
         q.run({id});
@@ -56,13 +55,12 @@ void bp_norm_setvalue(Call& c)
                        "ON CONFLICT (norm_id, idx1, idx2) DO UPDATE SET value = excluded.value")
             .run({id, first, second, c.arg(3).toDouble()});
     }
-    guard.commit();
 }
 
 const Procedure kProcedures[] = {
-    {"bp_norm_load", bp_norm_load},
-    {"bp_norm_values", bp_norm_values},
-    {"bp_norm_setvalue", bp_norm_setvalue},
+    {"bp_norm_load", bp_norm_load, "i", Access::Reads},
+    {"bp_norm_values", bp_norm_values, "i", Access::Reads},
+    {"bp_norm_setvalue", bp_norm_setvalue, "iiiv"},
 };
 
 } // namespace

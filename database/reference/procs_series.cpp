@@ -5,6 +5,7 @@
 // series may be deleted; a recipe is deleted with its entries.
 
 #include "database/reference/currencygroup.h"
+#include "database/reference/records.h"
 
 namespace zdb {
 
@@ -12,21 +13,23 @@ using namespace args;
 
 namespace {
 
-using K = ColumnKind;
+constexpr auto kSeriesColumns = zdbColumns(ZDB_SERIES_RECORD);
+const std::vector<ColumnKind> kSeriesKinds = zdbColumnKinds(ZDB_SERIES_RECORD);
+constexpr auto kSeriesById = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series WHERE ser_id = ?");
+constexpr auto kSeriesOfEntity = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series WHERE ent_id = ? "
+                                         "ORDER BY COALESCE(ser_datein, 0), ser_number, ser_id");
+constexpr auto kSeriesOfSet = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series "
+                                      "WHERE ser_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY ser_id");
 
-#define SERIES_COLUMNS                                                                             \
-    "SELECT ser_id, ser_name, ser_tag, ser_memo, ser_number, ser_code, ser_datein, ser_dateout, "  \
-    "ser_pricein, ser_priceout, ag_from, ent_id FROM series "
-const std::vector<ColumnKind> kSeriesKinds{K::Value, K::Value, K::Value, K::Value, K::Value, K::Value,
-                                           K::Date,  K::Date,  K::Money, K::Money, K::Value, K::Value};
+constexpr auto kRecipeColumns = zdbColumns(ZDB_RECIPE_RECORD);
+const std::vector<ColumnKind> kRecipeKinds = zdbColumnKinds(ZDB_RECIPE_RECORD);
+constexpr auto kRecipeById = sqlJoin("SELECT ", kRecipeColumns.text, " FROM recipes WHERE rc_id = ?");
+constexpr auto kRecipesOfEntity = sqlJoin("SELECT ", kRecipeColumns.text, " FROM recipes WHERE ent_id = ? "
+                                          "ORDER BY zem_fold(COALESCE(rc_name, '')), rc_id");
 
-#define RECIPE_COLUMNS                                                                             \
-    "SELECT rc_id, ent_id, rc_name, rc_tag, rc_memo, rc_datein, rc_dateout, rc_qty, rc_aux2, "     \
-    "rc_aux3, rc_aux1 FROM recipes "
-const std::vector<ColumnKind> kRecipeKinds{K::Value, K::Value, K::Value, K::Value, K::Value, K::Date,
-                                           K::Date,  K::Money, K::Value, K::Value, K::Value};
-
-const std::vector<ColumnKind> kEntryKinds{K::Value, K::Value, K::Value, K::Money, K::Money, K::Value, K::Value};
+const std::vector<ColumnKind> kEntryKinds = zdbColumnKinds(ZDB_RECIPE_ENTRY_RECORD);
+constexpr auto kEntriesOfRecipe = sqlJoin("SELECT ", zdbColumns(ZDB_RECIPE_ENTRY_RECORD).text,
+                                          " FROM recipe_entries WHERE rc_id = ? ORDER BY re_id");
 
 // The entity argument; refused with `none` when it is 0, and when no such entity exists.
 int requireEntity(Connection& conn, const Call& c, int i, const QString& none)
@@ -34,7 +37,7 @@ int requireEntity(Connection& conn, const Call& c, int i, const QString& none)
     const int entity = c.argInt(i);
     if (entity == 0)
         throw Error(Error::Kind::BadInput, none);
-    requireExisting(conn, "SELECT 1 FROM entities WHERE ent_id = ?", entity,
+    requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM entities WHERE ent_id = ?"), entity,
                     QStringLiteral("The entity %1 does not exist.").arg(entity));
     return entity;
 }
@@ -42,7 +45,7 @@ int requireEntity(Connection& conn, const Call& c, int i, const QString& none)
 void requireAgentIfGiven(Connection& conn, int agent)
 {
     if (agent != 0)
-        requireExisting(conn, "SELECT 1 FROM agents WHERE ag_id = ?", agent,
+        requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), agent,
                         QStringLiteral("The agent %1 does not exist.").arg(agent));
 }
 
@@ -60,7 +63,6 @@ void bp_series_update(Call& c)
                         dateArg(c, 8, QStringLiteral("The date out of the series")),
                         moneyValue(c, 9, QStringLiteral("The incoming price")),
                         moneyValue(c, 10, QStringLiteral("The outgoing price")), nullIfZero(supplier)};
-    WriteGuard guard(c.conn());
     requireAgentIfGiven(c.conn(), supplier);
     const int result = insertOrUpdate(c.conn(), id,
                                       "INSERT INTO series (ent_id, ser_name, ser_tag, ser_memo, ser_number, ser_code, "
@@ -70,13 +72,12 @@ void bp_series_update(Call& c)
                                       "ser_number = ?, ser_code = ?, ser_datein = ?, ser_dateout = ?, "
                                       "ser_pricein = ?, ser_priceout = ?, ag_from = ? WHERE ser_id = ?",
                                       values, QStringLiteral("The series %1 does not exist.").arg(id));
-    guard.commit();
     c.setReturn(result);
 }
 
 void bp_series_load(Call& c)
 {
-    Statement q = c.conn().statement(SERIES_COLUMNS "WHERE ser_id = ?");
+    Statement q = c.conn().statement(kSeriesById.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kSeriesKinds));
 }
@@ -84,7 +85,7 @@ void bp_series_load(Call& c)
 // (entity). Rows: its series in the order they came in (date in, then number).
 void bp_series_entity(Call& c)
 {
-    Statement q = c.conn().statement(SERIES_COLUMNS "WHERE ent_id = ? ORDER BY COALESCE(ser_datein, 0), ser_number, ser_id");
+    Statement q = c.conn().statement(kSeriesOfEntity.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kSeriesKinds));
 }
@@ -95,7 +96,7 @@ void bp_series_set(Call& c)
     QVariantList ids;
     for (int i = 0; i < 7; ++i)
         ids << c.argInt(i);
-    Statement q = c.conn().statement(SERIES_COLUMNS "WHERE ser_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY ser_id");
+    Statement q = c.conn().statement(kSeriesOfSet.text);
     q.run(ids);
     c.addResult(ResultSet(std::move(q), kSeriesKinds));
 }
@@ -114,9 +115,9 @@ void bp_series_delete(Call& c)
 }
 
 const Procedure kSeries[] = {
-    {"bp_series_update", bp_series_update}, {"bp_series_load", bp_series_load},
-    {"bp_series_entity", bp_series_entity}, {"bp_series_set", bp_series_set},
-    {"bp_series_candelete", bp_series_candelete}, {"bp_series_delete", bp_series_delete},
+    {"bp_series_update", bp_series_update, "iitttttddmmi"}, {"bp_series_load", bp_series_load, "i", Access::Reads},
+    {"bp_series_entity", bp_series_entity, "i", Access::Reads}, {"bp_series_set", bp_series_set, "vvvvvvv", Access::Reads},
+    {"bp_series_candelete", bp_series_candelete, "v", Access::Reads}, {"bp_series_delete", bp_series_delete, "i"},
 };
 
 // --- recipes -------------------------------------------------------------------------------------
@@ -143,7 +144,7 @@ void bp_recipe_update(Call& c)
 
 void bp_recipe_load(Call& c)
 {
-    Statement q = c.conn().statement(RECIPE_COLUMNS "WHERE rc_id = ?");
+    Statement q = c.conn().statement(kRecipeById.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kRecipeKinds));
 }
@@ -151,7 +152,7 @@ void bp_recipe_load(Call& c)
 // (entity). Rows: its recipes by name.
 void bp_recipe_entity(Call& c)
 {
-    Statement q = c.conn().statement(RECIPE_COLUMNS "WHERE ent_id = ? ORDER BY zem_fold(COALESCE(rc_name, '')), rc_id");
+    Statement q = c.conn().statement(kRecipesOfEntity.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kRecipeKinds));
 }
@@ -160,12 +161,10 @@ void bp_recipe_entity(Call& c)
 void bp_recipe_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
     c.conn().statement("DELETE FROM recipe_entries WHERE rc_id = ?").run({id});
     Statement q = c.conn().statement("DELETE FROM recipes WHERE rc_id = ?");
     q.run({id});
     requireOneRow(q, QStringLiteral("The recipe %1 does not exist.").arg(id));
-    guard.commit();
 }
 
 // (id, recipe, entity, quantity, ratio, tag, agent) -> the entry's id. Id 0 adds an entry. The
@@ -178,8 +177,7 @@ void bp_recipentry_update(Call& c)
         throw Error(Error::Kind::BadInput, QStringLiteral("A component of a recipe needs its quantity."));
     QVariantList values{recipe, requireEntity(c.conn(), c, 2, QStringLiteral("A component of a recipe is an entity.")), qty,
                         moneyValue(c, 4, QStringLiteral("The ratio of the component")), c.arg(5), nullIfZero(agent)};
-    WriteGuard guard(c.conn());
-    requireExisting(c.conn(), "SELECT 1 FROM recipes WHERE rc_id = ?", recipe,
+    requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM recipes WHERE rc_id = ?"), recipe,
                     QStringLiteral("The recipe %1 does not exist.").arg(recipe));
     requireAgentIfGiven(c.conn(), agent);
     const int result = insertOrUpdate(c.conn(), id,
@@ -188,7 +186,6 @@ void bp_recipentry_update(Call& c)
                                       "UPDATE recipe_entries SET rc_id = ?, ent_id = ?, re_qty = ?, re_ratio = ?, "
                                       "re_tag = ?, ag_id = ? WHERE re_id = ?",
                                       values, QStringLiteral("The entry %1 of a recipe does not exist.").arg(id));
-    guard.commit();
     c.setReturn(result);
 }
 
@@ -202,17 +199,16 @@ void bp_recipentry_delete(Call& c)
 // (recipe). Rows: its entries in the order they were added.
 void bp_recipentry_load(Call& c)
 {
-    Statement q = c.conn().statement("SELECT re_id, rc_id, ent_id, re_qty, re_ratio, re_tag, ag_id FROM recipe_entries "
-                                     "WHERE rc_id = ? ORDER BY re_id");
+    Statement q = c.conn().statement(kEntriesOfRecipe.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), kEntryKinds));
 }
 
 const Procedure kRecipes[] = {
-    {"bp_recipe_update", bp_recipe_update},         {"bp_recipe_load", bp_recipe_load},
-    {"bp_recipe_entity", bp_recipe_entity},         {"bp_recipe_delete", bp_recipe_delete},
-    {"bp_recipentry_update", bp_recipentry_update}, {"bp_recipentry_delete", bp_recipentry_delete},
-    {"bp_recipentry_load", bp_recipentry_load},
+    {"bp_recipe_update", bp_recipe_update, "ivvvvddmvvv"},         {"bp_recipe_load", bp_recipe_load, "i", Access::Reads},
+    {"bp_recipe_entity", bp_recipe_entity, "i", Access::Reads},         {"bp_recipe_delete", bp_recipe_delete, "i"},
+    {"bp_recipentry_update", bp_recipentry_update, "iivmmvi"}, {"bp_recipentry_delete", bp_recipentry_delete, "i"},
+    {"bp_recipentry_load", bp_recipentry_load, "i", Access::Reads},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "database/reference/entityprocs.h"
 
 #include "database/reference/elementargs.h"
+#include "database/reference/records.h"
 
 #include <QSqlRecord>
 
@@ -54,7 +55,6 @@ void bp_unit_update(Call& c)
     int id = c.argInt(0);
     const QString shortName = args::requiredText(c, 1, QStringLiteral("A unit of measure needs a short name."));
     const QString guid = args::optionalGuid(c, 5, QStringLiteral("unit of measure"));
-    WriteGuard guard(c.conn());
     if (!guid.isEmpty())
         refuseTakenGuid(c.conn(), guid, id);
     if (id == 0) {
@@ -72,7 +72,6 @@ void bp_unit_update(Call& c)
         q.run({shortName, c.arg(2), c.arg(3), c.arg(4), guid.isEmpty() ? QVariant() : QVariant(guid), id});
         args::requireOneRow(q, QStringLiteral("The unit of measure %1 does not exist.").arg(id));
     }
-    guard.commit();
     c.setReturn(id);
 }
 
@@ -86,13 +85,12 @@ void bp_unit_candelete(Call& c)
 void bp_unit_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
+    args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM units WHERE unit_id = ?"), id);
     if (keptBy(c.conn(), id) != 0)
         throw Error(Error::Kind::Refused, QStringLiteral("The unit of measure is in use and cannot be deleted."));
     Statement q = c.conn().statement("DELETE FROM units WHERE unit_id = ?");
     q.run({id});
     args::requireOneRow(q, QStringLiteral("The unit of measure %1 does not exist.").arg(id));
-    guard.commit();
 }
 
 // (GUID) -> the id of the unit with it; 0 when none.
@@ -104,8 +102,9 @@ void bp_unit_guid(Call& c)
 // Rows: every unit, by short name.
 void bp_unit_load(Call& c)
 {
-    Statement q = c.conn().statement("SELECT unit_id, unit_short, unit_name, unit_memo, unit_tag, unit_guid "
-                                     "FROM units ORDER BY zem_fold(unit_short), unit_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_UNIT_RECORD).text,
+                                          " FROM units ORDER BY zem_fold(unit_short), unit_id");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -124,7 +123,6 @@ void bp_entunit_update(Call& c)
     if (!num || !denom || *num <= 0 || *denom <= 0)
         throw Error(Error::Kind::BadInput,
                     QStringLiteral("The coefficient of a unit needs a numerator and a denominator above zero."));
-    WriteGuard guard(c.conn());
     {
         Statement q = c.conn().statement("SELECT 1 FROM entities WHERE ent_id = ?");
         q.run({entity});
@@ -158,7 +156,6 @@ void bp_entunit_update(Call& c)
         q.run({unit, *num, *denom, id, entity});
         rows = takeRows(q);
     }
-    guard.commit();
     c.addResult(ResultSet(std::move(rows)));
 }
 
@@ -166,7 +163,6 @@ void bp_entunit_update(Call& c)
 void bp_entunit_delete(Call& c)
 {
     const int id = c.argInt(0);
-    WriteGuard guard(c.conn());
     Statement q = c.conn().statement("SELECT ent_id, order_no FROM entity_units WHERE eu_id = ?");
     q.run({id});
     if (!q.next())
@@ -176,14 +172,12 @@ void bp_entunit_delete(Call& c)
     c.conn()
         .statement("UPDATE entity_units SET order_no = order_no - 1 WHERE ent_id = ? AND order_no > ?")
         .run({entity, position});
-    guard.commit();
 }
 
 // (id 1, id 2): the two rows of one entity's list exchange their positions.
 void bp_entunit_swap(Call& c)
 {
     const int a = c.argInt(0), b = c.argInt(1);
-    WriteGuard guard(c.conn());
     Statement q = c.conn().statement("SELECT eu_id, ent_id, order_no FROM entity_units WHERE eu_id IN (?, ?)");
     q.run({a, b});
     const std::vector<QVariantList> found = takeRows(q);
@@ -196,7 +190,6 @@ void bp_entunit_swap(Call& c)
             c.conn()
                 .statement("UPDATE entity_units SET order_no = ? WHERE eu_id = ?")
                 .run({found[size_t(1 - i)][2], found[size_t(i)][0]});
-    guard.commit();
 }
 
 // (entity). Rows: the entity's units in the order of its list.
@@ -210,15 +203,15 @@ void bp_entunit_load(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_unit_update", bp_unit_update},
-    {"bp_unit_candelete", bp_unit_candelete},
-    {"bp_unit_delete", bp_unit_delete},
-    {"bp_unit_guid", bp_unit_guid},
-    {"bp_unit_load", bp_unit_load},
-    {"bp_entunit_update", bp_entunit_update},
-    {"bp_entunit_delete", bp_entunit_delete},
-    {"bp_entunit_swap", bp_entunit_swap},
-    {"bp_entunit_load", bp_entunit_load},
+    {"bp_unit_update", bp_unit_update, "ittttg"},
+    {"bp_unit_candelete", bp_unit_candelete, "i", Access::Reads},
+    {"bp_unit_delete", bp_unit_delete, "i"},
+    {"bp_unit_guid", bp_unit_guid, "v", Access::Reads},
+    {"bp_unit_load", bp_unit_load, "", Access::Reads},
+    {"bp_entunit_update", bp_entunit_update, "iiivmm"},
+    {"bp_entunit_delete", bp_entunit_delete, "i"},
+    {"bp_entunit_swap", bp_entunit_swap, "ii"},
+    {"bp_entunit_load", bp_entunit_load, "i", Access::Reads},
 };
 
 } // namespace

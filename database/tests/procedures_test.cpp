@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <array>
 
 using namespace zdb;
 using zdbtest::EngineTest;
@@ -21,7 +22,7 @@ Result call(Connection& conn, const char* name, QVariantList args = {})
     if (!p)
         throw std::runtime_error(std::string("no procedure ") + name);
     Call c(conn, std::move(args));
-    p->fn(c);
+    runProcedure(*p, c);
     Result r{c.returnValue(), {}};
     for (ResultSet& rs : c.results()) {
         std::vector<QVariantList> rows;
@@ -156,4 +157,27 @@ TEST(ProceduresSqlite, ALockOfAProcessThatIsGoneIsTakenOver)
     ASSERT_TRUE(q.exec());
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_9")}).ret, 0);
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_10")}).ret, -1); // cannot tell: it holds
+}
+
+TEST_P(ProceduresTest, ElementEditsAreLoggedOnlyWhileTheBookKeepsALog)
+{
+    auto entries = [&] {
+        std::vector<std::array<int, 3>> out;
+        QSqlQuery q(conn_->db());
+        q.exec("SELECT element_kind, element_id, action FROM change_log ORDER BY id");
+        while (q.next())
+            out.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+        return out;
+    };
+    call(*conn_, "bp_agent_createnew", {QStringLiteral("Без журнала"), 1, 0, QVariant()});
+    EXPECT_TRUE(entries().empty());
+
+    call(*conn_, "bp_sys_setlog", {1, 30, 0});
+    const int agent = *call(*conn_, "bp_agent_createnew", {QStringLiteral("Ромашка"), 1, 0, QVariant()}).ret;
+    call(*conn_, "bp_agent_rename", {agent, QStringLiteral("Василёк")});
+    EXPECT_THROW(call(*conn_, "bp_agent_rename", {agent + 100, QStringLiteral("Нет такого")}), Error);
+    const int entity = *call(*conn_, "bp_entity_createnew", {QStringLiteral("Болт"), 2, 0, QVariant()}).ret;
+    call(*conn_, "bp_agent_delete", {agent});
+    using A = std::array<int, 3>;
+    EXPECT_EQ(entries(), (std::vector<A>{{2, agent, 1}, {2, agent, 2}, {3, entity, 1}, {2, agent, 3}}));
 }

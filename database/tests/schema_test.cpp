@@ -4,6 +4,7 @@
 #include "database/server.h"
 #include "database/tests/engine_param.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -19,6 +20,40 @@ QVariant scalar(Connection& conn, const QString& sql)
     if (!q.exec(sql) || !q.next())
         return {};
     return q.value(0);
+}
+
+// Tables with their columns' types, and indexes, of the open database; sorted.
+QStringList schemaObjects(Connection& conn)
+{
+    QSqlQuery q(conn.db());
+    if (conn.dialect().engine() == Engine::SQLite)
+        q.exec("SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master "
+               "WHERE name NOT LIKE 'sqlite_%' ORDER BY 1");
+    else
+        q.exec("SELECT table_name || '.' || column_name || ' ' || data_type || ' ' || is_nullable "
+               "FROM information_schema.columns WHERE table_schema = current_schema() "
+               "UNION ALL SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+               "UNION ALL SELECT p.proname || ' ' || p.prosrc FROM pg_proc p "
+               "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() ORDER BY 1");
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// Rows of a database of the revision, written into the tables that revision has.
+void fillRevision(Connection& conn, int revision)
+{
+    conn.execDirect(QStringLiteral("INSERT INTO change_log (at, user_name, memo) VALUES (45000, 'u', 'старый')"));
+    if (revision >= 2)
+        conn.execDirect("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8) "
+                        "VALUES (2, 1, 0, 0, 0, 0, 0, 0, 0, 0)");
+    if (revision >= 3)
+        conn.execDirect(QStringLiteral("INSERT INTO agents (ag_id, ag_type, ag_name, ag_guid) VALUES "
+                                       "(1, 1, 'Ромашка', '{6F9619FF-8B86-D011-B42D-00C04FC964FF}')"));
+    if (revision >= 4)
+        conn.execDirect(QStringLiteral("INSERT INTO units (unit_short, unit_guid) VALUES "
+                                       "('кг', '{6F9619FF-8B86-D011-B42D-00C04FC964F0}')"));
 }
 
 } // namespace
@@ -59,7 +94,61 @@ TEST_P(SchemaTest, AnotherSchemaVersionIsRefusedAndLeftAlone)
 
     conn_->execDirect("UPDATE sys_params SET num_value = 404 WHERE name = 'VERSION'");
     conn_->execDirect("UPDATE sys_params SET num_value = 9999 WHERE name = 'SCHEMA_REV'");
-    EXPECT_THROW(upgradeSchema(*conn_), Error);
+    const QStringList before = schemaObjects(*conn_);
+    try {
+        upgradeSchema(*conn_);
+        FAIL() << "upgrade accepted a newer revision";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), Error::Kind::Version);
+    }
+    EXPECT_EQ(currentRevision(*conn_), 9999);
+    EXPECT_EQ(schemaObjects(*conn_), before);
+    EXPECT_TRUE(QDir(db_->folder()).entryList({QStringLiteral("*.bak")}, QDir::Files).isEmpty());
+}
+
+TEST_P(SchemaTest, EveryOlderRevisionUpgradesWithItsDataKept)
+{
+    const QStringList fresh = schemaObjects(*conn_);
+    for (int revision = 1; revision < latestRevision(); ++revision) {
+        SCOPED_TRACE(revision);
+        zdbtest::TestDatabase db(GetParam(), false);
+        auto conn = db.connect();
+        createSchemaAtRevision(*conn, revision);
+        ASSERT_EQ(currentRevision(*conn), revision);
+        fillRevision(*conn, revision);
+
+        const UpgradeReport r = upgradeSchema(*conn);
+        EXPECT_EQ(r.from, revision);
+        EXPECT_EQ(r.to, latestRevision());
+        EXPECT_EQ(!r.backup.isEmpty(), GetParam() == Engine::SQLite);
+        EXPECT_TRUE(checkSchema(*conn).isEmpty()) << checkSchema(*conn).join('\n').toStdString();
+        // The same tables, columns and indexes as a database made new.
+        EXPECT_EQ(schemaObjects(*conn), fresh);
+        EXPECT_EQ(scalar(*conn, "SELECT memo FROM change_log").toString(), QStringLiteral("старый"));
+        if (revision >= 2)
+            EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM tree_items WHERE elem_type = 2").toInt(), 1);
+        if (revision >= 3)
+            EXPECT_EQ(scalar(*conn, "SELECT ag_name FROM agents WHERE ag_id = 1").toString(), QStringLiteral("Ромашка"));
+        if (revision >= 4)
+            EXPECT_EQ(scalar(*conn, "SELECT unit_short FROM units").toString(), QStringLiteral("кг"));
+    }
+}
+
+TEST_P(SchemaTest, AnUpgradeThatFailsHalfWayLeavesTheRevisionItHad)
+{
+    zdbtest::TestDatabase db(GetParam(), false);
+    auto conn = db.connect();
+    createSchemaAtRevision(*conn, 3);
+    fillRevision(*conn, 3);
+    // The name of an index the last step makes, taken: the steps before it succeed, then it fails.
+    conn->execDirect("CREATE INDEX tree_items_a8 ON sys_params (num_value)");
+    const QStringList before = schemaObjects(*conn);
+    EXPECT_THROW(upgradeSchema(*conn), Error);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(currentRevision(*conn), 3);
+    EXPECT_FALSE(hasTable(*conn, QStringLiteral("currencies")));
+    EXPECT_EQ(schemaObjects(*conn), before);
+    EXPECT_EQ(scalar(*conn, "SELECT ag_name FROM agents WHERE ag_id = 1").toString(), QStringLiteral("Ромашка"));
 }
 
 TEST_P(SchemaTest, TransactionsRefuseNestingAndRollBack)
@@ -148,4 +237,34 @@ TEST(SchemaServer, WrongPasswordAndBadNamesAreRefused)
     EXPECT_FALSE(isValidDatabaseName("x\"; DROP DATABASE postgres; --"));
     EXPECT_THROW(createServerDatabase(zdbtest::postgresServer(), "bad name"), Error);
     EXPECT_TRUE(isValidDatabaseName("book_2026"));
+}
+
+TEST(SchemaServer, CyrillicFoldsInADatabaseWhoseCtypeIsC)
+{
+    if (!zdbtest::postgresAvailable())
+        GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
+    const ConnectionSettings server = zdbtest::postgresServer();
+    const QString name = QStringLiteral("zt_ctype_c_%1").arg(::getpid());
+    auto admin = Connection::open(server);
+    admin->execDirect(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
+    admin->execDirect(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8' "
+                                     "LC_COLLATE 'C' LC_CTYPE 'C'").arg(name));
+    {
+        ConnectionSettings s = server;
+        s.database = name;
+        auto conn = Connection::open(s);
+        EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT lower('ЁЖИК')")).toString(), QStringLiteral("ЁЖИК"));
+        // A database of an older revision cannot fold there: check says so, the upgrade mends it.
+        createSchemaAtRevision(*conn, 4);
+        const QStringList problems = checkSchema(*conn);
+        EXPECT_TRUE(problems.join('\n').contains(QStringLiteral("does not fold"))) << problems.join('\n').toStdString();
+        upgradeSchema(*conn);
+        EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT zem_fold('ЁЖИК Мир')")).toString(), QStringLiteral("ёжик мир"));
+        EXPECT_TRUE(checkSchema(*conn).isEmpty()) << checkSchema(*conn).join('\n').toStdString();
+        // Names told apart by case only are one name to the procedures.
+        conn->execDirect(QStringLiteral("INSERT INTO agents (ag_type, ag_name, ag_guid) VALUES "
+                                        "(1, 'ЁЖИК', '{6F9619FF-8B86-D011-B42D-00C04FC964FF}')"));
+        EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT count(*) FROM agents WHERE zem_fold(ag_name) = zem_fold('ёжик')")).toInt(), 1);
+    }
+    admin->execDirect(QStringLiteral("DROP DATABASE \"%1\"").arg(name));
 }

@@ -324,7 +324,7 @@ std::vector<std::unique_ptr<zdb::ResultSet>> Command::run()
     std::vector<std::unique_ptr<zdb::ResultSet>> sets;
     try {
         zdb::Call call(session_.connection(), std::move(args));
-        proc_->fn(call);
+        zdb::runProcedure(*proc_, call);
         if (call_->returnsValue)
             params_[0].value = call.returnValue().value_or(params_[0].value.toInt());
         for (zdb::ResultSet& rs : call.results())

@@ -120,3 +120,61 @@ constexpr UINT MB_DEFMASK = 0x0F00;
 // Command-routing notification codes.
 constexpr int CN_COMMAND = 0;
 constexpr int CN_UPDATE_COMMAND_UI = -1;
+
+// Keyboard, mouse, focus and scrolling messages of controls that draw and edit themselves.
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_SETREDRAW = 0x000B;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_NEXTDLGCTL = 0x0028;
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LPARAM MAKELPARAM(int lo, int hi) { return LPARAM((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)); }
+constexpr int GET_X_LPARAM(LPARAM l) { return short(l & 0xFFFF); }
+constexpr int GET_Y_LPARAM(LPARAM l) { return short((l >> 16) & 0xFFFF); }
+
+constexpr WORD EN_SETFOCUS = 0x0100;
+constexpr WORD EN_KILLFOCUS = 0x0200;
+
+// Scroll-bar request codes (low word of WM_VSCROLL / WM_HSCROLL).
+constexpr WORD SB_LINEUP = 0, SB_LINELEFT = 0;
+constexpr WORD SB_LINEDOWN = 1, SB_LINERIGHT = 1;
+constexpr WORD SB_PAGEUP = 2, SB_PAGELEFT = 2;
+constexpr WORD SB_PAGEDOWN = 3, SB_PAGERIGHT = 3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_TOP = 6, SB_LEFT = 6;
+constexpr WORD SB_BOTTOM = 7, SB_RIGHT = 7;
+constexpr WORD SB_ENDSCROLL = 8;
+
+// Virtual key codes.
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
+constexpr UINT VK_MENU = 0x12;
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_INSERT = 0x2D;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_ADD = 0x6B;
+constexpr UINT VK_SUBTRACT = 0x6D;
+constexpr UINT VK_F1 = 0x70;
+constexpr UINT VK_F2 = 0x71;
+constexpr UINT VK_F4 = 0x73;

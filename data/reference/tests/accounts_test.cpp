@@ -508,7 +508,8 @@ TEST_P(AccountsTest, AMoveIntoAnotherChartKeepsItsCodesOneEach)
     messages_.clear();
 
     // Refused, reported once, nothing moved: a code the other chart has, on the account itself or
-    // anywhere in its subtree (the part written already is rolled back).
+    // anywhere in its subtree (the part written already is rolled back); and, as at creation, an
+    // account at the top of the tree or a chart below another.
     struct Case {
         const char* what;
         std::vector<long> source, destination;
@@ -516,6 +517,8 @@ TEST_P(AccountsTest, AMoveIntoAnotherChartKeepsItsCodesOneEach)
     const Case cases[] = {
         {"the account's own code", {cashB, chartB}, {money, chartA}},
         {"a sub-account's code", {bankB, chartB}, {chartA}},
+        {"an account to the top", {plainB, chartB}, {}},
+        {"a chart below another", {chartB}, {chartA}},
     };
     for (const Case& c : cases) {
         messages_.clear();

@@ -209,10 +209,10 @@ TEST_P(UnitTest_, PoolSwitchedOnWhileClosedMakesEveryCallFailAndReport)
 TEST_P(UnitTest_, ExecutorsAnswerByTheirTable)
 {
     EXPECT_TRUE(DB_ExecProcId(u"{call bp_sys_setmycompany} ?", 9));
-    EXPECT_TRUE(DB_ExecProcCanDelete(u"{? = call bp_log_size} ?", 1, true)); // return value 0
-    exec("INSERT INTO change_log (at) VALUES (1.0e6)");
-    EXPECT_FALSE(DB_ExecProcCanDelete(u"{? = call bp_log_size} ?", 1, true));
-    EXPECT_EQ(DB_ExecProcReturnValue(u"{? = call bp_log_size} ?", 1), 1);
+    EXPECT_TRUE(DB_ExecProcCanDelete(u"{? = call bp_unit_candelete} ?", 1, true)); // return value 0
+    exec("INSERT INTO entities (ent_name, ent_unit, ent_guid) VALUES ('x', 1, '{6F9619FF-8B86-D011-B42D-00C04FC964FF}')");
+    EXPECT_FALSE(DB_ExecProcCanDelete(u"{? = call bp_unit_candelete} ?", 1, true));
+    EXPECT_EQ(DB_ExecProcReturnValue(u"{? = call bp_unit_candelete} ?", 1), 1);
     EXPECT_EQ(DB_ExecProcReturnLong(u"{call bp_user_getgroups}"), 0); // no row
     long out = 1234;
     EXPECT_EQ(DB_ExecProcLoadLong(u"{call bp_user_getgroups2} ?", 5, out), LoadResultNoRow);
@@ -221,7 +221,8 @@ TEST_P(UnitTest_, ExecutorsAnswerByTheirTable)
     QString text = "left";
     EXPECT_EQ(DB_ExecProcLoadString(u"{call bp_user_getgroups}", text), "");
     EXPECT_TRUE(DB_ExecProcNoParams(u"{call bp_log_clearnow}"));
-    EXPECT_EQ(DB_ExecProcReturnValue(u"{? = call bp_log_size} ?", 1), 0);
+    exec("DELETE FROM entities");
+    EXPECT_EQ(DB_ExecProcReturnValue(u"{? = call bp_unit_candelete} ?", 1), 0);
     EXPECT_TRUE(messages_.empty());
 
     // A failure is reported once with the provider's text and turned into the failure value.
@@ -236,6 +237,8 @@ TEST_P(UnitTest_, ExecutorsAnswerByTheirTable)
 
 TEST_P(UnitTest_, SevenAtATime)
 {
+    // One series in each group of seven ids: every execution gives one row.
+    exec("INSERT INTO series (ser_id, ent_id) VALUES (1, 1), (8, 1), (15, 1)");
     std::vector<int> executions;
     for (size_t n : {0u, 7u, 8u, 15u}) {
         std::vector<long> ids;
@@ -243,7 +246,7 @@ TEST_P(UnitTest_, SevenAtATime)
             ids.push_back(long(i + 1));
         int rows = 0;
         CPSession ps;
-        DB_ExecSevenAtATime(ps.GetSession(), "{call bp_database_stat} ?,?,?,?,?,?,?", ids,
+        DB_ExecSevenAtATime(ps.GetSession(), "{call bp_series_set} ?,?,?,?,?,?,?", ids,
                             [&](oledb::Rowset&) { ++rows; });
         executions.push_back(rows); // one row per execution
     }
@@ -294,21 +297,25 @@ TEST(OleDbError, ReportShowsTheFirstRecordOnly)
 TEST_P(UnitTest_, TreePathsSendEightIdsAndNamesAreCut)
 {
     CPSession ps;
-    oledb::Command cmd(ps.GetSession(), "{call bp_database_stat} ?,?,?,?,?,?,?,?,?");
+    oledb::Command cmd(ps.GetSession(), "{call bp_tree_getkey} ?,?,?,?,?,?,?,?,?,?");
+    cmd.SetI4(1, 2);
+    cmd.SetI4(2, 1);
     CTreePath path;
     for (DWORD id = 1; id <= 10; ++id)
         path.Add(id);
-    DB_SetTreePathParams(cmd, 1, path);
+    DB_SetTreePathParams(cmd, 3, path);
     for (int i = 1; i <= 8; ++i)
-        EXPECT_EQ(cmd.GetParamValue(i).toInt(), i);
-    DB_SetTreePathParams(cmd, 1, CTreePath());
+        EXPECT_EQ(cmd.GetParamValue(i + 2).toInt(), i);
+    DB_SetTreePathParams(cmd, 3, CTreePath());
     for (int i = 1; i <= 8; ++i) {
-        EXPECT_EQ(cmd.GetParamValue(i).toInt(), 0);
-        EXPECT_EQ(cmd.GetParamStatus(i), oledb::DBSTATUS_S_OK); // 0 travels as a value
+        EXPECT_EQ(cmd.GetParamValue(i + 2).toInt(), 0);
+        EXPECT_EQ(cmd.GetParamStatus(i + 2), oledb::DBSTATUS_S_OK); // 0 travels as a value
     }
-    cmd.SetWStr(9, QString(25, u'и'), 40);
-    EXPECT_EQ(cmd.GetParamValue(9).toString(), QString(19, u'и'));
     EXPECT_NO_THROW(cmd.Execute());
+    oledb::Command named(ps.GetSession(), "{call bp_user_getgroups2} ?");
+    named.SetWStr(1, QString(25, u'и'), 40);
+    EXPECT_EQ(named.GetParamValue(1).toString(), QString(19, u'и'));
+    EXPECT_NO_THROW(named.Execute());
 }
 
 TEST_P(UnitTest_, PayrollGateRunsOnlyWhenAsked)

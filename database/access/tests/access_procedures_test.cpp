@@ -24,7 +24,7 @@ std::vector<std::vector<QVariant>> run(Connection& conn, const char* name, QVari
     if (!proc)
         throw std::runtime_error(std::string("no procedure ") + name);
     Call c(conn, std::move(args));
-    proc->fn(c);
+    zdb::runProcedure(*proc, c);
     if (ret)
         *ret = c.returnValue();
     std::vector<std::vector<QVariant>> rows;

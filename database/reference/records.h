@@ -1,0 +1,131 @@
+#pragma once
+// The records of the reference data, each declared once (see database/record.h): the order of a
+// list is the order of the record's rows.
+
+#include "database/record.h"
+
+// Units of measure: bp_unit_load's rows, bp_unit_update's arguments.
+#define ZDB_UNIT_RECORD(X)                                                                         \
+    /* column     kind   member     width  NULL rule  save arg */                                  \
+    X(unit_id,    Int,   ID,        0,     Never,     1)                                           \
+    X(unit_short, Text,  ShortName, 34,    Never,     2)                                           \
+    X(unit_name,  Text,  Name,      512,   WhenEmpty, 3)                                           \
+    X(unit_memo,  Text,  Memo,      512,   WhenEmpty, 4)                                           \
+    X(unit_tag,   Text,  Tag,       102,   WhenEmpty, 5)                                           \
+    X(unit_guid,  Guid,  GUID,      0,     WhenEmpty, 6)
+
+// Series, the batches of an entity: the rows of bp_series_load, _entity and _set, the arguments
+// of bp_series_update. A date travels as NULL when it is no valid date or the date 0.
+#define ZDB_SERIES_RECORD(X)                                                                       \
+    /* column       kind   member    width  NULL rule  save arg */                                 \
+    X(ser_id,       Int,   ID,       0,     Never,     1)                                          \
+    X(ser_name,     Text,  Name,     512,   WhenEmpty, 3)                                          \
+    X(ser_tag,      Text,  Tag,      102,   WhenEmpty, 4)                                          \
+    X(ser_memo,     Text,  Memo,     512,   WhenEmpty, 5)                                          \
+    X(ser_number,   Text,  Number,   102,   WhenEmpty, 6)                                          \
+    X(ser_code,     Text,  Code,     102,   WhenEmpty, 7)                                          \
+    X(ser_datein,   Date,  DateIn,   0,     WhenEmpty, 8)                                          \
+    X(ser_dateout,  Date,  DateOut,  0,     WhenEmpty, 9)                                          \
+    X(ser_pricein,  Money, PriceIn,  0,     WhenEmpty, 10)                                         \
+    X(ser_priceout, Money, PriceOut, 0,     WhenEmpty, 11)                                         \
+    X(ag_from,      Int,   AgFromID, 0,     WhenEmpty, 12)                                         \
+    X(ent_id,       Int,   EntID,    0,     Never,     2)
+
+// Recipes of an entity: the rows of bp_recipe_load and _entity, the arguments of
+// bp_recipe_update.
+#define ZDB_RECIPE_RECORD(X)                                                                       \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(rc_id,       Int,   ID,       0,     Never,     1)                                           \
+    X(ent_id,      Int,   EntID,    0,     Never,     2)                                           \
+    X(rc_name,     Text,  Name,     102,   WhenEmpty, 3)                                           \
+    X(rc_tag,      Text,  Tag,      102,   WhenEmpty, 4)                                           \
+    X(rc_memo,     Text,  Memo,     512,   WhenEmpty, 5)                                           \
+    X(rc_datein,   Date,  DateIn,   0,     WhenEmpty, 6)                                           \
+    X(rc_dateout,  Date,  DateOut,  0,     WhenEmpty, 7)                                           \
+    X(rc_qty,      Money, Qty,      0,     WhenEmpty, 8)                                           \
+    X(rc_aux2,     Int,   AuxLong2, 0,     WhenEmpty, 9)                                           \
+    X(rc_aux3,     Int,   AuxLong3, 0,     WhenEmpty, 10)                                          \
+    X(rc_aux1,     Int,   AuxLong1, 0,     WhenEmpty, 11)
+
+// The entries of a recipe: bp_recipentry_load's rows, bp_recipentry_update's arguments. The
+// quantity (argument 4) always travels, an empty one as 0: the save binds it itself.
+#define ZDB_RECIPE_ENTRY_RECORD(X)                                                                 \
+    /* column     kind   member    width  NULL rule  save arg */                                   \
+    X(re_id,      Int,   ID,       0,     Never,     1)                                            \
+    X(rc_id,      Int,   RecipeID, 0,     Never,     2)                                            \
+    X(ent_id,     Int,   EntID,    0,     Never,     3)                                            \
+    X(re_qty,     Money, Qty,      0,     Never,     0)                                            \
+    X(re_ratio,   Money, Ratio,    0,     WhenEmpty, 5)                                            \
+    X(re_tag,     Text,  Tag,      102,   WhenEmpty, 6)                                            \
+    X(ag_id,      Int,   AgID,     0,     WhenEmpty, 7)
+
+// Banks: the rows of bp_bank_loadall and bp_bank_load, the arguments of bp_bank_update.
+#define ZDB_BANK_RECORD(X)                                                                         \
+    /* column       kind   member       width  NULL rule  save arg */                              \
+    X(bank_id,      Int,   ID,          0,     Never,     1)                                       \
+    X(bank_code,    Text,  Code,        66,    Never,     2)                                       \
+    X(bank_name,    Text,  Name,        512,   Never,     3)                                       \
+    X(bank_city,    Text,  City,        258,   WhenEmpty, 5)                                       \
+    X(bank_country, Text,  Country,     102,   WhenEmpty, 6)                                       \
+    X(bank_memo,    Text,  Memo,        512,   WhenEmpty, 4)                                       \
+    X(bank_corracc, Text,  CorrAccount, 102,   WhenEmpty, 7)                                       \
+    X(bank_corr,    Int,   CorrBankID,  0,     WhenEmpty, 8)                                       \
+    X(bank_guid,    Guid,  GUID,        0,     WhenEmpty, 9)
+
+// The bank accounts of an agent: the rows of bp_bankacc_agent and _load, the arguments of
+// bp_bankacc_save (argument 2, the agent, is the save's own).
+#define ZDB_BANK_ACCOUNT_RECORD(X)                                                                 \
+    /* column   kind   member     width  NULL rule  save arg */                                    \
+    X(ba_id,    Int,   ID,        0,     Never,     1)                                             \
+    X(ba_aux,   Int,   Aux,       0,     Never,     4)                                             \
+    X(bank_id,  Int,   BankID,    0,     Never,     3)                                             \
+    X(ba_no,    Text,  AccountNo, 102,   WhenEmpty, 5)                                             \
+    X(ba_memo,  Text,  Memo,      512,   WhenEmpty, 6)                                             \
+    X(ba_tag,   Text,  Tag,       102,   WhenEmpty, 7)                                             \
+    X(acc_id,   Int,   AccID,     0,     WhenEmpty, 8)                                             \
+    X(cur_id,   Int,   CurID,     0,     WhenEmpty, 9)                                             \
+    X(ba_flags, Int,   Flags,     0,     WhenEmpty, 10)
+
+// Currencies: bp_crncy_load's rows, bp_crncy_update's arguments.
+#define ZDB_CURRENCY_RECORD(X)                                                                     \
+    /* column      kind   member     width  NULL rule  save arg */                                 \
+    X(cur_id,      Int,   ID,        0,     Never,     1)                                          \
+    X(cur_full,    Text,  FullName,  512,   WhenEmpty, 4)                                          \
+    X(cur_short,   Text,  ShortName, 18,    Never,     3)                                          \
+    X(cur_denom,   Int,   Denom,     0,     Never,     6)                                          \
+    X(cur_code,    Text,  Code,      8,     WhenEmpty, 2)                                          \
+    X(cur_inwords, Text,  InWords,   512,   WhenEmpty, 5)                                          \
+    X(cur_flags,   Int,   Flags,     0,     WhenEmpty, 7)                                          \
+    X(cur_pattern, UInt,  Pattern,   0,     WhenEmpty, 8)
+
+// Kinds of exchange rate: bp_rtname_load's rows, bp_rtname_update's arguments.
+#define ZDB_RATE_KIND_RECORD(X)                                                                    \
+    /* column   kind   member  width  NULL rule  save arg */                                       \
+    X(rk_id,    Int,   ID,     0,     Never,     1)                                                \
+    X(rk_name,  Text,  Name,   102,   WhenEmpty, 2)                                                \
+    X(rk_memo,  Text,  Memo,   512,   WhenEmpty, 3)                                                \
+    X(rk_flags, Int,   Flags,  0,     WhenEmpty, 4)
+
+// An agent's card: bp_agent_load's row, bp_agent_save's arguments (the kind, the place and the
+// GUID are not changed by the save).
+#define ZDB_AGENT_CARD_RECORD(X)                                                                   \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(ag_id,       Int,   ID,       0,     Never,     1)                                           \
+    X(ag_name,     Text,  Name,     512,   Never,     2)                                           \
+    X(ag_tag,      Text,  Tag,      102,   WhenEmpty, 3)                                           \
+    X(ag_memo,     Text,  Memo,     512,   WhenEmpty, 4)                                           \
+    X(ag_type,     Short, Type,     0,     Never,     0)                                           \
+    X(ag_code,     Text,  Code,     102,   WhenEmpty, 5)                                           \
+    X(ag_address,  Text,  Address,  512,   WhenEmpty, 6)                                           \
+    X(ag_phone,    Text,  Phone,    102,   WhenEmpty, 7)                                           \
+    X(ag_vatno,    Text,  VatNo,    102,   WhenEmpty, 8)                                           \
+    X(ag_regno,    Text,  RegNo,    102,   WhenEmpty, 9)                                           \
+    X(ag_tabno,    Text,  TabNo,    102,   WhenEmpty, 10)                                          \
+    X(ag_passport, Text,  Passport, 512,   WhenEmpty, 11)                                          \
+    X(ag_datein,   Date,  DateIn,   0,     WhenEmpty, 12)                                          \
+    X(ag_dateout,  Date,  DateOut,  0,     WhenEmpty, 13)                                          \
+    X(ag_contact,  Text,  Contact,  512,   WhenEmpty, 14)                                          \
+    X(ag_country,  Text,  Country,  102,   WhenEmpty, 15)                                          \
+    X(ag_email,    Text,  EMail,    512,   WhenEmpty, 16)                                          \
+    X(ag_www,      Text,  WWW,      512,   WhenEmpty, 17)                                          \
+    X(ag_guid,     Guid,  GUID,     0,     Never,     0)

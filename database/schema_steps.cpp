@@ -1,0 +1,284 @@
+#include "database/schema_steps.h"
+
+namespace zdb::schema {
+
+namespace {
+
+// Revision 1: the foundation - system parameters, the change log, application locks, users.
+// Users and groups of a PostgreSQL database are the server's roles; a single-file database keeps
+// its own with salted password hashes.
+const Ddl kRevision1[] = {
+    {Only::Both, "CREATE TABLE sys_params (name TEXT PRIMARY KEY, text_value TEXT, "
+                 "num_value INTEGER, date_value {REAL})"},
+    {Only::Both, "CREATE TABLE change_log (id {ID}, at {REAL} NOT NULL, user_name TEXT, "
+                 "element_kind INTEGER, element_id INTEGER, action INTEGER, memo TEXT)"},
+    {Only::Both, "CREATE INDEX change_log_at ON change_log (at)"},
+    {Only::SQLite, "CREATE TABLE app_locks (name TEXT PRIMARY KEY, owner TEXT NOT NULL, "
+                   "pid INTEGER, host TEXT, depth INTEGER NOT NULL)"},
+    {Only::SQLite, "CREATE TABLE users (id {ID}, name TEXT NOT NULL UNIQUE, salt {BLOB}, "
+                   "hash {BLOB}, is_admin INTEGER NOT NULL DEFAULT 0)"},
+    {Only::SQLite, "CREATE TABLE user_groups (id {ID}, name TEXT NOT NULL UNIQUE)"},
+    {Only::SQLite, "CREATE TABLE group_members (group_id INTEGER NOT NULL REFERENCES user_groups(id) "
+                   "ON DELETE CASCADE, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                   "PRIMARY KEY (group_id, user_id))"},
+    {Only::PostgreSQL, "CREATE OR REPLACE FUNCTION zem_fold(TEXT) RETURNS TEXT "
+                       "LANGUAGE sql IMMUTABLE AS 'SELECT lower($1)'"},
+    {Only::Both, "INSERT INTO sys_params (name, text_value, num_value) VALUES "
+                 "('LOG', 'OFF', 30), ('LOGDOC', 'OFF', NULL), ('WEB_INTERFACE', NULL, 0)"},
+};
+
+// Revision 2: access lists, rights, element trees, document states, menu actions, user parameters.
+// A user or group is a "holder" named as stored. Tree items keep their whole path (ancestors
+// nearest first, 0 past the top), so that a subtree is one indexed look-up and a path never needs
+// a recursive query. Eight ancestors are the most a path may hold.
+const Ddl kRevision2[] = {
+    {Only::Both, "CREATE TABLE acl_entries (holder TEXT NOT NULL, elem_type INTEGER NOT NULL, "
+                 "elem_id INTEGER NOT NULL, flags {BIG} NOT NULL, flags2 {BIG} NOT NULL, "
+                 "PRIMARY KEY (holder, elem_type, elem_id))"},
+    {Only::Both, "CREATE INDEX acl_entries_elem ON acl_entries (elem_type, elem_id)"},
+    {Only::Both, "CREATE TABLE holder_rights (holder TEXT NOT NULL, kind INTEGER NOT NULL, "
+                 "mask {BIG} NOT NULL, PRIMARY KEY (holder, kind))"},
+    {Only::Both, "CREATE TABLE right_flags (value INTEGER PRIMARY KEY, description TEXT NOT NULL)"},
+    {Only::Both, "INSERT INTO right_flags (value, description) VALUES "
+                 "(1, 'Вход в программу запрещен'), (2, 'Только чтение')"},
+    {Only::Both, "CREATE TABLE tree_items (item_key {ID}, elem_type INTEGER NOT NULL, "
+                 "elem_id INTEGER NOT NULL, a1 INTEGER NOT NULL, a2 INTEGER NOT NULL, "
+                 "a3 INTEGER NOT NULL, a4 INTEGER NOT NULL, a5 INTEGER NOT NULL, a6 INTEGER NOT NULL, "
+                 "a7 INTEGER NOT NULL, a8 INTEGER NOT NULL, shortcut INTEGER NOT NULL DEFAULT 0)"},
+    {Only::Both, "CREATE UNIQUE INDEX tree_items_path ON tree_items "
+                 "(elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8)"},
+    {Only::Both, "CREATE INDEX tree_items_parent ON tree_items (elem_type, a1)"},
+    {Only::Both, "CREATE TABLE doc_states (id {ID}, number INTEGER NOT NULL, name TEXT NOT NULL, "
+                 "code TEXT, value INTEGER)"},
+    {Only::Both, "CREATE TABLE state_flags (state_id INTEGER NOT NULL REFERENCES doc_states(id) "
+                 "ON DELETE CASCADE, holder TEXT NOT NULL, flags {BIG} NOT NULL, "
+                 "PRIMARY KEY (state_id, holder))"},
+    {Only::Both, "CREATE TABLE state_next (state_id INTEGER NOT NULL REFERENCES doc_states(id) "
+                 "ON DELETE CASCADE, holder TEXT NOT NULL, next_id INTEGER NOT NULL "
+                 "REFERENCES doc_states(id) ON DELETE CASCADE, PRIMARY KEY (state_id, holder, next_id))"},
+    {Only::Both, "CREATE TABLE menu_actions (id {ID}, position INTEGER NOT NULL, caption TEXT, "
+                 "action TEXT, level INTEGER)"},
+    {Only::Both, "CREATE TABLE user_params (user_name TEXT NOT NULL, name TEXT NOT NULL, "
+                 "value_type INTEGER NOT NULL, text_value TEXT, money_value {BIG}, int_value INTEGER, "
+                 "date_value {REAL}, PRIMARY KEY (user_name, name))"},
+    // Roles of the server that this database's administration made (PostgreSQL roles belong to
+    // the whole server; the database lists only its own).
+    {Only::PostgreSQL, "CREATE TABLE app_roles (name TEXT PRIMARY KEY, is_group INTEGER NOT NULL)"},
+    // Role statements need the role name as an identifier and the password as a literal; both are
+    // quoted by the server (format %I and %L), so neither is ever joined into text by the client.
+    {Only::PostgreSQL,
+                 "CREATE OR REPLACE FUNCTION zem_role_ddl(op TEXT, role_name TEXT, arg TEXT) RETURNS void "
+                 "LANGUAGE plpgsql AS $$ BEGIN "
+                 "IF op = 'create_login' THEN EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', role_name, arg); "
+                 "ELSIF op = 'create_group' THEN EXECUTE format('CREATE ROLE %I NOLOGIN', role_name); "
+                 "ELSIF op = 'password' THEN EXECUTE format('ALTER ROLE %I PASSWORD %L', role_name, arg); "
+                 "ELSIF op = 'drop' THEN EXECUTE format('DROP ROLE %I', role_name); "
+                 "ELSIF op = 'grant' THEN EXECUTE format('GRANT %I TO %I', arg, role_name); "
+                 "ELSIF op = 'revoke' THEN EXECUTE format('REVOKE %I FROM %I', arg, role_name); "
+                 "ELSIF op = 'tables' THEN EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES "
+                 "IN SCHEMA %I TO %I', current_schema(), role_name); "
+                 "ELSIF op = 'untables' THEN EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', "
+                 "current_schema(), role_name); "
+                 "ELSE RAISE EXCEPTION 'unknown role operation'; END IF; END $$"},
+};
+
+// Revision 3: agents (placed in the element tree) and the payroll's periods.
+// Dates are automation dates (REAL, days since 1899-12-30); GUIDs the braced upper-case text.
+// The kind (ag_type) is 0 for a group; the application uses 1 enterprise, 2 department,
+// 3 employee, 4 private person, 5 own company.
+// A period is a month of a year, at most one per month; pp_closed is 1 once the period is closed.
+const Ddl kRevision3[] = {
+    {Only::Both, "CREATE TABLE agents (ag_id {ID}, ag_type INTEGER NOT NULL DEFAULT 0, ag_name TEXT NOT NULL, "
+                 "ag_tag TEXT, ag_memo TEXT, ag_code TEXT, ag_tabno TEXT, ag_vatno TEXT, ag_regno TEXT, "
+                 "ag_address TEXT, ag_phone TEXT, ag_passport TEXT, ag_email TEXT, ag_www TEXT, ag_contact TEXT, "
+                 "ag_country TEXT, ag_datein {REAL}, ag_dateout {REAL}, ag_guid TEXT NOT NULL UNIQUE)"},
+    {Only::Both, "CREATE INDEX agents_type ON agents (ag_type)"},
+    {Only::Both, "CREATE TABLE payroll_periods (pp_id {ID}, pp_month INTEGER NOT NULL CHECK (pp_month BETWEEN 1 AND 12), "
+                 "pp_year INTEGER NOT NULL, pp_closed INTEGER NOT NULL DEFAULT 0, UNIQUE (pp_year, pp_month))"},
+};
+
+// Revision 4: the other reference data. Groups keep no foreign keys to each other's tables; their
+// procedures check what refers to what.
+const Ddl kRevision4[] = {
+    // Dates are automation dates (REAL, days since 1899-12-30), money a 64-bit count of
+    // ten-thousandths, GUIDs the braced upper-case text. References to elements of other groups
+    // (agents, entities, ledger accounts) carry no foreign key: the procedures check them.
+    // Currencies; cur_flags bit 0: the rate is reversed. cur_pattern: the money pattern's flags.
+    {Only::Both, "CREATE TABLE currencies (cur_id {ID}, cur_code TEXT, cur_short TEXT NOT NULL, cur_full TEXT, "
+                 "cur_inwords TEXT, cur_denom INTEGER NOT NULL DEFAULT 1, cur_flags INTEGER, cur_pattern {BIG})"},
+    // Kinds of exchange rate; rk_flags bit 0 marks the one default kind.
+    {Only::Both, "CREATE TABLE rate_kinds (rk_id {ID}, rk_name TEXT NOT NULL, rk_memo TEXT, rk_flags INTEGER)"},
+    // One rate of a currency for a kind on a day (rt_date a whole day).
+    {Only::Both, "CREATE TABLE rates (rt_id {ID}, cur_id INTEGER NOT NULL REFERENCES currencies (cur_id), "
+                 "rk_id INTEGER NOT NULL REFERENCES rate_kinds (rk_id), rt_date {REAL}, rt_rate {BIG})"},
+    {Only::Both, "CREATE UNIQUE INDEX rates_day ON rates (cur_id, rk_id, rt_date)"},
+    {Only::Both, "CREATE TABLE banks (bank_id {ID}, bank_guid TEXT UNIQUE, bank_code TEXT NOT NULL, "
+                 "bank_name TEXT NOT NULL, bank_memo TEXT, bank_city TEXT, bank_country TEXT, bank_corracc TEXT, "
+                 "bank_corr INTEGER REFERENCES banks (bank_id))"},
+    {Only::Both, "CREATE INDEX banks_code ON banks (bank_code)"},
+    // The bank accounts of an agent in the order ba_order gives (swapped by bp_bankacc_swap);
+    // ba_aux is kept as the client sends it.
+    {Only::Both, "CREATE TABLE bank_accounts (ba_id {ID}, ag_id INTEGER NOT NULL, "
+                 "bank_id INTEGER NOT NULL REFERENCES banks (bank_id), ba_aux INTEGER NOT NULL DEFAULT 0, "
+                 "ba_no TEXT, ba_memo TEXT, ba_tag TEXT, acc_id INTEGER, cur_id INTEGER REFERENCES currencies (cur_id), "
+                 "ba_flags INTEGER, ba_order INTEGER NOT NULL)"},
+    {Only::Both, "CREATE INDEX bank_accounts_agent ON bank_accounts (ag_id, ba_order)"},
+    // Batches of an entity.
+    {Only::Both, "CREATE TABLE series (ser_id {ID}, ent_id INTEGER NOT NULL, ser_name TEXT, ser_tag TEXT, "
+                 "ser_memo TEXT, ser_number TEXT, ser_code TEXT, ser_datein {REAL}, ser_dateout {REAL}, "
+                 "ser_pricein {BIG}, ser_priceout {BIG}, ag_from INTEGER)"},
+    {Only::Both, "CREATE INDEX series_entity ON series (ent_id)"},
+    // Recipes of an entity and their entries (the components).
+    {Only::Both, "CREATE TABLE recipes (rc_id {ID}, ent_id INTEGER NOT NULL, rc_name TEXT, rc_tag TEXT, "
+                 "rc_memo TEXT, rc_datein {REAL}, rc_dateout {REAL}, rc_qty {BIG}, rc_aux1 INTEGER, "
+                 "rc_aux2 INTEGER, rc_aux3 INTEGER)"},
+    {Only::Both, "CREATE INDEX recipes_entity ON recipes (ent_id)"},
+    {Only::Both, "CREATE TABLE recipe_entries (re_id {ID}, rc_id INTEGER NOT NULL REFERENCES recipes (rc_id), "
+                 "ent_id INTEGER NOT NULL, re_qty {BIG} NOT NULL, re_ratio {BIG}, re_tag TEXT, ag_id INTEGER)"},
+    {Only::Both, "CREATE INDEX recipe_entries_recipe ON recipe_entries (rc_id)"},
+    // Charts of accounts and their accounts share one table, so that every element of the account
+    // tree (kind 1 of tree_items) has one id: a chart stands at the top of the tree with a negative
+    // kind (-1; the application also knows -2), groups (kind 0) and accounts below it. GUIDs are the
+    // braced upper-case text. acc_s_type is the balance kind (0 to 2), acc_flag the card's yes/no mark.
+    //
+    // Enumerations: named lists of values; a value belongs to one enumeration and goes with it.
+    {Only::Both, "CREATE TABLE accounts (acc_id {ID}, acc_type INTEGER NOT NULL DEFAULT 0, acc_name TEXT NOT NULL, "
+                 "acc_tag TEXT, acc_memo TEXT, acc_code TEXT NOT NULL DEFAULT '', acc_flag INTEGER, acc_s_type INTEGER, "
+                 "acc_guid TEXT NOT NULL UNIQUE)"},
+    {Only::Both, "CREATE INDEX accounts_code ON accounts (acc_code)"},
+    {Only::Both, "CREATE TABLE enum_names (en_id {ID}, en_name TEXT NOT NULL, en_tag TEXT)"},
+    {Only::Both, "CREATE TABLE enum_values (ev_id {ID}, ev_enum INTEGER NOT NULL REFERENCES enum_names(en_id) "
+                 "ON DELETE CASCADE, ev_name TEXT NOT NULL, ev_tag TEXT)"},
+    {Only::Both, "CREATE INDEX enum_values_enum ON enum_values (ev_enum)"},
+    // Entities are the accounting objects (goods, materials, services, fixed assets and their
+    // groups); their places in the tree are tree_items of kind 3. Kinds 0 and 1 are groups. A NULL
+    // unit or account means none; the own-flags say whether the entity's unit and account are its
+    // own or its group's. Texts the card leaves empty are NULL.
+    //
+    // Dates are automation dates (REAL); money values (an asset's percentage and useful life, a
+    // unit's coefficient) are 64-bit counts of ten-thousandths. GUIDs are braced upper-case text.
+    //
+    // An entity's account is a row of the chart of accounts, another group's table: no foreign key
+    // points there, the save checks it.
+    {Only::Both, "CREATE TABLE entities (ent_id {ID}, ent_type INTEGER NOT NULL DEFAULT 0, ent_name TEXT NOT NULL, "
+                 "ent_tag TEXT, ent_memo TEXT, ent_cat TEXT, ent_nom TEXT, ent_art TEXT, ent_bar TEXT, ent_code TEXT, "
+                 "ent_unit INTEGER, ent_unself INTEGER, ent_acc INTEGER, ent_acself INTEGER, "
+                 "ent_guid TEXT NOT NULL UNIQUE)"},
+    {Only::Both, "CREATE INDEX entities_type ON entities (ent_type)"},
+    {Only::Both, "CREATE INDEX entities_unit ON entities (ent_unit)"},
+    // One card per fixed-asset entity.
+    {Only::Both, "CREATE TABLE assets (ent_id INTEGER PRIMARY KEY REFERENCES entities (ent_id) ON DELETE CASCADE, "
+                 "as_datein {REAL}, as_inactno TEXT, as_inactdate {REAL}, as_manufacturer TEXT, as_manufdate {REAL}, "
+                 "as_passport TEXT, as_manufno TEXT, as_code TEXT, as_percent {BIG}, as_dateout {REAL}, "
+                 "as_auxtext1 TEXT, as_auxdate {REAL}, as_usefullife {BIG}, as_auxtext2 TEXT)"},
+    {Only::Both, "CREATE TABLE units (unit_id {ID}, unit_short TEXT NOT NULL, unit_name TEXT, unit_memo TEXT, "
+                 "unit_tag TEXT, unit_guid TEXT NOT NULL UNIQUE)"},
+    // The further units of an entity, in the order of its list (positions 1, 2 ...); one of them
+    // equals num / denom of the entity's base unit.
+    {Only::Both, "CREATE TABLE entity_units (eu_id {ID}, ent_id INTEGER NOT NULL REFERENCES entities (ent_id) "
+                 "ON DELETE CASCADE, unit_id INTEGER NOT NULL REFERENCES units (unit_id), "
+                 "order_no INTEGER NOT NULL, eu_num {BIG} NOT NULL, eu_denom {BIG} NOT NULL)"},
+    {Only::Both, "CREATE UNIQUE INDEX entity_units_unit ON entity_units (ent_id, unit_id)"},
+    {Only::Both, "CREATE INDEX entity_units_order ON entity_units (ent_id, order_no)"},
+    {Only::Both, "CREATE INDEX entity_units_of_unit ON entity_units (unit_id)"},
+    // Misc analytics: the analytic types (msc_type -1) at the top of their tree, groups (0) and items
+    // (1) below them; every element carries the number of its type. A reference type (msc_refkind 1
+    // agents, 2 entities) offers the elements below one folder of that kind and has no items of its
+    // own. Sums are 64-bit ten-thousandths, dates automation days, GUIDs the braced upper-case text.
+    //
+    // misc_numbers holds every number ever given to a type, so that a number is never given twice,
+    // not even after its type was deleted: other records keep analytics by number.
+    //
+    // misc_attrs is the attribute set of a type number: the used-attribute mask, the twelve captions,
+    // what element each long attribute refers to, and the flags (bit 0: the type is hidden; NULL as
+    // none).
+    //
+    // Norms: two-key tables of numbers; a value row with idx2 0 keeps the key of the first axis at
+    // idx1, one with idx1 0 the key of the second axis at idx2, any other a cell. A value may be NULL
+    // in data brought from elsewhere; it reads as 0.
+    {Only::Both, "CREATE TABLE misc_items (msc_id {ID}, msc_type INTEGER NOT NULL, msc_no INTEGER NOT NULL, "
+                 "msc_name TEXT NOT NULL, msc_tag TEXT, msc_memo TEXT, msc_str1 TEXT, msc_str2 TEXT, msc_str3 TEXT, "
+                 "msc_long1 INTEGER, msc_long2 INTEGER, msc_long3 INTEGER, msc_sum1 {BIG}, msc_sum2 {BIG}, "
+                 "msc_sum3 {BIG}, msc_date1 {REAL}, msc_date2 {REAL}, msc_date3 {REAL}, "
+                 "msc_refkind INTEGER NOT NULL DEFAULT 0, msc_reffolder INTEGER NOT NULL DEFAULT 0, "
+                 "msc_guid TEXT NOT NULL UNIQUE)"},
+    {Only::Both, "CREATE INDEX misc_items_no ON misc_items (msc_no, msc_type)"},
+    {Only::Both, "CREATE TABLE misc_numbers (msc_no INTEGER PRIMARY KEY)"},
+    {Only::Both, "CREATE TABLE misc_attrs (msc_no INTEGER PRIMARY KEY, used_mask {BIG}, "
+                 "str1_caption TEXT, str2_caption TEXT, str3_caption TEXT, "
+                 "long1_caption TEXT, long2_caption TEXT, long3_caption TEXT, "
+                 "long1_refkind INTEGER, long2_refkind INTEGER, long3_refkind INTEGER, "
+                 "sum1_caption TEXT, sum2_caption TEXT, sum3_caption TEXT, "
+                 "date1_caption TEXT, date2_caption TEXT, date3_caption TEXT, flags {BIG})"},
+    {Only::Both, "CREATE TABLE norms (norm_id {ID}, norm_name TEXT NOT NULL, norm_code TEXT, norm_text1 TEXT, "
+                 "norm_text2 TEXT, norm_memo TEXT)"},
+    {Only::Both, "CREATE TABLE norm_values (norm_id INTEGER NOT NULL REFERENCES norms(norm_id) ON DELETE CASCADE, "
+                 "idx1 INTEGER NOT NULL, idx2 INTEGER NOT NULL, value {REAL}, PRIMARY KEY (norm_id, idx1, idx2))"},
+};
+
+// Revision 5: folding that does not depend on the database's ctype (a database made with
+// LC_CTYPE C leaves Cyrillic capitals alone in lower()), and indexes for the questions that look
+// for an element at any depth of a tree (? IN (a1 ... a8)).
+const Ddl kRevision5[] = {
+    {Only::Both, "CREATE INDEX tree_items_a2 ON tree_items (elem_type, a2)"},
+    {Only::Both, "CREATE INDEX tree_items_a3 ON tree_items (elem_type, a3)"},
+    {Only::Both, "CREATE INDEX tree_items_a4 ON tree_items (elem_type, a4)"},
+    {Only::Both, "CREATE INDEX tree_items_a5 ON tree_items (elem_type, a5)"},
+    {Only::Both, "CREATE INDEX tree_items_a6 ON tree_items (elem_type, a6)"},
+    {Only::Both, "CREATE INDEX tree_items_a7 ON tree_items (elem_type, a7)"},
+    {Only::Both, "CREATE INDEX tree_items_a8 ON tree_items (elem_type, a8)"},
+};
+
+void buildRevision5(Connection& conn)
+{
+    if (conn.dialect().engine() == Engine::PostgreSQL)
+        installFolding(conn); // a server without a folding collation is reported by check
+}
+
+const Step kSteps[] = {
+    {1, kRevision1},
+    {2, kRevision2},
+    {3, kRevision3},
+    {4, kRevision4},
+    {5, kRevision5, buildRevision5},
+};
+
+} // namespace
+
+std::span<const Step> steps()
+{
+    return kSteps;
+}
+
+bool installFolding(Connection& conn)
+{
+    // ICU's root locale first; else a libc collation of a UTF-8 locale. The names are fixed
+    // here, each with its own statement.
+    struct Candidate {
+        const char* collation;
+        const char* function;
+    };
+    static const Candidate kCandidates[] = {
+        {"und-x-icu", "CREATE OR REPLACE FUNCTION zem_fold(TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE "
+                      "AS 'SELECT lower($1 COLLATE \"und-x-icu\")'"},
+        {"C.utf8", "CREATE OR REPLACE FUNCTION zem_fold(TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE "
+                   "AS 'SELECT lower($1 COLLATE \"C.utf8\")'"},
+        {"en_US.utf8", "CREATE OR REPLACE FUNCTION zem_fold(TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE "
+                       "AS 'SELECT lower($1 COLLATE \"en_US.utf8\")'"},
+    };
+    for (const Candidate& c : kCandidates) {
+        Statement q = conn.statement("SELECT 1 FROM pg_collation WHERE collname = ? "
+                                     "AND collencoding IN (-1, pg_char_to_encoding('UTF8'))");
+        q.run({QString::fromLatin1(c.collation)});
+        if (!q.next())
+            continue;
+        conn.execDirect(QString::fromUtf8(c.function));
+        Statement check = conn.statement("SELECT zem_fold('ЁЖИК') = 'ёжик'");
+        check.run({});
+        if (check.next() && check.value(0).toBool())
+            return true;
+    }
+    return false;
+}
+
+} // namespace zdb::schema

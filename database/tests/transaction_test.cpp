@@ -1,0 +1,297 @@
+// What the registry does around every procedure: arguments checked before anything runs, each
+// writing procedure one transaction (a savepoint inside the client's own), nothing half-written
+// when a writer dies, and row locks that keep a delete from slipping between a check and a write.
+
+#include "database/error.h"
+#include "database/registry.h"
+#include "database/tests/engine_param.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace zdb;
+using zdbtest::EngineTest;
+
+namespace {
+
+std::optional<int> call(Connection& conn, const char* name, QVariantList args)
+{
+    const Procedure* p = findProcedure(QString::fromLatin1(name));
+    if (!p)
+        throw std::runtime_error(std::string("no procedure ") + name);
+    Call c(conn, std::move(args));
+    runProcedure(*p, c);
+    return c.returnValue();
+}
+
+Error::Kind failure(Connection& conn, const char* name, QVariantList args)
+{
+    try {
+        call(conn, name, std::move(args));
+    } catch (const Error& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << name << " did not fail";
+    return Error::Kind::Engine;
+}
+
+QVariant scalar(Connection& conn, const char* sql)
+{
+    QSqlQuery q(conn.db());
+    if (!q.exec(QString::fromUtf8(sql)) || !q.next())
+        return {};
+    return q.value(0);
+}
+
+QVariant param(Connection& conn, const char* name, int column)
+{
+    QSqlQuery q(conn.db());
+    q.prepare(QStringLiteral("SELECT text_value, num_value, date_value FROM sys_params WHERE name = ?"));
+    q.addBindValue(QString::fromLatin1(name));
+    return q.exec() && q.next() ? q.value(column) : QVariant();
+}
+
+QVariantList newAgent(const char* name)
+{
+    return {QString::fromUtf8(name), 1, 0, QVariant()};
+}
+
+// Every insert of a tree place fails from now on: a procedure that adds an element writes its
+// row first and then fails half-way.
+void refuseTreePlaces(Connection& conn)
+{
+    if (conn.dialect().engine() == Engine::SQLite) {
+        conn.execDirect("CREATE TEMP TRIGGER zt_refuse BEFORE INSERT ON tree_items "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+        return;
+    }
+    conn.execDirect("CREATE FUNCTION zt_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                    "$$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$");
+    conn.execDirect("CREATE TRIGGER zt_refuse BEFORE INSERT ON tree_items FOR EACH ROW "
+                    "EXECUTE FUNCTION zt_refuse()");
+}
+
+} // namespace
+
+class TransactionTest : public EngineTest {};
+ZDB_BOTH_ENGINES(TransactionTest);
+
+TEST_P(TransactionTest, ArgumentsAreCheckedBeforeAnythingRuns)
+{
+    call(*conn_, "bp_sys_setperiod", {45000.0, 45100.0});
+    struct Case {
+        const char* procedure;
+        QVariantList args;
+    };
+    const Case refused[] = {
+        {"bp_sys_setperiod", {45200.0}}, // one date of two
+        {"bp_sys_setperiod", {45200.0, 45300.0, 1}}, // one too many
+        {"bp_sys_setperiod", {QStringLiteral("2024-01-01"), 45300.0}}, // text for a date
+        {"bp_sys_setmycompany", {QStringLiteral("abc")}}, // text for an integer
+        {"bp_sys_setmycompany", {2.5}}, // a fraction for an integer
+        {"bp_unit_update",
+         {0, QStringLiteral("кг"), QVariant(), QVariant(), QVariant(), QStringLiteral("no guid")}},
+        {"bp_entunit_update", {0, 1, 1, 1, 2.5, 1}}, // a fraction for money
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(failure(*conn_, c.procedure, c.args), Error::Kind::BadInput) << c.procedure;
+    EXPECT_DOUBLE_EQ(param(*conn_, "START_DATE", 2).toDouble(), 45000.0);
+    EXPECT_DOUBLE_EQ(param(*conn_, "END_DATE", 2).toDouble(), 45100.0);
+    EXPECT_TRUE(param(*conn_, "MY_COMPANY", 1).isNull());
+    EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM units").toInt(), 0);
+
+    // What converts arrives converted; NULL stays NULL.
+    call(*conn_, "bp_sys_setmycompany", {QStringLiteral(" 17 ")});
+    EXPECT_EQ(param(*conn_, "MY_COMPANY", 1).toInt(), 17);
+    call(*conn_, "bp_sys_setperiod", {45000, QVariant()});
+    EXPECT_TRUE(param(*conn_, "END_DATE", 2).isNull());
+}
+
+TEST_P(TransactionTest, AFailedProcedureLeavesNothingOfItsOwnAndKeepsTheClientsWork)
+{
+    refuseTreePlaces(*conn_);
+    // On its own: the agent's row written before the failure goes too.
+    EXPECT_EQ(failure(*conn_, "bp_agent_createnew", newAgent("Ромашка")), Error::Kind::Engine);
+    EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM agents").toInt(), 0);
+    EXPECT_FALSE(conn_->inTransaction());
+
+    // Inside the client's transaction: only the procedure's own work goes, the transaction
+    // stays usable (PostgreSQL would refuse every later statement) and commits the rest.
+    ASSERT_TRUE(conn_->begin());
+    call(*conn_, "bp_sys_setmycompany", {5});
+    EXPECT_EQ(failure(*conn_, "bp_agent_createnew", newAgent("Ромашка")), Error::Kind::Engine);
+    call(*conn_, "bp_sys_setdefplan", {3});
+    ASSERT_TRUE(conn_->commit());
+    EXPECT_EQ(param(*conn_, "MY_COMPANY", 1).toInt(), 5);
+    EXPECT_EQ(param(*conn_, "DEFAULT_PLAN", 1).toInt(), 3);
+    EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM agents").toInt(), 0);
+}
+
+TEST_P(TransactionTest, ResultsOfAWriterOutliveItsTransaction)
+{
+    const int entity = *call(*conn_, "bp_entity_createnew", {QStringLiteral("Болт"), 2, 0, QVariant()});
+    const int unit = *call(*conn_, "bp_unit_update",
+                           {0, QStringLiteral("шт"), QVariant(), QVariant(), QVariant(), QVariant()});
+    Call c(*conn_, {0, entity, unit, 1, qlonglong(10000), qlonglong(10000)});
+    runProcedure(*findProcedure(u"bp_entunit_update"), c);
+    EXPECT_FALSE(conn_->inTransaction());
+    ASSERT_EQ(c.results().size(), 1u);
+    ResultSet& rs = c.results().front();
+    ASSERT_TRUE(rs.next());
+    EXPECT_GT(rs.value(0).toInt(), 0);
+    EXPECT_EQ(rs.value(1).toInt(), 1);
+    EXPECT_EQ(rs.columnCount(), 2);
+    EXPECT_FALSE(rs.next());
+}
+
+namespace {
+
+int g_pipe = -1;
+
+// Tells the parent that the writer is inside its transaction, then waits to be killed.
+void pauseInside(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(g_pipe, &byte, 1);
+    ::pause();
+    sqlite3_result_null(ctx);
+}
+
+} // namespace
+
+TEST(TransactionSqlite, AWriterKilledHalfWayLeavesNothingWritten)
+{
+    zdbtest::TestDatabase db(Engine::SQLite);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The writer: adds an agent, and stops after its row and before its tree place.
+        ::close(fds[0]);
+        g_pipe = fds[1];
+        auto conn = db.connect();
+        const QVariant h = conn->db().driver()->handle();
+        sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+        sqlite3_create_function(handle, "zt_pause", 0, SQLITE_UTF8, nullptr, pauseInside, nullptr, nullptr);
+        conn->execDirect(
+            "CREATE TEMP TRIGGER zt_pause BEFORE INSERT ON tree_items BEGIN SELECT zt_pause(); END");
+        try {
+            call(*conn, "bp_agent_createnew", newAgent("Ромашка"));
+        } catch (...) {
+        }
+        ::_exit(3); // not reached when the test works
+    }
+    ::close(fds[1]);
+    char byte = 0;
+    const bool inside = ::read(fds[0], &byte, 1) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fds[0]);
+    ASSERT_TRUE(inside) << "the writer never reached its transaction";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto conn = db.connect();
+    EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM agents").toInt(), 0);
+    EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM tree_items").toInt(), 0);
+    // The book is not held by the dead writer: the next one writes.
+    EXPECT_GT(*call(*conn, "bp_agent_createnew", newAgent("Ромашка")), 0);
+    EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM tree_items").toInt(), 1);
+}
+
+namespace {
+
+QVariantList newSeries(int entity)
+{
+    return {0,          entity,     QStringLiteral("партия"),
+            QVariant(), QVariant(), QVariant(),
+            QVariant(), QVariant(), QVariant(),
+            QVariant(), QVariant(), 0};
+}
+
+int danglingSeries(Connection& conn)
+{
+    return scalar(conn, "SELECT count(*) FROM series s WHERE NOT EXISTS "
+                        "(SELECT 1 FROM entities e WHERE e.ent_id = s.ent_id)")
+        .toInt();
+}
+
+// Runs the procedure on a connection of its own in another thread; the kind of its failure, or
+// nothing when it succeeded.
+class Racer {
+public:
+    Racer(const zdbtest::TestDatabase& db, const char* procedure, QVariantList args)
+        : thread_([this, &db, procedure, args] {
+              auto conn = db.connect();
+              try {
+                  call(*conn, procedure, args);
+              } catch (const Error& e) {
+                  failed_ = e.kind();
+              }
+              done_ = true;
+          })
+    {}
+    ~Racer() { join(); }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool done() const { return done_; }
+    std::optional<Error::Kind> failed() const { return failed_; }
+
+private:
+    std::atomic<bool> done_ = false;
+    std::optional<Error::Kind> failed_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(TransactionPostgres, ADeleteRacingAReferenceCheckNeverLeavesADanglingRow)
+{
+    if (!zdbtest::postgresAvailable())
+        GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
+    zdbtest::TestDatabase db(Engine::PostgreSQL);
+    auto conn = db.connect();
+    using namespace std::chrono_literals;
+
+    // The writer checks first and holds its transaction open: the delete waits for it, then
+    // sees the series and refuses.
+    const int first = *call(*conn, "bp_entity_createnew", {QStringLiteral("Болт"), 2, 0, QVariant()});
+    ASSERT_TRUE(conn->begin());
+    call(*conn, "bp_series_update", newSeries(first));
+    {
+        Racer remover(db, "bp_entity_delete", {first});
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(remover.done()) << "the delete did not wait for the writer";
+        ASSERT_TRUE(conn->commit());
+        remover.join();
+        EXPECT_EQ(remover.failed(), Error::Kind::Refused);
+    }
+    EXPECT_EQ(danglingSeries(*conn), 0);
+    EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM series").toInt(), 1);
+
+    // The delete goes first and holds its transaction open: the writer waits for it, then finds
+    // the entity gone.
+    const int second = *call(*conn, "bp_entity_createnew", {QStringLiteral("Гайка"), 2, 0, QVariant()});
+    ASSERT_TRUE(conn->begin());
+    call(*conn, "bp_entity_delete", {second});
+    {
+        Racer writer(db, "bp_series_update", newSeries(second));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(writer.done()) << "the writer did not wait for the delete";
+        ASSERT_TRUE(conn->commit());
+        writer.join();
+        EXPECT_EQ(writer.failed(), Error::Kind::NotFound);
+    }
+    EXPECT_EQ(danglingSeries(*conn), 0);
+}
