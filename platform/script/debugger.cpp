@@ -187,10 +187,12 @@ void Debugger::errorRaised(const ScriptError& error)
     for (size_t i = 0; i < m_vm.m_frames.size(); ++i)
         if (m_vm.m_frames.at(i).resumeNext)
             return;
-    stop(Reason::Error, &error);
+    // The error goes on as raised; Stop only keeps On Error from catching it.
+    if (stop(Reason::Error, &error))
+        const_cast<ScriptError&>(error).uncatchable = true;
 }
 
-void Debugger::stop(Reason reason, const ScriptError* error)
+bool Debugger::stop(Reason reason, const ScriptError* error)
 {
     m_step = Step::None;
     m_stopScript = false;
@@ -203,12 +205,15 @@ void Debugger::stop(Reason reason, const ScriptError* error)
         m_stopScript = false;
         m_step = Step::None;
         markSteps(false);
+        if (error)
+            return true;
         ScriptError e;
         e.number = ErrUserInterrupt;
         e.description = errorDescription(ErrUserInterrupt);
         e.uncatchable = true;
         throw ScriptException{e};
     }
+    return false;
 }
 
 const Frame* Debugger::frameAt(int index) const

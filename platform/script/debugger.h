@@ -96,7 +96,8 @@ private:
     void stopStatement();
     void pauseRequested();
 
-    void stop(Reason reason, const ScriptError* error);
+    // True when the user ended the script at an error (other stops throw the interruption).
+    bool stop(Reason reason, const ScriptError* error);
     void markBreakpoints(Module& module);
     void markSteps(bool on);
     void mark(Instr* at, bool breakpoint, bool step);
