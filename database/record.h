@@ -8,14 +8,16 @@
 //       X(unit_short, Text,  ShortName, 34,    Never,     2)          \
 //       X(unit_name,  Text,  Name,      512,   WhenEmpty, 3)
 //
-// - column: the table's column, as the database side selects it;
+// - column: the table's column, as the database side selects it; it may carry the query's table
+//   alias (`e.ent_id`) or be an expression in parentheses (a count of the row's children): the
+//   SQL list keeps it as written, and nothing else uses it;
 // - kind: Int, Short (16 bits), UInt (an unsigned 32-bit word), Real, Text, Guid, Date or Money:
 //   how the value travels (Date and Money are the client's VARIANT columns typed as a date or a
 //   money value);
 // - member: the client record's member; width: a text member's field size in bytes (0 for others,
 //   checked against the member's type);
-// - NULL rule: Never, or WhenEmpty (an empty text, a 0 id, an all-zero GUID, a 0 amount travels
-//   as NULL) - how the client sends the value;
+// - NULL rule: Never, or WhenEmpty (an empty text, a 0 id or number, an all-zero GUID, a 0 amount
+//   travels as NULL) - how the client sends the value;
 // - save arg: the value's position among the arguments of the record's save procedure (1-based),
 //   0 when the save does not take it.
 //

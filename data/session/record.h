@@ -47,11 +47,11 @@ void bind(oledb::Command& cmd, int ordinal, const M& value, Null null)
     const bool nullWhenEmpty = null == Null::WhenEmpty;
     if constexpr (K == Kind::Int) {
         cmd.SetI4(ordinal, qint32(value), nullWhenEmpty);
-    } else if constexpr (K == Kind::Short) {
-        cmd.SetI2(ordinal, value);
-    } else if constexpr (K == Kind::UInt) {
+    } else if constexpr (K == Kind::Short || K == Kind::UInt) {
         if (nullWhenEmpty && value == 0)
             cmd.SetNull(ordinal);
+        else if constexpr (K == Kind::Short)
+            cmd.SetI2(ordinal, value);
         else
             cmd.SetUI4(ordinal, value);
     } else if constexpr (K == Kind::Real) {

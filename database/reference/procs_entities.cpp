@@ -5,6 +5,7 @@
 
 #include "database/changelog.h"
 #include "database/reference/procedures.h"
+#include "database/reference/records.h"
 
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
@@ -235,11 +236,11 @@ void bp_entity_nested(Call& c)
 // card loaded and saved again keeps its code.
 void bp_entity_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT e.ent_id, e.ent_name, e.ent_type, e.ent_tag, " ENT_NUMBERS ", e.ent_memo, e.ent_unit, "
-        "e.ent_unself, e.ent_acc, e.ent_acself, e.ent_guid, e.ent_code FROM entities e WHERE e.ent_id = ?");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_CARD_RECORD).text,
+                                          " FROM entities e WHERE e.ent_id = ?");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENTITY_CARD_RECORD)));
 }
 
 // (id, name, tag, memo, catalogue, nomenclature, article, bar code, code, unit, own-unit flag,
