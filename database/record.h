@@ -10,7 +10,8 @@
 //
 // - column: the table's column, as the database side selects it; it may carry the query's table
 //   alias (`e.ent_id`) or be an expression in parentheses (a count of the row's children): the
-//   SQL list keeps it as written, and nothing else uses it;
+//   SQL list keeps it as written, and nothing else uses it; a seventh, optional argument gives
+//   the SQL the database side selects in the column's place (`"COALESCE(as_code, '')"`);
 // - kind: Int, Short (16 bits), UInt (an unsigned 32-bit word), Real, Text, Guid, Date or Money:
 //   how the value travels (Date and Money are the client's VARIANT columns typed as a date or a
 //   money value);
@@ -73,8 +74,11 @@ consteval auto sqlList(const char (&names)[N])
 
 } // namespace zdb
 
-#define ZDB_RECORD_NAME_(column, kind, member, width, null, arg) #column ", "
-#define ZDB_RECORD_KIND_(column, kind, member, width, null, arg) ::zdb::resultKind(::zdb::RecordKind::kind),
+#define ZDB_RECORD_FIRST_(first, ...) first
+#define ZDB_RECORD_NAME_(column, kind, member, width, null, arg, ...)                                        \
+    ZDB_RECORD_FIRST_(__VA_ARGS__ __VA_OPT__(, ) #column) ", "
+#define ZDB_RECORD_KIND_(column, kind, member, width, null, arg, ...)                                        \
+    ::zdb::resultKind(::zdb::RecordKind::kind),
 
 // The record's column list, "a, b, c", as an SqlText.
 #define zdbColumns(LIST) ::zdb::sqlList(LIST(ZDB_RECORD_NAME_))

@@ -70,9 +70,9 @@ void bind(oledb::Command& cmd, int ordinal, const M& value, Null null)
 
 } // namespace dbrecord
 
-#define DB_RECORD_READ_(column, kind, member, width, null, arg)                                              \
+#define DB_RECORD_READ_(column, kind, member, width, null, arg, ...)                                         \
     ::dbrecord::read<::dbrecord::Kind::kind>(rs, ++at, row.member);
-#define DB_RECORD_BIND_(column, kind, member, width, null, arg)                                              \
+#define DB_RECORD_BIND_(column, kind, member, width, null, arg, ...)                                         \
     if constexpr ((arg) > 0)                                                                                 \
         ::dbrecord::bind<::dbrecord::Kind::kind, width>(cmd, first + (arg)-1, row.member,                    \
                                                         ::dbrecord::Null::null);

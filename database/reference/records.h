@@ -209,3 +209,33 @@
     X(ev_id,    Int,  ID,     0,     Never,     1)                                                 \
     X(ev_name,  Text, Name,   102,   Never,     3)                                                 \
     X(ev_tag,   Text, Tag,    102,   WhenEmpty, 4)
+
+// An entity's fixed-asset card: bp_asset_load's row, bp_asset_save's arguments (the first is the
+// entity the card was loaded by). Its texts are never NULL in the row: the client binds no
+// statuses for them.
+#define ZDB_ASSET_CARD_RECORD(X)                                                                   \
+    /* column           kind   member        width  NULL rule  save arg  selected as */            \
+    X(as_datein,        Date,  DateIn,       0,     WhenEmpty, 2)                                  \
+    X(as_inactno,       Text,  InActNo,      102,   WhenEmpty, 3,  "COALESCE(as_inactno, '')")     \
+    X(as_inactdate,     Date,  InActDate,    0,     WhenEmpty, 4)                                  \
+    X(as_manufacturer,  Text,  Manufacturer, 512,   WhenEmpty, 5,  "COALESCE(as_manufacturer, '')") \
+    X(as_manufdate,     Date,  ManufDate,    0,     WhenEmpty, 6)                                  \
+    X(as_passport,      Text,  Passport,     102,   WhenEmpty, 7,  "COALESCE(as_passport, '')")    \
+    X(as_manufno,       Text,  ManufNo,      102,   WhenEmpty, 8,  "COALESCE(as_manufno, '')")     \
+    X(as_code,          Text,  Code,         66,    WhenEmpty, 9,  "COALESCE(as_code, '')")        \
+    X(as_percent,       Money, Percent,      0,     WhenEmpty, 10)                                 \
+    X(as_dateout,       Date,  DateOut,      0,     WhenEmpty, 11)                                 \
+    X(as_auxtext1,      Text,  AuxText1,     102,   WhenEmpty, 12, "COALESCE(as_auxtext1, '')")    \
+    X(as_auxdate,       Date,  AuxDate,      0,     WhenEmpty, 13)                                 \
+    X(as_usefullife,    Money, UsefulLife,   0,     WhenEmpty, 14)                                 \
+    X(as_auxtext2,      Text,  AuxText2,     258,   WhenEmpty, 15, "COALESCE(as_auxtext2, '')")
+
+// A norm: bp_norm_load's rows (norms are written value by value, not as records).
+#define ZDB_NORM_RECORD(X)                                                                         \
+    /* column      kind   member  width  NULL rule  save arg  selected as */                       \
+    X(norm_id,     Int,   ID,     0,     Never,     0)                                             \
+    X(norm_name,   Text,  Name,   512,   Never,     0)                                             \
+    X(norm_code,   Text,  Code,   102,   Never,     0, "COALESCE(norm_code, '')")                  \
+    X(norm_text1,  Text,  Text1,  102,   Never,     0, "COALESCE(norm_text1, '')")                 \
+    X(norm_text2,  Text,  Text2,  102,   Never,     0, "COALESCE(norm_text2, '')")                 \
+    X(norm_memo,   Text,  Memo,   512,   Never,     0)
