@@ -167,8 +167,22 @@ void Connection::checkLogon()
         throw Error::fromSql(q.lastError());
     if (!q.next())
         throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
-    if (!verifyPassword(settings_.password, q.value(0).toByteArray(), q.value(1).toByteArray()))
+    const QByteArray stored = q.value(1).toByteArray();
+    if (!verifyPassword(settings_.password, q.value(0).toByteArray(), stored))
         throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
+    q.finish();
+    if (passwordNeedsRehash(stored)) {
+        // Only now is the password at hand to hash anew. A book that cannot be written (read-only,
+        // busy) keeps the old hash until a later logon; the logon itself stands.
+        const PasswordHash h = hashPassword(settings_.password);
+        QSqlQuery update(db_);
+        update.prepare(QStringLiteral("UPDATE users SET salt = ?, hash = ? WHERE name = ? AND hash = ?"));
+        update.addBindValue(h.salt);
+        update.addBindValue(h.hash);
+        update.addBindValue(settings_.user);
+        update.addBindValue(stored);
+        update.exec();
+    }
 }
 
 Connection::~Connection()

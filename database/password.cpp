@@ -1,31 +1,65 @@
 #include "database/password.h"
 
-#include <QMessageAuthenticationCode>
+#include <QList>
 #include <QRandomGenerator>
+
+#include <openssl/evp.h>
+
+#include <atomic>
 
 namespace zdb {
 
 namespace {
 
-constexpr int kIterations = 20000;
 constexpr int kLength = 32;
+constexpr int kLegacyIterations = 20000;
+constexpr char kAlgorithm[] = "pbkdf2-sha256";
 
-QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt)
+std::atomic<int> g_iterations{kPasswordIterations};
+
+QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations)
 {
-    // One block of PBKDF2 suffices: the key is as long as the hash.
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    mac.addData(salt);
-    mac.addData(QByteArray::fromHex("00000001"));
-    QByteArray u = mac.result();
-    QByteArray out = u;
-    for (int i = 1; i < kIterations; ++i) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (int k = 0; k < out.size(); ++k)
-            out[k] = char(out[k] ^ u[k]);
+    const QByteArray utf8 = password.toUtf8();
+    QByteArray key(kLength, '\0');
+    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), kLength,
+                          reinterpret_cast<unsigned char*>(key.data()))
+        != 1)
+        return {}; // matches no stored key
+    return key;
+}
+
+// A stored hash read back: its algorithm's count and key; iterations 0 when it reads as nothing.
+struct Stored {
+    int iterations = 0;
+    QByteArray key;
+    bool legacy = false;
+};
+
+Stored parse(const QByteArray& hash)
+{
+    const QList<QByteArray> parts = hash.split('$');
+    if (parts.size() == 3 && parts[0] == kAlgorithm) {
+        bool ok = false;
+        const int iterations = parts[1].toInt(&ok);
+        const auto key = QByteArray::fromBase64Encoding(parts[2], QByteArray::AbortOnBase64DecodingErrors);
+        if (ok && iterations > 0 && key && key.decoded.size() == kLength)
+            return {iterations, key.decoded, false};
+        return {};
     }
-    return out.left(kLength);
+    if (hash.size() == kLength)
+        return {kLegacyIterations, hash, true};
+    return {};
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0; // compares every byte, so the time tells nothing
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
 }
 
 } // namespace
@@ -34,18 +68,28 @@ PasswordHash hashPassword(const QString& password)
 {
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
-    return {salt, pbkdf2(password.toUtf8(), salt)};
+    const int iterations = g_iterations.load();
+    const QByteArray key = pbkdf2(password, salt, iterations);
+    return {salt, QByteArray(kAlgorithm) + '$' + QByteArray::number(iterations) + '$' + key.toBase64()};
 }
 
 bool verifyPassword(const QString& password, const QByteArray& salt, const QByteArray& hash)
 {
-    const QByteArray got = pbkdf2(password.toUtf8(), salt);
-    if (got.size() != hash.size())
+    const Stored stored = parse(hash);
+    if (stored.iterations == 0)
         return false;
-    unsigned char diff = 0; // compares every byte, so the time tells nothing
-    for (int i = 0; i < got.size(); ++i)
-        diff |= static_cast<unsigned char>(got[i] ^ hash[i]);
-    return diff == 0;
+    return sameBytes(pbkdf2(password, salt, stored.iterations), stored.key);
+}
+
+bool passwordNeedsRehash(const QByteArray& hash)
+{
+    const Stored stored = parse(hash);
+    return stored.legacy || stored.iterations < g_iterations.load();
+}
+
+void setPasswordIterationsForTesting(int iterations)
+{
+    g_iterations = iterations > 0 ? iterations : kPasswordIterations;
 }
 
 } // namespace zdb

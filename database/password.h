@@ -1,10 +1,18 @@
 #pragma once
 // Salted password hashes of the single-file database's own users (PBKDF2 with HMAC-SHA-256).
+//
+// Each stored hash names its algorithm and iteration count ("pbkdf2-sha256$600000$" and the key
+// in base64), so that the count can grow with the years. The first books stored a bare 32-byte key
+// of 20,000 iterations with nothing beside it: such a hash still verifies, and is made anew at the
+// user's next successful logon, as is any hash of fewer iterations than new ones get.
 
 #include <QByteArray>
 #include <QString>
 
 namespace zdb {
+
+// Iterations of new hashes.
+constexpr int kPasswordIterations = 600000;
 
 struct PasswordHash {
     QByteArray salt;
@@ -13,5 +21,11 @@ struct PasswordHash {
 
 PasswordHash hashPassword(const QString& password);
 bool verifyPassword(const QString& password, const QByteArray& salt, const QByteArray& hash);
+
+// Whether a hash that verified should be replaced by a new one: an older form, or fewer iterations.
+bool passwordNeedsRehash(const QByteArray& hash);
+
+// Tests only: new hashes get `iterations` so that the tests stay fast; 0 restores the default.
+void setPasswordIterationsForTesting(int iterations);
 
 } // namespace zdb

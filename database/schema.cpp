@@ -3,10 +3,10 @@
 #include "database/access/holders.h"
 #include "database/schema_steps.h"
 
+#include "database/bookfile.h"
 #include "database/error.h"
 #include "database/oledate.h"
 
-#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace zdb {
@@ -112,6 +112,8 @@ UpgradeReport upgradeSchema(Connection& conn)
                         .arg(version)
                         .arg(kSchemaVersion));
     report.from = report.to = currentRevision(conn);
+    if (conn.dialect().engine() == Engine::SQLite)
+        report.leftovers = removeLeftovers(conn.settings().file);
     if (report.from > latestRevision())
         throw Error(Error::Kind::Version,
                     QStringLiteral("The database (revision %1) is newer than this program (revision %2).")
@@ -119,14 +121,8 @@ UpgradeReport upgradeSchema(Connection& conn)
                         .arg(latestRevision()));
     if (report.from == latestRevision())
         return report;
-    if (conn.dialect().engine() == Engine::SQLite) {
-        const QFileInfo file(conn.settings().file);
-        QString backup = file.absoluteFilePath() + QStringLiteral(".rev%1.bak").arg(report.from);
-        for (int n = 2; QFileInfo::exists(backup); ++n)
-            backup = file.absoluteFilePath() + QStringLiteral(".rev%1-%2.bak").arg(report.from).arg(n);
-        conn.statement("VACUUM INTO ?").run({backup});
-        report.backup = backup;
-    }
+    if (conn.dialect().engine() == Engine::SQLite)
+        report.backup = makeSafetyCopy(conn, report.from);
     // All the missing steps in one transaction: an upgrade that fails half-way leaves the
     // database at the revision it had.
     WriteGuard guard(conn);

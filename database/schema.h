@@ -31,6 +31,7 @@ struct UpgradeReport {
     int from = 0;
     int to = 0;
     QString backup; // the copy made first (single-file databases), empty when nothing was done
+    QStringList leftovers; // what unfinished earlier runs had left beside the file (removeLeftovers)
 };
 
 // Runs the missing steps; refuses (Error::Kind::Version) a database that is not ours or is newer.

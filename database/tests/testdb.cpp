@@ -1,5 +1,6 @@
 #include "database/tests/testdb.h"
 
+#include "database/password.h"
 #include "database/schema.h"
 #include "database/server.h"
 
@@ -31,6 +32,9 @@ QAtomicInteger<int> g_seq;
 
 TestDatabase::TestDatabase(zdb::Engine engine, bool withSchema)
 {
+    // A logon to a book with users hashes its password; at the full count each costs a good part
+    // of a second, so the tests' users get few iterations.
+    zdb::setPasswordIterationsForTesting(kTestPasswordIterations);
     if (engine == zdb::Engine::SQLite) {
         settings_.engine = engine;
         settings_.file = dir_.filePath(QStringLiteral("book.zdb"));

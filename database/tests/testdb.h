@@ -12,6 +12,8 @@ namespace zdbtest {
 
 // The engines a suite runs on; PostgreSQL tests skip when ZEMVIK_TEST_PG is unset.
 bool postgresAvailable();
+// The iterations of the password hashes that test databases get.
+constexpr int kTestPasswordIterations = 1000;
 zdb::ConnectionSettings postgresServer();
 std::string engineName(zdb::Engine engine);
 

@@ -1,5 +1,6 @@
 #include "database/tool/dbtool.h"
 
+#include "database/bookfile.h"
 #include "database/connection.h"
 #include "database/error.h"
 #include "database/schema.h"
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -38,6 +40,17 @@ QString option(QStringList& args, const QString& name)
     const QString value = args.at(i + 1);
     args.remove(i, 2);
     return value;
+}
+
+// Anything on a command line is shown to every user of the computer (ps, /proc), and often kept
+// in the shell's history: a connection string given there must not hold a password.
+void refusePassword(const QString& connectionText)
+{
+    static const QRegularExpression key(QStringLiteral("(^|[\\s;])password\\s*="),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (key.match(connectionText).hasMatch())
+        throw Fail{QStringLiteral("A password is never given on the command line, where other users of the "
+                                  "computer can read it: remove it from --server and set ZEMVIK_PASSWORD instead.")};
 }
 
 // The connection string of a link with the password from the environment.
@@ -68,6 +81,7 @@ int create(QStringList args, QTextStream& out)
     const QString server = option(args, QStringLiteral("--server"));
     const QString database = option(args, QStringLiteral("--database"));
     if (!server.isEmpty()) {
+        refusePassword(server);
         if (database.isEmpty() || !args.isEmpty())
             throw Fail{QString::fromLatin1(kUsage)};
         if (udl.isEmpty())
@@ -75,8 +89,7 @@ int create(QStringList args, QTextStream& out)
         if (QFileInfo::exists(udl))
             throw Fail{QStringLiteral("The file '%1' already exists.").arg(udl)};
         zdb::ConnectionSettings s = zdb::parseLibpqSettings(server);
-        if (s.password.isEmpty())
-            s.password = qEnvironmentVariable("ZEMVIK_PASSWORD");
+        s.password = qEnvironmentVariable("ZEMVIK_PASSWORD");
         zdb::createServerDatabase(s, database);
         try {
             zdb::ConnectionSettings d = s;
@@ -103,27 +116,22 @@ int create(QStringList args, QTextStream& out)
     const QString file = QFileInfo(args.at(0)).absoluteFilePath();
     if (udl.isEmpty())
         udl = QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".udl");
+    udl = QFileInfo(udl).absoluteFilePath();
+    for (const QString& note : zdb::removeLeftovers(file) + zdb::removeLeftovers(udl))
+        out << note << "\n";
     if (QFileInfo::exists(udl))
         throw Fail{QStringLiteral("The file '%1' already exists.").arg(udl)};
     zdb::ConnectionSettings s;
     s.engine = zdb::Engine::SQLite;
     s.file = file;
-    try {
-        auto conn = zdb::Connection::createFile(s);
-        zdb::createSchema(*conn);
-    } catch (const zdb::Error& e) {
-        if (e.kind() != zdb::Error::Kind::Refused) { // never removes a file that was there
-            QFile::remove(file);
-            QFile::remove(file + QStringLiteral("-wal"));
-            QFile::remove(file + QStringLiteral("-shm"));
-        }
-        throw;
-    }
+    // The link is made first and placed last: a link always leads to a whole book.
     oledb::ConnectionString cs = *oledb::ConnectionString::parse(QStringLiteral("Provider=SQLite"));
     cs.set(QStringLiteral("Data Source"), file);
-    QString error;
-    if (!oledb::WriteUdlFile(udl, cs.toString(), &error))
-        throw Fail{error};
+    zdb::PendingFile link(udl);
+    link.write(oledb::UdlFileContents(cs.toString()));
+    zdb::createBookFile(s);
+    if (!link.place())
+        throw Fail{QStringLiteral("The file '%1' already exists.").arg(udl)};
     out << "Created " << file << " and " << udl << "\n";
     return 0;
 }
@@ -135,6 +143,8 @@ int upgrade(const QStringList& args, QTextStream& out)
     oledb::DataSource ds;
     openLink(ds, args.at(0));
     const zdb::UpgradeReport r = zdb::upgradeSchema(*ds.connection());
+    for (const QString& note : r.leftovers)
+        out << note << "\n";
     if (r.from == r.to)
         out << "The database is up to date (revision " << r.to << ").\n";
     else

@@ -100,6 +100,18 @@ UdlResult ReadUdlFile(const QString& path)
     return r;
 }
 
+QByteArray UdlFileContents(const QString& initString)
+{
+    const QString text = QLatin1String(kHeader) + QLatin1String("\r\n") + QLatin1String(kComment)
+        + QLatin1String("\r\n") + initString + QLatin1String("\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
 bool WriteUdlFile(const QString& path, const QString& initString, QString* error)
 {
     QFile file(path);
@@ -108,13 +120,7 @@ bool WriteUdlFile(const QString& path, const QString& initString, QString* error
             *error = QStringLiteral("The file '%1' cannot be created: %2").arg(path, file.errorString());
         return false;
     }
-    const QString text = QLatin1String(kHeader) + QLatin1String("\r\n") + QLatin1String(kComment)
-        + QLatin1String("\r\n") + initString + QLatin1String("\r\n");
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
+    const QByteArray bytes = UdlFileContents(initString);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
             *error = file.errorString();

@@ -19,6 +19,8 @@ UdlResult ReadUdlFile(const QString& path);
 // with its own other keys added or put in place of the file's. A string without "File Name"
 // comes back as it is; E_FAIL when the text is no list of pairs, the file's codes otherwise.
 UdlResult ExpandDataLink(const QString& connectionString);
+// The bytes of a data-link file holding `initString`.
+QByteArray UdlFileContents(const QString& initString);
 // Writes a new file; refuses (false) when it exists or cannot be written.
 bool WriteUdlFile(const QString& path, const QString& initString, QString* error = nullptr);
 

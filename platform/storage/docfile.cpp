@@ -100,15 +100,7 @@ QString filePath(const QString& name) {
     return info.absoluteFilePath();
 }
 
-// Whether `path` still names the open file `fd`.
-bool namesFile(const QByteArray& path, int fd) {
-    struct stat there {}, mine {};
-    return ::stat(path.constData(), &there) == 0 && fstat(fd, &mine) == 0 && there.st_dev == mine.st_dev &&
-           there.st_ino == mine.st_ino;
-}
-
-// How often an open or a commit starts again when another commit replaced the
-// file under it; each new try needs yet another commit in between to fail.
+// How often an open starts again when the file it found went away under it.
 constexpr int kAttempts = 100;
 
 }  // namespace
@@ -155,7 +147,7 @@ DocFile::~DocFile() {
 }
 
 HRESULT DocFile::lock() {
-    switch (storagelock::acquire(fd_, shareOf(mode_))) {
+    switch (locks_.acquire(pathBytes(path_), shareOf(mode_))) {
     case storagelock::Result::Ok: return S_OK;
     case storagelock::Result::Violation: return STG_E_SHAREVIOLATION;
     case storagelock::Result::Error: break;
@@ -163,37 +155,35 @@ HRESULT DocFile::lock() {
     return STG_E_LOCKVIOLATION;
 }
 
-// A commit elsewhere renames a new file over the path. Were that to happen between
-// our open and our locks, the locks would sit on a file that nobody finds any more;
-// so once they are taken the path must still name the locked file, or we start
-// again with the file that is there now.
+// The locks are taken first, on the lock file that every opener of the path shares; the file
+// found at the path after that is the one to read, whichever commit put it there.
 HRESULT DocFile::openLocked(int flags, bool mayExist, bool& created) {
     const QByteArray p = pathBytes(path_);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        created = false;
+    created = false;
+    if ((flags & O_CREAT) && !mayExist && ::access(p.constData(), F_OK) == 0) return STG_E_FILEALREADYEXISTS;
+    if (const HRESULT hr = lock(); FAILED(hr)) return hr;
+    for (int attempt = 0; attempt < kAttempts && fd_ < 0; ++attempt) {
         if (flags & O_CREAT) {
-            // Exclusive creation tells for sure whether the file is ours to remove
-            // again when it cannot be locked.
+            // Exclusive creation tells for sure whether the file is ours.
             fd_ = ::open(p.constData(), flags | O_EXCL | O_CLOEXEC, 0666);
             created = fd_ >= 0;
             if (fd_ < 0 && errno == EEXIST) {
-                if (!mayExist) return STG_E_FILEALREADYEXISTS;
+                if (!mayExist) break;
                 fd_ = ::open(p.constData(), (flags & ~O_CREAT) | O_CLOEXEC);
-                if (fd_ < 0 && errno == ENOENT) continue;
+                if (fd_ < 0 && errno == ENOENT) continue;  // removed in between
             }
         } else {
             fd_ = ::open(p.constData(), flags | O_CLOEXEC);
         }
-        if (fd_ < 0) return openError(path_, errno);
-        const HRESULT hr = lock();
-        if (namesFile(p, fd_)) {
-            if (FAILED(hr) && created) ::unlink(p.constData());
-            return hr;
+        if (fd_ < 0) {
+            const int err = errno;
+            locks_.release();
+            return openError(path_, err);
         }
-        ::close(fd_);
-        fd_ = -1;
     }
-    return STG_E_LOCKVIOLATION;
+    if (fd_ >= 0) return S_OK;
+    locks_.release();
+    return (flags & O_CREAT) && !mayExist ? STG_E_FILEALREADYEXISTS : STG_E_LOCKVIOLATION;
 }
 
 HRESULT DocFile::create(const QString& name, bool temporary, const Mode& mode, std::shared_ptr<DocFile>& out) {
@@ -270,7 +260,7 @@ HRESULT DocFile::write(const cfb::Node& root) {
     QByteArray tmpl = pathBytes(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     const int tfd = mkostemp(tmpl.data(), O_CLOEXEC);
     if (tfd < 0) return fromErrno(errno, true);
-    // Until the rename, the old file stays in place with our locks on it.
+    // Until the rename, the old file stays in place whole.
     auto discard = [&](HRESULT hr) {
         ::close(tfd);
         ::unlink(tmpl.constData());
@@ -281,9 +271,9 @@ HRESULT DocFile::write(const cfb::Node& root) {
     if (fstat(fd_, &st) == 0) fchmod(tfd, st.st_mode & 07777);
     if (!writeAll(tfd, image)) return fail(errno ? errno : EIO);
     if (fsync(tfd) != 0) return fail(errno);
-    // The new file carries our locks before anyone can open it by the path.
-    if (!storagelock::adopt(tfd, shareOf(mode_))) return fail(errno);
-    if (const HRESULT hr = replaceWith(tmpl); FAILED(hr)) return discard(hr);
+    // Every opener that could object holds its locks on the lock file, not on the file
+    // replaced here, and was checked against ours when it opened.
+    if (::rename(tmpl.constData(), pathBytes(path_).constData()) != 0) return fail(errno);
     const int dfd = ::open(pathBytes(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
@@ -293,40 +283,6 @@ HRESULT DocFile::write(const cfb::Node& root) {
     fd_ = tfd;
     dirty_ = false;
     return S_OK;
-}
-
-// Normally the path still names our own file, whose openers all checked against
-// our locks. But a writer that denies nothing may have committed since we opened,
-// and the openers of its file never met our locks, which stayed behind with the
-// file it replaced. Before replacing such a file we check its openers as if we
-// opened it now, under its guard lock so that no new opener slips in between.
-HRESULT DocFile::replaceWith(const QByteArray& newFile) {
-    const QByteArray p = pathBytes(path_);
-    auto rename = [&] { return ::rename(newFile.constData(), p.constData()) == 0 ? S_OK : fromErrno(errno, true); };
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        struct stat there {};
-        if (::stat(p.constData(), &there) != 0) return errno == ENOENT ? rename() : fromErrno(errno, true);
-        if (namesFile(p, fd_)) return rename();
-        const int current = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (current < 0) {
-            if (errno == ENOENT) continue;
-            return fromErrno(errno, true);
-        }
-        HRESULT hr = S_FALSE;
-        {
-            const storagelock::Guard guard(current);
-            if (namesFile(p, current)) {
-                storagelock::Result r = guard.result();
-                if (r == storagelock::Result::Ok) r = storagelock::check(current, shareOf(mode_));
-                hr = r == storagelock::Result::Ok          ? rename()
-                     : r == storagelock::Result::Violation ? STG_E_SHAREVIOLATION
-                                                           : STG_E_LOCKVIOLATION;
-            }
-        }
-        ::close(current);
-        if (hr != S_FALSE) return hr;
-    }
-    return STG_E_LOCKVIOLATION;
 }
 
 }  // namespace storageimpl

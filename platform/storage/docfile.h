@@ -43,16 +43,16 @@ public:
     void touch() { dirty_ = true; }
 
     // Writes the tree as the file's new content: a new file beside the old one,
-    // flushed, locked like this one and renamed over it.
+    // flushed and renamed over it.
     HRESULT write(const cfb::Node& root);
 
 private:
     DocFile() = default;
     HRESULT lock();
     HRESULT openLocked(int flags, bool mayExist, bool& created);
-    HRESULT replaceWith(const QByteArray& newFile);
 
     QString path_;
+    storagelock::Holder locks_;  // released after the file is closed (and removed)
     int fd_ = -1;
     Mode mode_;
     cfb::NodePtr committed_;

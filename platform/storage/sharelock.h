@@ -1,13 +1,18 @@
 #pragma once
 // Deny modes of compound files between openers, in this process and in others.
 //
-// Each opener holds shared advisory locks (open-file-description locks, so two
-// opens in one process count as two openers) on four bytes far past any real
-// file content: one for each access it has (read, write) and one for each
-// access it denies. Before taking them it checks, under a short whole-file
-// guard lock, that nobody denies what it wants and nobody has what it denies.
+// A commit renames a new file over the document, so locks on the document itself would stay
+// with the file it replaced. The locks live instead on an empty lock file beside the document
+// (".<name>.lock"), which no commit replaces. Each opener holds shared advisory locks on it
+// (open-file-description locks, so two opens in one process count as two openers): one byte for
+// each access it has (read, write) and one for each access it denies. Before taking them it
+// checks, under a short guard lock, that nobody denies what it wants and nobody has what it
+// denies. The last opener to let go removes the lock file.
+//
+// Where the folder takes no new file (read-only media, a folder of someone else's), nobody can
+// commit there either, and the locks go on the document itself.
 
-#include <cstdint>
+#include <QByteArray>
 
 namespace storagelock {
 
@@ -20,34 +25,25 @@ struct Share {
 
 enum class Result { Ok, Violation, Error };
 
-// Takes the locks for `share` on the open file `fd`. On Violation nothing is held.
-Result acquire(int fd, const Share& share);
-
-// Takes the same locks on a file nobody else can know yet (a new file that will be
-// renamed over the locked one), without checking. Where the file system has no
-// such locks it succeeds without them, as acquire does.
-bool adopt(int fd, const Share& share);
-
-// The whole-file guard lock on `fd` for as long as it lives: openers of that file
-// wait for it before they check and take their locks.
-class Guard {
+// The locks of one opener of one document, held while it lives.
+class Holder {
 public:
-    explicit Guard(int fd);
-    ~Guard();
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
+    Holder() = default;
+    ~Holder() { release(); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
 
-    // Ok when held, or when the file system has no such locks to wait for.
-    Result result() const { return result_; }
+    // Checks and takes the locks for `share` on the document at `path` (which need not exist
+    // yet). On Violation or Error nothing is held. Where the file system has no such locks, or
+    // the folder does not exist, it holds nothing and answers Ok: the open itself then fails or
+    // goes on as it does for programs that never lock.
+    Result acquire(const QByteArray& path, const Share& share);
+    // Lets go; removes the lock file when nobody else holds it.
+    void release();
 
 private:
-    int fd_;
-    bool held_ = false;
-    Result result_ = Result::Ok;
+    int fd_ = -1;
+    QByteArray lockPath_;  // empty when the locks are on the document itself
 };
-
-// Whether an opener with `share` would conflict with the openers of `fd` now.
-// Takes nothing; call it under a Guard.
-Result check(int fd, const Share& share);
 
 }  // namespace storagelock

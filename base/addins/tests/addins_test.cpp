@@ -6,6 +6,7 @@
 #include "platform/com/classregistry.h"
 #include "platform/com/errorinfo.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <dlfcn.h>
@@ -245,8 +246,13 @@ TEST_F(AddInsTest, ObjectsAreCreatedFromTheRecordedAbsolutePathOnly)
     byName.GetProperty(ADDIN_DISPID_TEXT, VT_BSTR, &text);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Склад|")));
 
-    // The tests run in the folder of the libraries: a relative name would find the file there,
-    // but a recorded name that is not absolute is never loaded.
+    // From the folder of the library a relative name would find the file, but a recorded name
+    // that is not absolute is never loaded. The test goes there itself, wherever it was started.
+    struct InFolder {
+        const QString before = QDir::currentPath();
+        explicit InFolder(const QString& folder) { QDir::setCurrent(folder); }
+        ~InFolder() { QDir::setCurrent(before); }
+    } inFolder(QFileInfo(TestAddInPath('B')).absolutePath());
     CProfileStore& store = GetMachineProfile();
     const QString inproc = ClassIdKey(b, QStringLiteral("InprocServer32"));
     ASSERT_TRUE(QFileInfo::exists(QStringLiteral("addin_B.so")));

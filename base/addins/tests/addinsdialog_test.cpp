@@ -6,12 +6,12 @@
 #include "base/addins/aboutbox.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -39,7 +39,7 @@ QPushButton* button(CWnd& dlg, int id)
 // Clicks "add" and picks the file in the file dialog that it opens.
 void addThroughFileDialog(CWnd& dlg, const QString& path)
 {
-    QTimer::singleShot(0, [path] {
+    whileModal([path] {
         auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(files, nullptr);
         files->selectFile(path);
@@ -65,7 +65,7 @@ TEST_F(AddInsDialogTest, ListsAddsAndRemovesAddIns)
 
     CAddInsDialog dlg;
     QString calls;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         QTreeWidget* list = dlg.List();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(names(list), (QStringList{QStringLiteral("Банк-клиент"), QStringLiteral("Склад")}));
@@ -111,7 +111,7 @@ TEST_F(AddInsDialogTest, AboutBoxListsTheManagersAddInsLastFirst)
     ASSERT_EQ(manager().RegisterAddIn(TestAddInPath('A')), ADDIN_REGISTERED);
     ASSERT_EQ(manager().RegisterAddIn(TestAddInPath('B')), ADDIN_REGISTERED);
     CAboutBox box;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         ASSERT_NE(box.m_list, nullptr);
         EXPECT_EQ(names(box.m_list), (QStringList{QStringLiteral("Склад"), QStringLiteral("Банк-клиент")}));
         box.EndDialog(IDOK);

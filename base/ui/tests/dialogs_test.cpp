@@ -10,6 +10,7 @@
 #include "base/ui/singleframe.h"
 #include "base/ui/treedialog.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/tests/modal.h"
 #include "uitest.h"
 
 #include <QApplication>
@@ -23,15 +24,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
-
-void whileModal(std::function<void()> fn)
-{
-    QTimer::singleShot(0, std::move(fn));
-}
 
 QPushButton* button(CWnd& dlg, int id)
 {

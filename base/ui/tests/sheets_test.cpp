@@ -8,6 +8,7 @@
 #include "base/ui/singleframe.h"
 #include "platform/core/profilestore.h"
 #include "uitest.h"
+#include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -66,7 +66,7 @@ TEST_F(SheetTest, ResizableSheetRegistersOnceAndKeepsItsSizeWithCommas)
     sheet.AddPage(&a);
     sheet.AddPage(&b);
     QSize initial;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         initial = sheet.m_hWnd->frameGeometry().size();
         EXPECT_EQ(sheet.m_snap.Items().size(), 5u);   // the tab control and four buttons
         sheet.SetActivePage(1);
@@ -93,7 +93,7 @@ TEST_F(SheetTest, ResizableSheetRegistersOnceAndKeepsItsSizeWithCommas)
     SnapPage c(QStringLiteral("Общие"));
     CHCPropertySheetSnap again(QStringLiteral("Свойства шаблона"));
     again.AddPage(&c);
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         EXPECT_EQ(again.m_hWnd->frameGeometry().size(), initial - QSize(40, 20));
         again.PressButton(IDCANCEL);
     });
@@ -127,7 +127,7 @@ TEST_F(SheetTest, HelpButtonAsksThePageForItsContext)
     CHCPropertySheet sheet(QStringLiteral("Справка"));
     sheet.m_psh.dwFlags |= PSH_HASHELP;
     sheet.AddPage(&page);
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         sheet.PressButton(IDHELP);   // 0: no help
         page.context = 4711;
         sheet.PressButton(IDHELP);
@@ -270,7 +270,7 @@ TEST_F(SheetTest, DisabledFramesStayBehindTheModalDialog)
 
     CInputDialog dlg;
     bool bStayedInactive = false, aEnabledInside = true;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         aEnabledInside = a.m_hWnd->isEnabled();
         QEvent again(QEvent::WindowActivate);
         QApplication::sendEvent(b.m_hWnd, &again);   // a click on B while the dialog runs

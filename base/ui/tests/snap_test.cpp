@@ -5,6 +5,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/docview.h"
 #include "uitest.h"
+#include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -156,7 +156,7 @@ TEST_F(UiTest, KeptSizeIsHeldAtTheMinimumAndWrittenHoweverTheDialogEnds)
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestSize"), QStringLiteral("50;60"));
     Resizable small;
     QSize frameSize;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         EXPECT_EQ(small.m_hWnd->frameGeometry().size(), small.m_minTrackSize);
         small.m_hWnd->resize(600, 400);
         QApplication::processEvents();
@@ -175,7 +175,7 @@ TEST_F(UiTest, KeptSizeIsHeldAtTheMinimumAndWrittenHoweverTheDialogEnds)
     // Larger than the screen's work area: cut down to it.
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestSize"), QStringLiteral("9000;9000"));
     Resizable big;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         QRect work = QApplication::primaryScreen()->availableGeometry();
         EXPECT_LE(big.m_hWnd->frameGeometry().width(), work.width());
         SavePicture(big.m_hWnd, QStringLiteral("resizable-big"));
@@ -187,7 +187,7 @@ TEST_F(UiTest, KeptSizeIsHeldAtTheMinimumAndWrittenHoweverTheDialogEnds)
 TEST_F(UiTest, CancelToCloseAndDisableControls)
 {
     Resizable dlg;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         dlg.CancelToClose();
         EXPECT_FALSE(dlg.GetDlgItemWidget(IDOK)->isVisible());
         auto* former = qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(IDCLOSE));
@@ -199,7 +199,7 @@ TEST_F(UiTest, CancelToCloseAndDisableControls)
     EXPECT_EQ(dlg.cancels, 0);
 
     Resizable enter;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         enter.CancelToClose();
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(enter.m_hWnd, &key);
@@ -208,7 +208,7 @@ TEST_F(UiTest, CancelToCloseAndDisableControls)
     EXPECT_EQ(enter.cancels, 1);   // Enter runs OnCancel
 
     Resizable ro;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         AfxDisableControls(&ro);
         auto* edit = qobject_cast<QLineEdit*>(ro.GetDlgItemWidget(11));
         EXPECT_TRUE(edit->isReadOnly());
@@ -231,7 +231,7 @@ TEST_F(UiTest, ModalRunsDisableRegisteredWindowsAndRecordTheOwner)
     Resizable dlg;
     bool disabledInside = false;
     CWnd* ownerInside = nullptr;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         disabledInside = !frame.isEnabled();
         ownerInside = extGetAppData()->m_pModalOwner;
         dlg.EndDialog(IDOK);
@@ -264,7 +264,7 @@ TEST_F(UiTest, ContextHelpFollowsTheTableTheLockListAndThePromptContext)
     std::vector<std::pair<UINT, std::uintptr_t>> asked;
     app.SetHelpHandler([&](const QString&, UINT cmd, std::uintptr_t data) { asked.emplace_back(cmd, data); });
     HelpDialog dlg;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         QWidget* list = dlg.GetDlgItemWidget(10);
         QWidget* check = dlg.GetDlgItemWidget(12);
         dlg.LockWhatThis(CWnd::FromHandle(list));
@@ -324,7 +324,7 @@ TEST_F(UiTest, PopupMenusYesNoButtonsAndClassicColours)
     CThemeHelper::SetAppThemed(FALSE);
     Answer dlg;
     Keeper keeper;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         EXPECT_EQ(dlg.m_hWnd->palette().color(QPalette::Window), AfxColor(extGetBackColor()));
         EXPECT_TRUE(dlg.m_hWnd->autoFillBackground());
         qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(IDNO))->click();
@@ -332,7 +332,7 @@ TEST_F(UiTest, PopupMenusYesNoButtonsAndClassicColours)
     EXPECT_EQ(dlg.DoModal(), IDNO);
     CThemeHelper::SetAppThemed(TRUE);
     Answer themed;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         EXPECT_FALSE(themed.m_hWnd->autoFillBackground());
         qobject_cast<QPushButton*>(themed.GetDlgItemWidget(IDYES))->click();
     });
@@ -351,7 +351,7 @@ TEST_F(UiTest, ToolTipsComeFromTheSecondLineOfTheControlsString)
         }
     };
     Tips dlg;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         EXPECT_EQ(dlg.GetDlgItemWidget(57600)->toolTip(), QStringLiteral("Создать"));
         EXPECT_TRUE(dlg.GetDlgItemWidget(3)->toolTip().isEmpty());
         dlg.EndDialog(IDOK);
@@ -360,7 +360,7 @@ TEST_F(UiTest, ToolTipsComeFromTheSecondLineOfTheControlsString)
 
     // The file dialog's extra check box comes from its template, in the library's language.
     CFileDialogExWithFullPath files(TRUE);
-    QTimer::singleShot(0, [] {
+    whileModal([] {
         QWidget* d = QApplication::activeModalWidget();
         ASSERT_NE(d, nullptr);
         QCheckBox* box = nullptr;

@@ -1,3 +1,4 @@
+#include "database/bookfile.h"
 #include "database/server.h"
 #include "database/tests/testdb.h"
 #include "database/tool/dbtool.h"
@@ -101,4 +102,47 @@ TEST(DbTool, CreatesAServerDatabase)
     qunsetenv("ZEMVIK_PASSWORD");
     EXPECT_EQ(tool({"check", udl}).rc, 1); // no password: refused
     zdb::dropServerDatabase(server, name);
+}
+
+// A password on the command line is seen by every user of the computer: the tool refuses it before
+// it connects, says where the password goes instead, and never repeats it.
+TEST(DbTool, RefusesAPasswordOnTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString udl = dir.filePath("server.udl");
+    for (const char* server : {"host=127.0.0.1 port=5432 user=u password=Тайна1", "password=Тайна1 host=h",
+                               "host=h PASSWORD = Тайна1", "host=h;password=Тайна1"}) {
+        SCOPED_TRACE(server);
+        const ToolRun r = tool({"create", "--server", server, "--database", "zt_never", "--udl", udl});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains("ZEMVIK_PASSWORD")) << r.err.toStdString();
+        EXPECT_FALSE((r.out + r.err).contains("Тайна1"));
+        EXPECT_FALSE(QFileInfo::exists(udl));
+    }
+}
+
+// What killed runs left beside a book is removed by the next create, but only files of that
+// making: one that a live run is writing, and files of other names, stay.
+TEST(DbTool, CreateRemovesWhatKilledRunsLeft)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("Книга.zdb");
+    const QStringList dead = {"Книга.zdb.Ab3dE9.part", "Книга.zdb.Ab3dE9.part-wal", "Книга.zdb.rev2.bak.x0x0x0.part",
+                              "Книга.udl.q1w2e3.part", "Книга.zdb.gone00.part-shm"};
+    const QStringList kept = {"Книга.zdb.notes.part", "Книга.zdb.rev2.bak", "Другая.zdb.Ab3dE9.part"};
+    for (const QString& name : dead + kept) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    zdb::PendingFile live(book); // a run that is still writing
+    const ToolRun r = tool({"create", book});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    for (const QString& name : dead)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(live.path()));
+    EXPECT_EQ(r.out.count("Removed the unfinished file"), 3) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Книга.zdb.Ab3dE9.part'")) << r.out.toStdString();
 }

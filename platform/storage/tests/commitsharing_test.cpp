@@ -229,7 +229,7 @@ TEST_F(CommitSharing, FailedCommitKeepsTheOldFileAndItsLocks) {
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_EQ(raw.readAll(), before);
     raw.close();
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("full.zcp")});
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral(".full.zcp.lock"), QStringLiteral("full.zcp")}));
     EXPECT_EQ(openProbe(file, STGM_READ | STGM_SHARE_DENY_NONE), STG_E_SHAREVIOLATION);
 
     holder.goOn();
@@ -282,33 +282,70 @@ TEST_F(CommitSharing, OpenRacingACommitNeverGetsTheReplacedFile) {
     holder.goOn();
 }
 
-// Two writers that deny nothing may both commit. When one commits and leaves, the
-// other's write access stays with the replaced file, so a third opener can be
-// granted a deny-write mode on the new one; the remaining writer then may not
-// commit over that file while the third holds it.
-TEST_F(CommitSharing, WriterOfAReplacedFileRespectsANewDenyMode) {
-    const QString file = path(QStringLiteral("shared.zcp"));
-    makeFile(file, "0");
+// Openers that share the file with a writer keep their access and their deny modes when the
+// writer commits and leaves: their locks are on the lock file beside the document, which no
+// commit replaces. In each row an opener in another process holds the file, a writer here commits
+// and closes, and then a probe that only that opener can refuse is refused until it lets go.
+TEST_F(CommitSharing, OtherOpenersKeepTheirLocksAcrossACommit) {
     constexpr DWORD kShared = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE;
-    Ref<IStorage> late;
-    ASSERT_EQ(StgOpenStorage(file, kShared, late.out()), S_OK);
-    {
-        Peer early([&](Peer& me) {
+    const struct Row {
+        const char* what;
+        DWORD held;
+        DWORD writer;
+        DWORD probe;
+    } rows[] = {
+        {"a reader, against an exclusive open", STGM_READ | STGM_SHARE_DENY_NONE, kShared,
+         STGM_READWRITE | STGM_SHARE_EXCLUSIVE},
+        {"a reader, against a deny-read open", STGM_READ | STGM_SHARE_DENY_NONE, kShared,
+         STGM_READ | STGM_SHARE_DENY_READ},
+        {"a writer, against a deny-write open", kShared, kShared, STGM_READ | STGM_SHARE_DENY_WRITE},
+        {"a writer that denies reading, against a reader", STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_READ,
+         STGM_TRANSACTED | STGM_WRITE | STGM_SHARE_DENY_NONE, STGM_READ | STGM_SHARE_DENY_NONE},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString file = path(QStringLiteral("shared%1.zcp").arg(n++));
+        makeFile(file, "v0");
+        Peer held([&](Peer& me) {
             IStorage* root = nullptr;
-            const HRESULT hr = StgOpenStorage(file, kShared, &root);
-            me.say(SUCCEEDED(hr) && SUCCEEDED(putStream(root, "early")) ? root->Commit(STGC_DEFAULT) : hr);
-            root->Release();
+            me.say(StgOpenStorage(file, row.held, &root));
+            if (root) root->Release();
         });
-        ASSERT_TRUE(early.started());
-        ASSERT_EQ(early.heard(), S_OK);
+        ASSERT_TRUE(held.started());
+        ASSERT_EQ(held.heard(), S_OK);
+        {
+            Ref<IStorage> writer;
+            ASSERT_EQ(StgOpenStorage(file, row.writer, writer.out()), S_OK);
+            ASSERT_EQ(putStream(writer.p, "v1"), S_OK);
+            ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
+        }
+        EXPECT_EQ(openProbe(file, row.probe), STG_E_SHAREVIOLATION);
+        held.goOn();
+        held.finish();
+        EXPECT_EQ(openProbe(file, row.probe), S_OK);
+        EXPECT_EQ(contentsAt(file), "v1");
     }
-    Ref<IStorage> guarded;
-    ASSERT_EQ(StgOpenStorage(file, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, guarded.out()), S_OK);
-    ASSERT_EQ(putStream(late.p, "late"), S_OK);
-    EXPECT_EQ(late->Commit(STGC_DEFAULT), STG_E_SHAREVIOLATION);
-    EXPECT_EQ(getStream(guarded.p), "early");
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("shared.zcp")});
-    guarded.reset();
-    EXPECT_EQ(late->Commit(STGC_DEFAULT), S_OK);  // nobody denies writing any more
-    EXPECT_EQ(contentsAt(file), "late");
+    EXPECT_EQ(entries().size(), n) << "lock files stay after their last opener: " << entries().join(u' ').toStdString();
+}
+
+// The last opener to let go removes the lock file, while others may be opening it. None of them
+// may end up holding locks on a removed lock file, which nobody else would meet: while a thread
+// holds the file open, its own exclusive open must always be refused.
+TEST_F(CommitSharing, RemovingTheLockFileNeverStrandsAnOpener) {
+    const QString file = path(QStringLiteral("busy.zcp"));
+    makeFile(file, "0");
+    std::atomic<int> stranded{0};
+    std::vector<std::thread> openers;
+    for (int t = 0; t < 4; ++t)
+        openers.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                Ref<IStorage> mine;
+                if (StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_NONE, mine.out()) != S_OK) continue;
+                if (openProbe(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE) != STG_E_SHAREVIOLATION) ++stranded;
+            }
+        });
+    for (std::thread& t : openers) t.join();
+    EXPECT_EQ(stranded, 0);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("busy.zcp")});
 }

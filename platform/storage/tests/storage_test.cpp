@@ -126,10 +126,14 @@ TEST_F(StorageFiles, CommitReplacesTheFileWholeAndLeavesNoTemporaries) {
     ASSERT_EQ(StgCreateDocfile(file, kCreate | STGM_TRANSACTED, root.out()), S_OK);
     writeStream(root.p, QStringLiteral("Contents"), QByteArray(10000, 'z'));
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.zsh")});
+    // Beside the file only its lock file, while it is open.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".a.zsh.lock"), QStringLiteral("a.zsh")}));
     // The file stays locked as before after being replaced.
     Ref<IStorage> other;
     EXPECT_EQ(StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_NONE, other.out()), STG_E_SHAREVIOLATION);
+    root.reset();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.zsh")});
 }
 
 TEST_F(StorageFiles, DenyModesBetweenOpeners) {

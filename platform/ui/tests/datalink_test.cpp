@@ -1,6 +1,7 @@
 // The data-link dialog: what each provider asks for, when OK is allowed, and that no password is
 // asked for or handed back.
 #include "platform/ui/datalinkdialog.h"
+#include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(DataLinkDialog, EachProviderNeedsItsDatabaseAndGivesNoPassword)
 TEST(DataLinkDialog, PromptAnswersOkWithPropertiesAndCancelWithFalse)
 {
     const auto answer = [](bool ok) {
-        QTimer::singleShot(0, [ok] {
+        whileModal([ok] {
             auto* dialog = qobject_cast<CDataLinkDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             dialog->findChild<QLineEdit*>(QStringLiteral("file"))->setText("/data/b.db");

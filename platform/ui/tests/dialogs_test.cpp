@@ -3,12 +3,12 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/modal.h"
 #include "testlibs.h"
+#include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +33,6 @@ public:
         DDV_MinMaxInt(pDX, value, 1, 99);
     }
 };
-
-// Runs fn inside the dialog's modal loop.
-void whileModal(std::function<void()> fn)
-{
-    QTimer::singleShot(0, std::move(fn));
-}
 
 } // namespace
 
@@ -162,7 +156,7 @@ TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
 
     // The real box: Enter presses the default button.
     AfxSetMessageBoxHook(nullptr);
-    QTimer::singleShot(0, [] {
+    whileModal([] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
         auto buttons = box->findChildren<QPushButton*>();

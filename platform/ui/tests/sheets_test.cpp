@@ -1,11 +1,11 @@
 // Property sheets with and without Apply, and wizards.
 #include "platform/ui/propsheet.h"
 #include "testlibs.h"
+#include "platform/ui/tests/modal.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST(PropertySheets, LeavingAPageValidatesItAndOkAppliesOnlyCreatedPages)
     sheet.AddPage(&a);
     sheet.AddPage(&b);
     sheet.AddPage(&c);
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         EXPECT_EQ(b.m_hWnd, nullptr);                          // made when first shown
         QPushButton* apply = sheetButton(sheet, ID_APPLY_NOW);
         ASSERT_NE(apply, nullptr);
@@ -94,7 +94,7 @@ TEST(PropertySheets, LeavingAPageValidatesItAndOkAppliesOnlyCreatedPages)
     plain.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     Page d("D", &log, "d");
     plain.AddPage(&d);
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         EXPECT_FALSE(sheetButton(plain, ID_APPLY_NOW)->isVisible());
         sheetButton(plain, IDCANCEL)->click();
     });
@@ -111,7 +111,7 @@ TEST(PropertySheets, WizardWalksForwardAndBackAndFinishes)
     wizard.SetWizardMode();
     wizard.AddPage(&a);
     wizard.AddPage(&b);
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         EXPECT_FALSE(sheetButton(wizard, ID_WIZBACK)->isEnabled());
         EXPECT_FALSE(sheetButton(wizard, ID_WIZFINISH)->isVisible());
         EXPECT_TRUE(wizard.PressButton(ID_WIZNEXT));

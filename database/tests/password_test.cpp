@@ -1,0 +1,121 @@
+#include "database/error.h"
+#include "database/password.h"
+#include "database/tests/testdb.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace zdb;
+
+namespace {
+
+// PBKDF2-HMAC-SHA256 of "секрет" with the salt 00 01 ... 0f, as the first books stored it: the bare
+// key of 20,000 iterations.
+const QByteArray kSalt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+const QByteArray kLegacyKey = QByteArray::fromHex("720cbffaed9751b260c3f91f1e9bda71ab9b1f7cd0d269f1cbbb52e35be72c7c");
+// The same password and salt at 1,000 iterations.
+const QByteArray kKey1000 = QByteArray::fromHex("e767598fceafb12853a83622797b90f6dcaaa0361f318ee8aa2b7347692d0aac");
+
+struct Iterations {
+    explicit Iterations(int n) { setPasswordIterationsForTesting(n); }
+    ~Iterations() { setPasswordIterationsForTesting(zdbtest::kTestPasswordIterations); }
+};
+
+} // namespace
+
+TEST(Passwords, NewHashesNameTheirAlgorithmAndCount)
+{
+    {
+        const Iterations full(0);
+        const PasswordHash h = hashPassword("секрет");
+        EXPECT_TRUE(h.hash.startsWith("pbkdf2-sha256$600000$")) << h.hash.constData();
+        EXPECT_GE(kPasswordIterations, 600000);
+        EXPECT_EQ(h.salt.size(), 16);
+        EXPECT_TRUE(verifyPassword("секрет", h.salt, h.hash));
+        EXPECT_FALSE(passwordNeedsRehash(h.hash));
+    }
+    const Iterations few(1000);
+    const PasswordHash a = hashPassword("секрет"), b = hashPassword("секрет");
+    EXPECT_EQ(a.hash.left(19), "pbkdf2-sha256$1000$");
+    EXPECT_NE(a.salt, b.salt);
+    EXPECT_NE(a.hash, b.hash);
+    EXPECT_TRUE(verifyPassword("секрет", a.salt, a.hash));
+    EXPECT_FALSE(verifyPassword("секрет", b.salt, a.hash));
+    EXPECT_FALSE(verifyPassword("Секрет", a.salt, a.hash));
+    EXPECT_FALSE(verifyPassword("", a.salt, a.hash));
+    // A stored hash is checked with its own count, whatever new ones get.
+    EXPECT_TRUE(verifyPassword("секрет", kSalt, "pbkdf2-sha256$1000$" + kKey1000.toBase64()));
+    const Iterations more(2000);
+    EXPECT_TRUE(verifyPassword("секрет", kSalt, "pbkdf2-sha256$1000$" + kKey1000.toBase64()));
+    EXPECT_TRUE(passwordNeedsRehash("pbkdf2-sha256$1000$" + kKey1000.toBase64()));
+}
+
+TEST(Passwords, OldHashesVerifyAndAskToBeMadeAnew)
+{
+    EXPECT_TRUE(verifyPassword("секрет", kSalt, kLegacyKey));
+    EXPECT_FALSE(verifyPassword("секреТ", kSalt, kLegacyKey));
+    EXPECT_TRUE(passwordNeedsRehash(kLegacyKey));
+}
+
+TEST(Passwords, MalformedHashesNeverVerify)
+{
+    const QByteArray key = kKey1000.toBase64();
+    const QByteArray rows[] = {
+        "",
+        kLegacyKey.left(31),
+        "pbkdf2-sha256$0$" + key,
+        "pbkdf2-sha256$-1000$" + key,
+        "pbkdf2-sha256$x$" + key,
+        "pbkdf2-sha256$1000$" + kKey1000.left(31).toBase64(),
+        "pbkdf2-sha256$1000$" + key + "!",
+        "pbkdf2-sha1$1000$" + key,
+        "pbkdf2-sha256$1000$" + key + "$",
+    };
+    for (const QByteArray& hash : rows)
+        EXPECT_FALSE(verifyPassword("секрет", kSalt, hash)) << hash.constData();
+}
+
+// A user of an early book logs on with the password of old: the logon succeeds, and only then is
+// the hash made anew with the present count, under which the same password keeps working.
+TEST(Passwords, AnOldHashIsMadeAnewAtTheNextGoodLogon)
+{
+    zdbtest::TestDatabase db(Engine::SQLite);
+    // Read past the logon, which would itself make the hash anew.
+    auto stored = [&] {
+        PasswordHash h;
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+            raw.setDatabaseName(db.settings().file);
+            raw.open();
+            QSqlQuery q(raw);
+            if (q.exec("SELECT salt, hash FROM users") && q.next())
+                h = {q.value(0).toByteArray(), q.value(1).toByteArray()};
+        }
+        QSqlDatabase::removeDatabase("raw");
+        return h;
+    };
+    {
+        auto conn = db.connect();
+        QSqlQuery q(conn->db());
+        q.prepare("INSERT INTO users (name, salt, hash, is_admin) VALUES ('_иван', ?, ?, 1)");
+        q.addBindValue(kSalt);
+        q.addBindValue(kLegacyKey);
+        ASSERT_TRUE(q.exec());
+    }
+    ConnectionSettings s = db.settings();
+    s.user = "_иван";
+    s.password = "неверно";
+    EXPECT_THROW(Connection::open(s), Error);
+    EXPECT_EQ(stored().hash, kLegacyKey) << "a failed logon changes nothing";
+
+    s.password = "секрет";
+    EXPECT_NO_THROW(Connection::open(s));
+    const PasswordHash made = stored();
+    EXPECT_TRUE(made.hash.startsWith("pbkdf2-sha256$1000$")) << made.hash.constData();
+    EXPECT_NE(made.salt, kSalt);
+    EXPECT_NO_THROW(Connection::open(s));
+    EXPECT_EQ(stored().hash, made.hash) << "a current hash stays as it is";
+    s.password = "неверно";
+    EXPECT_THROW(Connection::open(s), Error);
+}
