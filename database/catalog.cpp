@@ -7,6 +7,7 @@
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
+#include "database/values/procedures.h"
 
 #include <QHash>
 
@@ -17,7 +18,7 @@ namespace {
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures};
+                        payrollProcedures, valueProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {

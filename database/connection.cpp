@@ -120,14 +120,18 @@ void Connection::checkLogon()
     count.run({});
     if (!count.next() || count.integer(0) == 0)
         return;
-    Statement q = statement("SELECT salt, hash FROM users WHERE name = ?");
-    q.run({settings_.user});
-    if (!q.next())
+    QByteArray salt, stored;
+    {
+        // Scoped so that the read is over before the rehash below writes.
+        Statement q = statement("SELECT salt, hash FROM users WHERE name = ?");
+        q.run({settings_.user});
+        if (!q.next())
+            throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
+        salt = q.value(0).toByteArray();
+        stored = q.value(1).toByteArray();
+    }
+    if (!verifyPassword(settings_.password, salt, stored))
         throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
-    const QByteArray stored = q.value(1).toByteArray();
-    if (!verifyPassword(settings_.password, q.value(0).toByteArray(), stored))
-        throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
-    q.finish();
     if (passwordNeedsRehash(stored)) {
         // Only now is the password at hand to hash anew. A book that cannot be written (read-only,
         // busy) keeps the old hash until a later logon; the logon itself stands.

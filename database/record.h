@@ -8,14 +8,17 @@
 //       X(unit_short, Text,  ShortName, 34,    Never,     2)          \
 //       X(unit_name,  Text,  Name,      512,   WhenEmpty, 3)
 //
-// - column: the table's column, as the database side selects it;
+// - column: the table's column, as the database side selects it; it may carry the query's table
+//   alias (`e.ent_id`) or be an expression in parentheses (a count of the row's children): the
+//   SQL list keeps it as written, and nothing else uses it; a seventh, optional argument gives
+//   the SQL the database side selects in the column's place (`"COALESCE(as_code, '')"`);
 // - kind: Int, Short (16 bits), UInt (an unsigned 32-bit word), Real, Text, Guid, Date or Money:
 //   how the value travels (Date and Money are the client's VARIANT columns typed as a date or a
 //   money value);
 // - member: the client record's member; width: a text member's field size in bytes (0 for others,
 //   checked against the member's type);
-// - NULL rule: Never, or WhenEmpty (an empty text, a 0 id, an all-zero GUID, a 0 amount travels
-//   as NULL) - how the client sends the value;
+// - NULL rule: Never, or WhenEmpty (an empty text, a 0 id or number, an all-zero GUID, a 0 amount
+//   travels as NULL) - how the client sends the value;
 // - save arg: the value's position among the arguments of the record's save procedure (1-based),
 //   0 when the save does not take it.
 //
@@ -71,8 +74,11 @@ consteval auto sqlList(const char (&names)[N])
 
 } // namespace zdb
 
-#define ZDB_RECORD_NAME_(column, kind, member, width, null, arg) #column ", "
-#define ZDB_RECORD_KIND_(column, kind, member, width, null, arg) ::zdb::resultKind(::zdb::RecordKind::kind),
+#define ZDB_RECORD_FIRST_(first, ...) first
+#define ZDB_RECORD_NAME_(column, kind, member, width, null, arg, ...)                                        \
+    ZDB_RECORD_FIRST_(__VA_ARGS__ __VA_OPT__(, ) #column) ", "
+#define ZDB_RECORD_KIND_(column, kind, member, width, null, arg, ...)                                        \
+    ::zdb::resultKind(::zdb::RecordKind::kind),
 
 // The record's column list, "a, b, c", as an SqlText.
 #define zdbColumns(LIST) ::zdb::sqlList(LIST(ZDB_RECORD_NAME_))

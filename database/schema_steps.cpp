@@ -229,6 +229,42 @@ const Ddl kRevision5[] = {
     {Only::Both, "CREATE INDEX tree_items_a8 ON tree_items (elem_type, a8)"},
 };
 
+// Revision 6: facts, element parameters and price lists.
+//
+// value_names holds the names of both facts (vn_class 1) and parameters (2): a name belongs to one
+// element kind and subtype and has the type code of its values (3 integer or reference, 5 double,
+// 6 money, 7 date, 8 text, 11 yes/no), a reference kind and extra (NULL for none) and a free text.
+// A value keeps the one slot its name's type uses; the others stay NULL. A fact's values are
+// dated (one per owner and day); a parameter has one value per owner. The owner is the element of
+// the name's kind: no foreign key, as the kinds' tables differ.
+//
+// A price list is an ordered set of price kinds (price_list_kinds, positions 1, 2 ...; the entry's
+// id is the link the client swaps and removes by); flag bit 0 marks the default list. A price
+// holds for an entity, kind and list from its day on: one per day, money as ten-thousandths.
+const Ddl kRevision6[] = {
+    {Only::Both, "CREATE TABLE value_names (vn_id {ID}, vn_class INTEGER NOT NULL, vn_kind INTEGER NOT NULL, "
+                 "vn_subtype INTEGER NOT NULL, vn_name TEXT NOT NULL, vn_type INTEGER NOT NULL, "
+                 "vn_refkind INTEGER, vn_refextra INTEGER, vn_text TEXT)"},
+    {Only::Both, "CREATE INDEX value_names_kind ON value_names (vn_class, vn_kind, vn_subtype)"},
+    {Only::Both, "CREATE TABLE fact_values (vn_id INTEGER NOT NULL REFERENCES value_names (vn_id) ON DELETE CASCADE, "
+                 "owner_id INTEGER NOT NULL, fv_date {REAL} NOT NULL, v_int INTEGER, v_text TEXT, v_real {REAL}, "
+                 "v_date {REAL}, v_money {BIG}, PRIMARY KEY (vn_id, owner_id, fv_date))"},
+    {Only::Both, "CREATE TABLE param_values (vn_id INTEGER NOT NULL REFERENCES value_names (vn_id) ON DELETE CASCADE, "
+                 "owner_id INTEGER NOT NULL, v_int INTEGER, v_text TEXT, v_real {REAL}, v_date {REAL}, "
+                 "v_money {BIG}, PRIMARY KEY (vn_id, owner_id))"},
+    {Only::Both, "CREATE TABLE price_lists (pl_id {ID}, pl_name TEXT NOT NULL, pl_memo TEXT, pl_flags INTEGER)"},
+    {Only::Both, "CREATE TABLE price_kinds (pk_id {ID}, pk_name TEXT, pk_memo TEXT, pk_tag TEXT, "
+                 "cur_id INTEGER NOT NULL, unit_id INTEGER)"},
+    {Only::Both, "CREATE TABLE price_list_kinds (plk_id {ID}, pl_id INTEGER NOT NULL REFERENCES price_lists (pl_id) "
+                 "ON DELETE CASCADE, plk_kind INTEGER NOT NULL REFERENCES price_kinds (pk_id) ON DELETE CASCADE, "
+                 "plk_pos INTEGER NOT NULL, UNIQUE (pl_id, plk_kind))"},
+    {Only::Both, "CREATE TABLE prices (pr_id {ID}, pl_id INTEGER NOT NULL REFERENCES price_lists (pl_id) "
+                 "ON DELETE CASCADE, pk_id INTEGER NOT NULL REFERENCES price_kinds (pk_id) ON DELETE CASCADE, "
+                 "ent_id INTEGER NOT NULL, pr_date {REAL} NOT NULL, pr_price {BIG} NOT NULL, "
+                 "UNIQUE (pl_id, pk_id, ent_id, pr_date))"},
+    {Only::Both, "CREATE INDEX prices_entity ON prices (ent_id)"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -241,6 +277,7 @@ const Step kSteps[] = {
     {3, kRevision3},
     {4, kRevision4},
     {5, kRevision5, buildRevision5},
+    {6, kRevision6},
 };
 
 } // namespace

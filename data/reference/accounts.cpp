@@ -4,7 +4,16 @@
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
+#include "data/session/record.h"
 #include "data/session/rowquery.h"
+#include "database/reference/records.h"
+
+namespace {
+
+DB_RECORD_READER(readAccountCard, FULL_ACCOUNT_INFO, ZDB_ACCOUNT_CARD_RECORD)
+DB_RECORD_BINDER(bindAccountCard, FULL_ACCOUNT_INFO, ZDB_ACCOUNT_CARD_RECORD)
+
+} // namespace
 
 // --- SHORT_ACCOUNT_INFO -------------------------------------------------------------------------
 
@@ -118,14 +127,7 @@ LoadResult FULL_ACCOUNT_INFO::DB_Load()
         oledb::Rowset rs = cmd.Execute();
         if (rs.MoveNext() != S_OK)
             return LoadResultNoRow;
-        row.Type = rs.GetI2(1);
-        rs.GetWStr(2, row.Name);
-        rs.GetWStr(3, row.Tag);
-        rs.GetWStr(4, row.Memo);
-        rs.GetWStr(5, row.Code);
-        row.Flag = rs.GetI2(6);
-        row.SaldoType = rs.GetI2(7);
-        row.GUID = rs.GetGuid(8);
+        readAccountCard(rs, row);
         return LoadResultLoaded;
     });
     if (result == LoadResultLoaded)
@@ -139,17 +141,7 @@ bool FULL_ACCOUNT_INFO::DB_Save(bool)
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_account_save} ?,?,?,?,?,?,?,?"));
         cmd.SetI4(1, qint32(ID));
-        cmd.SetI2(2, Type);
-        cmd.SetWStr(3, Name, 512);
-        cmd.SetWStr(4, Tag, 102, true);
-        cmd.SetWStr(5, Memo, 512, true);
-        cmd.SetWStr(6, Code, 102);
-        for (auto [ordinal, value] : {std::pair{7, Flag}, std::pair{8, SaldoType}}) {
-            if (value == 0)
-                cmd.SetNull(ordinal);
-            else
-                cmd.SetI2(ordinal, value);
-        }
+        bindAccountCard(cmd, 1, *this);
         cmd.Execute();
         return true;
     });

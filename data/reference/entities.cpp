@@ -4,9 +4,14 @@
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
+#include "data/session/record.h"
 #include "data/session/rowquery.h"
+#include "database/reference/records.h"
 
 namespace {
+
+DB_RECORD_READER(readEntityCardHead, FULL_ENTITY_INFO, ZDB_ENTITY_CARD_HEAD)
+DB_RECORD_BINDER(bindEntityCard, FULL_ENTITY_INFO, ZDB_ENTITY_CARD_RECORD)
 
 // Catalogue, nomenclature, article and bar code from `first` on, the order every row gives them.
 void readNumbers(const oledb::Rowset& rs, int first, SHORT_ENTITY_INFO& row)
@@ -96,17 +101,7 @@ LoadResult FULL_ENTITY_INFO::DB_Load()
         oledb::Rowset rs = cmd.Execute();
         if (rs.MoveNext() != S_OK)
             return LoadResultNoRow;
-        row.ID = rs.GetI4(1);
-        rs.GetWStr(2, row.Name);
-        row.Type = rs.GetI2(3);
-        rs.GetWStr(4, row.Tag);
-        readNumbers(rs, 5, row);
-        rs.GetWStr(9, row.Memo);
-        row.UnitID = rs.GetI4(10);
-        row.UnSelf = rs.GetI2(11);
-        row.AccID = rs.GetI4(12);
-        row.AcSelf = rs.GetI2(13);
-        row.GUID = rs.GetGuid(14);
+        readEntityCardHead(rs, row);
         // Our book gives the code after the GUID, so that a card loaded and saved keeps it.
         if (rs.GetColumnCount() >= 15)
             rs.GetWStr(15, row.Code);
@@ -122,25 +117,7 @@ bool FULL_ENTITY_INFO::DB_Save()
     return DbReported(false, [&] {
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_entity_save} ?,?,?,?,?,?,?,?,?,?,?,?,?"));
-        cmd.SetI4(1, qint32(ID));
-        cmd.SetWStr(2, Name, 512);
-        cmd.SetWStr(3, Tag, 102, true);
-        cmd.SetWStr(4, Memo, 512, true);
-        cmd.SetWStr(5, Cat, 102, true);
-        cmd.SetWStr(6, Nom, 102, true);
-        cmd.SetWStr(7, Art, 102, true);
-        cmd.SetWStr(8, Bar, 102, true);
-        cmd.SetWStr(9, Code, 102, true);
-        cmd.SetI4(10, qint32(UnitID), true);
-        if (UnSelf == 0)
-            cmd.SetNull(11);
-        else
-            cmd.SetI2(11, UnSelf);
-        cmd.SetI4(12, qint32(AccID), true);
-        if (AcSelf == 0)
-            cmd.SetNull(13);
-        else
-            cmd.SetI2(13, AcSelf);
+        bindEntityCard(cmd, 1, *this);
         cmd.Execute();
         return true;
     });

@@ -1,24 +1,31 @@
 #include "data/reference/enums.h"
 
 #include "data/session/executors.h"
+#include "data/session/record.h"
 #include "data/session/rowquery.h"
+#include "database/reference/records.h"
+
+namespace {
+
+DB_RECORD_READER(readEnumName, ENUM_INFO, ZDB_ENUM_NAME_RECORD)
+DB_RECORD_BINDER(bindEnumName, ENUM_INFO, ZDB_ENUM_NAME_RECORD)
+DB_RECORD_READER(readEnumValue, ENUM_INFO, ZDB_ENUM_VALUE_RECORD)
+DB_RECORD_BINDER(bindEnumValue, ENUM_INFO, ZDB_ENUM_VALUE_RECORD)
+
+} // namespace
 
 bool ENUM_INFO::DB_UpdateName()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_enumname_update} ?, ?, ?"), ID, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(ID));
-        cmd.SetWStr(3, Name, 102);
-        cmd.SetWStr(4, Tag, 102, true);
+        bindEnumName(cmd, 2, *this);
     });
 }
 
 bool ENUM_INFO::DB_UpdateValue()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_enum_update} ?, ?, ?, ?"), ID, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(ID));
+        bindEnumValue(cmd, 2, *this);
         cmd.SetI4(3, qint32(EnumID));
-        cmd.SetWStr(4, Name, 102);
-        cmd.SetWStr(5, Tag, 102, true);
     });
 }
 
@@ -39,10 +46,7 @@ bool DBC_ENUMS::QueryNames()
         QStringLiteral(" {call bp_enum_names}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = ENUM_INFO();
-            row.ID = rs.GetI4(1);
-            rs.GetWStr(2, row.Name);
-            rs.GetWStr(3, row.Tag);
-            row.HasValues = rs.GetI4(4) != 0;
+            readEnumName(rs, row);
             OnRow(row);
         });
 }
@@ -55,9 +59,7 @@ bool DBC_ENUMS::QueryValue(long enumId)
         [&](const oledb::Rowset& rs) {
             row = ENUM_INFO();
             row.EnumID = enumId;
-            row.ID = rs.GetI4(1);
-            rs.GetWStr(2, row.Name);
-            rs.GetWStr(3, row.Tag);
+            readEnumValue(rs, row);
             OnRow(row);
         });
 }

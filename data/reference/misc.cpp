@@ -3,10 +3,15 @@
 #include "data/access/acl.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
+#include "data/session/record.h"
 #include "data/session/rowquery.h"
+#include "database/reference/records.h"
 #include "platform/core/datetime.h"
 
 namespace {
+
+DB_RECORD_READER(readMiscCard, FULL_MISC_INFO, ZDB_MISC_CARD_RECORD)
+DB_RECORD_BINDER(bindMiscCard, FULL_MISC_INFO, ZDB_MISC_CARD_RECORD)
 
 // The types the wire carries as the number they hold; a sum or date of another type (text, a
 // boolean, a decimal ...) travels as the value it converts to, which is what the client judged.
@@ -191,26 +196,7 @@ LoadResult FULL_MISC_INFO::DB_Load()
         oledb::Rowset rs = cmd.Execute();
         if (rs.MoveNext() != S_OK)
             return LoadResultNoRow;
-        row.Type = rs.GetI2(1);
-        row.MscNo = rs.GetI4(2);
-        rs.GetWStr(3, row.Name);
-        rs.GetWStr(4, row.Tag);
-        rs.GetWStr(5, row.Memo);
-        rs.GetWStr(6, row.String1);
-        rs.GetWStr(7, row.String2);
-        rs.GetWStr(8, row.String3);
-        row.Long1 = rs.GetI4(9);
-        row.Long2 = rs.GetI4(10);
-        row.Long3 = rs.GetI4(11);
-        DB_ReadVariant(rs, 12, row.Sum1);
-        DB_ReadVariant(rs, 13, row.Sum2);
-        DB_ReadVariant(rs, 14, row.Sum3);
-        DB_ReadVariant(rs, 15, row.Date1);
-        DB_ReadVariant(rs, 16, row.Date2);
-        DB_ReadVariant(rs, 17, row.Date3);
-        row.RefKind = rs.GetI2(18);
-        row.RefFolderID = rs.GetI4(19);
-        row.GUID = rs.GetGuid(20);
+        readMiscCard(rs, row);
         return LoadResultLoaded;
     });
     if (result == LoadResultLoaded)
@@ -225,15 +211,7 @@ bool FULL_MISC_INFO::DB_Save()
         oledb::Command cmd(ps.GetSession(),
                            QStringLiteral("{call bp_misc_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
         cmd.SetI4(1, qint32(ID));
-        cmd.SetWStr(2, Name, 512, true);
-        cmd.SetWStr(3, Tag, 102, true);
-        cmd.SetWStr(4, Memo, 512, true);
-        cmd.SetWStr(5, String1, 512, true);
-        cmd.SetWStr(6, String2, 512, true);
-        cmd.SetWStr(7, String3, 512, true);
-        cmd.SetI4(8, qint32(Long1), true);
-        cmd.SetI4(9, qint32(Long2), true);
-        cmd.SetI4(10, qint32(Long3), true);
+        bindMiscCard(cmd, 1, *this);
         setSumParam(cmd, 11, Sum1);
         setSumParam(cmd, 12, Sum2);
         setSumParam(cmd, 13, Sum3);

@@ -1,6 +1,14 @@
 #include "data/reference/norms.h"
 
+#include "data/session/record.h"
 #include "data/session/rowquery.h"
+#include "database/reference/records.h"
+
+namespace {
+
+DB_RECORD_READER(readNorm, NORM_INFO, ZDB_NORM_RECORD)
+
+} // namespace
 
 bool NORM_INFO::DB_SetValue(long normId, long firstIndex, long secondIndex, double value)
 {
@@ -36,12 +44,7 @@ bool DBC_NORMS_QUERY::QueryAll()
         QStringLiteral(" {call bp_norm_load} ?"), [](oledb::Command& cmd) { cmd.SetI4(1, 0); },
         [&](const oledb::Rowset& rs) {
             row = NORM_INFO();
-            row.ID = rs.GetI4(1);
-            rs.GetWStr(2, row.Name);
-            rs.GetWStr(3, row.Code);
-            rs.GetWStr(4, row.Text1);
-            rs.GetWStr(5, row.Text2);
-            rs.GetWStr(6, row.Memo);
+            readNorm(rs, row);
             OnRow(row);
         });
 }

@@ -158,6 +158,14 @@ bool CIDataSource::Open(const QString& udlPath)
     return true;
 }
 
+void CIDataSource::TurnOnSecurityAndRestart()
+{
+    if (!Logon())
+        return;
+    if (const auto& restart = extGetDbHooks().restart)
+        restart(true);
+}
+
 bool CIDataSource::BeginTransaction()
 {
     return Session.StartTransaction() == S_OK;

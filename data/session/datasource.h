@@ -52,6 +52,8 @@ public:
     static bool CheckSecurityOn() { return true; }
     static bool LogonDebug() { return Logon(); }
     static bool TurnOffSecurity() { return false; }
+    // Asks the program to restart so that protection takes effect (the user is asked first).
+    static void TurnOnSecurityAndRestart();
 
     bool BeginTransaction();
     bool CommitTransaction();

@@ -25,6 +25,8 @@ struct CDbHooks {
     std::function<void(const QString& text)> statusMessage;
     // Wait cursor on (true) and off (false) around long operations.
     std::function<void(bool on)> waitCursor;
+    // Restarts the program (the main window's restart message), asking first when `ask` is set.
+    std::function<void(bool ask)> restart;
     // The application's modes: started read-only (no right to write is granted), and the design
     // mode (a designer may change the program's own objects).
     std::function<bool()> isReadOnly;

@@ -47,11 +47,11 @@ void bind(oledb::Command& cmd, int ordinal, const M& value, Null null)
     const bool nullWhenEmpty = null == Null::WhenEmpty;
     if constexpr (K == Kind::Int) {
         cmd.SetI4(ordinal, qint32(value), nullWhenEmpty);
-    } else if constexpr (K == Kind::Short) {
-        cmd.SetI2(ordinal, value);
-    } else if constexpr (K == Kind::UInt) {
+    } else if constexpr (K == Kind::Short || K == Kind::UInt) {
         if (nullWhenEmpty && value == 0)
             cmd.SetNull(ordinal);
+        else if constexpr (K == Kind::Short)
+            cmd.SetI2(ordinal, value);
         else
             cmd.SetUI4(ordinal, value);
     } else if constexpr (K == Kind::Real) {
@@ -70,9 +70,9 @@ void bind(oledb::Command& cmd, int ordinal, const M& value, Null null)
 
 } // namespace dbrecord
 
-#define DB_RECORD_READ_(column, kind, member, width, null, arg)                                              \
+#define DB_RECORD_READ_(column, kind, member, width, null, arg, ...)                                         \
     ::dbrecord::read<::dbrecord::Kind::kind>(rs, ++at, row.member);
-#define DB_RECORD_BIND_(column, kind, member, width, null, arg)                                              \
+#define DB_RECORD_BIND_(column, kind, member, width, null, arg, ...)                                         \
     if constexpr ((arg) > 0)                                                                                 \
         ::dbrecord::bind<::dbrecord::Kind::kind, width>(cmd, first + (arg)-1, row.member,                    \
                                                         ::dbrecord::Null::null);

@@ -7,6 +7,7 @@
 
 #include "database/changelog.h"
 #include "database/reference/procedures.h"
+#include "database/reference/records.h"
 
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
@@ -321,11 +322,11 @@ void bp_account_load7(Call& c)
 // (id). Row: the card.
 void bp_account_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT acc_type, acc_name, acc_tag, acc_memo, acc_code, acc_flag, acc_s_type, acc_guid "
-        "FROM accounts WHERE acc_id = ?");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ACCOUNT_CARD_RECORD).text,
+                                          " FROM accounts WHERE acc_id = ?");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ACCOUNT_CARD_RECORD)));
 }
 
 // (id, kind, name, tag, memo, code, flag, balance kind): writes the card. A chart stays a chart

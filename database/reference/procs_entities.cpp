@@ -5,6 +5,7 @@
 
 #include "database/changelog.h"
 #include "database/reference/procedures.h"
+#include "database/reference/records.h"
 
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
@@ -235,11 +236,11 @@ void bp_entity_nested(Call& c)
 // card loaded and saved again keeps its code.
 void bp_entity_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT e.ent_id, e.ent_name, e.ent_type, e.ent_tag, " ENT_NUMBERS ", e.ent_memo, e.ent_unit, "
-        "e.ent_unself, e.ent_acc, e.ent_acself, e.ent_guid, e.ent_code FROM entities e WHERE e.ent_id = ?");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_CARD_RECORD).text,
+                                          " FROM entities e WHERE e.ent_id = ?");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENTITY_CARD_RECORD)));
 }
 
 // (id, name, tag, memo, catalogue, nomenclature, article, bar code, code, unit, own-unit flag,
@@ -265,23 +266,14 @@ void bp_entity_save(Call& c)
 
 // --- Asset cards ---------------------------------------------------------------------------------
 
-std::vector<ColumnKind> assetKinds()
-{
-    using K = ColumnKind;
-    return {K::Date, K::Value, K::Date, K::Value, K::Date, K::Value, K::Value,
-            K::Value, K::Money, K::Date, K::Value, K::Date, K::Money, K::Value};
-}
-
 // (entity id). Row: the card, texts never NULL (the client binds no statuses for them).
 void bp_asset_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT as_datein, COALESCE(as_inactno, ''), as_inactdate, COALESCE(as_manufacturer, ''), "
-        "as_manufdate, COALESCE(as_passport, ''), COALESCE(as_manufno, ''), COALESCE(as_code, ''), "
-        "as_percent, as_dateout, COALESCE(as_auxtext1, ''), as_auxdate, as_usefullife, "
-        "COALESCE(as_auxtext2, '') FROM assets WHERE ent_id = ?");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ASSET_CARD_RECORD).text,
+                                          " FROM assets WHERE ent_id = ?");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q), assetKinds()));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ASSET_CARD_RECORD)));
 }
 
 // (entity id, date in, act number, act date, manufacturer, manufacture date, passport,

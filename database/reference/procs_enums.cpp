@@ -5,6 +5,7 @@
 #include "database/reference/procs_enums.h"
 
 #include "database/reference/elementargs.h"
+#include "database/reference/records.h"
 
 namespace zdb {
 
@@ -84,20 +85,21 @@ void bp_enum_delete(Call& c)
 // Rows: id, name, tag and the number of values of every enumeration, by name.
 void bp_enum_names(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT n.en_id, n.en_name, n.en_tag, (SELECT count(*) FROM enum_values v WHERE v.ev_enum = n.en_id) "
-        "FROM enum_names n ORDER BY zem_fold(n.en_name), n.en_id");
+    static constexpr auto kNames = sqlJoin("SELECT ", zdbColumns(ZDB_ENUM_NAME_RECORD).text,
+                                           " FROM enum_names n ORDER BY zem_fold(n.en_name), n.en_id");
+    Statement q = c.conn().statement(kNames.text);
     q.run({});
-    c.addResult(ResultSet(std::move(q)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENUM_NAME_RECORD)));
 }
 
 // (enumeration). Rows: id, text and tag of its values in the order they were entered.
 void bp_enum_values(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT ev_id, ev_name, ev_tag FROM enum_values WHERE ev_enum = ? ORDER BY ev_id");
+    static constexpr auto kValues = sqlJoin("SELECT ", zdbColumns(ZDB_ENUM_VALUE_RECORD).text,
+                                            " FROM enum_values WHERE ev_enum = ? ORDER BY ev_id");
+    Statement q = c.conn().statement(kValues.text);
     q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENUM_VALUE_RECORD)));
 }
 
 const Procedure kProcedures[] = {

@@ -11,6 +11,7 @@
 #include "database/changelog.h"
 #include "database/reference/procedures.h"
 #include "database/reference/procs_misc.h"
+#include "database/reference/records.h"
 
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
@@ -344,17 +345,11 @@ void bp_misc_like(Call& c)
 // (id). Row: the card; sums as money, dates as dates.
 void bp_misc_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT msc_type, msc_no, msc_name, msc_tag, msc_memo, msc_str1, msc_str2, msc_str3, "
-        "msc_long1, msc_long2, msc_long3, msc_sum1, msc_sum2, msc_sum3, msc_date1, msc_date2, msc_date3, "
-        "msc_refkind, msc_reffolder, msc_guid FROM misc_items WHERE msc_id = ?");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_MISC_CARD_RECORD).text,
+                                          " FROM misc_items WHERE msc_id = ?");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
-    std::vector<ColumnKind> kinds(20, ColumnKind::Value);
-    for (int i = 11; i < 14; ++i)
-        kinds[size_t(i)] = ColumnKind::Money;
-    for (int i = 14; i < 17; ++i)
-        kinds[size_t(i)] = ColumnKind::Date;
-    c.addResult(ResultSet(std::move(q), std::move(kinds)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_MISC_CARD_RECORD)));
 }
 
 // A sum parameter as stored: NULL, or ten-thousandths. A 64-bit integer is a currency value

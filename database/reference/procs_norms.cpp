@@ -6,6 +6,7 @@
 #include "database/reference/procs_misc.h"
 
 #include "database/error.h"
+#include "database/reference/records.h"
 
 namespace zdb {
 
@@ -14,12 +15,12 @@ namespace {
 // (id). Rows: id, name, code, text 1, text 2, memo: every norm by name for id 0, else the one norm.
 void bp_norm_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT norm_id, norm_name, COALESCE(norm_code, ''), COALESCE(norm_text1, ''), "
-        "COALESCE(norm_text2, ''), norm_memo FROM norms WHERE CAST(? AS INTEGER) IN (0, norm_id) "
-        "ORDER BY zem_fold(norm_name), norm_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_NORM_RECORD).text,
+                                          " FROM norms WHERE CAST(? AS INTEGER) IN (0, norm_id) "
+                                          "ORDER BY zem_fold(norm_name), norm_id");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
-    c.addResult(ResultSet(std::move(q)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_NORM_RECORD)));
 }
 
 // (id). Rows: first index, second index, value, by the first index, then the second.

@@ -129,3 +129,113 @@
     X(ag_email,    Text,  EMail,    512,   WhenEmpty, 16)                                          \
     X(ag_www,      Text,  WWW,      512,   WhenEmpty, 17)                                          \
     X(ag_guid,     Guid,  GUID,     0,     Never,     0)
+
+// An entity's card: bp_entity_load's row, bp_entity_save's arguments (the kind and the GUID are
+// not changed by the save). The code comes last, after the GUID: a book that gives no code still
+// loads the head.
+#define ZDB_ENTITY_CARD_HEAD(X)                                                                    \
+    /* column       kind   member  width  NULL rule  save arg */                                   \
+    X(e.ent_id,     Int,   ID,     0,     Never,     1)                                            \
+    X(e.ent_name,   Text,  Name,   512,   Never,     2)                                            \
+    X(e.ent_type,   Short, Type,   0,     Never,     0)                                            \
+    X(e.ent_tag,    Text,  Tag,    102,   WhenEmpty, 3)                                            \
+    X(e.ent_cat,    Text,  Cat,    102,   WhenEmpty, 5)                                            \
+    X(e.ent_nom,    Text,  Nom,    102,   WhenEmpty, 6)                                            \
+    X(e.ent_art,    Text,  Art,    102,   WhenEmpty, 7)                                            \
+    X(e.ent_bar,    Text,  Bar,    102,   WhenEmpty, 8)                                            \
+    X(e.ent_memo,   Text,  Memo,   512,   WhenEmpty, 4)                                            \
+    X(e.ent_unit,   Int,   UnitID, 0,     WhenEmpty, 10)                                           \
+    X(e.ent_unself, Short, UnSelf, 0,     WhenEmpty, 11)                                           \
+    X(e.ent_acc,    Int,   AccID,  0,     WhenEmpty, 12)                                           \
+    X(e.ent_acself, Short, AcSelf, 0,     WhenEmpty, 13)                                           \
+    X(e.ent_guid,   Guid,  GUID,   0,     Never,     0)
+#define ZDB_ENTITY_CARD_RECORD(X)                                                                  \
+    ZDB_ENTITY_CARD_HEAD(X)                                                                        \
+    X(e.ent_code,   Text,  Code,   102,   WhenEmpty, 9)
+
+// An account's card: bp_account_load's row, bp_account_save's arguments from the second on (the
+// first is the id the card was loaded by; the place and the GUID are not changed by the save).
+#define ZDB_ACCOUNT_CARD_RECORD(X)                                                                 \
+    /* column      kind   member     width  NULL rule  save arg */                                 \
+    X(acc_type,    Short, Type,      0,     Never,     2)                                          \
+    X(acc_name,    Text,  Name,      512,   Never,     3)                                          \
+    X(acc_tag,     Text,  Tag,       102,   WhenEmpty, 4)                                          \
+    X(acc_memo,    Text,  Memo,      512,   WhenEmpty, 5)                                          \
+    X(acc_code,    Text,  Code,      102,   Never,     6)                                          \
+    X(acc_flag,    Short, Flag,      0,     WhenEmpty, 7)                                          \
+    X(acc_s_type,  Short, SaldoType, 0,     WhenEmpty, 8)                                          \
+    X(acc_guid,    Guid,  GUID,      0,     Never,     0)
+
+// An element of a miscellaneous set: bp_misc_load's row, bp_misc_save's arguments (the first is
+// the id the card was loaded by). The sums (11 to 13) and dates (14 to 16) travel as the user
+// gave them, a number as a number, so the save binds them itself.
+#define ZDB_MISC_CARD_RECORD(X)                                                                    \
+    /* column         kind   member       width  NULL rule  save arg */                            \
+    X(msc_type,       Short, Type,        0,     Never,     0)                                     \
+    X(msc_no,         Int,   MscNo,       0,     Never,     0)                                     \
+    X(msc_name,       Text,  Name,        512,   WhenEmpty, 2)                                     \
+    X(msc_tag,        Text,  Tag,         102,   WhenEmpty, 3)                                     \
+    X(msc_memo,       Text,  Memo,        512,   WhenEmpty, 4)                                     \
+    X(msc_str1,       Text,  String1,     512,   WhenEmpty, 5)                                     \
+    X(msc_str2,       Text,  String2,     512,   WhenEmpty, 6)                                     \
+    X(msc_str3,       Text,  String3,     512,   WhenEmpty, 7)                                     \
+    X(msc_long1,      Int,   Long1,       0,     WhenEmpty, 8)                                     \
+    X(msc_long2,      Int,   Long2,       0,     WhenEmpty, 9)                                     \
+    X(msc_long3,      Int,   Long3,       0,     WhenEmpty, 10)                                    \
+    X(msc_sum1,       Money, Sum1,        0,     WhenEmpty, 0)                                     \
+    X(msc_sum2,       Money, Sum2,        0,     WhenEmpty, 0)                                     \
+    X(msc_sum3,       Money, Sum3,        0,     WhenEmpty, 0)                                     \
+    X(msc_date1,      Date,  Date1,       0,     WhenEmpty, 0)                                     \
+    X(msc_date2,      Date,  Date2,       0,     WhenEmpty, 0)                                     \
+    X(msc_date3,      Date,  Date3,       0,     WhenEmpty, 0)                                     \
+    X(msc_refkind,    Short, RefKind,     0,     Never,     0)                                     \
+    X(msc_reffolder,  Int,   RefFolderID, 0,     Never,     0)                                     \
+    X(msc_guid,       Guid,  GUID,        0,     Never,     0)
+
+// An enumeration: bp_enum_names' rows (the last column counts its values), the arguments of
+// bp_enumname_update.
+#define ZDB_ENUM_NAME_RECORD(X)                                                                    \
+    /* column     kind  member     width  NULL rule  save arg */                                   \
+    X(n.en_id,    Int,  ID,        0,     Never,     1)                                            \
+    X(n.en_name,  Text, Name,      102,   Never,     2)                                            \
+    X(n.en_tag,   Text, Tag,       102,   WhenEmpty, 3)                                            \
+    X((SELECT count(*) FROM enum_values v WHERE v.ev_enum = n.en_id),                              \
+                  Int,  HasValues, 0,     Never,     0)
+
+// A value of an enumeration: bp_enum_values' rows, the arguments of bp_enum_update (argument 2,
+// the enumeration, is not a column of the rows: the caller knows it).
+#define ZDB_ENUM_VALUE_RECORD(X)                                                                   \
+    /* column   kind  member  width  NULL rule  save arg */                                        \
+    X(ev_id,    Int,  ID,     0,     Never,     1)                                                 \
+    X(ev_name,  Text, Name,   102,   Never,     3)                                                 \
+    X(ev_tag,   Text, Tag,    102,   WhenEmpty, 4)
+
+// An entity's fixed-asset card: bp_asset_load's row, bp_asset_save's arguments (the first is the
+// entity the card was loaded by). Its texts are never NULL in the row: the client binds no
+// statuses for them.
+#define ZDB_ASSET_CARD_RECORD(X)                                                                   \
+    /* column           kind   member        width  NULL rule  save arg  selected as */            \
+    X(as_datein,        Date,  DateIn,       0,     WhenEmpty, 2)                                  \
+    X(as_inactno,       Text,  InActNo,      102,   WhenEmpty, 3,  "COALESCE(as_inactno, '')")     \
+    X(as_inactdate,     Date,  InActDate,    0,     WhenEmpty, 4)                                  \
+    X(as_manufacturer,  Text,  Manufacturer, 512,   WhenEmpty, 5,  "COALESCE(as_manufacturer, '')") \
+    X(as_manufdate,     Date,  ManufDate,    0,     WhenEmpty, 6)                                  \
+    X(as_passport,      Text,  Passport,     102,   WhenEmpty, 7,  "COALESCE(as_passport, '')")    \
+    X(as_manufno,       Text,  ManufNo,      102,   WhenEmpty, 8,  "COALESCE(as_manufno, '')")     \
+    X(as_code,          Text,  Code,         66,    WhenEmpty, 9,  "COALESCE(as_code, '')")        \
+    X(as_percent,       Money, Percent,      0,     WhenEmpty, 10)                                 \
+    X(as_dateout,       Date,  DateOut,      0,     WhenEmpty, 11)                                 \
+    X(as_auxtext1,      Text,  AuxText1,     102,   WhenEmpty, 12, "COALESCE(as_auxtext1, '')")    \
+    X(as_auxdate,       Date,  AuxDate,      0,     WhenEmpty, 13)                                 \
+    X(as_usefullife,    Money, UsefulLife,   0,     WhenEmpty, 14)                                 \
+    X(as_auxtext2,      Text,  AuxText2,     258,   WhenEmpty, 15, "COALESCE(as_auxtext2, '')")
+
+// A norm: bp_norm_load's rows (norms are written value by value, not as records).
+#define ZDB_NORM_RECORD(X)                                                                         \
+    /* column      kind   member  width  NULL rule  save arg  selected as */                       \
+    X(norm_id,     Int,   ID,     0,     Never,     0)                                             \
+    X(norm_name,   Text,  Name,   512,   Never,     0)                                             \
+    X(norm_code,   Text,  Code,   102,   Never,     0, "COALESCE(norm_code, '')")                  \
+    X(norm_text1,  Text,  Text1,  102,   Never,     0, "COALESCE(norm_text1, '')")                 \
+    X(norm_text2,  Text,  Text2,  102,   Never,     0, "COALESCE(norm_text2, '')")                 \
+    X(norm_memo,   Text,  Memo,   512,   Never,     0)

@@ -111,6 +111,7 @@ struct ScriptError {
     quint64 cookie = 0;      // the context cookie of the text it is in (given to parse)
     bool compile = false;    // a compile (syntax) error
     bool uncatchable = false; // the host stopped the script: On Error does not catch it
+    bool debugged = false; // a debugger has seen it (it stops once per error)
 
     // 0x800A0000 + number for the engine's own numbers.
     uint32_t hresult() const;

@@ -91,7 +91,8 @@
     X(Erase, AB)           /* variable a (storage b) */                                            \
     X(ClearVar, AB)        /* variable a (storage b) back to Empty */                              \
     X(Randomize, A)        /* a: 1 a seed is on the stack */                                       \
-    X(Stop, N)
+    X(Stop, N)                                                                                     \
+    X(DebugBreak, N)       /* a statement a debugger watches: asks it, then runs the original */
 
 
 namespace vbs {

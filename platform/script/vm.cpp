@@ -2,6 +2,7 @@
 // (For, For Each, Dim, ReDim, Erase) and running text. The interpreter loop is in vm_loop.cpp,
 // calls and member access in vm_calls.cpp.
 #include "platform/script/vm.h"
+#include "platform/script/debugger.h"
 
 #include "platform/com/interfaces.h"
 #include "platform/script/compiler.h"
@@ -240,6 +241,10 @@ void Vm::locate(ScriptError &e) const
 void Vm::checkInterrupt()
 {
     if (m_interrupt.exchange(false)) {
+        if (m_pause.exchange(false) && m_debug) {
+            m_debug->pauseRequested();
+            return;
+        }
         ScriptError e;
         e.number = ErrUserInterrupt;
         e.description = errorDescription(ErrUserInterrupt);
@@ -569,12 +574,18 @@ void Vm::runText(const QString &text, quint64 cookie, int startLine, bool)
         ex.error.cookie = cookie;
         throw;
     }
+    if (m_debug)
+        m_debug->moduleAdded(m);
     callFunction(main, nullptr, nullptr, 0, nullptr);
 }
 
 void Vm::evalText(const QString &text, VARIANT &result, bool useCallerScope)
 {
-    Frame *caller = useCallerScope ? currentFrame() : nullptr;
+    evalInFrame(text, result, useCallerScope ? currentFrame() : nullptr);
+}
+
+void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller)
+{
     if (caller && !caller->fn->cls && caller->fn->name == u"<global>")
         caller = nullptr;
     auto mod = std::make_unique<Module>();
@@ -588,6 +599,8 @@ void Vm::evalText(const QString &text, VARIANT &result, bool useCallerScope)
     Function *fn = compiler.compileExpression(*expr, caller ? caller->fn : nullptr, caller && caller->me ? caller->me->cls() : nullptr);
     // An expression declares nothing, so its code can go once it has run.
     auto drop = [this, &m] {
+        if (m_debug)
+            m_debug->moduleDropped(m);
         for (auto it = m_modules.begin(); it != m_modules.end(); ++it) {
             if (it->get() == &m) {
                 m_modules.erase(it);
@@ -629,6 +642,8 @@ void Vm::executeText(const QString &text, bool global)
     Compiler compiler(*this, m);
     if (!caller) {
         Function *main = compiler.compileProgram(prog);
+        if (m_debug)
+            m_debug->moduleAdded(m);
         callFunction(main, nullptr, nullptr, 0, nullptr);
         return;
     }

@@ -15,6 +15,7 @@ namespace vbs {
 class ScriptObject;
 class ErrObject;
 class ScriptHost;
+class Debugger;
 
 struct Frame {
     Function *fn;
@@ -41,6 +42,8 @@ public:
     size_t size() const { return static_cast<size_t>(m_top - m_frames.get()); }
     Frame &back() { return m_top[-1]; }
     const Frame &back() const { return m_top[-1]; }
+    Frame& at(size_t i) { return m_frames[i]; }
+    const Frame& at(size_t i) const { return m_frames[i]; }
     // The caller checks the depth against the reserve first (error 28).
     void push_back(const Frame &f) { *m_top++ = f; }
     void pop_back() { --m_top; }
@@ -120,6 +123,8 @@ public:
     void runText(const QString &text, quint64 cookie, int startLine, bool global = true);
     // Evaluates an expression in the scope of the innermost frame (or globally).
     void evalText(const QString &text, VARIANT &result, bool useCallerScope);
+    // The same in the scope of a given frame (null: globally).
+    void evalInFrame(const QString& text, VARIANT& result, Frame* caller);
     void executeText(const QString &text, bool global);
 
     // ---- globals ----
@@ -155,6 +160,7 @@ public:
 
 private:
     friend class Compiler;
+    friend class Debugger;
     void execute(size_t entryDepth);
     void pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
     // pushFrame as the interpreter loop takes it inline (vm_loop.cpp only), and the frame's end.
@@ -196,6 +202,8 @@ private:
     VARIANT *m_stackEnd = nullptr;
     VARIANT *m_sp = nullptr;
     std::atomic<bool> m_interrupt{false};
+    std::atomic<bool> m_pause{false}; // with m_interrupt: the debugger asked to stop
+    Debugger* m_debug = nullptr;
     ErrObject *m_errObject = nullptr;
     int m_nativeDepth = 0;
 };

@@ -1,5 +1,6 @@
 // The interpreter loop and its frames: the one hot path of the engine, kept in one translation
 // unit so that dispatch, the fast cases of the operators and frame entry inline together.
+#include "platform/script/debugger.h"
 #include "platform/script/vm.h"
 
 #include "platform/script/objects.h"
@@ -112,6 +113,8 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
         locate(e);
     if (e.description.isEmpty())
         e.description = errorDescription(e.number);
+    if (m_debug) [[unlikely]]
+        m_debug->errorRaised(e);
     while (m_frames.size() > entryDepth) {
         Frame &f = m_frames.back();
         if (f.resumeNext && !e.uncatchable) {
@@ -841,7 +844,17 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT;
                 }
                 L_Stop:
+                    if (m_debug) {
+                        f->ip = ip;
+                        m_debug->stopStatement();
+                    }
                     VBS_NEXT;
+                L_DebugBreak:
+                    // Only a debugger marks code: it may stop here, then the original runs.
+                    f->ip = ip;
+                    unfused = m_debug->statementReached(inp);
+                    inp = &unfused;
+                    goto* kLabels[static_cast<int>(unfused.op)];
                 }
             }
 #undef in

@@ -1,0 +1,252 @@
+#include "base/scripteditor/vbeditview.h"
+
+#include "base/scripteditor/stringdialog.h"
+#include "base/scripteditor/vbhighlighter.h"
+#include "base/scripteditor/vbsyntax.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextBlock>
+
+class CVBMargin : public QWidget {
+public:
+    explicit CVBMargin(CVBEditView* view) : QWidget(view), m_view(view) {}
+    QSize sizeHint() const override { return QSize(m_view->MarginWidth(), 0); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { m_view->PaintMargin(event); }
+    void mousePressEvent(QMouseEvent* event) override { m_view->MarginClicked(int(event->position().y())); }
+
+private:
+    CVBEditView* m_view;
+};
+
+CVBEditView::CVBEditView(QWidget* parent)
+    : QPlainTextEdit(parent), m_margin(new CVBMargin(this)), m_highlighter(new CVBHighlighter(document()))
+{
+    QFont font(QStringLiteral("Courier New"), 10);
+    if (!QFontInfo(font).fixedPitch()) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(10);
+    }
+    setFont(font);
+    setLineWrapMode(NoWrap);
+    // Tab stops every fifth of an inch.
+    setTabStopDistance(logicalDpiX() / 5.0);
+    setViewportMargins(MarginWidth(), 0, 0, 0);
+    connect(document(), &QTextDocument::contentsChange, this, &CVBEditView::OnContentsChange);
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        if (dy)
+            m_margin->scroll(0, dy);
+        else
+            m_margin->update(0, rect.y(), m_margin->width(), rect.height());
+    });
+}
+
+int CVBEditView::MarginWidth() const
+{
+    return fontMetrics().height() + 4;
+}
+
+void CVBEditView::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    const QRect r = contentsRect();
+    m_margin->setGeometry(QRect(r.left(), r.top(), MarginWidth(), r.height()));
+}
+
+void CVBEditView::SetText(const QString& text)
+{
+    m_fixing = true;
+    setPlainText(text);
+    m_fixing = false;
+    m_pendingFrom = m_pendingTo = -1;
+    FixKeywordCase(0, document()->characterCount() - 1);
+    document()->clearUndoRedoStacks();
+    document()->setModified(false);
+}
+
+// Keywords, constants and function names take the lists' letter case as soon as they are
+// coloured; the replacement has the word's length, so positions do not move.
+void CVBEditView::FixKeywordCase(int from, int to)
+{
+    if (m_fixing)
+        return;
+    QTextBlock block = document()->findBlock(from);
+    const QTextBlock last = document()->findBlock(qMax(from, to));
+    m_fixing = true;
+    QTextCursor cursor(document());
+    bool editing = false;
+    for (; block.isValid(); block = block.next()) {
+        QVector<vbsyntax::CaseFix> fixes;
+        vbsyntax::Scan(block.text(), nullptr, &fixes);
+        for (const vbsyntax::CaseFix& fix : fixes) {
+            if (!editing) {
+                cursor.joinPreviousEditBlock();
+                editing = true;
+            }
+            cursor.setPosition(block.position() + fix.start);
+            cursor.setPosition(block.position() + fix.start + int(fix.form.size()), QTextCursor::KeepAnchor);
+            cursor.insertText(fix.form);
+        }
+        if (block == last)
+            break;
+    }
+    if (editing)
+        cursor.endEditBlock();
+    m_fixing = false;
+}
+
+// The document is not changed from inside its own change signal: the lines go through the
+// event loop, merged while several changes wait.
+void CVBEditView::OnContentsChange(int position, int removed, int added)
+{
+    Q_UNUSED(removed);
+    if (m_fixing)
+        return;
+    const bool queued = m_pendingFrom >= 0;
+    m_pendingFrom = queued ? qMin(m_pendingFrom, position) : position;
+    m_pendingTo = queued ? qMax(m_pendingTo, position + added) : position + added;
+    if (!queued)
+        QMetaObject::invokeMethod(this, &CVBEditView::FixPendingCase, Qt::QueuedConnection);
+}
+
+void CVBEditView::FixPendingCase()
+{
+    const int from = m_pendingFrom;
+    const int to = qMin(m_pendingTo, document()->characterCount() - 1);
+    m_pendingFrom = m_pendingTo = -1;
+    if (from >= 0 && from <= to)
+        FixKeywordCase(from, to);
+}
+
+void CVBEditView::keyPressEvent(QKeyEvent* event)
+{
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    QTextCursor cursor = textCursor();
+    if (!tab || !cursor.hasSelection()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    // Tab over a selection indents its lines, Shift+Tab unindents them; a selection that ends at
+    // the start of a line leaves that line alone.
+    const bool unindent = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    QTextBlock first = document()->findBlock(cursor.selectionStart());
+    QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    if (last != first && cursor.selectionEnd() == last.position())
+        last = last.previous();
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        edit.setPosition(b.position());
+        if (!unindent)
+            edit.insertText(QStringLiteral("\t"));
+        else if (b.text().startsWith(u'\t'))
+            edit.deleteChar();
+        if (b == last)
+            break;
+    }
+    edit.endEditBlock();
+    cursor.setPosition(first.position());
+    cursor.setPosition(last.position() + last.length() - (last.next().isValid() ? 0 : 1),
+                       QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void CVBEditView::ToggleBreakpoint(int line)
+{
+    const bool set = !m_breakpoints.contains(line);
+    if (set)
+        m_breakpoints.insert(line);
+    else
+        m_breakpoints.remove(line);
+    m_margin->update();
+    emit breakpointToggled(line, set);
+}
+
+void CVBEditView::SetCurrentLine(int line)
+{
+    m_currentLine = line;
+    if (line > 0) {
+        QTextCursor c(document()->findBlockByNumber(line - 1));
+        setTextCursor(c);
+        ensureCursorVisible();
+    }
+    UpdateSelections();
+    m_margin->update();
+}
+
+void CVBEditView::UpdateSelections()
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    if (m_currentLine > 0) {
+        QTextEdit::ExtraSelection s;
+        s.format.setBackground(QColor(255, 255, 160));
+        s.format.setProperty(QTextFormat::FullWidthSelection, true);
+        s.cursor = QTextCursor(document()->findBlockByNumber(m_currentLine - 1));
+        selections << s;
+    }
+    setExtraSelections(selections);
+}
+
+void CVBEditView::SelectAt(int line, int column, int length)
+{
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (!block.isValid())
+        return;
+    QTextCursor c(block);
+    c.setPosition(block.position() + qMin(column, block.length() - 1));
+    c.setPosition(qMin(c.position() + length, block.position() + block.length() - 1),
+                  QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void CVBEditView::PaintMargin(QPaintEvent* event)
+{
+    QPainter painter(m_margin);
+    painter.fillRect(event->rect(), palette().window());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int size = fontMetrics().height() - 4;
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF r = blockBoundingGeometry(block).translated(contentOffset());
+        if (r.top() > event->rect().bottom())
+            break;
+        const int line = block.blockNumber() + 1;
+        const QRect mark(2, int(r.top()) + 2, size, size);
+        if (m_breakpoints.contains(line)) {
+            painter.setBrush(QColor(160, 0, 0));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(mark);
+        }
+        if (line == m_currentLine) {
+            painter.setBrush(QColor(255, 220, 0));
+            painter.setPen(Qt::black);
+            const QPoint arrow[3] = {mark.topLeft() + QPoint(2, 1), mark.bottomLeft() + QPoint(2, -1),
+                                     QPoint(mark.right(), mark.center().y())};
+            painter.drawPolygon(arrow, 3);
+        }
+    }
+}
+
+void CVBEditView::MarginClicked(int y)
+{
+    const QTextCursor c = cursorForPosition(QPoint(0, y));
+    ToggleBreakpoint(c.blockNumber() + 1);
+}
+
+bool CVBEditView::EditStringLiteral()
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        cursor.select(QTextCursor::LineUnderCursor);
+    CStringDialog dialog(this);
+    dialog.SetCode(cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QString code = dialog.Code();
+    code.replace(u'\r', u'\n');
+    cursor.insertText(code);
+    setTextCursor(cursor);
+    return true;
+}

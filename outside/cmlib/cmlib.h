@@ -1,0 +1,35 @@
+#pragma once
+// The services of the common-controls library that the program calls: the report page set-up,
+// the library's automation objects and its type library.
+
+#include "platform/core/olevariant.h"
+#include "platform/core/unknown.h"
+
+#include <QString>
+
+class QWidget;
+
+// The page set-up of reports: paper orientation and margins in millimetres, kept in the user's
+// profile.
+class CBPageSetup {
+public:
+    bool landscape = false;
+    int left = 20, top = 15, right = 10, bottom = 15;
+
+    void ReadFromRegistry();
+    void WriteToRegistry() const;
+    // The set-up dialog; true when confirmed, the settings then written back.
+    bool Browse(QWidget* parent = nullptr);
+};
+
+// Nothing to cache: the library's objects describe themselves from their dispatch tables.
+void mcmForceCacheTypeLib();
+// A new object of the library by name, with a reference for the caller; null for a name the
+// library does not make.
+IDispatch* mcmGetLibObject2(const QString& name, long variant, long reserved);
+// HTML dialogs have no engine here: the answer is always 0 (cancelled).
+short mcmShowHTMLDialog(const QString& url, const QString& features, COleVariant& arguments, long flags);
+// The assistant of the dynamic-help bar; none on this platform.
+IDispatch* mcmGetAssistant(void* helpBar, void* frame);
+// A new map object: a dictionary of keys (compared without case) and values for scripts.
+IDispatch* mcmCreateMapObject();

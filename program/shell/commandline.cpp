@@ -1,0 +1,52 @@
+#include "program/shell/commandline.h"
+
+#include <QFileInfo>
+
+void CZemvikCommandLineInfo::Parse(const QStringList& args)
+{
+    for (const QString& arg : args) {
+        // "/X" and "-X" are switches; a lone "-" or "/path/file" that exists is a file name.
+        const bool isSwitch = arg.size() > 1 && (arg.startsWith(QLatin1Char('-'))
+                                                 || (arg.startsWith(QLatin1Char('/')) && !QFileInfo::exists(arg)));
+        QString param = arg;
+        if (isSwitch) {
+            param.remove(0, 1);
+            if (param.startsWith(QLatin1Char('-')))   // "--readonly"
+                param.remove(0, 1);
+        }
+        ParseParam(param, isSwitch);
+    }
+}
+
+void CZemvikCommandLineInfo::ParseParam(const QString& param, bool isSwitch)
+{
+    const auto is = [&](const char* word) { return param.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; };
+    if (!isSwitch) {
+        if (m_strFileName.isEmpty()) {
+            m_strFileName = param;
+            m_nShellCommand = FileOpen;
+        }
+        return;
+    }
+    if (is("RO") || is("READONLY"))
+        m_bReadOnly = true;
+    else if (is("WEBUI"))
+        m_bWebUI = true;
+    else if (is("DESIGN"))
+        m_bDesign = true;
+    else if (is("Embedding"))
+        m_bRunEmbedded = true, m_nShellCommand = FileNothing;
+    else if (is("Automation"))
+        m_bRunAutomated = true, m_nShellCommand = FileNothing;
+    else if (is("Register") || is("RegServer"))
+        m_nShellCommand = AppRegister;
+    else if (is("Unregister") || is("UnregServer"))
+        m_nShellCommand = AppUnregister;
+    else if (param.startsWith(QLatin1Char('D'), Qt::CaseInsensitive)) {
+        const QString path = param.mid(1);
+        if (QFileInfo(path).isFile())
+            m_strLocationFile = path;
+        else
+            m_strMissingLocation = path;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The program's command line: switches ("/RO", "-readonly", "/WEBUI", "/DESIGN", "/D<location
+// file>", the automation switches) in any case, and at most one file to open.
+
+#include <QString>
+#include <QStringList>
+
+class CZemvikCommandLineInfo {
+public:
+    enum ShellCommand { FileNew, FileOpen, FileNothing, AppRegister, AppUnregister };
+
+    ShellCommand m_nShellCommand = FileNew;
+    QString m_strFileName;
+    bool m_bRunEmbedded = false;
+    bool m_bRunAutomated = false;
+    bool m_bReadOnly = false;
+    bool m_bWebUI = false;
+    bool m_bDesign = false;
+    // The location file named by a "D" switch, when that file exists.
+    QString m_strLocationFile;
+    // A location file that was named but does not exist (reported by the application).
+    QString m_strMissingLocation;
+
+    // Reads the arguments after the program's name.
+    void Parse(const QStringList& args);
+    void ParseParam(const QString& param, bool isSwitch);
+};

@@ -1,0 +1,43 @@
+#pragma once
+// CDefaultView: the main window's client area. It holds the three layouts as pages: the empty
+// layout (no database), the web layout's place and the work layout: the view bar with the
+// element kinds the user may see, and a simple element tree of the chosen kind. The full element
+// tree, lists and tabbed view take this place when they are built.
+
+#include "platform/ui/docview.h"
+
+class QLabel;
+class QListWidget;
+class QSplitter;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CDefaultView : public CView {
+public:
+    void OnUpdate(CView* pSender, LPARAM lHint) override;
+    // Shows the page of a layout (0 empty, 1 web, 2 work).
+    void ShowLayout(int layout);
+    // Shows the elements of a view command with its caption.
+    void ShowElementView(UINT command, const QString& caption);
+    // The width of the tree column, 0 when it is not shown.
+    int TreeWidth() const;
+    long SelectedElement() const;
+    QTreeWidget* Tree() const { return m_tree; }
+    QListWidget* ViewBar() const { return m_viewBar; }
+
+protected:
+    QWidget* CreateViewWidget(QWidget* parent) override;
+
+private:
+    void fillViewBar();
+    void fillLevel(QTreeWidgetItem* parent);
+
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_emptyHint = nullptr;
+    QSplitter* m_split = nullptr;
+    QListWidget* m_viewBar = nullptr;
+    QLabel* m_caption = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    UINT m_command = 0;
+};

@@ -1,0 +1,108 @@
+#include "program/shell/hooks.h"
+
+#include "base/script/scripterror.h"
+#include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
+#include "data/session/hooks.h"
+#include "platform/ui/datalinkdialog.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/ids.h"
+#include "program/shell/logondialog.h"
+#include "program/shell/mainframe.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
+
+namespace {
+
+UINT iconFlags(DbMessageIcon icon)
+{
+    switch (icon) {
+    case DbMessageIcon::Warning: return MB_ICONWARNING;
+    case DbMessageIcon::Error: return MB_ICONERROR;
+    case DbMessageIcon::Information: return MB_ICONINFORMATION;
+    case DbMessageIcon::Question: return MB_ICONQUESTION;
+    case DbMessageIcon::None: break;
+    }
+    return 0;
+}
+
+// The status texts of long operations stack: an empty text restores the one before.
+QStringList g_statusStack;
+
+void statusMessage(const QString& text)
+{
+    CMainFrame* frame = extGetMainFrame();
+    if (!text.isEmpty()) {
+        g_statusStack << (frame ? frame->GetMessageText() : QString());
+        if (frame)
+            frame->SetMessageText(text);
+        return;
+    }
+    const QString previous = g_statusStack.isEmpty() ? QString() : g_statusStack.takeLast();
+    if (frame)
+        frame->SetMessageText(previous.isEmpty() ? CResources::LoadString(IDS_READY) : previous);
+}
+
+bool logon(QString& user, QString& password)
+{
+    CLogonDialog dialog(extGetMainFrame());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    user = dialog.m_strUser;
+    password = dialog.m_strPassword;
+    return true;
+}
+
+// The script error dialog: the error with its place, and the choice to stop or go on.
+class CScriptErrorDialog : public CScriptErrorReporter {
+public:
+    int ShowScriptError(const ScriptErrorReport& r) override
+    {
+        QString text = r.category.isEmpty() ? r.description : r.category + QStringLiteral(":\n") + r.description;
+        if (r.line > 0)
+            text += QStringLiteral("\n\n%1, %2:%3").arg(r.sourceFile).arg(r.line).arg(r.column);
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+        return Stop;
+    }
+};
+
+// The redirection reads the location file and the project file from the application state.
+class CProgramRedirectHost : public CRedirectHost {
+public:
+    QString RedirectFileName() const override { return extGetAppData()->m_strRedirectPath; }
+    QString ProjectFileName() const override { return extGetAppData()->m_strProjectName; }
+    void Warn(UINT, const QString& text) const override { AfxMessageBox(text, MB_OK | MB_ICONWARNING); }
+};
+
+} // namespace
+
+void InstallProgramHooks()
+{
+    CDbHooks& hooks = extGetDbHooks();
+    hooks.showMessage = [](const QString& text, DbMessageIcon icon) { return AfxMessageBox(text, MB_OK | iconFlags(icon)); };
+    hooks.logon = &logon;
+    hooks.promptDataLink = [](void* parent, QList<QPair<QString, QString>>& properties) {
+        return PromptDataLink(static_cast<QWidget*>(parent), properties);
+    };
+    hooks.setProjectName = [](const QString& name) { extGetAppData()->m_strProjectName = name; };
+    hooks.statusMessage = &statusMessage;
+    hooks.waitCursor = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    hooks.isReadOnly = [] { return extIsReadOnly(); };
+    hooks.isDesignMode = [] { return extGetAppData()->m_bDesignMode; };
+    hooks.restart = [](bool ask) {
+        if (CMainFrame* frame = extGetMainFrame())
+            frame->PostMessage(WM_ZEM_RESTART, ask ? 1 : 0, 0);
+    };
+    static CScriptErrorDialog errors;
+    SetScriptErrorReporter(&errors);
+    static CProgramRedirectHost redirect;
+    CRedirect::SetHost(&redirect);
+}

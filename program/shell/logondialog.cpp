@@ -1,0 +1,16 @@
+#include "program/shell/logondialog.h"
+
+CLogonDialog::~CLogonDialog()
+{
+    // The typed password is not left behind in memory that is freed.
+    m_strPassword.fill(QChar(0));
+}
+
+void CLogonDialog::DoDataExchange(CDataExchange* pDX)
+{
+    CHCDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, 16000, m_strUser);
+    DDV_MaxChars(pDX, m_strUser, 128);
+    DDX_Text(pDX, 16001, m_strPassword);
+    DDV_MaxChars(pDX, m_strPassword, 128);
+}

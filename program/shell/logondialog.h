@@ -1,0 +1,18 @@
+#pragma once
+// CLogonDialog: the user name and password of a book that asks for them. Made anew for every
+// attempt, so that a retry starts empty; the password lives only in this object and in the
+// caller's variable that hands it to the connection.
+
+#include "base/ui/hcdialog.h"
+
+class CLogonDialog : public CHCDialog {
+public:
+    explicit CLogonDialog(CWnd* pParent = nullptr) : CHCDialog(950, pParent) {}
+    ~CLogonDialog() override;
+
+    QString m_strUser;
+    QString m_strPassword;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+};

@@ -1,0 +1,546 @@
+#include "program/shell/mainapp.h"
+
+#include "base/addins/addinsmanager.h"
+#include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
+#include "data/session/datalink.h"
+#include "data/session/datasource.h"
+#include "outside/forms/formmanager.h"
+#include "outside/reports/reportmanager.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/defaultview.h"
+#include "program/shell/hooks.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/workarea.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <clocale>
+
+namespace {
+
+CMainApp* g_app = nullptr;
+
+constexpr int kRecentMax = 10;
+const QString kRecentSection = QStringLiteral("Recent File List");
+
+// The filter of string 22995 ('|'-separated pairs) as a file dialog takes it.
+QString dialogFilter()
+{
+    const QStringList parts = CResources::LoadString(IDS_UDL_FILTER).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList filters;
+    for (int k = 0; k + 1 < parts.size(); k += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts[k].section(QLatin1String(" ("), 0, 0), parts[k + 1]);
+    return filters.join(QStringLiteral(";;"));
+}
+
+// Keyboard and mouse input reset the idle seconds; other events do not.
+class InputWatch : public QObject {
+public:
+    explicit InputWatch(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            if (CMainApp* app = extGetMainApp())
+                app->m_idleSeconds = 0;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QWidget* mainWidget()
+{
+    CMainFrame* frame = extGetMainFrame();
+    return frame ? frame->widget() : nullptr;
+}
+
+} // namespace
+
+static bool startDetached(const QString& program, const QStringList& args)
+{
+    if (CMainApp::s_startProcess)
+        return CMainApp::s_startProcess(program, args);
+    return QProcess::startDetached(program, args);
+}
+
+CMainApp* extGetMainApp()
+{
+    return g_app;
+}
+
+BEGIN_MESSAGE_MAP(CMainApp, CWinApp)
+    ON_COMMAND(ID_OPEN_DATABASE, OnOpenDatabase)
+    ON_COMMAND(ID_CLOSE_DATABASE, OnCloseDatabase)
+    ON_UPDATE_COMMAND_UI(ID_CLOSE_DATABASE, OnUpdateCloseDatabase)
+    ON_COMMAND(ID_NEW_CONNECTION, OnNewConnection)
+    ON_UPDATE_COMMAND_UI(ID_NEW_CONNECTION, OnUpdateNewConnection)
+    ON_COMMAND(ID_OPEN_START_DATABASE, OnOpenStartDatabase)
+    ON_COMMAND(ID_START_PAGE, OnStartPage)
+    ON_COMMAND(ID_SHOW_WORK_LAYOUT, OnShowWorkLayout)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFile)
+    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FIRST, OnUpdateRecentFile)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_CLOSE_ALL_OWNED, CloseAllOwned)
+END_MESSAGE_MAP()
+
+CMainApp::CMainApp() : CWinApp(QStringLiteral("Zemvik")), m_currentDate(COleDateTime::GetCurrentTime())
+{
+    g_app = this;
+}
+
+CMainApp::~CMainApp()
+{
+    // The template closes and deletes the work area and destroys the main frame.
+    delete m_pTemplate;
+    m_pTemplate = nullptr;
+    m_pWorkArea = nullptr;
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool CMainApp::InitInstance(const QStringList& arguments)
+{
+    m_arguments = arguments;
+    // Locale: Russian for everything, numbers and money in the C form the files use.
+    std::setlocale(LC_ALL, "ru_RU.UTF-8");
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_MONETARY, "C");
+    m_steps << QStringLiteral("locale");
+
+    SetProfileLocation(QStringLiteral("Morvat"), QStringLiteral("Земвик 7.4\\Бухгалтерия (SQL)"));
+    m_steps << QStringLiteral("profile");
+    CAppData* state = extGetAppData();
+    state->InitInstance();
+    m_steps << QStringLiteral("options");
+
+    const QString folder = CResources::LibraryFolder();
+    if (!CResources::LoadLibraries(folder + QStringLiteral("/lngneu74.rll"),
+                                   folder + QLatin1Char('/') + CResources::LanguageLibraryName(state->m_dwOptions))) {
+        // Without its texts the program cannot say anything sensible; tell it on the terminal.
+        qCritical("The resource libraries cannot be loaded from %s", qPrintable(folder));
+        return false;
+    }
+    m_steps << QStringLiteral("resources");
+    m_steps << QStringLiteral("objects");   // the object model needs no initialisation here
+
+    CAddInsManager::GetManager().SetRequiredFlags(0x00010002);
+    m_steps << QStringLiteral("addins-host");
+    m_steps << QStringLiteral("global");
+    // Add-ins load on their first use: the program starts without waiting for them.
+    m_steps << QStringLiteral("addins");
+
+    m_currentDate = COleDateTime(m_currentDate.GetYear(), m_currentDate.GetMonth(), m_currentDate.GetDay(), 0, 0, 0);
+
+    // Working folder: the program's folder, or its parent when that folder is "Programs".
+    QString work = QCoreApplication::applicationDirPath();
+    if (work.right(8).compare(QLatin1String("Programs"), Qt::CaseInsensitive) == 0)
+        work = QFileInfo(work).path();
+    if (QFileInfo(work).isDir())
+        QDir::setCurrent(work);
+    m_steps << QStringLiteral("folder");
+
+    m_strMissingElement = CResources::LoadString(IDS_MISSING_ELEMENT);
+    state->SetMainHelpFile(QStringLiteral("guide74.chm"));
+    state->SetScriptHelpFile(QStringLiteral("script74.hlp"));
+    readRecent();
+    m_steps << QStringLiteral("recent");
+
+    extLoadCustomColors();
+    state->InitInstance();
+    m_bPooledConnections = (state->m_dwOptions & 0x20000000) != 0;
+    m_steps << QStringLiteral("colours");
+
+    extGetFormManager()->Initialize();
+    m_steps << QStringLiteral("forms");
+    // The user dialogs, sheets, script editor and HTML documents have no managers yet.
+    extGetReportManager()->Initialize();
+    m_steps << QStringLiteral("reports");
+
+    InstallProgramHooks();
+    m_pTemplate = new CDocTemplate(IDR_MAINFRAME, [] { return new CWorkArea; }, [] { return new CMainFrame; },
+                                   [] { return new CDefaultView; });
+    AddDocTemplate(m_pTemplate);
+    state->AddTemplate(m_pTemplate);
+    m_steps << QStringLiteral("template");
+
+    m_cmdInfo.Parse(arguments);
+    m_steps << QStringLiteral("command-line");
+    if (!m_cmdInfo.m_strLocationFile.isEmpty())
+        state->m_strRedirectPath = m_cmdInfo.m_strLocationFile;
+    if (!m_cmdInfo.m_strMissingLocation.isEmpty())
+        AfxMessageBox(CResources::LoadString(IDS_NO_LOCATION_FILE).replace(QLatin1String("%1"), m_cmdInfo.m_strMissingLocation),
+                      MB_OK | MB_ICONWARNING, IDS_NO_LOCATION_FILE);
+
+    if (IsEmbedded()) {
+        m_steps << QStringLiteral("embedded");
+        return true;
+    }
+    state->m_bDesignMode = m_cmdInfo.m_bDesign;
+    m_bReadOnlySwitch = m_cmdInfo.m_bReadOnly;
+    if (m_bReadOnlySwitch)
+        state->m_dwMode |= 1;
+    else
+        state->m_dwMode &= ~DWORD(1);
+    m_bWebUI = m_cmdInfo.m_bWebUI;
+
+    if (m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::FileOpen) {
+        m_strStartDatabase = m_cmdInfo.m_strFileName;
+        m_bPostOpen = !m_bWebUI;
+    } else if (m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::FileNew) {
+        m_strStartDatabase.clear();
+        m_bPostOpen = !m_bWebUI;
+    }
+
+    // The new-file command makes the work area and the main frame.
+    m_pWorkArea = static_cast<CWorkArea*>(m_pTemplate->OpenDocumentFile(QString(), FALSE));
+    if (!m_pWorkArea)
+        return false;
+    CMainFrame* frame = extGetMainFrame();
+    m_pMainWnd = frame;
+    m_steps << QStringLiteral("frame");
+    frame->RestorePlacementAndShow();
+    m_steps << QStringLiteral("shown");
+    if (!CIDataSource::Logon())
+        return false;
+    frame->ShowProjectButton();
+    frame->widget()->setAcceptDrops(true);
+    // The idle update of the bars and panes, as the message loop would run it when it empties.
+    auto* idle = new QTimer(frame->widget());
+    QObject::connect(idle, &QTimer::timeout, [this] { OnIdle(0); });
+    idle->start(250);
+    OnIdle(0);
+    qApp->installEventFilter(new InputWatch(frame->widget()));
+
+    if (m_bWebUI) {
+        frame->PostMessage(WM_COMMAND, ID_OPEN_START_DATABASE);
+        frame->PostMessage(WM_COMMAND, m_strStartDatabase.isEmpty() ? ID_START_PAGE : ID_OPEN_START_PAGE_DB);
+    } else if (m_bPostOpen) {
+        frame->PostMessage(WM_COMMAND, ID_OPEN_START_DATABASE);
+    }
+    m_steps << QStringLiteral("posted");
+    return true;
+}
+
+int CMainApp::ExitInstance()
+{
+    m_steps << QStringLiteral("exit");
+    extSaveCustomColors();
+    CAppData* state = extGetAppData();
+    state->ExitInstance();
+    if (m_pTemplate)
+        state->RemoveTemplate(m_pTemplate);
+    extGetFormManager()->Cleanup();
+    extGetReportManager()->Cleanup();
+    CAddInsManager::OnTerminate();
+    CAddInsManager::GetManager().Clear();
+    state->ReleaseGlobal();
+    writeRecent();
+    CResources::UnloadLibraries();
+    m_steps << QStringLiteral("exit-done");
+    return 0;
+}
+
+BOOL CMainApp::OnIdle(long lCount)
+{
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->UpdateStatusPanes();
+    return CWinApp::OnIdle(lCount);
+}
+
+// ---- opening and closing -------------------------------------------------------------------
+
+bool CMainApp::OpenFileByExtension(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("zfm")) {
+        extGetFormManager()->OpenForm(path, true, true);
+        return true;
+    }
+    // Sheets, dialogs and modules have no libraries yet: they are not opened as databases.
+    return ext == QLatin1String("zsh") || ext == QLatin1String("zdg") || ext == QLatin1String("zvb");
+}
+
+CDocument* CMainApp::OpenDocumentFile(const QString& path)
+{
+    if (!m_pWorkArea)
+        return nullptr;
+    if (OpenFileByExtension(path))
+        return nullptr;
+    m_pWorkArea->m_bShowOnOpen = false;
+    if (!CloseDatabase() || m_pWorkArea->m_bOpen)
+        return nullptr;
+    m_bOpenFailed = false;
+    if (!m_pWorkArea->OnOpenDocument(path))
+        return nullptr;
+    m_pWorkArea->SetPathName(path);
+    m_pWorkArea->SetTitle(QFileInfo(path).fileName());
+    AddToRecentFileList(path);
+    FinishDatabaseOpen();
+    return m_pWorkArea;
+}
+
+void CMainApp::FinishDatabaseOpen()
+{
+    m_pWorkArea->m_bOpen = true;
+    CMainFrame* frame = extGetMainFrame();
+    if (!frame)
+        return;
+    if (!m_pWorkArea->m_bKeepLayout) {
+        frame->SendMessage(WM_COMMAND, ID_WORKAREA_LOADED);
+        frame->SendMessage(WM_COMMAND, ID_SHOW_WORK_LAYOUT);
+    } else {
+        frame->SendMessage(WM_COMMAND, ID_WORKAREA_LOADED_KEEP);
+        m_pWorkArea->UpdateAllViews(nullptr, 14);
+    }
+}
+
+void CMainApp::OnShowWorkLayout()
+{
+    CMainFrame* frame = extGetMainFrame();
+    if (!frame || !m_pWorkArea)
+        return;
+    m_pWorkArea->UpdateAllViews(nullptr, 24);
+    if (m_pWorkArea->m_bOpen) {
+        frame->SwitchLayout(CMainFrame::LayoutWork);
+        m_pWorkArea->UpdateAllViews(nullptr, 14);
+    } else if (frame->GetLayoutMode() == CMainFrame::LayoutWeb) {
+        frame->SwitchLayout(CMainFrame::LayoutEmpty);
+    }
+    frame->RefreshMenu();
+    frame->SetMessageText(IDS_READY);
+}
+
+bool CMainApp::CloseDatabase()
+{
+    CWorkArea* area = m_pWorkArea;
+    if (!area || !area->m_bOpen)
+        return true;
+    if (!area->SaveModified())
+        return false;
+    area->m_bOpen = false;
+    area->UpdateAllViews(nullptr, 24);
+    area->UpdateAllViews(nullptr, 20);
+    area->FireBeforeClose();
+    area->m_period.SaveToRegistry();
+    area->ReleaseEngine();
+    area->ReleaseTypeInfo();
+    area->m_bKeepLayout = false;
+    area->DeleteContents();
+    area->m_actions.clear();
+    area->SetTitle(QString());
+    CloseAllOwned();
+    CAppData* state = extGetAppData();
+    if (CMainFrame* frame = extGetMainFrame()) {
+        if (frame->GetLayoutMode() == CMainFrame::LayoutWork)
+            frame->SwitchLayout(CMainFrame::LayoutEmpty);
+        frame->RefreshMenu();
+        frame->UpdateStatusPanes();
+    }
+    state->m_dwMode = m_bReadOnlySwitch ? (state->m_dwMode | 1) : (state->m_dwMode & ~DWORD(1));
+    extGetIDataSource()->SysParams.Clear();
+    state->BroadcastMessage(WM_ZEM_DOCSCHANGED, 255, 0);
+    return true;
+}
+
+bool CMainApp::CloseAllOwned()
+{
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING);
+    return extGetReportManager()->CloseAllOwned() && extGetFormManager()->CloseAllOwned()
+        && CAddInsManager::CloseAllDocuments() != 0;
+}
+
+bool CMainApp::SaveAllModified()
+{
+    // The libraries' documents first (each asks about its own), then the work area.
+    if (!extGetReportManager()->SaveAllModified() || !extGetFormManager()->SaveAllModified())
+        return false;
+    return !m_pWorkArea || m_pWorkArea->SaveModified();
+}
+
+void CMainApp::Quit(int code)
+{
+    if (m_pWorkArea && m_pWorkArea->m_bOpen) {
+        m_pWorkArea->FireBeforeClose();
+        m_pWorkArea->m_period.SaveToRegistry();
+        m_pWorkArea->ReleaseCaches();
+        m_pWorkArea->m_bOpen = false;
+    }
+    extGetIDataSource()->Close();
+    QCoreApplication::exit(code);
+}
+
+bool CMainApp::ExitOnIdle(DWORD limitSeconds)
+{
+    // Nothing modified is ever dropped: the libraries ask about their documents first, and a
+    // question left unanswered keeps the program (and the work) where it is.
+    if (!extGetReportManager()->SaveAllModified() || !extGetFormManager()->SaveAllModified())
+        return false;
+    const QString idleMsg = QCoreApplication::applicationDirPath() + QStringLiteral("/idlemsg");
+    if (QFileInfo(idleMsg).isExecutable()) {
+        QString text = CResources::LoadString(IDS_IDLE_EXIT);
+        text.replace(QLatin1String("%s"), CMainFrame::FormatIdleLimit(limitSeconds));
+        startDetached(idleMsg, {text});
+    }
+    Quit(-1);
+    return true;
+}
+
+bool CMainApp::Restart()
+{
+    if (!SaveAllModified())
+        return false;
+    if (m_pWorkArea)
+        m_pWorkArea->m_bNoClosePrompt = true;
+    Quit(0);
+    // The same switches come back: a read-only session restarts read-only.
+    return startDetached(QCoreApplication::applicationFilePath(), m_arguments);
+}
+
+void CMainApp::OnOpenStartDatabase()
+{
+    if (IsEmbedded() || m_strStartDatabase.isEmpty())
+        return;
+    const QString path = m_strStartDatabase;
+    OpenDocumentFile(path);
+}
+
+void CMainApp::OnStartPage()
+{
+    if (IsEmbedded())
+        return;
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->SwitchLayout(CMainFrame::LayoutWeb);
+}
+
+void CMainApp::BrowseAndOpenDatabase()
+{
+    QFileDialog dialog(mainWidget());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("udl"));
+    dialog.setNameFilter(dialogFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenDocumentFile(dialog.selectedFiles().first());
+}
+
+void CMainApp::NewConnection()
+{
+    if (m_pWorkArea && m_pWorkArea->m_bOpen)
+        return;
+    QFileDialog dialog(mainWidget());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("udl"));
+    dialog.setNameFilter(dialogFilter());
+    dialog.setLabelText(QFileDialog::Accept, CResources::LoadString(IDS_CREATE));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    QString path;
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        path = dialog.selectedFiles().first();
+        if (!QFileInfo::exists(path))
+            break;
+        AfxMessageBox(CResources::LoadString(IDS_FILE_EXISTS).replace(QLatin1String("%1"), path),
+                      MB_OK | MB_ICONERROR, IDS_FILE_EXISTS);
+    }
+    CWaitCursor wait;
+    if (extCreateUDL(mainWidget(), path)) {
+        m_strStartDatabase = path;
+        OpenDocumentFile(path);
+    }
+}
+
+void CMainApp::OnUpdateCloseDatabase(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pWorkArea && m_pWorkArea->m_bOpen);
+}
+
+void CMainApp::OnUpdateNewConnection(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_pWorkArea || !m_pWorkArea->m_bOpen);
+}
+
+// ---- recent files --------------------------------------------------------------------------
+
+void CMainApp::readRecent()
+{
+    m_recent.clear();
+    const CProfileStore& p = GetUserProfile();
+    for (int k = 1; k <= kRecentMax; ++k) {
+        const QString path = p.GetProfileString(kRecentSection, QStringLiteral("File%1").arg(k));
+        if (!path.isEmpty())
+            m_recent << path;
+    }
+}
+
+void CMainApp::writeRecent()
+{
+    CProfileStore& p = GetUserProfile();
+    for (int k = 1; k <= kRecentMax; ++k)
+        p.WriteProfileString(kRecentSection, QStringLiteral("File%1").arg(k), m_recent.value(k - 1));
+}
+
+void CMainApp::AddToRecentFileList(const QString& path)
+{
+    if (path.right(3).compare(QLatin1String("udl"), Qt::CaseInsensitive) != 0)
+        return;
+    const QString full = QFileInfo(path).absoluteFilePath();
+    m_recent.removeAll(full);
+    m_recent.prepend(full);
+    while (m_recent.size() > kRecentMax)
+        m_recent.removeLast();
+    writeRecent();
+}
+
+void CMainApp::OnRecentFile(UINT id)
+{
+    m_bKeepRecent = false;
+    const int n = int(id - ID_FILE_MRU_FIRST);
+    if (n >= kRecentMax)
+        return;
+    const QString path = m_recent.value(n);
+    // Only an entry whose file is gone leaves the list: a refused logon keeps it.
+    if (OpenDocumentFile(path) == nullptr && !m_bKeepRecent && !QFileInfo::exists(path)) {
+        m_recent.removeAll(path);
+        writeRecent();
+    }
+}
+
+void CMainApp::OnUpdateRecentFile(CCmdUI* pCmdUI)
+{
+    const QString first = m_recent.value(0);
+    if (!first.isEmpty())
+        pCmdUI->SetText(QStringLiteral("&1 %1").arg(first));
+    pCmdUI->Enable(!first.isEmpty());
+}
+
+void CMainApp::OnAppExit()
+{
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->widget()->close();
+}
+
+void CMainApp::OnAppAbout()
+{
+    AfxMessageBox(CResources::LoadString(IDR_MAINFRAME), MB_OK | MB_ICONINFORMATION);
+}

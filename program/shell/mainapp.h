@@ -1,0 +1,92 @@
+#pragma once
+// CMainApp: the program's application object. It starts the program in a fixed order, reads the
+// command line, shows the main window and then posts itself the command that opens the database
+// named on the command line; it opens, creates and closes databases, keeps the recent lists,
+// closes the document libraries' windows and exits in order.
+
+#include "platform/core/datetime.h"
+#include "platform/ui/docview.h"
+#include "program/shell/commandline.h"
+
+#include <QStringList>
+
+#include <functional>
+
+#include <memory>
+
+class CWorkArea;
+
+class CMainApp : public CWinApp {
+public:
+    CMainApp();
+    ~CMainApp() override;
+
+    // What start-up and exit did, in order (for the tests of their order).
+    QStringList m_steps;
+
+    QString m_strStartDatabase;
+    QString m_strMissingElement;
+    CZemvikCommandLineInfo m_cmdInfo;
+    QStringList m_arguments;          // as given, kept for a restart
+    CDocTemplate* m_pTemplate = nullptr;
+    CWorkArea* m_pWorkArea = nullptr;
+    bool m_bReadOnlySwitch = false;
+    bool m_bWebUI = false;
+    bool m_bKeepRecent = false;
+    bool m_bOpenFailed = false;
+    bool m_bPostOpen = false;
+    long m_idleSeconds = 0;
+    bool m_bPooledConnections = false;
+    COleDateTime m_currentDate;
+    QStringList m_recent;             // data-link files, most recent first
+
+    // Start-up with the arguments after the program's name; false ends the program.
+    bool InitInstance(const QStringList& arguments);
+    int ExitInstance();
+    bool IsWebInterface() const { return m_bWebUI; }
+    bool IsEmbedded() const { return m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated; }
+
+    CDocument* OpenDocumentFile(const QString& path);
+    bool OpenFileByExtension(const QString& path);
+    void FinishDatabaseOpen();
+    // Closes the open database (command 30799); false when the user kept it open.
+    bool CloseDatabase();
+    bool CloseAllOwned();
+    // Asks every library to save what is modified; false when one refused (the user cancelled).
+    bool SaveAllModified();
+    void AddToRecentFileList(const QString& path);
+    void BrowseAndOpenDatabase();
+    void NewConnection();
+    // Restarts the program with the switches it was started with.
+    bool Restart();
+    // Ends the message loop with the code, after the data source is closed.
+    void Quit(int code);
+    // The idle guard's exit: asks to save what is modified first; false when something is kept.
+    bool ExitOnIdle(DWORD limitSeconds);
+
+    BOOL OnIdle(long lCount) override;
+
+    // Starts a program detached (the restart, the idle message); tests look at what it is given.
+    static inline std::function<bool(const QString& program, const QStringList& args)> s_startProcess;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnOpenDatabase() { BrowseAndOpenDatabase(); }
+    void OnCloseDatabase() { CloseDatabase(); }
+    void OnNewConnection() { NewConnection(); }
+    void OnOpenStartDatabase();
+    void OnStartPage();
+    void OnShowWorkLayout();
+    void OnRecentFile(UINT id);
+    void OnUpdateRecentFile(CCmdUI* pCmdUI);
+    void OnUpdateCloseDatabase(CCmdUI* pCmdUI);
+    void OnUpdateNewConnection(CCmdUI* pCmdUI);
+    void OnAppExit();
+    void OnAppAbout();
+
+private:
+    void readRecent();
+    void writeRecent();
+};
+
+CMainApp* extGetMainApp();

@@ -1,0 +1,602 @@
+#include "program/shell/mainframe.h"
+
+#include "base/foundation/utilities.h"
+#include "base/ui/appdata.h"
+#include "data/reference/accounts.h"
+#include "data/session/conventions.h"
+#include "data/session/datasource.h"
+#include "outside/cmlib/period.h"
+#include "outside/reports/reportmanager.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/defaultview.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainapp.h"
+#include "program/shell/node.h"
+#include "program/shell/workarea.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+CMainFrame* g_mainFrame = nullptr;
+
+constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 22207, 22208};
+
+// A click on a status pane posts a command to the frame.
+class PaneClickFilter : public QObject {
+public:
+    PaneClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                m_onClick();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QLabel* makePane(QStatusBar* bar, int minWidth)
+{
+    auto* pane = new QLabel(bar);
+    pane->setMinimumWidth(minWidth);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addPermanentWidget(pane);
+    return pane;
+}
+
+} // namespace
+
+CMainFrame* extGetMainFrame()
+{
+    return g_mainFrame;
+}
+
+BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
+    ON_MESSAGE(WM_ZEM_SHOWVIEW, OnShowView)
+    ON_MESSAGE(WM_ZEM_VIEWMENU, OnViewMenu)
+    ON_MESSAGE(WM_ZEM_FLOATSTATE, OnFloatState)
+    ON_MESSAGE(WM_ZEM_GETPERIOD, OnGetPeriod)
+    ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSettingChange)
+    ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnNoAction)
+    ON_MESSAGE(WM_ZEM_GETOBJECT, OnGetObject)
+    ON_MESSAGE(WM_ZEM_LOADCACHE, OnLoadCache)
+    ON_MESSAGE(WM_ZEM_ELEMTEXT, OnElementText)
+    ON_MESSAGE(WM_ZEM_HYPERLINK, OnHyperlink)
+    ON_MESSAGE(WM_ZEM_INTRANET, OnIntranet)
+    ON_MESSAGE(WM_ZEM_MAINREQUEST, OnMainRequest)
+    ON_MESSAGE(WM_ZEM_STDREPORT, OnStdReport)
+    ON_MESSAGE(WM_ZEM_RESTART, OnRestart)
+    ON_MESSAGE(WM_ZEM_ACCVISIBLE, OnAccountVisible)
+    ON_COMMAND_RANGE(ID_VIEW_FIRST, ID_VIEW_EXIT, OnViewCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
+    ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
+    ON_COMMAND(ID_CLOSE_FLOATING, OnCloseFloating)
+    ON_COMMAND_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnToggleBar)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnUpdateToggleBar)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame()
+{
+    g_mainFrame = this;
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
+}
+
+CDefaultView* CMainFrame::defaultView() const
+{
+    return dynamic_cast<CDefaultView*>(GetActiveView());
+}
+
+void CMainFrame::OnCreateFrame()
+{
+    QMainWindow* mw = mainWindow();
+    mw->resize(1024, 700);
+    m_mainBar = LoadToolBar(IDR_MAINBAR);
+    m_startBar = LoadToolBar(IDR_STARTBAR);
+    m_webBar = LoadToolBar(IDR_WEBBAR);
+    if (m_mainBar) {
+        m_companyLink = new QLabel(m_mainBar);
+        m_companyLink->setTextFormat(Qt::RichText);
+        m_companyLink->setContentsMargins(12, 0, 6, 0);
+        m_mainBar->addWidget(m_companyLink);
+        QObject::connect(m_companyLink, &QLabel::linkActivated, [this] { PostMessage(WM_COMMAND, ID_MY_COMPANY); });
+    }
+    if (m_webBar) {
+        m_webBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        const UINT texts[] = {22274, 22275, 22276};
+        const auto actions = m_webBar->actions();
+        for (int k = 0; k < 3 && k < actions.size(); ++k)
+            actions[k]->setText(CResources::LoadString(texts[k]));
+    }
+    CreateStatusBar();
+    QStatusBar* bar = mw->statusBar();
+    m_paneDatabase = makePane(bar, 120);
+    m_paneDatabase->setObjectName(QStringLiteral("paneDatabase"));
+    m_paneCount = makePane(bar, 60);
+    m_paneReadOnly = makePane(bar, 28);
+    m_paneReadOnly->setObjectName(QStringLiteral("paneReadOnly"));
+    m_panePeriod = makePane(bar, 110);
+    m_panePeriod->setObjectName(QStringLiteral("panePeriod"));
+    m_panePeriod->installEventFilter(new PaneClickFilter(m_panePeriod, [this] {
+        CWorkArea* area = extGetWorkArea();
+        if (area && area->IsDatabaseOpen())
+            PostMessage(WM_COMMAND, ID_BROWSE_PERIOD);
+    }));
+    startIdleGuard();
+    const bool web = extGetMainApp() && extGetMainApp()->IsWebInterface();
+    if (m_mainBar)
+        m_mainBar->setVisible(false);
+    if (m_startBar)
+        m_startBar->setVisible(!web);
+    if (m_webBar)
+        m_webBar->setVisible(web);
+    m_menuId = IDR_MAINFRAME;
+    UpdateStatusPanes();
+}
+
+void CMainFrame::startIdleGuard()
+{
+    uint32_t value = 0;
+    if (!GetMachineProfile().GetProfileDWord(QString(), QStringLiteral("IdleGuard"), value))
+        value = 0;
+    if (int32_t(value) == -1)
+        return;
+    if (value != 0)
+        m_idleLimit = value;
+    m_idleTimer = new QTimer(mainWindow());
+    m_idleTimer->setInterval(5000);
+    QObject::connect(m_idleTimer, &QTimer::timeout, [this] { OnIdleTick(); });
+    m_idleTimer->start();
+}
+
+QString CMainFrame::FormatIdleLimit(DWORD seconds)
+{
+    QStringList parts;
+    if (seconds / 3600)
+        parts << QStringLiteral("%1 ч.").arg(seconds / 3600);
+    if (seconds % 3600 / 60)
+        parts << QStringLiteral("%1 мин.").arg(seconds % 3600 / 60);
+    if (seconds % 60)
+        parts << QStringLiteral("%1 сек.").arg(seconds % 60);
+    return parts.join(QLatin1Char(' '));
+}
+
+void CMainFrame::OnIdleTick()
+{
+    CMainApp* app = extGetMainApp();
+    if (!app)
+        return;
+    app->m_idleSeconds += 5;
+    if (DWORD(app->m_idleSeconds) <= m_idleLimit)
+        return;
+    app->ExitOnIdle(m_idleLimit);
+}
+
+bool CMainFrame::IsScriptTimerOn() const
+{
+    return m_scriptTimer && m_scriptTimer->isActive();
+}
+
+bool CMainFrame::SetScriptTimer(UINT milliseconds)
+{
+    if (m_scriptTimer)
+        m_scriptTimer->stop();
+    if (milliseconds == 0)
+        return true;
+    if (!m_scriptTimer) {
+        m_scriptTimer = new QTimer(mainWindow());
+        QObject::connect(m_scriptTimer, &QTimer::timeout, [] {
+            if (CWorkArea* area = extGetWorkArea())
+                area->FireOnTimer();
+        });
+    }
+    m_scriptTimer->start(int(milliseconds));
+    return true;
+}
+
+bool CMainFrame::PreQtEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        handleClose(event);
+        return true;
+    }
+    return CSingleFrameWnd::PreQtEvent(event);
+}
+
+void CMainFrame::handleClose(QEvent* event)
+{
+    SavePlacement();
+    CMainApp* app = extGetMainApp();
+    if (!m_closing && app && !app->SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    event->accept();
+    if (app)
+        app->Quit(0);
+}
+
+void CMainFrame::SavePlacement()
+{
+    QMainWindow* mw = mainWindow();
+    if (!mw)
+        return;
+    if (CDefaultView* view = defaultView(); view && m_layout == LayoutWork && view->TreeWidth() > 0)
+        GetUserProfile().WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"), view->TreeWidth() - 4);
+    const QRect r = mw->normalGeometry().isValid() ? mw->normalGeometry() : mw->geometry();
+    WindowPlacementFields p;
+    p.showCmd = mw->isMaximized() ? 3 : 1;   // maximised or normal
+    p.flags = mw->isMaximized() ? 2 : 0;     // restore to maximised
+    p.left = r.left(), p.top = r.top(), p.right = r.right() + 1, p.bottom = r.bottom() + 1;
+    extWriteWindowPlacement(p, QString());
+}
+
+void CMainFrame::RestorePlacementAndShow()
+{
+    QMainWindow* mw = mainWindow();
+    WindowPlacementFields p;
+    if (extReadWindowPlacement(p, QString()) && p.right > p.left && p.bottom > p.top)
+        mw->setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    if (p.showCmd == 3)
+        mw->showMaximized();
+    else
+        mw->show();
+}
+
+void CMainFrame::ShowProjectButton()
+{
+    // The project window comes with the template library; its button shows nothing yet.
+}
+
+void CMainFrame::ShowActionsButton(bool)
+{
+    // The user menu actions come with their own dialogs; their button is not on the bar yet.
+}
+
+void CMainFrame::UpdateCompanyLink()
+{
+    if (!m_companyLink)
+        return;
+    CWorkArea* area = extGetWorkArea();
+    if (!area || !area->IsDatabaseOpen()) {
+        m_companyLink->clear();
+        return;
+    }
+    const long id = extGetAppData()->m_nMyCompanyID;
+    QString name;
+    if (id) {
+        CNode* node = CElementRegistry::GetAgentNode(id);
+        if (!node->IsMissing())
+            name = node->m_name;
+    }
+    if (name.isEmpty())
+        name = CResources::LoadString(IDS_ALL_COMPANIES);
+    m_companyLink->setText(QStringLiteral("<a href=\"company\">%1</a>").arg(name.toHtmlEscaped()));
+}
+
+void CMainFrame::UpdateStatusPanes()
+{
+    CIDataSource* ds = extGetIDataSource();
+    CWorkArea* area = extGetWorkArea();
+    const bool open = area && area->IsDatabaseOpen();
+    if (m_paneDatabase) {
+        QString name;
+        if (open) {
+            name = area->GetTitle();
+            if (extIsAdminMode())
+                name += QStringLiteral(" (admin)");
+        }
+        m_paneDatabase->setText(name);
+        m_paneDatabase->setVisible(open);
+    }
+    if (m_paneReadOnly)
+        m_paneReadOnly->setText(extIsReadOnly() ? QStringLiteral("RO") : QString());
+    if (m_panePeriod)
+        m_panePeriod->setText(open ? area->m_period.GetBarTitle() : CResources::LoadString(ID_INDICATOR_PERIOD));
+    (void)ds;
+}
+
+void CMainFrame::RefreshMenu()
+{
+    QMainWindow* mw = mainWindow();
+    if (!mw)
+        return;
+    CWorkArea* area = extGetWorkArea();
+    const UINT id = m_layout == LayoutWeb ? 0 : (area && area->m_bOpen ? IDR_WORKAREA : IDR_MAINFRAME);
+    mw->menuBar()->setVisible(id != 0);
+    if (id == m_menuId)
+        return;
+    m_menuId = id;
+    mw->menuBar()->clear();
+    if (id == 0)
+        return;
+    auto menu = CResources::LoadMenu(id);
+    if (!menu)
+        return;
+    AfxBuildMenu(mw->menuBar(), *menu);
+    const auto menus = mw->menuBar()->findChildren<QMenu*>();
+    for (QMenu* m : menus) {
+        QObject::connect(m, &QMenu::aboutToShow, [this, m] { UpdateMenu(m); });
+        for (QAction* a : m->actions()) {
+            const UINT cmd = AfxActionId(a);
+            if (cmd == 0 || a->menu())
+                continue;
+            QObject::connect(a, &QAction::triggered, [this, cmd] {
+                if (m_hWnd)
+                    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0);
+            });
+        }
+    }
+}
+
+void CMainFrame::SwitchLayout(Layout layout)
+{
+    if (layout == m_layout)
+        return;
+    CWorkArea* area = extGetWorkArea();
+    const Layout from = m_layout;
+    m_layout = layout;
+    QStatusBar* status = mainWindow()->statusBar();
+    switch (layout) {
+    case LayoutWeb:
+        if (m_mainBar) m_mainBar->setVisible(false);
+        if (m_startBar) m_startBar->setVisible(false);
+        if (m_webBar) m_webBar->setVisible(true);
+        if (from == LayoutEmpty)
+            status->setVisible(false);
+        break;
+    case LayoutEmpty:
+        if (m_mainBar) m_mainBar->setVisible(false);
+        if (m_startBar) m_startBar->setVisible(true);
+        if (m_webBar) m_webBar->setVisible(false);
+        status->setVisible(true);
+        break;
+    case LayoutWork: {
+        const DWORD panels = area ? area->m_panels : kAllBits;
+        if (m_mainBar) m_mainBar->setVisible(panels & 0x1);
+        if (m_startBar) m_startBar->setVisible(false);
+        if (m_webBar) m_webBar->setVisible(false);
+        status->setVisible(panels & 0x2);
+        if (area)
+            area->UpdateAllViews(nullptr, 17);
+        break;
+    }
+    }
+    if (CDefaultView* view = defaultView())
+        view->ShowLayout(layout);
+    RefreshMenu();
+    // The title names the open book: "demo - Земвик 7.4".
+    const QString program = CResources::LoadString(IDR_MAINFRAME);
+    mainWindow()->setWindowTitle(layout == LayoutWork && area ? area->GetTitle() + QStringLiteral(" - ") + program : program);
+    if (layout == LayoutWork) {
+        // The first view the Items mask allows is selected.
+        const DWORD items = area ? area->m_items : 0;
+        for (int k = 0; k < 8; ++k)
+            if (items & (1u << k)) {
+                PostMessage(WM_COMMAND, ID_VIEW_FIRST + UINT(k));
+                break;
+            }
+    } else {
+        m_currentView = 0;
+    }
+    UpdateStatusPanes();
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+void CMainFrame::OnViewCommand(UINT id)
+{
+    SendMessage(WM_ZEM_SHOWVIEW, id, 0);
+    if (id != ID_VIEW_EXIT)
+        m_currentView = id;
+}
+
+void CMainFrame::OnUpdateViewCommand(CCmdUI* pCmdUI)
+{
+    CWorkArea* area = extGetWorkArea();
+    const int k = int(pCmdUI->m_nID - ID_VIEW_FIRST);
+    pCmdUI->Enable(area && area->IsDatabaseOpen() && (area->m_items & (1u << k)));
+    pCmdUI->SetRadio(pCmdUI->m_nID == m_currentView);
+}
+
+void CMainFrame::OnWebLayout()
+{
+    SwitchLayout(LayoutWeb);
+    if (CDocument* doc = GetActiveDocument())
+        doc->UpdateAllViews(nullptr, 23);
+}
+
+void CMainFrame::OnToggleBar(UINT id)
+{
+    QToolBar* bar = id == ID_VIEW_STARTBAR ? m_startBar : m_webBar;
+    if (bar)
+        bar->setVisible(!bar->isVisible());
+}
+
+void CMainFrame::OnUpdateToggleBar(CCmdUI* pCmdUI)
+{
+    QToolBar* bar = pCmdUI->m_nID == ID_VIEW_STARTBAR ? m_startBar : m_webBar;
+    pCmdUI->SetCheck(bar && bar->isVisible());
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+LRESULT CMainFrame::OnShowView(WPARAM wParam, LPARAM)
+{
+    const UINT id = UINT(wParam);
+    if (id == ID_VIEW_EXIT) {
+        PostMessage(WM_COMMAND, ID_APP_EXIT);
+        return 0;
+    }
+    if (id < ID_VIEW_FIRST || id > ID_VIEW_LAST)
+        return 0;
+    CWorkArea* area = extGetWorkArea();
+    if (!area)
+        return 0;
+    const QString caption = CResources::LoadString(kViewCaptions[id - ID_VIEW_FIRST]);
+    if (CDefaultView* view = defaultView())
+        view->ShowElementView(id, caption);
+    area->UpdateAllViews(nullptr, 10);
+    return 0;
+}
+
+LRESULT CMainFrame::OnViewMenu(WPARAM, LPARAM lParam)
+{
+    CWorkArea* area = extGetWorkArea();
+    if (!area)
+        return 0;
+    QMenu menu;
+    for (int k = 0; k < 8; ++k) {
+        if (!(area->m_items & (1u << k)))
+            continue;
+        const UINT id = ID_VIEW_FIRST + UINT(k);
+        QAction* a = menu.addAction(QStringLiteral("%1\tAlt+%2").arg(CResources::LoadString(kViewCaptions[k])).arg(k + 1));
+        QObject::connect(a, &QAction::triggered, [this, id] { PostMessage(WM_COMMAND, id); });
+    }
+    if (!menu.isEmpty())
+        menu.exec(QPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+    return 0;
+}
+
+LRESULT CMainFrame::OnGetPeriod(WPARAM wParam, LPARAM lParam)
+{
+    CWorkArea* area = extGetWorkArea();
+    auto* period = reinterpret_cast<CPeriod*>(lParam);
+    if (wParam != 0 || !period || !area || !area->IsDatabaseOpen())
+        return 0;
+    *period = area->m_period;
+    return 1;
+}
+
+LRESULT CMainFrame::OnSettingChange(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 1 && UINT(lParam) == m_currentView)
+        PostMessage(WM_COMMAND, ID_TREE_REFRESH);
+    return 0;
+}
+
+LRESULT CMainFrame::OnGetObject(WPARAM wParam, LPARAM lParam)
+{
+    CWorkArea* area = extGetWorkArea();
+    return area ? area->GetObjectRequest(wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnLoadCache(WPARAM wParam, LPARAM lParam)
+{
+    auto* ids = reinterpret_cast<CSet<long>*>(lParam);
+    const long kind = long(wParam);
+    if (!ids || !extGetWorkArea() || kind < 1 || kind > 4)
+        return 0;
+    // Each missing element is read once into the registry; those already loaded are skipped.
+    CElementRegistry::RemoveLoadedIds(kind, *ids);
+    for (long id : *ids)
+        CElementRegistry::GetNode(id, kind);
+    return 0;
+}
+
+LRESULT CMainFrame::OnHyperlink(WPARAM wParam, LPARAM lParam)
+{
+    CWorkArea* area = extGetWorkArea();
+    if (!area || !area->IsDatabaseOpen())
+        return 0;
+    if (wParam == 6 && lParam) {
+        CDefaultView* view = defaultView();
+        const long id = view ? view->SelectedElement() : 0;
+        if (!id || !m_currentView)
+            return 0;
+        *reinterpret_cast<QString*>(lParam) = QStringLiteral("Main!%1=%2").arg(ElementCommandKeyword(m_currentView)).arg(id);
+        return 1;
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnIntranet(WPARAM wParam, LPARAM lParam)
+{
+    // Three values: the query text, the posted body and the output string.
+    auto* values = reinterpret_cast<QString* const*>(lParam);
+    if (wParam != 2 || !values || !values[2])
+        return 0;
+    CRepHTML page;
+    page.Output = values[2];
+    if (values[0])
+        page.ParseGet(*values[0]);
+    *page.Output = QStringLiteral("<HTML> <HEAD> <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                                  "charset=windows-1251\">  <TITLE>Земвик-Intranet</TITLE> <LINK rel=\"stylesheet\" "
+                                  "type=\"text/css\" href=\"base.css\"> </HEAD> ");
+    if (!extGetReportManager()->DoHTML(page))
+        return 0;
+    *page.Output += QStringLiteral("<P CLASS=\"COPYRIGHT\">Земвик 7.4</P></HTML>");
+    return 1;
+}
+
+LRESULT CMainFrame::OnMainRequest(WPARAM wParam, LPARAM lParam)
+{
+    CWorkArea* area = extGetWorkArea();
+    return area ? area->GetTextRequest(wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnStdReport(WPARAM wParam, LPARAM lParam)
+{
+    const auto* name = reinterpret_cast<const QString*>(wParam);
+    auto* out = reinterpret_cast<IDispatch**>(lParam);
+    if (!name || !out || name->compare(QLatin1String("RepPriceListEx"), Qt::CaseInsensitive) != 0)
+        return 0;
+    StdRepDescriptor descriptor;
+    descriptor.ReportKind = 12;
+    descriptor.Flag = true;
+    descriptor.Period.SetDay(COleDateTime::GetCurrentTime());
+    *out = extGetReportManager()->CreateStandardReport(descriptor);
+    return 1;
+}
+
+LRESULT CMainFrame::OnRestart(WPARAM wParam, LPARAM)
+{
+    if (wParam == 1
+        && AfxMessageBox(IDS_RESTART, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return 0;
+    if (CMainApp* app = extGetMainApp())
+        app->Restart();
+    return 0;
+}
+
+LRESULT CMainFrame::OnAccountVisible(WPARAM wParam, LPARAM lParam)
+{
+    const long id = long(lParam);
+    if (wParam != 1 || id == 0 || extIsAdminMode())
+        return 0;
+    // The account's path in its chart: the account, its parents, up to the chart.
+    CTreePath path;
+    long current = id;
+    for (int depth = 0; current && depth < 64; ++depth) {
+        path.Add(DWORD(current));
+        long parent = 0;
+        if (SHORT_ACCOUNT_INFO::DB_GetParent(current, parent) != LoadResultLoaded)
+            break;
+        current = parent;
+    }
+    // An account whose path cannot be found is judged by its own entry alone.
+    const long plan = path.GetSize() ? long(path.GetAt(path.GetSize() - 1)) : 0;
+    return extACLIsAccountVisible(id, path, plan) ? 0 : 1;
+}

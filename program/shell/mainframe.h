@@ -1,0 +1,94 @@
+#pragma once
+// CMainFrame: the program's main window. It shows one of three layouts (empty, web, work),
+// carries the tool bars and the status bar with its panes, runs the idle guard and the scripts'
+// timer, and answers the window messages that the other libraries send to the main window.
+
+#include "base/ui/singleframe.h"
+
+#include <QPointer>
+
+class QLabel;
+class QTimer;
+class QToolBar;
+class CDefaultView;
+
+class CMainFrame : public CSingleFrameWnd {
+public:
+    enum Layout { LayoutEmpty = 0, LayoutWeb = 1, LayoutWork = 2 };
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    Layout GetLayoutMode() const { return m_layout; }
+    // Switches to a layout (a request for the one shown does nothing).
+    void SwitchLayout(Layout layout);
+    UINT GetCurrentView() const { return m_currentView; }
+    DWORD GetIdleLimit() const { return m_idleLimit; }
+    bool IsIdleGuardOn() const { return m_idleTimer != nullptr; }
+    bool IsScriptTimerOn() const;
+
+    void RestorePlacementAndShow();
+    void SavePlacement();
+    void ShowProjectButton();
+    void ShowActionsButton(bool show);
+    void UpdateCompanyLink();
+    bool SetScriptTimer(UINT milliseconds);
+    void RefreshMenu();
+    void UpdateStatusPanes();
+    // The idle guard's tick (public for tests): adds 5 seconds and exits past the limit.
+    void OnIdleTick();
+    // The duration text of the idle message: "1 ч. 30 мин. 30 сек."
+    static QString FormatIdleLimit(DWORD seconds);
+
+    QToolBar* m_mainBar = nullptr;
+    QToolBar* m_startBar = nullptr;
+    QToolBar* m_webBar = nullptr;
+    QLabel* m_companyLink = nullptr;
+    QLabel* m_paneDatabase = nullptr;
+    QLabel* m_paneCount = nullptr;
+    QLabel* m_paneReadOnly = nullptr;
+    QLabel* m_panePeriod = nullptr;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnCreateFrame() override;
+    bool PreQtEvent(QEvent* event) override;
+
+    LRESULT OnShowView(WPARAM, LPARAM);
+    LRESULT OnViewMenu(WPARAM, LPARAM);
+    LRESULT OnFloatState(WPARAM, LPARAM) { return 0; }
+    LRESULT OnGetPeriod(WPARAM, LPARAM);
+    LRESULT OnSettingChange(WPARAM, LPARAM);
+    LRESULT OnNoAction(WPARAM, LPARAM) { return 0; }
+    LRESULT OnGetObject(WPARAM, LPARAM);
+    LRESULT OnLoadCache(WPARAM, LPARAM);
+    LRESULT OnElementText(WPARAM, LPARAM) { return 0; }
+    LRESULT OnHyperlink(WPARAM, LPARAM);
+    LRESULT OnIntranet(WPARAM, LPARAM);
+    LRESULT OnMainRequest(WPARAM, LPARAM);
+    LRESULT OnStdReport(WPARAM, LPARAM);
+    LRESULT OnRestart(WPARAM, LPARAM);
+    LRESULT OnAccountVisible(WPARAM, LPARAM);
+
+    void OnViewCommand(UINT id);
+    void OnUpdateViewCommand(CCmdUI* pCmdUI);
+    void OnWebLayout();
+    void OnCloseFloating() {}
+    void OnToggleBar(UINT id);
+    void OnUpdateToggleBar(CCmdUI* pCmdUI);
+
+private:
+    void startIdleGuard();
+    void handleClose(QEvent* event);
+    CDefaultView* defaultView() const;
+
+    Layout m_layout = LayoutEmpty;
+    UINT m_currentView = 0;
+    DWORD m_idleLimit = 3600;
+    QTimer* m_idleTimer = nullptr;
+    QTimer* m_scriptTimer = nullptr;
+    UINT m_menuId = 0;
+    bool m_closing = false;
+};
+
+CMainFrame* extGetMainFrame();

@@ -1,0 +1,100 @@
+#include "program/shell/tests/shellfixture.h"
+
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
+#include "program/demo/demobook.h"
+#include "program/shell/workarea.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+
+class ShellEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "program_tests";
+        static char* argv[] = {name, nullptr};
+        qputenv("ZEMVIK_RESOURCE_DIR", QByteArrayLiteral(ZEM_RLL_DIR));
+        m_app = new QApplication(argc, argv);
+        g_dir = new QTemporaryDir;
+        SetProfileFolders(g_dir->path() + QStringLiteral("/user"), g_dir->path() + QStringLiteral("/machine"));
+        QString error;
+        ASSERT_TRUE(CreateDemoBook(g_dir->path() + QStringLiteral("/demo/demo.zdb"), DemoUdl(), &error)) << qPrintable(error);
+    }
+    void TearDown() override
+    {
+        SetProfileFolders(QString(), QString());
+        delete g_dir;
+        CResources::UnloadLibraries();
+        delete m_app;
+    }
+
+private:
+    QApplication* m_app = nullptr;
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+
+} // namespace
+
+QString DemoUdl()
+{
+    return g_dir->path() + QStringLiteral("/demo/demo.udl");
+}
+
+QString TestFolder()
+{
+    return g_dir->path();
+}
+
+void ShellTest::SetUp()
+{
+    AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+        m_messages << text;
+        if (m_answers.empty())
+            return IDOK;
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    });
+}
+
+void ShellTest::TearDown()
+{
+    Stop();
+    AfxSetMessageBoxHook(nullptr);
+}
+
+bool ShellTest::Start(const QStringList& args)
+{
+    m_app = std::make_unique<CMainApp>();
+    const bool ok = m_app->InitInstance(args);
+    Pump();
+    return ok;
+}
+
+void ShellTest::Stop()
+{
+    if (!m_app)
+        return;
+    m_answers.clear();
+    m_app->CloseDatabase();
+    m_app->ExitInstance();
+    m_app.reset();
+    Pump();
+}
+
+void ShellTest::Pump()
+{
+    for (int k = 0; k < 4; ++k) {
+        AfxPumpPostedMessages();
+        QCoreApplication::processEvents();
+    }
+}

@@ -1,0 +1,144 @@
+// Start-up: its order, the command line and its switches, the automation start, the restart.
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/ui/appdata.h"
+#include "outside/forms/formmanager.h"
+#include "outside/reports/reportmanager.h"
+#include "platform/ui/resources.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/workarea.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+using Shell = ShellTest;
+
+TEST_F(Shell, StartsInItsFixedOrderAndExitsInOrder)
+{
+    ASSERT_TRUE(Start({}));
+    const QStringList expected = {
+        QStringLiteral("locale"), QStringLiteral("profile"), QStringLiteral("options"), QStringLiteral("resources"),
+        QStringLiteral("objects"), QStringLiteral("addins-host"), QStringLiteral("global"), QStringLiteral("addins"),
+        QStringLiteral("folder"), QStringLiteral("recent"), QStringLiteral("colours"), QStringLiteral("forms"),
+        QStringLiteral("reports"), QStringLiteral("template"), QStringLiteral("command-line"), QStringLiteral("frame"),
+        QStringLiteral("shown"), QStringLiteral("posted")};
+    EXPECT_EQ(m_app->m_steps, expected);
+    EXPECT_TRUE(extGetFormManager()->IsInitialized());
+    EXPECT_TRUE(extGetReportManager()->IsInitialized());
+    ASSERT_NE(extGetMainFrame(), nullptr);
+    EXPECT_TRUE(extGetMainFrame()->widget()->isVisible());
+    EXPECT_EQ(extGetMainFrame()->GetLayoutMode(), CMainFrame::LayoutEmpty);
+    // Without a book the work area exists but holds nothing.
+    ASSERT_NE(extGetWorkArea(), nullptr);
+    EXPECT_FALSE(extGetWorkArea()->m_bOpen);
+    m_app->ExitInstance();
+    EXPECT_EQ(m_app->m_steps.last(), QStringLiteral("exit-done"));
+    EXPECT_FALSE(extGetFormManager()->IsInitialized());
+    EXPECT_FALSE(extGetReportManager()->IsInitialized());
+}
+
+TEST(CommandLine, SwitchesInAnyCaseAndOneFile)
+{
+    const QString location = TestFolder() + QStringLiteral("/redirect.ini");
+    QFile f(location);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        QStringList args;
+        bool ro, web, design, embedded;
+        CZemvikCommandLineInfo::ShellCommand command;
+        QString file, locationFile, missing;
+    };
+    using C = CZemvikCommandLineInfo;
+    const Case cases[] = {
+        {{}, false, false, false, false, C::FileNew, {}, {}, {}},
+        {{"/ro"}, true, false, false, false, C::FileNew, {}, {}, {}},
+        {{"-READONLY"}, true, false, false, false, C::FileNew, {}, {}, {}},
+        {{"--ReadOnly", "/WebUi", "-design"}, true, true, true, false, C::FileNew, {}, {}, {}},
+        {{"book.udl", "other.udl"}, false, false, false, false, C::FileOpen, "book.udl", {}, {}},
+        {{"/Embedding"}, false, false, false, true, C::FileNothing, {}, {}, {}},
+        {{"/automation"}, false, false, false, true, C::FileNothing, {}, {}, {}},
+        {{"-D" + location}, false, false, false, false, C::FileNew, {}, location, {}},
+        {{"/dnowhere.ini"}, false, false, false, false, C::FileNew, {}, {}, "nowhere.ini"},
+    };
+    for (const Case& c : cases) {
+        C info;
+        info.Parse(c.args);
+        const QString name = c.args.join(QLatin1Char(' '));
+        EXPECT_EQ(info.m_bReadOnly, c.ro) << qPrintable(name);
+        EXPECT_EQ(info.m_bWebUI, c.web) << qPrintable(name);
+        EXPECT_EQ(info.m_bDesign, c.design) << qPrintable(name);
+        EXPECT_EQ(info.m_bRunEmbedded || info.m_bRunAutomated, c.embedded) << qPrintable(name);
+        EXPECT_EQ(info.m_nShellCommand, c.command) << qPrintable(name);
+        EXPECT_EQ(info.m_strFileName, c.file) << qPrintable(name);
+        EXPECT_EQ(info.m_strLocationFile, c.locationFile) << qPrintable(name);
+        EXPECT_EQ(info.m_strMissingLocation, c.missing) << qPrintable(name);
+    }
+}
+
+TEST_F(Shell, MissingLocationFileIsToldAndTheDefaultUsed)
+{
+    ASSERT_TRUE(Start({QStringLiteral("/D/no/such/redirect.ini")}));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("/no/such/redirect.ini")));
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("не найден")));
+    EXPECT_TRUE(extGetAppData()->m_strRedirectPath.isEmpty());
+}
+
+TEST_F(Shell, ABookNamedOnTheCommandLineOpensAfterTheWindowIsShown)
+{
+    CMainApp app;   // a bare start, to see what is posted before it is delivered
+    ASSERT_TRUE(app.InitInstance({DemoUdl()}));
+    EXPECT_TRUE(extGetMainFrame()->widget()->isVisible());
+    EXPECT_FALSE(extGetWorkArea()->m_bOpen);   // posted, not yet delivered
+    Pump();
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen);
+    EXPECT_EQ(extGetMainFrame()->GetLayoutMode(), CMainFrame::LayoutWork);
+    m_answers.push_back(IDOK);
+    app.CloseDatabase();
+    app.ExitInstance();
+}
+
+TEST_F(Shell, StartedForAutomationShowsNoWindowAndOpensNothing)
+{
+    ASSERT_TRUE(Start({QStringLiteral("/Automation"), DemoUdl()}));
+    EXPECT_EQ(extGetMainFrame(), nullptr);
+    EXPECT_EQ(m_app->m_steps.last(), QStringLiteral("embedded"));
+}
+
+TEST_F(Shell, ReadOnlySwitchHoldsAcrossABookAndComesBackAfterARestart)
+{
+    QStringList started;
+    CMainApp::s_startProcess = [&](const QString&, const QStringList& args) {
+        started = args;
+        return true;
+    };
+    const QStringList args = {QStringLiteral("/RO"), DemoUdl()};
+    ASSERT_TRUE(Start(args));
+    EXPECT_TRUE(extIsReadOnly());
+    ASSERT_TRUE(extGetWorkArea()->m_bOpen);
+    EXPECT_EQ(extGetMainFrame()->m_paneReadOnly->text(), QStringLiteral("RO"));
+    m_answers.push_back(IDOK);
+    ASSERT_TRUE(m_app->CloseDatabase());
+    EXPECT_TRUE(extIsReadOnly());   // back to the switch, not to writable
+
+    // The restart message asks first; Cancel keeps the program as it is.
+    m_answers.push_back(IDCANCEL);
+    extGetMainFrame()->SendMessage(0x4B7, 1, 0);
+    EXPECT_TRUE(started.isEmpty());
+    extGetMainFrame()->SendMessage(0x4B7, 0, 0);
+    EXPECT_EQ(started, args);
+    CMainApp::s_startProcess = nullptr;
+    // The restart told the message loop to end; a loop run here takes that word, so that the
+    // next tests' dialogs get a loop of their own.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+} // namespace

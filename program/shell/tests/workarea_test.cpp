@@ -1,0 +1,366 @@
+// Opening and closing a book through the work area: the logon, rights and access lists, the
+// work period, the post-open script step; and the answers of the main frame's messages.
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/access/users.h"
+#include "data/session/datasource.h"
+#include "outside/cmlib/period.h"
+#include "platform/core/profilestore.h"
+#include "platform/oledb/udl.h"
+#include "platform/ui/modal.h"
+#include "program/demo/demobook.h"
+#include "program/shell/defaultview.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
+#include "program/shell/workarea.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using WorkArea = ShellTest;
+
+QStringList topItems(QTreeWidget* tree)
+{
+    QStringList out;
+    for (int k = 0; k < tree->topLevelItemCount(); ++k)
+        out << tree->topLevelItem(k)->text(0);
+    return out;
+}
+
+TEST_F(WorkArea, OpensTheBookShowsItsChartAndClosesAfterAsking)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CWorkArea* area = extGetWorkArea();
+    CMainFrame* frame = extGetMainFrame();
+    ASSERT_TRUE(area->m_bOpen);
+    EXPECT_EQ(frame->GetLayoutMode(), CMainFrame::LayoutWork);
+    EXPECT_EQ(area->GetTitle(), QStringLiteral("demo"));
+    EXPECT_EQ(frame->m_paneDatabase->text(), QStringLiteral("demo (admin)"));
+    EXPECT_EQ(frame->m_panePeriod->text(), area->m_period.GetBarTitle());
+    // The owner of a single-file book is its administrator: every view is there.
+    auto* view = dynamic_cast<CDefaultView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ViewBar()->count(), 8);
+    frame->SendMessage(WM_COMMAND, ID_VIEW_ACCOUNTS);
+    const QStringList charts = topItems(view->Tree());
+    ASSERT_EQ(charts.size(), 1);
+    EXPECT_TRUE(charts[0].startsWith(QStringLiteral("94н")));
+    QTreeWidgetItem* chart = view->Tree()->topLevelItem(0);
+    QStringList sections;
+    for (int k = 0; k < chart->childCount(); ++k)
+        sections << chart->child(k)->text(0);
+    EXPECT_EQ(sections.size(), 9);
+    EXPECT_TRUE(sections.contains(QStringLiteral("Раздел I. Внеоборотные активы")));
+    EXPECT_EQ(frame->mainWindow()->menuBar()->actions().size(), 4);   // the work area's menu
+
+    // Close: Cancel keeps the book open; OK closes it and empties the caches.
+    CElementRegistry::GetAccountNode(3);
+    m_answers = {IDCANCEL};
+    frame->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("demo")));
+    EXPECT_TRUE(area->m_bOpen);
+    m_answers = {IDOK};
+    frame->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
+    EXPECT_FALSE(area->m_bOpen);
+    EXPECT_FALSE(extGetIDataSource()->IsOpen());
+    EXPECT_EQ(frame->GetLayoutMode(), CMainFrame::LayoutEmpty);
+    EXPECT_EQ(CElementRegistry::Cache(etAccount).GetCount(), 0u);
+    EXPECT_TRUE(frame->m_paneDatabase->text().isEmpty());
+}
+
+TEST_F(WorkArea, ClosingTheWindowAsksFirstAndCancelKeepsEverything)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    QWidget* window = extGetMainFrame()->widget();
+    m_answers = {IDCANCEL};
+    window->close();
+    EXPECT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen);
+    EXPECT_TRUE(extGetIDataSource()->IsOpen());
+}
+
+TEST_F(WorkArea, WorkPeriodIsKeptInTheProfileAndItsCommandsMarkIt)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CWorkArea* area = extGetWorkArea();
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30844);   // the second quarter
+    EXPECT_EQ(area->m_period.GetKind(), CPeriod::Quarter);
+    EXPECT_EQ(area->m_period.GetIndex(), 2);
+    EXPECT_TRUE(area->IsWorkPeriodChecked(30844));
+    EXPECT_FALSE(area->IsWorkPeriodChecked(30843));
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30854);
+    EXPECT_TRUE(area->IsWorkPeriodChecked(30854));
+    EXPECT_FALSE(area->IsWorkPeriodChecked(30853));
+    Stop();
+    // The next open finds the last 60 days again.
+    ASSERT_TRUE(Start({DemoUdl()}));
+    EXPECT_EQ(extGetWorkArea()->m_period.GetKind(), CPeriod::Last);
+    EXPECT_EQ(extGetWorkArea()->m_period.GetDays(), 60);
+
+    // 0x499 copies the period only for wParam 0, a pointer, and an open book.
+    CPeriod copy;
+    EXPECT_EQ(extGetMainFrame()->SendMessage(0x499, 0, reinterpret_cast<LPARAM>(&copy)), 1);
+    EXPECT_TRUE(copy == extGetWorkArea()->m_period);
+    EXPECT_EQ(extGetMainFrame()->SendMessage(0x499, 1, reinterpret_cast<LPARAM>(&copy)), 0);
+    EXPECT_EQ(extGetMainFrame()->SendMessage(0x499, 0, 0), 0);
+}
+
+TEST_F(WorkArea, ThePostOpenStepRunsTheWorkareaModuleAndTakesItsMasks)
+{
+    const QString module = TestFolder() + QStringLiteral("/workarea.vbs");
+    QFile f(module);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Sub Workarea_QueryUI(Panels, Items, Tabs)\n"
+            "  Items = Items And Not 4\n"
+            "  Tabs = 0\n"
+            "End Sub\n");
+    f.close();
+    CWorkArea::s_workareaModule = [module] { return module; };
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CWorkArea::s_workareaModule = nullptr;
+    CWorkArea* area = extGetWorkArea();
+    EXPECT_EQ(area->m_tabs, 0u);
+    EXPECT_EQ(area->m_items & 0x4, 0u);
+    EXPECT_NE(area->m_items & 0x2, 0u);
+    auto* view = dynamic_cast<CDefaultView*>(extGetMainFrame()->GetActiveView());
+    EXPECT_EQ(view->ViewBar()->count(), 7);   // no counterparties
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A book with a user of its own: the logon dialog asks, the access lists decide the views, and
+// the password is written nowhere.
+TEST_F(WorkArea, LogonRightsAndAccessListsOfAUser)
+{
+    const QString zdb = TestFolder() + QStringLiteral("/users/book.zdb");
+    const QString udl = TestFolder() + QStringLiteral("/users/book.udl");
+    const QString password = QStringLiteral("Секрет-42!");
+    ASSERT_TRUE(CreateDemoBook(zdb, udl));
+    {
+        // The owner sets the entries and makes the book's first user, its administrator,
+        // who then makes the user: from then on the book asks who is there.
+        CIDataSource* ds = extGetIDataSource();
+        CProfileStore& machine = GetMachineProfile();
+        const QString section = QStringLiteral("Users"), entry = QStringLiteral("InitialPassword");
+        ASSERT_TRUE(ds->Open(udl));
+        // The rights go to a group of hers: folders, accounts and entities, no counterparties;
+        // tabs 1 and 2 only.
+        bool made = ACL_INFO::SetFlags(QStringLiteral("accountants"), etDatabase, 1, 0x1 | 0x2 | 0x8, 0)
+            && ACL_INFO::SetFlags(QStringLiteral("accountants"), etDatabase, 3, 0x1 | 0x2, 0)
+            && machine.WriteProfileString(section, entry, QStringLiteral("boss-pass"))
+            && DB_CreateUser(QStringLiteral("boss"), QString(), false);
+        ds->Close();
+        // The administrator's own link names the user, so that the book takes the given logon.
+        const QString bossUdl = TestFolder() + QStringLiteral("/users/boss.udl");
+        made = made && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
+        ds->CredentialsGiven = true;
+        ds->LogonUser = QStringLiteral("boss");
+        ds->LogonPassword = QStringLiteral("boss-pass");
+        made = made && ds->Open(bossUdl) && machine.WriteProfileString(section, entry, password)
+            && DB_CreateUser(QStringLiteral("ivanova"), QString(), false)
+            && DB_CreateGroup(QStringLiteral("accountants")) && DB_IncludeIn(QStringLiteral("ivanova"), QStringLiteral("_accountants"));
+        machine.DeleteEntry(section, entry);
+        ds->Close();
+        ds->CredentialsGiven = false;
+        ASSERT_TRUE(made) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    }
+    int asked = 0;
+    const auto answerLogon = [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        ++asked;
+        const auto edits = dialog->findChildren<QLineEdit*>();
+        for (QLineEdit* e : edits)
+            e->setText(e->echoMode() == QLineEdit::Password ? password : QStringLiteral("ivanova"));
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isDefault())
+                QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+    };
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, answerLogon);
+    timer.start(20);
+    ASSERT_TRUE(Start({udl}));
+    timer.stop();
+    CWorkArea* area = extGetWorkArea();
+    ASSERT_TRUE(area->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(extIsAdminMode());
+    EXPECT_EQ(area->m_items & 0x7F, 0x1u | 0x2u | 0x8u);
+    EXPECT_EQ(area->m_tabs & 0xF, 0x1u | 0x2u);
+    auto* view = dynamic_cast<CDefaultView*>(extGetMainFrame()->GetActiveView());
+    EXPECT_EQ(view->ViewBar()->count(), 4);   // and favourites, which no access list hides
+    CMainWndRequest user;
+    user.id = 1;
+    EXPECT_EQ(extGetMainFrame()->SendMessage(WM_ZEM_MAINREQUEST, 101, reinterpret_cast<LPARAM>(&user)), 1);
+    EXPECT_EQ(user.text, QStringLiteral("ivanova"));
+
+    // The password is in no file the program wrote and not kept by the data source.
+    EXPECT_TRUE(extGetIDataSource()->LogonPassword.isEmpty());
+    EXPECT_FALSE(extGetIDataSource()->InitString.contains(password));
+    Stop();
+    QDirIterator files(TestFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith(QLatin1String(".zdb")) || path.contains(QLatin1String(".zdb-")))
+            continue;   // the book keeps a salted hash, never the text
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(password.toUtf8())) << qPrintable(path);
+        EXPECT_FALSE(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+                         .contains(password))
+            << qPrintable(path);
+    }
+}
+
+TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    CObjectRequest account{etAccount, 3};
+    // Without a book every request answers 0 or null.
+    CMainWndRequest text;
+    text.id = 1;
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_MAINREQUEST, 101, reinterpret_cast<LPARAM>(&text)), 0);
+    m_app->OpenDocumentFile(DemoUdl());
+    ASSERT_TRUE(extGetWorkArea()->m_bOpen);
+
+    auto* dispatch = reinterpret_cast<IDispatch*>(frame->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&account)));
+    ASSERT_NE(dispatch, nullptr);
+    dispatch->Release();
+    CObjectRequest self{etDatabase, 0};
+    dispatch = reinterpret_cast<IDispatch*>(frame->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&self)));
+    ASSERT_NE(dispatch, nullptr);
+    dispatch->Release();
+    CObjectRequest none{etFolder, 0};
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&none)), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_GETOBJECT, 2, reinterpret_cast<LPARAM>(&account)), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_GETOBJECT, 1, 0), 0);
+
+    struct TextCase {
+        WPARAM kind;
+        LONG id;
+        LRESULT result;
+        QString text;
+    };
+    const TextCase texts[] = {
+        {etAccount, 3, 1, QStringLiteral("01 Основные средства")},
+        {etAccount, 0, 1, QString()},
+        {etDatabase, 1, 1, DemoUdl()},
+        {100, 0, 1, QString()},
+        {77, 1, 0, QStringLiteral("unchanged")},
+    };
+    for (const TextCase& c : texts) {
+        CMainWndRequest r;
+        r.id = c.id;
+        r.text = QStringLiteral("unchanged");
+        EXPECT_EQ(frame->SendMessage(WM_ZEM_MAINREQUEST, c.kind, reinterpret_cast<LPARAM>(&r)), c.result) << c.kind;
+        EXPECT_EQ(r.text, c.text) << c.kind;
+    }
+    CMainWndRequest company;
+    company.id = extGetAppData()->m_nMyCompanyID;
+    ASSERT_NE(company.id, 0);
+    frame->SendMessage(WM_ZEM_MAINREQUEST, 100, reinterpret_cast<LPARAM>(&company));
+    EXPECT_EQ(company.text, QStringLiteral("ООО «Северный ветер»"));
+
+    // The administrator sees every account; other requests of 0x4B9 are visible too.
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_ACCVISIBLE, 1, 3), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_ACCVISIBLE, 1, 0), 0);
+
+    // 0x4A6 wParam 6 without a selection leaves the string as it is.
+    QString link = QStringLiteral("kept");
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_HYPERLINK, 6, reinterpret_cast<LPARAM>(&link)), 0);
+    EXPECT_EQ(link, QStringLiteral("kept"));
+
+    // The intranet page: its head, then the report library's body and the closing lines.
+    QString query = QStringLiteral("rep=1"), body, out;
+    QString* values[3] = {&query, &body, &out};
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_INTRANET, 2, reinterpret_cast<LPARAM>(values)), 1);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("<HTML> <HEAD> <META")));
+    EXPECT_TRUE(out.endsWith(QStringLiteral("</HTML>")));
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_INTRANET, 1, reinterpret_cast<LPARAM>(values)), 0);
+
+    // Only "RepPriceListEx" (any case) is a standard report request.
+    QString name = QStringLiteral("repPRICELISTex");
+    IDispatch* report = reinterpret_cast<IDispatch*>(1);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)), 1);
+    EXPECT_EQ(report, nullptr);   // reports are not available yet
+    name = QStringLiteral("RepBalance");
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)), 0);
+
+    // 0x491 switches the view; the exit entry posts the exit command instead.
+    frame->SendMessage(WM_ZEM_SHOWVIEW, 30817, 0);
+    EXPECT_EQ(frame->widget()->findChild<QLabel*>(QStringLiteral("caption"))->text(), QStringLiteral("Контрагенты"));
+}
+
+TEST_F(WorkArea, TheIdleGuardReadsItsLimitAndAsksBeforeLeaving)
+{
+    struct Case {
+        int value;
+        bool on;
+        DWORD limit;
+    };
+    for (const Case c : {Case{-1, false, 0}, Case{0, true, 3600}, Case{10, true, 10}}) {
+        GetMachineProfile().WriteProfileInt(QString(), QStringLiteral("IdleGuard"), c.value);
+        ASSERT_TRUE(Start({}));
+        EXPECT_EQ(extGetMainFrame()->IsIdleGuardOn(), c.on) << c.value;
+        if (c.on)
+            EXPECT_EQ(extGetMainFrame()->GetIdleLimit(), c.limit) << c.value;
+        Stop();
+    }
+    GetMachineProfile().DeleteEntry(QString(), QStringLiteral("IdleGuard"));
+
+    // Input resets the idle seconds; a tick adds five; past the limit the program leaves.
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    m_app->m_idleSeconds = 40;
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame->widget(), &move);
+    EXPECT_EQ(m_app->m_idleSeconds, 0);
+    QEvent other(QEvent::UpdateRequest);
+    m_app->m_idleSeconds = 40;
+    QApplication::sendEvent(frame->widget(), &other);
+    EXPECT_EQ(m_app->m_idleSeconds, 40);
+    frame->OnIdleTick();
+    EXPECT_EQ(m_app->m_idleSeconds, 45);
+    Stop();
+
+    // Past the limit the program closes the book and ends, with exit code -1.
+    GetMachineProfile().WriteProfileInt(QString(), QStringLiteral("IdleGuard"), 10);
+    ASSERT_TRUE(Start({DemoUdl()}));
+    GetMachineProfile().DeleteEntry(QString(), QStringLiteral("IdleGuard"));
+    ASSERT_TRUE(extGetIDataSource()->IsOpen());
+    extGetMainFrame()->OnIdleTick();
+    extGetMainFrame()->OnIdleTick();
+    EXPECT_TRUE(extGetIDataSource()->IsOpen());   // 10 seconds: not past the limit yet
+    extGetMainFrame()->OnIdleTick();
+    EXPECT_FALSE(extGetIDataSource()->IsOpen());
+    // The message loop was told to end: a loop started now returns at once.
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), -1);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });   // takes the word back for the next tests
+    QCoreApplication::exec();
+    EXPECT_EQ(CMainFrame::FormatIdleLimit(3600), QStringLiteral("1 ч."));
+    EXPECT_EQ(CMainFrame::FormatIdleLimit(5430), QStringLiteral("1 ч. 30 мин. 30 сек."));
+}
+
+} // namespace

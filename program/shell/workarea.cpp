@@ -1,0 +1,501 @@
+#include "program/shell/workarea.h"
+
+#include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/access/menuactions.h"
+#include "data/access/rights.h"
+#include "data/reference/agents.h"
+#include "data/session/datasource.h"
+#include "outside/cmlib/cmlib.h"
+#include "outside/forms/formmanager.h"
+#include "platform/com/connpoint.h"
+#include "platform/com/typeinfo.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainapp.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
+
+#include <QDate>
+
+namespace {
+
+CWorkArea* g_workArea = nullptr;
+
+// {47E6080A-DC19-11D1-BC10-0080480180F7}
+constexpr GUID IID_IWorkarea{0x47e6080a, 0xdc19, 0x11d1, {0xbc, 0x10, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+// {47E6080B-DC19-11D1-BC10-0080480180F7}
+constexpr GUID IID_IWorkareaEvents{0x47e6080b, 0xdc19, 0x11d1, {0xbc, 0x10, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+// {6A07D013-FA94-4715-B9EC-0B97DD328E58}
+constexpr GUID CLSID_Workarea{0x6a07d013, 0xfa94, 0x4715, {0xb9, 0xec, 0x0b, 0x97, 0xdd, 0x32, 0x8e, 0x58}};
+// {0E2D7C11-5B3A-4C8E-9F40-7A1D2C3B4E51}: the program's own library of script classes
+constexpr GUID LIBID_Zemvik7s{0x0e2d7c11, 0x5b3a, 0x4c8e, {0x9f, 0x40, 0x7a, 0x1d, 0x2c, 0x3b, 0x4e, 0x51}};
+
+enum WorkareaEvent : DISPID { evOnLoad = 1, evQueryUI = 2, evOnTimer = 15, evBeforeClose = 17 };
+
+// Option bits of the application state.
+constexpr DWORD kOptNoClosePrompt = 0x10;     // bit 4
+constexpr DWORD kOptHideHelpPanel = 0x200000; // bit 21
+constexpr DWORD kOptPooled = 0x20000000;      // bit 29
+
+bool granted(long group, DWORD flag)
+{
+    return extAclIsItemFlagSimple(etDatabase, group, ACL_COMMON_FLAGS(flag));
+}
+
+QString periodMenuDate()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace
+
+CWorkArea* extGetWorkArea()
+{
+    return g_workArea;
+}
+
+BEGIN_MESSAGE_MAP(CWorkArea, CScriptDocument)
+    ON_COMMAND_RANGE(ID_PERIOD_FIRST, ID_PERIOD_LAST, OnPeriodCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_PERIOD_FIRST, ID_PERIOD_LAST, OnUpdatePeriod)
+    ON_COMMAND(ID_BROWSE_PERIOD, OnBrowsePeriod)
+    ON_UPDATE_COMMAND_UI(ID_BROWSE_PERIOD, OnUpdatePeriod)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_PERIOD, OnUpdateIndicatorPeriod)
+    ON_COMMAND(ID_WORKAREA_LOADED, OnLoadedCommand)
+    ON_COMMAND(ID_WORKAREA_LOADED_KEEP, OnLoadedCommand)
+END_MESSAGE_MAP()
+
+CWorkArea::CWorkArea()
+{
+    g_workArea = this;
+    extGetAppData()->m_pWorkArea = this;
+    EnableAutomation();
+    EnableConnections();
+    AddConnectionPoint(IID_IWorkareaEvents);
+    m_pMap = mcmCreateMapObject();
+}
+
+CWorkArea::~CWorkArea()
+{
+    if (m_pMap)
+        m_pMap->Release();
+    if (g_workArea == this) {
+        g_workArea = nullptr;
+        extGetAppData()->m_pWorkArea = nullptr;
+    }
+}
+
+void CWorkArea::GetGUID(GuidType kind, GUID& guid)
+{
+    guid = kind == guidDispatch ? IID_IWorkarea : kind == guidClass ? CLSID_Workarea : IID_IWorkareaEvents;
+}
+
+const DispatchMap& CWorkArea::dispatchMap()
+{
+    static const DispatchMap map(QStringLiteral("IWorkarea"), IID_IWorkarea);
+    return map;
+}
+
+HRESULT CWorkArea::GetTypeLib(LCID, ITypeLib** pp)
+{
+    static ComPtr<ITypeLib> lib = [] {
+        ComPtr<ICreateTypeLib2> create;
+        CreateTypeLib2(SYS_WIN32, nullptr, &create);
+        create->SetGuid(LIBID_Zemvik7s);
+        create->SetName(const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(u"Zemvik7s")));
+        DispatchMap events(QStringLiteral("IWorkareaEvents"), IID_IWorkareaEvents);
+        events.addEvent(QStringLiteral("OnLoad"), evOnLoad);
+        events.addEvent(QStringLiteral("QueryUI"), evQueryUI,
+                        {DispParam{QStringLiteral("Panels"), VT_VARIANT | VT_BYREF, {}},
+                         DispParam{QStringLiteral("Items"), VT_VARIANT | VT_BYREF, {}},
+                         DispParam{QStringLiteral("Tabs"), VT_VARIANT | VT_BYREF, {}}});
+        events.addEvent(QStringLiteral("OnTimer"), evOnTimer);
+        events.addEvent(QStringLiteral("BeforeClose"), evBeforeClose);
+        ComPtr<ITypeInfo> areaInfo, eventsInfo;
+        events.AddToTypeLib(create.get(), &eventsInfo);
+        dispatchMap().AddToTypeLib(create.get(), &areaInfo);
+        AddCoClassToTypeLib(create.get(), QStringLiteral("Workarea"), CLSID_Workarea, areaInfo.get(), eventsInfo.get());
+        ComPtr<ITypeLib> read;
+        create.queryInterface(IID_ITypeLib, read);
+        return read;
+    }();
+    if (!lib)
+        return E_FAIL;
+    *pp = lib.get();
+    (*pp)->AddRef();
+    return S_OK;
+}
+
+BOOL CWorkArea::OnNewDocument()
+{
+    return CDocument::OnNewDocument();
+}
+
+bool CWorkArea::IsDatabaseOpen() const
+{
+    return m_bOpen && extGetIDataSource()->IsOpen();
+}
+
+BOOL CWorkArea::OnOpenDocument(const QString& path)
+{
+    if (openSteps(path))
+        return TRUE;
+    return FALSE;
+}
+
+bool CWorkArea::openSteps(const QString& path)
+{
+    CIDataSource* ds = extGetIDataSource();
+    CMainFrame* frame = extGetMainFrame();
+    CMainApp* app = extGetMainApp();
+    if (m_bShowOnOpen && frame) {
+        frame->RestorePlacementAndShow();
+        if (!CIDataSource::Logon())
+            return false;
+        frame->ShowProjectButton();
+    }
+    if (!ds->Open(path)) {
+        if (app)
+            app->m_bOpenFailed = true;
+        return false;
+    }
+    const auto fail = [ds] {
+        ds->Close();
+        return false;
+    };
+    if (!ds->LoadUserRights())
+        return fail();
+    ds->ClearACL();
+    if (!ds->LoadACL())
+        return fail();
+    CAppData* state = extGetAppData();
+    state->SetMyCompanyID(ds->SysParams.MyCompany);
+    if (extIsRightForUserDisabled(1, true))
+        return fail();
+    if (extIsRightForUserDisabled(2, false))
+        state->m_dwMode |= 1;
+    if (!granted(4, 0x2))
+        state->m_bDesignMode = false;
+    if (state->m_bDesignMode)
+        CFormManager::EnableDesigner();
+    else
+        CFormManager::DisableDesigner();
+    loadMenuActions();
+    if (frame) {
+        frame->ShowProjectButton();
+        frame->ShowActionsButton(granted(4, 0x20) && !m_actions.empty());
+    }
+    loadMasks();
+    CRedirect::Reset();
+    CRedirect::SetDataPath(path);
+    if (state->m_nMyCompanyID == 0)
+        state->SetMyCompanyID(SHORT_AGENT_INFO::DB_GetFirstMyCompanyID());
+    m_period.LoadFromRegistry();
+    if (m_bShowOnOpen && app) {
+        ExternalAddRef();   // outlives the automation client that asked for it
+        SetPathName(path);
+        app->FinishDatabaseOpen();
+    }
+    // No HTTP server is started here: the intranet view comes with its own issue.
+    if (app && app->m_bPooledConnections)
+        ds->SetConnectionPool();
+    return true;
+}
+
+void CWorkArea::loadMasks()
+{
+    m_panels = m_items = m_tabs = kAllBits;
+    for (DWORD mask : {0x1u, 0x2u, 0x4u, 0x8u, 0x10u, 0x20u, 0x40u})
+        if (!granted(1, mask))
+            m_items &= ~mask;
+    for (DWORD mask : {0x1u, 0x2u, 0x4u, 0x8u})
+        if (!granted(3, mask))
+            m_tabs &= ~mask;
+}
+
+void CWorkArea::loadMenuActions()
+{
+    struct Query : DBC_MENU_ACTIONS {
+        std::vector<CAction>* into = nullptr;
+        void OnRow(MENU_ACTION_INFO& a) override { into->push_back({a.Caption, a.Action, a.Level}); }
+    } query;
+    m_actions.clear();
+    query.into = &m_actions;
+    query.QueryAll();
+}
+
+void CWorkArea::OnWorkareaLoaded()
+{
+    if (s_workareaModule) {
+        const QString module = s_workareaModule();
+        QString text;
+        if (!module.isEmpty() && LoadCodeFile(module, text) && !text.isEmpty() && SUCCEEDED(CreateEngine()))
+            RunScript(text, module);
+    }
+    if (extGetAppData()->m_dwOptions & kOptHideHelpPanel)
+        m_panels &= ~DWORD(0x10);
+    FireQueryUI();
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->UpdateCompanyLink();
+    FireOnLoad();
+}
+
+void CWorkArea::FireQueryUI()
+{
+    // Each mask travels as a VARIANT by reference: the script may assign any value to it.
+    COleVariant panels{LONG(m_panels)}, items{LONG(m_items)}, tabs{LONG(m_tabs)};
+    FireEvent(evQueryUI, {DispRef(&panels), DispRef(&items), DispRef(&tabs)});
+    const auto read = [](COleVariant& v, DWORD& into) {
+        if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)))
+            into = DWORD(v.lVal);
+    };
+    read(panels, m_panels);
+    read(items, m_items);
+    read(tabs, m_tabs);
+}
+
+void CWorkArea::FireOnLoad() { FireEvent(evOnLoad); }
+void CWorkArea::FireBeforeClose() { FireEvent(evBeforeClose); }
+void CWorkArea::FireOnTimer() { FireEvent(evOnTimer); }
+
+bool CWorkArea::SaveModified()
+{
+    if (!m_bOpen || !extGetIDataSource()->IsOpen() || (extGetAppData()->m_dwOptions & kOptNoClosePrompt)
+        || m_bNoClosePrompt)
+        return true;
+    const QString text = CResources::LoadString(IDS_CLOSE_DATABASE).arg(GetTitle());
+    return AfxMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, IDS_CLOSE_DATABASE) == IDOK;
+}
+
+void CWorkArea::ReleaseCaches()
+{
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->SetScriptTimer(0);
+    CElementRegistry::ReleaseAll();
+    CAppData* state = extGetAppData();
+    state->SetMyCompanyID(0);
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->UpdateCompanyLink();
+}
+
+void CWorkArea::DeleteContents()
+{
+    UpdateAllViews(nullptr, 20);
+    extGetIDataSource()->Close();
+    m_panels = m_items = m_tabs = kAllBits;
+    ReleaseCaches();
+}
+
+void CWorkArea::OnCloseDocument()
+{
+    if (m_bOpen || extGetIDataSource()->IsOpen()) {
+        FireBeforeClose();
+        m_period.SaveToRegistry();
+        UpdateAllViews(nullptr, 20);
+        ReleaseCaches();
+        m_actions.clear();
+        if (extGetIDataSource()->IsOpen())
+            extGetIDataSource()->Close();
+        extGetIDataSource()->SysParams.Clear();
+        extGetAppData()->m_properties.clear();
+        extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, 255, 0);
+        m_bOpen = false;
+    }
+    CScriptDocument::OnCloseDocument();
+}
+
+void CWorkArea::SetTitle(const QString& title)
+{
+    QString t = title;
+    t.replace(QLatin1Char('^'), QLatin1Char('"'));
+    if (t.right(3).compare(QLatin1String("udl"), Qt::CaseInsensitive) == 0)
+        t.chop(4);
+    CDocument::SetTitle(t);
+}
+
+const std::vector<ACCEL>* CWorkArea::GetDefaultAccelerator()
+{
+    static std::vector<ACCEL> web, work;
+    static bool loaded = false;
+    if (!loaded) {
+        web = CResources::LoadAccelerators(IDR_WEBINTERFACE);
+        work = CResources::LoadAccelerators(IDR_WORKAREA);
+        loaded = true;
+    }
+    CMainFrame* frame = extGetMainFrame();
+    if (frame && frame->GetLayoutMode() == CMainFrame::LayoutWeb)
+        return &web;
+    return m_bOpen ? &work : nullptr;
+}
+
+// ---- work period ---------------------------------------------------------------------------
+
+void CWorkArea::SetWorkPeriod(UINT id)
+{
+    if (id <= 30842)
+        m_period.SetMonthDisp(int(id - 30830));
+    else if (id <= 30846)
+        m_period.SetQuartDisp(int(id - 30842));
+    else if (id == 30847)
+        m_period.SetYear();
+    else if (id == 30848)
+        m_period.SetNow();
+    else if (id == 30849 || id == 30850)
+        m_period.SetHalfDisp(int(id - 30848));
+    else if (id == 30851)
+        m_period.SetNineMonthDisp();
+    else if (id == 30852)
+        m_period.SetAllDataDisp();
+    else if (id == 30853 || id == 30854)
+        m_period.SetLast(id == 30853 ? 30 : 60);
+}
+
+bool CWorkArea::IsWorkPeriodChecked(UINT id) const
+{
+    const CPeriod& p = m_period;
+    if (id <= 30842)
+        return p.GetKind() == CPeriod::Month && p.GetIndex() == int(id - 30830);
+    if (id <= 30846)
+        return p.GetKind() == CPeriod::Quarter && p.GetIndex() == int(id - 30842);
+    switch (id) {
+    case 30847: return p.GetKind() == CPeriod::Year;
+    case 30848: return p.IsNow();
+    case 30849:
+    case 30850: return p.GetKind() == CPeriod::Half && p.GetIndex() == int(id - 30848);
+    case 30851: return p.GetKind() == CPeriod::NineMonths;
+    case 30852: return p.GetKind() == CPeriod::AllData;
+    case 30853: return p.GetKind() == CPeriod::Last && p.GetDays() == 30;
+    case 30854: return p.GetKind() == CPeriod::Last && p.GetDays() == 60;
+    default: return false;
+    }
+}
+
+QString CWorkArea::WorkPeriodItemText(UINT id) const
+{
+    if (id == 30847)
+        return CResources::LoadString(IDS_YEAR_ITEM).replace(QLatin1String("%d"), QString::number(m_period.GetYear()));
+    if (id == 30848)
+        return CResources::LoadString(IDS_TODAY_ITEM).replace(QLatin1String("%s"), periodMenuDate());
+    return QString();
+}
+
+void CWorkArea::OnPeriodCommand(UINT id)
+{
+    if (!IsDatabaseOpen())
+        return;
+    SetWorkPeriod(id);
+    CheckAllowedPeriod();
+}
+
+void CWorkArea::OnBrowsePeriod()
+{
+    if (!IsDatabaseOpen())
+        return;
+    CMainFrame* frame = extGetMainFrame();
+    if (m_period.Browse(frame ? frame->widget() : nullptr))
+        CheckAllowedPeriod();
+}
+
+void CWorkArea::OnUpdatePeriod(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsDatabaseOpen());
+    if (pCmdUI->m_nID == ID_BROWSE_PERIOD)
+        return;
+    pCmdUI->SetRadio(IsDatabaseOpen() && IsWorkPeriodChecked(pCmdUI->m_nID));
+    const QString text = WorkPeriodItemText(pCmdUI->m_nID);
+    if (!text.isEmpty())
+        pCmdUI->SetText(text);
+}
+
+void CWorkArea::OnUpdateIndicatorPeriod(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetText(m_bOpen ? m_period.GetBarTitle() : CResources::LoadString(ID_INDICATOR_PERIOD));
+}
+
+void CWorkArea::CheckAllowedPeriod()
+{
+    const CDBSysParams& sys = extGetIDataSource()->SysParams;
+    const auto isSet = [](const COleDateTime& d) { return d.GetStatus() == COleDateTime::valid && d.m_dt != 0; };
+    const double first = m_period.GetStartOf().m_dt, last = m_period.GetEndOf().m_dt;
+    const bool hasStart = isSet(sys.StartDate), hasEnd = isSet(sys.EndDate);
+    bool locked = false;
+    if (hasStart && hasEnd)
+        locked = last < sys.StartDate.m_dt || first > sys.EndDate.m_dt;
+    else if (hasStart)
+        locked = last <= sys.StartDate.m_dt;
+    else if (hasEnd)
+        locked = first > sys.EndDate.m_dt;
+    if (locked)
+        AfxMessageBox(IDS_PERIOD_LOCKED, MB_OK | MB_ICONERROR);
+}
+
+// ---- element requests -----------------------------------------------------------------------
+
+LRESULT CWorkArea::GetObjectRequest(WPARAM wParam, LPARAM lParam)
+{
+    const auto* request = reinterpret_cast<const CObjectRequest*>(lParam);
+    if (wParam != 1 || !request)
+        return 0;
+    switch (request->kind) {
+    case etFolder:
+    case etAccount:
+    case etAgent:
+    case etEntity:
+    case etBinder:
+        if (request->id == 0)
+            return 0;
+        return reinterpret_cast<LRESULT>(CElementRegistry::GetDisp(request->kind, request->id));
+    case etDatabase:
+        return reinterpret_cast<LRESULT>(GetIDispatch(true));
+    default:
+        return 0;
+    }
+}
+
+LRESULT CWorkArea::GetTextRequest(WPARAM wParam, LPARAM lParam)
+{
+    auto* request = reinterpret_cast<CMainWndRequest*>(lParam);
+    if (!request)
+        return 0;
+    if (request->id == 0) {
+        request->text.clear();
+        return 1;
+    }
+    const long kind = long(wParam);
+    switch (kind) {
+    case etFolder:
+    case etAgent:
+    case etEntity:
+    case etMisc:
+    case etBinder:
+    case etTemplate: {
+        CNode* node = CElementRegistry::GetNode(request->id, kind);
+        request->text = node->m_name;
+        return 1;
+    }
+    case etAccount: {
+        CNode* node = CElementRegistry::GetNode(request->id, kind);
+        request->text = node->GetLabel();
+        return 1;
+    }
+    case etDatabase:
+        request->text = GetPathName();
+        return 1;
+    case 100: {
+        CNode* node = CElementRegistry::GetNode(request->id, etAgent);
+        request->text = node->IsMissing() ? QString() : node->m_name;
+        return 1;
+    }
+    case 101: {
+        if (!extGetIDataSource()->IsOpen())
+            return 0;
+        const QString user = extGetIDataSource()->UserName;
+        request->text = user.isEmpty() ? QStringLiteral("admin") : user;
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
