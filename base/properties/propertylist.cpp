@@ -3,6 +3,7 @@
 #include "base/properties/dispproperty.h"
 #include "base/properties/inplace.h"
 #include "base/ui/appdata.h"
+#include "base/ui/hcdialog.h"
 #include "platform/com/olepicture.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/docview.h"
@@ -10,19 +11,13 @@
 #include "platform/ui/wintypes.h"
 
 #include <QAbstractScrollArea>
-#include <QApplication>
-#include <QColorDialog>
 #include <QFile>
-#include <QFileDialog>
-#include <QFontDialog>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStyleOptionButton>
 #include <QToolTip>
 
 #include <algorithm>
@@ -232,22 +227,25 @@ void CPropertyListView::paintEvent(QPaintEvent*)
 PropertyDialogs& extPropertyDialogs()
 {
     static PropertyDialogs dialogs{
-        [](QColor& c) {
-            const QColor chosen = QColorDialog::getColor(c, QApplication::activeWindow());
-            if (!chosen.isValid()) return false;
-            c = chosen;
+        [](COLORREF& colour) {
+            CColorDialogEx dlg(colour);
+            if (dlg.DoModal() != IDOK) return false;
+            colour = dlg.GetColor();
             return true;
         },
-        [](QFont& f) {
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(&ok, f, QApplication::activeWindow());
-            if (ok) f = chosen;
-            return ok;
+        [](LOGFONT& lf) {
+            CFontDialogEx dlg(&lf);
+            dlg.m_bHideColor = true;
+            if (dlg.DoModal() != IDOK) return false;
+            lf = dlg.m_lf;
+            return true;
         },
         [](QString& name) {
-            name = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
-                                                QStringLiteral("Файлы картинок (*.ico *.bmp *.gif *.jpg)"));
-            return !name.isEmpty();
+            CFileDialogEx dlg(TRUE, QString(), QString(), 0,
+                              QStringLiteral("Файлы картинок (*.ico;*.bmp;*.gif;*.jpg)|*.ico;*.bmp;*.gif;*.jpg||"));
+            if (dlg.DoModal() != IDOK) return false;
+            name = dlg.GetPathName();
+            return true;
         }};
     return dialogs;
 }
@@ -454,9 +452,9 @@ void CPropertyList::ShowDropDown(CSingleProperty* row, int y)
 
 void CPropertyList::ChooseColor(CSingleProperty* row)
 {
-    QColor colour = fromColorRef(DWORD(row->m_varValue.lVal));
+    COLORREF colour = COLORREF(row->m_varValue.lVal);
     if (!extPropertyDialogs().chooseColor(colour)) return;
-    row->m_varValue.lVal = LONG(RGB(colour.red(), colour.green(), colour.blue()));
+    row->m_varValue.lVal = LONG(colour & 0x00FFFFFFu);
     UpdateEditor(m_nCurSel, row);
     NotifyChanged(row);
     Repaint();
@@ -466,26 +464,12 @@ void CPropertyList::ChooseFont(CSingleProperty* row)
 {
     IDispatch* font = row->m_varValue.vt == VT_DISPATCH ? row->m_varValue.pdispVal : nullptr;
     LOGFONT lf;
-    QFont qfont;
     try {
         FontDispToLogFont(font, lf);
-        qfont = QFont(lf.FaceName());
-        const int ppi = std::max(1, AfxScreenLogPixelsY());
-        qfont.setPointSize(std::max(1, int((-lf.lfHeight * 72 + ppi / 2) / ppi)));
-        qfont.setBold(lf.lfWeight > FW_NORMAL);
-        qfont.setItalic(lf.lfItalic);
-        qfont.setUnderline(lf.lfUnderline);
-        qfont.setStrikeOut(lf.lfStrikeOut);
     } catch (...) {
-        // A font that cannot be read opens the dialog on the default font.
+        // A font that cannot be read opens the dialog on what could be read.
     }
-    if (!extPropertyDialogs().chooseFont(qfont)) return;
-    lf.SetFaceName(qfont.family().left(31));
-    lf.lfHeight = -LONG((qfont.pointSize() * AfxScreenLogPixelsY() + 36) / 72);
-    lf.lfWeight = qfont.bold() ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = qfont.italic();
-    lf.lfUnderline = qfont.underline();
-    lf.lfStrikeOut = qfont.strikeOut();
+    if (!extPropertyDialogs().chooseFont(lf)) return;
     // The change is made on the font object itself; nothing to announce.
     LogFontToFontDisp(lf, font);
     if (m_editor && m_editor->isVisible()) {

@@ -10,10 +10,9 @@
 
 #include "base/properties/inplace.h"
 #include "base/properties/singleproperty.h"
+#include "platform/ui/logfont.h"
 #include "platform/ui/wnd.h"
 
-#include <QColor>
-#include <QFont>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,10 +31,11 @@ class CView;
 // The view that the property pane and the list talk to: the active view of the active frame.
 CView* extGetActivePropertyView();
 
-// The dialogs behind the dots button; tests put their own answers in place.
+// The dialogs behind the dots button (the common colour, font and file dialogs); each takes the
+// initial value and gives the chosen one, false when cancelled. Tests put their own answers in place.
 struct PropertyDialogs {
-    std::function<bool(QColor& colour)> chooseColor;   // initial colour in, chosen out
-    std::function<bool(QFont& font)> chooseFont;
+    std::function<bool(COLORREF& colour)> chooseColor;
+    std::function<bool(LOGFONT& font)> chooseFont;
     std::function<bool(QString& fileName)> choosePictureFile;
 };
 PropertyDialogs& extPropertyDialogs();

@@ -25,6 +25,8 @@
 
 namespace {
 
+int MulDivRound(int a, int b, int c) { return (a * b + c / 2) / c; }
+
 const IID IID_IShape = {0x5A1E0001, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr DISPID kCaption = 1, kWidth = 2, kVisible = 3, kLineStyle = 4, kBackColor = 5, kCount = 6,
                  kCell = 7, kParent = 8;
@@ -269,9 +271,9 @@ TEST_F(PropertyListTest, EveryKindIsWrittenBackThroughTheView)
     select("BackColor");
     type(QStringLiteral("&H8A123456&"));   // the top byte is masked off
     EXPECT_EQ(m_shape.m_backColor, 0x00123456);
-    extPropertyDialogs().chooseColor = [](QColor& c) {
-        EXPECT_EQ(c, QColor(0x56, 0x34, 0x12));
-        c = QColor(0x11, 0x22, 0x33);
+    extPropertyDialogs().chooseColor = [](COLORREF& c) {
+        EXPECT_EQ(c, 0x00123456u);
+        c = RGB(0x11, 0x22, 0x33);
         return true;
     };
     m_list.OnButtonClick(0);
@@ -280,12 +282,13 @@ TEST_F(PropertyListTest, EveryKindIsWrittenBackThroughTheView)
 
     // The font dialog changes the font object itself.
     select("Font");
-    extPropertyDialogs().chooseFont = [](QFont& f) {
-        EXPECT_EQ(f.family(), QStringLiteral("Arial"));
-        EXPECT_EQ(f.pointSize(), 10);
-        f.setFamily(QStringLiteral("DejaVu Sans"));
-        f.setPointSize(14);
-        f.setBold(true);
+    extPropertyDialogs().chooseFont = [](LOGFONT& lf) {
+        EXPECT_EQ(lf.FaceName(), QStringLiteral("Arial"));
+        EXPECT_EQ(lf.lfHeight, -MulDivRound(10, AfxScreenLogPixelsY(), 72));
+        EXPECT_EQ(lf.lfCharSet, 204);
+        lf.SetFaceName(QStringLiteral("DejaVu Sans"));
+        lf.lfHeight = -MulDivRound(14, AfxScreenLogPixelsY(), 72);
+        lf.lfWeight = FW_BOLD;
         return true;
     };
     m_list.OnButtonClick(0);
