@@ -43,11 +43,15 @@ public:
 class CAccount : public CNode {
 public:
     QString m_code;
+    short m_saldoType = 0;
     long GetElementType() const override { return etAccount; }
     void Load() override
     {
         LoadWith([this] {
-            return loadRecord<FULL_ACCOUNT_INFO>(*this, [this](const FULL_ACCOUNT_INFO& a) { m_code = a.Code; });
+            return loadRecord<FULL_ACCOUNT_INFO>(*this, [this](const FULL_ACCOUNT_INFO& a) {
+                m_code = a.Code;
+                m_saldoType = a.SaldoType;
+            });
         });
     }
     void UpdateLabel() override { m_label = m_code.isEmpty() ? m_name : m_code + QLatin1Char(' ') + m_name; }
@@ -56,15 +60,37 @@ public:
 
 class CAgent : public CNode {
 public:
+    QString m_code, m_vatNo, m_regNo, m_tabNo;
     long GetElementType() const override { return etAgent; }
-    void Load() override { LoadWith([this] { return loadRecord<FULL_AGENT_INFO>(*this); }); }
+    void Load() override
+    {
+        LoadWith([this] {
+            return loadRecord<FULL_AGENT_INFO>(*this, [this](const FULL_AGENT_INFO& a) {
+                m_code = a.Code;
+                m_vatNo = a.VatNo;
+                m_regNo = a.RegNo;
+                m_tabNo = a.TabNo;
+            });
+        });
+    }
     bool IsSelectable() const override { return m_type != 0; }
 };
 
 class CEntity : public CNode {
 public:
+    QString m_cat, m_nom, m_art, m_bar;
     long GetElementType() const override { return etEntity; }
-    void Load() override { LoadWith([this] { return loadRecord<FULL_ENTITY_INFO>(*this); }); }
+    void Load() override
+    {
+        LoadWith([this] {
+            return loadRecord<FULL_ENTITY_INFO>(*this, [this](const FULL_ENTITY_INFO& e) {
+                m_cat = e.Cat;
+                m_nom = e.Nom;
+                m_art = e.Art;
+                m_bar = e.Bar;
+            });
+        });
+    }
     bool IsSelectable() const override { return m_type != 0; }
 };
 
@@ -108,4 +134,42 @@ CNode* CreateElementNode(long kind)
 long ElementLoadCount()
 {
     return g_loads;
+}
+
+bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
+{
+    QString* s = request.S;
+    switch (kind) {
+    case etAccount: {
+        // Accounts come from the cache alone: a request never reads the book.
+        auto* account = static_cast<CAccount*>(CElementRegistry::FindNode(etAccount, request.ID));
+        if (!account || !account->IsLoaded() || account->IsMissing())
+            return false;
+        s[0] = account->m_code;
+        s[1] = account->m_name;
+        request.AccountType = short(account->m_type);
+        request.AccountFlag = account->m_type == 0 || account->m_type == 1 || account->m_saldoType != 0;
+        return true;
+    }
+    case etAgent: {
+        auto* agent = static_cast<CAgent*>(CElementRegistry::GetAgentNode(request.ID));
+        if (agent->IsMissing() || !agent->IsLoaded())
+            return false;
+        for (const QString& text : {agent->m_name, agent->m_tag, agent->m_code, agent->m_vatNo, agent->m_regNo, agent->m_tabNo})
+            *s++ = text;
+        return true;
+    }
+    case etEntity: {
+        auto* entity = static_cast<CEntity*>(CElementRegistry::GetEntityNode(request.ID));
+        if (entity->IsMissing() || !entity->IsLoaded())
+            return false;
+        for (const QString& text : {entity->m_name, entity->m_tag, entity->m_cat, entity->m_nom, entity->m_art, entity->m_bar})
+            *s++ = text;
+        s[0].clear(); // the unit's short name: units have no cache in the shell yet
+        s[1] = entity->GetLabel();
+        return true;
+    }
+    default:
+        return false;
+    }
 }

@@ -5,6 +5,26 @@
 
 #include "program/shell/node.h"
 
+#include <QString>
+
+#include <cstdint>
+
+// The element-text request that the outside libraries send the main frame: the element id in,
+// eight texts and six numbers out. A few kinds put a value of their own in place of a text slot.
+struct ELEMENT_TEXT_REQUEST {
+    long ID = 0;
+    QString S[8];
+    std::int32_t N[6] = {};
+    // Accounts: the account type and its flag (types 0 and 1, or a non-zero balance kind), in
+    // place of the third text.
+    short AccountType = 0;
+    bool AccountFlag = false;
+};
+
+// Fills the request for an element of kind 1 (account, from the cache only), 2 (agent) or 3
+// (entity); false when the element does not exist or the kind is not served.
+bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request);
+
 // A new object of the kind's class, with one reference for the caller.
 CNode* CreateElementNode(long kind);
 

@@ -11,6 +11,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/defaultview.h"
+#include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/node.h"
@@ -514,6 +515,15 @@ LRESULT CMainFrame::OnLoadCache(WPARAM wParam, LPARAM lParam)
     for (long id : *ids)
         CElementRegistry::GetNode(id, kind);
     return 0;
+}
+
+LRESULT CMainFrame::OnElementText(WPARAM wParam, LPARAM lParam)
+{
+    auto* request = reinterpret_cast<ELEMENT_TEXT_REQUEST*>(lParam);
+    const long kind = long(wParam);
+    if (!request || !extGetWorkArea() || kind < 1 || kind > 28)
+        return 0;
+    return FillElementText(kind, *request) ? 1 : 0;
 }
 
 LRESULT CMainFrame::OnHyperlink(WPARAM wParam, LPARAM lParam)

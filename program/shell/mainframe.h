@@ -62,7 +62,7 @@ protected:
     LRESULT OnNoAction(WPARAM, LPARAM) { return 0; }
     LRESULT OnGetObject(WPARAM, LPARAM);
     LRESULT OnLoadCache(WPARAM, LPARAM);
-    LRESULT OnElementText(WPARAM, LPARAM) { return 0; }
+    LRESULT OnElementText(WPARAM, LPARAM);
     LRESULT OnHyperlink(WPARAM, LPARAM);
     LRESULT OnIntranet(WPARAM, LPARAM);
     LRESULT OnMainRequest(WPARAM, LPARAM);

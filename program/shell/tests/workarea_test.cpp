@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/access/users.h"
+#include "data/reference/agents.h"
 #include "data/session/datasource.h"
 #include "outside/cmlib/period.h"
 #include "platform/core/profilestore.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/modal.h"
 #include "program/demo/demobook.h"
 #include "program/shell/defaultview.h"
+#include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -229,6 +231,56 @@ TEST_F(WorkArea, LogonRightsAndAccessListsOfAUser)
                          .contains(password))
             << qPrintable(path);
     }
+}
+
+TEST_F(WorkArea, ElementTextRequestsFillTheirSlots)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    ELEMENT_TEXT_REQUEST request;
+    request.ID = 3;
+    const auto send = [&](WPARAM kind, long id) {
+        request = ELEMENT_TEXT_REQUEST();
+        request.ID = id;
+        return frame->SendMessage(WM_ZEM_ELEMTEXT, kind, reinterpret_cast<LPARAM>(&request));
+    };
+    EXPECT_EQ(send(etAccount, 3), 0); // no work area yet
+    m_app->OpenDocumentFile(DemoUdl());
+    ASSERT_TRUE(extGetWorkArea()->m_bOpen);
+
+    // Accounts answer from the cache only: nothing until the account has been loaded.
+    EXPECT_EQ(send(etAccount, 3), 0);
+    CElementRegistry::GetAccountNode(3);
+    ASSERT_EQ(send(etAccount, 3), 1);
+    EXPECT_EQ(request.S[0], QStringLiteral("01"));
+    EXPECT_EQ(request.S[1], QStringLiteral("Основные средства"));
+    EXPECT_EQ(request.AccountType, CElementRegistry::FindNode(etAccount, 3)->m_type);
+
+    // Agents are loaded on request; their numbers land in the slots of their own.
+    FULL_AGENT_INFO agent;
+    agent.ID = extGetAppData()->m_nMyCompanyID;
+    ASSERT_EQ(agent.DB_Load(), LoadResultLoaded);
+    agent.Code = QStringLiteral("C-1");
+    agent.VatNo = QStringLiteral("7701000001");
+    agent.RegNo = QStringLiteral("1027700000001");
+    agent.TabNo = QStringLiteral("T-7");
+    ASSERT_TRUE(agent.DB_Save());
+    CElementRegistry::ReleaseNode(etAgent, agent.ID); // the open loaded the own company already
+    ASSERT_EQ(send(etAgent, agent.ID), 1);
+    const QString agentSlots[] = {QStringLiteral("ООО «Северный ветер»"), QString(), QStringLiteral("C-1"),
+                                  QStringLiteral("7701000001"), QStringLiteral("1027700000001"), QStringLiteral("T-7")};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(request.S[i], agentSlots[i]) << "S" << i + 1;
+
+    // Missing elements, kinds not served and kinds out of range answer 0; so does a null record.
+    struct Refused {
+        WPARAM kind;
+        long id;
+    };
+    for (const Refused& c : {Refused{etAgent, 99999}, Refused{etEntity, 99999}, Refused{etAccount, 99999},
+                             Refused{5, 1}, Refused{0, 3}, Refused{29, 3}})
+        EXPECT_EQ(send(c.kind, c.id), 0) << c.kind << " " << c.id;
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_ELEMTEXT, etAgent, 0), 0);
 }
 
 TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
