@@ -10,6 +10,8 @@ DB_RECORD_READER(readCurrency, CURRENCY_INFO, ZDB_CURRENCY_RECORD)
 DB_RECORD_BINDER(bindCurrency, CURRENCY_INFO, ZDB_CURRENCY_RECORD)
 DB_RECORD_READER(readRateKind, RATES_NAME_INFO, ZDB_RATE_KIND_RECORD)
 DB_RECORD_BINDER(bindRateKind, RATES_NAME_INFO, ZDB_RATE_KIND_RECORD)
+DB_RECORD_READER(readRate, RATE_INFO, ZDB_RATE_RECORD)
+DB_RECORD_BINDER(bindRate, RATE_INFO, ZDB_RATE_RECORD)
 
 VARIANT dateVariant(const COleDateTime& date)
 {
@@ -92,11 +94,9 @@ bool RATES_NAME_INFO::DB_Delete(long id)
 bool RATE_INFO::DB_Save(long currencyId, long rateKindId)
 {
     return DB_RunSave(QStringLiteral("{? = call bp_rate_update} ?, ?, ?, ?, ?"), ID, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(ID));
+        bindRate(cmd, 2, *this);
         cmd.SetI4(3, qint32(currencyId));
         cmd.SetI4(4, qint32(rateKindId));
-        DB_SetDateParam(cmd, 5, COleVariant(Date));
-        DB_SetMoneyParam(cmd, 6, COleVariant(Rate), true);
     });
 }
 
@@ -134,7 +134,6 @@ bool DBC_RATENAME_QUERY::QueryAll()
 bool DBC_RATE_QUERY::Query(const RATE_QUERY& query)
 {
     RATE_INFO row;
-    COleVariant value;
     return DB_RunRowQuery(
         QStringLiteral("{call bp_rate_crncy} ?,?,?"),
         [&](oledb::Command& cmd) {
@@ -143,11 +142,7 @@ bool DBC_RATE_QUERY::Query(const RATE_QUERY& query)
             cmd.SetVariant(3, dateVariant(query.Date));
         },
         [&](const oledb::Rowset& rs) {
-            row.ID = rs.GetI4(1);
-            DB_ReadVariant(rs, 2, value);
-            row.Rate = value;
-            DB_ReadVariant(rs, 3, value);
-            row.Date = value;
+            readRate(rs, row);
             OnRow(row);
         });
 }

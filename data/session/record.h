@@ -37,8 +37,24 @@ void read(const oledb::Rowset& rs, int column, M& into)
         rs.GetWStr(column, into);
     else if constexpr (K == Kind::Guid)
         into = rs.GetGuid(column);
-    else
+    else if constexpr (std::is_same_v<M, COleVariant>)
         DB_ReadVariant(rs, column, into);
+    else { // a typed member (a date or an amount) takes the VARIANT column as it converts
+        COleVariant value;
+        DB_ReadVariant(rs, column, value);
+        into = value;
+    }
+}
+
+// A date or amount member as the VARIANT its parameter takes: itself, or converted (an invalid
+// date or amount becoming NULL).
+template <class M>
+decltype(auto) asVariant(const M& value)
+{
+    if constexpr (std::is_base_of_v<VARIANT, M>)
+        return static_cast<const VARIANT&>(value);
+    else
+        return COleVariant(value);
 }
 
 template <Kind K, std::size_t Width, class M>
@@ -62,9 +78,9 @@ void bind(oledb::Command& cmd, int ordinal, const M& value, Null null)
     } else if constexpr (K == Kind::Guid) {
         cmd.SetGuid(ordinal, value, nullWhenEmpty);
     } else if constexpr (K == Kind::Date) {
-        DB_SetDateParam(cmd, ordinal, value); // NULL for no valid date or the date 0, whatever the rule
+        DB_SetDateParam(cmd, ordinal, asVariant(value)); // NULL for no valid date or the date 0, whatever the rule
     } else {
-        DB_SetMoneyParam(cmd, ordinal, value, nullWhenEmpty);
+        DB_SetMoneyParam(cmd, ordinal, asVariant(value), nullWhenEmpty);
     }
 }
 

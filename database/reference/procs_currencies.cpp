@@ -17,8 +17,6 @@ using namespace args;
 
 namespace {
 
-const std::vector<ColumnKind> kRateRowKinds{ColumnKind::Value, ColumnKind::Money, ColumnKind::Date};
-
 // The kind asked for: itself, or the default kind for 0 (0 when there is none).
 int rateKind(Connection& conn, int kind)
 {
@@ -230,10 +228,12 @@ void bp_rate_delete(Call& c)
 void bp_rate_crncy(Call& c)
 {
     const double date = c.arg(2).toDouble();
-    Statement q = c.conn().statement("SELECT rt_id, rt_rate, rt_date FROM rates WHERE cur_id = ? AND rk_id = ? "
-                                     "AND (? = 0 OR rt_date <= ?) ORDER BY rt_date DESC NULLS LAST, rt_id DESC");
+    static constexpr auto kQuery = sqlJoin("SELECT ", zdbColumns(ZDB_RATE_RECORD).text,
+                                           " FROM rates WHERE cur_id = ? AND rk_id = ? "
+                                           "AND (? = 0 OR rt_date <= ?) ORDER BY rt_date DESC NULLS LAST, rt_id DESC");
+    Statement q = c.conn().statement(kQuery.text);
     q.run({c.argInt(0), rateKind(c.conn(), c.argInt(1)), date == 0 ? 0 : 1, date});
-    c.addResult(ResultSet(std::move(q), kRateRowKinds));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_RATE_RECORD)));
 }
 
 const Procedure kProcedures[] = {

@@ -106,6 +106,14 @@
     X(rk_memo,  Text,  Memo,   512,   WhenEmpty, 3)                                                \
     X(rk_flags, Int,   Flags,  0,     WhenEmpty, 4)
 
+// Rates: bp_rate_crncy's rows, bp_rate_update's arguments (the currency and the kind, its second
+// and third, are the save's own arguments, not the row's).
+#define ZDB_RATE_RECORD(X)                                                                         \
+    /* column  kind   member  width  NULL rule  save arg */                                        \
+    X(rt_id,   Int,   ID,     0,     Never,     1)                                                 \
+    X(rt_rate, Money, Rate,   0,     WhenEmpty, 5)                                                 \
+    X(rt_date, Date,  Date,   0,     WhenEmpty, 4)
+
 // An agent's card: bp_agent_load's row, bp_agent_save's arguments (the kind, the place and the
 // GUID are not changed by the save).
 #define ZDB_AGENT_CARD_RECORD(X)                                                                   \
