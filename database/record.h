@@ -2,10 +2,10 @@
 // Records declared once. A record is a list of its columns in the order its rows carry them,
 // written as an X-macro so that both sides of the call read the same list:
 //
-//   #define ZDB_UNIT_RECORD(X)                                       \
-//       /* column     kind   member     width  NULL rule  save arg */ \
-//       X(unit_id,    Int,   ID,        0,     Never,     1)          \
-//       X(unit_short, Text,  ShortName, 34,    Never,     2)          \
+//   #define ZDB_UNIT_RECORD(X)  (each line but the last ends in a backslash)
+//       /* column     kind   member     width  NULL rule  save arg */
+//       X(unit_id,    Int,   ID,        0,     Never,     1)
+//       X(unit_short, Text,  ShortName, 34,    Never,     2)
 //       X(unit_name,  Text,  Name,      512,   WhenEmpty, 3)
 //
 // - column: the table's column, as the database side selects it; it may carry the query's table
