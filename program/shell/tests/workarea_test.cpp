@@ -374,8 +374,9 @@ TEST_F(WorkArea, TheIdleGuardReadsItsLimitAndAsksBeforeLeaving)
         GetMachineProfile().WriteProfileInt(QString(), QStringLiteral("IdleGuard"), c.value);
         ASSERT_TRUE(Start({}));
         EXPECT_EQ(extGetMainFrame()->IsIdleGuardOn(), c.on) << c.value;
-        if (c.on)
+        if (c.on) {
             EXPECT_EQ(extGetMainFrame()->GetIdleLimit(), c.limit) << c.value;
+        }
         Stop();
     }
     GetMachineProfile().DeleteEntry(QString(), QStringLiteral("IdleGuard"));
