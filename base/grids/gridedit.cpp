@@ -141,10 +141,15 @@ protected:
             QLineEdit::keyPressEvent(e);
     }
 
+    bool onButton(const QMouseEvent* e) const
+    {
+        return e->button() == Qt::LeftButton && m_edit->HasButton()
+               && m_edit->ButtonRect().contains(e->position().toPoint());
+    }
+
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::LeftButton && m_edit->HasButton()
-            && m_edit->ButtonRect().contains(e->position().toPoint())) {
+        if (onButton(e)) {
             PressButton();
             return;
         }
@@ -153,8 +158,7 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::LeftButton && m_edit->HasButton()
-            && m_edit->ButtonRect().contains(e->position().toPoint())) {
+        if (onButton(e)) {
             PressButton();
             return;
         }
