@@ -3,6 +3,9 @@
 #include "base/script/scriptdebugger.h"
 #include "base/script/scripthost.h"
 #include "base/scripteditor/scriptdebugwindow.h"
+#include "base/script/scriptitem.h"
+#include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/findinfilesdialog.h"
 #include "base/scripteditor/scripterrordlg.h"
 #include "base/scripteditor/vbclassbar.h"
 #include "base/scripteditor/vbeditdoc.h"
@@ -16,7 +19,9 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/tests/modal.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -484,4 +489,126 @@ TEST_F(VBEditorTest, ErrorInAnEditorRunOffersDebugAndIsReportedOnce)
     EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Ошибка 11"))) << seen[0].toStdString();
     EXPECT_EQ(seen[1], QStringLiteral("Share, строка 2"));
     EXPECT_EQ(seen[2], QStringLiteral("part=1|Integer,whole=0|Integer,Share=|Empty"));
+}
+
+TEST_F(VBEditorTest, FindInFilesDialogKeepsTheRunsHistoryAndChoices)
+{
+    CFindInFilesDialog first;
+    whileModal([&] {
+        auto* text = qobject_cast<QComboBox*>(first.GetDlgItemWidget(IDC_FIF_TEXT));
+        QWidget* ok = first.GetDlgItemWidget(IDOK);
+        EXPECT_FALSE(ok->isEnabled());   // no text yet
+        text->setEditText(QStringLiteral("Сумма"));
+        EXPECT_TRUE(ok->isEnabled());
+        qobject_cast<QAbstractButton*>(first.GetDlgItemWidget(IDC_FIF_FORMS))->click();
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(first.GetDlgItemWidget(IDC_FIF_ALL))->isChecked());
+        qobject_cast<QAbstractButton*>(first.GetDlgItemWidget(IDC_FIF_CASE))->click();
+        SavePicture(first.m_hWnd, QStringLiteral("findinfiles"));
+        qobject_cast<QPushButton*>(ok)->click();
+    });
+    ASSERT_EQ(first.DoModal(), IDOK);
+    EXPECT_EQ(first.m_strText, QStringLiteral("Сумма"));
+    EXPECT_EQ(first.GetDescription(), QStringLiteral("Поиск в диалогах, таблицах, модулях."));
+    EXPECT_TRUE(first.IsCase());
+
+    CFindInFilesDialog second;
+    whileModal([&] {
+        auto* text = qobject_cast<QComboBox*>(second.GetDlgItemWidget(IDC_FIF_TEXT));
+        EXPECT_EQ(text->currentText(), QStringLiteral("Сумма"));
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(second.GetDlgItemWidget(IDC_FIF_CASE))->isChecked());
+        text->setEditText(QStringLiteral("Итог"));
+        qobject_cast<QPushButton*>(second.GetDlgItemWidget(IDOK))->click();
+    });
+    ASSERT_EQ(second.DoModal(), IDOK);
+    EXPECT_EQ(second.GetDescription(), QStringLiteral("Поиск во всех файлах проекта."));
+    EXPECT_EQ(CFindInFilesDialog::History(), (QStringList{QStringLiteral("Итог"), QStringLiteral("Сумма")}));
+}
+
+namespace {
+
+class CollectingSearch final : public FIND_IN_FILES {
+public:
+    void OnSearchItem(const QString&) override { ++itemsSearched; }
+    void OnMatch(const FIND_IN_FILES_RESULT&) override {}
+    void OnItemNotFound(const QString& name) override { missing << name; }
+    QStringList missing;
+};
+
+} // namespace
+
+TEST_F(VBEditorTest, FindInFilesHitOpensItsModuleAtTheHit)
+{
+    const QString path = write(QStringLiteral("find.zvb"), ansi(QStringLiteral("x = 1\ny = Итог + x\n")));
+    CollectingSearch search;
+    search.pattern = QStringLiteral("итог");
+    extGetScriptEditManager()->FindInFiles(path, search);
+    extGetScriptEditManager()->FindInFiles(dir.filePath(QStringLiteral("none.zvb")), search);
+    EXPECT_EQ(search.missing, QStringList{dir.filePath(QStringLiteral("none.zvb"))});
+    ASSERT_EQ(search.results.size(), 1u);
+    extGetScriptEditManager()->FindInFilesGoto(search.results.front());
+    QApplication::processEvents();
+    CDocTemplate* editors = extGetScriptEditManager()->Template();
+    ASSERT_EQ(editors->Documents().size(), 1u);
+    auto* doc = dynamic_cast<CVBEditDoc*>(editors->Documents().front());
+    EXPECT_EQ(doc->EditView()->textCursor().selectedText(), QStringLiteral("Итог"));
+    EXPECT_EQ(doc->EditView()->PositionText(), QStringLiteral("Ln 2, Col 5"));
+}
+
+namespace {
+
+class ButtonItem final : public CScriptItem {
+public:
+    void EnumEvents(QComboBox* combo) override
+    {
+        combo->clear();
+        combo->addItem(QStringLiteral("Click"));
+        combo->addItem(QStringLiteral("MouseDown"), QStringLiteral("ByVal Button"));
+        combo->setCurrentIndex(0);
+    }
+};
+
+class DialogOwner final : public CScriptDocument {
+public:
+    explicit DialogOwner(ButtonItem* button) : m_button(button) {}
+    void FillMembersList(QComboBox* combo) override
+    {
+        combo->addItem(QStringLiteral("Button1"), QVariant::fromValue(quintptr(static_cast<CCmdTarget*>(m_button))));
+    }
+    ButtonItem* m_button;
+};
+
+} // namespace
+
+TEST_F(VBEditorTest, ClassBarGoesToAHandlerAndInsertsAMissingOne)
+{
+    auto* button = new ButtonItem;
+    DialogOwner owner(button);
+    owner.SetTitle(QStringLiteral("Диалог1"));
+    QString script = QStringLiteral("sub button1_click\n  x = 1\nend sub\n");
+    CDocument* editor = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(
+        extGetScriptEditManager()->OpenEditor(QString(), editor, &owner, &script, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    CVBClassBar* bar = frame(doc)->ClassBar();
+    bar->RefillObjects();
+    ASSERT_EQ(bar->Objects()->count(), 2);
+    EXPECT_EQ(bar->Objects()->itemText(0), QStringLiteral("(Определения)"));
+    EXPECT_EQ(bar->Events()->count(), 0);   // nothing for the definitions
+
+    // The owner asks for the object: its first event's handler is there, in other letter case.
+    frame(doc)->SendMessage(WM_VBEDIT_GOTO, 1, LPARAM(quintptr(static_cast<CCmdTarget*>(button))));
+    EXPECT_EQ(doc->EditView()->textCursor().selectedText(), QStringLiteral("Sub button1_click"));
+    const QString before = doc->Text();
+    bar->Events()->setCurrentIndex(1);
+    bar->GotoHandler(true);
+    EXPECT_EQ(doc->Text(), before + QStringLiteral("\nSub Button1_MouseDown(ByVal Button)\n\nEnd Sub\n"));
+    bar->GotoHandler(true);   // found now: not inserted twice
+    EXPECT_EQ(doc->Text().count(QStringLiteral("Button1_MouseDown")), 1);
+    // An object the list does not hold changes nothing.
+    frame(doc)->SendMessage(WM_VBEDIT_GOTO, 1, LPARAM(0x1234));
+    EXPECT_EQ(bar->Events()->currentIndex(), 1);
+    extGetScriptEditManager()->CloseEditor(editor);
+    QApplication::processEvents();
+    owner.ReleaseEngine();
+    button->ExternalRelease();
 }
