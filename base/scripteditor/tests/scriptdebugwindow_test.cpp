@@ -1,4 +1,5 @@
 #include "base/script/scripterror.h"
+#include "base/script/tests/recordingreporter.h"
 #include "base/scripteditor/scriptdebugwindow.h"
 #include "base/scripteditor/vbeditview.h"
 #include "platform/script/engine.h"
@@ -83,14 +84,7 @@ TEST(ScriptDebugWindowTest, BreakpointFromTheViewStepsAndShowsVariables)
 TEST(ScriptDebugWindowTest, ErrorDialogsDebugButtonStopsAtTheErrorAndStopEndsTheScript)
 {
     // The error dialog comes first, where the error is raised; its Debug button stops here.
-    struct DebugReporter final : CScriptErrorReporter {
-        std::vector<ScriptErrorReport> reports;
-        int ShowScriptError(const ScriptErrorReport& r) override
-        {
-            reports.push_back(r);
-            return Debug;
-        }
-    } reporter;
+    RecordingReporter reporter{CScriptErrorReporter::Debug};
     SetScriptErrorReporter(&reporter);
     vbs::Engine engine;
     QuietHost host;

@@ -2,6 +2,7 @@
 // replace, running the text, and the error dialog.
 #include "base/script/scriptdebugger.h"
 #include "base/script/scripthost.h"
+#include "base/script/tests/recordingreporter.h"
 #include "base/scripteditor/scriptdebugwindow.h"
 #include "base/script/scriptitem.h"
 #include "base/scripteditor/findinfiles.h"
@@ -36,17 +37,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-class RecordingReporter final : public CScriptErrorReporter {
-public:
-    int ShowScriptError(const ScriptErrorReport& r) override
-    {
-        reports.push_back(r);
-        return answer;
-    }
-    std::vector<ScriptErrorReport> reports;
-    int answer = Stop;
-};
 
 class VBEditorTest : public UiTest {
 protected:
@@ -86,7 +76,7 @@ protected:
         return false;
     }
 
-    RecordingReporter reporter;
+    RecordingReporter reporter{CScriptErrorReporter::Stop};
     QStringList messages;
     int answer = IDOK;
 };
