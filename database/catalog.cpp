@@ -7,6 +7,7 @@
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
+#include "database/templates/procedures.h"
 #include "database/values/procedures.h"
 
 #include <QHash>
@@ -18,13 +19,14 @@ namespace {
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures, valueProcedures};
+                        payrollProcedures, valueProcedures, templateAreaProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {
     static const QHash<QString, const Procedure*> t = [] {
         // The areas' rules that the procedures of other areas ask for go in with the procedures.
         placerules::registerReferenceRules();
+        placerules::registerTemplateRules();
         QHash<QString, const Procedure*> h;
         for (Lists area : kAreas)
             for (const Procedure& p : area())
