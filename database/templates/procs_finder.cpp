@@ -37,7 +37,7 @@ struct FindKind {
 
 // By element kind 0 to 7.
 const FindKind kKinds[] = {
-    {ZDB_FIND("e.fld_id, 0, e.tml_id, e.fld_name, e.fld_tag, e.fld_memo, '', '', '', '', '', ''", "e.fld_id",
+    {ZDB_FIND("e.fld_id, 0, e.fld_template, e.fld_name, e.fld_tag, e.fld_memo, '', '', '', '', '', ''", "e.fld_id",
               "folders", "0", ZDB_FIND_ANY, "WHEN 0 THEN e.fld_name WHEN 1 THEN e.fld_tag WHEN 2 THEN e.fld_memo",
               "e.fld_name"),
      3, false},

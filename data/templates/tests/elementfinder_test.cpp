@@ -56,12 +56,14 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
                         "'Кол5-4', 'g4')"));
     exec(QStringLiteral("INSERT INTO templates (tml_type, tml_name, tml_tag, tml_memo, tml_guid) "
                         "VALUES (2, 'Кол0-6', 'Кол1-6', 'Кол2-6', 'g6')"));
+    exec(QStringLiteral("INSERT INTO folders (fld_name, fld_tag, fld_memo, fld_template) "
+                        "VALUES ('Кол0-0', 'Кол1-0', 'Кол2-0', 33)"));
     struct Kind {
         long kind;
         int columns;
         short type, extra;
     };
-    const Kind kinds[] = {{1, 4, 2, short(70001 & 0xFFFF)}, {2, 9, 3, 0}, {3, 7, 1, 0}, {4, 6, 1, 7}, {6, 3, 2, 0}};
+    const Kind kinds[] = {{0, 3, 0, 33}, {1, 4, 2, short(70001 & 0xFFFF)}, {2, 9, 3, 0}, {3, 7, 1, 0}, {4, 6, 1, 7}, {6, 3, 2, 0}};
     for (const Kind& k : kinds) {
         for (int column = 0; column < k.columns; ++column) {
             SCOPED_TRACE(QStringLiteral("kind %1 column %2").arg(k.kind).arg(column).toStdString());
