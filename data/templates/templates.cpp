@@ -8,6 +8,7 @@
 #include "data/session/hooks.h"
 #include "data/session/record.h"
 #include "data/session/rowquery.h"
+#include "data/session/sysparams.h"
 #include "database/templates/records.h"
 
 namespace {
@@ -107,6 +108,36 @@ bool SHORT_TEMPLATE_INFO::AddLink(long first, long second)
 bool SHORT_TEMPLATE_INFO::DeleteLink(long first, long second)
 {
     return DB_ExecProcId2(u"{call bp_template_deletelink} ?, ?", first, second);
+}
+
+long SHORT_TEMPLATE_INFO::CountOps(long id)
+{
+    return DB_ExecProcCount(u"{call bp_template_ops} ?, ?", id, extGetSysParams()->MyCompany);
+}
+
+bool SHORT_TEMPLATE_INFO::Unlink(long id, COleDateTime& date)
+{
+    return DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_template_unlink} ?, ?, ?"));
+        cmd.SetI4(1, qint32(id));
+        cmd.SetVariant(2, COleVariant(date));
+        cmd.SetI4(3, qint32(extGetSysParams()->MyCompany));
+        cmd.Execute();
+        return true;
+    });
+}
+
+bool SHORT_TEMPLATE_INFO::LoadTmlDate(long id, COleDateTime& date, std::vector<long>& ids)
+{
+    return DB_RunRowQuery(
+        QStringLiteral("{call bp_template_loaddocdate} ?, ?, ?"),
+        [&](oledb::Command& cmd) {
+            cmd.SetI4(1, qint32(id));
+            cmd.SetVariant(2, COleVariant(date));
+            cmd.SetI4(3, qint32(extGetSysParams()->MyCompany));
+        },
+        [&](const oledb::Rowset& rs) { ids.push_back(rs.GetI4(1)); });
 }
 
 long SHORT_TEMPLATE_INFO::DB_GetGUID(::GUID guid)

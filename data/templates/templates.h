@@ -27,6 +27,14 @@ struct SHORT_TEMPLATE_INFO : ELEMENT_HEAD {
     static bool LoadLinks(long id, std::vector<long>& first, std::vector<long>& second);
     static bool AddLink(long first, long second);
     static bool DeleteLink(long first, long second);
+    // The number of operations made from the template for the own company; 0 when none and
+    // after a reported failure.
+    static long CountOps(long id);
+    // Detaches from the template the own company's operations dated before `date`.
+    static bool Unlink(long id, COleDateTime& date);
+    // Appends the ids of the own company's operations made from the template and dated on or
+    // after `date` (not emptied first); false after a reported failure.
+    static bool LoadTmlDate(long id, COleDateTime& date, std::vector<long>& ids);
     // The id of the template with this GUID; 0 when none.
     static long DB_GetGUID(::GUID guid);
     // 0 at once for id 0; else 1 with the parent stored, 3 without a row, 2 after a failure.

@@ -71,7 +71,9 @@ void bp_form_rename(Call& c)
 
 // What keeps an item from being deleted, with the code bp_form_candelete answers.
 const args::Keeper kKeepers[] = {
-    {1, "SELECT 1 FROM templates WHERE form_id = ?"}, // a template bound to it
+    {1, "SELECT 1 FROM templates WHERE form_id = ?"},  // a template bound to it
+    {2, "SELECT 1 FROM operations WHERE op_form = ?"}, // an operation made with it (the recycle bin's too)
+    {3, "SELECT 1 FROM folders WHERE fld_form = ?"},   // a folder bound to it
 };
 
 void bp_form_candelete(Call& c)
@@ -79,13 +81,14 @@ void bp_form_candelete(Call& c)
     c.setReturn(args::keptBy(c.conn(), kKeepers, c.argInt(0)));
 }
 
-// (id): the item with its links. Refused while a template is bound to it.
+// (id): the item with its links. Refused while it is kept.
 void bp_form_delete(Call& c)
 {
     const int id = c.argInt(0);
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM forms WHERE form_id = ?"), id);
     if (args::keptBy(c.conn(), kKeepers, id) != 0)
-        throw Error(Error::Kind::Refused, QStringLiteral("Templates are bound to the project item; it cannot be deleted."));
+        throw Error(Error::Kind::Refused, QStringLiteral("The project item is kept by templates, operations or folders bound to it "
+                                                  "and cannot be deleted."));
     c.conn().statement("DELETE FROM form_links WHERE first_id = ? OR second_id = ?").run({id, id});
     Statement q = c.conn().statement("DELETE FROM forms WHERE form_id = ?");
     q.run({id});

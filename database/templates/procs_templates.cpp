@@ -122,6 +122,8 @@ void bp_template_rename(Call& c)
 // whose records point at templates add their check here.
 const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 6 AND a1 = ?"}, // an element or a shortcut below it
+    {2, "SELECT 1 FROM operations WHERE op_template = ?"},          // an operation made from it (the recycle bin's too)
+    {3, "SELECT 1 FROM folders WHERE fld_template = ?"},            // a folder bound to it
 };
 
 void bp_template_candelete(Call& c)
@@ -135,7 +137,9 @@ void bp_template_delete(Call& c)
     const int id = c.argInt(0);
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM templates WHERE tml_id = ?"), id);
     if (args::keptBy(c.conn(), kKeepers, id) != 0)
-        throw Error(Error::Kind::Refused, QStringLiteral("The template group is not empty and cannot be deleted."));
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("The template is kept by the elements below it, its operations or a folder "
+                                   "and cannot be deleted."));
     c.conn().statement("DELETE FROM template_links WHERE first_id = ? OR second_id = ?").run({id, id});
     Statement q = c.conn().statement("DELETE FROM templates WHERE tml_id = ?");
     q.run({id});
@@ -290,6 +294,47 @@ void bp_template_getparent(Call& c)
     elementtree::addParentRow(c, kTemplate, c.argInt(0));
 }
 
+// The operations made from a template, for one own company. A date splits them: Unlink detaches
+// those dated before it (31.12.2999 detaches all), bp_template_loaddocdate lists those dated on or
+// after it (01.01.1800 lists all) for the template to be run on them again; the program's dialog
+// uses one date for both, so that every operation is either detached or re-run. Operations in the
+// recycle bin are detached too but never listed to be re-run.
+
+// (template, own company) -> row: the number of its operations outside the recycle bin.
+void bp_template_ops(Call& c)
+{
+    Statement q = c.conn().statement("SELECT COUNT(*) FROM operations WHERE op_template = ? AND op_company = ? "
+                                     "AND op_done < 100");
+    q.run({c.argInt(0), c.argInt(1)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+QVariant requiredDate(const Call& c, int i)
+{
+    const QVariant date = args::dateArg(c, i, QStringLiteral("The date"));
+    if (date.isNull())
+        throw Error(Error::Kind::BadInput, QStringLiteral("The operations of a template are chosen by a date."));
+    return date;
+}
+
+// (template, date, own company): detaches the operations dated before the date.
+void bp_template_unlink(Call& c)
+{
+    c.conn()
+        .statement("UPDATE operations SET op_template = NULL WHERE op_template = ? AND op_date < ? AND op_company = ?")
+        .run({c.argInt(0), requiredDate(c, 1), c.argInt(2)});
+}
+
+// (template, date, own company). Rows: the ids of the operations dated on or after the date, by
+// date and id.
+void bp_template_loaddocdate(Call& c)
+{
+    Statement q = c.conn().statement("SELECT op_id FROM operations WHERE op_template = ? AND op_date >= ? "
+                                     "AND op_company = ? AND op_done < 100 ORDER BY op_date, op_id");
+    q.run({c.argInt(0), requiredDate(c, 1), c.argInt(2)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
 const Procedure kProcedures[] = {
     {"bp_template_createnew", bp_template_createnew, "tiiv"},
     {"bp_template_rename", bp_template_rename, "it"},
@@ -309,6 +354,9 @@ const Procedure kProcedures[] = {
     {"bp_template_deletelink", bp_template_deletelink, "ii"},
     {"bp_template_guid", bp_template_guid, "v", Access::Reads},
     {"bp_template_getparent", bp_template_getparent, "i", Access::Reads},
+    {"bp_template_ops", bp_template_ops, "ii", Access::Reads},
+    {"bp_template_unlink", bp_template_unlink, "idi"},
+    {"bp_template_loaddocdate", bp_template_loaddocdate, "idi", Access::Reads},
 };
 
 // A moved template or a shortcut keeps the rule of creation: it stands at the top or below a

@@ -3,6 +3,7 @@
 
 #include "data/access/tree.h"
 #include "data/session/psession.h"
+#include "data/session/sysparams.h"
 #include "data/templates/forms.h"
 #include "data/templates/tests/templatefixture.h"
 
@@ -279,4 +280,46 @@ TEST_P(TemplatesTest, AGroupWithTemplatesBelowItIsKeptAndAnEmptyOneGoesWithItsPl
     ASSERT_TRUE(DB_Template_Delete(group));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tree_items WHERE elem_type = 6")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM templates")).toInt(), 0);
+}
+
+TEST_P(TemplatesTest, OperationsMadeFromATemplateAreCountedListedAndDetachedByDate)
+{
+    extGetSysParams()->MyCompany = 5;
+    const long id = tml(0, 1, QStringLiteral("Накладная"));
+    auto day = [](int y, int m, int d) { return COleDateTime(y, m, d, 0, 0, 0); };
+    // (company, date, done): two of ours, one of another company, one of ours in the recycle bin.
+    auto op = [&](int company, COleDateTime date, int done) {
+        exec(QStringLiteral("INSERT INTO operations (op_company, op_date, op_done, op_template) VALUES (%1, %2, %3, %4)")
+                 .arg(company).arg(double(date), 0, 'f', 1).arg(done).arg(id));
+        return scalar(QStringLiteral("SELECT MAX(op_id) FROM operations")).toLongLong();
+    };
+    const long january = op(5, day(2024, 1, 10), 2), march = op(5, day(2024, 3, 1), 1);
+    op(6, day(2024, 2, 1), 2);
+    op(5, day(2024, 2, 15), 102);
+
+    EXPECT_EQ(SHORT_TEMPLATE_INFO::CountOps(id), 2);
+    EXPECT_FALSE(DB_Template_CanDelete(id));
+    COleDateTime all = day(1800, 1, 1), february = day(2024, 2, 1);
+    std::vector<long> ids;
+    ASSERT_TRUE(SHORT_TEMPLATE_INFO::LoadTmlDate(id, all, ids));
+    ASSERT_TRUE(SHORT_TEMPLATE_INFO::LoadTmlDate(id, february, ids)); // appended to the same array
+    EXPECT_EQ(ids, std::vector<long>({january, march, march}));
+
+    // One date for both: what lies before it is detached, what lies after it is listed again.
+    ASSERT_TRUE(SHORT_TEMPLATE_INFO::Unlink(id, february));
+    EXPECT_EQ(SHORT_TEMPLATE_INFO::CountOps(id), 1);
+    ids.clear();
+    ASSERT_TRUE(SHORT_TEMPLATE_INFO::LoadTmlDate(id, all, ids));
+    EXPECT_EQ(ids, std::vector<long>({march}));
+    COleDateTime end(2999, 12, 31, 23, 59, 0);
+    ASSERT_TRUE(SHORT_TEMPLATE_INFO::Unlink(id, end));
+    EXPECT_EQ(SHORT_TEMPLATE_INFO::CountOps(id), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM operations WHERE op_template IS NOT NULL")).toInt(), 1);
+    EXPECT_FALSE(DB_Template_CanDelete(id)); // the other company's operation keeps it
+    EXPECT_TRUE(messages_.empty());
+
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    EXPECT_FALSE(SHORT_TEMPLATE_INFO::Unlink(id, invalid));
+    EXPECT_EQ(messages_.size(), 1u);
 }
