@@ -35,6 +35,16 @@ protected:
             out << r.Texts[0];
         return out;
     }
+    bool hasTable(const QString& name)
+    {
+        return scalar((GetParam() == zdb::Engine::SQLite
+                           ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                           : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_name = '%1' "
+                                            "AND table_schema = current_schema()"))
+                          .arg(name))
+                   .toInt()
+               > 0;
+    }
     CElementFinder finder_;
 };
 ZDB_BOTH_ENGINES(ElementFinderTest);
@@ -63,7 +73,14 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
         int columns;
         short type, extra;
     };
-    const Kind kinds[] = {{0, 3, 0, 33}, {1, 4, 2, short(70001 & 0xFFFF)}, {2, 9, 3, 0}, {3, 7, 1, 0}, {4, 6, 1, 7}, {6, 3, 2, 0}};
+    std::vector<Kind> kinds = {{0, 3, 0, 33}, {1, 4, 2, short(70001 & 0xFFFF)}, {2, 9, 3, 0}, {3, 7, 1, 0},
+                               {4, 6, 1, 7}, {6, 3, 2, 0}};
+    // Binders join once their table is in the book; method codes have no table yet.
+    if (hasTable(QStringLiteral("binders"))) {
+        exec(QStringLiteral("INSERT INTO binders (bnd_type, bnd_name, bnd_tag, bnd_memo, bnd_guid) "
+                            "VALUES (1, 'Кол0-5', 'Кол1-5', 'Кол2-5', 'g5')"));
+        kinds.push_back({5, 3, 1, 0});
+    }
     for (const Kind& k : kinds) {
         for (int column = 0; column < k.columns; ++column) {
             SCOPED_TRACE(QStringLiteral("kind %1 column %2").arg(k.kind).arg(column).toStdString());
