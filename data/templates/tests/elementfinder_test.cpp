@@ -114,7 +114,7 @@ TEST_P(ElementFinderTest, ValuesMatchLiterallyWhateverQuotesWildcardsAndCase)
     const Case cases[] = {
         {0, 0, "'brien \"И", "%'brien \"И%", {"O'Brien \"и\" сын"}},
         {0, 0, "%", "%[%]%", {"100% скидка"}},
-        {0, 0, "СКИДКА", "%СКИДКА%", {"100 скидка", "100% скидка"}},
+        {0, 0, "СКИДКА", "%СКИДКА%", {"100% скидка", "100 скидка"}},
         {0, 2, "a_", "a[_]%", {"A_B"}},
         {0, 1, "a_b", "a_b", {"A_B"}},
         {0, 1, "a%", "a%", {}},
