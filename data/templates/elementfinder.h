@@ -11,7 +11,7 @@ class CElementFinder {
 public:
     struct FindCriteria {
         long Comparison = -1; // 0 contains, 1 equal, 2 begins with; -1 none
-        long Field = -1;      // index among the kind's searchable columns; -1 none
+        long Field = -1; // index among the kind's searchable columns; -1 none
         QString Value;
         QString Parameter; // the comparison's pattern of the value; filled by Find
     };
@@ -25,10 +25,10 @@ public:
 
     static constexpr int kMaxResults = 100;
 
-    long Kind = 0;       // the ElementType searched, 0 to 7
+    long Kind = 0; // the ElementType searched, 0 to 7
     long AnalyticNo = 0; // misc analytics (kind 4): only this analytic when not 0
     std::vector<FindCriteria> Criteria; // the first three take part
-    std::vector<FindResult> Results;    // appended to; the caller empties it
+    std::vector<FindResult> Results; // appended to; the caller empties it
 
     // Searches. NoCriteria when no criterion has a value (nothing runs); Failed after a reported
     // failure, also for a criterion with a value but no field of the kind or no valid comparison

@@ -13,9 +13,9 @@ struct FORM_ITEM_INFO {
 
     long ID = 0;
     short Type = 0;
-    long Attr = 0;      // kept by the registry; read, never written here
+    long Attr = 0; // kept by the registry; read, never written here
     long AutonumID = 0; // 0 none
-    long FolderID = 0;  // 0 none
+    long FolderID = 0; // 0 none
     WStrField<512> Name;
     WStrField<512> FileName;
     WStrField<34> ShortName;

@@ -8,9 +8,9 @@
 namespace zdb::links {
 
 struct Table {
-    Sql load;   // (id, id): first_id, second_id of the pairs with the id, in the order made
+    Sql load; // (id, id): first_id, second_id of the pairs with the id, in the order made
     Sql exists; // (id): a row when the element exists
-    Sql add;    // (first, second): inserts the pair unless it is there
+    Sql add; // (first, second): inserts the pair unless it is there
     Sql remove; // (first, second)
     const char* word; // the element in messages ("template")
 };

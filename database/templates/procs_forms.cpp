@@ -25,7 +25,8 @@ QString missingForm(int id)
 // Rows: every item of the registry, in the order of their ids.
 void bp_form_loadall(Call& c)
 {
-    static constexpr auto kAll = sqlJoin("SELECT ", zdbColumns(ZDB_FORM_RECORD).text, " FROM forms ORDER BY form_id");
+    static constexpr auto kAll =
+        sqlJoin("SELECT ", zdbColumns(ZDB_FORM_RECORD).text, " FROM forms ORDER BY form_id");
     Statement q = c.conn().statement(kAll.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
@@ -51,10 +52,11 @@ void bp_form_createnew(Call& c)
 void bp_form_save(Call& c)
 {
     const int id = c.argInt(0);
-    Statement q = c.conn().statement("UPDATE forms SET form_name = ?, form_file = ?, form_short = ?, form_memo = ?, "
-                                     "autonum_id = ?, folder_id = ?, form_tag = ? WHERE form_id = ?");
-    q.run({c.arg(1), c.arg(2), c.arg(3), c.arg(4), args::nullIfZero(c.argInt(5)), args::nullIfZero(c.argInt(6)),
-           c.arg(7), id});
+    Statement q =
+        c.conn().statement("UPDATE forms SET form_name = ?, form_file = ?, form_short = ?, form_memo = ?, "
+                           "autonum_id = ?, folder_id = ?, form_tag = ? WHERE form_id = ?");
+    q.run({c.arg(1), c.arg(2), c.arg(3), c.arg(4), args::nullIfZero(c.argInt(5)),
+           args::nullIfZero(c.argInt(6)), c.arg(7), id});
     args::requireOneRow(q, missingForm(id));
     changelog::write(c.conn(), kForm, id, changelog::Action::Changed);
 }
@@ -71,9 +73,9 @@ void bp_form_rename(Call& c)
 
 // What keeps an item from being deleted, with the code bp_form_candelete answers.
 const args::Keeper kKeepers[] = {
-    {1, "SELECT 1 FROM templates WHERE form_id = ?"},  // a template bound to it
+    {1, "SELECT 1 FROM templates WHERE form_id = ?"}, // a template bound to it
     {2, "SELECT 1 FROM operations WHERE op_form = ?"}, // an operation made with it (the recycle bin's too)
-    {3, "SELECT 1 FROM folders WHERE fld_form = ?"},   // a folder bound to it
+    {3, "SELECT 1 FROM folders WHERE fld_form = ?"}, // a folder bound to it
 };
 
 void bp_form_candelete(Call& c)
@@ -87,8 +89,9 @@ void bp_form_delete(Call& c)
     const int id = c.argInt(0);
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM forms WHERE form_id = ?"), id);
     if (args::keptBy(c.conn(), kKeepers, id) != 0)
-        throw Error(Error::Kind::Refused, QStringLiteral("The project item is kept by templates, operations or folders bound to it "
-                                                  "and cannot be deleted."));
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("The project item is kept by templates, operations or folders bound to it "
+                                   "and cannot be deleted."));
     c.conn().statement("DELETE FROM form_links WHERE first_id = ? OR second_id = ?").run({id, id});
     Statement q = c.conn().statement("DELETE FROM forms WHERE form_id = ?");
     q.run({id});
@@ -111,7 +114,8 @@ void bp_form_setworkarea(Call& c)
         exists.run({id});
         if (!exists.next())
             throw Error(Error::Kind::NotFound, missingForm(id));
-        throw Error(Error::Kind::Refused, QStringLiteral("Only a script module can be the work-area module."));
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("Only a script module can be the work-area module."));
     }
 }
 

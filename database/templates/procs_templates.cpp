@@ -32,10 +32,10 @@ using elementtree::Ancestors;
 
 // The path columns of the template's main place: the template, then its ancestors (eight ids, 0
 // past the top); `t` is the LEFT JOINed main place.
-#define ZDB_TML_PATH                                                                               \
-    "m.tml_id, COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "       \
+#define ZDB_TML_PATH                                                                                         \
+    "m.tml_id, COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "                 \
     "COALESCE(t.a5, 0), COALESCE(t.a6, 0), COALESCE(t.a7, 0)"
-#define ZDB_TML_MAIN_PLACE                                                                         \
+#define ZDB_TML_MAIN_PLACE                                                                                   \
     " LEFT JOIN tree_items t ON t.elem_type = 6 AND t.elem_id = m.tml_id AND t.shortcut = 0 "
 
 QString missingTemplate(int id)
@@ -87,7 +87,8 @@ void bp_template_createnew(Call& c)
     const QString missing = QStringLiteral("The parent %1 of the new template does not exist.").arg(parent);
     if (parent != 0)
         requireGroup(c.conn(), parent, missing);
-    const Ancestors anc = elementtree::placeBelow(c.conn(), kTemplate, parent, missing, QStringLiteral("template"));
+    const Ancestors anc =
+        elementtree::placeBelow(c.conn(), kTemplate, parent, missing, QStringLiteral("template"));
     QString guid = args::optionalGuid(c, 3, QStringLiteral("template"));
     if (guid.isEmpty()) {
         guid = args::newGuidText();
@@ -122,8 +123,9 @@ void bp_template_rename(Call& c)
 // whose records point at templates add their check here.
 const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 6 AND a1 = ?"}, // an element or a shortcut below it
-    {2, "SELECT 1 FROM operations WHERE op_template = ?"},          // an operation made from it (the recycle bin's too)
-    {3, "SELECT 1 FROM folders WHERE fld_template = ?"},            // a folder bound to it
+    {2,
+     "SELECT 1 FROM operations WHERE op_template = ?"}, // an operation made from it (the recycle bin's too)
+    {3, "SELECT 1 FROM folders WHERE fld_template = ?"}, // a folder bound to it
 };
 
 void bp_template_candelete(Call& c)
@@ -137,9 +139,10 @@ void bp_template_delete(Call& c)
     const int id = c.argInt(0);
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM templates WHERE tml_id = ?"), id);
     if (args::keptBy(c.conn(), kKeepers, id) != 0)
-        throw Error(Error::Kind::Refused,
-                    QStringLiteral("The template is kept by the elements below it, its operations or a folder "
-                                   "and cannot be deleted."));
+        throw Error(
+            Error::Kind::Refused,
+            QStringLiteral("The template is kept by the elements below it, its operations or a folder "
+                           "and cannot be deleted."));
     c.conn().statement("DELETE FROM template_links WHERE first_id = ? OR second_id = ?").run({id, id});
     Statement q = c.conn().statement("DELETE FROM templates WHERE tml_id = ?");
     q.run({id});
@@ -181,9 +184,10 @@ void bp_template_form(Call& c)
 // As bp_template_form, each row followed by the template's path (eight ids, itself first).
 void bp_template_form2(Call& c)
 {
-    Statement q = c.conn().statement("SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo, " ZDB_TML_PATH
-                                     " FROM templates m" ZDB_TML_MAIN_PLACE "WHERE m.form_id = ? "
-                                     "ORDER BY zem_fold(m.tml_name), m.tml_id");
+    Statement q =
+        c.conn().statement("SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo, " ZDB_TML_PATH
+                           " FROM templates m" ZDB_TML_MAIN_PLACE "WHERE m.form_id = ? "
+                           "ORDER BY zem_fold(m.tml_name), m.tml_id");
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -193,8 +197,8 @@ void bp_template_form2(Call& c)
 void bp_template_nested(Call& c)
 {
     Statement q = c.conn().statement(
-        "SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo FROM templates m JOIN (" ZDB_TREE_NESTED("6")
-        ") n ON n.elem_id = m.tml_id ORDER BY n.depth, zem_fold(m.tml_name), m.tml_id");
+        "SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo FROM templates m JOIN (" ZDB_TREE_NESTED(
+            "6") ") n ON n.elem_id = m.tml_id ORDER BY n.depth, zem_fold(m.tml_name), m.tml_id");
     q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
 }
@@ -205,10 +209,10 @@ void bp_template_nested(Call& c)
 void bp_template_like(Call& c)
 {
     const QString pattern = args::likeLiteral(c.argText(0).toLower());
-    Statement q = c.conn().statement("SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo, " ZDB_TML_PATH
-                                     " FROM templates m" ZDB_TML_MAIN_PLACE
-                                     "WHERE ? <> '' AND zem_fold(m.tml_name) LIKE ? ESCAPE '\\' "
-                                     "ORDER BY zem_fold(m.tml_name), m.tml_id");
+    Statement q = c.conn().statement(
+        "SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo, " ZDB_TML_PATH
+        " FROM templates m" ZDB_TML_MAIN_PLACE "WHERE ? <> '' AND zem_fold(m.tml_name) LIKE ? ESCAPE '\\' "
+        "ORDER BY zem_fold(m.tml_name), m.tml_id");
     q.run({pattern, QLatin1Char('%') + pattern + QLatin1Char('%')});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -216,8 +220,8 @@ void bp_template_like(Call& c)
 // (id). Row: the card.
 void bp_template_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_TEMPLATE_CARD_RECORD).text,
-                                          " FROM templates WHERE tml_id = ?");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_TEMPLATE_CARD_RECORD).text, " FROM templates WHERE tml_id = ?");
     Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
@@ -227,9 +231,11 @@ void bp_template_load(Call& c)
 void bp_template_save(Call& c)
 {
     const int id = c.argInt(0);
-    Statement q = c.conn().statement("UPDATE templates SET tml_name = ?, tml_tag = ?, tml_memo = ?, form_id = ?, "
-                                     "tml_design = ? WHERE tml_id = ?");
-    q.run({requiredName(c, 1), c.arg(2), c.arg(3), formArg(c.conn(), c.argInt(4)), c.argInt(5) != 0 ? 1 : 0, id});
+    Statement q =
+        c.conn().statement("UPDATE templates SET tml_name = ?, tml_tag = ?, tml_memo = ?, form_id = ?, "
+                           "tml_design = ? WHERE tml_id = ?");
+    q.run({requiredName(c, 1), c.arg(2), c.arg(3), formArg(c.conn(), c.argInt(4)), c.argInt(5) != 0 ? 1 : 0,
+           id});
     args::requireOneRow(q, missingTemplate(id));
     changelog::write(c.conn(), kTemplate, id, changelog::Action::Changed);
 }
@@ -248,9 +254,10 @@ void bp_template_savescript(Call& c)
 {
     const int id = c.argInt(0);
     const QString text = args::textArg(c, 1);
-    Statement q = c.argInt(3) != 0
-                      ? c.conn().statement("UPDATE templates SET tml_script = ?, form_id = ? WHERE tml_id = ?")
-                      : c.conn().statement("UPDATE templates SET tml_script = ? WHERE tml_id = ?");
+    Statement q =
+        c.argInt(3) != 0
+            ? c.conn().statement("UPDATE templates SET tml_script = ?, form_id = ? WHERE tml_id = ?")
+            : c.conn().statement("UPDATE templates SET tml_script = ? WHERE tml_id = ?");
     if (c.argInt(3) != 0)
         q.run({text, formArg(c.conn(), c.argInt(2)), id});
     else
@@ -303,8 +310,9 @@ void bp_template_getparent(Call& c)
 // (template, own company) -> row: the number of its operations outside the recycle bin.
 void bp_template_ops(Call& c)
 {
-    Statement q = c.conn().statement("SELECT COUNT(*) FROM operations WHERE op_template = ? AND op_company = ? "
-                                     "AND op_done < 100");
+    Statement q =
+        c.conn().statement("SELECT COUNT(*) FROM operations WHERE op_template = ? AND op_company = ? "
+                           "AND op_done < 100");
     q.run({c.argInt(0), c.argInt(1)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -313,7 +321,8 @@ QVariant requiredDate(const Call& c, int i)
 {
     const QVariant date = args::dateArg(c, i, QStringLiteral("The date"));
     if (date.isNull())
-        throw Error(Error::Kind::BadInput, QStringLiteral("The operations of a template are chosen by a date."));
+        throw Error(Error::Kind::BadInput,
+                    QStringLiteral("The operations of a template are chosen by a date."));
     return date;
 }
 
@@ -321,7 +330,8 @@ QVariant requiredDate(const Call& c, int i)
 void bp_template_unlink(Call& c)
 {
     c.conn()
-        .statement("UPDATE operations SET op_template = NULL WHERE op_template = ? AND op_date < ? AND op_company = ?")
+        .statement(
+            "UPDATE operations SET op_template = NULL WHERE op_template = ? AND op_date < ? AND op_company = ?")
         .run({c.argInt(0), requiredDate(c, 1), c.argInt(2)});
 }
 

@@ -20,7 +20,8 @@ CElementFinder::FindCriteria criterion(long field, long comparison, const QStrin
 
 class ElementFinderTest : public TemplateFixture {
 protected:
-    CElementFinder::RetCode find(long kind, std::vector<CElementFinder::FindCriteria> criteria, long number = 0)
+    CElementFinder::RetCode find(long kind, std::vector<CElementFinder::FindCriteria> criteria,
+                                 long number = 0)
     {
         finder_ = CElementFinder();
         finder_.Kind = kind;
@@ -38,12 +39,13 @@ protected:
     bool hasTable(const QString& name)
     {
         return scalar((GetParam() == zdb::Engine::SQLite
-                           ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-                           : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_name = '%1' "
-                                            "AND table_schema = current_schema()"))
+                           ? QStringLiteral(
+                                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                           : QStringLiteral(
+                                 "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = '%1' "
+                                 "AND table_schema = current_schema()"))
                           .arg(name))
-                   .toInt()
-               > 0;
+                   .toInt() > 0;
     }
     CElementFinder finder_;
 };
@@ -53,17 +55,21 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
 {
     // One element per kind whose searchable column k holds "Кол<k>-<kind>"; the display texts
     // follow the searchable columns in the same order.
-    exec(QStringLiteral("INSERT INTO accounts (acc_type, acc_s_type, acc_name, acc_code, acc_tag, acc_memo, acc_guid) "
-                        "VALUES (2, 70001, 'Кол0-1', 'Кол1-1', 'Кол2-1', 'Кол3-1', 'g1')"));
-    exec(QStringLiteral("INSERT INTO agents (ag_type, ag_name, ag_tag, ag_memo, ag_code, ag_vatno, ag_tabno, "
-                        "ag_passport, ag_phone, ag_address, ag_guid) VALUES (3, 'Кол0-2', 'Кол1-2', 'Кол2-2', "
-                        "'Кол3-2', 'Кол4-2', 'Кол5-2', 'Кол6-2', 'Кол7-2', 'Кол8-2', 'g2')"));
-    exec(QStringLiteral("INSERT INTO entities (ent_type, ent_name, ent_tag, ent_cat, ent_nom, ent_art, ent_bar, "
-                        "ent_memo, ent_guid) VALUES (1, 'Кол0-3', 'Кол1-3', 'Кол2-3', 'Кол3-3', 'Кол4-3', "
-                        "'Кол5-3', 'Кол6-3', 'g3')"));
-    exec(QStringLiteral("INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_tag, msc_memo, msc_str1, msc_str2, "
-                        "msc_str3, msc_guid) VALUES (1, 7, 'Кол0-4', 'Кол1-4', 'Кол2-4', 'Кол3-4', 'Кол4-4', "
-                        "'Кол5-4', 'g4')"));
+    exec(QStringLiteral(
+        "INSERT INTO accounts (acc_type, acc_s_type, acc_name, acc_code, acc_tag, acc_memo, acc_guid) "
+        "VALUES (2, 70001, 'Кол0-1', 'Кол1-1', 'Кол2-1', 'Кол3-1', 'g1')"));
+    exec(
+        QStringLiteral("INSERT INTO agents (ag_type, ag_name, ag_tag, ag_memo, ag_code, ag_vatno, ag_tabno, "
+                       "ag_passport, ag_phone, ag_address, ag_guid) VALUES (3, 'Кол0-2', 'Кол1-2', 'Кол2-2', "
+                       "'Кол3-2', 'Кол4-2', 'Кол5-2', 'Кол6-2', 'Кол7-2', 'Кол8-2', 'g2')"));
+    exec(QStringLiteral(
+        "INSERT INTO entities (ent_type, ent_name, ent_tag, ent_cat, ent_nom, ent_art, ent_bar, "
+        "ent_memo, ent_guid) VALUES (1, 'Кол0-3', 'Кол1-3', 'Кол2-3', 'Кол3-3', 'Кол4-3', "
+        "'Кол5-3', 'Кол6-3', 'g3')"));
+    exec(QStringLiteral(
+        "INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_tag, msc_memo, msc_str1, msc_str2, "
+        "msc_str3, msc_guid) VALUES (1, 7, 'Кол0-4', 'Кол1-4', 'Кол2-4', 'Кол3-4', 'Кол4-4', "
+        "'Кол5-4', 'g4')"));
     exec(QStringLiteral("INSERT INTO templates (tml_type, tml_name, tml_tag, tml_memo, tml_guid) "
                         "VALUES (2, 'Кол0-6', 'Кол1-6', 'Кол2-6', 'g6')"));
     exec(QStringLiteral("INSERT INTO folders (fld_name, fld_tag, fld_memo, fld_template) "
@@ -73,8 +79,9 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
         int columns;
         short type, extra;
     };
-    std::vector<Kind> kinds = {{0, 3, 0, 33}, {1, 4, 2, short(70001 & 0xFFFF)}, {2, 9, 3, 0}, {3, 7, 1, 0},
-                               {4, 6, 1, 7}, {6, 3, 2, 0}};
+    std::vector<Kind> kinds = {{0, 3, 0, 33}, {1, 4, 2, short(70001 & 0xFFFF)},
+                               {2, 9, 3, 0},  {3, 7, 1, 0},
+                               {4, 6, 1, 7},  {6, 3, 2, 0}};
     // Binders join once their table is in the book; method codes have no table yet.
     if (hasTable(QStringLiteral("binders"))) {
         exec(QStringLiteral("INSERT INTO binders (bnd_type, bnd_name, bnd_tag, bnd_memo, bnd_guid) "
@@ -92,7 +99,8 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
             EXPECT_EQ(r.Type, k.type);
             EXPECT_EQ(r.Extra, k.extra);
             for (int t = 0; t < 9; ++t)
-                EXPECT_EQ(r.Texts[size_t(t)], t < k.columns ? QStringLiteral("Кол%1-%2").arg(t).arg(k.kind) : QString());
+                EXPECT_EQ(r.Texts[size_t(t)],
+                          t < k.columns ? QStringLiteral("Кол%1-%2").arg(t).arg(k.kind) : QString());
             const QString other = QStringLiteral("Кол%1-%2").arg((column + 1) % k.columns).arg(k.kind);
             EXPECT_EQ(find(k.kind, {criterion(column, 1, other)}), CElementFinder::NotFound);
         }
@@ -102,7 +110,8 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
 
 TEST_P(ElementFinderTest, ValuesMatchLiterallyWhateverQuotesWildcardsAndCase)
 {
-    const char* stored[] = {"O'Brien \"и\" сын", "100% скидка", "100 скидка", "A_B", "AxB", "[x] скобки", "Ёлка"};
+    const char* stored[] = {"O'Brien \"и\" сын", "100% скидка", "100 скидка", "A_B", "AxB",
+                            "[x] скобки",        "Ёлка"};
     for (const char* n : stored)
         tml(0, 1, QString::fromUtf8(n));
     struct Case {
@@ -123,7 +132,8 @@ TEST_P(ElementFinderTest, ValuesMatchLiterallyWhateverQuotesWildcardsAndCase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        const CElementFinder::RetCode rc = find(6, {criterion(c.field, c.comparison, QString::fromUtf8(c.value))});
+        const CElementFinder::RetCode rc =
+            find(6, {criterion(c.field, c.comparison, QString::fromUtf8(c.value))});
         EXPECT_EQ(rc, c.found.isEmpty() ? CElementFinder::NotFound : CElementFinder::Found);
         EXPECT_EQ(found(), c.found);
         EXPECT_EQ(finder_.Criteria[0].Parameter, QString::fromUtf8(c.parameter));
@@ -155,7 +165,8 @@ TEST_P(ElementFinderTest, CriteriaWithoutAValueRunNothingAndIncompleteOnesAreRef
 {
     tml(0, 1, QStringLiteral("Шаблон"));
     // Kind 99 would be refused: nothing ran.
-    EXPECT_EQ(find(99, {criterion(0, 0, QString()), criterion(-1, -1, QString())}), CElementFinder::NoCriteria);
+    EXPECT_EQ(find(99, {criterion(0, 0, QString()), criterion(-1, -1, QString())}),
+              CElementFinder::NoCriteria);
     EXPECT_EQ(find(6, {}), CElementFinder::NoCriteria);
     EXPECT_TRUE(messages_.empty());
 
@@ -164,13 +175,15 @@ TEST_P(ElementFinderTest, CriteriaWithoutAValueRunNothingAndIncompleteOnesAreRef
         long kind, field, comparison;
     };
     const Case refused[] = {
-        {"no field", 6, -1, 0}, {"a field the kind lacks", 6, 3, 0}, {"no comparison", 6, 0, -1},
-        {"an unknown comparison", 6, 0, 3}, {"an unknown kind", 9, 0, 0},
+        {"no field", 6, -1, 0},       {"a field the kind lacks", 6, 3, 0},
+        {"no comparison", 6, 0, -1},  {"an unknown comparison", 6, 0, 3},
+        {"an unknown kind", 9, 0, 0},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
         messages_.clear();
-        EXPECT_EQ(find(c.kind, {criterion(c.field, c.comparison, QStringLiteral("Шаблон"))}), CElementFinder::Failed);
+        EXPECT_EQ(find(c.kind, {criterion(c.field, c.comparison, QStringLiteral("Шаблон"))}),
+                  CElementFinder::Failed);
         EXPECT_TRUE(finder_.Results.empty());
         EXPECT_EQ(messages_.size(), 1u);
     }
