@@ -6,6 +6,7 @@
 #include "database/access/procedures.h"
 #include "database/documents/placerules.h"
 #include "database/documents/procedures.h"
+#include "database/operations/procedures.h"
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
@@ -20,7 +21,8 @@ namespace {
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures, valueProcedures, documentProcedures};
+                        payrollProcedures, valueProcedures, operationProcedures,
+                        documentProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {
