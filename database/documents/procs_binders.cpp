@@ -125,6 +125,10 @@ void bp_binder_delete(Call& c)
         if (q.next())
             throw Error(Error::Kind::Refused, QStringLiteral("The binder has binders below it and cannot be deleted."));
     }
+    c.conn()
+        .statement("UPDATE operations SET op_inbinder = op_inbinder - 1 "
+                   "WHERE op_id IN (SELECT op_id FROM binder_docs WHERE bnd_id = ?)")
+        .run({id});
     c.conn().statement("DELETE FROM binder_docs WHERE bnd_id = ?").run({id});
     c.conn().statement("DELETE FROM externals WHERE ext_type = 5 AND ext_owner = ?").run({id});
     {
@@ -179,6 +183,52 @@ void bp_binder_guid(Call& c)
     c.setReturn(args::idByGuid(c.conn(), "SELECT bnd_id FROM binders WHERE bnd_guid = ?", c.arg(0)));
 }
 
+// --- Filing documents ---------------------------------------------------------------------------
+
+// (document, binder): files the document in the binder; one filed there already stays filed once.
+void bp_operation_tobinder(Call& c)
+{
+    const int document = c.argInt(0), binder = c.argInt(1);
+    args::requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM operations WHERE op_id = ?"), document,
+                          QStringLiteral("The document %1 does not exist.").arg(document));
+    args::requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM binders WHERE bnd_id = ?"), binder, missing(binder));
+    Statement q = c.conn().statement(
+        "INSERT INTO binder_docs (bnd_id, op_id) VALUES (?, ?) ON CONFLICT (bnd_id, op_id) DO NOTHING");
+    q.run({binder, document});
+    if (q.rowsAffected() == 1)
+        c.conn().statement("UPDATE operations SET op_inbinder = op_inbinder + 1 WHERE op_id = ?").run({document});
+}
+
+// (document, binder): takes the document out of the binder; one not filed there is no error.
+void bp_operation_frombinder(Call& c)
+{
+    const int document = c.argInt(0);
+    Statement q = c.conn().statement("DELETE FROM binder_docs WHERE op_id = ? AND bnd_id = ?");
+    q.run({document, c.argInt(1)});
+    if (q.rowsAffected() == 1)
+        c.conn().statement("UPDATE operations SET op_inbinder = op_inbinder - 1 WHERE op_id = ?").run({document});
+}
+
+// (document) -> the number of binders that hold the document.
+void bp_operation_isinbinder(Call& c)
+{
+    Statement q = c.conn().statement("SELECT count(*) FROM binder_docs WHERE op_id = ?");
+    q.run({c.argInt(0)});
+    c.setReturn(q.next() ? q.value(0).toInt() : 0);
+}
+
+// (document). Rows: the binders that hold the document, by name.
+void bp_binder_fordoc(Call& c)
+{
+    static constexpr auto kForDoc = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text,
+        " FROM binder_docs d JOIN binders b ON b.bnd_id = d.bnd_id WHERE d.op_id = ? "
+        "ORDER BY zem_fold(b.bnd_name), b.bnd_id");
+    Statement q = c.conn().statement(kForDoc.text);
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
 const Procedure kProcedures[] = {
     {"bp_binder_createnew", bp_binder_createnew, "tiig"},
     {"bp_binder_rename", bp_binder_rename, "it"},
@@ -191,6 +241,10 @@ const Procedure kProcedures[] = {
     {"bp_binder_save", bp_binder_save, "itvv"},
     {"bp_binder_like", bp_binder_like, "tii", Access::Reads},
     {"bp_binder_guid", bp_binder_guid, "v", Access::Reads},
+    {"bp_operation_tobinder", bp_operation_tobinder, "ii"},
+    {"bp_operation_frombinder", bp_operation_frombinder, "ii"},
+    {"bp_operation_isinbinder", bp_operation_isinbinder, "i", Access::Reads},
+    {"bp_binder_fordoc", bp_binder_fordoc, "i", Access::Reads},
 };
 
 } // namespace

@@ -287,3 +287,57 @@ TEST_P(BindersTest, AGroupWithBindersBelowIsKeptAndADeletedBinderTakesItsPlacesA
     EXPECT_FALSE(SHORT_BINDER_INFO::DB_Delete(group)); // gone already
     EXPECT_EQ(takeMessages().size(), 1);
 }
+
+TEST_P(BindersTest, DocumentsAreFiledAllOrNothingAndTheBinderCountsKeepStep)
+{
+    std::vector<long> docs;
+    for (int i = 0; i < 3; ++i) {
+        exec(QStringLiteral("INSERT INTO operations (op_date, op_name) VALUES (46000, 'Документ %1')").arg(i));
+        docs.push_back(scalar(QStringLiteral("SELECT max(op_id) FROM operations")).toInt());
+    }
+    const long group = binder(0, 0, QStringLiteral("Группа"));
+    const long first = binder(group, 1, QStringLiteral("Первая"));
+    const long second = binder(group, 1, QStringLiteral("Вторая"));
+    const auto inBinder = [&](long doc) {
+        return scalar(QStringLiteral("SELECT op_inbinder FROM operations WHERE op_id = %1").arg(doc)).toInt();
+    };
+
+    EXPECT_TRUE(DB_Operation_ToBinder({}, first)); // nothing to file
+    ASSERT_TRUE(DB_Operation_ToBinder(docs, first));
+    ASSERT_TRUE(DB_Operation_ToBinder({docs[0], docs[0]}, second)); // filed twice is filed once
+    ASSERT_TRUE(DB_Operation_ToBinder({docs[0]}, first));
+    EXPECT_EQ(inBinder(docs[0]), 2);
+    EXPECT_EQ(inBinder(docs[1]), 1);
+    EXPECT_TRUE(SHORT_BINDER_INFO::DB_DocInBinder(docs[0]));
+    BinderRows holders;
+    ASSERT_TRUE(holders.QueryDoc(docs[0]));
+    EXPECT_EQ(holders.names(), QStringList({"Вторая", "Первая"}));
+    EXPECT_EQ(holders.rows[0].Type, 1);
+
+    // The third document does not exist: the first two are not filed either.
+    const long third = binder(group, 1, QStringLiteral("Третья"));
+    EXPECT_FALSE(DB_Operation_ToBinder({docs[1], docs[2], 99999, docs[0]}, third));
+    EXPECT_EQ(takeMessages().size(), 1);
+    BinderRows none;
+    ASSERT_TRUE(none.QueryDoc(docs[1]));
+    EXPECT_EQ(none.names(), QStringList({"Первая"}));
+    EXPECT_EQ(inBinder(docs[1]), 1);
+
+    // Taking out: what is not filed there is no error; the counts follow.
+    ASSERT_TRUE(DB_Operation_FromBinder({docs[1], docs[2], docs[1]}, first));
+    EXPECT_FALSE(SHORT_BINDER_INFO::DB_DocInBinder(docs[1]));
+    EXPECT_EQ(inBinder(docs[1]), 0);
+    EXPECT_EQ(inBinder(docs[2]), 0);
+
+    // A deleted binder takes its filing along; the documents stay.
+    EXPECT_TRUE(SHORT_BINDER_INFO::DB_CanDelete(first));
+    ASSERT_TRUE(SHORT_BINDER_INFO::DB_Delete(first));
+    EXPECT_EQ(inBinder(docs[0]), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM operations")).toInt(), 3);
+    EXPECT_TRUE(takeMessages().isEmpty());
+
+    // A membership that cannot be read counts as filed, and is reported.
+    exec(QStringLiteral("DROP TABLE binder_docs"));
+    EXPECT_TRUE(SHORT_BINDER_INFO::DB_DocInBinder(docs[2]));
+    EXPECT_EQ(takeMessages().size(), 1);
+}
