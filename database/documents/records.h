@@ -1,6 +1,8 @@
 #pragma once
 // The records of the document tree (binders, folders, favorites, attached files), each declared
-// once (see database/record.h): the order of a list is the order of the record's rows.
+// once (see database/record.h): the order of a list is the order of the record's rows. The tree
+// rows' has-children column is the SQL of ZDB_TREE_HAS_CHILDREN (database/reference/elementtree.h),
+// which the procedures include where they expand the lists.
 
 #include "database/record.h"
 
