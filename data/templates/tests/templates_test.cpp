@@ -334,3 +334,14 @@ TEST_P(TemplatesTest, OperationsMadeFromATemplateAreCountedListedAndDetachedByDa
     EXPECT_FALSE(SHORT_TEMPLATE_INFO::Unlink(id, invalid));
     EXPECT_EQ(messages_.size(), 1u);
 }
+
+TEST_P(TemplatesTest, GroupsNestNineDeepAndNoDeeper)
+{
+    long parent = 0;
+    for (int level = 1; level <= 9; ++level)
+        parent = tml(parent, 0, QStringLiteral("Уровень %1").arg(level));
+    EXPECT_EQ(SHORT_TEMPLATE_INFO::DB_CreateNew(parent, 1, QStringLiteral("Десятый"), GUID_NULL), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].text.contains(QStringLiteral("not that deep")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM templates")).toInt(), 9);
+}
