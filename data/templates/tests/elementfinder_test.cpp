@@ -2,6 +2,7 @@
 // wildcards and Cyrillic in any case, the limit of 101 rows, refused criteria, the analytic
 // number, and the access lists.
 
+#include "data/reference/accounts.h"
 #include "data/templates/elementfinder.h"
 #include "data/templates/tests/templatefixture.h"
 
@@ -206,4 +207,31 @@ TEST_P(ElementFinderTest, AnAnalyticNumberNarrowsMiscAndHiddenElementsStayOut)
     hide(etTemplate, hidden);
     EXPECT_EQ(find(6, {criterion(0, 2, QStringLiteral("поиск"))}), CElementFinder::Found);
     EXPECT_EQ(found(), QStringList({"Поиск снаружи"}));
+}
+
+TEST_P(ElementFinderTest, AccountsAreJudgedWithTheirChartAsTheTreeJudgesThem)
+{
+    auto account = [](long parent, const char* code, const char* name) {
+        long chart = 0;
+        QString chartText;
+        const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(parent, 1, QString::fromUtf8(code), QString::fromUtf8(name),
+                                                         chart, chartText, GUID_NULL);
+        EXPECT_NE(id, 0) << name;
+        return id;
+    };
+    const long open = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("А"), QStringLiteral("Счета А"), GUID_NULL);
+    const long closed = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("Б"), QStringLiteral("Счета Б"), GUID_NULL);
+    account(open, "10", "Счета активов");
+    const long cash = account(open, "30", "Счета кассы");
+    const long salaries = account(closed, "66", "Счета зарплаты");
+    account(closed, "64", "Счета налогов");
+
+    // An open chart shows its accounts but the one denied; a closed chart only what is granted.
+    actAsPlainUser();
+    extGetAcl().EnableElement(etAccount, 0, aclVisible);
+    extGetAcl().EnableElement(etAccount, open, aclPlanOpen);
+    hide(etAccount, cash);
+    extGetAcl().EnableElement(etAccount, salaries, aclVisible);
+    EXPECT_EQ(find(1, {criterion(0, 2, QStringLiteral("счета"))}), CElementFinder::Found);
+    EXPECT_EQ(found(), QStringList({"Счета А", "Счета Б", "Счета активов", "Счета зарплаты"}));
 }
