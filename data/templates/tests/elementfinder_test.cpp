@@ -214,13 +214,15 @@ TEST_P(ElementFinderTest, AccountsAreJudgedWithTheirChartAsTheTreeJudgesThem)
     auto account = [](long parent, const char* code, const char* name) {
         long chart = 0;
         QString chartText;
-        const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(parent, 1, QString::fromUtf8(code), QString::fromUtf8(name),
-                                                         chart, chartText, GUID_NULL);
+        const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(
+            parent, 1, QString::fromUtf8(code), QString::fromUtf8(name), chart, chartText, GUID_NULL);
         EXPECT_NE(id, 0) << name;
         return id;
     };
-    const long open = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("А"), QStringLiteral("Счета А"), GUID_NULL);
-    const long closed = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("Б"), QStringLiteral("Счета Б"), GUID_NULL);
+    const long open =
+        SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("А"), QStringLiteral("Счета А"), GUID_NULL);
+    const long closed =
+        SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("Б"), QStringLiteral("Счета Б"), GUID_NULL);
     account(open, "10", "Счета активов");
     const long cash = account(open, "30", "Счета кассы");
     const long salaries = account(closed, "66", "Счета зарплаты");
