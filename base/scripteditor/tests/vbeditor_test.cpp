@@ -602,3 +602,27 @@ TEST_F(VBEditorTest, ClassBarGoesToAHandlerAndInsertsAMissingOne)
     owner.ReleaseEngine();
     button->ExternalRelease();
 }
+
+TEST_F(VBEditorTest, NextEditorOpensWhereTheLastOneWasClosed)
+{
+    CVBEditManager* manager = extGetScriptEditManager();
+    CDocument* none = nullptr;
+    CDocument* first = manager->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr);
+    ASSERT_NE(first, nullptr);
+    QMainWindow* window = frame(first)->mainWindow();
+    window->setGeometry(110, 120, 640, 380);
+    const QRect placed = window->geometry();
+    EXPECT_TRUE(window->close());   // not modified: nothing to ask
+    QApplication::processEvents();
+    EXPECT_FALSE(manager->IsEditorOpened(first));
+    CDocument* second = manager->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(frame(second)->mainWindow()->geometry(), placed);
+    // A modified module asks; Cancel keeps the window and its text.
+    static_cast<CVBEditDoc*>(second)->EditView()->insertPlainText(QStringLiteral("x = 1\n"));
+    answer = IDCANCEL;
+    EXPECT_FALSE(frame(second)->mainWindow()->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(manager->IsEditorOpened(second));
+    EXPECT_EQ(messages.size(), 1);
+}
