@@ -262,24 +262,32 @@ void BM_SaveAndLoadLarge(benchmark::State& state, zdb::Engine engine)
 
 // --- the book of a million transactions --------------------------------------------------------
 
-// What the journal of a month asks of the book: the company's operations in the month by date,
-// each with its number of transactions.
-void BM_MonthOperations(benchmark::State& state, zdb::Engine engine)
+// Runs a question of the book and counts its rows, as often as the benchmark asks; the last count
+// goes into the counter named.
+void countRows(benchmark::State& state, zdb::Engine engine, const char* counter, zdb::Sql sql, const QVariantList& values)
 {
     if (!engineAvailable(state, engine))
         return;
     Book& book = millionBook(engine);
     long rows = 0;
     for (auto _ : state) {
-        zdb::Statement q = book.conn->statement(
-            "SELECT o.op_id, (SELECT COUNT(*) FROM transactions t WHERE t.op_id = o.op_id), o.op_state, o.op_folder "
-            "FROM operations o WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? ORDER BY o.op_date, o.op_id");
-        q.run({0, kMonth, kMonth + 31});
+        zdb::Statement q = book.conn->statement(sql);
+        q.run(values);
         rows = 0;
         while (q.next())
             ++rows;
     }
-    state.counters["operations"] = double(rows);
+    state.counters[counter] = double(rows);
+}
+
+// What the journal of a month asks of the book: the company's operations in the month by date,
+// each with its number of transactions.
+void BM_MonthOperations(benchmark::State& state, zdb::Engine engine)
+{
+    countRows(state, engine, "operations",
+              "SELECT o.op_id, (SELECT COUNT(*) FROM transactions t WHERE t.op_id = o.op_id), o.op_state, o.op_folder "
+              "FROM operations o WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? ORDER BY o.op_date, o.op_id",
+              {0, kMonth, kMonth + 31});
 }
 
 // The journal procedure itself, when the book has it.
@@ -344,21 +352,11 @@ void BM_LoadFirstHundred(benchmark::State& state, zdb::Engine engine)
 
 void BM_AccountMonth(benchmark::State& state, zdb::Engine engine)
 {
-    if (!engineAvailable(state, engine))
-        return;
-    Book& book = millionBook(engine);
-    long rows = 0;
-    for (auto _ : state) {
-        zdb::Statement q = book.conn->statement(
-            "SELECT tr_id, op_id, tr_date, tr_sum FROM transactions WHERE acc_db = ? AND tr_date >= ? AND tr_date < ? "
-            "UNION ALL SELECT tr_id, op_id, tr_date, -tr_sum FROM transactions WHERE acc_cr = ? AND tr_date >= ? "
-            "AND tr_date < ?");
-        q.run({7, kMonth, kMonth + 31, 7, kMonth, kMonth + 31});
-        rows = 0;
-        while (q.next())
-            ++rows;
-    }
-    state.counters["transactions"] = double(rows);
+    countRows(state, engine, "transactions",
+              "SELECT tr_id, op_id, tr_date, tr_sum FROM transactions WHERE acc_db = ? AND tr_date >= ? AND tr_date < ? "
+              "UNION ALL SELECT tr_id, op_id, tr_date, -tr_sum FROM transactions WHERE acc_cr = ? AND tr_date >= ? "
+              "AND tr_date < ?",
+              {7, kMonth, kMonth + 31, 7, kMonth, kMonth + 31});
 }
 
 void BM_AccountBalance(benchmark::State& state, zdb::Engine engine)
@@ -380,20 +378,10 @@ void BM_AccountBalance(benchmark::State& state, zdb::Engine engine)
 
 void BM_AnalyticMonth(benchmark::State& state, zdb::Engine engine)
 {
-    if (!engineAvailable(state, engine))
-        return;
-    Book& book = millionBook(engine);
-    long rows = 0;
-    for (auto _ : state) {
-        zdb::Statement q = book.conn->statement(
-            "SELECT t.tr_id, t.tr_sum FROM trans_misc m JOIN transactions t ON t.tr_id = m.tr_id "
-            "WHERE m.msc_id = ? AND m.tm_date >= ? AND m.tm_date < ?");
-        q.run({7, kMonth, kMonth + 31});
-        rows = 0;
-        while (q.next())
-            ++rows;
-    }
-    state.counters["transactions"] = double(rows);
+    countRows(state, engine, "transactions",
+              "SELECT t.tr_id, t.tr_sum FROM trans_misc m JOIN transactions t ON t.tr_id = m.tr_id "
+              "WHERE m.msc_id = ? AND m.tm_date >= ? AND m.tm_date < ?",
+              {7, kMonth, kMonth + 31});
 }
 
 void BM_BookSize(benchmark::State& state, zdb::Engine engine)
