@@ -13,9 +13,16 @@
 #include "platform/ui/tests/modal.h"
 #include "program/admin/aclexplore.h"
 #include "program/admin/aclpage.h"
+#include "program/admin/dbprops.h"
+#include "program/admin/menuactionsdlg.h"
+#include "program/admin/options.h"
 #include "program/admin/rightstables.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QTimer>
 #include <QScopeGuard>
 #include <QDir>
 #include <QTreeWidget>
@@ -220,33 +227,88 @@ TEST_F(Rights, AFailedWritePutsTheStoredStateBack)
     });
 }
 
-TEST_F(Rights, AnalysisShowsWhoDecidesAlongThePath)
+// A book of its own: its administrator "boss", and "petr" in the group "store" (the
+// application's own users and groups are stored with a leading "_"). The program is started,
+// with the book open for "boss".
+class RightsOfUsers : public Rights {
+protected:
+    void SetUp() override
+    {
+        Rights::SetUp();
+        const QString dir = TestFolder() + QStringLiteral("/users-") + QString::fromLatin1(
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_zdb = dir + QStringLiteral("/book.zdb");
+        const QString udl = dir + QStringLiteral("/book.udl");
+        ASSERT_TRUE(CreateDemoBook(m_zdb, udl));
+        CIDataSource* ds = extGetIDataSource();
+        ASSERT_TRUE(ds->Open(udl));
+        GetMachineProfile().WriteProfileString(kSection, kEntry, QStringLiteral("x-1"));
+        ASSERT_TRUE(DB_CreateUser(QStringLiteral("_boss"), QString(), false));   // the first user administers
+        ds->Close();
+        ASSERT_TRUE(Start({}));
+        ASSERT_TRUE(openAs(QStringLiteral("_boss")));
+        ASSERT_TRUE(DB_CreateUser(QStringLiteral("_petr"), QString(), false));
+        ASSERT_TRUE(DB_CreateGroup(QStringLiteral("store")));
+        ASSERT_TRUE(DB_IncludeIn(QStringLiteral("_petr"), QStringLiteral("_store")));
+        GetMachineProfile().DeleteEntry(kSection, kEntry);   // the store of the started program
+    }
+    void TearDown() override
+    {
+        extGetIDataSource()->Close();
+        Rights::TearDown();
+    }
+    bool openAs(const QString& user)
+    {
+        const QString link = QFileInfo(m_zdb).path() + u'/' + user + QStringLiteral(".udl");
+        if (!oledb::WriteUdlFile(link, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=%2").arg(m_zdb, user)))
+            return false;
+        CIDataSource* ds = extGetIDataSource();
+        ds->Close();
+        ds->CredentialsGiven = true;
+        ds->LogonUser = user;
+        ds->LogonPassword = QStringLiteral("x-1");
+        const bool opened = ds->Open(link) && ds->LoadUserRights() && ds->LoadACL();
+        ds->CredentialsGiven = false;
+        EXPECT_TRUE(opened) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        return opened;
+    }
+
+    static inline const QString kSection = QStringLiteral("Users");
+    static inline const QString kEntry = QStringLiteral("InitialPassword");
+    QString m_zdb;
+};
+
+TEST_F(RightsOfUsers, AUserWhoIsNoAdministratorChangesNoBookSettings)
 {
-    // A book of its own: its administrator "boss", and "petr" in the group "store" (the
-    // application's own users and groups are stored with a leading "_").
-    const QString zdb = TestFolder() + QStringLiteral("/explore/book.zdb");
-    const QString udl = TestFolder() + QStringLiteral("/explore/book.udl");
-    ASSERT_TRUE(CreateDemoBook(zdb, udl));
-    CIDataSource* ds = extGetIDataSource();
-    const QString section = QStringLiteral("Users"), entry = QStringLiteral("InitialPassword");
-    ASSERT_TRUE(ds->Open(udl));
-    GetMachineProfile().WriteProfileString(section, entry, QStringLiteral("x-1"));
-    ASSERT_TRUE(DB_CreateUser(QStringLiteral("_boss"), QString(), false));   // the first user administers
-    ds->Close();
-    const QString bossUdl = TestFolder() + QStringLiteral("/explore/boss.udl");
-    ASSERT_TRUE(oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=_boss").arg(zdb)));
-    ASSERT_TRUE(Start({}));
-    ds = extGetIDataSource();   // the started program's
-    ds->CredentialsGiven = true;
-    ds->LogonUser = QStringLiteral("_boss");
-    ds->LogonPassword = QStringLiteral("x-1");
-    const bool opened = ds->Open(bossUdl);
-    ds->CredentialsGiven = false;
-    ASSERT_TRUE(opened) << qPrintable(m_messages.join(QLatin1Char('\n')));
-    ASSERT_TRUE(DB_CreateUser(QStringLiteral("_petr"), QString(), false));
-    ASSERT_TRUE(DB_CreateGroup(QStringLiteral("store")));
-    ASSERT_TRUE(DB_IncludeIn(QStringLiteral("_petr"), QStringLiteral("_store")));
-    GetMachineProfile().DeleteEntry(section, entry);   // the store of the started program
+    ASSERT_TRUE(openAs(QStringLiteral("_petr")));
+    ASSERT_FALSE(extIsAdminMode());
+    // The access page is read-only; the database would refuse the write anyway.
+    onAccessPage(0, 0, [&](CAclPropertyPage& page) {
+        EXPECT_FALSE(page.GetDlgItem(IDC_ACL_ADD)->IsWindowEnabled());
+        EXPECT_FALSE(page.rights().list()->isEnabled());
+    });
+    // Properties: only the general and title pages; options: no redirection page.
+    CDBPropsDlg props;
+    props.BuildPages();
+    EXPECT_EQ(props.m_pages.size(), 2u);
+    COptionsDlg options;
+    options.BuildPages();
+    EXPECT_EQ(options.FindPage(535), nullptr);
+    // The book's menu is not offered to change.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = true;
+            qobject_cast<QDialog*>(w)->reject();
+        }
+    });
+    CMenuActionsDlg::ShowDialog();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+}
+
+TEST_F(RightsOfUsers, AnalysisShowsWhoDecidesAlongThePath)
+{
     CTreePath path;
     ASSERT_TRUE(iDBCollectPath(3, ElementType(1), path));
     ASSERT_GE(path.GetSize(), 2);
@@ -263,7 +325,6 @@ TEST_F(Rights, AnalysisShowsWhoDecidesAlongThePath)
         });
         dlg.DoModal();
     };
-    const auto closeBook = qScopeGuard([ds] { ds->Close(); });
     // The group denies on the element, the user allows there: the group's deny decides.
     ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("store"), ElementType(1), 3, MakeAccessWord(0, 0x1), 0));
     ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("petr"), ElementType(1), 3, 0x1, 0));
