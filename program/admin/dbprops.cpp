@@ -397,21 +397,13 @@ CDBPage* CDBPropsDlg::FindPage(UINT nIDTemplate) const
 
 void CDBPropsDlg::OnOK()
 {
-    for (PageDescr& d : m_pages) {
-        if (!d.page->m_hWnd)
-            continue;
-        if (!d.page->UpdateData(TRUE)) {
-            if (m_tree && d.item)
-                m_tree->setCurrentItem(d.item);
-            return;
-        }
-    }
+    if (!ValidatePages())
+        return;
     // Each page stores in turn; one whose store failed is shown and the dialog stays open (what
     // earlier pages stored stays stored).
     for (PageDescr& d : m_pages) {
         if (d.page->m_hWnd && !static_cast<CDBPage*>(d.page)->Save()) {
-            if (m_tree && d.item)
-                m_tree->setCurrentItem(d.item);
+            ShowPage(d.page);
             return;
         }
     }

@@ -34,11 +34,8 @@ protected:
 
 CDBPage* show(CDBPropsDlg& dlg, UINT id)
 {
-    CDBPage* page = dlg.FindPage(id);
-    for (auto& d : dlg.m_pages)
-        if (d.page == page)
-            dlg.m_tree->setCurrentItem(d.item);
-    return page;
+    dlg.ShowPage(dlg.FindPage(id));
+    return dlg.FindPage(id);
 }
 
 void click(CWnd* page, int id)

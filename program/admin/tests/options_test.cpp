@@ -24,14 +24,10 @@ QStringList captions(QTreeWidget* tree)
     return out;
 }
 
-// Shows the page of the template and returns it.
 CHCDialog* showPage(COptionsDlg& dlg, UINT id)
 {
-    CHCDialog* page = dlg.FindPage(id);
-    for (auto& d : dlg.m_pages)
-        if (d.page == page)
-            dlg.m_tree->setCurrentItem(d.item);
-    return page;
+    dlg.ShowPage(dlg.FindPage(id));
+    return dlg.FindPage(id);
 }
 
 void click(CWnd* page, int id)
