@@ -109,7 +109,8 @@ void bp_updates_prm(Call& c)
 void bp_updates_setversion(Call& c)
 {
     if (!c.conn().dialect().isAdmin(c.conn()))
-        throw Error(Error::Kind::Refused, QStringLiteral("Only an administrator records configuration versions."));
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("Only an administrator records configuration versions."));
     const QString name = c.argText(0);
     static const QString prefix = QStringLiteral("CONFIG_VERSION");
     if (name.size() != prefix.size() + 1 || !name.startsWith(prefix) || !name.back().isDigit())

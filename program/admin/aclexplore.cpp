@@ -32,7 +32,10 @@ class UsersAndAdmins : public DBC_USERS {
 public:
     QStringList users;
     QSet<QString> admins;
-    void OnGroup(const QString& name) override { m_admins = name.compare(QLatin1String("Admins"), Qt::CaseInsensitive) == 0; }
+    void OnGroup(const QString& name) override
+    {
+        m_admins = name.compare(QLatin1String("Admins"), Qt::CaseInsensitive) == 0;
+    }
     void OnRow(const QString& name) override
     {
         if (m_admins)
@@ -63,8 +66,10 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        static const QHash<QString, int> images = {{QStringLiteral("E"), 1}, {QStringLiteral("D"), 3},
-                                                   {QStringLiteral("Y"), 5}, {QStringLiteral("X"), 6}};
+        static const QHash<QString, int> images = {{QStringLiteral("E"), 1},
+                                                   {QStringLiteral("D"), 3},
+                                                   {QStringLiteral("Y"), 5},
+                                                   {QStringLiteral("X"), 6}};
         const auto it = images.find(index.data().toString());
         if (it != images.end())
             DrawRightStateImage(*painter, option.rect, *it);
@@ -76,7 +81,8 @@ public:
 bool AclDecide(std::vector<QString>& rows)
 {
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        for (const auto& [from, to, allowed] : {std::tuple{u'D', u'X', false}, std::tuple{u'E', u'Y', true}}) {
+        for (const auto& [from, to, allowed] :
+             {std::tuple{u'D', u'X', false}, std::tuple{u'E', u'Y', true}}) {
             if (!row->contains(QChar(from)))
                 continue;
             row->replace(QChar(from), QChar(to));
@@ -87,10 +93,10 @@ bool AclDecide(std::vector<QString>& rows)
 }
 
 BEGIN_MESSAGE_MAP(CACLExploreDialog, CHCDialog)
-    ON_CBN_SELCHANGE(IDC_EXPLORE_KIND, OnKind)
-    ON_CBN_SELCHANGE(IDC_EXPLORE_USER, OnUser)
-    ON_CBN_SELCHANGE(IDC_EXPLORE_RIGHT, OnRight)
-    ON_BN_CLICKED(IDC_EXPLORE_CLEAR, OnClear)
+ON_CBN_SELCHANGE(IDC_EXPLORE_KIND, OnKind)
+ON_CBN_SELCHANGE(IDC_EXPLORE_USER, OnUser)
+ON_CBN_SELCHANGE(IDC_EXPLORE_RIGHT, OnRight)
+ON_BN_CLICKED(IDC_EXPLORE_CLEAR, OnClear)
 END_MESSAGE_MAP()
 
 CACLExploreDialog::CACLExploreDialog() : CHCDialog(IDD_ACL_EXPLORE)
@@ -110,7 +116,8 @@ QTreeWidget* CACLExploreDialog::table() const
 
 void CACLExploreDialog::OnAddSnapControls()
 {
-    for (UINT id : {IDC_EXPLORE_KIND, IDC_EXPLORE_ELEMENT, IDC_EXPLORE_USER, IDC_EXPLORE_RIGHT, IDC_EXPLORE_RESULT})
+    for (UINT id :
+         {IDC_EXPLORE_KIND, IDC_EXPLORE_ELEMENT, IDC_EXPLORE_USER, IDC_EXPLORE_RIGHT, IDC_EXPLORE_RESULT})
         AddSnap(id, 5);
     AddSnap(IDC_EXPLORE_CLEAR, 4);
     AddSnap(IDC_EXPLORE_TABLE, 15);
@@ -211,8 +218,9 @@ void CACLExploreDialog::RebuildTable()
             int level = 1;
             for (auto it = ids.begin(); it != ids.end(); ++it, ++level) {
                 CNode* node = CElementRegistry::GetNode(*it, pathKind());
-                auto* item = new QTreeWidgetItem(t, QStringList{QString(level * 2, QLatin1Char(' ')) +
-                                                                (node ? node->m_name : QString::number(*it))});
+                auto* item =
+                    new QTreeWidgetItem(t, QStringList{QString(level * 2, QLatin1Char(' ')) +
+                                                       (node ? node->m_name : QString::number(*it))});
                 if (node)
                     item->setIcon(0, images.ExtractIcon(node->GetImage()));
                 item->setData(0, Qt::UserRole, qint32(*it));

@@ -9,9 +9,16 @@
 class QComboBox;
 class QTreeWidget;
 
-enum : UINT { IDD_ACL_EXPLORE = 496, IDC_EXPLORE_KIND = 1031, IDC_EXPLORE_USER = 1032, IDC_EXPLORE_RIGHT = 1033,
-              IDC_EXPLORE_ELEMENT = 11003, IDC_EXPLORE_CLEAR = 11016, IDC_EXPLORE_RESULT = 11064,
-              IDC_EXPLORE_TABLE = 11000 };
+enum : UINT {
+    IDD_ACL_EXPLORE = 496,
+    IDC_EXPLORE_KIND = 1031,
+    IDC_EXPLORE_USER = 1032,
+    IDC_EXPLORE_RIGHT = 1033,
+    IDC_EXPLORE_ELEMENT = 11003,
+    IDC_EXPLORE_CLEAR = 11016,
+    IDC_EXPLORE_RESULT = 11064,
+    IDC_EXPLORE_TABLE = 11000
+};
 
 // Decides one right from the cells of the analysis, row 0 being all elements of the kind and the
 // last row the element: each cell is 'A' (no entry), 'E' (allowed) or 'D' (denied). The nearest
@@ -50,6 +57,6 @@ private:
     void fillUsers();
     long pathKind() const { return m_kind == 9 ? 0 : m_kind; }
     QComboBox* combo(int id) const;
-    QStringList m_columns;        // the user, then the user's groups
+    QStringList m_columns; // the user, then the user's groups
     std::vector<QString> m_cells; // one letter per column of each row
 };

@@ -33,17 +33,16 @@ public:
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAclPropertyPage, CHCPropertyPage)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_ACL_USERS, OnUsersChanged)
-    ON_NOTIFY(CLN_CHANGED, IDC_ACL_RIGHTS, OnRightsChanged)
-    ON_BN_CLICKED(IDC_ACL_ADD, OnAdd)
-    ON_BN_CLICKED(IDC_ACL_REMOVE, OnRemove)
-    ON_BN_CLICKED(IDC_ACL_EXPLORE, OnExplore)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_ACL_USERS, OnUsersChanged)
+ON_NOTIFY(CLN_CHANGED, IDC_ACL_RIGHTS, OnRightsChanged)
+ON_BN_CLICKED(IDC_ACL_ADD, OnAdd)
+ON_BN_CLICKED(IDC_ACL_REMOVE, OnRemove)
+ON_BN_CLICKED(IDC_ACL_EXPLORE, OnExplore)
 END_MESSAGE_MAP()
 
 CAclPropertyPage::CAclPropertyPage(long kind, long id, UINT nIDCaption)
     : CHCPropertyPage(IDD_ACL_PAGE, nIDCaption), m_kind(kind), m_id(id)
-{
-}
+{}
 
 QTreeWidget* CAclPropertyPage::users() const
 {
@@ -127,8 +126,14 @@ void CAclPropertyPage::RefreshChecks()
     const DWORD word = row < 0 ? 0 : users()->topLevelItem(row)->data(0, Qt::UserRole).value<quint32>();
     for (int r = 0; r < m_rights.GetRowCount(); ++r) {
         const DWORD bit = m_rights.GetRowData(r);
-        m_rights.SetState(r, 1, row < 0 ? QStringLiteral("2") : IsRightAllowed(word, bit) ? QStringLiteral("1") : QStringLiteral("0"));
-        m_rights.SetState(r, 2, row < 0 ? QStringLiteral("2") : IsRightDenied(word, bit) ? QStringLiteral("1") : QStringLiteral("0"));
+        m_rights.SetState(r, 1,
+                          row < 0                     ? QStringLiteral("2")
+                          : IsRightAllowed(word, bit) ? QStringLiteral("1")
+                                                      : QStringLiteral("0"));
+        m_rights.SetState(r, 2,
+                          row < 0                    ? QStringLiteral("2")
+                          : IsRightDenied(word, bit) ? QStringLiteral("1")
+                                                     : QStringLiteral("0"));
     }
     if (CWnd* remove = GetDlgItem(IDC_ACL_REMOVE))
         remove->EnableWindow(extIsAdminMode() && row >= 0);
@@ -244,10 +249,11 @@ void ShowCommonRights()
         UINT caption;
         const char16_t* name;
     };
-    static constexpr PageDef defs[] = {
-        {11, 4, 28210, u"Общие права доступа"}, {11, 1, 28208, u"Режимы работы"},
-        {11, 3, 28209, u"Закладки"}, {11, 2, 28211, u"Элементы меню \"Сервис\""},
-        {10, 0, 28212, u"Права для всех отчетов"}};
+    static constexpr PageDef defs[] = {{11, 4, 28210, u"Общие права доступа"},
+                                       {11, 1, 28208, u"Режимы работы"},
+                                       {11, 3, 28209, u"Закладки"},
+                                       {11, 2, 28211, u"Элементы меню \"Сервис\""},
+                                       {10, 0, 28212, u"Права для всех отчетов"}};
     CHCPropertySheet sheet(QStringLiteral("Общие права"));
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     std::vector<std::unique_ptr<CAclPropertyPage>> pages;

@@ -27,7 +27,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
-        return s.expandedTo(QSize(20, 18));   // room for a whole box
+        return s.expandedTo(QSize(20, 18)); // room for a whole box
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -60,13 +60,13 @@ void DrawRightStateImage(QPainter& painter, const QRect& cell, int image)
     const bool disabled = image == 2;
     painter.setPen(QPen(disabled ? QColor(0xB0B0B0) : QColor(0x606060), 1));
     painter.setBrush(disabled ? QColor(0xE4E4E4) : QColor(Qt::white));
-    if (image == 5 || image == 6)   // the deciding entries of the analysis: a filled box
+    if (image == 5 || image == 6) // the deciding entries of the analysis: a filled box
         painter.setBrush(image == 5 ? QColor(0xD8F0D0) : QColor(0xF6D4D0));
     painter.drawRect(box);
     if (image == 1 || image == 5) {
         painter.setPen(QPen(QColor(0x1E8A28), 2));
-        painter.drawPolyline(QPolygon({box.topLeft() + QPoint(3, 6), box.topLeft() + QPoint(5, 9),
-                                       box.topLeft() + QPoint(10, 3)}));
+        painter.drawPolyline(QPolygon(
+            {box.topLeft() + QPoint(3, 6), box.topLeft() + QPoint(5, 9), box.topLeft() + QPoint(10, 3)}));
     } else if (image == 3 || image == 6) {
         painter.setPen(QPen(QColor(0xC0281E), 2));
         painter.drawLine(box.topLeft() + QPoint(3, 3), box.bottomRight() - QPoint(3, 3));

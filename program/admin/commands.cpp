@@ -1,14 +1,14 @@
 #include "program/admin/commands.h"
 
+#include "base/ui/appdata.h"
+#include "data/session/datasource.h"
+#include "platform/ui/cmdtarget.h"
 #include "program/admin/aclpage.h"
 #include "program/admin/dbinfo.h"
 #include "program/admin/dbprops.h"
 #include "program/admin/menuactionsdlg.h"
 #include "program/admin/options.h"
 #include "program/admin/updates.h"
-#include "base/ui/appdata.h"
-#include "data/session/datasource.h"
-#include "platform/ui/cmdtarget.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -27,14 +27,15 @@ void RegisterAdminCommands()
     extRegisterShellCommand(30855, {ChooseMyCompany, whileOpen});
     // Access to all elements of the kind the tree shows: administrators in design mode, as the
     // element sheets' access pages.
-    extRegisterShellCommand(30311, {[] {
-                                        if (CMainFrame* frame = extGetMainFrame())
-                                            ShowAllElementsAccess(ElementCommandToType(frame->GetCurrentView()));
-                                    },
-                                    [whileOpen](CCmdUI* ui) {
-                                        whileOpen(ui);
-                                        if (!extIsAdminMode() || !extGetAppData()->m_bDesignMode)
-                                            ui->Enable(FALSE);
-                                    }});
+    extRegisterShellCommand(30311,
+                            {[] {
+                                 if (CMainFrame* frame = extGetMainFrame())
+                                     ShowAllElementsAccess(ElementCommandToType(frame->GetCurrentView()));
+                             },
+                             [whileOpen](CCmdUI* ui) {
+                                 whileOpen(ui);
+                                 if (!extIsAdminMode() || !extGetAppData()->m_bDesignMode)
+                                     ui->Enable(FALSE);
+                             }});
     CWorkArea::s_configUpdates = [] { RunConfigUpdates(); };
 }

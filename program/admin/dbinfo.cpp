@@ -31,7 +31,7 @@ BOOL CInfoPPSQL::OnInitDialog()
         SetDlgItemText(11006, info.Info);
         QString description = info.Description;
         description.remove(QLatin1Char('\t'));
-        SetDlgItemText(11062, description);   // a multi-line edit shows each line break
+        SetDlgItemText(11062, description); // a multi-line edit shows each line break
         SetDlgItemText(11005, extFormatDateTime(info.Date));
     }
     return TRUE;
@@ -41,8 +41,8 @@ BOOL CStatPP::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
     const CDBStatistic stat;
-    const QString counters[] = {stat.GetCounter1(), stat.GetCounter2(), stat.GetCounter3(), stat.GetCounter4(),
-                                stat.GetCounter5()};
+    const QString counters[] = {stat.GetCounter1(), stat.GetCounter2(), stat.GetCounter3(),
+                                stat.GetCounter4(), stat.GetCounter5()};
     for (int k = 0; k < 5; ++k)
         SetDlgItemText(1077 + k, counters[k]);
     return TRUE;

@@ -105,7 +105,7 @@ CSet<long> CAccountCodes::Parse(const QString& text, QStringList* unknown) const
 // --- general --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDBGenericPage, CDBPage)
-    ON_BN_CLICKED(11097, OnCompany)
+ON_BN_CLICKED(11097, OnCompany)
 END_MESSAGE_MAP()
 
 BOOL CDBGenericPage::OnInitDialog()
@@ -149,7 +149,8 @@ bool CDBGenericPage::checkCodes(int id)
     m_codes.Parse(GetDlgItemText(id), &unknown);
     if (unknown.isEmpty())
         return true;
-    AfxMessageBox(AfxLoadString(IDS_UNKNOWN_ACCOUNT).arg(unknown.join(QStringLiteral(", "))), MB_OK | MB_ICONWARNING);
+    AfxMessageBox(AfxLoadString(IDS_UNKNOWN_ACCOUNT).arg(unknown.join(QStringLiteral(", "))),
+                  MB_OK | MB_ICONWARNING);
     return false;
 }
 
@@ -208,7 +209,7 @@ bool CDBGenericPage::Save()
 // --- document titles ------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDBNamesPage, CDBPage)
-    ON_BN_CLICKED(33234, OnEditTitle)
+ON_BN_CLICKED(33234, OnEditTitle)
 END_MESSAGE_MAP()
 
 QTreeWidget* CDBNamesPage::list() const
@@ -261,11 +262,11 @@ bool CDBNamesPage::Save()
 // --- change log -----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDBPLogPage, CDBPage)
-    ON_BN_CLICKED(11040, UpdateStates)
-    ON_BN_CLICKED(11041, UpdateStates)
-    ON_BN_CLICKED(11008, UpdateStates)
-    ON_BN_CLICKED(11009, UpdateStates)
-    ON_BN_CLICKED(11016, OnClearNow)
+ON_BN_CLICKED(11040, UpdateStates)
+ON_BN_CLICKED(11041, UpdateStates)
+ON_BN_CLICKED(11008, UpdateStates)
+ON_BN_CLICKED(11009, UpdateStates)
+ON_BN_CLICKED(11016, OnClearNow)
 END_MESSAGE_MAP()
 
 BOOL CDBPLogPage::OnInitDialog()
@@ -316,7 +317,8 @@ void CDBPLogPage::OnClearNow()
         AfxMessageBox(IDS_LOG_EMPTY, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (AfxMessageBox(AfxLoadString(IDS_LOG_CLEAR_ASK).arg(n), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES)
+    if (AfxMessageBox(AfxLoadString(IDS_LOG_CLEAR_ASK).arg(n), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) ==
+        IDYES)
         DB_ClearProtocolNow();
 }
 
@@ -333,7 +335,9 @@ bool CDBPLogPage::Save()
 
 // --- allowed period -------------------------------------------------------------------------
 
-CDBProtectPage::CDBProtectPage() : CDBPage(461), m_start(std::make_unique<CDateCombo>()), m_end(std::make_unique<CDateCombo>()) {}
+CDBProtectPage::CDBProtectPage()
+    : CDBPage(461), m_start(std::make_unique<CDateCombo>()), m_end(std::make_unique<CDateCombo>())
+{}
 CDBProtectPage::~CDBProtectPage() = default;
 
 BOOL CDBProtectPage::OnInitDialog()
@@ -348,7 +352,9 @@ BOOL CDBProtectPage::OnInitDialog()
 
 bool CDBProtectPage::Save()
 {
-    const auto value = [](const COleDateTime& d) { return d.GetStatus() == COleDateTime::valid ? d.m_dt : 0.0; };
+    const auto value = [](const COleDateTime& d) {
+        return d.GetStatus() == COleDateTime::valid ? d.m_dt : 0.0;
+    };
     m_start->KillFocusDate();
     m_end->KillFocusDate();
     CDBSysParams& p = params();
@@ -359,7 +365,7 @@ bool CDBProtectPage::Save()
     p.EndDate = m_end->GetDate();
     if (p.SaveSrartEnd())
         return true;
-    p.StartDate = oldStart;   // the period in force stays what the book holds
+    p.StartDate = oldStart; // the period in force stays what the book holds
     p.EndDate = oldEnd;
     return false;
 }

@@ -16,8 +16,12 @@
 class CDateCombo;
 
 enum : UINT {
-    IDD_DB_PROPERTIES = 573, ID_DB_PROPERTIES_COMMAND = 30824,
-    IDS_UNKNOWN_ACCOUNT = 28044, IDS_LOG_EMPTY = 28046, IDS_LOG_CLEAR_ASK = 28045, IDS_NO_CHART = 22916,
+    IDD_DB_PROPERTIES = 573,
+    ID_DB_PROPERTIES_COMMAND = 30824,
+    IDS_UNKNOWN_ACCOUNT = 28044,
+    IDS_LOG_EMPTY = 28046,
+    IDS_LOG_CLEAR_ASK = 28045,
+    IDS_NO_CHART = 22916,
 };
 
 class CDBPage : public CHCDialog {
@@ -54,7 +58,7 @@ protected:
     void OnCompany();
     bool checkCodes(int id);
     CAccountCodes m_codes;
-    QString m_bank, m_cash;   // as shown at the opening
+    QString m_bank, m_cash; // as shown at the opening
 };
 
 class CDBNamesPage : public CDBPage {

@@ -12,8 +12,8 @@
 #include "program/shell/node.h"
 
 #include <QFileInfo>
-#include <QMenu>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -33,7 +33,7 @@ QString indented(const QString& name, long level)
 // --- one entry ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMenuActionItemDialog, CHCDialog)
-    ON_BN_CLICKED(1051, OnBrowse)
+ON_BN_CLICKED(1051, OnBrowse)
 END_MESSAGE_MAP()
 
 void CMenuActionItemDialog::DoDataExchange(CDataExchange* pDX)
@@ -47,10 +47,11 @@ void CMenuActionItemDialog::DoDataExchange(CDataExchange* pDX)
 void CMenuActionItemDialog::OnBrowse()
 {
     UpdateData(TRUE);
-    CFileDialogExWithFullPath dlg(TRUE, QString(), QString(), 0,
-                                  QStringLiteral("Файлы Земвик (*.zfm;*.zsh;*.zdg;*.zvb)|*.zfm;*.zsh;*.zdg;*.zvb|"
-                                                 "Исполняемые файлы|*|Все файлы (*.*)|*||"),
-                                  this);
+    CFileDialogExWithFullPath dlg(
+        TRUE, QString(), QString(), 0,
+        QStringLiteral("Файлы Земвик (*.zfm;*.zsh;*.zdg;*.zvb)|*.zfm;*.zsh;*.zdg;*.zvb|"
+                       "Исполняемые файлы|*|Все файлы (*.*)|*||"),
+        this);
     if (dlg.DoModal() != IDOK)
         return;
     const QString path = dlg.GetPathName();
@@ -61,13 +62,13 @@ void CMenuActionItemDialog::OnBrowse()
 // --- the list -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMenuActionsDlg, CHCDialog)
-    ON_BN_CLICKED(ID_ACTION_NEW, OnNew)
-    ON_BN_CLICKED(ID_ACTION_EDIT, OnEdit)
-    ON_BN_CLICKED(ID_ACTION_DELETE, OnDelete)
-    ON_COMMAND_RANGE(ID_ACTION_UP, ID_ACTION_DOWN, OnMove)
-    ON_COMMAND_RANGE(ID_ACTION_LEFT, ID_ACTION_RIGHT, OnLevel)
-    ON_BN_CLICKED(ID_ACTION_CHECK_MENU, OnCheckMenu)
-    ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
+ON_BN_CLICKED(ID_ACTION_NEW, OnNew)
+ON_BN_CLICKED(ID_ACTION_EDIT, OnEdit)
+ON_BN_CLICKED(ID_ACTION_DELETE, OnDelete)
+ON_COMMAND_RANGE(ID_ACTION_UP, ID_ACTION_DOWN, OnMove)
+ON_COMMAND_RANGE(ID_ACTION_LEFT, ID_ACTION_RIGHT, OnLevel)
+ON_BN_CLICKED(ID_ACTION_CHECK_MENU, OnCheckMenu)
+ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
 END_MESSAGE_MAP()
 
 QTreeWidget* CMenuActionsDlg::list() const
@@ -88,7 +89,7 @@ void CMenuActionsDlg::setRow(int row, long id, long level, const QString& name, 
     item->setText(ColCommand, command);
     item->setData(ColName, kIdRole, qint32(id));
     item->setData(ColName, kLevelRole, qint32(level));
-    item->setData(ColCommand, kIdRole, name);   // the name without its indent
+    item->setData(ColCommand, kIdRole, name); // the name without its indent
     item->setIcon(ColName, extGetAppData()->GetSys16ImageList().ExtractIcon(1));
 }
 
@@ -112,7 +113,7 @@ BOOL CMenuActionsDlg::OnInitDialog()
     rows.QueryAll();
     if (l->topLevelItemCount() > 0)
         l->setCurrentItem(l->topLevelItem(0));
-    l->header()->setSectionResizeMode(QHeaderView::Stretch);   // each column half of the width
+    l->header()->setSectionResizeMode(QHeaderView::Stretch); // each column half of the width
     UpdateButtons();
     return TRUE;
 }
@@ -121,12 +122,16 @@ void CMenuActionsDlg::UpdateButtons()
 {
     const int row = selected();
     const int count = list()->topLevelItemCount();
-    const auto id = [this](int r) { return r < 0 ? 0 : list()->topLevelItem(r)->data(ColName, kIdRole).toInt(); };
+    const auto id = [this](int r) {
+        return r < 0 ? 0 : list()->topLevelItem(r)->data(ColName, kIdRole).toInt();
+    };
     const long level = row < 0 ? 0 : list()->topLevelItem(row)->data(ColName, kLevelRole).toInt();
-    const std::pair<UINT, bool> states[] = {
-        {ID_ACTION_EDIT, id(row) != 0}, {ID_ACTION_DELETE, row >= 0},
-        {ID_ACTION_UP, row > 0}, {ID_ACTION_DOWN, row >= 0 && row < count - 1},
-        {ID_ACTION_LEFT, row >= 0 && level > 0}, {ID_ACTION_RIGHT, row >= 0}};
+    const std::pair<UINT, bool> states[] = {{ID_ACTION_EDIT, id(row) != 0},
+                                            {ID_ACTION_DELETE, row >= 0},
+                                            {ID_ACTION_UP, row > 0},
+                                            {ID_ACTION_DOWN, row >= 0 && row < count - 1},
+                                            {ID_ACTION_LEFT, row >= 0 && level > 0},
+                                            {ID_ACTION_RIGHT, row >= 0}};
     for (auto [cmd, on] : states)
         if (CWnd* b = GetDlgItem(int(cmd)))
             b->EnableWindow(on);
@@ -243,7 +248,9 @@ QString CMenuActionsDlg::MenuText() const
     QStringList rows;
     for (int r = 0; r < list()->topLevelItemCount(); ++r) {
         const QTreeWidgetItem* item = list()->topLevelItem(r);
-        QString text = QStringLiteral("%1:%2").arg(item->data(ColName, kLevelRole).toInt() + 1).arg(item->data(ColCommand, kIdRole).toString());
+        QString text = QStringLiteral("%1:%2")
+                           .arg(item->data(ColName, kLevelRole).toInt() + 1)
+                           .arg(item->data(ColCommand, kIdRole).toString());
         if (const int id = item->data(ColName, kIdRole).toInt())
             text += QStringLiteral(":%1").arg(id);
         rows << text;
@@ -275,8 +282,8 @@ void CMenuActionsDlg::ShowDialog()
 // --- own company ----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMyCompanyDialog, CHCDialog)
-    ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
-    ON_NOTIFY(NM_DBLCLK, 11000, OnOK)
+ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
+ON_NOTIFY(NM_DBLCLK, 11000, OnOK)
 END_MESSAGE_MAP()
 
 CMyCompanyDialog::CMyCompanyDialog() : CHCDialog(IDD_MY_COMPANY)

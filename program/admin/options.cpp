@@ -20,9 +20,15 @@
 
 namespace {
 
-constexpr DWORD bitMask(int bit) { return DWORD(1) << bit; }
+constexpr DWORD bitMask(int bit)
+{
+    return DWORD(1) << bit;
+}
 
-DWORD& options() { return extGetAppData()->m_dwOptions; }
+DWORD& options()
+{
+    return extGetAppData()->m_dwOptions;
+}
 
 // Sent to every window of the program: a list option, the formats.
 void broadcastSettings(WPARAM what, LPARAM detail)
@@ -130,8 +136,8 @@ void COptPage::OnOK()
 // --- interface ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COptInterface, COptPage)
-    ON_CONTROL(CBN_SELENDOK, 1031, OnLanguage)
-    ON_BN_CLICKED(1051, OnFont)
+ON_CONTROL(CBN_SELENDOK, 1031, OnLanguage)
+ON_BN_CLICKED(1051, OnFont)
 END_MESSAGE_MAP()
 
 COptInterface::COptInterface() : COptPage(533, {{3163, 3}, {3172, 7}, {3173, 21}}) {}
@@ -174,7 +180,7 @@ void COptInterface::OnFont()
 
 void COptInterface::OnOK()
 {
-    COptPage::OnOK();   // bits 3, 7 and 21
+    COptPage::OnOK(); // bits 3, 7 and 21
     if (m_bLanguageChanged) {
         const int index = comboOf(this, 1031) ? comboOf(this, 1031)->currentIndex() : 0;
         options() &= ~(bitMask(23) | bitMask(24));
@@ -205,7 +211,7 @@ struct RedirectFile : CRedirect {
 } // namespace
 
 BEGIN_MESSAGE_MAP(COptRedirect, COptPage)
-    ON_EN_CHANGE(11003, OnChange)
+ON_EN_CHANGE(11003, OnChange)
 END_MESSAGE_MAP()
 
 BOOL COptRedirect::OnInitDialog()
@@ -236,8 +242,7 @@ void COptRedirect::OnOK()
 
 COptElements::COptElements(UINT nIDTemplate, long kind, std::vector<Pattern> patterns, int optionCombo)
     : COptPage(nIDTemplate), m_kind(kind), m_patterns(std::move(patterns)), m_optionCombo(optionCombo)
-{
-}
+{}
 
 BOOL COptElements::OnInitDialog()
 {
@@ -276,8 +281,8 @@ void COptElements::OnOK()
 // --- accounts -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COptAccount, COptPage)
-    ON_BN_CLICKED(11012, OnFixedChart)
-    ON_BN_CLICKED(11013, OnFixedChart)
+ON_BN_CLICKED(11012, OnFixedChart)
+ON_BN_CLICKED(11013, OnFixedChart)
 END_MESSAGE_MAP()
 
 BOOL COptAccount::OnInitDialog()
@@ -296,7 +301,8 @@ BOOL COptAccount::OnInitDialog()
             QComboBox* combo;
             void OnRow(SHORT_ACCOUNT_INFO& row) override
             {
-                combo->addItem(row.GetDrawText(QStringLiteral("%code %name")).trimmed(), QVariant::fromValue<qint32>(row.ID));
+                combo->addItem(row.GetDrawText(QStringLiteral("%code %name")).trimmed(),
+                               QVariant::fromValue<qint32>(row.ID));
             }
         } plans;
         plans.combo = fixed;
@@ -339,9 +345,10 @@ void COptAccount::OnOK()
     const QString chartView = patternOf(comboOf(this, 1069), charts.ViewText);
     QComboBox* fixed = comboOf(this, 1068);
     const LONG extra = radioIndex(this, 11012, 2) == 1 && fixed && fixed->currentIndex() >= 0
-                           ? LONG(fixed->currentData().toInt()) : 0;
-    if (flags == accounts.Flags && ref == accounts.RefText && view == accounts.ViewText
-        && chartView == charts.ViewText && extra == charts.Extra)
+                           ? LONG(fixed->currentData().toInt())
+                           : 0;
+    if (flags == accounts.Flags && ref == accounts.RefText && view == accounts.ViewText &&
+        chartView == charts.ViewText && extra == charts.Extra)
         return;
     accounts.Flags = flags;
     accounts.RefText = ref;
@@ -356,7 +363,7 @@ void COptAccount::OnOK()
 // --- formats --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COptFormat, COptPage)
-    ON_COMMAND_RANGE(3025, 3027, OnBrowse)
+ON_COMMAND_RANGE(3025, 3027, OnBrowse)
 END_MESSAGE_MAP()
 
 COptFormat::COptFormat() : COptPage(467) {}
@@ -374,7 +381,7 @@ BOOL COptFormat::OnInitDialog()
 
 void COptFormat::showSamples()
 {
-    const COleCurrency sample(12345, 67890);   // 12351.789
+    const COleCurrency sample(12345, 67890); // 12351.789
     SetDlgItemText(11064, m_patterns[0].Format(sample));
     SetDlgItemText(11065, m_patterns[1].Format(sample));
     SetDlgItemText(1083, m_patterns[2].Format(sample));
@@ -400,8 +407,8 @@ void COptFormat::OnOK()
 // --- reports --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COptReport, COptPage)
-    ON_BN_CLICKED(1051, OnFont)
-    ON_BN_CLICKED(11018, OnPageSetup)
+ON_BN_CLICKED(1051, OnFont)
+ON_BN_CLICKED(11018, OnPageSetup)
 END_MESSAGE_MAP()
 
 COptReport::COptReport() : COptPage(451, {{11040, 12}, {11041, 13}, {11042, 14}, {11043, 15}}) {}
@@ -477,7 +484,8 @@ void COptDesign::OnOK()
 {
     COptPage::OnOK();
     options() = radioIndex(this, 11008, 2) == 1 ? options() | bitMask(9) : options() & ~bitMask(9);
-    options() = IsChecked(3152) && IsScriptDebuggerAvailable() ? options() | bitMask(10) : options() & ~bitMask(10);
+    options() =
+        IsChecked(3152) && IsScriptDebuggerAvailable() ? options() | bitMask(10) : options() & ~bitMask(10);
 }
 
 // --- the dialog -----------------------------------------------------------------------------

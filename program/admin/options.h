@@ -24,7 +24,8 @@ public:
         int control;
         int bit;
     };
-    COptPage(UINT nIDTemplate, std::vector<Bit> bits = {}) : CHCDialog(nIDTemplate), m_bits(std::move(bits)) {}
+    COptPage(UINT nIDTemplate, std::vector<Bit> bits = {}) : CHCDialog(nIDTemplate), m_bits(std::move(bits))
+    {}
     BOOL OnInitDialog() override;
     void OnOK() override;
 
@@ -68,7 +69,7 @@ class COptElements : public COptPage {
 public:
     struct Pattern {
         int control;
-        int pattern;   // 1, 2 or 3
+        int pattern; // 1, 2 or 3
     };
     COptElements(UINT nIDTemplate, long kind, std::vector<Pattern> patterns, int optionCombo = 0);
     BOOL OnInitDialog() override;
@@ -77,7 +78,7 @@ public:
 protected:
     long m_kind;
     std::vector<Pattern> m_patterns;
-    int m_optionCombo;   // the agents' second byte of the flag word (combo index), or 0
+    int m_optionCombo; // the agents' second byte of the flag word (combo index), or 0
 };
 
 class COptAccount : public COptPage {

@@ -26,9 +26,21 @@ std::span<const RIGHT_DESCR> GetRightsTable(long id, long kind, bool root, RIGHT
 // The same, with the facts looked up through the element object registry.
 std::span<const RIGHT_DESCR> GetRightsTable(long id, long kind, bool root);
 
-inline QString RightText(const RIGHT_DESCR& r) { return QString::fromUtf16(r.text); }
+inline QString RightText(const RIGHT_DESCR& r)
+{
+    return QString::fromUtf16(r.text);
+}
 
 // The word's allowed and denied halves for one right.
-inline bool IsRightAllowed(DWORD word, DWORD bit) { return (word & bit) != 0; }
-inline bool IsRightDenied(DWORD word, DWORD bit) { return ((word >> 16) & bit) != 0; }
-inline DWORD MakeAccessWord(DWORD allow, DWORD deny) { return (deny << 16) | (allow & 0xFFFF); }
+inline bool IsRightAllowed(DWORD word, DWORD bit)
+{
+    return (word & bit) != 0;
+}
+inline bool IsRightDenied(DWORD word, DWORD bit)
+{
+    return ((word >> 16) & bit) != 0;
+}
+inline DWORD MakeAccessWord(DWORD allow, DWORD deny)
+{
+    return (deny << 16) | (allow & 0xFFFF);
+}

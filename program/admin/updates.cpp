@@ -63,8 +63,8 @@ public:
     struct Item {
         QString target;
         QString staged;
-        QString previous;   // the replaced file's copy until the package is done
-        QString backup;     // the backup made of it, which a rollback removes again
+        QString previous; // the replaced file's copy until the package is done
+        QString backup; // the backup made of it, which a rollback removes again
         bool existed = false;
         bool placed = false;
     };
@@ -77,7 +77,8 @@ public:
         item.target = target;
         item.staged = target + QStringLiteral(".zup-new");
         QFile f(item.staged);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush()) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() ||
+            !f.flush()) {
             m_error = QStringLiteral("%1: %2").arg(target, f.errorString());
             f.close();
             QFile::remove(item.staged);
@@ -222,7 +223,8 @@ bool CBUpdater::ExecSqlScript(const QString& fileName)
         AfxMessageBox(f.errorString(), MB_OK | MB_ICONERROR);
         return false;
     }
-    WriteLog(QStringLiteral("SQL-скрипт не выполнен: база данных выполняет только свои процедуры (%1)").arg(full));
+    WriteLog(
+        QStringLiteral("SQL-скрипт не выполнен: база данных выполняет только свои процедуры (%1)").arg(full));
     return false;
 }
 
@@ -240,8 +242,9 @@ void CUpdatePackage::failed()
 
 bool CUpdatePackage::Apply(const QString& configName, const QString& versionParam)
 {
-    const QString ask = AfxLoadString(IDS_UPDATE_ASK)
-                            .arg(QStringLiteral(" '7.4.%1'").arg(m_version, 5, 10, QLatin1Char('0')), configName);
+    const QString ask =
+        AfxLoadString(IDS_UPDATE_ASK)
+            .arg(QStringLiteral(" '7.4.%1'").arg(m_version, 5, 10, QLatin1Char('0')), configName);
     if (AfxMessageBox(ask, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
 
@@ -256,7 +259,9 @@ bool CUpdatePackage::Apply(const QString& configName, const QString& versionPara
         AfxMessageBox(QStringLiteral("Ошибка. Файл '%1'\nне является файлом обновлений.").arg(m_path), MB_OK);
         return false;
     case CZupFile::BadName:
-        AfxMessageBox(QStringLiteral("Неверный файл настройки.\n(недопустимое имя элемента %1)").arg(m_zup.BadEntryName()), MB_OK);
+        AfxMessageBox(QStringLiteral("Неверный файл настройки.\n(недопустимое имя элемента %1)")
+                          .arg(m_zup.BadEntryName()),
+                      MB_OK);
         return false;
     }
     const ZUP_ENTRY* manifest = m_zup.Find(kManifest);
@@ -318,10 +323,12 @@ bool CUpdatePackage::checkManifest(const QByteArray& manifest)
     if (attrs.hasAttribute(QLatin1String("required_build"))) {
         const long required = attrs.value(QLatin1String("required_build")).toLong();
         if (m_build < required) {
-            const QString text = QStringLiteral("Для работы настройки требуется новая версия программы (7.4.%1).\n"
-                                                "(текущая версия: 7.4.%2)\n\nПеред обновлением настройки нужно обновить программу.")
-                                     .arg(required, 3, 10, QLatin1Char('0'))
-                                     .arg(m_build, 3, 10, QLatin1Char('0'));
+            const QString text =
+                QStringLiteral(
+                    "Для работы настройки требуется новая версия программы (7.4.%1).\n"
+                    "(текущая версия: 7.4.%2)\n\nПеред обновлением настройки нужно обновить программу.")
+                    .arg(required, 3, 10, QLatin1Char('0'))
+                    .arg(m_build, 3, 10, QLatin1Char('0'));
             AfxMessageBox(text, MB_OK);
             m_log.Line(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
             return fail();
@@ -343,13 +350,15 @@ bool CUpdatePackage::unpack(CStagedFiles& staged)
             AfxMessageBox(m_zup.ErrorText(), MB_OK | MB_ICONERROR);
         QString target;
         if (ok) {
-            m_log.Line(QStringLiteral("%1 %2=\"%3\"").arg(QStringLiteral("Прочитан файл"), QStringLiteral("file"), entry.name));
+            m_log.Line(QStringLiteral("%1 %2=\"%3\"")
+                           .arg(QStringLiteral("Прочитан файл"), QStringLiteral("file"), entry.name));
             if (!redirect.IsFileExists(entry.name) || !redirect.GetFullName(entry.name, target, false)) {
                 // A new file: the first folder configured for its extension; the name is a plain
                 // file name (checked when the package was opened), so it stays in that folder.
                 const qsizetype dot = entry.name.lastIndexOf(QLatin1Char('.'));
                 QString folder;
-                ok = dot >= 0 && redirect.GetFirstPath(QStringLiteral("*.") + entry.name.mid(dot + 1), folder);
+                ok =
+                    dot >= 0 && redirect.GetFirstPath(QStringLiteral("*.") + entry.name.mid(dot + 1), folder);
                 target = ok ? QDir(folder).filePath(entry.name) : QString();
             }
         }
@@ -362,7 +371,8 @@ bool CUpdatePackage::unpack(CStagedFiles& staged)
             failed();
             return false;
         }
-        m_log.Line(QStringLiteral("%1 %2=\"%3\"").arg(QStringLiteral("Записан файл"), QStringLiteral("path"), target));
+        m_log.Line(QStringLiteral("%1 %2=\"%3\"")
+                       .arg(QStringLiteral("Записан файл"), QStringLiteral("path"), target));
     }
     return true;
 }
@@ -379,10 +389,10 @@ bool CUpdatePackage::runScript()
     }
     m_log.Line(QStringLiteral("Запуск модуля обновлений: _update.zvb"));
     auto* updater = new CBUpdater(&m_log);
-    updater->ExternalAddRef();   // ours, to read the fail flag after the run
+    updater->ExternalAddRef(); // ours, to read the fail flag after the run
     COleVariant arg;
     arg.vt = VT_DISPATCH;
-    arg.pdispVal = updater->GetIDispatch(false);   // the argument's reference
+    arg.pdispVal = updater->GetIDispatch(false); // the argument's reference
     const HRESULT hr = extRunScriptStringAndCall(fromAnsi(bytes), QStringLiteral("Main"), &arg, 1);
     arg.Clear();
     const bool fail = updater->Failed();
@@ -434,7 +444,8 @@ bool ApplySlotUpdates(UPDATES_PRM_INFO& slot)
     CRedirect redirect;
     for (;;) {
         const long version = slot.Number + 1;
-        const QString name = QStringLiteral("%1_%2.zup").arg(config).arg(version, 5, 10, QLatin1Char('0')).toLower();
+        const QString name =
+            QStringLiteral("%1_%2.zup").arg(config).arg(version, 5, 10, QLatin1Char('0')).toLower();
         QString path;
         if (!redirect.IsFileExists(name) || !redirect.GetFullName(name, path, false))
             return true;
@@ -452,7 +463,7 @@ bool RunConfigUpdates()
         return true;
     CIDataSource* ds = extGetIDataSource();
     if (ds->Lock(kUpdateLock) < 0)
-        return true;   // another administrator is updating this book now
+        return true; // another administrator is updating this book now
     if (CRedirect().IsFileExists(kBeforeUpdate))
         extRunScriptFileAndCall(kBeforeUpdate, QStringLiteral("Main"), nullptr, 0);
     // A fresh table for every pass: nothing is left from a book opened earlier in this run.

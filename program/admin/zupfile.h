@@ -19,7 +19,7 @@ constexpr int kZupNameBytes = 260;
 constexpr int kZupMaxEntries = 4096;
 
 struct ZUP_ENTRY {
-    QString name;     // as stored
+    QString name; // as stored
     quint32 size = 0;
     quint32 offset = 0;
 };

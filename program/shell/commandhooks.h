@@ -11,7 +11,7 @@ class CCmdUI;
 
 struct CShellCommand {
     std::function<void()> run;
-    std::function<void(CCmdUI*)> update;   // empty: always enabled
+    std::function<void(CCmdUI*)> update; // empty: always enabled
 };
 
 // Registers or replaces the handler of a command id.

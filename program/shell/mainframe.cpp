@@ -109,7 +109,8 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
     if (CSingleFrameWnd::OnCmdMsg(nID, nCode, pExtra))
         return TRUE;
-    const CShellCommand* command = nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI ? extFindShellCommand(nID) : nullptr;
+    const CShellCommand* command =
+        nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI ? extFindShellCommand(nID) : nullptr;
     if (!command)
         return FALSE;
     if (nCode == CN_UPDATE_COMMAND_UI) {
@@ -119,7 +120,7 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         else
             ui->Enable(TRUE);
     } else if (pExtra) {
-        static_cast<AFX_CMDHANDLERINFO*>(pExtra)->pTarget = this;   // only asked whether it exists
+        static_cast<AFX_CMDHANDLERINFO*>(pExtra)->pTarget = this; // only asked whether it exists
     } else if (command->run) {
         command->run();
     }

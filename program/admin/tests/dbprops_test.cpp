@@ -48,7 +48,7 @@ TEST_F(DbProperties, TitlesKeepTheirPositionsAndDefaultsFillGaps)
     ASSERT_TRUE(Start({DemoUdl()}));
     ASSERT_TRUE(params().WriteTitles(QStringLiteral("Договор\tСчет")));
     run([&](CDBPropsDlg& dlg) {
-        EXPECT_EQ(dlg.m_pages.size(), 4u);   // the administrator sees the log and period pages
+        EXPECT_EQ(dlg.m_pages.size(), 4u); // the administrator sees the log and period pages
         auto* page = static_cast<CDBNamesPage*>(show(dlg, 551));
         QTreeWidget* list = page->list();
         ASSERT_EQ(list->topLevelItemCount(), 12);

@@ -60,8 +60,8 @@ TEST_F(AdminDialogs, MenuActionsAreEditedInTheBook)
     QStringList menuText;
     const auto run = [&](const std::function<void(CMenuActionsDlg&)>& fn) {
         CMenuActionsDlg dlg;
-        std::deque<std::pair<QString, QString>> answers = {{"Отчеты", "reports.zvb"}, {"Баланс", "balance.zsh"},
-                                                           {"Касса", "cash.zfm"}};
+        std::deque<std::pair<QString, QString>> answers = {
+            {"Отчеты", "reports.zvb"}, {"Баланс", "balance.zsh"}, {"Касса", "cash.zfm"}};
         dlg.editItem = [&](QString& name, QString& command) {
             if (answers.empty())
                 return false;
@@ -118,7 +118,7 @@ TEST_F(AdminDialogs, OwnCompanyIsChosenFromTheVisibleOnes)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
     CMyCompanyDialog dlg;
-    dlg.m_id = -1;   // not among them: nothing selected, OK disabled
+    dlg.m_id = -1; // not among them: nothing selected, OK disabled
     whileModal([&] {
         QTreeWidget* list = dlg.list();
         ASSERT_GE(list->topLevelItemCount(), 1);

@@ -85,7 +85,8 @@ TEST_F(Options, LanguageIsWrittenAtOnceAfterTheWarning)
     });
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(word & 0x1800000u, 0x1000000u);
-    const DWORD stored = DWORD(GetUserProfile().GetProfileInt(QStringLiteral("Options"), QStringLiteral("Generic"), 0));
+    const DWORD stored =
+        DWORD(GetUserProfile().GetProfileInt(QStringLiteral("Options"), QStringLiteral("Generic"), 0));
     EXPECT_EQ(stored & 0x1800000u, 0x1000000u);
     word &= ~0x1800000u;
     extGetAppData()->SaveOptions();
@@ -96,7 +97,9 @@ TEST_F(Options, ViewSettingsAreSavedOnlyWhenChanged)
     ASSERT_TRUE(Start({DemoUdl()}));
     CViewInfo& agents = extGetAppData()->GetViewInfo(etAgent);
     const DWORD flags = agents.Flags;
-    const auto stored = [] { return GetUserProfile().GetProfileString(QStringLiteral("View"), QStringLiteral("Agents")); };
+    const auto stored = [] {
+        return GetUserProfile().GetProfileString(QStringLiteral("View"), QStringLiteral("Agents"));
+    };
     const QString before = stored();
     runOptions([&](COptionsDlg& dlg) {
         showPage(dlg, 526);

@@ -6,10 +6,9 @@
 #include "data/access/acl.h"
 #include "data/access/tree.h"
 #include "data/access/users.h"
+#include "data/session/datasource.h"
 #include "platform/core/profilestore.h"
 #include "platform/oledb/udl.h"
-#include "program/demo/demobook.h"
-#include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
 #include "program/admin/aclexplore.h"
 #include "program/admin/aclpage.h"
@@ -17,14 +16,15 @@
 #include "program/admin/menuactionsdlg.h"
 #include "program/admin/options.h"
 #include "program/admin/rightstables.h"
+#include "program/demo/demobook.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileInfo>
-#include <QTimer>
-#include <QScopeGuard>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -51,15 +51,15 @@ TEST(RightsTables, EachKindOffersItsRights)
         long kind, id;
         RIGHTS_ELEMENT_FACTS facts;
         size_t count;
-        const char16_t* has;      // a right the table offers
-        const char16_t* lacks;    // one it does not
+        const char16_t* has; // a right the table offers
+        const char16_t* lacks; // one it does not
     };
     const Case cases[] = {
         {0, 0, {}, 16, u"Папка \"Удаленные\"", nullptr},
         {0, 5, {}, 13, u"Перемещение операций", u"Папка \"Удаленные\""},
         {1, 7, {true, false}, 9, u"Просмотр всех счетов", u"Создание субсчетов"},
         {1, 7, {}, 8, u"Создание субсчетов", u"Создание счетов"},
-        {1, 0, {true, false}, 8, u"Создание субсчетов", nullptr},    // the root is no chart
+        {1, 0, {true, false}, 8, u"Создание субсчетов", nullptr}, // the root is no chart
         {2, 3, {false, true}, 10, u"Разрешить выбор", nullptr},
         {2, 3, {}, 9, u"Мастер отчетов", u"Разрешить выбор"},
         {6, 0, {}, 9, u"Папка \"Операции без шаблонов\"", u"Установка связей"},
@@ -85,15 +85,15 @@ TEST(RightsTables, EachKindOffersItsRights)
 TEST(RightsAnalysis, NearestLevelDecidesAndDenyWinsWithinIt)
 {
     struct Case {
-        std::vector<QString> rows;   // row 0 all elements ... last the element; columns user, group
+        std::vector<QString> rows; // row 0 all elements ... last the element; columns user, group
         bool allowed;
         std::vector<QString> marked;
     };
     const Case cases[] = {
-        {{"AA", "AA", "ED"}, false, {"AA", "AA", "EX"}},   // group denies, user allows: denied
-        {{"AA", "DA", "EA"}, true, {"AA", "DA", "YA"}},    // allowed here, denied on the parent
-        {{"AA", "AA", "AA"}, false, {"AA", "AA", "AA"}},   // no entry anywhere
-        {{"AE", "AA", "AA"}, true, {"AY", "AA", "AA"}},    // only the root decides
+        {{"AA", "AA", "ED"}, false, {"AA", "AA", "EX"}}, // group denies, user allows: denied
+        {{"AA", "DA", "EA"}, true, {"AA", "DA", "YA"}}, // allowed here, denied on the parent
+        {{"AA", "AA", "AA"}, false, {"AA", "AA", "AA"}}, // no entry anywhere
+        {{"AE", "AA", "AA"}, true, {"AY", "AA", "AA"}}, // only the root decides
         {{"DD", "AA"}, false, {"XX", "AA"}},
     };
     for (const Case& c : cases) {
@@ -146,12 +146,12 @@ TEST_F(Rights, PageWritesEachTickAndReadsItBack)
         EXPECT_EQ(list.GetState(0, 1), QStringLiteral("0"));
         SavePictureOf(page.m_pSheet->widget(), QStringLiteral("access_page"));
 
-        ASSERT_TRUE(list.ClickCell(0, 1));   // allow "Видимость"
-        ASSERT_TRUE(list.ClickCell(3, 2));   // deny "Удаление"
-        ASSERT_TRUE(list.ClickCell(3, 1));   // allowing it clears the deny
+        ASSERT_TRUE(list.ClickCell(0, 1)); // allow "Видимость"
+        ASSERT_TRUE(list.ClickCell(3, 2)); // deny "Удаление"
+        ASSERT_TRUE(list.ClickCell(3, 1)); // allowing it clears the deny
         EXPECT_EQ(list.GetState(3, 2), QStringLiteral("0"));
-        ASSERT_TRUE(list.ClickCell(2, 2));   // deny "Изменение свойств"
-        EXPECT_FALSE(list.ClickCell(2, 0));  // the text column is no box
+        ASSERT_TRUE(list.ClickCell(2, 2)); // deny "Изменение свойств"
+        EXPECT_FALSE(list.ClickCell(2, 0)); // the text column is no box
     });
     EXPECT_EQ(entriesOf(5, 0), (std::vector<Entry>{{"Users", MakeAccessWord(0x1 | 0x8, 0x4)}}));
 
@@ -195,7 +195,7 @@ TEST_F(Rights, AddedNamesAreKeptOnceAndRemovingSelectsTheNeighbour)
         EXPECT_TRUE(page.AddUserOrGroup(QStringLiteral("Бухгалтеры|group")));
         EXPECT_EQ(users->topLevelItem(3)->text(1), QStringLiteral("Группа"));
         EXPECT_EQ(page.SelectedUser(), 3);
-        EXPECT_EQ(page.rights().GetState(0, 1), QStringLiteral("0"));   // nothing stored yet
+        EXPECT_EQ(page.rights().GetState(0, 1), QStringLiteral("0")); // nothing stored yet
 
         // Removing the last row selects the new last one, removing the first the one below.
         m_answers = {IDOK, IDOK};
@@ -219,7 +219,7 @@ TEST_F(Rights, AFailedWritePutsTheStoredStateBack)
     ASSERT_TRUE(Start({DemoUdl()}));
     onAccessPage(4, 0, [&](CAclPropertyPage& page) {
         CCheckedList& list = page.rights();
-        extGetIDataSource()->Close();   // every write now fails, and says so
+        extGetIDataSource()->Close(); // every write now fails, and says so
         m_messages.clear();
         list.ClickCell(0, 1);
         EXPECT_EQ(list.GetState(0, 1), QStringLiteral("0"));
@@ -235,22 +235,23 @@ protected:
     void SetUp() override
     {
         Rights::SetUp();
-        const QString dir = TestFolder() + QStringLiteral("/users-") + QString::fromLatin1(
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString dir =
+            TestFolder() + QStringLiteral("/users-") +
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_zdb = dir + QStringLiteral("/book.zdb");
         const QString udl = dir + QStringLiteral("/book.udl");
         ASSERT_TRUE(CreateDemoBook(m_zdb, udl));
         CIDataSource* ds = extGetIDataSource();
         ASSERT_TRUE(ds->Open(udl));
         GetMachineProfile().WriteProfileString(kSection, kEntry, QStringLiteral("x-1"));
-        ASSERT_TRUE(DB_CreateUser(QStringLiteral("_boss"), QString(), false));   // the first user administers
+        ASSERT_TRUE(DB_CreateUser(QStringLiteral("_boss"), QString(), false)); // the first user administers
         ds->Close();
         ASSERT_TRUE(Start({}));
         ASSERT_TRUE(openAs(QStringLiteral("_boss")));
         ASSERT_TRUE(DB_CreateUser(QStringLiteral("_petr"), QString(), false));
         ASSERT_TRUE(DB_CreateGroup(QStringLiteral("store")));
         ASSERT_TRUE(DB_IncludeIn(QStringLiteral("_petr"), QStringLiteral("_store")));
-        GetMachineProfile().DeleteEntry(kSection, kEntry);   // the store of the started program
+        GetMachineProfile().DeleteEntry(kSection, kEntry); // the store of the started program
     }
     void TearDown() override
     {
@@ -260,7 +261,8 @@ protected:
     bool openAs(const QString& user)
     {
         const QString link = QFileInfo(m_zdb).path() + u'/' + user + QStringLiteral(".udl");
-        if (!oledb::WriteUdlFile(link, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=%2").arg(m_zdb, user)))
+        if (!oledb::WriteUdlFile(
+                link, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=%2").arg(m_zdb, user)))
             return false;
         CIDataSource* ds = extGetIDataSource();
         ds->Close();
@@ -330,8 +332,9 @@ TEST_F(RightsOfUsers, AnalysisShowsWhoDecidesAlongThePath)
     ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("petr"), ElementType(1), 3, 0x1, 0));
     analyse([&](CACLExploreDialog& dlg) {
         auto* users = qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(IDC_EXPLORE_USER));
-        EXPECT_EQ(users->currentText(), QStringLiteral("petr")) << qPrintable(m_messages.join(QLatin1Char('\n')));
-        EXPECT_EQ(users->findText(QStringLiteral("boss")), -1);   // administrators hold every right
+        EXPECT_EQ(users->currentText(), QStringLiteral("petr"))
+            << qPrintable(m_messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(users->findText(QStringLiteral("boss")), -1); // administrators hold every right
         EXPECT_EQ(dlg.table()->headerItem()->text(2), QStringLiteral("store"));
         EXPECT_EQ(dlg.Cells().back(), QStringLiteral("EX"));
         EXPECT_EQ(dlg.ResultText(), QStringLiteral("Запрещено"));
@@ -339,7 +342,8 @@ TEST_F(RightsOfUsers, AnalysisShowsWhoDecidesAlongThePath)
     });
     // Allowed on the element, denied on its parent: the nearest level decides.
     ASSERT_TRUE(ACL_INFO::DeleteForUser(QStringLiteral("store"), ElementType(1), 3));
-    ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("store"), ElementType(1), parent, MakeAccessWord(0, 0x1), 0));
+    ASSERT_TRUE(
+        ACL_INFO::SetFlags(QStringLiteral("store"), ElementType(1), parent, MakeAccessWord(0, 0x1), 0));
     analyse([&](CACLExploreDialog& dlg) {
         EXPECT_EQ(dlg.Cells().back(), QStringLiteral("YA"));
         EXPECT_EQ(dlg.ResultText(), QStringLiteral("Разрешено"));

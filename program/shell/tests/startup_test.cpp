@@ -10,12 +10,12 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
-#include <QCoreApplication>
 #include <QTimer>
-#include <QAction>
 
 namespace {
 
