@@ -78,6 +78,8 @@ protected:
             {"Old.zvb", "new text"},
             {"_update.zvb",
              ansi(script.isEmpty() ? QStringLiteral("Sub Main(u)\r\n u.WriteLog \"Привет из сценария\"\r\n"
+                                                    " u.WriteLog CStr(u.ExecSqlScript(\"missing.zvb\"))\r\n"
+                                                    " u.WriteLog CStr(u.ExecSqlScript(\"Old.zvb\"))\r\n"
                                                     "End Sub\r\n")
                                    : script)}};
     }
@@ -112,7 +114,7 @@ TEST_F(Updates, PackageIsAppliedOnceRecordedAndLogged)
 {
     writeFile(package(1), ZupBuild(goodEntries()));
     EXPECT_TRUE(RunConfigUpdates());
-    ASSERT_EQ(m_messages.size(), 1);
+    ASSERT_EQ(m_messages.size(), 2);   // the question, and the resolver's "not found"
     EXPECT_EQ(m_messages[0], QStringLiteral("Текущая настройка (Trade) требует обновления.\n"
                                             "(новая версия настройки: '7.4.00001')\nОбновить настройку?"));
     EXPECT_EQ(readAll(m_root + QStringLiteral("/Forms/Invoice.zfm")), "form bytes");
@@ -126,6 +128,10 @@ TEST_F(Updates, PackageIsAppliedOnceRecordedAndLogged)
     EXPECT_TRUE(
         log.contains(QStringLiteral("Запуск модуля обновлений: _update.zvb\r\nПривет из сценария\r\n")));
     EXPECT_TRUE(log.endsWith(QStringLiteral("Обновление завершено\r\n")));
+    // SQL text from a package is never run: a missing file is logged, a found one is refused.
+    EXPECT_TRUE(log.contains(QStringLiteral("Не найден файл: ")));
+    EXPECT_EQ(log.count(QStringLiteral("False\r\n")), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("SQL-скрипт не выполнен")));
 
     // The version is read back where it was written: the same package is not offered again.
     m_messages.clear();
