@@ -4,6 +4,7 @@
 
 #include "base/ui/appdata.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 #include "program/admin/options.h"
 
@@ -148,6 +149,26 @@ TEST_F(Options, FixedChartIsChosenFromTheChartsAndShownAgain)
     EXPECT_EQ(charts.Extra, chosen);
     charts.Extra = 0;
     charts.Save();
+}
+
+TEST_F(Options, EnglishTextsReachThePages)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const QString dir = QStringLiteral(ZEM_RLL_DIR);
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngeng74.rll")));
+    QString caption, check, pageTitle;
+    runOptions([&](COptionsDlg& dlg) {
+        caption = dlg.m_hWnd->windowTitle();
+        CHCDialog* page = showPage(dlg, 534);
+        check = qobject_cast<QAbstractButton*>(page->GetDlgItemWidget(11042))->text();
+        pageTitle = page->GetDlgItemText(0xFFFE);
+        dlg.m_hWnd->grab().save(QStringLiteral("pictures/options_english.png"));
+        dlg.EndDialog(IDCANCEL);
+    });
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngrus74.rll")));
+    EXPECT_EQ(caption, QStringLiteral("Options"));
+    EXPECT_EQ(check, QStringLiteral("&Fast queries for the journal and document lists"));
+    EXPECT_EQ(pageTitle, QStringLiteral("Documents"));
 }
 
 } // namespace
