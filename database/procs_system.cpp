@@ -1,5 +1,6 @@
 // System parameters: one row per name in sys_params, with a text, a number and a date column.
 
+#include "database/error.h"
 #include "database/registry.h"
 
 namespace zdb {
@@ -103,6 +104,23 @@ void bp_updates_prm(Call& c)
     c.addResult(ResultSet(std::move(q)));
 }
 
+// (parameter name, version): records the installed version of a configuration slot where
+// bp_updates_prm reads it. Only an administrator applies configuration updates.
+void bp_updates_setversion(Call& c)
+{
+    if (!c.conn().dialect().isAdmin(c.conn()))
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("Only an administrator records configuration versions."));
+    const QString name = c.argText(0);
+    static const QString prefix = QStringLiteral("CONFIG_VERSION");
+    if (name.size() != prefix.size() + 1 || !name.startsWith(prefix) || !name.back().isDigit())
+        throw Error(Error::Kind::BadInput, QStringLiteral("'%1' names no configuration slot.").arg(name));
+    c.conn()
+        .statement("INSERT INTO sys_params (name, num_value) VALUES (?, ?) "
+                   "ON CONFLICT (name) DO UPDATE SET num_value = excluded.num_value")
+        .run({name, c.argInt(1)});
+}
+
 const Procedure kProcedures[] = {
     {"bp_sys_load", bp_sys_load, "", Access::Reads},
     {"bp_sysperiod_load", bp_sysperiod_load, "", Access::Reads},
@@ -114,6 +132,7 @@ const Procedure kProcedures[] = {
     {"bp_sys_setaccounts", bp_sys_setaccounts, "tt"},
     {"bp_sys_setlog", bp_sys_setlog, "iii"},
     {"bp_updates_prm", bp_updates_prm, "", Access::Reads},
+    {"bp_updates_setversion", bp_updates_setversion, "ti"},
 };
 
 } // namespace

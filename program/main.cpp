@@ -1,4 +1,5 @@
 // zemvik: the program.
+#include "program/admin/commands.h"
 #include "program/shell/mainapp.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zemvik"));
     int code = 1;
+    RegisterAdminCommands();
     {
         CMainApp app;
         if (app.InitInstance(QApplication::arguments().mid(1))) {

@@ -83,19 +83,33 @@ void CTreeDialog::CreatePage(CHCDialog* page)
     }
 }
 
-void CTreeDialog::OnOK()
+bool CTreeDialog::ValidatePages()
 {
-    // Every made page saves what passed its data exchange; a page whose validation failed keeps
-    // its old data (its OnOK is not called), and the dialog stays open on that page.
     for (PageDescr& d : m_pages) {
         if (!d.page->m_hWnd)
             continue;
         if (!d.page->UpdateData(TRUE)) {
             if (m_tree && d.item)
                 m_tree->setCurrentItem(d.item);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void CTreeDialog::ShowPage(CHCDialog* page)
+{
+    for (PageDescr& d : m_pages)
+        if (d.page == page && m_tree && d.item)
+            m_tree->setCurrentItem(d.item);
+}
+
+void CTreeDialog::OnOK()
+{
+    // Every made page saves what passed its data exchange; a page whose validation failed keeps
+    // its old data (its OnOK is not called), and the dialog stays open on that page.
+    if (!ValidatePages())
+        return;
     for (PageDescr& d : m_pages)
         if (d.page->m_hWnd)
             d.page->OnOK();

@@ -38,6 +38,11 @@ public:
 
     BOOL OnInitDialog() override;
     void OnOK() override;
+    // Runs the data exchange of every made page; on a failure that page is shown and false comes
+    // back.
+    bool ValidatePages();
+    // Shows the page (making it when needed).
+    void ShowPage(CHCDialog* page);
     void OnCancel() override;
 
 protected:

@@ -66,3 +66,15 @@ bool DBC_UPDATES_QUERY::QueryAll()
         return true;
     });
 }
+
+bool DB_SetUpdateVersion(const QString& name, long version)
+{
+    return DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_updates_setversion} ?,?"));
+        cmd.SetWStr(1, name, 256);
+        cmd.SetI4(2, qint32(version));
+        cmd.Execute();
+        return true;
+    });
+}

@@ -35,6 +35,10 @@ struct UPDATES_PRM_INFO {
     long Number = 0;
 };
 
+// Records the installed version of a configuration slot ("CONFIG_VERSION" and the slot digit);
+// false after a reported failure.
+bool DB_SetUpdateVersion(const QString& name, long version);
+
 class DBC_UPDATES_QUERY {
 public:
     virtual ~DBC_UPDATES_QUERY() = default;

@@ -10,6 +10,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/commandhooks.h"
 #include "program/shell/defaultview.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
@@ -102,6 +103,28 @@ CMainFrame::~CMainFrame()
 {
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
+{
+    if (CSingleFrameWnd::OnCmdMsg(nID, nCode, pExtra))
+        return TRUE;
+    const CShellCommand* command =
+        nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI ? extFindShellCommand(nID) : nullptr;
+    if (!command)
+        return FALSE;
+    if (nCode == CN_UPDATE_COMMAND_UI) {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        if (command->update)
+            command->update(ui);
+        else
+            ui->Enable(TRUE);
+    } else if (pExtra) {
+        static_cast<AFX_CMDHANDLERINFO*>(pExtra)->pTarget = this; // only asked whether it exists
+    } else if (command->run) {
+        command->run();
+    }
+    return TRUE;
 }
 
 CDefaultView* CMainFrame::defaultView() const

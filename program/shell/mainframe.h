@@ -39,6 +39,8 @@ public:
     void OnIdleTick();
     // The duration text of the idle message: "1 ч. 30 мин. 30 сек."
     static QString FormatIdleLimit(DWORD seconds);
+    // After the usual routing, the commands that areas above the shell registered.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
 
     QToolBar* m_mainBar = nullptr;
     QToolBar* m_startBar = nullptr;

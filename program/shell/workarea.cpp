@@ -192,6 +192,8 @@ bool CWorkArea::openSteps(const QString& path)
     CRedirect::SetDataPath(path);
     if (state->m_nMyCompanyID == 0)
         state->SetMyCompanyID(SHORT_AGENT_INFO::DB_GetFirstMyCompanyID());
+    if (s_configUpdates)
+        s_configUpdates();
     m_period.LoadFromRegistry();
     if (m_bShowOnOpen && app) {
         ExternalAddRef();   // outlives the automation client that asked for it

@@ -45,6 +45,10 @@ public:
     // registers for its work area. The document library installs the look-up; without it the
     // book has no such module.
     static inline std::function<QString()> s_workareaModule;
+    // The configuration updates that an administrator's opening applies (after the access lists,
+    // the redirect folders and the own company are known, before the work period). The
+    // administrator's area installs it; without it nothing is updated.
+    static inline std::function<void()> s_configUpdates;
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const QString& path) override;

@@ -8,14 +8,16 @@
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/ui/resources.h"
+#include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
-#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -83,6 +85,28 @@ TEST(CommandLine, SwitchesInAnyCaseAndOneFile)
         EXPECT_EQ(info.m_strLocationFile, c.locationFile) << qPrintable(name);
         EXPECT_EQ(info.m_strMissingLocation, c.missing) << qPrintable(name);
     }
+}
+
+TEST_F(Shell, CommandsOfHigherAreasRunThroughTheMainFrame)
+{
+    ASSERT_TRUE(Start({}));
+    int runs = 0;
+    bool enabled = true;
+    extRegisterShellCommand(39990, {[&] { ++runs; }, [&](CCmdUI* ui) { ui->Enable(enabled); }});
+    CMainFrame* frame = extGetMainFrame();
+    frame->SendMessage(WM_COMMAND, 39990);
+    EXPECT_EQ(runs, 1);
+
+    QAction action;
+    CCmdUI ui;
+    ui.m_nID = 39990;
+    ui.m_pAction = &action;
+    enabled = false;
+    ui.DoUpdate(frame, TRUE);
+    EXPECT_FALSE(action.isEnabled());
+    // A command nobody registered stays unhandled.
+    EXPECT_FALSE(frame->OnCmdMsg(39991, CN_COMMAND, nullptr));
+    extRegisterShellCommand(39990, {});
 }
 
 TEST_F(Shell, MissingLocationFileIsToldAndTheDefaultUsed)

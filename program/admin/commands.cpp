@@ -1,0 +1,41 @@
+#include "program/admin/commands.h"
+
+#include "base/ui/appdata.h"
+#include "data/session/datasource.h"
+#include "platform/ui/cmdtarget.h"
+#include "program/admin/aclpage.h"
+#include "program/admin/dbinfo.h"
+#include "program/admin/dbprops.h"
+#include "program/admin/menuactionsdlg.h"
+#include "program/admin/options.h"
+#include "program/admin/updates.h"
+#include "program/shell/commandhooks.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
+#include "program/shell/workarea.h"
+
+void RegisterAdminCommands()
+{
+    const auto whileOpen = [](CCmdUI* ui) {
+        CWorkArea* area = extGetWorkArea();
+        ui->Enable(area && area->IsDatabaseOpen());
+    };
+    extRegisterShellCommand(ID_OPTIONS_COMMAND, {ShowOptions, {}});
+    extRegisterShellCommand(ID_DB_INFO, {ShowDatabaseInfo, whileOpen});
+    extRegisterShellCommand(ID_DB_PROPERTIES_COMMAND, {ShowDatabaseProperties, whileOpen});
+    extRegisterShellCommand(ID_MENU_ACTIONS_DIALOG, {&CMenuActionsDlg::ShowDialog, whileOpen});
+    extRegisterShellCommand(30855, {ChooseMyCompany, whileOpen});
+    // Access to all elements of the kind the tree shows: administrators in design mode, as the
+    // element sheets' access pages.
+    extRegisterShellCommand(30311,
+                            {[] {
+                                 if (CMainFrame* frame = extGetMainFrame())
+                                     ShowAllElementsAccess(ElementCommandToType(frame->GetCurrentView()));
+                             },
+                             [whileOpen](CCmdUI* ui) {
+                                 whileOpen(ui);
+                                 if (!extIsAdminMode() || !extGetAppData()->m_bDesignMode)
+                                     ui->Enable(FALSE);
+                             }});
+    CWorkArea::s_configUpdates = [] { RunConfigUpdates(); };
+}

@@ -1,0 +1,61 @@
+#include "program/admin/dbinfo.h"
+
+#include "base/foundation/datetext.h"
+#include "base/ui/appdata.h"
+#include "data/session/datasource.h"
+#include "data/session/statistics.h"
+
+#include <cmath>
+
+QString FormatConnectionTime(double seconds)
+{
+    const long long total = std::llround(seconds);
+    const long long days = total / 86400;
+    const QString time = QStringLiteral("%1 ч. %2 мин. %3 сек.")
+                             .arg(total / 3600 % 24, 2, 10, QLatin1Char('0'))
+                             .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(total % 60, 2, 10, QLatin1Char('0'));
+    return days > 0 ? QStringLiteral("%1 дн. %2").arg(days).arg(time) : time;
+}
+
+BOOL CInfoPPSQL::OnInitDialog()
+{
+    CHCPropertyPage::OnInitDialog();
+    CIDataSource* ds = extGetIDataSource();
+    SetDlgItemText(11009, extFormatDateTime(ds->OpenTime));
+    const double since = (COleDateTime::GetCurrentTime().m_dt - ds->OpenTime.m_dt) * 86400.0;
+    SetDlgItemText(11010, FormatConnectionTime(since));
+    CIDataSource::SERVER_INFO info;
+    if (ds->GetServerInfo(info)) {
+        SetDlgItemText(11004, QStringLiteral("%1 (%2 MB)").arg(info.Name, extFormatSum(info.Size, false)));
+        SetDlgItemText(11006, info.Info);
+        QString description = info.Description;
+        description.remove(QLatin1Char('\t'));
+        SetDlgItemText(11062, description); // a multi-line edit shows each line break
+        SetDlgItemText(11005, extFormatDateTime(info.Date));
+    }
+    return TRUE;
+}
+
+BOOL CStatPP::OnInitDialog()
+{
+    CHCPropertyPage::OnInitDialog();
+    const CDBStatistic stat;
+    const QString counters[] = {stat.GetCounter1(), stat.GetCounter2(), stat.GetCounter3(),
+                                stat.GetCounter4(), stat.GetCounter5()};
+    for (int k = 0; k < 5; ++k)
+        SetDlgItemText(1077 + k, counters[k]);
+    return TRUE;
+}
+
+void ShowDatabaseInfo()
+{
+    CHCPropertySheet sheet(IDS_DB_INFO);
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    sheet.m_psh.dwFlags &= ~PSH_HASHELP;
+    CInfoPPSQL server;
+    CStatPP stat;
+    sheet.AddPage(&server);
+    sheet.AddPage(&stat);
+    sheet.DoModal();
+}

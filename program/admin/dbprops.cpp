@@ -1,0 +1,424 @@
+#include "program/admin/dbprops.h"
+
+#include "base/controls/datecombo.h"
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/reference/accounts.h"
+#include "data/session/datasource.h"
+#include "data/session/statistics.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/admin/menuactionsdlg.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
+#include "program/shell/workarea.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kTitles = 12;
+constexpr UINT kFirstDefaultTitle = 22917;
+
+CDBSysParams& params()
+{
+    return extGetIDataSource()->SysParams;
+}
+
+bool isChecked(const CWnd* page, int id)
+{
+    auto* b = qobject_cast<QAbstractButton*>(page->GetDlgItemWidget(id));
+    return b && b->isChecked();
+}
+
+void setChecked(const CWnd* page, int id, bool on)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(page->GetDlgItemWidget(id)))
+        b->setChecked(on);
+}
+
+void enable(CWnd* page, int id, bool on)
+{
+    if (CWnd* w = page->GetDlgItem(id))
+        w->EnableWindow(on);
+}
+
+// The area-4 rights of the database (administrators hold them all).
+bool areaRight(DWORD mask)
+{
+    return extIsAdminMode() || extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(mask));
+}
+
+} // namespace
+
+// --- account codes --------------------------------------------------------------------------
+
+void CAccountCodes::Load(long chart)
+{
+    struct Rows : DBC_ACCOUNT_QUERY {
+        CAccountCodes* codes;
+        void OnRow(SHORT_ACCOUNT_INFO& row) override
+        {
+            const QString code = QString(row.Code).trimmed();
+            codes->m_codes.insert(row.ID, code);
+            if (!codes->m_ids.contains(code))
+                codes->m_ids.insert(code, row.ID);
+        }
+    } rows;
+    rows.codes = this;
+    m_codes.clear();
+    m_ids.clear();
+    rows.QueryHash(chart);
+}
+
+QString CAccountCodes::CodeText(const CSet<long>& ids) const
+{
+    QStringList codes;
+    for (long id : ids)
+        if (m_codes.contains(id))
+            codes << m_codes.value(id);
+    return codes.join(QLatin1Char(','));
+}
+
+CSet<long> CAccountCodes::Parse(const QString& text, QStringList* unknown) const
+{
+    CSet<long> ids;
+    for (const QString& piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString code = piece.trimmed();
+        if (code.isEmpty())
+            continue;
+        const auto it = m_ids.constFind(code);
+        if (it == m_ids.cend()) {
+            if (unknown)
+                *unknown << code;
+            continue;
+        }
+        ids.SetAt(*it);
+    }
+    return ids;
+}
+
+// --- general --------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDBGenericPage, CDBPage)
+ON_BN_CLICKED(11097, OnCompany)
+END_MESSAGE_MAP()
+
+BOOL CDBGenericPage::OnInitDialog()
+{
+    CDBPage::OnInitDialog();
+    m_myCompany = extGetMyCompanyID();
+    if (auto* charts = qobject_cast<QComboBox*>(GetDlgItemWidget(1071))) {
+        const QIcon icon = extGetAppData()->GetTreeImageList().ExtractIcon(extGetAccountImage(1, -1, 0));
+        charts->addItem(icon, AfxLoadString(IDS_NO_CHART), QVariant::fromValue<qint32>(0));
+        struct Plans : DBC_ACCOUNT_QUERY {
+            QComboBox* combo;
+            QIcon icon;
+            void OnRow(SHORT_ACCOUNT_INFO& row) override
+            {
+                const QString pattern = extGetAppData()->GetViewInfo(etAccPlan).ViewText;
+                combo->addItem(icon, row.GetDrawText(pattern).trimmed(), QVariant::fromValue<qint32>(row.ID));
+            }
+        } plans;
+        plans.combo = charts;
+        plans.icon = icon;
+        plans.QueryPlans();
+        const int index = charts->findData(QVariant::fromValue<qint32>(params().DefaultPlan));
+        charts->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    CNode* company = m_myCompany ? CElementRegistry::GetAgentNode(m_myCompany) : nullptr;
+    SetDlgItemText(11096, company ? company->m_name : QString());
+    m_codes.Load(0);
+    m_bank = m_codes.CodeText(params().BankAccounts);
+    m_cash = m_codes.CodeText(params().CashAccounts);
+    SetDlgItemText(11094, m_bank);
+    SetDlgItemText(11095, m_cash);
+    for (int id : {11094, 11095})
+        if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(id)))
+            QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, id] { checkCodes(id); });
+    return TRUE;
+}
+
+bool CDBGenericPage::checkCodes(int id)
+{
+    QStringList unknown;
+    m_codes.Parse(GetDlgItemText(id), &unknown);
+    if (unknown.isEmpty())
+        return true;
+    AfxMessageBox(AfxLoadString(IDS_UNKNOWN_ACCOUNT).arg(unknown.join(QStringLiteral(", "))),
+                  MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+void CDBGenericPage::DoDataExchange(CDataExchange* pDX)
+{
+    // Unknown codes are told and the page stays open, instead of being dropped unseen.
+    if (!pDX->m_bSaveAndValidate)
+        return;
+    for (int id : {11094, 11095}) {
+        pDX->PrepareCtrl(id);
+        if (!checkCodes(id))
+            pDX->Fail();
+    }
+}
+
+void CDBGenericPage::OnCompany()
+{
+    CMyCompanyDialog dlg;
+    dlg.m_id = m_myCompany;
+    if (dlg.DoModal() != IDOK || dlg.m_id == m_myCompany)
+        return;
+    m_myCompany = dlg.m_id;
+    CNode* company = CElementRegistry::GetAgentNode(m_myCompany);
+    SetDlgItemText(11096, company ? company->m_name : QString());
+}
+
+bool CDBGenericPage::Save()
+{
+    CDBSysParams& p = params();
+    const QString bank = GetDlgItemText(11094), cash = GetDlgItemText(11095);
+    if (bank != m_bank || cash != m_cash) {
+        p.BankAccounts = m_codes.Parse(bank, nullptr);
+        p.CashAccounts = m_codes.Parse(cash, nullptr);
+        if (!p.WriteAccounts())
+            return false;
+        m_bank = bank;
+        m_cash = cash;
+    }
+    if (m_myCompany != extGetMyCompanyID()) {
+        if (!p.SetMyCompany(m_myCompany))
+            return false;
+        extGetAppData()->SetMyCompanyID(m_myCompany);
+        extGetAppData()->BroadcastMessage(0x49D, 5, 0);
+    }
+    auto* charts = qobject_cast<QComboBox*>(GetDlgItemWidget(1071));
+    if (charts && charts->currentIndex() >= 0) {
+        const long plan = charts->currentData().toInt();
+        if (!p.SetDefaultPlan(plan))
+            return false;
+        if (CWorkArea* area = extGetWorkArea())
+            area->UpdateAllViews(nullptr, 21);
+    }
+    return true;
+}
+
+// --- document titles ------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDBNamesPage, CDBPage)
+ON_BN_CLICKED(33234, OnEditTitle)
+END_MESSAGE_MAP()
+
+QTreeWidget* CDBNamesPage::list() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+}
+
+BOOL CDBNamesPage::OnInitDialog()
+{
+    CDBPage::OnInitDialog();
+    QTreeWidget* l = list();
+    l->setColumnCount(2);
+    l->setHeaderLabels(AfxLoadString(22226).split(QLatin1Char('|')));
+    l->header()->setSectionResizeMode(QHeaderView::Stretch);
+    l->setRootIsDecorated(false);
+    l->setFont(extGetAppData()->GetUIFont());
+    const QStringList stored = params().DocTitles.split(QLatin1Char('\t'));
+    for (int k = 0; k < kTitles; ++k) {
+        const QString def = AfxLoadString(kFirstDefaultTitle + UINT(k));
+        const QString title = stored.value(k);
+        auto* item = new QTreeWidgetItem(l, QStringList{title.isEmpty() ? def : title, def});
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    QObject::connect(l, &QTreeWidget::itemChanged, l, [this](QTreeWidgetItem*, int column) {
+        if (column == 0)
+            m_bModified = true;
+    });
+    return TRUE;
+}
+
+void CDBNamesPage::OnEditTitle()
+{
+    if (QTreeWidgetItem* item = list()->currentItem())
+        list()->editItem(item, 0);
+}
+
+bool CDBNamesPage::Save()
+{
+    if (!m_bModified)
+        return true;
+    QStringList titles;
+    for (int k = 0; k < kTitles; ++k)
+        titles << list()->topLevelItem(k)->text(0);
+    if (!params().WriteTitles(titles.join(QLatin1Char('\t'))))
+        return false;
+    m_bModified = false;
+    return true;
+}
+
+// --- change log -----------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDBPLogPage, CDBPage)
+ON_BN_CLICKED(11040, UpdateStates)
+ON_BN_CLICKED(11041, UpdateStates)
+ON_BN_CLICKED(11008, UpdateStates)
+ON_BN_CLICKED(11009, UpdateStates)
+ON_BN_CLICKED(11016, OnClearNow)
+END_MESSAGE_MAP()
+
+BOOL CDBPLogPage::OnInitDialog()
+{
+    CDBPage::OnInitDialog();
+    const CDBSysParams& p = params();
+    setChecked(this, 11040, p.LogOn);
+    setChecked(this, 11041, p.LogOn && p.LogDocOn);
+    const bool limited = p.LogDays > 0;
+    m_days = limited ? int(std::min<long>(p.LogDays, 365)) : 30;
+    if (p.LogOn) {
+        setChecked(this, 11008, !limited);
+        setChecked(this, 11009, limited);
+    }
+    SetDlgItemText(11004, QString::number(m_days));
+    UpdateStates();
+    return TRUE;
+}
+
+void CDBPLogPage::UpdateStates()
+{
+    const bool on = isChecked(this, 11040);
+    if (!on) {
+        for (int id : {11008, 11009, 11041})
+            if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItemWidget(id))) {
+                b->setAutoExclusive(false);
+                b->setChecked(false);
+                b->setAutoExclusive(true);
+            }
+    } else if (!isChecked(this, 11008) && !isChecked(this, 11009)) {
+        setChecked(this, 11008, true);
+    }
+    for (int id : {11008, 11009, 11041})
+        enable(this, id, on);
+    enable(this, 11004, on && isChecked(this, 11009));
+}
+
+void CDBPLogPage::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, 11004, m_days);
+    DDV_MinMaxInt(pDX, m_days, 1, 365);
+}
+
+void CDBPLogPage::OnClearNow()
+{
+    const long n = DB_ProtocolSize();
+    if (n == 0) {
+        AfxMessageBox(IDS_LOG_EMPTY, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (AfxMessageBox(AfxLoadString(IDS_LOG_CLEAR_ASK).arg(n), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) ==
+        IDYES)
+        DB_ClearProtocolNow();
+}
+
+bool CDBPLogPage::Save()
+{
+    const bool on = isChecked(this, 11040);
+    const bool documents = on && isChecked(this, 11041);
+    const long days = isChecked(this, 11009) ? m_days : -1;
+    const CDBSysParams& p = params();
+    if (on == p.LogOn && days == p.LogDays && documents == p.LogDocOn)
+        return true;
+    return params().WriteLogMode(on, days, documents);
+}
+
+// --- allowed period -------------------------------------------------------------------------
+
+CDBProtectPage::CDBProtectPage()
+    : CDBPage(461), m_start(std::make_unique<CDateCombo>()), m_end(std::make_unique<CDateCombo>())
+{}
+CDBProtectPage::~CDBProtectPage() = default;
+
+BOOL CDBProtectPage::OnInitDialog()
+{
+    CDBPage::OnInitDialog();
+    m_start->SubclassDlgItem(3161, this);
+    m_end->SubclassDlgItem(3162, this);
+    m_start->SetDate(params().StartDate);
+    m_end->SetDate(params().EndDate);
+    return TRUE;
+}
+
+bool CDBProtectPage::Save()
+{
+    const auto value = [](const COleDateTime& d) {
+        return d.GetStatus() == COleDateTime::valid ? d.m_dt : 0.0;
+    };
+    m_start->KillFocusDate();
+    m_end->KillFocusDate();
+    CDBSysParams& p = params();
+    if (value(m_start->GetDate()) == value(p.StartDate) && value(m_end->GetDate()) == value(p.EndDate))
+        return true;
+    const COleDateTime oldStart = p.StartDate, oldEnd = p.EndDate;
+    p.StartDate = m_start->GetDate();
+    p.EndDate = m_end->GetDate();
+    if (p.SaveSrartEnd())
+        return true;
+    p.StartDate = oldStart; // the period in force stays what the book holds
+    p.EndDate = oldEnd;
+    return false;
+}
+
+// --- the dialog -----------------------------------------------------------------------------
+
+CDBPropsDlg::CDBPropsDlg() : CTreeDialog(IDD_DB_PROPERTIES)
+{
+    EnableSnap(QStringLiteral("DbProperties"), QSize(335, 215));
+}
+
+CDBPropsDlg::~CDBPropsDlg() = default;
+
+void CDBPropsDlg::BuildPages()
+{
+    const auto add = [this](CDBPage* page, UINT caption) {
+        m_owned.emplace_back(page);
+        AddPage(page, caption);
+    };
+    add(new CDBGenericPage, 22210);
+    add(new CDBNamesPage, 22913);
+    if (extIsAdminMode())
+        add(new CDBPLogPage, 22915);
+    if (areaRight(0x1))
+        add(new CDBProtectPage, 22914);
+}
+
+CDBPage* CDBPropsDlg::FindPage(UINT nIDTemplate) const
+{
+    for (const auto& p : m_owned)
+        if (p->m_nIDTemplate == nIDTemplate)
+            return p.get();
+    return nullptr;
+}
+
+void CDBPropsDlg::OnOK()
+{
+    if (!ValidatePages())
+        return;
+    // Each page stores in turn; one whose store failed is shown and the dialog stays open (what
+    // earlier pages stored stays stored).
+    for (PageDescr& d : m_pages) {
+        if (d.page->m_hWnd && !static_cast<CDBPage*>(d.page)->Save()) {
+            ShowPage(d.page);
+            return;
+        }
+    }
+    EndDialog(IDOK);
+}
+
+void ShowDatabaseProperties()
+{
+    CDBPropsDlg dlg;
+    dlg.BuildPages();
+    dlg.DoModal();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The database properties dialog (command 30824): the book-wide settings kept in its system
+// parameters: the default chart of accounts, the own company, the bank and cash accounts, the
+// titles of the document fields, the change log and the allowed period. Each page that was
+// opened stores its settings at OK; a store that fails keeps the dialog open.
+
+#include "base/ui/treedialog.h"
+#include "data/session/conventions.h"
+#include "platform/core/datetime.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+class CDateCombo;
+
+enum : UINT {
+    IDD_DB_PROPERTIES = 573,
+    ID_DB_PROPERTIES_COMMAND = 30824,
+    IDS_UNKNOWN_ACCOUNT = 28044,
+    IDS_LOG_EMPTY = 28046,
+    IDS_LOG_CLEAR_ASK = 28045,
+    IDS_NO_CHART = 22916,
+};
+
+class CDBPage : public CHCDialog {
+public:
+    using CHCDialog::CHCDialog;
+    // Stores what the page changed; false when a store failed (reported).
+    virtual bool Save() { return true; }
+    void OnOK() override {}
+};
+
+// The codes and ids of the accounts, for the account lists typed as "50,51.1".
+class CAccountCodes {
+public:
+    void Load(long chart);
+    QString CodeText(const CSet<long>& ids) const;
+    // The ids of the codes; the codes not found go to `unknown`.
+    CSet<long> Parse(const QString& text, QStringList* unknown) const;
+
+private:
+    QHash<long, QString> m_codes;
+    QHash<QString, long> m_ids;
+};
+
+class CDBGenericPage : public CDBPage {
+public:
+    CDBGenericPage() : CDBPage(590) {}
+    long m_myCompany = 0;
+    BOOL OnInitDialog() override;
+    bool Save() override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnCompany();
+    bool checkCodes(int id);
+    CAccountCodes m_codes;
+    QString m_bank, m_cash; // as shown at the opening
+};
+
+class CDBNamesPage : public CDBPage {
+public:
+    CDBNamesPage() : CDBPage(551) {}
+    BOOL OnInitDialog() override;
+    bool Save() override;
+    bool m_bModified = false;
+    class QTreeWidget* list() const;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnEditTitle();
+};
+
+class CDBPLogPage : public CDBPage {
+public:
+    CDBPLogPage() : CDBPage(552) {}
+    BOOL OnInitDialog() override;
+    bool Save() override;
+    void UpdateStates();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnClearNow();
+    int m_days = 30;
+};
+
+class CDBProtectPage : public CDBPage {
+public:
+    CDBProtectPage();
+    ~CDBProtectPage() override;
+    BOOL OnInitDialog() override;
+    bool Save() override;
+    CDateCombo& Start() { return *m_start; }
+    CDateCombo& End() { return *m_end; }
+
+private:
+    std::unique_ptr<CDateCombo> m_start, m_end;
+};
+
+class CDBPropsDlg : public CTreeDialog {
+public:
+    CDBPropsDlg();
+    ~CDBPropsDlg() override;
+    // The pages the user's rights allow.
+    void BuildPages();
+    CDBPage* FindPage(UINT nIDTemplate) const;
+    void OnOK() override;
+
+private:
+    std::vector<std::unique_ptr<CDBPage>> m_owned;
+};
+
+void ShowDatabaseProperties();

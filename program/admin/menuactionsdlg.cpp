@@ -1,0 +1,352 @@
+#include "program/admin/menuactionsdlg.h"
+
+#include "base/controls/bmenu.h"
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/access/menuactions.h"
+#include "data/reference/agents.h"
+#include "data/session/datasource.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+enum Column { ColName = 0, ColCommand = 1 };
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kLevelRole = Qt::UserRole + 1;
+
+QString indented(const QString& name, long level)
+{
+    return QString(int(level) * 4, QLatin1Char(' ')) + name;
+}
+
+} // namespace
+
+// --- one entry ------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMenuActionItemDialog, CHCDialog)
+ON_BN_CLICKED(1051, OnBrowse)
+END_MESSAGE_MAP()
+
+void CMenuActionItemDialog::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, 1045, m_strName);
+    DDV_MaxChars(pDX, m_strName, 50);
+    DDX_Text(pDX, 11061, m_strCommand);
+    DDV_MaxChars(pDX, m_strCommand, 255);
+}
+
+void CMenuActionItemDialog::OnBrowse()
+{
+    UpdateData(TRUE);
+    CFileDialogExWithFullPath dlg(
+        TRUE, QString(), QString(), 0,
+        QStringLiteral("Файлы Земвик (*.zfm;*.zsh;*.zdg;*.zvb)|*.zfm;*.zsh;*.zdg;*.zvb|"
+                       "Исполняемые файлы|*|Все файлы (*.*)|*||"),
+        this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    const QString path = dlg.GetPathName();
+    m_strCommand = dlg.m_bFullPath ? path : QFileInfo(path).fileName();
+    UpdateData(FALSE);
+}
+
+// --- the list -------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMenuActionsDlg, CHCDialog)
+ON_BN_CLICKED(ID_ACTION_NEW, OnNew)
+ON_BN_CLICKED(ID_ACTION_EDIT, OnEdit)
+ON_BN_CLICKED(ID_ACTION_DELETE, OnDelete)
+ON_COMMAND_RANGE(ID_ACTION_UP, ID_ACTION_DOWN, OnMove)
+ON_COMMAND_RANGE(ID_ACTION_LEFT, ID_ACTION_RIGHT, OnLevel)
+ON_BN_CLICKED(ID_ACTION_CHECK_MENU, OnCheckMenu)
+ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
+END_MESSAGE_MAP()
+
+QTreeWidget* CMenuActionsDlg::list() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+}
+
+int CMenuActionsDlg::selected() const
+{
+    const QList<QTreeWidgetItem*> sel = list()->selectedItems();
+    return sel.isEmpty() ? -1 : list()->indexOfTopLevelItem(sel.front());
+}
+
+void CMenuActionsDlg::setRow(int row, long id, long level, const QString& name, const QString& command)
+{
+    QTreeWidgetItem* item = list()->topLevelItem(row);
+    item->setText(ColName, indented(name, level));
+    item->setText(ColCommand, command);
+    item->setData(ColName, kIdRole, qint32(id));
+    item->setData(ColName, kLevelRole, qint32(level));
+    item->setData(ColCommand, kIdRole, name); // the name without its indent
+    item->setIcon(ColName, extGetAppData()->GetSys16ImageList().ExtractIcon(1));
+}
+
+BOOL CMenuActionsDlg::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    QTreeWidget* l = list();
+    l->setColumnCount(2);
+    l->setHeaderLabels(AfxLoadString(IDS_ACTION_COLUMNS).split(QLatin1Char('|')));
+    l->setRootIsDecorated(false);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    struct Rows : DBC_MENU_ACTIONS {
+        CMenuActionsDlg* dlg;
+        void OnRow(MENU_ACTION_INFO& a) override
+        {
+            new QTreeWidgetItem(dlg->list());
+            dlg->setRow(dlg->list()->topLevelItemCount() - 1, a.ID, a.Level, a.Caption, a.Action);
+        }
+    } rows;
+    rows.dlg = this;
+    rows.QueryAll();
+    if (l->topLevelItemCount() > 0)
+        l->setCurrentItem(l->topLevelItem(0));
+    l->header()->setSectionResizeMode(QHeaderView::Stretch); // each column half of the width
+    UpdateButtons();
+    return TRUE;
+}
+
+void CMenuActionsDlg::UpdateButtons()
+{
+    const int row = selected();
+    const int count = list()->topLevelItemCount();
+    const auto id = [this](int r) {
+        return r < 0 ? 0 : list()->topLevelItem(r)->data(ColName, kIdRole).toInt();
+    };
+    const long level = row < 0 ? 0 : list()->topLevelItem(row)->data(ColName, kLevelRole).toInt();
+    const std::pair<UINT, bool> states[] = {{ID_ACTION_EDIT, id(row) != 0},
+                                            {ID_ACTION_DELETE, row >= 0},
+                                            {ID_ACTION_UP, row > 0},
+                                            {ID_ACTION_DOWN, row >= 0 && row < count - 1},
+                                            {ID_ACTION_LEFT, row >= 0 && level > 0},
+                                            {ID_ACTION_RIGHT, row >= 0}};
+    for (auto [cmd, on] : states)
+        if (CWnd* b = GetDlgItem(int(cmd)))
+            b->EnableWindow(on);
+}
+
+bool CMenuActionsDlg::runItem(QString& name, QString& command)
+{
+    if (editItem)
+        return editItem(name, command);
+    CMenuActionItemDialog dlg;
+    dlg.m_strName = name;
+    dlg.m_strCommand = command;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    name = dlg.m_strName;
+    command = dlg.m_strCommand;
+    return true;
+}
+
+void CMenuActionsDlg::OnNew()
+{
+    QString name, command;
+    if (!runItem(name, command))
+        return;
+    MENU_ACTION_INFO info;
+    info.Caption = name;
+    info.Action = command;
+    if (!info.DB_Update())
+        return;
+    new QTreeWidgetItem(list());
+    const int row = list()->topLevelItemCount() - 1;
+    setRow(row, info.ID, 0, name, command);
+    list()->setCurrentItem(list()->topLevelItem(row));
+    UpdateButtons();
+}
+
+void CMenuActionsDlg::OnEdit()
+{
+    const int row = selected();
+    if (row < 0)
+        return;
+    QTreeWidgetItem* item = list()->topLevelItem(row);
+    const long id = item->data(ColName, kIdRole).toInt();
+    if (id == 0)
+        return;
+    QString name = item->data(ColCommand, kIdRole).toString(), command = item->text(ColCommand);
+    if (!runItem(name, command))
+        return;
+    MENU_ACTION_INFO info;
+    info.ID = id;
+    info.Caption = name;
+    info.Action = command;
+    if (info.DB_Update())
+        setRow(row, id, item->data(ColName, kLevelRole).toInt(), name, command);
+}
+
+void CMenuActionsDlg::OnDelete()
+{
+    const int row = selected();
+    if (row < 0)
+        return;
+    const long id = list()->topLevelItem(row)->data(ColName, kIdRole).toInt();
+    if (id != 0) {
+        if (AfxMessageBox(AfxLoadString(IDS_DELETE_ELEMENT), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        if (!MENU_ACTION_INFO::DB_Delete(id))
+            return;
+    }
+    delete list()->takeTopLevelItem(row);
+    const int count = list()->topLevelItemCount();
+    list()->clearSelection();
+    const int next = std::min(row, count - 1);
+    if (next > 0)
+        list()->setCurrentItem(list()->topLevelItem(next));
+    UpdateButtons();
+}
+
+void CMenuActionsDlg::OnMove(UINT id)
+{
+    const int row = selected();
+    const int other = id == ID_ACTION_UP ? row - 1 : row + 1;
+    QTreeWidget* l = list();
+    if (row < 0 || other < 0 || other >= l->topLevelItemCount())
+        return;
+    QTreeWidgetItem* a = l->topLevelItem(row);
+    QTreeWidgetItem* b = l->topLevelItem(other);
+    const long idA = a->data(ColName, kIdRole).toInt(), idB = b->data(ColName, kIdRole).toInt();
+    if (idA == 0 || idB == 0 || !MENU_ACTION_INFO::DB_Swap(idA, idB))
+        return;
+    // The entries change places; the selection moves with the entry.
+    const int top = std::min(row, other);
+    QTreeWidgetItem* upper = l->takeTopLevelItem(top);
+    l->insertTopLevelItem(top + 1, upper);
+    l->setCurrentItem(l->topLevelItem(other));
+    UpdateButtons();
+}
+
+void CMenuActionsDlg::OnLevel(UINT id)
+{
+    const int row = selected();
+    if (row < 0)
+        return;
+    QTreeWidgetItem* item = list()->topLevelItem(row);
+    const long level = item->data(ColName, kLevelRole).toInt() + (id == ID_ACTION_RIGHT ? 1 : -1);
+    if (level < 0 || !MENU_ACTION_INFO::DB_Level(item->data(ColName, kIdRole).toInt(), level))
+        return;
+    setRow(row, item->data(ColName, kIdRole).toInt(), level, item->data(ColCommand, kIdRole).toString(),
+           item->text(ColCommand));
+    UpdateButtons();
+}
+
+QString CMenuActionsDlg::MenuText() const
+{
+    QStringList rows;
+    for (int r = 0; r < list()->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = list()->topLevelItem(r);
+        QString text = QStringLiteral("%1:%2")
+                           .arg(item->data(ColName, kLevelRole).toInt() + 1)
+                           .arg(item->data(ColCommand, kIdRole).toString());
+        if (const int id = item->data(ColName, kIdRole).toInt())
+            text += QStringLiteral(":%1").arg(id);
+        rows << text;
+    }
+    return rows.join(QLatin1Char('|'));
+}
+
+void CMenuActionsDlg::OnCheckMenu()
+{
+    try {
+        CBMenu menu(MenuText(), 1000);
+        menu.Create();
+        QWidget* button = GetDlgItemWidget(ID_ACTION_CHECK_MENU);
+        menu.Track(this, button ? button->mapToGlobal(QPoint(0, button->height() + 1)) : QPoint(-1, -1));
+    } catch (const CBMenu::Error&) {
+        AfxMessageBox(AfxLoadString(IDS_MENU_ERROR_TEXT), MB_OK | MB_ICONERROR);
+    }
+}
+
+void CMenuActionsDlg::ShowDialog()
+{
+    // The menu is the book's, shared by every user: changed by those who set the book up.
+    if (!extIsAdminMode() && !extGetAppData()->m_bDesignMode)
+        return;
+    CMenuActionsDlg dlg;
+    dlg.DoModal();
+}
+
+// --- own company ----------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMyCompanyDialog, CHCDialog)
+ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
+ON_NOTIFY(NM_DBLCLK, 11000, OnOK)
+END_MESSAGE_MAP()
+
+CMyCompanyDialog::CMyCompanyDialog() : CHCDialog(IDD_MY_COMPANY)
+{
+    EnableSnap(QStringLiteral("BrowseMyCompDialog"), QSize(196, 162));
+}
+
+QTreeWidget* CMyCompanyDialog::list() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+}
+
+BOOL CMyCompanyDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    QTreeWidget* l = list();
+    l->setColumnCount(1);
+    l->setHeaderLabels({AfxLoadString(IDS_MY_COMPANY_COLUMN)});
+    l->header()->setStretchLastSection(true);
+    l->setRootIsDecorated(false);
+    l->setFont(extGetAppData()->GetUIFont());
+    struct Companies : DBC_AGENT_QUERY {
+        std::vector<std::pair<long, QString>> rows;
+        void OnRow(SHORT_AGENT_INFO& row) override { rows.emplace_back(row.ID, QString(row.Name)); }
+    } companies;
+    companies.QueryMyCompanies();
+    for (const auto& [id, name] : companies.rows) {
+        // Only a company the user may see is offered.
+        CNode* node = CElementRegistry::GetAgentNode(id);
+        if (!node || !node->m_rights.IsEnabled(ACL_COMMON_FLAGS(256), false))
+            continue;
+        auto* item = new QTreeWidgetItem(l, QStringList{name});
+        item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(36));
+        item->setData(0, Qt::UserRole, qint32(id));
+        if (id == m_id)
+            l->setCurrentItem(item);
+    }
+    OnSelection();
+    return TRUE;
+}
+
+void CMyCompanyDialog::OnSelection()
+{
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(!list()->selectedItems().isEmpty());
+}
+
+void CMyCompanyDialog::OnOK()
+{
+    const QList<QTreeWidgetItem*> sel = list()->selectedItems();
+    if (sel.isEmpty())
+        return;
+    m_id = sel.front()->data(0, Qt::UserRole).toInt();
+    EndDialog(IDOK);
+}
+
+void ChooseMyCompany()
+{
+    CMyCompanyDialog dlg;
+    dlg.m_id = extGetMyCompanyID();
+    if (dlg.DoModal() != IDOK || dlg.m_id == extGetMyCompanyID())
+        return;
+    extGetAppData()->SetMyCompanyID(dlg.m_id);
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->UpdateCompanyLink();
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The user menu actions of the book (the main tool bar's "Actions" menu): a list of named entries
+// nested by level, each with a command text, edited one at a time; and the own-company chooser.
+
+#include "base/ui/hcdialog.h"
+
+class QTreeWidget;
+
+enum : UINT {
+    IDD_MENU_ACTIONS = 463,
+    IDD_MENU_ACTION_ITEM = 464,
+    IDD_MY_COMPANY = 494,
+    ID_ACTION_NEW = 30110,
+    ID_ACTION_EDIT = 30111,
+    ID_ACTION_DELETE = 30112,
+    ID_ACTION_UP = 33236,
+    ID_ACTION_DOWN = 33237,
+    ID_ACTION_LEFT = 31064,
+    ID_ACTION_RIGHT = 31065,
+    ID_ACTION_CHECK_MENU = 31066,
+    ID_MENU_ACTIONS_DIALOG = 31061,
+    IDS_ACTION_COLUMNS = 23107,
+    IDS_MY_COMPANY_COLUMN = 23108,
+    IDS_DELETE_ELEMENT = 28265,
+    IDS_MENU_ERROR_TEXT = 28083,
+};
+
+class CMenuActionItemDialog : public CHCDialog {
+public:
+    CMenuActionItemDialog() : CHCDialog(IDD_MENU_ACTION_ITEM) {}
+    QString m_strName;
+    QString m_strCommand;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnBrowse();
+};
+
+class CMenuActionsDlg : public CHCDialog {
+public:
+    CMenuActionsDlg() : CHCDialog(IDD_MENU_ACTIONS) {}
+    BOOL OnInitDialog() override;
+    QTreeWidget* list() const;
+
+    // The commands, public for the tests; the item dialog is asked through `editItem`.
+    void OnNew();
+    void OnEdit();
+    void OnDelete();
+    void OnMove(UINT id);
+    void OnLevel(UINT id);
+    // The text the check menu is built from: "level:name[:id]" joined by "|".
+    QString MenuText() const;
+    void OnCheckMenu();
+    void UpdateButtons();
+    std::function<bool(QString& name, QString& command)> editItem;
+
+    // Opens the dialog when the user may change the book's menu (an administrator, or design mode).
+    static void ShowDialog();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnSelection() { UpdateButtons(); }
+
+private:
+    bool runItem(QString& name, QString& command);
+    int selected() const;
+    void setRow(int row, long id, long level, const QString& name, const QString& command);
+};
+
+// Chooses the current own company among those the user may see; m_id in and out.
+class CMyCompanyDialog : public CHCDialog {
+public:
+    CMyCompanyDialog();
+    long m_id = 0;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    QTreeWidget* list() const;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnSelection();
+    void OnAddSnapControls() override
+    {
+        AddSnap(11000, 15);
+        AddSnap(IDOK, 12);
+        AddSnap(IDCANCEL, 12);
+    }
+};
+
+// Command 30855: the own company chosen becomes the current one.
+void ChooseMyCompany();

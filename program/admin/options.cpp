@@ -1,0 +1,542 @@
+#include "program/admin/options.h"
+
+#include "base/addins/aboutbox.h"
+#include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
+#include "base/ui/patterndialog.h"
+#include "base/ui/uiutilities.h"
+#include "data/reference/accounts.h"
+#include "data/session/datasource.h"
+#include "outside/cmlib/cmlib.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/mainframe.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+constexpr DWORD bitMask(int bit)
+{
+    return DWORD(1) << bit;
+}
+
+DWORD& options()
+{
+    return extGetAppData()->m_dwOptions;
+}
+
+// Sent to every window of the program: a list option, the formats.
+void broadcastSettings(WPARAM what, LPARAM detail)
+{
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGS, what, detail);
+}
+
+QComboBox* comboOf(const CWnd* page, int id)
+{
+    return qobject_cast<QComboBox*>(page->GetDlgItemWidget(id));
+}
+
+// The texts a pattern combo offers; any other text may be typed.
+const QStringList& patternChoices()
+{
+    static const QStringList choices = {QStringLiteral("%name"), QStringLiteral("%code %name"),
+                                        QStringLiteral("%code"), QStringLiteral("%name (%code)")};
+    return choices;
+}
+
+void showPattern(QComboBox* combo, const QString& pattern)
+{
+    if (!combo)
+        return;
+    if (combo->count() == 0)
+        combo->addItems(patternChoices());
+    combo->setEditable(true);
+    combo->setEditText(pattern);
+}
+
+QString patternOf(QComboBox* combo, const QString& old)
+{
+    return combo ? combo->currentText() : old;
+}
+
+QString& patternField(CViewInfo& vi, int pattern)
+{
+    return pattern == 1 ? vi.RefText : pattern == 2 ? vi.ViewText : vi.GroupText;
+}
+
+// A radio group from its first control: the index of the checked button, -1 for none.
+int radioIndex(CWnd* page, int first, int count)
+{
+    for (int k = 0; k < count; ++k)
+        if (auto* b = qobject_cast<QAbstractButton*>(page->GetDlgItemWidget(first + k)); b && b->isChecked())
+            return k;
+    return -1;
+}
+
+void setRadio(CWnd* page, int first, int count, int index)
+{
+    for (int k = 0; k < count; ++k)
+        if (auto* b = qobject_cast<QAbstractButton*>(page->GetDlgItemWidget(first + k)))
+            b->setChecked(k == index);
+}
+
+void notifyView(long kind)
+{
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->PostMessage(WM_ZEM_SETTINGS, 1, LPARAM(30815 + kind));
+}
+
+void showFontText(CWnd* page, int id, const LOGFONT& lf)
+{
+    if (auto* label = qobject_cast<QLabel*>(page->GetDlgItemWidget(id))) {
+        label->setText(extLogFont2Text(lf));
+        label->setFont(AfxFontFromLogFont(lf));
+    }
+}
+
+} // namespace
+
+// --- bit pages ------------------------------------------------------------------------------
+
+bool COptPage::IsChecked(int id) const
+{
+    auto* b = qobject_cast<QAbstractButton*>(GetDlgItemWidget(id));
+    return b && b->isChecked();
+}
+
+void COptPage::SetChecked(int id, bool on)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItemWidget(id)))
+        b->setChecked(on);
+}
+
+BOOL COptPage::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    for (const Bit& b : m_bits)
+        SetChecked(b.control, options() & bitMask(b.bit));
+    return TRUE;
+}
+
+void COptPage::OnOK()
+{
+    for (const Bit& b : m_bits) {
+        if (IsChecked(b.control))
+            options() |= bitMask(b.bit);
+        else
+            options() &= ~bitMask(b.bit);
+    }
+}
+
+// --- interface ------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(COptInterface, COptPage)
+ON_CONTROL(CBN_SELENDOK, 1031, OnLanguage)
+ON_BN_CLICKED(1051, OnFont)
+END_MESSAGE_MAP()
+
+COptInterface::COptInterface() : COptPage(533, {{3163, 3}, {3172, 7}, {3173, 21}}) {}
+
+BOOL COptInterface::OnInitDialog()
+{
+    COptPage::OnInitDialog();
+    for (auto [id, bit] : {std::pair{1049, 0}, {1050, 1}, {1052, 2}})
+        SetChecked(id, options() & bitMask(bit));
+    if (QComboBox* lang = comboOf(this, 1031)) {
+        lang->blockSignals(true);
+        lang->setCurrentIndex(options() & bitMask(24) ? 2 : options() & bitMask(23) ? 1 : 0);
+        lang->blockSignals(false);
+    }
+    m_font = AfxLogFontFromFont(extGetAppData()->GetUIFont());
+    showFont();
+    return TRUE;
+}
+
+void COptInterface::showFont()
+{
+    showFontText(this, 1047, m_font);
+}
+
+void COptInterface::OnLanguage()
+{
+    AfxMessageBox(IDS_LANGUAGE_RESTART, MB_OK | MB_ICONINFORMATION);
+    m_bLanguageChanged = true;
+}
+
+void COptInterface::OnFont()
+{
+    CFontDialogEx dlg(&m_font, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_font = dlg.m_lf;
+    m_bFontChanged = true;
+    showFont();
+}
+
+void COptInterface::OnOK()
+{
+    COptPage::OnOK(); // bits 3, 7 and 21
+    if (m_bLanguageChanged) {
+        const int index = comboOf(this, 1031) ? comboOf(this, 1031)->currentIndex() : 0;
+        options() &= ~(bitMask(23) | bitMask(24));
+        if (index == 1)
+            options() |= bitMask(23);
+        else if (index == 2)
+            options() |= bitMask(24);
+        // The language is chosen at start-up: the choice must survive whatever ends this run.
+        extGetAppData()->SaveOptions();
+    }
+    for (auto [id, bit] : {std::pair{1052, 2}, {1049, 0}, {1050, 1}}) {
+        const bool was = options() & bitMask(bit);
+        if (IsChecked(id) == was)
+            continue;
+        options() ^= bitMask(bit);
+        broadcastSettings(2, LPARAM(bitMask(bit)));
+    }
+    if (m_bFontChanged)
+        extGetAppData()->SetUIFont(m_font);
+}
+
+// --- redirection ----------------------------------------------------------------------------
+
+namespace {
+struct RedirectFile : CRedirect {
+    using CRedirect::GetRedFileName;
+};
+} // namespace
+
+BEGIN_MESSAGE_MAP(COptRedirect, COptPage)
+ON_EN_CHANGE(11003, OnChange)
+END_MESSAGE_MAP()
+
+BOOL COptRedirect::OnInitDialog()
+{
+    COptPage::OnInitDialog();
+    RedirectFile redirect;
+    QWidget* text = GetDlgItemWidget(11003);
+    if (text) {
+        QFont mono(QStringLiteral("Monospace"), 10);
+        mono.setStyleHint(QFont::TypeWriter);
+        text->setFont(mono);
+    }
+    SetDlgItemText(11003, redirect.GetRedirectText());
+    SetDlgItemText(11061, redirect.GetRedFileName());
+    m_bModified = false;
+    return TRUE;
+}
+
+void COptRedirect::OnOK()
+{
+    if (!m_bModified)
+        return;
+    CRedirect().SaveRedirectText(GetDlgItemText(11003));
+    CRedirect::Reset();
+}
+
+// --- element pages --------------------------------------------------------------------------
+
+COptElements::COptElements(UINT nIDTemplate, long kind, std::vector<Pattern> patterns, int optionCombo)
+    : COptPage(nIDTemplate), m_kind(kind), m_patterns(std::move(patterns)), m_optionCombo(optionCombo)
+{}
+
+BOOL COptElements::OnInitDialog()
+{
+    COptPage::OnInitDialog();
+    CViewInfo& vi = extGetAppData()->GetViewInfo(ElementType(m_kind));
+    setRadio(this, 11008, 3, int(vi.Flags & CViewInfo::SortMask));
+    for (const Pattern& p : m_patterns)
+        showPattern(comboOf(this, p.control), patternField(vi, p.pattern));
+    if (QComboBox* option = m_optionCombo ? comboOf(this, m_optionCombo) : nullptr)
+        option->setCurrentIndex(int((vi.Flags & CViewInfo::OptionMask) >> 8));
+    return TRUE;
+}
+
+void COptElements::OnOK()
+{
+    CViewInfo& vi = extGetAppData()->GetViewInfo(ElementType(m_kind));
+    DWORD flags = vi.Flags;
+    const int mode = radioIndex(this, 11008, 3);
+    if (mode >= 0)
+        flags = (flags & ~CViewInfo::SortMask) | DWORD(std::min<long>(mode, vi.MaxSort));
+    if (QComboBox* option = m_optionCombo ? comboOf(this, m_optionCombo) : nullptr)
+        flags = (flags & ~CViewInfo::OptionMask) | (DWORD(std::max(0, option->currentIndex()) & 0xFF) << 8);
+    QString texts[3] = {vi.RefText, vi.ViewText, vi.GroupText};
+    for (const Pattern& p : m_patterns)
+        texts[p.pattern - 1] = patternOf(comboOf(this, p.control), texts[p.pattern - 1]);
+    if (flags == vi.Flags && texts[0] == vi.RefText && texts[1] == vi.ViewText && texts[2] == vi.GroupText)
+        return;
+    vi.Flags = flags;
+    vi.RefText = texts[0];
+    vi.ViewText = texts[1];
+    vi.GroupText = texts[2];
+    vi.Save();
+    notifyView(m_kind);
+}
+
+// --- accounts -------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(COptAccount, COptPage)
+ON_BN_CLICKED(11012, OnFixedChart)
+ON_BN_CLICKED(11013, OnFixedChart)
+END_MESSAGE_MAP()
+
+BOOL COptAccount::OnInitDialog()
+{
+    COptPage::OnInitDialog();
+    CViewInfo& accounts = extGetAppData()->GetViewInfo(etAccount);
+    CViewInfo& charts = extGetAppData()->GetViewInfo(etAccPlan);
+    setRadio(this, 11008, 3, int(accounts.Flags & CViewInfo::SortMask));
+    showPattern(comboOf(this, 1032), accounts.RefText);
+    showPattern(comboOf(this, 1033), accounts.ViewText);
+    showPattern(comboOf(this, 1069), charts.ViewText);
+    // The charts of accounts, so that a fixed chart can be chosen (the chosen id is what the
+    // program takes for the default chart).
+    if (QComboBox* fixed = comboOf(this, 1068)) {
+        struct Plans : DBC_ACCOUNT_QUERY {
+            QComboBox* combo;
+            void OnRow(SHORT_ACCOUNT_INFO& row) override
+            {
+                combo->addItem(row.GetDrawText(QStringLiteral("%code %name")).trimmed(),
+                               QVariant::fromValue<qint32>(row.ID));
+            }
+        } plans;
+        plans.combo = fixed;
+        if (extGetIDataSource()->IsOpen())
+            plans.QueryPlans();
+        const int current = fixed->findData(QVariant::fromValue<qint32>(charts.Extra));
+        // A fixed chart chosen before is shown as chosen, so that OK keeps it.
+        setRadio(this, 11012, 2, charts.Extra != 0 && current >= 0 ? 1 : 0);
+        fixed->setCurrentIndex(current);
+    }
+    OnFixedChart();
+    return TRUE;
+}
+
+void COptAccount::OnFixedChart()
+{
+    const bool fixedChart = radioIndex(this, 11012, 2) == 1;
+    QComboBox* fixed = comboOf(this, 1068);
+    if (fixed) {
+        fixed->setEnabled(fixedChart);
+        if (fixedChart && fixed->currentIndex() < 0 && fixed->count() > 0)
+            fixed->setCurrentIndex(0);
+        if (!fixedChart)
+            fixed->setCurrentIndex(-1);
+    }
+    if (CWnd* chartPattern = GetDlgItem(1069))
+        chartPattern->EnableWindow(!fixedChart);
+}
+
+void COptAccount::OnOK()
+{
+    CViewInfo& accounts = extGetAppData()->GetViewInfo(etAccount);
+    CViewInfo& charts = extGetAppData()->GetViewInfo(etAccPlan);
+    DWORD flags = accounts.Flags;
+    const int mode = radioIndex(this, 11008, 3);
+    if (mode >= 0)
+        flags = (flags & ~CViewInfo::SortMask) | DWORD(std::min<long>(mode, accounts.MaxSort));
+    const QString ref = patternOf(comboOf(this, 1032), accounts.RefText);
+    const QString view = patternOf(comboOf(this, 1033), accounts.ViewText);
+    const QString chartView = patternOf(comboOf(this, 1069), charts.ViewText);
+    QComboBox* fixed = comboOf(this, 1068);
+    const LONG extra = radioIndex(this, 11012, 2) == 1 && fixed && fixed->currentIndex() >= 0
+                           ? LONG(fixed->currentData().toInt())
+                           : 0;
+    if (flags == accounts.Flags && ref == accounts.RefText && view == accounts.ViewText &&
+        chartView == charts.ViewText && extra == charts.Extra)
+        return;
+    accounts.Flags = flags;
+    accounts.RefText = ref;
+    accounts.ViewText = view;
+    charts.ViewText = chartView;
+    charts.Extra = extra;
+    accounts.Save();
+    charts.Save();
+    notifyView(1);
+}
+
+// --- formats --------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(COptFormat, COptPage)
+ON_COMMAND_RANGE(3025, 3027, OnBrowse)
+END_MESSAGE_MAP()
+
+COptFormat::COptFormat() : COptPage(467) {}
+
+BOOL COptFormat::OnInitDialog()
+{
+    COptPage::OnInitDialog();
+    CAppData* app = extGetAppData();
+    m_patterns[0] = app->m_sumPattern;
+    m_patterns[1] = app->m_qtyPattern;
+    m_patterns[2] = app->m_pricePattern;
+    showSamples();
+    return TRUE;
+}
+
+void COptFormat::showSamples()
+{
+    const COleCurrency sample(12345, 67890); // 12351.789
+    SetDlgItemText(11064, m_patterns[0].Format(sample));
+    SetDlgItemText(11065, m_patterns[1].Format(sample));
+    SetDlgItemText(1083, m_patterns[2].Format(sample));
+}
+
+void COptFormat::OnBrowse(UINT id)
+{
+    // 3027 sums, 3025 quantities, 3026 prices.
+    CCrcPattern& pattern = m_patterns[id == 3027 ? 0 : id == 3025 ? 1 : 2];
+    if (extBrowsePattern(pattern))
+        showSamples();
+}
+
+void COptFormat::OnOK()
+{
+    CAppData* app = extGetAppData();
+    app->m_sumPattern = m_patterns[0];
+    app->m_qtyPattern = m_patterns[1];
+    app->m_pricePattern = m_patterns[2];
+    broadcastSettings(9, 0);
+}
+
+// --- reports --------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(COptReport, COptPage)
+ON_BN_CLICKED(1051, OnFont)
+ON_BN_CLICKED(11018, OnPageSetup)
+END_MESSAGE_MAP()
+
+COptReport::COptReport() : COptPage(451, {{11040, 12}, {11041, 13}, {11042, 14}, {11043, 15}}) {}
+
+BOOL COptReport::OnInitDialog()
+{
+    COptPage::OnInitDialog();
+    extGetAppData()->GetDefaultSheetCharFormat().GetLogfont(m_font);
+    showFontText(this, 1047, m_font);
+    return TRUE;
+}
+
+void COptReport::OnFont()
+{
+    CFontDialogEx dlg(&m_font, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_font = dlg.m_lf;
+    m_bFontChanged = true;
+    showFontText(this, 1047, m_font);
+}
+
+void COptReport::OnPageSetup()
+{
+    CBPageSetup setup;
+    setup.ReadFromRegistry();
+    if (setup.Browse(m_hWnd))
+        setup.WriteToRegistry();
+}
+
+void COptReport::OnOK()
+{
+    COptPage::OnOK();
+    if (m_bFontChanged)
+        extGetAppData()->SetDefaultSheetCharFormat(m_font);
+}
+
+// --- report signature -----------------------------------------------------------------------
+
+BOOL COptRepSign::OnInitDialog()
+{
+    COptPage::OnInitDialog();
+    SetDlgItemText(11003, extGetAppData()->GetReportSign());
+    return TRUE;
+}
+
+void COptRepSign::OnOK()
+{
+    const QString text = GetDlgItemText(11003);
+    if (text != extGetAppData()->GetReportSign())
+        extGetAppData()->SetReportSign(text);
+}
+
+// --- design ---------------------------------------------------------------------------------
+
+bool IsScriptDebuggerAvailable()
+{
+    return !extGetInprocServerByCLSID(QStringLiteral("{78A51822-51F4-11D0-8F20-00805F2CD064}")).isEmpty();
+}
+
+BOOL COptDesign::OnInitDialog()
+{
+    COptPage::OnInitDialog();
+    setRadio(this, 11008, 2, options() & bitMask(9) ? 1 : 0);
+    const bool debugger = IsScriptDebuggerAvailable();
+    SetChecked(3152, debugger && (options() & bitMask(10)));
+    if (CWnd* check = GetDlgItem(3152))
+        check->EnableWindow(debugger);
+    return TRUE;
+}
+
+void COptDesign::OnOK()
+{
+    COptPage::OnOK();
+    options() = radioIndex(this, 11008, 2) == 1 ? options() | bitMask(9) : options() & ~bitMask(9);
+    options() =
+        IsChecked(3152) && IsScriptDebuggerAvailable() ? options() | bitMask(10) : options() & ~bitMask(10);
+}
+
+// --- the dialog -----------------------------------------------------------------------------
+
+COptionsDlg::COptionsDlg() : CTreeDialog(IDD_OPTIONS)
+{
+    EnableSnap(QStringLiteral("Options"), QSize(335, 215));
+}
+
+COptionsDlg::~COptionsDlg() = default;
+
+void COptionsDlg::BuildPages()
+{
+    const auto add = [this](CHCDialog* page, UINT caption, CHCDialog* parent = nullptr) {
+        m_owned.emplace_back(page);
+        AddPage(page, caption, parent);
+        return page;
+    };
+    const bool admin = extIsAdminMode();
+    add(new COptPage(532, {{1050, 4}, {1051, 6}}), 22210);
+    add(new COptInterface, 22211);
+    if (admin)
+        add(new COptRedirect, 22212);
+    CHCDialog* elements = add(new COptPage(527), 22253);
+    add(new COptElements(530, 0, {{1031, 2}}), 22200, elements);
+    add(new COptAccount, 22202, elements);
+    add(new COptElements(526, 2, {{1031, 2}, {1038, 3}}, 1071), 22203, elements);
+    add(new COptElements(529, 3, {{1031, 2}, {1038, 3}}), 22204, elements);
+    add(new COptElements(585, 4, {{1031, 2}, {1071, 3}}), 22205, elements);
+    add(new COptElements(584, 5, {{1031, 2}, {1071, 3}}), 22206, elements);
+    add(new COptElements(583, 6, {{1031, 2}, {1071, 3}}), 22207, elements);
+    add(new COptFormat, 22209);
+    add(new COptPage(534, {{11040, 16}, {11041, 17}, {11042, 18}}), 22213);
+    CHCDialog* reports = add(new COptReport, 22214);
+    add(new COptRepSign, 22215, reports);
+    if (admin && extGetAppData()->m_bDesignMode)
+        add(new COptDesign, 22216);
+    add(new COptPage(499, {{11044, 29}}), 22217);
+}
+
+CHCDialog* COptionsDlg::FindPage(UINT nIDTemplate) const
+{
+    for (const auto& p : m_owned)
+        if (p->m_nIDTemplate == nIDTemplate)
+            return p.get();
+    return nullptr;
+}
+
+void ShowOptions()
+{
+    COptionsDlg dlg;
+    dlg.BuildPages();
+    dlg.DoModal();
+}

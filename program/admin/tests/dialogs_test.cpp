@@ -1,0 +1,135 @@
+// The small dialogs: the database information sheet, the menu actions and the own company.
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/ui/appdata.h"
+#include "data/access/menuactions.h"
+#include "platform/ui/tests/modal.h"
+#include "program/admin/dbinfo.h"
+#include "program/admin/menuactionsdlg.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+using AdminDialogs = ShellTest;
+
+void picture(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("pictures"));
+    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
+}
+
+TEST(ConnectionTime, WholeDaysAreShownBeforeTheTime)
+{
+    const std::pair<double, const char*> cases[] = {
+        {26 * 3600 + 5 * 60 + 9, "1 дн. 02 ч. 05 мин. 09 сек."},
+        {59.5, "00 ч. 01 мин. 00 сек."},
+        {0, "00 ч. 00 мин. 00 сек."},
+        {3 * 86400 + 3599.4, "3 дн. 00 ч. 59 мин. 59 сек."},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(FormatConnectionTime(seconds), QString::fromUtf8(text)) << seconds;
+}
+
+TEST_F(AdminDialogs, InformationSheetShowsTheServerAndTheCounts)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    whileModal([] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_NE(sheet, nullptr);
+        QStringList texts;
+        for (QLineEdit* e : sheet->findChildren<QLineEdit*>())
+            texts << e->text();
+        EXPECT_TRUE(texts.filter(QStringLiteral(" MB)")).size() == 1) << qPrintable(texts.join(" / "));
+        EXPECT_TRUE(texts.filter(QStringLiteral(" сек.")).size() == 1);
+        picture(sheet, QStringLiteral("db_info"));
+        qobject_cast<QDialog*>(sheet)->reject();
+    });
+    ShowDatabaseInfo();
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join("\n"));
+}
+
+TEST_F(AdminDialogs, MenuActionsAreEditedInTheBook)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    QStringList menuText;
+    const auto run = [&](const std::function<void(CMenuActionsDlg&)>& fn) {
+        CMenuActionsDlg dlg;
+        std::deque<std::pair<QString, QString>> answers = {
+            {"Отчеты", "reports.zvb"}, {"Баланс", "balance.zsh"}, {"Касса", "cash.zfm"}};
+        dlg.editItem = [&](QString& name, QString& command) {
+            if (answers.empty())
+                return false;
+            name = answers.front().first;
+            command = answers.front().second;
+            answers.pop_front();
+            return true;
+        };
+        whileModal([&] {
+            fn(dlg);
+            dlg.EndDialog(IDCANCEL);
+        });
+        dlg.DoModal();
+    };
+    run([&](CMenuActionsDlg& dlg) {
+        for (int k = 0; k < 3; ++k)
+            dlg.OnNew();
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), 3);
+        // "Баланс" under "Отчеты", then "Касса" first.
+        dlg.list()->setCurrentItem(dlg.list()->topLevelItem(1));
+        dlg.OnLevel(ID_ACTION_RIGHT);
+        dlg.list()->setCurrentItem(dlg.list()->topLevelItem(2));
+        dlg.OnMove(ID_ACTION_UP);
+        dlg.OnMove(ID_ACTION_UP);
+        EXPECT_EQ(dlg.list()->currentItem(), dlg.list()->topLevelItem(0));
+        picture(dlg.m_hWnd, QStringLiteral("menu_actions"));
+    });
+    run([&](CMenuActionsDlg& dlg) {
+        // Read back from the book in its order, with its levels.
+        const QStringList rows = dlg.MenuText().split(QLatin1Char('|'));
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_TRUE(rows[0].startsWith(QStringLiteral("1:Касса:")));
+        EXPECT_TRUE(rows[1].startsWith(QStringLiteral("1:Отчеты:")));
+        EXPECT_TRUE(rows[2].startsWith(QStringLiteral("2:Баланс:")));
+        // Level 0 cannot go further left.
+        dlg.list()->setCurrentItem(dlg.list()->topLevelItem(0));
+        dlg.UpdateButtons();
+        EXPECT_FALSE(dlg.GetDlgItem(ID_ACTION_LEFT)->IsWindowEnabled());
+        // Deleting the first of several rows leaves no row selected.
+        m_answers = {IDOK};
+        dlg.OnDelete();
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), 2);
+        EXPECT_TRUE(dlg.list()->selectedItems().isEmpty());
+    });
+    struct Count : DBC_MENU_ACTIONS {
+        int n = 0;
+        void OnRow(MENU_ACTION_INFO&) override { ++n; }
+    } count;
+    ASSERT_TRUE(count.QueryAll());
+    EXPECT_EQ(count.n, 2);
+}
+
+TEST_F(AdminDialogs, OwnCompanyIsChosenFromTheVisibleOnes)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMyCompanyDialog dlg;
+    dlg.m_id = -1; // not among them: nothing selected, OK disabled
+    whileModal([&] {
+        QTreeWidget* list = dlg.list();
+        ASSERT_GE(list->topLevelItemCount(), 1);
+        EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+        list->setCurrentItem(list->topLevelItem(0));
+        EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+        picture(dlg.m_hWnd, QStringLiteral("my_company"));
+        dlg.OnOK();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_GT(dlg.m_id, 0);
+}
+
+} // namespace

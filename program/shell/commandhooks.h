@@ -1,0 +1,20 @@
+#pragma once
+// Commands that areas above the shell carry out (the administrator's dialogs, ...). Each area
+// registers its commands once at start-up; the main frame runs them after its own routing
+// (view, frame, application) found no handler, so the shell needs no include of theirs.
+
+#include "platform/ui/wintypes.h"
+
+#include <functional>
+
+class CCmdUI;
+
+struct CShellCommand {
+    std::function<void()> run;
+    std::function<void(CCmdUI*)> update; // empty: always enabled
+};
+
+// Registers or replaces the handler of a command id.
+void extRegisterShellCommand(UINT id, CShellCommand command);
+// The handler of a command id, or null.
+const CShellCommand* extFindShellCommand(UINT id);
