@@ -4,6 +4,7 @@
 #include "database/registry.h"
 
 #include "database/access/procedures.h"
+#include "database/operations/procedures.h"
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
@@ -18,7 +19,7 @@ namespace {
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures, valueProcedures};
+                        payrollProcedures, valueProcedures, operationProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {
