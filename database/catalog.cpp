@@ -4,6 +4,7 @@
 #include "database/registry.h"
 
 #include "database/access/procedures.h"
+#include "database/journal/procedures.h"
 #include "database/operations/procedures.h"
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
@@ -19,7 +20,7 @@ namespace {
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures, valueProcedures, operationProcedures};
+                        payrollProcedures, valueProcedures, operationProcedures, journalProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {

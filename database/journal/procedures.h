@@ -1,0 +1,17 @@
+#pragma once
+// The procedures of the journal: the journal of a period, the document lists, the small document
+// operations (rename, link, owner, extended text), the document finder and the tax reports.
+
+#include "database/registry.h"
+
+namespace zdb {
+
+std::span<const Procedure> journalProcedures();
+
+// The lists of each file, gathered by journalProcedures().
+std::span<const Procedure> journalQueryProcedures();
+std::span<const Procedure> documentProcedures();
+std::span<const Procedure> docFindProcedures();
+std::span<const Procedure> taxProcedures();
+
+} // namespace zdb
