@@ -14,4 +14,8 @@ std::span<const Procedure> documentProcedures();
 std::span<const Procedure> docFindProcedures();
 std::span<const Procedure> taxProcedures();
 
+// The journal's statements of the whole book and of one account, by the documents' dates or by
+// the transactions' dates, for the checks of their plans. Markers: see procs_journal.cpp.
+Sql journalStatement(bool byTransDate, bool ofAccount);
+
 } // namespace zdb

@@ -127,10 +127,11 @@ const Texts kJournalByDocDate{
 };
 
 // Markers: from, to, company, then the element's.
+// The transactions of the period come first (CROSS JOIN keeps SQLite from starting at the
+// company's documents, of every date, in a book it has no statistics of).
 #define JRN_BY_TRANS                                                                                 \
-    "SELECT o.op_id, count(*) - 1, o.op_state, o.op_folder FROM transactions t "                         \
-    "JOIN operations o ON o.op_id = t.op_id "                                                            \
-    "WHERE t.tr_date >= ? AND t.tr_date < ? AND o.op_company = ? AND o.op_done < 100"
+    "SELECT o.op_id, count(*) - 1, o.op_state, o.op_folder FROM transactions t CROSS JOIN operations o " \
+    "WHERE o.op_id = t.op_id AND t.tr_date >= ? AND t.tr_date < ? AND o.op_company = ? AND o.op_done < 100"
 #define JRN_BY_TRANS_ORDER " GROUP BY o.op_id, o.op_state, o.op_folder, o.op_date ORDER BY o.op_date, o.op_id"
 
 const Texts kJournalByTransDate{
@@ -319,6 +320,12 @@ const Procedure kProcedures[] = {
 };
 
 } // namespace
+
+Sql journalStatement(bool byTransDate, bool ofAccount)
+{
+    const Texts& texts = byTransDate ? kJournalByTransDate : kJournalByDocDate;
+    return ofAccount ? texts.account : texts.all;
+}
 
 std::span<const Procedure> journalQueryProcedures()
 {
