@@ -17,5 +17,7 @@ std::span<const Procedure> taxProcedures();
 // The journal's statements of the whole book and of one account, by the documents' dates or by
 // the transactions' dates, for the checks of their plans. Markers: see procs_journal.cpp.
 Sql journalStatement(bool byTransDate, bool ofAccount);
+// The document list's, likewise.
+Sql docListStatement(bool byTransDate, bool ofAccount);
 
 } // namespace zdb

@@ -327,6 +327,12 @@ Sql journalStatement(bool byTransDate, bool ofAccount)
     return ofAccount ? texts.account : texts.all;
 }
 
+Sql docListStatement(bool byTransDate, bool ofAccount)
+{
+    const Texts& texts = byTransDate ? kDocsByTransDate : kDocsByDocDate;
+    return ofAccount ? texts.account : texts.all;
+}
+
 std::span<const Procedure> journalQueryProcedures()
 {
     return kProcedures;

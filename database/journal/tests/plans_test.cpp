@@ -70,6 +70,15 @@ TEST_P(JournalPlanTest, TheJournalOfAPeriodComesFromIndexes)
         {"the book by the transactions' dates", journalStatement(true, false), byTrans, {"transactions_date"}},
         {"an account by the transactions' dates", journalStatement(true, true), accountIds + byTrans,
          {"transactions_date", "transactions_db"}},
+        // The document list: company, (from, to,) all documents, state, state (, from, to).
+        {"the list by the documents' dates", docListStatement(false, false), period + QVariantList{1, 0, 0},
+         {"operations_date"}},
+        {"an account's list by the documents' dates", docListStatement(false, true),
+         accountIds + period + QVariantList{1, 0, 0}, {"operations_date"}},
+        {"the list by the transactions' dates", docListStatement(true, false),
+         QVariantList{0, 1, 0, 0, 43500.0, 43531.0}, {"transactions_date"}},
+        {"an account's list by the transactions' dates", docListStatement(true, true),
+         accountIds + QVariantList{0, 1, 0, 0, 43500.0, 43531.0}, {"transactions_date", "transactions_db"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
