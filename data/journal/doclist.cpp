@@ -67,14 +67,14 @@ bool DB_Operation_LinkTo(long id, long linkedId)
     return DB_ExecProcId2(u"{call bp_operation_link} ?, ?", id, linkedId);
 }
 
-bool DB_Operation_SetOwner(long id, long ownerId)
+bool SHORT_OPERATION_INFO::DB_SetOwner(long id, long ownerId)
 {
     if (id == 0)
         return false;
     return DB_ExecProcId2(u"{call bp_operation_setowner} ?, ?", id, ownerId);
 }
 
-bool DB_Operation_SaveExText(long id, const QString& text)
+bool SHORT_OPERATION_INFO::DB_SaveExText(long id, const QString& text)
 {
     if (id == 0)
         return false;
@@ -89,7 +89,7 @@ bool DB_Operation_SaveExText(long id, const QString& text)
     });
 }
 
-bool DB_Operation_LoadExText(long id, QString& text)
+bool SHORT_OPERATION_INFO::DB_LoadExText(long id, QString& text)
 {
     text.clear();
     return DbReported(false, [&] {

@@ -23,9 +23,4 @@ public:
 bool DB_Document_Rename(long id, const QString& name);
 bool DB_Operation_LinkTo(long id, long linkedId);
 
-// The operation's owner company and extended text (false without a call for id 0). The extended
-// text travels and is read whole, whatever its length.
-bool DB_Operation_SetOwner(long id, long ownerId);
-bool DB_Operation_SaveExText(long id, const QString& text);
-// Empty, and true, for an operation without extended text.
-bool DB_Operation_LoadExText(long id, QString& text);
+// SHORT_OPERATION_INFO::DB_SetOwner, DB_SaveExText and DB_LoadExText are defined beside these.

@@ -257,11 +257,11 @@ TEST_P(JournalTest, RenameLinkOwnerAndAnalytics)
     EXPECT_FALSE(DB_Operation_LinkTo(op2_, 999999));
     EXPECT_EQ(messages_.size(), 2u);
     messages_.clear();
-    EXPECT_FALSE(DB_Operation_SetOwner(0, 7));
+    EXPECT_FALSE(SHORT_OPERATION_INFO::DB_SetOwner(0, 7));
     EXPECT_TRUE(messages_.empty());
 
     // The owner company moves the document to that company's journal.
-    ASSERT_TRUE(DB_Operation_SetOwner(op2_, 7));
+    ASSERT_TRUE(SHORT_OPERATION_INFO::DB_SetOwner(op2_, 7));
     EXPECT_EQ(journal(-1, 0, day(2024, 3, 1), day(2024, 3, 31)), (Lines{{op1_, 2}, {op3_, 1}}));
     extGetDbHooks().myCompanyId = [] { return 7L; };
     EXPECT_EQ(journal(-1, 0, day(2024, 3, 1), day(2024, 3, 31)).size(), 2u); // op2 and the other company's
@@ -284,20 +284,20 @@ TEST_P(JournalTest, ExtendedTextIsKeptWhole)
         text += QStringLiteral("Счёт 😀 %1 ").arg(text.size());
     text.insert(512, QChar(0xFEFF));
     text.insert(1023, QStringLiteral("😀"));
-    ASSERT_TRUE(DB_Operation_SaveExText(op1_, text));
+    ASSERT_TRUE(SHORT_OPERATION_INFO::DB_SaveExText(op1_, text));
     QString back = QStringLiteral("stale");
-    ASSERT_TRUE(DB_Operation_LoadExText(op1_, back));
+    ASSERT_TRUE(SHORT_OPERATION_INFO::DB_LoadExText(op1_, back));
     EXPECT_EQ(back.size(), text.size());
     EXPECT_TRUE(back == text);
 
-    ASSERT_TRUE(DB_Operation_SaveExText(op1_, QString()));
-    ASSERT_TRUE(DB_Operation_LoadExText(op1_, back));
+    ASSERT_TRUE(SHORT_OPERATION_INFO::DB_SaveExText(op1_, QString()));
+    ASSERT_TRUE(SHORT_OPERATION_INFO::DB_LoadExText(op1_, back));
     EXPECT_TRUE(back.isEmpty());
-    ASSERT_TRUE(DB_Operation_LoadExText(op2_, back)); // never had one
+    ASSERT_TRUE(SHORT_OPERATION_INFO::DB_LoadExText(op2_, back)); // never had one
     EXPECT_TRUE(back.isEmpty());
-    EXPECT_FALSE(DB_Operation_SaveExText(0, text));
+    EXPECT_FALSE(SHORT_OPERATION_INFO::DB_SaveExText(0, text));
     messages_.clear();
-    EXPECT_FALSE(DB_Operation_SaveExText(999999, QStringLiteral("x")));
+    EXPECT_FALSE(SHORT_OPERATION_INFO::DB_SaveExText(999999, QStringLiteral("x")));
     EXPECT_EQ(messages_.size(), 1u);
 }
 
