@@ -42,7 +42,8 @@ Book fill(zdb::Connection& conn, qint64 transactions)
                     "FROM operations o CROSS JOIN n WHERE n.i - 1 < 2 + (o.op_id * 31) % 5");
     run(conn, "INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) "
               "SELECT tr_id, 1 + op_id % 50, 1, tr_date FROM transactions WHERE tr_row = 0");
-    run(conn, "ANALYZE");
+    // As the server's own maintenance leaves a book: statistics, and the pages marked visible.
+    run(conn, conn.dialect().engine() == zdb::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
     zdb::Statement q = conn.statement("SELECT count(*) FROM transactions");
     q.run({});
     q.next();

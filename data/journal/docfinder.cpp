@@ -17,7 +17,7 @@ DB_RECORD_READER(readFoundRow, SHORT_OPERATION_INFO, ZDB_DOCFIND_RECORD)
 COleVariant criterionValue(const VARIANT& value)
 {
     if (value.vt == VT_BSTR)
-        return COleVariant(QLocale().toUpper(OleStrToQString(value.bstrVal)));
+        return COleVariant(QLocale().toUpper(BstrToQString(value.bstrVal)));
     if (value.vt == VT_DATE) {
         const COleDateTime d(value.date);
         return COleVariant(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.GetYear(), d.GetMonth(), d.GetDay(),

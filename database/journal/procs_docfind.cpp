@@ -21,6 +21,7 @@
 // the transactions by account, agent or entity) or by a scan of its column (texts, sums); the
 // documents found by all of them are then read by id.
 
+#include "database/journal/idchunks.h"
 #include "database/journal/procedures.h"
 #include "database/journal/records.h"
 #include "database/oledate.h"
@@ -58,13 +59,9 @@ const Sql kById[] = {
 };
 const Sql kByForm = "SELECT op_id FROM operations WHERE op_company = ? AND op_form = ?";
 
-// The documents found, read 32 ids at a time (0 in the places left over).
-constexpr int kChunk = 32;
-#define FIND_MARKS8 "?, ?, ?, ?, ?, ?, ?, ?"
+// The documents found, by id (markers: company, the ids).
 constexpr auto kRows = sqlJoin("SELECT ", zdbColumns(ZDB_DOCFIND_RECORD).text,
-                               " FROM operations o WHERE o.op_company = ? AND o.op_id IN (" FIND_MARKS8 ", " FIND_MARKS8
-                               ", " FIND_MARKS8 ", " FIND_MARKS8 ")");
-#undef FIND_MARKS8
+                               " FROM operations o WHERE o.op_company = ? AND o.op_id IN (" JRN_ID_MARKS ")");
 
 bool takes(int field, int compare)
 {
@@ -199,24 +196,10 @@ void bp_document_find(Call& c)
     }
     const std::vector<ColumnKind> kinds = zdbColumnKinds(ZDB_DOCFIND_RECORD);
     std::vector<QVariantList> rows;
-    if (found && !found->empty()) {
-        Statement q = c.conn().statement(kRows.text);
-        for (std::size_t at = 0; at < found->size(); at += kChunk) {
-            QVariantList args{company};
-            for (std::size_t i = at; i < at + kChunk; ++i)
-                args << (i < found->size() ? (*found)[i] : 0);
-            q.run(args);
-            while (q.next()) {
-                QVariantList row;
-                for (int col = 0; col < int(kinds.size()); ++col)
-                    row << q.value(col);
-                rows.push_back(std::move(row));
-            }
-        }
-        std::sort(rows.begin(), rows.end(), [](const QVariantList& a, const QVariantList& b) {
-            const double da = a[1].toDouble(), db = b[1].toDouble();
-            return da != db ? da < db : a[0].toInt() < b[0].toInt();
-        });
+    if (found) {
+        jrn::forIdChunks(c.conn(), kRows.text, {company}, *found, {},
+                         [&](const Statement& q) { rows.push_back(jrn::rowOf(q, int(kinds.size()))); });
+        jrn::sortByDateAndId(rows, 1, 0);
     }
     c.addResult(ResultSet(std::move(rows), kinds));
 }

@@ -30,11 +30,15 @@
 // tables whole: the database enforces the rights to tables, not the state filter.
 //
 // Every list is answered from indexes, bounded by the period: the documents of a company by date
-// (operations_date), the transactions of an operation (transactions_op), of an account, agent,
-// entity or analytic by date, and of the whole book by date (transactions_date).
+// (operations_date) and the transactions of each (transactions_op); by the transactions' dates,
+// the period's transactions (transactions_date, or the element's own index), then their documents
+// by id.
 
+#include "database/journal/idchunks.h"
 #include "database/journal/procedures.h"
 #include "database/journal/records.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -126,23 +130,39 @@ const Texts kJournalByDocDate{
     JRN_BY_DOC JRN_HAS_MISC JRN_BY_DOC_ORDER,
 };
 
-// Markers: from, to, company, then the element's.
-// The transactions of the period come first (CROSS JOIN keeps SQLite from starting at the
-// company's documents, of every date, in a book it has no statistics of).
-#define JRN_BY_TRANS                                                                                 \
-    "SELECT o.op_id, count(*) - 1, o.op_state, o.op_folder FROM transactions t CROSS JOIN operations o " \
-    "WHERE o.op_id = t.op_id AND t.tr_date >= ? AND t.tr_date < ? AND o.op_company = ? AND o.op_done < 100"
-#define JRN_BY_TRANS_ORDER " GROUP BY o.op_id, o.op_state, o.op_folder, o.op_date ORDER BY o.op_date, o.op_id"
+// By the transactions' dates, in two steps, each from its index: the documents that have
+// transactions of the element in the period, with their number (markers: from, to, then the
+// transaction's element) ...
+#define JRN_TRANS_OPS "SELECT t.op_id, count(*) FROM transactions t WHERE t.tr_date >= ? AND t.tr_date < ?"
+#define JRN_TRANS_GROUP " GROUP BY t.op_id"
 
-const Texts kJournalByTransDate{
-    JRN_BY_TRANS JRN_BY_TRANS_ORDER,
-    JRN_BY_TRANS JRN_IN_FOLDER JRN_BY_TRANS_ORDER,
-    JRN_BY_TRANS JRN_BY_TEMPLATE JRN_BY_TRANS_ORDER,
-    JRN_ACCOUNTS JRN_BY_TRANS JRN_ON_ACCOUNTS JRN_BY_TRANS_ORDER,
-    JRN_BY_TRANS JRN_ON_AGENT JRN_BY_TRANS_ORDER,
-    JRN_BY_TRANS JRN_ON_ENTITY JRN_BY_TRANS_ORDER,
-    JRN_BY_TRANS JRN_ON_MISC JRN_BY_TRANS_ORDER,
+const Texts kTransOps{
+    JRN_TRANS_OPS JRN_TRANS_GROUP,
+    JRN_TRANS_OPS JRN_TRANS_GROUP,
+    JRN_TRANS_OPS JRN_TRANS_GROUP,
+    JRN_ACCOUNTS JRN_TRANS_OPS JRN_ON_ACCOUNTS JRN_TRANS_GROUP,
+    JRN_TRANS_OPS JRN_ON_AGENT JRN_TRANS_GROUP,
+    JRN_TRANS_OPS JRN_ON_ENTITY JRN_TRANS_GROUP,
+    JRN_TRANS_OPS JRN_ON_MISC JRN_TRANS_GROUP,
 };
+
+// ... then those documents by id (markers: company, the ids, the folder or template). A join
+// would let PostgreSQL read every document of the book to match them.
+#define JRN_OPS_OF_IDS                                                                               \
+    "SELECT o.op_id, o.op_state, o.op_folder, o.op_date FROM operations o "                             \
+    "WHERE o.op_company = ? AND o.op_done < 100 AND o.op_id IN (" JRN_ID_MARKS ")"
+const Sql kJournalOfIds[] = {JRN_OPS_OF_IDS, JRN_OPS_OF_IDS JRN_IN_FOLDER, JRN_OPS_OF_IDS JRN_BY_TEMPLATE};
+
+// Which of the by-id statements (plain, folder, template) and its tail.
+int ofIdsVariant(Selection s)
+{
+    return s == Selection::Folder ? 1 : s == Selection::Template ? 2 : 0;
+}
+
+QVariantList ofIdsTail(Selection s, int id)
+{
+    return ofIdsVariant(s) == 0 ? QVariantList{} : QVariantList{id};
+}
 
 // The element's markers after the statement's own. The analytic's, going by the transactions'
 // dates, carry the period too.
@@ -171,6 +191,31 @@ QVariantList accountArgs(Selection s, int id)
     return args;
 }
 
+// The documents with transactions of the element dated in the period, by id, with their number.
+std::vector<std::pair<int, qint64>> transOps(Connection& conn, Selection s, int id, const Period& p)
+{
+    QVariantList args = accountArgs(s, id);
+    args << p.from << p.to;
+    if (ofIdsVariant(s) == 0)
+        addElementArgs(args, s, id, &p);
+    Statement q = conn.statement(kTransOps.of(s));
+    q.run(args);
+    std::vector<std::pair<int, qint64>> out;
+    while (q.next())
+        out.push_back({int(q.integer(0)), q.integer(1)});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<int> idsOf(const std::vector<std::pair<int, qint64>>& ops)
+{
+    std::vector<int> ids;
+    ids.reserve(ops.size());
+    for (const auto& op : ops)
+        ids.push_back(op.first);
+    return ids;
+}
+
 // (kind, id, from, to, company). Rows: operation, transactions shown less one, state, folder.
 void journal(Call& c, bool byTransDate)
 {
@@ -181,13 +226,25 @@ void journal(Call& c, bool byTransDate)
         return;
     }
     const Period p = periodOf(c, 2, 3);
+    if (byTransDate) {
+        const auto ops = transOps(c.conn(), s, id, p);
+        std::vector<QVariantList> rows;
+        jrn::forIdChunks(c.conn(), kJournalOfIds[ofIdsVariant(s)], {company}, idsOf(ops), ofIdsTail(s, id),
+                         [&](const Statement& q) {
+                             const int op = int(q.integer(0));
+                             const auto it = std::lower_bound(ops.begin(), ops.end(), std::pair<int, qint64>{op, 0});
+                             rows.push_back({op, it->second - 1, q.value(1), q.value(2), q.value(3)});
+                         });
+        jrn::sortByDateAndId(rows, 4, 0);
+        for (QVariantList& row : rows)
+            row.removeLast(); // the date, which only ordered them
+        c.addResult(ResultSet(std::move(rows)));
+        return;
+    }
     QVariantList args = accountArgs(s, id);
-    if (byTransDate)
-        args << p.from << p.to << company;
-    else
-        args << company << p.from << p.to;
-    addElementArgs(args, s, id, byTransDate ? &p : nullptr);
-    Statement q = c.conn().statement((byTransDate ? kJournalByTransDate : kJournalByDocDate).of(s));
+    args << company << p.from << p.to;
+    addElementArgs(args, s, id, nullptr);
+    Statement q = c.conn().statement(kJournalByDocDate.of(s));
     q.run(args);
     c.addResult(ResultSet(std::move(q)));
 }
@@ -233,29 +290,15 @@ constexpr auto kDocMisc = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HA
 const Texts kDocsByDocDate{kDocAll.text,    kDocFolder.text, kDocTemplate.text, kDocAccount.text,
                            kDocAgent.text, kDocEntity.text, kDocMisc.text};
 
-// Markers: company, all documents, state, state, the folder or template, from, to, then the
-// transaction's element.
-#define DOC_BY_TRANS_HEAD                                                                            \
-    " FROM operations o WHERE o.op_company = ? AND o.op_done < 100 "                                     \
-    "AND (? = 1 OR o.op_form IS NOT NULL) AND (? = 0 OR o.op_state = ?)"
-#define DOC_BY_TRANS_IN " AND o.op_id IN (SELECT t.op_id FROM transactions t WHERE t.tr_date >= ? AND t.tr_date < ?"
-
-constexpr auto kDocTAll = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_TRANS_HEAD DOC_BY_TRANS_IN ")" DOC_ORDER);
-constexpr auto kDocTFolder =
-    sqlJoin("SELECT ", kDocColumns.text, DOC_BY_TRANS_HEAD JRN_IN_FOLDER DOC_BY_TRANS_IN ")" DOC_ORDER);
-constexpr auto kDocTTemplate =
-    sqlJoin("SELECT ", kDocColumns.text, DOC_BY_TRANS_HEAD JRN_BY_TEMPLATE DOC_BY_TRANS_IN ")" DOC_ORDER);
-constexpr auto kDocTAccount = sqlJoin(JRN_ACCOUNTS "SELECT ", kDocColumns.text,
-                                      DOC_BY_TRANS_HEAD DOC_BY_TRANS_IN JRN_ON_ACCOUNTS ")" DOC_ORDER);
-constexpr auto kDocTAgent =
-    sqlJoin("SELECT ", kDocColumns.text, DOC_BY_TRANS_HEAD DOC_BY_TRANS_IN JRN_ON_AGENT ")" DOC_ORDER);
-constexpr auto kDocTEntity =
-    sqlJoin("SELECT ", kDocColumns.text, DOC_BY_TRANS_HEAD DOC_BY_TRANS_IN JRN_ON_ENTITY ")" DOC_ORDER);
-constexpr auto kDocTMisc =
-    sqlJoin("SELECT ", kDocColumns.text, DOC_BY_TRANS_HEAD DOC_BY_TRANS_IN JRN_ON_MISC ")" DOC_ORDER);
-
-const Texts kDocsByTransDate{kDocTAll.text,    kDocTFolder.text, kDocTTemplate.text, kDocTAccount.text,
-                             kDocTAgent.text, kDocTEntity.text, kDocTMisc.text};
+// By the transactions' dates: the documents of transOps() by id (markers: company, all documents,
+// state, state, the ids, the folder or template).
+#define DOC_OF_IDS                                                                                   \
+    " FROM operations o WHERE o.op_company = ? AND o.op_done < 100 AND (? = 1 OR o.op_form IS NOT NULL) " \
+    "AND (? = 0 OR o.op_state = ?) AND o.op_id IN (" JRN_ID_MARKS ")"
+constexpr auto kDocOfIds = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS);
+constexpr auto kDocOfIdsFolder = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS JRN_IN_FOLDER);
+constexpr auto kDocOfIdsTemplate = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS JRN_BY_TEMPLATE);
+const Sql kDocsOfIds[] = {kDocOfIds.text, kDocOfIdsFolder.text, kDocOfIdsTemplate.text};
 
 // (kind, id, from, to, all documents, no period, state, company). Rows: the document-list record.
 void docList(Call& c, bool byTransDate)
@@ -269,19 +312,19 @@ void docList(Call& c, bool byTransDate)
     }
     // Without the period, every date: the bounds lie beyond any book's days.
     const Period p = c.argInt(5) != 0 ? Period{-1.0e7, 1.0e7} : periodOf(c, 2, 3);
-    QVariantList args = accountArgs(s, id);
     if (byTransDate) {
-        args << company << allDocs << state << state;
-        if (s == Selection::Folder || s == Selection::Template)
-            args << id;
-        args << p.from << p.to;
-        if (s != Selection::Folder && s != Selection::Template)
-            addElementArgs(args, s, id, &p);
-    } else {
-        args << company << p.from << p.to << allDocs << state << state;
-        addElementArgs(args, s, id, nullptr);
+        std::vector<QVariantList> rows;
+        jrn::forIdChunks(c.conn(), kDocsOfIds[ofIdsVariant(s)], {company, allDocs, state, state},
+                         idsOf(transOps(c.conn(), s, id, p)), ofIdsTail(s, id),
+                         [&](const Statement& q) { rows.push_back(jrn::rowOf(q, int(kDocKinds.size()))); });
+        jrn::sortByDateAndId(rows, 2, 0);
+        c.addResult(ResultSet(std::move(rows), kDocKinds));
+        return;
     }
-    Statement q = c.conn().statement((byTransDate ? kDocsByTransDate : kDocsByDocDate).of(s));
+    QVariantList args = accountArgs(s, id);
+    args << company << p.from << p.to << allDocs << state << state;
+    addElementArgs(args, s, id, nullptr);
+    Statement q = c.conn().statement(kDocsByDocDate.of(s));
     q.run(args);
     c.addResult(ResultSet(std::move(q), kDocKinds));
 }
@@ -323,13 +366,13 @@ const Procedure kProcedures[] = {
 
 Sql journalStatement(bool byTransDate, bool ofAccount)
 {
-    const Texts& texts = byTransDate ? kJournalByTransDate : kJournalByDocDate;
+    const Texts& texts = byTransDate ? kTransOps : kJournalByDocDate;
     return ofAccount ? texts.account : texts.all;
 }
 
 Sql docListStatement(bool byTransDate, bool ofAccount)
 {
-    const Texts& texts = byTransDate ? kDocsByTransDate : kDocsByDocDate;
+    const Texts& texts = byTransDate ? kTransOps : kDocsByDocDate;
     return ofAccount ? texts.account : texts.all;
 }
 

@@ -53,7 +53,7 @@ ZDB_BOTH_ENGINES(JournalPlanTest);
 TEST_P(JournalPlanTest, TheJournalOfAPeriodComesFromIndexes)
 {
     const QVariantList period{0, 43500.0, 43531.0}; // company, from, to: a month inside the book
-    const QVariantList byTrans{43500.0, 43531.0, 0};
+    const QVariantList byTrans{43500.0, 43531.0}; // from, to: the documents come after, by id
     QVariantList accountIds;
     for (int i = 0; i < 9; ++i)
         accountIds << 5;
@@ -70,15 +70,12 @@ TEST_P(JournalPlanTest, TheJournalOfAPeriodComesFromIndexes)
         {"the book by the transactions' dates", journalStatement(true, false), byTrans, {"transactions_date"}},
         {"an account by the transactions' dates", journalStatement(true, true), accountIds + byTrans,
          {"transactions_date", "transactions_db"}},
-        // The document list: company, (from, to,) all documents, state, state (, from, to).
+        // The document list by the documents' dates (by the transactions' dates it reads the
+        // journal's documents by id): company, from, to, all documents, state, state.
         {"the list by the documents' dates", docListStatement(false, false), period + QVariantList{1, 0, 0},
          {"operations_date"}},
         {"an account's list by the documents' dates", docListStatement(false, true),
          accountIds + period + QVariantList{1, 0, 0}, {"operations_date"}},
-        {"the list by the transactions' dates", docListStatement(true, false),
-         QVariantList{0, 1, 0, 0, 43500.0, 43531.0}, {"transactions_date"}},
-        {"an account's list by the transactions' dates", docListStatement(true, true),
-         accountIds + QVariantList{0, 1, 0, 0, 43500.0, 43531.0}, {"transactions_date", "transactions_db"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
