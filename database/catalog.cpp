@@ -4,6 +4,8 @@
 #include "database/registry.h"
 
 #include "database/access/procedures.h"
+#include "database/documents/placerules.h"
+#include "database/documents/procedures.h"
 #include "database/journal/procedures.h"
 #include "database/operations/procedures.h"
 #include "database/payroll/procedures.h"
@@ -20,13 +22,15 @@ namespace {
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures, valueProcedures, operationProcedures, journalProcedures};
+                        payrollProcedures, valueProcedures, operationProcedures,
+                        documentProcedures, journalProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {
     static const QHash<QString, const Procedure*> t = [] {
         // The areas' rules that the procedures of other areas ask for go in with the procedures.
         placerules::registerReferenceRules();
+        placerules::registerDocumentRules();
         QHash<QString, const Procedure*> h;
         for (Lists area : kAreas)
             for (const Procedure& p : area())

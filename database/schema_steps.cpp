@@ -348,6 +348,32 @@ const Ddl kRevision7[] = {
                  "an_number INTEGER NOT NULL DEFAULT 0)"},
 };
 
+// Revision 8: binders with the documents they file, favorites and attached external files.
+//
+// Binders are elements of tree kind 5 (tree_items); binder_docs files a document in a binder,
+// a document in any number of binders, and operations.op_inbinder counts the binders that hold
+// the document (the filing procedures keep both). A favorites folder (kind 0 documents, 1
+// reports) lists references to elements of its kind. An attachment names a file outside the book for one element
+// (ext_type the element's kind, ext_owner its id) or, with 100 added to the kind, for every
+// element of the kind.
+const Ddl kRevision8[] = {
+    {Only::Both, "CREATE TABLE binders (bnd_id {ID}, bnd_type INTEGER NOT NULL, bnd_name TEXT NOT NULL, "
+                 "bnd_tag TEXT, bnd_memo TEXT, bnd_guid TEXT NOT NULL UNIQUE)"},
+    {Only::Both, "CREATE TABLE binder_docs (bnd_id INTEGER NOT NULL REFERENCES binders (bnd_id) ON DELETE CASCADE, "
+                 "op_id INTEGER NOT NULL REFERENCES operations (op_id) ON DELETE CASCADE, PRIMARY KEY (bnd_id, op_id))"},
+    {Only::Both, "CREATE INDEX binder_docs_op ON binder_docs (op_id)"},
+    {Only::Both, "CREATE TABLE favorites (fav_id {ID}, fav_kind INTEGER NOT NULL, fav_data1 INTEGER, "
+                 "fav_data2 INTEGER, fav_name TEXT)"},
+    {Only::Both, "CREATE INDEX favorites_kind ON favorites (fav_kind)"},
+    {Only::Both, "CREATE TABLE favorite_items (fav_id INTEGER NOT NULL REFERENCES favorites (fav_id) "
+                 "ON DELETE CASCADE, elem_kind INTEGER NOT NULL, elem_id INTEGER NOT NULL, "
+                 "PRIMARY KEY (fav_id, elem_kind, elem_id))"},
+    {Only::Both, "CREATE INDEX favorite_items_elem ON favorite_items (elem_kind, elem_id)"},
+    {Only::Both, "CREATE TABLE externals (ext_id {ID}, ext_type INTEGER NOT NULL, ext_owner INTEGER NOT NULL, "
+                 "ext_name TEXT, ext_file TEXT, ext_memo TEXT)"},
+    {Only::Both, "CREATE INDEX externals_owner ON externals (ext_type, ext_owner)"},
+};
+
 // Revision 9: tax report definitions, and the index of the whole book's transactions by date.
 //
 // tax_reports: a tax report that transactions feed (their trans_taxes rows name it): name, tag,
@@ -376,6 +402,7 @@ const Step kSteps[] = {
     {5, kRevision5, buildRevision5},
     {6, kRevision6},
     {7, kRevision7},
+    {8, kRevision8},
     {9, kRevision9},
 };
 
