@@ -56,14 +56,19 @@ struct OpenBook {
     }
 };
 
+std::map<zdb::Engine, std::unique_ptr<OpenBook>>& books()
+{
+    static std::map<zdb::Engine, std::unique_ptr<OpenBook>> all;
+    return all;
+}
+
 OpenBook* bookFor(benchmark::State& state, zdb::Engine engine)
 {
     if (engine == zdb::Engine::PostgreSQL && !zdbtest::postgresAvailable()) {
         state.SkipWithError("ZEMVIK_TEST_PG is not set");
         return nullptr;
     }
-    static std::map<zdb::Engine, std::unique_ptr<OpenBook>> books;
-    auto& b = books[engine];
+    auto& b = books()[engine];
     if (!b)
         b = std::make_unique<OpenBook>(engine);
     b->open();
@@ -183,4 +188,16 @@ BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQLAccount, zdb::Engine::PostgreSQL, f
 BENCHMARK_CAPTURE(BM_DocListMonth, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadFirstHundred, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The books go before the process ends, with the data source closed first: a book's database is
+// dropped only when nothing holds it.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    extGetIDataSource()->Close();
+    books().clear();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,7 +8,7 @@ std::span<const Procedure> journalProcedures()
 {
     static const std::vector<Procedure> all = [] {
         std::vector<Procedure> v;
-        for (auto list : {journalQueryProcedures, documentProcedures, docFindProcedures, taxProcedures})
+        for (auto list : {journalQueryProcedures, journalDocumentProcedures, docFindProcedures, taxProcedures})
             for (const Procedure& p : list())
                 v.push_back(p);
         return v;

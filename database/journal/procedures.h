@@ -10,7 +10,7 @@ std::span<const Procedure> journalProcedures();
 
 // The lists of each file, gathered by journalProcedures().
 std::span<const Procedure> journalQueryProcedures();
-std::span<const Procedure> documentProcedures();
+std::span<const Procedure> journalDocumentProcedures();
 std::span<const Procedure> docFindProcedures();
 std::span<const Procedure> taxProcedures();
 

@@ -84,7 +84,7 @@ const Procedure kProcedures[] = {
 
 } // namespace
 
-std::span<const Procedure> documentProcedures()
+std::span<const Procedure> journalDocumentProcedures()
 {
     return kProcedures;
 }

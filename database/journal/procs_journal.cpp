@@ -9,8 +9,8 @@
 // - The element: Kind -1, or an id of 0, lists every document; a folder (0) its own documents, an
 //   account (1) the documents with a transaction on the account or any account below it in the
 //   chart, debit or credit; an agent (2) those with a transaction to or from it; an entity (3) and
-//   a misc analytic item (4) those with a transaction on it; a template (6) the documents it made.
-//   Binders (5) and other kinds list nothing here.
+//   a misc analytic item (4) those with a transaction on it; a binder (5) the documents filed in
+//   it; a template (6) the documents it made. Other kinds list nothing.
 // - bp_journal_load2 and bp_doclist_load2 (the default) take the documents dated in the period;
 //   the journal shows every transaction of each: its second column is the number of the
 //   operation's transactions less one (0 for an operation without transactions), so that the
@@ -47,7 +47,7 @@ namespace zdb {
 namespace {
 
 // What the request's element selects.
-enum class Selection { All, Folder, Template, Account, Agent, Entity, Misc, Nothing };
+enum class Selection { All, Folder, Template, Account, Agent, Entity, Misc, Binder, Nothing };
 
 Selection selectionOf(int kind, int id)
 {
@@ -59,6 +59,7 @@ Selection selectionOf(int kind, int id)
     case 2: return Selection::Agent;
     case 3: return Selection::Entity;
     case 4: return Selection::Misc;
+    case 5: return Selection::Binder;
     case 6: return Selection::Template;
     default: return Selection::Nothing;
     }
@@ -87,6 +88,7 @@ Period periodOf(const Call& c, int fromArg, int toArg)
 #define JRN_ON_MISC " AND t.tr_id IN (SELECT m.tr_id FROM trans_misc m WHERE m.msc_id = ? AND m.tm_date >= ? AND m.tm_date < ?)"
 #define JRN_IN_FOLDER " AND o.op_folder = ?"
 #define JRN_BY_TEMPLATE " AND o.op_template = ?"
+#define JRN_IN_BINDER " AND o.op_id IN (SELECT b.op_id FROM binder_docs b WHERE b.bnd_id = ?)"
 // A transaction of the operation that touches the element (by the operation's date).
 #define JRN_HAS(cond) " AND EXISTS (SELECT 1 FROM transactions t WHERE t.op_id = o.op_id" cond ")"
 #define JRN_HAS_MISC                                                                                 \
@@ -95,7 +97,7 @@ Period periodOf(const Call& c, int fromArg, int toArg)
 
 // One statement for each selection (Nothing has none).
 struct Texts {
-    Sql all, folder, tmpl, account, agent, entity, misc;
+    Sql all, folder, tmpl, account, agent, entity, misc, binder;
 
     Sql of(Selection s) const
     {
@@ -106,6 +108,7 @@ struct Texts {
         case Selection::Agent: return agent;
         case Selection::Entity: return entity;
         case Selection::Misc: return misc;
+        case Selection::Binder: return binder;
         default: return all;
         }
     }
@@ -128,6 +131,7 @@ const Texts kJournalByDocDate{
     JRN_BY_DOC JRN_HAS(JRN_ON_AGENT) JRN_BY_DOC_ORDER,
     JRN_BY_DOC JRN_HAS(JRN_ON_ENTITY) JRN_BY_DOC_ORDER,
     JRN_BY_DOC JRN_HAS_MISC JRN_BY_DOC_ORDER,
+    JRN_BY_DOC JRN_IN_BINDER JRN_BY_DOC_ORDER,
 };
 
 // By the transactions' dates, in two steps, each from its index: the documents that have
@@ -144,6 +148,7 @@ const Texts kTransOps{
     JRN_TRANS_OPS JRN_ON_AGENT JRN_TRANS_GROUP,
     JRN_TRANS_OPS JRN_ON_ENTITY JRN_TRANS_GROUP,
     JRN_TRANS_OPS JRN_ON_MISC JRN_TRANS_GROUP,
+    JRN_TRANS_OPS JRN_TRANS_GROUP,
 };
 
 // ... then those documents by id (markers: company, the ids, the folder or template). A join
@@ -151,12 +156,18 @@ const Texts kTransOps{
 #define JRN_OPS_OF_IDS                                                                               \
     "SELECT o.op_id, o.op_state, o.op_folder, o.op_date FROM operations o "                             \
     "WHERE o.op_company = ? AND o.op_done < 100 AND o.op_id IN (" JRN_ID_MARKS ")"
-const Sql kJournalOfIds[] = {JRN_OPS_OF_IDS, JRN_OPS_OF_IDS JRN_IN_FOLDER, JRN_OPS_OF_IDS JRN_BY_TEMPLATE};
+const Sql kJournalOfIds[] = {JRN_OPS_OF_IDS, JRN_OPS_OF_IDS JRN_IN_FOLDER, JRN_OPS_OF_IDS JRN_BY_TEMPLATE,
+                             JRN_OPS_OF_IDS JRN_IN_BINDER};
 
-// Which of the by-id statements (plain, folder, template) and its tail.
+// Which of the by-id statements (plain, folder, template, binder) and its tail.
 int ofIdsVariant(Selection s)
 {
-    return s == Selection::Folder ? 1 : s == Selection::Template ? 2 : 0;
+    switch (s) {
+    case Selection::Folder: return 1;
+    case Selection::Template: return 2;
+    case Selection::Binder: return 3;
+    default: return 0;
+    }
 }
 
 QVariantList ofIdsTail(Selection s, int id)
@@ -171,6 +182,7 @@ void addElementArgs(QVariantList& args, Selection s, int id, const Period* trans
     switch (s) {
     case Selection::Folder:
     case Selection::Template:
+    case Selection::Binder:
     case Selection::Entity: args << id; break;
     case Selection::Agent: args << id << id; break;
     case Selection::Misc:
@@ -286,9 +298,10 @@ constexpr auto kDocAccount =
 constexpr auto kDocAgent = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS(JRN_ON_AGENT) DOC_ORDER);
 constexpr auto kDocEntity = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS(JRN_ON_ENTITY) DOC_ORDER);
 constexpr auto kDocMisc = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS_MISC DOC_ORDER);
+constexpr auto kDocBinder = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_IN_BINDER DOC_ORDER);
 
 const Texts kDocsByDocDate{kDocAll.text,    kDocFolder.text, kDocTemplate.text, kDocAccount.text,
-                           kDocAgent.text, kDocEntity.text, kDocMisc.text};
+                           kDocAgent.text, kDocEntity.text, kDocMisc.text, kDocBinder.text};
 
 // By the transactions' dates: the documents of transOps() by id (markers: company, all documents,
 // state, state, the ids, the folder or template).
@@ -298,7 +311,8 @@ const Texts kDocsByDocDate{kDocAll.text,    kDocFolder.text, kDocTemplate.text, 
 constexpr auto kDocOfIds = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS);
 constexpr auto kDocOfIdsFolder = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS JRN_IN_FOLDER);
 constexpr auto kDocOfIdsTemplate = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS JRN_BY_TEMPLATE);
-const Sql kDocsOfIds[] = {kDocOfIds.text, kDocOfIdsFolder.text, kDocOfIdsTemplate.text};
+constexpr auto kDocOfIdsBinder = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS JRN_IN_BINDER);
+const Sql kDocsOfIds[] = {kDocOfIds.text, kDocOfIdsFolder.text, kDocOfIdsTemplate.text, kDocOfIdsBinder.text};
 
 // (kind, id, from, to, all documents, no period, state, company). Rows: the document-list record.
 void docList(Call& c, bool byTransDate)

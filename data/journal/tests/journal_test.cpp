@@ -93,6 +93,9 @@ using Lines = std::vector<std::pair<long, long>>;
 
 TEST_P(JournalTest, JournalOfThePeriodByElement)
 {
+    const long binder = scalarOf("INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (1, 'Папка', 'B1') "
+                                 "RETURNING bnd_id", {}).toInt();
+    execOf("INSERT INTO binder_docs (bnd_id, op_id) VALUES (?, ?)", {int(binder), int(op2_)});
     const double from = day(2024, 3, 1), to = day(2024, 3, 31);
     struct Case {
         long kind, id;
@@ -110,6 +113,7 @@ TEST_P(JournalTest, JournalOfThePeriodByElement)
         {3, ent_, {{op2_, 1}}},
         {4, misc_, {{op2_, 1}}},
         {6, 9, {{op2_, 1}}},
+        {5, binder, {{op2_, 1}}},
         {3, 0, {}}, // an entity's journal without an entity asks nothing
         {28, 5, {}},
     };
@@ -131,6 +135,10 @@ TEST_P(JournalTest, JournalByTransactionDatesShowsTheElementsLinesOfThePeriod)
     EXPECT_EQ(journal(1, acc60_, day(2024, 4, 1), day(2024, 4, 30)), (Lines{{op1_, 1}, {op4_, 1}}));
     EXPECT_EQ(journal(4, misc_, from, to), (Lines{{op2_, 1}}));
     EXPECT_EQ(journal(0, folder_, from, to), Lines{});
+    const long binder = scalarOf("INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (1, 'Папка', 'B1') "
+                                 "RETURNING bnd_id", {}).toInt();
+    execOf("INSERT INTO binder_docs (bnd_id, op_id) VALUES (?, ?)", {int(binder), int(op1_)});
+    EXPECT_EQ(journal(5, binder, from, to), (Lines{{op1_, 1}}));
     useTransactionDates(false);
     EXPECT_EQ(journal(1, acc60_, from, to), (Lines{{op1_, 2}, {op2_, 1}}));
 }
