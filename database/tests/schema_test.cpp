@@ -113,7 +113,7 @@ TEST_P(SchemaTest, AnotherSchemaVersionIsRefusedAndLeftAlone)
 TEST_P(SchemaTest, EveryOlderRevisionUpgradesWithItsDataKept)
 {
     const QStringList fresh = schemaObjects(*conn_);
-    // Every revision that a step gives (the numbers may leave a gap while a branch's step waits).
+    // Every released revision (numbers may be left out while branches land their own).
     for (const schema::Step& step : schema::steps()) {
         const int revision = step.revision;
         if (revision == latestRevision())
