@@ -2,6 +2,7 @@
 
 #include "data/session/datasource.h"
 #include "data/session/record.h"
+#include "database/error.h"
 #include "database/operations/records.h"
 
 #include <optional>
@@ -171,6 +172,53 @@ void writeTransaction(SaveCommands& commands, const TRANSACTION_INFO& t, bool is
     writeTaxes(commands, id, t);
 }
 
+// The unit of one save: a transaction of its own, or, when the caller already holds one on the
+// session (an import of many operations), a savepoint in it, so that a failed save takes back its
+// own work and nothing of the caller's.
+class SaveUnit {
+public:
+    explicit SaveUnit(CPSession& ps) : ps_(ps), session_(ps.GetSession())
+    {
+        if (session_.InTransaction()) {
+            session_.connection().execDirect(QStringLiteral("SAVEPOINT zem_operation_save"));
+            savepoint_ = true;
+        } else if (!ps_.BeginTransaction()) {
+            refused(QStringLiteral("The transaction could not be started."));
+        }
+        open_ = true;
+    }
+    ~SaveUnit()
+    {
+        if (!open_)
+            return;
+        try {
+            if (savepoint_) {
+                session_.connection().execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zem_operation_save"));
+                session_.connection().execDirect(QStringLiteral("RELEASE SAVEPOINT zem_operation_save"));
+            } else if (ps_.nesting() > 0) {
+                ps_.Rollback();
+            }
+        } catch (...) {
+            // The connection is gone; nothing of the save was committed.
+        }
+    }
+    oledb::Session& session() { return session_; }
+    void commit()
+    {
+        if (savepoint_)
+            session_.connection().execDirect(QStringLiteral("RELEASE SAVEPOINT zem_operation_save"));
+        else if (!ps_.CommitTransaction())
+            refused(QStringLiteral("The transaction could not be committed."));
+        open_ = false;
+    }
+
+private:
+    CPSession& ps_;
+    oledb::Session& session_;
+    bool savepoint_ = false;
+    bool open_ = false;
+};
+
 } // namespace
 
 bool DB_Operation_Save(OPERATION_SAVE_INFO& info)
@@ -185,29 +233,29 @@ bool DB_Operation_Save(OPERATION_SAVE_INFO& info)
 
     CPSession ps;
     const bool ok = DbReported(false, [&] {
-        oledb::Session& session = ps.GetSession();
-        if (!ps.BeginTransaction())
-            refused(QStringLiteral("The transaction could not be started."));
-        const bool isNew = info.ID == 0;
-        writeHeader(session, info, isNew);
-        if (!isNew)
-            deleteTransactions(session, info.DeletedTrans);
-        SaveCommands commands(session);
-        for (TRANSACTION_INFO& t : info.Trans) {
-            t.OperationID = info.ID;
-            writeTransaction(commands, t, isNew, info.DoneState);
+        try {
+            SaveUnit unit(ps);
+            oledb::Session& session = unit.session();
+            const bool isNew = info.ID == 0;
+            writeHeader(session, info, isNew);
+            if (!isNew)
+                deleteTransactions(session, info.DeletedTrans);
+            SaveCommands commands(session);
+            for (TRANSACTION_INFO& t : info.Trans) {
+                t.OperationID = info.ID;
+                writeTransaction(commands, t, isNew, info.DoneState);
+            }
+            oledb::Command close(session, QStringLiteral("{call bp_trans_setdone} ?"));
+            close.SetI4(1, qint32(info.ID));
+            close.Execute();
+            unit.commit();
+            return true;
+        } catch (const zdb::Error& e) { // of the savepoint statements
+            refused(e.text());
         }
-        oledb::Command close(session, QStringLiteral("{call bp_trans_setdone} ?"));
-        close.SetI4(1, qint32(info.ID));
-        close.Execute();
-        if (!ps.CommitTransaction())
-            refused(QStringLiteral("The transaction could not be committed."));
-        return true;
     });
     if (ok)
         return true;
-    if (ps.nesting() > 0)
-        ps.Rollback();
     info.ID = givenId;
     for (size_t i = 0; i < info.Trans.size(); ++i)
         info.Trans[i].OperationID = givenOwners[i];

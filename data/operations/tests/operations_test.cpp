@@ -3,6 +3,7 @@
 #include "data/operations/operations.h"
 #include "data/operations/store.h"
 #include "data/operations/tests/opfixture.h"
+#include "data/session/datasource.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,30 @@ TEST_P(OperationsTest, FailureInALaterStepRollsBackAndRestoresTheRecord)
     EXPECT_EQ(count("operations"), 1);
     for (const TRANSACTION_INFO& t : op.Trans)
         EXPECT_EQ(t.OperationID, id);
+}
+
+// An import saves many operations in one transaction of its own: a save that fails inside it
+// takes back only its own work.
+TEST_P(OperationsTest, SavesJoinTheCallersTransaction)
+{
+    CIDataSource* ds = extGetIDataSource();
+    ASSERT_TRUE(ds->BeginTransaction());
+    OPERATION_SAVE_INFO good = newOperation(2), bad = newOperation(3), after = newOperation(1);
+    bad.Trans[2].EntID = 9999;
+    save(good);
+    EXPECT_FALSE(DB_Operation_Save(bad));
+    EXPECT_EQ(messages_.size(), 1u);
+    messages_.clear();
+    save(after);
+    ASSERT_TRUE(ds->CommitTransaction());
+    EXPECT_EQ(count("operations"), 2);
+    EXPECT_EQ(count("transactions"), 3);
+
+    ASSERT_TRUE(ds->BeginTransaction());
+    OPERATION_SAVE_INFO dropped = newOperation(1);
+    save(dropped);
+    ASSERT_TRUE(ds->Rollback());
+    EXPECT_EQ(count("operations"), 2);
 }
 
 TEST_P(OperationsTest, RefusedSavesSayWhyAndWriteNothing)
