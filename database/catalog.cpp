@@ -6,6 +6,7 @@
 #include "database/access/procedures.h"
 #include "database/documents/placerules.h"
 #include "database/documents/procedures.h"
+#include "database/journal/procedures.h"
 #include "database/operations/procedures.h"
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
@@ -23,7 +24,7 @@ using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
                         payrollProcedures, valueProcedures, operationProcedures,
-                        documentProcedures, templateAreaProcedures};
+                        documentProcedures, templateAreaProcedures, journalProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {

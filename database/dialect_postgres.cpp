@@ -6,6 +6,9 @@ namespace zdb {
 void PostgresDialect::prepareConnection(Connection& conn) const
 {
     conn.execDirect(QStringLiteral("SET client_min_messages = error"));
+    // The program's queries are short and many: compiling one costs more than it saves (the
+    // journal of a month of a large book paid 85 ms of compilation for 30 ms of work).
+    conn.execDirect(QStringLiteral("SET jit = off"));
 }
 
 int PostgresDialect::takeLock(Connection& conn, const QString& name) const

@@ -374,6 +374,20 @@ const Ddl kRevision8[] = {
     {Only::Both, "CREATE INDEX externals_owner ON externals (ext_type, ext_owner)"},
 };
 
+// Revision 9: tax report definitions, and the index of the whole book's transactions by date.
+//
+// tax_reports: a tax report that transactions feed (their trans_taxes rows name it): name, tag,
+// memo, the report's file, and tr_data, a number the client keeps with the definition (NULL for
+// none). A definition still named by a transaction is not deleted (its procedure refuses).
+//
+// transactions_date answers the journal and the document lists that go by the transactions' own
+// dates for the whole book (those of one element use the element's index).
+const Ddl kRevision9[] = {
+    {Only::Both, "CREATE TABLE tax_reports (tr_id {ID}, tr_name TEXT NOT NULL DEFAULT '', tr_data INTEGER, "
+                 "tr_tag TEXT, tr_memo TEXT, tr_file TEXT)"},
+    {Only::Both, "CREATE INDEX transactions_date ON transactions (tr_date)"},
+};
+
 // Revision 10: operation templates and the forms registry.
 //
 // A template (or a group of templates, tml_type 0) has its places in the tree as tree_items of
@@ -417,6 +431,7 @@ const Step kSteps[] = {
     {6, kRevision6},
     {7, kRevision7},
     {8, kRevision8},
+    {9, kRevision9},
     {10, kRevision10},
 };
 

@@ -66,6 +66,11 @@ struct SHORT_OPERATION_INFO {
     static long DB_GetGUID(const ::GUID& guid);
     // Stores the external status (its first three characters; NULL when empty).
     static bool DB_SetXStatus(long id, const QString& status);
+    // The owner company and the extended text (data/journal): false without a call for id 0. The
+    // extended text is sent and read whole, whatever its length; none loads as an empty text.
+    static bool DB_SetOwner(long id, long ownerId);
+    static bool DB_SaveExText(long id, const QString& text);
+    static bool DB_LoadExText(long id, QString& text);
 };
 
 struct JRN_TAX_INFO {

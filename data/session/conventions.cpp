@@ -1,5 +1,6 @@
 #include "data/session/conventions.h"
 
+#include <QByteArray>
 #include <cstring>
 
 int CTreePath::GetDepth() const
@@ -27,19 +28,20 @@ void DB_SetTreePathParams(oledb::Command& cmd, int first, const CTreePath& path)
 
 QString DB_ReadLongText(const oledb::Rowset& rs, int column)
 {
-    QString out;
     if (rs.GetStatus(column) != oledb::DBSTATUS_S_OK)
-        return out;
+        return {};
     auto stream = rs.GetStream(column);
     if (!stream)
-        return out;
-    char16_t piece[512 + 1];
+        return {};
+    // The pieces are gathered as bytes and taken as UTF-16 units once, at the end: a piece may end
+    // inside a unit or between the two halves of a pair, and no piece is a text of its own (a
+    // converter would take a leading U+FEFF of a piece for a byte-order mark and drop it).
+    QByteArray bytes;
+    char piece[1024];
     ULONG got = 0;
-    while (stream->Read(piece, 1024, &got) == S_OK && got > 0) {
-        piece[got / 2] = 0;
-        out += QString::fromUtf16(piece, qsizetype(got / 2));
-    }
-    return out;
+    while (stream->Read(piece, sizeof piece, &got) == S_OK && got > 0)
+        bytes.append(piece, qsizetype(got));
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }
 
 void DB_ExecSevenAtATime(oledb::Session& session, const QString& text, const std::vector<long>& ids,

@@ -86,7 +86,7 @@ struct FullElementType {
 // Sends the first eight ids of the path as I4 parameters first..first+7 (0 where it is shorter).
 void DB_SetTreePathParams(oledb::Command& cmd, int first, const CTreePath& path);
 
-// Reads a long-text column in pieces of at most 1024 bytes; empty when NULL.
+// Reads a long-text column whole, in pieces of at most 1024 bytes; empty when NULL.
 QString DB_ReadLongText(const oledb::Rowset& rs, int column);
 
 // Runs a seven-marker command once per group of seven ids (the last group padded with 0) and

@@ -52,3 +52,15 @@ bool DbIsDesignMode()
     const auto& hooks = extGetDbHooks();
     return hooks.isDesignMode && hooks.isDesignMode();
 }
+
+unsigned long DbAppOptions()
+{
+    const CDbHooks& hooks = extGetDbHooks();
+    return hooks.appOptions ? hooks.appOptions() : 0;
+}
+
+long DbMyCompanyID()
+{
+    const CDbHooks& hooks = extGetDbHooks();
+    return hooks.myCompanyId ? hooks.myCompanyId() : 0;
+}

@@ -31,12 +31,19 @@ struct CDbHooks {
     // mode (a designer may change the program's own objects).
     std::function<bool()> isReadOnly;
     std::function<bool()> isDesignMode;
+    // The application state's option word and the id of the own company (0 for none), which the
+    // journal, the document lists and the finder send with their queries.
+    std::function<unsigned long()> appOptions;
+    std::function<long()> myCompanyId;
 };
 
 CDbHooks& extGetDbHooks();
 // The application's modes as the installed hooks answer them; false without a hook.
 bool DbIsReadOnly();
 bool DbIsDesignMode();
+// The option word and the own company as the installed hooks answer them; 0 without a hook.
+unsigned long DbAppOptions();
+long DbMyCompanyID();
 
 int DbShowMessage(const QString& text, DbMessageIcon icon);
 

@@ -1,0 +1,203 @@
+// The journal of one month in a book of about a million transactions (ZEMVIK_BENCH_TRANSACTIONS
+// sets another size), through the whole data-access path: the journal by the documents' dates and
+// by the transactions' dates, an account's journal, the month's document list, the load of the
+// month's first 100 operations with their transactions, and the book's size per transaction. On a
+// temporary SQLite file and, when ZEMVIK_TEST_PG names a server, on PostgreSQL over loopback.
+
+#include "bench/db/bookgen.h"
+#include "data/journal/doclist.h"
+#include "data/journal/journal.h"
+#include "data/operations/operations.h"
+#include "data/session/datasource.h"
+#include "data/session/hooks.h"
+#include "database/tests/testdb.h"
+#include "platform/oledb/udl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFileInfo>
+#include <map>
+#include <memory>
+
+namespace {
+
+// One book per engine, made at its first use and open behind the data source while its cases run.
+struct OpenBook {
+    std::unique_ptr<zdbtest::TestDatabase> db;
+    benchbook::Book book;
+    double monthFrom = 0, monthTo = 0;
+
+    explicit OpenBook(zdb::Engine engine)
+    {
+        db = std::make_unique<zdbtest::TestDatabase>(engine);
+        const qint64 wanted = qEnvironmentVariableIsSet("ZEMVIK_BENCH_TRANSACTIONS")
+                                  ? qEnvironmentVariable("ZEMVIK_BENCH_TRANSACTIONS").toLongLong()
+                                  : 1000000;
+        {
+            auto conn = db->connect();
+            book = benchbook::fill(*conn, wanted);
+        }
+        // A month in the middle of the book: March of its third year.
+        monthFrom = COleDateTime(2023, 3, 1, 0, 0, 0).m_dt;
+        monthTo = COleDateTime(2023, 3, 31, 0, 0, 0).m_dt;
+    }
+
+    void open()
+    {
+        const QString udl = db->folder() + "/bench.udl";
+        oledb::WriteUdlFile(udl, db->initString());
+        CIDataSource* ds = extGetIDataSource();
+        if (ds->IsOpen())
+            ds->Close();
+        ds->CredentialsGiven = true;
+        ds->LogonUser = db->settings().user;
+        ds->LogonPassword = db->settings().password;
+        ds->Open(udl);
+    }
+};
+
+std::map<zdb::Engine, std::unique_ptr<OpenBook>>& books()
+{
+    static std::map<zdb::Engine, std::unique_ptr<OpenBook>> all;
+    return all;
+}
+
+OpenBook* bookFor(benchmark::State& state, zdb::Engine engine)
+{
+    if (engine == zdb::Engine::PostgreSQL && !zdbtest::postgresAvailable()) {
+        state.SkipWithError("ZEMVIK_TEST_PG is not set");
+        return nullptr;
+    }
+    auto& b = books()[engine];
+    if (!b)
+        b = std::make_unique<OpenBook>(engine);
+    b->open();
+    state.counters["transactions"] = double(b->book.transactions);
+    return b.get();
+}
+
+struct Lines : DBC_JOURNAL_QUERY {
+    std::vector<long> ids;
+    void OnRow(JRN_ROW_INFO& row) override { ids.push_back(row.OperationID); }
+};
+
+OPERATION_QUERY_INFO month(const OpenBook& b, long kind = -1, long id = 0)
+{
+    OPERATION_QUERY_INFO q;
+    q.DateFrom = COleDateTime(b.monthFrom);
+    q.DateTo = COleDateTime(b.monthTo);
+    q.Kind = kind;
+    q.ID = id;
+    q.AllDocs = true;
+    return q;
+}
+
+void BM_JournalMonth(benchmark::State& state, zdb::Engine engine, bool byTransDate, long account)
+{
+    OpenBook* b = bookFor(state, engine);
+    if (!b)
+        return;
+    extGetDbHooks().appOptions = [byTransDate] { return byTransDate ? kOptionJournalByTransactionDate : 0ul; };
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        Lines lines;
+        lines.Query(month(*b, account ? 1 : -1, account));
+        rows = lines.ids.size();
+    }
+    extGetDbHooks().appOptions = nullptr;
+    state.counters["rows"] = double(rows);
+}
+
+void BM_DocListMonth(benchmark::State& state, zdb::Engine engine)
+{
+    OpenBook* b = bookFor(state, engine);
+    if (!b)
+        return;
+    struct Docs : DBC_OPERATIONS {
+        std::size_t n = 0;
+        void OnRow(SHORT_OPERATION_INFO) override { ++n; }
+    };
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        Docs d;
+        d.Query(month(*b));
+        rows = d.n;
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// The month's first 100 operations with their transactions, seven at a time, as the journal
+// window loads the lines it shows.
+void BM_LoadFirstHundred(benchmark::State& state, zdb::Engine engine)
+{
+    OpenBook* b = bookFor(state, engine);
+    if (!b)
+        return;
+    Lines lines;
+    lines.Query(month(*b));
+    lines.ids.resize(std::min<std::size_t>(100, lines.ids.size()));
+    struct Ops : DBC_OPERATION_QUERY {
+        std::size_t ops = 0, trans = 0;
+        void OnOperation(SHORT_OPERATION_INFO&) override { ++ops; }
+        void OnTransaction(TRANSACTION_INFO&) override { ++trans; }
+    };
+    std::size_t trans = 0;
+    for (auto _ : state) {
+        Ops o;
+        for (std::size_t at = 0; at < lines.ids.size(); at += 7) {
+            long seven[7] = {};
+            for (std::size_t i = 0; i < 7 && at + i < lines.ids.size(); ++i)
+                seven[i] = lines.ids[at + i];
+            o.LoadSeven(seven);
+        }
+        trans = o.trans;
+    }
+    state.counters["transactions loaded"] = double(trans);
+}
+
+// The single-file book's bytes per transaction (after a checkpoint of its log).
+void BM_FileSize(benchmark::State& state)
+{
+    OpenBook* b = bookFor(state, zdb::Engine::SQLite);
+    if (!b)
+        return;
+    {
+        auto conn = b->db->connect();
+        conn->execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b->book.transactions);
+    const QString file = b->db->settings().file;
+    state.counters["bytes/transaction"] = double(QFileInfo(file).size()) / double(b->book.transactions);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_JournalMonth, SQLite, zdb::Engine::SQLite, false, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalMonth, SQLiteByTransactionDates, zdb::Engine::SQLite, true, 0)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalMonth, SQLiteAccount, zdb::Engine::SQLite, false, 5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocListMonth, SQLite, zdb::Engine::SQLite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadFirstHundred, SQLite, zdb::Engine::SQLite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileSize)->Iterations(1);
+BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQL, zdb::Engine::PostgreSQL, false, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQLByTransactionDates, zdb::Engine::PostgreSQL, true, 0)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQLAccount, zdb::Engine::PostgreSQL, false, 5)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocListMonth, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadFirstHundred, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The books go before the process ends, with the data source closed first: a book's database is
+// dropped only when nothing holds it.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    extGetIDataSource()->Close();
+    books().clear();
+    benchmark::Shutdown();
+    return 0;
+}

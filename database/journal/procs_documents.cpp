@@ -1,0 +1,92 @@
+// The small operations on one document: rename, link to another, owner company, extended text.
+//
+// The owner company is the own company the document belongs to: setting it moves the document to
+// that company's journal and lists (op_company), and records it as set by hand (op_owner). The
+// extended text is one long text of any length, kept apart from the document's row; an empty text
+// removes it.
+
+#include "database/journal/procedures.h"
+#include "database/reference/elementargs.h"
+
+namespace zdb {
+
+using namespace args;
+
+namespace {
+
+const RowCheck kOperation = ZDB_ROW_SHARED("SELECT 1 FROM operations WHERE op_id = ?");
+
+QString missing(int id)
+{
+    return QStringLiteral("The document %1 does not exist.").arg(id);
+}
+
+// (id, name): the name trimmed; a document needs a name no more than the client asks for.
+void bp_document_rename(Call& c)
+{
+    const int id = c.argInt(0);
+    Statement q = c.conn().statement("UPDATE operations SET op_name = ? WHERE op_id = ?");
+    q.run({c.argText(1).trimmed(), id});
+    requireOneRow(q, missing(id));
+}
+
+// (id, linked id): 0 removes the link; the linked document must exist.
+void bp_operation_link(Call& c)
+{
+    const int id = c.argInt(0), linked = c.argInt(1);
+    if (linked != 0)
+        requireExisting(c.conn(), kOperation, linked, missing(linked));
+    Statement q = c.conn().statement("UPDATE operations SET op_link = ? WHERE op_id = ?");
+    q.run({nullIfZero(linked), id});
+    requireOneRow(q, missing(id));
+}
+
+// (id, company).
+void bp_operation_setowner(Call& c)
+{
+    const int id = c.argInt(0), owner = c.argInt(1);
+    Statement q = c.conn().statement("UPDATE operations SET op_company = ?, op_owner = ? WHERE op_id = ?");
+    q.run({owner, nullIfZero(owner), id});
+    requireOneRow(q, missing(id));
+}
+
+// (id, text).
+void bp_operation_saveextext(Call& c)
+{
+    const int id = c.argInt(0);
+    requireExisting(c.conn(), kOperation, id, missing(id));
+    const QString text = c.argText(1);
+    if (text.isEmpty()) {
+        c.conn().statement("DELETE FROM op_extexts WHERE op_id = ?").run({id});
+        return;
+    }
+    c.conn()
+        .statement("INSERT INTO op_extexts (op_id, ext_text) VALUES (?, ?) "
+                   "ON CONFLICT (op_id) DO UPDATE SET ext_text = excluded.ext_text")
+        .run({id, text});
+}
+
+// (id). Row: the text, when the document has one.
+void bp_operation_loadextext(Call& c)
+{
+    Statement q = c.conn().statement("SELECT ext_text FROM op_extexts WHERE op_id = ?");
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q)));
+}
+
+const Procedure kProcedures[] = {
+    {"bp_document_rename", bp_document_rename, "it"},
+    {"bp_operation_link", bp_operation_link, "ii"},
+    {"bp_operation_setowner", bp_operation_setowner, "ii"},
+    {"bp_operation_saveextext", bp_operation_saveextext, "it"},
+    {"bp_operation_loadextext", bp_operation_loadextext, "i", Access::Reads},
+};
+
+} // namespace
+
+std::span<const Procedure> journalDocumentProcedures()
+{
+    return kProcedures;
+}
+
+} // namespace zdb
