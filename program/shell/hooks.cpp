@@ -95,8 +95,10 @@ void InstallProgramHooks()
         if (CMainFrame* frame = extGetMainFrame())
             frame->PostMessage(WM_ZEM_RESTART, ask ? 1 : 0, 0);
     };
+    // A host that chose its own error reporter (a run without a user) keeps it.
     static CScriptErrorDlgReporter errors;
-    SetScriptErrorReporter(&errors);
+    if (CScriptErrorReporter* own = SetScriptErrorReporter(&errors))
+        SetScriptErrorReporter(own);
     extInstallScriptDebugger();
     static CProgramRedirectHost redirect;
     CRedirect::SetHost(&redirect);

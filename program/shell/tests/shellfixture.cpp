@@ -54,8 +54,15 @@ QString TestFolder()
     return g_dir->path();
 }
 
+int ShellErrorReporter::ShowScriptError(const ScriptErrorReport& report)
+{
+    AfxMessageBox(report.category + QLatin1Char('\n') + report.description, MB_OK | MB_ICONERROR);
+    return Stop;
+}
+
 void ShellTest::SetUp()
 {
+    SetScriptErrorReporter(&m_errors);
     AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
         m_messages << text;
         if (m_answers.empty())
@@ -70,6 +77,7 @@ void ShellTest::TearDown()
 {
     Stop();
     AfxSetMessageBoxHook(nullptr);
+    SetScriptErrorReporter(nullptr);
 }
 
 bool ShellTest::Start(const QStringList& args)

@@ -3,6 +3,7 @@
 // once, and a fixture that starts the application object with a command line, answers its
 // message boxes from a script and records their texts.
 
+#include "base/script/scripterror.h"
 #include "program/shell/mainapp.h"
 
 #include <QStringList>
@@ -15,6 +16,12 @@
 // The demo book's data link and the folder for a test's own files.
 QString DemoUdl();
 QString TestFolder();
+
+// Script errors as message boxes: the error dialog is modal and nobody would close it.
+class ShellErrorReporter final : public CScriptErrorReporter {
+public:
+    int ShowScriptError(const ScriptErrorReport& report) override;
+};
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -30,4 +37,5 @@ protected:
     std::unique_ptr<CMainApp> m_app;
     QStringList m_messages;          // texts of the message boxes shown, in order
     std::deque<int> m_answers;       // buttons to press, in order; IDOK when none is left
+    ShellErrorReporter m_errors;
 };
