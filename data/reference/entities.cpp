@@ -1,6 +1,7 @@
 #include "data/reference/entities.h"
 
 #include "data/access/acl.h"
+#include "data/reference/elementquery.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
@@ -12,6 +13,7 @@ namespace {
 
 DB_RECORD_READER(readEntityCardHead, FULL_ENTITY_INFO, ZDB_ENTITY_CARD_HEAD)
 DB_RECORD_BINDER(bindEntityCard, FULL_ENTITY_INFO, ZDB_ENTITY_CARD_RECORD)
+DB_RECORD_READER(readEntityTreeRow, SHORT_ENTITY_INFO, ZDB_ENTITY_TREE_RECORD)
 
 // Catalogue, nomenclature, article and bar code from `first` on, the order every row gives them.
 void readNumbers(const oledb::Rowset& rs, int first, SHORT_ENTITY_INFO& row)
@@ -130,28 +132,12 @@ bool DBC_ENTITY_QUERY::Query(QUERY_TREE& query)
     SHORT_ENTITY_INFO row;
     return DB_RunRowQuery(
         QStringLiteral(" {call bp_entity_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
-        [&](oledb::Command& cmd) {
-            DB_SetTreePathParams(cmd, 1, query);
-            cmd.SetI4(9, extIsAdminMode() ? 1 : 0);
-            cmd.SetWStr(10, extGetIDataSource()->UserName, 40);
-            cmd.SetI2(11, query.ViewMode);
-            cmd.SetI4(12, qint32(query.Filter));
-        },
+        [&](oledb::Command& cmd) { DB_SetElementTreeParams(cmd, query, true); },
         [&](const oledb::Rowset& rs) {
-            row = SHORT_ENTITY_INFO();
-            row.ID = rs.GetI4(1);
-            if (!extAclIsItemVisibleTree(etEntity, row.ID, query))
+            if (!extAclIsItemVisibleTree(etEntity, rs.GetI4(1), query))
                 return;
-            row.HasChildren = rs.GetI4(2);
-            rs.GetWStr(3, row.Name);
-            rs.GetWStr(4, row.Tag);
-            row.Type = rs.GetI2(5);
-            readNumbers(rs, 6, row);
-            row.IsShortcut = rs.GetI4(10);
-            row.UnitID = rs.GetI4(11);
-            row.UnSelf = rs.GetI2(12);
-            row.AccID = rs.GetI4(13);
-            row.AcSelf = rs.GetI2(14);
+            row = SHORT_ENTITY_INFO();
+            readEntityTreeRow(rs, row);
             OnRow(row);
         });
 }
@@ -170,11 +156,7 @@ bool DBC_ENTITY_QUERY::Query(QUERY_LIKE& query)
         },
         [&](const oledb::Rowset& rs) {
             readFoundRow(rs, row);
-            CTreePath path;
-            for (int column = 10; column <= 17; ++column)
-                if (const qint32 id = rs.GetI4(column); id != 0)
-                    path.Add(DWORD(id));
-            if (extAclIsItemVisibleTree(etEntity, row.ID, path))
+            if (extAclIsItemVisibleTree(etEntity, row.ID, DB_ReadMainPath(rs, 10)))
                 OnRow(row);
         });
 }
