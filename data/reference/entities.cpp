@@ -14,27 +14,14 @@ namespace {
 DB_RECORD_READER(readEntityCardHead, FULL_ENTITY_INFO, ZDB_ENTITY_CARD_HEAD)
 DB_RECORD_BINDER(bindEntityCard, FULL_ENTITY_INFO, ZDB_ENTITY_CARD_RECORD)
 DB_RECORD_READER(readEntityTreeRow, SHORT_ENTITY_INFO, ZDB_ENTITY_TREE_RECORD)
+DB_RECORD_READER(readEntitySetRow, SHORT_ENTITY_INFO, ZDB_ENTITY_SET_RECORD)
+DB_RECORD_READER(readEntityFound, SHORT_ENTITY_INFO, ZDB_ENTITY_FOUND_RECORD)
 
-// Catalogue, nomenclature, article and bar code from `first` on, the order every row gives them.
-void readNumbers(const oledb::Rowset& rs, int first, SHORT_ENTITY_INFO& row)
-{
-    rs.GetWStr(first, row.Cat);
-    rs.GetWStr(first + 1, row.Nom);
-    rs.GetWStr(first + 2, row.Art);
-    rs.GetWStr(first + 3, row.Bar);
-}
-
-// The layout of the search and nested rows up to the code: id, type, name, tag, the four numbers,
-// code.
+// The search and nested rows up to the path, into a fresh record.
 void readFoundRow(const oledb::Rowset& rs, SHORT_ENTITY_INFO& row)
 {
     row = SHORT_ENTITY_INFO();
-    row.ID = rs.GetI4(1);
-    row.Type = rs.GetI2(2);
-    rs.GetWStr(3, row.Name);
-    rs.GetWStr(4, row.Tag);
-    readNumbers(rs, 5, row);
-    rs.GetWStr(9, row.Code);
+    readEntityFound(rs, row);
 }
 
 } // namespace
@@ -172,13 +159,7 @@ bool DBC_ENTITY_QUERY::Query(const CSet<long>& set)
         DB_ExecSevenAtATime(ps.GetSession(), QStringLiteral("{call bp_entity_load7} ?,?,?,?,?,?,?"), ids,
                             [&](oledb::Rowset& rs) {
                                 row = SHORT_ENTITY_INFO();
-                                row.ID = rs.GetI4(1);
-                                rs.GetWStr(2, row.Name);
-                                row.Type = rs.GetI2(3);
-                                rs.GetWStr(4, row.Tag);
-                                readNumbers(rs, 5, row);
-                                row.UnitID = rs.GetI4(9);
-                                row.UnSelf = rs.GetI2(10);
+                                readEntitySetRow(rs, row);
                                 OnRow(row);
                             });
         return true;

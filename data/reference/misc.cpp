@@ -52,18 +52,13 @@ void setDateParam(oledb::Command& cmd, int ordinal, const COleVariant& value)
         cmd.SetVariant(ordinal, travelsAsHeld(value.vt, VT_DATE) ? static_cast<const VARIANT&>(value) : date);
 }
 
-// The set layout of the load7 and nested queries: id, name, tag, kind, number, reference kind,
-// folder.
+DB_RECORD_READER(readMiscSetRow, SHORT_MISC_INFO, ZDB_MISC_SET_RECORD)
+
+// The set layout of the load7 and nested queries, into a fresh record.
 void readSetRow(const oledb::Rowset& rs, SHORT_MISC_INFO& row)
 {
     row = SHORT_MISC_INFO();
-    row.ID = rs.GetI4(1);
-    rs.GetWStr(2, row.Name);
-    rs.GetWStr(3, row.Tag);
-    row.Type = rs.GetI2(4);
-    row.MscNo = rs.GetI4(5);
-    row.RefKind = rs.GetI2(6);
-    row.RefFolderID = rs.GetI4(7);
+    readMiscSetRow(rs, row);
 }
 
 // The number of the element's type, asked on the session that created it.

@@ -283,9 +283,9 @@ void bp_misc_load7(Call& c)
     QVariantList ids;
     for (int i = 0; i < 7; ++i)
         ids << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT msc_id, msc_name, msc_tag, msc_type, msc_no, msc_refkind, msc_reffolder FROM misc_items "
-        "WHERE msc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY msc_id");
+    static constexpr auto kSet = sqlJoin("SELECT ", zdbColumns(ZDB_MISC_SET_RECORD).text,
+                                         " FROM misc_items m WHERE m.msc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY m.msc_id");
+    Statement q = c.conn().statement(kSet.text);
     q.run(ids);
     c.addResult(ResultSet(std::move(q)));
 }
@@ -294,10 +294,10 @@ void bp_misc_load7(Call& c)
 // set layout; nearest first, then groups before items, then by name.
 void bp_misc_nested(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT m.msc_id, m.msc_name, m.msc_tag, m.msc_type, m.msc_no, m.msc_refkind, m.msc_reffolder "
-        "FROM misc_items m JOIN (" ZDB_TREE_NESTED("4") ") n "
+    static constexpr auto kNested = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_MISC_SET_RECORD).text, " FROM misc_items m JOIN (" ZDB_TREE_NESTED("4") ") n "
         "ON n.elem_id = m.msc_id ORDER BY n.depth, m.msc_type, zem_fold(m.msc_name), m.msc_id");
+    Statement q = c.conn().statement(kNested.text);
     q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
 }

@@ -183,14 +183,39 @@
     ZDB_AGENT_CODES_AND_DATES(X)                                                                   \
     X(n.depth,       Int,   Extra,      0,     Never,     0)
 
-// An entity in its tree (entities e).
-#define ZDB_ENTITY_TREE_RECORD(X)                                                                  \
-    ZDB_TREE_ROW_HEAD(X, e.ent_id, "3")                                                            \
-    ZDB_TREE_ROW_NAMED(X, e, ent)                                                                  \
+// The four numbers that identify goods (catalogue, nomenclature, article, bar code), in the
+// order every row of entities (entities e) gives them.
+#define ZDB_ENTITY_NUMBERS(X)                                                                      \
     X(e.ent_cat,     Text,  Cat,        102,   Never,     0)                                       \
     X(e.ent_nom,     Text,  Nom,        102,   Never,     0)                                       \
     X(e.ent_art,     Text,  Art,        102,   Never,     0)                                       \
-    X(e.ent_bar,     Text,  Bar,        102,   Never,     0)                                       \
+    X(e.ent_bar,     Text,  Bar,        102,   Never,     0)
+
+// An entity as the search and the nested list give it: the rows of bp_entity_nested, and of
+// bp_entity_like up to the path of its main place.
+#define ZDB_ENTITY_FOUND_RECORD(X)                                                                 \
+    X(e.ent_id,      Int,   ID,         0,     Never,     0)                                       \
+    X(e.ent_type,    Short, Type,       0,     Never,     0)                                       \
+    X(e.ent_name,    Text,  Name,       512,   Never,     0)                                       \
+    X(e.ent_tag,     Text,  Tag,        102,   Never,     0)                                       \
+    ZDB_ENTITY_NUMBERS(X)                                                                          \
+    X(e.ent_code,    Text,  Code,       102,   Never,     0)
+
+// An entity of a set: bp_entity_load7's rows.
+#define ZDB_ENTITY_SET_RECORD(X)                                                                   \
+    X(e.ent_id,      Int,   ID,         0,     Never,     0)                                       \
+    X(e.ent_name,    Text,  Name,       512,   Never,     0)                                       \
+    X(e.ent_type,    Short, Type,       0,     Never,     0)                                       \
+    X(e.ent_tag,     Text,  Tag,        102,   Never,     0)                                       \
+    ZDB_ENTITY_NUMBERS(X)                                                                          \
+    X(e.ent_unit,    Int,   UnitID,     0,     Never,     0)                                       \
+    X(e.ent_unself,  Short, UnSelf,     0,     Never,     0)
+
+// An entity in its tree.
+#define ZDB_ENTITY_TREE_RECORD(X)                                                                  \
+    ZDB_TREE_ROW_HEAD(X, e.ent_id, "3")                                                            \
+    ZDB_TREE_ROW_NAMED(X, e, ent)                                                                  \
+    ZDB_ENTITY_NUMBERS(X)                                                                          \
     X(t.shortcut,    Int,   IsShortcut, 0,     Never,     0)                                       \
     X(e.ent_unit,    Int,   UnitID,     0,     Never,     0)                                       \
     X(e.ent_unself,  Short, UnSelf,     0,     Never,     0)                                       \
@@ -209,6 +234,17 @@
     X(a.acc_s_type,  Short, SaldoType,  0,     Never,     0)                                       \
     X(a.acc_tag,     Text,  Tag,        102,   Never,     0)                                       \
     X(t.shortcut,    Int,   IsShortcut, 0,     Never,     0)
+
+// A misc element of a set or below another (misc_items m): the rows of bp_misc_load7 and
+// bp_misc_nested.
+#define ZDB_MISC_SET_RECORD(X)                                                                     \
+    X(m.msc_id,        Int,   ID,          0,   Never,    0)                                       \
+    X(m.msc_name,      Text,  Name,        512, Never,    0)                                       \
+    X(m.msc_tag,       Text,  Tag,         102, Never,    0)                                       \
+    X(m.msc_type,      Short, Type,        0,   Never,    0)                                       \
+    X(m.msc_no,        Int,   MscNo,       0,   Never,    0)                                       \
+    X(m.msc_refkind,   Short, RefKind,     0,   Never,    0)                                       \
+    X(m.msc_reffolder, Int,   RefFolderID, 0,   Never,    0)
 
 // A misc element in its tree (misc_items m).
 #define ZDB_MISC_TREE_RECORD(X)                                                                    \
