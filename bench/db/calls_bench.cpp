@@ -122,12 +122,15 @@ void perRow(benchmark::State& state)
 }
 
 // The statement in a plain sqlite3 loop: prepared once, stepped and each column read in its type.
-void plainSqlite(benchmark::State& state, const char* sql, bool rows)
+// `setup` runs once before the loop (a locking mode, a read transaction kept open).
+void plainSqlite(benchmark::State& state, const char* sql, bool rows, const char* setup = nullptr)
 {
     Book book(zdb::Engine::SQLite, rows);
     sqlite3* h = nullptr;
     sqlite3_open_v2(book.db.settings().file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(h, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (setup)
+        sqlite3_exec(h, setup, nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v3(h, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     for (auto _ : state) {
@@ -171,6 +174,20 @@ void plainLibpq(benchmark::State& state, const char* sql, bool rows)
 void BM_SqliteCApiOneRow(benchmark::State& state)
 {
     plainSqlite(state, kPeriodSql, false);
+    calls(state);
+}
+
+// What the one-row call could gain from fewer read transactions: the plain loop with the file
+// held in exclusive locking mode, and with one read transaction kept open across the calls.
+void BM_SqliteCApiOneRowExclusive(benchmark::State& state)
+{
+    plainSqlite(state, kPeriodSql, false, "PRAGMA locking_mode=EXCLUSIVE");
+    calls(state);
+}
+
+void BM_SqliteCApiOneRowKeptRead(benchmark::State& state)
+{
+    plainSqlite(state, kPeriodSql, false, "BEGIN; SELECT count(*) FROM sys_params");
     calls(state);
 }
 
@@ -219,6 +236,8 @@ void BM_StreamRows(benchmark::State& state, zdb::Engine engine)
 } // namespace
 
 BENCHMARK(BM_SqliteCApiOneRow)->Iterations(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteCApiOneRowExclusive)->Iterations(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteCApiOneRowKeptRead)->Iterations(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibpqOneRow)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_StreamRows, SQLite, zdb::Engine::SQLite)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteCApiStream)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);

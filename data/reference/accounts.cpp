@@ -1,6 +1,7 @@
 #include "data/reference/accounts.h"
 
 #include "data/access/acl.h"
+#include "data/reference/elementquery.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
@@ -12,6 +13,7 @@ namespace {
 
 DB_RECORD_READER(readAccountCard, FULL_ACCOUNT_INFO, ZDB_ACCOUNT_CARD_RECORD)
 DB_RECORD_BINDER(bindAccountCard, FULL_ACCOUNT_INFO, ZDB_ACCOUNT_CARD_RECORD)
+DB_RECORD_READER(readAccountTreeRow, SHORT_ACCOUNT_INFO, ZDB_ACCOUNT_TREE_RECORD)
 
 } // namespace
 
@@ -179,26 +181,12 @@ bool DBC_ACCOUNT_QUERY::Query(QUERY_TREE& query)
     SHORT_ACCOUNT_INFO row;
     return DB_RunRowQuery(
         QStringLiteral(" {call bp_account_tree} ?,?,?,?,?,?,?,?,?,?,?"),
-        [&](oledb::Command& cmd) {
-            DB_SetTreePathParams(cmd, 1, query);
-            cmd.SetI4(9, extIsAdminMode() ? 1 : 0);
-            cmd.SetWStr(10, extGetIDataSource()->UserName, 40);
-            cmd.SetI2(11, query.ViewMode);
-        },
+        [&](oledb::Command& cmd) { DB_SetElementTreeParams(cmd, query, false); },
         [&](const oledb::Rowset& rs) {
-            row = SHORT_ACCOUNT_INFO();
-            row.ID = rs.GetI4(1);
-            if (!extACLIsAccountVisible(row.ID, query, chart))
+            if (!extACLIsAccountVisible(rs.GetI4(1), query, chart))
                 return;
-            row.HasChildren = rs.GetI4(2);
-            rs.GetWStr(3, row.Code);
-            row.PlanID = rs.GetI4(4);
-            rs.GetWStr(5, row.PlanText);
-            rs.GetWStr(6, row.Name);
-            row.Type = rs.GetI2(7);
-            row.SaldoType = rs.GetI2(8);
-            rs.GetWStr(9, row.Tag);
-            row.IsShortcut = rs.GetI4(10);
+            row = SHORT_ACCOUNT_INFO();
+            readAccountTreeRow(rs, row);
             OnRow(row);
         });
 }

@@ -1,6 +1,7 @@
 #include "data/reference/agents.h"
 
 #include "data/access/acl.h"
+#include "data/reference/elementquery.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
@@ -14,18 +15,8 @@ namespace {
 
 DB_RECORD_READER(readAgentCard, FULL_AGENT_INFO, ZDB_AGENT_CARD_RECORD)
 DB_RECORD_BINDER(bindAgentCard, FULL_AGENT_INFO, ZDB_AGENT_CARD_RECORD)
-
-// Code, personnel number, VAT number, short text and the two dates, from `first` on: the tail
-// that the tree and nested rows share.
-void readCodesAndDates(const oledb::Rowset& rs, int first, SHORT_AGENT_INFO& row)
-{
-    rs.GetWStr(first, row.Code);
-    rs.GetWStr(first + 1, row.TabNo);
-    rs.GetWStr(first + 2, row.VatNo);
-    rs.GetWStr(first + 3, row.ShortText);
-    DB_ReadVariant(rs, first + 4, row.DateIn);
-    DB_ReadVariant(rs, first + 5, row.DateOut);
-}
+DB_RECORD_READER(readAgentTreeRow, SHORT_AGENT_INFO, ZDB_AGENT_TREE_RECORD)
+DB_RECORD_READER(readAgentNestedRow, SHORT_AGENT_INFO, ZDB_AGENT_NESTED_RECORD)
 
 } // namespace
 
@@ -180,24 +171,12 @@ bool DBC_AGENT_QUERY::Query(QUERY_TREE& query)
     SHORT_AGENT_INFO row;
     return DB_RunRowQuery(
         QStringLiteral(" {call bp_agent_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
-        [&](oledb::Command& cmd) {
-            DB_SetTreePathParams(cmd, 1, query);
-            cmd.SetI4(9, extIsAdminMode() ? 1 : 0);
-            cmd.SetWStr(10, extGetIDataSource()->UserName, 40);
-            cmd.SetI2(11, query.ViewMode);
-            cmd.SetI4(12, qint32(query.Filter));
-        },
+        [&](oledb::Command& cmd) { DB_SetElementTreeParams(cmd, query, true); },
         [&](const oledb::Rowset& rs) {
-            row = SHORT_AGENT_INFO();
-            row.ID = rs.GetI4(1);
-            if (!extAclIsItemVisibleTree(etAgent, row.ID, query))
+            if (!extAclIsItemVisibleTree(etAgent, rs.GetI4(1), query))
                 return;
-            row.HasChildren = rs.GetI4(2);
-            rs.GetWStr(3, row.Name);
-            rs.GetWStr(4, row.Tag);
-            row.Type = rs.GetI2(5);
-            readCodesAndDates(rs, 6, row);
-            row.IsShortcut = rs.GetI4(12);
+            row = SHORT_AGENT_INFO();
+            readAgentTreeRow(rs, row);
             OnRow(row);
         });
 }
@@ -220,11 +199,7 @@ bool DBC_AGENT_QUERY::Query(QUERY_LIKE& query)
             rs.GetWStr(3, row.Name);
             rs.GetWStr(4, row.Tag);
             rs.GetWStr(5, row.Code);
-            CTreePath path;
-            for (int column = 6; column <= 13; ++column)
-                if (const qint32 id = rs.GetI4(column); id != 0)
-                    path.Add(DWORD(id));
-            if (extAclIsItemVisibleTree(etAgent, row.ID, path))
+            if (extAclIsItemVisibleTree(etAgent, row.ID, DB_ReadMainPath(rs, 6)))
                 OnRow(row);
         });
 }
@@ -253,12 +228,7 @@ bool DBC_AGENT_QUERY::QueryNested(long id)
         QStringLiteral("{call bp_agent_nested} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
         [&](const oledb::Rowset& rs) {
             row = SHORT_AGENT_INFO();
-            row.ID = rs.GetI4(1);
-            row.Type = rs.GetI2(2);
-            rs.GetWStr(3, row.Name);
-            rs.GetWStr(4, row.Tag);
-            readCodesAndDates(rs, 5, row);
-            row.Extra = rs.GetI4(11);
+            readAgentNestedRow(rs, row);
             OnRow(row);
         });
 }

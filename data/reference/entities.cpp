@@ -1,6 +1,7 @@
 #include "data/reference/entities.h"
 
 #include "data/access/acl.h"
+#include "data/reference/elementquery.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
@@ -12,27 +13,15 @@ namespace {
 
 DB_RECORD_READER(readEntityCardHead, FULL_ENTITY_INFO, ZDB_ENTITY_CARD_HEAD)
 DB_RECORD_BINDER(bindEntityCard, FULL_ENTITY_INFO, ZDB_ENTITY_CARD_RECORD)
+DB_RECORD_READER(readEntityTreeRow, SHORT_ENTITY_INFO, ZDB_ENTITY_TREE_RECORD)
+DB_RECORD_READER(readEntitySetRow, SHORT_ENTITY_INFO, ZDB_ENTITY_SET_RECORD)
+DB_RECORD_READER(readEntityFound, SHORT_ENTITY_INFO, ZDB_ENTITY_FOUND_RECORD)
 
-// Catalogue, nomenclature, article and bar code from `first` on, the order every row gives them.
-void readNumbers(const oledb::Rowset& rs, int first, SHORT_ENTITY_INFO& row)
-{
-    rs.GetWStr(first, row.Cat);
-    rs.GetWStr(first + 1, row.Nom);
-    rs.GetWStr(first + 2, row.Art);
-    rs.GetWStr(first + 3, row.Bar);
-}
-
-// The layout of the search and nested rows up to the code: id, type, name, tag, the four numbers,
-// code.
+// The search and nested rows up to the path, into a fresh record.
 void readFoundRow(const oledb::Rowset& rs, SHORT_ENTITY_INFO& row)
 {
     row = SHORT_ENTITY_INFO();
-    row.ID = rs.GetI4(1);
-    row.Type = rs.GetI2(2);
-    rs.GetWStr(3, row.Name);
-    rs.GetWStr(4, row.Tag);
-    readNumbers(rs, 5, row);
-    rs.GetWStr(9, row.Code);
+    readEntityFound(rs, row);
 }
 
 } // namespace
@@ -130,28 +119,12 @@ bool DBC_ENTITY_QUERY::Query(QUERY_TREE& query)
     SHORT_ENTITY_INFO row;
     return DB_RunRowQuery(
         QStringLiteral(" {call bp_entity_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
-        [&](oledb::Command& cmd) {
-            DB_SetTreePathParams(cmd, 1, query);
-            cmd.SetI4(9, extIsAdminMode() ? 1 : 0);
-            cmd.SetWStr(10, extGetIDataSource()->UserName, 40);
-            cmd.SetI2(11, query.ViewMode);
-            cmd.SetI4(12, qint32(query.Filter));
-        },
+        [&](oledb::Command& cmd) { DB_SetElementTreeParams(cmd, query, true); },
         [&](const oledb::Rowset& rs) {
-            row = SHORT_ENTITY_INFO();
-            row.ID = rs.GetI4(1);
-            if (!extAclIsItemVisibleTree(etEntity, row.ID, query))
+            if (!extAclIsItemVisibleTree(etEntity, rs.GetI4(1), query))
                 return;
-            row.HasChildren = rs.GetI4(2);
-            rs.GetWStr(3, row.Name);
-            rs.GetWStr(4, row.Tag);
-            row.Type = rs.GetI2(5);
-            readNumbers(rs, 6, row);
-            row.IsShortcut = rs.GetI4(10);
-            row.UnitID = rs.GetI4(11);
-            row.UnSelf = rs.GetI2(12);
-            row.AccID = rs.GetI4(13);
-            row.AcSelf = rs.GetI2(14);
+            row = SHORT_ENTITY_INFO();
+            readEntityTreeRow(rs, row);
             OnRow(row);
         });
 }
@@ -170,11 +143,7 @@ bool DBC_ENTITY_QUERY::Query(QUERY_LIKE& query)
         },
         [&](const oledb::Rowset& rs) {
             readFoundRow(rs, row);
-            CTreePath path;
-            for (int column = 10; column <= 17; ++column)
-                if (const qint32 id = rs.GetI4(column); id != 0)
-                    path.Add(DWORD(id));
-            if (extAclIsItemVisibleTree(etEntity, row.ID, path))
+            if (extAclIsItemVisibleTree(etEntity, row.ID, DB_ReadMainPath(rs, 10)))
                 OnRow(row);
         });
 }
@@ -190,13 +159,7 @@ bool DBC_ENTITY_QUERY::Query(const CSet<long>& set)
         DB_ExecSevenAtATime(ps.GetSession(), QStringLiteral("{call bp_entity_load7} ?,?,?,?,?,?,?"), ids,
                             [&](oledb::Rowset& rs) {
                                 row = SHORT_ENTITY_INFO();
-                                row.ID = rs.GetI4(1);
-                                rs.GetWStr(2, row.Name);
-                                row.Type = rs.GetI2(3);
-                                rs.GetWStr(4, row.Tag);
-                                readNumbers(rs, 5, row);
-                                row.UnitID = rs.GetI4(9);
-                                row.UnSelf = rs.GetI2(10);
+                                readEntitySetRow(rs, row);
                                 OnRow(row);
                             });
         return true;

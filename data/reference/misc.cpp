@@ -12,6 +12,7 @@ namespace {
 
 DB_RECORD_READER(readMiscCard, FULL_MISC_INFO, ZDB_MISC_CARD_RECORD)
 DB_RECORD_BINDER(bindMiscCard, FULL_MISC_INFO, ZDB_MISC_CARD_RECORD)
+DB_RECORD_READER(readMiscTreeRow, SHORT_MISC_INFO, ZDB_MISC_TREE_RECORD)
 
 // The types the wire carries as the number they hold; a sum or date of another type (text, a
 // boolean, a decimal ...) travels as the value it converts to, which is what the client judged.
@@ -51,18 +52,13 @@ void setDateParam(oledb::Command& cmd, int ordinal, const COleVariant& value)
         cmd.SetVariant(ordinal, travelsAsHeld(value.vt, VT_DATE) ? static_cast<const VARIANT&>(value) : date);
 }
 
-// The set layout of the load7 and nested queries: id, name, tag, kind, number, reference kind,
-// folder.
+DB_RECORD_READER(readMiscSetRow, SHORT_MISC_INFO, ZDB_MISC_SET_RECORD)
+
+// The set layout of the load7 and nested queries, into a fresh record.
 void readSetRow(const oledb::Rowset& rs, SHORT_MISC_INFO& row)
 {
     row = SHORT_MISC_INFO();
-    row.ID = rs.GetI4(1);
-    rs.GetWStr(2, row.Name);
-    rs.GetWStr(3, row.Tag);
-    row.Type = rs.GetI2(4);
-    row.MscNo = rs.GetI4(5);
-    row.RefKind = rs.GetI2(6);
-    row.RefFolderID = rs.GetI4(7);
+    readMiscSetRow(rs, row);
 }
 
 // The number of the element's type, asked on the session that created it.
@@ -239,18 +235,10 @@ bool DBC_MISC_QUERY::Query(QUERY_TREE& query)
             cmd.SetI4(10, qint32(query.Filter));
         },
         [&](const oledb::Rowset& rs) {
-            row = SHORT_MISC_INFO();
-            row.ID = rs.GetI4(1);
-            if (!extAclIsItemVisibleTree(etMisc, row.ID, query))
+            if (!extAclIsItemVisibleTree(etMisc, rs.GetI4(1), query))
                 return;
-            row.HasChildren = rs.GetI4(2);
-            rs.GetWStr(3, row.Name);
-            rs.GetWStr(4, row.Tag);
-            row.Type = rs.GetI2(5);
-            row.MscNo = rs.GetI4(6);
-            row.IsShortcut = rs.GetI4(7);
-            row.RefKind = rs.GetI2(8);
-            row.RefFolderID = rs.GetI4(9);
+            row = SHORT_MISC_INFO();
+            readMiscTreeRow(rs, row);
             OnRow(row);
         });
 }

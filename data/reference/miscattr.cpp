@@ -1,31 +1,17 @@
 #include "data/reference/miscattr.h"
 
 #include "data/session/executors.h"
+#include "data/session/record.h"
 #include "data/session/rowquery.h"
-
-#include <array>
+#include "database/reference/records.h"
 
 namespace {
 
 constexpr quint32 kHiddenFlag = 1;
 
-// The fields in the order of both the load's columns 2-16 and the save's parameters 3-17: six
-// captions, the three reference kinds, six captions.
-std::array<WStrField<102>*, 6> firstCaptions(MISC_ATTR_INFO& a)
-{
-    return {&a.String1Caption, &a.String2Caption, &a.String3Caption,
-            &a.Long1Caption, &a.Long2Caption, &a.Long3Caption};
-}
-
-std::array<WStrField<102>*, 6> lastCaptions(MISC_ATTR_INFO& a)
-{
-    return {&a.Sum1Caption, &a.Sum2Caption, &a.Sum3Caption, &a.Date1Caption, &a.Date2Caption, &a.Date3Caption};
-}
-
-std::array<long*, 3> refKinds(MISC_ATTR_INFO& a)
-{
-    return {&a.Long1RefKind, &a.Long2RefKind, &a.Long3RefKind};
-}
+// The load's columns 1-16 and the save's arguments 2-17; the flags follow on their own.
+DB_RECORD_READER(readMiscAttr, MISC_ATTR_INFO, ZDB_MISC_ATTR_RECORD)
+DB_RECORD_BINDER(bindMiscAttr, MISC_ATTR_INFO, ZDB_MISC_ATTR_RECORD)
 
 } // namespace
 
@@ -42,15 +28,8 @@ LoadResult MISC_ATTR_INFO::DB_Load()
         oledb::Rowset rs = cmd.Execute();
         if (rs.MoveNext() != S_OK)
             return LoadResultNoRow;
-        row.UsedMask = DWORD(rs.GetI4(1));
-        int column = 2;
-        for (WStrField<102>* caption : firstCaptions(row))
-            rs.GetWStr(column++, *caption);
-        for (long* kind : refKinds(row))
-            *kind = rs.GetI4(column++);
-        for (WStrField<102>* caption : lastCaptions(row))
-            rs.GetWStr(column++, *caption);
-        row.Hidden = (rs.GetUI4(column) & kHiddenFlag) != 0;
+        readMiscAttr(rs, row);
+        row.Hidden = (rs.GetUI4(17) & kHiddenFlag) != 0;
         return LoadResultLoaded;
     });
     if (result == LoadResultLoaded)
@@ -65,14 +44,7 @@ bool MISC_ATTR_INFO::DB_Save()
         oledb::Command cmd(ps.GetSession(),
                            QStringLiteral("{call bp_mscattr_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
         cmd.SetI4(1, qint32(MscNo));
-        cmd.SetI4(2, qint32(UsedMask), true);
-        int ordinal = 3;
-        for (WStrField<102>* caption : firstCaptions(*this))
-            cmd.SetWStr(ordinal++, *caption, 102, true);
-        for (long* kind : refKinds(*this))
-            cmd.SetI4(ordinal++, qint32(*kind), true);
-        for (WStrField<102>* caption : lastCaptions(*this))
-            cmd.SetWStr(ordinal++, *caption, 102, true);
+        bindMiscAttr(cmd, 1, *this);
         cmd.SetI4(18, qint32(ExtraLong));
         if (Hidden)
             cmd.SetUI4(19, kHiddenFlag);

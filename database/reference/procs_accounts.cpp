@@ -251,20 +251,12 @@ void bp_account_guid(Call& c)
 // access-list filter; the flag and the name it sends are not trusted here and not used.
 void bp_account_tree(Call& c)
 {
-    QVariantList args;
-    for (int i = 0; i < 8; ++i)
-        args << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT a.acc_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 1 "
-        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
-        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
-        "a.acc_code, p.acc_id, " ZDB_ACC_PLAN_TEXT("p") ", a.acc_name, a.acc_type, a.acc_s_type, "
-        "a.acc_tag, t.shortcut "
-        "FROM tree_items t JOIN accounts a ON a.acc_id = t.elem_id" ZDB_ACC_MAIN_PLACE
-        "WHERE t.elem_type = 1 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
-        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
-        "ORDER BY a.acc_code, zem_fold(a.acc_name), a.acc_id");
-    q.run(args);
+    static constexpr auto kTree = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_ACCOUNT_TREE_RECORD).text,
+        " FROM tree_items t JOIN accounts a ON a.acc_id = t.elem_id" ZDB_ACC_MAIN_PLACE "WHERE " ZDB_TREE_LEVEL("1")
+        " ORDER BY a.acc_code, zem_fold(a.acc_name), a.acc_id");
+    Statement q = c.conn().statement(kTree.text);
+    q.run(elementtree::levelArgs(c, 0));
     c.addResult(ResultSet(std::move(q)));
 }
 

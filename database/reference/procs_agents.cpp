@@ -192,21 +192,13 @@ void bp_agent_mycompanies(Call& c)
 // access-list filter; the flag and the name it sends are not trusted here and not used.
 void bp_agent_tree(Call& c)
 {
-    QVariantList args;
-    for (int i = 0; i < 8; ++i)
-        args << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT a.ag_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 2 "
-        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
-        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
-        "a.ag_name, a.ag_tag, a.ag_type, a.ag_code, a.ag_tabno, a.ag_vatno, " ZDB_AGENT_SHORT_TEXT ", "
-        "a.ag_datein, a.ag_dateout, t.shortcut "
-        "FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id "
-        "WHERE t.elem_type = 2 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
-        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
-        "ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
-    q.run(args);
-    c.addResult(ResultSet(std::move(q), agentColumnKinds(12, 9)));
+    static constexpr auto kTree = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_AGENT_TREE_RECORD).text,
+        " FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id WHERE " ZDB_TREE_LEVEL("2")
+        " ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
+    Statement q = c.conn().statement(kTree.text);
+    q.run(elementtree::levelArgs(c, 0));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_TREE_RECORD)));
 }
 
 // (pattern, field, like mode). Rows: the agents whose field matches the pattern without regard to
@@ -224,10 +216,8 @@ void bp_agent_like(Call& c)
         : mode == 1                ? pattern + QLatin1Char('%')
                                    : QLatin1Char('%') + pattern + QLatin1Char('%');
     Statement q = c.conn().statement(
-        "SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, a.ag_id, COALESCE(t.a1, 0), "
-        "COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), COALESCE(t.a5, 0), "
-        "COALESCE(t.a6, 0), COALESCE(t.a7, 0) "
-        "FROM agents a LEFT JOIN tree_items t ON t.elem_type = 2 AND t.elem_id = a.ag_id AND t.shortcut = 0 "
+        "SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, " ZDB_TREE_MAIN_PATH("a.ag_id")
+        " FROM agents a LEFT JOIN tree_items t ON t.elem_type = 2 AND t.elem_id = a.ag_id AND t.shortcut = 0 "
         "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN a.ag_tag WHEN 2 THEN a.ag_code "
         "WHEN 3 THEN a.ag_vatno WHEN 4 THEN a.ag_regno WHEN 5 THEN a.ag_tabno WHEN 6 THEN a.ag_phone "
         "WHEN 7 THEN a.ag_address WHEN 8 THEN a.ag_email WHEN 9 THEN a.ag_www WHEN 10 THEN a.ag_contact "
@@ -253,12 +243,13 @@ void bp_agent_load7(Call& c)
 // Extra is how many levels below the agent it stands at its nearest (1 directly below).
 void bp_agent_nested(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, a.ag_tabno, a.ag_vatno, "
-        ZDB_AGENT_SHORT_TEXT ", a.ag_datein, a.ag_dateout, n.depth FROM agents a JOIN "
-        "(" ZDB_TREE_NESTED("2") ") n ON n.elem_id = a.ag_id ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
+    static constexpr auto kNested = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_AGENT_NESTED_RECORD).text,
+        " FROM agents a JOIN (" ZDB_TREE_NESTED("2") ") n ON n.elem_id = a.ag_id "
+        "ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
+    Statement q = c.conn().statement(kNested.text);
     q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q), agentColumnKinds(11, 8)));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_NESTED_RECORD)));
 }
 
 // (id). Row: the card.

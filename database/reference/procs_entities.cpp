@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kEntity = 3; // the entities' kind in tree_items
 
-// The columns that every entity row carries after its id, type and name: the four numbers that
-// identify goods (catalogue, nomenclature, article, bar code). `e` names the entities' table.
-#define ENT_NUMBERS "e.ent_cat, e.ent_nom, e.ent_art, e.ent_bar"
-
 // What keeps an entity from being deleted, with the code bp_entity_candelete answers. Each
 // statement takes the entity's id and gives a row while the entity is kept. Areas whose records
 // point at entities add their check here.
@@ -166,21 +162,13 @@ void bp_entity_nested2(Call& c)
 // the client's access-list filter; the flag and the name it sends are not trusted here.
 void bp_entity_tree(Call& c)
 {
-    QVariantList args;
-    for (int i = 0; i < 8; ++i)
-        args << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT e.ent_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 3 "
-        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
-        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
-        "e.ent_name, e.ent_tag, e.ent_type, " ENT_NUMBERS ", t.shortcut, "
-        "e.ent_unit, e.ent_unself, e.ent_acc, e.ent_acself "
-        "FROM tree_items t JOIN entities e ON e.ent_id = t.elem_id "
-        "WHERE t.elem_type = 3 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
-        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
-        "ORDER BY CASE WHEN e.ent_type IN (0, 1) THEN 0 ELSE 1 END, zem_fold(e.ent_name), e.ent_id");
-    q.run(args);
-    c.addResult(ResultSet(std::move(q)));
+    static constexpr auto kTree = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_ENTITY_TREE_RECORD).text,
+        " FROM tree_items t JOIN entities e ON e.ent_id = t.elem_id WHERE " ZDB_TREE_LEVEL("3")
+        " ORDER BY CASE WHEN e.ent_type IN (0, 1) THEN 0 ELSE 1 END, zem_fold(e.ent_name), e.ent_id");
+    Statement q = c.conn().statement(kTree.text);
+    q.run(elementtree::levelArgs(c, 0));
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENTITY_TREE_RECORD)));
 }
 
 // (pattern, field, like mode, root). Rows: the entities whose field matches the pattern without
@@ -196,28 +184,27 @@ void bp_entity_like(Call& c)
     const QString like = mode == 2 ? pattern
         : mode == 1                ? pattern + QLatin1Char('%')
                                    : QLatin1Char('%') + pattern + QLatin1Char('%');
-    Statement q = c.conn().statement(
-        "SELECT e.ent_id, e.ent_type, e.ent_name, e.ent_tag, " ENT_NUMBERS ", e.ent_code, e.ent_id, "
-        "COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "
-        "COALESCE(t.a5, 0), COALESCE(t.a6, 0), COALESCE(t.a7, 0) "
-        "FROM entities e LEFT JOIN tree_items t ON t.elem_type = 3 AND t.elem_id = e.ent_id AND t.shortcut = 0 "
+    static constexpr auto kLike = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_ENTITY_FOUND_RECORD).text, ", " ZDB_TREE_MAIN_PATH("e.ent_id")
+        " FROM entities e LEFT JOIN tree_items t ON t.elem_type = 3 AND t.elem_id = e.ent_id AND t.shortcut = 0 "
         "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN e.ent_tag WHEN 2 THEN e.ent_cat "
         "WHEN 3 THEN e.ent_nom WHEN 4 THEN e.ent_art WHEN 5 THEN e.ent_bar ELSE e.ent_name END) "
         "LIKE ? ESCAPE '\\' AND (CAST(? AS INTEGER) = 0 OR ? IN (t.a1, t.a2, t.a3, t.a4, t.a5, t.a6, t.a7, t.a8)) "
         "ORDER BY zem_fold(e.ent_name), e.ent_id");
+    Statement q = c.conn().statement(kLike.text);
     q.run({pattern, c.argInt(1), like, root, root});
     c.addResult(ResultSet(std::move(q)));
 }
 
-// (seven ids, 0 in unused slots). Rows: id, name, type, tag, the four numbers, unit, own-unit flag.
+// (seven ids, 0 in unused slots). Rows: the entities in the set layout.
 void bp_entity_load7(Call& c)
 {
     QVariantList ids;
     for (int i = 0; i < 7; ++i)
         ids << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT e.ent_id, e.ent_name, e.ent_type, e.ent_tag, " ENT_NUMBERS ", e.ent_unit, e.ent_unself "
-        "FROM entities e WHERE e.ent_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY e.ent_id");
+    static constexpr auto kSet = sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_SET_RECORD).text,
+                                         " FROM entities e WHERE e.ent_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY e.ent_id");
+    Statement q = c.conn().statement(kSet.text);
     q.run(ids);
     c.addResult(ResultSet(std::move(q)));
 }
@@ -225,9 +212,11 @@ void bp_entity_load7(Call& c)
 // (id). Rows: each entity placed anywhere below the entity, once, nearest first, then by name.
 void bp_entity_nested(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT e.ent_id, e.ent_type, e.ent_name, e.ent_tag, " ENT_NUMBERS ", e.ent_code FROM entities e "
-        "JOIN (" ZDB_TREE_NESTED("3") ") n ON n.elem_id = e.ent_id ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
+    static constexpr auto kNested = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_ENTITY_FOUND_RECORD).text,
+        " FROM entities e JOIN (" ZDB_TREE_NESTED("3") ") n ON n.elem_id = e.ent_id "
+        "ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
+    Statement q = c.conn().statement(kNested.text);
     q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
 }

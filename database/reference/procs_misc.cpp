@@ -267,19 +267,12 @@ void bp_misc_guid(Call& c)
 // visibility for the user is the client's access-list filter.
 void bp_misc_tree(Call& c)
 {
-    QVariantList args;
-    for (int i = 0; i < 8; ++i)
-        args << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT m.msc_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 4 "
-        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
-        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
-        "m.msc_name, m.msc_tag, m.msc_type, m.msc_no, t.shortcut, m.msc_refkind, m.msc_reffolder "
-        "FROM tree_items t JOIN misc_items m ON m.msc_id = t.elem_id "
-        "WHERE t.elem_type = 4 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
-        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
-        "ORDER BY m.msc_type, zem_fold(m.msc_name), m.msc_id");
-    q.run(args);
+    static constexpr auto kTree = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_MISC_TREE_RECORD).text,
+        " FROM tree_items t JOIN misc_items m ON m.msc_id = t.elem_id WHERE " ZDB_TREE_LEVEL("4")
+        " ORDER BY m.msc_type, zem_fold(m.msc_name), m.msc_id");
+    Statement q = c.conn().statement(kTree.text);
+    q.run(elementtree::levelArgs(c, 0));
     c.addResult(ResultSet(std::move(q)));
 }
 
@@ -290,9 +283,9 @@ void bp_misc_load7(Call& c)
     QVariantList ids;
     for (int i = 0; i < 7; ++i)
         ids << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT msc_id, msc_name, msc_tag, msc_type, msc_no, msc_refkind, msc_reffolder FROM misc_items "
-        "WHERE msc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY msc_id");
+    static constexpr auto kSet = sqlJoin("SELECT ", zdbColumns(ZDB_MISC_SET_RECORD).text,
+                                         " FROM misc_items m WHERE m.msc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY m.msc_id");
+    Statement q = c.conn().statement(kSet.text);
     q.run(ids);
     c.addResult(ResultSet(std::move(q)));
 }
@@ -301,10 +294,10 @@ void bp_misc_load7(Call& c)
 // set layout; nearest first, then groups before items, then by name.
 void bp_misc_nested(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT m.msc_id, m.msc_name, m.msc_tag, m.msc_type, m.msc_no, m.msc_refkind, m.msc_reffolder "
-        "FROM misc_items m JOIN (" ZDB_TREE_NESTED("4") ") n "
+    static constexpr auto kNested = sqlJoin(
+        "SELECT ", zdbColumns(ZDB_MISC_SET_RECORD).text, " FROM misc_items m JOIN (" ZDB_TREE_NESTED("4") ") n "
         "ON n.elem_id = m.msc_id ORDER BY n.depth, m.msc_type, zem_fold(m.msc_name), m.msc_id");
+    Statement q = c.conn().statement(kNested.text);
     q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
 }

@@ -8,12 +8,16 @@
 #include "database/reference/procs_misc.h"
 
 #include "database/error.h"
+#include "database/reference/records.h"
 
 namespace zdb {
 
 namespace {
 
 constexpr qint64 kHidden = 1;
+
+// "column = excluded.column, " for each column of a record: the update of an upsert.
+#define ZDB_EXCLUDED_(column, ...) #column " = excluded." #column ", "
 
 void requireType(Connection& conn, int number)
 {
@@ -43,10 +47,9 @@ void setHidden(Connection& conn, int number, bool hide)
 // attributes, the captions of attributes 6-11, flags; no row when the number has no set.
 void bp_mscattr_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT used_mask, str1_caption, str2_caption, str3_caption, long1_caption, long2_caption, "
-        "long3_caption, long1_refkind, long2_refkind, long3_refkind, sum1_caption, sum2_caption, "
-        "sum3_caption, date1_caption, date2_caption, date3_caption, flags FROM misc_attrs WHERE msc_no = ?");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_MISC_ATTR_RECORD).text, ", flags FROM misc_attrs WHERE msc_no = ?");
+    Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -62,21 +65,13 @@ void bp_mscattr_save(Call& c)
     for (int i = 2; i <= 16; ++i)
         values << c.arg(i);
     values << (c.isNull(18) ? QVariant() : QVariant(c.arg(18).toLongLong()));
-    c.conn()
-        .statement("INSERT INTO misc_attrs (msc_no, used_mask, str1_caption, str2_caption, str3_caption, "
-                   "long1_caption, long2_caption, long3_caption, long1_refkind, long2_refkind, long3_refkind, "
-                   "sum1_caption, sum2_caption, sum3_caption, date1_caption, date2_caption, date3_caption, flags) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (msc_no) DO UPDATE SET "
-                   "used_mask = excluded.used_mask, str1_caption = excluded.str1_caption, "
-                   "str2_caption = excluded.str2_caption, str3_caption = excluded.str3_caption, "
-                   "long1_caption = excluded.long1_caption, long2_caption = excluded.long2_caption, "
-                   "long3_caption = excluded.long3_caption, long1_refkind = excluded.long1_refkind, "
-                   "long2_refkind = excluded.long2_refkind, long3_refkind = excluded.long3_refkind, "
-                   "sum1_caption = excluded.sum1_caption, sum2_caption = excluded.sum2_caption, "
-                   "sum3_caption = excluded.sum3_caption, date1_caption = excluded.date1_caption, "
-                   "date2_caption = excluded.date2_caption, date3_caption = excluded.date3_caption, "
-                   "flags = excluded.flags")
-        .run(values);
+    // The record's columns in the order of the arguments 2 to 17 (each column's save argument is
+    // its place in the list plus one).
+    static constexpr auto kSave = sqlJoin(
+        "INSERT INTO misc_attrs (msc_no, ", zdbColumns(ZDB_MISC_ATTR_RECORD).text,
+        ", flags) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (msc_no) DO UPDATE SET ",
+        ZDB_MISC_ATTR_RECORD(ZDB_EXCLUDED_), "flags = excluded.flags");
+    c.conn().statement(kSave.text).run(values);
 }
 
 // (number, 1 hide or 0 show).

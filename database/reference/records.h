@@ -138,6 +138,123 @@
     X(ag_www,      Text,  WWW,      512,   WhenEmpty, 17)                                          \
     X(ag_guid,     Guid,  GUID,     0,     Never,     0)
 
+// --- Tree rows ------------------------------------------------------------------------------------
+// One level of an element tree (bp_agent_tree, bp_entity_tree, bp_account_tree, bp_misc_tree: the
+// tree item aliased t). Every kind's rows start with the element's id and whether items stand
+// below its place; the has-children SQL is ZDB_TREE_HAS_CHILDREN (database/reference/elementtree.h),
+// which the procedures include where they expand the lists.
+#define ZDB_TREE_ROW_HEAD(X, idColumn, kind)                                                       \
+    /* column        kind   member       width  NULL rule  save arg  SQL */                        \
+    X(idColumn,      Int,   ID,          0,     Never,     0)                                      \
+    X(has_children,  Int,   HasChildren, 0,     Never,     0,        ZDB_TREE_HAS_CHILDREN(kind))
+
+// Name, tag and kind, next in the rows of the kinds whose table `alias` calls them
+// <prefix>_name, <prefix>_tag and <prefix>_type (agents, entities, misc).
+#define ZDB_TREE_ROW_NAMED(X, alias, prefix)                                                       \
+    X(alias.prefix##_name, Text,  Name, 512, Never, 0)                                             \
+    X(alias.prefix##_tag,  Text,  Tag,  102, Never, 0)                                             \
+    X(alias.prefix##_type, Short, Type, 0,   Never, 0)
+
+// Code, personnel number, VAT number, short text and the two dates of an agent (agents a): the
+// tail that its tree and nested rows share. The short text is ZDB_AGENT_SHORT_TEXT
+// (agentcolumns.h).
+#define ZDB_AGENT_CODES_AND_DATES(X)                                                               \
+    X(a.ag_code,     Text,  Code,       102,   Never,     0)                                       \
+    X(a.ag_tabno,    Text,  TabNo,      102,   Never,     0)                                       \
+    X(a.ag_vatno,    Text,  VatNo,      102,   Never,     0)                                       \
+    X(short_text,    Text,  ShortText,  18,    Never,     0,        ZDB_AGENT_SHORT_TEXT)          \
+    X(a.ag_datein,   Date,  DateIn,     0,     Never,     0)                                       \
+    X(a.ag_dateout,  Date,  DateOut,    0,     Never,     0)
+
+// An agent in its tree.
+#define ZDB_AGENT_TREE_RECORD(X)                                                                   \
+    ZDB_TREE_ROW_HEAD(X, a.ag_id, "2")                                                             \
+    ZDB_TREE_ROW_NAMED(X, a, ag)                                                                   \
+    ZDB_AGENT_CODES_AND_DATES(X)                                                                   \
+    X(t.shortcut,    Int,   IsShortcut, 0,     Never,     0)
+
+// An agent below another: bp_agent_nested's rows, with how many levels below it stands (the
+// nested set aliased n).
+#define ZDB_AGENT_NESTED_RECORD(X)                                                                 \
+    X(a.ag_id,       Int,   ID,         0,     Never,     0)                                       \
+    X(a.ag_type,     Short, Type,       0,     Never,     0)                                       \
+    X(a.ag_name,     Text,  Name,       512,   Never,     0)                                       \
+    X(a.ag_tag,      Text,  Tag,        102,   Never,     0)                                       \
+    ZDB_AGENT_CODES_AND_DATES(X)                                                                   \
+    X(n.depth,       Int,   Extra,      0,     Never,     0)
+
+// The four numbers that identify goods (catalogue, nomenclature, article, bar code), in the
+// order every row of entities (entities e) gives them.
+#define ZDB_ENTITY_NUMBERS(X)                                                                      \
+    X(e.ent_cat,     Text,  Cat,        102,   Never,     0)                                       \
+    X(e.ent_nom,     Text,  Nom,        102,   Never,     0)                                       \
+    X(e.ent_art,     Text,  Art,        102,   Never,     0)                                       \
+    X(e.ent_bar,     Text,  Bar,        102,   Never,     0)
+
+// An entity as the search and the nested list give it: the rows of bp_entity_nested, and of
+// bp_entity_like up to the path of its main place.
+#define ZDB_ENTITY_FOUND_RECORD(X)                                                                 \
+    X(e.ent_id,      Int,   ID,         0,     Never,     0)                                       \
+    X(e.ent_type,    Short, Type,       0,     Never,     0)                                       \
+    X(e.ent_name,    Text,  Name,       512,   Never,     0)                                       \
+    X(e.ent_tag,     Text,  Tag,        102,   Never,     0)                                       \
+    ZDB_ENTITY_NUMBERS(X)                                                                          \
+    X(e.ent_code,    Text,  Code,       102,   Never,     0)
+
+// An entity of a set: bp_entity_load7's rows.
+#define ZDB_ENTITY_SET_RECORD(X)                                                                   \
+    X(e.ent_id,      Int,   ID,         0,     Never,     0)                                       \
+    X(e.ent_name,    Text,  Name,       512,   Never,     0)                                       \
+    X(e.ent_type,    Short, Type,       0,     Never,     0)                                       \
+    X(e.ent_tag,     Text,  Tag,        102,   Never,     0)                                       \
+    ZDB_ENTITY_NUMBERS(X)                                                                          \
+    X(e.ent_unit,    Int,   UnitID,     0,     Never,     0)                                       \
+    X(e.ent_unself,  Short, UnSelf,     0,     Never,     0)
+
+// An entity in its tree.
+#define ZDB_ENTITY_TREE_RECORD(X)                                                                  \
+    ZDB_TREE_ROW_HEAD(X, e.ent_id, "3")                                                            \
+    ZDB_TREE_ROW_NAMED(X, e, ent)                                                                  \
+    ZDB_ENTITY_NUMBERS(X)                                                                          \
+    X(t.shortcut,    Int,   IsShortcut, 0,     Never,     0)                                       \
+    X(e.ent_unit,    Int,   UnitID,     0,     Never,     0)                                       \
+    X(e.ent_unself,  Short, UnSelf,     0,     Never,     0)                                       \
+    X(e.ent_acc,     Int,   AccID,      0,     Never,     0)                                       \
+    X(e.ent_acself,  Short, AcSelf,     0,     Never,     0)
+
+// An element of the chart of accounts in its tree (accounts a, the chart of its main place p);
+// the chart's text is ZDB_ACC_PLAN_TEXT (procs_accounts.cpp).
+#define ZDB_ACCOUNT_TREE_RECORD(X)                                                                 \
+    ZDB_TREE_ROW_HEAD(X, a.acc_id, "1")                                                            \
+    X(a.acc_code,    Text,  Code,       102,   Never,     0)                                       \
+    X(p.acc_id,      Int,   PlanID,     0,     Never,     0)                                       \
+    X(plan_text,     Text,  PlanText,   102,   Never,     0,        ZDB_ACC_PLAN_TEXT("p"))        \
+    X(a.acc_name,    Text,  Name,       512,   Never,     0)                                       \
+    X(a.acc_type,    Short, Type,       0,     Never,     0)                                       \
+    X(a.acc_s_type,  Short, SaldoType,  0,     Never,     0)                                       \
+    X(a.acc_tag,     Text,  Tag,        102,   Never,     0)                                       \
+    X(t.shortcut,    Int,   IsShortcut, 0,     Never,     0)
+
+// A misc element of a set or below another (misc_items m): the rows of bp_misc_load7 and
+// bp_misc_nested.
+#define ZDB_MISC_SET_RECORD(X)                                                                     \
+    X(m.msc_id,        Int,   ID,          0,   Never,    0)                                       \
+    X(m.msc_name,      Text,  Name,        512, Never,    0)                                       \
+    X(m.msc_tag,       Text,  Tag,         102, Never,    0)                                       \
+    X(m.msc_type,      Short, Type,        0,   Never,    0)                                       \
+    X(m.msc_no,        Int,   MscNo,       0,   Never,    0)                                       \
+    X(m.msc_refkind,   Short, RefKind,     0,   Never,    0)                                       \
+    X(m.msc_reffolder, Int,   RefFolderID, 0,   Never,    0)
+
+// A misc element in its tree (misc_items m).
+#define ZDB_MISC_TREE_RECORD(X)                                                                    \
+    ZDB_TREE_ROW_HEAD(X, m.msc_id, "4")                                                            \
+    ZDB_TREE_ROW_NAMED(X, m, msc)                                                                  \
+    X(m.msc_no,        Int,   MscNo,       0,  Never,     0)                                       \
+    X(t.shortcut,      Int,   IsShortcut,  0,  Never,     0)                                       \
+    X(m.msc_refkind,   Short, RefKind,     0,  Never,     0)                                       \
+    X(m.msc_reffolder, Int,   RefFolderID, 0,  Never,     0)
+
 // An entity's card: bp_entity_load's row, bp_entity_save's arguments (the kind and the GUID are
 // not changed by the save). The code comes last, after the GUID: a book that gives no code still
 // loads the head.
@@ -247,3 +364,22 @@
     X(norm_text1,  Text,  Text1,  102,   Never,     0, "COALESCE(norm_text1, '')")                 \
     X(norm_text2,  Text,  Text2,  102,   Never,     0, "COALESCE(norm_text2, '')")                 \
     X(norm_memo,   Text,  Memo,   512,   Never,     0)
+
+// Three attributes of a misc type's set alike, n = 1..3: <column>n_caption/<Member>nCaption, the
+// save taking them as arguments at, at + 1, at + 2.
+#define ZDB_MISC_ATTR_CAPTIONS(X, column, Member, at)                                              \
+    X(column##1_caption, Text, Member##1Caption, 102, WhenEmpty, (at))                             \
+    X(column##2_caption, Text, Member##2Caption, 102, WhenEmpty, (at) + 1)                         \
+    X(column##3_caption, Text, Member##3Caption, 102, WhenEmpty, (at) + 2)
+
+// The attribute set of a misc analytic type: bp_mscattr_load's row up to its flags, the arguments
+// 2 to 17 of bp_mscattr_save (the number, the extra long and the flags travel on their own).
+#define ZDB_MISC_ATTR_RECORD(X)                                                                    \
+    X(used_mask,     Int,  UsedMask,     0,  WhenEmpty, 2)                                         \
+    ZDB_MISC_ATTR_CAPTIONS(X, str, String, 3)                                                      \
+    ZDB_MISC_ATTR_CAPTIONS(X, long, Long, 6)                                                       \
+    X(long1_refkind, Int,  Long1RefKind, 0,  WhenEmpty, 9)                                         \
+    X(long2_refkind, Int,  Long2RefKind, 0,  WhenEmpty, 10)                                        \
+    X(long3_refkind, Int,  Long3RefKind, 0,  WhenEmpty, 11)                                        \
+    ZDB_MISC_ATTR_CAPTIONS(X, sum, Sum, 12)                                                        \
+    ZDB_MISC_ATTR_CAPTIONS(X, date, Date, 15)

@@ -181,23 +181,8 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
         ASSERT_TRUE(card.DB_Save());
     }
 
-    // A chain as deep as the tree goes: nine levels, the last one full.
-    std::vector<long> chain;
-    for (int level = 0; level < 9; ++level)
-        chain.push_back(create(level ? chain.back() : 0, 0, QStringLiteral("Уровень %1").arg(level + 1)));
-    EXPECT_EQ(SHORT_AGENT_INFO::DB_CreateNew(chain.back(), 1, QStringLiteral("Слишком глубоко"), GUID_NULL), 0);
-    EXPECT_EQ(messages_.size(), 1u);
-    messages_.clear();
-    std::vector<long> deep8, deep9;
-    for (int i = 7; i >= 0; --i)
-        deep8.push_back(chain[size_t(i)]);
-    for (int i = 8; i >= 0; --i)
-        deep9.push_back(chain[size_t(i)]);
-    std::vector<long> deep10 = deep8; // ids past the eighth are not sent
-    deep10.push_back(firms);
-    deep10.push_back(staff);
-
-    // The view option and the caller's flags are the caller's own: they change no row.
+    // The view option and the caller's flags are the caller's own: they change no row. (Depth and
+    // long paths: elementtrees_test.cpp.)
     struct Case {
         const char* what;
         std::vector<long> path;
@@ -206,12 +191,9 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
         QStringList names;
     };
     const Case cases[] = {
-        {"top", {}, 0, 0, {"Уровень 1", "Фирмы", "Штат"}},
+        {"top", {}, 0, 0, {"Фирмы", "Штат"}},
         {"groups first, shortcuts too", {firms}, 0, 0, {"Банки", "Альфа", "Омега", "Петров"}},
         {"another view option and flags", {firms}, 1, 4, {"Банки", "Альфа", "Омега", "Петров"}},
-        {"eight ids", deep8, 0, 0, {"Уровень 9"}},
-        {"more than eight ids", deep10, 0, 0, {"Уровень 9"}},
-        {"a full path has nothing below", deep9, 0, 0, {}},
     };
     for (const Case& c : cases) {
         QUERY_TREE q;

@@ -157,18 +157,7 @@ TEST_P(EntitiesTest, TheTreeGivesOneLevelWithGroupsFirstAndHidesWhatTheAccessLis
         c.AcSelf = 1;
     });
 
-    // A chain as deep as the tree goes: nine levels; nothing goes below the ninth.
-    std::vector<long> chain;
-    for (int level = 0; level < 9; ++level)
-        chain.push_back(entity(level ? chain.back() : 0, 0, QStringLiteral("Уровень %1").arg(level + 1)));
-    EXPECT_EQ(SHORT_ENTITY_INFO::DB_CreateNew(chain.back(), 20, QStringLiteral("Глубже"), GUID_NULL), 0);
-    EXPECT_EQ(messages_.size(), 1u);
-    messages_.clear();
-    std::vector<long> deep8(chain.rbegin() + 1, chain.rend()), deep9(chain.rbegin(), chain.rend());
-    std::vector<long> deep10 = deep8; // ids past the eighth are not sent
-    deep10.push_back(goods);
-    deep10.push_back(other);
-
+    // (Depth and long paths: elementtrees_test.cpp.)
     struct Case {
         const char* what;
         std::vector<long> path;
@@ -177,13 +166,10 @@ TEST_P(EntitiesTest, TheTreeGivesOneLevelWithGroupsFirstAndHidesWhatTheAccessLis
         QStringList names;
     };
     const Case cases[] = {
-        {"top", {}, 0, 0, {"Прочее", "Товары", "Уровень 1"}},
+        {"top", {}, 0, 0, {"Прочее", "Товары"}},
         {"groups of both kinds first, shortcuts too", {goods}, 0, 0, {"Услуги", "Ящики", "Гвозди", "Хлеб", "Яблоки"}},
         {"view option and flags change no row", {goods}, 3, 1, {"Услуги", "Ящики", "Гвозди", "Хлеб", "Яблоки"}},
         {"two levels down", {services, goods}, 0, 0, {"Ремонт"}},
-        {"eight ids", deep8, 0, 0, {"Уровень 9"}},
-        {"more than eight ids", deep10, 0, 0, {"Уровень 9"}},
-        {"a full path has nothing below", deep9, 0, 0, {}},
     };
     for (const Case& c : cases) {
         QUERY_TREE q;

@@ -1,0 +1,23 @@
+#include "data/reference/elementquery.h"
+
+#include "data/session/datasource.h"
+#include "data/session/hooks.h"
+
+void DB_SetElementTreeParams(oledb::Command& cmd, const QUERY_TREE& query, bool withFilter)
+{
+    DB_SetTreePathParams(cmd, 1, query);
+    cmd.SetI4(9, extIsAdminMode() ? 1 : 0);
+    cmd.SetWStr(10, extGetIDataSource()->UserName, 40);
+    cmd.SetI2(11, query.ViewMode);
+    if (withFilter)
+        cmd.SetI4(12, qint32(query.Filter));
+}
+
+CTreePath DB_ReadMainPath(const oledb::Rowset& rs, int first)
+{
+    CTreePath path;
+    for (int column = first; column < first + 8; ++column)
+        if (const qint32 id = rs.GetI4(column); id != 0)
+            path.Add(DWORD(id));
+    return path;
+}
