@@ -10,6 +10,7 @@
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
+#include "database/reports/procedures.h"
 #include "database/values/procedures.h"
 
 #include <QHash>
@@ -22,7 +23,7 @@ using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
                         payrollProcedures, valueProcedures, operationProcedures,
-                        documentProcedures};
+                        documentProcedures, reportProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {
