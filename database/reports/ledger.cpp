@@ -84,6 +84,15 @@ std::vector<int> AccountTree::subtree(int id) const
     return out;
 }
 
+std::vector<int> AccountTree::all() const
+{
+    std::vector<int> out;
+    out.reserve(accounts_.size());
+    for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
+        out.push_back(it.key());
+    return out;
+}
+
 bool AccountTree::inChart(int id, int chart) const
 {
     const Account* a = find(id);
@@ -111,19 +120,7 @@ Turnovers& Turnovers::operator+=(const Turnovers& o)
 
 QHash<int, Turnovers> accountTurnovers(Connection& conn, const Period& period)
 {
-    // One index range per account and side (transactions_db, transactions_cr: account, date,
-    // done, sum): the sums are read from the indexes alone and stop at the period's end.
-    Statement q = conn.statement(
-        "SELECT a.acc_id, "
-        "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-        " WHERE t.acc_db = a.acc_id AND t.tr_date < ? AND t.tr_done = 2), "
-        "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-        " WHERE t.acc_cr = a.acc_id AND t.tr_date < ? AND t.tr_done = 2), "
-        "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-        " WHERE t.acc_db = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2), "
-        "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-        " WHERE t.acc_cr = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2) "
-        "FROM accounts a WHERE a.acc_type > 0");
+    Statement q = conn.statement(sql::kTurnovers);
     q.run({period.from, period.from, period.from, period.to, period.from, period.to});
     QHash<int, Turnovers> out;
     while (q.next()) {

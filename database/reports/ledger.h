@@ -41,6 +41,8 @@ public:
     // follows `children`.
     const std::vector<int>& roots() const { return roots_; }
     bool inChart(int id, int chart) const;
+    // Every account, in no particular order.
+    std::vector<int> all() const;
 
 private:
     QHash<int, Account> accounts_;
@@ -68,6 +70,45 @@ struct Turnovers {
 // Reads the turnovers of every account that has transactions before the period's end, each
 // from the account's index range up to that end.
 QHash<int, Turnovers> accountTurnovers(Connection& conn, const Period& period);
+
+// The statements that read transactions, each an index range of transactions_db or
+// transactions_cr (account, date, done, sum) per account; the plan test holds them to it.
+namespace sql {
+// (period start x3, period end, period start, period end): per account, the debit and credit
+// turnovers before the period and in it, from the indexes alone.
+inline constexpr char kTurnovers[] =
+    "SELECT a.acc_id, "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = a.acc_id AND t.tr_date < ? AND t.tr_done = 2), "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = a.acc_id AND t.tr_date < ? AND t.tr_done = 2), "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2), "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2) "
+    "FROM accounts a WHERE a.acc_type > 0";
+// (account, period start, period end): the turnover of the account's debit with each credit
+// account, from the account's range (run once per account, so that no engine reads the period
+// across the whole table).
+inline constexpr char kPairs[] =
+    "SELECT t.acc_cr, CAST(SUM(t.tr_sum) AS BIGINT) FROM transactions t "
+    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.acc_cr IS NOT NULL "
+    "GROUP BY t.acc_cr";
+// (account, period start, period end): an account's transactions on its debit side, then on its
+// credit side: the account, the corresponding account, date, sum, the agent of the side, entity.
+inline constexpr char kDebitSide[] =
+    "SELECT t.acc_db, t.acc_cr, t.tr_date, t.tr_sum, t.ag_to, t.ent_id FROM transactions t "
+    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
+inline constexpr char kCreditSide[] =
+    "SELECT t.acc_cr, t.acc_db, t.tr_date, t.tr_sum, t.ag_from, t.ent_id FROM transactions t "
+    "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
+// (account, moment, account, moment): the balance of an account before a moment.
+inline constexpr char kBalanceBefore[] =
+    "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2) - "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2)";
+} // namespace sql
 
 // A money value as the result's Money column carries it.
 inline QVariant money(qint64 value)

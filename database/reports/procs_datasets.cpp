@@ -132,21 +132,19 @@ void bp_rep_chess(Call& c)
     const int chart = c.argInt(0);
     const bool rollUp = c.argInt(1) == 1;
     const Period period = reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble());
-    // Each debit account's range of transactions_db within the period.
-    Statement q = c.conn().statement(
-        "SELECT t.acc_db, t.acc_cr, CAST(SUM(t.tr_sum) AS BIGINT) FROM accounts a "
-        "JOIN transactions t ON t.acc_db = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 "
-        "WHERE a.acc_type > 0 AND t.acc_cr IS NOT NULL GROUP BY t.acc_db, t.acc_cr");
-    q.run({period.from, period.to});
+    Statement q = c.conn().statement(reports::sql::kPairs);
     auto key = [&](int id) { return rollUp ? tree.top(id) : id; };
     auto code = [&](int id) { return tree.find(id) ? tree.find(id)->code : QString(); };
     std::map<std::tuple<QString, int, QString, int>, qint64> pairs;
-    while (q.next()) {
-        const int db = key(int(q.integer(0)));
-        const int cr = key(int(q.integer(1)));
-        if (!tree.inChart(db, chart) && !tree.inChart(cr, chart))
-            continue;
-        pairs[{code(db), db, code(cr), cr}] += q.integer(2);
+    for (int account : tree.all()) {
+        q.run({account, period.from, period.to});
+        while (q.next()) {
+            const int db = key(account);
+            const int cr = key(int(q.integer(0)));
+            if (!tree.inChart(db, chart) && !tree.inChart(cr, chart))
+                continue;
+            pairs[{code(db), db, code(cr), cr}] += q.integer(1);
+        }
     }
     std::vector<QVariantList> rows;
     for (const auto& [k, sum] : pairs)
@@ -161,12 +159,8 @@ void bp_rep_chess(Call& c)
 template <class OnRow>
 void accountTransactions(Connection& conn, const AccountTree& tree, int account, const Period& period, OnRow&& onRow)
 {
-    Statement debit = conn.statement(
-        "SELECT t.acc_db, t.acc_cr, t.tr_date, t.tr_sum, t.ag_to, t.ent_id FROM transactions t "
-        "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2");
-    Statement credit = conn.statement(
-        "SELECT t.acc_cr, t.acc_db, t.tr_date, t.tr_sum, t.ag_from, t.ent_id FROM transactions t "
-        "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2");
+    Statement debit = conn.statement(reports::sql::kDebitSide);
+    Statement credit = conn.statement(reports::sql::kCreditSide);
     for (int id : tree.subtree(account)) {
         int side = 1;
         for (Statement* q : {&debit, &credit}) {
@@ -283,11 +277,7 @@ void bp_rep_synth4(Call& c)
     const double until = c.argInt(5) == 1 ? day + 1 : day;
     qint64 balance = 0;
     if (agent == 0 && entity == 0) {
-        Statement q = c.conn().statement(
-            "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-            " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2) - "
-            "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-            " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2)");
+        Statement q = c.conn().statement(reports::sql::kBalanceBefore);
         for (int id : tree.subtree(c.argInt(0))) {
             q.run({id, until, id, until});
             if (q.next())
