@@ -8,7 +8,7 @@ std::span<const Procedure> reportProcedures()
 {
     static const std::vector<Procedure> all = [] {
         std::vector<Procedure> v;
-        for (auto list : {reportDefinitionProcedures, reportDataProcedures})
+        for (auto list : {reportDefinitionProcedures, reportDataProcedures, reportLedgerProcedures})
             for (const Procedure& p : list())
                 v.push_back(p);
         return v;
@@ -18,9 +18,10 @@ std::span<const Procedure> reportProcedures()
 
 const Procedure* findReportDataProcedure(QStringView name)
 {
-    for (const Procedure& p : reportDataProcedures())
-        if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
-            return &p;
+    for (auto list : {reportDataProcedures, reportLedgerProcedures})
+        for (const Procedure& p : list())
+            if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
+                return &p;
     return nullptr;
 }
 

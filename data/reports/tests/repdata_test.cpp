@@ -1,25 +1,13 @@
-// The report data sets on a small book whose figures are worked out by hand below, on both
-// engines; the choice of procedure, the refusal of a foreign one, and the progress steps.
-//
-// The book (amounts in roubles; chart 100 holds 50, 51, 60 with 60.1 and 60.2, and 90):
-//   T1 20.12.2025  Dr 51   Cr 90   1000           (10 USD)
-//   T7 31.12.2025  Dr 60.2 Cr 51     40  agent 11 on the debit side
-//   T2 05.01.2026  Dr 50   Cr 51    300           (3 USD)
-//   T3 10.01.2026 18:00  Dr 60.1 Cr 51  200  agent 10 on the debit side
-//   T6 15.01.2026  Dr 50   Cr 90    999  not done: never counted
-//   T4 31.01.2026 21:36  Dr 51 Cr 60.2 50  agent 11 on the credit side
-//   T5 01.02.2026  Dr 50   Cr 51     70           (after January)
+// The report data sets on the small book of reportbook.h, whose figures are worked out by hand,
+// on both engines; the choice of procedure, the refusal of a foreign one, and the progress steps.
 
 #include "data/reports/repdata.h"
 #include "data/session/sysparams.h"
-#include "data/tests/dbfixture.h"
+#include "data/reports/tests/reportbook.h"
 
 #include <vector>
 
 namespace {
-
-constexpr double kJan1 = 46023, kJan31 = 46053;
-constexpr long k50 = 150, k51 = 151, k60 = 160, k601 = 161, k602 = 162, k90 = 190;
 
 qint64 rub(qint64 roubles)
 {
@@ -77,39 +65,7 @@ struct CrossRows : DBC_REPCROSS_QUERY {
 
 } // namespace
 
-class ReportDataTest : public DbFixture {
-protected:
-    void SetUp() override
-    {
-        DbFixture::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_TRUE(open());
-        exec("INSERT INTO accounts (acc_id, acc_type, acc_name, acc_code, acc_guid) VALUES "
-             "(100, -1, 'План счетов', '', '{A}'), (150, 1, 'Касса', '50', '{B}'), "
-             "(151, 1, 'Расчётный счёт', '51', '{C}'), (160, 2, 'Поставщики', '60', '{D}'), "
-             "(161, 1, 'Авансы', '60.1', '{E}'), (162, 1, 'Расчёты', '60.2', '{F}'), "
-             "(190, 2, 'Продажи', '90', '{G}')");
-        exec("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8) VALUES "
-             "(1, 100, 0,0,0,0,0,0,0,0), (1, 150, 100,0,0,0,0,0,0,0), (1, 151, 100,0,0,0,0,0,0,0), "
-             "(1, 160, 100,0,0,0,0,0,0,0), (1, 161, 160,100,0,0,0,0,0,0), (1, 162, 160,100,0,0,0,0,0,0), "
-             "(1, 190, 100,0,0,0,0,0,0,0)");
-        exec("INSERT INTO agents (ag_id, ag_name, ag_guid) VALUES (10, 'ООО Ромашка', '{1}'), (11, 'ИП Лютик', '{2}')");
-        exec("INSERT INTO currencies (cur_id, cur_short) VALUES (5, 'USD')");
-        exec("INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46011, 2), (2, 46027, 2), "
-             "(3, 46032, 2), (4, 46053, 2), (5, 46054, 2), (6, 46037, 1), (7, 46022, 2)");
-        exec("INSERT INTO transactions (tr_id, op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, "
-             "ag_to, ag_from) VALUES "
-             "(1, 1, 0, 1, 46011, 2, 151, 190, 10000000, NULL, NULL), "
-             "(7, 7, 0, 1, 46022, 2, 162, 151, 400000, 11, NULL), "
-             "(2, 2, 0, 1, 46027, 2, 150, 151, 3000000, NULL, NULL), "
-             "(3, 3, 0, 1, 46032.75, 2, 161, 151, 2000000, 10, NULL), "
-             "(6, 6, 0, 1, 46037, 1, 150, 190, 9990000, NULL, NULL), "
-             "(4, 4, 0, 1, 46053.9, 2, 151, 162, 500000, NULL, 11), "
-             "(5, 5, 0, 1, 46054, 2, 150, 151, 700000, NULL, NULL)");
-        exec("INSERT INTO trans_curs (tr_id, cur_id, tc_no, tc_sum) VALUES (1, 5, 1, 100000), (2, 5, 1, 30000)");
-    }
-};
+class ReportDataTest : public ReportBookTest {};
 ZDB_BOTH_ENGINES(ReportDataTest);
 
 TEST_P(ReportDataTest, TheTrialBalanceOfJanuary)
