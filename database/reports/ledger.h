@@ -108,6 +108,22 @@ inline constexpr char kBalanceBefore[] =
     " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2) - "
     "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
     " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2)";
+// (account, period end): an account's transactions up to the period's end with the analytic
+// of each side: id, date, sum, quantity, the side's agent, entity.
+inline constexpr char kHistoryDebit[] =
+    "SELECT t.tr_id, t.tr_date, t.tr_sum, t.tr_qty, t.ag_to, t.ent_id FROM transactions t "
+    "WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2";
+inline constexpr char kHistoryCredit[] =
+    "SELECT t.tr_id, t.tr_date, t.tr_sum, t.tr_qty, t.ag_from, t.ent_id FROM transactions t "
+    "WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2";
+// (account, period start, period end, 1 with drafts / 2 done only): an account's transactions
+// in the period: id, date, corresponding account.
+inline constexpr char kPeriodDebit[] =
+    "SELECT t.tr_id, t.tr_date, t.acc_cr FROM transactions t "
+    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
+inline constexpr char kPeriodCredit[] =
+    "SELECT t.tr_id, t.tr_date, t.acc_db FROM transactions t "
+    "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
 } // namespace sql
 
 // A money value as the result's Money column carries it.

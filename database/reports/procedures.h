@@ -12,6 +12,7 @@ std::span<const Procedure> reportDefinitionProcedures();
 std::span<const Procedure> reportDataProcedures();
 std::span<const Procedure> reportLedgerProcedures();
 std::span<const Procedure> reportWizardProcedures();
+std::span<const Procedure> reportListProcedures();
 
 // A procedure that produces a report data set, by name (case-insensitive); null for any other
 // name, a procedure of another kind included. A report may name one of these in place of its

@@ -28,12 +28,6 @@ namespace {
 using reports::AccountTree;
 using reports::Period;
 
-constexpr char kWizardDebit[] =
-    "SELECT t.tr_id, t.tr_date, t.acc_cr FROM transactions t "
-    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
-constexpr char kWizardCredit[] =
-    "SELECT t.tr_id, t.tr_date, t.acc_db FROM transactions t "
-    "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
 constexpr char kWizardCompany[] =
     "SELECT t.tr_id, t.tr_date FROM operations o JOIN transactions t ON t.op_id = o.op_id "
     "WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? AND o.op_done IN (2, ?)";
@@ -62,8 +56,8 @@ void bp_rep_wiz3(Call& c)
     // The transactions, each once (one between two sub-accounts of the account is on both sides).
     std::map<std::pair<double, qint64>, bool> chosen;
     if (account != 0) {
-        Statement debit = c.conn().statement(kWizardDebit);
-        Statement credit = c.conn().statement(kWizardCredit);
+        Statement debit = c.conn().statement(reports::sql::kPeriodDebit);
+        Statement credit = c.conn().statement(reports::sql::kPeriodCredit);
         for (int id : tree.subtree(account))
             for (Statement* q : {&debit, &credit}) {
                 q->run({id, period.from, period.to, drafts});

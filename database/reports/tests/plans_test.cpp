@@ -20,6 +20,10 @@ TEST(ReportPlansTest, TheDataSetsReadTransactionsByAccountIndexRanges)
         {zdb::reports::sql::kPairs, false},
         {zdb::reports::sql::kDebitSide, false},
         {zdb::reports::sql::kCreditSide, false},
+        {zdb::reports::sql::kHistoryDebit, false},
+        {zdb::reports::sql::kHistoryCredit, false},
+        {zdb::reports::sql::kPeriodDebit, false},
+        {zdb::reports::sql::kPeriodCredit, false},
     };
     for (const auto& s : kStatements) {
         zdb::Statement plan = conn->scriptStatement(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(s.sql));
