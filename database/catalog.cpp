@@ -11,6 +11,7 @@
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
 #include "database/reports/procedures.h"
+#include "database/templates/procedures.h"
 #include "database/values/procedures.h"
 
 #include <QHash>
@@ -23,7 +24,7 @@ using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
                         payrollProcedures, valueProcedures, operationProcedures,
-                        documentProcedures, reportProcedures};
+                        documentProcedures, templateAreaProcedures, reportProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {
@@ -31,6 +32,7 @@ const QHash<QString, const Procedure*>& table()
         // The areas' rules that the procedures of other areas ask for go in with the procedures.
         placerules::registerReferenceRules();
         placerules::registerDocumentRules();
+        placerules::registerTemplateRules();
         QHash<QString, const Procedure*> h;
         for (Lists area : kAreas)
             for (const Procedure& p : area())
