@@ -3,7 +3,9 @@
 // transactions posted to the sub-accounts), through the whole client path, on SQLite and, when
 // ZEMVIK_TEST_PG names a server, on PostgreSQL: the trial balance of a month and of the year,
 // the chess sheet of a month, and the analysis of one synthetic account in a month (its turnover
-// by corresponding account and by day).
+// by corresponding account and by day). Beside the trial balance: `ledger balance` (the ledger
+// package) over the same transactions written as a ledger journal, whose per-account figures
+// must agree with ours (the benchmark fails otherwise).
 
 #include "data/reports/repdata.h"
 #include "data/session/datasource.h"
@@ -12,6 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <chrono>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -95,6 +104,115 @@ struct Opened {
     ~Opened() { extGetIDataSource()->Close(); }
 };
 
+// The book's done transactions as a ledger journal, one entry each, accounts named "A:<id>",
+// amounts with four decimals; written once per process.
+QString ledgerJournal(Book& book)
+{
+    const QString path = book.db->folder() + "/book.ledger";
+    if (QFile::exists(path))
+        return path;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    auto conn = book.db->connect();
+    zdb::Statement q = conn->statement("SELECT tr_date, acc_db, acc_cr, tr_sum FROM transactions WHERE tr_done = 2 "
+                                       "ORDER BY tr_date, tr_id");
+    q.run({});
+    auto amount = [](qint64 v) {
+        const char* sign = v < 0 ? "-" : "";
+        v = std::llabs(v);
+        return QStringLiteral("%1%2.%3").arg(QLatin1String(sign)).arg(v / 10000).arg(v % 10000, 4, 10, QLatin1Char('0'));
+    };
+    QByteArray chunk;
+    while (q.next()) {
+        const QDate day = QDate(1899, 12, 30).addDays(qint64(q.real(0)));
+        chunk += day.toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + " *\n    A:" + QByteArray::number(q.integer(1)) +
+                 "  " + amount(q.integer(3)).toLatin1() + "\n    A:" + QByteArray::number(q.integer(2)) + "\n";
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk);
+            chunk.clear();
+        }
+    }
+    out.write(chunk);
+    return path;
+}
+
+// ledger's balance per account (ten-thousandths) over the journal, for [from, to) when given.
+std::map<int, qint64> ledgerBalance(const QString& journal, const QString& from, const QString& to, bool* ok)
+{
+    QStringList args{QStringLiteral("-f"), journal, QStringLiteral("--flat"), QStringLiteral("--no-total")};
+    if (!from.isEmpty())
+        args << QStringLiteral("-b") << from << QStringLiteral("-e") << to;
+    args << QStringLiteral("balance");
+    QProcess ledger;
+    ledger.start(QStringLiteral("ledger"), args);
+    *ok = ledger.waitForFinished(600000) && ledger.exitCode() == 0;
+    std::map<int, qint64> out;
+    static const QRegularExpression line(QStringLiteral("^\\s*(-?[0-9,]+)(?:\\.([0-9]{1,4}))?\\s+A:([0-9]+)\\s*$"));
+    for (const QString& text : QString::fromUtf8(ledger.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        const QString units = m.captured(1).remove(QLatin1Char(','));
+        const qint64 whole = units.toLongLong();
+        const qint64 fraction = m.captured(2).leftJustified(4, QLatin1Char('0')).toLongLong(); // ledger drops trailing zeros
+        out[m.captured(3).toInt()] = whole * 10000 + (units.startsWith(QLatin1Char('-')) ? -fraction : fraction);
+    }
+    return out;
+}
+
+// Our figures per account without sub-accounts: the closing balance (or, for a period, its net
+// turnover), to set beside ledger's.
+struct LeafBalances : DBC_BALANCE_QUERY {
+    bool turnover = false;
+    std::map<int, qint64> figures;
+    void Next(REP_BALANCE_ITEM& item, int) override
+    {
+        if (item.Short2)
+            return;
+        const qint64 v = turnover ? item.Value3.cyVal.int64 - item.Value4.cyVal.int64
+                                  : item.Value5.cyVal.int64 - item.Value6.cyVal.int64;
+        if (v != 0)
+            figures[int(item.Long1)] = v;
+    }
+};
+
+// Ours and ledger's over the same transactions, for the year 2025 (closing balances; the book
+// opens in it, and ends on 1 January 2026) or for March (the month's net turnover); the iteration times ours and ledger's runs are timed apart.
+void BM_BalanceBesideLedger(benchmark::State& state, bool month)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ledger")).isEmpty()) {
+        state.SkipWithError("ledger is not installed");
+        return;
+    }
+    Book& book = millionBook(zdb::Engine::SQLite);
+    const QString journal = ledgerJournal(book);
+    Opened open(book);
+    REP_BALANCE_QUERY q;
+    q.Long1 = 100;
+    q.DateFrom = COleDateTime(month ? kMarch : kYear);
+    q.DateTo = COleDateTime(month ? kMarchEnd : kYear + 364);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        LeafBalances b;
+        b.turnover = month;
+        auto start = std::chrono::steady_clock::now();
+        const bool done = b.Query(q);
+        auto mid = std::chrono::steady_clock::now();
+        bool ok = false;
+        const auto ledger = month ? ledgerBalance(journal, QStringLiteral("2025/03/01"), QStringLiteral("2025/04/01"), &ok)
+                                  : ledgerBalance(journal, QStringLiteral("2025/01/01"), QStringLiteral("2026/01/01"), &ok);
+        auto end = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(mid - start).count();
+        theirs += std::chrono::duration<double>(end - mid).count();
+        if (!done || !ok || b.figures != ledger)
+            state.SkipWithError("ours and ledger's figures differ");
+    }
+    state.counters["ours_s"] = ours / double(state.iterations());
+    state.counters["ledger_s"] = theirs / double(state.iterations());
+    state.counters["ledger/ours"] = ours > 0 ? theirs / ours : 0;
+}
+
 struct CountBalance : DBC_BALANCE_QUERY {
     int rows = 0;
     void Next(REP_BALANCE_ITEM&, int) override { ++rows; }
@@ -168,6 +286,9 @@ BENCHMARK_CAPTURE(BM_TrialBalance, month_postgres, zdb::Engine::PostgreSQL, kMar
 BENCHMARK_CAPTURE(BM_TrialBalance, year_postgres, zdb::Engine::PostgreSQL, kYear, kYear + 364)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ChessMonth, postgres, zdb::Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SynthMonth, postgres, zdb::Engine::PostgreSQL)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_BalanceBesideLedger, year, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_BalanceBesideLedger, month, true)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
