@@ -11,6 +11,7 @@
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
+#include "database/reports/procedures.h"
 #include "database/templates/procedures.h"
 #include "database/values/procedures.h"
 
@@ -24,7 +25,8 @@ using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
                         payrollProcedures, valueProcedures, operationProcedures,
-                        documentProcedures, templateAreaProcedures, journalProcedures};
+                        documentProcedures, templateAreaProcedures, journalProcedures,
+                        reportProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {

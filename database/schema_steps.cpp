@@ -416,6 +416,19 @@ const Ddl kRevision10[] = {
     {Only::Both, "CREATE INDEX form_links_second ON form_links (second_id)"},
 };
 
+// Revision 11: report definitions. A definition belongs to one element (rep_x the report element
+// code of its kind, rep_kind_id the element) or, with 100 added to the code, to every element of
+// the kind (rep_kind_id then says where it was first made). rep_type names what the report is
+// (a report of the report library, a document of the system or a file); the texts and numbers
+// rep_str1-5 and rep_long1-5 belong to the report library and are kept as it writes them.
+const Ddl kRevision11[] = {
+    {Only::Both, "CREATE TABLE report_defs (rep_id {ID}, rep_name TEXT NOT NULL, rep_memo TEXT, "
+                 "rep_type INTEGER NOT NULL DEFAULT 0, rep_x INTEGER NOT NULL, rep_kind_id INTEGER NOT NULL DEFAULT 0, "
+                 "rep_path TEXT, rep_str1 TEXT, rep_str2 TEXT, rep_str3 TEXT, rep_str4 TEXT, rep_str5 TEXT, "
+                 "rep_long1 INTEGER, rep_long2 INTEGER, rep_long3 INTEGER, rep_long4 INTEGER, rep_long5 INTEGER)"},
+    {Only::Both, "CREATE INDEX report_defs_owner ON report_defs (rep_x, rep_kind_id)"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -433,6 +446,7 @@ const Step kSteps[] = {
     {8, kRevision8},
     {9, kRevision9},
     {10, kRevision10},
+    {11, kRevision11},
 };
 
 } // namespace

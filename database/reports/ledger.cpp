@@ -1,0 +1,134 @@
+#include "database/reports/ledger.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zdb::reports {
+
+AccountTree::AccountTree(Connection& conn)
+{
+    // Every element of the account tree with its main place: groups and charts are needed to
+    // find an account's chart, only accounts (kind > 0) are kept.
+    Statement q = conn.statement(
+        "SELECT a.acc_id, a.acc_type, a.acc_code, COALESCE(a.acc_s_type, 0), m.a1, m.a2, m.a3, m.a4, m.a5, "
+        "m.a6, m.a7, m.a8 FROM accounts a LEFT JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id "
+        "AND m.shortcut = 0 WHERE a.acc_type > 0");
+    q.run({});
+    struct Place {
+        int id;
+        int ancestors[8];
+    };
+    std::vector<Place> places;
+    while (q.next()) {
+        Account a;
+        a.id = int(q.integer(0));
+        a.code = q.text(2);
+        a.balanceKind = int(q.integer(3));
+        Place p{a.id, {}};
+        for (int i = 0; i < 8; ++i)
+            p.ancestors[i] = int(q.integer(4 + i));
+        places.push_back(p);
+        accounts_.insert(a.id, a);
+    }
+    for (const Place& p : places) {
+        Account& a = accounts_[p.id];
+        a.chart = p.id;
+        for (int i = 0; i < 8 && p.ancestors[i] != 0; ++i) {
+            a.chart = p.ancestors[i];
+            if (accounts_.contains(p.ancestors[i])) {
+                if (a.parent == 0 && i == 0)
+                    a.parent = p.ancestors[i];
+                ++a.level;
+            }
+        }
+    }
+    auto byCode = [this](int x, int y) {
+        const Account& a = accounts_[x];
+        const Account& b = accounts_[y];
+        return a.code != b.code ? a.code < b.code : a.id < b.id;
+    };
+    for (const Account& a : std::as_const(accounts_)) {
+        if (a.parent)
+            accounts_[a.parent].children.push_back(a.id);
+        else
+            roots_.push_back(a.id);
+    }
+    for (Account& a : accounts_)
+        std::sort(a.children.begin(), a.children.end(), byCode);
+    std::sort(roots_.begin(), roots_.end(), byCode);
+}
+
+const AccountTree::Account* AccountTree::find(int id) const
+{
+    auto it = accounts_.constFind(id);
+    return it == accounts_.cend() ? nullptr : &*it;
+}
+
+int AccountTree::top(int id) const
+{
+    const Account* a = find(id);
+    while (a && a->parent)
+        a = find(a->parent);
+    return a ? a->id : 0;
+}
+
+std::vector<int> AccountTree::subtree(int id) const
+{
+    std::vector<int> out;
+    if (!find(id))
+        return out;
+    out.push_back(id);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (int child : find(out[i])->children)
+            out.push_back(child);
+    return out;
+}
+
+std::vector<int> AccountTree::all() const
+{
+    std::vector<int> out;
+    out.reserve(accounts_.size());
+    for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
+        out.push_back(it.key());
+    return out;
+}
+
+bool AccountTree::inChart(int id, int chart) const
+{
+    const Account* a = find(id);
+    return a && (chart == 0 || a->chart == chart);
+}
+
+double dayStart(double date)
+{
+    return std::floor(date);
+}
+
+Period periodOf(double dateFrom, double dateTo)
+{
+    return {dayStart(dateFrom), dayStart(dateTo) + 1};
+}
+
+Turnovers& Turnovers::operator+=(const Turnovers& o)
+{
+    debitBefore += o.debitBefore;
+    creditBefore += o.creditBefore;
+    debit += o.debit;
+    credit += o.credit;
+    return *this;
+}
+
+QHash<int, Turnovers> accountTurnovers(Connection& conn, const Period& period)
+{
+    Statement q = conn.statement(sql::kTurnovers);
+    q.run({period.from, period.from, period.from, period.to, period.from, period.to});
+    QHash<int, Turnovers> out;
+    while (q.next()) {
+        Turnovers t{q.integer(1), q.integer(2), q.integer(3), q.integer(4)};
+        if (!t.isZero())
+            out.insert(int(q.integer(0)), t);
+    }
+    return out;
+}
+
+} // namespace zdb::reports

@@ -1,0 +1,135 @@
+#pragma once
+// What the report data sets share: the chart of accounts as a tree of accounts and sub-accounts,
+// the bounds of a period, and the sums of an account's transactions read from its indexes.
+//
+// Definitions every data set keeps:
+// - only done transactions count (tr_done 2): drafts and the recycle bin never reach a report;
+// - a period runs from the first moment of its first day to the end of its last day, both days
+//   included, whatever time of day the request's dates carry;
+// - a balance at a date is the sum of the debit turnovers less the credit turnovers of every
+//   transaction before it; a positive one is a debit balance, a negative one a credit balance;
+// - an account's figures include those of its sub-accounts (at every depth).
+
+#include "database/registry.h"
+
+#include <QHash>
+#include <vector>
+
+namespace zdb::reports {
+
+// The accounts of the book (acc_type > 0) as their main places in the tree place them.
+class AccountTree {
+public:
+    struct Account {
+        int id = 0;
+        int parent = 0; // the account above, 0 for a top-level (synthetic) account
+        int chart = 0;  // the chart at the top of its place
+        int level = 1;  // 1 for a top-level account
+        int balanceKind = 0;
+        QString code;
+        std::vector<int> children; // by code
+    };
+
+    explicit AccountTree(Connection& conn);
+
+    const Account* find(int id) const;
+    // The top-level account over the account (itself when it is one); 0 for an unknown id.
+    int top(int id) const;
+    // The account and every account below it.
+    std::vector<int> subtree(int id) const;
+    // The top-level accounts of the chart (0: of every chart), by code; depth-first order then
+    // follows `children`.
+    const std::vector<int>& roots() const { return roots_; }
+    bool inChart(int id, int chart) const;
+    // Every account, in no particular order.
+    std::vector<int> all() const;
+
+private:
+    QHash<int, Account> accounts_;
+    std::vector<int> roots_;
+};
+
+// A period as bounds on tr_date: [from, to).
+struct Period {
+    double from = 0;
+    double to = 0;
+};
+// The first day's start and the day after the last one, from the request's dates.
+Period periodOf(double dateFrom, double dateTo);
+// The start of the day of an automation date.
+double dayStart(double date);
+
+// The done turnovers of one account (its own transactions, not its sub-accounts'): the debit and
+// credit turnovers before the period's start and within the period. Money in ten-thousandths.
+struct Turnovers {
+    qint64 debitBefore = 0, creditBefore = 0, debit = 0, credit = 0;
+    Turnovers& operator+=(const Turnovers& o);
+    bool isZero() const { return !debitBefore && !creditBefore && !debit && !credit; }
+};
+
+// Reads the turnovers of every account that has transactions before the period's end, each
+// from the account's index range up to that end.
+QHash<int, Turnovers> accountTurnovers(Connection& conn, const Period& period);
+
+// The statements that read transactions, each an index range of transactions_db or
+// transactions_cr (account, date, done, sum) per account; the plan test holds them to it.
+namespace sql {
+// (period start x3, period end, period start, period end): per account, the debit and credit
+// turnovers before the period and in it, from the indexes alone.
+inline constexpr char kTurnovers[] =
+    "SELECT a.acc_id, "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = a.acc_id AND t.tr_date < ? AND t.tr_done = 2), "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = a.acc_id AND t.tr_date < ? AND t.tr_done = 2), "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2), "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2) "
+    "FROM accounts a WHERE a.acc_type > 0";
+// (account, period start, period end): the turnover of the account's debit with each credit
+// account, from the account's range (run once per account, so that no engine reads the period
+// across the whole table).
+inline constexpr char kPairs[] =
+    "SELECT t.acc_cr, CAST(SUM(t.tr_sum) AS BIGINT) FROM transactions t "
+    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.acc_cr IS NOT NULL "
+    "GROUP BY t.acc_cr";
+// (account, period start, period end): an account's transactions on its debit side, then on its
+// credit side: the account, the corresponding account, date, sum, the agent of the side, entity.
+inline constexpr char kDebitSide[] =
+    "SELECT t.acc_db, t.acc_cr, t.tr_date, t.tr_sum, t.ag_to, t.ent_id FROM transactions t "
+    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
+inline constexpr char kCreditSide[] =
+    "SELECT t.acc_cr, t.acc_db, t.tr_date, t.tr_sum, t.ag_from, t.ent_id FROM transactions t "
+    "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
+// (account, moment, account, moment): the balance of an account before a moment.
+inline constexpr char kBalanceBefore[] =
+    "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2) - "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2)";
+// (account, period end): an account's transactions up to the period's end with the analytic
+// of each side: id, date, sum, quantity, the side's agent, entity.
+inline constexpr char kHistoryDebit[] =
+    "SELECT t.tr_id, t.tr_date, t.tr_sum, t.tr_qty, t.ag_to, t.ent_id FROM transactions t "
+    "WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2";
+inline constexpr char kHistoryCredit[] =
+    "SELECT t.tr_id, t.tr_date, t.tr_sum, t.tr_qty, t.ag_from, t.ent_id FROM transactions t "
+    "WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2";
+// (account, period start, period end, 1 with drafts / 2 done only): an account's transactions
+// in the period: id, date, corresponding account.
+inline constexpr char kPeriodDebit[] =
+    "SELECT t.tr_id, t.tr_date, t.acc_cr FROM transactions t "
+    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
+inline constexpr char kPeriodCredit[] =
+    "SELECT t.tr_id, t.tr_date, t.acc_db FROM transactions t "
+    "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
+} // namespace sql
+
+// A money value as the result's Money column carries it.
+inline QVariant money(qint64 value)
+{
+    return QVariant(qlonglong(value));
+}
+
+} // namespace zdb::reports

@@ -1,0 +1,182 @@
+// The data sets of list-shaped reports: the turnover sheet of an account by its analytics, and
+// the cash book and bank statement of a cash or bank account. The common definitions (done
+// transactions only, whole days, sub-accounts inside their accounts) are in ledger.h.
+
+#include "database/error.h"
+#include "database/reports/ledger.h"
+#include "database/reports/procedures.h"
+
+#include <QHash>
+#include <map>
+
+namespace zdb {
+
+namespace {
+
+using reports::AccountTree;
+using reports::money;
+using reports::Period;
+
+// (kind 2 agents / 3 entities / 4 misc items, account, analytic element or 0 for every one, 1
+// to add quantity rows, first day, last day, company). The turnover sheet of the account (with
+// its sub-accounts) by the analytic: per element (0 for transactions without one), a money row
+// (kind 1) and, for entities when asked, a quantity row (kind 2): the opening balance, the
+// debit and credit turnovers of the period (closing = opening + debit - credit). Columns:
+// element, debit turnover, credit turnover, the analytic's kind, the account, 0, 0, 0, 0,
+// element's name, its tag, '', row kind, count of the period's transactions, opening balance.
+// By the element's name.
+void bp_rep_sublist(Call& c)
+{
+    const int kind = c.argInt(0);
+    if (kind != 2 && kind != 3 && kind != 4)
+        throw Error(Error::Kind::BadInput,
+                    QStringLiteral("A turnover sheet is made by agents (2), entities (3) or misc items (4), not by %1.")
+                        .arg(kind));
+    const int account = c.argInt(1), only = c.argInt(2);
+    const bool quantities = kind == 3 && c.argInt(3) == 1;
+    const Period period = reports::periodOf(c.arg(4).toDouble(), c.arg(5).toDouble());
+    const AccountTree tree(c.conn());
+    struct Figures {
+        qint64 opening = 0, debit = 0, credit = 0;
+        qint64 qOpening = 0, qDebit = 0, qCredit = 0;
+        int count = 0;
+    };
+    QHash<int, Figures> by;
+    Statement misc = c.conn().statement("SELECT msc_id FROM trans_misc WHERE tr_id = ? ORDER BY tm_no LIMIT 1");
+    Statement debit = c.conn().statement(reports::sql::kHistoryDebit);
+    Statement credit = c.conn().statement(reports::sql::kHistoryCredit);
+    for (int id : tree.subtree(account)) {
+        int side = 1;
+        for (Statement* q : {&debit, &credit}) {
+            q->run({id, period.to});
+            while (q->next()) {
+                int element = kind == 2 ? int(q->integer(4)) : int(q->integer(5));
+                if (kind == 4) {
+                    misc.run({q->value(0)});
+                    element = misc.next() ? int(misc.integer(0)) : 0;
+                }
+                if (only && element != only)
+                    continue;
+                Figures& f = by[element];
+                const qint64 sign = side == 1 ? 1 : -1;
+                if (q->real(1) < period.from) {
+                    f.opening += sign * q->integer(2);
+                    f.qOpening += sign * q->integer(3);
+                } else {
+                    (side == 1 ? f.debit : f.credit) += q->integer(2);
+                    (side == 1 ? f.qDebit : f.qCredit) += q->integer(3);
+                    ++f.count;
+                }
+            }
+            ++side;
+        }
+    }
+    Statement name = c.conn().statement(kind == 2   ? Sql("SELECT ag_name, ag_tag FROM agents WHERE ag_id = ?")
+                                        : kind == 3 ? Sql("SELECT ent_name, ent_tag FROM entities WHERE ent_id = ?")
+                                                    : Sql("SELECT msc_name, msc_tag FROM misc_items WHERE msc_id = ?"));
+    std::map<std::pair<QString, int>, QStringList> order;
+    for (auto it = by.cbegin(); it != by.cend(); ++it) {
+        QStringList texts{QString(), QString()};
+        if (it.key()) {
+            name.run({it.key()});
+            if (name.next())
+                texts = {name.text(0), name.text(1)};
+        }
+        order[{texts[0], it.key()}] = texts;
+    }
+    std::vector<QVariantList> rows;
+    for (const auto& [key, texts] : order) {
+        const Figures& f = by[key.second];
+        rows.push_back({key.second, money(f.debit), money(f.credit), kind, account, 0, 0, 0, 0, texts[0], texts[1],
+                        QString(), 1, f.count, money(f.opening)});
+        if (quantities)
+            rows.push_back({key.second, money(f.qDebit), money(f.qCredit), kind, account, 0, 0, 0, 0, texts[0],
+                            texts[1], QString(), 2, f.count, money(f.qOpening)});
+    }
+    std::vector<ColumnKind> kinds(15, ColumnKind::Value);
+    kinds[1] = kinds[2] = kinds[14] = ColumnKind::Money;
+    c.addResult(ResultSet(std::move(rows), std::move(kinds)));
+}
+
+// The receipts and payments of a cash or bank account (with its sub-accounts) in the period,
+// by date and transaction: operation, its name, date, its number, transaction, 1 receipt (the
+// account debited) / 2 payment, corresponding account, the other side's agent, 0, amount (in
+// the currency when one is given: the transaction's first row of it, else nothing). Only
+// transactions against `corresponding` (0 any, with its sub-accounts) and with `agent` on the
+// other side (0 any). The opening balance comes from bp_account_saldo or bp_rep_synth4.
+void cashRows(Call& c, int account, int agent, int corresponding, const Period& period, int currency)
+{
+    const AccountTree tree(c.conn());
+    QSet<int> others;
+    for (int id : tree.subtree(corresponding))
+        others.insert(id);
+    std::map<std::pair<double, qint64>, int> chosen; // (date, transaction) -> side
+    Statement byDebit = c.conn().statement(reports::sql::kPeriodDebit);
+    Statement byCredit = c.conn().statement(reports::sql::kPeriodCredit);
+    QSet<int> own;
+    for (int id : tree.subtree(account))
+        own.insert(id);
+    for (int id : tree.subtree(account)) {
+        int side = 1;
+        for (Statement* q : {&byDebit, &byCredit}) {
+            q->run({id, period.from, period.to, 2});
+            while (q->next()) {
+                const int other = int(q->integer(2));
+                if (own.contains(other)) // a move inside the account is neither receipt nor payment
+                    continue;
+                if (corresponding == 0 || others.contains(other))
+                    chosen[{q->real(1), q->integer(0)}] = side;
+            }
+            ++side;
+        }
+    }
+    Statement row = c.conn().statement(
+        "SELECT o.op_id, o.op_name, t.tr_date, o.op_docno, t.tr_id, t.acc_db, t.acc_cr, t.ag_to, t.ag_from, t.tr_sum, "
+        "(SELECT tc.tc_sum FROM trans_curs tc WHERE tc.tr_id = t.tr_id AND tc.cur_id = ? ORDER BY tc.tc_no LIMIT 1) "
+        "FROM transactions t JOIN operations o ON o.op_id = t.op_id WHERE t.tr_id = ?");
+    std::vector<QVariantList> rows;
+    for (const auto& [key, side] : chosen) {
+        row.run({currency, key.second});
+        if (!row.next())
+            continue;
+        const QVariant otherAgent = side == 1 ? row.value(8) : row.value(7);
+        if (agent != 0 && otherAgent.toInt() != agent)
+            continue;
+        rows.push_back({row.value(0), row.value(1), row.value(2), row.value(3), row.value(4), side,
+                        side == 1 ? row.value(6) : row.value(5), otherAgent, 0,
+                        currency ? row.value(10) : row.value(9)});
+    }
+    std::vector<ColumnKind> kinds(10, ColumnKind::Value);
+    kinds[2] = ColumnKind::Date;
+    kinds[9] = ColumnKind::Money;
+    c.addResult(ResultSet(std::move(rows), std::move(kinds)));
+}
+
+// (account, agent, corresponding account, first day, last day, company). The cash book.
+void bp_rep_cashbook(Call& c)
+{
+    cashRows(c, c.argInt(0), c.argInt(1), c.argInt(2), reports::periodOf(c.arg(3).toDouble(), c.arg(4).toDouble()), 0);
+}
+
+// (account, agent, first day, last day, corresponding account, company, currency or 0). The
+// bank statement, in the book's money or in the account's currency.
+void bp_rep_banklist2(Call& c)
+{
+    cashRows(c, c.argInt(0), c.argInt(1), c.argInt(4), reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble()),
+             c.argInt(6));
+}
+
+const Procedure kProcedures[] = {
+    {"bp_rep_sublist", bp_rep_sublist, "iiiiddi", Access::Reads},
+    {"bp_rep_cashbook", bp_rep_cashbook, "iiiddi", Access::Reads},
+    {"bp_rep_banklist2", bp_rep_banklist2, "iiddiii", Access::Reads},
+};
+
+} // namespace
+
+std::span<const Procedure> reportListProcedures()
+{
+    return kProcedures;
+}
+
+} // namespace zdb

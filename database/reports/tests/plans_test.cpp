@@ -1,0 +1,46 @@
+// The report data sets read a book of millions of transactions by its account indexes: SQLite's
+// plan of each of their statements scans no table or index from end to end, and the sums read
+// the covering account indexes without touching the transactions' rows.
+
+#include "database/reports/ledger.h"
+#include "database/tests/testdb.h"
+
+#include <gtest/gtest.h>
+
+TEST(ReportPlansTest, TheDataSetsReadTransactionsByAccountIndexRanges)
+{
+    zdbtest::TestDatabase db(zdb::Engine::SQLite);
+    auto conn = db.connect();
+    const struct {
+        const char* sql;
+        bool indexOnly; // the sums need nothing but the index's columns
+    } kStatements[] = {
+        {zdb::reports::sql::kTurnovers, true},
+        {zdb::reports::sql::kBalanceBefore, true},
+        {zdb::reports::sql::kPairs, false},
+        {zdb::reports::sql::kDebitSide, false},
+        {zdb::reports::sql::kCreditSide, false},
+        {zdb::reports::sql::kHistoryDebit, false},
+        {zdb::reports::sql::kHistoryCredit, false},
+        {zdb::reports::sql::kPeriodDebit, false},
+        {zdb::reports::sql::kPeriodCredit, false},
+    };
+    for (const auto& s : kStatements) {
+        zdb::Statement plan = conn->scriptStatement(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(s.sql));
+        // Placeholders are bound as NULL: the plan does not depend on the values.
+        QVariantList nulls(QString::fromUtf8(s.sql).count(QLatin1Char('?')));
+        plan.run(nulls);
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        const QString all = steps.join(QLatin1Char('\n'));
+        for (const QString& step : steps) {
+            if (step.contains(QLatin1String("transactions")))
+                EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH ")) && step.contains(QLatin1String("(acc_"))) << all.toStdString();
+            EXPECT_FALSE(step.startsWith(QLatin1String("SCAN ")) && step.contains(QLatin1String("transactions")))
+                << all.toStdString();
+        }
+        if (s.indexOnly)
+            EXPECT_TRUE(all.contains(QLatin1String("COVERING INDEX transactions_"))) << all.toStdString();
+    }
+}
