@@ -47,6 +47,13 @@ QWidget* CDefaultView::CreateViewWidget(QWidget* parent)
     m_emptyHint->setWordWrap(true);
     m_pages->addWidget(m_emptyHint);
 
+    if (s_workPageFactory)
+        m_page = s_workPageFactory(m_pages);
+    if (m_page) {
+        m_pages->addWidget(m_page->WebWidget());
+        m_pages->addWidget(m_page->WorkWidget());
+        return m_pages;
+    }
     auto* web = new QLabel(m_pages);   // the start page takes this place
     m_pages->addWidget(web);
 
@@ -87,6 +94,10 @@ QWidget* CDefaultView::CreateViewWidget(QWidget* parent)
 
 void CDefaultView::OnUpdate(CView*, LPARAM lHint)
 {
+    if (m_page) {
+        m_page->OnUpdate(lHint);
+        return;
+    }
     if (lHint == 20 && m_tree) {   // the database was closed
         m_tree->clear();
         m_viewBar->clear();
@@ -97,6 +108,10 @@ void CDefaultView::OnUpdate(CView*, LPARAM lHint)
 void CDefaultView::ShowLayout(int layout)
 {
     m_pages->setCurrentIndex(layout);
+    if (m_page) {
+        m_page->ShowLayout(layout);
+        return;
+    }
     if (layout == 2) {
         fillViewBar();
         int width = GetUserProfile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"), 220);
@@ -123,6 +138,8 @@ void CDefaultView::fillViewBar()
 
 int CDefaultView::TreeWidth() const
 {
+    if (m_page)
+        return m_page->TreeWidth();
     return m_viewBar && m_viewBar->isVisible() ? m_split->sizes().value(0) : 0;
 }
 
@@ -134,6 +151,10 @@ long CDefaultView::SelectedElement() const
 
 void CDefaultView::ShowElementView(UINT command, const QString& caption)
 {
+    if (m_page) {
+        m_page->ShowElementView(command, caption);
+        return;
+    }
     m_caption->setText(caption);
     for (int k = 0; k < m_viewBar->count(); ++k)
         if (m_viewBar->item(k)->data(kCommandRole).toUInt() == command)
