@@ -1,0 +1,1 @@
+#include "program/workview/tests/workviewfixture.h"
