@@ -108,9 +108,9 @@ void CCaptionView::paintEvent(QPaintEvent*)
     QRect text(inner.left() + kMargin, inner.top(), inner.width() - kMargin - kButton - 6, inner.height());
     p.setFont(captionFont());
     const QFontMetrics metrics(p.font());
-    int width = metrics.horizontalAdvance(m_caption) + (shown ? 0 : kDropMark);
-    width = std::min(width, std::max(text.width(), 0));
-    const QString shownText = metrics.elidedText(m_caption, Qt::ElideRight, std::max(width - (shown ? 0 : kDropMark), 0));
+    const int mark = shown ? 0 : kDropMark;
+    const QString shownText = metrics.elidedText(m_caption, Qt::ElideRight, std::max(text.width() - mark, 0));
+    const int width = std::min(metrics.horizontalAdvance(shownText) + mark, std::max(text.width(), 0));
     // Engraved: the text, then a highlight one pixel up and left.
     p.setPen(pal.color(QPalette::WindowText));
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText);
