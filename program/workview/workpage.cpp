@@ -102,7 +102,8 @@ QWidget* CWorkViewPage::WebWidget()
             if (!frame || !databaseOpen())
                 return;
             frame->SendMessage(WM_COMMAND, ID_SHOW_WORK_LAYOUT, 0);
-            frame->SendMessage(WM_COMMAND, UINT(command), 0);
+            // After the first view that the work layout posts for itself.
+            frame->PostMessage(WM_COMMAND, UINT(command), 0);
         };
         m_bridge->title = [] {
             CWorkArea* area = extGetWorkArea();
