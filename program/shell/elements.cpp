@@ -3,6 +3,8 @@
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
+#include "data/documents/binders.h"
+#include "data/documents/folders.h"
 #include "data/reference/misc.h"
 
 namespace {
@@ -34,11 +36,6 @@ int loadRecord(CNode& node, const std::function<void(const Info&)>& more = {})
     }
     return result;
 }
-
-class CFolder : public CNode {
-public:
-    long GetElementType() const override { return etFolder; }
-};
 
 // The rename, delete check and delete of a kind's records, shared by its element class.
 template <class Info>
@@ -121,9 +118,27 @@ public:
     void Load() override { LoadWith([this] { return loadRecord<FULL_MISC_INFO>(*this); }); }
 };
 
+class CFolder : public CTreeNode<SHORT_FOLDER_INFO> {
+public:
+    long GetElementType() const override { return etFolder; }
+    bool CanDelete() override { return SHORT_FOLDER_INFO::DB_CanDelete(m_id); }
+    void Load() override { LoadWith([this] { return loadRecord<FULL_FOLDER_INFO>(*this); }); }
+};
+
 class CBinder : public CNode {
 public:
     long GetElementType() const override { return etBinder; }
+    bool CanDelete() override { return SHORT_BINDER_INFO::DB_CanDelete(m_id); }
+    bool Delete() override { return SHORT_BINDER_INFO::DB_Delete(m_id); }
+    void Load() override { LoadWith([this] { return loadRecord<FULL_BINDER_INFO>(*this); }); }
+    bool Rename(const QString& text) override
+    {
+        if (!DB_Binder_Rename(m_id, text))
+            return false;
+        m_name = text;
+        UpdateLabel();
+        return true;
+    }
 };
 
 class CTemplate : public CNode {

@@ -132,8 +132,13 @@ CComTreeView::~CComTreeView() = default;
 
 QIcon CComTreeView::iconOf(int image, bool shortcut) const
 {
-    CImageList& list = extGetAppData()->GetTreeImageList();
-    return QIcon(shortcut ? list.GetImageWithOverlay(image, 69) : list.GetImage(image));
+    const int key = shortcut ? -1 - image : image;
+    auto it = m_icons.find(key);
+    if (it == m_icons.end()) {
+        CImageList& list = extGetAppData()->GetTreeImageList();
+        it = m_icons.emplace(key, QIcon(shortcut ? list.GetImageWithOverlay(image, 69) : list.GetImage(image))).first;
+    }
+    return it->second;
 }
 
 long CComTreeView::ItemId(const QTreeWidgetItem* item) const
@@ -329,18 +334,21 @@ void CComTreeView::addVirtualItems()
     }
 }
 
-QTreeWidgetItem* CComTreeView::addElementItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut, int index)
+QTreeWidgetItem* CComTreeView::makeElementItem(long id, bool children, bool shortcut)
 {
     auto* item = new QTreeWidgetItem();
     item->setData(0, IdRole, qlonglong(id));
     item->setData(0, ShortcutRole, shortcut);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
     item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    if (index < 0)
-        parent->addChild(item);
-    else
-        parent->insertChild(index, item);
     refreshItem(item);
+    return item;
+}
+
+QTreeWidgetItem* CComTreeView::addElementItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut)
+{
+    QTreeWidgetItem* item = makeElementItem(id, children, shortcut);
+    parent->addChild(item);
     return item;
 }
 
@@ -382,17 +390,20 @@ void CComTreeView::fillLevel(QTreeWidgetItem* parent)
     QueryTreeLevel(m_type, CollectTreePath(parent), rows);
     const bool cut = parent->font(0).strikeOut();
     const bool bold = parent->font(0).bold();
+    // The items are made whole first and join the tree in one step.
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(rows.size()));
     for (const TreeRow& row : rows) {
-        QTreeWidgetItem* item = addElementItem(parent, row.id, row.children, row.shortcut);
+        QTreeWidgetItem* item = makeElementItem(row.id, row.children, row.shortcut);
         if (cut || bold) {
             QFont font = item->font(0);
             font.setStrikeOut(cut);
             font.setBold(bold);
             item->setFont(0, font);
         }
+        items << item;
     }
+    parent->addChildren(items);
     parent->setData(0, FilledRole, true);
 }
 
@@ -613,8 +624,21 @@ bool CComTreeView::NewElement(UINT command)
         }
         image = ElementImage(etMisc, subKind, false);
         break;
+    case etFolder:
+        if (command != 30650)
+            return false;
+        text = loadText(IDS_NEW_FOLDER);
+        image = ElementImage(etFolder, 0, false);
+        break;
+    case etBinder:
+        if (command != 30650 && command != 30684)
+            return false;
+        subKind = command == 30684 ? 1 : 0;
+        text = loadText(IDS_NEW);
+        image = ElementImage(etBinder, subKind, false);
+        break;
     default:
-        return false;   // folders, binders, templates and favourites: their records come later
+        return false;   // templates and favourites: their records come later
     }
     if (!granted(item, 0x2, true))
         return false;
@@ -1101,6 +1125,8 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     case etAgent: newCommands = {30650, 30651, 30652, 30653, 30654, 30689}; break;
     case etEntity: newCommands = {30650, 30655}; break;
     case etMisc: newCommands = nodeOf(item) ? std::vector<UINT>{30681, 30682, 30683} : std::vector<UINT>{30681}; break;
+    case etFolder: newCommands = {30650}; break;
+    case etBinder: newCommands = {30650, 30684}; break;
     default: break;
     }
     const bool writable = !extIsReadOnly();
@@ -1108,7 +1134,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         QMenu* create = menu.addMenu(loadText(IDS_NEW_MENU));
         create->setEnabled(writable);
         for (UINT command : newCommands)
-            add(create, command, true, [this, command] { NewElement(command); });
+            add(create, command, true, [this, command] { NewElement(command); }, m_type == etFolder ? UINT(IDS_NEW_FOLDER) : 0);
     }
     const bool element = item != Root() && ItemId(item);
     add(&menu, ID_RENAME, element && writable, [this] { Rename(); });

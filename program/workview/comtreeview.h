@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <unordered_map>
 #include <functional>
 
 class CNode;
@@ -100,7 +101,8 @@ private:
 
     void fill();
     void fillLevel(QTreeWidgetItem* parent);
-    QTreeWidgetItem* addElementItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut, int index = -1);
+    QTreeWidgetItem* makeElementItem(long id, bool children, bool shortcut);
+    QTreeWidgetItem* addElementItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut);
     void addVirtualItems();
     void refreshItem(QTreeWidgetItem* item);
     void refreshHasChildren(QTreeWidgetItem* item);
@@ -136,5 +138,6 @@ private:
     QTreeWidgetItem* m_dragSource = nullptr;
     bool m_filling = false;
     CUpdateHint m_last;
+    mutable std::unordered_map<int, QIcon> m_icons;   // by image; shortcuts by -1 - image
     long m_lastSiteKind = -1, m_lastSiteId = -1;
 };

@@ -1,5 +1,7 @@
 #include "program/workview/treekinds.h"
 
+#include "data/documents/binders.h"
+#include "data/documents/folders.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
@@ -11,9 +13,9 @@
 namespace {
 
 constexpr TreeKind kKinds[] = {
-    {30815, etFolder, 0, 22200, false},  {30816, etAccount, 1, 22202, true},
+    {30815, etFolder, 0, 22200, true},  {30816, etAccount, 1, 22202, true},
     {30817, etAgent, 2, 22203, true},    {30818, etEntity, 3, 22204, true},
-    {30819, etMisc, 4, 22205, true},     {30820, etBinder, 5, 22206, false},
+    {30819, etMisc, 4, 22205, true},     {30820, etBinder, 5, 22206, true},
     {30821, etTemplate, 6, 22207, false}, {30822, etFavorites, 96, 22208, false},
 };
 
@@ -27,7 +29,9 @@ bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows)
     struct Q : Query {
         long type = 0;
         std::vector<TreeRow>* rows = nullptr;
-        void OnRow(Row& row) override
+        // The reference queries hand a row to change, the document queries a row to read.
+        using Arg = std::conditional_t<std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY>, const Row&, Row&>;
+        void OnRow(Arg row) override
         {
             CNode* node = CElementRegistry::GetNodeNoLoad(type, row.ID);
             if constexpr (std::is_same_v<Row, SHORT_ACCOUNT_INFO>)
@@ -69,6 +73,8 @@ bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows
     case etAgent: return queryRows<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(type, path, rows);
     case etEntity: return queryRows<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(type, path, rows);
     case etMisc: return queryRows<DBC_MISC_QUERY, SHORT_MISC_INFO>(type, path, rows);
+    case etFolder: return queryRows<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(type, path, rows);
+    case etBinder: return queryRows<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(type, path, rows);
     default: return true;   // the kinds whose records come later show their root alone
     }
 }
@@ -173,8 +179,20 @@ long CreateTreeElement(long type, const NewElement& request)
         id = misc.ID;
         break;
     }
+    case etFolder:
+        id = SHORT_FOLDER_INFO::DB_CreateNew(request.parent, 0, text, GUID_NULL);
+        break;
+    case etBinder: {
+        SHORT_BINDER_INFO binder;
+        binder.Name = text;
+        binder.Type = request.subKind;
+        if (!binder.DB_CreateNew(request.parent, GUID_NULL))
+            return 0;
+        id = binder.ID;
+        break;
+    }
     default:
-        return 0;   // folders, binders, templates and favourites are made by their own windows
+        return 0;   // templates and favourites are made by their own windows
     }
     if (id) {
         ELEMENT_HEAD row;

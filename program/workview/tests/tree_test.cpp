@@ -237,6 +237,33 @@ TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
     EXPECT_NE(tree->FindChild(goods, paintId), nullptr);
 }
 
+TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
+{
+    CComTreeView* tree = Show(30815);
+    for (const auto& [command, newCommand, kind] : {std::tuple{30815u, 30650u, long(etFolder)}, std::tuple{30820u, 30684u, long(etBinder)}}) {
+        SCOPED_TRACE(command);
+        extGetMainFrame()->SendMessage(WM_COMMAND, command, 0);
+        tree->setCurrentItem(tree->Root());
+        ASSERT_TRUE(tree->NewElement(newCommand));
+        Type(tree, QStringLiteral("Договоры"));
+        QTreeWidgetItem* made = tree->currentItem();
+        const long id = tree->ItemId(made);
+        ASSERT_NE(id, 0);
+        tree->Rename();
+        Type(tree, QStringLiteral("Договоры 2026"));
+        CElementRegistry::ReleaseNode(kind, id);
+        EXPECT_EQ(CElementRegistry::GetNode(id, kind)->m_name, QStringLiteral("Договоры 2026"));
+        tree->Refresh();
+        made = tree->FindChild(tree->Root(), id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->text(0), QStringLiteral("Договоры 2026"));
+        tree->setCurrentItem(made);
+        tree->Delete();
+        EXPECT_EQ(tree->FindChild(tree->Root(), id), nullptr);
+        EXPECT_TRUE(CElementRegistry::GetNode(id, kind)->IsMissing());
+    }
+}
+
 TEST_F(ElementTree, KeepsTheSelectionOfEachKindAndShowsVirtualPlaces)
 {
     CComTreeView* tree = Show(30817);
