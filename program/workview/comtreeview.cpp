@@ -182,6 +182,8 @@ CTreePath CComTreeView::CollectTreePath(const QTreeWidgetItem* item) const
     for (const QTreeWidgetItem* i = item; i && i->parent(); i = i->parent())
         if (long id = ItemId(i))
             path.Add(DWORD(id));
+    if (m_type == etAccount && m_defaultPlan)
+        path.Add(DWORD(m_defaultPlan));
     return path;
 }
 
@@ -268,6 +270,7 @@ void CComTreeView::fill()
     m_timer.stop();
     m_pending = nullptr;
     m_cut = m_copy = m_dragSource = m_placeholder = nullptr;
+    m_defaultPlan = 0;
     clear();
     auto* root = new QTreeWidgetItem(this);
     root->setText(0, m_title);
@@ -291,9 +294,17 @@ void CComTreeView::fill()
     root->setExpanded(true);
     // One chart of accounts: an administrator sees it opened, another user sees its accounts
     // directly under a root titled with the chart.
-    if (m_type == etAccount && root->childCount() == 1) {
+    if (m_type == etAccount && root->childCount() == 1 && !m_defaultPlan) {
         QTreeWidgetItem* plan = root->child(0);
-        plan->setExpanded(true);
+        CNode* node = nodeOf(plan);
+        if (extIsAdminMode() || !node || node->m_type != -1) {
+            plan->setExpanded(true);
+        } else {
+            m_defaultPlan = ItemId(plan);
+            root->setText(0, node->GetLabel());
+            delete plan;
+            fillLevel(root);
+        }
     }
     addVirtualItems();
     const int index = TreeKindIndex(m_type);
@@ -502,6 +513,8 @@ void CComTreeView::announce(QTreeWidgetItem* item, bool afterEdit)
             hint.text = node ? node->m_name : QStringLiteral("<<undefined>>");
         }
     }
+    if (item == Root() && m_defaultPlan)
+        hint.value = m_defaultPlan;   // the root stands for the user's chart
     if (const UINT virtualCommand = item->data(0, VirtualRole).toUInt(); virtualCommand >= 30811 && virtualCommand <= 30814) {
         static constexpr long kTypes[] = {etUntemplated, etTrash, etIncomplete, etAllDocuments};
         hint.command = long(virtualCommand);
@@ -520,6 +533,8 @@ bool CComTreeView::SelectPath(const CTreePath& path)
         return false;
     bool whole = true;
     for (qsizetype i = path.GetSize() - 1; i >= 0; --i) {
+        if (current == Root() && m_defaultPlan && long(path.GetAt(i)) == m_defaultPlan)
+            continue;   // the root is the user's chart
         if (current != Root())
             current->setExpanded(true);
         QTreeWidgetItem* child = FindChild(current, long(path.GetAt(i)));
@@ -642,7 +657,7 @@ bool CComTreeView::NewElement(UINT command)
     }
     if (!granted(item, 0x2, true))
         return false;
-    if (item == Root() && !extIsAdminMode()) {
+    if (item == Root() && !extIsAdminMode() && !m_defaultPlan) {
         AfxMessageBox(IDS_TOP_LEVEL_ADMIN, MB_OK | MB_ICONINFORMATION);
         return false;
     }
@@ -698,7 +713,7 @@ void CComTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text)
         if (!granted(parent, 0x2, true))
             return giveUp();
         ::NewElement request;
-        request.parent = ItemId(parent);
+        request.parent = parent == Root() && m_defaultPlan ? m_defaultPlan : ItemId(parent);
         request.subKind = m_newSubKind;
         request.text = *text;
         const long id = CreateTreeElement(m_type, request);

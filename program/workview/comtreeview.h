@@ -46,6 +46,9 @@ public:
     void Refresh();
 
     UINT KindCommand() const { return m_command; }
+    // The chart of accounts a user who is not an administrator works in when the book has one
+    // (its accounts hang directly under the root); 0 otherwise.
+    long DefaultPlan() const { return m_defaultPlan; }
     long KindType() const { return m_type; }
     QTreeWidgetItem* Root() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
     long ItemId(const QTreeWidgetItem* item) const;
@@ -127,6 +130,7 @@ private:
     UINT m_command = 0;
     long m_type = -1;
     QString m_title;
+    long m_defaultPlan = 0;
     std::array<CTreePath, 8> m_savedPaths;
     QTimer m_timer;
     QTreeWidgetItem* m_pending = nullptr;

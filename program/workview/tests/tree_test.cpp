@@ -2,7 +2,9 @@
 // elements, delete, cut and paste, shortcuts, and the rules of the book's trees.
 #include "program/workview/tests/workviewfixture.h"
 
+#include "data/access/acl.h"
 #include "data/access/tree.h"
+#include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "program/shell/mainframe.h"
@@ -167,6 +169,36 @@ TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)
     EXPECT_EQ(QString(account.Code), QStringLiteral("998"));
     EXPECT_EQ(QString(account.Name), QStringLiteral("Прочие расчеты"));
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("998 Прочие расчеты"));
+}
+
+TEST_F(ElementTree, AUserWhoIsNoAdministratorWorksInTheOneChart)
+{
+    CComTreeView* tree = Show(30816);
+    const long plan = tree->ItemId(tree->Root()->child(0));
+    const QString label = tree->Root()->child(0)->text(0);
+    const int sections = tree->Root()->child(0)->childCount();
+    CIDataSource* ds = extGetIDataSource();
+    ds->Mode &= ~DWORD(CIDataSource::ModeAdmin);
+    extGetAcl().EnableElement(etAccount, 0, aclVisible | acl0002);
+    extGetAcl().EnableElement(etAccount, plan, aclPlanOpen);
+    tree->SwitchKind(30816, QStringLiteral("План счетов"));
+    EXPECT_EQ(tree->DefaultPlan(), plan);
+    EXPECT_EQ(tree->Root()->text(0), label);
+    EXPECT_EQ(tree->Root()->childCount(), sections);   // the chart's sections right under the root
+    QTreeWidgetItem* section = tree->Root()->child(1);
+    const CTreePath path = tree->CollectTreePath(section);
+    ASSERT_EQ(path.GetSize(), 2);
+    EXPECT_EQ(long(path.GetAt(1)), plan);
+    tree->setCurrentItem(tree->Root());
+    tree->AnnounceNow();
+    EXPECT_EQ(tree->LastAnnounced().value, plan);
+    // Navigation finds an account below the chart that the root stands for.
+    CTreePath where;
+    ASSERT_TRUE(iDBCollectPath(tree->ItemId(section), etAccount, where));
+    EXPECT_TRUE(tree->SelectPath(where));
+    EXPECT_EQ(tree->currentItem(), section);
+    ds->Mode |= CIDataSource::ModeAdmin;
+    extGetAcl().Clear();
 }
 
 TEST_F(ElementTree, RefusesNewElementsNineLevelsDownAndInsideShortcuts)
