@@ -1,5 +1,6 @@
 #include "program/shell/defaultview.h"
 
+#include "base/ui/appdata.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
@@ -37,6 +38,33 @@ void queryLevel(QUERY_TREE& path, const std::function<void(const Row&)>& add)
 }
 
 } // namespace
+
+BEGIN_MESSAGE_MAP(CDefaultView, CView)
+    ON_MESSAGE(WM_ZEM_DOCSCHANGED, OnDocumentsChanged)
+    ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSettingChange)
+    ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnElementChanged)
+END_MESSAGE_MAP()
+
+LRESULT CDefaultView::OnDocumentsChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (m_page)
+        m_page->OnBroadcast(WM_ZEM_DOCSCHANGED, wParam, lParam);
+    return 0;
+}
+
+LRESULT CDefaultView::OnSettingChange(WPARAM wParam, LPARAM lParam)
+{
+    if (m_page)
+        m_page->OnBroadcast(WM_ZEM_SETTINGCHANGE, wParam, lParam);
+    return 0;
+}
+
+LRESULT CDefaultView::OnElementChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (m_page)
+        m_page->OnBroadcast(WM_ZEM_ELEMCHANGED, wParam, lParam);
+    return 0;
+}
 
 QWidget* CDefaultView::CreateViewWidget(QWidget* parent)
 {

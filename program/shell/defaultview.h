@@ -32,6 +32,9 @@ public:
     virtual QString CurrentLocation() const = 0;
     // The hyperlink requests of message 0x4A6, wParam 1-5.
     virtual LRESULT Hyperlink(WPARAM wParam, LPARAM lParam) = 0;
+    // The messages broadcast to every window: documents changed (0x49B), settings changed
+    // (0x49D), an element renamed or changed (0x49F).
+    virtual void OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
 class CDefaultView : public CView {
@@ -52,7 +55,11 @@ public:
     QListWidget* ViewBar() const { return m_viewBar; }
 
 protected:
+    DECLARE_MESSAGE_MAP()
     QWidget* CreateViewWidget(QWidget* parent) override;
+    LRESULT OnDocumentsChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
+    LRESULT OnElementChanged(WPARAM wParam, LPARAM lParam);
 
 private:
     void fillViewBar();
