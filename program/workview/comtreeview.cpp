@@ -263,6 +263,29 @@ void CComTreeView::Refresh()
     setFocus();
 }
 
+void CComTreeView::OnSettingsChanged(long what, long kind)
+{
+    if (what == 3)
+        setFont(extGetAppData()->GetUIFont());
+    else if (what == 8 && kind == m_type)
+        m_refreshPending = true;
+}
+
+void CComTreeView::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    if (m_refreshPending) {
+        m_refreshPending = false;
+        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    }
+}
+
+void CComTreeView::RepaintItems()
+{
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        refreshItem(*it);
+}
+
 void CComTreeView::fill()
 {
     m_filling = true;

@@ -60,6 +60,11 @@ public:
     bool SelectPath(const CTreePath& path);
     // Selects the virtual item of a view command (30811-30814) and announces it.
     bool SelectVirtual(UINT command);
+    // Message 0x49D: 3 the user-interface font; 8 the kind of lParam is refreshed when the tree
+    // next gets the focus.
+    void OnSettingsChanged(long what, long kind);
+    // Message 0x49F for the kind shown: the items take their objects' texts again.
+    void RepaintItems();
     // Message 0x4B8: the pending selection is announced now.
     void AnnounceNow();
     const CUpdateHint& LastAnnounced() const { return m_last; }
@@ -94,6 +99,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions actions) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -131,6 +137,7 @@ private:
     long m_type = -1;
     QString m_title;
     long m_defaultPlan = 0;
+    bool m_refreshPending = false;
     std::array<CTreePath, 8> m_savedPaths;
     QTimer m_timer;
     QTreeWidgetItem* m_pending = nullptr;

@@ -277,6 +277,12 @@ void CTabView74::chooseTabs(const CUpdateHint& hint)
         m_web->Load(ResolveWebAddress(address, findFile));
 }
 
+void CTabView74::OnOptionsChanged(long what)
+{
+    for (CComListCtrl* list : {m_documents, m_reports, m_files})
+        list->OnAppOptionsChanged(what);
+}
+
 void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
 {
     switch (hint) {

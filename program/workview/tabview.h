@@ -36,6 +36,8 @@ public:
     std::function<void(bool empty)> onEmpty;
 
     void OnUpdate(long hint, const CUpdateHint* data);
+    // The list options changed (message 0x49D, wParam 2).
+    void OnOptionsChanged(long what);
 
     // The ids of the tabs shown, in order, and the selected one (-1 none).
     std::vector<int> TabIds() const;

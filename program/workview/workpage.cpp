@@ -1,6 +1,7 @@
 #include "program/workview/workpage.h"
 
 #include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
 #include "outside/forms/formmanager.h"
@@ -226,6 +227,27 @@ LRESULT CWorkViewPage::Hyperlink(WPARAM wParam, LPARAM lParam)
         return 0;
     default:
         return 0;
+    }
+}
+
+void CWorkViewPage::OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ZEM_DOCSCHANGED:
+        if (m_startPage)
+            m_startPage->OnDocumentsChanged(long(wParam), long(lParam));
+        break;
+    case WM_ZEM_SETTINGCHANGE:
+        m_tree->OnSettingsChanged(long(wParam), long(lParam));
+        if (wParam == 2)
+            m_tabs->OnOptionsChanged(long(lParam));
+        break;
+    case WM_ZEM_ELEMCHANGED:
+        if (long(wParam) == m_tree->KindType())
+            m_tree->RepaintItems();
+        break;
+    default:
+        break;
     }
 }
 

@@ -31,6 +31,7 @@ public:
     int TreeWidth() const override;
     QString CurrentLocation() const override;
     LRESULT Hyperlink(WPARAM wParam, LPARAM lParam) override;
+    void OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Hands a hint to every pane.
     void Update(long hint, const CUpdateHint* data);

@@ -2,11 +2,13 @@
 // elements, delete, cut and paste, shortcuts, and the rules of the book's trees.
 #include "program/workview/tests/workviewfixture.h"
 
+#include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
 #include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/workview/comtreeview.h"
@@ -267,6 +269,30 @@ TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
     EXPECT_EQ(iDBTreeCountShortcut(etEntity, paintId), 1);
     EXPECT_EQ(tree->FindChild(materials, paintId), nullptr);
     EXPECT_NE(tree->FindChild(goods, paintId), nullptr);
+}
+
+TEST_F(ElementTree, FollowsTheBroadcastsOfRenamesAndRefreshes)
+{
+    CComTreeView* tree = Show(30817);
+    QTreeWidgetItem* item = tree->Root()->child(0);
+    CNode* node = CElementRegistry::FindNode(etAgent, tree->ItemId(item));
+    ASSERT_NE(node, nullptr);
+    const QString before = item->text(0);
+    node->m_name = QStringLiteral("Переименован скриптом");
+    node->UpdateLabel();
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, etEntity, 0);   // another kind: nothing
+    EXPECT_EQ(item->text(0), before);
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, etAgent, 0);
+    EXPECT_EQ(item->text(0), QStringLiteral("Переименован скриптом"));
+    // A refresh asked for the kind comes when the tree next takes the focus: the book's name is back.
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 8, etAgent);
+    EXPECT_EQ(tree->Root()->child(0)->text(0), QStringLiteral("Переименован скриптом"));
+    tree->activateWindow();
+    tree->setFocus();
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(tree, &focus);
+    Pump();
+    EXPECT_EQ(tree->Root()->child(0)->text(0), before);
 }
 
 TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
