@@ -10,6 +10,7 @@
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
+#include "database/templates/procedures.h"
 #include "database/values/procedures.h"
 
 #include <QHash>
@@ -22,7 +23,7 @@ using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
                         payrollProcedures, valueProcedures, operationProcedures,
-                        documentProcedures};
+                        documentProcedures, templateAreaProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {
@@ -30,6 +31,7 @@ const QHash<QString, const Procedure*>& table()
         // The areas' rules that the procedures of other areas ask for go in with the procedures.
         placerules::registerReferenceRules();
         placerules::registerDocumentRules();
+        placerules::registerTemplateRules();
         QHash<QString, const Procedure*> h;
         for (Lists area : kAreas)
             for (const Procedure& p : area())

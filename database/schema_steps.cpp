@@ -374,6 +374,34 @@ const Ddl kRevision8[] = {
     {Only::Both, "CREATE INDEX externals_owner ON externals (ext_type, ext_owner)"},
 };
 
+// Revision 10: operation templates and the forms registry.
+//
+// A template (or a group of templates, tml_type 0) has its places in the tree as tree_items of
+// kind 6; its script text is kept whole in tml_script (NULL: none). form_id is the registry item
+// the template is bound to (NULL: none). Links are ordered pairs, each pair once; they go with
+// either of their elements and are read in the order they were made (link_id).
+//
+// The forms registry lists the project items (form_type 0 form, 1 user dialog, 2 spreadsheet,
+// 3 script module, 100 the script module marked as the work-area module: at most one). Texts the
+// item leaves empty are NULL; autonum_id and folder_id NULL for none.
+const Ddl kRevision10[] = {
+    {Only::Both, "CREATE TABLE templates (tml_id {ID}, tml_type INTEGER NOT NULL DEFAULT 0, tml_name TEXT NOT NULL, "
+                 "tml_tag TEXT, tml_memo TEXT, form_id INTEGER, tml_guid TEXT NOT NULL UNIQUE, "
+                 "tml_design INTEGER NOT NULL DEFAULT 0, tml_script TEXT)"},
+    {Only::Both, "CREATE INDEX templates_form ON templates (form_id)"},
+    {Only::Both, "CREATE TABLE template_links (link_id {ID}, first_id INTEGER NOT NULL REFERENCES templates (tml_id) ON DELETE CASCADE, "
+                 "second_id INTEGER NOT NULL REFERENCES templates (tml_id) ON DELETE CASCADE, "
+                 "UNIQUE (first_id, second_id))"},
+    {Only::Both, "CREATE INDEX template_links_second ON template_links (second_id)"},
+    {Only::Both, "CREATE TABLE forms (form_id {ID}, form_type INTEGER NOT NULL, form_name TEXT, form_file TEXT, "
+                 "form_short TEXT, form_memo TEXT, form_attr INTEGER, autonum_id INTEGER, folder_id INTEGER, "
+                 "form_tag TEXT)"},
+    {Only::Both, "CREATE TABLE form_links (link_id {ID}, first_id INTEGER NOT NULL REFERENCES forms (form_id) ON DELETE CASCADE, "
+                 "second_id INTEGER NOT NULL REFERENCES forms (form_id) ON DELETE CASCADE, "
+                 "UNIQUE (first_id, second_id))"},
+    {Only::Both, "CREATE INDEX form_links_second ON form_links (second_id)"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -389,6 +417,7 @@ const Step kSteps[] = {
     {6, kRevision6},
     {7, kRevision7},
     {8, kRevision8},
+    {10, kRevision10},
 };
 
 } // namespace

@@ -154,15 +154,19 @@ HRESULT CScriptDocument::CreateNoNameScriptInterfaces()
 
 HRESULT CScriptDocument::CreateDebugDocHelper()
 {
-    // With a debugger the document would be registered with it here; there is none on this
-    // platform, so the script runs without debugging support.
-    if (!m_bPackedCode)
-        extGetScriptDebugger()->GetDebugApplication();
-    return S_FALSE;
+    // A packed (compiled) text is not shown in a debugger.
+    if (m_bPackedCode || !m_engine)
+        return S_FALSE;
+    CScriptDebugger* debugger = extGetScriptDebugger();
+    debugger->GetDebugApplication();
+    if (!m_debug)
+        m_debug = debugger->CreateSession(m_engine.get(), GetTitle());
+    return m_debug ? S_OK : S_FALSE;
 }
 
 void CScriptDocument::ReleaseEngine()
 {
+    m_debug.reset();
     ReleaseSiteEngine(m_engine, m_parser, m_contextNames);
 }
 
@@ -185,6 +189,8 @@ HRESULT CScriptDocument::Parse(const QString& text, bool forTopLevel, DWORD flag
     if (!m_parser)
         return E_FAIL;
     const DWORD_PTR cookie = RegisterContext(contextName);
+    if (m_debug && !(flags & SCRIPTTEXT_ISEXPRESSION))
+        m_debug->AddSource(cookie, contextName, text);
     const QString item = forTopLevel ? GetTopLevelName() : QString();
     return m_parser->ParseScriptText(ole(text), item.isEmpty() ? nullptr : ole(item), nullptr, nullptr, cookie, 0,
                                      flags, result, nullptr);
@@ -405,6 +411,8 @@ HRESULT CScriptDocument::OnSiteItemInfo(LPCOLESTR name, DWORD mask, IUnknown** i
 
 HRESULT CScriptDocument::OnSiteScriptError(IActiveScriptError* error)
 {
+    // The debugger showed the error where it was raised: act on that answer, asking nothing.
+    const int answer = m_debug ? m_debug->TakeErrorAnswer() : 0;
     if (m_bEventsStopped)
         return S_OK;
     HRESULT scode = S_OK;
@@ -412,7 +420,9 @@ HRESULT CScriptDocument::OnSiteScriptError(IActiveScriptError* error)
     ScriptErrorReport report = ReadScriptError(error, m_contextNames, scode, point);
     m_hrLastError = scode;
     report.programEnabled = !m_bPackedCode;
-    if (!m_bQuietErrors)
+    if (answer)
+        ActOnScriptError(*this, answer, report, point);
+    else if (!m_bQuietErrors)
         AnswerScriptError(*this, report, point);
     return S_OK;
 }

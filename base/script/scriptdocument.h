@@ -15,6 +15,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QComboBox;
 #include <vector>
 
@@ -30,8 +32,11 @@ public:
     HRESULT CreateEngine();
     // An engine with the global item only (module runs).
     HRESULT CreateNoNameScriptInterfaces();
-    // S_FALSE: no script debugger is installed on this platform (the connection is asked once).
+    // Attaches the script debugger to the engine when the debugging option is on and the editor
+    // installed one (S_OK); S_FALSE when the script runs without it.
     HRESULT CreateDebugDocHelper();
+    // The engine's debugger, or null.
+    CScriptDebugSession* DebugSession() const { return m_debug.get(); }
     void ReleaseEngine();
     // Runs a program: its includes first, then the text; then connects the events.
     HRESULT RunScript(const QString& text, const QString& contextName);
@@ -180,6 +185,7 @@ private:
     ComPtr<IActiveScript> m_engine;
     ComPtr<IActiveScriptParse> m_parser;
     QStringList m_contextNames;
+    std::unique_ptr<CScriptDebugSession> m_debug;
 };
 
 // A document without a top-level item, for running modules.

@@ -3,6 +3,7 @@
 // script runner create and close their engines, answer the global item, report script errors
 // and give the engine its owner window in the same way.
 
+#include "base/script/scriptdebugger.h"
 #include "base/script/scripterror.h"
 #include "platform/com/comptr.h"
 #include "platform/script/activescript.h"
@@ -59,8 +60,27 @@ struct CScriptSiteOf final : CNestedInterface<IActiveScriptSite> {
     {
         return error ? static_cast<Owner*>(owner())->OnSiteScriptError(error) : S_OK;
     }
-    HRESULT OnEnterScript() override { return S_OK; }
-    HRESULT OnLeaveScript() override { return S_OK; }
+    HRESULT OnEnterScript() override
+    {
+        if (CScriptDebugSession* session = debugSession())
+            session->EnterScript();
+        return S_OK;
+    }
+    HRESULT OnLeaveScript() override
+    {
+        if (CScriptDebugSession* session = debugSession())
+            session->LeaveScript();
+        return S_OK;
+    }
+
+private:
+    CScriptDebugSession* debugSession()
+    {
+        if constexpr (requires(Owner* o) { o->DebugSession(); })
+            return static_cast<Owner*>(owner())->DebugSession();
+        else
+            return nullptr;
+    }
 };
 
 // The owner window of the engine's own dialogs.
@@ -72,11 +92,16 @@ struct CScriptSiteWindow final : CNestedInterface<IActiveScriptSiteWindow> {
 
 // Shows the error and lets the host end its script or open it at the error, as the user chose.
 template <class Host>
-void AnswerScriptError(Host& host, const ScriptErrorReport& report, QPoint point)
+void ActOnScriptError(Host& host, int answer, const ScriptErrorReport& report, QPoint point)
 {
-    const int answer = GetScriptErrorReporter().ShowScriptError(report);
     if (answer == CScriptErrorReporter::Stop)
         host.OnStopScriptError();
     else if (answer == CScriptErrorReporter::Program)
         host.OnGotoScriptError(report.sourceFile, point);
+}
+
+template <class Host>
+void AnswerScriptError(Host& host, const ScriptErrorReport& report, QPoint point)
+{
+    ActOnScriptError(host, GetScriptErrorReporter().ShowScriptError(report), report, point);
 }

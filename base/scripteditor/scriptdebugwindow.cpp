@@ -1,6 +1,8 @@
 #include "base/scripteditor/scriptdebugwindow.h"
 
+#include "base/script/scripterror.h"
 #include "base/scripteditor/vbeditview.h"
+#include "platform/core/context.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -14,8 +16,43 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
+
+namespace {
+
+struct EditorBreakpointMap {
+    QHash<QString, QSet<int>> lines;   // by context name in lower case
+};
+
+} // namespace
+
+void CScriptDebugWindow::SetEditorBreakpoints(const QString& contextName, const QSet<int>& lines)
+{
+    auto& map = zemState<EditorBreakpointMap>().lines;
+    if (lines.isEmpty())
+        map.remove(contextName.toLower());
+    else
+        map.insert(contextName.toLower(), lines);
+}
+
+QSet<int> CScriptDebugWindow::EditorBreakpoints(const QString& contextName)
+{
+    return zemState<EditorBreakpointMap>().lines.value(contextName.toLower());
+}
+
+void extInstallScriptDebugger()
+{
+    extGetScriptDebugger()->SetSessionFactory([](vbs::Engine& engine, const QString& title) {
+        auto* window = new CScriptDebugWindow(engine);
+        window->breakOnError = true;
+        if (!title.isEmpty())
+            window->setWindowTitle(QStringLiteral("Отладчик сценариев - %1").arg(title));
+        return window;
+    });
+}
+
 CScriptDebugWindow::CScriptDebugWindow(vbs::Engine& engine, QWidget* parent)
-    : QWidget(parent, Qt::Window), vbs::Debugger(engine), m_view(new CVBEditView(this)),
+    : QWidget(parent, Qt::Window), CScriptDebugSession(engine), m_view(new CVBEditView(this)),
       m_stack(new QListWidget(this)), m_variables(new QTreeWidget(this)), m_expression(new QLineEdit(this)),
       m_result(new QLabel(this)), m_status(new QLabel(this))
 {
@@ -67,6 +104,62 @@ CScriptDebugWindow::CScriptDebugWindow(vbs::Engine& engine, QWidget* parent)
     layout->addWidget(tools);
     layout->addWidget(split, 1);
     layout->addWidget(m_status);
+
+    m_watchdog = std::thread([this] { Watch(); });
+}
+
+CScriptDebugWindow::~CScriptDebugWindow()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_watchMutex);
+        m_watchEnd = true;
+    }
+    m_watchWake.notify_all();
+    m_watchdog.join();
+}
+
+qint64 CScriptDebugWindow::Now()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The script runs on the user-interface thread, so a runaway loop leaves the user no window to
+// stop it from: this thread asks the engine to stop at its next statement instead.
+void CScriptDebugWindow::Watch()
+{
+    std::unique_lock<std::mutex> lock(m_watchMutex);
+    while (!m_watchEnd) {
+        m_watchWake.wait_for(lock, std::chrono::milliseconds(20));
+        const int timeout = m_watchdogMs.load();
+        if (m_watchEnd || timeout <= 0 || m_depth.load() == 0 || m_inBreak.load())
+            continue;
+        if (Now() - m_runSince.load() >= timeout) {
+            m_runSince.store(Now());
+            requestBreak();
+        }
+    }
+}
+
+void CScriptDebugWindow::EnterScript()
+{
+    if (m_depth.fetch_add(1) == 0)
+        m_runSince.store(Now());
+}
+
+void CScriptDebugWindow::LeaveScript()
+{
+    if (m_depth.fetch_sub(1) == 1)
+        cancelBreakRequest();
+}
+
+void CScriptDebugWindow::AddSource(quint64 cookie, const QString& name, const QString& text)
+{
+    SetSource(cookie, text);
+    SetSourceName(cookie, name);
+    const QSet<int> lines = EditorBreakpoints(name);
+    for (int line : lines)
+        setBreakpoint(cookie, line, true);
 }
 
 void CScriptDebugWindow::SetSource(quint64 cookie, const QString& text)
@@ -74,8 +167,37 @@ void CScriptDebugWindow::SetSource(quint64 cookie, const QString& text)
     m_sources.insert(cookie, text);
 }
 
+void CScriptDebugWindow::SetSourceName(quint64 cookie, const QString& name)
+{
+    m_names.insert(cookie, name);
+}
+
 void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
 {
+    m_inBreak.store(true);   // no watchdog while the user looks at a stop
+    if (reason == Reason::Error && error) {
+        // The error dialog first, where the error was raised: only its Debug button stops here.
+        ScriptErrorReport report;
+        report.category = !error->source.isEmpty() ? error->source
+                          : error->compile         ? QStringLiteral("VBScript compilation error")
+                                                   : QStringLiteral("VBScript runtime error");
+        report.description = error->description;
+        report.line = qMax(error->line, 1);
+        report.column = qMax(error->column, 1);
+        report.sourceFile = m_names.value(error->cookie, kUnknownScriptSource);
+        report.debugEnabled = true;
+        report.programEnabled = true;
+        const int answer = GetScriptErrorReporter().ShowScriptError(report);
+        if (answer != CScriptErrorReporter::Debug) {
+            m_errorAnswer = answer;
+            if (answer == CScriptErrorReporter::Stop)
+                stopScript();
+            m_runSince.store(Now());
+            m_inBreak.store(false);
+            return;
+        }
+    }
+    m_stopAsked = false;
     const QVector<StackEntry> stack = callStack();
     const StackEntry top = stack.value(0);
     if (top.cookie != m_shownCookie) {
@@ -106,6 +228,9 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
     case Reason::Breakpoint:
         m_status->setText(QStringLiteral("Точка останова"));
         break;
+    case Reason::Pause:
+        m_status->setText(QStringLiteral("Сценарий выполнялся слишком долго и остановлен"));
+        break;
     default:
         m_status->setText(QStringLiteral("Остановлено"));
     }
@@ -121,6 +246,12 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
     m_loop = nullptr;
     m_view->SetCurrentLine(0);
     m_status->setText(QStringLiteral("Выполняется"));
+    // After debugging an error the site ends the script or lets it go on, as chosen here; a
+    // script ended here is not reported again as interrupted.
+    if (reason == Reason::Error || m_stopAsked)
+        m_errorAnswer = m_stopAsked ? CScriptErrorReporter::Stop : CScriptErrorReporter::Continue;
+    m_runSince.store(Now());
+    m_inBreak.store(false);
 }
 
 void CScriptDebugWindow::Go(void (vbs::Debugger::*command)())
@@ -155,8 +286,10 @@ void CScriptDebugWindow::StepOutCommand()
 
 void CScriptDebugWindow::StopCommand()
 {
-    if (isStopped())
+    if (isStopped()) {
+        m_stopAsked = true;
         Go(&vbs::Debugger::stopScript);
+    }
     else
         requestBreak();
 }

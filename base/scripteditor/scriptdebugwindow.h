@@ -3,11 +3,22 @@
 // the chosen frame with values and types, an expression to evaluate, and the commands Continue,
 // Step Into, Step Over, Step Out and Stop. While the script is stopped the window runs its own
 // event loop; a command ends it and the script goes on.
+//
+// As the session of a script site it also shows a raised error in the error dialog first (its
+// Debug button stops here at the error), takes the breakpoints set in editors for the texts the
+// site parses, and keeps a watchdog: a run that goes on longer than the watchdog's time is
+// stopped here (requestBreak), where the user may end it or let it go on.
 
-#include "platform/script/debugger.h"
+#include "base/script/scriptdebugger.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 class CVBEditView;
 class QLabel;
@@ -16,13 +27,28 @@ class QListWidget;
 class QTreeWidget;
 class QEventLoop;
 
-class CScriptDebugWindow : public QWidget, public vbs::Debugger {
+class CScriptDebugWindow : public QWidget, public CScriptDebugSession {
     Q_OBJECT
 public:
     explicit CScriptDebugWindow(vbs::Engine& engine, QWidget* parent = nullptr);
+    ~CScriptDebugWindow() override;
+
+    // The breakpoints set in editors, by the context name a text runs under (the module's path),
+    // compared without case; lines from 1. Sessions take them when the text is parsed.
+    static void SetEditorBreakpoints(const QString& contextName, const QSet<int>& lines);
+    static QSet<int> EditorBreakpoints(const QString& contextName);
+
+    // ---- the session of a script site ----
+    void AddSource(quint64 cookie, const QString& name, const QString& text) override;
+    void EnterScript() override;
+    void LeaveScript() override;
+    // How long a run may go on before the watchdog stops it in the debugger; 0 turns it off.
+    void SetWatchdogTimeout(int milliseconds) { m_watchdogMs.store(milliseconds); }
 
     // The text parsed with a cookie, to show where the script stops in it.
     void SetSource(quint64 cookie, const QString& text);
+    // The context name of a text, shown in error reports.
+    void SetSourceName(quint64 cookie, const QString& name);
     // Breakpoints toggled in the view go to the engine for the shown text.
     CVBEditView* View() const { return m_view; }
 
@@ -52,6 +78,8 @@ protected:
 
 private:
     void Go(void (vbs::Debugger::*command)());
+    void Watch();
+    static qint64 Now();
 
     CVBEditView* m_view;
     QListWidget* m_stack;
@@ -61,6 +89,23 @@ private:
     QLabel* m_status;
     QEventLoop* m_loop = nullptr;
     QHash<quint64, QString> m_sources;
+    QHash<quint64, QString> m_names;
     quint64 m_shownCookie = ~quint64(0);
     int m_frame = 0;
+    bool m_stopAsked = false;   // Stop was chosen at the present stop
+
+    // The watchdog: the run's depth and the time it began (or last left a stop), read by the
+    // watchdog's thread.
+    std::atomic<int> m_depth{0};
+    std::atomic<bool> m_inBreak{false};
+    std::atomic<qint64> m_runSince{0};
+    std::atomic<int> m_watchdogMs{10000};
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchEnd = false;
+    std::thread m_watchdog;
 };
+
+// Makes the debugger window the session of every script site that runs while the debugging
+// option is on.
+void extInstallScriptDebugger();

@@ -6,8 +6,15 @@
 
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <memory>
 
 class CVBMargin : public QWidget {
 public:
@@ -124,14 +131,18 @@ void CVBEditView::FixPendingCase()
 void CVBEditView::keyPressEvent(QKeyEvent* event)
 {
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    QTextCursor cursor = textCursor();
-    if (!tab || !cursor.hasSelection()) {
+    if (!tab || !textCursor().hasSelection()) {
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    // Tab over a selection indents its lines, Shift+Tab unindents them; a selection that ends at
-    // the start of a line leaves that line alone.
+    // Tab over a selection indents its lines, Shift+Tab unindents them.
     const bool unindent = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    BlockCommand(u'\t', !unindent);
+}
+
+void CVBEditView::BlockCommand(QChar c, bool insert)
+{
+    QTextCursor cursor = textCursor();
     QTextBlock first = document()->findBlock(cursor.selectionStart());
     QTextBlock last = document()->findBlock(cursor.selectionEnd());
     if (last != first && cursor.selectionEnd() == last.position())
@@ -140,18 +151,176 @@ void CVBEditView::keyPressEvent(QKeyEvent* event)
     edit.beginEditBlock();
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
         edit.setPosition(b.position());
-        if (!unindent)
-            edit.insertText(QStringLiteral("\t"));
-        else if (b.text().startsWith(u'\t'))
+        if (insert)
+            edit.insertText(QString(c));
+        else if (b.text().startsWith(c))
             edit.deleteChar();
         if (b == last)
             break;
     }
     edit.endEditBlock();
     cursor.setPosition(first.position());
-    cursor.setPosition(last.position() + last.length() - (last.next().isValid() ? 0 : 1),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+}
+
+void CVBEditView::ChangeCase(bool upper)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const QString text = cursor.selectedText();
+    cursor.insertText(upper ? text.toUpper() : text.toLower());
+    // The keywords take the lists' form now, so that the selection is read back as it will stay.
+    FixPendingCase();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void CVBEditView::InsertProcedure(const QString& keyword)
+{
+    textCursor().insertText(QStringLiteral("\n%1 \nEnd %1\n").arg(keyword));
+}
+
+QString CVBEditView::PositionText() const
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = document()->findBlock(cursor.selectionStart());
+    return QStringLiteral("Ln %1, Col %2")
+        .arg(block.blockNumber() + 1)
+        .arg(cursor.selectionStart() - block.position() + 1);
+}
+
+QString CVBEditView::IncludeNameAtCaret() const
+{
+    const QString line = textCursor().block().text().left(1023);
+    static const QString marker = QStringLiteral("'#include");
+    for (qsizetype at = line.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
+         at = line.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
+        qsizetype pos = at + marker.size();
+        while (pos < line.size() && (line.at(pos) == u' ' || line.at(pos) == u'\t'))
+            ++pos;
+        if (pos < line.size() && line.at(pos) == u'"')
+            ++pos;
+        qsizetype end = line.indexOf(u'"', pos);
+        if (end < 0)
+            end = line.size();
+        const QString name = line.mid(pos, end - pos);
+        if (!name.isEmpty())
+            return name;
+        at = end - 1;
+    }
+    return {};
+}
+
+void CVBEditView::GotoLine(int line, int column)
+{
+    const QTextBlock block = document()->findBlockByNumber(qBound(0, line, document()->blockCount() - 1));
+    QTextCursor c(block);
+    c.setPosition(block.position() + qBound(0, column, block.length() - 1));
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+namespace {
+
+QTextDocument::FindFlags findFlags(bool down, bool matchCase, bool wholeWord)
+{
+    QTextDocument::FindFlags flags;
+    if (!down)
+        flags |= QTextDocument::FindBackward;
+    if (matchCase)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (wholeWord)
+        flags |= QTextDocument::FindWholeWords;
+    return flags;
+}
+
+} // namespace
+
+bool CVBEditView::FindNext(const QString& text, bool down, bool matchCase, bool wholeWord)
+{
+    if (text.isEmpty())
+        return false;
+    const QTextDocument::FindFlags flags = findFlags(down, matchCase, wholeWord);
+    QTextCursor found = document()->find(text, textCursor(), flags);
+    if (found.isNull()) {
+        // Once round: from the other end of the text.
+        QTextCursor from(document());
+        from.movePosition(down ? QTextCursor::Start : QTextCursor::End);
+        found = document()->find(text, from, flags);
+    }
+    if (found.isNull())
+        return false;
+    setTextCursor(found);
+    return true;
+}
+
+bool CVBEditView::ReplaceNext(const QString& text, const QString& replacement, bool matchCase, bool wholeWord)
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        // The selection is replaced only when a search from its start finds exactly it.
+        QTextCursor at(document());
+        at.setPosition(cursor.selectionStart());
+        const QTextCursor match = document()->find(text, at, findFlags(true, matchCase, wholeWord));
+        if (!match.isNull() && match.selectionStart() == cursor.selectionStart() &&
+            match.selectionEnd() == cursor.selectionEnd()) {
+            cursor.insertText(replacement);
+            setTextCursor(cursor);
+        }
+    }
+    return FindNext(text, true, matchCase, wholeWord);
+}
+
+int CVBEditView::ReplaceAll(const QString& text, const QString& replacement, bool matchCase, bool wholeWord)
+{
+    if (text.isEmpty())
+        return 0;
+    const QTextDocument::FindFlags flags = findFlags(true, matchCase, wholeWord);
+    QTextCursor edit(document());
+    int count = 0;
+    edit.beginEditBlock();
+    for (QTextCursor found = document()->find(text, 0, flags); !found.isNull();
+         found = document()->find(text, found, flags)) {
+        found.insertText(replacement);   // the search goes on after the replacement
+        ++count;
+    }
+    edit.endEditBlock();
+    return count;
+}
+
+void CVBEditView::Print(QPrinter* printer) const
+{
+    // A copy of the text in black: the colours are for the screen.
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    QTextCursor all(copy.get());
+    all.select(QTextCursor::Document);
+    QTextCharFormat black;
+    black.setForeground(Qt::black);
+    black.setFontWeight(QFont::Normal);
+    black.setFont(font());
+    all.mergeCharFormat(black);
+    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next())
+        b.layout()->clearFormats();
+    copy->setDefaultFont(font());
+    printer->setPageMargins(QMarginsF(25.4, 25.4, 12.7, 25.4), QPageLayout::Millimeter);
+    copy->print(printer);
+}
+
+bool CVBEditView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasText();
+}
+
+// Only text is pasted, whatever else the clipboard holds.
+void CVBEditView::insertFromMimeData(const QMimeData* source)
+{
+    if (source->hasText())
+        textCursor().insertText(source->text());
 }
 
 void CVBEditView::ToggleBreakpoint(int line)

@@ -6,6 +6,7 @@
 #include <QSet>
 
 class CVBHighlighter;
+class QPrinter;
 
 class CVBEditView : public QPlainTextEdit {
     Q_OBJECT
@@ -31,11 +32,40 @@ public:
 
     int MarginWidth() const;
 
+    // ---- editing commands ----
+    // Puts c before the first character of each selected line, or takes a leading c away; a
+    // selection that ends at the start of a line leaves that line alone. Whole lines stay
+    // selected.
+    void BlockCommand(QChar c, bool insert);
+    // The selection in lower or upper case; keywords keep the lists' form.
+    void ChangeCase(bool upper);
+    // Replaces the selection with a procedure skeleton ("Sub" or "Function").
+    void InsertProcedure(const QString& keyword);
+    // "Ln %1, Col %2" for the selection start (from 1).
+    QString PositionText() const;
+    // The module of an "'#include" directive on the caret's line; empty when none.
+    QString IncludeNameAtCaret() const;
+    // Puts the caret at a column of a line (both from 0).
+    void GotoLine(int line, int column = 0);
+
+    // ---- find and replace ----
+    // Searches from the selection, wrapping once; selects the match. False when none.
+    bool FindNext(const QString& text, bool down, bool matchCase, bool wholeWord);
+    // Replaces the selection when it is the text, then finds the next one.
+    bool ReplaceNext(const QString& text, const QString& replacement, bool matchCase, bool wholeWord);
+    // Replaces every occurrence once (one undo step); the number replaced.
+    int ReplaceAll(const QString& text, const QString& replacement, bool matchCase, bool wholeWord);
+
+    // Prints the text in black, whatever its colours, leaving the view as it was.
+    void Print(QPrinter* printer) const;
+
 signals:
     void breakpointToggled(int line, bool set);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

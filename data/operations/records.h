@@ -61,6 +61,11 @@ struct SHORT_OPERATION_INFO {
     COleVariant Date3;
     long Link = 0;
     ::GUID GUID = GUID_NULL;
+
+    // The operation with this GUID; 0 when none (or after a reported failure).
+    static long DB_GetGUID(const ::GUID& guid);
+    // Stores the external status (its first three characters; NULL when empty).
+    static bool DB_SetXStatus(long id, const QString& status);
 };
 
 struct JRN_TAX_INFO {

@@ -8,4 +8,10 @@ namespace zdb {
 
 std::span<const Procedure> operationProcedures();
 
+// The lists of each file, gathered by operationProcedures().
+std::span<const Procedure> operationSaveProcedures();
+std::span<const Procedure> operationLoadProcedures();
+std::span<const Procedure> operationTrashProcedures();
+std::span<const Procedure> autonumProcedures();
+
 } // namespace zdb

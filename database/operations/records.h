@@ -66,3 +66,45 @@
     X(ag_from_ba,  Int,    AgFromBankAccID, 0,     WhenEmpty, 23)                                  \
     X(tr_tag,      Text,   Tag,             18,    WhenEmpty, 24)                                  \
     X(tr_hascur,   Int,    HasCurrency,     0,     Never,     0)
+
+// Autonumbering rules: bp_autonum_load's rows, bp_autonum_update's arguments.
+#define ZDB_AUTONUM_RECORD(X)                                                                      \
+    /* column      kind   member  width  NULL rule  save arg */                                    \
+    X(an_id,       Int,   ID,     0,     Never,     1)                                             \
+    X(an_name,     Text,  Name,   102,   WhenEmpty, 2)                                             \
+    X(an_prefix,   Text,  Prefix, 102,   WhenEmpty, 3)                                             \
+    X(an_suffix,   Text,  Suffix, 102,   WhenEmpty, 4)                                             \
+    X(an_number,   Int,   Number, 0,     Never,     5)
+
+// The properties of an operation: bp_opprop_load's row.
+#define ZDB_OPERATION_PROP_RECORD(X)                                                               \
+    /* column       kind   member      width  NULL rule  save arg */                               \
+    X(op_name,      Text,  Name,       512,   Never,     0)                                        \
+    X(op_tag,       Text,  Tag,        102,   Never,     0)                                        \
+    X(op_memo,      Text,  Memo,       512,   Never,     0)                                        \
+    X(op_template,  Int,   TemplateID, 0,     Never,     0)                                        \
+    X(op_stamp,     Date,  TimeStamp,  0,     Never,     0)                                        \
+    X(op_folder,    Int,   FolderID,   0,     Never,     0)                                        \
+    X(op_state,     Int,   StateID,    0,     Never,     0)                                        \
+    X(op_xstatus,   Text,  XStatus,    8,     Never,     0)
+
+// An operation in the recycle bin: bp_trash_info's row.
+#define ZDB_OPERATION_TRASH_RECORD(X)                                                              \
+    /* column        kind   member      width  NULL rule  save arg */                              \
+    X(t.tr_user,     Text,  UserName,   258,   Never,     0)                                       \
+    X(t.tr_time,     Date,  DeleteTime, 0,     Never,     0)                                       \
+    X(o.op_date,     Date,  Date,       0,     Never,     0)                                       \
+    X(o.op_name,     Text,  Name,       512,   Never,     0)                                       \
+    X(o.op_tag,      Text,  Tag,        102,   Never,     0)                                       \
+    X(o.op_folder,   Int,   FolderID,   0,     Never,     0)
+
+// A currency row of a transaction: bp_trans_loadcy's rows.
+#define ZDB_TRANS_CURRENCY_RECORD(X)                                                               \
+    /* column     kind    member      width  NULL rule  save arg */                                \
+    X(tc_id,      Int,    ID,         0,     Never,     0)                                         \
+    X(cur_id,     Int,    CurID,      0,     Never,     0)                                         \
+    X(rk_id,      Int,    RateKindID, 0,     Never,     0)                                         \
+    X(tc_no,      Int,    No,         0,     Never,     0)                                         \
+    X(tc_sum,     Money,  Sum,        0,     Never,     0)                                         \
+    X(tc_price,   Money,  Price,      0,     Never,     0)                                         \
+    X(tc_rate,    Money,  Rate,       0,     Never,     0)

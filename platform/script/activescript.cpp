@@ -779,6 +779,12 @@ HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *params, VAR
 
 } // namespace
 
+vbs::Engine *ScriptEngineOf(IActiveScript *engine)
+{
+    auto *ours = dynamic_cast<ScriptEngine *>(engine);
+    return ours ? ours->liveEngine() : nullptr;
+}
+
 HRESULT CreateScriptEngine(IActiveScript **engine)
 {
     if (!engine)

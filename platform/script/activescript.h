@@ -110,6 +110,10 @@ struct IActiveScriptParse : IUnknown {
 
 // A new engine (one reference for the caller).
 HRESULT CreateScriptEngine(IActiveScript **engine);
+namespace vbs { class Engine; }
+// The interpreter behind an engine of ours, for a debugger to attach to; null for another
+// object or once the engine is closed.
+vbs::Engine *ScriptEngineOf(IActiveScript *engine);
 // Makes CoCreateInstance(CLSID_VBScript) and the ProgID "VBScript" give our engine.
 void RegisterScriptEngineClass();
 

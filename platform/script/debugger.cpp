@@ -149,6 +149,12 @@ void Debugger::requestBreak()
     m_vm.m_interrupt.store(true);
 }
 
+void Debugger::cancelBreakRequest()
+{
+    if (m_vm.m_pause.exchange(false))
+        m_vm.m_interrupt.store(false);
+}
+
 void Debugger::pauseRequested()
 {
     // Stops at the next statement, where the frame's position is exact.

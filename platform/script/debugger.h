@@ -64,6 +64,9 @@ public:
     void stopScript() { m_stopScript = true; }
     // Stops at the next loop turn or call; safe from another thread (a runaway script).
     void requestBreak();
+    // Forgets a requestBreak that no statement has taken yet (the script ended first), so that
+    // the next run does not stop at its first statement.
+    void cancelBreakRequest();
 
     bool isStopped() const { return m_stopped; }
 

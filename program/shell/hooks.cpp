@@ -1,15 +1,19 @@
 #include "program/shell/hooks.h"
 
 #include "base/script/scripterror.h"
+#include "base/scripteditor/scriptdebugwindow.h"
+#include "base/scripteditor/scripterrordlg.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "data/session/hooks.h"
+#include "data/templates/forms.h"
 #include "platform/ui/datalinkdialog.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
 #include "program/shell/logondialog.h"
 #include "program/shell/mainframe.h"
+#include "program/shell/workarea.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -57,18 +61,6 @@ bool logon(QString& user, QString& password)
 }
 
 // The script error dialog: the error with its place, and the choice to stop or go on.
-class CScriptErrorDialog : public CScriptErrorReporter {
-public:
-    int ShowScriptError(const ScriptErrorReport& r) override
-    {
-        QString text = r.category.isEmpty() ? r.description : r.category + QStringLiteral(":\n") + r.description;
-        if (r.line > 0)
-            text += QStringLiteral("\n\n%1, %2:%3").arg(r.sourceFile).arg(r.line).arg(r.column);
-        AfxMessageBox(text, MB_OK | MB_ICONERROR);
-        return Stop;
-    }
-};
-
 // The redirection reads the location file and the project file from the application state.
 class CProgramRedirectHost : public CRedirectHost {
 public:
@@ -101,8 +93,13 @@ void InstallProgramHooks()
         if (CMainFrame* frame = extGetMainFrame())
             frame->PostMessage(WM_ZEM_RESTART, ask ? 1 : 0, 0);
     };
-    static CScriptErrorDialog errors;
+    static CScriptErrorDlgReporter errors;
     SetScriptErrorReporter(&errors);
+    extInstallScriptDebugger();
     static CProgramRedirectHost redirect;
     CRedirect::SetHost(&redirect);
+    // The module the book's forms registry marks for the work area; the post-open step runs it.
+    // A host that chose its own look-up keeps it.
+    if (!CWorkArea::s_workareaModule)
+        CWorkArea::s_workareaModule = [] { return FORM_ITEM_INFO::GetWorkareaModule(); };
 }

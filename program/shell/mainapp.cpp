@@ -1,8 +1,11 @@
 #include "program/shell/mainapp.h"
 
 #include "base/addins/addinsmanager.h"
+#include "base/script/scriptdebugger.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "base/ui/hcdialog.h"
 #include "base/ui/lookfeel.h"
 #include "data/session/datalink.h"
 #include "data/session/datasource.h"
@@ -100,6 +103,10 @@ BEGIN_MESSAGE_MAP(CMainApp, CWinApp)
     ON_COMMAND(ID_APP_EXIT, OnAppExit)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
     ON_COMMAND(ID_CLOSE_ALL_OWNED, CloseAllOwned)
+    ON_COMMAND(ID_NEW_MODULE, OnNewModule)
+    ON_COMMAND(ID_OPEN_MODULE, OnOpenModule)
+    ON_COMMAND(ID_SCRIPT_DEBUGGING, OnScriptDebugging)
+    ON_UPDATE_COMMAND_UI(ID_SCRIPT_DEBUGGING, OnUpdateScriptDebugging)
 END_MESSAGE_MAP()
 
 CMainApp::CMainApp() : CWinApp(QStringLiteral("Zemvik")), m_currentDate(COleDateTime::GetCurrentTime())
@@ -171,7 +178,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     extGetFormManager()->Initialize();
     m_steps << QStringLiteral("forms");
-    // The user dialogs, sheets, script editor and HTML documents have no managers yet.
+    // The user dialogs, sheets and HTML documents have no managers yet.
+    extGetScriptEditManager()->Initialize();
     extGetReportManager()->Initialize();
     m_steps << QStringLiteral("reports");
 
@@ -246,9 +254,11 @@ int CMainApp::ExitInstance()
     extSaveCustomColors();
     CAppData* state = extGetAppData();
     state->ExitInstance();
+    extCleanupScriptDebugger();
     if (m_pTemplate)
         state->RemoveTemplate(m_pTemplate);
     extGetFormManager()->Cleanup();
+    extGetScriptEditManager()->Cleanup();
     extGetReportManager()->Cleanup();
     CAddInsManager::OnTerminate();
     CAddInsManager::GetManager().Clear();
@@ -275,8 +285,13 @@ bool CMainApp::OpenFileByExtension(const QString& path)
         extGetFormManager()->OpenForm(path, true, true);
         return true;
     }
-    // Sheets, dialogs and modules have no libraries yet: they are not opened as databases.
-    return ext == QLatin1String("zsh") || ext == QLatin1String("zdg") || ext == QLatin1String("zvb");
+    if (ext == QLatin1String("zvb")) {
+        CDocument* editor = nullptr;
+        extGetScriptEditManager()->OpenEditor(path, editor, nullptr, nullptr, 1, nullptr);
+        return true;
+    }
+    // Sheets and dialogs have no libraries yet: they are not opened as databases.
+    return ext == QLatin1String("zsh") || ext == QLatin1String("zdg");
 }
 
 CDocument* CMainApp::OpenDocumentFile(const QString& path)
@@ -366,13 +381,14 @@ bool CMainApp::CloseAllOwned()
     if (CMainFrame* frame = extGetMainFrame())
         frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING);
     return extGetReportManager()->CloseAllOwned() && extGetFormManager()->CloseAllOwned()
-        && CAddInsManager::CloseAllDocuments() != 0;
+        && extGetScriptEditManager()->CloseAllOwned() && CAddInsManager::CloseAllDocuments() != 0;
 }
 
 bool CMainApp::SaveAllModified()
 {
     // The libraries' documents first (each asks about its own), then the work area.
-    if (!extGetReportManager()->SaveAllModified() || !extGetFormManager()->SaveAllModified())
+    if (!extGetReportManager()->SaveAllModified() || !extGetFormManager()->SaveAllModified() ||
+        !extGetScriptEditManager()->SaveAllModified())
         return false;
     return !m_pWorkArea || m_pWorkArea->SaveModified();
 }
@@ -393,7 +409,8 @@ bool CMainApp::ExitOnIdle(DWORD limitSeconds)
 {
     // Nothing modified is ever dropped: the libraries ask about their documents first, and a
     // question left unanswered keeps the program (and the work) where it is.
-    if (!extGetReportManager()->SaveAllModified() || !extGetFormManager()->SaveAllModified())
+    if (!extGetReportManager()->SaveAllModified() || !extGetFormManager()->SaveAllModified() ||
+        !extGetScriptEditManager()->SaveAllModified())
         return false;
     const QString idleMsg = QCoreApplication::applicationDirPath() + QStringLiteral("/idlemsg");
     if (QFileInfo(idleMsg).isExecutable()) {
@@ -538,6 +555,36 @@ void CMainApp::OnAppExit()
 {
     if (CMainFrame* frame = extGetMainFrame())
         frame->widget()->close();
+}
+
+void CMainApp::OnNewModule()
+{
+    CDocument* editor = nullptr;
+    extGetScriptEditManager()->OpenEditor(QString(), editor, nullptr, nullptr, 1, nullptr);
+}
+
+void CMainApp::OnOpenModule()
+{
+    CFileDialogEx dlg(TRUE, QStringLiteral("zvb"), QString(), 0,
+                      QStringLiteral("Модули (*.zvb;*.zvc)|*.zvb;*.zvc|Все файлы (*.*)|*||"), AfxGetMainWnd());
+    if (dlg.DoModal() != IDOK)
+        return;
+    CDocument* editor = nullptr;
+    extGetScriptEditManager()->OpenEditorExists(dlg.GetPathName(), editor, nullptr, nullptr, 1, nullptr);
+}
+
+// The script debugger: scripts started from now on run with it (or without it).
+void CMainApp::OnScriptDebugging()
+{
+    CAppData* state = extGetAppData();
+    state->m_dwOptions ^= CScriptDebugger::kScriptDebuggingOption;
+    state->SaveOptions();
+}
+
+void CMainApp::OnUpdateScriptDebugging(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck((extGetAppData()->m_dwOptions & CScriptDebugger::kScriptDebuggingOption) != 0);
 }
 
 void CMainApp::OnAppAbout()

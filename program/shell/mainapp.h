@@ -83,6 +83,11 @@ protected:
     void OnUpdateNewConnection(CCmdUI* pCmdUI);
     void OnAppExit();
     void OnAppAbout();
+    // The script editor and the debugger.
+    void OnNewModule();
+    void OnOpenModule();
+    void OnScriptDebugging();
+    void OnUpdateScriptDebugging(CCmdUI* pCmdUI);
 
 private:
     void readRecent();

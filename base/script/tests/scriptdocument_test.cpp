@@ -4,6 +4,7 @@
 #include "base/script/scriptdebugger.h"
 #include "base/script/scriptdocument.h"
 #include "base/script/scriptrunner.h"
+#include "base/script/tests/recordingreporter.h"
 #include "base/ui/appdata.h"
 #include "platform/com/connpoint.h"
 #include "platform/com/dispatchdriver.h"
@@ -101,17 +102,6 @@ public:
         return &map;
     }
     LONG Twice(LONG v) { return v * 2; }
-};
-
-class RecordingReporter final : public CScriptErrorReporter {
-public:
-    int ShowScriptError(const ScriptErrorReport& r) override
-    {
-        reports.push_back(r);
-        return answer;
-    }
-    std::vector<ScriptErrorReport> reports;
-    int answer = Continue;
 };
 
 class ScriptDocumentTest : public ::testing::Test {

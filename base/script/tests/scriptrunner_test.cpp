@@ -1,6 +1,7 @@
 // The lighter script site: a derived runner parses through the engine it creates.
 #include "base/script/scripterror.h"
 #include "base/script/scriptrunner.h"
+#include "base/script/tests/recordingreporter.h"
 #include "base/script/typelibcache.h"
 #include "base/ui/appdata.h"
 #include "platform/com/dispatchmap.h"
@@ -54,17 +55,6 @@ public:
     QPoint gotoPoint;
 };
 
-class Reporter final : public CScriptErrorReporter {
-public:
-    int ShowScriptError(const ScriptErrorReport& r) override
-    {
-        reports.push_back(r);
-        return answer;
-    }
-    std::vector<ScriptErrorReport> reports;
-    int answer = Stop;
-};
-
 class ScriptRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,7 +70,7 @@ protected:
     }
     CRunnerGlobal* global = new CRunnerGlobal;
     CTestRunner* runner = new CTestRunner;
-    Reporter reporter;
+    RecordingReporter reporter{CScriptErrorReporter::Stop};
     ScopedContext context; // the application state and the reporter of this test alone
 };
 

@@ -1,3 +1,5 @@
+#include "base/script/scripterror.h"
+#include "base/script/tests/recordingreporter.h"
 #include "base/scripteditor/scriptdebugwindow.h"
 #include "base/scripteditor/vbeditview.h"
 #include "platform/script/engine.h"
@@ -79,14 +81,18 @@ TEST(ScriptDebugWindowTest, BreakpointFromTheViewStepsAndShowsVariables)
     EXPECT_TRUE(host.errors.empty());
 }
 
-TEST(ScriptDebugWindowTest, StopsOnAnErrorAndEndsTheScriptOnStop)
+TEST(ScriptDebugWindowTest, ErrorDialogsDebugButtonStopsAtTheErrorAndStopEndsTheScript)
 {
+    // The error dialog comes first, where the error is raised; its Debug button stops here.
+    RecordingReporter reporter{CScriptErrorReporter::Debug};
+    SetScriptErrorReporter(&reporter);
     vbs::Engine engine;
     QuietHost host;
     engine.setHost(&host);
     CScriptDebugWindow window(engine);
     const QString script = QStringLiteral("Dim a\na = 1\na = a / 0\na = 3\n");
     window.SetSource(9, script);
+    window.SetSourceName(9, QStringLiteral("деление.zvb"));
     window.breakOnError = true;
     QString status;
     int line = 0;
@@ -100,4 +106,12 @@ TEST(ScriptDebugWindowTest, StopsOnAnErrorAndEndsTheScriptOnStop)
     EXPECT_TRUE(status.startsWith(QStringLiteral("Ошибка 11"))) << status.toStdString();
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0].number, 11);
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].line, 3);
+    EXPECT_EQ(reporter.reports[0].sourceFile, QStringLiteral("деление.zvb"));
+    EXPECT_TRUE(reporter.reports[0].debugEnabled);
+    // The site is told the user's choice instead of asking again.
+    EXPECT_EQ(window.TakeErrorAnswer(), int(CScriptErrorReporter::Stop));
+    EXPECT_EQ(window.TakeErrorAnswer(), 0);
+    SetScriptErrorReporter(nullptr);
 }

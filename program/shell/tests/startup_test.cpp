@@ -1,6 +1,9 @@
 // Start-up: its order, the command line and its switches, the automation start, the restart.
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/script/scriptdebugger.h"
+#include "base/script/scripthost.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "base/ui/appdata.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
@@ -139,6 +142,32 @@ TEST_F(Shell, ReadOnlySwitchHoldsAcrossABookAndComesBackAfterARestart)
     // next tests' dialogs get a loop of their own.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Shell, ToolsMenuOpensAModuleAndTurnsTheDebuggerOn)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_NEW_MODULE, 0);
+    CDocTemplate* editors = extGetScriptEditManager()->Template();
+    ASSERT_NE(editors, nullptr);
+    ASSERT_EQ(editors->Documents().size(), 1u);
+    EXPECT_EQ(editors->Documents().front()->GetTitle(), QStringLiteral("Без имени"));
+
+    CAppData* state = extGetAppData();
+    const DWORD was = state->m_dwOptions & CScriptDebugger::kScriptDebuggingOption;
+    frame->SendMessage(WM_COMMAND, ID_SCRIPT_DEBUGGING, 0);
+    EXPECT_NE(state->m_dwOptions & CScriptDebugger::kScriptDebuggingOption, was);
+    EXPECT_EQ(extGetScriptHostHooks().debugging(), was == 0);
+    frame->SendMessage(WM_COMMAND, ID_SCRIPT_DEBUGGING, 0);
+    EXPECT_EQ(state->m_dwOptions & CScriptDebugger::kScriptDebuggingOption, was);
+    m_app->ExitInstance();
+    EXPECT_EQ(extGetScriptEditManager()->Template(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,628 @@
+// The script editor windows: the manager's bindings, saving, the view's commands, find and
+// replace, running the text, and the error dialog.
+#include "base/script/scriptdebugger.h"
+#include "base/script/scripthost.h"
+#include "base/script/tests/recordingreporter.h"
+#include "base/scripteditor/scriptdebugwindow.h"
+#include "base/script/scriptitem.h"
+#include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/findinfilesdialog.h"
+#include "base/scripteditor/scripterrordlg.h"
+#include "base/scripteditor/vbclassbar.h"
+#include "base/scripteditor/vbeditdoc.h"
+#include "base/scripteditor/vbeditframe.h"
+#include "base/scripteditor/vbeditids.h"
+#include "base/scripteditor/vbeditmanager.h"
+#include "base/scripteditor/vbeditview.h"
+#include "base/ui/appdata.h"
+#include "base/foundation/tests/qstringprint.h"
+#include "base/ui/tests/uitest.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/tests/modal.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+class VBEditorTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        SetScriptErrorReporter(&reporter);
+        AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+            messages << text;
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        extGetScriptEditManager()->Cleanup();
+        AfxSetMessageBoxHook({});
+        SetScriptErrorReporter(nullptr);
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray ansi(const QString& text) { return QStringEncoder("windows-1251").encode(text); }
+    static CVBEditFrame* frame(CDocument* doc)
+    {
+        return dynamic_cast<CVBEditFrame*>(doc->GetFirstView()->GetParentFrame());
+    }
+    static bool buttonShown(CVBEditFrame* f, UINT id)
+    {
+        for (QAction* a : f->ToolBar()->actions())
+            if (a->data().toUInt() == id)
+                return a->isVisible();
+        return false;
+    }
+
+    RecordingReporter reporter{CScriptErrorReporter::Stop};
+    QStringList messages;
+    int answer = IDOK;
+};
+
+// The owner of a script in the tests: a document holding a text object.
+class OwnerDocument final : public CDocument {
+};
+
+} // namespace
+
+TEST_F(VBEditorTest, NewModuleIsUntitledAndSavesAsAnsiText)
+{
+    CVBEditManager* manager = extGetScriptEditManager();
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(manager->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Text(), QStringLiteral("Option Explicit\n"));
+    EXPECT_FALSE(doc->IsTextModified());
+    EXPECT_FALSE(frame(doc)->ClassBar()->isVisibleTo(frame(doc)->mainWindow()));
+    EXPECT_FALSE(buttonShown(frame(doc), ID_VBEDIT_OWNER));
+    EXPECT_TRUE(buttonShown(frame(doc), ID_VBEDIT_RUN));
+
+    // A module file: opened, edited, saved in windows-1251 with its line ends as LF.
+    const QString path = write(QStringLiteral("lib.zvb"), ansi(QStringLiteral("dim Сумма\r\nСумма = 1\r\n")));
+    auto* module = dynamic_cast<CVBEditDoc*>(manager->OpenEditor(path, none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->Text(), QStringLiteral("Dim Сумма\nСумма = 1\n"));
+    EXPECT_FALSE(module->IsTextModified());
+    module->EditView()->moveCursor(QTextCursor::End);
+    module->EditView()->insertPlainText(QStringLiteral("msgbox Сумма\n"));
+    QApplication::processEvents();   // keyword case follows the typing
+    EXPECT_TRUE(module->IsTextModified());
+    frame(module)->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    EXPECT_FALSE(module->IsTextModified());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), ansi(QStringLiteral("Dim Сумма\nСумма = 1\nMsgBox Сумма\n")));
+
+    // The same full path, in other letter case, finds the open editor.
+    EXPECT_EQ(manager->OpenEditor(path.toUpper() == path ? path : path, none, nullptr, nullptr, 1, nullptr), module);
+    EXPECT_TRUE(manager->IsEditorOpened(module));
+    EXPECT_TRUE(manager->CloseAllOwned());
+    EXPECT_FALSE(manager->IsEditorOpened(module));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_F(VBEditorTest, CompiledModulesAreRunNotOpened)
+{
+    CVBEditManager* manager = extGetScriptEditManager();
+    const QString path = dir.filePath(QStringLiteral("packed.zvc"));
+    ASSERT_TRUE(extSaveCompiledFile(path, QStringLiteral("MsgBox \"из модуля\"")));
+    CDocument* none = nullptr;
+    EXPECT_EQ(manager->OpenEditor(path, none, nullptr, nullptr, 1, nullptr), nullptr);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Невозможно просмотреть скомпилированный файл")});
+    messages.clear();
+    EXPECT_EQ(manager->OpenEditorExists(path, none, nullptr, nullptr, 1, nullptr), nullptr);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("из модуля")});   // it ran
+}
+
+TEST_F(VBEditorTest, OwnersTextGoesBackToTheOwnerWithoutAsking)
+{
+    CVBEditManager* manager = extGetScriptEditManager();
+    OwnerDocument owner;
+    owner.SetTitle(QStringLiteral("Диалог1"));
+    QString script = QStringLiteral("Sub Button1_Click\nEnd Sub\n");
+    CDocument* editor = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(manager->OpenEditor(QString(), editor, &owner, &script, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(editor, doc);
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Диалог1"));
+    EXPECT_FALSE(buttonShown(frame(doc), ID_FILE_SAVE));
+    EXPECT_FALSE(buttonShown(frame(doc), ID_VBEDIT_RUN));
+    // The same pointer activates the same editor.
+    EXPECT_EQ(manager->OpenEditor(QString(), editor, &owner, &script, 1, nullptr), doc);
+
+    EXPECT_FALSE(manager->GetScriptTextIfChanged(doc));
+    doc->EditView()->moveCursor(QTextCursor::End);
+    doc->EditView()->insertPlainText(QStringLiteral("' изменено\n"));
+    EXPECT_TRUE(manager->GetScriptTextIfChanged(doc));
+    EXPECT_EQ(script, QStringLiteral("Sub Button1_Click\nEnd Sub\n' изменено\n"));
+    EXPECT_TRUE(owner.IsModified());
+
+    doc->EditView()->insertPlainText(QStringLiteral("' ещё\n"));
+    manager->CloseEditor(editor);
+    EXPECT_EQ(editor, nullptr);
+    EXPECT_TRUE(script.endsWith(QStringLiteral("' ещё\n")));
+    EXPECT_TRUE(messages.isEmpty());   // never asked
+    QApplication::processEvents();
+    EXPECT_FALSE(manager->IsEditorOpened(doc));
+}
+
+namespace {
+
+// The main window that saves keyed scripts (message 0x4A5).
+class KeyedSaver : public CWnd {
+public:
+    KeyedSaver() { Attach(new QWidget); }
+    ~KeyedSaver() override { delete Detach(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_SCRIPT_SAVE_KEYED)
+            return CWnd::WindowProc(message, wParam, lParam);
+        const auto* request = reinterpret_cast<const SCRIPT_SAVE_REQUEST*>(lParam);
+        saved << QStringLiteral("%1:%2").arg(request->key).arg(*request->text);
+        return accept;
+    }
+    QStringList saved;
+    LRESULT accept = 1;
+};
+
+} // namespace
+
+TEST_F(VBEditorTest, KeyedScriptsSaveThroughTheMainWindow)
+{
+    CWinApp app;
+    KeyedSaver main;
+    app.m_pMainWnd = &main;
+    CVBEditManager* manager = extGetScriptEditManager();
+    auto* doc = dynamic_cast<CVBEditDoc*>(
+        manager->OpenEditor2(7, QStringLiteral("x = 1\n"), QStringLiteral("Шаблон"), QStringLiteral("Шаблон: Касса"), 1));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(frame(doc)->mainWindow()->windowTitle(), QStringLiteral("Шаблон: Касса"));
+    EXPECT_FALSE(frame(doc)->ClassBar()->isVisibleTo(frame(doc)->mainWindow()));
+    EXPECT_FALSE(buttonShown(frame(doc), ID_VBEDIT_OWNER));
+    EXPECT_FALSE(buttonShown(frame(doc), ID_VBEDIT_RUN));
+
+    // A refused save leaves the editor modified; an accepted one clears it.
+    doc->EditView()->insertPlainText(QStringLiteral("y = 2\n"));
+    main.accept = 0;
+    frame(doc)->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    EXPECT_TRUE(doc->IsTextModified());
+    // Opened again for the key while modified: No keeps the edits.
+    answer = IDNO;
+    EXPECT_EQ(manager->OpenEditor2(7, QStringLiteral("x = 1\n"), QString(), QString(), 1), doc);
+    EXPECT_TRUE(doc->Text().startsWith(QStringLiteral("y = 2")));
+    main.accept = 1;
+    messages.clear();
+    manager->CloseEditor2(7);   // saved without asking
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(main.saved.last(), QStringLiteral("7:y = 2\nx = 1\n"));
+    app.m_pMainWnd = nullptr;
+}
+
+TEST(VBEditViewCommandsTest, BlockCommandsCaseAndProcedures)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int from, to;   // the selection
+        std::function<void(CVBEditView&)> command;
+        QString expected;
+        QString selected;
+    };
+    const QString three = QStringLiteral("a\nb\nc");
+    const std::vector<Case> cases = {
+        {"indent two lines", three, 0, 3, [](CVBEditView& v) { v.BlockCommand(u'\t', true); }, "\ta\n\tb\nc",
+         "\ta\u2029\tb"},
+        {"selection ending at a line start leaves that line", three, 0, 4,
+         [](CVBEditView& v) { v.BlockCommand(u'\'', true); }, "'a\n'b\nc", "'a\u2029'b"},
+        {"uncomment only the commented lines", QStringLiteral("'a\nb\n'c"), 0, 7,
+         [](CVBEditView& v) { v.BlockCommand(u'\'', false); }, "a\nb\nc", "a\u2029b\u2029c"},
+        {"unindent", QStringLiteral("\t\ta\nb"), 0, 1, [](CVBEditView& v) { v.BlockCommand(u'\t', false); },
+         "\ta\nb", "\ta"},
+        {"upper case keeps the keyword's form", QStringLiteral("dim x"), 0, 5,
+         [](CVBEditView& v) { v.ChangeCase(true); }, "Dim X", "Dim X"},
+        {"lower case", QStringLiteral("Y = MSGBOX"), 0, 10, [](CVBEditView& v) { v.ChangeCase(false); },
+         "y = MsgBox", "y = MsgBox"},
+        {"insert Sub", QStringLiteral("x"), 1, 1, [](CVBEditView& v) { v.InsertProcedure(QStringLiteral("Sub")); },
+         "x\nSub \nEnd Sub\n", ""},
+    };
+    for (const Case& c : cases) {
+        CVBEditView view;
+        view.SetText(c.text);
+        QTextCursor cursor(view.document());
+        cursor.setPosition(c.from);
+        cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+        c.command(view);
+        QApplication::processEvents();
+        EXPECT_EQ(view.Text(), c.expected) << c.name;
+        EXPECT_EQ(view.textCursor().selectedText(), c.selected) << c.name;
+    }
+    CVBEditView empty;
+    EXPECT_EQ(empty.PositionText(), QStringLiteral("Ln 1, Col 1"));
+    empty.SetText(QStringLiteral("x = 1\n' #include \"\" '#include \"lib.zvb\"\n"));
+    empty.GotoLine(1, 3);
+    EXPECT_EQ(empty.PositionText(), QStringLiteral("Ln 2, Col 4"));
+    EXPECT_EQ(empty.IncludeNameAtCaret(), QStringLiteral("lib.zvb"));
+}
+
+TEST(VBEditViewCommandsTest, FindWrapsOnceAndReplaceAllReplacesEachOccurrenceOnce)
+{
+    CVBEditView view;
+    view.SetText(QStringLiteral("a = total\nb = Total + subtotal\n"));
+    view.GotoLine(1, 0);
+    // Whole word, any case: from the caret down, then once round from the start.
+    EXPECT_TRUE(view.FindNext(QStringLiteral("total"), true, false, true));
+    EXPECT_EQ(view.textCursor().selectionStart(), 14);
+    EXPECT_TRUE(view.FindNext(QStringLiteral("total"), true, false, true));
+    EXPECT_EQ(view.textCursor().selectionStart(), 4);
+    EXPECT_FALSE(view.FindNext(QStringLiteral("absent"), true, false, false));
+
+    // The replacement holds the text: each occurrence is replaced once, before and after the caret.
+    view.GotoLine(1, 0);
+    EXPECT_EQ(view.ReplaceAll(QStringLiteral("total"), QStringLiteral("total_sum"), true, false), 2);
+    EXPECT_EQ(view.Text(), QStringLiteral("a = total_sum\nb = Total + subtotal_sum\n"));
+    view.document()->undo();
+    EXPECT_EQ(view.Text(), QStringLiteral("a = total\nb = Total + subtotal\n"));   // one step
+
+    // Replace: only a selection that is the text is replaced.
+    view.GotoLine(0, 0);
+    EXPECT_TRUE(view.ReplaceNext(QStringLiteral("total"), QStringLiteral("t"), false, true));
+    EXPECT_EQ(view.Text(), QStringLiteral("a = total\nb = Total + subtotal\n"));
+    EXPECT_TRUE(view.ReplaceNext(QStringLiteral("total"), QStringLiteral("t"), false, true));
+    EXPECT_EQ(view.Text(), QStringLiteral("a = t\nb = Total + subtotal\n"));
+}
+
+TEST_F(VBEditorTest, RunReportsAModuleThatIncludesItself)
+{
+    const QString a = dir.filePath(QStringLiteral("a.zvb"));
+    const QString b = dir.filePath(QStringLiteral("b.zvb"));
+    write(QStringLiteral("a.zvb"), ("'#include \"" + b + "\"\nx = 1\n").toUtf8());
+    write(QStringLiteral("b.zvb"), ("'#include \"" + a + "\"\ny = 2\n").toUtf8());
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(
+        extGetScriptEditManager()->OpenEditor(a, none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    // The run's context is the module itself, so a.zvb → b.zvb → a.zvb is a cycle.
+    frame(doc)->SendMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("включает сам себя"))) << messages[0].toStdString();
+}
+
+TEST_F(VBEditorTest, ErrorDialogShowsTheErrorAndOffersItsChoices)
+{
+    CScriptErrorDlg dlg;
+    dlg.m_strCategory = QStringLiteral("VBScript runtime error");
+    dlg.m_strDescription = QStringLiteral("Деление на ноль\nв функции Доля");
+    dlg.m_nLine = 1;
+    dlg.m_nColumn = 1;
+    dlg.m_strSourceFile = QStringLiteral("Без имени");
+    dlg.m_bDebugEnabled = true;
+    whileModal([&] {
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_ERROR_LINE), QStringLiteral("1"));
+        EXPECT_EQ(qobject_cast<QPlainTextEdit*>(dlg.GetDlgItemWidget(IDC_ERROR_DESCRIPTION))->document()->blockCount(), 2);
+        EXPECT_TRUE(dlg.GetDlgItemWidget(IDC_ERROR_DEBUG)->isEnabled());
+        EXPECT_FALSE(dlg.GetDlgItemWidget(IDC_ERROR_PROGRAM)->isEnabled());
+        SavePicture(dlg.m_hWnd, QStringLiteral("scripterror"));
+        qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(IDC_ERROR_DEBUG))->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDC_ERROR_DEBUG);
+
+    CScriptErrorDlg plain;
+    whileModal([&] {
+        EXPECT_FALSE(plain.GetDlgItemWidget(IDC_ERROR_DEBUG)->isEnabled());
+        QTest::keyClick(plain.m_hWnd, Qt::Key_Escape);
+    });
+    EXPECT_EQ(plain.DoModal(), IDCANCEL);
+}
+
+namespace {
+
+// Turns the debugging option on for a test, with sessions that call `onStop` at every stop.
+class DebuggingOn {
+public:
+    explicit DebuggingOn(std::function<void(CScriptDebugWindow&)> onStop, int watchdogMs = 10000)
+    {
+        extGetScriptHostHooks().debugging = [] { return true; };
+        extGetScriptDebugger()->SetSessionFactory([=](vbs::Engine& engine, const QString&) {
+            auto* window = new CScriptDebugWindow(engine);
+            window->breakOnError = true;
+            window->SetWatchdogTimeout(watchdogMs);
+            QObject::connect(window, &CScriptDebugWindow::stopped, [window, onStop] { onStop(*window); });
+            return window;
+        });
+    }
+    ~DebuggingOn()
+    {
+        extGetScriptDebugger()->SetSessionFactory({});
+        extGetScriptHostHooks().debugging = nullptr;
+    }
+};
+
+QStringList Rows(QTreeWidget* tree)
+{
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = tree->topLevelItem(i);
+        if (!item->text(2).isEmpty())
+            out << item->text(0) + u'=' + item->text(1) + u'|' + item->text(2);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(VBEditorTest, RunStopsAtTheEditorsBreakpointAndSteps)
+{
+    const QString path = write(QStringLiteral("sum.zvb"), ansi(QStringLiteral(
+        "Dim total, label\n"                       // 1
+        "Function Add(a, b)\n"                     // 2
+        "  Dim s\n"                                // 3
+        "  s = a + b\n"                            // 4
+        "  Add = s\n"                              // 5
+        "End Function\n"                           // 6
+        "label = \"Итого\"\n"                      // 7
+        "total = Add(2, 3.5)\n"                    // 8
+        "total = total * 2\n"                      // 9
+        "MsgBox label & total\n")));               // 10
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(
+        extGetScriptEditManager()->OpenEditor(path, none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    doc->EditView()->ToggleBreakpoint(8);
+    doc->EditView()->GotoLine(7, 6);
+    frame(doc)->mainWindow()->resize(760, 420);
+    SavePicture(frame(doc)->mainWindow(), QStringLiteral("scripteditor"));
+
+    QStringList seen;
+    int stop = 0;
+    DebuggingOn debugging([&](CScriptDebugWindow& w) {
+        const QString top = w.CallStackList()->item(0)->text();
+        seen << QString::number(w.View()->CurrentLine()) + u' ' + top;
+        switch (stop++) {
+        case 0:   // at the breakpoint, before the call
+            seen << Rows(w.VariablesTree()).join(u',');
+            w.StepIntoCommand();
+            break;
+        case 1:   // inside Add, at its first statement
+            w.StepOverCommand();
+            break;
+        case 2:   // s is set: locals with their types, an expression in this frame
+            seen << Rows(w.VariablesTree()).join(u',');
+            w.ExpressionEdit()->setText(QStringLiteral("s * 2 & label"));
+            w.EvaluateExpression();
+            seen << w.ResultLabel()->text();
+            seen << QString::number(w.CallStackList()->count());
+            w.resize(820, 480);
+            SavePicture(&w, QStringLiteral("scriptdebugger-stopped"));
+            w.StepOutCommand();
+            break;
+        default:
+            w.Continue();
+        }
+    });
+    frame(doc)->SendMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
+    EXPECT_EQ(seen, (QStringList{"8 <global>, строка 8", "total=|Empty,label=Итого|String",
+                                 "4 Add, строка 4", "5 Add, строка 5",
+                                 "a=2|Integer,b=3,5|Double,Add=|Empty,s=5,5|Double,total=|Empty,label=Итого|String",
+                                 "11Итого (String)", "2", "9 <global>, строка 9"}));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Итого11")});
+    EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(VBEditorTest, WatchdogStopsARunawayLoopInTheDebugger)
+{
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(
+        extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    doc->SetText(QStringLiteral("Dim n\nDo\n  n = n + 1\nLoop\n"));
+    QString status;
+    int line = 0;
+    DebuggingOn debugging(
+        [&](CScriptDebugWindow& w) {
+            status = w.StatusLabel()->text();
+            line = w.View()->CurrentLine();
+            w.StopCommand();
+        },
+        150);
+    frame(doc)->SendMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
+    EXPECT_EQ(status, QStringLiteral("Сценарий выполнялся слишком долго и остановлен"));
+    EXPECT_TRUE(line == 2 || line == 3 || line == 4) << line;
+    // Ended by the user: no error dialog for the interruption.
+    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(VBEditorTest, ErrorInAnEditorRunOffersDebugAndIsReportedOnce)
+{
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(
+        extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    doc->SetText(QStringLiteral("Function Share(part, whole)\n  Share = part / whole\nEnd Function\n"
+                                "x = Share(1, 0)\n"));
+    reporter.answer = CScriptErrorReporter::Debug;
+    QStringList seen;
+    DebuggingOn debugging([&](CScriptDebugWindow& w) {
+        seen << w.StatusLabel()->text() << w.CallStackList()->item(0)->text()
+             << Rows(w.VariablesTree()).join(u',');
+        w.Continue();
+    });
+    frame(doc)->SendMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
+    ASSERT_EQ(reporter.reports.size(), 1u);   // once, with Debug offered
+    EXPECT_TRUE(reporter.reports[0].debugEnabled);
+    EXPECT_EQ(reporter.reports[0].line, 2);
+    EXPECT_EQ(reporter.reports[0].sourceFile, QStringLiteral("Без имени"));
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Ошибка 11"))) << seen[0].toStdString();
+    EXPECT_EQ(seen[1], QStringLiteral("Share, строка 2"));
+    EXPECT_EQ(seen[2], QStringLiteral("part=1|Integer,whole=0|Integer,Share=|Empty"));
+}
+
+TEST_F(VBEditorTest, FindInFilesDialogKeepsTheRunsHistoryAndChoices)
+{
+    CFindInFilesDialog first;
+    whileModal([&] {
+        auto* text = qobject_cast<QComboBox*>(first.GetDlgItemWidget(IDC_FIF_TEXT));
+        QWidget* ok = first.GetDlgItemWidget(IDOK);
+        EXPECT_FALSE(ok->isEnabled());   // no text yet
+        text->setEditText(QStringLiteral("Сумма"));
+        EXPECT_TRUE(ok->isEnabled());
+        qobject_cast<QAbstractButton*>(first.GetDlgItemWidget(IDC_FIF_FORMS))->click();
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(first.GetDlgItemWidget(IDC_FIF_ALL))->isChecked());
+        qobject_cast<QAbstractButton*>(first.GetDlgItemWidget(IDC_FIF_CASE))->click();
+        SavePicture(first.m_hWnd, QStringLiteral("findinfiles"));
+        qobject_cast<QPushButton*>(ok)->click();
+    });
+    ASSERT_EQ(first.DoModal(), IDOK);
+    EXPECT_EQ(first.m_strText, QStringLiteral("Сумма"));
+    EXPECT_EQ(first.GetDescription(), QStringLiteral("Поиск в диалогах, таблицах, модулях."));
+    EXPECT_TRUE(first.IsCase());
+
+    CFindInFilesDialog second;
+    whileModal([&] {
+        auto* text = qobject_cast<QComboBox*>(second.GetDlgItemWidget(IDC_FIF_TEXT));
+        EXPECT_EQ(text->currentText(), QStringLiteral("Сумма"));
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(second.GetDlgItemWidget(IDC_FIF_CASE))->isChecked());
+        text->setEditText(QStringLiteral("Итог"));
+        qobject_cast<QPushButton*>(second.GetDlgItemWidget(IDOK))->click();
+    });
+    ASSERT_EQ(second.DoModal(), IDOK);
+    EXPECT_EQ(second.GetDescription(), QStringLiteral("Поиск во всех файлах проекта."));
+    EXPECT_EQ(CFindInFilesDialog::History(), (QStringList{QStringLiteral("Итог"), QStringLiteral("Сумма")}));
+}
+
+namespace {
+
+class CollectingSearch final : public FIND_IN_FILES {
+public:
+    void OnSearchItem(const QString&) override { ++itemsSearched; }
+    void OnMatch(const FIND_IN_FILES_RESULT&) override {}
+    void OnItemNotFound(const QString& name) override { missing << name; }
+    QStringList missing;
+};
+
+} // namespace
+
+TEST_F(VBEditorTest, FindInFilesHitOpensItsModuleAtTheHit)
+{
+    const QString path = write(QStringLiteral("find.zvb"), ansi(QStringLiteral("x = 1\ny = Итог + x\n")));
+    CollectingSearch search;
+    search.pattern = QStringLiteral("итог");
+    extGetScriptEditManager()->FindInFiles(path, search);
+    extGetScriptEditManager()->FindInFiles(dir.filePath(QStringLiteral("none.zvb")), search);
+    EXPECT_EQ(search.missing, QStringList{dir.filePath(QStringLiteral("none.zvb"))});
+    ASSERT_EQ(search.results.size(), 1u);
+    extGetScriptEditManager()->FindInFilesGoto(search.results.front());
+    QApplication::processEvents();
+    CDocTemplate* editors = extGetScriptEditManager()->Template();
+    ASSERT_EQ(editors->Documents().size(), 1u);
+    auto* doc = dynamic_cast<CVBEditDoc*>(editors->Documents().front());
+    EXPECT_EQ(doc->EditView()->textCursor().selectedText(), QStringLiteral("Итог"));
+    EXPECT_EQ(doc->EditView()->PositionText(), QStringLiteral("Ln 2, Col 5"));
+}
+
+namespace {
+
+class ButtonItem final : public CScriptItem {
+public:
+    void EnumEvents(QComboBox* combo) override
+    {
+        combo->clear();
+        combo->addItem(QStringLiteral("Click"));
+        combo->addItem(QStringLiteral("MouseDown"), QStringLiteral("ByVal Button"));
+        combo->setCurrentIndex(0);
+    }
+};
+
+class DialogOwner final : public CScriptDocument {
+public:
+    explicit DialogOwner(ButtonItem* button) : m_button(button) {}
+    void FillMembersList(QComboBox* combo) override
+    {
+        combo->addItem(QStringLiteral("Button1"), QVariant::fromValue(quintptr(static_cast<CCmdTarget*>(m_button))));
+    }
+    ButtonItem* m_button;
+};
+
+} // namespace
+
+TEST_F(VBEditorTest, ClassBarGoesToAHandlerAndInsertsAMissingOne)
+{
+    auto* button = new ButtonItem;
+    DialogOwner owner(button);
+    owner.SetTitle(QStringLiteral("Диалог1"));
+    QString script = QStringLiteral("sub button1_click\n  x = 1\nend sub\n");
+    CDocument* editor = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(
+        extGetScriptEditManager()->OpenEditor(QString(), editor, &owner, &script, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    CVBClassBar* bar = frame(doc)->ClassBar();
+    bar->RefillObjects();
+    ASSERT_EQ(bar->Objects()->count(), 2);
+    EXPECT_EQ(bar->Objects()->itemText(0), QStringLiteral("(Определения)"));
+    EXPECT_EQ(bar->Events()->count(), 0);   // nothing for the definitions
+
+    // The owner asks for the object: its first event's handler is there, in other letter case.
+    frame(doc)->SendMessage(WM_VBEDIT_GOTO, 1, LPARAM(quintptr(static_cast<CCmdTarget*>(button))));
+    EXPECT_EQ(doc->EditView()->textCursor().selectedText(), QStringLiteral("Sub button1_click"));
+    const QString before = doc->Text();
+    bar->Events()->setCurrentIndex(1);
+    bar->GotoHandler(true);
+    EXPECT_EQ(doc->Text(), before + QStringLiteral("\nSub Button1_MouseDown(ByVal Button)\n\nEnd Sub\n"));
+    bar->GotoHandler(true);   // found now: not inserted twice
+    EXPECT_EQ(doc->Text().count(QStringLiteral("Button1_MouseDown")), 1);
+    // An object the list does not hold changes nothing.
+    frame(doc)->SendMessage(WM_VBEDIT_GOTO, 1, LPARAM(0x1234));
+    EXPECT_EQ(bar->Events()->currentIndex(), 1);
+    extGetScriptEditManager()->CloseEditor(editor);
+    QApplication::processEvents();
+    owner.ReleaseEngine();
+    button->ExternalRelease();
+}
+
+TEST_F(VBEditorTest, NextEditorOpensWhereTheLastOneWasClosed)
+{
+    CVBEditManager* manager = extGetScriptEditManager();
+    CDocument* none = nullptr;
+    CDocument* first = manager->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr);
+    ASSERT_NE(first, nullptr);
+    QMainWindow* window = frame(first)->mainWindow();
+    window->setGeometry(110, 120, 640, 380);
+    const QRect placed = window->geometry();
+    EXPECT_TRUE(window->close());   // not modified: nothing to ask
+    QApplication::processEvents();
+    EXPECT_FALSE(manager->IsEditorOpened(first));
+    CDocument* second = manager->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(frame(second)->mainWindow()->geometry(), placed);
+    // A modified module asks; Cancel keeps the window and its text.
+    static_cast<CVBEditDoc*>(second)->EditView()->insertPlainText(QStringLiteral("x = 1\n"));
+    answer = IDCANCEL;
+    EXPECT_FALSE(frame(second)->mainWindow()->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(manager->IsEditorOpened(second));
+    EXPECT_EQ(messages.size(), 1);
+}

@@ -1,0 +1,196 @@
+#include "base/scripteditor/vbeditframe.h"
+
+#include "base/foundation/utilities.h"
+#include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/vbclassbar.h"
+#include "base/scripteditor/vbeditdoc.h"
+#include "base/scripteditor/vbeditids.h"
+#include "base/scripteditor/vbeditview.h"
+#include "base/scripteditor/vbfinddialog.h"
+#include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const QString kPlacementEntry = QStringLiteral("ModuleWindowPos");
+constexpr DWORD kMaximizeWindowsOption = 0x8;
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CVBEditFrame, CSingleFrameWnd)
+    ON_MESSAGE(WM_VBEDIT_GOTO, OnGoto)
+    ON_COMMAND(ID_VBEDIT_INSERT, OnInsertButton)
+END_MESSAGE_MAP()
+
+CVBEditDoc* CVBEditFrame::Doc()
+{
+    return dynamic_cast<CVBEditDoc*>(GetActiveDocument());
+}
+
+void CVBEditFrame::OnCreateFrame()
+{
+    QMainWindow* window = mainWindow();
+    m_toolBar = LoadToolBar(IDR_VBEDIT_TOOLBAR);
+    if (m_toolBar) {
+        // The insert button drops its menu down.
+        for (QAction* a : m_toolBar->actions())
+            if (a->data().toUInt() == ID_VBEDIT_INSERT)
+                if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
+                    button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    m_classBar = new CVBClassBar(window);
+    window->addToolBarBreak();
+    window->addToolBar(m_classBar);
+    CreateStatusBar();
+    m_position = new QLabel(window);
+    m_position->setMinimumWidth(120);
+    window->statusBar()->addPermanentWidget(m_position);
+
+    WindowPlacementFields p;
+    if (extReadWindowPlacement(p, kPlacementEntry) && p.right > p.left && p.bottom > p.top)
+        window->setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    else
+        window->resize(720, 520);
+}
+
+void CVBEditFrame::ApplyToolbarMode(int mode)
+{
+    const auto hide = [this](UINT id) {
+        if (!m_toolBar)
+            return;
+        for (QAction* a : m_toolBar->actions())
+            if (a->data().toUInt() == id)
+                a->setVisible(false);
+    };
+    const auto dropFirstSeparator = [this] {
+        if (!m_toolBar)
+            return;
+        for (QAction* a : m_toolBar->actions())
+            if (a->isSeparator()) {
+                m_toolBar->removeAction(a);
+                return;
+            }
+    };
+    switch (mode) {
+    case 0:
+        hide(ID_VBEDIT_OWNER);
+        m_classBar->hide();
+        break;
+    case 1:
+        hide(ID_FILE_SAVE);
+        hide(ID_VBEDIT_RUN);
+        dropFirstSeparator();
+        break;
+    case 2:
+        hide(ID_VBEDIT_RUN);
+        break;
+    case 3:
+    case 4:
+        m_classBar->hide();
+        hide(ID_VBEDIT_OWNER);
+        hide(ID_VBEDIT_RUN);
+        dropFirstSeparator();
+        break;
+    default:
+        return;
+    }
+    if (CVBEditDoc* doc = Doc())
+        m_classBar->SetDocument(doc->m_pOwner ? doc : nullptr);
+    // The caret's place in the status bar follows the caret.
+    if (CVBEditDoc* doc = Doc())
+        if (CVBEditView* edit = doc->EditView()) {
+            QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, m_position,
+                             [this, edit] { m_position->setText(edit->PositionText()); });
+            m_position->setText(edit->PositionText());
+        }
+}
+
+void CVBEditFrame::ShowEditor()
+{
+    QMainWindow* window = mainWindow();
+    if (extGetAppData()->m_dwOptions & kMaximizeWindowsOption)
+        window->showMaximized();
+    else if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void CVBEditFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    CSingleFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+    CVBEditDoc* doc = Doc();
+    if (!doc || !doc->m_pOwner || m_closing)
+        return;
+    if (nState != WA_INACTIVE)
+        m_classBar->RefillObjects();
+    else if (doc->IsTextModified())
+        doc->m_pOwner->SetModifiedFlag(TRUE);   // the owner knows its script has unsaved edits
+}
+
+LRESULT CVBEditFrame::OnGoto(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 1) {
+        m_classBar->ShowObject(quintptr(lParam));
+    } else if (wParam == 2 && lParam) {
+        const auto& hit = *reinterpret_cast<const FIND_IN_FILES_RESULT*>(lParam);
+        if (CVBEditDoc* doc = Doc())
+            if (CVBEditView* edit = doc->EditView())
+                edit->SelectAt(hit.line, hit.column, hit.length);
+    }
+    return 0;
+}
+
+void CVBEditFrame::OnInsertButton()
+{
+    if (!m_toolBar)
+        return;
+    QPoint at = m_toolBar->mapToGlobal(QPoint(0, m_toolBar->height()));
+    for (QAction* a : m_toolBar->actions())
+        if (a->data().toUInt() == ID_VBEDIT_INSERT)
+            if (QWidget* button = m_toolBar->widgetForAction(a))
+                at = button->mapToGlobal(QPoint(0, button->height()));
+    extTrackPopupMenu(IDR_VBEDIT_POPUP, 1, this, at, 0, false);
+}
+
+void CVBEditFrame::SavePlacement()
+{
+    QMainWindow* window = mainWindow();
+    const QRect r = window->isMaximized() || window->isMinimized() ? window->normalGeometry() : window->geometry();
+    WindowPlacementFields p;
+    p.showCmd = 1;
+    p.flags = window->isMaximized() ? 2 : 0;   // restore maximised
+    p.left = r.left(), p.top = r.top(), p.right = r.right() + 1, p.bottom = r.bottom() + 1;
+    extWriteWindowPlacement(p, kPlacementEntry);
+}
+
+bool CVBEditFrame::PreQtEvent(QEvent* event)
+{
+    if (event->type() != QEvent::Close)
+        return CSingleFrameWnd::PreQtEvent(event);
+    CVBEditDoc* doc = Doc();
+    if (m_closing || !doc)
+        return false;
+    if (!doc->SaveModified()) {
+        event->ignore();
+        return true;
+    }
+    m_closing = true;
+    SavePlacement();
+    if (CVBFindDialog* find = CVBFindDialog::Current(); find && find->parentWidget() == mainWindow())
+        find->close();
+    // The frame goes with its document, once its own close event is over.
+    QTimer::singleShot(0, mainWindow(), [doc] { doc->OnCloseDocument(); });
+    return false;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Command ids, messages and resources of the script editor.
+
+#include "platform/ui/wintypes.h"
+
+class QString;
+
+enum : UINT {
+    IDR_VBEDIT = 7002,          // menu, accelerators and caption of an editor window
+    IDR_VBEDIT_POPUP = 7100,    // context menus: 0 the text, 1 the insert button, 2 the include line
+    IDR_VBEDIT_TOOLBAR = 17064,
+    IDR_VBEDIT_CLASSBAR = 17066,
+
+    ID_VBEDIT_INDENT = 33250,
+    ID_VBEDIT_UNINDENT = 33251,
+    ID_VBEDIT_COMMENT = 33252,
+    ID_VBEDIT_UNCOMMENT = 33253,
+    ID_VBEDIT_OWNER = 33255,
+    ID_VBEDIT_BROWSER = 33258,
+    ID_VBEDIT_OBJECTS = 33259,
+    ID_VBEDIT_EVENTS = 33260,
+    ID_VBEDIT_CLASSBAR = 33261,
+    ID_VBEDIT_RUN = 33263,
+    ID_VBEDIT_SUB = 33265,
+    ID_VBEDIT_FUNCTION = 33266,
+    ID_VBEDIT_INSERT = 33267,
+    ID_VBEDIT_STRING = 33268,
+    ID_VBEDIT_LOWER = 33277,
+    ID_VBEDIT_UPPER = 33278,
+    ID_VBEDIT_MODULE_SAVED = 33279,
+    ID_VBEDIT_OPEN_INCLUDE = 33293,
+    ID_VBEDIT_SAVE_COMPILED = 33294,
+
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_DIRECT = 57608,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_FIND = 57636,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_REPLACE = 57641,
+    ID_EDIT_UNDO = 57643,
+    ID_VBEDIT_POSITION = 52203,
+
+    IDS_VBEDIT_GENERAL_ERROR = 45002,      // "Общая ошибка VBScript."
+    IDS_VBEDIT_COMPILED = 45003,           // "Невозможно просмотреть скомпилированный файл"
+    IDS_VBEDIT_REVERT = 45100,             // "Программа была изменена. \nВернуться к ..."
+    IDS_VBEDIT_SAVE_CHANGES = 45101,       // "Программа была изменена. Сохранить изменения?"
+};
+
+// Sent to the main window to save the text of a keyed script (WPARAM 0, LPARAM the request);
+// non-zero when it was saved.
+constexpr UINT WM_SCRIPT_SAVE_KEYED = 0x4A5;
+// Sent or posted to an editor frame: wParam 1 jumps to an object's handler (lParam the object),
+// wParam 2 selects a find-in-files hit (lParam the FIND_IN_FILES_RESULT).
+constexpr UINT WM_VBEDIT_GOTO = 0x49E;
+
+struct SCRIPT_SAVE_REQUEST {
+    LONG kind = 0;   // 0: the script of an operation template
+    LONG key = 0;
+    const QString* text = nullptr;
+};
