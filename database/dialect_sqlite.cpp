@@ -55,6 +55,29 @@ bool ownerAlive(const QString& owner, qint64 pid, const QString& host)
     return processAlive(pid);
 }
 
+// Without figures of its tables the planner takes the tree's covering index on the element kind
+// alone for the questions about one level, and reads every item of the kind once per row (a level
+// of 10,000 takes seconds). A book whose tree has no figures yet gets them once; they stay valid
+// as it grows, since what they tell (a kind holds many items, a parent few) does not change.
+void analyzeOnce(Connection& conn)
+try {
+    Statement has = conn.statement(
+        "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'tree_items'), "
+        "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1')");
+    has.run({});
+    if (!has.next() || has.value(0).toInt() == 0)
+        return;
+    if (has.value(1).toInt() != 0) {
+        Statement figures = conn.statement("SELECT count(*) FROM sqlite_stat1 WHERE tbl = 'tree_items'");
+        figures.run({});
+        if (figures.next() && figures.value(0).toInt() != 0)
+            return;
+    }
+    conn.execDirect(QStringLiteral("ANALYZE"));
+} catch (const Error&) {
+    // A book that cannot be written (a read-only file) keeps working without the figures.
+}
+
 } // namespace
 
 void SqliteDialect::prepareConnection(Connection& conn) const
@@ -71,6 +94,7 @@ void SqliteDialect::prepareConnection(Connection& conn) const
     if (auto* h = static_cast<sqlite3*>(conn.nativeHandle()))
         sqlite3_create_function_v2(h, "zem_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    foldFunction, nullptr, nullptr, nullptr);
+    analyzeOnce(conn);
     QMutexLocker lock(&g_ownersMutex);
     g_liveOwners.insert(conn.ownerToken());
 }

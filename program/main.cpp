@@ -1,12 +1,22 @@
 // zemvik: the program.
 #include "program/admin/commands.h"
 #include "program/shell/mainapp.h"
+#include "program/workview/webpages.h"
+#include "program/workview/workpage.h"
 
 #include <QApplication>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
+    // The program's own pages have a scheme of their own, known before the application starts.
+    RegisterPageScheme();
+    // The browser's sandbox refuses to run for the superuser; it is left on for everyone else.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication qt(argc, argv);
+    InstallWorkViews();
     QApplication::setApplicationName(QStringLiteral("Zemvik"));
     int code = 1;
     RegisterAdminCommands();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Pictures of the main window on the demo book in each language, taken under Xvfb:
+# Pictures of the main window on the demo book in each language, and in Russian of each kind of
+# element tree, taken under Xvfb:
 #   tools/screenshots.sh OUTPUT_FOLDER
 # Each run uses a settings folder of its own, so that the user's settings stay as they are.
 set -euo pipefail
@@ -20,6 +21,14 @@ for lang in rus ukr eng; do
     # The chart of accounts: the second entry of the view bar.
     if command -v xdotool >/dev/null; then xdotool mousemove 40 72 click 1; sleep 1; fi
     import -window root \"$OUT/main-$lang.png\"
+    # In Russian also each kind of tree (its button on the view bar), with its first item opened.
+    if [ $lang = rus ] && command -v xdotool >/dev/null; then
+      for k in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove 60 \$((473 + 24 * k)) click 1; sleep 1
+        xdotool mousemove 120 106 click 1 key Right; sleep 1
+        import -window root \"$OUT/tree\$k-$lang.png\"
+      done
+    fi
     kill \$pid" 2>/dev/null
   rm -rf "$CONFIG"
   echo "$OUT/main-$lang.png"

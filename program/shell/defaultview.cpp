@@ -1,5 +1,6 @@
 #include "program/shell/defaultview.h"
 
+#include "base/ui/appdata.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
@@ -38,6 +39,33 @@ void queryLevel(QUERY_TREE& path, const std::function<void(const Row&)>& add)
 
 } // namespace
 
+BEGIN_MESSAGE_MAP(CDefaultView, CView)
+    ON_MESSAGE(WM_ZEM_DOCSCHANGED, OnDocumentsChanged)
+    ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSettingChange)
+    ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnElementChanged)
+END_MESSAGE_MAP()
+
+LRESULT CDefaultView::OnDocumentsChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (m_page)
+        m_page->OnBroadcast(WM_ZEM_DOCSCHANGED, wParam, lParam);
+    return 0;
+}
+
+LRESULT CDefaultView::OnSettingChange(WPARAM wParam, LPARAM lParam)
+{
+    if (m_page)
+        m_page->OnBroadcast(WM_ZEM_SETTINGCHANGE, wParam, lParam);
+    return 0;
+}
+
+LRESULT CDefaultView::OnElementChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (m_page)
+        m_page->OnBroadcast(WM_ZEM_ELEMCHANGED, wParam, lParam);
+    return 0;
+}
+
 QWidget* CDefaultView::CreateViewWidget(QWidget* parent)
 {
     m_pages = new QStackedWidget(parent);
@@ -47,6 +75,13 @@ QWidget* CDefaultView::CreateViewWidget(QWidget* parent)
     m_emptyHint->setWordWrap(true);
     m_pages->addWidget(m_emptyHint);
 
+    if (s_workPageFactory)
+        m_page = s_workPageFactory(m_pages);
+    if (m_page) {
+        m_pages->addWidget(m_page->WebWidget());
+        m_pages->addWidget(m_page->WorkWidget());
+        return m_pages;
+    }
     auto* web = new QLabel(m_pages);   // the start page takes this place
     m_pages->addWidget(web);
 
@@ -87,6 +122,10 @@ QWidget* CDefaultView::CreateViewWidget(QWidget* parent)
 
 void CDefaultView::OnUpdate(CView*, LPARAM lHint)
 {
+    if (m_page) {
+        m_page->OnUpdate(lHint);
+        return;
+    }
     if (lHint == 20 && m_tree) {   // the database was closed
         m_tree->clear();
         m_viewBar->clear();
@@ -97,6 +136,10 @@ void CDefaultView::OnUpdate(CView*, LPARAM lHint)
 void CDefaultView::ShowLayout(int layout)
 {
     m_pages->setCurrentIndex(layout);
+    if (m_page) {
+        m_page->ShowLayout(layout);
+        return;
+    }
     if (layout == 2) {
         fillViewBar();
         int width = GetUserProfile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"), 220);
@@ -123,6 +166,8 @@ void CDefaultView::fillViewBar()
 
 int CDefaultView::TreeWidth() const
 {
+    if (m_page)
+        return m_page->TreeWidth();
     return m_viewBar && m_viewBar->isVisible() ? m_split->sizes().value(0) : 0;
 }
 
@@ -134,6 +179,10 @@ long CDefaultView::SelectedElement() const
 
 void CDefaultView::ShowElementView(UINT command, const QString& caption)
 {
+    if (m_page) {
+        m_page->ShowElementView(command, caption);
+        return;
+    }
     m_caption->setText(caption);
     for (int k = 0; k < m_viewBar->count(); ++k)
         if (m_viewBar->item(k)->data(kCommandRole).toUInt() == command)

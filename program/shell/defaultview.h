@@ -6,6 +6,9 @@
 
 #include "platform/ui/docview.h"
 
+#include <functional>
+#include <memory>
+
 class QLabel;
 class QListWidget;
 class QSplitter;
@@ -13,8 +16,33 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// The panes of the web and work layouts when the program installs them (the element tree, the
+// caption, the view bar, the tabbed view and the start page); without them the view shows the
+// simple pages below.
+class CWorkPage {
+public:
+    virtual ~CWorkPage() = default;
+    virtual QWidget* WorkWidget() = 0;
+    virtual QWidget* WebWidget() = 0;
+    virtual void ShowLayout(int layout) = 0;
+    virtual void ShowElementView(UINT command, const QString& caption) = 0;
+    virtual void OnUpdate(LPARAM hint) = 0;
+    virtual int TreeWidth() const = 0;
+    // The place the tree shows as a link text ("Main!agent=7"); empty when nothing is selected.
+    virtual QString CurrentLocation() const = 0;
+    // The hyperlink requests of message 0x4A6, wParam 1-5.
+    virtual LRESULT Hyperlink(WPARAM wParam, LPARAM lParam) = 0;
+    // The messages broadcast to every window: documents changed (0x49B), settings changed
+    // (0x49D), an element renamed or changed (0x49F).
+    virtual void OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+};
+
 class CDefaultView : public CView {
 public:
+    using WorkPageFactory = std::function<std::unique_ptr<CWorkPage>(QWidget* parent)>;
+    static inline WorkPageFactory s_workPageFactory;
+    CWorkPage* WorkPage() const { return m_page.get(); }
+
     void OnUpdate(CView* pSender, LPARAM lHint) override;
     // Shows the page of a layout (0 empty, 1 web, 2 work).
     void ShowLayout(int layout);
@@ -27,7 +55,11 @@ public:
     QListWidget* ViewBar() const { return m_viewBar; }
 
 protected:
+    DECLARE_MESSAGE_MAP()
     QWidget* CreateViewWidget(QWidget* parent) override;
+    LRESULT OnDocumentsChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
+    LRESULT OnElementChanged(WPARAM wParam, LPARAM lParam);
 
 private:
     void fillViewBar();
@@ -40,4 +72,5 @@ private:
     QLabel* m_caption = nullptr;
     QTreeWidget* m_tree = nullptr;
     UINT m_command = 0;
+    std::unique_ptr<CWorkPage> m_page;
 };

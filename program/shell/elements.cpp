@@ -3,6 +3,8 @@
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
+#include "data/documents/binders.h"
+#include "data/documents/folders.h"
 #include "data/reference/misc.h"
 
 namespace {
@@ -35,15 +37,27 @@ int loadRecord(CNode& node, const std::function<void(const Info&)>& more = {})
     return result;
 }
 
-class CFolder : public CNode {
+// The rename, delete check and delete of a kind's records, shared by its element class.
+template <class Info>
+class CTreeNode : public CNode {
 public:
-    long GetElementType() const override { return etFolder; }
+    bool Rename(const QString& text) override
+    {
+        if (!Info::DB_Rename(m_id, text))
+            return false;
+        m_name = text;
+        UpdateLabel();
+        return true;
+    }
+    bool Delete() override { return Info::DB_Delete(m_id); }
 };
 
-class CAccount : public CNode {
+class CAccount : public CTreeNode<SHORT_ACCOUNT_INFO> {
 public:
     QString m_code;
     short m_saldoType = 0;
+    long m_planId = 0;
+    bool CanDelete() override { return SHORT_ACCOUNT_INFO::DB_CanDelete(m_id); }
     long GetElementType() const override { return etAccount; }
     void Load() override
     {
@@ -51,6 +65,7 @@ public:
             return loadRecord<FULL_ACCOUNT_INFO>(*this, [this](const FULL_ACCOUNT_INFO& a) {
                 m_code = a.Code;
                 m_saldoType = a.SaldoType;
+                m_planId = a.PlanID;
             });
         });
     }
@@ -58,8 +73,9 @@ public:
     bool IsSelectable() const override { return m_type >= 0; }
 };
 
-class CAgent : public CNode {
+class CAgent : public CTreeNode<SHORT_AGENT_INFO> {
 public:
+    bool CanDelete() override { return SHORT_AGENT_INFO::DB_CanDelete(m_id, true); }
     QString m_code, m_vatNo, m_regNo, m_tabNo;
     long GetElementType() const override { return etAgent; }
     void Load() override
@@ -76,8 +92,9 @@ public:
     bool IsSelectable() const override { return m_type != 0; }
 };
 
-class CEntity : public CNode {
+class CEntity : public CTreeNode<SHORT_ENTITY_INFO> {
 public:
+    bool CanDelete() override { return SHORT_ENTITY_INFO::DB_CanDelete(m_id, true); }
     QString m_cat, m_nom, m_art, m_bar;
     long GetElementType() const override { return etEntity; }
     void Load() override
@@ -94,15 +111,34 @@ public:
     bool IsSelectable() const override { return m_type != 0; }
 };
 
-class CMisc : public CNode {
+class CMisc : public CTreeNode<SHORT_MISC_INFO> {
 public:
+    bool CanDelete() override { return SHORT_MISC_INFO::DB_CanDelete(m_id, true); }
     long GetElementType() const override { return etMisc; }
     void Load() override { LoadWith([this] { return loadRecord<FULL_MISC_INFO>(*this); }); }
+};
+
+class CFolder : public CTreeNode<SHORT_FOLDER_INFO> {
+public:
+    long GetElementType() const override { return etFolder; }
+    bool CanDelete() override { return SHORT_FOLDER_INFO::DB_CanDelete(m_id); }
+    void Load() override { LoadWith([this] { return loadRecord<FULL_FOLDER_INFO>(*this); }); }
 };
 
 class CBinder : public CNode {
 public:
     long GetElementType() const override { return etBinder; }
+    bool CanDelete() override { return SHORT_BINDER_INFO::DB_CanDelete(m_id); }
+    bool Delete() override { return SHORT_BINDER_INFO::DB_Delete(m_id); }
+    void Load() override { LoadWith([this] { return loadRecord<FULL_BINDER_INFO>(*this); }); }
+    bool Rename(const QString& text) override
+    {
+        if (!DB_Binder_Rename(m_id, text))
+            return false;
+        m_name = text;
+        UpdateLabel();
+        return true;
+    }
 };
 
 class CTemplate : public CNode {
@@ -129,6 +165,36 @@ CNode* CreateElementNode(long kind)
     case etTemplate: return new CTemplate;
     default: return new CFavoritesFolder;
     }
+}
+
+void FillNodeFromRow(CNode* node, const ELEMENT_HEAD& row, const QString& code, long planId)
+{
+    if (row.HasChildren)
+        node->m_flags |= CNode::HasChildren;
+    else
+        node->m_flags &= ~DWORD(CNode::HasChildren);
+    if (node->IsLoaded())
+        return;
+    node->m_type = row.Type;
+    node->m_name = row.Name;
+    node->m_tag = row.Tag;
+    if (auto* account = dynamic_cast<CAccount*>(node)) {
+        account->m_code = code;
+        account->m_planId = planId;
+    }
+    node->UpdateLabel();
+}
+
+QString NodeCode(const CNode* node)
+{
+    const auto* account = dynamic_cast<const CAccount*>(node);
+    return account ? account->m_code : QString();
+}
+
+long NodePlanId(const CNode* node)
+{
+    const auto* account = dynamic_cast<const CAccount*>(node);
+    return account ? account->m_planId : 0;
 }
 
 long ElementLoadCount()

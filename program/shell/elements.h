@@ -3,6 +3,7 @@
 // through the data-access library and builds its label. Their dialogs, rules and automation
 // members come with the windows of their kinds.
 
+#include "data/reference/elementhead.h"
 #include "program/shell/node.h"
 
 #include <QString>
@@ -31,3 +32,10 @@ CNode* CreateElementNode(long kind);
 // How many records the element objects have read from the database (for the tests of the
 // registry's caching).
 long ElementLoadCount();
+
+// Fills an element object from its row in a tree query (type, name, tag, children; for accounts
+// the code, chart and label), unless the object is loaded already; the label follows.
+void FillNodeFromRow(CNode* node, const ELEMENT_HEAD& row, const QString& code = QString(), long planId = 0);
+// An account's code and chart (0 for the other kinds).
+QString NodeCode(const CNode* node);
+long NodePlanId(const CNode* node);

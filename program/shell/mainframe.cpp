@@ -554,8 +554,17 @@ LRESULT CMainFrame::OnHyperlink(WPARAM wParam, LPARAM lParam)
     CWorkArea* area = extGetWorkArea();
     if (!area || !area->IsDatabaseOpen())
         return 0;
+    CDefaultView* view = defaultView();
+    if (CWorkPage* page = view ? view->WorkPage() : nullptr) {
+        if (wParam != 6)
+            return page->Hyperlink(wParam, lParam);
+        const QString here = lParam ? page->CurrentLocation() : QString();
+        if (here.isEmpty())
+            return 0;
+        *reinterpret_cast<QString*>(lParam) = here;
+        return 1;
+    }
     if (wParam == 6 && lParam) {
-        CDefaultView* view = defaultView();
         const long id = view ? view->SelectedElement() : 0;
         if (!id || !m_currentView)
             return 0;

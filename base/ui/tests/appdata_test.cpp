@@ -75,7 +75,7 @@ TEST_F(AppDataTest, PropertiesSignatureAndImages)
     EXPECT_EQ(extGetAccountImage(7, 2, 9), 34);
     extGetAppData()->SetMyCompanyID(0);
 
-    EXPECT_EQ(app.GetTreeImageList().GetImageCount(), 95);
+    EXPECT_EQ(app.GetTreeImageList().GetImageCount(), 98);
     EXPECT_EQ(app.GetTreeImageList().GetOverlayImage(1), 69);
     EXPECT_TRUE(app.GetCommonCursor(0).has_value());
     EXPECT_FALSE(app.GetCommonCursor(6).has_value());

@@ -55,7 +55,7 @@ TEST(Resources, ImageStripsKeepTheirIndexesAndLanguageChoiceFollowsTheFlags)
     ASSERT_TRUE(LoadTestLibraries("rus"));
     QPixmap tree = CResources::LoadBitmap(6509);
     EXPECT_EQ(tree.height(), 16);
-    EXPECT_EQ(tree.width(), 95 * 16);   // image 94 is the last the program uses
+    EXPECT_EQ(tree.width(), 98 * 16);   // image 97 (the favourites of reports) is the last the program uses
     EXPECT_TRUE(CResources::LoadBitmap(4242).isNull());
 
     EXPECT_EQ(CResources::LanguageLibraryName(0x212180), QStringLiteral("lngrus74.rll"));

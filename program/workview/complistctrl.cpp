@@ -1,0 +1,583 @@
+#include "program/workview/complistctrl.h"
+
+#include "base/ui/appdata.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/workview/listlayout.h"
+
+#include <QCheckBox>
+#include <QCollator>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+enum : UINT {
+    IDS_SUM_NOT_FOUND = 28086, IDS_TEXT_NOT_FOUND = 28087,
+    ID_FIT_COLUMN = 30938, ID_HIDE_COLUMN = 30935, ID_SHOW_COLUMNS = 30933,
+    ID_SORT_ASCENDING = 30936, ID_SORT_DESCENDING = 30937,
+};
+
+// Options of the application state that the lists follow.
+constexpr DWORD kOptOpenByDoubleClick = 0x1;
+constexpr DWORD kOptRenameInDialog = 0x2;
+constexpr DWORD kOptGridLines = 0x4;
+
+DWORD options()
+{
+    return extGetAppData()->m_dwOptions;
+}
+
+} // namespace
+
+// ---- CListModel -----------------------------------------------------------------------------
+
+void CListModel::SetColumns(std::span<const ColumnDescriptor> columns)
+{
+    beginResetModel();
+    m_columns.assign(columns.begin(), columns.end());
+    endResetModel();
+}
+
+void CListModel::SetRows(std::vector<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void CListModel::SetText(int row, int column, const QString& text)
+{
+    Row& r = m_rows[size_t(row)];
+    if (size_t(column) >= r.texts.size())
+        r.texts.resize(size_t(column) + 1);
+    r.texts[size_t(column)] = text;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void CListModel::RemoveRow(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+}
+
+void CListModel::SortByColumn(int column, bool descending)
+{
+    const size_t n = m_rows.size();
+    const bool numeric = size_t(column) < m_columns.size() && m_columns[size_t(column)].format == 1;
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    const auto text = [&](size_t i) -> const QString& {
+        static const QString empty;
+        const auto& texts = m_rows[i].texts;
+        return size_t(column) < texts.size() ? texts[size_t(column)] : empty;
+    };
+    if (numeric) {
+        // Figures as the user sees them: grouped by spaces, with a decimal comma.
+        std::vector<double> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            QString t = text(i);
+            t.remove(QChar(0xA0)).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
+            keys[i] = t.toDouble();
+        }
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+        });
+    } else {
+        QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            keys.push_back(collator.sortKey(text(i)));
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return descending ? keys[b].compare(keys[a]) < 0 : keys[a].compare(keys[b]) < 0;
+        });
+    }
+    emit layoutAboutToBeChanged();
+    std::vector<Row> sorted;
+    sorted.reserve(n);
+    for (size_t i : order)
+        sorted.push_back(std::move(m_rows[i]));
+    m_rows = std::move(sorted);
+    emit layoutChanged();
+}
+
+int CListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant CListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Row& r = m_rows[size_t(index.row())];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        // The list and icon views show the name column in column 0's place.
+        if (column == 0)
+            return {};
+        return size_t(column) < r.texts.size() ? r.texts[size_t(column)] : QString();
+    case Qt::DecorationRole:
+        if (column == 0 && r.image >= 0 && iconOf)
+            return iconOf(r.image);
+        return {};
+    case Qt::TextAlignmentRole: {
+        const int format = size_t(column) < m_columns.size() ? m_columns[size_t(column)].format : 0;
+        const Qt::Alignment h = format == 1 ? Qt::AlignRight : format == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+    case Qt::ForegroundRole:
+        if (m_cut && r.key && m_cut->count(r.key))
+            return QColor(Qt::gray);
+        return {};
+    case Qt::UserRole:
+        return r.key;
+    default:
+        return {};
+    }
+}
+
+QVariant CListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return GetColumnName(m_columns, section);
+}
+
+Qt::ItemFlags CListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == m_nameColumn && m_rows[size_t(index.row())].key && onRename)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool CListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !onRename)
+        return false;
+    const QString text = value.toString();
+    const Row& r = m_rows[size_t(index.row())];
+    if (!r.key || text.isEmpty() || (size_t(index.column()) < r.texts.size() && r.texts[size_t(index.column())] == text))
+        return false;
+    if (!onRename(index.row(), text))
+        return false;
+    SetText(index.row(), index.column(), text);
+    return true;
+}
+
+// ---- CComListCtrl ---------------------------------------------------------------------------
+
+CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
+{
+    m_model = new CListModel(this);
+    m_model->SetCutKeys(&m_cutMarks);
+    m_model->iconOf = [](int image) { return extGetAppData()->GetTreeImageList().ExtractIcon(image); };
+    m_model->onRename = [this](int row, const QString& text) { return RenameItem(m_model->RowAt(row).key, text); };
+
+    m_stack = new QStackedLayout(this);
+    m_report = new QTreeView(this);
+    m_report->setRootIsDecorated(false);
+    m_report->setUniformRowHeights(true);
+    m_report->setAllColumnsShowFocus(true);
+    m_report->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_report->setModel(m_model);
+    m_report->setContextMenuPolicy(Qt::NoContextMenu);
+    QHeaderView* header = m_report->header();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(8);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(header, &QHeaderView::sectionClicked, [this](int column) { OnHeaderClick(column); });
+    QObject::connect(header, &QHeaderView::customContextMenuRequested, [this, header](const QPoint& pos) {
+        const int column = header->logicalIndexAt(pos);
+        if (column >= 0)
+            headerMenu(header->mapToGlobal(pos), column);
+    });
+    // Column 0 keeps the subclass's width.
+    QObject::connect(header, &QHeaderView::sectionResized, [this, header](int column, int, int size) {
+        if (column == 0 && size != 0 && size != GetFirstColumnWidth())
+            header->resizeSection(0, GetFirstColumnWidth());
+    });
+
+    m_icons = new QListView(this);
+    m_icons->setModel(m_model);
+    m_icons->setModelColumn(1);
+    m_icons->setSelectionModel(m_report->selectionModel());
+    m_icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_icons->setUniformItemSizes(true);
+    m_stack->addWidget(m_report);
+    m_stack->addWidget(m_icons);
+
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_report), static_cast<QAbstractItemView*>(m_icons)}) {
+        QObject::connect(view, &QAbstractItemView::activated, [this] {
+            if (!(options() & kOptOpenByDoubleClick))
+                OpenSelected();
+        });
+        QObject::connect(view, &QAbstractItemView::doubleClicked, [this] {
+            if (options() & kOptOpenByDoubleClick)
+                OpenSelected();
+        });
+    }
+    applyEditOptions();
+}
+
+CComListCtrl::~CComListCtrl() = default;
+
+void CComListCtrl::applyEditOptions()
+{
+    const QAbstractItemView::EditTriggers triggers = (options() & kOptRenameInDialog)
+        ? QAbstractItemView::NoEditTriggers : QAbstractItemView::EditKeyPressed;
+    m_report->setEditTriggers(triggers);
+    m_icons->setEditTriggers(triggers);
+}
+
+void CComListCtrl::SetupColumns(std::span<const ColumnDescriptor> table, const QString& widthsEntry, const QString& orderEntry)
+{
+    m_table.assign(table.begin(), table.end());
+    m_widthsEntry = widthsEntry;
+    m_orderEntry = orderEntry;
+    m_model->SetColumns(table);
+    std::vector<int> widths;
+    for (const ColumnDescriptor& c : table)
+        widths.push_back(c.visible ? c.width : 0);
+    if (!widthsEntry.isEmpty())
+        ParseColumnWidths(GetUserProfile().GetProfileString(kSettings, widthsEntry), widths);
+    if (!widths.empty())
+        widths[0] = GetFirstColumnWidth();
+    for (size_t i = 0; i < widths.size(); ++i)
+        SetColumnWidth(int(i), widths[i]);
+    QHeaderView* header = m_report->header();
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    const std::vector<int> order =
+        ParseColumnOrder(orderEntry.isEmpty() ? QString() : GetUserProfile().GetProfileString(kSettings, orderEntry), int(table.size()));
+    for (int position = 0; position < int(order.size()); ++position)
+        header->moveSection(header->visualIndex(order[size_t(position)]), position);
+}
+
+void CComListCtrl::SaveLayout()
+{
+    if (m_style != ViewReport || m_table.empty())
+        return;
+    if (!m_widthsEntry.isEmpty())
+        GetUserProfile().WriteProfileString(kSettings, m_widthsEntry, FormatColumnWidths(ColumnWidths()));
+    if (!m_orderEntry.isEmpty())
+        GetUserProfile().WriteProfileString(kSettings, m_orderEntry, FormatColumnOrder(ColumnOrder()));
+}
+
+std::vector<int> CComListCtrl::ColumnWidths() const
+{
+    const QHeaderView* header = m_report->header();
+    std::vector<int> widths;
+    for (int i = 0; i < header->count(); ++i)
+        widths.push_back(header->isSectionHidden(i) ? 0 : header->sectionSize(i));
+    return widths;
+}
+
+std::vector<int> CComListCtrl::ColumnOrder() const
+{
+    const QHeaderView* header = m_report->header();
+    std::vector<int> order;
+    for (int position = 0; position < header->count(); ++position)
+        order.push_back(header->logicalIndex(position));
+    return order;
+}
+
+void CComListCtrl::SetColumnWidth(int column, int width)
+{
+    QHeaderView* header = m_report->header();
+    if (column < 0 || column >= header->count())
+        return;
+    header->setSectionHidden(column, width <= 0);
+    if (width > 0)
+        header->resizeSection(column, width);
+}
+
+void CComListCtrl::ShowColumn(int column, bool show)
+{
+    const std::vector<int> widths = ColumnWidths();
+    if (column < 0 || size_t(column) >= widths.size())
+        return;
+    SetColumnWidth(column, show ? (widths[size_t(column)] > 0 ? widths[size_t(column)] : 90) : 0);
+}
+
+void CComListCtrl::FitColumn(int column)
+{
+    if (column > 0 && !m_report->header()->isSectionHidden(column))
+        m_report->resizeColumnToContents(column);
+}
+
+void CComListCtrl::FitAllColumns()
+{
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        FitColumn(column);
+}
+
+void CComListCtrl::OnHeaderClick(int column)
+{
+    if (column == m_sortColumn)
+        m_sortDescending = !m_sortDescending;
+    else
+        m_sortColumn = column;
+    m_report->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    SortItems();
+}
+
+void CComListCtrl::SortBy(int column, bool descending)
+{
+    m_sortColumn = column;
+    m_sortDescending = descending;
+    m_report->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    SortItems();
+}
+
+void CComListCtrl::SetViewStyle(ViewStyle style)
+{
+    if (style == ViewLarge)
+        return;   // large icons are offered and change nothing
+    m_style = style;
+    if (style == ViewReport) {
+        m_stack->setCurrentWidget(m_report);
+        return;
+    }
+    m_icons->setViewMode(style == ViewList ? QListView::ListMode : QListView::IconMode);
+    m_icons->setFlow(QListView::TopToBottom);
+    m_icons->setWrapping(true);
+    m_icons->setResizeMode(QListView::Adjust);
+    if (style == ViewSmallIcons) {
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setGridSize(QSize(160, 22));
+        m_icons->setViewMode(QListView::ListMode);
+    } else {
+        m_icons->setGridSize(QSize());
+    }
+    m_stack->setCurrentWidget(m_icons);
+}
+
+void CComListCtrl::CycleViewStyle()
+{
+    switch (m_style) {
+    case ViewReport: SetViewStyle(ViewSmallIcons); break;
+    case ViewSmallIcons: SetViewStyle(ViewList); break;
+    case ViewList: SetViewStyle(ViewReport); break;
+    default: break;
+    }
+}
+
+std::vector<int> CComListCtrl::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_report->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    return rows;
+}
+
+std::vector<quint32> CComListCtrl::CollectSelectedItemData() const
+{
+    std::vector<quint32> keys;
+    for (int row : SelectedRows())
+        if (quint32 key = m_model->RowAt(row).key)
+            keys.push_back(key);
+    return keys;
+}
+
+void CComListCtrl::SelectRow(int row)
+{
+    const QModelIndex index = m_model->index(row, 1);
+    m_report->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_report->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_report->scrollTo(index);
+}
+
+void CComListCtrl::DeselectAllItems()
+{
+    m_report->selectionModel()->clearSelection();
+}
+
+void CComListCtrl::SelectAll()
+{
+    QItemSelection selection;
+    for (int row = 0; row < m_model->RowCount(); ++row)
+        if (m_model->RowAt(row).key)
+            selection.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    m_report->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+bool CComListCtrl::DeleteItemByData(quint32 key)
+{
+    for (int row = 0; row < m_model->RowCount(); ++row) {
+        if (m_model->RowAt(row).key == key) {
+            m_model->RemoveRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CComListCtrl::CountText() const
+{
+    const qsizetype selected = m_report->selectionModel()->selectedRows().size();
+    if (selected >= 2)
+        return QStringLiteral("Выбрано: %1").arg(selected);
+    return QStringLiteral("Всего: %1").arg(m_model->RowCount());
+}
+
+void CComListCtrl::Cut()
+{
+    ClearCutMarks();
+    ClearIdList();
+    if (!CanCopyItems())
+        return;
+    for (quint32 key : CollectSelectedItemData())
+        m_cutMarks.insert(key);
+    m_report->viewport()->update();
+}
+
+void CComListCtrl::Copy()
+{
+    ClearCutMarks();
+    ClearIdList();
+    if (CanCopyItems())
+        m_copyMarks = CollectSelectedItemData();
+}
+
+void CComListCtrl::ClearCutMarks()
+{
+    m_cutMarks.clear();
+    m_report->viewport()->update();
+}
+
+bool CComListCtrl::FindNext(const QString& text, bool backwards)
+{
+    const int count = m_model->RowCount();
+    const std::vector<int> selected = SelectedRows();
+    const bool fromSelection = !selected.empty();
+    int row = fromSelection ? *std::min_element(selected.begin(), selected.end()) : (backwards ? 0 : count - 1);
+    // Without a selection the walk starts one step before the first row tested.
+    const int tests = fromSelection ? count - 1 : count;
+    for (int k = 0; k < tests; ++k) {
+        row = backwards ? (row > 0 ? row - 1 : count - 1) : (row + 1 < count ? row + 1 : 0);
+        const int found = FindItemByText(row, text);
+        if (found >= 0) {
+            DeselectAllItems();
+            SelectRow(found);
+            return true;
+        }
+    }
+    AfxMessageBox(IDS_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+void CComListCtrl::RenameSelected()
+{
+    if (extIsReadOnly())
+        return;
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() != 1 || !m_model->RowAt(rows[0]).key)
+        return;
+    if (options() & kOptRenameInDialog) {
+        RenameItemByDialog(rows[0]);
+        return;
+    }
+    QAbstractItemView* view = m_style == ViewReport ? static_cast<QAbstractItemView*>(m_report) : m_icons;
+    view->edit(m_model->index(rows[0], m_model->m_nameColumn));
+}
+
+void CComListCtrl::OpenSelected()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() != 1)
+        return;
+    if (quint32 key = m_model->RowAt(rows[0]).key)
+        OpenItem(key);
+    else
+        OpenItemWithoutData(rows[0]);
+}
+
+void CComListCtrl::OnAppOptionsChanged(long what)
+{
+    if (what == 2)
+        applyEditOptions();
+    // Opening follows the option at each activation; grid lines are the style's own.
+}
+
+void CComListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    QWidget::contextMenuEvent(event);
+}
+
+void CComListCtrl::headerMenu(const QPoint& global, int column)
+{
+    QMenu menu(this);
+    const auto add = [&](UINT id, const std::function<void()>& run, bool checked = false, bool checkable = false) {
+        QString text = CResources::LoadString(id).section(QLatin1Char('\n'), 0, 0);
+        QAction* a = menu.addAction(text);
+        a->setCheckable(checkable);
+        a->setChecked(checked);
+        QObject::connect(a, &QAction::triggered, run);
+    };
+    add(ID_SORT_ASCENDING, [this, column] { SortBy(column, false); }, m_sortColumn == column && !m_sortDescending, true);
+    add(ID_SORT_DESCENDING, [this, column] { SortBy(column, true); }, m_sortColumn == column && m_sortDescending, true);
+    menu.addSeparator();
+    add(ID_FIT_COLUMN, [this, column] { FitColumn(column); });
+    if (column > 0)
+        add(ID_HIDE_COLUMN, [this, column] { SetColumnWidth(column, 0); });
+    add(ID_SHOW_COLUMNS, [this] { hiddenColumnsDialog(); });
+    menu.exec(global);
+}
+
+void CComListCtrl::hiddenColumnsDialog()
+{
+    if (m_table.empty())
+        return;
+    QDialog dialog(this);
+    dialog.setWindowTitle(CResources::LoadString(ID_SHOW_COLUMNS).section(QLatin1Char('\n'), 0, 0));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setFont(extGetAppData()->GetUIFont());
+    const std::vector<int> widths = ColumnWidths();
+    bool filling = true;
+    for (size_t i = 1; i < m_table.size(); ++i) {
+        auto* item = new QListWidgetItem(GetColumnName(m_table, int(i)), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(widths[i] > 0 ? Qt::Checked : Qt::Unchecked);
+    }
+    filling = false;
+    QObject::connect(list, &QListWidget::itemChanged, [&](QListWidgetItem* item) {
+        if (!filling)
+            ShowColumn(list->row(item) + 1, item->checkState() == Qt::Checked);
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog.exec();
+}

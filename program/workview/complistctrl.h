@@ -1,0 +1,158 @@
+#pragma once
+// CComListCtrl: the list on which every element list of the work area is built (documents,
+// reports, attached files). It owns what the lists share: the columns of a column table, the
+// sort column and direction with the header's arrow, the user's column widths and order in the
+// profile, hiding and showing columns, the view styles, in-place rename, the cut and copy marks,
+// find next and the status-bar count. What a row means is the subclass's.
+
+#include "program/shell/columns.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <functional>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+class QListView;
+class QStackedLayout;
+class QTreeView;
+
+// The rows of a list: the key of the object each shows (0 for none), an image and one text per
+// column. Sorting orders the rows by one column without touching the texts.
+class CListModel : public QAbstractTableModel {
+public:
+    struct Row {
+        quint32 key = 0;
+        int image = -1;
+        std::vector<QString> texts;   // by column id; column 0 is the icon column
+    };
+
+    explicit CListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    void SetColumns(std::span<const ColumnDescriptor> columns);
+    void SetRows(std::vector<Row> rows);
+    const Row& RowAt(int row) const { return m_rows[size_t(row)]; }
+    int RowCount() const { return int(m_rows.size()); }
+    void SetText(int row, int column, const QString& text);
+    void RemoveRow(int row);
+    // Orders the rows by a column: right-aligned columns as numbers, the others as texts in the
+    // user's collation; rows that compare equal keep their order.
+    void SortByColumn(int column, bool descending);
+    void SetCutKeys(const std::unordered_set<quint32>* keys) { m_cut = keys; }
+    std::function<QIcon(int image)> iconOf;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // Called by setData with the new text of a row's name; true accepts the text.
+    std::function<bool(int row, const QString& text)> onRename;
+    int m_nameColumn = 1;
+
+private:
+    std::vector<ColumnDescriptor> m_columns;
+    std::vector<Row> m_rows;
+    const std::unordered_set<quint32>* m_cut = nullptr;
+};
+
+class CComListCtrl : public QWidget {
+public:
+    enum ViewStyle { ViewSmallIcons = 59408, ViewLarge = 59409, ViewList = 59410, ViewReport = 59411 };
+
+    explicit CComListCtrl(QWidget* parent = nullptr);
+    ~CComListCtrl() override;
+
+    // Builds the columns of the table and reads the user's layout under the two value names.
+    void SetupColumns(std::span<const ColumnDescriptor> table, const QString& widthsEntry, const QString& orderEntry);
+    void SaveLayout();
+
+    CListModel* Model() const { return m_model; }
+    QTreeView* ReportView() const { return m_report; }
+
+    // Column widths by column id (0: hidden) and the display order (position -> column id).
+    std::vector<int> ColumnWidths() const;
+    std::vector<int> ColumnOrder() const;
+    void SetColumnWidth(int column, int width);
+    // Message 0x4AF: shows (90 pixels when it had none) or hides a column.
+    void ShowColumn(int column, bool show);
+    void FitColumn(int column);
+    void FitAllColumns();
+
+    int SortColumn() const { return m_sortColumn; }
+    bool SortDescending() const { return m_sortDescending; }
+    // A click on a header: the current sort column reverses, another becomes the sort column.
+    void OnHeaderClick(int column);
+    // Commands 30936 and 30937 for a column.
+    void SortBy(int column, bool descending);
+
+    void SetViewStyle(ViewStyle style);
+    ViewStyle GetViewStyle() const { return m_style; }
+    // Command 30780: report -> small icons -> list -> report.
+    void CycleViewStyle();
+
+    // Selection by row index, in selection order.
+    std::vector<int> SelectedRows() const;
+    std::vector<quint32> CollectSelectedItemData() const;
+    void SelectRow(int row);
+    void DeselectAllItems();
+    // Command 57642: every row with an object.
+    void SelectAll();
+    bool DeleteItemByData(quint32 key);
+    // The status-bar count: "Выбрано: %d" for two or more selected rows, else "Всего: %d".
+    QString CountText() const;
+
+    // Cut and copy marks (commands 57635 and 57634).
+    void Cut();
+    void Copy();
+    const std::unordered_set<quint32>& CutMarks() const { return m_cutMarks; }
+    const std::vector<quint32>& CopyMarks() const { return m_copyMarks; }
+    void ClearCutMarks();
+    void ClearIdList() { m_copyMarks.clear(); }
+
+    // Find next (message 0x4B3): from the row after the first selected one, wrapping; false and
+    // the message of the search when no other row matches.
+    bool FindNext(const QString& text, bool backwards);
+    // Rename (33013) of the one selected row with an object: in place, or by a dialog when the
+    // options ask for it.
+    void RenameSelected();
+    // Activation of the one selected row.
+    void OpenSelected();
+    // Message 0x49D wParam 2: the options of opening, renaming and grid lines changed.
+    void OnAppOptionsChanged(long what);
+
+protected:
+    virtual bool CanCopyItems() { return true; }
+    virtual void RenameItemByDialog(int row) {}
+    virtual void OpenItemWithoutData(int row) {}
+    virtual void OpenItem(quint32 key) {}
+    virtual bool RenameItem(quint32 key, const QString& text) { return false; }
+    // Orders the rows after the sort column or direction changed.
+    virtual void SortItems() {}
+    virtual int GetFirstColumnWidth() { return 20; }
+    virtual bool CanFindBySum() { return false; }
+    virtual int FindItemByText(int row, const QString& text) { return -1; }
+
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void headerMenu(const QPoint& global, int column);
+    void hiddenColumnsDialog();
+    void applyEditOptions();
+
+    CListModel* m_model = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QTreeView* m_report = nullptr;
+    QListView* m_icons = nullptr;
+    ViewStyle m_style = ViewReport;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
+    std::vector<ColumnDescriptor> m_table;
+    QString m_widthsEntry, m_orderEntry;
+    std::unordered_set<quint32> m_cutMarks;
+    std::vector<quint32> m_copyMarks;
+};

@@ -1,0 +1,1220 @@
+#include "program/workview/comtreeview.h"
+
+#include "base/ui/appdata.h"
+#include "base/ui/inputdialog.h"
+#include "data/access/acl.h"
+#include "data/access/accessmessages.h"
+#include "data/access/tree.h"
+#include "data/session/datasource.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/elements.h"
+#include "program/shell/node.h"
+#include "program/workview/treekinds.h"
+
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+enum : UINT {
+    IDS_DOCUMENTS = 22201, IDS_REPORTS = 22255, IDS_ALL_DOCUMENTS = 22258, IDS_TRASH = 22259,
+    IDS_UNTEMPLATED = 22260, IDS_INCOMPLETE = 22261, IDS_NEW_FOLDER = 22262, IDS_NEW_GROUP = 22263,
+    IDS_NEW_ACCOUNT = 22264, IDS_NEW_TEMPLATE = 22265, IDS_COPY_OF = 22266, IDS_NEW = 22236,
+    IDS_RENAME_CAPTION = 23118, IDS_RENAME_PROMPT = 23119, IDS_MISSING = 23135,
+    IDS_EMPTY_NAME = 28099, IDS_OWN_COMPANY = 28128, IDS_TOO_DEEP = 28250, IDS_CONFIRM_DELETE = 28251,
+    IDS_INTO_CHILD = 28252, IDS_INSIDE_SHORTCUT = 28255, IDS_HAS_SHORTCUTS_DELETE = 28256,
+    IDS_DELETE_SHORTCUT = 28257, IDS_ALREADY_THERE = 28258, IDS_SHORTCUT_IN_SHORTCUT = 28259,
+    IDS_TARGET_SHORTCUTS_LINK = 28260, IDS_TARGET_SHORTCUTS_MOVE = 28261, IDS_TOP_LEVEL_ADMIN = 28264,
+    IDS_SOURCE_SHORTCUTS = 28266, IDS_SHORTCUT_OF_SHORTCUT = 28267, IDS_NEW_MENU = 46401,
+    IDS_UNKNOWN = 46402,
+};
+
+constexpr DWORD kOptRenameInDialog = 0x2;
+constexpr int kMaxName = 260;
+
+// Images of the virtual items and the favourites groups.
+enum : int { IMG_TRASH_FULL = 40, IMG_MISSING = 42, IMG_ALL_DOCUMENTS = 43, IMG_INCOMPLETE = 45,
+             IMG_TRASH_EMPTY = 47, IMG_UNTEMPLATED = 81, IMG_FAVORITES_0 = 12, IMG_FAVORITES_1 = 97 };
+
+QString loadText(UINT id)
+{
+    return CResources::LoadString(id).section(QLatin1Char('\n'), -1);
+}
+
+} // namespace
+
+// The in-place editor of item names: the element's name (not its label) to edit, at most 260
+// characters, and the end of the edit handed to the tree once the editor has closed.
+class CTreeEditDelegate : public QStyledItemDelegate {
+public:
+    explicit CTreeEditDelegate(CComTreeView* tree) : QStyledItemDelegate(tree), m_tree(tree)
+    {
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint == QAbstractItemDelegate::RevertModelCache)
+                finish(m_editing, nullptr);
+        });
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QTreeWidgetItem* item = m_tree->itemFromIndex(index);
+        if (!item || (item != m_tree->m_placeholder && !m_tree->CanRename()))
+            return nullptr;
+        auto* edit = new QLineEdit(parent);
+        edit->setMaxLength(kMaxName);
+        m_editing = item;
+        return edit;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        QTreeWidgetItem* item = m_tree->itemFromIndex(index);
+        CNode* node = item ? m_tree->nodeOf(item) : nullptr;
+        static_cast<QLineEdit*>(editor)->setText(node && item != m_tree->m_placeholder ? node->m_name : index.data().toString());
+        static_cast<QLineEdit*>(editor)->selectAll();
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        finish(m_tree->itemFromIndex(index), std::make_shared<QString>(static_cast<QLineEdit*>(editor)->text()));
+    }
+
+private:
+    // The tree changes its items after the editor has let go of them.
+    void finish(QTreeWidgetItem* item, std::shared_ptr<QString> text) const
+    {
+        m_editing = nullptr;
+        if (!item)
+            return;
+        QMetaObject::invokeMethod(m_tree, [tree = m_tree, item, text] {
+            // The item may have gone meanwhile (a refill): only one the tree still holds is ended.
+            if (item == tree->m_placeholder || tree->indexFromItem(item).isValid())
+                tree->EndLabelEdit(item, text.get());
+        }, Qt::QueuedConnection);
+    }
+
+    CComTreeView* m_tree;
+    mutable QTreeWidgetItem* m_editing = nullptr;
+};
+
+CComTreeView::CComTreeView(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("elementTree"));
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setFont(extGetAppData()->GetUIFont());
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
+    setItemDelegate(new CTreeEditDelegate(this));
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kSelectionDelay);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_pending && m_pending == currentItem())
+            announce(m_pending, false);
+    });
+    QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { onExpanded(item); });
+    QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { onCollapsed(item); });
+    QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) { onCurrentChanged(current); });
+}
+
+CComTreeView::~CComTreeView() = default;
+
+QIcon CComTreeView::iconOf(int image, bool shortcut) const
+{
+    const int key = shortcut ? -1 - image : image;
+    auto it = m_icons.find(key);
+    if (it == m_icons.end()) {
+        CImageList& list = extGetAppData()->GetTreeImageList();
+        it = m_icons.emplace(key, QIcon(shortcut ? list.GetImageWithOverlay(image, 69) : list.GetImage(image))).first;
+    }
+    return it->second;
+}
+
+long CComTreeView::ItemId(const QTreeWidgetItem* item) const
+{
+    return item ? long(item->data(0, IdRole).toLongLong()) : 0;
+}
+
+CNode* CComTreeView::nodeOf(const QTreeWidgetItem* item) const
+{
+    const long id = ItemId(item);
+    return id ? CElementRegistry::FindNode(m_type, id) : nullptr;
+}
+
+long CComTreeView::elementTypeOf(const QTreeWidgetItem* item) const
+{
+    const CNode* node = nodeOf(item);
+    return node ? node->m_type : 0;
+}
+
+bool CComTreeView::IsShortcutItem(const QTreeWidgetItem* item) const
+{
+    return item && item->data(0, ShortcutRole).toBool();
+}
+
+bool CComTreeView::IsInsideShortcut(const QTreeWidgetItem* item) const
+{
+    return item && IsShortcutItem(item) && IsShortcutItem(item->parent());
+}
+
+int CComTreeView::Depth(const QTreeWidgetItem* item) const
+{
+    int depth = 0;
+    for (const QTreeWidgetItem* i = item; i && i->parent(); i = i->parent())
+        ++depth;
+    return depth;
+}
+
+CTreePath CComTreeView::CollectTreePath(const QTreeWidgetItem* item) const
+{
+    CTreePath path;
+    for (const QTreeWidgetItem* i = item; i && i->parent(); i = i->parent())
+        if (long id = ItemId(i))
+            path.Add(DWORD(id));
+    if (m_type == etAccount && m_defaultPlan)
+        path.Add(DWORD(m_defaultPlan));
+    return path;
+}
+
+QTreeWidgetItem* CComTreeView::FindChild(QTreeWidgetItem* parent, long id)
+{
+    if (!parent)
+        return nullptr;
+    for (int k = 0; k < parent->childCount(); ++k)
+        if (ItemId(parent->child(k)) == id)
+            return parent->child(k);
+    return nullptr;
+}
+
+bool CComTreeView::granted(const QTreeWidgetItem* item, DWORD flag, bool message) const
+{
+    const long id = ItemId(item);
+    bool ok = false;
+    if (id == 0) {
+        ok = extAclIsItemFlagSimple(ElementType(m_type), 0, ACL_COMMON_FLAGS(flag));
+    } else {
+        CNode* node = CElementRegistry::GetNodeNoLoad(m_type, id);
+        return node->m_rights.IsEnabled(ACL_COMMON_FLAGS(flag), message);
+    }
+    if (!ok && message)
+        AccessShowMessage(IDS_ACCESS_DENIED);
+    return ok;
+}
+
+// ---- filling --------------------------------------------------------------------------------
+
+void CComTreeView::SwitchKind(UINT command, const QString& title)
+{
+    m_timer.stop();
+    if (const int index = TreeKindIndex(m_type); index >= 0) {
+        QTreeWidgetItem* current = currentItem();
+        m_savedPaths[size_t(index)] = current && current != Root() ? CollectTreePath(current) : CTreePath();
+    }
+    m_kind = FindTreeKind(command);
+    m_command = command;
+    m_type = m_kind ? m_kind->type : -1;
+    m_title = title.isEmpty() ? CResources::LoadString(IDS_UNKNOWN) : title;
+    fill();
+}
+
+void CComTreeView::Clear()
+{
+    m_timer.stop();
+    m_pending = nullptr;
+    for (CTreePath& path : m_savedPaths)
+        path.RemoveAll();
+    clearMarks();
+    m_placeholder = nullptr;
+    m_dragSource = nullptr;
+    clear();
+    m_command = 0;
+    m_type = -1;
+    m_kind = nullptr;
+    m_last = CUpdateHint();
+    m_lastSiteKind = m_lastSiteId = -1;
+}
+
+void CComTreeView::Refresh()
+{
+    if (!m_kind)
+        return;
+    QTreeWidgetItem* current = currentItem();
+    const CTreePath keep = current && current != Root() ? CollectTreePath(current) : CTreePath();
+    const UINT virtualCommand = current ? current->data(0, VirtualRole).toUInt() : 0;
+    CElementRegistry::Cache(m_type).RemoveAll();
+    if (!extIsAdminMode())
+        extGetIDataSource()->ReloadACL(ElementType(m_type));
+    if (const int index = TreeKindIndex(m_type); index >= 0)
+        m_savedPaths[size_t(index)] = keep;
+    fill();
+    if (virtualCommand)
+        SelectVirtual(virtualCommand);
+    setFocus();
+}
+
+void CComTreeView::OnSettingsChanged(long what, long kind)
+{
+    if (what == 3)
+        setFont(extGetAppData()->GetUIFont());
+    else if (what == 8 && kind == m_type)
+        m_refreshPending = true;
+}
+
+void CComTreeView::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    if (m_refreshPending) {
+        m_refreshPending = false;
+        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+    }
+}
+
+void CComTreeView::RepaintItems()
+{
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        refreshItem(*it);
+}
+
+void CComTreeView::fill()
+{
+    m_filling = true;
+    setUpdatesEnabled(false);
+    m_timer.stop();
+    m_pending = nullptr;
+    m_cut = m_copy = m_dragSource = m_placeholder = nullptr;
+    m_defaultPlan = 0;
+    clear();
+    auto* root = new QTreeWidgetItem(this);
+    root->setText(0, m_title);
+    root->setIcon(0, iconOf(m_kind ? m_kind->rootImage : 0, false));
+    root->setData(0, IdRole, 0);
+    root->setData(0, ImageRole, m_kind ? m_kind->rootImage : 0);
+    root->setData(0, FilledRole, true);
+    root->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
+    if (m_type == etFavorites) {
+        for (const auto& [text, image] : {std::pair{IDS_DOCUMENTS, int(IMG_FAVORITES_0)}, std::pair{IDS_REPORTS, int(IMG_FAVORITES_1)}}) {
+            auto* group = new QTreeWidgetItem(root);
+            group->setText(0, loadText(text));
+            group->setIcon(0, iconOf(image, false));
+            group->setData(0, ImageRole, image);
+            group->setData(0, VirtualRole, image);
+            group->setData(0, FilledRole, true);
+        }
+    } else {
+        fillLevel(root);
+    }
+    root->setExpanded(true);
+    // One chart of accounts: an administrator sees it opened, another user sees its accounts
+    // directly under a root titled with the chart.
+    if (m_type == etAccount && root->childCount() == 1 && !m_defaultPlan) {
+        QTreeWidgetItem* plan = root->child(0);
+        CNode* node = nodeOf(plan);
+        if (extIsAdminMode() || !node || node->m_type != -1) {
+            plan->setExpanded(true);
+        } else {
+            m_defaultPlan = ItemId(plan);
+            root->setText(0, node->GetLabel());
+            delete plan;
+            fillLevel(root);
+        }
+    }
+    addVirtualItems();
+    const int index = TreeKindIndex(m_type);
+    if (index < 0 || !SelectPath(m_savedPaths[size_t(index)]))
+        if (!currentItem())
+            setCurrentItem(root);
+    setUpdatesEnabled(true);
+    m_filling = false;
+    scrollToItem(currentItem());
+    onCurrentChanged(currentItem());
+}
+
+void CComTreeView::addVirtualItems()
+{
+    struct Virtual {
+        long type;
+        UINT text;
+        int image;
+        DWORD right;
+        UINT command;
+    };
+    static constexpr Virtual kVirtual[] = {
+        {etFolder, IDS_INCOMPLETE, IMG_INCOMPLETE, 512, 30813},
+        {etFolder, IDS_TRASH, IMG_TRASH_EMPTY, 256, 30812},
+        {etFolder, IDS_ALL_DOCUMENTS, IMG_ALL_DOCUMENTS, 1024, 30814},
+        {etTemplate, IDS_UNTEMPLATED, IMG_UNTEMPLATED, 256, 30811},
+    };
+    for (const Virtual& v : kVirtual) {
+        if (v.type != m_type || !extAclIsItemFlagSimple(ElementType(m_type), 0, ACL_COMMON_FLAGS(v.right)))
+            continue;
+        auto* item = new QTreeWidgetItem(this);
+        item->setText(0, loadText(v.text));
+        item->setIcon(0, iconOf(v.image, false));
+        item->setData(0, ImageRole, v.image);
+        item->setData(0, VirtualRole, v.command);
+        item->setData(0, FilledRole, true);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+}
+
+QTreeWidgetItem* CComTreeView::makeElementItem(long id, bool children, bool shortcut)
+{
+    auto* item = new QTreeWidgetItem();
+    item->setData(0, IdRole, qlonglong(id));
+    item->setData(0, ShortcutRole, shortcut);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    refreshItem(item);
+    return item;
+}
+
+QTreeWidgetItem* CComTreeView::addElementItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut)
+{
+    QTreeWidgetItem* item = makeElementItem(id, children, shortcut);
+    parent->addChild(item);
+    return item;
+}
+
+void CComTreeView::refreshItem(QTreeWidgetItem* item)
+{
+    if (!item || !ItemId(item))
+        return;
+    const bool shortcut = IsShortcutItem(item);
+    if (CNode* node = nodeOf(item)) {
+        item->setText(0, node->GetLabel());
+        const int image = ElementImage(node);
+        item->setData(0, ImageRole, image);
+        item->setIcon(0, iconOf(image, shortcut));
+    } else {
+        item->setText(0, CResources::LoadString(IDS_MISSING));
+        item->setData(0, ImageRole, int(IMG_MISSING));
+        item->setIcon(0, iconOf(IMG_MISSING, shortcut));
+    }
+}
+
+void CComTreeView::refreshHasChildren(QTreeWidgetItem* item)
+{
+    const long id = ItemId(item);
+    if (!item || !id)
+        return;
+    const bool children = iDBLoadHasChildren(ElementType(m_type), id);
+    if (CNode* node = nodeOf(item))
+        node->m_flags = children ? (node->m_flags | CNode::HasChildren) : (node->m_flags & ~DWORD(CNode::HasChildren));
+    if (!children)
+        qDeleteAll(item->takeChildren());
+    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
+    refreshItem(item);
+}
+
+void CComTreeView::fillLevel(QTreeWidgetItem* parent)
+{
+    std::vector<TreeRow> rows;
+    CWaitCursor wait;
+    QueryTreeLevel(m_type, CollectTreePath(parent), rows);
+    const bool cut = parent->font(0).strikeOut();
+    const bool bold = parent->font(0).bold();
+    // The items are made whole first and join the tree in one step.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(rows.size()));
+    for (const TreeRow& row : rows) {
+        QTreeWidgetItem* item = makeElementItem(row.id, row.children, row.shortcut);
+        if (cut || bold) {
+            QFont font = item->font(0);
+            font.setStrikeOut(cut);
+            font.setBold(bold);
+            item->setFont(0, font);
+        }
+        items << item;
+    }
+    parent->addChildren(items);
+    parent->setData(0, FilledRole, true);
+}
+
+void CComTreeView::onExpanded(QTreeWidgetItem* item)
+{
+    if (!ItemId(item) || item->data(0, FilledRole).toBool())
+        return;
+    CElementRegistry::GetNode(ItemId(item), m_type);
+    fillLevel(item);
+    if (item->childCount() == 0)
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+}
+
+void CComTreeView::resetItem(QTreeWidgetItem* item)
+{
+    // Whatever pointed into the children goes with them.
+    for (QTreeWidgetItem** p : {&m_cut, &m_copy, &m_pending, &m_dragSource})
+        if (*p && *p != item && isInSubtree(*p, item))
+            *p = nullptr;
+    if (m_placeholder && isInSubtree(m_placeholder, item))
+        m_placeholder = nullptr;
+    std::vector<long> ids;
+    std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* i) {
+        for (int k = 0; k < i->childCount(); ++k) {
+            ids.push_back(ItemId(i->child(k)));
+            collect(i->child(k));
+        }
+    };
+    collect(item);
+    const bool wasBlocked = blockSignals(true);
+    item->setExpanded(false);
+    qDeleteAll(item->takeChildren());
+    blockSignals(wasBlocked);
+    item->setData(0, FilledRole, false);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    for (long id : ids)
+        CElementRegistry::ReleaseNode(m_type, id);
+}
+
+void CComTreeView::onCollapsed(QTreeWidgetItem* item)
+{
+    if (!ItemId(item) || m_filling)
+        return;
+    QTreeWidgetItem* before = currentItem();
+    const bool selectionInside = before && before != item && isInSubtree(before, item);
+    if (selectionInside)
+        setCurrentItem(item);
+    resetItem(item);
+    refreshItem(item);
+    if (selectionInside)
+        announce(item, false);
+}
+
+// ---- selection ------------------------------------------------------------------------------
+
+void CComTreeView::onCurrentChanged(QTreeWidgetItem* current)
+{
+    if (m_filling)
+        return;
+    m_timer.stop();
+    m_pending = current;
+    if (onUpdate)
+        onUpdate(HINT_SELECTION_CHANGING, nullptr);
+    if (current)
+        m_timer.start();
+}
+
+void CComTreeView::AnnounceNow()
+{
+    m_timer.stop();
+    announce(currentItem(), false);
+}
+
+void CComTreeView::announce(QTreeWidgetItem* item, bool afterEdit)
+{
+    if (!item || m_placeholder)
+        return;
+    m_timer.stop();
+    CUpdateHint hint;
+    hint.command = long(m_command);
+    hint.value = ItemId(item);
+    hint.text = Root() ? Root()->text(0) : QString();
+    hint.image = item->data(0, ImageRole).toInt();
+    hint.elementType = m_type;
+    hint.path = CollectTreePath(item);
+    hint.flag = afterEdit;
+    if (m_type == etMisc && item != Root()) {
+        // The analytic kind the item belongs to: its ancestor right under the root.
+        QTreeWidgetItem* top = item;
+        while (top->parent() && top->parent() != Root())
+            top = top->parent();
+        if (top == item) {
+            hint.text.clear();
+        } else {
+            CNode* node = nodeOf(top);
+            hint.text = node ? node->m_name : QStringLiteral("<<undefined>>");
+        }
+    }
+    if (item == Root() && m_defaultPlan)
+        hint.value = m_defaultPlan;   // the root stands for the user's chart
+    if (const UINT virtualCommand = item->data(0, VirtualRole).toUInt(); virtualCommand >= 30811 && virtualCommand <= 30814) {
+        static constexpr long kTypes[] = {etUntemplated, etTrash, etIncomplete, etAllDocuments};
+        hint.command = long(virtualCommand);
+        hint.elementType = kTypes[virtualCommand - 30811];
+        hint.flag = hint.flag || virtualCommand == 30813;
+    }
+    m_last = hint;
+    if (onUpdate)
+        onUpdate(HINT_SELECTION, &hint);
+}
+
+bool CComTreeView::SelectPath(const CTreePath& path)
+{
+    QTreeWidgetItem* current = Root();
+    if (!current)
+        return false;
+    bool whole = true;
+    for (qsizetype i = path.GetSize() - 1; i >= 0; --i) {
+        if (current == Root() && m_defaultPlan && long(path.GetAt(i)) == m_defaultPlan)
+            continue;   // the root is the user's chart
+        if (current != Root())
+            current->setExpanded(true);
+        QTreeWidgetItem* child = FindChild(current, long(path.GetAt(i)));
+        if (!child) {
+            whole = false;
+            break;
+        }
+        current = child;
+    }
+    setCurrentItem(current);
+    scrollToItem(current);
+    return whole;
+}
+
+bool CComTreeView::SelectVirtual(UINT command)
+{
+    for (int k = 0; k < topLevelItemCount(); ++k) {
+        QTreeWidgetItem* item = topLevelItem(k);
+        if (item->data(0, VirtualRole).toUInt() == command) {
+            setCurrentItem(item);
+            AnnounceNow();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- rename and new elements ----------------------------------------------------------------
+
+bool CComTreeView::CanRename() const
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || item == Root() || !ItemId(item) || (extGetAppData()->m_dwOptions & kOptRenameInDialog) || extIsReadOnly())
+        return false;
+    CNode* node = nodeOf(item);
+    return node && node->m_rights.IsEnabled(acl0004, false);
+}
+
+void CComTreeView::Rename()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || item == Root() || !ItemId(item) || extIsReadOnly())
+        return;
+    if (extGetAppData()->m_dwOptions & kOptRenameInDialog) {
+        CNode* node = nodeOf(item);
+        if (!node || !node->m_rights.IsEnabled(acl0004, true))
+            return;
+        QString text = node->m_name;
+        if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
+            node->UpdateLabel();
+            refreshItem(item);
+        }
+        return;
+    }
+    setFocus();
+    editItem(item);
+}
+
+bool CComTreeView::NewElement(UINT command)
+{
+    if (!m_kind || extIsReadOnly() || m_placeholder)
+        return false;
+    QTreeWidgetItem* item = currentItem();
+    if (!item || (item != Root() && !ItemId(item)))
+        return false;
+    QString text;
+    int image = 0;
+    short subKind = 0;
+    switch (m_type) {
+    case etAccount:
+        if (command != 30686 && command != 30687)
+            return false;
+        subKind = command == 30687 ? -2 : 0;
+        text = loadText(command == 30687 ? IDS_NEW_GROUP : IDS_NEW_ACCOUNT);
+        image = ElementImage(etAccount, subKind == -2 ? 0 : 1, false);
+        break;
+    case etAgent:
+        if (!(command >= 30650 && command <= 30654) && command != 30689)
+            return false;
+        subKind = AgentTypeFromCommand(command);
+        text = loadText(IDS_NEW);
+        image = ElementImage(etAgent, subKind, false);
+        break;
+    case etEntity:
+        if (command != 30650 && !(command >= 30655 && command <= 30674))
+            return false;
+        subKind = EntityTypeFromCommand(command);
+        text = loadText(IDS_NEW);
+        image = ElementImage(etEntity, subKind, false);
+        break;
+    case etMisc:
+        if (command == 30681) {
+            subKind = -1;
+            text = loadText(IDS_NEW);
+        } else if (command == 30682 || command == 30683) {
+            if (!nodeOf(item))
+                return false;
+            subKind = command == 30682 ? 0 : 1;
+            text = loadText(command == 30682 ? IDS_NEW_FOLDER : IDS_NEW);
+        } else {
+            return false;
+        }
+        image = ElementImage(etMisc, subKind, false);
+        break;
+    case etFolder:
+        if (command != 30650)
+            return false;
+        text = loadText(IDS_NEW_FOLDER);
+        image = ElementImage(etFolder, 0, false);
+        break;
+    case etBinder:
+        if (command != 30650 && command != 30684)
+            return false;
+        subKind = command == 30684 ? 1 : 0;
+        text = loadText(IDS_NEW);
+        image = ElementImage(etBinder, subKind, false);
+        break;
+    default:
+        return false;   // templates and favourites: their records come later
+    }
+    if (!granted(item, 0x2, true))
+        return false;
+    if (item == Root() && !extIsAdminMode() && !m_defaultPlan) {
+        AfxMessageBox(IDS_TOP_LEVEL_ADMIN, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (IsShortcutItem(item)) {
+        AfxMessageBox(IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (Depth(item) >= kMaxDepth) {
+        AfxMessageBox(IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    item->setExpanded(true);
+    auto* placeholder = new QTreeWidgetItem(item);
+    placeholder->setText(0, text);
+    placeholder->setIcon(0, iconOf(image, false));
+    placeholder->setData(0, ImageRole, image);
+    placeholder->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    m_placeholder = placeholder;
+    m_placeholderCommand = command;
+    m_newSubKind = subKind;
+    m_timer.stop();
+    setCurrentItem(placeholder);
+    scrollToItem(placeholder);
+    setFocus();
+    editItem(placeholder);
+    return true;
+}
+
+void CComTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text)
+{
+    const bool isPlaceholder = item && item == m_placeholder;
+    const auto giveUp = [&] {
+        if (isPlaceholder) {
+            QTreeWidgetItem* parent = item->parent() ? item->parent() : Root();
+            m_placeholder = nullptr;
+            delete item;
+            setCurrentItem(parent);
+            announce(parent, false);
+        } else {
+            refreshItem(item);
+        }
+    };
+    if (!item)
+        return;
+    if (!text)
+        return giveUp();
+    if (text->trimmed().isEmpty()) {
+        AfxMessageBox(IDS_EMPTY_NAME, MB_OK | MB_ICONINFORMATION);
+        return giveUp();
+    }
+    if (isPlaceholder) {
+        QTreeWidgetItem* parent = item->parent();
+        if (!granted(parent, 0x2, true))
+            return giveUp();
+        ::NewElement request;
+        request.parent = parent == Root() && m_defaultPlan ? m_defaultPlan : ItemId(parent);
+        request.subKind = m_newSubKind;
+        request.text = *text;
+        const long id = CreateTreeElement(m_type, request);
+        if (!id)
+            return giveUp();
+        m_placeholder = nullptr;
+        item->setData(0, IdRole, qlonglong(id));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        item->setData(0, FilledRole, true);
+        refreshItem(item);
+        if (CNode* parentNode = nodeOf(parent))
+            parentNode->m_flags |= CNode::HasChildren;
+        announce(item, true);
+        return;
+    }
+    CNode* node = nodeOf(item);
+    if (node && *text != node->m_name && node->Rename(*text)) {
+        node->UpdateLabel();
+        refreshItem(item);
+        announce(item, true);
+        return;
+    }
+    giveUp();
+}
+
+// ---- delete ---------------------------------------------------------------------------------
+
+bool CComTreeView::CanDelete() const
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !ItemId(item) || IsInsideShortcut(item) || extIsReadOnly())
+        return false;
+    if (IsShortcutItem(item))
+        return true;
+    const CNode* node = nodeOf(item);
+    return item->childCount() == 0 && !(node && (node->m_flags & CNode::HasChildren));
+}
+
+void CComTreeView::collectPaths(QTreeWidgetItem* item, std::vector<CTreePath>& paths)
+{
+    paths.push_back(CollectTreePath(item));
+    item->setExpanded(true);
+    for (int k = 0; k < item->childCount(); ++k)
+        collectPaths(item->child(k), paths);
+}
+
+void CComTreeView::removeItemsOf(long id)
+{
+    QList<QTreeWidgetItem*> found;
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if (ItemId(*it) == id)
+            found << *it;
+    // The deepest go first, so that none is deleted twice with its parent.
+    std::sort(found.begin(), found.end(), [this](auto* a, auto* b) { return Depth(a) > Depth(b); });
+    std::vector<QTreeWidgetItem*> parents;
+    for (QTreeWidgetItem* item : found) {
+        QTreeWidgetItem* parent = item->parent();
+        resetItem(item);
+        if (currentItem() == item)
+            setCurrentItem(parent);
+        delete item;
+        if (std::find(found.begin(), found.end(), parent) == found.end())
+            parents.push_back(parent);
+    }
+    for (QTreeWidgetItem* parent : parents)
+        refreshHasChildren(parent);
+}
+
+void CComTreeView::Delete()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!CanDelete() || !granted(item, 0x8, true))
+        return;
+    const long id = ItemId(item);
+    QTreeWidgetItem* parent = item->parent();
+    if (IsShortcutItem(item)) {
+        if (AfxMessageBox(IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        std::vector<CTreePath> paths;
+        {
+            CWaitCursor wait;
+            collectPaths(item, paths);
+        }
+        if (!iDBTreeDeletePathes(ElementType(m_type), paths))
+            return;
+        resetItem(item);
+        setCurrentItem(parent);
+        delete item;
+        refreshHasChildren(parent);
+    } else {
+        if (m_type == etAgent && id == extGetAppData()->m_nMyCompanyID) {
+            AfxMessageBox(IDS_OWN_COMPANY, MB_OK | MB_ICONERROR);
+            return;
+        }
+        CNode* node = CElementRegistry::GetNode(id, m_type);
+        if (!node->CanDelete())
+            return;
+        const bool shortcuts = iDBTreeCountShortcut(ElementType(m_type), id) >= 2;
+        if (AfxMessageBox(shortcuts ? IDS_HAS_SHORTCUTS_DELETE : IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        if (!node->Delete())
+            return;
+        removeItemsOf(id);
+        CElementRegistry::ReleaseNode(m_type, id);
+    }
+    clearMarks();
+    announce(currentItem(), false);
+}
+
+// ---- cut, copy, paste and the moves ---------------------------------------------------------
+
+bool CComTreeView::isInSubtree(const QTreeWidgetItem* item, const QTreeWidgetItem* top) const
+{
+    for (const QTreeWidgetItem* i = item; i; i = i->parent())
+        if (i == top)
+            return true;
+    return false;
+}
+
+void CComTreeView::markSubtree(QTreeWidgetItem* item, bool cut, bool on)
+{
+    if (!item)
+        return;
+    QFont font = item->font(0);
+    if (cut)
+        font.setStrikeOut(on);
+    else
+        font.setBold(on);
+    item->setFont(0, font);
+    item->setForeground(0, cut && on ? QBrush(Qt::gray) : QBrush());
+    for (int k = 0; k < item->childCount(); ++k)
+        markSubtree(item->child(k), cut, on);
+}
+
+void CComTreeView::clearMarks()
+{
+    markSubtree(m_cut, true, false);
+    markSubtree(m_copy, false, false);
+    m_cut = m_copy = nullptr;
+}
+
+void CComTreeView::Cut()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || item == Root() || !ItemId(item) || m_type == etAccount || IsInsideShortcut(item))
+        return;
+    clearMarks();
+    m_cut = item;
+    markSubtree(item, true, true);
+}
+
+void CComTreeView::Copy()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!item || item == Root() || !ItemId(item))
+        return;
+    clearMarks();
+    m_copy = item;
+    markSubtree(item, false, true);
+}
+
+bool CComTreeView::CanPaste() const
+{
+    QTreeWidgetItem* target = currentItem();
+    if (!m_cut || m_type == etAccount || !target || isInSubtree(target, m_cut) || IsShortcutItem(target))
+        return false;
+    return target == Root() || ItemId(target) != 0;
+}
+
+void CComTreeView::Paste()
+{
+    if (!CanPaste())
+        return;
+    QTreeWidgetItem* source = m_cut;
+    QTreeWidgetItem* target = currentItem();
+    if (CanDropOn(source, target))
+        Move(source, target);
+    clearMarks();
+}
+
+void CComTreeView::PasteAs(UINT command)
+{
+    QTreeWidgetItem* source = m_copy;
+    QTreeWidgetItem* target = currentItem();
+    if (!source || !target || !CanDropOn(source, target))
+        return;
+    if (command == ID_PASTE_COPY)
+        CopyElement(source, target);
+    else
+        MakeShortcut(source, target);
+    markSubtree(m_copy, false, false);
+    m_copy = nullptr;
+}
+
+bool CComTreeView::CanDropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) const
+{
+    if (!source || !target || source == target || source == Root())
+        return false;
+    if (IsShortcutItem(target) || isInSubtree(target, source) || target == source->parent())
+        return false;
+    if (target != Root() && !ItemId(target))
+        return false;
+    CNode* sourceNode = nodeOf(source);
+    CNode* targetNode = target == Root() ? nullptr : nodeOf(target);
+    return !sourceNode || !targetNode || targetNode->CanMoveTo(sourceNode);
+}
+
+bool CComTreeView::Move(QTreeWidgetItem* source, QTreeWidgetItem* target)
+{
+    if (!source || !target || (target != Root() && !ItemId(target)) || !ItemId(source))
+        return false;
+    if (target != Root() && nodeOf(target) && !granted(target, 0x2, true))
+        return false;
+    if (!granted(source, 0x40, true))
+        return false;
+    const long sourceId = ItemId(source);
+    const long targetId = ItemId(target);
+    const ElementType type = ElementType(m_type);
+    if (iDBTreeChildPresent(type, sourceId, targetId)) {
+        AfxMessageBox(IDS_ALREADY_THERE, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (targetId && iDBTreeCountShortcut(type, targetId) >= 2) {
+        AfxMessageBox(IDS_TARGET_SHORTCUTS_MOVE, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const bool sourceIsShortcut = IsShortcutItem(source);
+    if (!sourceIsShortcut && iDBTreeCountShortcut(type, sourceId) > 1) {
+        AfxMessageBox(IDS_SOURCE_SHORTCUTS, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const CTreePath sourcePath = CollectTreePath(source);
+    const CTreePath targetPath = CollectTreePath(target);
+    if (!iDBDoDragDropMove(type, sourcePath, targetPath, sourceIsShortcut))
+        return false;
+    QTreeWidgetItem* oldParent = source->parent();
+    resetItem(source);
+    if (currentItem() == source)
+        setCurrentItem(oldParent);
+    if (m_cut == source)
+        m_cut = nullptr;
+    if (m_copy == source)
+        m_copy = nullptr;
+    delete source;
+    if (target != Root()) {
+        resetItem(target);
+        refreshHasChildren(target);
+        target->setExpanded(true);
+    } else {
+        addElementItem(target, sourceId, iDBLoadHasChildren(type, sourceId), sourceIsShortcut);
+    }
+    if (oldParent != Root())
+        refreshHasChildren(oldParent);
+    setCurrentItem(target);
+    announce(target, false);
+    return true;
+}
+
+bool CComTreeView::MakeShortcut(QTreeWidgetItem* source, QTreeWidgetItem* target)
+{
+    if (!source || !target || !ItemId(source))
+        return false;
+    const long sourceId = ItemId(source);
+    const long targetId = ItemId(target);
+    if (sourceId == targetId) {
+        AfxMessageBox(IDS_INTO_CHILD, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (IsShortcutItem(target)) {
+        AfxMessageBox(IDS_SHORTCUT_IN_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (IsShortcutItem(source)) {
+        AfxMessageBox(IDS_SHORTCUT_OF_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    CWaitCursor wait;
+    const ElementType type = ElementType(m_type);
+    if (targetId && !granted(target, 0x2, true))
+        return false;
+    if (iDBTreeChildPresent(type, sourceId, targetId)) {
+        AfxMessageBox(IDS_ALREADY_THERE, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (targetId && iDBTreeCountShortcut(type, targetId) >= 2) {
+        AfxMessageBox(IDS_TARGET_SHORTCUTS_LINK, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (!iDBDoDragDropCopy(type, CollectTreePath(source), CollectTreePath(target), true))
+        return false;
+    QTreeWidgetItem* made = nullptr;
+    if (target == Root()) {
+        made = addElementItem(target, sourceId, iDBLoadHasChildren(type, sourceId), true);
+    } else {
+        resetItem(target);
+        refreshHasChildren(target);
+        target->setExpanded(true);
+        made = FindChild(target, sourceId);
+    }
+    if (made) {
+        scrollToItem(made);
+        setCurrentItem(made);
+    }
+    return true;
+}
+
+bool CComTreeView::CopyElement(QTreeWidgetItem* source, QTreeWidgetItem* target)
+{
+    CNode* sourceNode = nodeOf(source);
+    if (!source || !target || !sourceNode || IsShortcutItem(target) || (target != Root() && !ItemId(target)))
+        return false;
+    if (!granted(target, 0x2, true))
+        return false;
+    ::NewElement request;
+    request.parent = ItemId(target);
+    request.subKind = short(sourceNode->m_type);
+    request.text = loadText(IDS_COPY_OF) + sourceNode->m_name;
+    if (m_type == etAccount)
+        request.text = NodeCode(sourceNode) + QLatin1Char(' ') + request.text;
+    const long id = CreateTreeElement(m_type, request);
+    if (!id)
+        return false;
+    CNode* made = CElementRegistry::GetNodeNoLoad(m_type, id);
+    made->UpdateLabel();
+    made->CopyFrom(sourceNode);
+    QTreeWidgetItem* item = nullptr;
+    if (target == Root() || target->data(0, FilledRole).toBool()) {
+        item = addElementItem(target, id, false, false);
+        target->setExpanded(true);
+    } else {
+        target->setExpanded(true);
+        item = FindChild(target, id);
+    }
+    refreshHasChildren(target);
+    if (item) {
+        scrollToItem(item);
+        setCurrentItem(item);
+    }
+    return true;
+}
+
+// ---- mouse and keyboard ---------------------------------------------------------------------
+
+void CComTreeView::startDrag(Qt::DropActions actions)
+{
+    QTreeWidgetItem* item = currentItem();
+    if (extIsReadOnly() || !item || item == Root() || !ItemId(item) || IsShortcutItem(item) || IsShortcutItem(item->parent()))
+        return;
+    if (CNode* node = nodeOf(item); node && !node->m_rights.IsEnabled(acl0040, false))
+        return;
+    m_dragSource = item;
+    QTreeWidget::startDrag(actions);
+    m_dragSource = nullptr;
+}
+
+void CComTreeView::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    if (event->source() == this && m_dragSource && CanDropOn(m_dragSource, target)) {
+        QTreeWidget::dragMoveEvent(event);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CComTreeView::dropEvent(QDropEvent* event)
+{
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    QTreeWidgetItem* source = m_dragSource;
+    // The tree moves nothing itself: the drop menu decides.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    if (event->source() == this && source && CanDropOn(source, target))
+        dropMenu(source, target, mapToGlobal(event->position().toPoint()));
+}
+
+void CComTreeView::dropMenu(QTreeWidgetItem* source, QTreeWidgetItem* target, const QPoint& global)
+{
+    if (m_type == etAccount && target != Root()) {
+        // Accounts of two charts can only be linked.
+        if (NodePlanId(nodeOf(source)) != NodePlanId(nodeOf(target)) && NodePlanId(nodeOf(source)) && NodePlanId(nodeOf(target))) {
+            QMenu menu(this);
+            QAction* link = menu.addAction(loadText(ID_SHORTCUT));
+            menu.addSeparator();
+            menu.addAction(loadText(ID_DROP_CANCEL));
+            if (menu.exec(global) == link)
+                MakeShortcut(source, target);
+            return;
+        }
+    }
+    QMenu menu(this);
+    QAction* move = menu.addAction(loadText(ID_MOVE));
+    QAction* copy = target == Root() ? nullptr : menu.addAction(loadText(ID_COPY_HERE));
+    QAction* link = menu.addAction(loadText(ID_SHORTCUT));
+    menu.addSeparator();
+    menu.addAction(loadText(ID_DROP_CANCEL));
+    QAction* chosen = menu.exec(global);
+    if (chosen == move)
+        Move(source, target);
+    else if (chosen && chosen == copy)
+        CopyElement(source, target);
+    else if (chosen == link)
+        MakeShortcut(source, target);
+}
+
+void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QTreeWidgetItem* item = itemAt(event->pos()))
+        setCurrentItem(item);
+    QTreeWidgetItem* item = currentItem();
+    if (!item || !m_kind)
+        return;
+    QMenu menu(this);
+    const auto add = [&](QMenu* into, UINT id, bool enabled, std::function<void()> run, UINT textId = 0) {
+        QAction* a = into->addAction(loadText(textId ? textId : id));
+        a->setEnabled(enabled);
+        QObject::connect(a, &QAction::triggered, this, std::move(run));
+    };
+    std::vector<UINT> newCommands;
+    switch (m_type) {
+    case etAccount: newCommands = {30687, 30686}; break;
+    case etAgent: newCommands = {30650, 30651, 30652, 30653, 30654, 30689}; break;
+    case etEntity: newCommands = {30650, 30655}; break;
+    case etMisc: newCommands = nodeOf(item) ? std::vector<UINT>{30681, 30682, 30683} : std::vector<UINT>{30681}; break;
+    case etFolder: newCommands = {30650}; break;
+    case etBinder: newCommands = {30650, 30684}; break;
+    default: break;
+    }
+    const bool writable = !extIsReadOnly();
+    if (!newCommands.empty()) {
+        QMenu* create = menu.addMenu(loadText(IDS_NEW_MENU));
+        create->setEnabled(writable);
+        for (UINT command : newCommands)
+            add(create, command, true, [this, command] { NewElement(command); }, m_type == etFolder ? UINT(IDS_NEW_FOLDER) : 0);
+    }
+    const bool element = item != Root() && ItemId(item);
+    add(&menu, ID_RENAME, element && writable, [this] { Rename(); });
+    add(&menu, ID_DELETE, CanDelete(), [this] { Delete(); }, 22269);
+    menu.addSeparator();
+    add(&menu, ID_CUT, element && writable && m_type != etAccount && !IsInsideShortcut(item), [this] { Cut(); });
+    add(&menu, ID_COPY, element && writable, [this] { Copy(); });
+    add(&menu, ID_PASTE, CanPaste() && writable, [this] { Paste(); });
+    add(&menu, ID_PASTE_COPY, m_copy && writable, [this] { PasteAs(ID_PASTE_COPY); });
+    add(&menu, ID_PASTE_SHORTCUT, m_copy && writable, [this] { PasteAs(ID_PASTE_SHORTCUT); });
+    menu.addSeparator();
+    add(&menu, ID_REFRESH, true, [this] { Refresh(); });
+    menu.exec(event->globalPos());
+}
+
+void CComTreeView::keyPressEvent(QKeyEvent* event)
+{
+    if (state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_F2) {
+            Rename();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete) {
+            Delete();
+            return;
+        }
+        if (event->key() == Qt::Key_F5) {
+            Refresh();
+            return;
+        }
+        if (event->matches(QKeySequence::Cut)) {
+            Cut();
+            return;
+        }
+        if (event->matches(QKeySequence::Copy)) {
+            Copy();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            Paste();
+            return;
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// CStartPageView: the HTML start page of the web layout, and the object its scripts reach as
+// "Workarea" (only pages of the program's own resources get it).
+
+#include "program/workview/webpages.h"
+
+#include <QObject>
+
+#include <functional>
+
+class CWorkareaBridge : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Title READ Title)
+    Q_PROPERTY(bool IsOpen READ IsOpen)
+public:
+    using QObject::QObject;
+    std::function<void(const QString& link)> navigate;
+    std::function<void(int command)> showView;
+    std::function<QString()> title;
+    std::function<bool()> isOpen;
+
+    QString Title() const { return title ? title() : QString(); }
+    bool IsOpen() const { return isOpen && isOpen(); }
+
+public slots:
+    // Goes to a place of the book given as a link text ("Main!agent=7").
+    void Navigate(const QString& link);
+    // Shows the work layout with the view of a command (30815-30822).
+    void ShowView(int command);
+};
+
+class CStartPageView : public CWebPane {
+public:
+    explicit CStartPageView(QWidget* parent = nullptr);
+    // The page for the state of the book: the book's own pages when its folders have them, else
+    // the program's page.
+    void LoadStartPage(bool databaseOpen, const std::function<QString(const QString&)>& findFile);
+    void LoadBlank();
+    // Message 0x49B: documents changed (2 new, 3 changed, 4 deleted); ignored while hidden.
+    void OnDocumentsChanged(long what, long id);
+};

@@ -1,0 +1,302 @@
+#include "program/workview/tabview.h"
+
+#include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
+#include "platform/ui/resources.h"
+#include "program/shell/columns.h"
+#include "program/shell/mainframe.h"
+#include "program/workview/complistctrl.h"
+#include "program/workview/webpages.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TabRow {
+    int id;
+    UINT caption;
+    int image;
+    unsigned setBit;
+};
+
+constexpr TabRow kTabs[] = {
+    {CTabView74::TabDocuments, 22201, 0, CTabView74::SetDocuments},
+    {CTabView74::TabJournal, 22254, 1, CTabView74::SetJournal},
+    {CTabView74::TabReports, 22255, 2, CTabView74::SetReports},
+    {CTabView74::TabFiles, 22256, 3, CTabView74::SetFiles},
+    {CTabView74::TabPrice, 22271, 4, CTabView74::SetPrice},
+    {CTabView74::TabWeb, 22257, 5, CTabView74::SetWeb},
+};
+
+struct BarRow {
+    UINT id;
+    std::initializer_list<std::pair<UINT, UINT>> buttons;   // command, text
+};
+
+const BarRow kBars[] = {
+    {17010, {{30974, 22267}, {33117, 22270}}},
+    {17008, {{30939, 22267}}},
+    {17074, {{30976, 22267}, {31033, 22269}}},
+    {17072, {{30971, 22268}, {31024, 22269}}},
+    {17104, {{31046, 22273}, {30996, 22269}}},
+    {17106, {{31046, 22273}, {30977, 22269}}},
+    {17080, {{30939, 22272}}},
+    {17116, {{30939, 22272}}},
+};
+
+int slot(int id)
+{
+    return id - CTabView74::TabDocuments;
+}
+
+} // namespace
+
+CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tabView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabs = new QTabBar(this);
+    m_tabs->setFont(extGetAppData()->GetUIFont());
+    m_tabs->setDocumentMode(true);
+    m_tabs->setExpanding(false);
+    m_bars = new QStackedWidget(this);
+    m_panes = new QStackedWidget(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_bars);
+    layout->addWidget(m_panes, 1);
+
+    m_documents = new CComListCtrl(this);
+    m_documents->setObjectName(QStringLiteral("documentList"));
+    m_documents->SetupColumns(DocumentListColumns(), QStringLiteral("DocColWidths"), QStringLiteral("DocListOrder"));
+    m_reports = new CComListCtrl(this);
+    m_reports->setObjectName(QStringLiteral("reportList"));
+    m_reports->SetupColumns(ReportListColumns(), QStringLiteral("RepColWidths"), QStringLiteral("RepListOrder"));
+    m_files = new CComListCtrl(this);
+    m_files->setObjectName(QStringLiteral("fileList"));
+    m_files->SetupColumns(AttachedFilesColumns(), QStringLiteral("ExtColWidths"), QStringLiteral("ExtListOrder"));
+    m_web = new CWebPane(this);
+    m_web->setObjectName(QStringLiteral("webPane"));
+    m_pane = {m_documents, new QWidget(this), m_reports, m_files, new QWidget(this), m_web};
+    for (QWidget* pane : m_pane)
+        m_panes->addWidget(pane);
+
+    for (size_t k = 0; k < std::size(kBars); ++k) {
+        auto* bar = new QToolBar(this);
+        bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bar->setIconSize(QSize(16, 16));
+        for (const auto& [command, text] : kBars[k].buttons) {
+            QAction* action = bar->addAction(CResources::LoadString(text));
+            QObject::connect(action, &QAction::triggered, [command = command] {
+                if (CMainFrame* frame = extGetMainFrame())
+                    frame->PostMessage(WM_COMMAND, command);
+            });
+        }
+        m_toolbars[k] = bar;
+        m_bars->addWidget(bar);
+    }
+    QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (!m_rebuilding && index >= 0)
+            showPane(m_tabs->tabData(index).toInt());
+    });
+    rebuild(m_tabsMask);
+}
+
+CTabView74::~CTabView74()
+{
+    m_documents->SaveLayout();
+    m_reports->SaveLayout();
+    m_files->SaveLayout();
+}
+
+std::vector<int> CTabView74::TabIds() const
+{
+    std::vector<int> ids;
+    for (int k = 0; k < m_tabs->count(); ++k)
+        ids.push_back(m_tabs->tabData(k).toInt());
+    return ids;
+}
+
+void CTabView74::SetPane(int id, QWidget* pane)
+{
+    QWidget*& place = m_pane[size_t(slot(id))];
+    const int index = m_panes->indexOf(place);
+    m_panes->insertWidget(index, pane);
+    m_panes->removeWidget(place);
+    if (place != m_documents && place != m_reports && place != m_files && place != m_web)
+        place->deleteLater();
+    place = pane;
+}
+
+QWidget* CTabView74::Pane(int id) const
+{
+    return id >= TabDocuments && id <= TabWeb ? m_pane[size_t(slot(id))] : nullptr;
+}
+
+void CTabView74::insertTab(int id)
+{
+    const TabRow& row = kTabs[slot(id)];
+    const int index = m_tabs->addTab(CResources::LoadString(row.caption));
+    m_tabs->setTabData(index, id);
+    m_shownSet |= row.setBit;
+}
+
+void CTabView74::SelectTab(int id)
+{
+    for (int k = 0; k < m_tabs->count(); ++k)
+        if (m_tabs->tabData(k).toInt() == id) {
+            m_tabs->setCurrentIndex(k);
+            showPane(id);
+        }
+}
+
+void CTabView74::showToolBar(UINT id)
+{
+    for (size_t k = 0; k < std::size(kBars); ++k)
+        if (kBars[k].id == id)
+            m_bars->setCurrentWidget(m_toolbars[k]);
+    m_shownBar = id;
+}
+
+void CTabView74::showPane(int id)
+{
+    if (id < TabDocuments || id > TabWeb)
+        return;
+    m_shownTab = id;
+    m_panes->setCurrentWidget(m_pane[size_t(slot(id))]);
+    switch (id) {
+    case TabDocuments: showToolBar(m_trashView ? 17104 : 17010); break;
+    case TabJournal: showToolBar(m_trashView ? 17106 : 17008); break;
+    case TabReports: showToolBar(17074); break;
+    case TabFiles: showToolBar(17072); break;
+    case TabPrice: showToolBar(17080); break;
+    default: showToolBar(17116); break;
+    }
+}
+
+void CTabView74::rebuild(DWORD tabs)
+{
+    m_rebuilding = true;
+    m_tabsMask = tabs;
+    m_shownSet = 0;
+    while (m_tabs->count())
+        m_tabs->removeTab(0);
+    static constexpr int kOrder[] = {TabDocuments, TabJournal, TabReports, TabFiles};
+    for (int k = 0; k < 4; ++k)
+        if (tabs & (1u << k))
+            insertTab(kOrder[k]);
+    m_rebuilding = false;
+    const bool empty = m_tabs->count() == 0;
+    setVisible(!empty);
+    if (onEmpty)
+        onEmpty(empty);
+    if (!empty) {
+        m_tabs->setCurrentIndex(0);
+        showPane(m_tabs->tabData(0).toInt());
+    } else {
+        m_shownTab = -1;
+    }
+}
+
+void CTabView74::chooseTabs(const CUpdateHint& hint)
+{
+    bool d = true, r = true, x = true, w = true, f = false, s = false;
+    const bool p = hint.command == 30818;
+    if (hint.command >= 30811 && hint.command <= 30814)
+        r = x = false;
+    if (hint.command == 30822) {
+        x = false;
+        // The favourite's kind: its group's image (12 documents, 97 reports) or the root (96).
+        switch (hint.image) {
+        case 12: s = true; r = false; break;
+        case 96: d = false; r = false; w = f = true; break;
+        case 97: d = false; s = true; break;
+        default: break;
+        }
+    }
+    QString address = webAddress ? webAddress(hint.elementType, hint.value) : QString();
+    if (address.isEmpty())
+        w = false;
+    if (f) {
+        w = true;
+        address = QStringLiteral("res:favorites.htm");
+    }
+    if (!address.isEmpty())
+        s = true;
+    unsigned wanted = 0;
+    for (const auto& [on, bits] : {std::pair{d, unsigned(SetDocuments | SetJournal)}, std::pair{r, unsigned(SetReports)},
+                                   std::pair{x, unsigned(SetFiles)}, std::pair{p, unsigned(SetPrice)}, std::pair{w || f, unsigned(SetWeb)}})
+        if (on)
+            wanted |= bits;
+    const int before = m_shownTab;
+    if (wanted != m_shownSet) {
+        m_rebuilding = true;
+        setUpdatesEnabled(false);
+        while (m_tabs->count())
+            m_tabs->removeTab(0);
+        m_shownSet = 0;
+        if ((w || f) && ((m_tabsMask & 0x10) || f))
+            insertTab(TabWeb);
+        static constexpr int kOrder[] = {TabDocuments, TabJournal, TabReports, TabFiles};
+        const bool flags[] = {d, d, r, x};
+        for (int k = 0; k < 4; ++k)
+            if (flags[k] && (m_tabsMask & (1u << k)))
+                insertTab(kOrder[k]);
+        if (p && priceAllowed && priceAllowed())
+            insertTab(TabPrice);
+        m_rebuilding = false;
+        int keep = -1;
+        for (int k = 0; k < m_tabs->count(); ++k)
+            if (m_tabs->tabData(k).toInt() == before)
+                keep = k;
+        m_rebuilding = true;
+        if (keep >= 0 && !s) {
+            m_tabs->setCurrentIndex(keep);
+        } else if (m_tabs->count()) {
+            m_tabs->setCurrentIndex(0);
+        }
+        m_rebuilding = false;
+        if (m_tabs->count())
+            showPane(m_tabs->tabData(m_tabs->currentIndex()).toInt());
+        else
+            m_shownTab = -1;
+        setUpdatesEnabled(true);
+    }
+    const bool trash = hint.command == 30812;
+    if (trash != m_trashView) {
+        m_trashView = trash;
+        if (m_shownTab == TabDocuments || m_shownTab == TabJournal)
+            showPane(m_shownTab);
+    }
+    if (m_shownTab == TabWeb && !address.isEmpty())
+        m_web->Load(ResolveWebAddress(address, findFile));
+}
+
+void CTabView74::OnOptionsChanged(long what)
+{
+    for (CComListCtrl* list : {m_documents, m_reports, m_files})
+        list->OnAppOptionsChanged(what);
+}
+
+void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
+{
+    switch (hint) {
+    case HINT_SELECTION:
+        if (data)
+            chooseTabs(*data);
+        break;
+    case HINT_TABS_MASK:
+        rebuild(data ? DWORD(data->value) : m_tabsMask);
+        break;
+    case HINT_DATABASE_CLOSED:
+        SelectTab(TabDocuments);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// CTabView74: the tabbed work view to the right of the tree. Its tabs show the documents, the
+// journal, the reports, the attached files, the price list and a web page of the element
+// selected in the tree; which of them exist follows the work area's Tabs mask and the selection.
+// Each tab has a tool bar of its own above its pane.
+
+#include "program/workview/updatehint.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class CComListCtrl;
+class CWebPane;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+
+class CTabView74 : public QWidget {
+public:
+    enum TabId { TabDocuments = 22, TabJournal = 23, TabReports = 24, TabFiles = 25, TabPrice = 26, TabWeb = 27 };
+    // The bits of the wanted set of tabs.
+    enum : unsigned { SetWeb = 1, SetDocuments = 2, SetJournal = 4, SetReports = 8, SetFiles = 0x10, SetPrice = 0x20 };
+
+    explicit CTabView74(QWidget* parent = nullptr);
+    ~CTabView74() override;
+
+    // The web address a script gives for an element (kind, id); empty: no web tab.
+    std::function<QString(long kind, long id)> webAddress;
+    // Whether the user may see the price list (database area 3, right 0x10).
+    std::function<bool()> priceAllowed;
+    // Resolves a file name through the name redirection; empty when not found.
+    std::function<QString(const QString&)> findFile;
+    // Hides or shows the view's place (a Tabs mask of 0 hides it).
+    std::function<void(bool empty)> onEmpty;
+
+    void OnUpdate(long hint, const CUpdateHint* data);
+    // The list options changed (message 0x49D, wParam 2).
+    void OnOptionsChanged(long what);
+
+    // The ids of the tabs shown, in order, and the selected one (-1 none).
+    std::vector<int> TabIds() const;
+    int ShownTab() const { return m_shownTab; }
+    unsigned ShownSet() const { return m_shownSet; }
+    bool IsTrashView() const { return m_trashView; }
+    // The tool bar of the shown tab (17010, 17104 ...).
+    UINT ShownToolBar() const { return m_shownBar; }
+    void SelectTab(int id);
+    // Puts another window in a tab's place (the journal, the price grid ...).
+    void SetPane(int id, QWidget* pane);
+    QWidget* Pane(int id) const;
+    CComListCtrl* DocumentList() const { return m_documents; }
+    CWebPane* WebPane() const { return m_web; }
+
+private:
+    void rebuild(DWORD tabs);
+    void chooseTabs(const CUpdateHint& hint);
+    void insertTab(int id);
+    void showPane(int id);
+    void showToolBar(UINT id);
+
+    QTabBar* m_tabs = nullptr;
+    QStackedWidget* m_panes = nullptr;
+    QStackedWidget* m_bars = nullptr;
+    std::array<QWidget*, 6> m_pane{};
+    std::array<QToolBar*, 8> m_toolbars{};
+    CComListCtrl* m_documents = nullptr;
+    CComListCtrl* m_reports = nullptr;
+    CComListCtrl* m_files = nullptr;
+    CWebPane* m_web = nullptr;
+    DWORD m_tabsMask = 0xFFFFFFFF;
+    unsigned m_shownSet = 0;
+    int m_shownTab = -1;
+    UINT m_shownBar = 0;
+    bool m_trashView = false;
+    bool m_rebuilding = false;
+};

@@ -1,0 +1,187 @@
+// The report list control: the user's column layout in the profile, sorting by the header,
+// find next, the count text, selecting all and the cut marks.
+#include "program/workview/tests/workviewfixture.h"
+
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
+#include "program/workview/complistctrl.h"
+#include "program/workview/listlayout.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+namespace {
+
+TEST(ListLayout, WidthsKeepTheDefaultForPiecesThatAreNoWidth)
+{
+    std::vector<int> widths{40, 65, 110, 100};
+    ParseColumnWidths(QStringLiteral("abc,-5,120"), widths);
+    // "abc" is no number: column 0 keeps its width instead of being hidden.
+    EXPECT_EQ(widths, (std::vector<int>{40, 65, 120, 100}));
+    ParseColumnWidths(QStringLiteral("0, 7"), widths);
+    EXPECT_EQ(widths, (std::vector<int>{0, 7, 120, 100}));
+    ParseColumnWidths(QString(), widths);
+    EXPECT_EQ(FormatColumnWidths(widths), QStringLiteral("0,7,120,100"));
+}
+
+TEST(ListLayout, OrderNeedsOnePiecePerColumn)
+{
+    const std::vector<int> identity{0, 1, 2, 3, 4};
+    const struct {
+        const char* text;
+        std::vector<int> order;
+    } cases[] = {
+        {"4,3,2,1,0", {4, 3, 2, 1, 0}},
+        {"4,3,2,1", identity},            // one too few
+        {"4,3,2,1,0,5", identity},        // one too many
+        {"0,7,2,3,4", identity},          // 7 keeps position 1's own column
+        {"1,0,x,3,4", {1, 0, 2, 3, 4}},
+        {"1,1,2,3,4", identity},          // a column twice is no order
+        {"", identity},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseColumnOrder(QString::fromLatin1(c.text), 5), c.order);
+    }
+    EXPECT_EQ(FormatColumnOrder({2, 0, 1}), QStringLiteral("2,0,1"));
+}
+
+// A list of named rows with a number column, as a document list would fill it.
+class NamedList : public CComListCtrl {
+public:
+    static constexpr ColumnDescriptor kColumns[] = {{0, 20, 0, true}, {22975, 120, 0, true}, {22979, 80, 1, true}, {22980, 100, 0, false}};
+    NamedList()
+    {
+        SetupColumns(kColumns, QStringLiteral("TestColWidths"), QStringLiteral("TestListOrder"));
+        std::vector<CListModel::Row> rows;
+        const std::pair<const char16_t*, const char16_t*> data[] = {
+            {u"Касса", u"1 200,50"}, {u"банк", u"30"}, {u"Аванс", u"-4"}, {u"", u""}, {u"Касса", u"7"}};
+        quint32 key = 10;
+        for (const auto& [name, sum] : data) {
+            CListModel::Row row;
+            row.key = name[0] ? key++ : 0;
+            row.texts = {QString(), QString::fromUtf16(name), QString::fromUtf16(sum), QString()};
+            rows.push_back(row);
+        }
+        Model()->SetRows(std::move(rows));
+    }
+    std::vector<QString> Names() const
+    {
+        std::vector<QString> names;
+        for (int r = 0; r < Model()->RowCount(); ++r)
+            names.push_back(Model()->RowAt(r).texts[1]);
+        return names;
+    }
+    int sorts = 0;
+
+protected:
+    void SortItems() override
+    {
+        ++sorts;
+        Model()->SortByColumn(SortColumn(), SortDescending());
+    }
+    int FindItemByText(int row, const QString& text) override
+    {
+        return Model()->RowAt(row).texts[1].contains(text, Qt::CaseInsensitive) ? row : -1;
+    }
+};
+
+using ListControl = WorkViewTest;
+
+TEST_F(ListControl, ReadsAndWritesItsLayoutInTheProfile)
+{
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths"), QStringLiteral("99,abc,55,x"));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QStringLiteral("0,2,1,3"));
+    {
+        NamedList list;
+        // Column 0 keeps the list's own width; "abc" leaves the default; the hidden column stays hidden.
+        EXPECT_EQ(list.ColumnWidths(), (std::vector<int>{20, 120, 55, 0}));
+        EXPECT_EQ(list.ColumnOrder(), (std::vector<int>{0, 2, 1, 3}));
+        list.ShowColumn(3, true);
+        list.SetColumnWidth(1, 0);
+        list.SaveLayout();
+    }
+    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths")), QStringLiteral("20,0,55,90"));
+    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder")), QStringLiteral("0,2,1,3"));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths"), QString());
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QString());
+}
+
+TEST_F(ListControl, SortsByTheHeaderReversingOnlyTheSameColumn)
+{
+    NamedList list;
+    list.OnHeaderClick(1);
+    EXPECT_EQ(list.SortColumn(), 1);
+    EXPECT_FALSE(list.SortDescending());
+    EXPECT_EQ(list.Names(), (std::vector<QString>{"", "Аванс", "банк", "Касса", "Касса"}));
+    list.OnHeaderClick(1);
+    EXPECT_TRUE(list.SortDescending());
+    EXPECT_EQ(list.Names().front(), QStringLiteral("Касса"));
+    // Another column keeps the direction; figures compare as numbers.
+    list.OnHeaderClick(2);
+    EXPECT_TRUE(list.SortDescending());
+    EXPECT_EQ(list.Names(), (std::vector<QString>{"Касса", "банк", "Касса", "", "Аванс"}));
+    list.SortBy(2, false);
+    EXPECT_EQ(list.Names().front(), QStringLiteral("Аванс"));
+    EXPECT_EQ(list.sorts, 4);
+    EXPECT_EQ(list.ReportView()->header()->sortIndicatorSection(), 2);
+}
+
+TEST_F(ListControl, FindsNextAroundTheListAndSaysWhenNothingMatches)
+{
+    NamedList list;
+    // Rows: Касса, банк, Аванс, (none), Касса. Without a selection forwards starts at row 0 ...
+    ASSERT_TRUE(list.FindNext(QStringLiteral("касса"), false));
+    EXPECT_EQ(list.SelectedRows(), std::vector<int>{0});
+    // ... and the selected row itself is not tested again.
+    ASSERT_TRUE(list.FindNext(QStringLiteral("касса"), false));
+    EXPECT_EQ(list.SelectedRows(), std::vector<int>{4});
+    ASSERT_TRUE(list.FindNext(QStringLiteral("касса"), false));
+    EXPECT_EQ(list.SelectedRows(), std::vector<int>{0});
+    list.DeselectAllItems();
+    ASSERT_TRUE(list.FindNext(QStringLiteral("касса"), true));   // backwards: the last row first
+    EXPECT_EQ(list.SelectedRows(), std::vector<int>{4});
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_FALSE(list.FindNext(QStringLiteral("склад"), false));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Текст не найден")});
+    EXPECT_EQ(list.SelectedRows(), std::vector<int>{4});
+
+    list.Model()->SetRows({});
+    EXPECT_FALSE(list.FindNext(QStringLiteral("x"), false));
+    EXPECT_EQ(m_messages.size(), 2);
+}
+
+TEST_F(ListControl, CountsSelectsAllWithObjectsAndMarksCutRows)
+{
+    NamedList list;
+    EXPECT_EQ(list.CountText(), QStringLiteral("Всего: 5"));
+    list.SelectRow(1);
+    EXPECT_EQ(list.CountText(), QStringLiteral("Всего: 5"));
+    list.SelectAll();
+    EXPECT_EQ(list.SelectedRows().size(), 4u);   // not the row without an object
+    EXPECT_EQ(list.CountText(), QStringLiteral("Выбрано: 4"));
+    list.Cut();
+    EXPECT_EQ(list.CutMarks().size(), 4u);
+    list.Copy();
+    EXPECT_TRUE(list.CutMarks().empty());
+    EXPECT_EQ(list.CopyMarks(), (std::vector<quint32>{10, 11, 12, 13}));
+    EXPECT_TRUE(list.DeleteItemByData(11));
+    EXPECT_FALSE(list.DeleteItemByData(11));
+    EXPECT_EQ(list.Model()->RowCount(), 4);
+}
+
+TEST_F(ListControl, LargeIconsChangeNothingAndTheStyleCycles)
+{
+    NamedList list;
+    list.SetViewStyle(CComListCtrl::ViewLarge);
+    EXPECT_EQ(list.GetViewStyle(), CComListCtrl::ViewReport);
+    list.CycleViewStyle();
+    EXPECT_EQ(list.GetViewStyle(), CComListCtrl::ViewSmallIcons);
+    list.CycleViewStyle();
+    EXPECT_EQ(list.GetViewStyle(), CComListCtrl::ViewList);
+    list.CycleViewStyle();
+    EXPECT_EQ(list.GetViewStyle(), CComListCtrl::ViewReport);
+}
+
+} // namespace

@@ -1,0 +1,348 @@
+// The element tree on the demo book: lazy levels, the half-second announcement, rename, new
+// elements, delete, cut and paste, shortcuts, and the rules of the book's trees.
+#include "program/workview/tests/workviewfixture.h"
+
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/access/tree.h"
+#include "data/session/datasource.h"
+#include "data/reference/accounts.h"
+#include "data/reference/agents.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
+#include "program/workview/comtreeview.h"
+#include "program/workview/workpage.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class ElementTree : public WorkViewTest {
+protected:
+    CComTreeView* Show(UINT command)
+    {
+        EXPECT_TRUE(Open());
+        extGetMainFrame()->SendMessage(WM_COMMAND, command, 0);
+        Pump();
+        CComTreeView* tree = Page()->Tree();
+        tree->show();
+        tree->resize(400, 600);
+        return tree;
+    }
+    QTreeWidgetItem* Child(CComTreeView* tree, QTreeWidgetItem* parent, const QString& text)
+    {
+        for (int k = 0; k < parent->childCount(); ++k)
+            if (parent->child(k)->text(0) == text)
+                return parent->child(k);
+        ADD_FAILURE() << "no item " << text.toStdString() << " under " << parent->text(0).toStdString();
+        return tree->Root();
+    }
+    // Types a name into the open in-place editor and presses Enter.
+    void Type(CComTreeView* tree, const QString& text)
+    {
+        Pump();
+        auto* edit = tree->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr) << "no editor is open";
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        Pump();
+    }
+    static QString AgentName(long id)
+    {
+        FULL_AGENT_INFO info;
+        info.ID = id;
+        return info.DB_Load() == LoadResultLoaded ? QString(info.Name) : QString();
+    }
+};
+
+TEST_F(ElementTree, FillsLevelsWhenOpenedAndReleasesThemWhenClosed)
+{
+    CComTreeView* tree = Show(30816);
+    QTreeWidgetItem* root = tree->Root();
+    ASSERT_EQ(root->childCount(), 1);   // one chart of accounts, opened for the administrator
+    QTreeWidgetItem* plan = root->child(0);
+    EXPECT_TRUE(plan->isExpanded());
+    ASSERT_GT(plan->childCount(), 5);
+    QTreeWidgetItem* parent = nullptr;
+    for (int k = 0; k < plan->childCount() && !parent; ++k)
+        if (plan->child(k)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
+            parent = plan->child(k);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->childCount(), 0);   // nothing read below until it opens
+    parent->setExpanded(true);
+    ASSERT_GT(parent->childCount(), 0);
+    const long child = tree->ItemId(parent->child(0));
+    EXPECT_NE(CElementRegistry::FindNode(etAccount, child), nullptr);
+    EXPECT_EQ(tree->CollectTreePath(parent->child(0)).GetAt(0), DWORD(child));
+    EXPECT_EQ(tree->CollectTreePath(parent->child(0)).GetAt(2), DWORD(tree->ItemId(plan)));
+    parent->setExpanded(false);
+    EXPECT_EQ(parent->childCount(), 0);
+    EXPECT_EQ(CElementRegistry::FindNode(etAccount, child), nullptr);
+    // The label is the code and the name.
+    EXPECT_TRUE(parent->text(0).contains(QLatin1Char(' ')));
+}
+
+TEST_F(ElementTree, AnnouncesOnlyTheSelectionThatSettled)
+{
+    CComTreeView* tree = Show(30817);
+    WaitAnnounced();
+    std::vector<long> hints;
+    std::vector<long> announced;
+    tree->onUpdate = [&](long hint, const CUpdateHint* data) {
+        hints.push_back(hint);
+        if (hint == HINT_SELECTION)
+            announced.push_back(data->value);
+    };
+    QTreeWidgetItem* root = tree->Root();
+    ASSERT_GE(root->childCount(), 3);
+    tree->setCurrentItem(root->child(0));
+    tree->setCurrentItem(root->child(1));
+    tree->setCurrentItem(root->child(2));
+    EXPECT_EQ(hints, (std::vector<long>{HINT_SELECTION_CHANGING, HINT_SELECTION_CHANGING, HINT_SELECTION_CHANGING}));
+    EXPECT_TRUE(announced.empty());
+    WaitAnnounced();
+    EXPECT_EQ(announced, std::vector<long>{tree->ItemId(root->child(2))});
+    EXPECT_EQ(tree->LastAnnounced().elementType, long(etAgent));
+    EXPECT_EQ(tree->LastAnnounced().path.GetAt(0), DWORD(announced[0]));
+}
+
+TEST_F(ElementTree, RenamesInPlaceAndCreatesUnderAGroup)
+{
+    CComTreeView* tree = Show(30817);
+    QTreeWidgetItem* buyers = Child(tree, tree->Root(), QStringLiteral("Покупатели"));
+    tree->setCurrentItem(buyers);
+    ASSERT_TRUE(tree->NewElement(30651));
+    ASSERT_NE(tree->Placeholder(), nullptr);
+    Type(tree, QStringLiteral("ООО «Новый покупатель»"));
+    QTreeWidgetItem* made = tree->currentItem();
+    const long id = tree->ItemId(made);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(tree->Placeholder(), nullptr);
+    EXPECT_EQ(made->parent(), buyers);
+    EXPECT_EQ(AgentName(id), QStringLiteral("ООО «Новый покупатель»"));
+    EXPECT_EQ(CElementRegistry::FindNode(etAgent, id)->m_type, 1);
+    EXPECT_TRUE(tree->LastAnnounced().flag);
+
+    tree->Rename();
+    Type(tree, QStringLiteral("ООО «Покупатель»"));
+    EXPECT_EQ(AgentName(id), QStringLiteral("ООО «Покупатель»"));
+    EXPECT_EQ(made->text(0), QStringLiteral("ООО «Покупатель»"));
+
+    // An empty name is refused with its message and changes nothing.
+    tree->Rename();
+    Type(tree, QString());
+    EXPECT_EQ(m_messages.value(0), QStringLiteral("Имя элемента не может быть пустым"));
+    EXPECT_EQ(AgentName(id), QStringLiteral("ООО «Покупатель»"));
+
+    // Delete asks first; Cancel keeps it.
+    m_answers = {IDCANCEL};
+    tree->Delete();
+    EXPECT_EQ(AgentName(id), QStringLiteral("ООО «Покупатель»"));
+    tree->Delete();
+    EXPECT_TRUE(AgentName(id).isEmpty());
+    EXPECT_EQ(tree->currentItem(), buyers);
+    EXPECT_EQ(CElementRegistry::FindNode(etAgent, id), nullptr);
+}
+
+TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)
+{
+    CComTreeView* tree = Show(30816);
+    QTreeWidgetItem* plan = tree->Root()->child(0);
+    tree->setCurrentItem(plan);
+    const int before = plan->childCount();
+    ASSERT_TRUE(tree->NewElement(30686));
+    Type(tree, QStringLiteral("Безкода"));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("через пробел")));
+    EXPECT_EQ(tree->Placeholder(), nullptr);
+    EXPECT_EQ(plan->childCount(), before);
+    EXPECT_EQ(tree->currentItem(), plan);
+
+    ASSERT_TRUE(tree->NewElement(30686));
+    Type(tree, QStringLiteral("  998   Прочие расчеты "));
+    EXPECT_EQ(m_messages.size(), 1);
+    const long id = tree->ItemId(tree->currentItem());
+    ASSERT_NE(id, 0);
+    FULL_ACCOUNT_INFO account;
+    account.ID = id;
+    ASSERT_EQ(account.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(QString(account.Code), QStringLiteral("998"));
+    EXPECT_EQ(QString(account.Name), QStringLiteral("Прочие расчеты"));
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("998 Прочие расчеты"));
+}
+
+TEST_F(ElementTree, AUserWhoIsNoAdministratorWorksInTheOneChart)
+{
+    CComTreeView* tree = Show(30816);
+    const long plan = tree->ItemId(tree->Root()->child(0));
+    const QString label = tree->Root()->child(0)->text(0);
+    const int sections = tree->Root()->child(0)->childCount();
+    CIDataSource* ds = extGetIDataSource();
+    ds->Mode &= ~DWORD(CIDataSource::ModeAdmin);
+    extGetAcl().EnableElement(etAccount, 0, aclVisible | acl0002);
+    extGetAcl().EnableElement(etAccount, plan, aclPlanOpen);
+    tree->SwitchKind(30816, QStringLiteral("План счетов"));
+    EXPECT_EQ(tree->DefaultPlan(), plan);
+    EXPECT_EQ(tree->Root()->text(0), label);
+    EXPECT_EQ(tree->Root()->childCount(), sections);   // the chart's sections right under the root
+    QTreeWidgetItem* section = tree->Root()->child(1);
+    const CTreePath path = tree->CollectTreePath(section);
+    ASSERT_EQ(path.GetSize(), 2);
+    EXPECT_EQ(long(path.GetAt(1)), plan);
+    tree->setCurrentItem(tree->Root());
+    tree->AnnounceNow();
+    EXPECT_EQ(tree->LastAnnounced().value, plan);
+    // Navigation finds an account below the chart that the root stands for.
+    CTreePath where;
+    ASSERT_TRUE(iDBCollectPath(tree->ItemId(section), etAccount, where));
+    EXPECT_TRUE(tree->SelectPath(where));
+    EXPECT_EQ(tree->currentItem(), section);
+    ds->Mode |= CIDataSource::ModeAdmin;
+    extGetAcl().Clear();
+}
+
+TEST_F(ElementTree, RefusesNewElementsNineLevelsDownAndInsideShortcuts)
+{
+    CComTreeView* tree = Show(30818);
+    QTreeWidgetItem* item = tree->Root();
+    // Eight levels of groups accept children; the ninth refuses.
+    for (int level = 1; level <= 9; ++level) {
+        tree->setCurrentItem(item);
+        ASSERT_TRUE(tree->NewElement(30650)) << "level " << level;
+        Type(tree, QStringLiteral("Уровень %1").arg(level));
+        item = tree->currentItem();
+        ASSERT_NE(tree->ItemId(item), 0);
+    }
+    tree->setCurrentItem(item);
+    EXPECT_FALSE(tree->NewElement(30650));
+    EXPECT_EQ(m_messages.value(0), QStringLiteral("Невозможно создать элемент.\nСлишком большая вложенность уровней."));
+}
+
+TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
+{
+    CComTreeView* tree = Show(30818);
+    QTreeWidgetItem* materials = Child(tree, tree->Root(), QStringLiteral("Материалы"));
+    QTreeWidgetItem* goods = Child(tree, tree->Root(), QStringLiteral("Товары"));
+    materials->setExpanded(true);
+    QTreeWidgetItem* paint = Child(tree, materials, QStringLiteral("Краска эмаль ПФ-115, белая"));
+    const long paintId = tree->ItemId(paint);
+    const long goodsId = tree->ItemId(goods);
+
+    // Paste is not offered inside the cut subtree.
+    tree->setCurrentItem(paint);
+    tree->Cut();
+    EXPECT_EQ(tree->CutItem(), paint);
+    EXPECT_FALSE(tree->CanPaste());
+    tree->setCurrentItem(goods);
+    ASSERT_TRUE(tree->CanPaste());
+    tree->Paste();
+    EXPECT_EQ(tree->CutItem(), nullptr);
+    ASSERT_TRUE(iDBTreeChildPresent(etEntity, paintId, goodsId));
+    goods = tree->currentItem();
+    EXPECT_EQ(tree->ItemId(goods), goodsId);
+    EXPECT_NE(tree->FindChild(goods, paintId), nullptr);
+    materials = Child(tree, tree->Root(), QStringLiteral("Материалы"));
+    EXPECT_EQ(tree->FindChild(materials, paintId), nullptr);
+
+    // A shortcut of it back in the materials, marked as one.
+    tree->setCurrentItem(tree->FindChild(goods, paintId));
+    tree->Copy();
+    tree->setCurrentItem(materials);
+    tree->PasteAs(CComTreeView::ID_PASTE_SHORTCUT);
+    QTreeWidgetItem* link = tree->FindChild(materials, paintId);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(tree->IsShortcutItem(link));
+    EXPECT_EQ(iDBTreeCountShortcut(etEntity, paintId), 2);
+    // No element with shortcuts moves, and no shortcut is made of a shortcut.
+    EXPECT_FALSE(tree->Move(tree->FindChild(goods, paintId), tree->Root()));
+    EXPECT_EQ(m_messages.value(0), QStringLiteral("На этот элемент имеются ярлыки.\nТакой элемент перемещать нельзя."));
+    EXPECT_FALSE(tree->MakeShortcut(link, goods));
+    EXPECT_EQ(m_messages.value(1), QStringLiteral("Невозможно создать ярлык на ярлык.\nПопробуйте создайть ярлык на основной элемент."));
+    EXPECT_FALSE(tree->CanDropOn(goods, link));   // nothing drops on a shortcut
+
+    // Deleting the shortcut deletes only that place.
+    tree->setCurrentItem(link);
+    ASSERT_TRUE(tree->CanDelete());
+    tree->Delete();
+    EXPECT_EQ(iDBTreeCountShortcut(etEntity, paintId), 1);
+    EXPECT_EQ(tree->FindChild(materials, paintId), nullptr);
+    EXPECT_NE(tree->FindChild(goods, paintId), nullptr);
+}
+
+TEST_F(ElementTree, FollowsTheBroadcastsOfRenamesAndRefreshes)
+{
+    CComTreeView* tree = Show(30817);
+    QTreeWidgetItem* item = tree->Root()->child(0);
+    CNode* node = CElementRegistry::FindNode(etAgent, tree->ItemId(item));
+    ASSERT_NE(node, nullptr);
+    const QString before = item->text(0);
+    node->m_name = QStringLiteral("Переименован скриптом");
+    node->UpdateLabel();
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, etEntity, 0);   // another kind: nothing
+    EXPECT_EQ(item->text(0), before);
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, etAgent, 0);
+    EXPECT_EQ(item->text(0), QStringLiteral("Переименован скриптом"));
+    // A refresh asked for the kind comes when the tree next takes the focus: the book's name is back.
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 8, etAgent);
+    EXPECT_EQ(tree->Root()->child(0)->text(0), QStringLiteral("Переименован скриптом"));
+    tree->activateWindow();
+    tree->setFocus();
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(tree, &focus);
+    Pump();
+    EXPECT_EQ(tree->Root()->child(0)->text(0), before);
+}
+
+TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
+{
+    CComTreeView* tree = Show(30815);
+    for (const auto& [command, newCommand, kind] : {std::tuple{30815u, 30650u, long(etFolder)}, std::tuple{30820u, 30684u, long(etBinder)}}) {
+        SCOPED_TRACE(command);
+        extGetMainFrame()->SendMessage(WM_COMMAND, command, 0);
+        tree->setCurrentItem(tree->Root());
+        ASSERT_TRUE(tree->NewElement(newCommand));
+        Type(tree, QStringLiteral("Договоры"));
+        QTreeWidgetItem* made = tree->currentItem();
+        const long id = tree->ItemId(made);
+        ASSERT_NE(id, 0);
+        tree->Rename();
+        Type(tree, QStringLiteral("Договоры 2026"));
+        CElementRegistry::ReleaseNode(kind, id);
+        EXPECT_EQ(CElementRegistry::GetNode(id, kind)->m_name, QStringLiteral("Договоры 2026"));
+        tree->Refresh();
+        made = tree->FindChild(tree->Root(), id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->text(0), QStringLiteral("Договоры 2026"));
+        tree->setCurrentItem(made);
+        tree->Delete();
+        EXPECT_EQ(tree->FindChild(tree->Root(), id), nullptr);
+        EXPECT_TRUE(CElementRegistry::GetNode(id, kind)->IsMissing());
+    }
+}
+
+TEST_F(ElementTree, KeepsTheSelectionOfEachKindAndShowsVirtualPlaces)
+{
+    CComTreeView* tree = Show(30817);
+    QTreeWidgetItem* suppliers = Child(tree, tree->Root(), QStringLiteral("Поставщики"));
+    suppliers->setExpanded(true);
+    tree->setCurrentItem(suppliers->child(1));
+    const long id = tree->ItemId(suppliers->child(1));
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30815, 0);
+    EXPECT_EQ(tree->Root()->text(0), QStringLiteral("Папки"));
+    QStringList tops;
+    for (int k = 1; k < tree->topLevelItemCount(); ++k)
+        tops << tree->topLevelItem(k)->text(0);
+    EXPECT_EQ(tops, (QStringList{"Незавершенные документы", "Корзина", "Все документы"}));
+    ASSERT_TRUE(tree->SelectVirtual(30812));
+    EXPECT_EQ(tree->LastAnnounced().command, 30812);
+    EXPECT_EQ(tree->LastAnnounced().elementType, long(etTrash));
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30817, 0);
+    EXPECT_EQ(tree->ItemId(tree->currentItem()), id);
+    // A missing title shows as unknown.
+    tree->SwitchKind(30819, QString());
+    EXPECT_EQ(tree->Root()->text(0), QStringLiteral("<<Неизвестно>>"));
+}
+
+} // namespace

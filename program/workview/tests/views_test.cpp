@@ -1,0 +1,215 @@
+// The caption, the tabbed view's choice of tabs, the web tab's addresses, and the start page in
+// the browser with the object only the program's own pages get.
+#include "program/workview/tests/workviewfixture.h"
+
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
+#include "program/shell/workarea.h"
+#include "program/workview/captionview.h"
+#include "program/workview/comtreeview.h"
+#include "program/workview/startpage.h"
+#include "program/workview/tabview.h"
+#include "program/workview/workpage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+using Caption = WorkViewTest;
+
+TEST_F(Caption, NamesTheElementOrTheKindAndBothWithoutTheTree)
+{
+    ASSERT_TRUE(Open());
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30817, 0);
+    CComTreeView* tree = Page()->Tree();
+    const long id = tree->ItemId(tree->Root()->child(0));
+    const QString name = CElementRegistry::FindNode(etAgent, id)->m_name;
+    bool shown = true;
+    CCaptionView caption;
+    caption.treeShown = [&] { return shown; };
+    const auto select = [&](long value, const QString& title) {
+        CUpdateHint hint;
+        hint.command = 30817;
+        hint.value = value;
+        hint.text = title;
+        caption.OnUpdate(HINT_SELECTION, &hint);
+    };
+    const struct {
+        long id;
+        const char16_t* title;
+        bool tree;
+        QString caption;
+    } cases[] = {
+        {id, u"Контрагенты", true, name},
+        {0, u"Контрагенты", true, QStringLiteral("Контрагенты")},
+        {id, u"Контрагенты", false, QStringLiteral("Контрагенты:") + name},
+        {id, u"", false, name},                 // no colon without a title
+        {987654, u"Контрагенты", true, QString()},   // not in the cache: both texts go
+    };
+    for (const auto& c : cases) {
+        shown = c.tree;
+        select(c.id, QString::fromUtf16(c.title));
+        EXPECT_EQ(caption.Caption(), c.caption) << c.id;
+    }
+    // A long caption stops before the button.
+    shown = true;
+    caption.resize(160, CCaptionView::kHeight);
+    select(0, QString(80, u'Ж'));
+    caption.grab();
+    EXPECT_LT(caption.TitleRect().right(), caption.ButtonRect().left());
+    EXPECT_EQ(caption.HitTest(caption.ButtonRect().center()), CCaptionView::PartButton);
+}
+
+using TabbedView = WorkViewTest;
+
+CUpdateHint selection(long command, long type, int image = 0)
+{
+    CUpdateHint hint;
+    hint.command = command;
+    hint.elementType = type;
+    hint.image = image;
+    return hint;
+}
+
+TEST_F(TabbedView, ChoosesTheTabsAndToolBarsForTheSelection)
+{
+    CTabView74 view;
+    bool price = false;
+    view.priceAllowed = [&] { return price; };
+    CUpdateHint hint = selection(30817, etAgent);
+    view.OnUpdate(HINT_SELECTION, &hint);
+    using V = std::vector<int>;
+    EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25}));
+    EXPECT_EQ(view.ShownToolBar(), 17010u);
+
+    hint = selection(30812, etTrash);   // the trash keeps documents and journal, with their own bars
+    view.OnUpdate(HINT_SELECTION, &hint);
+    EXPECT_EQ(view.TabIds(), (V{22, 23}));
+    EXPECT_TRUE(view.IsTrashView());
+    EXPECT_EQ(view.ShownToolBar(), 17104u);
+    view.SelectTab(23);
+    EXPECT_EQ(view.ShownToolBar(), 17106u);
+
+    hint = selection(30818, etEntity);   // the price list needs its right
+    view.OnUpdate(HINT_SELECTION, &hint);
+    EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25}));
+    EXPECT_EQ(view.ShownTab(), 23);       // the tab shown before stays
+    price = true;
+    view.OnUpdate(HINT_SELECTION, &hint);
+    EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25, 26}));
+
+    hint = selection(30822, etFavorites, 96);   // the favourites' root: its page alone
+    view.OnUpdate(HINT_SELECTION, &hint);
+    EXPECT_EQ(view.TabIds(), V{27});
+    hint = selection(30822, etFavorites, 97);   // reports' favourites: no web tab without a page
+    view.OnUpdate(HINT_SELECTION, &hint);
+    EXPECT_EQ(view.TabIds(), V{24});
+
+    bool empty = false;
+    view.onEmpty = [&](bool e) { empty = e; };
+    CUpdateHint mask;
+    mask.value = 0;
+    view.OnUpdate(HINT_TABS_MASK, &mask);
+    EXPECT_TRUE(empty);
+    EXPECT_TRUE(view.TabIds().empty());
+    mask.value = 0x5;
+    view.OnUpdate(HINT_TABS_MASK, &mask);
+    EXPECT_EQ(view.TabIds(), (V{22, 24}));
+}
+
+TEST(WebAddress, OwnPagesOnlyByTheirPrefix)
+{
+    const auto find = [](const QString& name) {
+        return name == QStringLiteral("progress.htm") ? QStringLiteral("/nonexistent/progress.htm") : QString();
+    };
+    const struct {
+        const char* text;
+        const char* url;
+    } cases[] = {
+        {"RES:Favorites.htm", "zemvik:/favorites.htm"},
+        {"res:res1.htm", "zemvik:/res1.htm"},
+        {"http://Example.org/A", "http://example.org/a"},
+        {"https://example.org/", "https://example.org/"},
+        // A name that merely holds "res" is a file, and one that is not there shows nothing.
+        {"progress.htm", "about:blank"},
+        {"address.htm", "about:blank"},
+        {"help.chm::/page.htm", "about:blank"},
+        {"", "about:blank"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveWebAddress(QString::fromLatin1(c.text), find).toString(), QString::fromLatin1(c.url)) << c.text;
+}
+
+// Waits for the page to finish loading; false after ten seconds.
+bool waitLoaded(CWebPane& pane, const QUrl& url)
+{
+    bool done = false, ok = false;
+    pane.onLoaded = [&](bool result) {
+        done = true;
+        ok = result;
+    };
+    pane.Load(url);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return ok;
+}
+
+QVariant runScript(CWebPane& pane, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    pane.View()->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return result;
+}
+
+using StartPage = WorkViewTest;
+
+TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
+{
+    CStartPageView page;
+    CWorkareaBridge bridge;
+    QString navigated;
+    bridge.navigate = [&](const QString& link) { navigated = link; };
+    bridge.title = [] { return QStringLiteral("demo"); };
+    bridge.isOpen = [] { return true; };
+    page.SetPageObject(QStringLiteral("Workarea"), &bridge);
+    page.resize(800, 600);
+    page.show();
+    page.LoadStartPage(true, {});
+    ASSERT_TRUE(waitLoaded(page, OwnPageUrl(QStringLiteral("res1.htm"))));
+    // The page's script reaches the object over the channel once it has connected.
+    QVariant title;
+    for (int attempt = 0; attempt < 50 && title.toString() != QStringLiteral("demo"); ++attempt)
+        title = runScript(page, QStringLiteral("document.getElementById('book').textContent"));
+    EXPECT_EQ(title.toString(), QStringLiteral("demo"));
+    runScript(page, QStringLiteral("Workarea.Navigate('Main!agent=7')"));
+    for (int k = 0; k < 20 && navigated.isEmpty(); ++k)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(navigated, QStringLiteral("Main!agent=7"));
+    page.OnDocumentsChanged(2, 15);
+    for (int k = 0; k < 10; ++k)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(runScript(page, QStringLiteral("document.getElementById('log').textContent")).toString(), QStringLiteral("new:15"));
+    EXPECT_FALSE(page.grab().isNull());
+
+    // A page from anywhere else has no channel to the program.
+    ASSERT_TRUE(waitLoaded(page, QUrl(QStringLiteral("data:text/html,<p>outside</p>"))));
+    EXPECT_EQ(runScript(page, QStringLiteral("typeof qt === 'undefined' || typeof qt.webChannelTransport === 'undefined'")).toBool(), true);
+    EXPECT_EQ(page.View()->page()->webChannel(), nullptr);
+}
+
+} // namespace

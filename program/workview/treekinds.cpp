@@ -1,0 +1,205 @@
+#include "program/workview/treekinds.h"
+
+#include "data/documents/binders.h"
+#include "data/documents/folders.h"
+#include "data/reference/accounts.h"
+#include "data/reference/agents.h"
+#include "data/reference/entities.h"
+#include "data/reference/misc.h"
+#include "platform/ui/modal.h"
+#include "program/shell/elements.h"
+#include "program/shell/node.h"
+
+namespace {
+
+constexpr TreeKind kKinds[] = {
+    {30815, etFolder, 0, 22200, true},  {30816, etAccount, 1, 22202, true},
+    {30817, etAgent, 2, 22203, true},    {30818, etEntity, 3, 22204, true},
+    {30819, etMisc, 4, 22205, true},     {30820, etBinder, 5, 22206, true},
+    {30821, etTemplate, 6, 22207, false}, {30822, etFavorites, 96, 22208, false},
+};
+
+constexpr UINT IDS_ACCOUNT_NEEDS_BLANK = 46400;
+constexpr UINT IDS_PLAN_IN_PLAN = 28118;
+
+// Copies each row of a kind's query into its element object and the row list.
+template <class Query, class Row>
+bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows)
+{
+    struct Q : Query {
+        long type = 0;
+        std::vector<TreeRow>* rows = nullptr;
+        // The reference queries hand a row to change, the document queries a row to read.
+        using Arg = std::conditional_t<std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY>, const Row&, Row&>;
+        void OnRow(Arg row) override
+        {
+            CNode* node = CElementRegistry::GetNodeNoLoad(type, row.ID);
+            if constexpr (std::is_same_v<Row, SHORT_ACCOUNT_INFO>)
+                FillNodeFromRow(node, row, row.Code, row.PlanID);
+            else
+                FillNodeFromRow(node, row);
+            rows->push_back({row.ID, row.HasChildren != 0, row.IsShortcut != 0});
+        }
+    } q;
+    q.type = type;
+    q.rows = &rows;
+    QUERY_TREE query;
+    for (qsizetype i = 0; i < path.GetSize(); ++i)
+        query.Add(path.GetAt(i));
+    return q.Query(query);
+}
+
+} // namespace
+
+const TreeKind* FindTreeKind(UINT command)
+{
+    for (const TreeKind& kind : kKinds)
+        if (kind.command == command)
+            return &kind;
+    return nullptr;
+}
+
+int TreeKindIndex(long type)
+{
+    if (type >= etFolder && type <= etTemplate)
+        return int(type);
+    return type == etFavorites ? 7 : -1;
+}
+
+bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows)
+{
+    switch (type) {
+    case etAccount: return queryRows<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(type, path, rows);
+    case etAgent: return queryRows<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(type, path, rows);
+    case etEntity: return queryRows<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(type, path, rows);
+    case etMisc: return queryRows<DBC_MISC_QUERY, SHORT_MISC_INFO>(type, path, rows);
+    case etFolder: return queryRows<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(type, path, rows);
+    case etBinder: return queryRows<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(type, path, rows);
+    default: return true;   // the kinds whose records come later show their root alone
+    }
+}
+
+int ElementImage(long type, long elementType, bool hasChildren)
+{
+    switch (type) {
+    case etAccount:
+        return elementType == -1 ? 1 : hasChildren ? 10 : 8;
+    case etAgent:
+        switch (elementType) {
+        case 0: return 30;
+        case 2: case 4: return 14;   // persons and employees
+        case 5: return 15;           // the own company
+        default: return 16;
+        }
+    case etEntity:
+        return elementType <= 1 ? 30 : 3;
+    case etMisc:
+        return elementType == -1 ? 4 : elementType == 0 ? 30 : 34;
+    case etBinder:
+        return elementType == 0 ? 13 : 44;
+    case etTemplate:
+        return elementType == 0 ? 77 : 34;
+    default:
+        return 7;
+    }
+}
+
+int ElementImage(const CNode* node)
+{
+    return ElementImage(node->GetElementType(), node->m_type, node->m_flags & CNode::HasChildren);
+}
+
+short AgentTypeFromCommand(UINT command)
+{
+    if (command >= 30651 && command <= 30654)
+        return short(command - 30650);
+    return command == 30689 ? 5 : 0;
+}
+
+short EntityTypeFromCommand(UINT command)
+{
+    if (command >= 30655 && command <= 30670)
+        return short(1001 + command - 30655);
+    if (command == 30671)
+        return 1;
+    if (command >= 30672 && command <= 30674)
+        return short(1017 + command - 30672);
+    return 0;
+}
+
+long CreateTreeElement(long type, const NewElement& request)
+{
+    const QString text = request.text.trimmed();
+    long id = 0;
+    switch (type) {
+    case etAccount: {
+        if (request.subKind != 0 && request.subKind != -2) {
+            AfxMessageBox(IDS_PLAN_IN_PLAN, MB_OK | MB_ICONERROR);
+            return 0;
+        }
+        // The code comes before the first blank, the name after it.
+        const qsizetype blank = text.indexOf(QLatin1Char(' '));
+        if (blank < 0) {
+            AfxMessageBox(IDS_ACCOUNT_NEEDS_BLANK, MB_OK | MB_ICONINFORMATION);
+            return 0;
+        }
+        const QString code = text.left(blank).trimmed();
+        const QString name = text.mid(blank + 1).trimmed();
+        long planId = 0;
+        QString planText;
+        id = SHORT_ACCOUNT_INFO::DB_CreateNew(request.parent, request.subKind == -2 ? 0 : 1, code, name, planId, planText, GUID_NULL);
+        if (id) {
+            SHORT_ACCOUNT_INFO row;
+            row.ID = id;
+            row.Type = request.subKind == -2 ? 0 : 1;
+            row.Name = name;
+            FillNodeFromRow(CElementRegistry::GetNodeNoLoad(type, id), row, code, planId);
+        }
+        return id;
+    }
+    case etAgent:
+        id = SHORT_AGENT_INFO::DB_CreateNew(request.parent, request.subKind, text, GUID_NULL);
+        break;
+    case etEntity:
+        id = SHORT_ENTITY_INFO::DB_CreateNew(request.parent, request.subKind, text, GUID_NULL);
+        break;
+    case etMisc: {
+        SHORT_MISC_INFO misc;
+        misc.Name = text;
+        misc.Type = request.subKind;
+        if (request.subKind != SHORT_MISC_INFO::kAnalyticType && request.parent) {
+            FULL_MISC_INFO parent;
+            parent.ID = request.parent;
+            if (parent.DB_Load() != LoadResultLoaded)
+                return 0;
+            misc.MscNo = parent.MscNo;
+        }
+        if (!misc.DB_CreateNew(request.parent, GUID_NULL))
+            return 0;
+        id = misc.ID;
+        break;
+    }
+    case etFolder:
+        id = SHORT_FOLDER_INFO::DB_CreateNew(request.parent, 0, text, GUID_NULL);
+        break;
+    case etBinder: {
+        SHORT_BINDER_INFO binder;
+        binder.Name = text;
+        binder.Type = request.subKind;
+        if (!binder.DB_CreateNew(request.parent, GUID_NULL))
+            return 0;
+        id = binder.ID;
+        break;
+    }
+    default:
+        return 0;   // templates and favourites are made by their own windows
+    }
+    if (id) {
+        ELEMENT_HEAD row;
+        row.ID = id;
+        row.Type = request.subKind;
+        row.Name = text;
+        FillNodeFromRow(CElementRegistry::GetNodeNoLoad(type, id), row);
+    }
+    return id;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The program's own HTML pages (the start page, the favourites page) are served from its
+// resources under the scheme "zemvik:"; only such pages get the program's objects through the
+// web channel. Also here: what the web tab shows for an address that a script gives.
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QWebChannel;
+class QWebEngineView;
+
+// The scheme of the program's own pages; registered once before the application object exists.
+inline constexpr char kPageScheme[] = "zemvik";
+void RegisterPageScheme();
+// A page of the program's resources ("res1.htm") as an address of the scheme.
+QUrl OwnPageUrl(const QString& name);
+bool IsOwnPage(const QUrl& url);
+
+// The address the web tab shows for a script's text: lower-cased; "res:NAME" is a page of the
+// program's own; an address with "http:" or "https:" is shown as it is; anything else is a file
+// found through the name redirection; what cannot be resolved, and help files, show
+// "about:blank". `findFile` answers the full name of a file, or empty.
+QUrl ResolveWebAddress(const QString& text, const std::function<QString(const QString&)>& findFile);
+
+// A browser pane that hands the named object to the program's own pages only.
+class CWebPane : public QWidget {
+public:
+    explicit CWebPane(QWidget* parent = nullptr);
+    ~CWebPane() override;
+    void Load(const QUrl& url);
+    QUrl Url() const;
+    QWebEngineView* View() const { return m_view; }
+    // The object that the program's own pages reach as `name` (null: none).
+    void SetPageObject(const QString& name, QObject* object);
+    // Calls a function of the page's script with one text argument; ignored when the page has none.
+    void CallScript(const QString& function, const QString& argument);
+    std::function<void(bool ok)> onLoaded;
+
+private:
+    void updateChannel(const QUrl& url);
+
+    QWebEngineView* m_view = nullptr;
+    QWebChannel* m_channel = nullptr;
+    QString m_objectName;
+    QObject* m_object = nullptr;
+};
