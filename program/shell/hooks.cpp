@@ -3,6 +3,8 @@
 #include "base/script/scripterror.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "base/web/httpserver.h"
+#include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "platform/ui/datalinkdialog.h"
 #include "platform/ui/modal.h"
@@ -81,6 +83,9 @@ public:
 
 void InstallProgramHooks()
 {
+    // Users of the intranet server on other machines log on as users of the open book.
+    CHttpServer::Instance().SetLoginCheck(
+        [](const QString& user, const QString& password) { return extGetIDataSource()->CheckLogon(user, password); });
     CDbHooks& hooks = extGetDbHooks();
     hooks.showMessage = [](const QString& text, DbMessageIcon icon) { return AfxMessageBox(text, MB_OK | iconFlags(icon)); };
     hooks.logon = &logon;
