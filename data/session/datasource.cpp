@@ -171,7 +171,11 @@ bool CIDataSource::CheckLogon(const QString& user, const QString& password) cons
 {
     if (!IsOpen() || user.isEmpty())
         return false;
-    auto cs = oledb::ConnectionString::parse(InitString);
+    // The open book's link, without its password (kept apart once sessions are pooled).
+    const QString link = !InitString.isEmpty() ? InitString
+                         : DataSource         ? DataSource->GetInitializationString(false)
+                                              : QString();
+    auto cs = oledb::ConnectionString::parse(link);
     if (!cs)
         return false;
     cs->remove(QStringLiteral("Integrated Security"));
