@@ -4,9 +4,13 @@
 #include "database/registry.h"
 
 #include "database/access/procedures.h"
+#include "database/documents/placerules.h"
+#include "database/documents/procedures.h"
+#include "database/operations/procedures.h"
 #include "database/payroll/procedures.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procedures.h"
+#include "database/templates/procedures.h"
 #include "database/values/procedures.h"
 
 #include <QHash>
@@ -18,13 +22,16 @@ namespace {
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
 const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures, valueProcedures};
+                        payrollProcedures, valueProcedures, operationProcedures,
+                        documentProcedures, templateAreaProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {
     static const QHash<QString, const Procedure*> t = [] {
         // The areas' rules that the procedures of other areas ask for go in with the procedures.
         placerules::registerReferenceRules();
+        placerules::registerDocumentRules();
+        placerules::registerTemplateRules();
         QHash<QString, const Procedure*> h;
         for (Lists area : kAreas)
             for (const Procedure& p : area())

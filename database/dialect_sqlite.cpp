@@ -63,6 +63,11 @@ void SqliteDialect::prepareConnection(Connection& conn) const
     // A save the program reported done survives a power cut: the log is synced at each commit.
     conn.execDirect(QStringLiteral("PRAGMA synchronous=FULL"));
     conn.execDirect(QStringLiteral("PRAGMA foreign_keys=ON"));
+    // A large unit of work (an import of many documents) keeps its pages in memory rather than
+    // spilling them into the log before its commit, and the undo of its statements and savepoints
+    // in memory rather than in temporary files. The cache is a limit, taken as pages are read.
+    conn.execDirect(QStringLiteral("PRAGMA cache_size=-65536"));
+    conn.execDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
     if (auto* h = static_cast<sqlite3*>(conn.nativeHandle()))
         sqlite3_create_function_v2(h, "zem_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    foldFunction, nullptr, nullptr, nullptr);

@@ -265,6 +265,143 @@ const Ddl kRevision6[] = {
     {Only::Both, "CREATE INDEX prices_entity ON prices (ent_id)"},
 };
 
+// Revision 7: operations (documents) and their transactions, folders, the recycle bin and
+// autonumbering. Books hold millions of transactions, so every question the program asks of them
+// is answered from an index: the journal of a period (operations by company and date), the
+// documents of a folder or template in a period, the transactions of an account, agent, entity
+// or analytic in a period, and the balance of an account at a date (the account indexes carry the
+// done state and the sum, so a balance is read from the index alone).
+//
+// Dates are automation dates (REAL), money and quantities 64-bit ten-thousandths, GUIDs the braced
+// upper-case text; a 0 id of the client is stored as NULL.
+//
+// folders: the tree of documents (element kind 0); the places are tree_items of kind 0. A folder
+// binds either an operation template or a form; fld_syscode is a system code no client writes.
+//
+// operations: op_done 1 not done, 2 done; a deleted operation (in the recycle bin) has 100 added,
+// so that restoring gives back its state; op_trash keeps who deleted it and when. op_company is
+// the own company the operation was saved under. op_inbinder counts the binders that hold the
+// operation (kept by the filing procedures; the loads report it non-zero). op_stamp is the time of
+// the last save. The extended text of an operation lives in op_extexts, apart from the row.
+//
+// transactions: tr_done copies its operation's op_done (the save and the recycle bin keep them
+// equal), so that balances filter by it inside the account indexes. tr_hascur is 1 when the
+// transaction has currency rows. The analytics rows copy their transaction's date (tm_date) for
+// the index by analytic and period; their msc_id is a misc item, or the agent or entity that an
+// analytic of a reference type offers, so it carries no foreign key.
+//
+// autonum_rules: an_number is the number the next document of the rule receives.
+const Ddl kRevision7[] = {
+    {Only::Both, "CREATE TABLE folders (fld_id {ID}, fld_name TEXT NOT NULL, fld_tag TEXT, fld_memo TEXT, "
+                 "fld_template INTEGER, fld_form INTEGER, fld_syscode TEXT, fld_guid TEXT UNIQUE)"},
+    {Only::Both, "CREATE TABLE operations (op_id {ID}, op_company INTEGER NOT NULL DEFAULT 0, "
+                 "op_date {REAL} NOT NULL, op_done INTEGER NOT NULL DEFAULT 1, "
+                 "op_folder INTEGER REFERENCES folders (fld_id), op_sum {BIG}, op_name TEXT, op_memo TEXT, "
+                 "op_tag TEXT, op_docno TEXT, op_xstatus TEXT, op_form INTEGER, op_template INTEGER, "
+                 "op_state INTEGER, op_str1 TEXT, op_str2 TEXT, op_str3 TEXT, op_long1 INTEGER, op_long2 INTEGER, "
+                 "op_long3 INTEGER, op_sum1 {BIG}, op_sum2 {BIG}, op_sum3 {BIG}, op_date1 {REAL}, "
+                 "op_date2 {REAL}, op_date3 {REAL}, op_link INTEGER REFERENCES operations (op_id) ON DELETE SET NULL, "
+                 "op_guid TEXT UNIQUE, op_owner INTEGER, op_inbinder INTEGER NOT NULL DEFAULT 0, op_stamp {REAL})"},
+    {Only::Both, "CREATE INDEX operations_date ON operations (op_company, op_date)"},
+    {Only::Both, "CREATE INDEX operations_folder ON operations (op_folder, op_date)"},
+    {Only::Both, "CREATE INDEX operations_template ON operations (op_template, op_date) WHERE op_template IS NOT NULL"},
+    {Only::Both, "CREATE INDEX operations_form ON operations (op_form, op_date) WHERE op_form IS NOT NULL"},
+    {Only::Both, "CREATE INDEX operations_link ON operations (op_link) WHERE op_link IS NOT NULL"},
+    {Only::Both, "CREATE INDEX operations_trash ON operations (op_company, op_date) WHERE op_done >= 100"},
+    {Only::Both, "CREATE TABLE op_extexts (op_id INTEGER PRIMARY KEY REFERENCES operations (op_id) ON DELETE CASCADE, "
+                 "ext_text TEXT NOT NULL)"},
+    {Only::Both, "CREATE TABLE op_trash (op_id INTEGER PRIMARY KEY REFERENCES operations (op_id) ON DELETE CASCADE, "
+                 "tr_user TEXT, tr_time {REAL})"},
+    {Only::Both, "CREATE TABLE transactions (tr_id {ID}, op_id INTEGER NOT NULL REFERENCES operations (op_id) "
+                 "ON DELETE CASCADE, tr_list INTEGER NOT NULL, tr_row INTEGER NOT NULL, tr_date {REAL} NOT NULL, "
+                 "tr_done INTEGER NOT NULL, acc_db INTEGER REFERENCES accounts (acc_id), "
+                 "acc_cr INTEGER REFERENCES accounts (acc_id), tr_sum {BIG} NOT NULL DEFAULT 0, tr_qty {BIG}, "
+                 "tr_price {BIG}, ag_to INTEGER REFERENCES agents (ag_id), ag_from INTEGER REFERENCES agents (ag_id), "
+                 "ent_id INTEGER REFERENCES entities (ent_id), unit_id INTEGER, funit_id INTEGER, tr_fqty {BIG}, "
+                 "tr_link INTEGER, ser_id INTEGER, parent_doc INTEGER, ag_to_ba INTEGER, ag_from_ba INTEGER, "
+                 "tr_tag TEXT, tr_hascur INTEGER NOT NULL DEFAULT 0)"},
+    {Only::Both, "CREATE INDEX transactions_op ON transactions (op_id, tr_list, tr_row)"},
+    {Only::Both, "CREATE INDEX transactions_db ON transactions (acc_db, tr_date, tr_done, tr_sum)"},
+    {Only::Both, "CREATE INDEX transactions_cr ON transactions (acc_cr, tr_date, tr_done, tr_sum)"},
+    {Only::Both, "CREATE INDEX transactions_agto ON transactions (ag_to, tr_date) WHERE ag_to IS NOT NULL"},
+    {Only::Both, "CREATE INDEX transactions_agfrom ON transactions (ag_from, tr_date) WHERE ag_from IS NOT NULL"},
+    {Only::Both, "CREATE INDEX transactions_ent ON transactions (ent_id, tr_date) WHERE ent_id IS NOT NULL"},
+    {Only::Both, "CREATE TABLE trans_misc (tm_id {ID}, tr_id INTEGER NOT NULL REFERENCES transactions (tr_id) "
+                 "ON DELETE CASCADE, msc_id INTEGER NOT NULL, "
+                 "tm_no INTEGER NOT NULL, tm_date {REAL} NOT NULL)"},
+    {Only::Both, "CREATE UNIQUE INDEX trans_misc_slot ON trans_misc (tr_id, tm_no)"},
+    {Only::Both, "CREATE INDEX trans_misc_item ON trans_misc (msc_id, tm_date)"},
+    {Only::Both, "CREATE TABLE trans_curs (tc_id {ID}, tr_id INTEGER NOT NULL REFERENCES transactions (tr_id) "
+                 "ON DELETE CASCADE, cur_id INTEGER NOT NULL REFERENCES currencies (cur_id), rk_id INTEGER, "
+                 "tc_no INTEGER NOT NULL, tc_sum {BIG} NOT NULL DEFAULT 0, tc_price {BIG}, tc_rate {BIG})"},
+    {Only::Both, "CREATE UNIQUE INDEX trans_curs_slot ON trans_curs (tr_id, tc_no)"},
+    {Only::Both, "CREATE INDEX trans_curs_currency ON trans_curs (cur_id)"},
+    {Only::Both, "CREATE TABLE trans_params (tr_id INTEGER NOT NULL REFERENCES transactions (tr_id) ON DELETE CASCADE, "
+                 "vn_id INTEGER NOT NULL REFERENCES value_names (vn_id) ON DELETE CASCADE, v_int INTEGER, v_text TEXT, "
+                 "v_real {REAL}, v_money {BIG}, v_date {REAL}, PRIMARY KEY (tr_id, vn_id))"},
+    {Only::Both, "CREATE INDEX trans_params_name ON trans_params (vn_id)"},
+    {Only::Both, "CREATE TABLE trans_taxes (tt_id {ID}, tr_id INTEGER NOT NULL REFERENCES transactions (tr_id) "
+                 "ON DELETE CASCADE, tax_id INTEGER NOT NULL, tt_sign INTEGER, tt_addr1 TEXT, tt_addr2 TEXT)"},
+    {Only::Both, "CREATE UNIQUE INDEX trans_taxes_slot ON trans_taxes (tr_id, tax_id)"},
+    {Only::Both, "CREATE INDEX trans_taxes_tax ON trans_taxes (tax_id)"},
+    {Only::Both, "CREATE TABLE autonum_rules (an_id {ID}, an_name TEXT, an_prefix TEXT, an_suffix TEXT, "
+                 "an_number INTEGER NOT NULL DEFAULT 0)"},
+};
+
+// Revision 8: binders with the documents they file, favorites and attached external files.
+//
+// Binders are elements of tree kind 5 (tree_items); binder_docs files a document in a binder,
+// a document in any number of binders, and operations.op_inbinder counts the binders that hold
+// the document (the filing procedures keep both). A favorites folder (kind 0 documents, 1
+// reports) lists references to elements of its kind. An attachment names a file outside the book for one element
+// (ext_type the element's kind, ext_owner its id) or, with 100 added to the kind, for every
+// element of the kind.
+const Ddl kRevision8[] = {
+    {Only::Both, "CREATE TABLE binders (bnd_id {ID}, bnd_type INTEGER NOT NULL, bnd_name TEXT NOT NULL, "
+                 "bnd_tag TEXT, bnd_memo TEXT, bnd_guid TEXT NOT NULL UNIQUE)"},
+    {Only::Both, "CREATE TABLE binder_docs (bnd_id INTEGER NOT NULL REFERENCES binders (bnd_id) ON DELETE CASCADE, "
+                 "op_id INTEGER NOT NULL REFERENCES operations (op_id) ON DELETE CASCADE, PRIMARY KEY (bnd_id, op_id))"},
+    {Only::Both, "CREATE INDEX binder_docs_op ON binder_docs (op_id)"},
+    {Only::Both, "CREATE TABLE favorites (fav_id {ID}, fav_kind INTEGER NOT NULL, fav_data1 INTEGER, "
+                 "fav_data2 INTEGER, fav_name TEXT)"},
+    {Only::Both, "CREATE INDEX favorites_kind ON favorites (fav_kind)"},
+    {Only::Both, "CREATE TABLE favorite_items (fav_id INTEGER NOT NULL REFERENCES favorites (fav_id) "
+                 "ON DELETE CASCADE, elem_kind INTEGER NOT NULL, elem_id INTEGER NOT NULL, "
+                 "PRIMARY KEY (fav_id, elem_kind, elem_id))"},
+    {Only::Both, "CREATE INDEX favorite_items_elem ON favorite_items (elem_kind, elem_id)"},
+    {Only::Both, "CREATE TABLE externals (ext_id {ID}, ext_type INTEGER NOT NULL, ext_owner INTEGER NOT NULL, "
+                 "ext_name TEXT, ext_file TEXT, ext_memo TEXT)"},
+    {Only::Both, "CREATE INDEX externals_owner ON externals (ext_type, ext_owner)"},
+};
+
+// Revision 10: operation templates and the forms registry.
+//
+// A template (or a group of templates, tml_type 0) has its places in the tree as tree_items of
+// kind 6; its script text is kept whole in tml_script (NULL: none). form_id is the registry item
+// the template is bound to (NULL: none). Links are ordered pairs, each pair once; they go with
+// either of their elements and are read in the order they were made (link_id).
+//
+// The forms registry lists the project items (form_type 0 form, 1 user dialog, 2 spreadsheet,
+// 3 script module, 100 the script module marked as the work-area module: at most one). Texts the
+// item leaves empty are NULL; autonum_id and folder_id NULL for none.
+const Ddl kRevision10[] = {
+    {Only::Both, "CREATE TABLE templates (tml_id {ID}, tml_type INTEGER NOT NULL DEFAULT 0, tml_name TEXT NOT NULL, "
+                 "tml_tag TEXT, tml_memo TEXT, form_id INTEGER, tml_guid TEXT NOT NULL UNIQUE, "
+                 "tml_design INTEGER NOT NULL DEFAULT 0, tml_script TEXT)"},
+    {Only::Both, "CREATE INDEX templates_form ON templates (form_id)"},
+    {Only::Both, "CREATE TABLE template_links (link_id {ID}, first_id INTEGER NOT NULL REFERENCES templates (tml_id) ON DELETE CASCADE, "
+                 "second_id INTEGER NOT NULL REFERENCES templates (tml_id) ON DELETE CASCADE, "
+                 "UNIQUE (first_id, second_id))"},
+    {Only::Both, "CREATE INDEX template_links_second ON template_links (second_id)"},
+    {Only::Both, "CREATE TABLE forms (form_id {ID}, form_type INTEGER NOT NULL, form_name TEXT, form_file TEXT, "
+                 "form_short TEXT, form_memo TEXT, form_attr INTEGER, autonum_id INTEGER, folder_id INTEGER, "
+                 "form_tag TEXT)"},
+    {Only::Both, "CREATE TABLE form_links (link_id {ID}, first_id INTEGER NOT NULL REFERENCES forms (form_id) ON DELETE CASCADE, "
+                 "second_id INTEGER NOT NULL REFERENCES forms (form_id) ON DELETE CASCADE, "
+                 "UNIQUE (first_id, second_id))"},
+    {Only::Both, "CREATE INDEX form_links_second ON form_links (second_id)"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -278,6 +415,9 @@ const Step kSteps[] = {
     {4, kRevision4},
     {5, kRevision5, buildRevision5},
     {6, kRevision6},
+    {7, kRevision7},
+    {8, kRevision8},
+    {10, kRevision10},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/session/hooks.h"
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
+#include "data/session/rowquery.h"
 #include "platform/oledb/command.h"
 
 #include <memory>
@@ -24,27 +25,6 @@ void setItemParams(oledb::Command& cmd, int first, ElementType type, const CTree
     cmd.SetI4(first + 1, qint32(at(path, 0)));
     for (int i = 1; i <= 8; ++i)
         cmd.SetI4(first + 1 + i, qint32(at(path, i)));
-}
-
-// Runs the writes of one unit in a transaction on the unit's session: a refused begin or commit
-// fails the unit like a database error, and any failure rolls everything back and is reported.
-template <class Body>
-bool inTransaction(CPSession& ps, Body&& body)
-{
-    const bool ok = DbReported(false, [&] {
-        oledb::Session& session = ps.GetSession();
-        if (!ps.BeginTransaction())
-            throw oledb::Exception(E_FAIL, oledb::IID_ITransaction,
-                                   QStringLiteral("The transaction could not be started."));
-        body(session);
-        if (!ps.CommitTransaction())
-            throw oledb::Exception(E_FAIL, oledb::IID_ITransaction,
-                                   QStringLiteral("The transaction could not be committed."));
-        return true;
-    });
-    if (!ok && ps.nesting() > 0)
-        ps.Rollback();
-    return ok;
 }
 
 long firstCount(const QString& text, std::initializer_list<long> args)
@@ -205,7 +185,7 @@ bool containsShortcuts(ElementType type, long element)
 bool writeItems(CPSession& ps, ElementType type, Items& items, const QString& caption, bool copy)
 {
     CTreeMeter meter(caption, int(items.size()));
-    return inTransaction(ps, [&](oledb::Session& session) {
+    return DB_RunInTransaction(ps, [&](oledb::Session& session) {
         for (size_t i = 0; i < items.size(); ++i) {
             meter.Step(int(i));
             CDDElem& item = *items[i];
@@ -327,7 +307,7 @@ bool iDBTreeDeletePathes(ElementType type, const std::vector<CTreePath>& paths)
     if (paths.empty())
         return true;
     CPSession ps;
-    return inTransaction(ps, [&](oledb::Session& session) {
+    return DB_RunInTransaction(ps, [&](oledb::Session& session) {
         oledb::Command cmd(session, QStringLiteral("{ call bp_tree_delete} ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"));
         for (const CTreePath& path : paths) {
             setItemParams(cmd, 1, type, path);

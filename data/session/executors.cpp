@@ -59,9 +59,9 @@ bool DB_ExecProcCanDelete(const char16_t* command, long id, bool report)
     return returnValue(command, id, -1, report) == 0;
 }
 
-long DB_ExecProcReturnValue(const char16_t* command, long id)
+long DB_ExecProcReturnValue(const char16_t* command, long id, long failure)
 {
-    return returnValue(command, id, 0);
+    return returnValue(command, id, failure);
 }
 
 long DB_ExecProcFindGuid(const char16_t* command, GUID guid)

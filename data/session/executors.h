@@ -18,7 +18,8 @@ bool DB_ExecProcId3(const char16_t* command, long a, long b, long c);
 bool DB_ExecProcRename(const char16_t* command, long id, const QString& name);
 // True when the procedure's return value is 0; a failure is reported only when asked.
 bool DB_ExecProcCanDelete(const char16_t* command, long id, bool report);
-long DB_ExecProcReturnValue(const char16_t* command, long id);
+// The procedure's return value; `failure` after a reported failure.
+long DB_ExecProcReturnValue(const char16_t* command, long id, long failure = 0);
 long DB_ExecProcFindGuid(const char16_t* command, GUID guid);
 LoadResult DB_ExecProcLoadLong(const char16_t* command, long id, long& out);
 long DB_ExecProcGetLong(const char16_t* command, long id);

@@ -37,6 +37,8 @@ QString DbLoadString(unsigned id)
     case IDS_DB_PAYROLL_OLDER:
         return QStringLiteral("Версия схемы зарплаты в этой базе данных (%1) старше версии %2, "
                               "которая нужна программе.\nОбновите базу данных и откройте ее снова.");
+    case IDS_DB_ELEMENT_NOT_FOUND:
+        return QStringLiteral("Элемент не найден. Возможно он удален другим пользователем.");
     default:
         return {};
     }

@@ -17,6 +17,7 @@ enum : unsigned {
     IDS_DB_PAYROLL_NOT_OURS = 46015,
     IDS_DB_PAYROLL_NEWER = 38417,
     IDS_DB_PAYROLL_OLDER = 46029,
+    IDS_DB_ELEMENT_NOT_FOUND = 28537,
 };
 
 QString DbLoadString(unsigned id);

@@ -27,6 +27,28 @@ bool DB_RunRowQuery(const QString& text, Fill&& fill, OnRow&& onRow)
     });
 }
 
+// Runs the writes of one unit in a transaction on the unit's session (`body` gets the session): a
+// refused begin or commit fails the unit like a database error, and any failure rolls everything
+// back and is reported once.
+template <class Body>
+bool DB_RunInTransaction(CPSession& ps, Body&& body)
+{
+    const bool ok = DbReported(false, [&] {
+        oledb::Session& session = ps.GetSession();
+        if (!ps.BeginTransaction())
+            throw oledb::Exception(E_FAIL, oledb::IID_ITransaction,
+                                   QStringLiteral("The transaction could not be started."));
+        body(session);
+        if (!ps.CommitTransaction())
+            throw oledb::Exception(E_FAIL, oledb::IID_ITransaction,
+                                   QStringLiteral("The transaction could not be committed."));
+        return true;
+    });
+    if (!ok && ps.nesting() > 0)
+        ps.Rollback();
+    return ok;
+}
+
 // Runs a save whose return value is the row's id: `fill` sets parameters 2 on. Stores the id in
 // `id` and gives true; a failure is reported, gives false and leaves `id` as it was.
 template <class Fill>

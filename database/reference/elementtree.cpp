@@ -74,4 +74,12 @@ QVariantList nestedArgs(int id)
     return args;
 }
 
+QVariantList levelArgs(const Call& c, int first)
+{
+    QVariantList args;
+    for (int i = 0; i < 8; ++i)
+        args << c.argInt(first + i);
+    return args;
+}
+
 } // namespace zdb::elementtree

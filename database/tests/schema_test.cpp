@@ -1,6 +1,7 @@
 #include "database/error.h"
 #include "database/password.h"
 #include "database/schema.h"
+#include "database/schema_steps.h"
 #include "database/server.h"
 #include "database/tests/engine_param.h"
 
@@ -112,7 +113,11 @@ TEST_P(SchemaTest, AnotherSchemaVersionIsRefusedAndLeftAlone)
 TEST_P(SchemaTest, EveryOlderRevisionUpgradesWithItsDataKept)
 {
     const QStringList fresh = schemaObjects(*conn_);
-    for (int revision = 1; revision < latestRevision(); ++revision) {
+    // Every released revision (numbers may be left out while branches land their own).
+    for (const schema::Step& step : schema::steps()) {
+        const int revision = step.revision;
+        if (revision == latestRevision())
+            break;
         SCOPED_TRACE(revision);
         zdbtest::TestDatabase db(GetParam(), false);
         auto conn = db.connect();

@@ -6,12 +6,14 @@
 #include "base/web/httpserver.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
+#include "data/templates/forms.h"
 #include "platform/ui/datalinkdialog.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
 #include "program/shell/logondialog.h"
 #include "program/shell/mainframe.h"
+#include "program/shell/workarea.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -110,4 +112,8 @@ void InstallProgramHooks()
     SetScriptErrorReporter(&errors);
     static CProgramRedirectHost redirect;
     CRedirect::SetHost(&redirect);
+    // The module the book's forms registry marks for the work area; the post-open step runs it.
+    // A host that chose its own look-up keeps it.
+    if (!CWorkArea::s_workareaModule)
+        CWorkArea::s_workareaModule = [] { return FORM_ITEM_INFO::GetWorkareaModule(); };
 }

@@ -7,6 +7,7 @@
 #include "data/access/users.h"
 #include "data/reference/agents.h"
 #include "data/session/datasource.h"
+#include "data/templates/forms.h"
 #include "outside/cmlib/period.h"
 #include "platform/core/profilestore.h"
 #include "platform/oledb/udl.h"
@@ -145,6 +146,32 @@ TEST_F(WorkArea, ThePostOpenStepRunsTheWorkareaModuleAndTakesItsMasks)
     auto* view = dynamic_cast<CDefaultView*>(extGetMainFrame()->GetActiveView());
     EXPECT_EQ(view->ViewBar()->count(), 7);   // no counterparties
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+TEST_F(WorkArea, TheModuleThatTheFormsRegistryMarksRunsWhenTheBookOpens)
+{
+    const QString module = TestFolder() + QStringLiteral("/registered.vbs");
+    QFile f(module);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Sub Workarea_QueryUI(Panels, Items, Tabs)\n  Tabs = 0\nEnd Sub\n");
+    f.close();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    EXPECT_NE(extGetWorkArea()->m_tabs, 0u); // nothing marked yet
+    FORM_ITEM_INFO item;
+    item.Type = FORM_ITEM_INFO::kModule;
+    item.Name = QStringLiteral("Рабочая область");
+    item.FileName = module;
+    ASSERT_TRUE(DB_Form_CreateNew(item));
+    ASSERT_TRUE(FORM_ITEM_INFO::SetWorkareaModule(item.ID));
+    Stop();
+    m_messages.clear(); // the close question
+
+    ASSERT_TRUE(Start({DemoUdl()}));
+    EXPECT_EQ(extGetWorkArea()->m_tabs, 0u);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    // The shared demo book goes back to having no module.
+    EXPECT_TRUE(FORM_ITEM_INFO::SetWorkareaModule(0));
+    EXPECT_TRUE(DB_Form_Delete(item.ID));
 }
 
 // A book with a user of its own: the logon dialog asks, the access lists decide the views, and

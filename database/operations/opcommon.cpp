@@ -1,0 +1,116 @@
+#include "database/operations/opcommon.h"
+
+#include "database/oledate.h"
+#include "database/reference/elementargs.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace zdb::ops {
+
+OpenPeriod::OpenPeriod(Connection& conn)
+{
+    Statement q = conn.statement(
+        "SELECT name, date_value FROM sys_params WHERE name IN ('START_DATE', 'END_DATE') AND date_value <> 0");
+    q.run({});
+    while (q.next()) {
+        const double day = std::floor(q.real(1));
+        if (q.text(0) == QLatin1String("START_DATE"))
+            start_ = day;
+        else
+            end_ = day + 1; // the whole last day
+    }
+}
+
+bool OpenPeriod::contains(double date) const
+{
+    return (!start_ || date >= *start_) && (!end_ || date < *end_);
+}
+
+void OpenPeriod::require(double date) const
+{
+    if (contains(date))
+        return;
+    const QString from = start_ ? dayText(*start_) : QStringLiteral("…");
+    const QString to = end_ ? dayText(*end_ - 1) : QStringLiteral("…");
+    throw Error(Error::Kind::Refused,
+                QStringLiteral("The date %1 lies outside the open period of the book (%2 - %3): documents of "
+                               "closed periods are not changed.")
+                    .arg(dayText(date), from, to));
+}
+
+StoredOperation lockOperation(Connection& conn, int id)
+{
+    static const args::RowCheck kCheck =
+        ZDB_ROW_FOR_DELETE("SELECT op_done, op_date, op_company FROM operations WHERE op_id = ?");
+    Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kCheck.locking : kCheck.plain);
+    q.run({id});
+    if (!q.next())
+        throw Error(Error::Kind::NotFound,
+                    QStringLiteral("The operation %1 does not exist: another user may have deleted it.").arg(id));
+    return {int(q.integer(0)), q.real(1), int(q.integer(2))};
+}
+
+StoredOperation lockLiveOperation(Connection& conn, int id)
+{
+    const StoredOperation op = lockOperation(conn, id);
+    if (op.done >= kDeleted)
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("The operation %1 is in the recycle bin: restore it first.").arg(id));
+    return op;
+}
+
+namespace {
+
+struct Reference {
+    int arg; // of bp_trans_update
+    args::RowCheck check;
+    const char* what;
+};
+
+// Accounts are the chart's accounts and groups, not the charts themselves.
+const Reference kReferences[] = {
+    {5, ZDB_ROW_SHARED("SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0"), "debit account"},
+    {6, ZDB_ROW_SHARED("SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0"), "credit account"},
+    {7, ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), "receiving agent"},
+    {8, ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), "giving agent"},
+    {9, ZDB_ROW_SHARED("SELECT 1 FROM entities WHERE ent_id = ?"), "entity"},
+    {13, ZDB_ROW_SHARED("SELECT 1 FROM units WHERE unit_id = ?"), "unit"},
+    {14, ZDB_ROW_SHARED("SELECT 1 FROM units WHERE unit_id = ?"), "foreign unit"},
+    {17, ZDB_ROW_SHARED("SELECT 1 FROM series WHERE ser_id = ?"), "series"},
+    {21, ZDB_ROW_SHARED("SELECT 1 FROM bank_accounts WHERE ba_id = ?"), "bank account of the receiving agent"},
+    {22, ZDB_ROW_SHARED("SELECT 1 FROM bank_accounts WHERE ba_id = ?"), "bank account of the giving agent"},
+};
+
+} // namespace
+
+void requireTransactionReferences(Call& c)
+{
+    for (const Reference& r : kReferences) {
+        if (c.isNull(r.arg) || c.argInt(r.arg) == 0)
+            continue;
+        if (!args::lockRow(c.conn(), r.check, c.argInt(r.arg)))
+            throw Error(Error::Kind::NotFound, QStringLiteral("The %1 %2 of the transaction does not exist.")
+                                                   .arg(QLatin1String(r.what))
+                                                   .arg(c.argInt(r.arg)));
+    }
+}
+
+void logDocument(Connection& conn, int id, int action, int changeFlags)
+{
+    Statement on = conn.statement("SELECT 1 FROM sys_params WHERE name = 'LOGDOC' AND text_value = 'ON'");
+    on.run({});
+    if (!on.next())
+        return;
+    conn.statement("INSERT INTO change_log (at, user_name, element_kind, element_id, action, memo) "
+                   "VALUES (?, ?, 9, ?, ?, ?)")
+        .run({oleDateNow(), conn.user(), id, action,
+              changeFlags ? QStringLiteral("0x%1").arg(uint(changeFlags), 0, 16) : QVariant()});
+}
+
+QString dayText(double date)
+{
+    return QDate(1899, 12, 30).addDays(qint64(std::floor(date))).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace zdb::ops

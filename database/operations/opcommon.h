@@ -1,0 +1,51 @@
+#pragma once
+// What the procedures of operations share: the open period of the book, the look-up (and lock) of
+// a stored operation, the references of a transaction, the document log.
+
+#include "database/error.h"
+#include "database/registry.h"
+
+#include <optional>
+
+namespace zdb::ops {
+
+// A deleted operation (in the recycle bin) keeps its state with this added.
+constexpr int kDeleted = 100;
+
+// The period in which documents may be written: from START_DATE to the end of END_DATE, either
+// end open when the book has none (or the date 0). The administration moves it to close months.
+class OpenPeriod {
+public:
+    explicit OpenPeriod(Connection& conn);
+    bool contains(double date) const;
+    // Throws Refused with a clear text unless the date lies in the period.
+    void require(double date) const;
+
+private:
+    std::optional<double> start_, end_;
+};
+
+struct StoredOperation {
+    int done = 0;
+    double date = 0;
+    int company = 0;
+};
+
+// The stored operation, its row locked for the rest of the transaction on PostgreSQL (another
+// user's save, move or deletion of it waits). Throws NotFound when it is gone.
+StoredOperation lockOperation(Connection& conn, int id);
+// The same, refused (Refused) while the operation lies in the recycle bin.
+StoredOperation lockLiveOperation(Connection& conn, int id);
+
+// Throws NotFound unless each id that a transaction refers to (accounts, agents, entities, units,
+// series, bank accounts: a null value refers to none) names an existing element; the arguments
+// are those of the transaction's save.
+void requireTransactionReferences(Call& c);
+
+// A line of the change log for a document, while the book logs documents (LOGDOC ON).
+void logDocument(Connection& conn, int id, int action, int changeFlags);
+
+// "dd.MM.yyyy" of an automation date.
+QString dayText(double date);
+
+} // namespace zdb::ops

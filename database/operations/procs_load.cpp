@@ -1,0 +1,143 @@
+// The loads of operations (headers and transactions as two result sets), their properties, the
+// currency rows of a transaction, and the small look-ups and changes of a stored operation.
+//
+// What the procedures decide:
+// - The loads return an operation whatever its state, the recycle bin included (the bin's view
+//   shows its documents); InBinder is 1 when at least one binder holds the operation.
+// - Transactions come in the order of their lists and rows.
+// - The properties save writes only the texts whose change bit is set (0x1 name, 0x4 memo, 0x8
+//   tag), so that two users who change different texts keep both changes. Properties, the external
+//   status and the folder are not accounting figures: they may change in a closed period.
+// - A move to folder 0 takes the operation out of every folder; another folder must exist.
+
+#include "database/operations/opcommon.h"
+#include "database/operations/procedures.h"
+#include "database/operations/records.h"
+#include "database/reference/elementargs.h"
+
+namespace zdb {
+
+using namespace args;
+using namespace ops;
+
+namespace {
+
+constexpr auto kHeaders = sqlJoin("SELECT ", zdbColumns(ZDB_OPERATION_RECORD).text, " FROM operations ");
+constexpr auto kTransactions = sqlJoin("SELECT ", zdbColumns(ZDB_TRANSACTION_RECORD).text, " FROM transactions ");
+
+// (operation id): its header, then its transactions.
+void bp_operation_load(Call& c)
+{
+    static constexpr auto kOne = sqlJoin(kHeaders.text, "WHERE op_id = ?");
+    static constexpr auto kItsTransactions = sqlJoin(kTransactions.text, "WHERE op_id = ? ORDER BY tr_list, tr_row, tr_id");
+    Statement headers = c.conn().statement(kOne.text);
+    headers.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(headers), zdbColumnKinds(ZDB_OPERATION_RECORD)));
+    Statement rows = c.conn().statement(kItsTransactions.text);
+    rows.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(rows), zdbColumnKinds(ZDB_TRANSACTION_RECORD)));
+}
+
+// (seven operation ids, 0 for none): their headers, then all their transactions.
+void bp_operation_load7(Call& c)
+{
+    static constexpr auto kSeven = sqlJoin(kHeaders.text, "WHERE op_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY op_id");
+    static constexpr auto kTheirTransactions =
+        sqlJoin(kTransactions.text, "WHERE op_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY op_id, tr_list, tr_row, tr_id");
+    QVariantList ids;
+    for (int i = 0; i < 7; ++i)
+        ids << c.argInt(i);
+    Statement headers = c.conn().statement(kSeven.text);
+    headers.run(ids);
+    c.addResult(ResultSet(std::move(headers), zdbColumnKinds(ZDB_OPERATION_RECORD)));
+    Statement rows = c.conn().statement(kTheirTransactions.text);
+    rows.run(ids);
+    c.addResult(ResultSet(std::move(rows), zdbColumnKinds(ZDB_TRANSACTION_RECORD)));
+}
+
+// (transaction id): its currency rows by slot.
+void bp_trans_loadcy(Call& c)
+{
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_TRANS_CURRENCY_RECORD).text,
+                                          " FROM trans_curs WHERE tr_id = ? ORDER BY tc_no");
+    Statement q = c.conn().statement(kLoad.text);
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_TRANS_CURRENCY_RECORD)));
+}
+
+void bp_opprop_load(Call& c)
+{
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_OPERATION_PROP_RECORD).text, " FROM operations WHERE op_id = ?");
+    Statement q = c.conn().statement(kLoad.text);
+    q.run({c.argInt(0)});
+    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_OPERATION_PROP_RECORD)));
+}
+
+// (id, name, tag, memo, change flags).
+void bp_opprop_save(Call& c)
+{
+    const int id = c.argInt(0), flags = c.argInt(4);
+    lockOperation(c.conn(), id);
+    c.conn()
+        .statement("UPDATE operations SET op_name = CASE WHEN ? = 1 THEN ? ELSE op_name END, "
+                   "op_tag = CASE WHEN ? = 1 THEN ? ELSE op_tag END, "
+                   "op_memo = CASE WHEN ? = 1 THEN ? ELSE op_memo END WHERE op_id = ?")
+        .run({(flags & 0x1) ? 1 : 0, c.arg(1), (flags & 0x8) ? 1 : 0, c.arg(2), (flags & 0x4) ? 1 : 0, c.arg(3), id});
+}
+
+// (operation id) -> its folder, 0 for none or no such operation.
+void bp_operation_getfolder(Call& c)
+{
+    Statement q = c.conn().statement("SELECT op_folder FROM operations WHERE op_id = ?");
+    q.run({c.argInt(0)});
+    c.setReturn(q.next() ? int(q.integer(0)) : 0);
+}
+
+// (GUID) -> the operation with it, 0 for none.
+void bp_operation_guid(Call& c)
+{
+    c.setReturn(idByGuid(c.conn(), "SELECT op_id FROM operations WHERE op_guid = ?", c.arg(0)));
+}
+
+// (id, external status).
+void bp_operation_setxstatus(Call& c)
+{
+    const int id = c.argInt(0);
+    Statement q = c.conn().statement("UPDATE operations SET op_xstatus = ? WHERE op_id = ?");
+    q.run({c.arg(1), id});
+    requireOneRow(q, QStringLiteral("The operation %1 does not exist: another user may have deleted it.").arg(id));
+}
+
+// (operation id, folder id).
+void bp_operation_move(Call& c)
+{
+    Connection& conn = c.conn();
+    const int id = c.argInt(0), folder = c.argInt(1);
+    if (folder != 0)
+        requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM folders WHERE fld_id = ?"), folder,
+                        QStringLiteral("The folder %1 does not exist.").arg(folder));
+    lockOperation(conn, id);
+    conn.statement("UPDATE operations SET op_folder = ? WHERE op_id = ?").run({nullIfZero(folder), id});
+}
+
+const Procedure kProcedures[] = {
+    {"bp_operation_load", bp_operation_load, "i", Access::Reads},
+    {"bp_operation_load7", bp_operation_load7, "iiiiiii", Access::Reads},
+    {"bp_trans_loadcy", bp_trans_loadcy, "i", Access::Reads},
+    {"bp_opprop_load", bp_opprop_load, "i", Access::Reads},
+    {"bp_opprop_save", bp_opprop_save, "ittti"},
+    {"bp_operation_getfolder", bp_operation_getfolder, "i", Access::Reads},
+    {"bp_operation_guid", bp_operation_guid, "g", Access::Reads},
+    {"bp_operation_setxstatus", bp_operation_setxstatus, "it"},
+    {"bp_operation_move", bp_operation_move, "ii"},
+};
+
+} // namespace
+
+std::span<const Procedure> operationLoadProcedures()
+{
+    return kProcedures;
+}
+
+} // namespace zdb
