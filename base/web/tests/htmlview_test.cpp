@@ -192,7 +192,7 @@ TEST(HtmlPageAddressTest, OnlyNamesThatParseAreAddresses)
 
 TEST_F(HtmlViewTest, TrustedPageReceivesTheWorkareaAfterEveryLoad)
 {
-    const QString first = page(QStringLiteral("first.htm"), QStringLiteral("<script>var Workarea;</script><p>Земвик</p>"));
+    const QString first = page(QStringLiteral("first.htm"), QStringLiteral("<script>var Workarea;</script><h1>Земвик</h1><p>Страница из папки веб-страниц.</p>"));
     page(QStringLiteral("second.htm"), QStringLiteral("<script>var Workarea;</script>"));
     CDocument* doc = extGetHtmlManager()->Navigate(first);
     ASSERT_NE(doc, nullptr);
@@ -201,6 +201,13 @@ TEST_F(HtmlViewTest, TrustedPageReceivesTheWorkareaAfterEveryLoad)
     ASSERT_TRUE(waitLoaded(view->Page()));
     ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("!!Workarea")));
     EXPECT_EQ(doc->GetTitle(), QStringLiteral("first.htm"));
+    // A picture of what the window shows, for a person to look at.
+    if (!qEnvironmentVariableIsEmpty("ZEMVIK_SCREENSHOTS")) {
+        QMainWindow* window = view->GetParentFrame()->mainWindow();
+        window->resize(640, 420);
+        QTest::qWait(1000);
+        window->grab().save(qEnvironmentVariable("ZEMVIK_SCREENSHOTS") + QStringLiteral("/htmlview.png"));
+    }
 
     // The page calls the object through the channel.
     eval(view->Page(), QStringLiteral("window.got = null; Workarea.get('Name', function (v) { window.got = v; });"
@@ -218,14 +225,6 @@ TEST_F(HtmlViewTest, TrustedPageReceivesTheWorkareaAfterEveryLoad)
     ASSERT_TRUE(waitLoaded(view->Page()));
     ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("!!Workarea")));
     EXPECT_EQ(main.asked, asked + 1);
-
-    // A picture of what the window shows, for a person to look at.
-    if (!qEnvironmentVariableIsEmpty("ZEMVIK_SCREENSHOTS")) {
-        QMainWindow* window = view->GetParentFrame()->mainWindow();
-        window->resize(640, 420);
-        QTest::qWait(1000);
-        window->grab().save(qEnvironmentVariable("ZEMVIK_SCREENSHOTS") + QStringLiteral("/htmlview.png"));
-    }
 
     extGetHtmlManager()->CloseAllOwned();
     EXPECT_TRUE(extGetHtmlManager()->Template()->Documents().empty());
