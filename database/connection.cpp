@@ -104,8 +104,10 @@ void Connection::connect(bool create)
 
 void Connection::checkLogon()
 {
-    if (settings_.engine != Engine::SQLite)
+    if (settings_.engine != Engine::SQLite) {
+        passwordChecked_ = true;   // the server itself has checked them
         return;
+    }
     // A single-file book keeps its own users; while it has none it is open to whoever has the file.
     try {
         Statement probe = statement("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='users'");
@@ -132,6 +134,7 @@ void Connection::checkLogon()
     }
     if (!verifyPassword(settings_.password, salt, stored))
         throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
+    passwordChecked_ = true;
     if (passwordNeedsRehash(stored)) {
         // Only now is the password at hand to hash anew. A book that cannot be written (read-only,
         // busy) keeps the old hash until a later logon; the logon itself stands.

@@ -80,6 +80,9 @@ public:
     const ConnectionSettings& settings() const { return settings_; }
     // The name the user logged on with (the engine's user on PostgreSQL).
     const QString& user() const { return user_; }
+    // True when the logon checked a user name and password: always on PostgreSQL; on SQLite once
+    // the book has users of its own (before that it is open to whoever holds the file).
+    bool passwordChecked() const { return passwordChecked_; }
     // Unique for this connection in this process; owner of SQLite application locks.
     const QString& ownerToken() const { return owner_; }
 
@@ -109,6 +112,7 @@ private:
     const Dialect& dialect_;
     QString owner_;
     QString user_;
+    bool passwordChecked_ = false;
     std::unique_ptr<EngineLink> link_;
     bool inTransaction_ = false;
     std::unordered_map<const char*, std::vector<std::unique_ptr<Statement::Slot>>> cache_;

@@ -1,4 +1,5 @@
 // zemvik: the program.
+#include "base/web/webpage.h"
 #include "program/admin/commands.h"
 #include "program/shell/mainapp.h"
 #include "program/workview/webpages.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
     // The browser's sandbox refuses to run for the superuser; it is left on for everyone else.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The browsers of the HTML windows need these before the application object exists.
+    AfxInitWebEngine();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qt(argc, argv);
     InstallWorkViews();
     QApplication::setApplicationName(QStringLiteral("Zemvik"));

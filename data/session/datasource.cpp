@@ -11,6 +11,7 @@
 #include "platform/oledb/command.h"
 #include "platform/oledb/connstring.h"
 #include "platform/oledb/udl.h"
+#include "database/connection.h"
 
 namespace {
 
@@ -164,6 +165,29 @@ void CIDataSource::TurnOnSecurityAndRestart()
         return;
     if (const auto& restart = extGetDbHooks().restart)
         restart(true);
+}
+
+bool CIDataSource::CheckLogon(const QString& user, const QString& password) const
+{
+    if (!IsOpen() || user.isEmpty())
+        return false;
+    // The open book's link, without its password (kept apart once sessions are pooled).
+    const QString link = !InitString.isEmpty() ? InitString
+                         : DataSource         ? DataSource->GetInitializationString(false)
+                                              : QString();
+    auto cs = oledb::ConnectionString::parse(link);
+    if (!cs)
+        return false;
+    cs->remove(QStringLiteral("Integrated Security"));
+    cs->set(QStringLiteral("User ID"), user.left(128));
+    cs->set(QStringLiteral("Password"), password.left(128));
+    oledb::DataSource probe;
+    try {
+        probe.Initialize(cs->toString());
+    } catch (const oledb::Exception&) {
+        return false;
+    }
+    return probe.connection() && probe.connection()->passwordChecked();
 }
 
 bool CIDataSource::BeginTransaction()

@@ -55,6 +55,11 @@ public:
     // Asks the program to restart so that protection takes effect (the user is asked first).
     static void TurnOnSecurityAndRestart();
 
+    // Checks a user name and password of the open book as the logon does, on a connection of its
+    // own that closes at once; nothing is shown. False as well for a book that keeps no users of
+    // its own, which is open to whoever holds its file but to nobody elsewhere.
+    bool CheckLogon(const QString& user, const QString& password) const;
+
     bool BeginTransaction();
     bool CommitTransaction();
     bool Rollback();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -274,6 +275,21 @@ std::optional<QString> CResources::FindString(UINT id)
     const QString* s = findIn<std::map<UINT, QString>>(
         [](const Library& l) -> const std::map<UINT, QString>& { return l.strings; }, id);
     return s ? std::optional<QString>(*s) : std::nullopt;
+}
+
+std::optional<QByteArray> CResources::LoadFile(const QString& name)
+{
+    const QString clean = QDir::cleanPath(name);
+    if (clean.isEmpty() || clean.startsWith(QLatin1String("..")) || clean.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    for (const Library* lib : {&language(), &neutral()}) {
+        if (!lib->loaded)
+            continue;
+        QFile f(QLatin1Char(':') + lib->root + QLatin1Char('/') + clean);
+        if (f.open(QIODevice::ReadOnly))
+            return f.readAll();
+    }
+    return std::nullopt;
 }
 
 QString CResources::LoadString(UINT id)

@@ -88,6 +88,9 @@ public:
     static QPixmap CommandImage(UINT cmd);
     static std::optional<QCursor> LoadCursor(UINT id);
     static std::optional<DialogTemplate> LoadDialog(UINT id);
+    // A file of the language library, else of the neutral one, by its name below the library's
+    // root (the pages that browsers show from the libraries); null when neither holds it.
+    static std::optional<QByteArray> LoadFile(const QString& name);
 
     // Parsers of the text sources (public for the build checks and tests).
     static std::optional<DialogTemplate> ParseDialog(const QString& text, QString* error = nullptr);

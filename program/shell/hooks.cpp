@@ -5,6 +5,8 @@
 #include "base/scripteditor/scripterrordlg.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "base/web/httpserver.h"
+#include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "data/templates/forms.h"
 #include "platform/ui/datalinkdialog.h"
@@ -73,6 +75,9 @@ public:
 
 void InstallProgramHooks()
 {
+    // Users of the intranet server on other machines log on as users of the open book.
+    CHttpServer::Instance().SetLoginCheck(
+        [](const QString& user, const QString& password) { return extGetIDataSource()->CheckLogon(user, password); });
     CDbHooks& hooks = extGetDbHooks();
     hooks.showMessage = [](const QString& text, DbMessageIcon icon) { return AfxMessageBox(text, MB_OK | iconFlags(icon)); };
     hooks.logon = &logon;

@@ -2,6 +2,7 @@
 
 #include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
+#include "base/web/httpserver.h"
 #include "data/reference/accounts.h"
 #include "data/session/conventions.h"
 #include "data/session/datasource.h"
@@ -576,14 +577,14 @@ LRESULT CMainFrame::OnHyperlink(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnIntranet(WPARAM wParam, LPARAM lParam)
 {
-    // Three values: the query text, the posted body and the output string.
-    auto* values = reinterpret_cast<QString* const*>(lParam);
-    if (wParam != 2 || !values || !values[2])
+    // The intranet server's request: the query text, the posted body and the output string.
+    auto* request = reinterpret_cast<HTTP_INTRANET_REQUEST*>(lParam);
+    if (wParam != 2 || !request || !request->Page)
         return 0;
     CRepHTML page;
-    page.Output = values[2];
-    if (values[0])
-        page.ParseGet(*values[0]);
+    page.Output = request->Page;
+    if (request->Query)
+        page.ParseGet(*request->Query);
     *page.Output = QStringLiteral("<HTML> <HEAD> <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
                                   "charset=windows-1251\">  <TITLE>Земвик-Intranet</TITLE> <LINK rel=\"stylesheet\" "
                                   "type=\"text/css\" href=\"base.css\"> </HEAD> ");

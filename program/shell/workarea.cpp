@@ -2,6 +2,7 @@
 
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "base/web/httpserver.h"
 #include "data/access/acl.h"
 #include "data/access/menuactions.h"
 #include "data/access/rights.h"
@@ -79,6 +80,7 @@ CWorkArea::CWorkArea()
 
 CWorkArea::~CWorkArea()
 {
+    CHttpServer::Stop();
     if (m_pMap)
         m_pMap->Release();
     if (g_workArea == this) {
@@ -200,7 +202,7 @@ bool CWorkArea::openSteps(const QString& path)
         SetPathName(path);
         app->FinishDatabaseOpen();
     }
-    // No HTTP server is started here: the intranet view comes with its own issue.
+    CHttpServer::Start();
     if (app && app->m_bPooledConnections)
         ds->SetConnectionPool();
     return true;
@@ -294,6 +296,7 @@ void CWorkArea::OnCloseDocument()
 {
     if (m_bOpen || extGetIDataSource()->IsOpen()) {
         FireBeforeClose();
+        CHttpServer::Stop();
         m_period.SaveToRegistry();
         UpdateAllViews(nullptr, 20);
         ReleaseCaches();

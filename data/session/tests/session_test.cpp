@@ -123,6 +123,27 @@ TEST_P(OpenTest, LogonRetriesThreeTimesAndCancelIsSilent)
     EXPECT_TRUE(messages_.empty());
 }
 
+TEST_P(OpenTest, LogonCheckAsksTheBookAndShowsNothing)
+{
+    const QString user = db_->settings().user, good = db_->settings().password;
+    logons_ = {{user, good}};
+    ASSERT_TRUE(open());
+    messages_.clear();
+    CIDataSource* ds = extGetIDataSource();
+    if (GetParam() == zdb::Engine::PostgreSQL) {
+        EXPECT_TRUE(ds->CheckLogon(user, good));
+        EXPECT_FALSE(ds->CheckLogon(user, "wrong"));
+    } else {
+        // A single-file book without users of its own lets nobody on from elsewhere.
+        EXPECT_FALSE(ds->CheckLogon(user, good));
+    }
+    EXPECT_FALSE(ds->CheckLogon(QString(), good));
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(ds->IsOpen());
+    ds->Close();
+    EXPECT_FALSE(ds->CheckLogon(user, good));
+}
+
 class UnitTest_ : public DbFixture {
 protected:
     void SetUp() override

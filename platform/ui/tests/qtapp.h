@@ -14,8 +14,11 @@ public:
         static int argc = 1;
         static char name[] = "zemvik_tests";
         static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
+        if (!QApplication::instance()) {
+            // Browsers made later share the application's graphics contexts.
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
             m_app = new QApplication(argc, argv);
+        }
     }
     void TearDown() override
     {

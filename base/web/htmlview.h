@@ -1,0 +1,103 @@
+#pragma once
+// HTML pages in windows of their own: each page is a document (CAHtmlDoc) in a frame with a tool
+// bar and a status bar (CAHtmlFrame), shown by a browser view (CAHtmlView); the one manager
+// (extGetHtmlManager) opens them. A page name is an address (http, https, mk:@) or a document
+// name that name redirection turns into a file. Trusted pages (webpage.h) that declare a global
+// "Workarea" receive the open database's work-area object after every load.
+
+#include "base/ui/singleframe.h"
+#include "platform/ui/docview.h"
+
+#include <QUrl>
+
+class CWebPage;
+class QWebEngineView;
+
+enum : UINT {
+    IDR_HTMLFRAME = 7008,   // the tool bar (and menu images) of page windows
+    ID_HTML_REFRESH = 33270,
+    ID_HTML_BACK = 33271,
+    ID_HTML_FORWARD = 33272,
+    ID_HTML_STOP = 33273,
+    ID_HTML_PRINT = 57607,
+};
+
+// Message 0x4A1 to the main window: wParam 1 and the address of this record; kind 11 asks for
+// the work area's automation object, which comes back as the result with a reference added.
+constexpr UINT WM_HTML_GETOBJECT = 0x4A1;
+struct HTML_OBJECT_REQUEST {
+    long Kind = 11;
+    long Id = 0;
+    long Extra = 0;
+};
+
+// What a page name means: the address to open, or empty when the name is an address that does
+// not parse as one. A name holding "http" or "mk:@" (in any case) is taken as an address only
+// when it parses as an absolute URL; every other name goes through name redirection.
+QUrl HtmlPageAddress(const QString& name, bool& isAddress);
+
+class CAHtmlDoc : public CDocument {
+public:
+    BOOL OnOpenDocument(const QString& path) override;
+    BOOL OnSaveDocument(const QString&) override { return TRUE; }
+    const QString& Url() const { return m_strUrl; }
+
+private:
+    QString m_strUrl;
+};
+
+class CAHtmlFrame : public CSingleFrameWnd {
+protected:
+    void OnCreateFrame() override;
+};
+
+class CAHtmlView : public CView {
+public:
+    CAHtmlView() = default;
+    ~CAHtmlView() override;
+
+    void OnInitialUpdate() override;
+    QWebEngineView* Browser() const { return m_browser; }
+    CWebPage* Page() const { return m_page; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    QWidget* CreateViewWidget(QWidget* parent) override;
+    void OnBack();
+    void OnForward();
+    void OnRefresh();
+    void OnStop();
+    void OnPrint();
+    void OnUpdateBack(CCmdUI* pCmdUI);
+    void OnUpdateForward(CCmdUI* pCmdUI);
+
+private:
+    QWebEngineView* m_browser = nullptr;
+    CWebPage* m_page = nullptr;
+};
+
+class CAHtmlManager {
+public:
+    CAHtmlManager() = default;
+    ~CAHtmlManager();
+    CAHtmlManager(const CAHtmlManager&) = delete;
+    CAHtmlManager& operator=(const CAHtmlManager&) = delete;
+
+    void Initialize() {}
+    // Opens a window for the page; null when the name cannot be resolved (the resolver has said
+    // so) or the page cannot be opened. The flag is not used.
+    CDocument* Navigate(const QString& name, BOOL flag = FALSE);
+    bool SaveAllModified();
+    bool CloseAllOwned();
+    void Cleanup();
+    CDocTemplate* Template() const { return m_pTemplate.get(); }
+
+private:
+    std::unique_ptr<CDocTemplate> m_pTemplate;
+};
+
+CAHtmlManager* extGetHtmlManager();
+
+// The work area's automation object from the main window, with a reference for the caller; null
+// without a database or a main window.
+IDispatch* AfxGetWorkareaObject();

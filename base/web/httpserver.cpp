@@ -1,0 +1,179 @@
+#include "base/web/httpserver.h"
+
+#include "base/foundation/utilities.h"
+#include "base/web/httpsettings.h"
+#include "base/web/requestsocket.h"
+#include "platform/core/context.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+
+#include <QHostInfo>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+const QString kSection = QStringLiteral("Http");
+
+QString message(UINT id, const char* fallback, int port)
+{
+    QString text = CResources::LoadString(id);
+    if (text.isEmpty())
+        text = QString::fromUtf8(fallback);
+    return text.arg(port);
+}
+
+// Accepts each pending connection into a connection object that owns itself.
+class CListenSocket : public QTcpServer {
+public:
+    explicit CListenSocket(std::shared_ptr<CHttpSettings> settings) : m_settings(std::move(settings))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] { OnAccept(); });
+    }
+
+private:
+    void OnAccept()
+    {
+        while (QTcpSocket* socket = nextPendingConnection()) {
+            socket->setParent(nullptr);
+            new CRequestSocket(m_settings, socket);
+        }
+    }
+    std::shared_ptr<CHttpSettings> m_settings;
+};
+
+}  // namespace
+
+// -- settings and logins
+
+void CHttpSettings::Load()
+{
+    if (Loaded)
+        return;
+    Loaded = true;
+    Port = 80;
+    WebDir = extCreateAppPathWithName(QStringLiteral("WebPages"));
+    HostName = QHostInfo::localHostName().left(15).toLower();
+    const CProfileStore& store = GetMachineProfile();
+    uint32_t port = 0;
+    if (store.GetProfileDWord(kSection, QStringLiteral("Port"), port) && port <= 65535)
+        Port = int(port);
+    if (store.GetValueKind(kSection, QStringLiteral("WebDir")) == CProfileStore::ValueKind::String) {
+        const QString dir = store.GetProfileString(kSection, QStringLiteral("WebDir"));
+        if (!dir.isEmpty() && dir.size() <= 258)
+            WebDir = dir;
+    }
+    const QString address = store.GetProfileString(kSection, QStringLiteral("Address"));
+    QHostAddress parsed;
+    if (!address.isEmpty() && parsed.setAddress(address))
+        Address = parsed;
+}
+
+QString CHttpSettings::SessionUser(const QString& token)
+{
+    const auto it = m_sessions.find(token);
+    if (it == m_sessions.end())
+        return QString();
+    if (it->Expires < QDateTime::currentDateTimeUtc()) {
+        m_sessions.erase(it);
+        return QString();
+    }
+    return it->User;
+}
+
+QString CHttpSettings::Login(const QHostAddress& peer, const QString& user, const QString& password, bool& locked)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Failures& failed = m_failures[peer.toString()];
+    if (failed.Count > 0 && failed.Since.secsTo(now) > LockSeconds)
+        failed = Failures();
+    locked = failed.Count >= MaxFailedTries;
+    if (locked)
+        return QString();
+    if (user.isEmpty() || !Check || !Check(user, password)) {
+        if (failed.Count++ == 0)
+            failed.Since = now;
+        return QString();
+    }
+    failed = Failures();
+    QByteArray random(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
+                                         reinterpret_cast<quint32*>(random.data() + random.size()));
+    const QString token = QString::fromLatin1(random.toHex());
+    m_sessions.insert(token, Session{user, now.addSecs(SessionSeconds)});
+    return token;
+}
+
+// -- the server
+
+CHttpServer::CHttpServer() : m_settings(std::make_shared<CHttpSettings>()) {}
+
+CHttpServer::~CHttpServer() = default;
+
+CHttpServer& CHttpServer::Instance()
+{
+    return zemState<CHttpServer>();
+}
+
+CHttpSettings& CHttpServer::Settings()
+{
+    m_settings->Load();
+    return *m_settings;
+}
+
+bool CHttpServer::IsListening() const
+{
+    return m_listen && m_listen->isListening();
+}
+
+QString CHttpServer::WebDir() { return Settings().WebDir; }
+int CHttpServer::Port() { return Settings().Port; }
+QString CHttpServer::HostName() { return Settings().HostName; }
+QHostAddress CHttpServer::Address() { return Settings().Address; }
+bool CHttpServer::LoginRequired() { return Settings().LoginRequired(); }
+
+void CHttpServer::SetLoginCheck(LoginCheck check)
+{
+    m_settings->Check = std::move(check);
+}
+
+void CHttpServer::SetLimits(const HTTP_LIMITS& limits)
+{
+    m_settings->Limits = limits;
+}
+
+bool CHttpServer::Start()
+{
+    return Instance().DoStart();
+}
+
+void CHttpServer::Stop()
+{
+    // Connections already accepted finish on their own.
+    Instance().m_listen.reset();
+}
+
+bool CHttpServer::DoStart()
+{
+    uint32_t enabled = 0;
+    if (!GetMachineProfile().GetProfileDWord(kSection, QStringLiteral("Enabled"), enabled) || enabled != 1)
+        return false;
+    CHttpSettings& settings = Settings();
+    m_listen.reset();
+    auto listen = std::make_unique<CListenSocket>(m_settings);
+    if (!listen->listen(settings.Address, quint16(settings.Port))) {
+        const bool inUse = listen->serverError() == QAbstractSocket::AddressInUseError;
+        AfxMessageBox(inUse ? message(IDS_HTTP_PORT_IN_USE, "The port %1 is in use by another program: "
+                                                            "the intranet server is not started.", settings.Port)
+                            : message(IDS_HTTP_CANNOT_LISTEN, "The intranet server cannot listen on the port %1.",
+                                      settings.Port),
+                      MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // Port 0 lets the system choose; the chosen port is the one absolute addresses name.
+    settings.Port = listen->serverPort();
+    m_listen = std::move(listen);
+    return true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The intranet HTTP/1.0 server: the files of a web folder and the pages that the main window
+// builds from the open database (the reserved path "/zemvik.host", message 0x4AD). The work area
+// starts it when a database is open and stops it when the database closes. Everything runs on the
+// user-interface thread: the sockets report through the Qt event loop.
+//
+// Machine settings, section "Http" of the machine profile:
+//   "Enabled"  the server starts only when this is the number 1
+//   "Port"     listening port, 80 by default
+//   "WebDir"   the web folder, by default the program's folder + "WebPages"
+//   "Address"  the address to listen on, 127.0.0.1 by default. Any other address serves only
+//              users who have logged on with a user name and password of the open book.
+
+#include "base/web/httprequest.h"
+#include "platform/ui/wintypes.h"
+
+#include <QHostAddress>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class CHttpSettings;
+
+// Message 0x4AD to the main window: wParam 2, lParam the address of this record. The handler
+// fills Page and answers 1, or 0 when the page could not be built.
+constexpr UINT WM_HTTP_INTRANET = 0x4AD;
+struct HTTP_INTRANET_REQUEST {
+    const QString* Query = nullptr;     // the URL's text after "?", not decoded
+    const QString* PostData = nullptr;  // the body of a POST, one character per byte
+    QString* Page = nullptr;
+};
+
+// String resources of the server (texts in the language library).
+enum : UINT {
+    IDS_HTTP_DEFAULT_DOCS = 41087,   // default documents of a folder, LF-separated
+    IDS_HTTP_SERVER_NAME = 41088,
+    IDS_HTTP_DATE_FORMAT = 41089,    // a date format of QDateTime, in the C locale
+    IDS_HTTP_LOGIN_TITLE = 41090,
+    IDS_HTTP_LOGIN_USER = 41091,
+    IDS_HTTP_LOGIN_PASSWORD = 41092,
+    IDS_HTTP_LOGIN_BUTTON = 41093,
+    IDS_HTTP_LOGIN_FAILED = 41094,
+    IDS_HTTP_LOGIN_LOCKED = 41095,
+    IDS_HTTP_NO_MEMORY = 45794,
+    IDS_HTTP_PORT_IN_USE = 45795,    // %1: the port
+    IDS_HTTP_CANNOT_LISTEN = 45796,  // %1: the port
+    IDS_HTTP_NO_SOCKETS = 45797,
+};
+
+class CHttpServer {
+public:
+    // Checks a user name and password of the open book, as the logon does.
+    using LoginCheck = std::function<bool(const QString& user, const QString& password)>;
+
+    CHttpServer();
+    ~CHttpServer();
+    CHttpServer(const CHttpServer&) = delete;
+    CHttpServer& operator=(const CHttpServer&) = delete;
+
+    static CHttpServer& Instance();
+    static bool Start();
+    static void Stop();
+
+    bool IsListening() const;
+    // The settings, read from the profile at their first use and kept afterwards.
+    QString WebDir();
+    int Port();         // the port listened on (the one the system chose when "Port" is 0)
+    QString HostName();
+    QHostAddress Address();
+    bool LoginRequired();
+
+    // The program installs the check of the book's users; without one nobody can log on.
+    void SetLoginCheck(LoginCheck check);
+    // Limits of requests and the read timeout (tests shorten them).
+    void SetLimits(const HTTP_LIMITS& limits);
+
+private:
+    bool DoStart();
+    CHttpSettings& Settings();
+
+    std::shared_ptr<CHttpSettings> m_settings;
+    std::unique_ptr<QTcpServer> m_listen;
+};

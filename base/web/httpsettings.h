@@ -1,0 +1,50 @@
+#pragma once
+// What the server's connections share: the settings read from the machine profile, the limits,
+// and the logins of users who reach the server from another machine. Connections hold it by a
+// shared pointer, so that a connection still sending after the server stopped finds it alive.
+
+#include "base/web/httpserver.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QString>
+
+class CHttpSettings {
+public:
+    // Read once from the profile.
+    bool Loaded = false;
+    int Port = 80;
+    QString WebDir;
+    QString HostName;
+    QHostAddress Address = QHostAddress(QHostAddress::LocalHost);
+
+    HTTP_LIMITS Limits;
+    CHttpServer::LoginCheck Check;
+
+    // Logins. A session is a random token sent as a cookie; tries are counted per address.
+    static constexpr int MaxFailedTries = 5;
+    static constexpr qint64 LockSeconds = 300;
+    static constexpr qint64 SessionSeconds = 12 * 3600;
+    static inline const QString CookieName = QStringLiteral("zemvik_session");
+
+    bool LoginRequired() const { return !Address.isLoopback(); }
+    // The user of a valid session token, or empty.
+    QString SessionUser(const QString& token);
+    // Checks a login; on success answers a new session token. Locked tells that the address has
+    // used up its tries (no check was made).
+    QString Login(const QHostAddress& peer, const QString& user, const QString& password, bool& locked);
+    void Load();
+
+private:
+    struct Session {
+        QString User;
+        QDateTime Expires;
+    };
+    struct Failures {
+        int Count = 0;
+        QDateTime Since;
+    };
+    QHash<QString, Session> m_sessions;
+    QHash<QString, Failures> m_failures;
+};

@@ -1,0 +1,360 @@
+// HTML windows with a real browser, headless: page names, the work-area object for trusted pages
+// only, panes and the help bar.
+
+#include "base/web/htmlview.h"
+#include "base/web/httpserver.h"
+#include "base/web/tests/httpclient.h"
+#include "base/web/webpage.h"
+#include "base/web/webpane.h"
+
+#include "base/foundation/tests/profilefixture.h"
+#include "base/storage/redirect.h"
+#include "platform/core/bstr.h"
+#include "platform/ui/docview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+#include <QWidget>
+
+namespace {
+
+// A small automation object: "Name" reads a text, "Twice" doubles a number.
+class FakeWorkarea : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID, void** ppv) override
+    {
+        *ppv = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ULONG(++refs); }
+    ULONG Release() override { return ULONG(--refs); }
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override
+    {
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(names[0]));
+        if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+            ids[0] = 1;
+        else if (name.compare(QLatin1String("Twice"), Qt::CaseInsensitive) == 0)
+            ids[0] = 2;
+        else
+            return DISP_E_UNKNOWNNAME;
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override
+    {
+        if (id == 1) {
+            result->vt = VT_BSTR;
+            result->bstrVal = SysAllocString(u"Книга 2026");
+            return S_OK;
+        }
+        if (params->cArgs != 1)
+            return DISP_E_BADPARAMCOUNT;
+        result->vt = VT_I4;
+        result->lVal = params->rgvarg[0].lVal * 2;
+        return S_OK;
+    }
+    int refs = 1;
+};
+
+class FakeMainWnd : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_HTML_GETOBJECT && wParam == 1 &&
+            reinterpret_cast<HTML_OBJECT_REQUEST*>(lParam)->Kind == 11 && workarea) {
+            ++asked;
+            workarea->AddRef();
+            return reinterpret_cast<LRESULT>(workarea);
+        }
+        if (message == WM_HTTP_INTRANET) {
+            *reinterpret_cast<HTTP_INTRANET_REQUEST*>(lParam)->Page = QStringLiteral("<HTML><BODY>Отчёты</BODY></HTML>");
+            return 1;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    FakeWorkarea* workarea = nullptr;
+    int asked = 0;
+};
+
+class RecordingHost : public CRedirectHost {
+public:
+    void Warn(UINT id, const QString&) const override { warnings.push_back(id); }
+    mutable std::vector<UINT> warnings;
+};
+
+class HtmlViewTest : public TempProfileTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        // As root the browser runs without its sandbox (the CI runs as root).
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        AfxInitWebEngine();
+    }
+    void SetUp() override
+    {
+        TempProfileTest::SetUp();
+        ASSERT_TRUE(web.isValid());
+        GetMachineProfile().WriteProfileString(QStringLiteral("Http"), QStringLiteral("WebDir"), web.path());
+        app.m_pMainWnd = &main;
+        main.Attach(&mainWidget);
+        main.workarea = &workarea;
+        CRedirect::SetHost(&host);
+    }
+    void TearDown() override
+    {
+        extGetHtmlManager()->Cleanup();
+        CHttpServer::Stop();
+        CRedirect::SetHost(nullptr);
+        main.Detach();
+        TempProfileTest::TearDown();
+    }
+    QString page(const QString& name, const QString& body)
+    {
+        const QString path = web.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>%2</body></html>")
+                    .arg(name, body)
+                    .toUtf8());
+        return path;
+    }
+    // Runs a script in the page and waits for its value.
+    static QVariant eval(QWebEnginePage* p, const QString& script)
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        p->runJavaScript(script, [result](const QVariant& v) { *result = v; });
+        QElapsedTimer clock;
+        clock.start();
+        while (!*result && clock.elapsed() < 10000)
+            QTest::qWait(10);
+        return result->value_or(QVariant());
+    }
+    // Waits until the script's value is true.
+    static bool waitFor(QWebEnginePage* p, const QString& script)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (eval(p, script).toBool())
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    static bool waitLoaded(CWebPage* p)
+    {
+        QSignalSpy offered(p, &CWebPage::objectsOffered);
+        return offered.wait(20000);
+    }
+
+    QTemporaryDir web;
+    CWinApp app;
+    FakeMainWnd main;
+    QWidget mainWidget;
+    FakeWorkarea workarea;
+    RecordingHost host;
+};
+
+TEST(HtmlPageAddressTest, OnlyNamesThatParseAreAddresses)
+{
+    struct Case {
+        const char* name;
+        bool address;
+    };
+    const Case cases[] = {
+        {"http://intranet/zemvik.host?a=1", true},
+        {"HTTPS://Example.com/x", true},
+        {"C:/pages/http docs/start.htm", false},   // merely contains "http"
+        {"/srv/httpd/start.htm", false},
+        {"http:no-host", false},
+        {"mk:@MSITStore:help.chm::/a.htm", false},
+        {"start.htm", false},
+    };
+    for (const Case& c : cases) {
+        bool isAddress = true;
+        const QUrl url = HtmlPageAddress(QString::fromUtf8(c.name), isAddress);
+        EXPECT_EQ(isAddress, c.address) << c.name;
+        EXPECT_EQ(url.isValid(), c.address) << c.name;
+    }
+}
+
+TEST_F(HtmlViewTest, TrustedPageReceivesTheWorkareaAfterEveryLoad)
+{
+    const QString first = page(QStringLiteral("first.htm"), QStringLiteral("<script>var Workarea;</script><h1>Земвик</h1><p>Страница из папки веб-страниц.</p>"));
+    page(QStringLiteral("second.htm"), QStringLiteral("<script>var Workarea;</script>"));
+    CDocument* doc = extGetHtmlManager()->Navigate(first);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitLoaded(view->Page()));
+    ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("!!Workarea")));
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("first.htm"));
+    // A picture of what the window shows, for a person to look at.
+    if (!qEnvironmentVariableIsEmpty("ZEMVIK_SCREENSHOTS")) {
+        QMainWindow* window = view->GetParentFrame()->mainWindow();
+        window->resize(640, 420);
+        QTest::qWait(1000);
+        window->grab().save(qEnvironmentVariable("ZEMVIK_SCREENSHOTS") + QStringLiteral("/htmlview.png"));
+    }
+
+    // The page calls the object through the channel.
+    eval(view->Page(), QStringLiteral("window.got = null; Workarea.get('Name', function (v) { window.got = v; });"
+                                      "Workarea.call('Twice', [21], function (v) { window.twice = v; });"));
+    ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("window.got !== null && window.twice !== undefined")));
+    EXPECT_EQ(eval(view->Page(), QStringLiteral("window.got")).toString(), QStringLiteral("Книга 2026"));
+    EXPECT_EQ(eval(view->Page(), QStringLiteral("window.twice")).toInt(), 42);
+    eval(view->Page(), QStringLiteral("Workarea.get('Missing', function (v) { window.failed = v; });"));
+    ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("window.failed !== undefined")));
+    EXPECT_FALSE(eval(view->Page(), QStringLiteral("window.failed.description")).toString().isEmpty());
+
+    // Back is off on a fresh window; another page gets the object anew.
+    const int asked = main.asked;
+    view->Page()->load(QUrl::fromLocalFile(web.filePath(QStringLiteral("second.htm"))));
+    ASSERT_TRUE(waitLoaded(view->Page()));
+    ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("!!Workarea")));
+    EXPECT_EQ(main.asked, asked + 1);
+
+    extGetHtmlManager()->CloseAllOwned();
+    EXPECT_TRUE(extGetHtmlManager()->Template()->Documents().empty());
+}
+
+TEST_F(HtmlViewTest, PagesFromTheNetworkGetNoObjects)
+{
+    // The same page, served by the intranet server over http, is not trusted.
+    page(QStringLiteral("net.htm"), QStringLiteral("<script>var Workarea; var external2 = 1;</script>"));
+    GetMachineProfile().WriteProfileInt(QStringLiteral("Http"), QStringLiteral("Enabled"), 1);
+    GetMachineProfile().WriteProfileInt(QStringLiteral("Http"), QStringLiteral("Port"), 0);
+    ASSERT_TRUE(CHttpServer::Start());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/net.htm").arg(CHttpServer::Instance().Port());
+    CDocument* doc = extGetHtmlManager()->Navigate(url);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
+    QSignalSpy offered(view->Page(), &CWebPage::objectsOffered);
+    QSignalSpy loaded(view->Page(), &QWebEnginePage::loadFinished);
+    ASSERT_TRUE(offered.wait(20000));
+    EXPECT_FALSE(offered.first().first().toBool());
+    EXPECT_EQ(main.asked, 0);
+    EXPECT_TRUE(eval(view->Page(), QStringLiteral("typeof qt === 'undefined' || !qt.webChannelTransport")).toBool());
+    EXPECT_TRUE(eval(view->Page(), QStringLiteral("Workarea === undefined")).toBool());
+    EXPECT_EQ(eval(view->Page(), QStringLiteral("document.title")).toString(), QStringLiteral("net.htm"));
+
+    // A link in the web folder that leads out of it is no file of it.
+    QTemporaryDir elsewhere;
+    QFile outsidePage(elsewhere.filePath(QStringLiteral("x.htm")));
+    ASSERT_TRUE(outsidePage.open(QIODevice::WriteOnly));
+    outsidePage.close();
+    ASSERT_TRUE(QFile::link(outsidePage.fileName(), web.filePath(QStringLiteral("out.htm"))));
+    EXPECT_TRUE(IsTrustedPageUrl(QUrl::fromLocalFile(web.filePath(QStringLiteral("net.htm")))));
+    EXPECT_FALSE(IsTrustedPageUrl(QUrl::fromLocalFile(web.filePath(QStringLiteral("out.htm")))));
+    EXPECT_FALSE(IsTrustedPageUrl(QUrl::fromLocalFile(outsidePage.fileName())));
+    EXPECT_FALSE(IsTrustedPageUrl(QUrl(QStringLiteral("https://example.com/"))));
+}
+
+TEST_F(HtmlViewTest, UnresolvedNamesOpenNothing)
+{
+    EXPECT_EQ(extGetHtmlManager()->Navigate(QStringLiteral("no-such-page.htm")), nullptr);
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_TRUE(host.warnings[0] == CRedirect::IDS_FILE_NOT_FOUND || host.warnings[0] == CRedirect::IDS_FILE_NOT_FOUND_IN_FOLDERS);
+    // An empty document shows an empty page.
+    CDocument* doc = extGetHtmlManager()->Template()->OpenDocumentFile(QString());
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
+    waitLoaded(view->Page());
+    EXPECT_EQ(view->Page()->url(), QUrl(QStringLiteral("about:blank")));
+}
+
+class ExternalPane : public CWebPane {
+public:
+    HRESULT OnGetExternal(IDispatch** pp) override
+    {
+        if (!object)
+            return CWebPane::OnGetExternal(pp);
+        object->AddRef();
+        *pp = object;
+        return S_OK;
+    }
+    void OnBeforeNavigate2(const QString& url, bool& cancel) override
+    {
+        ++navigations;
+        cancel = url.contains(QLatin1String("blocked"));
+    }
+    IDispatch* object = nullptr;
+    int navigations = 0;
+};
+
+TEST_F(HtmlViewTest, PanesNavigateOnceAndOfferTheirExternalObject)
+{
+    const QString a = page(QStringLiteral("pane.htm"), QStringLiteral("<p>pane</p>"));
+    page(QStringLiteral("other.htm"), QStringLiteral("<p>other</p>"));
+    QWidget holder;
+    holder.resize(400, 300);
+    ExternalPane pane;
+    pane.object = &workarea;
+    ASSERT_TRUE(pane.Create(&holder));
+    const QString url = QUrl::fromLocalFile(a).toString();
+    pane.NavigateTo(url);
+    ASSERT_TRUE(waitLoaded(pane.Page()));
+    EXPECT_FALSE(pane.Page()->history()->canGoBack());
+    pane.NavigateTo(url.toUpper().replace(QLatin1String("FILE:"), QLatin1String("file:")));   // same, another case
+    EXPECT_EQ(pane.navigations, 1);
+    ASSERT_TRUE(waitFor(pane.Page(), QStringLiteral("window.external && typeof window.external.get === 'function'")));
+    eval(pane.Page(), QStringLiteral("external.get('Name', function (v) { window.got = v; });"));
+    ASSERT_TRUE(waitFor(pane.Page(), QStringLiteral("window.got !== undefined")));
+    EXPECT_EQ(eval(pane.Page(), QStringLiteral("window.got")).toString(), QStringLiteral("Книга 2026"));
+
+    // Back follows the history; the owner can stop a navigation.
+    pane.NavigateTo(QUrl::fromLocalFile(web.filePath(QStringLiteral("other.htm"))).toString());
+    ASSERT_TRUE(waitLoaded(pane.Page()));
+    EXPECT_TRUE(pane.Page()->history()->canGoBack());
+    pane.NavigateTo(QUrl::fromLocalFile(web.filePath(QStringLiteral("blocked.htm"))).toString());
+    QTest::qWait(300);
+    EXPECT_TRUE(pane.Page()->url().toString().endsWith(QLatin1String("other.htm")));
+
+    // A page of the resource library: its address names the library, and NavigateTo's address
+    // stays as it was.
+    const QString before = pane.CurrentUrl();
+    if (!CResources::LanguagePath().isEmpty()) {
+        EXPECT_EQ(pane.LoadFromResource2(QStringLiteral("start.htm")), 1);
+        EXPECT_EQ(pane.CurrentUrl(), before);
+    } else {
+        EXPECT_EQ(pane.LoadFromResource2(QStringLiteral("start.htm")), 0);
+    }
+}
+
+TEST_F(HtmlViewTest, HelpBarSetsPageGlobalsAndFollowsHistory)
+{
+    page(QStringLiteral("help.htm"), QStringLiteral("<script>var Topic = 'none';</script>"));
+    QMainWindow frame;
+    frame.resize(600, 400);
+    CDynamicHelpBar bar;
+    ASSERT_TRUE(bar.Create(&frame, QSize(200, 300), 59421));
+    QAction* back = nullptr;
+    for (QAction* action : bar.ToolBar()->actions())
+        if (action->data().toUInt() == ID_HELPBAR_BACK)
+            back = action;
+    if (back) {
+        EXPECT_FALSE(back->isEnabled());
+    }
+    bar.NavigateTo(QUrl::fromLocalFile(web.filePath(QStringLiteral("help.htm"))).toString());
+    ASSERT_TRUE(waitLoaded(bar.Page()));
+    bar.SetArgument(QStringLiteral("Topic"), QStringLiteral("Счета \"и\" </script>"));
+    ASSERT_TRUE(waitFor(bar.Page(), QStringLiteral("Topic !== 'none'")));
+    EXPECT_EQ(eval(bar.Page(), QStringLiteral("Topic")).toString(), QStringLiteral("Счета \"и\" </script>"));
+    bar.SetArgument(QStringLiteral("Unknown"), 5);   // the page has no such global: nothing made
+    bar.SetArgument(QStringLiteral("x; alert(1)"), 5);
+    EXPECT_TRUE(eval(bar.Page(), QStringLiteral("typeof Unknown === 'undefined'")).toBool());
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+// The intranet server over loopback: static files, the reserved path, limits, traversal, slow and
+// malformed requests, logins, and a bounded load of concurrent requests.
+
+#include "base/web/httpserver.h"
+#include "base/web/tests/httpclient.h"
+
+#include "base/foundation/tests/profilefixture.h"
+#include "platform/core/ansi.h"
+#include "platform/ui/docview.h"
+#include "platform/ui/modal.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QTcpServer>
+#include <QWidget>
+
+#include <thread>
+
+namespace {
+
+// The main window of the test: answers the intranet request as the main frame does.
+class FakeMainWnd : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_HTTP_INTRANET || wParam != 2)
+            return CWnd::WindowProc(message, wParam, lParam);
+        auto* request = reinterpret_cast<HTTP_INTRANET_REQUEST*>(lParam);
+        ++calls;
+        query = *request->Query;
+        post = *request->PostData;
+        *request->Page = QStringLiteral("<HTML><BODY>Отчёт %1</BODY></HTML>").arg(query);
+        return answer;
+    }
+    int calls = 0;
+    LRESULT answer = 1;
+    QString query, post;
+};
+
+class HttpServerTest : public TempProfileTest {
+protected:
+    void SetUp() override
+    {
+        TempProfileTest::SetUp();
+        ASSERT_TRUE(web.isValid() && outside.isValid());
+        write(QStringLiteral("index.htm"), "<html>start</html>");
+        write(QStringLiteral("page.htm"), "<html>page</html>");
+        write(QStringLiteral("a b+c%.txt"), "spaced");
+        write(QStringLiteral("prog.exe"), "MZ-not-run");
+        write(QStringLiteral(".hidden"), "hidden");
+        write(QStringLiteral("style.css"), "body{}");
+        QDir(web.path()).mkpath(QStringLiteral("empty"));
+        QDir(web.path()).mkpath(QStringLiteral("sub"));
+        write(QStringLiteral("sub/index.htm"), "sub");
+        QFile secret(outside.filePath(QStringLiteral("secret.txt")));
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write("SECRET");
+        secret.close();
+        QFile::link(outside.filePath(QStringLiteral("secret.txt")), web.filePath(QStringLiteral("link.txt")));
+        setting(QStringLiteral("WebDir"), web.path());
+        setting(QStringLiteral("Port"), 0);
+        setting(QStringLiteral("Enabled"), 1);
+        mainHolder.m_pMainWnd = &main;
+        main.Attach(&mainWidget);
+        HTTP_LIMITS limits;
+        limits.ReadTimeoutMs = 400;
+        limits.MaxLine = 512;
+        limits.MaxHeaders = 10;
+        limits.MaxBody = 1024;
+        CHttpServer::Instance().SetLimits(limits);
+    }
+    void TearDown() override
+    {
+        CHttpServer::Stop();
+        main.Detach();
+    }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(web.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static void setting(const QString& name, const QVariant& value)
+    {
+        if (value.typeId() == QMetaType::Int)
+            GetMachineProfile().WriteProfileInt(QStringLiteral("Http"), name, value.toInt());
+        else
+            GetMachineProfile().WriteProfileString(QStringLiteral("Http"), name, value.toString());
+    }
+    int start()
+    {
+        EXPECT_TRUE(CHttpServer::Start());
+        return CHttpServer::Instance().Port();
+    }
+    HttpAnswer get(const QByteArray& target, const QByteArray& extra = QByteArray())
+    {
+        return Fetch(port, "GET " + target + " HTTP/1.0\r\n" + extra + "\r\n");
+    }
+
+    QTemporaryDir web, outside;
+    CWinApp mainHolder;
+    FakeMainWnd main;
+    QWidget mainWidget;
+    int port = 0;
+};
+
+TEST_F(HttpServerTest, ServesFilesOfTheWebFolder)
+{
+    port = start();
+    HttpAnswer a = get("/page.htm");
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, "<html>page</html>");
+    EXPECT_EQ(a.headers.value("content-type"), "text/html");
+    EXPECT_EQ(a.headers.value("content-length"), "17");
+    EXPECT_TRUE(a.headers.contains("last-modified"));
+    EXPECT_TRUE(a.headers.value("date").endsWith("GMT"));
+    EXPECT_TRUE(a.raw.startsWith("HTTP/1.0 200 OK\r\n"));
+
+    a = Fetch(port, "HEAD /page.htm HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.headers.value("content-length"), "17");
+    EXPECT_TRUE(a.body.isEmpty());
+
+    // Escapes are decoded once: %20 is a blank, "+" stays, "%%" is one "%".
+    EXPECT_EQ(get("/a%20b+c%%.txt").body, "spaced");
+    // No version, then an empty line: answered like HTTP/1.0. Header names ignore case.
+    EXPECT_EQ(Fetch(port, "GET /page.htm\r\nIF-MODIFIED-SINCE: Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n").status, 200);
+    // A path below an existing program names the program itself, which is sent, never run.
+    a = get("/prog.exe/more/below");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, "MZ-not-run");
+
+    struct Case {
+        const char* request;
+        int status;
+    };
+    const Case cases[] = {
+        {"GET /missing.htm HTTP/1.0\r\n\r\n", 404},
+        {"GET /empty/ HTTP/1.0\r\n\r\n", 403},            // folder without default document
+        {"GET /.hidden HTTP/1.0\r\n\r\n", 403},
+        {"GET /page.htm?x=1 HTTP/1.0\r\n\r\n", 400},      // a query to a page
+        {"GET /prog.exe?x=1 HTTP/1.0\r\n\r\n", 501},      // a query to a program
+        {"GET /empty?x=1 HTTP/1.0\r\n\r\n", 501},
+        {"POST /prog.exe HTTP/1.0\r\nContent-Length: 2\r\n\r\nab", 501},
+        {"PUT /page.htm HTTP/1.0\r\n\r\n", 501},
+        {"GET /page.htm HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde", 501},
+        {"POST /zemvik.host HTTP/1.0\r\n\r\n", 501},      // POST without a body
+    };
+    for (const Case& c : cases) {
+        a = Fetch(port, c.request);
+        EXPECT_TRUE(a.ok) << c.request;
+        EXPECT_EQ(a.status, c.status) << c.request;
+        EXPECT_TRUE(a.body.isEmpty()) << c.request;
+    }
+}
+
+TEST_F(HttpServerTest, FolderRedirectsToItsDefaultDocument)
+{
+    port = start();
+    HttpAnswer a = get("/");
+    EXPECT_EQ(a.status, 302);
+    // Without a Host header: the machine's name and the port (not 80).
+    EXPECT_EQ(a.headers.value("location"),
+              QStringLiteral("http://%1:%2/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1());
+    // With one: the name the client asked for.
+    a = get("/sub", "Host: intranet.example:8080\r\n");
+    EXPECT_EQ(a.headers.value("location"), "http://intranet.example:8080/sub/index.htm");
+    // A Host that is no host name is not copied into the answer.
+    a = get("/sub", "Host: evil.example/\"><script>\r\n");
+    EXPECT_TRUE(a.headers.value("location").startsWith("http://" + CHttpServer::Instance().HostName().toLatin1()));
+}
+
+TEST_F(HttpServerTest, IfModifiedSinceInItsThreeForms)
+{
+    port = start();
+    const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9), Qt::UTC);
+    QFile f(web.filePath(QStringLiteral("page.htm")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    f.close();
+    const QLocale c = QLocale::c();
+    auto forms = [&](const QDateTime& t) {
+        return QList<QString>{c.toString(t, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")),
+                              c.toString(t, QStringLiteral("dddd, dd-MMM-yy HH:mm:ss 'GMT'")),
+                              c.toString(t, QStringLiteral("ddd MMM d HH:mm:ss yyyy")).replace(8, 0, QString(t.date().day() < 10 ? 1 : 0, QLatin1Char(' ')))};
+    };
+    for (const QString& same : forms(when)) {
+        EXPECT_EQ(get("/page.htm", "If-Modified-Since: " + same.toLatin1() + "\r\n").status, 304) << same.toStdString();
+    }
+    for (const QString& before : forms(when.addSecs(-1))) {
+        EXPECT_EQ(get("/page.htm", "If-Modified-Since: " + before.toLatin1() + "\r\n").status, 200) << before.toStdString();
+    }
+    EXPECT_EQ(get("/page.htm", "If-Modified-Since: Tue, 05 Xyz 2024 07:08:09 GMT\r\n").status, 200);
+    EXPECT_EQ(get("/page.htm", "If-Modified-Since: garbage\r\n").status, 200);
+}
+
+TEST_F(HttpServerTest, PathsOutOfTheWebFolderAreRefused)
+{
+    port = start();
+    const QByteArray attempts[] = {
+        "/../" + QFileInfo(outside.path()).fileName().toUtf8() + "/secret.txt",
+        "/sub/../../secret.txt",
+        "/%2e%2e/%2e%2e/etc/passwd",
+        "/sub/..%2f..%2fsecret.txt",
+        "/..\\..\\etc\\passwd",
+        "/link.txt",                  // a symbolic link that leads out
+        "//etc/passwd",
+        "/%00page.htm",
+        "/%c0%ae%c0%ae/etc/passwd",   // overlong UTF-8 dots are not text
+    };
+    for (const QByteArray& path : attempts) {
+        const HttpAnswer a = get(path);
+        EXPECT_TRUE(a.ok) << path.constData();
+        EXPECT_TRUE(a.status == 400 || a.status == 404) << path.constData() << " " << a.status;
+        EXPECT_FALSE(a.raw.contains("SECRET")) << path.constData();
+        EXPECT_FALSE(a.raw.contains("root:")) << path.constData();
+    }
+    EXPECT_EQ(get("/../page.htm").status, 400);
+}
+
+TEST_F(HttpServerTest, MalformedAndOversizedRequestsGet400)
+{
+    port = start();
+    const QByteArray cases[] = {
+        "GARBAGE\r\n\r\n",
+        "GET nopath HTTP/1.0\r\n\r\n",
+        "GET / FTP/1.0\r\n\r\n",
+        "G(T / HTTP/1.0\r\n\r\n",
+        "GET /page.htm HTTP/1.0\r\nno colon here\r\n\r\n",
+        "POST /zemvik.host HTTP/1.0\r\nContent-Length: 12abc\r\n\r\n",
+        "POST /zemvik.host HTTP/1.0\r\nContent-Length: -5\r\n\r\n",
+        "POST /zemvik.host HTTP/1.0\r\nContent-Length: 5000\r\n\r\n",   // over the body limit
+        "GET /" + QByteArray(600, 'a') + " HTTP/1.0\r\n\r\n",             // over the line limit
+        "GET / HTTP/1.0\r\n" + QByteArray("X: 1\r\n").repeated(11) + "\r\n",   // too many headers
+        "GET /page.htm HTTP/1.0\r\nX: \x01\r\n\r\n",
+    };
+    for (const QByteArray& request : cases) {
+        const HttpAnswer a = Fetch(port, request);
+        EXPECT_TRUE(a.ok) << request.left(60).constData();
+        EXPECT_EQ(a.status, 400) << request.left(60).constData();
+    }
+    EXPECT_EQ(main.calls, 0);
+}
+
+TEST_F(HttpServerTest, SlowClientsAreServedAndSilentOnesCut)
+{
+    port = start();
+    // Pieces well inside the read timeout each: answered.
+    HttpAnswer a = RunWithEvents<HttpAnswer>(
+        [p = port] { return HttpExchange(p, {"GE", "T /page", ".htm HTTP/1.0\r\n", "\r\n"}, 100); });
+    EXPECT_EQ(a.status, 200);
+    // A request that stops half way: the server closes without an answer after the timeout.
+    a = RunWithEvents<HttpAnswer>([p = port] { return HttpExchange(p, {"GET /page.htm HTTP/1.0\r\n"}); });
+    EXPECT_TRUE(a.ok);
+    EXPECT_TRUE(a.raw.isEmpty());
+}
+
+TEST_F(HttpServerTest, ReservedPathAsksTheMainWindow)
+{
+    port = start();
+    HttpAnswer a = get("/zemvik.host?rep=1&x=%41");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.headers.value("content-type"), "text/html");
+    EXPECT_FALSE(a.headers.contains("content-length"));
+    EXPECT_EQ(main.query, QStringLiteral("rep=1&x=%41"));   // the query as it came, not decoded
+    EXPECT_TRUE(main.post.isEmpty());
+    EXPECT_EQ(a.body, QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт rep=1&x=%41</BODY></HTML>")));
+
+    // POST: the body, cut to its length, is the posted data.
+    a = Fetch(port, "POST /ZEMVIK.HOST HTTP/1.0\r\nContent-Length: 7\r\n\r\nb=2&c=3EXTRA");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(main.post, QStringLiteral("b=2&c=3"));
+    EXPECT_TRUE(main.query.isEmpty());
+
+    // HEAD builds the page too but sends only the head.
+    const int before = main.calls;
+    a = Fetch(port, "HEAD /zemvik.host?a=1 HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_TRUE(a.body.isEmpty());
+    EXPECT_EQ(main.calls, before + 1);
+
+    // A page that failed to build is no success.
+    main.answer = 0;
+    a = get("/zemvik.host?a=1");
+    EXPECT_EQ(a.status, 500);
+    EXPECT_TRUE(a.body.isEmpty());
+}
+
+TEST_F(HttpServerTest, StartFollowsTheMachineSettings)
+{
+    int shown = 0;
+    QString text;
+    AfxSetMessageBoxHook([&](const QString& t, UINT, UINT) {
+        ++shown;
+        text = t;
+        return IDOK;
+    });
+    // Not enabled, or enabled by anything but the number 1: not started, nothing shown.
+    setting(QStringLiteral("Enabled"), 2);
+    EXPECT_FALSE(CHttpServer::Start());
+    GetMachineProfile().DeleteEntry(QStringLiteral("Http"), QStringLiteral("Enabled"));
+    EXPECT_FALSE(CHttpServer::Start());
+    EXPECT_EQ(shown, 0);
+
+    // A port held by another program: message 45795 with the port, and the server stays stopped.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    setting(QStringLiteral("Enabled"), 1);
+    setting(QStringLiteral("Port"), other.serverPort());
+    EXPECT_FALSE(CHttpServer::Start());
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(text.contains(QString::number(other.serverPort()))) << text.toStdString();
+    EXPECT_FALSE(CHttpServer::Instance().IsListening());
+
+    // Once the port is free, a second start listens on the port read the first time, although
+    // the setting has changed since; the default address is loopback.
+    const int held = other.serverPort();
+    other.close();
+    setting(QStringLiteral("Port"), 1);
+    EXPECT_TRUE(CHttpServer::Start());
+    EXPECT_EQ(CHttpServer::Instance().Port(), held);
+    EXPECT_EQ(Fetch(CHttpServer::Instance().Port(), "GET /page.htm HTTP/1.0\r\n\r\n").status, 200);
+    EXPECT_EQ(CHttpServer::Instance().Address(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_FALSE(CHttpServer::Instance().LoginRequired());
+    AfxSetMessageBoxHook(nullptr);
+}
+
+TEST_F(HttpServerTest, StopLetsConnectionsFinish)
+{
+    write(QStringLiteral("big.bin"), QByteArray(8 << 20, 'z'));
+    port = start();
+    // The client asks, then takes its time to read: the answer is still on its way when the
+    // server stops.
+    auto future = std::async(std::launch::async, [p = port] {
+        return HttpExchange(p, {"GET /big.bin HTTP/1.0\r\n\r\n", QByteArray()}, 300);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 150)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    CHttpServer::Stop();
+    EXPECT_FALSE(CHttpServer::Instance().IsListening());
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const HttpAnswer a = future.get();
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body.size(), 8 << 20);
+    EXPECT_EQ(Fetch(port, "GET / HTTP/1.0\r\n\r\n").status, 0);   // nobody listens any more
+}
+
+TEST_F(HttpServerTest, OtherAddressesNeedALogin)
+{
+    setting(QStringLiteral("Address"), QStringLiteral("0.0.0.0"));
+    int checks = 0;
+    CHttpServer::Instance().SetLoginCheck([&](const QString& user, const QString& password) {
+        ++checks;
+        return user == QStringLiteral("Иванов") && password == QStringLiteral("пароль 1");
+    });
+    port = start();
+    ASSERT_TRUE(CHttpServer::Instance().LoginRequired());
+
+    HttpAnswer a = get("/page.htm");
+    EXPECT_EQ(a.status, 401);
+    EXPECT_TRUE(a.body.contains("<form"));
+    EXPECT_EQ(get("/zemvik.host?a=1").status, 401);
+    EXPECT_EQ(main.calls, 0);
+
+    auto login = [&](const QByteArray& form) {
+        return Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size()) +
+                               "\r\n\r\n" + form);
+    };
+    const QByteArray right = "user=%D0%98%D0%B2%D0%B0%D0%BD%D0%BE%D0%B2&password=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C+1";
+    a = login(right);
+    EXPECT_EQ(a.status, 302);
+    const QByteArray cookie = a.headers.value("set-cookie");
+    EXPECT_TRUE(cookie.contains("HttpOnly"));
+    const QByteArray token = cookie.left(cookie.indexOf(';'));
+    EXPECT_EQ(get("/page.htm", "Cookie: other=1; " + token + "\r\n").status, 200);
+    EXPECT_EQ(get("/page.htm", "Cookie: zemvik_session=forged\r\n").status, 401);
+
+    // Failed tries are limited: after five, even the right password is not checked.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login("user=x&password=wrong").status, 401);
+    const int checked = checks;
+    a = login(right);
+    EXPECT_EQ(a.status, 429);
+    EXPECT_EQ(checks, checked);
+    // The session made before still works.
+    EXPECT_EQ(get("/page.htm", "Cookie: " + token + "\r\n").status, 200);
+}
+
+TEST_F(HttpServerTest, ManyConcurrentRequestsAllAnsweredRightly)
+{
+    QByteArray big(100000, Qt::Uninitialized);
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 26);
+    write(QStringLiteral("big.txt"), big);
+    port = start();
+    constexpr int threads = 8, each = 25;
+    const int wrong = RunWithEvents<int>([&, p = port] {
+        std::atomic<int> bad{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                for (int i = 0; i < each; ++i) {
+                    const bool large = (t + i) % 3 == 0;
+                    const HttpAnswer a = HttpExchange(p, {large ? "GET /big.txt HTTP/1.0\r\n\r\n"
+                                                                : "GET /zemvik.host?n=" + QByteArray::number(t * 100 + i) + " HTTP/1.0\r\n\r\n"});
+                    const QByteArray expected =
+                        large ? big : QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт n=%1</BODY></HTML>").arg(t * 100 + i));
+                    if (!a.ok || a.status != 200 || a.body != expected)
+                        ++bad;
+                }
+            });
+        for (auto& th : pool)
+            th.join();
+        return bad.load();
+    });
+    EXPECT_EQ(wrong, 0);
+    int pages = 0;
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < each; ++i)
+            pages += (t + i) % 3 != 0;
+    EXPECT_EQ(main.calls, pages);
+}
+
+}  // namespace
