@@ -1,4 +1,5 @@
-// The data sets of the general ledger, the journal of operations and the register of documents.
+// The data sets of the general ledger, the journal of operations, the register of documents and
+// the tax report.
 // The common definitions (done transactions only, whole days, sub-accounts inside their
 // accounts) are in ledger.h.
 
@@ -157,11 +158,49 @@ void bp_rep_doclist(Call& c)
     c.addResult(ResultSet(std::move(out), std::move(kinds)));
 }
 
+// (tax report, month yyyymm or 0 for every date, company). The cells of the tax report: each done
+// transaction linked to the report (trans_taxes) adds its sum to both cells its link names (an
+// empty or NULL cell is skipped), subtracted when the link's sign is negative. Columns: the count
+// of transactions that fed the cell, the cell, its sum. By cell.
+void bp_rep_taxrep(Call& c)
+{
+    const int report = c.argInt(0), month = c.argInt(1);
+    double from = -1e9, to = 1e9;
+    if (month) {
+        const QDate first(month / 100, month % 100, 1);
+        if (!first.isValid())
+            throw Error(Error::Kind::BadInput, QStringLiteral("%1 is not a month (yyyymm).").arg(month));
+        from = QDate(1899, 12, 30).daysTo(first);
+        to = QDate(1899, 12, 30).daysTo(first.addMonths(1));
+    }
+    Statement q = c.conn().statement(
+        "SELECT tt.tt_addr1, tt.tt_addr2, tt.tt_sign, t.tr_sum FROM trans_taxes tt "
+        "JOIN transactions t ON t.tr_id = tt.tr_id "
+        "WHERE tt.tax_id = ? AND t.tr_done = 2 AND t.tr_date >= ? AND t.tr_date < ?");
+    q.run({report, from, to});
+    std::map<QString, std::pair<int, qint64>> cells;
+    while (q.next()) {
+        const qint64 sum = q.integer(2) < 0 ? -q.integer(3) : q.integer(3);
+        for (int i : {0, 1}) {
+            const QString cell = q.text(i);
+            if (cell.isEmpty())
+                continue;
+            ++cells[cell].first;
+            cells[cell].second += sum;
+        }
+    }
+    std::vector<QVariantList> rows;
+    for (const auto& [cell, figures] : cells)
+        rows.push_back({figures.first, cell, money(figures.second)});
+    c.addResult(ResultSet(std::move(rows), {ColumnKind::Value, ColumnKind::Value, ColumnKind::Money}));
+}
+
 const Procedure kProcedures[] = {
     {"bp_rep_gledger", bp_rep_gledger, "iiddi", Access::Reads},
     {"bp_account_saldo", bp_account_saldo, "iidi", Access::Reads},
     {"bp_rep_journal", bp_rep_journal, "iiiddi", Access::Reads},
     {"bp_rep_doclist", bp_rep_doclist, "iiddii", Access::Reads},
+    {"bp_rep_taxrep", bp_rep_taxrep, "iii", Access::Reads},
 };
 
 } // namespace
