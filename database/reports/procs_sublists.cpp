@@ -1,5 +1,5 @@
-// The data sets of list-shaped reports: the turnover sheet of an account by its analytics, and
-// the cash book and bank statement of a cash or bank account. The common definitions (done
+// The data sets of list-shaped reports: the turnover sheet of an account by its analytics, the
+// cash book and bank statement of a cash or bank account, and the tax list of an account. The common definitions (done
 // transactions only, whole days, sub-accounts inside their accounts) are in ledger.h.
 
 #include "database/error.h"
@@ -7,6 +7,7 @@
 #include "database/reports/procedures.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <map>
 
 namespace zdb {
@@ -104,7 +105,13 @@ void bp_rep_sublist(Call& c)
 // the currency when one is given: the transaction's first row of it, else nothing). Only
 // transactions against `corresponding` (0 any, with its sub-accounts) and with `agent` on the
 // other side (0 any). The opening balance comes from bp_account_saldo or bp_rep_synth4.
-void cashRows(Call& c, int account, int agent, int corresponding, const Period& period, int currency)
+//
+// With `taxPattern` (the tax list): only transactions whose tax list matches the pattern (LIKE,
+// "%" any run and "_" any one character, case-insensitive), which then comes as an eleventh
+// column. A transaction's tax list is the names of the tax reports its links name, in the order
+// the links were added, joined by ", ".
+void cashRows(Call& c, int account, int agent, int corresponding, const Period& period, int currency,
+              const QString* taxPattern = nullptr)
 {
     const AccountTree tree(c.conn());
     QSet<int> others;
@@ -134,6 +141,16 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
         "SELECT o.op_id, o.op_name, t.tr_date, o.op_docno, t.tr_id, t.acc_db, t.acc_cr, t.ag_to, t.ag_from, t.tr_sum, "
         "(SELECT tc.tc_sum FROM trans_curs tc WHERE tc.tr_id = t.tr_id AND tc.cur_id = ? ORDER BY tc.tc_no LIMIT 1) "
         "FROM transactions t JOIN operations o ON o.op_id = t.op_id WHERE t.tr_id = ?");
+    QRegularExpression pattern;
+    Statement taxes = c.conn().statement("SELECT r.tr_name FROM trans_taxes tt JOIN tax_reports r ON r.tr_id = tt.tax_id "
+                                         "WHERE tt.tr_id = ? ORDER BY tt.tt_id");
+    if (taxPattern) {
+        QString re;
+        for (QChar ch : *taxPattern)
+            re += ch == u'%' ? QStringLiteral(".*") : ch == u'_' ? QStringLiteral(".") : QRegularExpression::escape(ch);
+        pattern = QRegularExpression(QRegularExpression::anchoredPattern(re),
+                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    }
     std::vector<QVariantList> rows;
     for (const auto& [key, side] : chosen) {
         row.run({currency, key.second});
@@ -142,11 +159,22 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
         const QVariant otherAgent = side == 1 ? row.value(8) : row.value(7);
         if (agent != 0 && otherAgent.toInt() != agent)
             continue;
-        rows.push_back({row.value(0), row.value(1), row.value(2), row.value(3), row.value(4), side,
-                        side == 1 ? row.value(6) : row.value(5), otherAgent, 0,
-                        currency ? row.value(10) : row.value(9)});
+        QVariantList out{row.value(0), row.value(1), row.value(2), row.value(3), row.value(4), side,
+                         side == 1 ? row.value(6) : row.value(5), otherAgent, 0,
+                         currency ? row.value(10) : row.value(9)};
+        if (taxPattern) {
+            QStringList names;
+            taxes.run({key.second});
+            while (taxes.next())
+                names << taxes.text(0);
+            const QString list = names.join(QStringLiteral(", "));
+            if (!pattern.match(list).hasMatch())
+                continue;
+            out << list;
+        }
+        rows.push_back(std::move(out));
     }
-    std::vector<ColumnKind> kinds(10, ColumnKind::Value);
+    std::vector<ColumnKind> kinds(taxPattern ? 11 : 10, ColumnKind::Value);
     kinds[2] = ColumnKind::Date;
     kinds[9] = ColumnKind::Money;
     c.addResult(ResultSet(std::move(rows), std::move(kinds)));
@@ -166,10 +194,20 @@ void bp_rep_banklist2(Call& c)
              c.argInt(6));
 }
 
+// (tax pattern, account, agent, first day, last day, company). The tax list: the account's
+// receipts and payments as in the cash book (against any account) whose tax list matches the
+// pattern, with that list.
+void bp_rep_taxlist(Call& c)
+{
+    const QString pattern = c.arg(0).toString();
+    cashRows(c, c.argInt(1), c.argInt(2), 0, reports::periodOf(c.arg(3).toDouble(), c.arg(4).toDouble()), 0, &pattern);
+}
+
 const Procedure kProcedures[] = {
     {"bp_rep_sublist", bp_rep_sublist, "iiiiddi", Access::Reads},
     {"bp_rep_cashbook", bp_rep_cashbook, "iiiddi", Access::Reads},
     {"bp_rep_banklist2", bp_rep_banklist2, "iiddiii", Access::Reads},
+    {"bp_rep_taxlist", bp_rep_taxlist, "tiiddi", Access::Reads},
 };
 
 } // namespace
