@@ -1,6 +1,7 @@
 #include "data/reports/repledgers.h"
 
 #include "data/reports/repquery.h"
+#include "data/session/hooks.h"
 
 using namespace repquery;
 
@@ -95,6 +96,26 @@ bool DBC_DOCLIST_REPORT::Query()
             rs.GetWStr(7, item.Text3);
             rs.GetWStr(8, item.Text4);
             item.Short1 = rs.GetI2(9);
+            Next(item);
+        });
+}
+
+bool DBC_TAX_QUERY::Query(long report, long month)
+{
+    CDbWaitCursor wait;
+    REP_TAX_ITEM item;
+    return DB_RunRowQuery(
+        QStringLiteral("{call bp_rep_taxrep} ?,?,?"),
+        [&](oledb::Command& cmd) {
+            cmd.SetI4(1, qint32(report));
+            cmd.SetI4(2, qint32(month));
+            cmd.SetI4(3, qint32(myCompany()));
+        },
+        [&](const oledb::Rowset& rs) {
+            item.Long1 = rs.GetI4(1);
+            rs.GetWStr(2, item.Text1);
+            item.Value1.Clear();
+            rs.GetVariant(3, &item.Value1);
             Next(item);
         });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The data sets of the general ledger (with an account's balance at a date), the journal of
-// operations and the register of documents. Their requests are members of the query objects,
-// set by the caller before the query; none reports progress.
+// operations, the register of documents and the tax report. Their requests are members of the
+// query objects (the tax report's are its query's arguments), set by the caller before the
+// query; none reports progress.
 
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
@@ -30,6 +31,12 @@ struct REP_DOCLIST_ITEM {
     COleVariant Value1, Value2;    // sum, date
     long Long2 = 0;                // folder
     short Short1 = 0;              // 1 draft, 2 done
+};
+
+struct REP_TAX_ITEM {
+    long Long1 = 0;       // the count of transactions that fed the cell
+    WStrField<512> Text1; // the cell
+    COleVariant Value1;   // its sum
 };
 
 class DBC_GLEDGER_QUERY {
@@ -71,4 +78,13 @@ public:
     virtual ~DBC_DOCLIST_REPORT() = default;
     virtual void Next(REP_DOCLIST_ITEM& item) = 0;
     bool Query();
+};
+
+class DBC_TAX_QUERY {
+public:
+    virtual ~DBC_TAX_QUERY() = default;
+    virtual void Next(REP_TAX_ITEM& item) = 0;
+    // The cells of tax report `report` for the month `month` (yyyymm; 0 every date), under the
+    // wait cursor.
+    bool Query(long report, long month);
 };

@@ -13,6 +13,16 @@ void readVariant(const oledb::Rowset& rs, int column, COleVariant& into)
     rs.GetVariant(column, &into);
 }
 
+// Whether the tax list (names separated by commas) holds `tax` as a whole item: the pattern the
+// procedure matched also lets through a name that merely contains it ("НДС" in "НДС к вычету").
+bool namesTax(const QString& list, const QString& tax)
+{
+    for (QStringView item : QStringView(list).split(u','))
+        if (item.trimmed().compare(tax.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool DBC_SUBLIST_REPORT::Query()
@@ -46,28 +56,43 @@ bool DBC_SUBLIST_REPORT::Query()
         });
 }
 
-bool DBC_SUBLIST_REPORT::queryCash(const QString& text, bool bank, CRepMeter* meter)
+bool DBC_SUBLIST_REPORT::queryCash(const QString& text, Cash kind, const QString& tax, CRepMeter* meter)
 {
     REP_SUBLIST_ITEM item;
     const bool ok = DB_RunRowQuery(
         text,
         [&](oledb::Command& cmd) {
-            cmd.SetI4(1, qint32(Long1));
-            cmd.SetI4(2, qint32(Long3));
-            if (bank) {
+            switch (kind) {
+            case Cash::Book:
+                cmd.SetI4(1, qint32(Long1));
+                cmd.SetI4(2, qint32(Long3));
+                cmd.SetI4(3, qint32(Long2));
+                setDate(cmd, 4, DateFrom);
+                setDate(cmd, 5, DateTo);
+                cmd.SetI4(6, qint32(myCompany()));
+                break;
+            case Cash::Bank:
+                cmd.SetI4(1, qint32(Long1));
+                cmd.SetI4(2, qint32(Long3));
                 setDate(cmd, 3, DateFrom);
                 setDate(cmd, 4, DateTo);
                 cmd.SetI4(5, qint32(Long2));
                 cmd.SetI4(6, qint32(myCompany()));
                 cmd.SetI4(7, qint32(Long4));
-            } else {
-                cmd.SetI4(3, qint32(Long2));
+                break;
+            case Cash::Tax:
+                cmd.SetWStr(1, u'%' + tax + u'%', 512);
+                cmd.SetI4(2, qint32(Long1));
+                cmd.SetI4(3, qint32(Long3));
                 setDate(cmd, 4, DateFrom);
                 setDate(cmd, 5, DateTo);
                 cmd.SetI4(6, qint32(myCompany()));
+                break;
             }
         },
         [&](const oledb::Rowset& rs) {
+            if (kind == Cash::Tax && !namesTax(rs.GetWStr(11, 512), tax))
+                return;
             item.Long1 = rs.GetI4(1);
             rs.GetWStr(2, item.Text1);
             readVariant(rs, 3, item.Value2);
@@ -78,6 +103,8 @@ bool DBC_SUBLIST_REPORT::queryCash(const QString& text, bool bank, CRepMeter* me
             item.Long4 = rs.GetI4(8);
             item.Long5 = rs.GetI4(9);
             readVariant(rs, 10, item.Value1);
+            if (kind == Cash::Tax)
+                item.Short1 = 2;
             Next(item);
         });
     if (ok)
@@ -87,10 +114,15 @@ bool DBC_SUBLIST_REPORT::queryCash(const QString& text, bool bank, CRepMeter* me
 
 bool DBC_SUBLIST_REPORT::QueryCB(CRepMeter* meter)
 {
-    return queryCash(QStringLiteral("{call bp_rep_cashbook} ?,?,?,?,?,?"), false, meter);
+    return queryCash(QStringLiteral("{call bp_rep_cashbook} ?,?,?,?,?,?"), Cash::Book, {}, meter);
 }
 
 bool DBC_SUBLIST_REPORT::QueryBL(CRepMeter* meter)
 {
-    return queryCash(QStringLiteral("{call bp_rep_banklist2} ?,?,?,?,?,?,?"), true, meter);
+    return queryCash(QStringLiteral("{call bp_rep_banklist2} ?,?,?,?,?,?,?"), Cash::Bank, {}, meter);
+}
+
+bool DBC_SUBLIST_REPORT::QueryTR(const QString& tax, CRepMeter* meter)
+{
+    return queryCash(QStringLiteral("{call bp_rep_taxlist} ?,?,?,?,?,?"), Cash::Tax, tax, meter);
 }

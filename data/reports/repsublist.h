@@ -1,6 +1,7 @@
 #pragma once
 // The data set of list-shaped reports: the turnover sheet of an account by its analytics
-// (Query), the cash book (QueryCB) and the bank statement (QueryBL) of an account. The request
+// (Query), the cash book (QueryCB), the bank statement (QueryBL) and the tax list (QueryTR) of
+// an account. The request
 // is the object's members, set by the caller before a query.
 
 #include "platform/core/datetime.h"
@@ -26,7 +27,7 @@ public:
     short Short1 = 0; // the turnover sheet's analytic: 2 agents, 3 entities, 4 misc items
     long Long1 = 0;   // the account
     long Long2 = 0;   // turnover sheet: one element (0 every one); cash and bank: a corresponding account
-    long Long3 = 0;   // turnover sheet: 1 adds quantity rows; cash and bank: an agent (0 any)
+    long Long3 = 0;   // turnover sheet: 1 adds quantity rows; cash, bank, tax: an agent (0 any)
     long Long4 = 0;   // bank statement: a currency (0 the book's money)
     COleDateTime DateFrom;
     COleDateTime DateTo;
@@ -38,7 +39,11 @@ public:
     // Both advance the meter by 100 when complete.
     bool QueryCB(CRepMeter* meter);
     bool QueryBL(CRepMeter* meter);
+    // The account's transactions whose tax list names `tax` as one of its items; Short1 is 2 in
+    // every row.
+    bool QueryTR(const QString& tax, CRepMeter* meter);
 
 private:
-    bool queryCash(const QString& text, bool bank, CRepMeter* meter);
+    enum class Cash { Book, Bank, Tax };
+    bool queryCash(const QString& text, Cash kind, const QString& tax, CRepMeter* meter);
 };

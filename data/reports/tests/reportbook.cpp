@@ -32,4 +32,8 @@ void ReportBookTest::SetUp()
          "(4, 4, 0, 1, 46053.9, 2, 151, 162, 500000, NULL, 11), "
          "(5, 5, 0, 1, 46054, 2, 150, 151, 700000, NULL, NULL)");
     exec("INSERT INTO trans_curs (tr_id, cur_id, tc_no, tc_sum) VALUES (1, 5, 1, 100000), (2, 5, 1, 30000)");
+    exec("INSERT INTO tax_reports (tr_id, tr_name) VALUES (1, 'НДС'), (2, 'НДС к вычету'), (3, 'Налог на прибыль')");
+    exec("INSERT INTO trans_taxes (tr_id, tax_id, tt_sign, tt_addr1, tt_addr2) VALUES "
+         "(1, 1, 1, 'A1', NULL), (2, 1, 1, 'A1', 'B2'), (2, 2, 1, 'C3', NULL), (3, 2, NULL, 'C3', NULL), "
+         "(4, 1, -1, 'B2', ''), (6, 1, 1, 'A1', NULL), (7, 3, 1, 'A1', NULL)");
 }

@@ -9,6 +9,9 @@
 //   T4 31.01.2026 21:36  Dr 51 Cr 60.2 50  agent 11 on the credit side
 //   T5 01.02.2026  Dr 50   Cr 51     70           (after January)
 // Operations n (Tn's) are named "Операция n"; T2, T3 and T4 are filed in folder 30.
+// Tax reports 1 "НДС", 2 "НДС к вычету", 3 "Налог на прибыль"; the links (report: cells, sign):
+//   T1 1: A1        T2 1: A1 B2, 2: C3      T3 2: C3      T4 1: B2 '' (sign -1)
+//   T6 1: A1 (a draft)                      T7 3: A1
 
 #include "data/tests/dbfixture.h"
 
