@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <map>
+#include <optional>
 
 namespace zdb {
 
@@ -142,9 +143,10 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
         "(SELECT tc.tc_sum FROM trans_curs tc WHERE tc.tr_id = t.tr_id AND tc.cur_id = ? ORDER BY tc.tc_no LIMIT 1) "
         "FROM transactions t JOIN operations o ON o.op_id = t.op_id WHERE t.tr_id = ?");
     QRegularExpression pattern;
-    Statement taxes = c.conn().statement("SELECT r.tr_name FROM trans_taxes tt JOIN tax_reports r ON r.tr_id = tt.tax_id "
-                                         "WHERE tt.tr_id = ? ORDER BY tt.tt_id");
+    std::optional<Statement> taxes;
     if (taxPattern) {
+        taxes.emplace(c.conn().statement("SELECT r.tr_name FROM trans_taxes tt JOIN tax_reports r ON r.tr_id = tt.tax_id "
+                                   "WHERE tt.tr_id = ? ORDER BY tt.tt_id"));
         QString re;
         for (QChar ch : *taxPattern)
             re += ch == u'%' ? QStringLiteral(".*") : ch == u'_' ? QStringLiteral(".") : QRegularExpression::escape(ch);
@@ -164,9 +166,9 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
                          currency ? row.value(10) : row.value(9)};
         if (taxPattern) {
             QStringList names;
-            taxes.run({key.second});
-            while (taxes.next())
-                names << taxes.text(0);
+            taxes->run({key.second});
+            while (taxes->next())
+                names << taxes->text(0);
             const QString list = names.join(QStringLiteral(", "));
             if (!pattern.match(list).hasMatch())
                 continue;
