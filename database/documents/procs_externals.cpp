@@ -44,48 +44,38 @@ void bp_external_create(Call& c)
     c.setReturn(q.value(0).toInt());
 }
 
-// Runs a statement whose last marker is the attachment's id; refused unless it changed that row.
-void changeOne(Call& c, Sql sql, QVariantList values)
-{
-    const int id = c.argInt(0);
-    values << id;
-    Statement q = c.conn().statement(sql);
-    q.run(values);
-    args::requireOneRow(q, missing(id));
-}
-
 // (id, name).
 void bp_external_rename(Call& c)
 {
-    changeOne(c, "UPDATE externals SET ext_name = ? WHERE ext_id = ?", {c.argText(1).trimmed()});
+    args::changeOne(c, "UPDATE externals SET ext_name = ? WHERE ext_id = ?", {c.argText(1).trimmed()}, missing);
 }
 
 // (id, target owner): the attachment goes to the other element of its kind.
 void bp_external_move(Call& c)
 {
-    changeOne(c, "UPDATE externals SET ext_owner = ? WHERE ext_id = ?", {c.argInt(1)});
+    args::changeOne(c, "UPDATE externals SET ext_owner = ? WHERE ext_id = ?", {c.argInt(1)}, missing);
 }
 
 // (id, target owner): a copy of the attachment, note included, for the other element.
 void bp_external_copy(Call& c)
 {
-    changeOne(c,
+    args::changeOne(c,
               "INSERT INTO externals (ext_type, ext_owner, ext_name, ext_file, ext_memo) "
               "SELECT ext_type, ?, ext_name, ext_file, ext_memo FROM externals WHERE ext_id = ?",
-              {c.argInt(1)});
+              {c.argInt(1)}, missing);
 }
 
 // (id).
 void bp_external_delete(Call& c)
 {
-    changeOne(c, "DELETE FROM externals WHERE ext_id = ?", {});
+    args::changeOne(c, "DELETE FROM externals WHERE ext_id = ?", {}, missing);
 }
 
 // (id, name, file name, memo): each NULL when empty; the kind stays.
 void bp_external_save(Call& c)
 {
-    changeOne(c, "UPDATE externals SET ext_name = ?, ext_file = ?, ext_memo = ? WHERE ext_id = ?",
-              {c.arg(1), c.arg(2), c.arg(3)});
+    args::changeOne(c, "UPDATE externals SET ext_name = ?, ext_file = ?, ext_memo = ? WHERE ext_id = ?",
+              {c.arg(1), c.arg(2), c.arg(3)}, missing);
 }
 
 // (kind, source owner, target owner): copies of the source element's own attachments for the

@@ -116,6 +116,17 @@ inline void requireOneRow(const Statement& q, const QString& message)
         throw Error(Error::Kind::NotFound, message);
 }
 
+// Runs a statement whose last marker is the id the call names first; refused with the id's
+// `missing` text unless it changed exactly that row.
+inline void changeOne(Call& c, Sql sql, QVariantList values, QString (*missing)(int))
+{
+    const int id = c.argInt(0);
+    values << id;
+    Statement q = c.conn().statement(sql);
+    q.run(values);
+    requireOneRow(q, missing(id));
+}
+
 // What keeps an element from being deleted: a code for the can-delete question and a statement
 // that takes the element's id and gives a row while the element is kept.
 struct Keeper {

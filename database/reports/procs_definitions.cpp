@@ -87,43 +87,33 @@ void bp_report_update(Call& c)
     c.setReturn(id);
 }
 
-// Runs a statement whose last marker is the definition's id; refused unless it changed that row.
-void changeOne(Call& c, Sql sql, QVariantList values)
-{
-    const int id = c.argInt(0);
-    values << id;
-    Statement q = c.conn().statement(sql);
-    q.run(values);
-    args::requireOneRow(q, missing(id));
-}
-
 // (id).
 void bp_report_delete(Call& c)
 {
-    changeOne(c, "DELETE FROM report_defs WHERE rep_id = ?", {});
+    args::changeOne(c, "DELETE FROM report_defs WHERE rep_id = ?", {}, missing);
 }
 
 // (id, element id): the definition goes to another element of its kind.
 void bp_report_move(Call& c)
 {
-    changeOne(c, "UPDATE report_defs SET rep_kind_id = ? WHERE rep_id = ?", {c.argInt(1)});
+    args::changeOne(c, "UPDATE report_defs SET rep_kind_id = ? WHERE rep_id = ?", {c.argInt(1)}, missing);
 }
 
 // (id, name).
 void bp_report_rename(Call& c)
 {
-    changeOne(c, "UPDATE report_defs SET rep_name = ? WHERE rep_id = ?", {c.argText(1).trimmed().left(255)});
+    args::changeOne(c, "UPDATE report_defs SET rep_name = ? WHERE rep_id = ?", {c.argText(1).trimmed().left(255)}, missing);
 }
 
 // (id, element id): a copy of the definition, all of it, for another element of its kind.
 void bp_report_copy(Call& c)
 {
-    changeOne(c,
+    args::changeOne(c,
               "INSERT INTO report_defs (rep_name, rep_memo, rep_type, rep_x, rep_kind_id, rep_path, rep_str1, "
               "rep_str2, rep_str3, rep_str4, rep_str5, rep_long1, rep_long2, rep_long3, rep_long4, rep_long5) "
               "SELECT rep_name, rep_memo, rep_type, rep_x, ?, rep_path, rep_str1, rep_str2, rep_str3, rep_str4, "
               "rep_str5, rep_long1, rep_long2, rep_long3, rep_long4, rep_long5 FROM report_defs WHERE rep_id = ?",
-              {c.argInt(1)});
+              {c.argInt(1)}, missing);
 }
 
 // (id): the definition is offered for every element of its kind; one that is already stays.
