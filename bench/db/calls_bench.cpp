@@ -4,11 +4,11 @@
 // ZEMVIK_TEST_PG names a server, on PostgreSQL over loopback. Beside each: the same statement in a
 // plain loop over the engine's C API (sqlite3, libpq), and a 100,000-row rowset read both ways.
 
+#include "bench/db/openbook.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "database/tests/testdb.h"
 #include "platform/oledb/command.h"
-#include "platform/oledb/udl.h"
 
 #include "database/registry.h"
 
@@ -26,13 +26,7 @@ struct OpenBook {
         auto conn = db->connect();
         // The protected period with its start date only: the load returns one row.
         conn->execDirect("INSERT INTO sys_params (name, date_value) VALUES ('START_DATE', 46000)");
-        const QString udl = db->folder() + "/bench.udl";
-        oledb::WriteUdlFile(udl, db->initString());
-        CIDataSource* ds = extGetIDataSource();
-        ds->CredentialsGiven = true; // as an automation client gives them: no dialog
-        ds->LogonUser = db->settings().user;
-        ds->LogonPassword = db->settings().password;
-        ds->Open(udl);
+        benchbook::OpenAsOwner(*db);
     }
     ~OpenBook()
     {

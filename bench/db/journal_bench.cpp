@@ -5,13 +5,13 @@
 // temporary SQLite file and, when ZEMVIK_TEST_PG names a server, on PostgreSQL over loopback.
 
 #include "bench/db/bookgen.h"
+#include "bench/db/openbook.h"
 #include "data/journal/doclist.h"
 #include "data/journal/journal.h"
 #include "data/operations/operations.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "database/tests/testdb.h"
-#include "platform/oledb/udl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,15 +44,9 @@ struct OpenBook {
 
     void open()
     {
-        const QString udl = db->folder() + "/bench.udl";
-        oledb::WriteUdlFile(udl, db->initString());
-        CIDataSource* ds = extGetIDataSource();
-        if (ds->IsOpen())
-            ds->Close();
-        ds->CredentialsGiven = true;
-        ds->LogonUser = db->settings().user;
-        ds->LogonPassword = db->settings().password;
-        ds->Open(udl);
+        if (extGetIDataSource()->IsOpen())
+            extGetIDataSource()->Close();
+        benchbook::OpenAsOwner(*db);
     }
 };
 

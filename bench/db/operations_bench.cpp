@@ -9,12 +9,12 @@
 //   transactions of one account and of one analytic in a month, an account's balance at a date,
 //   and the size of the book per transaction.
 
+#include "bench/db/openbook.h"
 #include "data/operations/operations.h"
 #include "data/session/datasource.h"
 #include "database/registry.h"
 #include "database/tests/testdb.h"
 #include "platform/oledb/command.h"
-#include "platform/oledb/udl.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -85,7 +85,6 @@ void addOperations(zdb::Connection& conn, int operations)
 struct Book {
     std::unique_ptr<zdbtest::TestDatabase> db;
     std::unique_ptr<zdb::Connection> conn;
-    QString udl;
     qint64 transactions = 0;
 
     Book(zdb::Engine engine, int operations)
@@ -102,8 +101,6 @@ struct Book {
         q.run({});
         q.next();
         transactions = q.integer(0);
-        udl = db->folder() + "/bench.udl";
-        oledb::WriteUdlFile(udl, db->initString());
     }
 };
 
@@ -111,11 +108,7 @@ struct Book {
 struct Opened {
     explicit Opened(const Book& book)
     {
-        CIDataSource* ds = extGetIDataSource();
-        ds->CredentialsGiven = true;
-        ds->LogonUser = book.db->settings().user;
-        ds->LogonPassword = book.db->settings().password;
-        ds->Open(book.udl);
+        benchbook::OpenAsOwner(*book.db);
     }
     ~Opened() { extGetIDataSource()->Close(); }
     bool ok() const { return extGetIDataSource()->IsOpen(); }

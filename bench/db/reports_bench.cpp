@@ -7,10 +7,10 @@
 // package) over the same transactions written as a ledger journal, whose per-account figures
 // must agree with ours (the benchmark fails otherwise).
 
+#include "bench/db/openbook.h"
 #include "data/reports/repdata.h"
 #include "data/session/datasource.h"
 #include "database/tests/testdb.h"
-#include "platform/oledb/udl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +40,6 @@ bool engineAvailable(benchmark::State& state, zdb::Engine engine)
 
 struct Book {
     std::unique_ptr<zdbtest::TestDatabase> db;
-    QString udl;
 
     explicit Book(zdb::Engine engine)
     {
@@ -72,8 +71,6 @@ struct Book {
         conn->execDirect("ANALYZE");
         if (engine == zdb::Engine::PostgreSQL)
             conn->execDirect("VACUUM transactions"); // the visibility map that index-only reads need
-        udl = db->folder() + "/bench.udl";
-        oledb::WriteUdlFile(udl, db->initString());
     }
 };
 
@@ -95,11 +92,7 @@ Book& millionBook(zdb::Engine engine)
 struct Opened {
     explicit Opened(const Book& book)
     {
-        CIDataSource* ds = extGetIDataSource();
-        ds->CredentialsGiven = true;
-        ds->LogonUser = book.db->settings().user;
-        ds->LogonPassword = book.db->settings().password;
-        ds->Open(book.udl);
+        benchbook::OpenAsOwner(*book.db);
     }
     ~Opened() { extGetIDataSource()->Close(); }
 };

@@ -2,11 +2,11 @@
 // names a server, on PostgreSQL: a script text written and read back whole (64 KiB and 4 MiB of
 // text), and a contains-search over 10,000 templates that stops at 101 rows or finds few.
 
+#include "bench/db/openbook.h"
 #include "data/session/datasource.h"
 #include "data/templates/elementfinder.h"
 #include "data/templates/templates.h"
 #include "database/tests/testdb.h"
-#include "platform/oledb/udl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,13 +23,7 @@ public:
             "SELECT 1, CASE WHEN n = 5000 THEN 'Редкий' ELSE 'Шаблон ' || n END, 'g' || n "
             "FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 10000) "
             "SELECT n FROM s) AS numbers");
-        const QString udl = db_->folder() + "/bench.udl";
-        oledb::WriteUdlFile(udl, db_->initString());
-        CIDataSource* ds = extGetIDataSource();
-        ds->CredentialsGiven = true;
-        ds->LogonUser = db_->settings().user;
-        ds->LogonPassword = db_->settings().password;
-        ds->Open(udl);
+        benchbook::OpenAsOwner(*db_);
     }
     ~TemplateBook() { extGetIDataSource()->Close(); }
     bool open() const { return extGetIDataSource()->IsOpen(); }
