@@ -1,0 +1,8 @@
+#include "program/shell/objecthooks.h"
+
+CShellObjectFactories& extShellObjectFactories()
+{
+    // Filled once when the program starts, like the shell's command table: not per-book state.
+    static CShellObjectFactories factories;
+    return factories;
+}
