@@ -23,6 +23,9 @@ struct ReportRequest {
                             // template (0 every one); PriceList: the price group; Tax: the tax
                             // report; Wizard: an agent; BankList, CashBook: an agent (0 any)
     long corrAccount = 0;   // BankList, CashBook, Wizard: a corresponding account, 0 any
+    long priceList = 0;     // PriceList: the price list, 0 the default one
+    long grouping = 0;      // Wizard: 0 by corresponding account, 1 by agent, 2 by entity,
+                            // 3 by day, 4 by document
     bool byMonth = false;   // Turn: by month instead of by day
     bool template_ = false; // Journal, DocList: `element` is a template, not a folder
     bool mergeSubs = false; // Chess: sub-accounts as their top-level account; GLedger:
@@ -35,7 +38,8 @@ struct ReportRequest {
 
 struct ReportResult {
     bool ok = false;
-    QString error; // when not ok: the message to show, as it stands
+    QString error;         // when not ok: what failed, in the user's words
+    bool reported = false; // the failure was already shown to the user (a database error)
     ReportDocument document;
 };
 

@@ -29,12 +29,15 @@ enum class ReportKind : int {
     Wizard2 = 110,
 };
 
-// How a column's values are held and shown.
+// What a column holds; it aligns the column (figures to the right). A cell is shown by its own
+// value's type: QString as it is, qint64 as money in ten-thousandths (two decimals, grouped
+// thousands), double as a quantity (up to three decimals), QDate as dd.MM.yyyy; so a quantity
+// row may stand in a money column.
 enum class ColumnKind {
-    Text,     // QString
-    Money,    // qint64 ten-thousandths; shown with two decimals and grouped thousands
-    Quantity, // double; shown with up to three decimals
-    Date,     // QDate
+    Text,
+    Money,
+    Quantity,
+    Date,
 };
 
 struct ReportColumn {
