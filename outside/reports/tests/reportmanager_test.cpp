@@ -1,6 +1,7 @@
 // The intranet query's parameters, and the text form of a report request (query, saved file).
 #include "outside/reports/reportmanager.h"
 #include "outside/reports/reportparams.h"
+#include "platform/com/typeinfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,6 +36,28 @@ TEST(ReportManager, ParseGetDecodesTheQuery)
         page.ParseGet(QString::fromUtf16(c.query));
         EXPECT_EQ(page.Params, c.params);
     }
+}
+
+// The object browser finds the report object's class and members once the library is cached,
+// and caching twice lists it once.
+TEST(ReportManager, ForceCacheTypeLibListsTheReportClass)
+{
+    const auto names = [] {
+        QStringList out;
+        for (const ComPtr<ITypeLib>& lib : LoadedTypeLibs()) {
+            for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
+                BSTR name = nullptr;
+                lib->GetDocumentation(INT(i), &name, nullptr, nullptr, nullptr);
+                out << OleStrToQString(name);
+                SysFreeString(name);
+            }
+        }
+        return out;
+    };
+    extGetReportManager()->ForceCacheTypeLib();
+    extGetReportManager()->ForceCacheTypeLib();
+    EXPECT_EQ(names().count(QStringLiteral("Report")), 1);
+    EXPECT_EQ(names().count(QStringLiteral("IReport")), 1);
 }
 
 TEST(ReportParams, ReadsAndRefusesParameters)
