@@ -6,9 +6,12 @@
 
 #include "data/reports/tests/reportbook.h"
 #include "platform/script/activescript.h"
+#include "platform/ui/modal.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +228,46 @@ TEST_P(ReportObject, IntranetPagesAnswerWithTheirStatus)
     ASSERT_TRUE(extGetReportManager()->DoHTML(page));
     EXPECT_EQ(page.Status, 500);
     EXPECT_FALSE(out.contains(QLatin1String("<table"), Qt::CaseInsensitive));
+}
+
+// A saved report opens in a window of its own, which the manager closes with its windows; a
+// file that is no saved report, or a report that cannot be built, is told to the user once.
+TEST_P(ReportObject, SavedReportOpensInAWindow)
+{
+    const auto windows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() && w->inherits("ReportWindow");
+        return n;
+    };
+    QStringList shown;
+    const MessageBoxHook previous = AfxSetMessageBoxHook([&](const QString& text, UINT, UINT) {
+        shown << text;
+        return IDOK;
+    });
+    QTemporaryDir dir;
+    ReportRequest request;
+    request.kind = ReportKind::Chess;
+    request.from = QDate(2026, 1, 1);
+    request.to = QDate(2026, 1, 31);
+    QString error;
+    const QString path = dir.filePath(QStringLiteral("chess.zrp"));
+    ASSERT_TRUE(writeReportFile(path, request, QString(), error));
+    const int before = windows();
+    EXPECT_TRUE(extGetReportManager()->OpenStandardReport(path));
+    EXPECT_EQ(windows(), before + 1);
+    EXPECT_TRUE(shown.isEmpty());
+
+    StdRepDescriptor synth;
+    synth.ReportKind = 2; // the analysis of an account, without one
+    EXPECT_FALSE(extGetReportManager()->OpenStandardReport(synth));
+    EXPECT_FALSE(extGetReportManager()->OpenStandardReport(dir.filePath(QStringLiteral("none.zrp"))));
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(windows(), before + 1);
+
+    EXPECT_TRUE(extGetReportManager()->CloseAllOwned());
+    EXPECT_EQ(windows(), before);
+    AfxSetMessageBoxHook(previous);
 }
 
 ZDB_BOTH_ENGINES(ReportObject);
