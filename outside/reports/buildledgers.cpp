@@ -34,10 +34,10 @@ bool openingBalance(BuildContext& c, long account, qint64& balance)
     return true;
 }
 
-void addMoneyColumns(ReportDocument& doc, std::initializer_list<const char16_t*> captions)
+void addMoneyColumns(ReportDocument& doc, std::initializer_list<unsigned> captions)
 {
-    for (const char16_t* caption : captions)
-        doc.addColumn(QString::fromUtf16(caption), ColumnKind::Money, 14);
+    for (unsigned caption : captions)
+        doc.addColumn(repText(caption), ColumnKind::Money, 14);
 }
 
 // Rows per corresponding account ordered by its code; a turnover row for the period.
@@ -59,11 +59,11 @@ void addBalanceRow(BuildContext& c, RowKind kind, int level, const QString& text
 bool buildBalance(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    c.doc.addColumn(QStringLiteral("Счёт"), ColumnKind::Text, 34);
-    addMoneyColumns(c.doc, {u"Сальдо на начало, Дт", u"Сальдо на начало, Кт", u"Обороты, Дт", u"Обороты, Кт",
-                            u"Сальдо на конец, Дт", u"Сальдо на конец, Кт"});
+    c.doc.addColumn(repText(IDS_REP_COL_ACCOUNT), ColumnKind::Text, 34);
+    addMoneyColumns(c.doc, {IDS_REP_COL_OPEN_DT, IDS_REP_COL_OPEN_KT, IDS_REP_COL_TURN_DT, IDS_REP_COL_TURN_KT,
+                            IDS_REP_COL_CLOSE_DT, IDS_REP_COL_CLOSE_KT});
     if (r.currency)
-        c.doc.parameters = QStringLiteral("В валюте проводок (валюта %1)").arg(r.currency);
+        c.doc.parameters = repText(IDS_REP_PAR_BAL_CURRENCY).arg(r.currency);
 
     struct Set : DBC_BALANCE_QUERY {
         std::function<void(REP_BALANCE_ITEM&)> next;
@@ -89,7 +89,7 @@ bool buildBalance(BuildContext& c)
     request.Proc = r.procedure;
     if (!q.Query(request))
         return c.dataFailed();
-    std::vector<QVariant> cells{QStringLiteral("Итого")};
+    std::vector<QVariant> cells{repText(IDS_REP_ROW_TOTAL)};
     for (qint64 v : total)
         cells.push_back(moneyCell(v));
     c.doc.addRow(RowKind::Total, 0, std::move(cells));
@@ -112,7 +112,7 @@ bool buildChess(BuildContext& c)
     if (!q.Query(request, nullptr))
         return c.dataFailed();
     if (r.mergeSubs)
-        c.doc.parameters = QStringLiteral("Субсчета в своих счетах");
+        c.doc.parameters = repText(IDS_REP_PAR_MERGED);
 
     // Debit accounts down, credit accounts across, each by code.
     std::map<QString, long> debits, credits;
@@ -122,10 +122,10 @@ bool buildChess(BuildContext& c)
         credits.emplace(c.names.accountCode(item.Long2), item.Long2);
         sums[{item.Long1, item.Long2}] += amountOf(item.Sum);
     }
-    c.doc.addColumn(QStringLiteral("Дт \\ Кт"), ColumnKind::Text, 10);
+    c.doc.addColumn(repText(IDS_REP_COL_CHESS), ColumnKind::Text, 10);
     for (const auto& [code, id] : credits)
         c.doc.addColumn(code, ColumnKind::Money, 12);
-    c.doc.addColumn(QStringLiteral("Итого"), ColumnKind::Money, 13);
+    c.doc.addColumn(repText(IDS_REP_ROW_TOTAL), ColumnKind::Money, 13);
     std::vector<qint64> columnTotals(credits.size() + 1, 0);
     for (const auto& [code, debit] : debits) {
         std::vector<QVariant> cells{code};
@@ -142,7 +142,7 @@ bool buildChess(BuildContext& c)
         cells.push_back(moneyCell(rowTotal));
         c.doc.addRow(RowKind::Detail, 0, std::move(cells));
     }
-    std::vector<QVariant> cells{QStringLiteral("Итого")};
+    std::vector<QVariant> cells{repText(IDS_REP_ROW_TOTAL)};
     for (qint64 v : columnTotals)
         cells.push_back(moneyCell(v));
     c.doc.addRow(RowKind::Total, 0, std::move(cells));
@@ -152,7 +152,7 @@ bool buildChess(BuildContext& c)
 bool buildSynth(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    c.doc.parameters = QStringLiteral("Счёт %1").arg(c.names.account(r.account));
+    c.doc.parameters = accountParameter(c);
     qint64 opening = 0;
     if (!openingBalance(c, r.account, opening))
         return false;
@@ -176,9 +176,9 @@ bool buildSynth(BuildContext& c)
     if (!q.QueryTurn(request))
         return c.dataFailed();
 
-    c.doc.addColumn(QStringLiteral("Корр. счёт"), ColumnKind::Text, 34);
-    addMoneyColumns(c.doc, {u"Дебет", u"Кредит"});
-    addBalanceRow(c, RowKind::Detail, 0, QStringLiteral("Сальдо на начало периода"), opening);
+    c.doc.addColumn(repText(IDS_REP_COL_CORR), ColumnKind::Text, 34);
+    addMoneyColumns(c.doc, {IDS_REP_COL_DEBIT, IDS_REP_COL_CREDIT});
+    addBalanceRow(c, RowKind::Detail, 0, repText(IDS_REP_ROW_OPENING), opening);
     addCorrespondents(c, q.byCode, 1);
     Pair turnover;
     for (const auto& [code, entry] : q.byCode) {
@@ -186,8 +186,8 @@ bool buildSynth(BuildContext& c)
         turnover.credit += entry.second.credit;
     }
     c.doc.addRow(RowKind::Subtotal, 0,
-                 {QStringLiteral("Обороты за период"), moneyCell(turnover.debit), moneyCell(turnover.credit)});
-    addBalanceRow(c, RowKind::Total, 0, QStringLiteral("Сальдо на конец периода"),
+                 {repText(IDS_REP_ROW_TURNOVER), moneyCell(turnover.debit), moneyCell(turnover.credit)});
+    addBalanceRow(c, RowKind::Total, 0, repText(IDS_REP_ROW_CLOSING),
                   opening + turnover.debit - turnover.credit);
     return true;
 }
@@ -195,7 +195,7 @@ bool buildSynth(BuildContext& c)
 bool buildTurn(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    c.doc.parameters = QStringLiteral("Счёт %1, %2").arg(c.names.account(r.account), r.byMonth ? u"по месяцам" : u"по дням");
+    c.doc.parameters = accountParameter(c) + QStringLiteral(", ") + repText(r.byMonth ? IDS_REP_PAR_MONTHS : IDS_REP_PAR_DAYS);
     qint64 balance = 0;
     if (!openingBalance(c, r.account, balance))
         return false;
@@ -213,16 +213,16 @@ bool buildTurn(BuildContext& c)
     if (!q.Query(request))
         return c.dataFailed();
 
-    c.doc.addColumn(r.byMonth ? QStringLiteral("Месяц, корр. счёт") : QStringLiteral("День, корр. счёт"),
+    c.doc.addColumn(r.byMonth ? repText(IDS_REP_COL_MONTH_CORR) : repText(IDS_REP_COL_DAY_CORR),
                     ColumnKind::Text, 34);
-    addMoneyColumns(c.doc, {u"Дебет", u"Кредит", u"Сальдо, Дт", u"Сальдо, Кт"});
+    addMoneyColumns(c.doc, {IDS_REP_COL_DEBIT, IDS_REP_COL_CREDIT, IDS_REP_COL_BAL_DT, IDS_REP_COL_BAL_KT});
     auto balanceRow = [&](RowKind kind, const QString& text, const Pair& turnover) {
         const auto [debit, credit] = balanceCells(balance);
         c.doc.addRow(kind, 0,
                      {text, kind == RowKind::Detail ? QVariant() : moneyCell(turnover.debit),
                       kind == RowKind::Detail ? QVariant() : moneyCell(turnover.credit), debit, credit});
     };
-    balanceRow(RowKind::Detail, QStringLiteral("Сальдо на начало периода"), {});
+    balanceRow(RowKind::Detail, repText(IDS_REP_ROW_OPENING), {});
     Pair period;
     // The rows come by date: one group per day or month.
     for (size_t i = 0; i < q.items.size();) {
@@ -242,16 +242,16 @@ bool buildTurn(BuildContext& c)
         balance += group.debit - group.credit;
         period.debit += group.debit;
         period.credit += group.credit;
-        balanceRow(RowKind::Subtotal, QStringLiteral("Итого за %1").arg(title), group);
+        balanceRow(RowKind::Subtotal, repText(IDS_REP_ROW_TOTAL_FOR).arg(title), group);
     }
-    balanceRow(RowKind::Total, QStringLiteral("Итого за период"), period);
+    balanceRow(RowKind::Total, repText(IDS_REP_ROW_TOTAL_PERIOD), period);
     return true;
 }
 
 bool buildGLedger(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    c.doc.parameters = QStringLiteral("Счёт %1").arg(c.names.account(r.account));
+    c.doc.parameters = accountParameter(c);
     qint64 balance = 0;
     if (!openingBalance(c, r.account, balance))
         return false;
@@ -266,9 +266,9 @@ bool buildGLedger(BuildContext& c)
     if (!q.Query())
         return c.dataFailed();
 
-    c.doc.addColumn(QStringLiteral("Месяц, корр. счёт"), ColumnKind::Text, 34);
-    addMoneyColumns(c.doc, {u"Дебет", u"Кредит"});
-    addBalanceRow(c, RowKind::Detail, 0, QStringLiteral("Сальдо на начало периода"), balance);
+    c.doc.addColumn(repText(IDS_REP_COL_MONTH_CORR), ColumnKind::Text, 34);
+    addMoneyColumns(c.doc, {IDS_REP_COL_DEBIT, IDS_REP_COL_CREDIT});
+    addBalanceRow(c, RowKind::Detail, 0, repText(IDS_REP_ROW_OPENING), balance);
     Pair period;
     size_t i = 0;
     // Every month of the period, those without turnover too.
@@ -286,15 +286,15 @@ bool buildGLedger(BuildContext& c)
         }
         addCorrespondents(c, byCode, 1);
         c.doc.addRow(RowKind::Subtotal, 1,
-                     {QStringLiteral("Обороты за месяц"), moneyCell(turnover.debit), moneyCell(turnover.credit)});
+                     {repText(IDS_REP_ROW_MONTH_TURNOVER), moneyCell(turnover.debit), moneyCell(turnover.credit)});
         balance += turnover.debit - turnover.credit;
-        addBalanceRow(c, RowKind::Detail, 1, QStringLiteral("Сальдо на конец месяца"), balance);
+        addBalanceRow(c, RowKind::Detail, 1, repText(IDS_REP_ROW_MONTH_CLOSING), balance);
         period.debit += turnover.debit;
         period.credit += turnover.credit;
     }
     c.doc.addRow(RowKind::Subtotal, 0,
-                 {QStringLiteral("Обороты за период"), moneyCell(period.debit), moneyCell(period.credit)});
-    addBalanceRow(c, RowKind::Total, 0, QStringLiteral("Сальдо на конец периода"), balance);
+                 {repText(IDS_REP_ROW_TURNOVER), moneyCell(period.debit), moneyCell(period.credit)});
+    addBalanceRow(c, RowKind::Total, 0, repText(IDS_REP_ROW_CLOSING), balance);
     return true;
 }
 
@@ -302,9 +302,8 @@ bool buildCross(BuildContext& c)
 {
     const ReportRequest& r = c.request;
     if (r.analytic != 2 && r.analytic != 3)
-        return c.refuse(QStringLiteral("Анализ счёта строится по контрагентам или по объектам учёта."));
-    c.doc.parameters = QStringLiteral("Счёт %1, %2")
-                           .arg(c.names.account(r.account), r.analytic == 2 ? u"по контрагентам" : u"по объектам учёта");
+        return c.refuse(repText(IDS_REP_ERR_CROSS));
+    c.doc.parameters = accountParameter(c) + QStringLiteral(", ") + repText(r.analytic == 2 ? IDS_REP_PAR_BY_AGENTS : IDS_REP_PAR_BY_ENTITIES);
     struct Set : DBC_REPCROSS_QUERY {
         std::vector<REP_CROSS_ITEM> items;
         void Next(REP_CROSS_ITEM& item) override { items.push_back(item); }
@@ -317,9 +316,9 @@ bool buildCross(BuildContext& c)
     if (!q.Query(request, nullptr))
         return c.dataFailed();
 
-    c.doc.addColumn(r.analytic == 2 ? QStringLiteral("Контрагент, корр. счёт") : QStringLiteral("Объект учёта, корр. счёт"),
+    c.doc.addColumn(r.analytic == 2 ? repText(IDS_REP_COL_AGENT_CORR) : repText(IDS_REP_COL_ENTITY_CORR),
                     ColumnKind::Text, 40);
-    addMoneyColumns(c.doc, {u"Дебет", u"Кредит"});
+    addMoneyColumns(c.doc, {IDS_REP_COL_DEBIT, IDS_REP_COL_CREDIT});
     // Groups by the analytic's name, those without one last.
     std::map<std::pair<bool, QString>, std::map<long, std::vector<const REP_CROSS_ITEM*>>> groups;
     for (const REP_CROSS_ITEM& item : q.items)
@@ -327,7 +326,7 @@ bool buildCross(BuildContext& c)
     Pair total;
     for (const auto& [key, byElement] : groups)
         for (const auto& [element, items] : byElement) {
-            const QString name = element ? key.second : QStringLiteral("Без аналитики");
+            const QString name = element ? key.second : repText(IDS_REP_ROW_NO_ANALYTIC);
             c.doc.addRow(RowKind::GroupHeader, 0, {name});
             std::map<QString, std::pair<long, Pair>> byCode;
             Pair group;
@@ -340,18 +339,18 @@ bool buildCross(BuildContext& c)
                 group.credit += amountOf(item->Sum2);
             }
             addCorrespondents(c, byCode, 1);
-            c.doc.addRow(RowKind::Subtotal, 0, {QStringLiteral("Итого: %1").arg(name), moneyCell(group.debit), moneyCell(group.credit)});
+            c.doc.addRow(RowKind::Subtotal, 0, {repText(IDS_REP_ROW_TOTAL_OF).arg(name), moneyCell(group.debit), moneyCell(group.credit)});
             total.debit += group.debit;
             total.credit += group.credit;
         }
-    c.doc.addRow(RowKind::Total, 0, {QStringLiteral("Итого"), moneyCell(total.debit), moneyCell(total.credit)});
+    c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL), moneyCell(total.debit), moneyCell(total.credit)});
     return true;
 }
 
 bool buildCommon(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    c.doc.parameters = QStringLiteral("Счёт %1").arg(c.names.account(r.account));
+    c.doc.parameters = accountParameter(c);
     qint64 balance = 0;
     if (!openingBalance(c, r.account, balance))
         return false;
@@ -368,10 +367,10 @@ bool buildCommon(BuildContext& c)
     if (!q.QueryAll())
         return c.dataFailed();
 
-    c.doc.addColumn(QStringLiteral("Дата"), ColumnKind::Date, 10);
-    c.doc.addColumn(QStringLiteral("Операция"), ColumnKind::Text, 30);
-    c.doc.addColumn(QStringLiteral("Корр. счёт"), ColumnKind::Text, 10);
-    addMoneyColumns(c.doc, {u"Дебет", u"Кредит", u"Сальдо, Дт", u"Сальдо, Кт"});
+    c.doc.addColumn(repText(IDS_REP_COL_DATE), ColumnKind::Date, 10);
+    c.doc.addColumn(repText(IDS_REP_COL_OPERATION), ColumnKind::Text, 30);
+    c.doc.addColumn(repText(IDS_REP_COL_CORR), ColumnKind::Text, 10);
+    addMoneyColumns(c.doc, {IDS_REP_COL_DEBIT, IDS_REP_COL_CREDIT, IDS_REP_COL_BAL_DT, IDS_REP_COL_BAL_KT});
     auto balanceRow = [&](RowKind kind, const QString& text, const Pair* turnover) {
         const auto [debit, credit] = balanceCells(balance);
         c.doc.addRow(kind, 0,
@@ -379,7 +378,7 @@ bool buildCommon(BuildContext& c)
                       turnover ? moneyCell(turnover->credit) : QVariant(), turnover ? QVariant() : debit,
                       turnover ? QVariant() : credit});
     };
-    balanceRow(RowKind::Detail, QStringLiteral("Сальдо на начало периода"), nullptr);
+    balanceRow(RowKind::Detail, repText(IDS_REP_ROW_OPENING), nullptr);
     Pair period;
     for (const NREPWIZ_ITEM& item : q.items) {
         // A move between two sub-accounts of the account is on both of its sides.
@@ -397,7 +396,7 @@ bool buildCommon(BuildContext& c)
                      {dateOf(item.Date), text, c.names.accountCode(corr), debit ? moneyCell(sum) : QVariant(),
                       credit ? moneyCell(sum) : QVariant(), bd, bc});
     }
-    balanceRow(RowKind::Subtotal, QStringLiteral("Обороты за период"), &period);
-    balanceRow(RowKind::Total, QStringLiteral("Сальдо на конец периода"), nullptr);
+    balanceRow(RowKind::Subtotal, repText(IDS_REP_ROW_TURNOVER), &period);
+    balanceRow(RowKind::Total, repText(IDS_REP_ROW_CLOSING), nullptr);
     return true;
 }

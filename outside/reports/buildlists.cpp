@@ -27,10 +27,10 @@ QString documentText(const QString& name, const QString& number)
 bool buildSubList(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    static const char16_t* const kAnalytics[] = {u"контрагентам", u"объектам учёта", u"статьям"};
+    static const unsigned kAnalytics[] = {IDS_REP_PAR_BY_AGENTS, IDS_REP_PAR_BY_ENTITIES, IDS_REP_PAR_BY_ITEMS};
     if (r.analytic < 2 || r.analytic > 4)
-        return c.refuse(QStringLiteral("Оборотная ведомость строится по контрагентам, объектам учёта или статьям."));
-    c.doc.parameters = QStringLiteral("Счёт %1, по %2").arg(c.names.account(r.account), QString::fromUtf16(kAnalytics[r.analytic - 2]));
+        return c.refuse(repText(IDS_REP_ERR_SUBLIST));
+    c.doc.parameters = accountParameter(c) + QStringLiteral(", ") + repText(kAnalytics[r.analytic - 2]);
     struct Set : DBC_SUBLIST_REPORT {
         std::vector<REP_SUBLIST_ITEM> items;
         void Next(REP_SUBLIST_ITEM& item) override { items.push_back(item); }
@@ -44,10 +44,10 @@ bool buildSubList(BuildContext& c)
     if (!q.Query())
         return c.dataFailed();
 
-    c.doc.addColumn(QStringLiteral("Аналитика"), ColumnKind::Text, 30);
-    for (const char16_t* caption : {u"Сальдо на начало, Дт", u"Сальдо на начало, Кт", u"Обороты, Дт", u"Обороты, Кт",
-                                    u"Сальдо на конец, Дт", u"Сальдо на конец, Кт"})
-        c.doc.addColumn(QString::fromUtf16(caption), ColumnKind::Money, 13);
+    c.doc.addColumn(repText(IDS_REP_COL_ANALYTIC), ColumnKind::Text, 30);
+    for (unsigned caption : {IDS_REP_COL_OPEN_DT, IDS_REP_COL_OPEN_KT, IDS_REP_COL_TURN_DT, IDS_REP_COL_TURN_KT,
+                             IDS_REP_COL_CLOSE_DT, IDS_REP_COL_CLOSE_KT})
+        c.doc.addColumn(repText(caption), ColumnKind::Money, 13);
     qint64 total[6] = {};
     for (const REP_SUBLIST_ITEM& item : q.items) {
         const qint64 opening = amountOf(item.Value3), debit = amountOf(item.Value1), credit = amountOf(item.Value2);
@@ -61,9 +61,9 @@ bool buildSubList(BuildContext& c)
         };
         const qint64 values[6] = {std::max<qint64>(opening, 0), std::max<qint64>(-opening, 0), debit, credit,
                                   std::max<qint64>(closing, 0), std::max<qint64>(-closing, 0)};
-        std::vector<QVariant> cells{quantity ? QStringLiteral("количество")
+        std::vector<QVariant> cells{quantity ? repText(IDS_REP_ROW_QUANTITY)
                                     : item.Long1 ? item.Text1.toQString()
-                                                 : QStringLiteral("Без аналитики")};
+                                                 : repText(IDS_REP_ROW_NO_ANALYTIC)};
         for (int i = 0; i < 6; ++i) {
             cells.push_back(cell(values[i], false));
             if (!quantity)
@@ -71,7 +71,7 @@ bool buildSubList(BuildContext& c)
         }
         c.doc.addRow(RowKind::Detail, quantity ? 1 : 0, std::move(cells));
     }
-    std::vector<QVariant> cells{QStringLiteral("Итого")};
+    std::vector<QVariant> cells{repText(IDS_REP_ROW_TOTAL)};
     for (qint64 v : total)
         cells.push_back(moneyCell(v));
     c.doc.addRow(RowKind::Total, 0, std::move(cells));
@@ -82,13 +82,13 @@ bool buildCashOrBank(BuildContext& c)
 {
     const ReportRequest& r = c.request;
     const bool bank = r.kind == ReportKind::BankList;
-    QStringList params{QStringLiteral("Счёт %1").arg(c.names.account(r.account))};
+    QStringList params{accountParameter(c)};
     if (r.corrAccount)
-        params << QStringLiteral("корр. счёт %1").arg(c.names.account(r.corrAccount));
+        params << repText(IDS_REP_PAR_CORR).arg(c.names.account(r.corrAccount));
     if (r.element)
-        params << QStringLiteral("контрагент %1").arg(c.names.agent(r.element));
+        params << repText(IDS_REP_PAR_AGENT).arg(c.names.agent(r.element));
     if (bank && r.currency)
-        params << QStringLiteral("в валюте %1").arg(r.currency);
+        params << repText(IDS_REP_PAR_CURRENCY).arg(r.currency);
     c.doc.parameters = params.join(QStringLiteral(", "));
     // The running balance is the account's; with a filter the listed rows do not add up to it.
     const bool balances = !r.corrAccount && !r.element;
@@ -141,17 +141,17 @@ bool buildCashOrBank(BuildContext& c)
     if (!(bank ? q.QueryBL(nullptr) : q.QueryCB(nullptr)))
         return c.dataFailed();
 
-    c.doc.addColumn(QStringLiteral("Документ"), ColumnKind::Text, 30);
-    c.doc.addColumn(QStringLiteral("Корр. счёт"), ColumnKind::Text, 9);
-    c.doc.addColumn(QStringLiteral("Контрагент"), ColumnKind::Text, 20);
-    c.doc.addColumn(bank ? QStringLiteral("Поступление") : QStringLiteral("Приход"), ColumnKind::Money, 13);
-    c.doc.addColumn(bank ? QStringLiteral("Списание") : QStringLiteral("Расход"), ColumnKind::Money, 13);
+    c.doc.addColumn(repText(IDS_REP_COL_DOCUMENT), ColumnKind::Text, 30);
+    c.doc.addColumn(repText(IDS_REP_COL_CORR), ColumnKind::Text, 9);
+    c.doc.addColumn(repText(IDS_REP_COL_AGENT), ColumnKind::Text, 20);
+    c.doc.addColumn(bank ? repText(IDS_REP_COL_BANK_IN) : repText(IDS_REP_COL_RECEIPT), ColumnKind::Money, 13);
+    c.doc.addColumn(bank ? repText(IDS_REP_COL_BANK_OUT) : repText(IDS_REP_COL_PAYMENT), ColumnKind::Money, 13);
     if (balances)
-        c.doc.addColumn(QStringLiteral("Остаток"), ColumnKind::Money, 13);
+        c.doc.addColumn(repText(IDS_REP_COL_REST), ColumnKind::Money, 13);
     auto balanceCell = [&] { return balances ? moneyCell(balance) : QVariant(); };
 
     if (balances)
-        c.doc.addRow(RowKind::Detail, 0, {QStringLiteral("Остаток на начало периода"), {}, {}, {}, {}, balanceCell()});
+        c.doc.addRow(RowKind::Detail, 0, {repText(IDS_REP_ROW_REST_OPENING), {}, {}, {}, {}, balanceCell()});
     qint64 in = 0, out = 0;
     for (size_t i = 0; i < q.items.size();) {
         const QDate day = dateOf(COleDateTime(q.items[i].Value2));
@@ -168,12 +168,12 @@ bool buildCashOrBank(BuildContext& c)
                           receipt ? moneyCell(sum) : QVariant(), receipt ? QVariant() : moneyCell(sum)});
         }
         c.doc.addRow(RowKind::Subtotal, 0,
-                     {QStringLiteral("Итого за %1").arg(day.toString(kDateForm)), {}, {}, moneyCell(dayIn),
+                     {repText(IDS_REP_ROW_TOTAL_FOR).arg(day.toString(kDateForm)), {}, {}, moneyCell(dayIn),
                       moneyCell(dayOut), balanceCell()});
         in += dayIn;
         out += dayOut;
     }
-    c.doc.addRow(RowKind::Total, 0, {QStringLiteral("Итого за период"), {}, {}, moneyCell(in), moneyCell(out), balanceCell()});
+    c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL_PERIOD), {}, {}, moneyCell(in), moneyCell(out), balanceCell()});
     return true;
 }
 
@@ -192,15 +192,15 @@ bool buildDocList(BuildContext& c)
     if (!q.Query())
         return c.dataFailed();
     if (r.drafts)
-        c.doc.parameters = QStringLiteral("С черновиками");
+        c.doc.parameters = repText(IDS_REP_PAR_DRAFTS);
 
-    c.doc.addColumn(QStringLiteral("Дата"), ColumnKind::Date, 10);
-    c.doc.addColumn(QStringLiteral("Номер"), ColumnKind::Text, 8);
-    c.doc.addColumn(QStringLiteral("Документ"), ColumnKind::Text, 30);
-    c.doc.addColumn(QStringLiteral("Примечание"), ColumnKind::Text, 24);
-    c.doc.addColumn(QStringLiteral("Сумма"), ColumnKind::Money, 14);
+    c.doc.addColumn(repText(IDS_REP_COL_DATE), ColumnKind::Date, 10);
+    c.doc.addColumn(repText(IDS_REP_COL_NUMBER), ColumnKind::Text, 8);
+    c.doc.addColumn(repText(IDS_REP_COL_DOCUMENT), ColumnKind::Text, 30);
+    c.doc.addColumn(repText(IDS_REP_COL_MEMO), ColumnKind::Text, 24);
+    c.doc.addColumn(repText(IDS_REP_COL_SUM), ColumnKind::Money, 14);
     if (r.drafts)
-        c.doc.addColumn(QStringLiteral("Состояние"), ColumnKind::Text, 10);
+        c.doc.addColumn(repText(IDS_REP_COL_STATE), ColumnKind::Text, 10);
     qint64 total = 0;
     for (const REP_DOCLIST_ITEM& item : q.items) {
         const qint64 sum = amountOf(item.Value1);
@@ -208,9 +208,9 @@ bool buildDocList(BuildContext& c)
         c.doc.addRow(RowKind::Detail, 0,
                      {dateOf(COleDateTime(item.Value2)), item.Text3.toQString(), item.Text1.toQString(),
                       item.Text2.toQString(), moneyCell(sum),
-                      item.Short1 == 2 ? QStringLiteral("проведён") : QStringLiteral("черновик")});
+                      item.Short1 == 2 ? repText(IDS_REP_ROW_DONE) : repText(IDS_REP_ROW_DRAFT)});
     }
-    c.doc.addRow(RowKind::Total, 0, {QStringLiteral("Итого"), {}, QStringLiteral("Документов: %1").arg(q.items.size()), {}, moneyCell(total)});
+    c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL), {}, repText(IDS_REP_ROW_DOCUMENTS).arg(q.items.size()), {}, moneyCell(total)});
     return true;
 }
 
@@ -229,12 +229,12 @@ bool buildJournal(BuildContext& c)
     if (!q.Query())
         return c.dataFailed();
     if (r.account)
-        c.doc.parameters = QStringLiteral("Проводки по счёту %1").arg(c.names.account(r.account));
+        c.doc.parameters = repText(IDS_REP_PAR_JOURNAL_ACCOUNT).arg(c.names.account(r.account));
 
-    c.doc.addColumn(QStringLiteral("Операция"), ColumnKind::Text, 36);
-    c.doc.addColumn(QStringLiteral("Дебет"), ColumnKind::Text, 10);
-    c.doc.addColumn(QStringLiteral("Кредит"), ColumnKind::Text, 10);
-    c.doc.addColumn(QStringLiteral("Сумма"), ColumnKind::Money, 14);
+    c.doc.addColumn(repText(IDS_REP_COL_OPERATION), ColumnKind::Text, 36);
+    c.doc.addColumn(repText(IDS_REP_COL_DEBIT), ColumnKind::Text, 10);
+    c.doc.addColumn(repText(IDS_REP_COL_CREDIT), ColumnKind::Text, 10);
+    c.doc.addColumn(repText(IDS_REP_COL_SUM), ColumnKind::Money, 14);
     qint64 total = 0;
     // One group per operation; its transactions come together, in its order.
     for (size_t i = 0; i < q.items.size();) {
@@ -247,7 +247,7 @@ bool buildJournal(BuildContext& c)
                          {QString(), c.names.accountCode(item.Long1), c.names.accountCode(item.Long2), moneyCell(amountOf(item.Sum))});
         }
     }
-    c.doc.addRow(RowKind::Total, 0, {QStringLiteral("Итого"), {}, {}, moneyCell(total)});
+    c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL), {}, {}, moneyCell(total)});
     return true;
 }
 
@@ -255,7 +255,7 @@ bool buildTax(BuildContext& c)
 {
     const ReportRequest& r = c.request;
     if (!r.element)
-        return c.refuse(QStringLiteral("Для налогового отчёта не выбрано определение налога."));
+        return c.refuse(repText(IDS_REP_ERR_TAX));
     struct Set : DBC_TAX_QUERY {
         std::map<QString, std::pair<long, qint64>> cells;
         void Next(REP_TAX_ITEM& item) override
@@ -276,12 +276,12 @@ bool buildTax(BuildContext& c)
         if (r.from.day() != 1 || r.to != r.to.addDays(1 - r.to.day()).addMonths(1).addDays(-1)) {
             c.doc.periodFrom = QDate(r.from.year(), r.from.month(), 1);
             c.doc.periodTo = QDate(r.to.year(), r.to.month(), 1).addMonths(1).addDays(-1);
-            c.doc.parameters = QStringLiteral("По целым месяцам периода");
+            c.doc.parameters = repText(IDS_REP_PAR_WHOLE_MONTHS);
         }
     }
-    c.doc.addColumn(QStringLiteral("Показатель"), ColumnKind::Text, 20);
-    c.doc.addColumn(QStringLiteral("Проводок"), ColumnKind::Quantity, 10);
-    c.doc.addColumn(QStringLiteral("Сумма"), ColumnKind::Money, 16);
+    c.doc.addColumn(repText(IDS_REP_COL_CELL), ColumnKind::Text, 20);
+    c.doc.addColumn(repText(IDS_REP_COL_COUNT), ColumnKind::Quantity, 10);
+    c.doc.addColumn(repText(IDS_REP_COL_SUM), ColumnKind::Money, 16);
     for (const auto& [cell, figures] : q.cells)
         c.doc.addRow(RowKind::Detail, 0, {cell, QString::number(figures.first), moneyCell(figures.second)});
     return true;
@@ -309,7 +309,7 @@ bool buildPriceList(BuildContext& c)
             return c.dataFailed();
         list = lists.preferred ? lists.preferred : lists.first;
         if (!list)
-            return c.refuse(QStringLiteral("В книге нет прайс-листов."));
+            return c.refuse(repText(IDS_REP_ERR_NO_PRICES));
     }
     struct Kinds : DBC_PRICENAME {
         std::vector<std::pair<long, QString>> kinds; // in the list's order
@@ -333,7 +333,7 @@ bool buildPriceList(BuildContext& c)
     if (!sheet.Query(info))
         return c.dataFailed();
 
-    c.doc.addColumn(QStringLiteral("Наименование"), ColumnKind::Text, 36);
+    c.doc.addColumn(repText(IDS_REP_COL_NAME), ColumnKind::Text, 36);
     for (const auto& kind : kinds.kinds)
         c.doc.addColumn(kind.second, ColumnKind::Money, 13);
     std::multimap<QString, long> byName;
@@ -354,18 +354,18 @@ bool buildPriceList(BuildContext& c)
 bool buildWizard(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    static const char16_t* const kGroupings[] = {u"по корреспондирующим счетам", u"по контрагентам",
-                                                 u"по объектам учёта", u"по дням", u"по документам"};
+    static const unsigned kGroupings[] = {IDS_REP_PAR_BY_CORR, IDS_REP_PAR_BY_AGENTS, IDS_REP_PAR_BY_ENTITIES,
+                                          IDS_REP_PAR_DAYS, IDS_REP_PAR_BY_DOCS};
     if (r.grouping < 0 || r.grouping > 4)
-        return c.refuse(QStringLiteral("Проводки группируются по счетам, контрагентам, объектам учёта, дням или документам."));
+        return c.refuse(repText(IDS_REP_ERR_GROUPING));
     QStringList params;
     if (r.account)
-        params << QStringLiteral("Счёт %1").arg(c.names.account(r.account));
+        params << accountParameter(c);
     if (r.corrAccount)
-        params << QStringLiteral("корр. счёт %1").arg(c.names.account(r.corrAccount));
+        params << repText(IDS_REP_PAR_CORR).arg(c.names.account(r.corrAccount));
     if (r.element)
-        params << QStringLiteral("контрагент %1").arg(c.names.agent(r.element));
-    params << QString::fromUtf16(kGroupings[r.grouping]);
+        params << repText(IDS_REP_PAR_AGENT).arg(c.names.agent(r.element));
+    params << repText(kGroupings[r.grouping]);
     c.doc.parameters = params.join(QStringLiteral(", "));
 
     CSet<long> own;
@@ -386,15 +386,15 @@ bool buildWizard(BuildContext& c)
     if (!q.QueryAll())
         return c.dataFailed();
 
-    c.doc.addColumn(QStringLiteral("Дата"), ColumnKind::Date, 10);
-    c.doc.addColumn(QStringLiteral("Документ"), ColumnKind::Text, 28);
-    c.doc.addColumn(QStringLiteral("Дебет"), ColumnKind::Text, 8);
-    c.doc.addColumn(QStringLiteral("Кредит"), ColumnKind::Text, 8);
-    c.doc.addColumn(QStringLiteral("Контрагент"), ColumnKind::Text, 20);
-    c.doc.addColumn(QStringLiteral("Сумма"), ColumnKind::Money, 14);
-    c.doc.addColumn(QStringLiteral("Количество"), ColumnKind::Quantity, 10);
+    c.doc.addColumn(repText(IDS_REP_COL_DATE), ColumnKind::Date, 10);
+    c.doc.addColumn(repText(IDS_REP_COL_DOCUMENT), ColumnKind::Text, 28);
+    c.doc.addColumn(repText(IDS_REP_COL_DEBIT), ColumnKind::Text, 8);
+    c.doc.addColumn(repText(IDS_REP_COL_CREDIT), ColumnKind::Text, 8);
+    c.doc.addColumn(repText(IDS_REP_COL_AGENT), ColumnKind::Text, 20);
+    c.doc.addColumn(repText(IDS_REP_COL_SUM), ColumnKind::Money, 14);
+    c.doc.addColumn(repText(IDS_REP_COL_QUANTITY), ColumnKind::Quantity, 10);
     if (r.currency)
-        c.doc.addColumn(QStringLiteral("Сумма в валюте"), ColumnKind::Money, 14);
+        c.doc.addColumn(repText(IDS_REP_COL_CUR_SUM), ColumnKind::Money, 14);
 
     // Groups ordered by a key that sorts as the user reads them (days by date).
     std::map<std::pair<QString, QString>, std::vector<const NREPWIZ_ITEM*>> groups;
@@ -404,14 +404,14 @@ bool buildWizard(BuildContext& c)
         case 0: {
             const long corr = r.account && own.Lookup(item.Account1) ? item.Account2 : item.Account1;
             key = c.names.accountCode(corr);
-            title = corr ? c.names.account(corr) : QStringLiteral("Без корр. счёта");
+            title = corr ? c.names.account(corr) : repText(IDS_REP_ROW_NO_CORR);
             break;
         }
         case 1:
-            key = title = item.Text3.isEmpty() ? QStringLiteral("Без контрагента") : item.Text3;
+            key = title = item.Text3.isEmpty() ? repText(IDS_REP_ROW_NO_AGENT) : item.Text3;
             break;
         case 2:
-            key = title = item.Text4.isEmpty() ? QStringLiteral("Без объекта учёта") : item.Text4;
+            key = title = item.Text4.isEmpty() ? repText(IDS_REP_ROW_NO_ENTITY) : item.Text4;
             break;
         case 3:
             key = dateOf(item.Date).toString(QStringLiteral("yyyyMMdd"));
@@ -438,14 +438,14 @@ bool buildWizard(BuildContext& c)
                           moneyCell(amountOf(item->Sum2))});
         }
         c.doc.addRow(RowKind::Subtotal, 0,
-                     {QVariant(), QStringLiteral("Итого: %1").arg(key.second), {}, {}, {}, moneyCell(gSum),
+                     {QVariant(), repText(IDS_REP_ROW_TOTAL_OF).arg(key.second), {}, {}, {}, moneyCell(gSum),
                       QVariant(double(gQuantity) / 10000.0), moneyCell(gAmount)});
         sum += gSum;
         quantity += gQuantity;
         amount += gAmount;
     }
     c.doc.addRow(RowKind::Total, 0,
-                 {QVariant(), QStringLiteral("Итого"), {}, {}, {}, moneyCell(sum), QVariant(double(quantity) / 10000.0),
+                 {QVariant(), repText(IDS_REP_ROW_TOTAL), {}, {}, {}, moneyCell(sum), QVariant(double(quantity) / 10000.0),
                   moneyCell(amount)});
     return true;
 }

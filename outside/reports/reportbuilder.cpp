@@ -2,35 +2,38 @@
 
 #include "outside/reports/reportkinds.h"
 
+#include "outside/cmlib/cmstrings.h"
+#include "platform/ui/resources.h"
+
 namespace {
 
 const QDate kOleEpoch(1899, 12, 30);
 
 struct KindInfo {
     ReportKind kind;
-    const char16_t* title;
+    unsigned title;
     bool (*build)(BuildContext&);
     bool needsAccount;
     bool needsPeriod;
 };
 
 const KindInfo kKinds[] = {
-    {ReportKind::Balance, u"Оборотно-сальдовая ведомость", buildBalance, false, true},
-    {ReportKind::Chess, u"Шахматная ведомость", buildChess, false, true},
-    {ReportKind::Synth, u"Анализ счёта", buildSynth, true, true},
-    {ReportKind::Turn, u"Обороты счёта", buildTurn, true, true},
-    {ReportKind::SubList, u"Оборотная ведомость по аналитике", buildSubList, true, true},
-    {ReportKind::GLedger, u"Главная книга", buildGLedger, true, true},
-    {ReportKind::BankList, u"Выписка по банковскому счёту", buildCashOrBank, true, true},
-    {ReportKind::CashBook, u"Кассовая книга", buildCashOrBank, true, true},
-    {ReportKind::DocList, u"Реестр документов", buildDocList, false, true},
-    {ReportKind::Journal, u"Журнал операций", buildJournal, false, true},
-    {ReportKind::PriceList, u"Прайс-лист", buildPriceList, false, false},
-    {ReportKind::Cross, u"Анализ счёта по аналитике", buildCross, true, true},
-    {ReportKind::Wizard, u"Отчёт по проводкам", buildWizard, false, true},
-    {ReportKind::Wizard2, u"Отчёт по проводкам", buildWizard, false, true},
-    {ReportKind::Common, u"Карточка счёта", buildCommon, true, true},
-    {ReportKind::Tax, u"Налоговый отчёт", buildTax, false, false},
+    {ReportKind::Balance, IDS_REP_TITLE_BALANCE, buildBalance, false, true},
+    {ReportKind::Chess, IDS_REP_TITLE_CHESS, buildChess, false, true},
+    {ReportKind::Synth, IDS_REP_TITLE_SYNTH, buildSynth, true, true},
+    {ReportKind::Turn, IDS_REP_TITLE_TURN, buildTurn, true, true},
+    {ReportKind::SubList, IDS_REP_TITLE_SUBLIST, buildSubList, true, true},
+    {ReportKind::GLedger, IDS_REP_TITLE_GLEDGER, buildGLedger, true, true},
+    {ReportKind::BankList, IDS_REP_TITLE_BANK, buildCashOrBank, true, true},
+    {ReportKind::CashBook, IDS_REP_TITLE_CASH, buildCashOrBank, true, true},
+    {ReportKind::DocList, IDS_REP_TITLE_DOCLIST, buildDocList, false, true},
+    {ReportKind::Journal, IDS_REP_TITLE_JOURNAL, buildJournal, false, true},
+    {ReportKind::PriceList, IDS_REP_TITLE_PRICES, buildPriceList, false, false},
+    {ReportKind::Cross, IDS_REP_TITLE_CROSS, buildCross, true, true},
+    {ReportKind::Wizard, IDS_REP_TITLE_WIZARD, buildWizard, false, true},
+    {ReportKind::Wizard2, IDS_REP_TITLE_WIZARD, buildWizard, false, true},
+    {ReportKind::Common, IDS_REP_TITLE_CARD, buildCommon, true, true},
+    {ReportKind::Tax, IDS_REP_TITLE_TAX, buildTax, false, false},
 };
 
 const KindInfo* kindInfo(ReportKind kind)
@@ -45,7 +48,7 @@ const KindInfo* kindInfo(ReportKind kind)
 
 bool BuildContext::dataFailed()
 {
-    error = QStringLiteral("Не удалось прочитать данные отчёта.");
+    error = repText(IDS_REP_ERR_DATA);
     reported = true;
     return false;
 }
@@ -80,15 +83,24 @@ COleDateTime oleDate(const QDate& date)
 
 QString monthTitle(int year, int month)
 {
-    static const char16_t* const names[] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
-                                            u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
-    return QStringLiteral("%1 %2").arg(QString::fromUtf16(names[(month - 1) % 12])).arg(year);
+    return QStringLiteral("%1 %2").arg(CmLoadString(IDS_CM_MONTHS).split(QLatin1Char('|')).value(month - 1)).arg(year);
+}
+
+QString accountParameter(BuildContext& c)
+{
+    return repText(IDS_REP_PAR_ACCOUNT).arg(c.names.account(c.request.account));
+}
+
+QString repText(unsigned id)
+{
+    const auto text = CResources::FindString(id);
+    return text ? *text : QStringLiteral("[%1]").arg(id);
 }
 
 QString reportKindTitle(ReportKind kind)
 {
     const KindInfo* info = kindInfo(kind);
-    return info ? QString::fromUtf16(info->title) : QString();
+    return info ? repText(info->title) : QString();
 }
 
 ReportResult buildReport(const ReportRequest& request)
@@ -96,24 +108,24 @@ ReportResult buildReport(const ReportRequest& request)
     ReportResult result;
     const KindInfo* info = kindInfo(request.kind);
     if (!info) {
-        result.error = QStringLiteral("Отчёт вида %1 не строится библиотекой отчётов.").arg(int(request.kind));
+        result.error = repText(IDS_REP_ERR_KIND).arg(int(request.kind));
         return result;
     }
     if (info->needsAccount && request.account == 0) {
-        result.error = QStringLiteral("Для отчёта «%1» не выбран счёт.").arg(QString::fromUtf16(info->title));
+        result.error = repText(IDS_REP_ERR_ACCOUNT).arg(repText(info->title));
         return result;
     }
     if (info->needsPeriod && (!request.from.isValid() || !request.to.isValid())) {
-        result.error = QStringLiteral("Для отчёта «%1» не задан период.").arg(QString::fromUtf16(info->title));
+        result.error = repText(IDS_REP_ERR_PERIOD).arg(repText(info->title));
         return result;
     }
     if (request.from.isValid() && request.to.isValid() && request.from > request.to) {
-        result.error = QStringLiteral("Начало периода позже его конца.");
+        result.error = repText(IDS_REP_ERR_REVERSED);
         return result;
     }
     ReportDocument& doc = result.document;
     doc.kind = request.kind;
-    doc.title = QString::fromUtf16(info->title);
+    doc.title = repText(info->title);
     doc.periodFrom = request.from;
     doc.periodTo = request.to;
     BuildContext c{request, doc, {}, oleDate(request.from), oleDate(request.to), {}, false};

@@ -1,4 +1,5 @@
 #include "outside/reports/reportdocument.h"
+#include "outside/reports/reportstrings.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ ReportRow& ReportDocument::addRow(RowKind kind, int level, std::vector<QVariant>
 QString ReportDocument::periodText() const
 {
     if (periodFrom.isValid() && periodTo.isValid())
-        return periodFrom == periodTo ? QStringLiteral("за %1").arg(dateText(periodFrom))
-                                      : QStringLiteral("за период с %1 по %2").arg(dateText(periodFrom), dateText(periodTo));
+        return periodFrom == periodTo ? repText(IDS_REP_PER_DAY).arg(dateText(periodFrom))
+                                      : repText(IDS_REP_PER_RANGE).arg(dateText(periodFrom), dateText(periodTo));
     if (periodTo.isValid())
-        return QStringLiteral("на %1").arg(dateText(periodTo));
+        return repText(IDS_REP_PER_AT).arg(dateText(periodTo));
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "outside/reports/reporthtml.h"
+#include "outside/reports/reportstrings.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ QString reportTableHtml(const ReportDocument& doc)
         html += QStringLiteral("</tr>\n");
     }
     if (doc.rows.empty())
-        html += QStringLiteral("<tr><td colspan=\"%1\" align=\"center\">Нет данных за период</td></tr>\n").arg(qMax(1, columns));
+        html += QStringLiteral("<tr><td colspan=\"%1\" align=\"center\">%2</td></tr>\n")
+                    .arg(qMax(1, columns))
+                    .arg(repText(IDS_REP_ROW_NO_DATA).toHtmlEscaped());
     html += QStringLiteral("</tbody></table>\n");
     return html;
 }

@@ -5,6 +5,7 @@
 
 #include "outside/reports/reportbuilder.h"
 #include "outside/reports/reportnames.h"
+#include "outside/reports/reportstrings.h"
 
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
@@ -45,6 +46,8 @@ QDate dateOf(const COleDateTime& date);
 COleDateTime oleDate(const QDate& date);
 // "Январь 2026".
 QString monthTitle(int year, int month);
+// "Счёт 51 Расчётный счёт": the request's account as the parameters line names it.
+QString accountParameter(BuildContext& c);
 
 bool buildBalance(BuildContext& c);
 bool buildChess(BuildContext& c);

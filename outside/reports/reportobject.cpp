@@ -131,7 +131,7 @@ bool CReportObject::SaveTo(const QString& path)
     const bool known = ext == QLatin1String("csv") || ext == QLatin1String("txt") || ext == QLatin1String("pdf")
                        || ext == QLatin1String("html") || ext == QLatin1String("htm");
     if (!known) {
-        m_error = repText(IDS_REP_BAD_FORMAT, "%1: the report is saved as .pdf, .html, .csv, .txt or .zrp.").arg(path);
+        m_error = repText(IDS_REP_BAD_FORMAT).arg(path);
         return false;
     }
     if (!EnsureBuilt())
@@ -146,7 +146,7 @@ bool CReportObject::SaveTo(const QString& path)
                                  : reportToText(m_document).toUtf8();
     if (writeBytes(path, bytes))
         return true;
-    m_error = repText(IDS_REP_CANNOT_WRITE, "Cannot write the file %1.").arg(path);
+    m_error = repText(IDS_REP_CANNOT_WRITE).arg(path);
     return false;
 }
 
@@ -174,7 +174,7 @@ void CReportObject::SetKind(LONG kind)
 {
     const auto known = reportKindFromText(QString::number(kind));
     if (!known)
-        throw COleDispatchException(kReportError, repText(IDS_REP_UNKNOWN_KIND, "Unknown report: %1").arg(kind));
+        throw COleDispatchException(kReportError, repText(IDS_REP_UNKNOWN_KIND).arg(kind));
     changeTo(m_request.kind, *known);
 }
 
@@ -189,7 +189,7 @@ void CReportObject::SetName(const QString& name)
     name.toInt(&numeric);
     const auto known = numeric ? std::nullopt : reportKindFromText(name);
     if (!known)
-        throw COleDispatchException(kReportError, repText(IDS_REP_UNKNOWN_KIND, "Unknown report: %1").arg(name));
+        throw COleDispatchException(kReportError, repText(IDS_REP_UNKNOWN_KIND).arg(name));
     changeTo(m_request.kind, *known);
 }
 
@@ -224,7 +224,7 @@ QString CReportObject::Cell(LONG row, LONG column)
     if (!EnsureBuilt())
         return failed(), QString();
     if (row < 0 || column < 0 || row >= LONG(m_document.rows.size()) || column >= LONG(m_document.columns.size()))
-        throw COleDispatchException(kReportError, repText(IDS_REP_BAD_INDEX, "There is no cell (%1, %2) in the report.").arg(row).arg(column));
+        throw COleDispatchException(kReportError, repText(IDS_REP_BAD_INDEX).arg(row).arg(column));
     return m_document.cellText(m_document.rows[size_t(row)], int(column));
 }
 
@@ -233,7 +233,7 @@ QString CReportObject::ColumnCaption(LONG column)
     if (!EnsureBuilt())
         return failed(), QString();
     if (column < 0 || column >= LONG(m_document.columns.size()))
-        throw COleDispatchException(kReportError, repText(IDS_REP_BAD_INDEX, "There is no cell (%1, %2) in the report.").arg(0).arg(column));
+        throw COleDispatchException(kReportError, repText(IDS_REP_BAD_INDEX).arg(0).arg(column));
     return m_document.columns[size_t(column)].caption;
 }
 

@@ -19,10 +19,11 @@ namespace {
 // About this many average characters fit across a portrait A4 page at the report's type size.
 constexpr int kPortraitCharacters = 120;
 
+// Narrow page margins: the text document adds its own margin of 2 cm when it pages itself.
 QPageLayout layoutFor(const ReportDocument& doc)
 {
     return QPageLayout(QPageSize(QPageSize::A4), reportIsWide(doc) ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter);
+                       QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
 }
 
 void printOn(const ReportDocument& doc, QPagedPaintDevice& device)

@@ -20,7 +20,7 @@ QString esc(const QString& text)
 
 QString label(int index)
 {
-    return repText(IDS_REP_FORM_LABELS, "Report|From|To|Account|Build|All reports")
+    return repText(IDS_REP_FORM_LABELS)
         .split(QLatin1Char('|'))
         .value(index);
 }
@@ -51,7 +51,7 @@ QString backLink()
 int errorPage(int status, const QString& message, QString& body)
 {
     body = QStringLiteral("<BODY>") + kStyle + QStringLiteral("<H1>%1</H1><P CLASS=\"error\">%2</P>")
-               .arg(esc(repText(IDS_REP_NOT_BUILT, "The report was not built")), esc(message).replace(QLatin1Char('\n'), QStringLiteral("<BR>")))
+               .arg(esc(repText(IDS_REP_NOT_BUILT)), esc(message).replace(QLatin1Char('\n'), QStringLiteral("<BR>")))
            + backLink() + QStringLiteral("</BODY>");
     return status;
 }
@@ -68,7 +68,7 @@ int indexPage(QString& body)
         links += QStringLiteral("<LI><A HREF=\"%1?rep=%2&amp;from=%3&amp;to=%4\">%5</A></LI>").arg(kPage, name, from, to, title);
     }
     body = QStringLiteral("<BODY>") + kStyle
-           + QStringLiteral("<H1>%1</H1>").arg(esc(repText(IDS_REP_INDEX_TITLE, "Reports")))
+           + QStringLiteral("<H1>%1</H1>").arg(esc(repText(IDS_REP_INDEX_TITLE)))
            + QStringLiteral("<FORM METHOD=\"get\" ACTION=\"%1\">"
                             "<LABEL>%2 <SELECT NAME=\"rep\">%3</SELECT></LABEL>"
                             "<LABEL>%4 <INPUT TYPE=\"date\" NAME=\"from\" VALUE=\"%5\"></LABEL>"

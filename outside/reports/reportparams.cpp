@@ -1,16 +1,9 @@
 #include "outside/reports/reportparams.h"
 
 #include "outside/reports/reportstrings.h"
-#include "platform/ui/resources.h"
 
 #include <QFile>
 #include <QSaveFile>
-
-QString repText(unsigned id, const char* fallback)
-{
-    const QString text = CResources::LoadString(id);
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
-}
 
 namespace {
 
@@ -41,9 +34,9 @@ const QString* find(const ReportParams& params, const char* name)
     return it == params.end() ? nullptr : &it->second;
 }
 
-bool fail(QString& error, unsigned id, const char* fallback, const QString& a, const QString& b = {})
+bool fail(QString& error, unsigned id, const QString& a, const QString& b = {})
 {
-    error = b.isNull() ? repText(id, fallback).arg(a) : repText(id, fallback).arg(a, b);
+    error = b.isNull() ? repText(id).arg(a) : repText(id).arg(a, b);
     return false;
 }
 
@@ -104,7 +97,7 @@ bool readReportParams(const ReportParams& params, ReportRequest& request, QStrin
     if (const QString* rep = find(params, "rep")) {
         const auto kind = reportKindFromText(*rep);
         if (!kind)
-            return fail(error, IDS_REP_UNKNOWN_KIND, "Unknown report: %1", *rep);
+            return fail(error, IDS_REP_UNKNOWN_KIND, *rep);
         request.kind = *kind;
     }
     for (const char* name : {"from", "to"}) {
@@ -113,13 +106,12 @@ bool readReportParams(const ReportParams& params, ReportRequest& request, QStrin
             continue;
         const QDate date = parseDate(*text);
         if (!date.isValid())
-            return fail(error, IDS_REP_BAD_DATE, "Parameter %1: \"%2\" is not a date (2026-01-31 or 31.01.2026).",
-                        QLatin1String(name), *text);
+            return fail(error, IDS_REP_BAD_DATE, QLatin1String(name), *text);
         (name[0] == 'f' ? request.from : request.to) = date;
     }
     if (request.from.isValid() && request.to.isValid() && request.from > request.to)
-        return fail(error, IDS_REP_BAD_PERIOD, "The period starts on %1, after its end on %2.",
-                    request.from.toString(QStringLiteral("dd.MM.yyyy")), request.to.toString(QStringLiteral("dd.MM.yyyy")));
+        return fail(error, IDS_REP_BAD_PERIOD, request.from.toString(QStringLiteral("dd.MM.yyyy")),
+                    request.to.toString(QStringLiteral("dd.MM.yyyy")));
     for (const auto& number : kNumbers) {
         const QString* text = find(params, number.name);
         if (!text || text->trimmed().isEmpty())
@@ -127,8 +119,7 @@ bool readReportParams(const ReportParams& params, ReportRequest& request, QStrin
         bool ok = false;
         const long value = text->trimmed().toLong(&ok);
         if (!ok || value < 0)
-            return fail(error, IDS_REP_BAD_NUMBER, "Parameter %1: \"%2\" is not a number.",
-                        QLatin1String(number.name), *text);
+            return fail(error, IDS_REP_BAD_NUMBER, QLatin1String(number.name), *text);
         request.*number.field = value;
     }
     for (const auto& flag : kFlags) {
@@ -137,12 +128,11 @@ bool readReportParams(const ReportParams& params, ReportRequest& request, QStrin
             continue;
         const QString t = text->trimmed();
         if (t != QLatin1String("0") && t != QLatin1String("1"))
-            return fail(error, IDS_REP_BAD_FLAG, "Parameter %1: \"%2\" must be 1 or 0.", QLatin1String(flag.name), *text);
+            return fail(error, IDS_REP_BAD_FLAG, QLatin1String(flag.name), *text);
         request.*flag.field = t == QLatin1String("1");
     }
     if (request.account == 0 && reportNeedsAccount(request.kind))
-        return fail(error, IDS_REP_NEEDS_ACCOUNT, "The report \"%1\" is made for one account: give its id in %2.",
-                    reportKindTitle(request.kind), QStringLiteral("acc"));
+        return fail(error, IDS_REP_NEEDS_ACCOUNT, reportKindTitle(request.kind), QStringLiteral("acc"));
     return true;
 }
 
@@ -191,7 +181,7 @@ bool writeReportFile(const QString& path, const ReportRequest& request, const QS
         text += QStringLiteral("title=") + QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        error = repText(IDS_REP_CANNOT_WRITE, "Cannot write the file %1.").arg(path);
+        error = repText(IDS_REP_CANNOT_WRITE).arg(path);
         return false;
     }
     return true;
@@ -199,7 +189,7 @@ bool writeReportFile(const QString& path, const ReportRequest& request, const QS
 
 bool readReportFile(const QString& path, ReportRequest& request, QString& title, QString& error)
 {
-    const QString bad = repText(IDS_REP_BAD_FILE, "%1 is not a saved report.").arg(path);
+    const QString bad = repText(IDS_REP_BAD_FILE).arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kFileLimit) {
         error = bad;

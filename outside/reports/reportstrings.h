@@ -1,9 +1,122 @@
 #pragma once
-// Texts of the report automation, the saved report files and the intranet pages (language
-// library). Each has an English fallback for a program run without its resource libraries.
+// The texts of the report library, kept in the language resource libraries.
 
 #include <QString>
 
+enum : unsigned {
+    IDS_REP_FIRST = 46700,
+    IDS_REP_TITLE_BALANCE = 46700,
+    IDS_REP_TITLE_CHESS = 46701,
+    IDS_REP_TITLE_SYNTH = 46702,
+    IDS_REP_TITLE_TURN = 46703,
+    IDS_REP_TITLE_SUBLIST = 46704,
+    IDS_REP_TITLE_GLEDGER = 46705,
+    IDS_REP_TITLE_BANK = 46706,
+    IDS_REP_TITLE_CASH = 46707,
+    IDS_REP_TITLE_DOCLIST = 46708,
+    IDS_REP_TITLE_JOURNAL = 46709,
+    IDS_REP_TITLE_PRICES = 46710,
+    IDS_REP_TITLE_CROSS = 46711,
+    IDS_REP_TITLE_WIZARD = 46712,
+    IDS_REP_TITLE_CARD = 46713,
+    IDS_REP_TITLE_TAX = 46714,
+    IDS_REP_ERR_KIND = 46715,
+    IDS_REP_ERR_ACCOUNT = 46716,
+    IDS_REP_ERR_PERIOD = 46717,
+    IDS_REP_ERR_REVERSED = 46718,
+    IDS_REP_ERR_DATA = 46719,
+    IDS_REP_ERR_CROSS = 46720,
+    IDS_REP_ERR_SUBLIST = 46721,
+    IDS_REP_ERR_GROUPING = 46722,
+    IDS_REP_ERR_TAX = 46723,
+    IDS_REP_ERR_NO_PRICES = 46724,
+    IDS_REP_ERR_SAVE = 46725,
+    IDS_REP_ERR_SAVE_TYPE = 46726,
+    IDS_REP_COL_ACCOUNT = 46727,
+    IDS_REP_COL_CORR = 46728,
+    IDS_REP_COL_DEBIT = 46729,
+    IDS_REP_COL_CREDIT = 46730,
+    IDS_REP_COL_OPEN_DT = 46731,
+    IDS_REP_COL_OPEN_KT = 46732,
+    IDS_REP_COL_TURN_DT = 46733,
+    IDS_REP_COL_TURN_KT = 46734,
+    IDS_REP_COL_CLOSE_DT = 46735,
+    IDS_REP_COL_CLOSE_KT = 46736,
+    IDS_REP_COL_BAL_DT = 46737,
+    IDS_REP_COL_BAL_KT = 46738,
+    IDS_REP_COL_CHESS = 46739,
+    IDS_REP_COL_DAY_CORR = 46740,
+    IDS_REP_COL_MONTH_CORR = 46741,
+    IDS_REP_COL_AGENT_CORR = 46742,
+    IDS_REP_COL_ENTITY_CORR = 46743,
+    IDS_REP_COL_ANALYTIC = 46744,
+    IDS_REP_COL_DATE = 46745,
+    IDS_REP_COL_OPERATION = 46746,
+    IDS_REP_COL_DOCUMENT = 46747,
+    IDS_REP_COL_AGENT = 46748,
+    IDS_REP_COL_RECEIPT = 46749,
+    IDS_REP_COL_PAYMENT = 46750,
+    IDS_REP_COL_BANK_IN = 46751,
+    IDS_REP_COL_BANK_OUT = 46752,
+    IDS_REP_COL_REST = 46753,
+    IDS_REP_COL_NUMBER = 46754,
+    IDS_REP_COL_MEMO = 46755,
+    IDS_REP_COL_SUM = 46756,
+    IDS_REP_COL_STATE = 46757,
+    IDS_REP_COL_CELL = 46758,
+    IDS_REP_COL_COUNT = 46759,
+    IDS_REP_COL_NAME = 46760,
+    IDS_REP_COL_QUANTITY = 46761,
+    IDS_REP_COL_CUR_SUM = 46762,
+    IDS_REP_ROW_TOTAL = 46763,
+    IDS_REP_ROW_TOTAL_OF = 46764,
+    IDS_REP_ROW_TOTAL_FOR = 46765,
+    IDS_REP_ROW_TOTAL_PERIOD = 46766,
+    IDS_REP_ROW_OPENING = 46767,
+    IDS_REP_ROW_CLOSING = 46768,
+    IDS_REP_ROW_MONTH_CLOSING = 46769,
+    IDS_REP_ROW_TURNOVER = 46770,
+    IDS_REP_ROW_MONTH_TURNOVER = 46771,
+    IDS_REP_ROW_REST_OPENING = 46772,
+    IDS_REP_ROW_NO_ANALYTIC = 46773,
+    IDS_REP_ROW_NO_AGENT = 46774,
+    IDS_REP_ROW_NO_CORR = 46775,
+    IDS_REP_ROW_NO_ENTITY = 46776,
+    IDS_REP_ROW_QUANTITY = 46777,
+    IDS_REP_ROW_DOCUMENTS = 46778,
+    IDS_REP_ROW_DONE = 46779,
+    IDS_REP_ROW_DRAFT = 46780,
+    IDS_REP_ROW_NO_DATA = 46781,
+    IDS_REP_PAR_ACCOUNT = 46782,
+    IDS_REP_PAR_CORR = 46783,
+    IDS_REP_PAR_AGENT = 46784,
+    IDS_REP_PAR_CURRENCY = 46785,
+    IDS_REP_PAR_BAL_CURRENCY = 46786,
+    IDS_REP_PAR_MERGED = 46787,
+    IDS_REP_PAR_DAYS = 46788,
+    IDS_REP_PAR_MONTHS = 46789,
+    IDS_REP_PAR_BY_AGENTS = 46790,
+    IDS_REP_PAR_BY_ENTITIES = 46791,
+    IDS_REP_PAR_BY_ITEMS = 46792,
+    IDS_REP_PAR_BY_CORR = 46793,
+    IDS_REP_PAR_BY_DOCS = 46794,
+    IDS_REP_PAR_DRAFTS = 46795,
+    IDS_REP_PAR_JOURNAL_ACCOUNT = 46796,
+    IDS_REP_PAR_WHOLE_MONTHS = 46797,
+    IDS_REP_PER_RANGE = 46798,
+    IDS_REP_PER_DAY = 46799,
+    IDS_REP_PER_AT = 46800,
+    IDS_REP_CMD_TOOLBAR = 46801,
+    IDS_REP_CMD_PRINT = 46802,
+    IDS_REP_CMD_PREVIEW = 46803,
+    IDS_REP_CMD_SAVE = 46804,
+    IDS_REP_CMD_COPY = 46805,
+    IDS_REP_CMD_REFRESH = 46806,
+    IDS_REP_CMD_SAVE_TITLE = 46807,
+    IDS_REP_LAST = 46807,
+};
+
+// The report object, saved report files and the intranet's report pages.
 enum : unsigned {
     IDS_REP_UNKNOWN_KIND = 46260,    // %1: the name given
     IDS_REP_BAD_DATE = 46261,        // %1: parameter, %2: value
@@ -11,7 +124,7 @@ enum : unsigned {
     IDS_REP_BAD_FLAG = 46263,        // %1: parameter, %2: value
     IDS_REP_BAD_PERIOD = 46264,      // %1, %2: the first and last days
     IDS_REP_INDEX_TITLE = 46265,
-    IDS_REP_FORM_LABELS = 46266,     // "|"-separated: report, from, to, account, build
+    IDS_REP_FORM_LABELS = 46266,     // "|"-separated: report, from, to, account, build, all reports
     IDS_REP_NOT_BUILT = 46267,       // the heading of a page that failed
     IDS_REP_CANNOT_WRITE = 46268,    // %1: the file
     IDS_REP_BAD_FORMAT = 46269,      // %1: the file
@@ -20,5 +133,6 @@ enum : unsigned {
     IDS_REP_NEEDS_ACCOUNT = 46273,   // %1: the report's title, %2: the parameter
 };
 
-// The text of `id`, or `fallback` when the language library has none.
-QString repText(unsigned id, const char* fallback);
+// The string of the language library; the id in brackets when it is missing, so that a gap in
+// the resources shows rather than hides.
+QString repText(unsigned id);

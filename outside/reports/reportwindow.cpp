@@ -1,4 +1,5 @@
 #include "outside/reports/reportwindow.h"
+#include "outside/reports/reportstrings.h"
 
 #include "outside/reports/reporthtml.h"
 #include "outside/reports/reportoutput.h"
@@ -21,7 +22,7 @@ ReportWindow::ReportWindow(ReportRequest request, ReportDocument document, QWidg
     view_->setOpenLinks(false);
     setCentralWidget(view_);
 
-    QToolBar* bar = addToolBar(QStringLiteral("Отчёт"));
+    QToolBar* bar = addToolBar(repText(IDS_REP_CMD_TOOLBAR));
     bar->setObjectName(QStringLiteral("ReportToolBar"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -31,11 +32,11 @@ ReportWindow::ReportWindow(ReportRequest request, ReportDocument document, QWidg
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add("document-print", QStringLiteral("Печать"), QKeySequence::Print, &ReportWindow::print);
-    add("document-print-preview", QStringLiteral("Просмотр"), QKeySequence(), &ReportWindow::preview);
-    add("document-save-as", QStringLiteral("Сохранить как…"), QKeySequence::SaveAs, &ReportWindow::saveAsAsked);
-    add("edit-copy", QStringLiteral("Копировать"), QKeySequence::Copy, &ReportWindow::copy);
-    add("view-refresh", QStringLiteral("Обновить"), QKeySequence::Refresh, &ReportWindow::refresh);
+    add("document-print", repText(IDS_REP_CMD_PRINT), QKeySequence::Print, &ReportWindow::print);
+    add("document-print-preview", repText(IDS_REP_CMD_PREVIEW), QKeySequence(), &ReportWindow::preview);
+    add("document-save-as", repText(IDS_REP_CMD_SAVE), QKeySequence::SaveAs, &ReportWindow::saveAsAsked);
+    add("edit-copy", repText(IDS_REP_CMD_COPY), QKeySequence::Copy, &ReportWindow::copy);
+    add("view-refresh", repText(IDS_REP_CMD_REFRESH), QKeySequence::Refresh, &ReportWindow::refresh);
 
     showDocument();
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1280, 800);
@@ -68,16 +69,16 @@ bool ReportWindow::saveAs(const QString& path)
     else if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
         ok = saveReportHtml(doc_, path, &error);
     else
-        error = QStringLiteral("Отчёт сохраняется в PDF или HTML.");
+        error = repText(IDS_REP_ERR_SAVE_TYPE);
     if (!ok)
-        QMessageBox::warning(this, doc_.title, QStringLiteral("Не удалось сохранить отчёт в «%1»: %2").arg(path, error));
+        QMessageBox::warning(this, doc_.title, repText(IDS_REP_ERR_SAVE).arg(path, error));
     return ok;
 }
 
 void ReportWindow::saveAsAsked()
 {
     QString selected;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), doc_.title + QStringLiteral(".pdf"),
+    const QString path = QFileDialog::getSaveFileName(this, repText(IDS_REP_CMD_SAVE_TITLE), doc_.title + QStringLiteral(".pdf"),
                                                       QStringLiteral("PDF (*.pdf);;HTML (*.html *.htm)"), &selected);
     if (path.isEmpty())
         return;

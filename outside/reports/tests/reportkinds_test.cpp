@@ -6,6 +6,7 @@
 #include "data/reports/tests/reportbook.h"
 #include "data/values/prices.h"
 #include "outside/reports/reportbuilder.h"
+#include "outside/reports/reportwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,12 @@ TEST_P(ReportKindsTest, TrialBalanceSumsSubAccountsAndBalances)
     // Only top-level accounts count in the total, whose debit equals its credit.
     EXPECT_EQ(last(doc), S({"Итого", "1 000,00", "1 000,00", "550,00", "550,00", "1 010,00", "1 010,00"}));
     EXPECT_EQ(doc.rows.back().kind, RowKind::Total);
+
+    if (qEnvironmentVariableIsSet("ZEMVIK_REPORT_PICTURES") && GetParam() == zdb::Engine::SQLite) {
+        ReportWindow window(of(ReportKind::Balance), doc);
+        window.show();
+        window.grab().save(qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QStringLiteral("/balance.png"));
+    }
 
     ReportRequest usd = of(ReportKind::Balance);
     usd.currency = 5; // T1's 10 before the period, T2's 3 in it

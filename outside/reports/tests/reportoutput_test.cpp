@@ -4,7 +4,10 @@
 #include "outside/reports/reporthtml.h"
 #include "outside/reports/reportoutput.h"
 #include "outside/reports/reportwindow.h"
+#include "outside/reports/reportbuilder.h"
+#include "outside/reports/reportstrings.h"
 #include "platform/ui/tests/qtapp.h"
+#include "platform/ui/tests/testlibs.h"
 
 #include <QFile>
 #include <QMimeData>
@@ -16,7 +19,16 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+// The application, with the Russian texts that the reports of every test here read.
+class ReportTestEnvironment : public QtApplicationEnvironment {
+public:
+    void SetUp() override
+    {
+        QtApplicationEnvironment::SetUp();
+        ASSERT_TRUE(LoadTestLibraries("rus"));
+    }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ReportTestEnvironment);
 
 // A cash-book-shaped report with `days` groups of three rows each.
 ReportDocument sample(int days)
@@ -70,6 +82,16 @@ TEST(ReportText, MoneyAndQuantitiesReadAsInRussian)
     EXPECT_EQ(reportQuantityText(1.5), QStringLiteral("1,5"));
     EXPECT_EQ(reportQuantityText(-2000.125), QStringLiteral("-2") + nb + QStringLiteral("000,125"));
     EXPECT_EQ(reportQuantityText(3), QStringLiteral("3"));
+}
+
+TEST(ReportTexts, EveryLanguageHasEveryText)
+{
+    for (const char* lang : {"eng", "ukr", "rus"}) {
+        ASSERT_TRUE(LoadTestLibraries(lang));
+        for (unsigned id = IDS_REP_FIRST; id <= IDS_REP_LAST; ++id)
+            EXPECT_TRUE(CResources::FindString(id).has_value()) << lang << " " << id;
+    }
+    EXPECT_EQ(reportKindTitle(ReportKind::Balance), QStringLiteral("Оборотно-сальдовая ведомость"));
 }
 
 TEST(ReportHtml, EscapesEveryTextAndRepeatsTheCaptionRow)
