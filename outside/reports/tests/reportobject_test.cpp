@@ -204,6 +204,8 @@ TEST_P(ReportObject, IntranetPagesAnswerWithTheirStatus)
         {u"rep=RepBalance&from=2026-01-01&to=2026-01-31", 200, u"<TABLE"},
         {u"rep=repsynth&from=01.01.2026&to=31.01.2026&acc=151", 200, u"<TABLE"},
         {u"rep=%3Cb%3Ex", 400, u"&lt;b&gt;x"},
+        // The page goes out in windows-1251: a character it lacks is sent as a reference.
+        {u"rep=%E5%90%8D", 400, u"&#21517;"},
         {u"rep=RepBalance&from=2026-13-01", 400, u"2026-13-01"},
         {u"rep=RepSynth&from=2026-01-01&to=2026-01-31", 400, u"acc"},
     };
