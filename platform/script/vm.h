@@ -171,7 +171,7 @@ private:
 
     // instruction helpers: variables and statements (vm.cpp), calls and members (vm_calls.cpp)
     VARIANT *varAddr(int storage, int index);
-    const VARIANT *inPlaceOperand(const Instr &in, const Frame &f, VARIANT &popped);
+    const VARIANT *inPlaceOperand(const Instr &in, const Frame &f, VARIANT *&sp, VARIANT &popped);
     void loadGlobal(int slot, VARIANT *out);
     void storeGlobal(int slot, VARIANT &value, bool isSet);
     void callGlobal(int slot, int argc);
