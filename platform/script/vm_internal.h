@@ -25,8 +25,9 @@ inline void putScalar(VARIANT &v, VARTYPE vt, long long bits)
     v.llVal = bits;
 }
 inline void copyScalar(VARIANT &dst, const VARIANT &src) { putScalar(dst, src.vt, src.llVal); }
-// Any value that owns nothing (a Decimal needs all 16 bytes).
-inline void copyUnowned(VARIANT &dst, const VARIANT &src)
+// The bits of any value (a Decimal needs all 16 bytes): a copy of one that owns nothing, or a
+// move when the source is let go at once.
+inline void copyBits(VARIANT &dst, const VARIANT &src)
 {
     if (isPlainScalar(src.vt))
         copyScalar(dst, src);

@@ -87,7 +87,7 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     result.vt = VT_EMPTY;
     if (f.fn->retSlot >= 0) {
         VARIANT &r = f.base[f.fn->retSlot];
-        copyUnowned(result, r);
+        copyBits(result, r);
         r.vt = VT_EMPTY;
     }
     VARIANT *slot = f.resultSlot;
@@ -100,7 +100,7 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
         vclear(result);
         m_sp = slot;
     } else {
-        copyUnowned(*slot, result);
+        copyBits(*slot, result);
         m_sp = slot + 1;
     }
 }
@@ -218,7 +218,7 @@ void Vm::execute(size_t entryDepth)
     do {                                                                                                 \
         const VARIANT &pushed_ = (value);                                                                \
         if (!ownsResource(pushed_.vt))                                                                   \
-            copyUnowned(*sp, pushed_);                                                                   \
+            copyBits(*sp, pushed_);                                                                   \
         else                                                                                             \
             VBS_SYNC(copyResource(sp, pushed_));                                                         \
         ++sp;                                                                                            \
