@@ -13,28 +13,6 @@ constexpr size_t kStackSize = 1 << 18;     // VARIANT slots
 constexpr size_t kMaxFrames = 8000;
 constexpr size_t kSlack = 64;               // room for native calls above a frame's operands
 
-// Numbers, dates, Booleans, Empty and Null move through the interpreter as their type and the
-// eight bytes of their value, each stored and loaded whole. A copy of the whole 16-byte VARIANT
-// just after narrower stores to it (an Integer's two bytes) cannot be served from the store
-// buffer and stalls for the length of a store; the hot instructions would meet that on every
-// value they pass on.
-inline bool isPlainScalar(VARTYPE vt) { return vt < VT_BSTR || vt == VT_BOOL; }
-inline void putScalar(VARIANT &v, VARTYPE vt, long long bits)
-{
-    v.vt = vt;
-    v.llVal = bits;
-}
-inline void copyScalar(VARIANT &dst, const VARIANT &src) { putScalar(dst, src.vt, src.llVal); }
-// The bits of any value (a Decimal needs all 16 bytes): a copy of one that owns nothing, or a
-// move when the source is let go at once.
-inline void copyBits(VARIANT &dst, const VARIANT &src)
-{
-    if (isPlainScalar(src.vt))
-        copyScalar(dst, src);
-    else
-        dst = src;
-}
-
 // Copies a string, object or array onto the operand stack (the slow half of pushCopy).
 [[gnu::noinline]] void copyResource(VARIANT *sp, const VARIANT &s);
 

@@ -46,7 +46,7 @@ namespace {
 {
     if (argc != fn->nparams) [[unlikely]]
         throwWrongArgs(fn->name);
-    if (m_frames.size() >= kMaxFrames || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd) [[unlikely]]
+    if (m_frames.full() || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd) [[unlikely]]
         throwError(ErrOutOfStack);
     if (m_interrupt.load(std::memory_order_relaxed))
         checkInterrupt();
