@@ -331,12 +331,12 @@ private:
     {
         if (!walOn())
             return false;
-        sqlite3_file* file = nullptr;
-        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-            || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        if (!file_ && (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK || !file_))
+            return false;
+        if (!file_->pMethods || file_->pMethods->iVersion < 2 || !file_->pMethods->xShmMap)
             return false;
         void volatile* region = nullptr;
-        if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region)
+        if (file_->pMethods->xShmMap(file_, 0, 32768, 0, &region) != SQLITE_OK || !region)
             return false;
         std::atomic_thread_fence(std::memory_order_acquire);
         const auto volatile* bytes = static_cast<const unsigned char volatile*>(region);
@@ -348,6 +348,7 @@ private:
     sqlite3* db_;
     std::vector<std::pair<std::string, sqlite3_stmt*>> controls_;
     WalMode walMode_ = WalMode::Unknown;
+    sqlite3_file* file_ = nullptr; // the book's file, open for the life of the connection
     bool held_ = false;
     WalHeader seen_{};
 };

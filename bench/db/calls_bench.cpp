@@ -87,8 +87,12 @@ void BM_ReuseCommand(benchmark::State& state, zdb::Engine engine)
 }
 
 // What bp_sysperiod_load runs.
-constexpr const char* kPeriodSql = "SELECT name, text_value, num_value, date_value FROM sys_params "
-                                   "WHERE name IN ('START_DATE', 'END_DATE') ORDER BY name";
+constexpr const char* kPeriodSql =
+    "SELECT name, text_value, num_value, date_value FROM ("
+    "SELECT name, text_value, num_value, date_value FROM sys_params WHERE name = 'END_DATE' "
+    "UNION ALL "
+    "SELECT name, text_value, num_value, date_value FROM sys_params WHERE name = 'START_DATE'"
+    ") AS p ORDER BY name";
 constexpr const char* kRowsSql = "SELECT id, name, amount, at FROM bench_rows ORDER BY id";
 constexpr int kRows = 100000;
 

@@ -3,6 +3,8 @@
 #include "database/error.h"
 #include "database/registry.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QUuid>
 #include <cstring>
 
@@ -176,13 +178,46 @@ HRESULT MultipleResults::GetResult(Rowset* out)
     return S_OK;
 }
 
+namespace {
+
+struct ResolvedCall {
+    const CallText* call = nullptr;
+    const zdb::Procedure* procedure = nullptr;
+};
+
+// The parse and the procedure of each distinct command text, found once per process: a program
+// makes the same few hundred commands over and over.
+ResolvedCall resolve(const QString& text)
+{
+    static QMutex mutex;
+    static QHash<QString, ResolvedCall> known;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = known.constFind(text);
+        if (it != known.constEnd())
+            return *it;
+    }
+    ResolvedCall r;
+    r.call = ParsedCallText(text);
+    if (r.call)
+        r.procedure = zdb::findProcedure(r.call->procedure);
+    if (r.procedure) {
+        QMutexLocker lock(&mutex);
+        known.insert(text, r);
+    }
+    return r;
+}
+
+} // namespace
+
 Command::Command(Session& session, const QString& text) : session_(session)
 {
-    call_ = ParsedCallText(text);
+    const ResolvedCall resolved = resolve(text);
+    call_ = resolved.call;
     if (!call_)
         throw Exception(DB_E_ERRORSINCOMMAND, IID_ICommand,
                         QStringLiteral("Syntax error in the command text '%1'.").arg(text));
-    proc_ = zdb::findProcedure(call_->procedure);
+    proc_ = resolved.procedure;
     if (!proc_)
         throw Exception(DB_E_NOTABLE, IID_ICommand,
                         QStringLiteral("Could not find stored procedure '%1'.").arg(call_->procedure));
