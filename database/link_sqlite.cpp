@@ -273,9 +273,13 @@ public:
                 return true;
             releaseReadSnapshot();
         }
-        // Read before the transaction takes its snapshot: a commit landing in between makes the
-        // next call start afresh rather than keep a snapshot older than what was seen.
-        if (!known || !control("BEGIN"))
+        // A result still being read holds an older read transaction that a new one would go on
+        // using; reads run on their own until it is done.
+        if (!known || sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE)
+            return false;
+        // The header was read before the transaction takes its snapshot: a commit landing in
+        // between makes the next call start afresh rather than keep an older snapshot.
+        if (!control("BEGIN"))
             return false;
         seen_ = now;
         held_ = true;

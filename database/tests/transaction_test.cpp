@@ -268,6 +268,22 @@ TEST_P(TransactionTest, AReadSeesWhatWasCommittedJustBefore)
     }
 }
 
+// A result still open when another connection commits keeps its own older read, as a read of
+// SQLite always has; once it is closed, the next call reads what was committed.
+TEST_P(TransactionTest, AReadAfterAnOpenResultClosesSeesWhatWasCommitted)
+{
+    setStartDate(*conn_, 45000);
+    ASSERT_DOUBLE_EQ(startDate(*conn_), 45000);
+    auto open = std::make_unique<Call>(*conn_, QVariantList{});
+    runProcedure(*findProcedure(u"bp_sys_load"), *open);
+    ASSERT_TRUE(open->results().at(0).next());
+    setStartDate(*db_->connect(), 45001);
+    startDate(*conn_);
+    startDate(*conn_);
+    open.reset();
+    EXPECT_DOUBLE_EQ(startDate(*conn_), 45001);
+}
+
 // Once the program is back in its event loop a reader holds nothing: another connection can
 // reset the log, which a kept snapshot would forbid.
 TEST(TransactionSqlite, AReaderBackInItsEventLoopHoldsNoSnapshot)
