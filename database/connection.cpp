@@ -5,7 +5,9 @@
 #include "database/password.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <QUuid>
 
 namespace zdb {
@@ -151,6 +153,8 @@ Connection::~Connection()
 {
     if (link_) {
         try {
+            reading_ = false;
+            releaseSnapshot();
             if (inTransaction_)
                 rollback();
             dialect_.releaseAllLocks(*this);
@@ -164,6 +168,7 @@ Connection::~Connection()
 
 Statement Connection::statement(Sql sql)
 {
+    leaveSnapshot();
     auto& pool = cache_[sql.text];
     for (auto& slot : pool) {
         if (!slot->busy) {
@@ -180,6 +185,7 @@ Statement Connection::statement(Sql sql)
 
 Statement Connection::scriptStatement(const QString& sql)
 {
+    leaveSnapshot();
     auto slot = std::make_unique<Statement::Slot>();
     slot->link = link_->prepare(sql.toUtf8().constData(), false);
     slot->busy = true;
@@ -189,6 +195,7 @@ Statement Connection::scriptStatement(const QString& sql)
 
 void* Connection::nativeHandle()
 {
+    leaveSnapshot();
     return link_->handle();
 }
 
@@ -201,6 +208,7 @@ QString Connection::passwordVerifier(const QString& role, const QString& passwor
 
 void Connection::execDirect(const QString& sql)
 {
+    leaveSnapshot();
     link_->exec(sql.toUtf8());
 }
 
@@ -208,6 +216,7 @@ bool Connection::begin()
 {
     if (inTransaction_)
         return false;
+    releaseSnapshot();
     if (!link_->control(dialect_.beginSql()))
         return false;
     inTransaction_ = true;
@@ -231,6 +240,55 @@ bool Connection::rollback()
     const bool ok = link_->control("ROLLBACK");
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
     return ok;
+}
+
+Connection::ReadScope::ReadScope(Connection& conn) : conn_(conn), outer_(!conn.reading_)
+{
+    if (!outer_ || conn_.inTransaction_)
+        return;
+    conn_.reading_ = true;
+    const bool held = conn_.snapshot_;
+    conn_.snapshot_ = conn_.link_->holdReadSnapshot();
+    if (conn_.snapshot_ && !held)
+        conn_.releaseWhenIdle();
+}
+
+Connection::ReadScope::~ReadScope()
+{
+    if (!outer_)
+        return;
+    conn_.reading_ = false;
+    // A procedure declared to read that wrote after all: its work is committed now, not held
+    // back in the snapshot.
+    if (conn_.snapshot_ && conn_.link_->hasWritten())
+        conn_.releaseSnapshot();
+}
+
+void Connection::releaseSnapshot()
+{
+    if (!snapshot_)
+        return;
+    snapshot_ = false;
+    link_->releaseReadSnapshot();
+}
+
+void Connection::releaseWhenIdle()
+{
+    // Without an event loop (a command-line run) the snapshot lasts to the next write, commit
+    // or close, as each call still checks that nothing was committed meanwhile.
+    if (!QCoreApplication::instance())
+        return;
+    if (!idle_ || idle_->thread() != QThread::currentThread())
+        idle_ = std::make_unique<QObject>();
+    QMetaObject::invokeMethod(
+        idle_.get(),
+        [this] {
+            if (reading_)
+                releaseWhenIdle(); // the loop was entered from inside a call: try again later
+            else
+                releaseSnapshot();
+        },
+        Qt::QueuedConnection);
 }
 
 WriteGuard::WriteGuard(Connection& conn) : conn_(conn)

@@ -6,6 +6,7 @@
 #include "database/sql.h"
 
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -98,6 +99,24 @@ public:
     QString passwordVerifier(const QString& role, const QString& password);
 
     bool inTransaction() const { return inTransaction_; }
+
+    // Marks the run of a procedure that only reads. Outside a transaction, the reads of a burst
+    // of such calls share one read snapshot, kept only while nothing is committed to the database:
+    // a commit by any connection, anything else run on this one, or the thread's return to its
+    // event loop ends it, so no call ever reads older data than a read of its own would.
+    class ReadScope {
+    public:
+        explicit ReadScope(Connection& conn);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        Connection& conn_;
+        bool outer_;
+    };
+    // Ends the kept read snapshot, if any.
+    void releaseSnapshot();
     // Refused (false) when a transaction is already open or the engine declines.
     bool begin();
     bool commit();
@@ -107,6 +126,12 @@ private:
     Connection(const ConnectionSettings& settings, const Dialect& dialect);
     void connect(bool create);
     void checkLogon();
+    void leaveSnapshot()
+    {
+        if (snapshot_ && !reading_)
+            releaseSnapshot();
+    }
+    void releaseWhenIdle();
 
     ConnectionSettings settings_;
     const Dialect& dialect_;
@@ -115,6 +140,9 @@ private:
     bool passwordChecked_ = false;
     std::unique_ptr<EngineLink> link_;
     bool inTransaction_ = false;
+    bool snapshot_ = false; // a read snapshot is kept open
+    bool reading_ = false;  // inside a ReadScope
+    std::unique_ptr<QObject> idle_; // posts the snapshot's release to the thread's event loop
     std::unordered_map<const char*, std::vector<std::unique_ptr<Statement::Slot>>> cache_;
 };
 

@@ -48,6 +48,15 @@ public:
     // ended other than asked (PostgreSQL answers COMMIT of a failed transaction with ROLLBACK).
     virtual bool control(const char* text) = 0;
     virtual void* handle() = 0;
+
+    // A read transaction kept open across read-only calls, so that a burst of them pays for
+    // taking the engine's read locks once. Opens one, or keeps the one open when nothing has been
+    // committed to the database by any connection since it began; false when the engine keeps
+    // none (then every read runs on its own).
+    virtual bool holdReadSnapshot() { return false; }
+    virtual void releaseReadSnapshot() {}
+    // True when the open transaction has written.
+    virtual bool hasWritten() const { return false; }
 };
 
 // Throw Error (NotFound, AuthFailed, Refused) when the engine refuses.

@@ -5,7 +5,10 @@
 #include "database/error.h"
 #include "database/link.h"
 
+#include <array>
+#include <atomic>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace zdb {
@@ -214,10 +217,21 @@ private:
     qint64 changes_ = 0;
 };
 
+// The first copy of the log index's header, at the start of the shared-memory index that every
+// connection to a book in WAL mode maps: each commit of any connection, in any process, rewrites
+// it (its change counter and last frame move), so an unchanged header means nothing was committed.
+constexpr size_t kWalHeaderBytes = 48;
+using WalHeader = std::array<unsigned char, kWalHeaderBytes>;
+
 class SqliteLink final : public EngineLink {
 public:
     explicit SqliteLink(sqlite3* db) : db_(db) {}
-    ~SqliteLink() override { sqlite3_close_v2(db_); }
+    ~SqliteLink() override
+    {
+        for (auto& [text, stmt] : controls_)
+            sqlite3_finalize(stmt);
+        sqlite3_close_v2(db_);
+    }
 
     std::unique_ptr<StatementLink> prepare(const char* text, bool kept) override
     {
@@ -231,19 +245,116 @@ public:
 
     void exec(const QByteArray& text) override
     {
+        if (sqlite3_strlike("%journal_mode%", text.constData(), 0) == 0)
+            walMode_ = WalMode::Unknown;
         if (sqlite3_exec(db_, text.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             throw failure(db_);
     }
 
+    // Transaction control runs on statements prepared once: these run around every write.
     bool control(const char* text) override
     {
-        return sqlite3_exec(db_, text, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_stmt* stmt = controlStatement(text);
+        if (!stmt)
+            return false;
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
     }
 
     void* handle() override { return db_; }
 
+    bool holdReadSnapshot() override
+    {
+        WalHeader now;
+        const bool known = walHeader(now);
+        if (held_) {
+            if (known && now == seen_)
+                return true;
+            releaseReadSnapshot();
+        }
+        // A result still being read holds an older read transaction that a new one would go on
+        // using; reads run on their own until it is done.
+        if (!known || sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE)
+            return false;
+        // The header was read before the transaction takes its snapshot: a commit landing in
+        // between makes the next call start afresh rather than keep an older snapshot.
+        if (!control("BEGIN"))
+            return false;
+        seen_ = now;
+        held_ = true;
+        return true;
+    }
+
+    void releaseReadSnapshot() override
+    {
+        if (!held_)
+            return;
+        held_ = false;
+        if (sqlite3_get_autocommit(db_))
+            return; // the engine ended it already (a failed statement rolled it back)
+        if (!control("COMMIT"))
+            control("ROLLBACK");
+    }
+
+    bool hasWritten() const override { return sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE; }
+
 private:
+    enum class WalMode { Unknown, On, Off };
+
+    sqlite3_stmt* controlStatement(const char* text)
+    {
+        for (auto& [known, stmt] : controls_)
+            if (known == text)
+                return stmt;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db_, text, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        controls_.emplace_back(text, stmt);
+        return stmt;
+    }
+
+    bool walOn()
+    {
+        if (walMode_ == WalMode::Unknown) {
+            walMode_ = WalMode::Off;
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &stmt, nullptr) == SQLITE_OK
+                && sqlite3_step(stmt) == SQLITE_ROW
+                && sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal") == 0)
+                walMode_ = WalMode::On;
+            sqlite3_finalize(stmt);
+        }
+        return walMode_ == WalMode::On;
+    }
+
+    // The header as it stands now; false outside WAL mode or before the index is mapped.
+    bool walHeader(WalHeader& out)
+    {
+        if (!walOn())
+            return false;
+        if (!file_ && (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file_) != SQLITE_OK || !file_))
+            return false;
+        if (!file_->pMethods || file_->pMethods->iVersion < 2 || !file_->pMethods->xShmMap)
+            return false;
+        void volatile* region = nullptr;
+        if (file_->pMethods->xShmMap(file_, 0, 32768, 0, &region) != SQLITE_OK || !region)
+            return false;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const auto volatile* bytes = static_cast<const unsigned char volatile*>(region);
+        for (size_t i = 0; i < kWalHeaderBytes; ++i)
+            out[i] = bytes[i];
+        return true;
+    }
+
     sqlite3* db_;
+    std::vector<std::pair<std::string, sqlite3_stmt*>> controls_;
+    WalMode walMode_ = WalMode::Unknown;
+    sqlite3_file* file_ = nullptr; // the book's file, open for the life of the connection
+    bool held_ = false;
+    WalHeader seen_{};
 };
 
 } // namespace

@@ -43,9 +43,18 @@ void bp_sys_load(Call& c)
 
 void bp_sysperiod_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT name, text_value, num_value, date_value FROM sys_params "
-        "WHERE name IN ('START_DATE', 'END_DATE') ORDER BY name");
+    // On SQLite two lookups by the key rather than "name IN (...)": it builds a temporary b-tree
+    // for the list on every run, which cost more than the rest of the call.
+    static constexpr Sql merged = "SELECT name, text_value, num_value, date_value FROM ("
+                                  "SELECT name, text_value, num_value, date_value FROM sys_params "
+                                  "WHERE name = 'END_DATE' "
+                                  "UNION ALL "
+                                  "SELECT name, text_value, num_value, date_value FROM sys_params "
+                                  "WHERE name = 'START_DATE'"
+                                  ") AS p ORDER BY name";
+    static constexpr Sql listed = "SELECT name, text_value, num_value, date_value FROM sys_params "
+                                  "WHERE name IN ('START_DATE', 'END_DATE') ORDER BY name";
+    Statement q = c.conn().statement(c.conn().dialect().engine() == Engine::SQLite ? merged : listed);
     q.run({});
     c.addResult(ResultSet(std::move(q), kParamColumns));
 }

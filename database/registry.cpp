@@ -255,7 +255,14 @@ void runProcedure(const Procedure& p, Call& call)
 {
     checkArguments(p, call);
     if (p.access == Access::Reads) {
-        p.fn(call);
+        Connection::ReadScope scope(call.conn());
+        try {
+            p.fn(call);
+        } catch (...) {
+            call.results().clear();
+            call.conn().releaseSnapshot(); // a failed read starts afresh
+            throw;
+        }
         return;
     }
     Connection& conn = call.conn();

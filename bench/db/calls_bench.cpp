@@ -86,9 +86,15 @@ void BM_ReuseCommand(benchmark::State& state, zdb::Engine engine)
     calls(state);
 }
 
-// What bp_sysperiod_load runs.
-constexpr const char* kPeriodSql = "SELECT name, text_value, num_value, date_value FROM sys_params "
-                                   "WHERE name IN ('START_DATE', 'END_DATE') ORDER BY name";
+// What bp_sysperiod_load runs on each engine.
+constexpr const char* kPeriodSqlite =
+    "SELECT name, text_value, num_value, date_value FROM ("
+    "SELECT name, text_value, num_value, date_value FROM sys_params WHERE name = 'END_DATE' "
+    "UNION ALL "
+    "SELECT name, text_value, num_value, date_value FROM sys_params WHERE name = 'START_DATE'"
+    ") AS p ORDER BY name";
+constexpr const char* kPeriodPostgres = "SELECT name, text_value, num_value, date_value FROM sys_params "
+                                        "WHERE name IN ('START_DATE', 'END_DATE') ORDER BY name";
 constexpr const char* kRowsSql = "SELECT id, name, amount, at FROM bench_rows ORDER BY id";
 constexpr int kRows = 100000;
 
@@ -167,7 +173,7 @@ void plainLibpq(benchmark::State& state, const char* sql, bool rows)
 
 void BM_SqliteCApiOneRow(benchmark::State& state)
 {
-    plainSqlite(state, kPeriodSql, false);
+    plainSqlite(state, kPeriodSqlite, false);
     calls(state);
 }
 
@@ -175,19 +181,19 @@ void BM_SqliteCApiOneRow(benchmark::State& state)
 // held in exclusive locking mode, and with one read transaction kept open across the calls.
 void BM_SqliteCApiOneRowExclusive(benchmark::State& state)
 {
-    plainSqlite(state, kPeriodSql, false, "PRAGMA locking_mode=EXCLUSIVE");
+    plainSqlite(state, kPeriodSqlite, false, "PRAGMA locking_mode=EXCLUSIVE");
     calls(state);
 }
 
 void BM_SqliteCApiOneRowKeptRead(benchmark::State& state)
 {
-    plainSqlite(state, kPeriodSql, false, "BEGIN; SELECT count(*) FROM sys_params");
+    plainSqlite(state, kPeriodSqlite, false, "BEGIN; SELECT count(*) FROM sys_params");
     calls(state);
 }
 
 void BM_LibpqOneRow(benchmark::State& state)
 {
-    plainLibpq(state, kPeriodSql, false);
+    plainLibpq(state, kPeriodPostgres, false);
     calls(state);
 }
 

@@ -6,7 +6,9 @@
 #include "database/registry.h"
 #include "database/tests/engine_param.h"
 
+#include <QCoreApplication>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <csignal>
 #include <sqlite3.h>
@@ -204,6 +206,103 @@ TEST(TransactionSqlite, AWriterKilledHalfWayLeavesNothingWritten)
     // The book is not held by the dead writer: the next one writes.
     EXPECT_GT(*call(*conn, "bp_agent_createnew", newAgent("Ромашка")), 0);
     EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM tree_items").toInt(), 1);
+}
+
+namespace {
+
+// The protected period's start as a reading procedure returns it.
+double startDate(Connection& conn)
+{
+    Call c(conn, {});
+    runProcedure(*findProcedure(u"bp_sysperiod_load"), c);
+    ResultSet& rs = c.results().at(0);
+    while (rs.next())
+        if (rs.text(0) == QLatin1String("START_DATE"))
+            return rs.real(3);
+    return 0;
+}
+
+void setStartDate(Connection& conn, double date)
+{
+    call(conn, "bp_sys_setperiod", {date, QVariant()});
+}
+
+} // namespace
+
+// Reads of a burst share one snapshot; whatever is committed in between, by whichever
+// connection, shows in the very next read.
+TEST_P(TransactionTest, AReadSeesWhatWasCommittedJustBefore)
+{
+    const auto otherConnection = [&](double date) { setStartDate(*db_->connect(), date); };
+    const auto thisConnection = [&](double date) { setStartDate(*conn_, date); };
+    const auto otherProcess = [&](double date) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 1;
+            try {
+                setStartDate(*db_->connect(), date);
+                code = 0;
+            } catch (...) {
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    const std::pair<const char*, std::function<void(double)>> writers[] = {
+        {"another connection", otherConnection},
+        {"this connection", thisConnection},
+        {"another process", otherProcess},
+        {"another connection again", otherConnection},
+    };
+    double date = 45000;
+    setStartDate(*conn_, date);
+    for (const auto& [who, write] : writers) {
+        ASSERT_DOUBLE_EQ(startDate(*conn_), date);
+        ASSERT_DOUBLE_EQ(startDate(*conn_), date); // the snapshot is kept now
+        date += 1;
+        write(date);
+        EXPECT_DOUBLE_EQ(startDate(*conn_), date) << who;
+    }
+}
+
+// A result still open when another connection commits keeps its own older read, as a read of
+// SQLite always has; once it is closed, the next call reads what was committed.
+TEST_P(TransactionTest, AReadAfterAnOpenResultClosesSeesWhatWasCommitted)
+{
+    setStartDate(*conn_, 45000);
+    ASSERT_DOUBLE_EQ(startDate(*conn_), 45000);
+    auto open = std::make_unique<Call>(*conn_, QVariantList{});
+    runProcedure(*findProcedure(u"bp_sys_load"), *open);
+    ASSERT_TRUE(open->results().at(0).next());
+    setStartDate(*db_->connect(), 45001);
+    startDate(*conn_);
+    startDate(*conn_);
+    open.reset();
+    EXPECT_DOUBLE_EQ(startDate(*conn_), 45001);
+}
+
+// Once the program is back in its event loop a reader holds nothing: another connection can
+// reset the log, which a kept snapshot would forbid.
+TEST(TransactionSqlite, AReaderBackInItsEventLoopHoldsNoSnapshot)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    zdbtest::TestDatabase db(Engine::SQLite);
+    auto reader = db.connect();
+    auto writer = db.connect();
+    setStartDate(*writer, 45000);
+    EXPECT_DOUBLE_EQ(startDate(*reader), 45000);
+    QCoreApplication::processEvents();
+    writer->execDirect("PRAGMA busy_timeout=100");
+    Statement checkpoint = writer->scriptStatement("PRAGMA wal_checkpoint(TRUNCATE)");
+    checkpoint.run({});
+    ASSERT_TRUE(checkpoint.next());
+    EXPECT_EQ(checkpoint.integer(0), 0) << "the checkpoint was kept waiting by a reader";
 }
 
 namespace {

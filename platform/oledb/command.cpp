@@ -3,6 +3,8 @@
 #include "database/error.h"
 #include "database/registry.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QUuid>
 #include <cstring>
 
@@ -176,13 +178,46 @@ HRESULT MultipleResults::GetResult(Rowset* out)
     return S_OK;
 }
 
+namespace {
+
+struct ResolvedCall {
+    const CallText* call = nullptr;
+    const zdb::Procedure* procedure = nullptr;
+};
+
+// The parse and the procedure of each distinct command text, found once per process: a program
+// makes the same few hundred commands over and over.
+ResolvedCall resolve(const QString& text)
+{
+    static QMutex mutex;
+    static QHash<QString, ResolvedCall> known;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = known.constFind(text);
+        if (it != known.constEnd())
+            return *it;
+    }
+    ResolvedCall r;
+    r.call = ParsedCallText(text);
+    if (r.call)
+        r.procedure = zdb::findProcedure(r.call->procedure);
+    if (r.procedure) {
+        QMutexLocker lock(&mutex);
+        known.insert(text, r);
+    }
+    return r;
+}
+
+} // namespace
+
 Command::Command(Session& session, const QString& text) : session_(session)
 {
-    call_ = ParsedCallText(text);
+    const ResolvedCall resolved = resolve(text);
+    call_ = resolved.call;
     if (!call_)
         throw Exception(DB_E_ERRORSINCOMMAND, IID_ICommand,
                         QStringLiteral("Syntax error in the command text '%1'.").arg(text));
-    proc_ = zdb::findProcedure(call_->procedure);
+    proc_ = resolved.procedure;
     if (!proc_)
         throw Exception(DB_E_NOTABLE, IID_ICommand,
                         QStringLiteral("Could not find stored procedure '%1'.").arg(call_->procedure));
@@ -316,7 +351,7 @@ DBSTATUS Command::GetParamStatus(int ordinal) const
     return params_[size_t(ordinal - 1)].status;
 }
 
-std::vector<std::unique_ptr<zdb::ResultSet>> Command::run()
+zdb::Call Command::run()
 {
     QVariantList args;
     args.reserve(qsizetype(params_.size()));
@@ -329,31 +364,33 @@ std::vector<std::unique_ptr<zdb::ResultSet>> Command::run()
                             QStringLiteral("Parameter %1 of '%2' has no value.").arg(i + 1).arg(call_->procedure));
         args.append(p.value);
     }
-    std::vector<std::unique_ptr<zdb::ResultSet>> sets;
+    zdb::Call call(session_.connection(), std::move(args));
     try {
-        zdb::Call call(session_.connection(), std::move(args));
         zdb::runProcedure(*proc_, call);
-        if (call_->returnsValue)
-            params_[0].value = call.returnValue().value_or(params_[0].value.toInt());
-        for (zdb::ResultSet& rs : call.results())
-            sets.push_back(std::make_unique<zdb::ResultSet>(std::move(rs)));
     } catch (const zdb::Error& e) {
         throw Exception(DB_E_ERRORSINCOMMAND, IID_ICommand, e.text(), e.sqlState());
     }
-    return sets;
+    if (call_->returnsValue)
+        params_[0].value = call.returnValue().value_or(params_[0].value.toInt());
+    return call;
 }
 
 Rowset Command::Execute()
 {
-    auto sets = run();
-    if (sets.empty())
+    zdb::Call call = run();
+    if (call.results().empty())
         return Rowset();
-    return Rowset(std::move(sets.front()), session_.sharedConnection());
+    return Rowset(std::make_unique<zdb::ResultSet>(std::move(call.results().front())), session_.sharedConnection());
 }
 
 MultipleResults Command::ExecuteMultiple()
 {
-    return MultipleResults(run(), session_.sharedConnection());
+    zdb::Call call = run();
+    std::vector<std::unique_ptr<zdb::ResultSet>> sets;
+    sets.reserve(call.results().size());
+    for (zdb::ResultSet& rs : call.results())
+        sets.push_back(std::make_unique<zdb::ResultSet>(std::move(rs)));
+    return MultipleResults(std::move(sets), session_.sharedConnection());
 }
 
 } // namespace oledb

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace zdb {
+class Call;
 class ResultSet;
 struct Procedure;
 enum class ColumnKind;
@@ -135,7 +136,7 @@ private:
     };
     Param& param(int ordinal);
     static void store(Param& p, bool isNull, QVariant value);
-    std::vector<std::unique_ptr<zdb::ResultSet>> run();
+    zdb::Call run();
 
     Session& session_;
     const CallText* call_;
