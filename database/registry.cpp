@@ -270,8 +270,9 @@ void runProcedure(const Procedure& p, Call& call)
     std::optional<WriteGuard> guard;
     if (nested)
         // Inside a transaction the client (or an outer procedure) holds: a savepoint of the same
-        // name each time, as the engines take the most recent one of a name.
-        conn.execDirect(QStringLiteral("SAVEPOINT zdb_call"));
+        // name each time, as the engines take the most recent one of a name. Its statements are
+        // prepared once per connection: a save of many rows opens one for every call.
+        conn.statement("SAVEPOINT zdb_call").run({});
     else
         guard.emplace(conn);
     try {
@@ -280,13 +281,13 @@ void runProcedure(const Procedure& p, Call& call)
     } catch (...) {
         call.results().clear(); // their statements go back before the rollback
         if (nested) {
-            conn.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zdb_call"));
-            conn.execDirect(QStringLiteral("RELEASE SAVEPOINT zdb_call"));
+            conn.statement("ROLLBACK TO SAVEPOINT zdb_call").run({});
+            conn.statement("RELEASE SAVEPOINT zdb_call").run({});
         }
         throw;
     }
     if (nested)
-        conn.execDirect(QStringLiteral("RELEASE SAVEPOINT zdb_call"));
+        conn.statement("RELEASE SAVEPOINT zdb_call").run({});
     else
         guard->commit();
 }

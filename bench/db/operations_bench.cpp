@@ -1,7 +1,8 @@
 // Operations on SQLite (and PostgreSQL when ZEMVIK_TEST_PG names a server):
 // - saving operations one per transaction, beside plain sqlite3 committing one-row transactions
 //   on the same disk with the book's durable settings (WAL, synchronous FULL);
-// - an import of 100,000 operations in one transaction;
+// - an import of 100,000 operations in one transaction (and of 10,000, quick enough to compare
+//   the engines side by side: on PostgreSQL each statement is a round trip to the server);
 // - the save and load of one operation of 1,000 transactions;
 // - on a generated book of 1,000,000 transactions (250,000 operations of 2 to 6 transactions over
 //   five years, a chart of 60 accounts, 200 agents, 100 entities, analytics on a quarter of the
@@ -399,7 +400,7 @@ void BM_BookSize(benchmark::State& state, zdb::Engine engine)
 
 BENCHMARK(BM_PlainSqliteOneRowCommits)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 ZEM_BOTH(BM_SaveOperation, ->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond));
-ZEM_BOTH(BM_Import, ->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
+ZEM_BOTH(BM_Import, ->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
 ZEM_BOTH(BM_SaveAndLoadLarge, ->Arg(1000)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond));
 ZEM_BOTH(BM_BookSize, ->Iterations(1));
 ZEM_BOTH(BM_MonthOperations, ->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond));

@@ -174,13 +174,14 @@ void writeTransaction(SaveCommands& commands, const TRANSACTION_INFO& t, bool is
 
 // The unit of one save: a transaction of its own, or, when the caller already holds one on the
 // session (an import of many operations), a savepoint in it, so that a failed save takes back its
-// own work and nothing of the caller's.
+// own work and nothing of the caller's. The savepoint's statements are prepared once per
+// connection, not parsed again for each of the import's documents.
 class SaveUnit {
 public:
     explicit SaveUnit(CPSession& ps) : ps_(ps), session_(ps.GetSession())
     {
         if (session_.InTransaction()) {
-            session_.connection().execDirect(QStringLiteral("SAVEPOINT zem_operation_save"));
+            session_.connection().statement("SAVEPOINT zem_operation_save").run({});
             savepoint_ = true;
         } else if (!ps_.BeginTransaction()) {
             refused(QStringLiteral("The transaction could not be started."));
@@ -193,8 +194,8 @@ public:
             return;
         try {
             if (savepoint_) {
-                session_.connection().execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zem_operation_save"));
-                session_.connection().execDirect(QStringLiteral("RELEASE SAVEPOINT zem_operation_save"));
+                session_.connection().statement("ROLLBACK TO SAVEPOINT zem_operation_save").run({});
+                session_.connection().statement("RELEASE SAVEPOINT zem_operation_save").run({});
             } else if (ps_.nesting() > 0) {
                 ps_.Rollback();
             }
@@ -206,7 +207,7 @@ public:
     void commit()
     {
         if (savepoint_)
-            session_.connection().execDirect(QStringLiteral("RELEASE SAVEPOINT zem_operation_save"));
+            session_.connection().statement("RELEASE SAVEPOINT zem_operation_save").run({});
         else if (!ps_.CommitTransaction())
             refused(QStringLiteral("The transaction could not be committed."));
         open_ = false;

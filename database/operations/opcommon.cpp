@@ -22,6 +22,14 @@ OpenPeriod::OpenPeriod(Connection& conn)
     }
 }
 
+OpenPeriod::OpenPeriod(const QVariant& start, const QVariant& end)
+{
+    if (!start.isNull() && start.toDouble() != 0)
+        start_ = std::floor(start.toDouble());
+    if (!end.isNull() && end.toDouble() != 0)
+        end_ = std::floor(end.toDouble()) + 1; // the whole last day
+}
+
 bool OpenPeriod::contains(double date) const
 {
     return (!start_ || date >= *start_) && (!end_ || date < *end_);
@@ -51,45 +59,96 @@ StoredOperation lockOperation(Connection& conn, int id)
     return {int(q.integer(0)), q.real(1), int(q.integer(2))};
 }
 
-StoredOperation lockLiveOperation(Connection& conn, int id)
+namespace {
+
+void requireLive(const StoredOperation& op, int id)
 {
-    const StoredOperation op = lockOperation(conn, id);
     if (op.done >= kDeleted)
         throw Error(Error::Kind::Refused,
                     QStringLiteral("The operation %1 is in the recycle bin: restore it first.").arg(id));
+}
+
+} // namespace
+
+StoredOperation lockLiveOperation(Connection& conn, int id)
+{
+    const StoredOperation op = lockOperation(conn, id);
+    requireLive(op, id);
     return op;
+}
+
+LiveOperation lockLiveOperationInPeriod(Connection& conn, int id)
+{
+    static const args::RowCheck kCheck = ZDB_ROW_FOR_DELETE(
+        "SELECT op_done, op_date, op_company, "
+        "(SELECT date_value FROM sys_params WHERE name = 'START_DATE'), "
+        "(SELECT date_value FROM sys_params WHERE name = 'END_DATE') FROM operations WHERE op_id = ?");
+    Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kCheck.locking : kCheck.plain);
+    q.run({id});
+    if (!q.next())
+        throw Error(Error::Kind::NotFound,
+                    QStringLiteral("The operation %1 does not exist: another user may have deleted it.").arg(id));
+    LiveOperation live{{int(q.integer(0)), q.real(1), int(q.integer(2))}, OpenPeriod(q.value(3), q.value(4))};
+    requireLive(live.stored, id);
+    return live;
 }
 
 namespace {
 
 struct Reference {
     int arg; // of bp_trans_update
-    args::RowCheck check;
     const char* what;
 };
 
-// Accounts are the chart's accounts and groups, not the charts themselves.
+// In the order of the columns of kReferenceCheck.
 const Reference kReferences[] = {
-    {5, ZDB_ROW_SHARED("SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0"), "debit account"},
-    {6, ZDB_ROW_SHARED("SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0"), "credit account"},
-    {7, ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), "receiving agent"},
-    {8, ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), "giving agent"},
-    {9, ZDB_ROW_SHARED("SELECT 1 FROM entities WHERE ent_id = ?"), "entity"},
-    {13, ZDB_ROW_SHARED("SELECT 1 FROM units WHERE unit_id = ?"), "unit"},
-    {14, ZDB_ROW_SHARED("SELECT 1 FROM units WHERE unit_id = ?"), "foreign unit"},
-    {17, ZDB_ROW_SHARED("SELECT 1 FROM series WHERE ser_id = ?"), "series"},
-    {21, ZDB_ROW_SHARED("SELECT 1 FROM bank_accounts WHERE ba_id = ?"), "bank account of the receiving agent"},
-    {22, ZDB_ROW_SHARED("SELECT 1 FROM bank_accounts WHERE ba_id = ?"), "bank account of the giving agent"},
+    {5, "debit account"},  {6, "credit account"}, {7, "receiving agent"}, {8, "giving agent"},
+    {9, "entity"},         {13, "unit"},          {14, "foreign unit"},   {17, "series"},
+    {21, "bank account of the receiving agent"},  {22, "bank account of the giving agent"},
 };
+
+// One look-up for all of a transaction's references, a column each (NULL: no such row, or no
+// reference given): a transaction names several elements, and a document many transactions.
+// Accounts are the chart's accounts and groups, not the charts themselves.
+#define ZDB_REFERENCE_CHECK(lock)                                                                  \
+    "SELECT (SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                 \
+    "(SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                        \
+    "(SELECT 1 FROM agents WHERE ag_id = ?" lock "), (SELECT 1 FROM agents WHERE ag_id = ?" lock "), " \
+    "(SELECT 1 FROM entities WHERE ent_id = ?" lock "), (SELECT 1 FROM units WHERE unit_id = ?" lock "), " \
+    "(SELECT 1 FROM units WHERE unit_id = ?" lock "), (SELECT 1 FROM series WHERE ser_id = ?" lock "), " \
+    "(SELECT 1 FROM bank_accounts WHERE ba_id = ?" lock "), "                                      \
+    "(SELECT 1 FROM bank_accounts WHERE ba_id = ?" lock ")"
+
+const args::RowCheck kReferenceCheck{ZDB_REFERENCE_CHECK(""), ZDB_REFERENCE_CHECK(" FOR KEY SHARE")};
+
+bool given(Call& c, int arg)
+{
+    return !c.isNull(arg) && c.argInt(arg) != 0;
+}
 
 } // namespace
 
 void requireTransactionReferences(Call& c)
 {
+    QVariantList ids;
+    ids.reserve(std::size(kReferences));
+    bool any = false;
     for (const Reference& r : kReferences) {
-        if (c.isNull(r.arg) || c.argInt(r.arg) == 0)
-            continue;
-        if (!args::lockRow(c.conn(), r.check, c.argInt(r.arg)))
+        const bool has = given(c, r.arg);
+        ids << (has ? QVariant(c.argInt(r.arg)) : QVariant());
+        any = any || has;
+    }
+    if (!any)
+        return;
+    Connection& conn = c.conn();
+    Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kReferenceCheck.locking
+                                                                              : kReferenceCheck.plain);
+    q.run(ids);
+    if (!q.next())
+        throw Error(Error::Kind::Engine, QStringLiteral("The references of the transaction could not be checked."));
+    for (int i = 0; i < int(std::size(kReferences)); ++i) {
+        const Reference& r = kReferences[i];
+        if (!ids[i].isNull() && q.isNull(i))
             throw Error(Error::Kind::NotFound, QStringLiteral("The %1 %2 of the transaction does not exist.")
                                                    .arg(QLatin1String(r.what))
                                                    .arg(c.argInt(r.arg)));

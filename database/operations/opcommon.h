@@ -17,6 +17,8 @@ constexpr int kDeleted = 100;
 class OpenPeriod {
 public:
     explicit OpenPeriod(Connection& conn);
+    // From the stored START_DATE and END_DATE (NULL or 0: that end is open).
+    OpenPeriod(const QVariant& start, const QVariant& end);
     bool contains(double date) const;
     // Throws Refused with a clear text unless the date lies in the period.
     void require(double date) const;
@@ -36,6 +38,14 @@ struct StoredOperation {
 StoredOperation lockOperation(Connection& conn, int id);
 // The same, refused (Refused) while the operation lies in the recycle bin.
 StoredOperation lockLiveOperation(Connection& conn, int id);
+
+// lockLiveOperation with the open period read in the same statement: the save of each
+// transaction needs both, and a document of many rows asks for them once per row.
+struct LiveOperation {
+    StoredOperation stored;
+    OpenPeriod period;
+};
+LiveOperation lockLiveOperationInPeriod(Connection& conn, int id);
 
 // Throws NotFound unless each id that a transaction refers to (accounts, agents, entities, units,
 // series, bank accounts: a null value refers to none) names an existing element; the arguments

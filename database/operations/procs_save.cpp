@@ -179,8 +179,7 @@ void bp_trans_update(Call& c)
 {
     Connection& conn = c.conn();
     const int id = c.argInt(0), op = c.argInt(1);
-    const StoredOperation stored = lockLiveOperation(conn, op);
-    const OpenPeriod period(conn);
+    const auto [stored, period] = lockLiveOperationInPeriod(conn, op);
     const QVariant given = dateArg(c, 4, QStringLiteral("The date of the transaction"));
     const double date = given.isNull() || given.toDouble() == 0 ? stored.date : given.toDouble();
     period.require(date);
@@ -218,14 +217,19 @@ void bp_trans_update(Call& c)
     c.setReturn(id);
 }
 
+[[noreturn]] void transactionGone(int id)
+{
+    throw Error(Error::Kind::NotFound,
+                QStringLiteral("The transaction %1 does not exist: another user may have deleted it.").arg(id));
+}
+
 // The transaction that a sub-row is written for, with its date; NotFound when it is gone.
 double transactionDate(Connection& conn, int id)
 {
     Statement q = conn.statement("SELECT tr_date FROM transactions WHERE tr_id = ?");
     q.run({id});
     if (!q.next())
-        throw Error(Error::Kind::NotFound,
-                    QStringLiteral("The transaction %1 does not exist: another user may have deleted it.").arg(id));
+        transactionGone(id);
     return q.real(0);
 }
 
@@ -251,6 +255,17 @@ void bp_trans_misc(Call& c)
 {
     Connection& conn = c.conn();
     const int id = c.argInt(0), transaction = c.argInt(1), item = c.argInt(2), slot = c.argInt(3);
+    if (item != 0 && id == 0) {
+        // The common case of a new document: the row takes its date from the transaction in the
+        // same statement, and no row written means no such transaction.
+        Statement q = conn.statement(
+            "INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) SELECT tr_id, ?, ?, tr_date FROM transactions "
+            "WHERE tr_id = ? ON CONFLICT (tr_id, tm_no) DO UPDATE SET msc_id = excluded.msc_id, tm_date = excluded.tm_date");
+        q.run({item, slot, transaction});
+        if (q.rowsAffected() == 0)
+            transactionGone(transaction);
+        return;
+    }
     const double date = transactionDate(conn, transaction);
     if (item == 0) {
         conn.statement("DELETE FROM trans_misc WHERE tr_id = ? AND (tm_id = ? OR tm_no = ?)").run({transaction, id, slot});
