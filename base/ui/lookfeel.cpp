@@ -149,18 +149,35 @@ PopupMenuHook& popupHook()
     return hook;
 }
 
+// The chosen command of the sub-menu, 0 when none (or no such menu).
+UINT choosePopup(UINT nIDMenu, int nSubMenu, QWidget* parent, QPoint point, UINT nFlags, int nDefault,
+                 const std::function<void(QMenu*)>& update)
+{
+    auto bar = CResources::LoadMenu(nIDMenu);
+    if (!bar || nSubMenu < 0 || nSubMenu >= int(bar->children.size()))
+        return 0;
+    QMenu menu(parent);
+    AfxBuildMenu(&menu, bar->children[size_t(nSubMenu)]);
+    const QList<QAction*> items = menu.actions();
+    if (nDefault >= 0 && nDefault < items.size())
+        menu.setDefaultAction(items[nDefault]);
+    if (update) {
+        update(&menu);
+        for (QMenu* sub : menu.findChildren<QMenu*>())
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, update] { update(sub); });
+    }
+    if (nFlags & TPM_RIGHTALIGN)
+        point.rx() -= menu.sizeHint().width();
+    QAction* chosen = popupHook() ? popupHook()(&menu, point) : menu.exec(point);
+    return chosen && chosen->isEnabled() ? AfxActionId(chosen) : 0;
+}
+
 BOOL trackPopup(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags, int nDefault)
 {
     auto bar = CResources::LoadMenu(nIDMenu);
     if (!bar || nSubMenu < 0 || nSubMenu >= int(bar->children.size()))
         return FALSE;
-    QMenu menu(pOwner ? pOwner->m_hWnd : nullptr);
-    AfxBuildMenu(&menu, bar->children[size_t(nSubMenu)]);
-    const QList<QAction*> items = menu.actions();
-    if (nDefault >= 0 && nDefault < items.size())
-        menu.setDefaultAction(items[nDefault]);
-    QAction* chosen = popupHook() ? popupHook()(&menu, point) : menu.exec(point);
-    UINT id = AfxActionId(chosen);
+    const UINT id = choosePopup(nIDMenu, nSubMenu, pOwner ? pOwner->m_hWnd : nullptr, point, nFlags, nDefault, {});
     if (nFlags & TPM_RETURNCMD)
         return BOOL(id);
     if (id && pOwner)
@@ -175,6 +192,12 @@ PopupMenuHook AfxSetPopupMenuHook(PopupMenuHook hook)
     PopupMenuHook old = std::move(popupHook());
     popupHook() = std::move(hook);
     return old;
+}
+
+UINT extTrackPopupMenuUpdated(UINT nIDMenu, int nSubMenu, QWidget* parent, QPoint point, UINT nFlags,
+                              const std::function<void(QMenu*)>& update)
+{
+    return choosePopup(nIDMenu, nSubMenu, parent, point, nFlags, -1, update);
 }
 
 BOOL extTrackPopupMenu(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags, bool bFirstDefault)

@@ -45,6 +45,12 @@ BOOL extTrackPopupMenu(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, U
                        bool bFirstDefault);
 BOOL extTrackPopupMenu2(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags,
                         int nDefaultItem);
+// TPM_RIGHTALIGN puts the menu's right edge at the point.
+constexpr UINT TPM_RIGHTALIGN = 0x0008;
+// The same for an owner that brings the items up to date first (enabling, check marks) and
+// carries out the choice itself: the chosen command, 0 when none.
+UINT extTrackPopupMenuUpdated(UINT nIDMenu, int nSubMenu, QWidget* parent, QPoint point, UINT nFlags,
+                              const std::function<void(QMenu*)>& update);
 using PopupMenuHook = std::function<class QAction*(QMenu* menu, QPoint point)>;
 PopupMenuHook AfxSetPopupMenuHook(PopupMenuHook hook);
 

@@ -201,7 +201,16 @@ bool CProfileStore::WriteProfileString(const QString& section, const QString& en
     if (entry.isEmpty())
         return false;
     FreshAfterError(m_settings, m_path);
-    m_settings->setValue(KeyOf(section, entry), value);
+    return SetAndCommit(KeyOf(section, entry), value);
+}
+
+bool CProfileStore::SetAndCommit(const QString& key, const QVariant& value)
+{
+    // Programs write back the same layout, placement and recent files on every open and close;
+    // each commit rewrites and flushes the whole file, so an unchanged value writes nothing.
+    if (m_settings->status() == QSettings::NoError && m_settings->contains(key) && m_settings->value(key) == value)
+        return true;
+    m_settings->setValue(key, value);
     return Commit();
 }
 
@@ -216,8 +225,7 @@ bool CProfileStore::WriteProfileBinary(const QString& section, const QString& en
     if (entry.isEmpty())
         return false;
     FreshAfterError(m_settings, m_path);
-    m_settings->setValue(KeyOf(section, entry), data);
-    return Commit();
+    return SetAndCommit(KeyOf(section, entry), data);
 }
 
 bool CProfileStore::DeleteEntry(const QString& section, const QString& entry)

@@ -21,6 +21,7 @@
 #include <memory>
 
 class QSettings;
+class QVariant;
 
 class CProfileStore {
 public:
@@ -59,6 +60,8 @@ public:
 private:
     QString KeyOf(const QString& section, const QString& entry) const;
     bool Commit();
+    // Stores the value and commits, unless the store holds that value already.
+    bool SetAndCommit(const QString& key, const QVariant& value);
 
     QString m_path;
     std::unique_ptr<QSettings> m_settings;

@@ -306,6 +306,12 @@ QToolBar* CFrameWnd::LoadToolBar(UINT nIDToolBar)
     return bar;
 }
 
+void CFrameWnd::RegisterToolBar(QToolBar* bar)
+{
+    if (bar && std::find(m_toolBars.begin(), m_toolBars.end(), bar) == m_toolBars.end())
+        m_toolBars.push_back(bar);
+}
+
 BOOL CFrameWnd::LoadAccelTable(UINT nIDAccel)
 {
     m_accelTable = CResources::LoadAccelerators(nIDAccel);

@@ -127,6 +127,8 @@ public:
 
     // Tool bars of the neutral library; each button's command is updated at idle time.
     QToolBar* LoadToolBar(UINT nIDToolBar);
+    // A bar made elsewhere (a flat tool bar) whose buttons are updated with the frame's.
+    void RegisterToolBar(QToolBar* bar);
     BOOL LoadAccelTable(UINT nIDAccel);
     void CreateStatusBar();
     bool HasStatusBar() const { return m_statusBar; }

@@ -113,9 +113,19 @@ public:
 
 class CMisc : public CTreeNode<SHORT_MISC_INFO> {
 public:
+    long m_mscNo = 0;      // the number of the analytic the element belongs to
+    short m_refKind = 0;   // analytic types that offer agents (1) or entities (2)
     bool CanDelete() override { return SHORT_MISC_INFO::DB_CanDelete(m_id, true); }
     long GetElementType() const override { return etMisc; }
-    void Load() override { LoadWith([this] { return loadRecord<FULL_MISC_INFO>(*this); }); }
+    void Load() override
+    {
+        LoadWith([this] {
+            return loadRecord<FULL_MISC_INFO>(*this, [this](const FULL_MISC_INFO& m) {
+                m_mscNo = m.MscNo;
+                m_refKind = m.RefKind;
+            });
+        });
+    }
 };
 
 class CFolder : public CTreeNode<SHORT_FOLDER_INFO> {
@@ -235,7 +245,35 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
         s[1] = entity->GetLabel();
         return true;
     }
+    case etMisc: {
+        long number = request.MiscNo;
+        if (number == 0) {
+            auto* item = static_cast<CMisc*>(CElementRegistry::GetMiscNode(request.ID));
+            if (item->IsMissing() || !item->IsLoaded())
+                return false;
+            number = item->m_mscNo;
+        }
+        CNode* node = CElementRegistry::GetMiscOrRefNode(request.ID, number);
+        if (!node || node->IsMissing() || !node->IsLoaded())
+            return false;
+        s[1] = node->m_name;
+        s[2] = node->m_tag;
+        return true;
+    }
     default:
         return false;
     }
+}
+
+long MiscRefKind(long number)
+{
+    if (number == 0)
+        return 0;
+    // The analytic type is the root of its number's tree; the registry keeps it after the first
+    // request, so only the first lookup of a number reads the book twice.
+    const long root = SHORT_MISC_INFO::DB_GetRootID(number);
+    if (root == 0)
+        return 0;
+    auto* type = static_cast<CMisc*>(CElementRegistry::GetMiscNode(root));
+    return type->IsLoaded() ? type->m_refKind : 0;
 }

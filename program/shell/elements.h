@@ -20,11 +20,18 @@ struct ELEMENT_TEXT_REQUEST {
     // place of the third text.
     short AccountType = 0;
     bool AccountFlag = false;
+    // Misc items: the number of the item's analytic, in place of the first text (0: the item's
+    // own number).
+    long MiscNo = 0;
 };
 
-// Fills the request for an element of kind 1 (account, from the cache only), 2 (agent) or 3
-// (entity); false when the element does not exist or the kind is not served.
+// Fills the request for an element of kind 1 (account, from the cache only), 2 (agent), 3
+// (entity) or 4 (misc item, or the agent or entity its analytic refers to); false when the
+// element does not exist or the kind is not served.
 bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request);
+
+// The reference kind of the misc analytic with this number: 1 agents, 2 entities, 0 otherwise.
+long MiscRefKind(long number);
 
 // A new object of the kind's class, with one reference for the caller.
 CNode* CreateElementNode(long kind);

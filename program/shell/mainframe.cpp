@@ -2,6 +2,8 @@
 
 #include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
+#include "data/access/acl.h"
 #include "base/web/httpserver.h"
 #include "data/reference/accounts.h"
 #include "data/session/conventions.h"
@@ -31,6 +33,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -38,21 +41,35 @@ CMainFrame* g_mainFrame = nullptr;
 
 constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 22207, 22208};
 
-// A click on a status pane posts a command to the frame.
+// The main tool bar's window id (the first tool-bar id); the start and web bars carry their
+// toggle commands as ids.
+constexpr UINT kMainBarId = 0xE800;
+// Pop-up menus of the language library: the lists' menus (view style first), the work period,
+// the databases.
+constexpr UINT IDR_LIST_MENU = 806, IDR_PERIOD_MENU = 807, IDR_DATABASE_MENU = 808;
+constexpr UINT ID_LIST_VIEW_STYLE = 30780;
+
+// A left click on a status pane posts a command to the frame; a right click opens its menu.
 class PaneClickFilter : public QObject {
 public:
-    PaneClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), m_onClick(std::move(onClick)) {}
+    PaneClickFilter(QObject* parent, std::function<void()> onClick, std::function<void()> onContext)
+        : QObject(parent), m_onClick(std::move(onClick)), m_onContext(std::move(onContext))
+    {
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
                 m_onClick();
+        } else if (event->type() == QEvent::ContextMenu) {
+            m_onContext();
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> m_onClick;
+    std::function<void()> m_onClick, m_onContext;
 };
 
 QLabel* makePane(QStatusBar* bar, int minWidth)
@@ -133,15 +150,42 @@ CDefaultView* CMainFrame::defaultView() const
     return dynamic_cast<CDefaultView*>(GetActiveView());
 }
 
+QToolBar* CMainFrame::createBar(CFlatToolBar& bar, UINT id, UINT resource)
+{
+    QMainWindow* mw = mainWindow();
+    if (!bar.Create(mw, id) || !bar.LoadToolBar2(resource))
+        return nullptr;
+    bar.m_pOwner = this;
+    QToolBar* tb = bar.bar();
+    // Each bar is a band of its own line.
+    if (&bar != &m_mainToolBar)
+        mw->addToolBarBreak();
+    mw->addToolBar(tb);
+    RegisterToolBar(tb);
+    if (extToolbarSetDropDownByID(bar, ID_OPEN_DATABASE, true)) {
+        QMenu* menu = bar.FindButton(ID_OPEN_DATABASE)->menu();
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { FillDropDownMenu(ID_OPEN_DATABASE, menu); });
+    }
+    return tb;
+}
+
 void CMainFrame::OnCreateFrame()
 {
     QMainWindow* mw = mainWindow();
     mw->resize(1024, 700);
-    m_mainBar = LoadToolBar(IDR_MAINBAR);
-    m_startBar = LoadToolBar(IDR_STARTBAR);
-    m_webBar = LoadToolBar(IDR_WEBBAR);
+    m_mainBar = createBar(m_mainToolBar, kMainBarId, IDR_MAINBAR);
+    m_startBar = createBar(m_startToolBar, ID_VIEW_STARTBAR, IDR_STARTBAR);
+    m_webBar = createBar(m_webToolBar, ID_VIEW_WEBBAR, IDR_WEBBAR);
     if (m_mainBar) {
+        for (UINT hidden : {UINT(ID_MENU_ACTIONS), UINT(ID_NO_ACTION_BUTTON)})
+            if (QAction* a = m_mainToolBar.FindAction(hidden))
+                a->setVisible(false);
+        // The company link stands at the bar's right end.
+        auto* spacer = new QWidget(m_mainBar);
+        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_mainBar->addWidget(spacer);
         m_companyLink = new QLabel(m_mainBar);
+        m_companyLink->setObjectName(QStringLiteral("companyLink"));
         m_companyLink->setTextFormat(Qt::RichText);
         m_companyLink->setContentsMargins(12, 0, 6, 0);
         m_mainBar->addWidget(m_companyLink);
@@ -153,6 +197,13 @@ void CMainFrame::OnCreateFrame()
         const auto actions = m_webBar->actions();
         for (int k = 0; k < 3 && k < actions.size(); ++k)
             actions[k]->setText(CResources::LoadString(texts[k]));
+        for (QAction* a : actions) {
+            // Buttons with their text beside the image take the width they need.
+            if (auto* b = qobject_cast<QToolButton*>(m_webBar->widgetForAction(a))) {
+                b->setMinimumWidth(0);
+                b->setMaximumWidth(QWIDGETSIZE_MAX);
+            }
+        }
     }
     CreateStatusBar();
     QStatusBar* bar = mw->statusBar();
@@ -163,11 +214,14 @@ void CMainFrame::OnCreateFrame()
     m_paneReadOnly->setObjectName(QStringLiteral("paneReadOnly"));
     m_panePeriod = makePane(bar, 110);
     m_panePeriod->setObjectName(QStringLiteral("panePeriod"));
-    m_panePeriod->installEventFilter(new PaneClickFilter(m_panePeriod, [this] {
-        CWorkArea* area = extGetWorkArea();
-        if (area && area->IsDatabaseOpen())
-            PostMessage(WM_COMMAND, ID_BROWSE_PERIOD);
-    }));
+    m_panePeriod->installEventFilter(new PaneClickFilter(
+        m_panePeriod,
+        [this] {
+            CWorkArea* area = extGetWorkArea();
+            if (area && area->IsDatabaseOpen())
+                PostMessage(WM_COMMAND, ID_BROWSE_PERIOD);
+        },
+        [this] { ShowPeriodMenu(); }));
     startIdleGuard();
     const bool web = extGetMainApp() && extGetMainApp()->IsWebInterface();
     if (m_mainBar)
@@ -292,12 +346,44 @@ void CMainFrame::RestorePlacementAndShow()
 
 void CMainFrame::ShowProjectButton()
 {
-    // The project window comes with the template library; its button shows nothing yet.
+    // Design rights: granted in design mode only.
+    if (QAction* a = m_mainToolBar.FindAction(ID_PROJECT_WINDOW))
+        a->setVisible(extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x2)));
 }
 
-void CMainFrame::ShowActionsButton(bool)
+void CMainFrame::ShowActionsButton(bool show)
 {
-    // The user menu actions come with their own dialogs; their button is not on the bar yet.
+    if (QAction* a = m_mainToolBar.FindAction(ID_MENU_ACTIONS))
+        a->setVisible(show);
+}
+
+bool CMainFrame::FillDropDownMenu(UINT command, QMenu* menu)
+{
+    const UINT id = command == ID_OPEN_DATABASE ? IDR_DATABASE_MENU : command == ID_LIST_VIEW_STYLE ? IDR_LIST_MENU : 0;
+    const auto resource = id ? CResources::LoadMenu(id) : std::nullopt;
+    if (!menu || !resource || resource->children.empty())
+        return false;
+    menu->clear();
+    AfxBuildMenu(menu, resource->children[0]);
+    for (QAction* a : menu->actions()) {
+        const UINT cmd = AfxActionId(a);
+        if (cmd && !a->menu())
+            QObject::connect(a, &QAction::triggered, menu, [this, cmd] { SendMessage(WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0); });
+    }
+    UpdateMenu(menu);
+    return true;
+}
+
+void CMainFrame::ShowPeriodMenu()
+{
+    CWorkArea* area = extGetWorkArea();
+    if (!m_panePeriod || !area || !area->IsDatabaseOpen())
+        return;
+    const QPoint corner = m_panePeriod->mapToGlobal(QPoint(m_panePeriod->width(), m_panePeriod->height()));
+    const UINT id = extTrackPopupMenuUpdated(IDR_PERIOD_MENU, 0, mainWindow(), corner, TPM_RIGHTALIGN,
+                                             [this](QMenu* menu) { UpdateMenu(menu); });
+    if (id)
+        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
 }
 
 void CMainFrame::UpdateCompanyLink()

@@ -3,11 +3,13 @@
 // carries the tool bars and the status bar with its panes, runs the idle guard and the scripts'
 // timer, and answers the window messages that the other libraries send to the main window.
 
+#include "base/controls/flatbars.h"
 #include "base/ui/singleframe.h"
 
 #include <QPointer>
 
 class QLabel;
+class QMenu;
 class QTimer;
 class QToolBar;
 class CDefaultView;
@@ -42,6 +44,13 @@ public:
     // After the usual routing, the commands that areas above the shell registered.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
 
+    // The pop-up menu of a drop-down button of the frame's bars (806 or 808), brought up to
+    // date; false for a button without one.
+    bool FillDropDownMenu(UINT command, QMenu* menu);
+    // The work period's menu (807) at the status pane's lower right corner.
+    void ShowPeriodMenu();
+
+    CFlatToolBar m_mainToolBar, m_startToolBar, m_webToolBar;
     QToolBar* m_mainBar = nullptr;
     QToolBar* m_startBar = nullptr;
     QToolBar* m_webBar = nullptr;
@@ -80,6 +89,7 @@ protected:
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
 
 private:
+    QToolBar* createBar(CFlatToolBar& bar, UINT id, UINT resource);
     void startIdleGuard();
     void handleClose(QEvent* event);
     CDefaultView* defaultView() const;

@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/resources.h"
+#include "data/reference/misc.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
 
@@ -232,6 +233,15 @@ static CNode* getNode(long kind, long id, bool load)
 CNode* CElementRegistry::GetNode(long id, long kind)
 {
     return getNode(kind, id, true);
+}
+
+CNode* CElementRegistry::GetMiscOrRefNode(long id, long number)
+{
+    switch (MiscRefKind(number)) {
+    case SHORT_MISC_INFO::kRefAgents: return GetAgentNode(id);
+    case SHORT_MISC_INFO::kRefEntities: return GetEntityNode(id);
+    default: return GetMiscNode(id);
+    }
 }
 
 CNode* CElementRegistry::GetNodeNoLoad(long kind, long id)

@@ -144,6 +144,9 @@ public:
     static CNode* FindEntityNode(long id) { return id ? FindNode(etEntity, id) : nullptr; }
     static CNode* FindMiscNode(long id) { return id ? FindNode(etMisc, id) : nullptr; }
     static CNode* FindTemplateNode(long id) { return id ? FindNode(etTemplate, id) : nullptr; }
+    // The agent or entity object of id when the misc analytic with this number offers agents or
+    // entities; otherwise the misc item object of id.
+    static CNode* GetMiscOrRefNode(long id, long number);
 };
 
 // The view commands of the element tree and their kinds and hyperlink keywords.

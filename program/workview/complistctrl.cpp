@@ -1,6 +1,7 @@
 #include "program/workview/complistctrl.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -29,7 +30,8 @@ const QString kSettings = QStringLiteral("Settings");
 enum : UINT {
     IDS_SUM_NOT_FOUND = 28086, IDS_TEXT_NOT_FOUND = 28087,
     ID_FIT_COLUMN = 30938, ID_HIDE_COLUMN = 30935, ID_SHOW_COLUMNS = 30933,
-    ID_SORT_ASCENDING = 30936, ID_SORT_DESCENDING = 30937,
+    ID_SORT_ASCENDING = 30936, ID_SORT_DESCENDING = 30937, ID_FIT_ALL_COLUMNS = 30979,
+    IDR_LIST_MENU = 806,
 };
 
 // Options of the application state that the lists follow.
@@ -536,22 +538,33 @@ void CComListCtrl::contextMenuEvent(QContextMenuEvent* event)
 
 void CComListCtrl::headerMenu(const QPoint& global, int column)
 {
-    QMenu menu(this);
-    const auto add = [&](UINT id, const std::function<void()>& run, bool checked = false, bool checkable = false) {
-        QString text = CResources::LoadString(id).section(QLatin1Char('\n'), 0, 0);
-        QAction* a = menu.addAction(text);
-        a->setCheckable(checkable);
-        a->setChecked(checked);
-        QObject::connect(a, &QAction::triggered, run);
-    };
-    add(ID_SORT_ASCENDING, [this, column] { SortBy(column, false); }, m_sortColumn == column && !m_sortDescending, true);
-    add(ID_SORT_DESCENDING, [this, column] { SortBy(column, true); }, m_sortColumn == column && m_sortDescending, true);
-    menu.addSeparator();
-    add(ID_FIT_COLUMN, [this, column] { FitColumn(column); });
-    if (column > 0)
-        add(ID_HIDE_COLUMN, [this, column] { SetColumnWidth(column, 0); });
-    add(ID_SHOW_COLUMNS, [this] { hiddenColumnsDialog(); });
-    menu.exec(global);
+    const UINT chosen = extTrackPopupMenuUpdated(IDR_LIST_MENU, m_usesFirstHeaderSubmenu ? 1 : 2, this, global, 0, [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            const UINT id = AfxActionId(a);
+            const bool sort = id == ID_SORT_ASCENDING || id == ID_SORT_DESCENDING;
+            a->setCheckable(sort);
+            a->setChecked(sort && m_sortColumn == column && m_sortDescending == (id == ID_SORT_DESCENDING));
+            if (id == ID_HIDE_COLUMN)
+                a->setEnabled(column > 0);   // the icon column stays
+        }
+    });
+    RunHeaderCommand(chosen, column);
+}
+
+void CComListCtrl::RunHeaderCommand(UINT id, int column)
+{
+    switch (id) {
+    case ID_SORT_ASCENDING: SortBy(column, false); break;
+    case ID_SORT_DESCENDING: SortBy(column, true); break;
+    case ID_FIT_COLUMN: FitColumn(column); break;
+    case ID_FIT_ALL_COLUMNS: FitAllColumns(); break;
+    case ID_HIDE_COLUMN:
+        if (column > 0)
+            SetColumnWidth(column, 0);
+        break;
+    case ID_SHOW_COLUMNS: hiddenColumnsDialog(); break;
+    default: break;
+    }
 }
 
 void CComListCtrl::hiddenColumnsDialog()

@@ -5,6 +5,7 @@
 // profile, hiding and showing columns, the view styles, in-place rename, the cut and copy marks,
 // find next and the status-bar count. What a row means is the subclass's.
 
+#include "platform/ui/wintypes.h"
 #include "program/shell/columns.h"
 
 #include <QAbstractTableModel>
@@ -124,6 +125,11 @@ public:
     void OpenSelected();
     // Message 0x49D wParam 2: the options of opening, renaming and grid lines changed.
     void OnAppOptionsChanged(long what);
+    // A command of the header's pop-up menu for the column under the click.
+    void RunHeaderCommand(UINT id, int column);
+
+    // The document list's header menu is a sub-menu of its own.
+    bool m_usesFirstHeaderSubmenu = false;
 
 protected:
     virtual bool CanCopyItems() { return true; }

@@ -74,6 +74,7 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
     m_documents = new CComListCtrl(this);
     m_documents->setObjectName(QStringLiteral("documentList"));
     m_documents->SetupColumns(DocumentListColumns(), QStringLiteral("DocColWidths"), QStringLiteral("DocListOrder"));
+    m_documents->m_usesFirstHeaderSubmenu = true;
     m_reports = new CComListCtrl(this);
     m_reports->setObjectName(QStringLiteral("reportList"));
     m_reports->SetupColumns(ReportListColumns(), QStringLiteral("RepColWidths"), QStringLiteral("RepListOrder"));

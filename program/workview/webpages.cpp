@@ -104,20 +104,39 @@ QUrl ResolveWebAddress(const QString& text, const std::function<QString(const QS
 
 CWebPane::CWebPane(QWidget* parent) : QWidget(parent)
 {
-    installHandler();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
-    layout->addWidget(m_view);
     m_channel = new QWebChannel(this);
+}
+
+CWebPane::~CWebPane() = default;
+
+QWebEngineView* CWebPane::View()
+{
+    // The browser starts its engine with the first view, which costs the program's start-up
+    // most of its time: a pane makes its view when it is first shown or asked for.
+    if (m_view)
+        return m_view;
+    installHandler();
+    m_view = new QWebEngineView(this);
+    layout()->addWidget(m_view);
     QObject::connect(m_view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) { updateChannel(url); });
     QObject::connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (onLoaded)
             onLoaded(ok);
     });
+    if (!m_pending.isEmpty()) {
+        updateChannel(m_pending);
+        m_view->setUrl(m_pending);
+    }
+    return m_view;
 }
 
-CWebPane::~CWebPane() = default;
+void CWebPane::showEvent(QShowEvent* event)
+{
+    View();
+    QWidget::showEvent(event);
+}
 
 void CWebPane::SetPageObject(const QString& name, QObject* object)
 {
@@ -132,23 +151,27 @@ void CWebPane::SetPageObject(const QString& name, QObject* object)
 void CWebPane::updateChannel(const QUrl& url)
 {
     // A page from anywhere else gets no object of the program.
-    m_view->page()->setWebChannel(IsOwnPage(url) && m_object ? m_channel : nullptr);
+    if (m_view)
+        m_view->page()->setWebChannel(IsOwnPage(url) && m_object ? m_channel : nullptr);
 }
 
 void CWebPane::Load(const QUrl& url)
 {
+    m_pending = url;
+    if (!m_view && !isVisible())
+        return;   // loaded when the pane is first shown
     updateChannel(url);
-    m_view->setUrl(url);
+    View()->setUrl(url);
 }
 
 QUrl CWebPane::Url() const
 {
-    return m_view->url();
+    return m_view ? m_view->url() : m_pending;
 }
 
 void CWebPane::CallScript(const QString& function, const QString& argument)
 {
-    if (!IsOwnPage(m_view->url()))
+    if (!m_view || !IsOwnPage(m_view->url()))
         return;
     QString quoted = argument;
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));

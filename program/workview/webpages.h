@@ -32,17 +32,22 @@ public:
     ~CWebPane() override;
     void Load(const QUrl& url);
     QUrl Url() const;
-    QWebEngineView* View() const { return m_view; }
+    // The browser view, made on first use.
+    QWebEngineView* View();
     // The object that the program's own pages reach as `name` (null: none).
     void SetPageObject(const QString& name, QObject* object);
     // Calls a function of the page's script with one text argument; ignored when the page has none.
     void CallScript(const QString& function, const QString& argument);
     std::function<void(bool ok)> onLoaded;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updateChannel(const QUrl& url);
 
     QWebEngineView* m_view = nullptr;
+    QUrl m_pending;   // the address to show, kept until the view exists
     QWebChannel* m_channel = nullptr;
     QString m_objectName;
     QObject* m_object = nullptr;

@@ -38,7 +38,7 @@ TEST_F(BarsTest, ToolBarLoadsItsButtonsAndSendsCommandsToItsOwner)
     CFlatToolBar bar;
     bar.Create(&window);
     EXPECT_FALSE(bar.LoadToolBar2(4242)) << "no such resource";
-    ASSERT_TRUE(bar.LoadToolBar2(17000));
+    ASSERT_TRUE(bar.LoadToolBar2(7001));
     EXPECT_EQ(bar.GetButtonCountNoSep(), 8);
     EXPECT_EQ(bar.bar()->actions().size(), 11);
     bar.FindAction(57601)->trigger();

@@ -56,7 +56,7 @@ TEST_P(Pictures, FrameWithBarsAndResults)
     frame.resize(560, 300);
     CFlatToolBar bar;
     bar.Create(&frame);
-    ASSERT_TRUE(bar.LoadToolBar2(17000));
+    ASSERT_TRUE(bar.LoadToolBar2(7001));
     frame.addToolBar(bar.bar());
     CStatusBarEx status;
     status.Create(&frame);

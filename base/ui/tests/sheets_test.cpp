@@ -179,7 +179,7 @@ TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
     ASSERT_NE(doc, nullptr);
     auto* frame = static_cast<Frame*>(doc->GetFirstView()->GetParentFrame());
     frame->m_hWnd->setWindowTitle(QStringLiteral("Журнал операций - Земвик 7.4"));
-    frame->LoadToolBar(17000);
+    frame->LoadToolBar(7001);
     frame->CreateStatusBar();
     frame->m_hWnd->resize(520, 300);
     EXPECT_TRUE(app->EnableMap().Contains(frame->m_hWnd));
@@ -200,7 +200,7 @@ TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
 
     // The tool bar's buttons follow the update handlers; the menu shows the tool bar's images.
     frame->UpdateToolBars();
-    QToolBar* bar = frame->m_hWnd->findChild<QToolBar*>(QStringLiteral("toolbar17000"));
+    QToolBar* bar = frame->m_hWnd->findChild<QToolBar*>(QStringLiteral("toolbar7001"));
     ASSERT_NE(bar, nullptr);
     for (QAction* a : bar->actions())
         if (AfxActionId(a) == 57637) {
@@ -209,7 +209,7 @@ TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
     CMenuManager menus;
     EXPECT_TRUE(menus.Install(frame));
     EXPECT_FALSE(menus.Install(frame));   // a second install fails
-    EXPECT_TRUE(menus.LoadToolbar(17000));
+    EXPECT_TRUE(menus.LoadToolbar(7001));
     EXPECT_EQ(menus.ImageOf(57600), 0);
     EXPECT_EQ(menus.ImageOf(57635), 3);   // separators do not count
     EXPECT_EQ(menus.ImageOf(1), -1);

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class ProfileStoreTest : public ::testing::Test {
@@ -112,6 +114,31 @@ TEST_F(ProfileStoreTest, NestedSectionsTakeEitherSeparator)
     EXPECT_EQ(s.GetProfileInt("Settings/Journal", "Width", 0), 640);
     EXPECT_TRUE(s.HasSection("Settings\\Journal"));
     EXPECT_FALSE(s.HasSection("Settings\\Other"));
+}
+
+TEST_F(ProfileStoreTest, WritingTheValueItHoldsLeavesTheFileAlone)
+{
+    const QString path = Path("p.ini");
+    CProfileStore s(path);
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(s.WriteProfileString("Settings", "DocColWidths", "36,120,80"));
+    ASSERT_TRUE(s.WriteProfileBinary("Settings", "Bar", QByteArray("\x00\x01", 2)));
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t(0));
+    // The same values again: true, and no new file.
+    EXPECT_TRUE(s.WriteProfileString("Settings", "DocColWidths", "36,120,80"));
+    EXPECT_TRUE(s.WriteProfileBinary("Settings", "Bar", QByteArray("\x00\x01", 2)));
+    EXPECT_EQ(inode(), before);
+    // A number written over the same text is the same value; a new one reaches the file.
+    ASSERT_TRUE(s.WriteProfileString("Settings", "TreePaneWidth", "216"));
+    const ino_t numbered = inode();
+    EXPECT_TRUE(s.WriteProfileInt("Settings", "TreePaneWidth", 216));
+    EXPECT_EQ(inode(), numbered);
+    EXPECT_TRUE(s.WriteProfileString("Settings", "DocColWidths", "36,0,80"));
+    EXPECT_EQ(CProfileStore(path).GetProfileString("Settings", "DocColWidths"), "36,0,80");
 }
 
 TEST_F(ProfileStoreTest, AFileThatCannotBeWrittenReportsFailure)

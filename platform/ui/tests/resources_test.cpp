@@ -23,7 +23,7 @@ TEST(Resources, EachLanguageLoadsItsOwnTextsOverTheSameNeutralLibrary)
         ASSERT_TRUE(menu);
         EXPECT_EQ(menu->children.size(), 4u);
         EXPECT_FALSE(CResources::LoadAccelerators(17000).empty());   // neutral
-        EXPECT_TRUE(CResources::LoadToolBar(17000).has_value());
+        EXPECT_TRUE(CResources::LoadToolBar(7001).has_value());
         EXPECT_TRUE(CResources::LoadCursor(7301).has_value());
         EXPECT_FALSE(CResources::LoadCursor(7303).has_value());
     }

@@ -6,6 +6,7 @@
 #include "data/access/acl.h"
 #include "data/access/users.h"
 #include "data/reference/agents.h"
+#include "data/reference/misc.h"
 #include "data/session/datasource.h"
 #include "data/templates/forms.h"
 #include "outside/cmlib/period.h"
@@ -299,12 +300,44 @@ TEST_F(WorkArea, ElementTextRequestsFillTheirSlots)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(request.S[i], agentSlots[i]) << "S" << i + 1;
 
+    // Misc items: the analytic's number comes from the item when the request leaves it 0; an
+    // analytic that refers to agents answers with the agent of that id.
+    SHORT_MISC_INFO type;
+    type.Name = QStringLiteral("Статьи затрат");
+    type.Type = SHORT_MISC_INFO::kAnalyticType;
+    ASSERT_TRUE(type.DB_CreateNew(0, GUID_NULL));
+    SHORT_MISC_INFO item;
+    item.Name = QStringLiteral("Аренда");
+    item.Type = SHORT_MISC_INFO::kItem;
+    item.MscNo = type.MscNo;
+    ASSERT_TRUE(item.DB_CreateNew(type.ID, GUID_NULL));
+    SHORT_MISC_INFO refType;
+    refType.Name = QStringLiteral("Поставщики");
+    refType.RefKind = SHORT_MISC_INFO::kRefAgents;
+    ASSERT_TRUE(refType.DB_CreateRef());
+    struct Misc {
+        long number, id;
+        QString name;
+    };
+    for (const Misc& c : {Misc{0, item.ID, QStringLiteral("Аренда")}, Misc{type.MscNo, item.ID, QStringLiteral("Аренда")},
+                          Misc{refType.MscNo, agent.ID, QStringLiteral("ООО «Северный ветер»")}}) {
+        request = ELEMENT_TEXT_REQUEST();
+        request.ID = c.id;
+        request.MiscNo = c.number;
+        ASSERT_EQ(frame->SendMessage(WM_ZEM_ELEMTEXT, etMisc, reinterpret_cast<LPARAM>(&request)), 1) << c.number;
+        EXPECT_EQ(request.S[1], c.name) << c.number;
+    }
+    request = ELEMENT_TEXT_REQUEST();
+    request.ID = 99999;
+    request.MiscNo = refType.MscNo;
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_ELEMTEXT, etMisc, reinterpret_cast<LPARAM>(&request)), 0) << "no such agent";
+
     // Missing elements, kinds not served and kinds out of range answer 0; so does a null record.
     struct Refused {
         WPARAM kind;
         long id;
     };
-    for (const Refused& c : {Refused{etAgent, 99999}, Refused{etEntity, 99999}, Refused{etAccount, 99999},
+    for (const Refused& c : {Refused{etAgent, 99999}, Refused{etEntity, 99999}, Refused{etAccount, 99999}, Refused{etMisc, 99999},
                              Refused{5, 1}, Refused{0, 3}, Refused{29, 3}})
         EXPECT_EQ(send(c.kind, c.id), 0) << c.kind << " " << c.id;
     EXPECT_EQ(frame->SendMessage(WM_ZEM_ELEMTEXT, etAgent, 0), 0);

@@ -2,6 +2,7 @@
 // find next, the count text, selecting all and the cut marks.
 #include "program/workview/tests/workviewfixture.h"
 
+#include "base/ui/lookfeel.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "program/workview/complistctrl.h"
@@ -9,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QTreeView>
 
 namespace {
@@ -88,6 +90,56 @@ protected:
 };
 
 using ListControl = WorkViewTest;
+
+TEST_F(ListControl, HeaderMenuOffersTheColumnCommandsOfTheLanguageLibrary)
+{
+    NamedList list;
+    list.resize(400, 200);
+    QHeaderView* header = list.ReportView()->header();
+    struct Seen {
+        std::vector<UINT> ids;
+        std::vector<UINT> checked;
+        bool hideEnabled = false;
+    } seen;
+    UINT choose = 0;
+    const auto old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        seen = {};
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            const UINT id = AfxActionId(a);
+            if (!id)
+                continue;
+            seen.ids.push_back(id);
+            if (a->isChecked())
+                seen.checked.push_back(id);
+            if (id == 30935)
+                seen.hideEnabled = a->isEnabled();
+            if (id == choose)
+                chosen = a;
+        }
+        return chosen;
+    });
+    const auto rightClick = [&](int column, UINT command) {
+        choose = command;
+        emit header->customContextMenuRequested(QPoint(header->sectionViewportPosition(column) + 3, 3));
+    };
+
+    rightClick(2, 30937);
+    EXPECT_EQ(seen.ids, (std::vector<UINT>{30936, 30937, 30938, 30979, 30935, 30933}));
+    EXPECT_TRUE(seen.checked.empty());
+    EXPECT_EQ(list.SortColumn(), 2);
+    EXPECT_TRUE(list.SortDescending());
+    // The menu marks the column's sort direction; hiding takes the column away.
+    rightClick(2, 30935);
+    EXPECT_EQ(seen.checked, std::vector<UINT>{30937});
+    EXPECT_TRUE(seen.hideEnabled);
+    EXPECT_EQ(list.ColumnWidths()[2], 0);
+    // The icon column cannot be hidden: the item is disabled and choosing it does nothing.
+    rightClick(0, 30935);
+    EXPECT_FALSE(seen.hideEnabled);
+    EXPECT_EQ(list.ColumnWidths()[0], 20);
+    AfxSetPopupMenuHook(old);
+}
 
 TEST_F(ListControl, ReadsAndWritesItsLayoutInTheProfile)
 {
