@@ -85,6 +85,9 @@ private:
     IDispatch* Children(const COleVariant& flags);
     bool IsRightEnabled(LONG right);
     QString GetSysCode() { return m_sysCode; }
+    // The reports of this element, and those of the kind's root.
+    IDispatch* GetRepElems();
+    IDispatch* GetRepElemsRoot();
     void setText(QString& field, const QString& v);
 };
 
