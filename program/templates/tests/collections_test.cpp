@@ -1,7 +1,7 @@
 // The collections of tree elements as scripts use them: items and For Each, the text search, the
 // in-place sort and the creation of elements with their argument checks.
 #include "program/shell/tests/shellfixture.h"
-#include "program/templates/tests/scriptprobe.h"
+#include "program/shell/tests/scriptprobe.h"
 
 #include "base/foundation/elementtype.h"
 #include "base/foundation/utilities.h"
