@@ -74,8 +74,7 @@ TEST_F(Finder, UnknownNamesAreRefused)
         EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"%1\")").arg(QString::fromUtf8(c.statement).replace(u'"', QStringLiteral("\"\"")))),
                   std::to_string(c.error))
             << c.statement;
-    // The demo chart has accounts whose code begins with 01; the bar-code criterion searched no
-    // entity of the accounts' finder.
+    // The demo chart has accounts whose code begins with 01.
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Acc.Find & \" \" & (Acc.Elems.Count > 0)")), "True True");
     EXPECT_EQ(CreateElementFinderDisp(7, 0), nullptr);
 }
