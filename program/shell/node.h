@@ -36,7 +36,10 @@ public:
     ~CNode() override;
 
     virtual long GetElementType() const { return -1; }
-    virtual IDispatch* GetChildren(long flags) { return nullptr; }
+    // A new collection of the element's children; the area that makes collections installs
+    // s_children (without it: null).
+    virtual IDispatch* GetChildren(long flags) { return s_children ? s_children(GetElementType(), m_id, flags) : nullptr; }
+    static inline std::function<IDispatch*(long kind, long id, long flags)> s_children;
     virtual void Load() {}
     virtual void Clear();
     virtual void ReleaseFacts() {}

@@ -17,6 +17,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "program/templates/children.h"
 
 #include <algorithm>
 #include <functional>
@@ -533,6 +534,7 @@ IDispatch* CElementCollection::CreateRef(const QString& name, SHORT kind, const 
 
 void RegisterElementCollections()
 {
+    RegisterElementChildren();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;

@@ -68,5 +68,6 @@ private:
     LONG m_sortFlags = 0;
 };
 
-// Installs the collections as the shell's factory of element collections.
+// Installs the collections as the shell's factory of element collections and as the children of
+// element objects.
 void RegisterElementCollections();

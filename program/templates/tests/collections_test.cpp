@@ -205,4 +205,14 @@ TEST_F(Collections, NothingIsMadeInsideABinderOrATemplate)
               "29009 29010 Группа 1");
 }
 
+TEST_F(Collections, ChildrenOfAnElement)
+{
+    const long group = agentsGroup();
+    m_probe.Add(QStringLiteral("G"), CElementRegistry::GetAgentDisp(group));
+    m_probe.Run(QStringLiteral("Function Names()\n For Each x In G.Children : Names = Names & x.Name & \",\" : Next\nEnd Function"));
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("G.Children.Count & \" \" & G.Children.Parent.ID & \" \" & G.Children.Item(1).Children.Count")),
+              "3 " + std::to_string(group) + " 0");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("InStr(Names(), \"beta,\") > 0")), "True");
+}
+
 } // namespace
