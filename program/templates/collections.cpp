@@ -271,6 +271,27 @@ const DispatchMap* CElementCollection::GetDispatchMap() const
     return &mapOf(m_kind);
 }
 
+bool CElementCollection::LoadForDocument(long document)
+{
+    m_ids.clear();
+    if (document == 0)
+        return true;
+    struct Rows : DBC_BINDER_QUERY {
+        std::vector<LONG>* ids = nullptr;
+        void OnRow(const SHORT_BINDER_INFO& row) override
+        {
+            CNode* node = CElementRegistry::GetNodeNoLoad(etBinder, row.ID);
+            node->m_name = row.Name;
+            node->m_tag = row.Tag;
+            node->m_type = row.Type;
+            node->UpdateLabel();
+            ids->push_back(row.ID);
+        }
+    } rows;
+    rows.ids = &m_ids;
+    return rows.QueryDoc(document);
+}
+
 IUnknown* CElementCollection::NewEnum()
 {
     auto* e = new CEnumElements(m_kind);

@@ -33,6 +33,10 @@ public:
 
     const DispatchMap* GetDispatchMap() const override;
 
+    // Binders: the list becomes the binders that hold the document (none for document 0); their
+    // objects take name, tag and type from the rows. False after a reported failure.
+    bool LoadForDocument(long document);
+
     // Members, as the dispatch tables of the kinds bind them.
     IUnknown* NewEnum();
     LONG GetCount() { return LONG(m_ids.size()); }
