@@ -333,8 +333,8 @@ LONG CElementCollection::Find(const COleVariant& what, const COleVariant& mode, 
     const long field = optionalLong(mode, 0);
     const long how = optionalLong(like, 0);
     for (LONG id : m_ids) {
-        CNode* node = CElementRegistry::GetNode(id, m_kind);
-        const QString value = findField(m_kind, field, node).toUpper();
+        // Id 0 names no element: its fields are empty (and it takes no place in the registry).
+        const QString value = id ? findField(m_kind, field, CElementRegistry::GetNode(id, m_kind)).toUpper() : QString();
         const bool match = how == 1 ? value.startsWith(text) : how == 2 ? value == text : value.contains(text);
         if (match)
             return id;
@@ -358,7 +358,7 @@ void CElementCollection::Sort(SHORT field, const COleVariant& flagsArg)
     std::vector<SortKey> keys(m_ids.size());
     for (size_t i = 0; i < m_ids.size(); ++i) {
         keys[i].id = m_ids[i];
-        if (byId)
+        if (byId || m_ids[i] == 0)
             continue;
         CNode* node = CElementRegistry::GetNode(m_ids[i], m_kind);
         keys[i].type = node->m_type;
