@@ -1,6 +1,7 @@
 // The Site object: what scripts learn of the element selected in the element tree.
 #include "program/workview/tests/workviewfixture.h"
-#include "program/shell/tests/scriptprobe.h"
+#include "platform/script/engine.h"
+#include "platform/script/value.h"
 
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -11,6 +12,22 @@
 namespace {
 
 using Site = WorkViewTest;
+
+// Evaluates an expression of a script that sees the object as S; an error gives its number.
+std::string eval(IDispatch* site, const QString& expression)
+{
+    vbs::Engine engine;
+    engine.addNamedItem(QStringLiteral("S"), site);
+    site->Release();   // the engine holds it now
+    VARIANT r;
+    VariantInit(&r);
+    vbs::ScriptError error;
+    if (!engine.evaluate(expression, &r, &error))
+        return std::to_string(error.number);
+    const QString text = vbs::toStr(r);
+    VariantClear(&r);
+    return text.toStdString();
+}
 
 TEST_F(Site, DescribesTheSelectedItem)
 {
@@ -36,18 +53,16 @@ TEST_F(Site, DescribesTheSelectedItem)
     tree->setCurrentItem(agent);
     const long id = tree->ItemId(agent);
 
-    ScriptProbe probe;
-    probe.Add(QStringLiteral("S"), site());
-    EXPECT_EQ(probe.Eval(QStringLiteral("S.Kind & \"|\" & S.ID & \"|\" & S.Type & \"|\" & S.Name & \"|\" & S.ParentID & \"|\" & "
+    EXPECT_EQ(eval(site(), QStringLiteral("S.Kind & \"|\" & S.ID & \"|\" & S.Type & \"|\" & S.Name & \"|\" & S.ParentID & \"|\" & "
                                         "S.IsShortcut & \"|\" & S.TypeName & \"|\" & S.RepElems.Count")),
               QStringLiteral("3|%1|1|%2|%3|False|Site|0").arg(id).arg(agent->text(0)).arg(tree->ItemId(group)).toStdString());
     // Operations need the collection of operations, which the program does not make yet.
-    EXPECT_EQ(probe.Eval(QStringLiteral("E(\"x = S.Operations\") & \" \" & E(\"x = S.Selected\")")), "29018 29018");
+    EXPECT_EQ(eval(site(), QStringLiteral("S.Operations")), "29018");
+    EXPECT_EQ(eval(site(), QStringLiteral("S.Selected")), "29018");
 
     // An element the registry does not hold gives no name and type 0.
     CElementRegistry::ReleaseNode(etAgent, id);
-    probe.Add(QStringLiteral("Bare"), site());
-    EXPECT_EQ(probe.Eval(QStringLiteral("Bare.ID & \"|\" & Bare.Name & \"|\" & Bare.Type")), QStringLiteral("%1||0").arg(id).toStdString());
+    EXPECT_EQ(eval(site(), QStringLiteral("S.ID & \"|\" & S.Name & \"|\" & S.Type")), QStringLiteral("%1||0").arg(id).toStdString());
 }
 
 } // namespace
