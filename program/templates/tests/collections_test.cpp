@@ -8,6 +8,7 @@
 #include "data/documents/binders.h"
 #include "data/reference/agents.h"
 #include "data/templates/templates.h"
+#include "program/shell/elements.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/templates/collections.h"
@@ -172,6 +173,15 @@ TEST_F(Collections, CreateChecksItsArguments)
 
     // A new chart at the top is answered but stays out of the list of the top level.
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Accounts.Create(-1, \" 99 \", \" План \").Name & \" \" & Accounts.Count")), "План 0");
+    // Below it an account takes its code and chart; the label shows both code and name.
+    const std::string plan = m_probe.Eval(QStringLiteral("Accounts.Create(-1, \"98\", \"План 2\").ID"));
+    m_probe.Add(QStringLiteral("Nested"), make(etAccount, {}, std::stol(plan)));
+    const std::string made = m_probe.Eval(QStringLiteral("E(\"x = Nested.Create(-1, \"\"1\"\", \"\"x\"\")\") & \" \" & "
+                                                          "Nested.Create(0, \" 98.1 \", \"Касса\").ID & \" \" & Nested.Count"));
+    EXPECT_EQ(made, "10000 " + m_probe.Eval(QStringLiteral("Nested(1).ID")) + " 1");
+    const long account = std::stol(m_probe.Eval(QStringLiteral("Nested(1).ID")));
+    EXPECT_EQ(CElementRegistry::GetAccountNode(account)->GetLabel(), QStringLiteral("98.1 Касса"));
+    EXPECT_EQ(NodePlanId(CElementRegistry::GetAccountNode(account)), std::stol(plan));
 
     // A reference type and an analytic type at the top; an item of the type below it.
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Miscs.CreateRef(\"Ссылка\", 3).Type & \" \" & Miscs.Create(-1, \"Вид\").Name & \" \" & Miscs.Count")),
