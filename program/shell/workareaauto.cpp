@@ -642,7 +642,6 @@ bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connAr
         ds->LogonUser.clear();
         ds->LogonPassword.clear();
     }
-    password.fill(QLatin1Char(' '));
     return m_bOpen && ds->IsOpen();
 }
 

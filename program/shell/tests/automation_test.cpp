@@ -13,6 +13,7 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "platform/com/dispatchdriver.h"
 
 #include <QFile>
 #include <QWidget>
@@ -26,6 +27,9 @@ Dim Log, VetoId
 Function Twice(x)
   Twice = x * 2
 End Function
+Sub Remember(x)
+  Log = Log & "deferred " & x & ";"
+End Sub
 Function Try(n)
   On Error Resume Next
   Dim x
@@ -355,6 +359,40 @@ TEST_F(Automation, DocumentMembersPadTheStatusAndMoveBetweenFolders)
     EXPECT_EQ(text(QStringLiteral("Workarea.RestoreOperation(%1)").arg(id)), QStringLiteral("True"));
     EXPECT_EQ(trash.DB_Load(), LoadResultNoRow);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+TEST_F(Automation, DeferExecRunsOnceTheScriptHasReturned)
+{
+    run(QStringLiteral("Workarea.DeferExec \"Remember\", 5: Log = Log & \"returned;\""));
+    EXPECT_EQ(text(QStringLiteral("Log")), QStringLiteral("returned;"));
+    Pump();
+    EXPECT_EQ(takeLog(), QStringLiteral("returned;deferred 5;"));
+}
+
+// The script closes the book without a question and opens it again with a logon of its own,
+// which serves that one open and is kept nowhere.
+TEST_F(Automation, ClosesAndOpensWithoutKeepingTheLogon)
+{
+    COleDispatchDriver workarea(area->GetIDispatch(true));
+    run(QStringLiteral("Workarea.CloseDatabase"));
+    EXPECT_FALSE(area->m_bOpen);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(extGetAppData()->m_dwOptions & 0x10, 0u);   // the no-question option is back as it was
+
+    static const BYTE params[] = VTS_BSTR VTS_VARIANT VTS_VARIANT;
+    const std::u16string path = DemoUdl().toStdU16String();
+    COleVariant connection(QStringLiteral(" UID = admin ; Pwd = Секрет-7 ;other=1"));
+    COleVariant flags(LONG(0));
+    BOOL opened = FALSE;
+    workarea.InvokeHelper(83, DISPATCH_METHOD, VT_BOOL, &opened, params, path.c_str(), &connection, &flags);
+    CIDataSource* ds = extGetIDataSource();
+    EXPECT_EQ(bool(opened), area->m_bOpen && ds->IsOpen());
+    EXPECT_FALSE(ds->CredentialsGiven);
+    EXPECT_TRUE(ds->LogonUser.isEmpty());
+    EXPECT_TRUE(ds->LogonPassword.isEmpty());
+    EXPECT_FALSE(ds->InitString.contains(QStringLiteral("Секрет-7")));
+    for (const QString& m : m_messages)
+        EXPECT_FALSE(m.contains(QStringLiteral("Секрет-7"))) << qPrintable(m);
 }
 
 TEST_F(Automation, EventsCarryTheirKindsAndBringBackTheScriptsAnswers)
