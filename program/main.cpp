@@ -2,6 +2,7 @@
 #include "base/web/webpage.h"
 #include "program/admin/commands.h"
 #include "program/shell/mainapp.h"
+#include "program/templates/collections.h"
 #include "program/workview/webpages.h"
 #include "program/workview/workpage.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Zemvik"));
     int code = 1;
     RegisterAdminCommands();
+    RegisterElementCollections();
     {
         CMainApp app;
         if (app.InitInstance(QApplication::arguments().mid(1))) {

@@ -14,7 +14,7 @@
 #include "outside/cmlib/cmlib.h"
 #include "outside/forms/formmanager.h"
 #include "data/session/datasource.h"
-#include "program/shell/autoerrors.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 

@@ -6,6 +6,7 @@
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/reference/misc.h"
+#include "data/templates/templates.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ public:
 class CTemplate : public CNode {
 public:
     long GetElementType() const override { return etTemplate; }
+    void Load() override { LoadWith([this] { return loadRecord<FULL_TEMPLATE_INFO>(*this); }); }
 };
 
 class CFavoritesFolder : public CNode {
@@ -195,6 +197,33 @@ long NodePlanId(const CNode* node)
 {
     const auto* account = dynamic_cast<const CAccount*>(node);
     return account ? account->m_planId : 0;
+}
+
+void SetNodeAccount(CNode* node, const QString& code, long planId)
+{
+    if (auto* account = dynamic_cast<CAccount*>(node)) {
+        account->m_code = code;
+        account->m_planId = planId;
+    }
+}
+
+QString NodeText(CNode* node, ElementText field)
+{
+    node->Load();
+    if (const auto* agent = dynamic_cast<const CAgent*>(node))
+        return field == ElementText::Code ? agent->m_code : QString();
+    if (const auto* entity = dynamic_cast<const CEntity*>(node)) {
+        switch (field) {
+        case ElementText::Cat: return entity->m_cat;
+        case ElementText::Nom: return entity->m_nom;
+        case ElementText::Art: return entity->m_art;
+        case ElementText::Bar: return entity->m_bar;
+        default: return QString();
+        }
+    }
+    if (field == ElementText::Code)
+        return NodeCode(node);
+    return QString();
 }
 
 long ElementLoadCount()

@@ -39,3 +39,10 @@ void FillNodeFromRow(CNode* node, const ELEMENT_HEAD& row, const QString& code =
 // An account's code and chart (0 for the other kinds).
 QString NodeCode(const CNode* node);
 long NodePlanId(const CNode* node);
+// Sets a new account's code and chart, as its creation reported them.
+void SetNodeAccount(CNode* node, const QString& code, long planId);
+
+// The texts of an element that only some kinds carry: an agent's code, an entity's catalogue,
+// nomenclature and article numbers and bar code; empty for a kind without the field.
+enum class ElementText { Code, Cat, Nom, Art, Bar };
+QString NodeText(CNode* node, ElementText field);

@@ -5,6 +5,7 @@
 #include "platform/ui/resources.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
+#include "program/shell/repelems.h"
 
 #include <array>
 
@@ -135,6 +136,16 @@ IDispatch* CNode::Children(const COleVariant& flags)
     return GetChildren(f);
 }
 
+IDispatch* CNode::GetRepElems()
+{
+    return CreateRepElems(GetElementType(), m_id);
+}
+
+IDispatch* CNode::GetRepElemsRoot()
+{
+    return CreateRepElems(GetElementType(), 0);
+}
+
 bool CNode::IsRightEnabled(LONG right)
 {
     return m_rights.IsEnabled(ACL_COMMON_FLAGS(right), false);
@@ -158,7 +169,9 @@ const DispatchMap& CNode::dispatchMap()
             .readOnly(u"Children", 11, &CNode::Children, {u"Flags"})
             .optional(1)
             .readOnly(u"IsRightEnabled", 12, &CNode::IsRightEnabled, {u"Right"})
-            .readOnly(u"SysCode", 14, &CNode::GetSysCode);
+            .readOnly(u"RepElems", 13, &CNode::GetRepElems)
+            .readOnly(u"SysCode", 14, &CNode::GetSysCode)
+            .readOnly(u"RepElemsRoot", 15, &CNode::GetRepElemsRoot);
         return m;
     }();
     return map;

@@ -36,7 +36,10 @@ public:
     ~CNode() override;
 
     virtual long GetElementType() const { return -1; }
-    virtual IDispatch* GetChildren(long flags) { return nullptr; }
+    // A new collection of the element's children; the area that makes collections installs
+    // s_children (without it: null).
+    virtual IDispatch* GetChildren(long flags) { return s_children ? s_children(GetElementType(), m_id, flags) : nullptr; }
+    static inline std::function<IDispatch*(long kind, long id, long flags)> s_children;
     virtual void Load() {}
     virtual void Clear();
     virtual void ReleaseFacts() {}
@@ -85,6 +88,9 @@ private:
     IDispatch* Children(const COleVariant& flags);
     bool IsRightEnabled(LONG right);
     QString GetSysCode() { return m_sysCode; }
+    // The reports of this element, and those of the kind's root.
+    IDispatch* GetRepElems();
+    IDispatch* GetRepElemsRoot();
     void setText(QString& field, const QString& v);
 };
 

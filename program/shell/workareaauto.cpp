@@ -28,13 +28,15 @@
 #include "platform/core/safearray.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
-#include "program/shell/autoerrors.h"
+#include "program/shell/automationerrors.h"
+#include "program/shell/elementfinderdisp.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/repelems.h"
 #include "program/shell/vbwindow.h"
 #include "program/shell/workareaperiod.h"
 
@@ -930,14 +932,15 @@ void CWorkArea::DeferExec(const QString& command, const COleVariant& param)
 
 // ---- objects of the program areas above the shell ----------------------------------------------
 
-IDispatch* CWorkArea::RepElem(LONG)
+IDispatch* CWorkArea::RepElem(LONG id)
 {
-    return Unavailable<91, IDispatch*>();
+    requireId(id);
+    return LoadRepElem(id);
 }
 
-IDispatch* CWorkArea::ElementFinder(SHORT kind, const COleVariant&)
+IDispatch* CWorkArea::ElementFinder(SHORT kind, const COleVariant& extra)
 {
-    if ((kind < 1 || kind > 7) && kind != 15)
-        ThrowAutomationError(AUTO_E_BADARG);
-    return Unavailable<74, IDispatch*>();
+    if (kind == 15)
+        ThrowUnavailable(QStringLiteral("Workarea.ElementFinder(15)"));   // no finder of forms yet
+    return CreateElementFinderDisp(elementType(kind), iCheckOptionalLong(extra, 0));
 }

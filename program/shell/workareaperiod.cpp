@@ -1,6 +1,6 @@
 #include "program/shell/workareaperiod.h"
 
-#include "program/shell/autoerrors.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 

@@ -11,6 +11,8 @@
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
+#include "program/shell/objecthooks.h"
+#include "program/shell/site.h"
 #include "program/workview/treekinds.h"
 
 #include <QContextMenuEvent>
@@ -127,9 +129,50 @@ CComTreeView::CComTreeView(QWidget* parent) : QTreeWidget(parent)
     QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { onExpanded(item); });
     QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { onCollapsed(item); });
     QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) { onCurrentChanged(current); });
+    ServeSite();
 }
 
-CComTreeView::~CComTreeView() = default;
+namespace {
+// The tree whose selection the work area's Site member describes: the one made last.
+CComTreeView* g_siteTree = nullptr;
+}
+
+CComTreeView::~CComTreeView()
+{
+    if (g_siteTree == this) {
+        g_siteTree = nullptr;
+        extShellObjectFactories().site = nullptr;
+    }
+}
+
+void CComTreeView::ServeSite()
+{
+    g_siteTree = this;
+    extShellObjectFactories().site = [] { return g_siteTree ? g_siteTree->MakeSite() : nullptr; };
+}
+
+IDispatch* CComTreeView::MakeSite() const
+{
+    const QTreeWidgetItem* item = currentItem();
+    if (!item || item == m_placeholder)
+        return nullptr;
+    CSiteInfo info;
+    info.kind = m_type;
+    info.id = ItemId(item);
+    if (const UINT virtualCommand = item->data(0, VirtualRole).toUInt(); virtualCommand >= 30811 && virtualCommand <= 30814) {
+        static constexpr long kTypes[] = {etUntemplated, etTrash, etIncomplete, etAllDocuments};
+        info.kind = kTypes[virtualCommand - 30811];
+    } else if (m_type == etAccount && info.id == 0) {
+        info.id = m_defaultPlan;
+    }
+    if (const CNode* node = info.id ? CElementRegistry::FindNode(m_type, info.id) : nullptr) {
+        info.type = short(node->m_type);
+        info.name = node->m_name;
+    }
+    info.parentId = ItemId(item->parent());
+    info.shortcut = IsShortcutItem(item);
+    return CreateSite(info);
+}
 
 QIcon CComTreeView::iconOf(int image, bool shortcut) const
 {

@@ -68,6 +68,10 @@ public:
     // Message 0x4B8: the pending selection is announced now.
     void AnnounceNow();
     const CUpdateHint& LastAnnounced() const { return m_last; }
+    // The work area's Site object for the current item; null when no item is selected.
+    IDispatch* MakeSite() const;
+    // This tree answers the shell's Site requests from now on (a new tree does so when made).
+    void ServeSite();
 
     // Commands, each refusing with its message where the rules say so.
     bool CanRename() const;

@@ -52,6 +52,9 @@ Function Try(n)
     Case 16: x = Workarea.IsCmnRightEnabled(5, 1)
     Case 17: Set x = Workarea.Application.CreateForm(0)
     Case 18: Set x = Workarea.Application.CreateForm("")
+    Case 19: Set x = Workarea.ElementFinder(8)
+    Case 20: Set x = Workarea.ElementFinder(15)
+    Case 21: Set x = Workarea.RepElem(0)
   End Select
   Try = Err.Number
 End Function
@@ -164,7 +167,7 @@ TEST_F(Automation, MembersRaiseTheirErrors)
     const Case cases[] = {
         {1, 10000}, {2, 10000}, {3, 10000}, {4, 10000}, {5, 29090}, {7, 29003}, {8, 29090}, {9, 10000},
         {10, 10000}, {11, 29002}, {12, 29002}, {13, 29002}, {14, 29002}, {15, 10000}, {16, 10000},
-        {17, 29002}, {18, 29002},
+        {17, 29002}, {18, 29002}, {19, 10000}, {20, 29090}, {21, 10000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(number(QStringLiteral("Try(%1)").arg(c.probe)), c.error) << "probe " << c.probe;
@@ -201,6 +204,8 @@ TEST_F(Automation, ReadsTheBookAndItsAccounts)
     EXPECT_EQ(text(QStringLiteral("Workarea.Account(12345) Is Nothing")), QStringLiteral("True"));
     EXPECT_EQ(number(QStringLiteral("Workarea.MyCompany.ID")), extGetAppData()->m_nMyCompanyID);
     EXPECT_EQ(number(QStringLiteral("Workarea.EmptyElement(3).ID")), 0);
+    EXPECT_EQ(text(QStringLiteral("Workarea.ElementFinder(3) Is Nothing")), QStringLiteral("False"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.RepElem(999999) Is Nothing")), QStringLiteral("True"));
 
     // FindGUID reaches the element that carries the GUID.
     FULL_ACCOUNT_INFO card;

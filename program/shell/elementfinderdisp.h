@@ -1,0 +1,10 @@
+#pragma once
+// The element finder for scripts: criteria on the fields of one kind of element, the search, its
+// results as a collection.
+
+#include "platform/com/interfaces.h"
+
+// A new finder of ElementType `elementType` (0-6) with the finder's extra value (for misc
+// analytics, the analytic searched; 0 for all), one reference for the caller; null for a kind
+// outside 0-6.
+IDispatch* CreateElementFinderDisp(long elementType, long extra);

@@ -1,0 +1,280 @@
+#include "program/shell/repelems.h"
+
+#include "base/script/scriptrunner.h"
+#include "base/storage/redirect.h"
+#include "data/reports/reportdefs.h"
+#include "data/session/conventions.h"
+#include "platform/com/errorinfo.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/resources.h"
+#include "program/shell/automationerrors.h"
+#include "program/shell/reportstart.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <vector>
+
+namespace {
+
+// {2A07389A-E4A9-4591-AF57-8C9A6B951576}
+constexpr GUID IID_IBRepElem{0x2a07389a, 0xe4a9, 0x4591, {0xaf, 0x57, 0x8c, 0x9a, 0x6b, 0x95, 0x15, 0x76}};
+// {70EFE706-1C67-4438-A4D8-59EF9BFBFA20}
+constexpr GUID IID_IBRepElems{0x70efe706, 0x1c67, 0x4438, {0xa4, 0xd8, 0x59, 0xef, 0x9b, 0xfb, 0xfa, 0x20}};
+
+enum : UINT { IDS_REPORT_KIND_UNAVAILABLE = 29016 };
+constexpr short kForAll = 100;
+constexpr short kFirstType = 11, kLastType = 23;
+
+bool typeHasFile(short type)
+{
+    switch (type) {
+    case 12: case 13: case 15: case 18: case 19: case 23: return true;
+    default: return false;
+    }
+}
+
+// How a report of a type runs, as OnReportStart receives it.
+short runKind(short type)
+{
+    switch (type) {
+    case 11: return 100;
+    case 20: return 101;
+    case 17: return 102;
+    case 16: return 103;
+    case 19: return 112;
+    case 12: return 110;
+    case 13: return 111;
+    case 18: return 113;
+    case 23: return 114;
+    default: return 115;   // the file opener, which acts on type 15 only
+    }
+}
+
+// The element kind of a report code; codes that name no tree kind leave `fallback`.
+long kindOfCode(short code, long fallback)
+{
+    const long kind = SHORT_REPORT_INFO::RepX2ElementType(code);
+    return kind >= etFolder && kind <= etTemplate ? kind : fallback;
+}
+
+class CBRepElem : public CCmdTarget {
+public:
+    long m_id = 0;
+    QString m_name;
+    QString m_memo;
+    short m_type = 0;
+    QString m_fileName;
+    bool m_forAll = false;
+    long m_kind = -1;
+    long m_kindId = 0;
+
+    CBRepElem() { EnableAutomation(); }
+
+    // Fills the element from a report row or card seen for the element (kind, id).
+    void SetFrom(const SHORT_REPORT_INFO& row, const QString& file, long kind, long id)
+    {
+        m_kind = kind;
+        m_kindId = id;
+        m_id = row.ID;
+        m_name = row.Name;
+        m_memo = row.Memo;
+        m_type = row.Type;
+        if (typeHasFile(m_type))
+            m_fileName = file;
+        short code = row.RepX;
+        if (code >= kForAll) {
+            m_forAll = true;
+            code -= kForAll;
+        }
+        m_kind = kindOfCode(code, m_kind);
+        m_kindId = row.KindID;
+    }
+
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap()
+    {
+        static const DispatchMap map = [] {
+            DispatchMap m(QStringLiteral("IBRepElem"), IID_IBRepElem);
+            DispatchMapBuilder<CBRepElem>(m)
+                .readOnly(u"ID", 1, &CBRepElem::GetID)
+                .property(u"Name", 2, &CBRepElem::GetName, &CBRepElem::SetName)
+                .property(u"Memo", 3, &CBRepElem::GetMemo, &CBRepElem::SetMemo)
+                .readOnly(u"Kind", 4, &CBRepElem::GetKind)
+                .readOnly(u"KindID", 5, &CBRepElem::GetKindID)
+                .readOnly(u"FileName", 6, &CBRepElem::GetFileName)
+                .readOnly(u"Type", 7, &CBRepElem::GetType)
+                .method(u"RunReport", 8, &CBRepElem::RunReport);
+            return m;
+        }();
+        return map;
+    }
+
+private:
+    LONG GetID() { return m_id; }
+    QString GetName() { return m_name; }
+    // Name and Memo change the object only: a listing shows what the book stores.
+    void SetName(const QString& v) { m_name = v; }
+    QString GetMemo() { return m_memo; }
+    void SetMemo(const QString& v) { m_memo = v; }
+    SHORT GetKind() { return SHORT(m_kind + 1); }
+    LONG GetKindID() { return m_kindId; }
+    QString GetFileName() { return m_fileName; }
+    SHORT GetType() { return m_type; }
+    void RunReport();
+};
+
+void CBRepElem::RunReport()
+{
+    if (FireReportStartLocked(m_kind + 1, m_kindId, runKind(m_type), m_id))
+        return;
+    FULL_REPORT_INFO card;
+    card.ID = m_id;
+    if (card.DB_Load() != LoadResultLoaded)
+        return;   // the data-access layer has said why
+    const QString file = card.FilePath;
+    switch (card.Type) {
+    case 13:
+        extRunScriptFile(file);
+        return;
+    case 15: {
+        QString path;
+        CRedirect redirect;
+        if (redirect.GetFullName(file, path, false))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    case 11: case 12: case 16: case 17: case 18: case 19: case 20: case 23:
+        // The wizard reports, sheets, user dialogs, forms and HTML windows have no runner in
+        // this program yet: say so rather than pretend the report ran.
+        ThrowAutomationError(IDS_REPORT_KIND_UNAVAILABLE);
+    default:
+        return;   // the file opener opens nothing for other types
+    }
+}
+
+class CBRepElems : public CCmdTarget {
+public:
+    std::vector<CBRepElem*> m_elems;   // one reference on each
+    long m_kind = -1;
+    long m_id = 0;
+
+    CBRepElems() { EnableAutomation(); }
+    ~CBRepElems() override
+    {
+        for (CBRepElem* e : m_elems)
+            e->ExternalRelease();
+    }
+
+    void Fill(long kind, long id);
+
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap()
+    {
+        static const DispatchMap map = [] {
+            DispatchMap m(QStringLiteral("IBRepElems"), IID_IBRepElems);
+            DispatchMapBuilder<CBRepElems>(m)
+                .readOnly(u"Count", 1, &CBRepElems::GetCount)
+                .readOnly(u"Item", 2, &CBRepElems::GetItem, {u"Index"})
+                .alias(u"_Item", DISPID_VALUE, 2)
+                .method(u"Create", 3, &CBRepElems::Create, {u"Type", u"Name", u"FileName"})
+                .optional(1)
+                .method(u"Remove", 4, &CBRepElems::Remove, {u"Index"});
+            return m;
+        }();
+        return map;
+    }
+
+private:
+    LONG GetCount() { return LONG(m_elems.size()); }
+    size_t index(LONG i) const
+    {
+        if (i < 1 || size_t(i) > m_elems.size())
+            ThrowInvalidArgument();
+        return size_t(i - 1);
+    }
+    IDispatch* GetItem(LONG i) { return m_elems[index(i)]->GetIDispatch(true); }
+    IDispatch* Create(SHORT type, const QString& name, const COleVariant& fileName);
+    bool Remove(LONG i);
+};
+
+void CBRepElems::Fill(long kind, long id)
+{
+    m_kind = kind;
+    m_id = id;
+    struct Rows : DBC_REPORT_QUERY {
+        CBRepElems* self = nullptr;
+        void OnRow(const SHORT_REPORT_INFO& row) override
+        {
+            // At the root of a kind only the reports of the root itself are listed.
+            if (self->m_kind != 0 && self->m_id == 0 && row.RepX >= kForAll)
+                return;
+            auto* e = new CBRepElem;
+            e->SetFrom(row, row.FileName, self->m_kind, self->m_id);
+            self->m_elems.push_back(e);
+        }
+    } rows;
+    rows.self = this;
+    rows.Query(ElementType(kind), id, 0);
+}
+
+IDispatch* CBRepElems::Create(SHORT type, const QString& name, const COleVariant& fileName)
+{
+    if (type < kFirstType || type > kLastType)
+        ThrowInvalidArgument();
+    QString file;
+    if (fileName.vt != VT_ERROR && fileName.vt != VT_EMPTY && fileName.vt != VT_NULL) {
+        COleVariant v(fileName);
+        v.ChangeType(VT_BSTR);
+        file = QString::fromUtf16(reinterpret_cast<const char16_t*>(v.bstrVal));
+    }
+    const short code = SHORT_REPORT_INFO::ElementType2RepX(ElementType(m_kind));
+    if (code < 0)
+        return nullptr;   // no element of this kind can hold reports
+    SHORT_REPORT_INFO record;
+    record.Name = name.left(255);
+    record.Type = type;
+    record.RepX = code;
+    record.KindID = m_id;
+    if (!record.DB_CreateNewExternal(file))
+        return nullptr;
+    auto* e = new CBRepElem;
+    e->m_id = record.ID;
+    e->m_name = record.Name;
+    e->m_type = type;
+    e->m_fileName = file;
+    e->m_kind = m_kind;
+    e->m_kindId = m_id;
+    m_elems.push_back(e);
+    return e->GetIDispatch(true);
+}
+
+bool CBRepElems::Remove(LONG i)
+{
+    const size_t at = index(i);
+    if (!DB_Report_Delete(m_elems[at]->m_id))
+        return false;
+    m_elems[at]->ExternalRelease();
+    m_elems.erase(m_elems.begin() + long(at));
+    return true;
+}
+
+} // namespace
+
+IDispatch* CreateRepElems(long elementType, long id)
+{
+    auto* list = new CBRepElems;
+    list->Fill(elementType, id);
+    return list->GetIDispatch(false);   // the creation's reference goes to the caller
+}
+
+IDispatch* LoadRepElem(long reportId)
+{
+    FULL_REPORT_INFO card;
+    card.ID = reportId;
+    if (card.DB_Load() != LoadResultLoaded)
+        return nullptr;
+    auto* e = new CBRepElem;
+    e->SetFrom(card, card.FilePath, -1, card.KindID);
+    return e->GetIDispatch(false);
+}
