@@ -7,6 +7,7 @@
 #include "data/documents/folders.h"
 #include "data/operations/operations.h"
 #include "data/operations/store.h"
+#include "data/templates/forms.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/session/datasource.h"
@@ -23,7 +24,7 @@ namespace {
 // The work-area module of these tests: a probe that answers the error number of one member
 // call, and handlers that log every event and veto some.
 const char kModule[] = R"(
-Dim Log, VetoId
+Dim Log, VetoId, ModuleRef, DialogItem
 Function Twice(x)
   Twice = x * 2
 End Function
@@ -55,6 +56,12 @@ Function Try(n)
     Case 19: Set x = Workarea.ElementFinder(8)
     Case 20: Set x = Workarea.ElementFinder(15)
     Case 21: Set x = Workarea.RepElem(0)
+    Case 22: Workarea.Application.RunModule ModuleRef, "Main"
+    Case 23: Workarea.Application.RunModule ModuleRef, "Missing"
+    Case 24: Workarea.Application.RunModule ModuleRef
+    Case 25: Set x = Workarea.Application.CreateForm(DialogItem)
+    Case 26: Set x = Workarea.Application.CreateDialog(DialogItem)
+    Case 27: Workarea.Application.RunModule DialogItem
   End Select
   Try = Err.Number
 End Function
@@ -233,6 +240,11 @@ TEST_F(Automation, UserParamsPeriodAndWindow)
     EXPECT_EQ(text(QStringLiteral("Workarea.Period.Title")), area->m_period.GetBarTitle());
     EXPECT_EQ(text(QStringLiteral("Workarea.Period.IsDateIn(DateSerial(2025, 8, 15))")), QStringLiteral("True"));
 
+    EXPECT_EQ(text(QStringLiteral("Workarea.SetTimer(5)")), QStringLiteral("True"));
+    EXPECT_TRUE(extGetMainFrame()->IsScriptTimerOn());
+    run(QStringLiteral("Workarea.SetTimer 0"));
+    EXPECT_FALSE(extGetMainFrame()->IsScriptTimerOn());
+
     run(QStringLiteral("Workarea.Window.Caption = \"Заголовок\""));
     EXPECT_EQ(extGetMainFrame()->widget()->windowTitle(), QStringLiteral("Заголовок"));
     EXPECT_EQ(text(QStringLiteral("Workarea.Window.Title")), area->GetTitle());
@@ -364,6 +376,42 @@ TEST_F(Automation, DocumentMembersPadTheStatusAndMoveBetweenFolders)
     EXPECT_EQ(text(QStringLiteral("Workarea.RestoreOperation(%1)").arg(id)), QStringLiteral("True"));
     EXPECT_EQ(trash.DB_Load(), LoadResultNoRow);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Document references: a project item's id of the right type, or a file name.
+TEST_F(Automation, ModulesAndFormsByProjectItemOrFileName)
+{
+    const QString path = TestFolder() + QStringLiteral("/module.vbs");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Dim n\nn = 1\nSub Main()\n  n = n + 1\nEnd Sub\n");
+    f.close();
+    FORM_ITEM_INFO module, dialog;
+    module.Type = FORM_ITEM_INFO::kModule;
+    module.Name = QStringLiteral("Модуль");
+    module.FileName = path;
+    dialog.Type = FORM_ITEM_INFO::kDialog;
+    dialog.Name = QStringLiteral("Диалог");
+    dialog.FileName = TestFolder() + QStringLiteral("/dialog.zdg");
+    ASSERT_TRUE(DB_Form_CreateNew(module) && DB_Form_CreateNew(dialog));
+    run(QStringLiteral("DialogItem = %1").arg(dialog.ID));
+
+    struct Case {
+        QString ref;
+        int probe;
+        long error;
+    };
+    const QString byName = QLatin1Char('"') + path + QLatin1Char('"');
+    const QString byItem = QString::number(module.ID);
+    const Case cases[] = {
+        {byName, 22, 0}, {byName, 23, 29020}, {byName, 24, 0}, {byItem, 22, 0}, {byItem, 24, 0},
+        {byName, 25, 29002}, {byName, 26, 29090}, {byName, 27, 29002},
+    };
+    for (const Case& c : cases) {
+        run(QStringLiteral("ModuleRef = ") + c.ref);
+        EXPECT_EQ(number(QStringLiteral("Try(%1)").arg(c.probe)), c.error) << c.probe << " " << qPrintable(c.ref);
+    }
+    EXPECT_TRUE(DB_Form_Delete(module.ID) && DB_Form_Delete(dialog.ID));
 }
 
 TEST_F(Automation, DeferExecRunsOnceTheScriptHasReturned)
