@@ -16,7 +16,10 @@
 #include "program/shell/workarea.h"
 #include "platform/com/dispatchdriver.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -412,6 +415,26 @@ TEST_F(Automation, ModulesAndFormsByProjectItemOrFileName)
         EXPECT_EQ(number(QStringLiteral("Try(%1)").arg(c.probe)), c.error) << c.probe << " " << qPrintable(c.ref);
     }
     EXPECT_TRUE(DB_Form_Delete(module.ID) && DB_Form_Delete(dialog.ID));
+}
+
+// Quit asks nothing, closes the book in order and ends the message loop.
+TEST_F(Automation, QuitClosesTheBookAndEndsTheLoop)
+{
+    area->m_period.SetQuarter(2024, 2);
+    run(QStringLiteral("Workarea.Application.Quit"));
+    EXPECT_FALSE(extGetIDataSource()->IsOpen());
+    EXPECT_FALSE(area->m_bOpen);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(extGetAppData()->m_dwOptions & 0x10, 0u);
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), -1);   // the loop was told to end: a loop started now returns at once
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });   // takes the word back for the next tests
+    QCoreApplication::exec();
+    CPeriod saved;
+    saved.LoadFromRegistry();
+    EXPECT_EQ(saved.GetKind(), CPeriod::Quarter);   // the work period was kept
+    EXPECT_EQ(saved.GetYear(), 2024);
 }
 
 TEST_F(Automation, DeferExecRunsOnceTheScriptHasReturned)
