@@ -629,7 +629,8 @@ bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connAr
     QString path;
     if (!CRedirect().GetFullName(fileName, path, true))
         return false;
-    m_bShowOnOpen = (flags & 0x1) != 0;
+    if (!(flags & 0x1))
+        m_bShowOnOpen = false;
     CIDataSource* ds = extGetIDataSource();
     const bool given = !user.isEmpty() || !password.isEmpty();
     if (given) {
