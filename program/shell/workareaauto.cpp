@@ -51,6 +51,7 @@ namespace {
 constexpr DWORD kOptNoClosePrompt = 0x10;   // options word bit 4: no question on close
 constexpr UINT ID_MY_COMPANY_CHANGED = 33117;
 constexpr short kOwnCompanyType = 5;
+constexpr UINT IDS_OWN_COMPANY_KEPT = 28128;   // the own company cannot be deleted
 
 // The element type of a script's kind 1-7; error 10000 for any other.
 long elementType(long kind)
@@ -761,6 +762,11 @@ bool CWorkArea::RemoveElem(SHORT kind, LONG id)
     requireId(id);
     if (!writable() || !elementRight(type, id, 0x8))
         return false;
+    if (type == etAgent && id == extGetAppData()->m_nMyCompanyID) {
+        // The tree refuses it too: the program would go on naming a company that is gone.
+        AfxMessageBox(IDS_OWN_COMPANY_KEPT, MB_OK | MB_ICONERROR);
+        return false;
+    }
     CNode* node = CElementRegistry::GetNode(id, type);
     if (!node || node->IsMissing() || !node->CanDelete() || !FireCanDelete(type, id))
         return false;

@@ -333,6 +333,10 @@ TEST_F(Automation, ElementChangesFireEventsAndHonourVetoesAndRights)
     extGetAppData()->m_dwMode &= ~DWORD(1);
     EXPECT_EQ(takeLog(), QString());
 
+    // The own company stays: the program goes on naming it.
+    EXPECT_EQ(text(QStringLiteral("Workarea.RemoveElem(3, %1)").arg(extGetAppData()->m_nMyCompanyID)), QStringLiteral("False"));
+    EXPECT_EQ(m_messages.size(), 3);
+
     // Only an own company can be made the own company.
     run(QStringLiteral("Dim e: On Error Resume Next: Workarea.SetMyCompany %1: e = Err.Number").arg(second));
     EXPECT_EQ(number(QStringLiteral("e")), 10000);
