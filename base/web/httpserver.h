@@ -24,7 +24,9 @@ class QTcpServer;
 class CHttpSettings;
 
 // Message 0x4AD to the main window: wParam 2, lParam the address of this record. The handler
-// fills Page and answers 1, or 0 when the page could not be built.
+// fills Page and answers 1, or 0 when the page could not be built. A page that tells why a
+// request was refused or failed is answered with that HTTP status (400-599) instead of 1, and
+// is sent with it.
 constexpr UINT WM_HTTP_INTRANET = 0x4AD;
 struct HTTP_INTRANET_REQUEST {
     const QString* Query = nullptr;     // the URL's text after "?", not decoded

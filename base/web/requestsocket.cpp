@@ -355,7 +355,7 @@ void CRequestSocket::SendIntranetPage()
         SendError(500);   // a page that could not be built is no success
         return;
     }
-    StartHead(200);
+    StartHead(built >= 400 && built <= 599 ? int(built) : 200);
     AddHeader(QStringLiteral("Content-type"), QStringLiteral("text/html"));
     EndHead();
     if (r.m_strMethod != QLatin1String("HEAD"))

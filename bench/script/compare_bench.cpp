@@ -1,6 +1,6 @@
 // The same small programs through vbsrun, CPython 3 and Lua 5.4, side by side. Each iteration
-// runs a whole interpreter process, so start-up is part of every figure (and small against the
-// run time of each program). An interpreter that is not installed is reported as skipped.
+// runs a whole interpreter process, so start-up is part of every figure; "start", an empty
+// program, shows it alone. An interpreter that is not installed is reported as skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,7 +35,7 @@ void registerAll()
         {"python3", "/usr/bin/python3", ".py"},
         {"lua5.4", "lua5.4", ".lua"},
     };
-    static const char *programs[] = {"fib", "loop", "concat", "hostcall"};
+    static const char *programs[] = {"start", "fib", "loop", "concat", "hostcall"};
     for (const char *program : programs) {
         for (const Interpreter &interp : interpreters) {
             std::string name = std::string(program) + "/" + interp.name;

@@ -7,12 +7,12 @@ namespace zdb::reports {
 
 AccountTree::AccountTree(Connection& conn)
 {
-    // Every element of the account tree with its main place: groups and charts are needed to
-    // find an account's chart, only accounts (kind > 0) are kept.
+    // Every account of the tree with its main place (kinds 0 debit, 1 credit, 2 both sides,
+    // 3 off-balance; the charts below 0 are only the ancestors that name an account's chart).
     Statement q = conn.statement(
         "SELECT a.acc_id, a.acc_type, a.acc_code, COALESCE(a.acc_s_type, 0), m.a1, m.a2, m.a3, m.a4, m.a5, "
         "m.a6, m.a7, m.a8 FROM accounts a LEFT JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id "
-        "AND m.shortcut = 0 WHERE a.acc_type > 0");
+        "AND m.shortcut = 0 WHERE a.acc_type >= 0");
     q.run({});
     struct Place {
         int id;

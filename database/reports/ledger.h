@@ -17,7 +17,8 @@
 
 namespace zdb::reports {
 
-// The accounts of the book (acc_type > 0) as their main places in the tree place them.
+// The accounts of the book (acc_type >= 0; charts are below 0) as their main places in the
+// tree place them.
 class AccountTree {
 public:
     struct Account {
@@ -86,7 +87,7 @@ inline constexpr char kTurnovers[] =
     " WHERE t.acc_db = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2), "
     "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
     " WHERE t.acc_cr = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2) "
-    "FROM accounts a WHERE a.acc_type > 0";
+    "FROM accounts a WHERE a.acc_type >= 0";
 // (account, period start, period end): the turnover of the account's debit with each credit
 // account, from the account's range (run once per account, so that no engine reads the period
 // across the whole table).

@@ -124,6 +124,16 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
     QSet<int> own;
     for (int id : tree.subtree(account))
         own.insert(id);
+    if (account == 0 && taxPattern) {
+        // The tax list of the whole book: every transaction with a tax link, once, as a receipt of
+        // its debit account (so its corresponding account is the credit one).
+        Statement linked = c.conn().statement(
+            "SELECT DISTINCT t.tr_id, t.tr_date FROM trans_taxes tt JOIN transactions t ON t.tr_id = tt.tr_id "
+            "WHERE t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2");
+        linked.run({period.from, period.to});
+        while (linked.next())
+            chosen[{linked.real(1), linked.integer(0)}] = 1;
+    }
     for (int id : tree.subtree(account)) {
         int side = 1;
         for (Statement* q : {&byDebit, &byCredit}) {
@@ -196,9 +206,10 @@ void bp_rep_banklist2(Call& c)
              c.argInt(6));
 }
 
-// (tax pattern, account, agent, first day, last day, company). The tax list: the account's
+// (tax pattern, account or 0, agent, first day, last day, company). The tax list: the account's
 // receipts and payments as in the cash book (against any account) whose tax list matches the
-// pattern, with that list.
+// pattern, with that list; with no account, every transaction of the book in the period whose
+// tax list matches.
 void bp_rep_taxlist(Call& c)
 {
     const QString pattern = c.arg(0).toString();

@@ -1,47 +1,85 @@
 #pragma once
 // The report library's manager: started last of the document libraries and stopped with them.
-// Reports are not available yet: standard reports make no object and the intranet page has no
-// body; each says so where a person asked for it.
+// It makes the standard reports as automation objects, opens them in report windows (from a
+// request or from a saved report file) and writes the intranet's report pages.
 
 #include "outside/cmlib/period.h"
 #include "platform/core/unknown.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <map>
+#include <vector>
 
-// A standard report to make: its kind, parameter object, a flag and its period.
+class QWidget;
+class ReportDocument;
+struct ReportRequest;
+
+// A standard report to make.
 struct StdRepDescriptor {
     long ReportKind = 0;
-    IDispatch* Params = nullptr;
+    IDispatch* Params = nullptr; // not read: the report's parameters are the fields below
+    // Build at once, so that a library asking for a report by name gets its figures ready.
     bool Flag = false;
     CPeriod Period;
+    // The element the report is about: 0 folder, 1 account, 2 agent, 3 entity, 4 misc item,
+    // 5 binder, 6 template; -1 none. Price lists take the group as an entity.
+    long ElementKind = -1;
+    long ElementId = 0;
+    QString Title; // empty: the kind's own title
 };
 
 // An intranet page being answered: the parameters of its query and the output text.
 struct CRepHTML {
     QString* Output = nullptr;
     std::map<QString, QString> Params;
-    // Fills the parameters from a query text "a=1&b=two" (percent-decoded, '+' a blank).
+    // The HTTP status of the page that DoHTML wrote: 200, 400 for a request it refused, 500 for
+    // a report that could not be built (the body says why in each case).
+    int Status = 200;
+
+    // Fills the parameters from a query text "a=1&b=two": '+' is a blank, %XX a byte; a '%' not
+    // followed by two hex digits stays as it is. The bytes are UTF-8, or windows-1251 (the
+    // encoding the pages declare, in which browsers send their forms) when they are not valid
+    // UTF-8. A name given twice keeps its first value; a piece without '=' is a name with an
+    // empty value.
     void ParseGet(const QString& query);
 };
 
 class CReportManager {
 public:
     void Initialize() { m_initialized = true; }
-    void Cleanup() { m_initialized = false; }
+    void Cleanup();
     bool IsInitialized() const { return m_initialized; }
+    // Reports keep nothing to save: each is built again from the book.
     bool SaveAllModified() { return true; }
-    bool CloseAllOwned() { return true; }
-    void ForceCacheTypeLib() {}
+    // Closes every report window the library opened.
+    bool CloseAllOwned();
+    // Registers the type library of the report object, once (object browser).
+    void ForceCacheTypeLib();
 
-    // Null: reports are not available yet (the caller's report request then fails as refused).
+    // A report automation object for the descriptor, with the caller's reference; null for a
+    // kind that is not a standard report.
     IDispatch* CreateStandardReport(const StdRepDescriptor& descriptor);
-    // Writes a page body that says reports are not available yet; true when written.
+    // Builds the report and shows it in a report window (`show` 0: built only); false when it
+    // could not be built, after telling the user why.
+    bool OpenStandardReport(const StdRepDescriptor& descriptor, int show = 1, int modeless = 1);
+    // Opens a saved report file (".zrp", see reportparams.h) the same way.
+    bool OpenStandardReport(const QString& path);
+
+    // Writes the body of the page that the record's parameters ask for: the index of the reports
+    // without "rep", else that report (parameters as in reportparams.h). Sets the record's
+    // status; true when a body was written.
     bool DoHTML(CRepHTML& page);
+
+    // The request a descriptor describes.
+    static ReportRequest RequestOf(const StdRepDescriptor& descriptor);
+    // Opens a report window that CloseAllOwned closes; null when none could be made.
+    QWidget* ShowReport(const ReportRequest& request, const ReportDocument& document);
 
 private:
     bool m_initialized = false;
+    std::vector<QPointer<QWidget>> m_windows;
 };
 
 CReportManager* extGetReportManager();

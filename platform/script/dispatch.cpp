@@ -198,7 +198,7 @@ void invokeNative(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int arg
     }
     if (result) {
         vclear(*result);
-        *result = res;
+        copyBits(*result, res);
     } else {
         vclear(res);
     }

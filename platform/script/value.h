@@ -52,12 +52,34 @@ inline VARIANT &derefMut(VARIANT &v)
     return *p;
 }
 
+// Numbers, dates, Booleans, Empty and Null move through the engine as their type and the
+// eight bytes of their value, each stored and loaded whole. A copy of the whole 16-byte VARIANT
+// just after narrower stores to it (an Integer's two bytes) cannot be served from the store
+// buffer and stalls for the length of a store; the interpreter and host calls would meet that
+// on every value they pass on.
+inline bool isPlainScalar(VARTYPE vt) { return vt < VT_BSTR || vt == VT_BOOL; }
+inline void putScalar(VARIANT &v, VARTYPE vt, long long bits)
+{
+    v.vt = vt;
+    v.llVal = bits;
+}
+inline void copyScalar(VARIANT &dst, const VARIANT &src) { putScalar(dst, src.vt, src.llVal); }
+// The bits of any value (a Decimal needs all 16 bytes): a copy of one that owns nothing, or a
+// move when the source is let go at once.
+inline void copyBits(VARIANT &dst, const VARIANT &src)
+{
+    if (isPlainScalar(src.vt))
+        copyScalar(dst, src);
+    else
+        dst = src;
+}
+
 inline void setEmpty(VARIANT &v) { vclear(v); }
 inline void setNull(VARIANT &v) { vclear(v); v.vt = VT_NULL; }
-inline void setI2(VARIANT &v, int x) { vclear(v); v.vt = VT_I2; v.iVal = static_cast<SHORT>(x); }
-inline void setI4(VARIANT &v, LONG x) { vclear(v); v.vt = VT_I4; v.lVal = x; }
+inline void setI2(VARIANT &v, int x) { vclear(v); putScalar(v, VT_I2, static_cast<SHORT>(x)); }
+inline void setI4(VARIANT &v, LONG x) { vclear(v); putScalar(v, VT_I4, x); }
 inline void setR8(VARIANT &v, double x) { vclear(v); v.vt = VT_R8; v.dblVal = x; }
-inline void setBool(VARIANT &v, bool x) { vclear(v); v.vt = VT_BOOL; v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; }
+inline void setBool(VARIANT &v, bool x) { vclear(v); putScalar(v, VT_BOOL, x ? VARIANT_TRUE : VARIANT_FALSE); }
 inline void setDate(VARIANT &v, double x) { vclear(v); v.vt = VT_DATE; v.date = x; }
 void setStr(VARIANT &v, const QString &s);
 void setStrTake(VARIANT &v, BSTR s);

@@ -1,8 +1,9 @@
 // vbsrun FILE [args]: runs a script module from a terminal, with a WScript object in the manner
 // of the classic console host. The creatable classes that the platform offers every script
 // (ADODB.Connection, Recordset, Command) are registered, so that a script can reach a book.
+#include "platform/com/classregistry.h"
 #include "platform/core/ansi.h"
-#include "platform/oledb/adoclasses.h"
+#include "platform/core/guid.h"
 #include "platform/script/dispatch.h"
 #include "platform/script/engine.h"
 #include "platform/script/value.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cstdio>
+#include <dlfcn.h>
 #include <iostream>
 #include <string>
 
@@ -241,6 +243,44 @@ LCID localeFromEnvironment()
     return LCID_ENGLISH_US;
 }
 
+// The data objects live in vbsrun_data.so beside the program (see CMakeLists.txt). Until a script
+// asks for one, each name leads to a stand-in class that loads the module, whose registration
+// then takes the names over with the real classes, and creates the object through them.
+bool loadDataObjects()
+{
+    static const bool loaded = [] {
+        QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/vbsrun_data.so");
+        void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        auto registerAll = module ? reinterpret_cast<void (*)()>(dlsym(module, "vbsrunRegisterDataObjects")) : nullptr;
+        if (!registerAll) {
+            fprintf(stderr, "vbsrun: cannot load the data objects: %s\n", dlerror());
+            return false;
+        }
+        registerAll();
+        return true;
+    }();
+    return loaded;
+}
+
+void registerDataObjectsOnDemand()
+{
+    static const char16_t *const names[] = {u"ADODB.Connection", u"ADODB.Recordset", u"ADODB.Command"};
+    for (const char16_t *name : names) {
+        QString progId = QString::fromUtf16(name);
+        CLSID standIn;
+        CoCreateGuid(&standIn);
+        CoRegisterClass(standIn, progId + QStringLiteral(".6.0"), progId, [progId, standIn](REFIID iid, void **ppv) {
+            CLSID real = CLSID_NULL;
+            BSTR text = QStringToBstr(progId);
+            HRESULT hr = loadDataObjects() ? CLSIDFromProgID(text, &real) : REGDB_E_CLASSNOTREG;
+            SysFreeString(text);
+            if (SUCCEEDED(hr) && IsEqualGUID(real, standIn))
+                hr = REGDB_E_CLASSNOTREG;   // the module did not register the name
+            return SUCCEEDED(hr) ? CoCreateInstance(real, nullptr, CLSCTX_SERVER, iid, ppv) : hr;
+        });
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -261,7 +301,7 @@ int main(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     SetUserDefaultLCID(localeFromEnvironment());
     setCurrentLcid(GetUserDefaultLCID());
-    RegisterAdoClasses();
+    registerDataObjectsOnDemand();
     ConsoleHost host(path);
     auto *wscript = new WScriptObject(path, args);
     int code = 0;

@@ -135,7 +135,7 @@ Vm::Vm()
         throw std::bad_alloc();
     m_stackEnd = m_stack + kStackSize;
     m_sp = m_stack;
-    m_frames.reserve(kMaxFrames + 1);
+    m_frames.reserve(kMaxFrames + 1, kMaxFrames);
     rng.seed(0x50000);
 }
 

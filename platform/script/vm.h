@@ -33,11 +33,14 @@ struct Frame {
 // out of line, and frames never move).
 class FrameStack {
 public:
-    void reserve(size_t n)
+    // Room for n frames, of which `limit` may be used before full() holds.
+    void reserve(size_t n, size_t limit)
     {
         m_frames.reset(new Frame[n]);
         m_top = m_frames.get();
+        m_limit = m_top + limit;
     }
+    bool full() const { return m_top >= m_limit; }
     bool empty() const { return m_top == m_frames.get(); }
     size_t size() const { return static_cast<size_t>(m_top - m_frames.get()); }
     Frame &back() { return m_top[-1]; }
@@ -51,6 +54,7 @@ public:
 private:
     std::unique_ptr<Frame[]> m_frames;
     Frame *m_top = nullptr;
+    Frame *m_limit = nullptr;
 };
 
 // What Err holds.
@@ -171,7 +175,7 @@ private:
 
     // instruction helpers: variables and statements (vm.cpp), calls and members (vm_calls.cpp)
     VARIANT *varAddr(int storage, int index);
-    const VARIANT *inPlaceOperand(const Instr &in, const Frame &f, VARIANT &popped);
+    const VARIANT *inPlaceOperand(const Instr &in, const Frame &f, VARIANT *&sp, VARIANT &popped);
     void loadGlobal(int slot, VARIANT *out);
     void storeGlobal(int slot, VARIANT &value, bool isSet);
     void callGlobal(int slot, int argc);

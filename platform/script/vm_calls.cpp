@@ -352,7 +352,7 @@ void Vm::memberGet(const Instr &in)
     for (VARIANT *p = objSlot; p < m_sp; ++p)
         vclear(*p);
     m_sp = objSlot;
-    *m_sp++ = res;
+    copyBits(*m_sp++, res);
 }
 
 void Vm::memberPut(const Instr &in, bool isSet)

@@ -46,7 +46,7 @@ namespace {
 {
     if (argc != fn->nparams) [[unlikely]]
         throwWrongArgs(fn->name);
-    if (m_frames.size() >= kMaxFrames || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd) [[unlikely]]
+    if (m_frames.full() || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd) [[unlikely]]
         throwError(ErrOutOfStack);
     if (m_interrupt.load(std::memory_order_relaxed))
         checkInterrupt();
@@ -86,8 +86,9 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     VARIANT result;
     result.vt = VT_EMPTY;
     if (f.fn->retSlot >= 0) {
-        result = f.base[f.fn->retSlot];
-        f.base[f.fn->retSlot].vt = VT_EMPTY;
+        VARIANT &r = f.base[f.fn->retSlot];
+        copyBits(result, r);
+        r.vt = VT_EMPTY;
     }
     VARIANT *slot = f.resultSlot;
     bool discard = f.discard;
@@ -99,7 +100,7 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
         vclear(result);
         m_sp = slot;
     } else {
-        *slot = result;
+        copyBits(*slot, result);
         m_sp = slot + 1;
     }
 }
@@ -158,11 +159,11 @@ inline double vbsNum(const VARIANT &v)
 
 // The value added or appended in place (AddLocal ... ConcatGlobal): popped off the stack into
 // popped, or read where it is from a variable or a constant (popped is then Empty).
-inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIANT &popped)
+inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIANT *&sp, VARIANT &popped)
 {
     if (in.c == 0) {
-        popped = *--m_sp;
-        m_sp->vt = VT_EMPTY;
+        popped = *--sp;
+        sp->vt = VT_EMPTY;
         return &popped;
     }
     popped.vt = VT_EMPTY;
@@ -171,14 +172,19 @@ inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIAN
 
 void Vm::execute(size_t entryDepth)
 {
-    // The current frame and instruction live in registers; the frame's ip is written back
-    // before anything that pushes or pops a frame, and when an error is caught.
+    // The current frame, instruction and operand-stack top live in registers. The frame's ip
+    // is written back before anything that pushes or pops a frame, and when an error is caught.
+    // The stack top (sp) is written to m_sp before anything out of line that may read it or run
+    // script (a call, a Release, a default member, the debugger) and before any throw, so that
+    // m_sp is right whenever control leaves the loop; it is read back after.
     Frame *f = nullptr;
     const Instr *ip = nullptr;
+    VARIANT *sp = nullptr;
     for (;;) {
         try {
             f = &m_frames.back();
             ip = f->ip;
+            sp = m_sp;
             // Threaded dispatch: every instruction jumps straight to the next one's code. The
             // label table comes from the same opcode list as everything else.
             static const void *const kLabels[] = {
@@ -194,6 +200,29 @@ void Vm::execute(size_t entryDepth)
         inp = ip++;                                                                                      \
         goto *kLabels[static_cast<int>(inp->op)];                                                        \
     } while (0)
+// The instructions that work on m_sp as a whole (m_sp = sp on entry) end with this.
+#define VBS_NEXT_SLOW                                                                                    \
+    do {                                                                                                 \
+        sp = m_sp;                                                                                       \
+        VBS_NEXT;                                                                                        \
+    } while (0)
+// An out-of-line step inside a fast instruction.
+#define VBS_SYNC(...)                                                                                    \
+    do {                                                                                                 \
+        m_sp = sp;                                                                                       \
+        __VA_ARGS__;                                                                                     \
+        sp = m_sp;                                                                                       \
+    } while (0)
+// Numbers are copied inline; strings, objects and arrays out of line.
+#define VBS_PUSH_COPY(value)                                                                             \
+    do {                                                                                                 \
+        const VARIANT &pushed_ = (value);                                                                \
+        if (!ownsResource(pushed_.vt))                                                                   \
+            copyBits(*sp, pushed_);                                                                   \
+        else                                                                                             \
+            VBS_SYNC(copyResource(sp, pushed_));                                                         \
+        ++sp;                                                                                            \
+    } while (0)
 #define in (*inp)
             VBS_NEXT;
             {
@@ -201,104 +230,114 @@ void Vm::execute(size_t entryDepth)
                 L_Nop:
                     VBS_NEXT;
                 L_PushEmpty:
-                    m_sp->vt = VT_EMPTY;
-                    ++m_sp;
+                    sp->vt = VT_EMPTY;
+                    ++sp;
                     VBS_NEXT;
                 L_PushNull:
-                    m_sp->vt = VT_NULL;
-                    ++m_sp;
+                    sp->vt = VT_NULL;
+                    ++sp;
                     VBS_NEXT;
                 L_PushNothing:
-                    m_sp->vt = VT_DISPATCH;
-                    m_sp->pdispVal = nullptr;
-                    ++m_sp;
+                    sp->vt = VT_DISPATCH;
+                    sp->pdispVal = nullptr;
+                    ++sp;
                     VBS_NEXT;
                 L_PushMissing:
-                    m_sp->vt = VT_ERROR;
-                    m_sp->scode = DISP_E_PARAMNOTFOUND;
-                    ++m_sp;
+                    sp->vt = VT_ERROR;
+                    sp->scode = DISP_E_PARAMNOTFOUND;
+                    ++sp;
                     VBS_NEXT;
                 L_PushInt:
-                    m_sp->vt = VT_I2;
-                    m_sp->iVal = static_cast<SHORT>(in.a);
-                    ++m_sp;
+                    putScalar(*sp++, VT_I2, static_cast<SHORT>(in.a));
                     VBS_NEXT;
                 L_PushLong:
-                    m_sp->vt = VT_I4;
-                    m_sp->lVal = in.a;
-                    ++m_sp;
+                    putScalar(*sp++, VT_I4, in.a);
                     VBS_NEXT;
                 L_PushBool:
-                    m_sp->vt = VT_BOOL;
-                    m_sp->boolVal = in.a ? VARIANT_TRUE : VARIANT_FALSE;
-                    ++m_sp;
+                    putScalar(*sp++, VT_BOOL, in.a ? VARIANT_TRUE : VARIANT_FALSE);
                     VBS_NEXT;
                 L_PushConst:
-                    pushCopy(m_sp, f->fn->module->consts[in.a]);
+                    VBS_PUSH_COPY(f->fn->module->consts[in.a]);
                     VBS_NEXT;
                 L_Pop: {
-                    VARIANT v = *--m_sp;
-                    m_sp->vt = VT_EMPTY;
-                    vclear(v);
+                    VARIANT v = *--sp;
+                    sp->vt = VT_EMPTY;
+                    if (ownsResource(v.vt))
+                        VBS_SYNC(vclear(v));
                     VBS_NEXT;
                 }
                 L_LoadLocal:
-                    pushCopy(m_sp, deref(f->base[in.a]));
+                    VBS_PUSH_COPY(deref(f->base[in.a]));
                     VBS_NEXT;
                 L_StoreLocal: {
-                    VARIANT v = *--m_sp;
-                    m_sp->vt = VT_EMPTY;
+                    VARIANT &top = *--sp;
                     VARIANT &dst = derefMut(f->base[in.a]);
+                    if (isPlainScalar(top.vt) && !ownsResource(dst.vt)) {
+                        copyScalar(dst, top);
+                        top.vt = VT_EMPTY;
+                        VBS_NEXT;
+                    }
+                    VARIANT v = top;
+                    top.vt = VT_EMPTY;
                     if (!ownsResource(v.vt) && !ownsResource(dst.vt) && v.vt != VT_DISPATCH)
                         dst = v;
                     else
-                        letPopped(dst, v);
+                        VBS_SYNC(letPopped(dst, v));
                     VBS_NEXT;
                 }
-                L_SetLocal: {
+                L_SetLocal: { m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     setPopped(derefMut(f->base[in.a]), v);
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
                 L_RefLocal:
-                    m_sp->vt = VT_BYREF | VT_VARIANT;
-                    m_sp->pvarVal = &derefMut(f->base[in.a]);
-                    ++m_sp;
+                    sp->vt = VT_BYREF | VT_VARIANT;
+                    sp->pvarVal = &derefMut(f->base[in.a]);
+                    ++sp;
                     VBS_NEXT;
                 L_LoadGlobal: {
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Var)
-                        pushCopy(m_sp, deref(g.value));
+                        VBS_PUSH_COPY(deref(g.value));
                     else {
                         f->ip = ip;
-                        loadGlobal(in.a, nullptr);
+                        VBS_SYNC(loadGlobal(in.a, nullptr));
                         f = &m_frames.back();
                         ip = f->ip;
                     }
                     VBS_NEXT;
                 }
                 L_StoreGlobal: {
-                    VARIANT v = *--m_sp;
-                    m_sp->vt = VT_EMPTY;
+                    VARIANT &top = *--sp;
                     GlobalSlot &g = m_globals[in.a];
+                    if (g.kind == GlobalKind::Var && isPlainScalar(top.vt) && !ownsResource(g.value.vt)
+                        && g.value.vt != (VT_BYREF | VT_VARIANT)) {
+                        copyScalar(g.value, top);
+                        top.vt = VT_EMPTY;
+                        VBS_NEXT;
+                    }
+                    VARIANT v = top;
+                    top.vt = VT_EMPTY;
                     if (g.kind == GlobalKind::Var && !ownsResource(v.vt) && !ownsResource(g.value.vt)
                         && v.vt != VT_DISPATCH && g.value.vt != (VT_BYREF | VT_VARIANT)) {
                         g.value = v;
                     } else {
+                        m_sp = sp;
                         ValueGuard guard(v);
                         storeGlobal(in.a, v, false);
+                        sp = m_sp;
                     }
                     VBS_NEXT;
                 }
-                L_SetGlobal: {
+                L_SetGlobal: { m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     ValueGuard guard(v);
                     storeGlobal(in.a, v, true);
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
-                L_RefGlobal: {
+                L_RefGlobal: { m_sp = sp;
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
                         if (optionExplicit())
@@ -315,28 +354,28 @@ void Vm::execute(size_t entryDepth)
                         f = &m_frames.back();
                         ip = f->ip;
                     }
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
-                L_LoadField:
+                L_LoadField: m_sp = sp;
                     pushCopy(m_sp, deref(f->me->fields()[in.a]));
-                    VBS_NEXT;
-                L_StoreField: {
+                    VBS_NEXT_SLOW;
+                L_StoreField: { m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     letPopped(derefMut(f->me->fields()[in.a]), v);
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
-                L_SetField: {
+                L_SetField: { m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     setPopped(derefMut(f->me->fields()[in.a]), v);
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
-                L_RefField:
+                L_RefField: m_sp = sp;
                     m_sp->vt = VT_BYREF | VT_VARIANT;
                     m_sp->pvarVal = &derefMut(f->me->fields()[in.a]);
                     ++m_sp;
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 L_AddLocal:
                     addDst = &derefMut(f->base[in.a]);
                     goto addInPlace;
@@ -344,15 +383,14 @@ void Vm::execute(size_t entryDepth)
                     addDst = &derefMut(m_globals[in.a].value);
                 addInPlace: {
                     VARIANT popped;
-                    const VARIANT &v = *inPlaceOperand(in, *f, popped);
+                    const VARIANT &v = *inPlaceOperand(in, *f, sp, popped);
                     VARIANT &dst = *addDst;
                     if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
                         long long r = VBS_INT_OF(dst) + VBS_INT_OF(v);
                         if (dst.vt == VT_I2 && v.vt == VT_I2 && r >= -32768 && r <= 32767) {
-                            dst.iVal = static_cast<SHORT>(r);
+                            dst.llVal = r;
                         } else if (r >= INT32_MIN && r <= INT32_MAX) {
-                            dst.vt = VT_I4;
-                            dst.lVal = static_cast<LONG>(r);
+                            putScalar(dst, VT_I4, r);
                         } else {
                             dst.vt = VT_R8;
                             dst.dblVal = static_cast<double>(r);
@@ -361,27 +399,31 @@ void Vm::execute(size_t entryDepth)
                         // A running total that has grown past a Long: the common case after the one above.
                         double r = dst.dblVal + vbsNum(v);
                         if (!std::isfinite(r)) [[unlikely]]
-                            throwError(ErrOverflow);
+                            VBS_SYNC(throwError(ErrOverflow));
                         dst.dblVal = r;
                     } else if (VBS_FAST_INT(dst) && v.vt == VT_R8) {
                         double r = vbsNum(dst) + v.dblVal;
                         if (!std::isfinite(r)) [[unlikely]]
-                            throwError(ErrOverflow);
+                            VBS_SYNC(throwError(ErrOverflow));
                         dst.vt = VT_R8;
                         dst.dblVal = r;
                     } else {
-                        ValueGuard guard(popped);
-                        VARIANT r;
-                        r.vt = VT_EMPTY;
-                        opAdd(r, dst, v);
-                        letPopped(dst, r);
+                        m_sp = sp;
+                        {
+                            ValueGuard guard(popped);
+                            VARIANT r;
+                            r.vt = VT_EMPTY;
+                            opAdd(r, dst, v);
+                            letPopped(dst, r);
+                        }
+                        sp = m_sp;
                     }
                     VBS_NEXT;
                 }
                 L_ConcatLocal:
-                L_ConcatGlobal: {
+                L_ConcatGlobal: { m_sp = sp;
                     VARIANT popped;
-                    const VARIANT *src = inPlaceOperand(in, *f, popped);
+                    const VARIANT *src = inPlaceOperand(in, *f, m_sp, popped);
                     ValueGuard guard(popped);
                     VARIANT &dst = in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
                     VARIANT r;
@@ -395,46 +437,48 @@ void Vm::execute(size_t entryDepth)
                     } else {
                         letPopped(dst, r);
                     }
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
                 L_LoadMe:
-                    m_sp->vt = VT_EMPTY;
-                    setDispatch(*m_sp, f->me);
-                    ++m_sp;
+                    sp->vt = VT_EMPTY;
+                    setDispatch(*sp, f->me);
+                    ++sp;
                     VBS_NEXT;
 
 #define VBS_ARITH(OPNAME, SYM, FN)                                                                         \
-    L_##OPNAME: {                                                                                   \
-        VARIANT &a = m_sp[-2];                                                                               \
-        VARIANT &b = m_sp[-1];                                                                               \
-        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                           \
+    L_##OPNAME: {                                                                                            \
+        VARIANT &a = sp[-2];                                                                                 \
+        VARIANT &b = sp[-1];                                                                                 \
+        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                            \
             long long r = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                   \
             if (a.vt == VT_I2 && b.vt == VT_I2 && r >= -32768 && r <= 32767) {                               \
-                a.iVal = static_cast<SHORT>(r);                                                              \
+                a.llVal = r;                                                                                 \
             } else if (r >= INT32_MIN && r <= INT32_MAX) {                                                   \
-                a.vt = VT_I4;                                                                                \
-                a.lVal = static_cast<LONG>(r);                                                               \
+                putScalar(a, VT_I4, r);                                                                      \
             } else {                                                                                         \
                 a.vt = VT_R8;                                                                                \
                 a.dblVal = static_cast<double>(r);                                                           \
             }                                                                                                \
-            --m_sp;                                                                                          \
-        } else if ((a.vt == VT_R8 || VBS_FAST_INT(a)) && (b.vt == VT_R8 || VBS_FAST_INT(b))) {              \
+            --sp;                                                                                            \
+            VBS_NEXT;                                                                                        \
+        }                                                                                                    \
+        if ((a.vt == VT_R8 || VBS_FAST_INT(a)) && (b.vt == VT_R8 || VBS_FAST_INT(b))) {                      \
             a.dblVal = vbsNum(a) SYM vbsNum(b);                                                              \
             a.vt = VT_R8;                                                                                    \
             if (!std::isfinite(a.dblVal))                                                                    \
-                throwError(ErrOverflow);                                                                     \
-            --m_sp;                                                                                          \
-        } else {                                                                                             \
-            VARIANT r;                                                                                       \
-            r.vt = VT_EMPTY;                                                                                 \
-            FN(r, a, b);                                                                                     \
-            vclear(b);                                                                                       \
-            --m_sp;                                                                                          \
-            vclear(a);                                                                                       \
-            a = r;                                                                                           \
+                VBS_SYNC(throwError(ErrOverflow));                                                           \
+            --sp;                                                                                            \
+            VBS_NEXT;                                                                                        \
         }                                                                                                    \
-        VBS_NEXT;                                                                                               \
+        m_sp = sp;                                                                                           \
+        VARIANT r;                                                                                           \
+        r.vt = VT_EMPTY;                                                                                     \
+        FN(r, a, b);                                                                                         \
+        vclear(b);                                                                                           \
+        --m_sp;                                                                                              \
+        vclear(a);                                                                                           \
+        a = r;                                                                                               \
+        VBS_NEXT_SLOW;                                                                                       \
     }
                 VBS_ARITH(Add, +, opAdd)
                 VBS_ARITH(Sub, -, opSub)
@@ -442,7 +486,8 @@ void Vm::execute(size_t entryDepth)
 #undef VBS_ARITH
 
 #define VBS_BINARY(OPNAME, FN)                                                                             \
-    L_##OPNAME: {                                                                                   \
+    L_##OPNAME: {                                                                                            \
+        m_sp = sp;                                                                                           \
         VARIANT r;                                                                                           \
         r.vt = VT_EMPTY;                                                                                     \
         FN(r, m_sp[-2], m_sp[-1]);                                                                           \
@@ -450,25 +495,24 @@ void Vm::execute(size_t entryDepth)
         --m_sp;                                                                                              \
         vclear(m_sp[-1]);                                                                                    \
         m_sp[-1] = r;                                                                                        \
-        VBS_NEXT;                                                                                               \
+        VBS_NEXT_SLOW;                                                                                       \
     }
                 VBS_BINARY(Div, opDiv)
 #define VBS_INTDIV(OPNAME, SYM, FN)                                                                        \
     L_##OPNAME: {                                                                                            \
-        VARIANT &a = m_sp[-2];                                                                               \
-        VARIANT &b = m_sp[-1];                                                                               \
+        VARIANT &a = sp[-2];                                                                                 \
+        VARIANT &b = sp[-1];                                                                                 \
         /* Integer and Long operands need no rounding; a zero divisor and the one overflow go the long way. */ \
         if (VBS_FAST_INT(a) && VBS_FAST_INT(b) && VBS_INT_OF(b) != 0 && !(VBS_INT_OF(b) == -1 && VBS_INT_OF(a) < -32767)) { \
             long long r = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                   \
-            if (a.vt == VT_I2 && b.vt == VT_I2) {                                                            \
-                a.iVal = static_cast<SHORT>(r);                                                              \
-            } else {                                                                                         \
-                a.vt = VT_I4;                                                                                \
-                a.lVal = static_cast<LONG>(r);                                                               \
-            }                                                                                                \
-            --m_sp;                                                                                          \
+            if (a.vt == VT_I2 && b.vt == VT_I2)                                                              \
+                a.llVal = static_cast<SHORT>(r);                                                             \
+            else                                                                                             \
+                putScalar(a, VT_I4, static_cast<LONG>(r));                                                                                                \
+            --sp;                                                                                            \
             VBS_NEXT;                                                                                        \
         }                                                                                                    \
+        m_sp = sp;                                                                                           \
         VARIANT r;                                                                                           \
         r.vt = VT_EMPTY;                                                                                     \
         FN(r, a, b);                                                                                         \
@@ -476,7 +520,7 @@ void Vm::execute(size_t entryDepth)
         --m_sp;                                                                                              \
         vclear(m_sp[-1]);                                                                                    \
         m_sp[-1] = r;                                                                                        \
-        VBS_NEXT;                                                                                            \
+        VBS_NEXT_SLOW;                                                                                       \
     }
                 VBS_INTDIV(IntDiv, /, opIntDiv)
                 VBS_INTDIV(Mod, %, opMod)
@@ -491,40 +535,42 @@ void Vm::execute(size_t entryDepth)
 #undef VBS_BINARY
 
                 L_Neg: {
+                    m_sp = sp;
                     VARIANT r;
                     vinit(r);
                     opNeg(r, m_sp[-1]);
                     vclear(m_sp[-1]);
                     m_sp[-1] = r;
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
                 L_Not: {
+                    m_sp = sp;
                     VARIANT r;
                     vinit(r);
                     opNot(r, m_sp[-1]);
                     vclear(m_sp[-1]);
                     m_sp[-1] = r;
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
 
 #define VBS_COMPARE(OPNAME, TEST, SYM)                                                                     \
-    L_##OPNAME: {                                                                                   \
-        VARIANT &a = m_sp[-2];                                                                               \
-        VARIANT &b = m_sp[-1];                                                                               \
-        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                           \
+    L_##OPNAME: {                                                                                            \
+        VARIANT &a = sp[-2];                                                                                 \
+        VARIANT &b = sp[-1];                                                                                 \
+        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                            \
             /* two integers: the test itself, no three-way result */                                        \
             bool t = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                        \
             if (in.c) {                                                                                      \
-                m_sp -= 2;                                                                                   \
+                sp -= 2;                                                                                     \
                 if (!t)                                                                                      \
                     ip = f->fn->code.data() + in.b;                                                          \
                 VBS_NEXT;                                                                                    \
             }                                                                                                \
-            --m_sp;                                                                                          \
-            a.vt = VT_BOOL;                                                                                  \
-            a.boolVal = t ? VARIANT_TRUE : VARIANT_FALSE;                                                    \
+            --sp;                                                                                            \
+            putScalar(a, VT_BOOL, t ? VARIANT_TRUE : VARIANT_FALSE);                                         \
             VBS_NEXT;                                                                                        \
         }                                                                                                    \
+        m_sp = sp;                                                                                           \
         int c = compareValues(a, b, false, in.a);                                                            \
         vclear(a);                                                                                           \
         vclear(b);                                                                                           \
@@ -534,7 +580,7 @@ void Vm::execute(size_t entryDepth)
             --m_sp;                                                                                          \
             if (c == CmpNull || !(TEST))                                                                     \
                 ip = f->fn->code.data() + in.b;                                                              \
-            VBS_NEXT;                                                                                        \
+            VBS_NEXT_SLOW;                                                                                   \
         }                                                                                                    \
         if (c == CmpNull) {                                                                                  \
             a.vt = VT_NULL;                                                                                  \
@@ -542,7 +588,7 @@ void Vm::execute(size_t entryDepth)
             a.vt = VT_BOOL;                                                                                  \
             a.boolVal = (TEST) ? VARIANT_TRUE : VARIANT_FALSE;                                               \
         }                                                                                                    \
-        VBS_NEXT;                                                                                               \
+        VBS_NEXT_SLOW;                                                                                       \
     }
                 VBS_COMPARE(Eq, c == 0, ==)
                 VBS_COMPARE(Ne, c != 0, !=)
@@ -552,14 +598,14 @@ void Vm::execute(size_t entryDepth)
                 VBS_COMPARE(Ge, c >= 0, >=)
 #undef VBS_COMPARE
 
-                L_Is: {
+                L_Is: { m_sp = sp;
                     bool r = opIs(m_sp[-2], m_sp[-1]);
                     vclear(m_sp[-1]);
                     --m_sp;
                     vclear(m_sp[-1]);
                     m_sp[-1].vt = VT_BOOL;
                     m_sp[-1].boolVal = r ? VARIANT_TRUE : VARIANT_FALSE;
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
                 L_CmpLocalInt: {
                     const VARIANT &v = deref(f->base[in.a]);
@@ -579,10 +625,8 @@ void Vm::execute(size_t entryDepth)
                         VBS_NEXT;
                     }
                     // Anything else: the two operands on the stack and the comparison's own code.
-                    pushCopy(m_sp, v);
-                    m_sp->vt = VT_I2;
-                    m_sp->iVal = static_cast<SHORT>(static_cast<int16_t>(in.c));
-                    ++m_sp;
+                    VBS_PUSH_COPY(v);
+                    putScalar(*sp++, VT_I2, static_cast<int16_t>(in.c));
                     unfused = in;
                     unfused.op = static_cast<OpCode>(static_cast<int>(OpCode::Eq) + in.d);
                     unfused.a = 2;   // the right operand is a literal
@@ -596,45 +640,44 @@ void Vm::execute(size_t entryDepth)
                         long long k = static_cast<int16_t>(in.c);
                         long long r = in.d ? VBS_INT_OF(v) - k : VBS_INT_OF(v) + k;
                         if (v.vt == VT_I2 && r >= -32768 && r <= 32767) {
-                            m_sp->vt = VT_I2;
-                            m_sp->iVal = static_cast<SHORT>(r);
+                            putScalar(*sp, VT_I2, r);
                         } else if (r >= INT32_MIN && r <= INT32_MAX) {
-                            m_sp->vt = VT_I4;
-                            m_sp->lVal = static_cast<LONG>(r);
+                            putScalar(*sp, VT_I4, r);
                         } else {
-                            m_sp->vt = VT_R8;
-                            m_sp->dblVal = static_cast<double>(r);
+                            sp->vt = VT_R8;
+                            sp->dblVal = static_cast<double>(r);
                         }
-                        ++m_sp;
+                        ++sp;
                         VBS_NEXT;
                     }
-                    pushCopy(m_sp, v);
-                    m_sp->vt = VT_I2;
-                    m_sp->iVal = static_cast<SHORT>(static_cast<int16_t>(in.c));
-                    ++m_sp;
+                    VBS_PUSH_COPY(v);
+                    putScalar(*sp++, VT_I2, static_cast<int16_t>(in.c));
                     if (in.d)
                         goto L_Sub;
                     goto L_Add;
                 }
                 L_Jump:
                     if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->fn->code.data() - 1)
-                        checkInterrupt();
+                        VBS_SYNC(checkInterrupt());
                     ip = f->fn->code.data() + in.a;
                     VBS_NEXT;
                 L_JumpIfFalse:
                 L_JumpIfTrue: {
-                    --m_sp;
+                    --sp;
                     bool v;
-                    if (m_sp->vt == VT_BOOL)
-                        v = m_sp->boolVal != 0;
-                    else if (m_sp->vt == VT_NULL)
+                    if (sp->vt == VT_BOOL) {
+                        v = sp->boolVal != 0;
+                    } else if (sp->vt == VT_NULL) {
                         v = false;
-                    else
-                        v = toBool(*m_sp);
-                    vclear(*m_sp);
+                    } else {
+                        m_sp = sp;
+                        v = toBool(*sp);
+                        vclear(*sp);
+                        sp = m_sp;
+                    }
                     if (v == (in.op == OpCode::JumpIfTrue)) {
                         if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->fn->code.data() - 1)
-                            checkInterrupt();
+                            VBS_SYNC(checkInterrupt());
                         ip = f->fn->code.data() + in.a;
                     }
                     VBS_NEXT;
@@ -642,21 +685,23 @@ void Vm::execute(size_t entryDepth)
                 L_CallGlobal: {
                     GlobalSlot &g = m_globals[in.a];
                     f->ip = ip;
+                    m_sp = sp;
                     if (g.kind == GlobalKind::Proc)
-                        enterFrame(g.proc, m_sp - in.b, in.b, m_sp - in.b, nullptr, false);
+                        enterFrame(g.proc, sp - in.b, in.b, sp - in.b, nullptr, false);
                     else
                         callGlobal(in.a, in.b);
+                    sp = m_sp;
                     f = &m_frames.back();
                     ip = f->ip;
                     VBS_NEXT;
                 }
-                L_CallLocal:
+                L_CallLocal: m_sp = sp;
                     callVariable(f->base[in.a], in.b, f->fn->localNames[in.a]);
-                    VBS_NEXT;
-                L_CallField:
+                    VBS_NEXT_SLOW;
+                L_CallField: m_sp = sp;
                     callVariable(f->me->fields()[in.a], in.b, QString());
-                    VBS_NEXT;
-                L_CallBuiltin: {
+                    VBS_NEXT_SLOW;
+                L_CallBuiltin: { m_sp = sp;
                     VARIANT *args = m_sp - in.b;
                     VARIANT r;
                     vinit(r);
@@ -666,9 +711,9 @@ void Vm::execute(size_t entryDepth)
                         vclear(*p);
                     m_sp = args;
                     *m_sp++ = r;
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
-                L_CallMethod: {
+                L_CallMethod: { m_sp = sp;
                     const ClassMember &cm = f->me->cls()->members[in.a];
                     if (cm.field >= 0) {
                         callVariable(f->me->fields()[cm.field], in.b, cm.name);
@@ -680,43 +725,43 @@ void Vm::execute(size_t entryDepth)
                         f = &m_frames.back();
                         ip = f->ip;
                     }
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
-                L_CallValue:
+                L_CallValue: m_sp = sp;
                     invokeOnValue(m_sp - in.a - 1, in.a, m_sp - in.a, QString());
-                    VBS_NEXT;
-                L_MemberGet:
+                    VBS_NEXT_SLOW;
+                L_MemberGet: m_sp = sp;
                     f->ip = ip;
                     memberGet(in);
                     f = &m_frames.back();
                     ip = f->ip;
-                    VBS_NEXT;
-                L_MemberPut:
+                    VBS_NEXT_SLOW;
+                L_MemberPut: m_sp = sp;
                     f->ip = ip;
                     memberPut(in, false);
                     f = &m_frames.back();
                     ip = f->ip;
-                    VBS_NEXT;
-                L_MemberSet:
+                    VBS_NEXT_SLOW;
+                L_MemberSet: m_sp = sp;
                     f->ip = ip;
                     memberPut(in, true);
                     f = &m_frames.back();
                     ip = f->ip;
-                    VBS_NEXT;
-                L_IndexPut:
+                    VBS_NEXT_SLOW;
+                L_IndexPut: m_sp = sp;
                     indexPut(in, false);
-                    VBS_NEXT;
-                L_IndexSet:
+                    VBS_NEXT_SLOW;
+                L_IndexSet: m_sp = sp;
                     indexPut(in, true);
-                    VBS_NEXT;
-                L_New: {
+                    VBS_NEXT_SLOW;
+                L_New: { m_sp = sp;
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind != GlobalKind::Class) {
                         if (g.name.compare(u"RegExp", Qt::CaseInsensitive) == 0) {
                             m_sp->vt = VT_DISPATCH;
                             m_sp->pdispVal = createRegExp(*this);
                             ++m_sp;
-                            VBS_NEXT;
+                            VBS_NEXT_SLOW;
                         }
                         throwError(ErrClassNotDefined, withName(ErrClassNotDefined, g.name));
                     }
@@ -725,24 +770,26 @@ void Vm::execute(size_t entryDepth)
                     m_sp->vt = VT_DISPATCH;
                     m_sp->pdispVal = obj;
                     ++m_sp;
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
                 L_Return: {
                     bool entry = f->entry;
+                    m_sp = sp;
                     popFrame();
                     if (entry)
                         return;
+                    sp = m_sp;
                     f = &m_frames.back();
                     ip = f->ip;
                     VBS_NEXT;
                 }
-                L_ForInit:
+                L_ForInit: m_sp = sp;
                     if (forInit(in))
                         ++ip;   // into the body: skip the jump past the loop
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 L_ForNext: {
                     if (m_interrupt.load(std::memory_order_relaxed))
-                        checkInterrupt();
+                        VBS_SYNC(checkInterrupt());
                     // The common loop: a Long or Integer counter, limit and step.
                     VARIANT *c;
                     if (in.c == StLocal) {
@@ -756,12 +803,10 @@ void Vm::execute(size_t entryDepth)
                         long long step = VBS_INT_OF(hidden[1]);
                         long long v = VBS_INT_OF(*c) + step;
                         if (v >= INT32_MIN && v <= INT32_MAX) [[likely]] {
-                            if (c->vt == VT_I2 && hidden[1].vt == VT_I2 && v >= -32768 && v <= 32767) {
-                                c->iVal = static_cast<SHORT>(v);
-                            } else {
-                                c->vt = VT_I4;
-                                c->lVal = static_cast<LONG>(v);
-                            }
+                            if (c->vt == VT_I2 && hidden[1].vt == VT_I2 && v >= -32768 && v <= 32767)
+                                c->llVal = v;
+                            else
+                                putScalar(*c, VT_I4, v);
                             long long limit = VBS_INT_OF(hidden[0]);
                             if (step >= 0 ? v <= limit : v >= limit)
                                 ip = f->fn->code.data() + ip->a;
@@ -772,26 +817,27 @@ void Vm::execute(size_t entryDepth)
                     }
                 }
                     // Going on takes the jump that follows at once; finishing steps over it.
+                    m_sp = sp;
                     if (forNext(in))
                         ip = f->fn->code.data() + ip->a;
                     else
                         ++ip;
-                    VBS_NEXT;
-                L_ForEachInit:
+                    VBS_NEXT_SLOW;
+                L_ForEachInit: m_sp = sp;
                     if (forEachInit(in))
                         ++ip;
-                    VBS_NEXT;
-                L_ForEachNext:
+                    VBS_NEXT_SLOW;
+                L_ForEachNext: m_sp = sp;
                     if (m_interrupt.load(std::memory_order_relaxed))
                         checkInterrupt();
                     if (!forEachNext(in))
                         ++ip;
-                    VBS_NEXT;
-                L_WithStore: {
+                    VBS_NEXT_SLOW;
+                L_WithStore: { m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     vmove(f->base[in.a], v);
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
                 L_OnErrorResumeNext:
                     f->resumeNext = true;
@@ -801,31 +847,31 @@ void Vm::execute(size_t entryDepth)
                     f->resumeNext = false;
                     err.clear();
                     VBS_NEXT;
-                L_DimArray:
+                L_DimArray: m_sp = sp;
                     dimArray(in, false);
-                    VBS_NEXT;
-                L_ReDim:
+                    VBS_NEXT_SLOW;
+                L_ReDim: m_sp = sp;
                     dimArray(in, true);
-                    VBS_NEXT;
-                L_Erase:
+                    VBS_NEXT_SLOW;
+                L_Erase: m_sp = sp;
                     eraseArray(in);
-                    VBS_NEXT;
-                L_ClearVar:
+                    VBS_NEXT_SLOW;
+                L_ClearVar: m_sp = sp;
                     vclear(*varAddr(in.b, in.a));
-                    VBS_NEXT;
-                L_RefElement:
+                    VBS_NEXT_SLOW;
+                L_RefElement: m_sp = sp;
                     f->ip = ip;
                     refElement(in);
                     f = &m_frames.back();
                     ip = f->ip;
-                    VBS_NEXT;
-                L_RefInnerElement:
+                    VBS_NEXT_SLOW;
+                L_RefInnerElement: m_sp = sp;
                     refInnerElement(in);
-                    VBS_NEXT;
-                L_Unlock:
+                    VBS_NEXT_SLOW;
+                L_Unlock: m_sp = sp;
                     unlock(in);
-                    VBS_NEXT;
-                L_Randomize: {
+                    VBS_NEXT_SLOW;
+                L_Randomize: { m_sp = sp;
                     double seed;
                     if (in.a) {
                         --m_sp;
@@ -841,23 +887,26 @@ void Vm::execute(size_t entryDepth)
                     quint32 mixed = static_cast<quint32>(bits >> 32);
                     mixed ^= mixed >> 16;
                     rndSeed = (rndSeed & 0xFF) | ((mixed & 0xFFFF) << 8);
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 }
-                L_Stop:
+                L_Stop: m_sp = sp;
                     if (m_debug) {
                         f->ip = ip;
                         m_debug->stopStatement();
                     }
-                    VBS_NEXT;
+                    VBS_NEXT_SLOW;
                 L_DebugBreak:
                     // Only a debugger marks code: it may stop here, then the original runs.
                     f->ip = ip;
-                    unfused = m_debug->statementReached(inp);
+                    VBS_SYNC(unfused = m_debug->statementReached(inp));
                     inp = &unfused;
                     goto* kLabels[static_cast<int>(unfused.op)];
                 }
             }
 #undef in
+#undef VBS_PUSH_COPY
+#undef VBS_SYNC
+#undef VBS_NEXT_SLOW
 #undef VBS_NEXT
         } catch (ScriptException &ex) {
             if (f && !m_frames.empty() && &m_frames.back() == f)

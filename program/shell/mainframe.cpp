@@ -591,7 +591,8 @@ LRESULT CMainFrame::OnIntranet(WPARAM wParam, LPARAM lParam)
     if (!extGetReportManager()->DoHTML(page))
         return 0;
     *page.Output += QStringLiteral("<P CLASS=\"COPYRIGHT\">Земвик 7.4</P></HTML>");
-    return 1;
+    // A page saying why a request was refused or failed goes out with its HTTP status.
+    return page.Status == 200 ? 1 : page.Status;
 }
 
 LRESULT CMainFrame::OnMainRequest(WPARAM wParam, LPARAM lParam)

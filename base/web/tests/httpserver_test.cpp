@@ -282,6 +282,15 @@ TEST_F(HttpServerTest, ReservedPathAsksTheMainWindow)
     EXPECT_TRUE(a.body.isEmpty());
     EXPECT_EQ(main.calls, before + 1);
 
+    // A page that says why a request was refused or failed goes out with that status and its
+    // body; a status that is no error does not turn a page into something else.
+    for (const int status : {400, 500, 302}) {
+        main.answer = status;
+        a = get("/zemvik.host?a=1");
+        EXPECT_EQ(a.status, status == 302 ? 200 : status);
+        EXPECT_EQ(a.body, QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт a=1</BODY></HTML>")));
+    }
+
     // A page that failed to build is no success.
     main.answer = 0;
     a = get("/zemvik.host?a=1");

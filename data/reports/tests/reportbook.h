@@ -1,6 +1,7 @@
 #pragma once
 // A small book for the report tests, open through the library on either engine. The book
-// (amounts in roubles; chart 100 holds 50, 51, 60 with 60.1 and 60.2, and 90):
+// (amounts in roubles; chart 100 holds 50, 51, 60 with 60.1 and 60.2, and 90; 50 and 51 are
+// debit accounts, kind 0, the others credit or both sides):
 //   T1 20.12.2025  Dr 51   Cr 90   1000           (10 USD)
 //   T7 31.12.2025  Dr 60.2 Cr 51     40  agent 11 on the debit side
 //   T2 05.01.2026  Dr 50   Cr 51    300           (3 USD)

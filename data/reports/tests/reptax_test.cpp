@@ -88,4 +88,12 @@ TEST_P(ReportTaxTest, TheTaxListKeepsTransactionsNamingTheTaxAsAWholeItem)
     deductible.DateTo = COleDateTime(kJan31);
     ASSERT_TRUE(deductible.QueryTR(QStringLiteral("ндс к вычету"), nullptr));
     EXPECT_EQ(deductible.rows, (Rows{{3, 2, k601, 10, 200, 2}}));
+
+    // With no account the list covers the whole book: each linked transaction once, as a receipt
+    // of its debit account; T3 ("НДС к вычету" only) stays out.
+    TaxList book;
+    book.DateFrom = COleDateTime(kJan1);
+    book.DateTo = COleDateTime(kJan31);
+    ASSERT_TRUE(book.QueryTR(QStringLiteral("НДС"), nullptr));
+    EXPECT_EQ(book.rows, (Rows{{2, 1, k51, 0, 300, 2}, {4, 1, k602, 11, 50, 2}}));
 }

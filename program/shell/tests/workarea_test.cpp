@@ -376,12 +376,17 @@ TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
     EXPECT_TRUE(out.startsWith(QStringLiteral("<HTML> <HEAD> <META")));
     EXPECT_TRUE(out.endsWith(QStringLiteral("</HTML>")));
     EXPECT_EQ(frame->SendMessage(WM_ZEM_INTRANET, 1, reinterpret_cast<LPARAM>(values)), 0);
+    // A request the report library refuses: the page says why, the result is its HTTP status.
+    query = QStringLiteral("rep=RepNothing");
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_INTRANET, 2, reinterpret_cast<LPARAM>(values)), 400);
+    EXPECT_TRUE(out.contains(QStringLiteral("RepNothing")) && out.endsWith(QStringLiteral("</HTML>")));
 
     // Only "RepPriceListEx" (any case) is a standard report request.
     QString name = QStringLiteral("repPRICELISTex");
     IDispatch* report = reinterpret_cast<IDispatch*>(1);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)), 1);
-    EXPECT_EQ(report, nullptr);   // reports are not available yet
+    ASSERT_NE(report, nullptr);
+    report->Release();
     name = QStringLiteral("RepBalance");
     EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)), 0);
 

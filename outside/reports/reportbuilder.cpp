@@ -1,0 +1,140 @@
+#include "outside/reports/reportbuilder.h"
+
+#include "outside/reports/reportkinds.h"
+
+#include "outside/cmlib/cmstrings.h"
+#include "platform/ui/resources.h"
+
+namespace {
+
+const QDate kOleEpoch(1899, 12, 30);
+
+struct KindInfo {
+    ReportKind kind;
+    unsigned title;
+    bool (*build)(BuildContext&);
+    bool needsAccount;
+    bool needsPeriod;
+};
+
+const KindInfo kKinds[] = {
+    {ReportKind::Balance, IDS_REP_TITLE_BALANCE, buildBalance, false, true},
+    {ReportKind::Chess, IDS_REP_TITLE_CHESS, buildChess, false, true},
+    {ReportKind::Synth, IDS_REP_TITLE_SYNTH, buildSynth, true, true},
+    {ReportKind::Turn, IDS_REP_TITLE_TURN, buildTurn, true, true},
+    {ReportKind::SubList, IDS_REP_TITLE_SUBLIST, buildSubList, true, true},
+    {ReportKind::GLedger, IDS_REP_TITLE_GLEDGER, buildGLedger, true, true},
+    {ReportKind::BankList, IDS_REP_TITLE_BANK, buildCashOrBank, true, true},
+    {ReportKind::CashBook, IDS_REP_TITLE_CASH, buildCashOrBank, true, true},
+    {ReportKind::DocList, IDS_REP_TITLE_DOCLIST, buildDocList, false, true},
+    {ReportKind::Journal, IDS_REP_TITLE_JOURNAL, buildJournal, false, true},
+    {ReportKind::PriceList, IDS_REP_TITLE_PRICES, buildPriceList, false, false},
+    {ReportKind::Cross, IDS_REP_TITLE_CROSS, buildCross, true, true},
+    {ReportKind::Wizard, IDS_REP_TITLE_WIZARD, buildWizard, false, true},
+    {ReportKind::Wizard2, IDS_REP_TITLE_WIZARD, buildWizard, false, true},
+    {ReportKind::Common, IDS_REP_TITLE_CARD, buildCommon, true, true},
+    {ReportKind::Tax, IDS_REP_TITLE_TAX, buildTax, false, false},
+};
+
+const KindInfo* kindInfo(ReportKind kind)
+{
+    for (const KindInfo& k : kKinds)
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
+}
+
+} // namespace
+
+bool BuildContext::dataFailed()
+{
+    error = repText(IDS_REP_ERR_DATA);
+    reported = true;
+    return false;
+}
+
+bool BuildContext::refuse(const QString& message)
+{
+    error = message;
+    return false;
+}
+
+qint64 amountOf(const COleCurrency& value)
+{
+    return value.GetStatus() == COleCurrency::valid ? CY(value).int64 : 0;
+}
+
+qint64 amountOf(const VARIANT& value)
+{
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+        return 0;
+    return amountOf(COleCurrency(value));
+}
+
+QDate dateOf(const COleDateTime& date)
+{
+    return kOleEpoch.addDays(qint64(std::floor(DATE(date))));
+}
+
+COleDateTime oleDate(const QDate& date)
+{
+    return COleDateTime(DATE(kOleEpoch.daysTo(date)));
+}
+
+QString monthTitle(int year, int month)
+{
+    return QStringLiteral("%1 %2").arg(CmLoadString(IDS_CM_MONTHS).split(QLatin1Char('|')).value(month - 1)).arg(year);
+}
+
+QString accountParameter(BuildContext& c)
+{
+    return repText(IDS_REP_PAR_ACCOUNT).arg(c.names.account(c.request.account));
+}
+
+QString repText(unsigned id)
+{
+    const auto text = CResources::FindString(id);
+    return text ? *text : QStringLiteral("[%1]").arg(id);
+}
+
+QString reportKindTitle(ReportKind kind)
+{
+    const KindInfo* info = kindInfo(kind);
+    return info ? repText(info->title) : QString();
+}
+
+ReportResult buildReport(const ReportRequest& request)
+{
+    ReportResult result;
+    const KindInfo* info = kindInfo(request.kind);
+    if (!info) {
+        result.error = repText(IDS_REP_ERR_KIND).arg(int(request.kind));
+        return result;
+    }
+    if (info->needsAccount && request.account == 0) {
+        result.error = repText(IDS_REP_ERR_ACCOUNT).arg(repText(info->title));
+        return result;
+    }
+    if (info->needsPeriod && (!request.from.isValid() || !request.to.isValid())) {
+        result.error = repText(IDS_REP_ERR_PERIOD).arg(repText(info->title));
+        return result;
+    }
+    if (request.from.isValid() && request.to.isValid() && request.from > request.to) {
+        result.error = repText(IDS_REP_ERR_REVERSED);
+        return result;
+    }
+    ReportDocument& doc = result.document;
+    doc.kind = request.kind;
+    doc.title = repText(info->title);
+    doc.periodFrom = request.from;
+    doc.periodTo = request.to;
+    BuildContext c{request, doc, {}, oleDate(request.from), oleDate(request.to), {}, false};
+    doc.company = c.names.company();
+    result.ok = info->build(c);
+    if (!result.ok) {
+        result.error = c.error;
+        result.reported = c.reported;
+        result.document = ReportDocument();
+    }
+    return result;
+}

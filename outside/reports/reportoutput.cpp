@@ -1,0 +1,124 @@
+#include "outside/reports/reportoutput.h"
+
+#include "outside/reports/reporthtml.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+namespace {
+
+// About this many average characters fit across a portrait A4 page at the report's type size.
+constexpr int kPortraitCharacters = 120;
+
+// Narrow page margins: the text document adds its own margin of 2 cm when it pages itself.
+QPageLayout layoutFor(const ReportDocument& doc)
+{
+    return QPageLayout(QPageSize(QPageSize::A4), reportIsWide(doc) ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+}
+
+void printOn(const ReportDocument& doc, QPagedPaintDevice& device)
+{
+    QTextDocument text;
+    text.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    text.setHtml(reportToHtml(doc));
+    // QTextDocument::print pages the document on the device's page and numbers the pages.
+    text.print(&device);
+}
+
+} // namespace
+
+bool reportIsWide(const ReportDocument& doc)
+{
+    int width = 0;
+    for (const ReportColumn& col : doc.columns)
+        width += col.width;
+    return width > kPortraitCharacters;
+}
+
+void paintReport(const ReportDocument& doc, QPagedPaintDevice& device)
+{
+    device.setPageLayout(layoutFor(doc));
+    printOn(doc, device);
+}
+
+bool printReport(const ReportDocument& doc, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layoutFor(doc));
+    printer.setDocName(doc.title);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    printOn(doc, printer);
+    return true;
+}
+
+void previewReport(const ReportDocument& doc, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layoutFor(doc));
+    printer.setDocName(doc.title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(doc.title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&doc](QPrinter* p) { printOn(doc, *p); });
+    dialog.exec();
+}
+
+bool saveReportPdf(const ReportDocument& doc, const QString& path, QString* error)
+{
+    // Written beside the target and renamed over it, so that a failed write leaves no half file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(doc.title);
+        pdf.setCreator(QStringLiteral("Zemvik"));
+        pdf.setResolution(300);
+        paintReport(doc, pdf);
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool saveReportHtml(const ReportDocument& doc, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reportToHtml(doc).toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QMimeData* reportMimeData(const ReportDocument& doc)
+{
+    auto* data = new QMimeData;
+    data->setText(reportToText(doc));
+    data->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + reportTableHtml(doc) +
+                  QStringLiteral("</body></html>"));
+    return data;
+}
+
+void copyReport(const ReportDocument& doc)
+{
+    QApplication::clipboard()->setMimeData(reportMimeData(doc));
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Putting a report on paper, into files and on the clipboard. Printing and PDF lay the report's
+// HTML out on A4 pages (landscape when the table is wide), repeat the table's caption row on
+// every page and number the pages.
+
+#include "outside/reports/reportdocument.h"
+
+#include <QString>
+
+class QMimeData;
+class QPagedPaintDevice;
+class QPrinter;
+class QWidget;
+
+// Lays the report out on the device's pages and paints them; the device's page layout is set
+// to A4 with the report's orientation first.
+void paintReport(const ReportDocument& doc, QPagedPaintDevice& device);
+// True when the table is too wide for a portrait page.
+bool reportIsWide(const ReportDocument& doc);
+
+// The printer dialog, then printing; false when the user cancelled.
+bool printReport(const ReportDocument& doc, QWidget* parent);
+// Qt's print preview of the report, modal.
+void previewReport(const ReportDocument& doc, QWidget* parent);
+
+// Writes the file; on failure false with the reason in `error`.
+bool saveReportPdf(const ReportDocument& doc, const QString& path, QString* error = nullptr);
+bool saveReportHtml(const ReportDocument& doc, const QString& path, QString* error = nullptr);
+
+// The table as text/plain (tab-separated) and text/html; the caller owns the object.
+QMimeData* reportMimeData(const ReportDocument& doc);
+void copyReport(const ReportDocument& doc);

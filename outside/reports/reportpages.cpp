@@ -1,0 +1,125 @@
+#include "outside/reports/reportpages.h"
+
+#include "outside/cmlib/period.h"
+#include "outside/reports/reporthtml.h"
+#include "outside/reports/reportobject.h"
+#include "outside/reports/reportstrings.h"
+#include "platform/core/ansi.h"
+#include "platform/ui/docview.h"
+#include "platform/ui/wnd.h"
+
+namespace {
+
+constexpr UINT WM_ZEM_GETPERIOD = 0x499; // the main window copies the book's work period
+const QString kPage = QStringLiteral("/zemvik.host");
+
+QString esc(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString label(int index)
+{
+    return repText(IDS_REP_FORM_LABELS)
+        .split(QLatin1Char('|'))
+        .value(index);
+}
+
+// The book's work period, or the current month when the main window gives none.
+CPeriod workPeriod()
+{
+    CPeriod period;
+    if (CWnd* main = AfxGetMainWnd())
+        main->SendMessage(WM_ZEM_GETPERIOD, 0, reinterpret_cast<LPARAM>(&period));
+    return period;
+}
+
+QDate dayOf(const COleDateTime& date)
+{
+    return date.GetStatus() == COleDateTime::valid ? QDate(date.GetYear(), date.GetMonth(), date.GetDay()) : QDate();
+}
+
+const QString kStyle = QStringLiteral(
+    "<STYLE>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
+    "td,th{border:1px solid #999;padding:2px 6px}.error{color:#a00}form label{margin-right:1em}</STYLE>");
+
+QString backLink()
+{
+    return QStringLiteral("<P><A HREF=\"%1\">%2</A></P>").arg(kPage, esc(label(5)));
+}
+
+int errorPage(int status, const QString& message, QString& body)
+{
+    body = QStringLiteral("<BODY>") + kStyle + QStringLiteral("<H1>%1</H1><P CLASS=\"error\">%2</P>")
+               .arg(esc(repText(IDS_REP_NOT_BUILT)), esc(message).replace(QLatin1Char('\n'), QStringLiteral("<BR>")))
+           + backLink() + QStringLiteral("</BODY>");
+    return status;
+}
+
+int indexPage(QString& body)
+{
+    const CPeriod period = workPeriod();
+    const QString from = reportParamDate(dayOf(period.GetStartOf()));
+    const QString to = reportParamDate(dayOf(period.GetEndOf()));
+    QString options, links;
+    for (const auto& [kind, name] : reportKindNames()) {
+        const QString title = esc(reportKindTitle(kind));
+        options += QStringLiteral("<OPTION VALUE=\"%1\">%2</OPTION>").arg(name, title);
+        links += QStringLiteral("<LI><A HREF=\"%1?rep=%2&amp;from=%3&amp;to=%4\">%5</A></LI>").arg(kPage, name, from, to, title);
+    }
+    body = QStringLiteral("<BODY>") + kStyle
+           + QStringLiteral("<H1>%1</H1>").arg(esc(repText(IDS_REP_INDEX_TITLE)))
+           + QStringLiteral("<FORM METHOD=\"get\" ACTION=\"%1\">"
+                            "<LABEL>%2 <SELECT NAME=\"rep\">%3</SELECT></LABEL>"
+                            "<LABEL>%4 <INPUT TYPE=\"date\" NAME=\"from\" VALUE=\"%5\"></LABEL>"
+                            "<LABEL>%6 <INPUT TYPE=\"date\" NAME=\"to\" VALUE=\"%7\"></LABEL>"
+                            "<LABEL>%8 <INPUT TYPE=\"number\" NAME=\"acc\" MIN=\"0\"></LABEL>"
+                            "<BUTTON TYPE=\"submit\">%9</BUTTON></FORM>")
+                 .arg(kPage, esc(label(0)), options, esc(label(1)), from, esc(label(2)), to, esc(label(3)), esc(label(4)))
+           + QStringLiteral("<UL>") + links + QStringLiteral("</UL></BODY>");
+    return 200;
+}
+
+// The page goes out in windows-1251: a character that the code page lacks (a name in another
+// script) is sent as a character reference, so that it is not lost on the way.
+QString ansiSafe(const QString& html)
+{
+    if (IsAnsiRepresentable(html))
+        return html;
+    QString out;
+    out.reserve(html.size() + 64);
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const qsizetype n = html.at(i).isHighSurrogate() && i + 1 < html.size() ? 2 : 1;
+        const QString one = html.mid(i, n);
+        i += n - 1;
+        out += IsAnsiRepresentable(one) ? one : QStringLiteral("&#%1;").arg(one.toUcs4().value(0));
+    }
+    return out;
+}
+
+int buildPage(const ReportParams& params, QString& body)
+{
+    if (!params.count(QStringLiteral("rep")))
+        return indexPage(body);
+    ReportRequest request;
+    const CPeriod period = workPeriod();
+    request.from = dayOf(period.GetStartOf());
+    request.to = dayOf(period.GetEndOf());
+    QString error;
+    if (!readReportParams(params, request, error))
+        return errorPage(400, error, body);
+    CReportObject report(request);
+    if (!report.EnsureBuilt())
+        return errorPage(500, report.LastError(), body);
+    body = QStringLiteral("<BODY>") + kStyle + backLink() + reportHeadingHtml(report.Document()) + reportTableHtml(report.Document()) + QStringLiteral("</BODY>");
+    return 200;
+}
+
+} // namespace
+
+int writeReportPage(const ReportParams& params, QString& body)
+{
+    const int status = buildPage(params, body);
+    body = ansiSafe(body);
+    return status;
+}

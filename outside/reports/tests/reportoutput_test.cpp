@@ -1,0 +1,173 @@
+// The renderings of a report: HTML with every text escaped, tab-separated and HTML clipboard
+// data, a PDF whose pages follow the report's length, and the report window's commands.
+
+#include "outside/reports/reporthtml.h"
+#include "outside/reports/reportoutput.h"
+#include "outside/reports/reportwindow.h"
+#include "outside/reports/reportbuilder.h"
+#include "outside/reports/reportstrings.h"
+#include "platform/ui/tests/qtapp.h"
+#include "platform/ui/tests/testlibs.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The application, with the Russian texts that the reports of every test here read.
+class ReportTestEnvironment : public QtApplicationEnvironment {
+public:
+    void SetUp() override
+    {
+        QtApplicationEnvironment::SetUp();
+        ASSERT_TRUE(LoadTestLibraries("rus"));
+    }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ReportTestEnvironment);
+
+// A cash-book-shaped report with `days` groups of three rows each.
+ReportDocument sample(int days)
+{
+    ReportDocument doc;
+    doc.kind = ReportKind::CashBook;
+    doc.title = QStringLiteral("Кассовая книга");
+    doc.company = QStringLiteral("ООО «Ромашка» & <Партнёры>");
+    doc.periodFrom = QDate(2026, 1, 1);
+    doc.periodTo = QDate(2026, 1, 31);
+    doc.parameters = QStringLiteral("Счёт 50 Касса");
+    doc.addColumn(QStringLiteral("Документ"), ColumnKind::Text, 30);
+    doc.addColumn(QStringLiteral("Приход"), ColumnKind::Money, 13);
+    doc.addColumn(QStringLiteral("Расход"), ColumnKind::Money, 13);
+    doc.addColumn(QStringLiteral("Кол-во"), ColumnKind::Quantity, 8);
+    qint64 total = 0;
+    for (int d = 0; d < days; ++d) {
+        doc.addRow(RowKind::GroupHeader, 0, {QDate(2026, 1, 1).addDays(d)});
+        doc.addRow(RowKind::Detail, 1, {QStringLiteral("ПКО №%1 <script>\t\"x\"").arg(d), qlonglong(1234567), {}, 1.5});
+        doc.addRow(RowKind::Subtotal, 0, {QStringLiteral("Итого за день"), qlonglong(1234567), qlonglong(0)});
+        total += 1234567;
+    }
+    doc.addRow(RowKind::Total, 0, {QStringLiteral("Итого"), qlonglong(total), qlonglong(-5)});
+    return doc;
+}
+
+int pdfPages(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = f.readAll();
+    // Every page object says "/Type /Page"; the page tree says "/Type /Pages".
+    return int(pdf.count("/Type /Page")) - int(pdf.count("/Type /Pages"));
+}
+
+} // namespace
+
+TEST(ReportText, MoneyAndQuantitiesReadAsInRussian)
+{
+    const QChar nb(0x00A0);
+    struct Case {
+        qint64 amount;
+        QString text;
+    };
+    for (const Case& c : {Case{0, "0,00"}, Case{1234567, "123,46"}, Case{-49, "0,00"}, Case{50, "0,01"},
+                          Case{-12345678900, QStringLiteral("-1") + nb + QStringLiteral("234") + nb + QStringLiteral("567,89")}})
+        EXPECT_EQ(reportMoneyText(c.amount), c.text) << c.amount;
+    // The extreme count has no positive twin: it must not overflow into a wrong sign.
+    EXPECT_TRUE(reportMoneyText(std::numeric_limits<qint64>::min()).startsWith(QStringLiteral("-922")));
+    EXPECT_EQ(reportQuantityText(1.5), QStringLiteral("1,5"));
+    EXPECT_EQ(reportQuantityText(-2000.125), QStringLiteral("-2") + nb + QStringLiteral("000,125"));
+    EXPECT_EQ(reportQuantityText(3), QStringLiteral("3"));
+}
+
+TEST(ReportTexts, EveryLanguageHasEveryText)
+{
+    for (const char* lang : {"eng", "ukr", "rus"}) {
+        ASSERT_TRUE(LoadTestLibraries(lang));
+        for (unsigned id = IDS_REP_FIRST; id <= IDS_REP_LAST; ++id)
+            EXPECT_TRUE(CResources::FindString(id).has_value()) << lang << " " << id;
+    }
+    EXPECT_EQ(reportKindTitle(ReportKind::Balance), QStringLiteral("Оборотно-сальдовая ведомость"));
+}
+
+TEST(ReportHtml, EscapesEveryTextAndRepeatsTheCaptionRow)
+{
+    const QString html = reportToHtml(sample(2));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("ПКО №0 &lt;script&gt;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("ООО «Ромашка» &amp; &lt;Партнёры&gt;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("за период с 01.01.2026 по 31.01.2026")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<thead>")));
+    // A group's title alone spans the table; figures are right-aligned.
+    EXPECT_TRUE(html.contains(QStringLiteral("<td colspan=\"4\">01.01.2026</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td align=\"right\" style=\"white-space:nowrap\">-0,00")) == false);
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"total\"")));
+    const QString empty = reportTableHtml(ReportDocument{});
+    EXPECT_TRUE(empty.contains(QStringLiteral("Нет данных")));
+}
+
+TEST(ReportClipboard, TabSeparatedTextAndAnHtmlTable)
+{
+    std::unique_ptr<QMimeData> data(reportMimeData(sample(1)));
+    const QStringList lines = data->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("Документ\tПриход\tРасход\tКол-во"));
+    // A tab inside a cell does not split it; figures carry no grouping blanks.
+    EXPECT_EQ(lines[2], QStringLiteral("ПКО №0 <script> \"x\"\t123,46\t\t1,5"));
+    // Less than half a kopeck below zero shows as a plain zero.
+    EXPECT_EQ(lines[4], QStringLiteral("Итого\t123,46\t0,00\t"));
+    EXPECT_TRUE(data->hasHtml());
+    EXPECT_TRUE(data->html().contains(QStringLiteral("<table")));
+    EXPECT_FALSE(data->html().contains(QStringLiteral("<h2")));
+}
+
+TEST(ReportPdf, PagesFollowTheLengthOfTheReport)
+{
+    QTemporaryDir dir;
+    const QString shortPdf = dir.filePath(QStringLiteral("short.pdf")), longPdf = dir.filePath(QStringLiteral("long.pdf"));
+    QString error;
+    ASSERT_TRUE(saveReportPdf(sample(3), shortPdf, &error)) << error.toStdString();
+    ASSERT_TRUE(saveReportPdf(sample(150), longPdf, &error)) << error.toStdString();
+    EXPECT_EQ(pdfPages(shortPdf), 1);
+    // 450 rows of about 20 per 10 cm: well past five A4 pages, and not one page per row group.
+    const int pages = pdfPages(longPdf);
+    EXPECT_GE(pages, 6);
+    EXPECT_LE(pages, 20);
+
+    EXPECT_FALSE(saveReportPdf(sample(1), dir.filePath(QStringLiteral("no/such/folder/x.pdf")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ReportWindowTest, ShowsTheReportAndSavesItByTheFileType)
+{
+    ReportRequest request;
+    request.kind = ReportKind::CashBook;
+    ReportWindow window(request, sample(2));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Кассовая книга"));
+    const QStringList commands = [&] {
+        QStringList out;
+        for (QAction* a : window.findChild<QToolBar*>()->actions())
+            out << a->text();
+        return out;
+    }();
+    EXPECT_EQ(commands, QStringList({"Печать", "Просмотр", "Сохранить как…", "Копировать", "Обновить"}));
+    EXPECT_TRUE(window.findChild<QTextBrowser*>()->toPlainText().contains(QStringLiteral("ПКО №1 <script>")));
+
+    QTemporaryDir dir;
+    EXPECT_TRUE(window.saveAs(dir.filePath(QStringLiteral("r.html"))));
+    QFile html(dir.filePath(QStringLiteral("r.html")));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains(QStringLiteral("Кассовая книга")));
+    EXPECT_TRUE(window.saveAs(dir.filePath(QStringLiteral("r.pdf"))));
+    EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("r.pdf"))), 1);
+
+    if (qEnvironmentVariableIsSet("ZEMVIK_REPORT_PICTURES")) {
+        window.show();
+        window.grab().save(qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QStringLiteral("/window.png"));
+        saveReportPdf(sample(150), qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QStringLiteral("/long.pdf"));
+    }
+}
