@@ -301,6 +301,7 @@ TEST_F(Automation, StandardReportNamesAnyCase)
                           Case{"RepUnknown", -1}, Case{"", -1}})
         EXPECT_EQ(CWorkArea::StandardReportKind(QString::fromLatin1(c.name)), c.kind) << c.name;
     EXPECT_EQ(text(QStringLiteral("Workarea.CreateReport(\"nonsense\") Is Nothing")), QStringLiteral("True"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.CreateReport(\"repBALANCE\") Is Nothing")), QStringLiteral("False"));
 }
 
 TEST_F(Automation, ElementChangesFireEventsAndHonourVetoesAndRights)
