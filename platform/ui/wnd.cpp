@@ -277,6 +277,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_hWnd->close();
         else if ((wParam & 0xFFF0) == SC_RESTORE)
             m_hWnd->showNormal();
+        else if ((wParam & 0xFFF0) == SC_MINIMIZE)
+            m_hWnd->showMinimized();
         return 0;
     case DM_SETDEFID: {
         const auto buttons = m_hWnd->findChildren<QPushButton*>();

@@ -363,8 +363,11 @@ bool CDBProtectPage::Save()
     const COleDateTime oldStart = p.StartDate, oldEnd = p.EndDate;
     p.StartDate = m_start->GetDate();
     p.EndDate = m_end->GetDate();
-    if (p.SaveSrartEnd())
+    if (p.SaveSrartEnd()) {
+        if (CWorkArea* area = extGetWorkArea())
+            area->FireOnProtectedPeriodChanged();
         return true;
+    }
     p.StartDate = oldStart; // the period in force stays what the book holds
     p.EndDate = oldEnd;
     return false;
@@ -418,6 +421,9 @@ void CDBPropsDlg::OnOK()
 
 void ShowDatabaseProperties()
 {
+    // The work-area script may keep the sheet closed.
+    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnProperties(etDatabase, 0))
+        return;
     CDBPropsDlg dlg;
     dlg.BuildPages();
     dlg.DoModal();

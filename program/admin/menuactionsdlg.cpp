@@ -9,6 +9,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/mainframe.h"
+#include "program/shell/workarea.h"
 #include "program/shell/node.h"
 
 #include <QFileInfo>
@@ -349,4 +350,6 @@ void ChooseMyCompany()
     extGetAppData()->SetMyCompanyID(dlg.m_id);
     if (CMainFrame* frame = extGetMainFrame())
         frame->UpdateCompanyLink();
+    if (CWorkArea* area = extGetWorkArea())
+        area->FireOnMyCompanyChanged();
 }

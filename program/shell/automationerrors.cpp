@@ -15,3 +15,11 @@ void ThrowInvalidArgument()
 {
     ThrowAutomationError(IDS_INVALID_ARGUMENT);
 }
+
+void ThrowUnavailable(const QString& member)
+{
+    QString text = CResources::LoadString(AUTO_E_UNAVAILABLE);
+    if (text.isEmpty())
+        text = QStringLiteral("%1: not available in this version");
+    throw COleDispatchException(WORD(AUTO_E_UNAVAILABLE), text.arg(member));
+}

@@ -112,6 +112,7 @@ END_MESSAGE_MAP()
 CMainApp::CMainApp() : CWinApp(QStringLiteral("Zemvik")), m_currentDate(COleDateTime::GetCurrentTime())
 {
     g_app = this;
+    EnableAutomation();
 }
 
 CMainApp::~CMainApp()

@@ -5,6 +5,7 @@
 // closes the document libraries' windows and exits in order.
 
 #include "platform/core/datetime.h"
+#include "platform/core/olevariant.h"
 #include "platform/ui/docview.h"
 #include "program/shell/commandline.h"
 
@@ -66,6 +67,12 @@ public:
 
     BOOL OnIdle(long lCount) override;
 
+    // The Application object of scripts (appauto.cpp).
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap();
+    // The build number of a version text: its last four characters read as a decimal number.
+    static LONG BuildOfVersion(const QString& version);
+
     // Starts a program detached (the restart, the idle message); tests look at what it is given.
     static inline std::function<bool(const QString& program, const QStringList& args)> s_startProcess;
 
@@ -91,6 +98,37 @@ protected:
 
 private:
     void readRecent();
+    // ---- automation members of IApplication (appauto.cpp) ----
+    bool GetVisible();
+    void SetVisible(bool visible);
+    IDispatch* GetApplication() { return GetIDispatch(true); }
+    IDispatch* GetWorkarea();
+    QString GetVersion();
+    IDispatch* GetGlobal();
+    LONG GetBuild() { return BuildOfVersion(GetVersion()); }
+    QString GetAppType() { return QStringLiteral("OLEDB"); }
+    void ShowPanel(SHORT, bool) {}
+    IDispatch* CreateForm(const COleVariant& form, const COleVariant& docId, const COleVariant& fldId,
+                          const COleVariant& tmlId, const COleVariant& flags);
+    IDispatch* CreateDialog(const COleVariant& dialog, const COleVariant& docId, const COleVariant& fldId,
+                            const COleVariant& tmlId);
+    IDispatch* CreateBook(const COleVariant& book, const COleVariant& visible, const COleVariant& param);
+    void RunModule(const COleVariant& module, const COleVariant& subName, const COleVariant& argument);
+    void OpenURL(const QString& url, const COleVariant& flags);
+    void FlushIdle() { m_idleSeconds = 0; }
+    void QuitMember();
+    IDispatch* AddIn(const QString& name, const COleVariant& param1, const COleVariant& param2);
+    IDispatch* DefPattern(SHORT index);
+    QString GetProperty(const QString& name);
+    void SetProperty(const QString& name, const QString& value);
+    SHORT ShowDHTMLDialog(const QString& url, const COleVariant& arguments, const COleVariant& features,
+                          const COleVariant& flags);
+    IDispatch* CreatePropSheet();
+    IDispatch* GetOpenForms();
+    COleVariant AppOption(const QString& name, const COleVariant& param);
+    QString GetAppName() { return QStringLiteral("zemvik"); }
+    void WaitForCloseForm(const QString& guid);
+    QString GetLangUI();
     void writeRecent();
 };
 

@@ -25,17 +25,6 @@ namespace {
 
 CWorkArea* g_workArea = nullptr;
 
-// {47E6080A-DC19-11D1-BC10-0080480180F7}
-constexpr GUID IID_IWorkarea{0x47e6080a, 0xdc19, 0x11d1, {0xbc, 0x10, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
-// {47E6080B-DC19-11D1-BC10-0080480180F7}
-constexpr GUID IID_IWorkareaEvents{0x47e6080b, 0xdc19, 0x11d1, {0xbc, 0x10, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
-// {6A07D013-FA94-4715-B9EC-0B97DD328E58}
-constexpr GUID CLSID_Workarea{0x6a07d013, 0xfa94, 0x4715, {0xb9, 0xec, 0x0b, 0x97, 0xdd, 0x32, 0x8e, 0x58}};
-// {0E2D7C11-5B3A-4C8E-9F40-7A1D2C3B4E51}: the program's own library of script classes
-constexpr GUID LIBID_Zemvik7s{0x0e2d7c11, 0x5b3a, 0x4c8e, {0x9f, 0x40, 0x7a, 0x1d, 0x2c, 0x3b, 0x4e, 0x51}};
-
-enum WorkareaEvent : DISPID { evOnLoad = 1, evQueryUI = 2, evOnTimer = 15, evBeforeClose = 17 };
-
 // Option bits of the application state.
 constexpr DWORD kOptNoClosePrompt = 0x10;     // bit 4
 constexpr DWORD kOptHideHelpPanel = 0x200000; // bit 21
@@ -92,42 +81,6 @@ CWorkArea::~CWorkArea()
 void CWorkArea::GetGUID(GuidType kind, GUID& guid)
 {
     guid = kind == guidDispatch ? IID_IWorkarea : kind == guidClass ? CLSID_Workarea : IID_IWorkareaEvents;
-}
-
-const DispatchMap& CWorkArea::dispatchMap()
-{
-    static const DispatchMap map(QStringLiteral("IWorkarea"), IID_IWorkarea);
-    return map;
-}
-
-HRESULT CWorkArea::GetTypeLib(LCID, ITypeLib** pp)
-{
-    static ComPtr<ITypeLib> lib = [] {
-        ComPtr<ICreateTypeLib2> create;
-        CreateTypeLib2(SYS_WIN32, nullptr, &create);
-        create->SetGuid(LIBID_Zemvik7s);
-        create->SetName(const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(u"Zemvik7s")));
-        DispatchMap events(QStringLiteral("IWorkareaEvents"), IID_IWorkareaEvents);
-        events.addEvent(QStringLiteral("OnLoad"), evOnLoad);
-        events.addEvent(QStringLiteral("QueryUI"), evQueryUI,
-                        {DispParam{QStringLiteral("Panels"), VT_VARIANT | VT_BYREF, {}},
-                         DispParam{QStringLiteral("Items"), VT_VARIANT | VT_BYREF, {}},
-                         DispParam{QStringLiteral("Tabs"), VT_VARIANT | VT_BYREF, {}}});
-        events.addEvent(QStringLiteral("OnTimer"), evOnTimer);
-        events.addEvent(QStringLiteral("BeforeClose"), evBeforeClose);
-        ComPtr<ITypeInfo> areaInfo, eventsInfo;
-        events.AddToTypeLib(create.get(), &eventsInfo);
-        dispatchMap().AddToTypeLib(create.get(), &areaInfo);
-        AddCoClassToTypeLib(create.get(), QStringLiteral("Workarea"), CLSID_Workarea, areaInfo.get(), eventsInfo.get());
-        ComPtr<ITypeLib> read;
-        create.queryInterface(IID_ITypeLib, read);
-        return read;
-    }();
-    if (!lib)
-        return E_FAIL;
-    *pp = lib.get();
-    (*pp)->AddRef();
-    return S_OK;
 }
 
 BOOL CWorkArea::OnNewDocument()
@@ -245,24 +198,6 @@ void CWorkArea::OnWorkareaLoaded()
         frame->UpdateCompanyLink();
     FireOnLoad();
 }
-
-void CWorkArea::FireQueryUI()
-{
-    // Each mask travels as a VARIANT by reference: the script may assign any value to it.
-    COleVariant panels{LONG(m_panels)}, items{LONG(m_items)}, tabs{LONG(m_tabs)};
-    FireEvent(evQueryUI, {DispRef(&panels), DispRef(&items), DispRef(&tabs)});
-    const auto read = [](COleVariant& v, DWORD& into) {
-        if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)))
-            into = DWORD(v.lVal);
-    };
-    read(panels, m_panels);
-    read(items, m_items);
-    read(tabs, m_tabs);
-}
-
-void CWorkArea::FireOnLoad() { FireEvent(evOnLoad); }
-void CWorkArea::FireBeforeClose() { FireEvent(evBeforeClose); }
-void CWorkArea::FireOnTimer() { FireEvent(evOnTimer); }
 
 bool CWorkArea::SaveModified()
 {

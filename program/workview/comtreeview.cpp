@@ -10,6 +10,7 @@
 #include "platform/ui/resources.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/workarea.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/site.h"
 #include "program/workview/treekinds.h"
@@ -590,6 +591,8 @@ void CComTreeView::announce(QTreeWidgetItem* item, bool afterEdit)
     m_last = hint;
     if (onUpdate)
         onUpdate(HINT_SELECTION, &hint);
+    if (CWorkArea* area = extGetWorkArea(); area && item != Root())
+        area->FireOnSiteChanged(m_type, ItemId(item));
 }
 
 bool CComTreeView::SelectPath(const CTreePath& path)
@@ -652,6 +655,8 @@ void CComTreeView::Rename()
         if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
             node->UpdateLabel();
             refreshItem(item);
+            if (CWorkArea* area = extGetWorkArea())
+                area->FireOnChanged(m_type, node->m_id);
         }
         return;
     }
@@ -794,6 +799,8 @@ void CComTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text)
         if (CNode* parentNode = nodeOf(parent))
             parentNode->m_flags |= CNode::HasChildren;
         announce(item, true);
+        if (CWorkArea* area = extGetWorkArea())
+            area->FireAfterCreate(m_type, id);
         return;
     }
     CNode* node = nodeOf(item);
@@ -801,6 +808,8 @@ void CComTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text)
         node->UpdateLabel();
         refreshItem(item);
         announce(item, true);
+        if (CWorkArea* area = extGetWorkArea())
+            area->FireOnChanged(m_type, node->m_id);
         return;
     }
     giveUp();
@@ -876,7 +885,8 @@ void CComTreeView::Delete()
             return;
         }
         CNode* node = CElementRegistry::GetNode(id, m_type);
-        if (!node->CanDelete())
+        CWorkArea* area = extGetWorkArea();
+        if (!node->CanDelete() || (area && !area->FireCanDelete(m_type, id)))
             return;
         const bool shortcuts = iDBTreeCountShortcut(ElementType(m_type), id) >= 2;
         if (AfxMessageBox(shortcuts ? IDS_HAS_SHORTCUTS_DELETE : IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
@@ -885,6 +895,8 @@ void CComTreeView::Delete()
             return;
         removeItemsOf(id);
         CElementRegistry::ReleaseNode(m_type, id);
+        if (area)
+            area->FireAfterDelete(m_type, id);
     }
     clearMarks();
     announce(currentItem(), false);
@@ -1036,6 +1048,8 @@ bool CComTreeView::Move(QTreeWidgetItem* source, QTreeWidgetItem* target)
         refreshHasChildren(oldParent);
     setCurrentItem(target);
     announce(target, false);
+    if (CWorkArea* area = extGetWorkArea())
+        area->FireOnDragDrop(m_type, sourceId, targetId);
     return true;
 }
 

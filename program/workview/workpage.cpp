@@ -73,6 +73,11 @@ CWorkViewPage::CWorkViewPage(QWidget* parent)
     m_split->setStretchFactor(1, 1);
 
     m_tree->onUpdate = [this](long hint, const CUpdateHint* data) { Update(hint, data); };
+    // The web tab's page is whatever the work area's script names for the element.
+    m_tabs->webAddress = [](long kind, long id) {
+        CWorkArea* area = extGetWorkArea();
+        return area ? area->FireOnShowWebTab(kind, id) : QString();
+    };
     m_caption->treeShown = [this] { return IsTreePaneShown(); };
     m_caption->kindCommand = [this] { return m_tree->KindCommand(); };
     m_caption->onButton = [](const QPoint& global) {

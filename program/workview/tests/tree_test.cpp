@@ -11,9 +11,11 @@
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
+#include "program/shell/workarea.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -144,6 +146,46 @@ TEST_F(ElementTree, RenamesInPlaceAndCreatesUnderAGroup)
     EXPECT_TRUE(AgentName(id).isEmpty());
     EXPECT_EQ(tree->currentItem(), buyers);
     EXPECT_EQ(CElementRegistry::FindNode(etAgent, id), nullptr);
+}
+
+// The work area's script hears what the tree does to elements and may keep one from deletion.
+TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
+{
+    const QString module = TestFolder() + QStringLiteral("/treeevents.vbs");
+    QFile f(module);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Dim Log, Keep\n"
+            "Sub Workarea_AfterCreate(Kind, ID): Log = Log & \"new \" & Kind & \";\": End Sub\n"
+            "Sub Workarea_OnChanged(Kind, ID): Log = Log & \"changed \" & Kind & \";\": End Sub\n"
+            "Sub Workarea_CanDelete(Kind, ID, Lock): Log = Log & \"ask;\": Lock = Keep: End Sub\n"
+            "Sub Workarea_AfterDelete(Kind, ID): Log = Log & \"gone;\": End Sub\n");
+    f.close();
+    CWorkArea::s_workareaModule = [module] { return module; };
+    CComTreeView* tree = Show(30817);
+    CWorkArea::s_workareaModule = nullptr;
+    CWorkArea* area = extGetWorkArea();
+    const auto log = [area] {
+        COleVariant v;
+        area->CalcFormula(QStringLiteral("Log"), v);
+        area->CalcExpression(QStringLiteral("Log = \"\""));
+        return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
+    };
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
+    ASSERT_TRUE(tree->NewElement(30651));
+    Type(tree, QStringLiteral("ООО «Событие»"));
+    const long id = tree->ItemId(tree->currentItem());
+    ASSERT_NE(id, 0);
+    tree->Rename();
+    Type(tree, QStringLiteral("ООО «Событие-2»"));
+    EXPECT_EQ(log(), QStringLiteral("new 3;changed 3;"));
+
+    area->CalcExpression(QStringLiteral("Keep = True"));
+    tree->Delete();
+    EXPECT_EQ(AgentName(id), QStringLiteral("ООО «Событие-2»"));
+    area->CalcExpression(QStringLiteral("Keep = False"));
+    tree->Delete();
+    EXPECT_TRUE(AgentName(id).isEmpty());
+    EXPECT_EQ(log(), QStringLiteral("ask;ask;gone;"));
 }
 
 TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)

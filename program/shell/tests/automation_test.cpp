@@ -1,0 +1,535 @@
+// Scripts driving the work area's and the application's automation objects through the
+// program's own engine: each group of members, the errors they raise, the rights they check,
+// and the work area's events with what their handlers answer.
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/ui/appdata.h"
+#include "data/documents/folders.h"
+#include "data/operations/operations.h"
+#include "data/operations/store.h"
+#include "data/templates/forms.h"
+#include "data/reference/accounts.h"
+#include "data/reference/agents.h"
+#include "data/session/datasource.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/objecthooks.h"
+#include "program/shell/workarea.h"
+#include "platform/com/dispatchdriver.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// The work-area module of these tests: a probe that answers the error number of one member
+// call, and handlers that log every event and veto some.
+const char kModule[] = R"(
+Dim Log, VetoId, ModuleRef, DialogItem
+Function Twice(x)
+  Twice = x * 2
+End Function
+Sub Remember(x)
+  Log = Log & "deferred " & x & ";"
+End Sub
+Function Try(n)
+  On Error Resume Next
+  Dim x
+  Select Case n
+    Case 1: Set x = Workarea.Account(0)
+    Case 2: Workarea.UserParam("x") = Array(1)
+    Case 3: x = Workarea.UserParam("")
+    Case 4: Set x = Workarea.ProjectItems(5)
+    Case 5: Set x = Workarea.ProjectItems(1)
+    Case 6: x = Workarea.Invoke("NoSuchProcedure")
+    Case 7: Set x = Workarea.DaoDatabase
+    Case 8: Set x = Workarea.Curs
+    Case 9: Set x = Workarea.FindGUID(2, "{00000000-0000-0000-0000-000000000000}")
+    Case 10: Set x = Workarea.EmptyElement(8)
+    Case 11: x = Workarea.Application.AppOption("View")
+    Case 12: Set x = Workarea.Application.DefPattern(3)
+    Case 13: Set x = Workarea.Application.DefPattern(-1)
+    Case 14: x = Workarea.Application.AppOption("Nothing", 1)
+    Case 15: Workarea.MoveTo 9, 1, 2
+    Case 16: x = Workarea.IsCmnRightEnabled(5, 1)
+    Case 17: Set x = Workarea.Application.CreateForm(0)
+    Case 18: Set x = Workarea.Application.CreateForm("")
+    Case 19: Set x = Workarea.ElementFinder(8)
+    Case 20: Set x = Workarea.ElementFinder(15)
+    Case 21: Set x = Workarea.RepElem(0)
+    Case 22: Workarea.Application.RunModule ModuleRef, "Main"
+    Case 23: Workarea.Application.RunModule ModuleRef, "Missing"
+    Case 24: Workarea.Application.RunModule ModuleRef
+    Case 25: Set x = Workarea.Application.CreateForm(DialogItem)
+    Case 26: Set x = Workarea.Application.CreateDialog(DialogItem)
+    Case 27: Workarea.Application.RunModule DialogItem
+  End Select
+  Try = Err.Number
+End Function
+Sub Workarea_CanDelete(Kind, KindID, Lock)
+  Log = Log & "CanDelete " & Kind & " " & KindID & ";"
+  If KindID = VetoId Then Lock = True
+End Sub
+Sub Workarea_AfterDelete(Kind, KindID)
+  Log = Log & "AfterDelete " & Kind & " " & KindID & ";"
+End Sub
+Sub Workarea_OnDragDrop(Kind, DragID, DropID)
+  Log = Log & "DragDrop " & Kind & " " & DragID & " " & DropID & ";"
+End Sub
+Sub Workarea_OnSiteChanged(Kind, KindID)
+  Log = Log & "Site " & Kind & " " & KindID & ";"
+End Sub
+Sub Workarea_AfterCreate(Kind, KindID)
+  Log = Log & "Created " & Kind & " " & KindID & ";"
+End Sub
+Sub Workarea_OnProperties(Kind, KindID, Lock)
+  Lock = (Kind = 12)
+End Sub
+Sub Workarea_OnProperties2(Kind, KindID, ExtID, Lock)
+  Lock = (Kind = 17 And ExtID = 5)
+End Sub
+Sub Workarea_CanToTrash(ID, Lock)
+  Lock = ID > 100
+End Sub
+Sub Workarea_OnDocLinks(ID, Lock)
+  Lock = "yes"
+End Sub
+Sub Workarea_OnReportStart(Kind, KindID, RepKind, RepID, Lock)
+  Lock = (RepKind = 3 And Kind = 2)
+End Sub
+Sub Workarea_OnFindElement(Kind, Lock)
+  Lock = (Kind = 4)
+End Sub
+Sub Workarea_OnShowTrans(ID, Journal, ReadOnly, Lock)
+  ReadOnly = Journal
+  Lock = (ID = 7)
+End Sub
+Sub Workarea_OnAllTasksMenu(Kind, KindID, MenuString)
+  If KindID = 1 Then MenuString = "Tasks " & Kind
+End Sub
+Sub Workarea_OnShowWebTab(Kind, KindID, URL)
+  URL = "http://intranet/" & TypeName(Kind) & "/" & KindID
+End Sub
+Sub Workarea_OnMyCompanyChanged()
+  Log = Log & "MyCompany;"
+End Sub
+)";
+
+class Automation : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        const QString module = TestFolder() + QStringLiteral("/automation.vbs");
+        QFile f(module);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kModule);
+        f.close();
+        CWorkArea::s_workareaModule = [module] { return module; };
+        ASSERT_TRUE(Start({DemoUdl()}));
+        CWorkArea::s_workareaModule = nullptr;
+        area = extGetWorkArea();
+        ASSERT_TRUE(area->m_bOpen && area->HasEngine());
+    }
+
+    COleVariant eval(const QString& expression)
+    {
+        COleVariant value;
+        EXPECT_EQ(area->CalcFormula(expression, value), S_OK) << qPrintable(expression) << " "
+                                                               << qPrintable(m_messages.join(QLatin1Char('\n')));
+        return value;
+    }
+    void run(const QString& statement)
+    {
+        EXPECT_EQ(area->CalcExpression(statement), S_OK) << qPrintable(statement) << " "
+                                                          << qPrintable(m_messages.join(QLatin1Char('\n')));
+    }
+    QString text(const QString& expression)
+    {
+        COleVariant v = eval(expression);
+        if (v.vt == VT_BOOL)
+            return v.boolVal ? QStringLiteral("True") : QStringLiteral("False");
+        return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QStringLiteral("<?>");
+    }
+    long number(const QString& expression)
+    {
+        COleVariant v = eval(expression);
+        return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)) ? v.lVal : -99999;
+    }
+    QString takeLog()
+    {
+        const QString log = text(QStringLiteral("Log"));
+        run(QStringLiteral("Log = \"\""));
+        return log;
+    }
+
+    CWorkArea* area = nullptr;
+};
+
+TEST_F(Automation, MembersRaiseTheirErrors)
+{
+    struct Case {
+        int probe;
+        long error;
+    };
+    const Case cases[] = {
+        {1, 10000}, {2, 10000}, {3, 10000}, {4, 10000}, {5, 29090}, {7, 29003}, {8, 29090}, {9, 10000},
+        {10, 10000}, {11, 29002}, {12, 29002}, {13, 29002}, {14, 29002}, {15, 10000}, {16, 10000},
+        {17, 29002}, {18, 29002}, {19, 10000}, {20, 29090}, {21, 10000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(number(QStringLiteral("Try(%1)").arg(c.probe)), c.error) << "probe " << c.probe;
+    // A procedure the script lacks: the engine's own look-up failure, not success.
+    EXPECT_NE(number(QStringLiteral("Try(6)")), 0);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+TEST_F(Automation, ReadsTheBookAndItsAccounts)
+{
+    const CDBSysParams& sys = extGetIDataSource()->SysParams;
+    const long chart = sys.DefaultPlan;
+    ASSERT_NE(chart, 0);
+    EXPECT_EQ(number(QStringLiteral("Workarea.DefCurID")), 1);
+    EXPECT_EQ(number(QStringLiteral("Workarea.DefPlanID")), chart);
+    EXPECT_EQ(text(QStringLiteral("Workarea.Version")), sys.Version + QString::asprintf("%04d", int(sys.VersionNo)));
+    EXPECT_EQ(text(QStringLiteral("Workarea.FileName")), QStringLiteral("demo.udl"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.PathName")), DemoUdl());
+    EXPECT_EQ(text(QStringLiteral("Workarea.DBUser")), QStringLiteral("admin"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.IsDatabaseOpen")), QStringLiteral("True"));
+    EXPECT_EQ(text(QStringLiteral("IsArray(Workarea.UserGroups)")), QStringLiteral("True"));
+    EXPECT_EQ(number(QStringLiteral("Workarea.Invoke(\"Twice\", 21)")), 42);
+
+    // Codes and ids: the default chart unless one is named; the old look-up tries every chart.
+    const long acc01 = number(QStringLiteral("Workarea.GetAccID(\"01\")"));
+    ASSERT_NE(acc01, 0);
+    EXPECT_EQ(number(QStringLiteral("Workarea.GetAccID(\"01\", 0)")), acc01);
+    EXPECT_EQ(number(QStringLiteral("Workarea.GetAccID(\"01\", %1)").arg(chart)), acc01);
+    EXPECT_EQ(number(QStringLiteral("Workarea.GetAccID(\"01\", 999999)")), 0);
+    EXPECT_EQ(number(QStringLiteral("Workarea.GetAccIdOld(\"01\", 999999)")), acc01);
+    EXPECT_EQ(number(QStringLiteral("Workarea.GetAccID(\"no such code\")")), 0);
+    EXPECT_EQ(text(QStringLiteral("Workarea.GetAccCode(%1)").arg(acc01)), QStringLiteral("01"));
+    EXPECT_EQ(number(QStringLiteral("Workarea.Account(%1).ID").arg(acc01)), acc01);
+    EXPECT_EQ(text(QStringLiteral("Workarea.Account(12345) Is Nothing")), QStringLiteral("True"));
+    EXPECT_EQ(number(QStringLiteral("Workarea.MyCompany.ID")), extGetAppData()->m_nMyCompanyID);
+    EXPECT_EQ(number(QStringLiteral("Workarea.EmptyElement(3).ID")), 0);
+    EXPECT_EQ(text(QStringLiteral("Workarea.ElementFinder(3) Is Nothing")), QStringLiteral("False"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.RepElem(999999) Is Nothing")), QStringLiteral("True"));
+
+    // FindGUID reaches the element that carries the GUID.
+    FULL_ACCOUNT_INFO card;
+    card.ID = acc01;
+    ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
+    OLECHAR guid[40];
+    StringFromGUID2(card.GUID, guid, 40);
+    EXPECT_EQ(number(QStringLiteral("Workarea.FindGUID(2, \"%1\").ID").arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(guid)))),
+              acc01);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+TEST_F(Automation, UserParamsPeriodAndWindow)
+{
+    run(QStringLiteral("Workarea.UserParam(\"автотест\") = 17"));
+    EXPECT_EQ(number(QStringLiteral("Workarea.UserParam(\"автотест\")")), 17);
+    run(QStringLiteral("Workarea.UserParam(\"автотест\") = \"текст\""));
+    EXPECT_EQ(text(QStringLiteral("Workarea.UserParam(\"автотест\")")), QStringLiteral("текст"));
+
+    // The period object acts on the work area's own period.
+    run(QStringLiteral("Workarea.Period.SetQuarter 2025, 3"));
+    EXPECT_EQ(area->m_period.GetKind(), CPeriod::Quarter);
+    EXPECT_EQ(area->m_period.GetIndex(), 3);
+    EXPECT_EQ(area->m_period.GetYear(), 2025);
+    EXPECT_EQ(text(QStringLiteral("Workarea.Period.Title")), area->m_period.GetBarTitle());
+    EXPECT_EQ(text(QStringLiteral("Workarea.Period.IsDateIn(DateSerial(2025, 8, 15))")), QStringLiteral("True"));
+
+    EXPECT_EQ(text(QStringLiteral("Workarea.SetTimer(5)")), QStringLiteral("True"));
+    EXPECT_TRUE(extGetMainFrame()->IsScriptTimerOn());
+    run(QStringLiteral("Workarea.SetTimer 0"));
+    EXPECT_FALSE(extGetMainFrame()->IsScriptTimerOn());
+
+    run(QStringLiteral("Workarea.Window.Caption = \"Заголовок\""));
+    EXPECT_EQ(extGetMainFrame()->widget()->windowTitle(), QStringLiteral("Заголовок"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.Window.Title")), area->GetTitle());
+
+    // The application's own members.
+    EXPECT_EQ(text(QStringLiteral("Workarea.Application.AppType")), QStringLiteral("OLEDB"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.Application.AppOption(\"view\", 2)")),
+              extGetAppData()->GetViewInfo(etAccount).ViewText);
+    EXPECT_EQ(text(QStringLiteral("Workarea.Application.LangUI")), QStringLiteral("ru"));
+    run(QStringLiteral("Workarea.Application.Property(\"ключ\") = \"значение\""));
+    EXPECT_EQ(extGetAppData()->GetProperty(QStringLiteral("ключ")), QStringLiteral("значение"));
+    EXPECT_EQ(number(QStringLiteral("Workarea.Application.Workarea.DefCurID")), 1);
+    EXPECT_EQ(CMainApp::BuildOfVersion(QStringLiteral("7.4.0123")), 123);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+TEST_F(Automation, CollectionsComeFromTheFactoryWithTheirIds)
+{
+    struct Made {
+        long kind;
+        std::vector<long> ids;
+    };
+    std::vector<Made> made;
+    extShellObjectFactories().elementCollection = [&made](long kind, const std::vector<long>& ids, long) {
+        made.push_back({kind, ids});
+        return static_cast<IDispatch*>(nullptr);
+    };
+    eval(QStringLiteral("Workarea.Accounts Is Nothing"));
+    eval(QStringLiteral("Workarea.MyCompanies Is Nothing"));
+    eval(QStringLiteral("Workarea.Like(2, \"основные\") Is Nothing"));
+    extShellObjectFactories().elementCollection = nullptr;
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[0].kind, etAccount);
+    EXPECT_EQ(made[0].ids, std::vector<long>{extGetIDataSource()->SysParams.DefaultPlan});
+    EXPECT_EQ(made[1].kind, etAgent);
+    EXPECT_EQ(made[1].ids, std::vector<long>{extGetAppData()->m_nMyCompanyID});
+    EXPECT_EQ(made[2].kind, etAccount);
+    const long acc01 = number(QStringLiteral("Workarea.GetAccID(\"01\")"));
+    EXPECT_NE(std::find(made[2].ids.begin(), made[2].ids.end(), acc01), made[2].ids.end());
+    // Without the factory a collection is Nothing, never an error.
+    EXPECT_EQ(text(QStringLiteral("Workarea.Agents Is Nothing")), QStringLiteral("True"));
+}
+
+TEST_F(Automation, StandardReportNamesAnyCase)
+{
+    struct Case {
+        const char* name;
+        long kind;
+    };
+    for (const Case& c : {Case{"repcommon", 108}, Case{"REPBALANCE", 0}, Case{"RepWizard2", 110}, Case{"RepPriceList", 12},
+                          Case{"RepUnknown", -1}, Case{"", -1}})
+        EXPECT_EQ(CWorkArea::StandardReportKind(QString::fromLatin1(c.name)), c.kind) << c.name;
+    EXPECT_EQ(text(QStringLiteral("Workarea.CreateReport(\"nonsense\") Is Nothing")), QStringLiteral("True"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.CreateReport(\"repBALANCE\") Is Nothing")), QStringLiteral("False"));
+}
+
+TEST_F(Automation, ElementChangesFireEventsAndHonourVetoesAndRights)
+{
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Автотест"), GUID_NULL);
+    const long first = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Первый"), GUID_NULL);
+    const long second = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Второй"), GUID_NULL);
+    ASSERT_TRUE(group && first && second);
+
+    EXPECT_EQ(text(QStringLiteral("Workarea.MoveTo(3, %1, %2)").arg(first).arg(group)), QStringLiteral("True"));
+    EXPECT_EQ(takeLog(), QStringLiteral("DragDrop 3 %1 %2;").arg(first).arg(group));
+    long parent = 0;
+    ASSERT_EQ(SHORT_AGENT_INFO::DB_GetParent(first, parent), LoadResultLoaded);
+    EXPECT_EQ(parent, group);
+
+    // The script's veto keeps the element; without it the element goes, announced after.
+    run(QStringLiteral("VetoId = %1").arg(second));
+    EXPECT_EQ(text(QStringLiteral("Workarea.RemoveElem(3, %1)").arg(second)), QStringLiteral("False"));
+    EXPECT_EQ(takeLog(), QStringLiteral("CanDelete 3 %1;").arg(second));
+    EXPECT_EQ(text(QStringLiteral("Workarea.RemoveElem(3, %1)").arg(first)), QStringLiteral("True"));
+    EXPECT_EQ(takeLog(), QStringLiteral("CanDelete 3 %1;AfterDelete 3 %1;").arg(first));
+    EXPECT_EQ(SHORT_AGENT_INFO::DB_GetParent(first, parent), LoadResultNoRow);
+
+    // A book opened read-only refuses every change, with the access message.
+    extGetAppData()->m_dwMode |= 1;
+    m_messages.clear();
+    EXPECT_EQ(text(QStringLiteral("Workarea.MoveTo(3, %1, %2)").arg(second).arg(group)), QStringLiteral("False"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.RemoveElem(3, %1)").arg(group)), QStringLiteral("False"));
+    EXPECT_EQ(m_messages.size(), 2);
+    extGetAppData()->m_dwMode &= ~DWORD(1);
+    EXPECT_EQ(takeLog(), QString());
+
+    // The own company stays: the program goes on naming it.
+    EXPECT_EQ(text(QStringLiteral("Workarea.RemoveElem(3, %1)").arg(extGetAppData()->m_nMyCompanyID)), QStringLiteral("False"));
+    EXPECT_EQ(m_messages.size(), 3);
+
+    // Only an own company can be made the own company.
+    run(QStringLiteral("Dim e: On Error Resume Next: Workarea.SetMyCompany %1: e = Err.Number").arg(second));
+    EXPECT_EQ(number(QStringLiteral("e")), 10000);
+    const long own = extGetAppData()->m_nMyCompanyID;
+    run(QStringLiteral("Workarea.SetMyCompany %1").arg(own));
+    EXPECT_EQ(extGetIDataSource()->SysParams.MyCompany, own);
+}
+
+TEST_F(Automation, DocumentMembersPadTheStatusAndMoveBetweenFolders)
+{
+    const long folderA = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Папка А"), GUID_NULL);
+    const long folderB = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Папка Б"), GUID_NULL);
+    ASSERT_TRUE(folderA && folderB);
+    OPERATION_SAVE_INFO op;
+    op.Date = COleVariant(COleDateTime(2025, 3, 1, 0, 0, 0));
+    op.DoneState = osDone;
+    op.Name = QStringLiteral("Автотест");
+    op.NewFolderID = folderA;
+    TRANSACTION_INFO t;
+    t.AccDbID = number(QStringLiteral("Workarea.GetAccID(\"01\")"));
+    t.AccCrID = number(QStringLiteral("Workarea.GetAccID(\"02\")"));
+    t.Sum = COleVariant(COleCurrency(100, 0));
+    t.Qty = COleVariant(COleCurrency(0, 0));
+    t.FQty = COleVariant(COleCurrency(0, 0));
+    op.Trans.push_back(t);
+    ASSERT_TRUE(DB_Operation_Save(op)) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    const long id = op.ID;
+
+    EXPECT_EQ(text(QStringLiteral("Workarea.SetDocXStatus(%1, \"A\")").arg(id)), QStringLiteral("True"));
+    OPERATION_PROP_INFO props;
+    props.ID = id;
+    ASSERT_EQ(props.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(props.XStatus.toQString(), QStringLiteral("A  "));
+    EXPECT_EQ(text(QStringLiteral("Workarea.SetDocXStatus(%1, \"ABCDE\")").arg(id)), QStringLiteral("True"));
+    ASSERT_EQ(props.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(props.XStatus.toQString(), QStringLiteral("ABC"));
+
+    EXPECT_EQ(text(QStringLiteral("Workarea.MoveDocTo(%1, %2)").arg(id).arg(folderB)), QStringLiteral("True"));
+    EXPECT_EQ(DB_Operation_GetFolder(id), folderB);
+    EXPECT_EQ(text(QStringLiteral("Workarea.RemoveOperation(%1)").arg(id)), QStringLiteral("True"));
+    OPERATION_TRASH_INFO trash;
+    trash.ID = id;
+    EXPECT_EQ(trash.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(text(QStringLiteral("Workarea.RestoreOperation(%1)").arg(id)), QStringLiteral("True"));
+    EXPECT_EQ(trash.DB_Load(), LoadResultNoRow);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Document references: a project item's id of the right type, or a file name.
+TEST_F(Automation, ModulesAndFormsByProjectItemOrFileName)
+{
+    const QString path = TestFolder() + QStringLiteral("/module.vbs");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Dim n\nn = 1\nSub Main()\n  n = n + 1\nEnd Sub\n");
+    f.close();
+    FORM_ITEM_INFO module, dialog;
+    module.Type = FORM_ITEM_INFO::kModule;
+    module.Name = QStringLiteral("Модуль");
+    module.FileName = path;
+    dialog.Type = FORM_ITEM_INFO::kDialog;
+    dialog.Name = QStringLiteral("Диалог");
+    dialog.FileName = TestFolder() + QStringLiteral("/dialog.zdg");
+    ASSERT_TRUE(DB_Form_CreateNew(module) && DB_Form_CreateNew(dialog));
+    run(QStringLiteral("DialogItem = %1").arg(dialog.ID));
+
+    struct Case {
+        QString ref;
+        int probe;
+        long error;
+    };
+    const QString byName = QLatin1Char('"') + path + QLatin1Char('"');
+    const QString byItem = QString::number(module.ID);
+    const Case cases[] = {
+        {byName, 22, 0}, {byName, 23, 29020}, {byName, 24, 0}, {byItem, 22, 0}, {byItem, 24, 0},
+        {byName, 25, 29002}, {byName, 26, 29090}, {byName, 27, 29002},
+    };
+    for (const Case& c : cases) {
+        run(QStringLiteral("ModuleRef = ") + c.ref);
+        EXPECT_EQ(number(QStringLiteral("Try(%1)").arg(c.probe)), c.error) << c.probe << " " << qPrintable(c.ref);
+    }
+    EXPECT_TRUE(DB_Form_Delete(module.ID) && DB_Form_Delete(dialog.ID));
+}
+
+// Quit asks nothing, closes the book in order and ends the message loop.
+TEST_F(Automation, QuitClosesTheBookAndEndsTheLoop)
+{
+    area->m_period.SetQuarter(2024, 2);
+    run(QStringLiteral("Workarea.Application.Quit"));
+    EXPECT_FALSE(extGetIDataSource()->IsOpen());
+    EXPECT_FALSE(area->m_bOpen);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(extGetAppData()->m_dwOptions & 0x10, 0u);
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), -1);   // the loop was told to end: a loop started now returns at once
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });   // takes the word back for the next tests
+    QCoreApplication::exec();
+    CPeriod saved;
+    saved.LoadFromRegistry();
+    EXPECT_EQ(saved.GetKind(), CPeriod::Quarter);   // the work period was kept
+    EXPECT_EQ(saved.GetYear(), 2024);
+}
+
+TEST_F(Automation, DeferExecRunsOnceTheScriptHasReturned)
+{
+    run(QStringLiteral("Workarea.DeferExec \"Remember\", 5: Log = Log & \"returned;\""));
+    EXPECT_EQ(text(QStringLiteral("Log")), QStringLiteral("returned;"));
+    Pump();
+    EXPECT_EQ(takeLog(), QStringLiteral("returned;deferred 5;"));
+}
+
+// The script closes the book without a question and opens it again with a logon of its own,
+// which serves that one open and is kept nowhere.
+TEST_F(Automation, ClosesAndOpensWithoutKeepingTheLogon)
+{
+    COleDispatchDriver workarea(area->GetIDispatch(true));
+    run(QStringLiteral("Workarea.CloseDatabase"));
+    EXPECT_FALSE(area->m_bOpen);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(extGetAppData()->m_dwOptions & 0x10, 0u);   // the no-question option is back as it was
+
+    static const BYTE params[] = VTS_BSTR VTS_VARIANT VTS_VARIANT;
+    const std::u16string path = DemoUdl().toStdU16String();
+    COleVariant connection(QStringLiteral(" UID = admin ; Pwd = Секрет-7 ;other=1"));
+    COleVariant flags(LONG(0));
+    BOOL opened = FALSE;
+    workarea.InvokeHelper(83, DISPATCH_METHOD, VT_BOOL, &opened, params, path.c_str(), &connection, &flags);
+    CIDataSource* ds = extGetIDataSource();
+    EXPECT_EQ(bool(opened), area->m_bOpen && ds->IsOpen());
+    EXPECT_FALSE(ds->CredentialsGiven);
+    EXPECT_TRUE(ds->LogonUser.isEmpty());
+    EXPECT_TRUE(ds->LogonPassword.isEmpty());
+    EXPECT_FALSE(ds->InitString.contains(QStringLiteral("Секрет-7")));
+    for (const QString& m : m_messages)
+        EXPECT_FALSE(m.contains(QStringLiteral("Секрет-7"))) << qPrintable(m);
+}
+
+TEST_F(Automation, EventsCarryTheirKindsAndBringBackTheScriptsAnswers)
+{
+    // Kinds reach the script as its automation kinds (ElementType + 1).
+    EXPECT_FALSE(area->FireOnProperties(etDatabase, 0));
+    EXPECT_TRUE(area->FireOnProperties(etAccount, 3));
+    EXPECT_FALSE(area->FireOnProperties2(1, 5));
+    EXPECT_TRUE(area->FireOnProperties2(1, 6));
+    EXPECT_TRUE(area->FireCanToTrash(100));
+    EXPECT_FALSE(area->FireCanToTrash(101));
+    EXPECT_TRUE(area->FireOnDocLinks(1));   // "yes" converts to no Boolean: the start value
+    EXPECT_FALSE(area->FireOnReportStart(etAccount, 1, 3, 9));
+    EXPECT_TRUE(area->FireOnReportStart(etAgent, 1, 3, 9));
+    EXPECT_FALSE(area->FireOnFindElement(etEntity));
+    EXPECT_TRUE(area->FireOnFindElement(etAgent));
+    bool readOnly = false, lock = false;
+    area->FireOnShowTrans(7, true, readOnly, lock);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(lock);
+    area->FireOnShowTrans(8, false, readOnly, lock);
+    EXPECT_FALSE(readOnly);
+    EXPECT_FALSE(lock);
+    QString menu = QStringLiteral("Все задачи");
+    area->FireOnAllTasksMenu(etAgent, 2, menu);
+    EXPECT_EQ(menu, QStringLiteral("Все задачи"));
+    area->FireOnAllTasksMenu(etAgent, 1, menu);
+    EXPECT_EQ(menu, QStringLiteral("Tasks 3"));
+    EXPECT_EQ(area->FireOnShowWebTab(etFolder, 4), QStringLiteral("http://intranet/Long/4"));
+
+    // The site event fires only for a new pair.
+    area->FireOnSiteChanged(etAccount, 3);
+    area->FireOnSiteChanged(etAccount, 3);
+    area->FireOnSiteChanged(etAgent, 3);
+    area->FireAfterCreate(etFolder, 9);
+    area->FireOnMyCompanyChanged();
+    EXPECT_EQ(takeLog(), QStringLiteral("Site 2 3;Site 3 3;Created 1 9;MyCompany;"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Without a script nothing is vetoed and the by-reference answers keep their start values.
+using NoScript = ShellTest;
+
+TEST_F(NoScript, EventsVetoNothing)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CWorkArea* area = extGetWorkArea();
+    ASSERT_FALSE(area->HasEngine());
+    EXPECT_TRUE(area->FireCanDelete(etAgent, 1));
+    EXPECT_TRUE(area->FireOnProperties(etDatabase, 0));
+    EXPECT_TRUE(area->FireOnReportStart(etAccount, 1, 3, 9));
+    bool readOnly = true, lock = true;
+    area->FireOnShowTrans(7, true, readOnly, lock);
+    EXPECT_FALSE(readOnly);
+    EXPECT_FALSE(lock);
+    EXPECT_TRUE(area->FireOnShowWebTab(etFolder, 4).isEmpty());
+}
+
+} // namespace

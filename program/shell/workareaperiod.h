@@ -1,0 +1,34 @@
+#pragma once
+// CWorkPeriodDisp: the work area's Period for scripts. It keeps no period of its own: every read
+// and change goes to the work period of the work area of the moment, so what a script sets is
+// what the status bar, the lists and the reports then use.
+
+#include "platform/ui/cmdtarget.h"
+
+class CWorkPeriodDisp : public CCmdTarget {
+public:
+    CWorkPeriodDisp();
+
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap();
+
+private:
+    COleDateTime GetStartOf();
+    COleDateTime GetEndOf();
+    QString GetTitle();
+    LONG GetKind();
+    LONG GetIndex();
+    LONG GetYear();
+    LONG GetDays();
+    bool IsDateIn(COleDateTime date);
+    void SetMonth(LONG year, LONG month);
+    void SetQuarter(LONG year, LONG quarter);
+    void SetHalf(LONG year, LONG half);
+    void SetNineMonths(LONG year);
+    void SetYear(LONG year);
+    void SetDay(COleDateTime date);
+    void SetRange(COleDateTime from, COleDateTime to);
+    void SetLast(LONG days);
+    void SetAllData();
+    bool Browse();
+};
