@@ -89,10 +89,7 @@ bool buildBalance(BuildContext& c)
     request.Proc = r.procedure;
     if (!q.Query(request))
         return c.dataFailed();
-    std::vector<QVariant> cells{repText(IDS_REP_ROW_TOTAL)};
-    for (qint64 v : total)
-        cells.push_back(moneyCell(v));
-    c.doc.addRow(RowKind::Total, 0, std::move(cells));
+    c.addTotalRow(total);
     return true;
 }
 
@@ -142,10 +139,7 @@ bool buildChess(BuildContext& c)
         cells.push_back(moneyCell(rowTotal));
         c.doc.addRow(RowKind::Detail, 0, std::move(cells));
     }
-    std::vector<QVariant> cells{repText(IDS_REP_ROW_TOTAL)};
-    for (qint64 v : columnTotals)
-        cells.push_back(moneyCell(v));
-    c.doc.addRow(RowKind::Total, 0, std::move(cells));
+    c.addTotalRow(columnTotals);
     return true;
 }
 

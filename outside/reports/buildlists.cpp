@@ -71,10 +71,7 @@ bool buildSubList(BuildContext& c)
         }
         c.doc.addRow(RowKind::Detail, quantity ? 1 : 0, std::move(cells));
     }
-    std::vector<QVariant> cells{repText(IDS_REP_ROW_TOTAL)};
-    for (qint64 v : total)
-        cells.push_back(moneyCell(v));
-    c.doc.addRow(RowKind::Total, 0, std::move(cells));
+    c.addTotalRow(total);
     return true;
 }
 

@@ -59,6 +59,14 @@ bool BuildContext::refuse(const QString& message)
     return false;
 }
 
+void BuildContext::addTotalRow(std::span<const qint64> totals)
+{
+    std::vector<QVariant> cells{repText(IDS_REP_ROW_TOTAL)};
+    for (qint64 v : totals)
+        cells.push_back(moneyCell(v));
+    doc.addRow(RowKind::Total, 0, std::move(cells));
+}
+
 qint64 amountOf(const COleCurrency& value)
 {
     return value.GetStatus() == COleCurrency::valid ? CY(value).int64 : 0;

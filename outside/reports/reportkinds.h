@@ -11,6 +11,7 @@
 #include "platform/core/datetime.h"
 
 #include <QVariant>
+#include <span>
 
 struct BuildContext {
     const ReportRequest& request;
@@ -23,6 +24,8 @@ struct BuildContext {
     // A data set failed: its message has been shown already.
     bool dataFailed();
     bool refuse(const QString& message);
+    // The closing "Total" row: the label, then one money cell per total.
+    void addTotalRow(std::span<const qint64> totals);
 };
 
 // Ten-thousandths of an amount (0 for an invalid one).
