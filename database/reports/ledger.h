@@ -125,6 +125,18 @@ inline constexpr char kPeriodDebit[] =
 inline constexpr char kPeriodCredit[] =
     "SELECT t.tr_id, t.tr_date, t.acc_db FROM transactions t "
     "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
+// (tax report, period start, period end): the links of the done transactions of the period that
+// feed the report: its two cell addresses, its sign and the transaction's sum.
+inline constexpr char kTaxCells[] =
+    "SELECT tt.tt_addr1, tt.tt_addr2, tt.tt_sign, t.tr_sum FROM trans_taxes tt "
+    "JOIN transactions t ON t.tr_id = tt.tr_id "
+    "WHERE tt.tax_id = ? AND t.tr_done = 2 AND t.tr_date >= ? AND t.tr_date < ?";
+// (period start, period end): the done transactions of the period that carry a tax link, each
+// once. Read by the date index: the links of other years are never touched.
+inline constexpr char kTaxLinked[] =
+    "SELECT t.tr_id, t.tr_date FROM transactions t "
+    "WHERE t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 "
+    "AND EXISTS (SELECT 1 FROM trans_taxes tt WHERE tt.tr_id = t.tr_id)";
 } // namespace sql
 
 // A money value as the result's Money column carries it.

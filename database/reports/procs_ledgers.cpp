@@ -173,10 +173,7 @@ void bp_rep_taxrep(Call& c)
         from = QDate(1899, 12, 30).daysTo(first);
         to = QDate(1899, 12, 30).daysTo(first.addMonths(1));
     }
-    Statement q = c.conn().statement(
-        "SELECT tt.tt_addr1, tt.tt_addr2, tt.tt_sign, t.tr_sum FROM trans_taxes tt "
-        "JOIN transactions t ON t.tr_id = tt.tr_id "
-        "WHERE tt.tax_id = ? AND t.tr_done = 2 AND t.tr_date >= ? AND t.tr_date < ?");
+    Statement q = c.conn().statement(reports::sql::kTaxCells);
     q.run({report, from, to});
     std::map<QString, std::pair<int, qint64>> cells;
     while (q.next()) {

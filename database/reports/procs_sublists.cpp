@@ -127,9 +127,7 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
     if (account == 0 && taxPattern) {
         // The tax list of the whole book: every transaction with a tax link, once, as a receipt of
         // its debit account (so its corresponding account is the credit one).
-        Statement linked = c.conn().statement(
-            "SELECT DISTINCT t.tr_id, t.tr_date FROM trans_taxes tt JOIN transactions t ON t.tr_id = tt.tr_id "
-            "WHERE t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2");
+        Statement linked = c.conn().statement(reports::sql::kTaxLinked);
         linked.run({period.from, period.to});
         while (linked.next())
             chosen[{linked.real(1), linked.integer(0)}] = 1;

@@ -44,3 +44,29 @@ TEST(ReportPlansTest, TheDataSetsReadTransactionsByAccountIndexRanges)
             EXPECT_TRUE(all.contains(QLatin1String("COVERING INDEX transactions_"))) << all.toStdString();
     }
 }
+
+// The tax statements find their rows by the report's links or by the period's dates: no table is
+// read from end to end, and the whole-book tax list looks at a transaction's links by its key.
+TEST(ReportPlansTest, TheTaxStatementsReadByTheReportOrThePeriod)
+{
+    zdbtest::TestDatabase db(zdb::Engine::SQLite);
+    auto conn = db.connect();
+    const struct {
+        const char* sql;
+        const char* mustUse;
+    } kStatements[] = {
+        {zdb::reports::sql::kTaxCells, "INDEX trans_taxes_tax"},
+        {zdb::reports::sql::kTaxLinked, "INDEX transactions_date"},
+    };
+    for (const auto& s : kStatements) {
+        zdb::Statement plan = conn->scriptStatement(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(s.sql));
+        plan.run(QVariantList(QString::fromUtf8(s.sql).count(QLatin1Char('?'))));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        const QString all = steps.join(QLatin1Char('\n'));
+        EXPECT_TRUE(all.contains(QLatin1String(s.mustUse))) << all.toStdString();
+        for (const QString& step : steps)
+            EXPECT_FALSE(step.startsWith(QLatin1String("SCAN "))) << all.toStdString();
+    }
+}
