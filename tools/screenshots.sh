@@ -19,7 +19,7 @@ for lang in rus ukr eng; do
     \"$BUILD/program/zemvik\" \"$UDL\" & pid=\$!
     sleep \${ZEMVIK_SHOT_DELAY:-4}
     # The chart of accounts: the second entry of the view bar.
-    if command -v xdotool >/dev/null; then xdotool mousemove 40 72 click 1; sleep 1; fi
+    if command -v xdotool >/dev/null; then xdotool mousemove 60 521 click 1; sleep 1; fi
     import -window root \"$OUT/main-$lang.png\"
     # In Russian also each kind of tree (its button on the view bar), with its first item opened.
     if [ $lang = rus ] && command -v xdotool >/dev/null; then
