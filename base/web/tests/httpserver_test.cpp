@@ -340,6 +340,11 @@ TEST_F(HttpServerTest, StartFollowsTheMachineSettings)
 TEST_F(HttpServerTest, StopLetsConnectionsFinish)
 {
     write(QStringLiteral("big.bin"), QByteArray(8 << 20, 'z'));
+    // The idle limit is not what this test is about: a client thread starved on a busy machine
+    // must not be cut off as a silent peer.
+    HTTP_LIMITS limits;
+    limits.ReadTimeoutMs = 30000;
+    CHttpServer::Instance().SetLimits(limits);
     port = start();
     // The client asks, then takes its time to read: the answer is still on its way when the
     // server stops.
