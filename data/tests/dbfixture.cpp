@@ -79,3 +79,14 @@ QVariant DbFixture::scalar(const QString& sql)
         return {};
     }
 }
+
+::testing::AssertionResult DbFixture::opened()
+{
+    const size_t before = messages_.size();
+    if (open())
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "the book did not open";
+    for (size_t i = before; i < messages_.size(); ++i)
+        failure << "; reported: " << messages_[i].text.toStdString();
+    return failure;
+}

@@ -20,6 +20,8 @@ protected:
     // Closes the book and forgets the logon, as a user does between two openings.
     static void resetDataSource();
     bool open() { return extGetIDataSource()->Open(udl_); }
+    // open() for an assertion: a failure says what the library reported.
+    ::testing::AssertionResult opened();
     // Runs SQL on a connection of its own (to prepare the database behind the library's back).
     void exec(const QString& sql);
     QVariant scalar(const QString& sql);

@@ -210,7 +210,7 @@ TEST_P(AccessTest, AccessListsOfUserAndGroupsMergeAndAFailedLoadLeavesNothingInU
 
 TEST_P(AccessTest, TreeOperationsAreWholeOrNothingAndRefuseCyclesAndDepth)
 {
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     ASSERT_TRUE(extIsAdminMode());
     // 1 > 2 > 3 > 4, and 5 alone at the top.
     addItem(etFolder, {1});
@@ -284,7 +284,7 @@ TEST_P(AccessTest, TreeOperationsAreWholeOrNothingAndRefuseCyclesAndDepth)
 
 TEST_P(AccessTest, ApplicationLocksKeepOtherSessionsOffInSharedAndPooledMode)
 {
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     auto other = db_->connect();
     auto otherLock = [&](const char* name) {
         zdb::Call c(*other, {QString::fromLatin1(name)});
@@ -313,7 +313,7 @@ TEST_P(AccessTest, ApplicationLocksKeepOtherSessionsOffInSharedAndPooledMode)
 
 TEST_P(AccessTest, StatesMenuActionsAndUserParametersRoundTrip)
 {
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     STATE_INFO bare;
     bare.Name = "Без кода";
     ASSERT_TRUE(bare.DB_Update());
@@ -451,7 +451,7 @@ TEST(AccessDecisions, NearestEntryAlongThePathDecides)
 
 TEST_P(AccessTest, LongMovesShowAMeterAndNewUsersGetTheConfiguredPassword)
 {
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     addItem(etFolder, {1});
     addItem(etFolder, {2});
     for (long id = 100; id < 110; ++id)
@@ -496,7 +496,7 @@ TEST_P(AccessTest, ABookWithUsersAsksTheOwnersLinkForALogon)
     logons_.clear();
     logons_.push_back({user_, "7315"});
     messages_.clear();
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, DbLoadString(IDS_DB_BAD_LOGON));
     EXPECT_FALSE(extIsAdminMode());

@@ -37,7 +37,7 @@ void AccessFixture::TearDown()
 void AccessFixture::makeUsers()
 {
     if (GetParam() == zdb::Engine::SQLite) {
-        ASSERT_TRUE(open()); // a book without users opens for its owner as the administrator
+        ASSERT_TRUE(opened()); // a book without users opens for its owner as the administrator
         call(QStringLiteral("{call bp_user_create} ?, ?"), {admin_, adminPassword_});
         resetDataSource();
     } else {

@@ -7,7 +7,7 @@ void DocumentFixture::SetUp()
     DbFixture::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
 }
 
 void DocumentFixture::TearDown()

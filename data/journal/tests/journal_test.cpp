@@ -74,7 +74,7 @@ protected:
         op({.date = day(2024, 3, 20), .trans = {{.debit = acc41_, .credit = acc50_}}, .done = 102});
         op({.date = day(2024, 3, 21), .trans = {{.debit = acc41_, .credit = acc50_}}, .company = 7});
         op4_ = op({.date = day(2024, 4, 1), .trans = {{.debit = acc41_, .credit = acc60_, .agFrom = agentB_}}});
-        ASSERT_TRUE(open());
+        ASSERT_TRUE(opened());
     }
 
     std::vector<std::pair<long, long>> journal(long kind, long id, double from, double to)

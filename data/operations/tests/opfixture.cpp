@@ -28,7 +28,7 @@ void OperationFixture::SetUp()
     exec("INSERT INTO value_names (vn_id, vn_class, vn_kind, vn_subtype, vn_name, vn_type) VALUES "
          "(951, 2, 9, 0, 'Параметр', 8), (952, 2, 9, 0, 'Число', 3), (953, 2, 9, 0, 'Дата', 7)");
     exec("INSERT INTO folders (fld_id, fld_name) VALUES (1001, 'Документы'), (1002, 'Архив')");
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
 }
 
 OPERATION_SAVE_INFO OperationFixture::newOperation(int count, const COleVariant& date)

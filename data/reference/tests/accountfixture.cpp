@@ -7,7 +7,7 @@ void AccountFixture::SetUp()
     DbFixture::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
 }
 
 void AccountFixture::TearDown()

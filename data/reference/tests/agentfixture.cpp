@@ -7,7 +7,7 @@ void AgentFixture::SetUp()
     DbFixture::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
 }
 
 void AgentFixture::TearDown()

@@ -9,7 +9,7 @@ void CurrencyFixture::SetUp()
     DbFixture::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
 }
 
 long CurrencyFixture::agent(const QString& name)

@@ -7,7 +7,7 @@ void MiscFixture::SetUp()
     DbFixture::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
 }
 
 void MiscFixture::TearDown()

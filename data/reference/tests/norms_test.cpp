@@ -26,7 +26,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(open());
+        ASSERT_TRUE(opened());
         // The book brings its norms; there is no operation that makes one.
         exec(QStringLiteral("INSERT INTO norms (norm_name, norm_code, norm_text1, norm_text2, norm_memo) VALUES "
                             "('Расход топлива', 'Т-1', 'Марка', 'Пробег', NULL), "

@@ -5,7 +5,7 @@ void ReportBookTest::SetUp()
     DbFixture::SetUp();
     if (IsSkipped())
         return;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     exec("INSERT INTO accounts (acc_id, acc_type, acc_name, acc_code, acc_guid) VALUES "
          "(100, -1, 'План счетов', '', '{A}'), (150, 0, 'Касса', '50', '{B}'), "
          "(151, 0, 'Расчётный счёт', '51', '{C}'), (160, 2, 'Поставщики', '60', '{D}'), "

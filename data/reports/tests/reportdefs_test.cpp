@@ -42,7 +42,7 @@ protected:
     {
         DbFixture::SetUp();
         if (!IsSkipped())
-            ASSERT_TRUE(open());
+            ASSERT_TRUE(opened());
     }
     long save(short repX, long kindId, const QString& name, short type = 11)
     {

@@ -29,7 +29,7 @@ TEST_P(AdoDataSourceTest, HandsAnOpenConnectionOnTheBookWithoutItsPassword)
 {
     CIDataSource* ds = extGetIDataSource();
     EXPECT_EQ(ds->GetADOConnectionDispatch(), nullptr); // nothing open yet
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     const long params = scalar("SELECT count(*) FROM sys_params").toInt();
     ASSERT_GT(params, 0);
 
@@ -59,7 +59,7 @@ TEST_P(AdoDataSourceTest, HandsAnOpenConnectionOnTheBookWithoutItsPassword)
 TEST_P(AdoDataSourceTest, ARefusedOpeningReachesTheCallerAsADispatchException)
 {
     CIDataSource* ds = extGetIDataSource();
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     ds->SetConnectionPool();
     const QString wrong = QStringLiteral("not-the-password-42");
     if (GetParam() == zdb::Engine::PostgreSQL)
@@ -81,7 +81,7 @@ TEST_P(AdoDataSourceTest, ARefusedOpeningReachesTheCallerAsADispatchException)
 TEST_P(AdoDataSourceTest, AConnectionObjectThatCannotBeMadeIsReportedOnce)
 {
     CIDataSource* ds = extGetIDataSource();
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     RegisterAdoClasses();
     CoUnregisterClass(CLSID_AdoConnection);
     EXPECT_EQ(ds->GetADOConnectionDispatch(), nullptr);

@@ -11,7 +11,7 @@ ZDB_BOTH_ENGINES(OpenTest);
 
 TEST_P(OpenTest, OpensLoadsParametersAndKnowsTheAdministrator)
 {
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     CIDataSource* ds = extGetIDataSource();
     EXPECT_TRUE(messages_.empty());
     EXPECT_TRUE(ds->IsOpen());
@@ -127,7 +127,7 @@ TEST_P(OpenTest, LogonCheckAsksTheBookAndShowsNothing)
 {
     const QString user = db_->settings().user, good = db_->settings().password;
     logons_ = {{user, good}};
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened());
     messages_.clear();
     CIDataSource* ds = extGetIDataSource();
     if (GetParam() == zdb::Engine::PostgreSQL) {
@@ -150,7 +150,7 @@ protected:
     {
         DbFixture::SetUp();
         if (!IsSkipped()) {
-            ASSERT_TRUE(open());
+            ASSERT_TRUE(opened());
         }
     }
     static void setCompany(oledb::Session& s, long id)

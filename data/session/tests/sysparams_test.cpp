@@ -7,7 +7,7 @@ protected:
     {
         DbFixture::SetUp();
         if (!IsSkipped()) {
-            ASSERT_TRUE(open());
+            ASSERT_TRUE(opened());
         }
     }
     // Loads the parameters again from the database, as the next opening would.

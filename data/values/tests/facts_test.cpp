@@ -62,7 +62,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(open());
+        ASSERT_TRUE(opened());
     }
 };
 

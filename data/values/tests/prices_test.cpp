@@ -28,7 +28,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(open());
+        ASSERT_TRUE(opened());
         CURRENCY_INFO uah;
         uah.ShortName = QStringLiteral("грн");
         uah.Denom = 1;
