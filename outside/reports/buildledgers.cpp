@@ -96,10 +96,7 @@ bool buildBalance(BuildContext& c)
 bool buildChess(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    struct Set : DBC_REPCHESS_QUERY {
-        std::vector<REPCHESS_ITEM> items;
-        void Next(REPCHESS_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<DBC_REPCHESS_QUERY, REPCHESS_ITEM> q;
     REPCHESS_QUERY request;
     request.DateFrom = c.from;
     request.DateTo = c.to;
@@ -249,10 +246,7 @@ bool buildGLedger(BuildContext& c)
     qint64 balance = 0;
     if (!openingBalance(c, r.account, balance))
         return false;
-    struct Set : DBC_GLEDGER_QUERY {
-        std::vector<REP_GLEDGER_ITEM> items;
-        void Next(REP_GLEDGER_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<DBC_GLEDGER_QUERY, REP_GLEDGER_ITEM> q;
     q.Long1 = r.account;
     q.Long2 = r.mergeSubs ? 1 : 0;
     q.DateFrom = c.from;
@@ -298,10 +292,7 @@ bool buildCross(BuildContext& c)
     if (r.analytic != 2 && r.analytic != 3)
         return c.refuse(repText(IDS_REP_ERR_CROSS));
     c.doc.parameters = accountParameter(c) + QStringLiteral(", ") + repText(r.analytic == 2 ? IDS_REP_PAR_BY_AGENTS : IDS_REP_PAR_BY_ENTITIES);
-    struct Set : DBC_REPCROSS_QUERY {
-        std::vector<REP_CROSS_ITEM> items;
-        void Next(REP_CROSS_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<DBC_REPCROSS_QUERY, REP_CROSS_ITEM> q;
     REP_CROSS_QUERY request;
     request.DateFrom = c.from;
     request.DateTo = c.to;
@@ -351,10 +342,7 @@ bool buildCommon(BuildContext& c)
     CSet<long> own;
     if (!SHORT_ACCOUNT_INFO::DB_LoadSub(r.account, own))
         return c.dataFailed();
-    struct Set : CNRepWizardQuery {
-        std::vector<NREPWIZ_ITEM> items;
-        void Next(NREPWIZ_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<CNRepWizardQuery, NREPWIZ_ITEM> q;
     q.AccountID = r.account;
     q.DateFrom = c.from;
     q.DateTo = c.to;

@@ -31,10 +31,7 @@ bool buildSubList(BuildContext& c)
     if (r.analytic < 2 || r.analytic > 4)
         return c.refuse(repText(IDS_REP_ERR_SUBLIST));
     c.doc.parameters = accountParameter(c) + QStringLiteral(", ") + repText(kAnalytics[r.analytic - 2]);
-    struct Set : DBC_SUBLIST_REPORT {
-        std::vector<REP_SUBLIST_ITEM> items;
-        void Next(REP_SUBLIST_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<DBC_SUBLIST_REPORT, REP_SUBLIST_ITEM> q;
     q.Short1 = short(r.analytic);
     q.Long1 = r.account;
     q.Long2 = r.element;
@@ -125,10 +122,7 @@ bool buildCashOrBank(BuildContext& c)
         balance = q.balance;
     }
 
-    struct Set : DBC_SUBLIST_REPORT {
-        std::vector<REP_SUBLIST_ITEM> items;
-        void Next(REP_SUBLIST_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<DBC_SUBLIST_REPORT, REP_SUBLIST_ITEM> q;
     q.Long1 = r.account;
     q.Long2 = r.corrAccount;
     q.Long3 = r.element;
@@ -177,10 +171,7 @@ bool buildCashOrBank(BuildContext& c)
 bool buildDocList(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    struct Set : DBC_DOCLIST_REPORT {
-        std::vector<REP_DOCLIST_ITEM> items;
-        void Next(REP_DOCLIST_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<DBC_DOCLIST_REPORT, REP_DOCLIST_ITEM> q;
     q.Short1 = r.template_ ? 6 : 0;
     q.Long1 = r.element;
     q.Option = !r.drafts;
@@ -214,10 +205,7 @@ bool buildDocList(BuildContext& c)
 bool buildJournal(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    struct Set : DBC_REPJOURNAL_QUERY {
-        std::vector<REP_JOURNAL_ITEM> items;
-        void Next(REP_JOURNAL_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<DBC_REPJOURNAL_QUERY, REP_JOURNAL_ITEM> q;
     q.Short1 = r.template_ ? 6 : 0;
     q.Long1 = r.element;
     q.Long2 = r.account;
@@ -368,10 +356,7 @@ bool buildWizard(BuildContext& c)
     CSet<long> own;
     if (r.account && !SHORT_ACCOUNT_INFO::DB_LoadSub(r.account, own))
         return c.dataFailed();
-    struct Set : CNRepWizardQuery {
-        std::vector<NREPWIZ_ITEM> items;
-        void Next(NREPWIZ_ITEM& item) override { items.push_back(item); }
-    } q;
+    CollectedRows<CNRepWizardQuery, NREPWIZ_ITEM> q;
     q.AccountID = r.account;
     q.Long1 = r.element;
     q.Long2 = r.corrAccount;

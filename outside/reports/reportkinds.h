@@ -12,6 +12,14 @@
 
 #include <QVariant>
 #include <span>
+#include <vector>
+
+// A data set's query that keeps every row it is handed, in order.
+template <class Query, class Item>
+struct CollectedRows : Query {
+    std::vector<Item> items;
+    void Next(Item& item) override { items.push_back(item); }
+};
 
 struct BuildContext {
     const ReportRequest& request;
