@@ -1,6 +1,9 @@
 // zemvik: the program.
 #include "base/web/webpage.h"
+#include "program/accounts/register.h"
 #include "program/admin/commands.h"
+#include "program/items/register.h"
+#include "program/operations/register.h"
 #include "program/shell/mainapp.h"
 #include "program/templates/collections.h"
 #include "program/workview/webpages.h"
@@ -26,6 +29,9 @@ int main(int argc, char** argv)
     int code = 1;
     RegisterAdminCommands();
     RegisterElementCollections();
+    RegisterAccountObjects();
+    RegisterItemObjects();
+    RegisterOperationObjects();
     {
         CMainApp app;
         if (app.InitInstance(QApplication::arguments().mid(1))) {

@@ -7,6 +7,7 @@
 #include "data/documents/folders.h"
 #include "data/reference/misc.h"
 #include "data/templates/templates.h"
+#include "program/shell/objecthooks.h"
 
 namespace {
 
@@ -289,8 +290,11 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
         s[2] = node->m_tag;
         return true;
     }
-    default:
-        return false;
+    default: {
+        const auto& texts = extShellObjectFactories().elementTexts;
+        auto it = texts.find(kind);
+        return it != texts.end() && it->second(request);
+    }
     }
 }
 

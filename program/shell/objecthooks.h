@@ -4,10 +4,19 @@
 // area, element objects, the element finder) hand them out through these factories, so the shell
 // needs no include of theirs; each area fills its factory once at start-up.
 
+#include "platform/core/olevariant.h"
 #include "platform/core/unknown.h"
 
 #include <functional>
+#include <map>
 #include <vector>
+
+struct ELEMENT_TEXT_REQUEST;
+
+// A member of the work area's automation object carried out by an area above the shell: it
+// takes the member's arguments in order and answers its value (VT_EMPTY for a put or a method
+// without a result); it raises its errors as the shell's own members do (automationerrors.h).
+using AutomationMember = std::function<COleVariant(const std::vector<COleVariant>& args)>;
 
 struct CShellObjectFactories {
     // A new collection of tree elements of ElementType `kind` (0-6) holding `ids` in order;
@@ -17,6 +26,17 @@ struct CShellObjectFactories {
     // A new Site object for the element tree's current item, or null when no item is selected
     // or no tree exists. One reference for the caller.
     std::function<IDispatch*()> site;
+    // Work-area members by DISPID (a property's put under the negative DISPID). A member that
+    // no area lists raises "not available in this version" (29090).
+    std::map<long, AutomationMember> workareaMembers;
+    // Workarea.FindGUID of the kinds whose objects live above the shell (10 operations, 25 banks,
+    // 28 units ...), by the script's kind: the object, or null when no element has the GUID.
+    std::map<long, std::function<IDispatch*(const ::GUID& guid)>> findByGuid;
+    // Element texts (frame message 0x4A3) of the kinds whose caches live above the shell, by the
+    // message's kind: false when the element does not exist.
+    std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
+    // Run when a book closes: the areas above the shell empty their caches.
+    std::vector<std::function<void()>> releaseCaches;
 };
 
 // The factories; an empty one means the area that makes the object is not linked (tests of the

@@ -18,6 +18,7 @@
 #include "program/shell/mainapp.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 
 #include <QDate>
 
@@ -213,6 +214,8 @@ void CWorkArea::ReleaseCaches()
     if (CMainFrame* frame = extGetMainFrame())
         frame->SetScriptTimer(0);
     CElementRegistry::ReleaseAll();
+    for (const auto& release : extShellObjectFactories().releaseCaches)
+        release();
     CAppData* state = extGetAppData();
     state->SetMyCompanyID(0);
     if (CMainFrame* frame = extGetMainFrame())

@@ -250,9 +250,39 @@ VARIANT copyOf(const COleVariant& v)
 
 // ---- the dispatch table ---------------------------------------------------------------------
 
-template <DISPID N, class R, class... A>
-R CWorkArea::Unavailable(A...)
+namespace {
+
+template <class R>
+R resultAs(COleVariant& value)
 {
+    if constexpr (std::is_same_v<R, IDispatch*>) {
+        if (value.vt != VT_DISPATCH || !value.pdispVal)
+            return nullptr;
+        value.pdispVal->AddRef();
+        return value.pdispVal;
+    } else if constexpr (std::is_same_v<R, COleDateTime>) {
+        return value.vt == VT_EMPTY || value.vt == VT_NULL ? COleDateTime() : COleDateTime(value);
+    } else {
+        value.ChangeType(VT_I4);
+        return R(value.lVal);
+    }
+}
+
+} // namespace
+
+// A member whose object an area above the shell makes runs there (objecthooks.h); until an
+// area lists it, scripts hear that this version does not have it.
+template <DISPID N, class R, class... A>
+R CWorkArea::Unavailable(A... args)
+{
+    const auto& members = extShellObjectFactories().workareaMembers;
+    if (auto it = members.find(std::is_void_v<R> ? -long(N) : long(N)); it != members.end()) {
+        COleVariant value = it->second(std::vector<COleVariant>{COleVariant(args)...});
+        if constexpr (!std::is_void_v<R>)
+            return resultAs<R>(value);
+        else
+            return;
+    }
     const DispMember* member = dispatchMap().find(N);
     ThrowUnavailable(member ? QStringLiteral("Workarea.") + member->name : QStringLiteral("Workarea"));
 }
@@ -472,7 +502,10 @@ IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
         const long id = elementIdByGuid(kind - 1, guid);
         return id ? CElementRegistry::GetDisp(kind - 1, id) : nullptr;
     }
-    // Operations, banks and units have no automation objects in this version.
+    // Operations, banks and units: their areas find them.
+    const auto& finders = extShellObjectFactories().findByGuid;
+    if (auto it = finders.find(kind); it != finders.end())
+        return it->second(guid);
     if (kind == 10 || kind == 25 || kind == 28)
         ThrowUnavailable(QStringLiteral("Workarea.FindGUID(%1)").arg(kind));
     return nullptr;
@@ -481,28 +514,28 @@ IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
 IDispatch* CWorkArea::CreateOperationGUID(const QString& guid)
 {
     parseGuid(guid);
-    return Unavailable<49, IDispatch*>();
+    return Unavailable<49, IDispatch*>(guid);
 }
 
 IDispatch* CWorkArea::ProjectItems(SHORT type)
 {
     if (type < 1 || type > 4)
         ThrowAutomationError(AUTO_E_BADARG);
-    return Unavailable<65, IDispatch*>();
+    return Unavailable<65, IDispatch*>(type);
 }
 
-IDispatch* CWorkArea::Operations(SHORT kind, LONG)
+IDispatch* CWorkArea::Operations(SHORT kind, LONG id)
 {
     if ((kind < 1 || kind > 7) && kind != 15)
         ThrowAutomationError(AUTO_E_BADARG);
-    return Unavailable<68, IDispatch*>();
+    return Unavailable<68, IDispatch*>(kind, id);
 }
 
-LONG CWorkArea::Browse(SHORT kind, const COleVariant&, const COleVariant&, const COleVariant&, const COleVariant&)
+LONG CWorkArea::Browse(SHORT kind, const COleVariant& a, const COleVariant& b, const COleVariant& c, const COleVariant& d)
 {
     if ((kind < 1 || kind > 7) && kind != 15)
         ThrowAutomationError(AUTO_E_BADARG);
-    return Unavailable<39, LONG>();
+    return Unavailable<39, LONG>(kind, a, b, c, d);
 }
 
 long CWorkArea::StandardReportKind(const QString& name)

@@ -1,0 +1,7 @@
+#include "program/accounts/register.h"
+
+#include "program/shell/objecthooks.h"
+
+void RegisterAccountObjects()
+{
+}

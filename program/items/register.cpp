@@ -1,0 +1,7 @@
+#include "program/items/register.h"
+
+#include "program/shell/objecthooks.h"
+
+void RegisterItemObjects()
+{
+}

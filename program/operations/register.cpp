@@ -1,0 +1,7 @@
+#include "program/operations/register.h"
+
+#include "program/shell/objecthooks.h"
+
+void RegisterOperationObjects()
+{
+}
