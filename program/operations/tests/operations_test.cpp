@@ -6,11 +6,16 @@
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/ui/appdata.h"
+#include "data/access/acl.h"
 #include "data/access/rights.h"
+#include "data/access/users.h"
 #include "data/access/states.h"
 #include "data/documents/folders.h"
 #include "data/operations/operations.h"
 #include "data/session/datasource.h"
+#include "platform/core/profilestore.h"
+#include "platform/oledb/udl.h"
+#include "program/demo/demobook.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
@@ -18,6 +23,11 @@
 #include "program/shell/elements.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/workarea.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -316,6 +326,129 @@ TEST_F(Operations, CachesAreEmptiedWhenTheBookCloses)
     Pump();
     EXPECT_EQ(COperationHash::Count(), 0);
     EXPECT_FALSE(FillElementText(9, request));
+}
+
+// A user of a group: the folders' access lists and the document states decide what she may
+// change; a refused change shows its message and leaves the operation as it was.
+TEST_F(ShellTest, UserRightsGateTheChanges)
+{
+    static bool registered = false;
+    if (!registered) {
+        RegisterOperationObjects();
+        registered = true;
+    }
+    const QString zdb = TestFolder() + QStringLiteral("/rights/book.zdb");
+    const QString udl = TestFolder() + QStringLiteral("/rights/book.udl");
+    const QString password = QStringLiteral("пароль-7");
+    ASSERT_TRUE(CreateDemoBook(zdb, udl));
+    long open = 0, closed = 0, inOpen = 0, inClosed = 0;
+    STATE_INFO draft, posted;
+    {
+        CIDataSource* ds = extGetIDataSource();
+        CProfileStore& machine = GetMachineProfile();
+        const QString section = QStringLiteral("Users"), entry = QStringLiteral("InitialPassword");
+        ASSERT_TRUE(ds->Open(udl));
+        bool made = ACL_INFO::SetFlags(QStringLiteral("accountants"), etDatabase, 1, 0x1 | 0x2 | 0x8, 0) &&
+                    machine.WriteProfileString(section, entry, QStringLiteral("boss-pass")) &&
+                    DB_CreateUser(QStringLiteral("boss"), QString(), false);
+        ds->Close();
+        const QString bossUdl = TestFolder() + QStringLiteral("/rights/boss.udl");
+        made = made && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
+        ds->CredentialsGiven = true;
+        ds->LogonUser = QStringLiteral("boss");
+        ds->LogonPassword = QStringLiteral("boss-pass");
+        made = made && ds->Open(bossUdl) && machine.WriteProfileString(section, entry, password) &&
+               DB_CreateUser(QStringLiteral("ivanova"), QString(), false) && DB_CreateGroup(QStringLiteral("accountants")) &&
+               DB_IncludeIn(QStringLiteral("ivanova"), QStringLiteral("_accountants"));
+        machine.DeleteEntry(section, entry);
+        // Documents may be changed in one folder, only seen in the other. A draft may be edited
+        // and posted; a posted document only seen.
+        open = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Открытая"), GUID_NULL);
+        closed = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Закрытая"), GUID_NULL);
+        made = made && open && closed &&
+               ACL_INFO::SetFlags(QStringLiteral("accountants"), etFolder, open, 0x1 | 0x1000 | 0x2000 | 0x8000, 0) &&
+               ACL_INFO::SetFlags(QStringLiteral("accountants"), etFolder, closed, 0x1, 0);
+        draft.Name = QStringLiteral("Черновик");
+        draft.Code = QStringLiteral("DRAFT");
+        posted.Name = QStringLiteral("Проведен");
+        posted.Code = QStringLiteral("POSTED");
+        const DWORD all = 0xFF, view = 0x1;
+        made = made && draft.DB_Update() && posted.DB_Update() &&
+               STATE_INFO::DB_SetFlags(draft.ID, QStringLiteral("accountants"), all) &&
+               STATE_INFO::DB_SetFlags(posted.ID, QStringLiteral("accountants"), view) &&
+               STATE_INFO::DB_AddNext(draft.ID, QStringLiteral("accountants"), posted.ID);
+        for (auto [folder, id] : {std::pair{open, &inOpen}, {closed, &inClosed}}) {
+            OPERATION_SAVE_INFO op;
+            op.Date = COleVariant(COleDateTime::GetCurrentTime());
+            op.Name = QStringLiteral("Документ");
+            op.NewFolderID = folder;
+            op.StateID = draft.ID;
+            TRANSACTION_INFO t;
+            t.Sum = COleVariant(COleCurrency(5, 0));
+            t.Date = op.Date;
+            op.Trans.push_back(t);
+            made = made && DB_Operation_Save(op);
+            *id = op.ID;
+        }
+        ds->Close();
+        ds->CredentialsGiven = false;
+        ASSERT_TRUE(made) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    }
+    const auto answerLogon = [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+            e->setText(e->echoMode() == QLineEdit::Password ? password : QStringLiteral("ivanova"));
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isDefault())
+                QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+    };
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, answerLogon);
+    timer.start(20);
+    ASSERT_TRUE(Start({udl}));
+    timer.stop();
+    ASSERT_TRUE(extGetWorkArea()->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_FALSE(extIsAdminMode());
+    m_messages.clear();
+    {
+        ScriptProbe probe;
+        probe.Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+        probe.Run(QStringLiteral("Function E2(code)\n On Error Resume Next\n Execute code\n"
+                                 " E2 = Err.Number & \" \" & Err.Description\nEnd Function\n"));
+        ASSERT_EQ(probe.Run(QStringLiteral("Set a = Workarea.Operation(%1) : Set b = Workarea.Operation(%2)").arg(inClosed).arg(inOpen)), "");
+
+        // The folder's right: the data layer's refusal, nothing changed.
+        const auto step = [&](const char* statements, const char* expression) {
+            EXPECT_EQ(probe.Run(QString::fromUtf8(statements)), "") << statements;
+            return probe.Eval(QString::fromUtf8(expression));
+        };
+        EXPECT_EQ(step("a.Name = \"x\"", "a.Name & \" \" & a.Modified"), "Документ False");
+        // Save asks the gates first, so it too is refused.
+        EXPECT_EQ(step("a.Trans(1).Sum = 9", "a.Trans(1).Sum & \" \" & a.Save"), "5 False");
+        EXPECT_EQ(m_messages.size(), 3) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        m_messages.clear();
+
+        // Her group walks a draft to posted; a posted document refuses every change, with the
+        // state's message naming her and the state.
+        EXPECT_EQ(step("b.Name = \"Изменен\"", "b.SaveState(\"POSTED\") & \" \" & b.State & \" \" & b.Name"), "True POSTED Изменен");
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(step("b.Memo = \"m\" : b.Trans(1).AccDbID = 1 : b.TransCount = 3",
+                       "b.SaveState(\"DRAFT\") & \" [\" & b.Memo & \"] \" & b.Trans(1).AccDbID & \" \" & b.TransCount"),
+                  "False [] 0 1");
+        ASSERT_EQ(m_messages.size(), 4) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(m_messages[0], QStringLiteral("Пользователь \"ivanova\" не может редактировать операции,\n"
+                                                "которые находятся в состоянии \"Проведен\"."));
+        // The walk: StateSet tells her where a draft may go.
+        EXPECT_EQ(probe.Eval(QStringLiteral("Join(Workarea.StateSet.NextStates(\"DRAFT\"), \",\") & \"|\" & "
+                                            "Workarea.StateSet.StateFlag(\"POSTED\", 2)")),
+                  "POSTED|False");
+    }
+    Stored stored;
+    ASSERT_TRUE(stored.LoadOne(inOpen));
+    EXPECT_EQ(stored.headers.at(0).StateID, posted.ID);
+    EXPECT_EQ(stored.headers.at(0).Name.toQString(), QStringLiteral("Изменен"));
 }
 
 } // namespace
