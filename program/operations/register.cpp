@@ -139,6 +139,10 @@ void RegisterOperationObjects()
         LoadDocIds(kind, id, ids);
         return CreateOperations(std::move(ids));
     };
+    hooks.documentXStatus = [](long id, const QString& status) {
+        if (COperation* op = COperationHash::Find(id))
+            op->m_xStatus = status;
+    };
     hooks.operationList = [](const std::vector<long>& ids) { return CreateOperations(ids); };
     hooks.releaseCaches.push_back([] {
         COperationHash::RemoveAll();

@@ -899,7 +899,12 @@ bool CWorkArea::SetDocXStatus(LONG id, const QString& status)
     requireId(id);
     if (!writable() || !documentRight(id, 0x2))
         return false;
-    return SHORT_OPERATION_INFO::DB_SetXStatus(id, (status + QStringLiteral("   ")).left(3));
+    const QString padded = (status + QStringLiteral("   ")).left(3);
+    if (!SHORT_OPERATION_INFO::DB_SetXStatus(id, padded))
+        return false;
+    if (const auto& cached = extShellObjectFactories().documentXStatus)
+        cached(id, padded);
+    return true;
 }
 
 void CWorkArea::RemoveOperationFromCache(LONG id)

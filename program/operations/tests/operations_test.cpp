@@ -12,6 +12,7 @@
 #include "data/access/states.h"
 #include "data/documents/folders.h"
 #include "data/operations/operations.h"
+#include "data/operations/store.h"
 #include "data/session/datasource.h"
 #include "platform/core/profilestore.h"
 #include "platform/oledb/udl.h"
@@ -22,6 +23,7 @@
 #include "program/operations/states.h"
 #include "program/shell/elements.h"
 #include "program/shell/mainapp.h"
+#include "program/shell/site.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
@@ -306,6 +308,13 @@ TEST_F(Operations, CollectionOfAnElementsDocumentsFindsAndSorts)
         ASSERT_EQ(run(QString::fromUtf8(s.call)), "");
         EXPECT_EQ(eval(QStringLiteral("Names(c)")), s.result) << s.call;
     }
+    // The tree's site gives the same documents of its element, and no selected ones: the main
+    // window has no document list of its own.
+    CSiteInfo site;
+    site.kind = etAccount;
+    site.id = a90;
+    m_probe->Add(QStringLiteral("Site"), CreateSite(site));
+    EXPECT_EQ(eval(QStringLiteral("Names(Site.Operations) & \" \" & Site.Selected.Count")), "Abcd,xabc,Beta, 0");
     // SaveAll writes the changed ones; the HTML rows escape what users typed.
     ASSERT_EQ(run(QStringLiteral("Set x2 = Workarea.Operation(o2.ID) : x2.Name = \"<b>x</b>\" : c.SaveAll")), "");
     EXPECT_EQ(eval(QStringLiteral("x2.Modified & \" \" & x2.Name")), "False <b>x</b>");
@@ -322,6 +331,19 @@ TEST_F(Operations, CachesAreEmptiedWhenTheBookCloses)
     request.ID = id;
     EXPECT_TRUE(FillElementText(9, request));
     EXPECT_EQ(request.S[0], QStringLiteral("Кэш"));
+    // A saved operation moves to another folder at its next save.
+    const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Папка операций"), GUID_NULL);
+    ASSERT_EQ(run(QStringLiteral("Set w = Workarea.Operation(%1) : w.SetFolder %2 : ok = w.Save").arg(id).arg(folder)), "");
+    EXPECT_EQ(eval(QStringLiteral("ok & \" \" & w.Folder.ID")), "True " + std::to_string(folder));
+    EXPECT_EQ(DB_Operation_GetFolder(id), folder);
+    // The extra status stored by the work area reaches the cached object; dropping the object
+    // from the cache makes the next request read it again.
+    EXPECT_EQ(eval(QStringLiteral("Workarea.SetDocXStatus(%1, \"Z\") & Workarea.Operation(%1).XStatus & \"|\"").arg(id)), "TrueZ  |");
+    COperation* cached = COperationHash::Find(id);
+    ASSERT_EQ(run(QStringLiteral("Workarea.RemoveOperationFromCache %1").arg(id)), "");
+    EXPECT_EQ(COperationHash::Find(id), nullptr);
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Operation(%1).XStatus & \"|\"").arg(id)), "Z  |");
+    EXPECT_NE(COperationHash::Find(id), cached);
     m_app->CloseDatabase();
     Pump();
     EXPECT_EQ(COperationHash::Count(), 0);
