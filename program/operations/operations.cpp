@@ -9,6 +9,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
 #include "program/operations/formitems.h"
+#include "program/operations/htmlvalues.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
@@ -144,11 +145,16 @@ private:
     // The HTML document model of pages does not reach scripts in this program: no object a script
     // holds is an HTML table, so only an empty collection is "inserted".
     bool InsertContentsIntoHTMLTable(IDispatch*, const COleVariant&) { return m_ids.empty(); }
-    COleVariant GetHTMLValue(const QString&, const QString&) { ThrowUnavailable(QStringLiteral("Operations.GetHTMLValue")); }
-    void SetHTMLValue(const QString&, const QString&, const COleVariant&) { ThrowUnavailable(QStringLiteral("Operations.SetHTMLValue")); }
+    COleVariant GetHTMLValue(const QString& kind, const QString& args) { return m_values.Get(m_ids, kind, args); }
+    void SetHTMLValue(const QString& kind, const QString& args, const COleVariant& value)
+    {
+        m_values.Prepare(m_ids);
+        m_values.Set(kind, args, value);
+    }
     void SaveAll(const COleVariant& flags);
 
     std::vector<long> m_ids;
+    CHtmlValues m_values;
 };
 
 std::vector<long> COperations::matching(const COleVariant& what, const COleVariant& modeArg, const COleVariant& likeArg,

@@ -12,6 +12,7 @@
 #include "data/access/states.h"
 #include "data/documents/folders.h"
 #include "data/operations/operations.h"
+#include "data/reference/accounts.h"
 #include "data/operations/store.h"
 #include "data/session/datasource.h"
 #include "platform/core/profilestore.h"
@@ -23,6 +24,8 @@
 #include "program/operations/states.h"
 #include "program/shell/elements.h"
 #include "program/shell/mainapp.h"
+#include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/site.h"
 #include "program/shell/workarea.h"
 
@@ -319,6 +322,33 @@ TEST_F(Operations, CollectionOfAnElementsDocumentsFindsAndSorts)
     ASSERT_EQ(run(QStringLiteral("Set x2 = Workarea.Operation(o2.ID) : x2.Name = \"<b>x</b>\" : c.SaveAll")), "");
     EXPECT_EQ(eval(QStringLiteral("x2.Modified & \" \" & x2.Name")), "False <b>x</b>");
     EXPECT_EQ(eval(QStringLiteral("InStr(c.GetContentsAsHTML, \"&lt;b&gt;x&lt;/b&gt;\") > 0 And InStr(c.GetContentsAsHTML, \"<b>\") = 0")), "True");
+}
+
+// Totals against the account "00" that pages built by scripts read and write, keyed by tags.
+TEST_F(Operations, HtmlValuesAgainstTheZeroAccount)
+{
+    long plan = 0;
+    QString planText;
+    const long zero = SHORT_ACCOUNT_INFO::DB_CreateNew(m_acc["01"], 1, QStringLiteral("00"), QStringLiteral("Итоги"),
+                                                       plan, planText, GUID_NULL);
+    ASSERT_NE(zero, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    const long main = saveNew(QStringLiteral("m"), QStringLiteral("Итоги месяца"), 0, 0, 0);
+    const long other = saveNew(QStringLiteral("t"), QStringLiteral("С меткой"), m_acc["01"], m_acc["02"], 3);
+    ASSERT_EQ(run(QStringLiteral("t.Tag = \"x\" : t.Save")), "");
+    m_probe->Add(QStringLiteral("H"), extShellObjectFactories().operationList({main, other}));
+    ASSERT_EQ(run(QStringLiteral("H.SetHTMLValue \"value_db\", \"10\", 500 : H.SetHTMLValue \"VALUE_CR\", \"60\", 200")), "");
+    run(QStringLiteral("Function Pair(v)\n Pair = v(0) & \"/\" & v(1)\nEnd Function"));
+    EXPECT_EQ(eval(QStringLiteral("Pair(H.GetHTMLValue(\"TOTAL_INCOME\", \"\")) & \" \" & Pair(H.GetHTMLValue(\"total_acc\", \"10\")) & \" \" & "
+                                  "Pair(H.GetHTMLValue(\"total_acc\", \"60\")) & \" \" & UBound(H.GetHTMLValue(\"agent_array\", \"none\")) & \" \" & "
+                                  "IsEmpty(H.GetHTMLValue(\"other\", \"\"))")),
+              "500/200 500/0 0/200 -1 True");
+    // The operation's rows: its first (empty) one, then the two written; a zero value removes
+    // the matching row and the totals follow; the sum of the first transaction is its total.
+    ASSERT_EQ(run(QStringLiteral("Set mm = Workarea.Operation(%1) : H.SetHTMLValue \"value_db\", \"10\", 0").arg(main)), "");
+    EXPECT_EQ(eval(QStringLiteral("mm.TransList(1).Rows & \" \" & mm.Sum & \" \" & Pair(H.GetHTMLValue(\"total_income\", \"\")) & \" \" & "
+                                  "(mm.Trans(1, 2).AccDbID = %1)").arg(zero)),
+              "2 200 0/200 True");
+    EXPECT_EQ(eval(QStringLiteral("mm.Save")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
 TEST_F(Operations, CachesAreEmptiedWhenTheBookCloses)
