@@ -2,10 +2,10 @@
 
 #include "base/ui/appdata.h"
 #include "data/reference/accounts.h"
-#include "platform/core/safearray.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/transaction.h"
+#include "program/operations/variantarray.h"
 #include "program/shell/node.h"
 
 #include <algorithm>
@@ -35,21 +35,6 @@ private:
     }
     std::map<QString, Account> m_codes;
 };
-
-COleVariant variantArray(const std::vector<COleVariant>& items)
-{
-    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(items.size()));
-    for (LONG i = 0; i < LONG(items.size()); ++i) {
-        COleVariant item(items[size_t(i)]);
-        SafeArrayPutElement(array, &i, &item);
-    }
-    VARIANT out;
-    out.vt = VT_ARRAY | VT_VARIANT;
-    out.parray = array;
-    COleVariant result;
-    result.Attach(out);
-    return result;
-}
 
 template <class F>
 void forEachRow(COperation* op, F&& f)
@@ -134,12 +119,12 @@ COleVariant CHtmlValues::Get(const std::vector<long>& ids, const QString& kindTe
             };
             add(args);
         }
-        return variantArray({COleVariant(first), COleVariant(second)});
+        return VariantArray({COleVariant(first), COleVariant(second)});
     }
     if (kind == QLatin1String("agent_array")) {
         auto it = m_byTag.find(args);
         if (it == m_byTag.end())
-            return variantArray({});
+            return VariantArray({});
         const long zero = accounts.find(QStringLiteral("00")).id;
         COperation* op = COperationHash::GetLoadedOperation(it.value());
         std::map<long, std::pair<COleCurrency, COleCurrency>> totals;
@@ -167,7 +152,7 @@ COleVariant CHtmlValues::Get(const std::vector<long>& ids, const QString& kindTe
                                    .arg(agent)
                                    .arg(name, extFormatSum(income, false), extFormatSum(expense, false), balanceText));
         }
-        return variantArray(lines);
+        return VariantArray(lines);
     }
     return COleVariant();
 }

@@ -3,10 +3,10 @@
 #include "base/ui/appdata.h"
 #include "data/access/rights.h"
 #include "data/access/states.h"
-#include "platform/core/safearray.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/operations/variantarray.h"
 
 #include <map>
 
@@ -80,20 +80,10 @@ private:
     }
     COleVariant NextStates(const QString& code)
     {
-        std::vector<QString> codes;
+        std::vector<COleVariant> codes;
         for (long id : CStateSet::GetWalkSet(code))
-            codes.push_back(CStateSet::GetStateCode(id));
-        SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, ULONG(codes.size()));
-        for (LONG i = 0; i < LONG(codes.size()); ++i) {
-            COleVariant item(codes[size_t(i)]);
-            SafeArrayPutElement(array, &i, &item);
-        }
-        VARIANT out;
-        out.vt = VT_ARRAY | VT_VARIANT;
-        out.parray = array;
-        COleVariant result;
-        result.Attach(out);
-        return result;
+            codes.emplace_back(CStateSet::GetStateCode(id));
+        return VariantArray(codes);
     }
     bool StateFlag(const QString& code, LONG mask)
     {
