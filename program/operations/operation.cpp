@@ -13,6 +13,8 @@
 #include "data/session/sysparams.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/items/elementfacts.h"
+#include "program/items/elementparams.h"
 #include "program/operations/formitems.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
@@ -74,6 +76,7 @@ COperation::~COperation()
     if (m_locked && extGetIDataSource()->IsOpen())
         extGetIDataSource()->Unlock(QStringLiteral("op_%1").arg(m_id));
     releaseLists();
+    releaseValues();
 }
 
 // ---- the model -----------------------------------------------------------------------------------
@@ -102,6 +105,18 @@ void COperation::releaseLists()
         list->ExternalRelease();
     }
     m_lists.clear();
+}
+
+void COperation::releaseValues()
+{
+    if (m_params) {
+        m_params->ExternalRelease();
+        m_params = nullptr;
+    }
+    if (m_facts) {
+        m_facts->ExternalRelease();
+        m_facts = nullptr;
+    }
 }
 
 CTransactionList* COperation::GetTransList(long n)
@@ -222,6 +237,7 @@ void COperation::Clear()
     m_stateText.clear();
     m_missing = false;
     releaseLists();
+    releaseValues();
 }
 
 void COperation::ClearIds()

@@ -17,6 +17,8 @@
 
 class CTransactionList;
 class CTransaction;
+class CParamCollection;
+class CFacts;
 
 // The state word.
 enum : unsigned long {
@@ -62,6 +64,8 @@ public:
     std::set<long> m_deletedRows;
     unsigned long m_state = 0;
     QString m_dateText, m_idText, m_sumText, m_stateText;
+    CParamCollection* m_params = nullptr;   // owned reference, made on first use
+    CFacts* m_facts = nullptr;              // owned reference, for one actual date
 
     // ---- the model ----
     bool IsModified() const { return m_state & kOpModified; }
@@ -120,6 +124,7 @@ private:
     template <class T>
     void setField(T& field, const T& value, unsigned long mask, bool load = true);
     void releaseLists();
+    void releaseValues();
     bool checkDates();
     bool checkPlans();
 

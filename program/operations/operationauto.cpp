@@ -11,6 +11,9 @@
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "base/foundation/datetext.h"
+#include "program/items/elementfacts.h"
+#include "program/items/elementparams.h"
 #include "program/operations/formitems.h"
 #include "program/operations/operations.h"
 #include "program/operations/states.h"
@@ -26,7 +29,7 @@ constexpr GUID IID_IOperation{0x3118c604, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0x8
 
 enum : UINT {
     IDS_NO_ID = 29000, IDS_BAD_ARGUMENT = 29002, IDS_TEMPLATE_ONLY = 29006, IDS_BAD_WALK = 29023,
-    IDS_EXTRA_UNSAVED = 29024, IDS_NO_DATE = 29100, IDS_SAVE_CHANGES = 28122,
+    IDS_EXTRA_UNSAVED = 29024, IDS_PARAMS_UNSAVED = 29017, IDS_NO_DATE = 29100, IDS_SAVE_CHANGES = 28122,
 };
 
 void requireSaved(long id, UINT error)
@@ -74,7 +77,6 @@ VARIANT rowArg(CTransaction* row)
     ThrowUnavailable(QStringLiteral("Operation.") + (member ? member->name : QString::number(id)));
 }
 
-IDispatch* COperation::GetParams() { unavailable(12); }
 IDispatch* COperation::GetTemplateInvoker2() { unavailable(35); }
 void COperation::CopyCurs(SHORT, SHORT) { unavailable(44); }
 void COperation::ShowLinks() { requireSaved(m_id, IDS_NO_ID); unavailable(54); }
@@ -83,7 +85,6 @@ void COperation::ShowTrans(const COleVariant&, const COleVariant&) { unavailable
 void COperation::CopyMiscs(LONG, SHORT, SHORT) { unavailable(60); }
 bool COperation::BrowseTemplate(const COleVariant&) { unavailable(61); }
 IDispatch* COperation::GetTemplateInvoker(const COleVariant&) { unavailable(65); }
-IDispatch* COperation::GetFacts(const COleVariant&, const COleVariant&) { unavailable(66); }
 void COperation::ShowProps() { unavailable(68); }
 
 long COperation::optionalFlags(const COleVariant& v)
@@ -181,6 +182,34 @@ void COperation::PutFormID(LONG v)
     LoadFormInfo();
     m_changes |= ocForm;
     SetModified(true);
+}
+
+IDispatch* COperation::GetParams()
+{
+    // The message's number is taken by another text in the string table: the text goes as is.
+    if (m_id == 0)
+        throw COleDispatchException(WORD(IDS_PARAMS_UNSAVED),
+                                    QStringLiteral("Параметры доступны только для сохраненных операций и проводок."));
+    if (!m_params) {
+        m_params = new CParamCollection(this);
+        m_params->m_key = FullElementType{etDocument, m_id, 0};
+    }
+    return m_params->GetIDispatch(true);
+}
+
+IDispatch* COperation::GetFacts(const COleVariant& dateArg, const COleVariant& flags)
+{
+    COleDateTime date = COleDateTime::GetCurrentTime();
+    if (!extCheckOptionalDate(dateArg, date) && !(iCheckOptionalLong(flags, 0) & 0x1))
+        extTrimTime(date);
+    const bool same = m_facts && m_facts->m_date.GetStatus() == date.GetStatus() &&
+                      (date.GetStatus() != COleDateTime::valid || DATE(m_facts->m_date) == DATE(date));
+    if (!same) {
+        if (m_facts)
+            m_facts->ExternalRelease();
+        m_facts = new CFacts(FullElementType{etDocument, m_id, 0}, date, this);
+    }
+    return m_facts->GetIDispatch(true);
 }
 
 void COperation::PutLockRecalc(bool v)

@@ -202,6 +202,7 @@ TEST_F(Operations, ChangedRowsAreWrittenAndRemovedOnesDeleted)
         {"op.LinkTo 1", "0"},
         {"Workarea.CreateOperation.LinkTo 1", "29000"},
         {"x = Workarea.CreateOperation.GetExtraData", "29024"},
+        {"x = Workarea.CreateOperation.Params", "29017"},
         {"op.CalcSum \"=1\"", "29006"},
         {"x = Workarea.CreateOperationGUID(\"{00000000-0000-0000-0000-000000000000}\")", "10000"},
     };
@@ -209,6 +210,10 @@ TEST_F(Operations, ChangedRowsAreWrittenAndRemovedOnesDeleted)
         EXPECT_EQ(eval(QStringLiteral("E(\"%1\")").arg(QString::fromUtf8(c.statement).replace(QLatin1Char('"'), QStringLiteral("\"\"")))),
                   c.error)
             << c.statement;
+    // A saved operation keeps one parameter collection; its facts are kept for one date.
+    EXPECT_EQ(eval(QStringLiteral("(op.Params Is op.Params) & \" \" & op.Params.Count & \" \" & (op.Facts Is op.Facts) & \" \" & "
+                                  "(op.Facts(Date - 3) Is op.Facts)")),
+              "True 0 True False");
     // None of them changed the operation; LinkTo writes the link at once.
     EXPECT_EQ(eval(QStringLiteral("op.Modified & \" \" & op.Link")), "False 1");
 }
