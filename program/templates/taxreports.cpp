@@ -3,7 +3,10 @@
 #include "base/foundation/optionalargs.h"
 #include "data/journal/taxes.h"
 #include "program/shell/automationerrors.h"
+#include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workarea.h"
+#include "program/templates/taxreportsdialog.h"
 
 #include <map>
 
@@ -263,4 +266,8 @@ void RegisterTaxReportObjects()
         return objectValue(reports->GetIDispatch(false));
     };
     factories.releaseCaches.push_back(ReleaseTaxReports);
+    extRegisterShellCommand(ID_TAX_REPORTS, {ShowTaxReportsDialog, [](CCmdUI* ui) {
+                                                 CWorkArea* area = extGetWorkArea();
+                                                 ui->Enable(area && area->IsDatabaseOpen());
+                                             }});
 }

@@ -74,6 +74,6 @@ private:
     bool m_bFilled = false;
 };
 
-// Gives the work area its TaxReport(ID) and TaxReports members and empties the cache when a book
-// closes.
+// Gives the work area its TaxReport(ID) and TaxReports members, empties the cache when a book
+// closes, and gives the main window its tax reports command.
 void RegisterTaxReportObjects();

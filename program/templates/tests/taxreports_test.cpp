@@ -6,7 +6,15 @@
 #include "data/journal/taxes.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
+#include "platform/ui/tests/modal.h"
 #include "program/templates/taxreports.h"
+#include "program/templates/taxreportsdialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <deque>
 
 #include <memory>
 
@@ -125,6 +133,85 @@ TEST_F(TaxReports, CreateAndCloseLeaveEarlierObjectsDetached)
     EXPECT_NE(GetTaxReport(id), cached);
     cached->ExternalRelease();
     EXPECT_EQ(eval("before.Name & \" \" & Workarea.TaxReports.Count"), "НДС 2");
+}
+
+// The dialog: a new definition needs a name, a change shows in the list and reaches scripts,
+// a deletion asks first and selects the row before when the last one goes.
+TEST_F(TaxReports, TheDialogAddsChangesAndDeletesDefinitions)
+{
+    ASSERT_EQ(run("Set excise = Workarea.TaxReports.Create(\"Акциз\")"), "");
+    CTaxReportsDialog dlg;
+    std::deque<std::pair<QString, QString>> answers;   // name and memo; an empty name cancels
+    dlg.editItem = [&](TAX_REP_INFO& record) {
+        const auto [name, memo] = answers.front();
+        answers.pop_front();
+        record.Name = name;
+        record.Memo = memo;
+        return !name.isEmpty();
+    };
+    const auto rows = [&] {
+        QStringList texts;
+        for (int k = 0; k < dlg.list()->topLevelItemCount(); ++k)
+            texts << dlg.list()->topLevelItem(k)->text(0) + QLatin1Char('/') + dlg.list()->topLevelItem(k)->text(1);
+        return texts.join(QLatin1Char(' '));
+    };
+    const auto selectedRow = [&] {
+        const auto items = dlg.list()->selectedItems();
+        return items.isEmpty() ? -1 : dlg.list()->indexOfTopLevelItem(items.first());
+    };
+    whileModal([&] {
+        EXPECT_EQ(rows(), QStringLiteral("Акциз/"));
+        EXPECT_EQ(selectedRow(), 0);
+        answers = {{QStringLiteral("НДС"), QStringLiteral("ежеквартально")}, {QString(), QString()}};
+        dlg.OnNew();
+        dlg.OnNew();
+        EXPECT_EQ(rows(), QStringLiteral("Акциз/ НДС/ежеквартально"));
+        EXPECT_EQ(selectedRow(), 1);
+        EXPECT_EQ(eval("Workarea.TaxReports.Count"), "2");
+
+        answers = {{QStringLiteral("НДС 20%"), QStringLiteral("ежемесячно")}};
+        dlg.OnEdit();
+        EXPECT_EQ(rows(), QStringLiteral("Акциз/ НДС 20%/ежемесячно"));
+        EXPECT_EQ(eval("Workarea.TaxReports.Item(2).Name & \"/\" & Workarea.TaxReports.Item(2).Memo"),
+                  "НДС 20%/ежемесячно");
+
+        m_answers = {IDCANCEL};
+        dlg.OnDelete();
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), 2);
+        dlg.OnDelete();   // answered OK
+        EXPECT_EQ(rows(), QStringLiteral("Акциз/"));
+        EXPECT_EQ(selectedRow(), 0);
+        EXPECT_EQ(eval("Workarea.TaxReports.Count"), "1");
+        dlg.OnDelete();
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), 0);
+        EXPECT_EQ(selectedRow(), -1);
+        EXPECT_FALSE(dlg.GetDlgItem(ID_TAXREP_EDIT)->IsWindowEnabled());
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(m_messages.size(), 3) << "one question per deletion";
+}
+
+TEST_F(TaxReports, ADefinitionWithoutANameCannotBeConfirmed)
+{
+    CTaxRepItemDialog dlg;
+    dlg.m_nID = 7;
+    whileModal([&] {
+        auto* name = qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(1045));
+        auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(IDOK));
+        ASSERT_TRUE(name && ok);
+        EXPECT_TRUE(dlg.GetWindowText().endsWith(QStringLiteral("(7)")));
+        EXPECT_FALSE(ok->isEnabled());
+        dlg.OnOK();
+        EXPECT_TRUE(dlg.GetDlgItemWidget(1045)->isVisible()) << "still open";
+        name->setText(QStringLiteral("НДС"));
+        EXPECT_TRUE(ok->isEnabled());
+        qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(1036))->setText(QStringLiteral("VAT"));
+        dlg.OnOK();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_strName, QStringLiteral("НДС"));
+    EXPECT_EQ(dlg.m_strTag, QStringLiteral("VAT"));
 }
 
 } // namespace
