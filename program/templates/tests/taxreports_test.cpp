@@ -4,6 +4,8 @@
 #include "program/shell/tests/scriptprobe.h"
 
 #include "data/journal/taxes.h"
+#include "database/tests/testdb.h"
+#include "platform/oledb/udl.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
 #include "platform/ui/tests/modal.h"
@@ -133,6 +135,29 @@ TEST_F(TaxReports, CreateAndCloseLeaveEarlierObjectsDetached)
     EXPECT_NE(GetTaxReport(id), cached);
     cached->ExternalRelease();
     EXPECT_EQ(eval("before.Name & \" \" & Workarea.TaxReports.Count"), "НДС 2");
+}
+
+// The same through a PostgreSQL book, opened by the script with the server's logon.
+TEST_F(TaxReports, ScriptsReadThemFromAPostgreSqlBook)
+{
+    if (!zdbtest::postgresAvailable())
+        GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
+    zdbtest::TestDatabase db(zdb::Engine::PostgreSQL);
+    const QString udl = db.folder() + QStringLiteral("/book.udl");
+    ASSERT_TRUE(oledb::WriteUdlFile(udl, db.initString(false)));
+    m_probe->Run(QStringLiteral("Function Logon()\n Logon = \"uid=%1;pwd=%2\"\nEnd Function")
+                     .arg(db.settings().user, db.settings().password));
+    ASSERT_EQ(eval((QStringLiteral("Workarea.OpenDatabase2(\"%1\", Logon())").arg(udl)).toUtf8().constData()), "True")
+        << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_EQ(run("Set vat = Workarea.TaxReports.Create(\"НДС\")\n"
+                  "vat.FileName = \"/srv/reports/vat.zsh\" : vat.Memo = \"квартал\" : ok = vat.Save\n"
+                  "Set other = Workarea.TaxReports.Create(\"Акциз\")"),
+              "");
+    ReleaseTaxReports();
+    EXPECT_EQ(eval("Workarea.TaxReports.Count & \" \" & Names(Workarea.TaxReports) & \" \" & "
+                   "Workarea.TaxReports.FindFile(\"VAT.ZSH\", 1).Memo & \" \" & Workarea.TaxReport(vat.ID).Name"),
+              "2 Акциз,НДС, квартал НДС");
+    extGetMainApp()->CloseDatabase();
 }
 
 // The dialog: a new definition needs a name, a change shows in the list and reaches scripts,
