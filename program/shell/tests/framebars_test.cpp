@@ -100,7 +100,11 @@ TEST_F(FrameBars, MainToolBarCarriesTheFramesCommandsAndSendsThemToTheFrame)
         ASSERT_NE(open, nullptr);
         EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
         emit open->menu()->aboutToShow();
-        EXPECT_EQ(menuCommands(open->menu()), (std::vector<UINT>{30798, 30800, 57616}));
+        // Then one item per recent book (the placeholder stands for the first, or for none).
+        std::vector<UINT> expected{30798, 30800, 57616};
+        for (qsizetype k = 1; k < m_app->m_recent.size(); ++k)
+            expected.push_back(57616 + UINT(k));
+        EXPECT_EQ(menuCommands(open->menu()), expected);
     }
     EXPECT_FALSE(frame->FillDropDownMenu(ID_CLOSE_DATABASE, frame->m_mainToolBar.FindButton(ID_OPEN_DATABASE)->menu()));
 }
@@ -199,6 +203,7 @@ TEST_F(FrameBars, RecentBooksAreListedEachAsItsOwnItem)
     const QStringList books{TestFolder() + QStringLiteral("/gone-a.udl"), TestFolder() + QStringLiteral("/R&D.udl"),
                             DemoUdl()};
     ASSERT_TRUE(Start({}));
+    m_app->m_recent.clear();   // books of earlier tests in this process
     for (const QString& book : books)
         m_app->AddToRecentFileList(book);
     CMainFrame* frame = extGetMainFrame();
