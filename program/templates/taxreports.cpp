@@ -45,6 +45,7 @@ public:
         report->m_strTag = row.Tag;
         report->m_strMemo = row.Memo;
         report->m_strFileName = row.FileName;
+        report->m_nData = row.Data;
     }
 };
 
@@ -158,6 +159,7 @@ bool CTaxReport::Save()
     record.Memo = m_strMemo;
     record.Tag = m_strTag;
     record.FileName = m_strFileName;
+    record.Data = m_nData;
     if (!record.DB_Save())
         return false;
     m_bModified = false;

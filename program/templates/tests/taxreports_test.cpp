@@ -82,7 +82,18 @@ TEST_F(TaxReports, PropertiesAreSavedOnlyWhenChanged)
     EXPECT_EQ(eval("first & \" \" & second & \" \" & saved & \" \" & vat.Modified & \" \" & vat.Save"),
               "False True True False True");
 
-    // Read from the book again, the values are those saved.
+    // Read from the book again, the values are those saved; what else the book keeps with the
+    // definition stays.
+    TAX_REP_INFO stored;
+    stored.ID = std::stol(eval("vat.ID"));
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Data, 0);
+    stored.Data = 42;
+    ASSERT_TRUE(stored.DB_Save());
+    ReleaseTaxReports();
+    ASSERT_EQ(run("Set again = Workarea.TaxReport(vat.ID) : again.Tag = \"VAT-2\" : ok = again.Save : again.Tag = \"VAT\" : ok = again.Save"), "");
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Data, 42);
     ReleaseTaxReports();
     EXPECT_EQ(eval("Workarea.TaxReport(vat.ID).Memo & \"|\" & Workarea.TaxReport(vat.ID).Tag & \"|\" & "
                    "Workarea.TaxReport(vat.ID).FileName"),
