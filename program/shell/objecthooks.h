@@ -37,6 +37,9 @@ struct CShellObjectFactories {
     std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
     // Run when a book closes: the areas above the shell empty their caches.
     std::vector<std::function<void()>> releaseCaches;
+    // Run when the application exits, before its state is saved: the areas write what they keep
+    // in the user's profile for the next run.
+    std::vector<std::function<void()>> exitInstance;
 };
 
 // The factories; an empty one means the area that makes the object is not linked (tests of the
