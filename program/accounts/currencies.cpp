@@ -112,7 +112,7 @@ void CCurrencies::Sort(SHORT field, const COleVariant& flagsArg)
         ThrowInvalidArgument();
     m_sortField = field;
     m_sortFlags = iCheckOptionalLong(flagsArg, 0);
-    const bool upper = m_sortFlags == 1;
+    const bool upper = m_sortFlags & 1;
     const auto key = [&](CCurrencyImpl* c) {
         const QString& text = field == 1 ? c->m_fullName : field == 2 ? c->m_shortName : c->m_code;
         return upper ? text.toUpper() : text;

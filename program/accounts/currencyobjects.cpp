@@ -5,6 +5,7 @@
 #include "program/accounts/bankcollections.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/ratekinds.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
 
@@ -30,10 +31,14 @@ COleVariant object(IDispatch* dispatch)
     return result;
 }
 
+// The id of a member that names one object: 0 names none and is refused as the work area's
+// element members refuse it; an id the book does not have gives Nothing.
 long idArgument(const std::vector<COleVariant>& args)
 {
     COleVariant id(args.at(0));
     id.ChangeType(VT_I4);
+    if (id.lVal == 0)
+        ThrowInvalidArgument();
     return id.lVal;
 }
 

@@ -61,6 +61,9 @@ TEST_F(Currency, CollectionHandsOutCopiesAndSavesThroughThem)
     EXPECT_EQ(eval(QStringLiteral("Workarea.Cur(2).FullName & \"|\" & (Workarea.Cur(99999) Is Nothing) & \"|\" & "
                                   "E(\"x = Workarea.Curs(0)\") & \"|\" & E(\"x = Workarea.Curs(5)\")")),
               "Доллар США|True|10000|10000");
+    // Id 0 names nothing: each member that takes one id says so.
+    EXPECT_EQ(eval(QStringLiteral("E(\"x = Workarea.Cur(0)\") & E(\"x = Workarea.Bank(0)\") & E(\"x = Workarea.RateKind(0)\")")),
+              "100001000010000");
 
     // A copy changes nothing until it is saved; then every later copy reads the saved values.
     ASSERT_EQ(run(QStringLiteral("Set a = Workarea.Cur(4) : Set b = Workarea.Cur(4) : a.ShortName = \"Юань КНР длинный\"")), "");
