@@ -23,6 +23,8 @@ struct ELEMENT_TEXT_REQUEST {
     // Misc items: the number of the item's analytic, in place of the first text (0: the item's
     // own number).
     long MiscNo = 0;
+    // Currencies: the numeric currency code, in place of the third text.
+    long CurrencyCode = 0;
 };
 
 // Fills the request for an element of kind 1 (account, from the cache only), 2 (agent), 3

@@ -18,6 +18,7 @@
 #include "program/shell/hooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
@@ -254,6 +255,8 @@ int CMainApp::ExitInstance()
 {
     m_steps << QStringLiteral("exit");
     extSaveCustomColors();
+    for (const auto& atExit : extShellObjectFactories().exitInstance)
+        atExit();
     CAppData* state = extGetAppData();
     state->ExitInstance();
     extCleanupScriptDebugger();

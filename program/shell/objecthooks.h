@@ -43,6 +43,9 @@ struct CShellObjectFactories {
     std::function<void(long id, const QString& status)> documentXStatus;
     // Run when a book closes: the areas above the shell empty their caches.
     std::vector<std::function<void()>> releaseCaches;
+    // Run when the application exits, before its state is saved: the areas write what they keep
+    // in the user's profile for the next run.
+    std::vector<std::function<void()>> exitInstance;
 };
 
 // The factories; an empty one means the area that makes the object is not linked (tests of the

@@ -771,6 +771,11 @@ void CWorkArea::SetCurRate(LONG curId, LONG rateId, COleDateTime date, COleCurre
 {
     if (!writable())
         return;
+    // Rates are kept in the currencies dialog, which the database's currencies right opens.
+    if (!extAclIsItemFlagSimple(etDatabase, 2, ACL_COMMON_FLAGS(0x1))) {
+        AccessShowMessage(IDS_ACCESS_DENIED);
+        return;
+    }
     CURRENCY_INFO::DB_SetRate(curId, rateId, date, value);
 }
 
