@@ -23,12 +23,21 @@ struct ELEMENT_TEXT_REQUEST {
     // Misc items: the number of the item's analytic, in place of the first text (0: the item's
     // own number).
     long MiscNo = 0;
+    // Series: the incoming and outgoing dates as stored (automation days; 0 when not set), in
+    // place of the texts after the sixth.
+    double SeriesDates[2] = {};
 };
 
 // Fills the request for an element of kind 1 (account, from the cache only), 2 (agent), 3
 // (entity) or 4 (misc item, or the agent or entity its analytic refers to); false when the
 // element does not exist or the kind is not served.
 bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request);
+
+// An entity's unit: its own for groups and for entities with units of their own, else its group's
+// (one level up); 0 for none or another kind. The owner of its further units: itself when they
+// are its own, else its group (0 when it has none).
+long EntityEffectiveUnitID(CNode* entity);
+long EntityUnitsOwner(CNode* entity);
 
 // The reference kind of the misc analytic with this number: 1 agents, 2 entities, 0 otherwise.
 long MiscRefKind(long number);
