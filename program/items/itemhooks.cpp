@@ -92,6 +92,7 @@ void RegisterUnitObjects()
         const long id = UNIT_INFO::DB_GetGUID(guid);
         return id ? CloneUnitDispatch(FindUnit(id)) : nullptr;
     };
+    f.preloads[16] = PreloadSeries;
     f.elementTexts[16] = seriesText;
     f.elementTexts[27] = unitText;
     f.entityObjects[107] = entityUnitsDispatch;

@@ -190,6 +190,24 @@ QString GetSeriesField(long field, long id)
     return *texts[field];
 }
 
+void PreloadSeries(const std::vector<long>& ids)
+{
+    CSet<long> missing;
+    for (long id : ids)
+        if (id && !seriesCache().Lookup(id))
+            missing.SetAt(id);
+    if (missing.IsEmpty())
+        return;
+    struct Rows : DBC_SERIES_QUERY {
+        void OnRow(SERIES_INFO& row) override
+        {
+            if (row.ID)
+                GetOrCreateSeries(row.ID)->SetFromInfo(row);
+        }
+    } rows;
+    rows.QuerySet(missing);
+}
+
 void ReleaseAllSeries()
 {
     entityCollections().ReleaseAll();

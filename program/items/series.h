@@ -80,6 +80,8 @@ IDispatch* GetSeriesDispatch(long id);
 // id 0 or another field.
 QString GetSeriesField(long field, long id);
 void ReleaseAllSeries();
+// Reads the series of the ids that are neither 0 nor cached, seven per execution, into the cache.
+void PreloadSeries(const std::vector<long>& ids);
 
 class CEnumSeries : public CEnumLongArray {
 public:

@@ -38,6 +38,9 @@ struct CShellObjectFactories {
     // Element texts (frame message 0x4A3) of the kinds whose caches live above the shell, by the
     // message's kind: false when the element does not exist.
     std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
+    // Preloads (frame message 0x4A2) of the kinds whose caches live above the shell (16 series),
+    // by the message's kind: reads the ids not cached yet in one query.
+    std::map<long, std::function<void(const std::vector<long>& ids)>> preloads;
     // Members of an entity's object whose objects live above the shell (its further units 107,
     // series 111 and recipes 113), by DISPID: the object with one reference for the caller.
     std::map<long, std::function<IDispatch*(CNode* entity)>> entityObjects;

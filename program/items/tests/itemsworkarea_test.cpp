@@ -100,7 +100,7 @@ TEST_F(ItemsWorkArea, ScriptsReachUnitsEnumerationsNormsAndAnEntitysItems)
     EXPECT_EQ(eval(QStringLiteral("Workarea.Norm(987).ID & \" \" & (Workarea.Norm(\"нет\") Is Nothing)")), "987 True");
 }
 
-TEST_F(ItemsWorkArea, FrameAnswersTheTextsOfUnitsSeriesAndAnEntitysUnit)
+TEST_F(ItemsWorkArea, FramePreloadsSeriesAndAnswersTheTextsOfUnitsSeriesAndAnEntitysUnit)
 {
     ELEMENT_TEXT_REQUEST request;
     request.ID = unit;
@@ -120,6 +120,15 @@ TEST_F(ItemsWorkArea, FrameAnswersTheTextsOfUnitsSeriesAndAnEntitysUnit)
     batch.Number = QStringLiteral("№5");
     batch.DateIn = COleVariant(COleDateTime(2024, 3, 1, 0, 0, 0));
     ASSERT_TRUE(batch.DB_Save());
+    // The frame's preload reads the series into the cache, ids 0 and unknown ones left out.
+    EXPECT_EQ(FindSeries(batch.ID), nullptr);
+    CSet<long> ids;
+    for (long id : {0L, batch.ID, 987654L})
+        ids.SetAt(id);
+    extGetMainFrame()->SendMessage(WM_ZEM_LOADCACHE, 16, reinterpret_cast<LPARAM>(&ids));
+    ASSERT_NE(FindSeries(batch.ID), nullptr);
+    EXPECT_EQ(FindSeries(batch.ID)->m_code, QStringLiteral("К-5"));
+    EXPECT_EQ(FindSeries(987654), nullptr);
     request = ELEMENT_TEXT_REQUEST();
     request.ID = batch.ID;
     ASSERT_EQ(send(16, request), 1);
