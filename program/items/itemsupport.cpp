@@ -3,8 +3,11 @@
 #include "base/ui/appdata.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
+#include "program/items/elementparams.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/workarea.h"
+
+#include <utility>
 
 IDispatch* ItemsWorkAreaDispatch()
 {
@@ -73,4 +76,21 @@ COleCurrency ItemsMoneyOf(const VARIANT& value)
     if (value.vt == VT_EMPTY || value.vt == VT_NULL)
         return COleCurrency();
     return COleCurrency(value);
+}
+
+IDispatch* ItemsParams(CParamCollection*& kept, CCmdTarget* owner, long kind, long id)
+{
+    if (!kept) {
+        kept = new CParamCollection(owner);
+        kept->m_key = FullElementType{ElementType(kind), id, 0};
+    }
+    return kept->GetIDispatch(true);
+}
+
+void ItemsReleaseParams(CParamCollection*& kept)
+{
+    if (CParamCollection* params = std::exchange(kept, nullptr)) {
+        params->m_owner = nullptr;
+        params->ExternalRelease();
+    }
 }

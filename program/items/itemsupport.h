@@ -111,3 +111,11 @@ void ItemsSet(T& field, const T& value, bool& modified)
         modified = true;
     }
 }
+
+// The parameters of an object of element kind `kind` (series 16, recipe 20, recipe entry 21),
+// made on the first read and kept in `kept`; with a reference for the caller.
+class CCmdTarget;
+class CParamCollection;
+IDispatch* ItemsParams(CParamCollection*& kept, CCmdTarget* owner, long kind, long id);
+// Lets the kept parameters go; a script that still holds them finds no owner.
+void ItemsReleaseParams(CParamCollection*& kept);

@@ -65,9 +65,14 @@ void CRecipEntry::SetTag(const QString& v) { ItemsSet(m_tag, v, m_modified); }
 void CRecipEntry::SetRatio(const COleCurrency& v) { ItemsSet(m_ratio, v, m_modified); }
 void CRecipEntry::SetAgID(LONG v) { ItemsSet(m_agId, long(v), m_modified); }
 
+CRecipEntry::~CRecipEntry()
+{
+    ItemsReleaseParams(m_params);
+}
+
 IDispatch* CRecipEntry::GetParams()
 {
-    ThrowUnavailable(QStringLiteral("RecipEntry.Params"));
+    return ItemsParams(m_params, this, 21, m_id);
 }
 
 bool CRecipEntry::Save()
@@ -122,6 +127,7 @@ CRecipe::CRecipe()
 CRecipe::~CRecipe()
 {
     RemoveAllEntries();
+    ItemsReleaseParams(m_params);
 }
 
 void CRecipe::OnFinalRelease()
@@ -249,7 +255,7 @@ IDispatch* CRecipe::GetEntity()
 
 IDispatch* CRecipe::GetParams()
 {
-    ThrowUnavailable(QStringLiteral("Recipe.Params"));
+    return ItemsParams(m_params, this, 20, m_id);
 }
 
 IDispatch* CRecipe::AddEntry(LONG entId, const COleCurrency& qty)

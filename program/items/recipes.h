@@ -11,9 +11,12 @@
 
 #include <vector>
 
+class CParamCollection;
+
 class CRecipEntry : public CCmdTarget {
 public:
     CRecipEntry();
+    ~CRecipEntry() override;
 
     long m_id = 0;
     long m_recipeId = 0;
@@ -46,6 +49,9 @@ public:
     IDispatch* GetParams();
     // Always writes; clears Modified on success.
     bool Save();
+
+private:
+    CParamCollection* m_params = nullptr;
 };
 
 class CRecipe : public CCmdTarget {
@@ -107,6 +113,7 @@ private:
 
     std::vector<CRecipEntry*> m_entries;
     bool m_entriesLoaded = false;
+    CParamCollection* m_params = nullptr;
 };
 
 // The cache.

@@ -112,9 +112,14 @@ void CSeries::SetPriceIn(const COleCurrency& v) { ItemsSet(m_priceIn, v, m_modif
 void CSeries::SetPriceOut(const COleCurrency& v) { ItemsSet(m_priceOut, v, m_modified); }
 void CSeries::SetAgFromID(LONG v) { ItemsSet(m_agFromId, long(v), m_modified); }
 
+CSeries::~CSeries()
+{
+    ItemsReleaseParams(m_params);
+}
+
 IDispatch* CSeries::GetParams()
 {
-    ThrowUnavailable(QStringLiteral("Series.Params"));
+    return ItemsParams(m_params, this, 16, m_id);
 }
 
 bool CSeries::GetCanDelete()

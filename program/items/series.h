@@ -11,9 +11,12 @@
 
 #include <vector>
 
+class CParamCollection;
+
 class CSeries : public CCmdTarget {
 public:
     CSeries();
+    ~CSeries() override;
 
     long m_id = 0;
     long m_entId = 0;
@@ -63,6 +66,9 @@ public:
     void SetAgFromID(LONG v);
     bool GetCanDelete();
     bool SaveMember() { return Save(); }
+
+private:
+    CParamCollection* m_params = nullptr;
 };
 
 // The cache.

@@ -223,6 +223,13 @@ TEST_P(Items, SeriesAreTheCachedObjectsAndFoundByTheirTexts)
     EXPECT_EQ(FindSeries(bId), nullptr);
     EXPECT_EQ(eval("S.Count"), "3");
     EXPECT_EQ(eval("S.ItemID(987654).ID & \"|\" & S.ItemID(987654).Name & \"|\" & (S.ItemID(0) Is Nothing)"), "987654||True");
+
+    // A series carries its own parameter values, kept with the object and stored under its id.
+    ASSERT_EQ(run("Set N = a.Params.Create(3, \"Влажность\") : N.Value = 14"), "");
+    EXPECT_EQ(eval("a.Params.Count & \" \" & (a.Params.Parent.ID = a.ID) & \" [\" & blank.Params(\"Влажность\").Value & \"]\""),
+              "1 True []");
+    ReleaseAllSeries();
+    EXPECT_EQ(eval(QStringLiteral("S.ItemID(%1).Params(\"Влажность\").Value").arg(aId).toUtf8().constData()), "14");
 }
 
 TEST_P(Items, EnumerationsListTheirValues)
@@ -323,6 +330,10 @@ TEST_P(Items, RecipesKeepTheirEntries)
     const long recipe = std::stol(eval("r.ID"));
     ReleaseAllRecipes();
     probe().Add(QStringLiteral("R2"), GetEntityRecipesDispatch(item));
+    ASSERT_EQ(run("R2(1).Params.Create(8, \"Печь\").Value = \"камень\" : R2(1).Entry(1).Params.Create(3, \"Доля\").Value = 2"), "");
+    EXPECT_EQ(eval("R2(1).Params(\"Печь\").Value & \" \" & R2(1).Entry(1).Params(\"Доля\").Value & \" [\" & "
+                   "e1.Params(\"Доля\").Value & \"]\""),
+              "камень 2 []");
     EXPECT_EQ(eval("R2.Count & \" \" & R2(1).Memo & \" \" & R2(1).Count & \" \" & R2(1).Entry(1).Ratio & \" \" & R2(1).Entry(1).Tag"),
               "1 печь 1 3 т");
 
