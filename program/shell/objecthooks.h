@@ -46,6 +46,12 @@ struct CShellObjectFactories {
     std::map<long, std::function<IDispatch*(CNode* entity)>> entityObjects;
     // The short name of a unit of measure; empty when there is none.
     std::function<QString(long unitId)> unitShortName;
+    // A new operations collection, one reference for the caller: the documents of an element
+    // (ElementType or view code, id) in the work period; or exactly the documents of `ids`.
+    std::function<IDispatch*(long kind, long id)> elementOperations;
+    std::function<IDispatch*(const std::vector<long>& ids)> operationList;
+    // A document's extra status was stored: the operations area gives its cached object the text.
+    std::function<void(long id, const QString& status)> documentXStatus;
     // Run when a book closes: the areas above the shell empty their caches.
     std::vector<std::function<void()>> releaseCaches;
 };

@@ -18,6 +18,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/children.h"
+#include "program/templates/taxreports.h"
 
 #include <algorithm>
 #include <functional>
@@ -556,6 +557,7 @@ IDispatch* CElementCollection::CreateRef(const QString& name, SHORT kind, const 
 void RegisterElementCollections()
 {
     RegisterElementChildren();
+    RegisterTaxReportObjects();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;
