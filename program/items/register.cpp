@@ -1,9 +1,11 @@
 #include "program/items/register.h"
 
+#include "program/items/itemhooks.h"
 #include "program/items/valueobjects.h"
 #include "program/shell/objecthooks.h"
 
 void RegisterItemObjects()
 {
+    RegisterUnitObjects();
     RegisterPriceObjects();
 }

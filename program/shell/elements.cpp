@@ -7,9 +7,12 @@
 #include "data/documents/folders.h"
 #include "data/reference/misc.h"
 #include "data/templates/templates.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/objecthooks.h"
 
 namespace {
+
+constexpr GUID IID_IEntity{0xf4f2dadc, 0x8274, 0x11d3, {0xa0, 0xdd, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
 long g_loads = 0;
 
@@ -96,8 +99,11 @@ public:
 
 class CEntity : public CTreeNode<SHORT_ENTITY_INFO> {
 public:
+    enum : DWORD { ParentAsked = KindSpecific };
     bool CanDelete() override { return SHORT_ENTITY_INFO::DB_CanDelete(m_id, true); }
     QString m_cat, m_nom, m_art, m_bar;
+    long m_unitId = 0;     // the entity's own unit
+    bool m_unSelf = false; // the units are the entity's own, else its group's
     long GetElementType() const override { return etEntity; }
     void Load() override
     {
@@ -107,11 +113,67 @@ public:
                 m_nom = e.Nom;
                 m_art = e.Art;
                 m_bar = e.Bar;
+                m_unitId = e.UnitID;
+                m_unSelf = e.UnSelf != 0;
             });
         });
     }
     bool IsSelectable() const override { return m_type != 0; }
+
+    // The group above, asked of the book once.
+    long ParentId()
+    {
+        if (!(m_flags & ParentAsked)) {
+            long parent = 0;
+            if (DB_Entity_GetParent(m_id, parent) == LoadResultLoaded)
+                m_parentId = parent;
+            m_flags |= ParentAsked;
+        }
+        return m_parentId;
+    }
+    // Groups and entities with units of their own count in their own unit; the others in the
+    // unit of the group one level up.
+    long EffectiveUnitId()
+    {
+        if (m_type == 0 || m_type == 1 || m_unSelf)
+            return m_unitId;
+        const long parent = ParentId();
+        return parent ? static_cast<CEntity*>(CElementRegistry::GetEntityNode(parent))->m_unitId : 0;
+    }
+
+    const DispatchMap* GetDispatchMap() const override { return &entityMap(); }
+
+private:
+    static const DispatchMap& entityMap();
+    // Members whose objects the items area makes.
+    template <DISPID N>
+    IDispatch* ItemObject()
+    {
+        const auto& members = extShellObjectFactories().entityObjects;
+        if (auto it = members.find(N); it != members.end())
+            return it->second(this);
+        ThrowUnavailable(QStringLiteral("Entity.") + entityMap().find(N)->name);
+    }
+    LONG GetUnitID()
+    {
+        Load();
+        return EffectiveUnitId();
+    }
 };
+
+const DispatchMap& CEntity::entityMap()
+{
+    static const DispatchMap map = [] {
+        DispatchMap m(QStringLiteral("IEntity"), IID_IEntity, &CNode::dispatchMap());
+        DispatchMapBuilder<CEntity>(m)
+            .readOnly(u"EntUnits", 107, &CEntity::ItemObject<107>)
+            .readOnly(u"UnitID", 109, &CEntity::GetUnitID)
+            .readOnly(u"SeriesColl", 111, &CEntity::ItemObject<111>)
+            .readOnly(u"Recipes", 113, &CEntity::ItemObject<113>);
+        return m;
+    }();
+    return map;
+}
 
 class CMisc : public CTreeNode<SHORT_MISC_INFO> {
 public:
@@ -271,7 +333,9 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
             return false;
         for (const QString& text : {entity->m_name, entity->m_tag, entity->m_cat, entity->m_nom, entity->m_art, entity->m_bar})
             *s++ = text;
-        s[0].clear(); // the unit's short name: units have no cache in the shell yet
+        const auto& unitName = extShellObjectFactories().unitShortName;
+        const long unit = entity->EffectiveUnitId();
+        s[0] = unit && unitName ? unitName(unit) : QString();
         s[1] = entity->GetLabel();
         return true;
     }
@@ -296,6 +360,24 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
         return it != texts.end() && it->second(request);
     }
     }
+}
+
+long EntityEffectiveUnitID(CNode* entity)
+{
+    auto* e = dynamic_cast<CEntity*>(entity);
+    if (!e)
+        return 0;
+    e->Load();
+    return e->EffectiveUnitId();
+}
+
+long EntityUnitsOwner(CNode* entity)
+{
+    auto* e = dynamic_cast<CEntity*>(entity);
+    if (!e)
+        return 0;
+    e->Load();
+    return e->m_unSelf ? e->m_id : e->ParentId();
 }
 
 long MiscRefKind(long number)

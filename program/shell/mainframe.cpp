@@ -19,6 +19,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
@@ -666,8 +667,14 @@ LRESULT CMainFrame::OnLoadCache(WPARAM wParam, LPARAM lParam)
 {
     auto* ids = reinterpret_cast<CSet<long>*>(lParam);
     const long kind = long(wParam);
-    if (!ids || !extGetWorkArea() || kind < 1 || kind > 4)
+    if (!ids || !extGetWorkArea())
         return 0;
+    if (kind < 1 || kind > 4) {
+        const auto& preloads = extShellObjectFactories().preloads;
+        if (auto it = preloads.find(kind); it != preloads.end())
+            it->second(std::vector<long>(ids->begin(), ids->end()));
+        return 0;
+    }
     // Each missing element is read once into the registry; those already loaded are skipped.
     CElementRegistry::RemoveLoadedIds(kind, *ids);
     for (long id : *ids)

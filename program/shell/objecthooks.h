@@ -7,11 +7,14 @@
 #include "platform/core/olevariant.h"
 #include "platform/core/unknown.h"
 
+#include <QString>
+
 #include <functional>
 #include <map>
 #include <vector>
 
 struct ELEMENT_TEXT_REQUEST;
+class CNode;
 
 // A member of the work area's automation object carried out by an area above the shell: it
 // takes the member's arguments in order and answers its value (VT_EMPTY for a put or a method
@@ -35,6 +38,14 @@ struct CShellObjectFactories {
     // Element texts (frame message 0x4A3) of the kinds whose caches live above the shell, by the
     // message's kind: false when the element does not exist.
     std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
+    // Preloads (frame message 0x4A2) of the kinds whose caches live above the shell (16 series),
+    // by the message's kind: reads the ids not cached yet in one query.
+    std::map<long, std::function<void(const std::vector<long>& ids)>> preloads;
+    // Members of an entity's object whose objects live above the shell (its further units 107,
+    // series 111 and recipes 113), by DISPID: the object with one reference for the caller.
+    std::map<long, std::function<IDispatch*(CNode* entity)>> entityObjects;
+    // The short name of a unit of measure; empty when there is none.
+    std::function<QString(long unitId)> unitShortName;
     // A new operations collection, one reference for the caller: the documents of an element
     // (ElementType or view code, id) in the work period; or exactly the documents of `ids`.
     std::function<IDispatch*(long kind, long id)> elementOperations;
