@@ -18,6 +18,7 @@
 #include "program/shell/hooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
@@ -152,6 +153,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     CAddInsManager::GetManager().SetRequiredFlags(0x00010002);
     m_steps << QStringLiteral("addins-host");
+    if (const auto& global = extShellObjectFactories().globalObject)
+        state->SetGlobal(global(), QStringLiteral("*1603*"));
     m_steps << QStringLiteral("global");
     // Add-ins load on their first use: the program starts without waiting for them.
     m_steps << QStringLiteral("addins");

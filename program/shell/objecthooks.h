@@ -37,6 +37,9 @@ struct CShellObjectFactories {
     std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
     // Run when a book closes: the areas above the shell empty their caches.
     std::vector<std::function<void()>> releaseCaches;
+    // The global object of scripts (no reference added), registered with the application state
+    // at start-up so that every script host adds it as its global-members item.
+    std::function<IUnknown*()> globalObject;
 };
 
 // The factories; an empty one means the area that makes the object is not linked (tests of the

@@ -19,6 +19,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/children.h"
+#include "program/templates/global.h"
 #include "program/templates/idsort.h"
 
 #include <algorithm>
@@ -507,6 +508,7 @@ IDispatch* CElementCollection::CreateRef(const QString& name, SHORT kind, const 
 void RegisterElementCollections()
 {
     RegisterElementChildren();
+    RegisterGlobalObject();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;
