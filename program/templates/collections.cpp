@@ -19,6 +19,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/children.h"
+#include "program/templates/formitem.h"
 #include "program/templates/global.h"
 #include "program/templates/idsort.h"
 
@@ -509,6 +510,7 @@ void RegisterElementCollections()
 {
     RegisterElementChildren();
     RegisterGlobalObject();
+    RegisterProjectItems();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;
