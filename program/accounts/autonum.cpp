@@ -44,16 +44,6 @@ IDispatch* handOut(CAutonum* rule)
     return rule->GetIDispatch(false);
 }
 
-COleVariant dispatchValue(IDispatch* object)
-{
-    COleVariant value;
-    if (object) {
-        value.vt = VT_DISPATCH;
-        value.pdispVal = object;   // the variant takes the reference
-    }
-    return value;
-}
-
 } // namespace
 
 // ---- CAutonum ---------------------------------------------------------------------------------
@@ -283,13 +273,13 @@ void RegisterAutonumObjects()
             rule->ExternalRelease();
             return COleVariant();
         }
-        return dispatchValue(handOut(rule));
+        return MemberObject(handOut(rule));
     };
     // Workarea.AutoNums: every rule of the book.
     hooks.workareaMembers[93] = [](const std::vector<COleVariant>&) {
         auto* rules = new CAutonums;
         rules->LoadAll();   // a failure was shown; the collection holds what was read
-        return dispatchValue(rules->GetIDispatch(false));
+        return MemberObject(rules->GetIDispatch(false));
     };
     hooks.releaseCaches.push_back(&ResetAutonumNames);
 }

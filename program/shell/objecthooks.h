@@ -42,6 +42,9 @@ struct CShellObjectFactories {
     std::function<IUnknown*()> globalObject;
 };
 
+// A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).
+COleVariant MemberObject(IDispatch* object);
+
 // The factories; an empty one means the area that makes the object is not linked (tests of the
 // shell alone): callers then answer Nothing.
 CShellObjectFactories& extShellObjectFactories();

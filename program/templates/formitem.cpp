@@ -73,16 +73,6 @@ const std::map<long, CFormItem*>& loadedItems()
     return c.items;
 }
 
-COleVariant dispatchValue(IDispatch* object)
-{
-    COleVariant value;
-    if (object) {
-        value.vt = VT_DISPATCH;
-        value.pdispVal = object;   // the variant takes the reference
-    }
-    return value;
-}
-
 // Removes the first occurrence of the id.
 void removeFirst(std::vector<long>& ids, long id)
 {
@@ -461,13 +451,13 @@ void RegisterProjectItems()
     // Workarea.ProjectItem(ID): the cached item, Nothing when unknown.
     hooks.workareaMembers[64] = [](const std::vector<COleVariant>& args) {
         CFormItem* item = GetFormItem(args.at(0).lVal);
-        return dispatchValue(item ? item->GetIDispatch(true) : nullptr);
+        return MemberObject(item ? item->GetIDispatch(true) : nullptr);
     };
     // Workarea.ProjectItems(Type): the items of type Type - 1 (the shell checked 1 to 4).
     hooks.workareaMembers[65] = [](const std::vector<COleVariant>& args) {
         COleVariant type(args.at(0));
         type.ChangeType(VT_I4);
-        return dispatchValue(CreateProjectItems(type.lVal - 1));
+        return MemberObject(CreateProjectItems(type.lVal - 1));
     };
     hooks.elementTexts[kProjectItemKind] = [](ELEMENT_TEXT_REQUEST& request) {
         const CFormItem* item = GetFormItem(request.ID);

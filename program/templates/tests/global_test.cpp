@@ -63,7 +63,7 @@ TEST_F(GlobalObject, FunctionsGiveTheirResults)
         // Constants, and constants cannot be set.
         {"zmLeft & zmRight & zmCenter & \" \" & zmBrdGrid & \" \" & zmBrdOutline & \" \" & zmForm", "012 63 15 15"},
         {"E(\"zmLeft = 5\") <> 0 And zmLeft = 0", "True"},
-        {"VarType(NullValue) & \" \" & VarType(OptionalValue) & \" \" & VarType(CheckNull(Empty, 1))", "1 10 0"},
+        {"VarType(VoidValue) & \" \" & VarType(NullValue) & \" \" & VarType(OptionalValue) & \" \" & VarType(CheckNull(Empty, 1))", "24 1 10 0"},
         {"CheckNull(Null, 7) & CheckNull(3, 7) & IIF(False, \"a\", \"b\")", "73b"},
         // Tokens: only the delimiter's first character counts; an empty one is refused.
         {"\"[\" & Token(\"a,,b\", 2) & \"][\" & Token(\"a,,b\", 3) & \"][\" & Token(\"a;b\", 2, \";;\") & \"][\" & "
