@@ -1,5 +1,6 @@
 #include "program/accounts/autonum.h"
 
+#include "data/session/datasource.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/findtext.h"
 #include "program/shell/objecthooks.h"
@@ -17,6 +18,8 @@ constexpr GUID IID_IAutonums{0x8ae18570, 0xbd49, 0x41cb, {0x8d, 0xea, 0xd0, 0x7b
 
 constexpr qsizetype kTextWidth = 50;   // name, prefix and suffix of a rule
 
+const std::map<long, QString> kNone;   // the names while no book is open
+
 // The names cache of the open book: filled on first use, emptied when the rules change.
 std::optional<std::map<long, QString>>& names()
 {
@@ -28,6 +31,8 @@ const std::map<long, QString>& loadedNames()
 {
     auto& cache = names();
     if (!cache) {
+        if (!extGetIDataSource()->IsOpen())
+            return kNone;   // no book, no rules (read when one is open)
         struct Rows : DBC_AUTONUM_QUERY {
             std::map<long, QString> names;
             void OnRow(const FORM_AUTONUM_INFO& row) override { names[row.ID] = row.Name.toQString(); }

@@ -4,6 +4,7 @@
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "data/session/datasource.h"
 #include "data/templates/templates.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -55,7 +56,8 @@ FormItemCache& cache()
 const std::map<long, CFormItem*>& loadedItems()
 {
     FormItemCache& c = cache();
-    if (!c.loaded) {
+    // Without a book there is no registry to read (and nothing to report).
+    if (!c.loaded && extGetIDataSource()->IsOpen()) {
         struct Rows : DBC_FORM_QUERY {
             std::map<long, CFormItem*>* items = nullptr;
             void OnRow(const FORM_ITEM_INFO& row) override

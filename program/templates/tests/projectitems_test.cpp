@@ -270,6 +270,11 @@ TEST_F(ProjectCachesAtClose, ClosingTheBookEmptiesTheCaches)
 
     m_app->CloseDatabase();
     Pump();
+    // Without a book the look-ups answer nothing, and say nothing.
+    m_messages.clear();
+    EXPECT_EQ(GetFormItem(item), nullptr);
+    EXPECT_TRUE(GetAutonumName(rule.ID).isEmpty());
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(m_app->OpenDocumentFile(DemoUdl()));
     Pump();
     ASSERT_NE(GetFormItem(item), nullptr);
