@@ -1,6 +1,7 @@
 #include "platform/com/dispatchmap.h"
 
 #include <QVarLengthArray>
+#include <algorithm>
 #include <deque>
 #include <new>
 
@@ -236,18 +237,21 @@ HRESULT bindArguments(ArgumentFrame& f, const DISPPARAMS& dp, bool put, UINT* ar
 // Convert: each bound argument to its declared type; a missing one stays missing where the
 // parameter is optional. A by-reference VARIANT parameter gets a reference to the caller's
 // variable, or to a copy that is written back after the call.
-HRESULT convertArguments(ArgumentFrame& f, const DispMember& m, bool put, UINT* argErr)
+HRESULT convertArguments(ArgumentFrame& f, const DispMember& m, UINT* argErr)
 {
     const size_t n = f.size();
     const size_t nIndex = m.params.size();
-    const size_t optional = put ? 0 : size_t(m.optionalCount); // a writer's index parameters are required
+    // Trailing index parameters declared optional may be left out, by a writer too (p.Value3 = x);
+    // a writer's value never may.
+    const size_t firstOptional = nIndex - std::min(nIndex, size_t(m.optionalCount));
     for (size_t k = 0; k < n; ++k) {
         VARIANT* s = f.src[k];
         const VARTYPE vt = k < nIndex ? m.params[k].vt : m.putVt;
         if (s && (s->vt & VT_BYREF) && !s->byref) // a reference to nothing
             return failArg(argErr, f.srcIndex[k], E_INVALIDARG);
         if (isMissing(s)) {
-            if (k < n - optional) return failArg(argErr, s ? f.srcIndex[k] : 0, DISP_E_PARAMNOTOPTIONAL);
+            if (k < firstOptional || k >= nIndex)
+                return failArg(argErr, s ? f.srcIndex[k] : 0, DISP_E_PARAMNOTOPTIONAL);
             f.temps[k] = COleVariant::Missing();
             if (vt == (VT_VARIANT | VT_BYREF)) {
                 f.refs[k] = DispRef(&f.temps[k]);
@@ -353,7 +357,7 @@ HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID rii
 
     ArgumentFrame frame(put ? m->params.size() + 1 : m->params.size());
     HRESULT hr = bindArguments(frame, *dp, put, argErr);
-    if (SUCCEEDED(hr)) hr = convertArguments(frame, *m, put, argErr);
+    if (SUCCEEDED(hr)) hr = convertArguments(frame, *m, argErr);
     if (FAILED(hr)) return hr;
     COleVariant scratch;
     frame.call.result = &scratch;

@@ -57,7 +57,9 @@ public:
                 .alias(u"_Item", DISPID_VALUE, 8)
                 .readOnly(u"_NewEnum", DISPID_NEWENUM, &CTestBook::NewEnum)
                 .readOnly(u"Self", 35, &CTestBook::Self)
-                .method(u"Spawn", 36, &CTestBook::Spawn);
+                .method(u"Spawn", 36, &CTestBook::Spawn)
+                .property(u"Note", 37, &CTestBook::GetNote, &CTestBook::SetNote, {u"Field"})
+                .optional(1);
             return m;
         }();
         return map;
@@ -110,7 +112,16 @@ public:
         return CreateVariantEnumerator({COleVariant(LONG(1)), COleVariant(LONG(2))});
     }
 
+    // A property whose index may be left out: the note of a field, or of the book.
+    QString GetNote(const VARIANT& field) { return m_notes.value(fieldName(field)); }
+    void SetNote(const VARIANT& field, const QString& text) { m_notes[fieldName(field)] = text; }
+    static QString fieldName(const VARIANT& field)
+    {
+        return field.vt == VT_ERROR ? QStringLiteral("(book)") : COleVariant(field).ToString();
+    }
+
     bool m_visible = false;
+    QHash<QString, QString> m_notes;
     std::vector<LONG> m_given;
     int m_spawned = 0;
     QHash<LONG, QString> m_cells;
@@ -213,6 +224,20 @@ TEST_F(DispatchFixture, OptionalArgumentsArriveAsMissing)
     // Move Height:=9
     EXPECT_EQ(invoke(d, 21, DISPATCH_METHOD, {i4(9)}, {3}).hr, S_OK);
     EXPECT_EQ(book->m_given, (std::vector<LONG>{-1, -1, -1, 9}));
+}
+
+// book.Note = "a" and book.Note("Title") = "b": a writer's optional index may be left out, its
+// value may not.
+TEST_F(DispatchFixture, AWritersOptionalIndexMayBeLeftOut)
+{
+    DISPID put = DISPID_PROPERTYPUT;
+    EXPECT_EQ(invoke(d, 37, DISPATCH_PROPERTYPUT, {COleVariant(QStringLiteral("a"))}, {put}).hr, S_OK);
+    EXPECT_EQ(invoke(d, 37, DISPATCH_PROPERTYPUT, {COleVariant(QStringLiteral("Title")), COleVariant(QStringLiteral("b"))},
+                     {put}).hr,
+              S_OK);
+    EXPECT_EQ(book->m_notes.value(QStringLiteral("(book)")), "a");
+    EXPECT_EQ(BstrToQString(invoke(d, 37, DISPATCH_PROPERTYGET, {COleVariant(QStringLiteral("Title"))}).value.bstrVal), "b");
+    EXPECT_EQ(invoke(d, 37, DISPATCH_PROPERTYPUT, {missingArg()}, {put}).hr, DISP_E_PARAMNOTOPTIONAL);
 }
 
 TEST_F(DispatchFixture, ByReferenceArgumentsAreWrittenBack)

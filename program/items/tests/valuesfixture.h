@@ -1,0 +1,30 @@
+#pragma once
+// A fresh book on each engine with the script objects of prices, parameters and facts
+// registered, the caches empty at the start and the end of each test, and a script probe.
+
+#include "data/session/datasource.h"
+#include "data/tests/dbfixture.h"
+#include "program/shell/objecthooks.h"
+#include "program/shell/tests/scriptprobe.h"
+
+// The area's objects in the shell's hooks (they are process-wide: registered once).
+void RegisterValueObjectsOnce();
+
+class ValuesTest : public DbFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The work area's member `dispid` (as the shell calls it), its object with one reference.
+    static IDispatch* member(long dispid, std::vector<COleVariant> args = {});
+    static COleVariant value(long dispid, std::vector<COleVariant> args = {});
+    // Empties the caches as a closing book does.
+    static void releaseCaches();
+    // Takes the administrator's rights away; the access lists then decide.
+    static void asUser();
+    // Messages shown since the last call, joined by "|".
+    std::string shown();
+
+    ScriptProbe probe_;
+    size_t seen_ = 0;
+};
