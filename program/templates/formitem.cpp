@@ -9,6 +9,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/autonum.h"
+#include "program/items/elementparams.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
@@ -90,6 +91,14 @@ void removeFirst(std::vector<long>& ids, long id)
 CFormItem::CFormItem()
 {
     EnableAutomation();
+}
+
+CFormItem::~CFormItem()
+{
+    if (m_params) {
+        m_params->m_owner = nullptr;   // a script may keep the parameters beyond the item
+        m_params->ExternalRelease();
+    }
 }
 
 const DispatchMap* CFormItem::GetDispatchMap() const
@@ -259,7 +268,11 @@ IDispatch* CFormItem::GetAutonum()
 
 IDispatch* CFormItem::GetParams()
 {
-    ThrowUnavailable(QStringLiteral("ProjectItem.Params"));
+    if (!m_params) {
+        m_params = new CParamCollection(this);
+        m_params->m_key = {etForm, m_id, m_type};
+    }
+    return m_params->GetIDispatch(true);
 }
 
 IDispatch* CFormItem::GetTemplates()

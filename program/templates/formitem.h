@@ -9,11 +9,14 @@
 
 #include <vector>
 
+class CParamCollection;
+
 class CFormItem : public CCmdTarget {
 public:
     enum : LONG { Modified = 0x1, LinksLoaded = 0x2 };
 
     CFormItem();
+    ~CFormItem() override;
 
     const DispatchMap* GetDispatchMap() const override;
     static const DispatchMap& dispatchMap();
@@ -81,6 +84,7 @@ private:
     void updateDisplay();
 
     QString m_display;
+    CParamCollection* m_params = nullptr;   // made on first use, one reference held
 };
 
 // The cached item of the id; null for 0 and for an id the registry does not have.

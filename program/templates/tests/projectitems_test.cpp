@@ -155,6 +155,14 @@ TEST_P(ProjectItemsTest, PropertiesMarkTheItemModifiedAndSaveWritesTheRegistry)
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Again.Autonum.Prefix & \" \" & Again.Templates(1).Name")),
               "А- Акт выполненных работ");
     EXPECT_EQ(GetAutonumName(rule.ID), QStringLiteral("Акты"));
+
+    // Parameters of the item, kept by the book: one collection per item object.
+    ASSERT_EQ(m_probe.Run(QStringLiteral("Set P = Again.Params.Create(8, \"Бланк\") : P.Value = \"ф. 2\"")), "");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("(Again.Params Is Again.Params) & \" \" & (Again.Params.Parent Is Again)")),
+              "True True");
+    ReleaseFormItems();
+    m_probe.Add(QStringLiteral("Third"), member(64, {COleVariant(LONG(m_act))}));
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Third.Params.Count & \" \" & Third.Params(1).Value")), "1 ф. 2");
 }
 
 TEST_P(ProjectItemsTest, LinksReachBothEndsAndTheirListsCannotCreate)
