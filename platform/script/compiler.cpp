@@ -462,6 +462,7 @@ void Compiler::collectLocals(Block &block)
 void Compiler::finishFunction()
 {
     emitOp(OpCode::Return);
+    foldJumpsToReturn();
     m_fn->anyByVal = std::find(m_fn->byVal.begin(), m_fn->byVal.end(), true) != m_fn->byVal.end();
     // On Error Resume Next continues at the next statement boundary after the failing instruction.
     std::sort(m_marks.begin(), m_marks.end());
@@ -475,6 +476,25 @@ void Compiler::finishFunction()
         m_fn->resume[i] = k < m_marks.size() ? std::min(m_marks[k], n - 1) : n - 1;
     }
     m_marks.clear();
+}
+
+// A jump whose target is the procedure's end (the Else or the Exit of a short If) becomes that
+// end itself: one dispatch less on every such return. It takes the end's position too, so that a
+// debugger stepping through the procedure still stops at End Function / End Sub. The jump after a
+// ForNext stays: ForNext reads its target without running it.
+void Compiler::foldJumpsToReturn()
+{
+    std::vector<Instr> &code = m_fn->code;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i].op != OpCode::Jump || (i > 0 && code[i - 1].op == OpCode::ForNext))
+            continue;
+        size_t t = static_cast<size_t>(code[i].a);
+        if (t >= code.size() || code[t].op != OpCode::Return)
+            continue;
+        code[i] = code[t];
+        m_fn->pos[i] = m_fn->pos[t];
+        m_fn->stmtPos[i] = m_fn->stmtPos[t];
+    }
 }
 
 void Compiler::compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls)

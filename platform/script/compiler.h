@@ -53,6 +53,7 @@ private:
     void compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls, const std::vector<QString> &implicit);
     void collectLocals(Block &block);
     void finishFunction();
+    void foldJumpsToReturn();
     void borrowScope(const Function *scope);
     bool evalConst(Expr &e, VARIANT &out);
     void literalValue(const Expr &e, VARIANT &out);

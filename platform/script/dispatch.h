@@ -5,7 +5,6 @@
 #include "platform/core/variant.h"
 
 #include <QString>
-#include <atomic>
 #include <vector>
 
 namespace vbs {
@@ -53,7 +52,10 @@ protected:
     ~VbsObject() override = default;
     // Called when the last reference goes; deletes by default.
     virtual void finalRelease() { delete this; }
-    std::atomic<ULONG> m_refs{1};
+    // A plain count: the engine's objects live in the apartment of the engine that made them and
+    // are only ever referenced from its thread (another thread may only interrupt the engine), so
+    // every member call need not pay for a locked increment and decrement.
+    ULONG m_refs = 1;
 };
 
 // A native object with a fixed member table; members are numbered from 1 (0 is the default).

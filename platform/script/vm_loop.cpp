@@ -50,10 +50,10 @@ namespace {
         throwError(ErrOutOfStack);
     if (m_interrupt.load(std::memory_order_relaxed))
         checkInterrupt();
-    for (int i = 0; fn->anyByVal && i < argc; ++i) {
-        VARIANT &a = args[i];
-        if (a.vt == (VT_BYREF | VT_VARIANT)) {
-            if (fn->byVal[i]) {
+    if (fn->anyByVal) {
+        for (int i = 0; i < argc; ++i) {
+            VARIANT &a = args[i];
+            if (a.vt == (VT_BYREF | VT_VARIANT) && fn->byVal[i]) {
                 VARIANT tmp;
                 vinit(tmp);
                 vassign(tmp, a);
@@ -64,11 +64,13 @@ namespace {
     VARIANT *top = args + fn->nlocals;
     for (VARIANT *p = args + argc; p < top; ++p)
         p->vt = VT_EMPTY;
-    for (const auto &[local, slot] : fn->implicitGlobals) {
-        GlobalSlot &g = m_globals[slot];
-        if (g.kind == GlobalKind::Var) {
-            args[local].vt = VT_BYREF | VT_VARIANT;
-            args[local].pvarVal = &derefMut(g.value);
+    if (!fn->implicitGlobals.empty()) [[unlikely]] {
+        for (const auto &[local, slot] : fn->implicitGlobals) {
+            GlobalSlot &g = m_globals[slot];
+            if (g.kind == GlobalKind::Var) {
+                args[local].vt = VT_BYREF | VT_VARIANT;
+                args[local].pvarVal = &derefMut(g.value);
+            }
         }
     }
     m_sp = top;
@@ -94,8 +96,10 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     bool discard = f.discard;
     VARIANT *top = m_sp;
     m_frames.pop_back();
+    // Numbers need no clearing: the slots are dead, and a value that owns nothing may stay.
     for (VARIANT *p = slot; p < top; ++p)
-        vclear(*p);
+        if (ownsResource(p->vt))
+            vclear(*p);
     if (discard) {
         vclear(result);
         m_sp = slot;

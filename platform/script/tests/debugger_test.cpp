@@ -142,6 +142,36 @@ TEST(DebuggerTest, BreakpointsHoldForLaterCallsAndGoWhenCleared)
     EXPECT_EQ(Eval(engine, QStringLiteral("Twice(21)")), QStringLiteral("42"));
 }
 
+// The branch that ends an If at the end of a procedure returns at once, yet stepping still
+// stops at End Function, from either branch, and the results are those of the code as written.
+TEST(DebuggerTest, SteppingFromTheLastBranchStopsAtEndFunction)
+{
+    Engine engine;
+    QuietHost host;
+    engine.setHost(&host);
+    TestDebugger dbg(engine);
+    dbg.setBreakpoint(9, 3, true);
+    dbg.setBreakpoint(9, 5, true);
+    dbg.onStop = [](TestDebugger& d, int stop) {
+        if (stop % 2 == 0)
+            d.stepOver();
+        else
+            d.resume();
+    };
+    const QString script = QStringLiteral("Function Pick(n)\n"  // 1
+                                          "  If n < 2 Then\n"  // 2
+                                          "    Pick = n\n"  // 3
+                                          "  Else\n"  // 4
+                                          "    Pick = n * 10\n"  // 5
+                                          "  End If\n"  // 6
+                                          "End Function\n"  // 7
+                                          "x = Pick(1) + Pick(4)\n");  // 8
+    ASSERT_TRUE(engine.parseScriptText(script, 9, 1));
+    EXPECT_EQ(dbg.stops, (QStringList{"break Pick:3", "step Pick:7", "break Pick:5", "step Pick:7"}));
+    EXPECT_EQ(Eval(engine, QStringLiteral("x")), QStringLiteral("41"));
+    EXPECT_TRUE(host.errors.empty());
+}
+
 TEST(DebuggerTest, BreaksOnUncaughtErrorsAndStopStatements)
 {
     Engine engine;
