@@ -2,13 +2,44 @@
 
 #include "database/error.h"
 #include "database/oledate.h"
+#include "database/unit.h"
 
 #include <QUuid>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace zdb {
+
+namespace {
+// The connections of this thread's open units, one entry per unit (a connection is used on the
+// thread that opened it).
+thread_local std::vector<const Connection*> t_units;
+} // namespace
+
+CallUnit::CallUnit(Connection& conn) : conn_(conn)
+{
+    t_units.push_back(&conn_);
+}
+
+CallUnit::~CallUnit()
+{
+    for (auto it = t_units.end(); it != t_units.begin();) {
+        if (*--it == &conn_) {
+            t_units.erase(it);
+            break;
+        }
+    }
+}
+
+bool inCallUnit(const Connection& conn)
+{
+    for (const Connection* c : t_units)
+        if (c == &conn)
+            return true;
+    return false;
+}
 
 ResultSet::ResultSet(Statement&& statement, std::vector<ColumnKind> kinds)
     : statement_(std::move(statement)), kinds_(std::move(kinds))
@@ -266,14 +297,17 @@ void runProcedure(const Procedure& p, Call& call)
         return;
     }
     Connection& conn = call.conn();
-    const bool nested = conn.inTransaction();
+    // Inside a unit (CallUnit) its owner undoes whatever fails, this procedure's work with the
+    // rest: neither a transaction nor a savepoint of its own is needed.
+    const bool covered = conn.inTransaction() && inCallUnit(conn);
+    const bool nested = conn.inTransaction() && !covered;
     std::optional<WriteGuard> guard;
     if (nested)
         // Inside a transaction the client (or an outer procedure) holds: a savepoint of the same
         // name each time, as the engines take the most recent one of a name. Its statements are
         // prepared once per connection: a save of many rows opens one for every call.
         conn.statement("SAVEPOINT zdb_call").run({});
-    else
+    else if (!covered)
         guard.emplace(conn);
     try {
         p.fn(call);
@@ -288,7 +322,7 @@ void runProcedure(const Procedure& p, Call& call)
     }
     if (nested)
         conn.statement("RELEASE SAVEPOINT zdb_call").run({});
-    else
+    else if (guard)
         guard->commit();
 }
 

@@ -429,6 +429,14 @@ const Ddl kRevision11[] = {
     {Only::Both, "CREATE INDEX report_defs_owner ON report_defs (rep_x, rep_kind_id)"},
 };
 
+// Revision 12: the documents of a folder are indexed only for the documents that lie in a
+// folder. Most documents lie in none, and each of them cost the index an entry on every save; the
+// questions by folder all name one (op_folder = ?), which the partial index answers.
+const Ddl kRevision12[] = {
+    {Only::Both, "DROP INDEX operations_folder"},
+    {Only::Both, "CREATE INDEX operations_folder ON operations (op_folder, op_date) WHERE op_folder IS NOT NULL"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -447,6 +455,7 @@ const Step kSteps[] = {
     {9, kRevision9},
     {10, kRevision10},
     {11, kRevision11},
+    {12, kRevision12},
 };
 
 } // namespace

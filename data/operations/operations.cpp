@@ -4,6 +4,7 @@
 #include "data/session/record.h"
 #include "database/error.h"
 #include "database/operations/records.h"
+#include "database/unit.h"
 
 #include <optional>
 
@@ -175,7 +176,8 @@ void writeTransaction(SaveCommands& commands, const TRANSACTION_INFO& t, bool is
 // The unit of one save: a transaction of its own, or, when the caller already holds one on the
 // session (an import of many operations), a savepoint in it, so that a failed save takes back its
 // own work and nothing of the caller's. The savepoint's statements are prepared once per
-// connection, not parsed again for each of the import's documents.
+// connection, not parsed again for each of the import's documents. Since the unit undoes all of
+// the save when any step fails, the steps' procedures run without savepoints of their own.
 class SaveUnit {
 public:
     explicit SaveUnit(CPSession& ps) : ps_(ps), session_(ps.GetSession())
@@ -187,6 +189,7 @@ public:
             refused(QStringLiteral("The transaction could not be started."));
         }
         open_ = true;
+        unit_.emplace(session_.connection());
     }
     ~SaveUnit()
     {
@@ -218,6 +221,7 @@ private:
     oledb::Session& session_;
     bool savepoint_ = false;
     bool open_ = false;
+    std::optional<zdb::CallUnit> unit_;
 };
 
 } // namespace

@@ -77,22 +77,6 @@ StoredOperation lockLiveOperation(Connection& conn, int id)
     return op;
 }
 
-LiveOperation lockLiveOperationInPeriod(Connection& conn, int id)
-{
-    static const args::RowCheck kCheck = ZDB_ROW_FOR_DELETE(
-        "SELECT op_done, op_date, op_company, "
-        "(SELECT date_value FROM sys_params WHERE name = 'START_DATE'), "
-        "(SELECT date_value FROM sys_params WHERE name = 'END_DATE') FROM operations WHERE op_id = ?");
-    Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kCheck.locking : kCheck.plain);
-    q.run({id});
-    if (!q.next())
-        throw Error(Error::Kind::NotFound,
-                    QStringLiteral("The operation %1 does not exist: another user may have deleted it.").arg(id));
-    LiveOperation live{{int(q.integer(0)), q.real(1), int(q.integer(2))}, OpenPeriod(q.value(3), q.value(4))};
-    requireLive(live.stored, id);
-    return live;
-}
-
 namespace {
 
 struct Reference {
@@ -100,26 +84,29 @@ struct Reference {
     const char* what;
 };
 
-// In the order of the columns of kReferenceCheck.
+// In the order of the reference columns of kTargetCheck.
 const Reference kReferences[] = {
     {5, "debit account"},  {6, "credit account"}, {7, "receiving agent"}, {8, "giving agent"},
     {9, "entity"},         {13, "unit"},          {14, "foreign unit"},   {17, "series"},
     {21, "bank account of the receiving agent"},  {22, "bank account of the giving agent"},
 };
+constexpr int kTargetColumns = 5; // the operation's, before the references
 
-// One look-up for all of a transaction's references, a column each (NULL: no such row, or no
-// reference given): a transaction names several elements, and a document many transactions.
-// Accounts are the chart's accounts and groups, not the charts themselves.
-#define ZDB_REFERENCE_CHECK(lock)                                                                  \
-    "SELECT (SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                 \
+// A column per reference (NULL: no such row, or no reference given). Accounts are the chart's
+// accounts and groups, not the charts themselves.
+#define ZDB_TARGET_CHECK(lock, lockRow)                                                            \
+    "SELECT op_done, op_date, op_company, "                                                        \
+    "(SELECT date_value FROM sys_params WHERE name = 'START_DATE'), "                              \
+    "(SELECT date_value FROM sys_params WHERE name = 'END_DATE'), "                                \
+    "(SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                        \
     "(SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                        \
     "(SELECT 1 FROM agents WHERE ag_id = ?" lock "), (SELECT 1 FROM agents WHERE ag_id = ?" lock "), " \
     "(SELECT 1 FROM entities WHERE ent_id = ?" lock "), (SELECT 1 FROM units WHERE unit_id = ?" lock "), " \
     "(SELECT 1 FROM units WHERE unit_id = ?" lock "), (SELECT 1 FROM series WHERE ser_id = ?" lock "), " \
     "(SELECT 1 FROM bank_accounts WHERE ba_id = ?" lock "), "                                      \
-    "(SELECT 1 FROM bank_accounts WHERE ba_id = ?" lock ")"
+    "(SELECT 1 FROM bank_accounts WHERE ba_id = ?" lock ") FROM operations WHERE op_id = ?" lockRow
 
-const args::RowCheck kReferenceCheck{ZDB_REFERENCE_CHECK(""), ZDB_REFERENCE_CHECK(" FOR KEY SHARE")};
+const args::RowCheck kTargetCheck{ZDB_TARGET_CHECK("", ""), ZDB_TARGET_CHECK(" FOR KEY SHARE", " FOR UPDATE")};
 
 bool given(Call& c, int arg)
 {
@@ -128,30 +115,36 @@ bool given(Call& c, int arg)
 
 } // namespace
 
-void requireTransactionReferences(Call& c)
+TransactionTarget::TransactionTarget(Call& c) : call_(c)
 {
     QVariantList ids;
-    ids.reserve(std::size(kReferences));
-    bool any = false;
-    for (const Reference& r : kReferences) {
-        const bool has = given(c, r.arg);
-        ids << (has ? QVariant(c.argInt(r.arg)) : QVariant());
-        any = any || has;
-    }
-    if (!any)
-        return;
+    ids.reserve(qsizetype(std::size(kReferences)) + 1);
+    for (const Reference& r : kReferences)
+        ids << (given(c, r.arg) ? QVariant(c.argInt(r.arg)) : QVariant());
+    const int op = c.argInt(1);
+    ids << op;
     Connection& conn = c.conn();
-    Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kReferenceCheck.locking
-                                                                              : kReferenceCheck.plain);
+    Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kTargetCheck.locking : kTargetCheck.plain);
     q.run(ids);
     if (!q.next())
-        throw Error(Error::Kind::Engine, QStringLiteral("The references of the transaction could not be checked."));
+        throw Error(Error::Kind::NotFound,
+                    QStringLiteral("The operation %1 does not exist: another user may have deleted it.").arg(op));
+    live_ = {{int(q.integer(0)), q.real(1), int(q.integer(2))}, OpenPeriod(q.value(3), q.value(4))};
+    requireLive(live_.stored, op);
+    for (int i = 0; i < int(std::size(kReferences)); ++i)
+        if (!ids[i].isNull() && q.isNull(kTargetColumns + i))
+            missing_ |= 1u << i;
+}
+
+void TransactionTarget::requireReferences() const
+{
     for (int i = 0; i < int(std::size(kReferences)); ++i) {
+        if (!(missing_ & (1u << i)))
+            continue;
         const Reference& r = kReferences[i];
-        if (!ids[i].isNull() && q.isNull(i))
-            throw Error(Error::Kind::NotFound, QStringLiteral("The %1 %2 of the transaction does not exist.")
-                                                   .arg(QLatin1String(r.what))
-                                                   .arg(c.argInt(r.arg)));
+        throw Error(Error::Kind::NotFound, QStringLiteral("The %1 %2 of the transaction does not exist.")
+                                               .arg(QLatin1String(r.what))
+                                               .arg(call_.argInt(r.arg)));
     }
 }
 

@@ -19,6 +19,7 @@ public:
     explicit OpenPeriod(Connection& conn);
     // From the stored START_DATE and END_DATE (NULL or 0: that end is open).
     OpenPeriod(const QVariant& start, const QVariant& end);
+    OpenPeriod() = default; // open at both ends
     bool contains(double date) const;
     // Throws Refused with a clear text unless the date lies in the period.
     void require(double date) const;
@@ -39,18 +40,28 @@ StoredOperation lockOperation(Connection& conn, int id);
 // The same, refused (Refused) while the operation lies in the recycle bin.
 StoredOperation lockLiveOperation(Connection& conn, int id);
 
-// lockLiveOperation with the open period read in the same statement: the save of each
-// transaction needs both, and a document of many rows asks for them once per row.
 struct LiveOperation {
     StoredOperation stored;
     OpenPeriod period;
 };
-LiveOperation lockLiveOperationInPeriod(Connection& conn, int id);
 
-// Throws NotFound unless each id that a transaction refers to (accounts, agents, entities, units,
-// series, bank accounts: a null value refers to none) names an existing element; the arguments
-// are those of the transaction's save.
-void requireTransactionReferences(Call& c);
+// What the save of one transaction checks, read in one look-up since a document of many rows
+// asks it once per row: the operation as lockLiveOperation finds it (and locks it), the open
+// period, and whether each element that the transaction refers to (accounts, agents, entities, units,
+// series, bank accounts: a null value refers to none) exists (locked against deletion). The
+// arguments are those of the transaction's save; its operation is argument 1.
+class TransactionTarget {
+public:
+    explicit TransactionTarget(Call& c);
+    const LiveOperation& live() const { return live_; }
+    // Throws NotFound naming the first reference whose element does not exist.
+    void requireReferences() const;
+
+private:
+    Call& call_;
+    LiveOperation live_;
+    unsigned missing_ = 0; // a bit per reference given whose element is not there
+};
 
 // A line of the change log for a document, while the book logs documents (LOGDOC ON).
 void logDocument(Connection& conn, int id, int action, int changeFlags);

@@ -179,11 +179,12 @@ void bp_trans_update(Call& c)
 {
     Connection& conn = c.conn();
     const int id = c.argInt(0), op = c.argInt(1);
-    const auto [stored, period] = lockLiveOperationInPeriod(conn, op);
+    const TransactionTarget target(c);
+    const auto& [stored, period] = target.live();
     const QVariant given = dateArg(c, 4, QStringLiteral("The date of the transaction"));
     const double date = given.isNull() || given.toDouble() == 0 ? stored.date : given.toDouble();
     period.require(date);
-    requireTransactionReferences(c);
+    target.requireReferences();
     const QVariant sum = c.isNull(10) ? QVariant(qlonglong(0)) : moneyValue(c, 10, QStringLiteral("The sum"));
     QVariantList values{c.argInt(2), c.argInt(3), date, stored.done, idOrNull(c, 5), idOrNull(c, 6), sum,
                         moneyValue(c, 11, QStringLiteral("The quantity")), moneyValue(c, 12, QStringLiteral("The price")),

@@ -1,7 +1,151 @@
 #include "program/operations/register.h"
 
+#include "data/operations/records.h"
+#include "program/operations/operation.h"
+#include "program/operations/operationcache.h"
+#include "program/operations/operations.h"
+#include "program/operations/formitems.h"
+#include "program/operations/states.h"
+#include "program/operations/transaction.h"
+#include "program/shell/automationerrors.h"
+#include "program/shell/elements.h"
+#include "program/shell/mainapp.h"
 #include "program/shell/objecthooks.h"
+
+#include <cstring>
+
+namespace {
+
+enum : long {
+    kLastDocDate = 28, kStateSet = 29, kCreateOperation = 38, kCreateOperationGuid = 49, kOperation = 63,
+    kOperations = 68, kRemoveFromCache = 100,
+};
+constexpr long kOperationKind = 10;   // Workarea.FindGUID
+constexpr long kOperationText = 9;    // the element-text request
+
+// An object for the shell, which takes over the one reference.
+COleVariant object(IDispatch* dispatch)
+{
+    COleVariant v;
+    if (dispatch) {
+        v.vt = VT_DISPATCH;
+        v.pdispVal = dispatch;
+    }
+    return v;
+}
+
+long argLong(const std::vector<COleVariant>& args, size_t i)
+{
+    COleVariant v(args.at(i));
+    v.ChangeType(VT_I4);
+    return v.lVal;
+}
+
+// The saved operation of the id from the cache, read at once when it is new there; an id the book
+// does not have leaves no entry behind.
+IDispatch* operation(long id)
+{
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    if (op->m_missing) {
+        COperationHash::Remove(id);
+        return nullptr;
+    }
+    return op->GetIDispatch(true);
+}
+
+// A new unsaved operation whose first transaction has its first row.
+IDispatch* newOperation(const ::GUID& guid)
+{
+    auto* op = new COperation;
+    op->m_guid = guid;
+    op->GetTransList(0)->GetRow(0);
+    op->UpdateDisplayTexts();
+    return op->GetIDispatch(false);
+}
+
+bool operationText(ELEMENT_TEXT_REQUEST& request)
+{
+    COperation* op = COperationHash::Find(request.ID);
+    if (!op)
+        return false;
+    CFormItemInfo form;
+    FindFormItem(op->m_formId, form);
+    request.S[0] = op->m_name;
+    request.S[1] = op->m_dateText;
+    request.S[2] = op->m_idText;
+    request.S[3] = op->m_sumText;
+    request.S[4] = op->m_docNo;
+    request.S[5] = op->m_memo;
+    request.S[6] = op->m_stateText;
+    request.S[7] = form.shortName;
+    // A date as its value (two halves of the double) and its status; zero when not valid.
+    auto putDate = [&](const COleDateTime& date, int at) {
+        std::int32_t parts[2] = {};
+        if (date.GetStatus() == COleDateTime::valid) {
+            const double value = DATE(date);
+            std::memcpy(parts, &value, sizeof value);
+        }
+        request.N[at] = parts[0];
+        request.N[at + 1] = parts[1];
+        request.N[at + 2] = date.GetStatus() == COleDateTime::valid ? 0 : std::int32_t(date.GetStatus());
+    };
+    putDate(op->m_date, 0);
+    putDate(op->m_dateN[0], 3);
+    return true;
+}
+
+} // namespace
 
 void RegisterOperationObjects()
 {
+    CShellObjectFactories& hooks = extShellObjectFactories();
+    auto& members = hooks.workareaMembers;
+    members[kLastDocDate] = [](const std::vector<COleVariant>&) {
+        CMainApp* app = extGetMainApp();
+        return app ? COleVariant(app->m_currentDate) : COleVariant();
+    };
+    members[kStateSet] = [](const std::vector<COleVariant>&) { return object(CStateSet::Create()); };
+    members[kCreateOperation] = [](const std::vector<COleVariant>&) { return object(newOperation(GUID_NULL)); };
+    members[kCreateOperationGuid] = [](const std::vector<COleVariant>& args) {
+        COleVariant text(args.at(0));
+        text.ChangeType(VT_BSTR);
+        ::GUID guid = GUID_NULL;
+        GuidFromString(BstrToQString(text.bstrVal).trimmed(), &guid);
+        if (guid == GUID_NULL)
+            ThrowInvalidArgument();
+        return object(newOperation(guid));
+    };
+    members[kOperation] = [](const std::vector<COleVariant>& args) {
+        const long id = argLong(args, 0);
+        return object(id ? operation(id) : nullptr);
+    };
+    members[kOperations] = [](const std::vector<COleVariant>& args) {
+        const long kind = argLong(args, 0);
+        std::vector<long> ids;
+        LoadDocIds(kind - 1, argLong(args, 1), ids);   // the shell has checked the kind
+        return object(CreateOperations(std::move(ids)));
+    };
+    members[kRemoveFromCache] = [](const std::vector<COleVariant>& args) {
+        COperationHash::Remove(argLong(args, 0));
+        return COleVariant();
+    };
+    hooks.findByGuid[kOperationKind] = [](const ::GUID& guid) -> IDispatch* {
+        const long id = SHORT_OPERATION_INFO::DB_GetGUID(guid);
+        return id ? operation(id) : nullptr;
+    };
+    hooks.elementTexts[kOperationText] = operationText;
+    hooks.elementOperations = [](long kind, long id) {
+        std::vector<long> ids;
+        LoadDocIds(kind, id, ids);
+        return CreateOperations(std::move(ids));
+    };
+    hooks.documentXStatus = [](long id, const QString& status) {
+        if (COperation* op = COperationHash::Find(id))
+            op->m_xStatus = status;
+    };
+    hooks.operationList = [](const std::vector<long>& ids) { return CreateOperations(ids); };
+    hooks.releaseCaches.push_back([] {
+        COperationHash::RemoveAll();
+        CStaticStateHash::RemoveAll();
+    });
 }

@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
@@ -547,12 +548,54 @@ void CMainApp::OnRecentFile(UINT id)
     }
 }
 
+namespace {
+
+// The menu text of entry k (0-based) of the recent list: "&1 path" ... "&9 path", "1&0 path".
+QString recentText(int k, const QString& path)
+{
+    QString shown = path;
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));   // not a mnemonic
+    return (k < 9 ? QStringLiteral("&%1 ").arg(k + 1) : QStringLiteral("1&0 ")) + shown;
+}
+
+} // namespace
+
+// The placeholder item of a menu stands for the whole list: it shows the first entry, and the
+// others follow it as items of their own (made once per menu, hidden when the list is shorter).
 void CMainApp::OnUpdateRecentFile(CCmdUI* pCmdUI)
 {
     const QString first = m_recent.value(0);
     if (!first.isEmpty())
-        pCmdUI->SetText(QStringLiteral("&1 %1").arg(first));
+        pCmdUI->SetText(recentText(0, first));
     pCmdUI->Enable(!first.isEmpty());
+    auto* menu = pCmdUI->m_pAction ? qobject_cast<QMenu*>(pCmdUI->m_pAction->parent()) : nullptr;
+    if (!menu)
+        return;
+    QAction* previous = pCmdUI->m_pAction;
+    for (int k = 1; k < kRecentMax; ++k) {
+        const UINT id = ID_FILE_MRU_FIRST + UINT(k);
+        QAction* entry = nullptr;
+        for (QAction* a : menu->actions())
+            if (AfxActionId(a) == id)
+                entry = a;
+        if (!entry && k >= m_recent.size())
+            break;
+        if (!entry) {
+            entry = new QAction(menu);
+            entry->setData(id);
+            QObject::connect(entry, &QAction::triggered, entry, [id] {
+                if (CMainFrame* frame = extGetMainFrame())
+                    frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+            });
+            const auto actions = menu->actions();
+            const qsizetype at = actions.indexOf(previous);
+            menu->insertAction(at + 1 < actions.size() ? actions[at + 1] : nullptr, entry);
+        }
+        entry->setVisible(k < m_recent.size());
+        if (k < m_recent.size())
+            entry->setText(recentText(k, m_recent[k]));
+        previous = entry;
+    }
 }
 
 void CMainApp::OnAppExit()

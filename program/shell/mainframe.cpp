@@ -44,6 +44,13 @@ constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 2220
 // The main tool bar's window id (the first tool-bar id); the start and web bars carry their
 // toggle commands as ids.
 constexpr UINT kMainBarId = 0xE800;
+// The tool bars whose images the menus show, in order: a command keeps the image of the first
+// bar that has it (bars this program does not have are skipped).
+constexpr UINT kMenuImageBars[] = {17000, 17006, 17002, 17008, 17080};
+// The user's hidden bars, and where the bars stand (the main window's own state record).
+constexpr DWORD kMainBarBit = 0x1, kStartBarBit = 0x2, kWebBarBit = 0x4;
+constexpr int kBarStateVersion = 1;
+const QString kSettings = QStringLiteral("Settings");
 // Pop-up menus of the language library: the lists' menus (view style first), the work period,
 // the databases.
 constexpr UINT IDR_LIST_MENU = 806, IDR_PERIOD_MENU = 807, IDR_DATABASE_MENU = 808;
@@ -150,7 +157,7 @@ CDefaultView* CMainFrame::defaultView() const
     return dynamic_cast<CDefaultView*>(GetActiveView());
 }
 
-QToolBar* CMainFrame::createBar(CFlatToolBar& bar, UINT id, UINT resource)
+QToolBar* CMainFrame::createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD hiddenBit)
 {
     QMainWindow* mw = mainWindow();
     if (!bar.Create(mw, id) || !bar.LoadToolBar2(resource))
@@ -162,6 +169,8 @@ QToolBar* CMainFrame::createBar(CFlatToolBar& bar, UINT id, UINT resource)
         mw->addToolBarBreak();
     mw->addToolBar(tb);
     RegisterToolBar(tb);
+    // Hidden or shown by the user from the bars' context menu: remembered as the user's choice.
+    QObject::connect(tb->toggleViewAction(), &QAction::triggered, tb, [this, hiddenBit](bool on) { setUserHidden(hiddenBit, !on); });
     if (extToolbarSetDropDownByID(bar, ID_OPEN_DATABASE, true)) {
         QMenu* menu = bar.FindButton(ID_OPEN_DATABASE)->menu();
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { FillDropDownMenu(ID_OPEN_DATABASE, menu); });
@@ -173,9 +182,11 @@ void CMainFrame::OnCreateFrame()
 {
     QMainWindow* mw = mainWindow();
     mw->resize(1024, 700);
-    m_mainBar = createBar(m_mainToolBar, kMainBarId, IDR_MAINBAR);
-    m_startBar = createBar(m_startToolBar, ID_VIEW_STARTBAR, IDR_STARTBAR);
-    m_webBar = createBar(m_webToolBar, ID_VIEW_WEBBAR, IDR_WEBBAR);
+    m_mainBar = createBar(m_mainToolBar, kMainBarId, IDR_MAINBAR, kMainBarBit);
+    m_startBar = createBar(m_startToolBar, ID_VIEW_STARTBAR, IDR_STARTBAR, kStartBarBit);
+    m_webBar = createBar(m_webToolBar, ID_VIEW_WEBBAR, IDR_WEBBAR, kWebBarBit);
+    m_menuImages.Install(this);
+    m_menuImages.LoadToolbars(kMenuImageBars, int(std::size(kMenuImageBars)));
     if (m_mainBar) {
         for (UINT hidden : {UINT(ID_MENU_ACTIONS), UINT(ID_NO_ACTION_BUTTON)})
             if (QAction* a = m_mainToolBar.FindAction(hidden))
@@ -223,15 +234,54 @@ void CMainFrame::OnCreateFrame()
         },
         [this] { ShowPeriodMenu(); }));
     startIdleGuard();
+    loadBarState();
     const bool web = extGetMainApp() && extGetMainApp()->IsWebInterface();
-    if (m_mainBar)
-        m_mainBar->setVisible(false);
-    if (m_startBar)
-        m_startBar->setVisible(!web);
-    if (m_webBar)
-        m_webBar->setVisible(web);
+    showBars(false, !web, web);
     m_menuId = IDR_MAINFRAME;
     UpdateStatusPanes();
+}
+
+void CMainFrame::loadBarState()
+{
+    const CProfileStore& profile = GetUserProfile();
+    uint32_t hidden = 0;
+    if (profile.GetProfileDWord(kSettings, QStringLiteral("HiddenBars"), hidden))
+        m_hiddenBars = hidden & (kMainBarBit | kStartBarBit | kWebBarBit);
+    // A record another version wrote, or a damaged one, leaves the bars where they were made.
+    QByteArray state;
+    if (profile.GetProfileBinary(kSettings, QStringLiteral("BarState"), state))
+        mainWindow()->restoreState(state, kBarStateVersion);
+}
+
+void CMainFrame::SaveBarState()
+{
+    QMainWindow* mw = mainWindow();
+    if (!mw)
+        return;
+    CProfileStore& profile = GetUserProfile();
+    profile.WriteProfileInt(kSettings, QStringLiteral("HiddenBars"), int(m_hiddenBars));
+    profile.WriteProfileBinary(kSettings, QStringLiteral("BarState"), mw->saveState(kBarStateVersion));
+}
+
+void CMainFrame::showBars(bool main, bool start, bool web)
+{
+    const std::pair<QToolBar*, bool> bars[] = {{m_mainBar, main && !(m_hiddenBars & kMainBarBit)},
+                                               {m_startBar, start && !(m_hiddenBars & kStartBarBit)},
+                                               {m_webBar, web && !(m_hiddenBars & kWebBarBit)}};
+    for (const auto& [bar, shown] : bars)
+        if (bar)
+            bar->setVisible(shown);
+}
+
+void CMainFrame::setUserHidden(DWORD bit, bool hidden)
+{
+    m_hiddenBars = hidden ? m_hiddenBars | bit : m_hiddenBars & ~bit;
+}
+
+void CMainFrame::initPopup(QMenu* menu)
+{
+    UpdateMenu(menu);
+    m_menuImages.PrepareMenu(menu);
 }
 
 void CMainFrame::startIdleGuard()
@@ -306,6 +356,7 @@ bool CMainFrame::PreQtEvent(QEvent* event)
 void CMainFrame::handleClose(QEvent* event)
 {
     SavePlacement();
+    SaveBarState();
     CMainApp* app = extGetMainApp();
     if (!m_closing && app && !app->SaveAllModified()) {
         event->ignore();
@@ -370,7 +421,7 @@ bool CMainFrame::FillDropDownMenu(UINT command, QMenu* menu)
         if (cmd && !a->menu())
             QObject::connect(a, &QAction::triggered, menu, [this, cmd] { SendMessage(WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0); });
     }
-    UpdateMenu(menu);
+    initPopup(menu);
     return true;
 }
 
@@ -381,7 +432,7 @@ void CMainFrame::ShowPeriodMenu()
         return;
     const QPoint corner = m_panePeriod->mapToGlobal(QPoint(m_panePeriod->width(), m_panePeriod->height()));
     const UINT id = extTrackPopupMenuUpdated(IDR_PERIOD_MENU, 0, mainWindow(), corner, TPM_RIGHTALIGN,
-                                             [this](QMenu* menu) { UpdateMenu(menu); });
+                                             [this](QMenu* menu) { initPopup(menu); });
     if (id)
         SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
 }
@@ -449,7 +500,7 @@ void CMainFrame::RefreshMenu()
     AfxBuildMenu(mw->menuBar(), *menu);
     const auto menus = mw->menuBar()->findChildren<QMenu*>();
     for (QMenu* m : menus) {
-        QObject::connect(m, &QMenu::aboutToShow, [this, m] { UpdateMenu(m); });
+        QObject::connect(m, &QMenu::aboutToShow, [this, m] { initPopup(m); });
         for (QAction* a : m->actions()) {
             const UINT cmd = AfxActionId(a);
             if (cmd == 0 || a->menu())
@@ -472,23 +523,17 @@ void CMainFrame::SwitchLayout(Layout layout)
     QStatusBar* status = mainWindow()->statusBar();
     switch (layout) {
     case LayoutWeb:
-        if (m_mainBar) m_mainBar->setVisible(false);
-        if (m_startBar) m_startBar->setVisible(false);
-        if (m_webBar) m_webBar->setVisible(true);
+        showBars(false, false, true);
         if (from == LayoutEmpty)
             status->setVisible(false);
         break;
     case LayoutEmpty:
-        if (m_mainBar) m_mainBar->setVisible(false);
-        if (m_startBar) m_startBar->setVisible(true);
-        if (m_webBar) m_webBar->setVisible(false);
+        showBars(false, true, false);
         status->setVisible(true);
         break;
     case LayoutWork: {
         const DWORD panels = area ? area->m_panels : kAllBits;
-        if (m_mainBar) m_mainBar->setVisible(panels & 0x1);
-        if (m_startBar) m_startBar->setVisible(false);
-        if (m_webBar) m_webBar->setVisible(false);
+        showBars(panels & 0x1, false, false);
         status->setVisible(panels & 0x2);
         if (area)
             area->UpdateAllViews(nullptr, 17);
@@ -542,14 +587,17 @@ void CMainFrame::OnWebLayout()
 void CMainFrame::OnToggleBar(UINT id)
 {
     QToolBar* bar = id == ID_VIEW_STARTBAR ? m_startBar : m_webBar;
-    if (bar)
-        bar->setVisible(!bar->isVisible());
+    if (!bar)
+        return;
+    const bool show = bar->isHidden();
+    bar->setVisible(show);
+    setUserHidden(id == ID_VIEW_STARTBAR ? kStartBarBit : kWebBarBit, !show);
 }
 
 void CMainFrame::OnUpdateToggleBar(CCmdUI* pCmdUI)
 {
     QToolBar* bar = pCmdUI->m_nID == ID_VIEW_STARTBAR ? m_startBar : m_webBar;
-    pCmdUI->SetCheck(bar && bar->isVisible());
+    pCmdUI->SetCheck(bar && !bar->isHidden());
 }
 
 // ---- messages ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // timer, and answers the window messages that the other libraries send to the main window.
 
 #include "base/controls/flatbars.h"
+#include "base/ui/menumanager.h"
 #include "base/ui/singleframe.h"
 
 #include <QPointer>
@@ -31,6 +32,10 @@ public:
 
     void RestorePlacementAndShow();
     void SavePlacement();
+    // The bars the user hid (bits: 1 main, 2 start, 4 web tool bar) and where the bars stand,
+    // kept in the profile from one run to the next.
+    DWORD GetHiddenBars() const { return m_hiddenBars; }
+    void SaveBarState();
     void ShowProjectButton();
     void ShowActionsButton(bool show);
     void UpdateCompanyLink();
@@ -59,6 +64,8 @@ public:
     QLabel* m_paneCount = nullptr;
     QLabel* m_paneReadOnly = nullptr;
     QLabel* m_panePeriod = nullptr;
+    // The menus' command images, taken from the tool bars.
+    CMenuManager m_menuImages;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -89,7 +96,13 @@ protected:
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
 
 private:
-    QToolBar* createBar(CFlatToolBar& bar, UINT id, UINT resource);
+    QToolBar* createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD hiddenBit);
+    void loadBarState();
+    // The layout's tool bars: each it wants is shown unless the user hid it.
+    void showBars(bool main, bool start, bool web);
+    void setUserHidden(DWORD bit, bool hidden);
+    // A pop-up about to open: command states, then images.
+    void initPopup(QMenu* menu);
     void startIdleGuard();
     void handleClose(QEvent* event);
     CDefaultView* defaultView() const;
@@ -101,6 +114,7 @@ private:
     QTimer* m_scriptTimer = nullptr;
     UINT m_menuId = 0;
     bool m_closing = false;
+    DWORD m_hiddenBars = 0;
 };
 
 CMainFrame* extGetMainFrame();

@@ -35,6 +35,12 @@ struct CShellObjectFactories {
     // Element texts (frame message 0x4A3) of the kinds whose caches live above the shell, by the
     // message's kind: false when the element does not exist.
     std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
+    // A new operations collection, one reference for the caller: the documents of an element
+    // (ElementType or view code, id) in the work period; or exactly the documents of `ids`.
+    std::function<IDispatch*(long kind, long id)> elementOperations;
+    std::function<IDispatch*(const std::vector<long>& ids)> operationList;
+    // A document's extra status was stored: the operations area gives its cached object the text.
+    std::function<void(long id, const QString& status)> documentXStatus;
     // Run when a book closes: the areas above the shell empty their caches.
     std::vector<std::function<void()>> releaseCaches;
     // The global object of scripts (no reference added), registered with the application state

@@ -3,6 +3,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainapp.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/repelems.h"
 
 namespace {
@@ -46,9 +47,22 @@ private:
     QString GetName() { return m_info.name; }
     QString GetTypeName() { return QStringLiteral("Site"); }
     // The documents of the element and those selected in the document list come as a collection
-    // of operations, which this program does not make yet: the script is told so.
-    IDispatch* GetOperations() { ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE); }
-    IDispatch* GetSelected() { ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE); }
+    // of operations, which the operations area makes; without it the script is told so.
+    IDispatch* GetOperations()
+    {
+        const auto& make = extShellObjectFactories().elementOperations;
+        if (!make)
+            ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE);
+        return make(m_info.kind, m_info.id);
+    }
+    // The main frame shows no document list of its own yet, so no document is selected in one.
+    IDispatch* GetSelected()
+    {
+        const auto& make = extShellObjectFactories().operationList;
+        if (!make)
+            ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE);
+        return make({});
+    }
     IDispatch* GetApplication()
     {
         CMainApp* app = extGetMainApp();

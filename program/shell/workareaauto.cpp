@@ -37,6 +37,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/repelems.h"
+#include "base/foundation/utilities.h"
 #include "program/shell/vbwindow.h"
 #include "program/shell/workareaperiod.h"
 
@@ -202,8 +203,10 @@ long elementIdByGuid(long type, const ::GUID& guid)
 
 ::GUID parseGuid(const QString& text)
 {
-    ::GUID guid = GUID_NULL;
-    CLSIDFromString(reinterpret_cast<LPCOLESTR>(text.trimmed().utf16()), &guid);
+    // The "{guid {...}}" text that the objects' GUID properties give, or the plain braced one.
+    ::GUID guid = String2Guid(text.trimmed());
+    if (guid == GUID_NULL)
+        CLSIDFromString(reinterpret_cast<LPCOLESTR>(text.trimmed().utf16()), &guid);
     if (guid == GUID_NULL)
         ThrowAutomationError(AUTO_E_BADARG);
     return guid;
@@ -896,12 +899,20 @@ bool CWorkArea::SetDocXStatus(LONG id, const QString& status)
     requireId(id);
     if (!writable() || !documentRight(id, 0x2))
         return false;
-    return SHORT_OPERATION_INFO::DB_SetXStatus(id, (status + QStringLiteral("   ")).left(3));
+    const QString padded = (status + QStringLiteral("   ")).left(3);
+    if (!SHORT_OPERATION_INFO::DB_SetXStatus(id, padded))
+        return false;
+    if (const auto& cached = extShellObjectFactories().documentXStatus)
+        cached(id, padded);
+    return true;
 }
 
-void CWorkArea::RemoveOperationFromCache(LONG)
+void CWorkArea::RemoveOperationFromCache(LONG id)
 {
-    // Operations are read from the book each time they are asked for: nothing is cached to drop.
+    // The operations area keeps the cache; without it nothing is cached to drop.
+    const auto& members = extShellObjectFactories().workareaMembers;
+    if (auto it = members.find(100); it != members.end())
+        it->second({COleVariant(id)});
 }
 
 // ---- user parameters and script calls -----------------------------------------------------------

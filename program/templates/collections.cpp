@@ -22,6 +22,7 @@
 #include "program/templates/formitem.h"
 #include "program/templates/global.h"
 #include "program/templates/idsort.h"
+#include "program/templates/taxreports.h"
 
 #include <algorithm>
 #include <functional>
@@ -511,6 +512,7 @@ void RegisterElementCollections()
     RegisterElementChildren();
     RegisterGlobalObject();
     RegisterProjectItems();
+    RegisterTaxReportObjects();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;

@@ -16,11 +16,15 @@
 #include "program/shell/workarea.h"
 #include "platform/com/dispatchdriver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -474,6 +478,103 @@ TEST_F(Automation, ClosesAndOpensWithoutKeepingTheLogon)
     EXPECT_FALSE(ds->InitString.contains(QStringLiteral("Секрет-7")));
     for (const QString& m : m_messages)
         EXPECT_FALSE(m.contains(QStringLiteral("Секрет-7"))) << qPrintable(m);
+}
+
+// Answers the next file dialog: picks `path`, or cancels it for an empty one. The dialog opens
+// inside the member's call, so the answer waits for it on the event loop.
+std::shared_ptr<bool> answerFileDialog(const QString& path)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *answered = true;
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();   // the file dialog checks the choice
+    });
+    timer->start();
+    return answered;
+}
+
+// A name that does not lead to a file is reported once and the open book stays; a file that is
+// no data link is reported by the data source after the book was closed as asked.
+TEST_F(Automation, OpenDatabaseReportsABadPathAndKeepsTheOpenBook)
+{
+    const QString missing = TestFolder() + QStringLiteral("/missing/none.udl");
+    const struct {
+        QString statement;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("Workarea.OpenDatabase \"%1\"").arg(missing), missing},
+        {QStringLiteral("Opened = Workarea.OpenDatabase2(\"%1\", \"uid=admin\", 1)").arg(missing), missing},
+        {QStringLiteral("Workarea.OpenDatabase \"none-such-book.udl\""), QStringLiteral("none-such-book.udl")},
+        {QStringLiteral("Workarea.OpenDatabase \"\""), QString()},
+        {QStringLiteral("Opened = Workarea.OpenDatabase2(\"\")"), QString()},
+    };
+    for (const auto& c : cases) {
+        m_messages.clear();
+        run(QStringLiteral("Opened = Empty"));
+        run(c.statement);
+        EXPECT_TRUE(area->m_bOpen) << qPrintable(c.statement);
+        ASSERT_EQ(m_messages.size(), 1) << qPrintable(c.statement) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        EXPECT_TRUE(m_messages[0].contains(c.message)) << qPrintable(m_messages[0]);
+        EXPECT_NE(text(QStringLiteral("Opened")), QStringLiteral("True"));
+    }
+
+    const QString notALink = TestFolder() + QStringLiteral("/not-a-link.udl");
+    QFile f(notALink);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is no data link\n");
+    f.close();
+    m_messages.clear();
+    COleDispatchDriver workarea(area->GetIDispatch(true));
+    static const BYTE params[] = VTS_BSTR VTS_VARIANT VTS_VARIANT;
+    const std::u16string path = notALink.toStdU16String();
+    COleVariant none(LONG(DISP_E_PARAMNOTFOUND), VT_ERROR);
+    BOOL opened = TRUE;
+    workarea.InvokeHelper(83, DISPATCH_METHOD, VT_BOOL, &opened, params, path.c_str(), &none, &none);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(area->m_bOpen);
+    EXPECT_FALSE(m_messages.isEmpty()) << "the failure is said";
+}
+
+// Flag bit 1 closes the book and lets the user pick the data link; a cancelled choice leaves no
+// book open and says nothing.
+TEST_F(Automation, OpenDatabaseWithFlagTwoAsksForTheDataLink)
+{
+    auto answered = answerFileDialog(QString());
+    m_messages.clear();
+    COleDispatchDriver workarea(area->GetIDispatch(true));
+    static const BYTE params[] = VTS_BSTR VTS_VARIANT;
+    const std::u16string ignored = u"ignored.udl";
+    COleVariant flags(LONG(2));
+    workarea.InvokeHelper(33, DISPATCH_METHOD, VT_EMPTY, nullptr, params, ignored.c_str(), &flags);
+    EXPECT_TRUE(*answered);
+    EXPECT_FALSE(area->m_bOpen);
+    EXPECT_EQ(m_messages.size(), 1) << "only the close question";
+
+    answered = answerFileDialog(DemoUdl());
+    flags = COleVariant(LONG(3));
+    workarea.InvokeHelper(33, DISPATCH_METHOD, VT_EMPTY, nullptr, params, ignored.c_str(), &flags);
+    Pump();
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(area->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(area->GetPathName(), DemoUdl());
+    EXPECT_TRUE(area->m_bKeepLayout);
+    // With the book open the question comes first; kept, nothing else happens.
+    m_answers = {IDCANCEL};
+    flags = COleVariant(LONG(2));
+    workarea.InvokeHelper(33, DISPATCH_METHOD, VT_EMPTY, nullptr, params, ignored.c_str(), &flags);
+    EXPECT_TRUE(area->m_bOpen);
 }
 
 TEST_F(Automation, EventsCarryTheirKindsAndBringBackTheScriptsAnswers)

@@ -1,9 +1,11 @@
 // The main frame's bars and pop-up menus: the main tool bar's buttons and where their commands
-// go, the open-database drop-down, and the work period's menu on the status bar.
+// go, the open-database drop-down with the recent books, the work period's menu on the status
+// bar, the menus' images from the tool bars, and the bars the user hid kept from run to run.
 #include "program/shell/tests/shellfixture.h"
 
 #include "base/ui/lookfeel.h"
 #include "outside/cmlib/period.h"
+#include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
@@ -13,7 +15,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -96,7 +100,11 @@ TEST_F(FrameBars, MainToolBarCarriesTheFramesCommandsAndSendsThemToTheFrame)
         ASSERT_NE(open, nullptr);
         EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
         emit open->menu()->aboutToShow();
-        EXPECT_EQ(menuCommands(open->menu()), (std::vector<UINT>{30798, 30800, 57616}));
+        // Then one item per recent book (the placeholder stands for the first, or for none).
+        std::vector<UINT> expected{30798, 30800, 57616};
+        for (qsizetype k = 1; k < m_app->m_recent.size(); ++k)
+            expected.push_back(57616 + UINT(k));
+        EXPECT_EQ(menuCommands(open->menu()), expected);
     }
     EXPECT_FALSE(frame->FillDropDownMenu(ID_CLOSE_DATABASE, frame->m_mainToolBar.FindButton(ID_OPEN_DATABASE)->menu()));
 }
@@ -144,6 +152,127 @@ TEST_F(FrameBars, RightClickOnThePeriodPaneOffersThePeriodsAndSetsTheChosenOne)
     EXPECT_EQ(area->m_period.GetKind(), CPeriod::Quarter);
     EXPECT_EQ(area->m_period.GetIndex(), 2);
     AfxSetPopupMenuHook(old);
+}
+
+// The command's item in the menu bar's menus, after its menu was brought up to date.
+QAction* openMenuBarCommand(CMainFrame* frame, UINT id)
+{
+    for (QMenu* menu : frame->mainWindow()->menuBar()->findChildren<QMenu*>())
+        if (QAction* a = findCommand(menu, id)) {
+            emit qobject_cast<QMenu*>(a->parent())->aboutToShow();
+            return a;
+        }
+    return nullptr;
+}
+
+QImage pixels(const QPixmap& pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(FrameBars, MenusShowTheImagesOfTheirCommandsToolBarButtons)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    const CMenuManager& images = frame->m_menuImages;
+    EXPECT_EQ(images.Installed(), frame);
+    // Ten commands of the main bar, then the start bar's: a command keeps its first image.
+    EXPECT_EQ(images.ImageOf(ID_OPEN_DATABASE), 0);
+    EXPECT_EQ(images.ImageOf(ID_CLOSE_DATABASE), 1);
+    EXPECT_EQ(images.ImageOf(ID_NEW_CONNECTION), 11);
+    EXPECT_EQ(images.ImageOf(ID_VIEW_FIRST), -1);
+
+    const auto expectImage = [&](QAction* action, UINT id) {
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_FALSE(action->icon().isNull()) << id;
+        EXPECT_EQ(pixels(action->icon().pixmap(images.ImageSize())), pixels(images.Images().GetImage(images.ImageOf(id))))
+            << id;
+    };
+    // The databases' drop-down, the menu bar without a book and the one of an open book.
+    QMenu* drop = frame->m_startToolBar.FindButton(ID_OPEN_DATABASE)->menu();
+    emit drop->aboutToShow();
+    expectImage(findCommand(drop, ID_NEW_CONNECTION), ID_NEW_CONNECTION);
+    expectImage(openMenuBarCommand(frame, ID_OPEN_DATABASE), ID_OPEN_DATABASE);
+    m_app->OpenDocumentFile(DemoUdl());
+    Pump();
+    expectImage(openMenuBarCommand(frame, ID_CLOSE_DATABASE), ID_CLOSE_DATABASE);
+}
+
+TEST_F(FrameBars, RecentBooksAreListedEachAsItsOwnItem)
+{
+    const QStringList books{TestFolder() + QStringLiteral("/gone-a.udl"), TestFolder() + QStringLiteral("/R&D.udl"),
+                            DemoUdl()};
+    ASSERT_TRUE(Start({}));
+    m_app->m_recent.clear();   // books of earlier tests in this process
+    for (const QString& book : books)
+        m_app->AddToRecentFileList(book);
+    CMainFrame* frame = extGetMainFrame();
+    QMenu* drop = frame->m_startToolBar.FindButton(ID_OPEN_DATABASE)->menu();
+    const auto texts = [&] {
+        emit drop->aboutToShow();
+        QStringList shown;
+        for (QAction* a : drop->actions())
+            if (AfxActionId(a) >= ID_FILE_MRU_FIRST && AfxActionId(a) <= ID_FILE_MRU_LAST && a->isVisible())
+                shown << QStringLiteral("%1 %2").arg(AfxActionId(a)).arg(a->text());
+        return shown;
+    };
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("57616 &1 ") + books[2],
+                                    QStringLiteral("57617 &2 ") + TestFolder() + QStringLiteral("/R&&D.udl"),
+                                    QStringLiteral("57618 &3 ") + books[0]}));
+    EXPECT_EQ(menuCommands(drop), (std::vector<UINT>{30798, 30800, 57616, 57617, 57618}));
+
+    // Opening again keeps one item per book; the third opens its book, which is gone: it leaves
+    // the list, and the menu follows.
+    EXPECT_EQ(texts().size(), 3);
+    findCommand(drop, 57618)->trigger();
+    Pump();
+    EXPECT_EQ(m_app->m_recent, (QStringList{books[2], books[1]}));
+    EXPECT_EQ(texts().size(), 2);
+    // The second opens the demo book itself.
+    findCommand(drop, 57616)->trigger();
+    Pump();
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen);
+    m_app->m_recent.clear();
+}
+
+TEST_F(FrameBars, BarsTheUserHidAndWhereTheyStandAreKeptFromRunToRun)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    EXPECT_EQ(frame->GetHiddenBars(), 0u);
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STARTBAR);        // hidden by its command
+    EXPECT_TRUE(frame->m_startBar->isHidden());
+    frame->m_mainBar->toggleViewAction()->trigger();         // the main bar from the bars' menu:
+    EXPECT_EQ(frame->GetHiddenBars(), 0x2u);                 // shown,
+    frame->m_mainBar->toggleViewAction()->trigger();         // then hidden
+    EXPECT_EQ(frame->GetHiddenBars(), 0x3u);
+    frame->mainWindow()->addToolBar(Qt::LeftToolBarArea, frame->m_webBar);
+    frame->SaveBarState();                                   // as the window closes
+    Stop();
+
+    ASSERT_TRUE(Start({}));
+    frame = extGetMainFrame();
+    EXPECT_EQ(frame->GetHiddenBars(), 0x3u);
+    EXPECT_TRUE(frame->m_startBar->isHidden()) << "the empty layout leaves it hidden";
+    EXPECT_EQ(frame->mainWindow()->toolBarArea(frame->m_webBar), Qt::LeftToolBarArea);
+    m_app->OpenDocumentFile(DemoUdl());
+    Pump();
+    EXPECT_TRUE(frame->m_mainBar->isHidden()) << "nor does the work layout show the main bar";
+    m_app->CloseDatabase();
+    Pump();
+    // Shown again by its command, it stays shown.
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STARTBAR);
+    EXPECT_FALSE(frame->m_startBar->isHidden());
+    EXPECT_EQ(frame->GetHiddenBars(), 0x1u);
+    frame->SaveBarState();
+    Stop();
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(extGetMainFrame()->GetHiddenBars(), 0x1u);
+    EXPECT_FALSE(extGetMainFrame()->m_startBar->isHidden());
+
+    CProfileStore& profile = GetUserProfile();
+    profile.DeleteEntry(QStringLiteral("Settings"), QStringLiteral("HiddenBars"));
+    profile.DeleteEntry(QStringLiteral("Settings"), QStringLiteral("BarState"));
 }
 
 } // namespace

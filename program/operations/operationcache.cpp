@@ -1,0 +1,112 @@
+#include "program/operations/operationcache.h"
+
+#include "data/operations/operations.h"
+#include "program/operations/operation.h"
+#include "program/operations/transaction.h"
+
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<long, COperation*>& entries()
+{
+    static std::unordered_map<long, COperation*> map;
+    return map;
+}
+
+} // namespace
+
+COperation* COperationHash::GetOperation(long id)
+{
+    COperation*& entry = entries()[id];
+    if (!entry) {
+        entry = new COperation;   // the creation's reference is the cache's
+        entry->m_id = id;
+        entry->m_idText = QString::number(id);
+    }
+    return entry;
+}
+
+COperation* COperationHash::GetLoadedOperation(long id)
+{
+    if (COperation* op = Find(id))
+        return op;
+    COperation* op = GetOperation(id);
+    op->Load();
+    return op;
+}
+
+COperation* COperationHash::Find(long id)
+{
+    auto it = entries().find(id);
+    return it == entries().end() ? nullptr : it->second;
+}
+
+IDispatch* COperationHash::GetDispatch(long id)
+{
+    COperation* op = GetOperation(id);
+    return op ? op->GetIDispatch(true) : nullptr;
+}
+
+void COperationHash::Remove(long id)
+{
+    auto it = entries().find(id);
+    if (it == entries().end())
+        return;
+    COperation* op = it->second;
+    entries().erase(it);
+    op->ExternalRelease();
+}
+
+void COperationHash::RemoveAll()
+{
+    // Taken out first: a release may run code that asks the cache again.
+    std::unordered_map<long, COperation*> old;
+    old.swap(entries());
+    for (auto& [id, op] : old)
+        op->ExternalRelease();
+}
+
+long COperationHash::Count()
+{
+    return long(entries().size());
+}
+
+void COperationHash::RemoveCachedIds(CSet<long>& ids)
+{
+    CSet<long> rest;
+    for (long id : ids)
+        if (id != 0 && !Find(id))
+            rest.SetAt(id);
+    ids = rest;
+}
+
+void COperationHash::LoadSeven(const long ids[7])
+{
+    long wanted[7];
+    bool any = false;
+    for (int i = 0; i < 7; ++i) {
+        COperation* op = ids[i] ? Find(ids[i]) : nullptr;
+        wanted[i] = op && op->IsLoaded() ? 0 : ids[i];
+        any = any || wanted[i] != 0;
+    }
+    if (!any)
+        return;
+    struct Query : DBC_OPERATION_QUERY {
+        COperation* current = nullptr;
+        void OnOperation(SHORT_OPERATION_INFO& row) override
+        {
+            current = GetOperation(row.ID);
+            current->FromInfo(row);
+            current->m_loadedDate = current->m_date;
+            current->m_state |= kOpLoaded;
+            current->UpdateDateText();
+        }
+        void OnTransaction(TRANSACTION_INFO& row) override
+        {
+            COperation* op = current && current->m_id == row.OperationID ? current : GetOperation(row.OperationID);
+            op->GetTransList(row.ListIndex)->GetRow(row.RowIndex)->FromRecord(row);
+        }
+    } query;
+    query.LoadSeven(wanted);
+}

@@ -1,0 +1,914 @@
+#include "program/operations/transaction.h"
+
+#include "base/automation/currencyops.h"
+#include "base/foundation/optionalargs.h"
+#include "base/ui/appdata.h"
+#include "data/access/rights.h"
+#include "platform/com/errorinfo.h"
+#include "platform/ui/modal.h"
+#include "program/operations/operation.h"
+#include "program/operations/states.h"
+#include "program/shell/automationerrors.h"
+#include "program/shell/mainapp.h"
+#include "program/shell/node.h"
+
+#include <algorithm>
+
+namespace {
+
+// {3118C601-3DFD-11D2-95D2-AE865CC4FB49}
+constexpr GUID IID_ITransaction{0x3118c601, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0x86, 0x5c, 0xc4, 0xfb, 0x49}};
+// {55C92741-CAD4-11D3-A152-0080480180F7}
+constexpr GUID IID_ITransactionList{0x55c92741, 0xcad4, 0x11d3, {0xa1, 0x52, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+
+enum : UINT { IDS_BAD_ARGUMENT = 29002, IDS_TEMPLATE_ONLY = 29006 };
+
+COleDateTime dateOf(const COleVariant& v)
+{
+    return v.vt == VT_EMPTY || v.vt == VT_NULL ? COleDateTime(0.0) : COleDateTime(static_cast<const VARIANT&>(v));
+}
+
+COleCurrency currencyOf(const COleVariant& v)
+{
+    return v.vt == VT_EMPTY || v.vt == VT_NULL ? COleCurrency() : COleCurrency(static_cast<const VARIANT&>(v));
+}
+
+bool sameDate(const COleDateTime& a, const COleDateTime& b)
+{
+    return a.GetStatus() == b.GetStatus() && (a.GetStatus() != COleDateTime::valid || DATE(a) == DATE(b));
+}
+
+// The default member of a script's callback, invoked as a method with the arguments in order.
+bool invokeCallback(IDispatch* callback, std::vector<VARIANT> args, bool& result)
+{
+    std::reverse(args.begin(), args.end());
+    DISPPARAMS params{args.data(), nullptr, UINT(args.size()), 0};
+    VARIANT out;
+    VariantInit(&out);
+    const HRESULT hr = callback->Invoke(DISPID_VALUE, IID_NULL, 0x400, DISPATCH_METHOD, &params, &out, nullptr, nullptr);
+    if (FAILED(hr))
+        return false;
+    COleVariant value;
+    value.Attach(out);
+    try {
+        value.ChangeType(VT_BOOL);
+        result = value.boolVal != VARIANT_FALSE;
+    } catch (...) {
+        result = false;
+    }
+    return true;
+}
+
+VARIANT dispatchArg(IDispatch* d)
+{
+    VARIANT v;
+    v.vt = VT_DISPATCH;
+    v.pdispVal = d;
+    return v;
+}
+
+} // namespace
+
+// ---- CTransaction ---------------------------------------------------------------------------------
+
+CTransaction::CTransaction(CTransactionList* list) : m_list(list)
+{
+    EnableAutomation();
+    COperation* op = Operation();
+    m_date = op ? op->m_date : COleDateTime(0.0);
+}
+
+COperation* CTransaction::Operation() const
+{
+    return m_list ? m_list->m_op : nullptr;
+}
+
+long CTransaction::position() const
+{
+    return m_list ? m_list->IndexOf(this) : -1;
+}
+
+void CTransaction::MarkUsed()
+{
+    if (IsUsed())
+        return;
+    m_flags |= kRowUsed;
+    const long index = position();
+    if (index > 0)
+        m_list->InheritRow(index, this);
+}
+
+void CTransaction::MarkModified()
+{
+    m_flags |= kRowModified;
+    if (COperation* op = Operation())
+        op->SetModified(true);
+}
+
+bool CTransaction::IsBlank() const
+{
+    return !m_entity && !m_agTo && !m_agFrom && !m_accDb && !m_accCr && !m_unit && !m_funit && !m_id && !m_link &&
+           !m_series && !m_parentDoc && m_sum == COleCurrency() && m_price == COleCurrency() &&
+           m_fqty == COleCurrency() && m_qty == COleCurrency();
+}
+
+bool CTransaction::IsEmptyRow() const
+{
+    return !m_entity && !m_agTo && !m_agFrom && !m_accDb && !m_accCr && !m_unit && !m_funit &&
+           m_fqty == COleCurrency() && m_sum == COleCurrency() && m_qty == COleCurrency();
+}
+
+void CTransaction::Renew()
+{
+    if (m_id != 0)
+        if (COperation* op = Operation())
+            op->m_deletedRows.insert(m_id);
+    m_id = 0;
+    m_changes = 0;
+}
+
+void CTransaction::CopyFrom(const CTransaction& o)
+{
+    m_flags = o.m_flags;
+    m_id = o.m_id;
+    m_date = o.m_date;
+    m_accDb = o.m_accDb;
+    m_accCr = o.m_accCr;
+    m_sum = o.m_sum;
+    m_curId = o.m_curId;
+    m_curSum = o.m_curSum;
+    m_rate = o.m_rate;
+    m_curAmount = o.m_curAmount;
+    m_qty = o.m_qty;
+    m_price = o.m_price;
+    m_fqty = o.m_fqty;
+    m_agTo = o.m_agTo;
+    m_agFrom = o.m_agFrom;
+    m_entity = o.m_entity;
+    m_unit = o.m_unit;
+    m_funit = o.m_funit;
+    m_link = o.m_link;
+    m_series = o.m_series;
+    m_parentDoc = o.m_parentDoc;
+    m_agToBank = o.m_agToBank;
+    m_agFromBank = o.m_agFromBank;
+    m_tag = o.m_tag;
+    m_hasCurrency = o.m_hasCurrency;
+    m_changes = o.m_changes;
+}
+
+void CTransaction::FromRecord(const TRANSACTION_INFO& r)
+{
+    m_id = r.ID;
+    m_accDb = r.AccDbID;
+    m_accCr = r.AccCrID;
+    m_date = dateOf(r.Date);
+    m_sum = currencyOf(r.Sum);
+    m_curId = r.CurrencyID;
+    m_curSum = currencyOf(r.CurrencySum);
+    m_curAmount = currencyOf(r.CurrencyAmount);
+    m_agTo = r.AgToID;
+    m_agFrom = r.AgFromID;
+    m_entity = r.EntID;
+    m_qty = currencyOf(r.Qty);
+    m_price = currencyOf(r.Price);
+    m_unit = r.UnitID;
+    m_funit = r.FUnitID;
+    m_fqty = currencyOf(r.FQty);
+    m_link = r.Link;
+    m_series = r.SeriesID;
+    m_parentDoc = r.ParentDocID;
+    m_agToBank = r.AgToID ? r.AgToBankAccID : 0;
+    m_agFromBank = r.AgFromID ? r.AgFromBankAccID : 0;
+    m_tag = r.Tag.toQString();
+    m_hasCurrency = r.HasCurrency;
+    m_flags |= kRowUsed;
+}
+
+void CTransaction::ToRecord(TRANSACTION_INFO& r)
+{
+    m_tag.truncate(8);   // the book keeps eight characters
+    r.ID = m_id;
+    r.Date = COleVariant(m_date);
+    r.AccDbID = m_accDb;
+    r.AccCrID = m_accCr;
+    r.AgToID = m_agTo;
+    r.AgFromID = m_agFrom;
+    r.EntID = m_entity;
+    r.UnitID = m_unit;
+    r.FUnitID = m_funit;
+    r.Link = m_link;
+    r.SeriesID = m_series;
+    r.ParentDocID = m_parentDoc;
+    r.AgToBankAccID = m_agToBank;
+    r.AgFromBankAccID = m_agFromBank;
+    r.Tag = m_tag;
+    r.Sum = COleVariant(m_sum);
+    r.CurrencyID = m_curId;
+    r.CurrencySum = COleVariant(m_curSum);
+    r.CurrencyAmount = COleVariant(m_curAmount);
+    r.Qty = COleVariant(m_qty);
+    r.Price = COleVariant(m_price);
+    r.FQty = COleVariant(m_fqty);
+    // A new row is written whole; the mask of a stored one says what changed. It is cleared
+    // only by a successful save, which lets the rows go.
+    r.ChangeFlags = m_id ? long(m_changes) : 0;
+}
+
+bool CTransaction::CanChange(unsigned long fieldFlag) const
+{
+    const COperation* op = Operation();
+    if (!op)
+        return true;
+    if (!extIsStateFlagSet(op->m_stateId, sfEdit)) {
+        ShowStateRefusal(sfEdit, op->m_stateId);
+        return false;
+    }
+    if (fieldFlag && !extIsStateFlagSet(op->m_stateId, fieldFlag)) {
+        ShowStateRefusal(fieldFlag, op->m_stateId);
+        return false;
+    }
+    return op->m_id == 0 || op->IsFolderRightEnabled(kRightEditDocs);
+}
+
+void CTransaction::SetAccount(bool credit, long id)
+{
+    long& field = credit ? m_accCr : m_accDb;
+    if (field == id || !CanChange(credit ? sfCredit : sfDebit))
+        return;
+    m_changes |= credit ? tcAccCr : tcAccDb;
+    field = id;
+    MarkUsed();
+    if (COperation* op = Operation())
+        op->UpdateState();
+    MarkModified();
+}
+
+void CTransaction::SetAgent(bool giving, long id)
+{
+    long& field = giving ? m_agFrom : m_agTo;
+    if (field == id || !CanChange(sfAgents))
+        return;
+    field = id;
+    // The agent's bank account follows the agent; the first account is chosen where the agent
+    // dialogs set it, so a script's agent starts without one.
+    (giving ? m_agFromBank : m_agToBank) = 0;
+    m_changes |= giving ? tcAgFrom : tcAgTo;
+    MarkUsed();
+    MarkModified();
+}
+
+void CTransaction::SetEntityId(long id)
+{
+    if (!CanChange(0) || id == m_entity)
+        return;
+    m_changes |= tcEntity;
+    m_entity = id;
+    if (m_series) {
+        m_series = 0;
+        m_changes |= tcSeries;
+    }
+    MarkUsed();
+    MarkModified();
+}
+
+void CTransaction::SetSumValue(const COleCurrency& value)
+{
+    if (value == m_sum && value.GetStatus() == m_sum.GetStatus())
+        return;
+    if (!CanChange(0))
+        return;
+    m_sum = value;
+    m_changes |= tcSum;
+    MarkUsed();
+    MarkModified();
+    const COperation* op = Operation();
+    if (op && (op->m_state & kOpLockRecalc))
+        return;
+    if (m_qty != COleCurrency())
+        m_price = m_sum / m_qty;
+}
+
+void CTransaction::recalcFromQty()
+{
+    const COperation* op = Operation();
+    if (op && (op->m_state & kOpLockRecalc))
+        return;
+    if (m_price != COleCurrency()) {
+        const COleCurrency sum = m_qty * m_price;
+        if (sum != m_sum) {
+            m_sum = sum;
+            m_changes |= tcSum;
+        }
+    } else if (m_qty != COleCurrency()) {
+        m_price = m_sum / m_qty;
+    }
+}
+
+void CTransaction::PutPrice(const COleCurrency& v)
+{
+    if (v == m_price || !CanChange(0))
+        return;
+    m_price = v;
+    MarkModified();
+    MarkUsed();
+    recalcFromQty();
+}
+
+void CTransaction::PutQty(const COleCurrency& v)
+{
+    if (v == m_qty || !CanChange(0))
+        return;
+    m_qty = v;
+    m_changes |= tcQty;
+    MarkUsed();
+    MarkModified();
+    recalcFromQty();
+}
+
+IDispatch* CTransaction::GetParent()
+{
+    return m_list ? m_list->GetIDispatch(true) : nullptr;
+}
+
+IDispatch* CTransaction::GetOperationDisp()
+{
+    COperation* op = Operation();
+    return op ? op->GetIDispatch(true) : nullptr;
+}
+
+QString CTransaction::GetRowNo()
+{
+    return IsUsed() ? QString::number(position() + 1) : QString();
+}
+
+void CTransaction::PutUnitID(LONG v)
+{
+    if (v == m_unit || !CanChange(0))
+        return;
+    m_changes |= tcUnit;
+    m_unit = v;
+    MarkUsed();
+    MarkModified();
+}
+
+IDispatch* CTransaction::GetAgFrom() { return m_agFrom ? CElementRegistry::GetAgentDisp(m_agFrom) : nullptr; }
+IDispatch* CTransaction::GetAgTo() { return m_agTo ? CElementRegistry::GetAgentDisp(m_agTo) : nullptr; }
+IDispatch* CTransaction::GetAccDb() { return m_accDb ? CElementRegistry::GetAccountDisp(m_accDb) : nullptr; }
+IDispatch* CTransaction::GetAccCr() { return m_accCr ? CElementRegistry::GetAccountDisp(m_accCr) : nullptr; }
+IDispatch* CTransaction::GetEntity() { return m_entity ? CElementRegistry::GetEntityDisp(m_entity) : nullptr; }
+
+COleDateTime CTransaction::GetDate()
+{
+    return IsBlank() ? COleDateTime(0.0) : m_date;
+}
+
+void CTransaction::PutDate(const COleDateTime& v)
+{
+    if (!CanChange(0))
+        return;
+    if (m_date.GetStatus() == COleDateTime::valid && sameDate(m_date, v))
+        return;
+    m_date = v;
+    m_date.SetStatus(COleDateTime::valid);
+    MarkModified();
+}
+
+void CTransaction::PutLink(LONG v)
+{
+    if (v == m_link)
+        return;
+    m_link = v;
+    MarkModified();
+}
+
+void CTransaction::PutSeriesID(LONG v)
+{
+    if (v == m_series || !CanChange(0))
+        return;
+    m_changes |= tcSeries;
+    MarkModified();
+    m_series = v;
+    MarkUsed();
+}
+
+void CTransaction::PutParentDocID(LONG v)
+{
+    if (v == m_parentDoc || !CanChange(0))
+        return;
+    m_changes |= tcParentDoc;
+    MarkModified();
+    m_parentDoc = v;
+    MarkUsed();
+}
+
+LONG CTransaction::GetTransNo()
+{
+    COperation* op = Operation();
+    return op ? op->IndexOfList(m_list) + 1 : 0;
+}
+
+void CTransaction::Clear()
+{
+    m_accDb = m_accCr = m_entity = m_unit = m_funit = m_agTo = m_agFrom = m_link = m_series = m_parentDoc = 0;
+    m_agToBank = m_agFromBank = 0;
+    m_tag.clear();
+    m_sum = m_curSum = m_curAmount = m_rate = m_price = m_qty = m_fqty = COleCurrency();
+    m_curId = 0;
+    m_changes = 0;
+}
+
+void CTransaction::PutTag(const QString& v)
+{
+    if (v == m_tag || !CanChange(0))
+        return;
+    m_tag = v;
+    m_changes |= tcTag;
+    MarkModified();
+    MarkUsed();
+}
+
+const DispatchMap& CTransaction::dispatchMap()
+{
+    static const DispatchMap map = [] {
+        DispatchMap m(QStringLiteral("ITransaction"), IID_ITransaction);
+        using T = CTransaction;
+        DispatchMapBuilder<T>(m)
+            .readOnly(u"ID", 1, &T::GetID)
+            .property(u"Sum", 2, &T::GetSum, &T::PutSum)
+            .property(u"EntID", 3, &T::GetEntID, &T::PutEntID)
+            .property(u"AgFromID", 4, &T::GetAgFromID, &T::PutAgFromID)
+            .property(u"AgToID", 5, &T::GetAgToID, &T::PutAgToID)
+            .readOnly(u"Parent", 6, &T::GetParent)
+            .readOnly(u"TypeName", 7, &T::GetTypeName)
+            .property(u"AccDbID", 8, &T::GetAccDbID, &T::PutAccDbID)
+            .property(u"AccCrID", 9, &T::GetAccCrID, &T::PutAccCrID)
+            .property(u"Price", 10, &T::GetPrice, &T::PutPrice)
+            .property(u"Qty", 11, &T::GetQty, &T::PutQty)
+            .readOnly(u"Operation", 12, &T::GetOperationDisp)
+            .readOnly(u"Entity", 16, &T::GetEntity)
+            .readOnly(u"IsEmpty", 18, &T::GetIsEmpty)
+            .readOnly(u"RowNo", 19, &T::GetRowNo)
+            .property(u"UnitID", 21, &T::GetUnitID, &T::PutUnitID)
+            .readOnly(u"AgFrom", 26, &T::GetAgFrom)
+            .readOnly(u"AgTo", 27, &T::GetAgTo)
+            .readOnly(u"AccDb", 28, &T::GetAccDb)
+            .readOnly(u"AccCr", 29, &T::GetAccCr)
+            .property(u"Date", 30, &T::GetDate, &T::PutDate)
+            .property(u"Link", 32, &T::GetLink, &T::PutLink)
+            .readOnly(u"RowNo2", 33, &T::GetRowNo2)
+            .readOnly(u"FQty", 36, &T::GetFQty)
+            .property(u"SeriesID", 37, &T::GetSeriesID, &T::PutSeriesID)
+            .property(u"ParentDocID", 39, &T::GetParentDocID, &T::PutParentDocID)
+            .readOnly(u"TransNo", 41, &T::GetTransNo)
+            .method(u"Clear", 42, &T::Clear)
+            .method(u"Touch", 44, &T::Touch)
+            .property(u"Tag", 49, &T::GetTag, &T::PutTag);
+        return m;
+    }();
+    return map;
+}
+
+// ---- CTransactionList -----------------------------------------------------------------------------
+
+CTransactionList::CTransactionList(COperation* op) : m_op(op)
+{
+    EnableAutomation();
+}
+
+CTransactionList::~CTransactionList()
+{
+    ReleaseRows();
+}
+
+CTransaction* CTransactionList::GetRow(long index)
+{
+    if (index < 0)
+        ThrowInvalidArgument();
+    if (size_t(index) >= m_rows.size())
+        m_rows.resize(size_t(index) + 1, nullptr);
+    if (!m_rows[size_t(index)])
+        m_rows[size_t(index)] = new CTransaction(this);
+    return m_rows[size_t(index)];
+}
+
+long CTransactionList::IndexOf(const CTransaction* row) const
+{
+    auto it = std::find(m_rows.begin(), m_rows.end(), row);
+    return it == m_rows.end() ? -1 : long(it - m_rows.begin());
+}
+
+CTransaction* CTransactionList::PrevRow(const CTransaction* row) const
+{
+    const long i = IndexOf(row);
+    return i > 0 ? m_rows[size_t(i - 1)] : nullptr;
+}
+
+long CTransactionList::UsedRows() const
+{
+    for (long i = SlotCount(); i > 0; --i)
+        if (m_rows[size_t(i - 1)] && !m_rows[size_t(i - 1)]->IsBlank())
+            return i;
+    return 0;
+}
+
+void CTransactionList::InheritRow(long index, CTransaction* row)
+{
+    if (index <= 0 || index > SlotCount() || !m_rows[size_t(index - 1)])
+        return;
+    const CTransaction& prev = *m_rows[size_t(index - 1)];
+    if ((m_inherit & 0x2) && !row->m_accDb)
+        row->m_accDb = prev.m_accDb;
+    if ((m_inherit & 0x4) && !row->m_accCr)
+        row->m_accCr = prev.m_accCr;
+    if ((m_inherit & 0x8) && !row->m_agTo)
+        row->m_agTo = prev.m_agTo;
+    if ((m_inherit & 0x10) && !row->m_agFrom)
+        row->m_agFrom = prev.m_agFrom;
+    if (m_inherit & 0x20) {
+        row->m_curId = prev.m_curId;
+        row->m_rate = prev.m_rate;
+        row->m_curSum = row->m_curAmount = COleCurrency();
+    }
+    if ((m_inherit & 0x40) && !row->m_entity) {
+        row->m_entity = prev.m_entity;
+        row->m_unit = prev.m_unit;
+        row->m_funit = prev.m_funit;
+    }
+}
+
+void CTransactionList::DeleteRowAt(long index)
+{
+    if (index < 0 || index >= SlotCount())
+        return;
+    CTransaction* row = m_rows[size_t(index)];
+    bool wasUsed = false;
+    if (row) {
+        wasUsed = row->IsUsed();
+        if (row->m_id && m_op)
+            m_op->m_deletedRows.insert(row->m_id);
+        row->m_list = nullptr;
+        row->ExternalRelease();
+    }
+    m_rows.erase(m_rows.begin() + index);
+    for (size_t i = size_t(index); i < m_rows.size(); ++i)
+        if (m_rows[i] && !m_rows[i]->IsEmptyRow())
+            m_rows[i]->MarkModified();
+    if (wasUsed && m_op)
+        m_op->SetModified(true);
+}
+
+void CTransactionList::DropUnused()
+{
+    for (long i = SlotCount() - 1; i >= 0; --i)
+        if (!m_rows[size_t(i)] || !m_rows[size_t(i)]->IsUsed())
+            DeleteRowAt(i);
+}
+
+void CTransactionList::ClearRows()
+{
+    for (CTransaction* row : m_rows)
+        if (row && row->m_id && m_op)
+            m_op->m_deletedRows.insert(row->m_id);
+    ReleaseRows();
+}
+
+void CTransactionList::ReleaseRows()
+{
+    std::vector<CTransaction*> rows;
+    rows.swap(m_rows);
+    for (CTransaction* row : rows)
+        if (row) {
+            row->m_list = nullptr;
+            row->ExternalRelease();
+        }
+}
+
+void CTransactionList::CopyFrom(const CTransactionList& other)
+{
+    m_uiLocks = other.m_uiLocks;
+    m_inherit = other.m_inherit;
+    const long used = other.UsedRows();
+    for (long i = 0; i < used; ++i)
+        if (other.m_rows[size_t(i)])
+            GetRow(i)->CopyFrom(*other.m_rows[size_t(i)]);
+}
+
+COleCurrency CTransactionList::SumTotal() const
+{
+    COleCurrency total;
+    for (const CTransaction* row : m_rows)
+        if (row)
+            total += row->m_sum;
+    return total;
+}
+
+bool CTransactionList::IsComplete() const
+{
+    const long used = UsedRowsAtLeastOne();
+    for (long i = 0; i < used; ++i) {
+        const CTransaction* row = i < SlotCount() ? m_rows[size_t(i)] : nullptr;
+        if (!row || !row->m_accDb || !row->m_accCr)
+            return false;
+    }
+    return true;
+}
+
+void CTransactionList::MarkAllModified()
+{
+    for (CTransaction* row : m_rows)
+        if (row)
+            row->MarkModified();
+}
+
+void CTransactionList::RenewRows(bool usedOnly)
+{
+    const long count = usedOnly ? UsedRowsAtLeastOne() : SlotCount();
+    for (long i = 0; i < count && i < SlotCount(); ++i)
+        if (m_rows[size_t(i)]) {
+            m_rows[size_t(i)]->Renew();
+            m_rows[size_t(i)]->MarkModified();
+        }
+}
+
+void CTransactionList::SetDateRows(const COleDateTime& date, bool usedOnly)
+{
+    const long count = usedOnly ? UsedRowsAtLeastOne() : SlotCount();
+    for (long i = 0; i < count; ++i) {
+        CTransaction* row = usedOnly ? GetRow(i) : m_rows[size_t(i)];
+        if (row && (row->m_date.GetStatus() != COleDateTime::valid || !sameDate(row->m_date, date))) {
+            row->m_date = date;
+            row->MarkModified();
+        }
+    }
+}
+
+bool CTransactionList::canChange(unsigned long flag, bool rows) const
+{
+    if (!m_op)
+        return true;
+    unsigned long flags = sfEdit | (rows ? sfRows : 0);
+    if (!m_op->PassesGates(flags))
+        return false;
+    if (flag && !extIsStateFlagSet(m_op->m_stateId, flag)) {
+        ShowStateRefusal(flag, m_op->m_stateId);
+        return false;
+    }
+    return true;
+}
+
+LONG CTransactionList::GetRows()
+{
+    for (long i = SlotCount(); i > 0; --i)
+        if (m_rows[size_t(i - 1)] && m_rows[size_t(i - 1)]->IsUsed())
+            return i;
+    return 1;
+}
+
+void CTransactionList::PutRows(LONG n)
+{
+    if (n == SlotCount() || !canChange(0, true))
+        return;
+    if (n < SlotCount()) {
+        if (n < 1)
+            ThrowAutomationError(IDS_BAD_ARGUMENT);
+        while (SlotCount() > n)
+            DeleteRowAt(SlotCount() - 1);
+        return;
+    }
+    for (long i = 0; i < n; ++i)
+        GetRow(i)->MarkUsed();
+}
+
+IDispatch* CTransactionList::GetParent()
+{
+    return m_op ? m_op->GetIDispatch(true) : nullptr;
+}
+
+IDispatch* CTransactionList::GetApplication()
+{
+    CMainApp* app = extGetMainApp();
+    return app ? app->GetIDispatch(true) : nullptr;
+}
+
+COleCurrency CTransactionList::GetQty()
+{
+    COleCurrency total;
+    for (CTransaction* row : m_rows)
+        if (row)
+            total += row->m_qty;
+    return total;
+}
+
+COleCurrency CTransactionList::GetFQty()
+{
+    COleCurrency total;
+    for (CTransaction* row : m_rows)
+        if (row)
+            total += row->m_fqty;
+    return total;
+}
+
+LONG CTransactionList::GetTransNo()
+{
+    return m_op ? m_op->IndexOfList(this) + 1 : 0;
+}
+
+void CTransactionList::applyAccount(bool credit, long id)
+{
+    if (!canChange(credit ? sfCredit : sfDebit, false))
+        return;
+    const long used = UsedRowsAtLeastOne();
+    for (long i = 0; i < used; ++i)
+        GetRow(i)->SetAccount(credit, id);
+    if (m_op)
+        m_op->UpdateState();
+}
+
+void CTransactionList::applyAgent(bool giving, long id)
+{
+    if (!canChange(sfAgents, false))
+        return;
+    const long used = UsedRowsAtLeastOne();
+    for (long i = 0; i < used; ++i)
+        GetRow(i)->SetAgent(giving, id);
+}
+
+void CTransactionList::SetAgMCTo() { applyAgent(false, extGetMyCompanyID()); }
+void CTransactionList::SetAgMCFrom() { applyAgent(true, extGetMyCompanyID()); }
+
+void CTransactionList::SetEnt(LONG id)
+{
+    if (!canChange(0, false))
+        return;
+    const long used = UsedRowsAtLeastOne();
+    for (long i = 0; i < used; ++i)
+        GetRow(i)->SetEntityId(id);
+}
+
+// Formulas are evaluated by the template script that drives the operation; no script drives a
+// list outside a template run, so scripts are told where the methods work.
+void CTransactionList::CalcSum(const QString&) { ThrowAutomationError(IDS_TEMPLATE_ONLY); }
+void CTransactionList::CalcQty(const QString&) { ThrowAutomationError(IDS_TEMPLATE_ONLY); }
+
+void CTransactionList::Pack()
+{
+    for (long i = SlotCount() - 1; i >= 0; --i)
+        if (!m_rows[size_t(i)] || !m_rows[size_t(i)]->m_entity)
+            DeleteRowAt(i);
+}
+
+void CTransactionList::DeleteRow(LONG row)
+{
+    if (!canChange(0, true))
+        return;
+    if (row < 1 || row > SlotCount())
+        ThrowAutomationError(IDS_BAD_ARGUMENT);
+    DeleteRowAt(row - 1);
+    if (m_rows.empty())
+        GetRow(0)->MarkUsed();
+}
+
+void CTransactionList::SetDate(const COleDateTime& date)
+{
+    if (!canChange(0, false))
+        return;
+    SetDateRows(date, true);
+}
+
+LONG CTransactionList::InsertRow(const COleVariant& rowArg)
+{
+    if (!canChange(0, true))
+        return SlotCount();
+    const long index = iCheckOptionalLong(rowArg, 0) - 1;
+    if (index < 0 || index >= SlotCount()) {
+        PutRows(SlotCount() + 1);
+        return SlotCount();
+    }
+    // Rows moving down change their numbers: they are stored anew.
+    for (long i = SlotCount() - 1; i >= index; --i)
+        if (m_rows[size_t(i)]) {
+            m_rows[size_t(i)]->Renew();
+            m_rows[size_t(i)]->MarkModified();
+        }
+    m_rows.insert(m_rows.begin() + index, nullptr);
+    GetRow(index)->MarkUsed();
+    return index + 1;
+}
+
+IDispatch* CTransactionList::GetItem(LONG index)
+{
+    if (index < 1)
+        ThrowAutomationError(IDS_BAD_ARGUMENT);
+    return GetRow(index - 1)->GetIDispatch(true);
+}
+
+void CTransactionList::SwapRows(LONG row1, LONG row2)
+{
+    if (row1 < 1 || row1 > SlotCount() || row2 < 1 || row2 > SlotCount())
+        ThrowInvalidArgument();
+    std::swap(m_rows[size_t(row1 - 1)], m_rows[size_t(row2 - 1)]);
+    for (long i = 0; i < std::max(row1, row2); ++i) {
+        CTransaction* row = GetRow(i);
+        row->MarkUsed();
+        row->Renew();
+        row->MarkModified();
+    }
+}
+
+void CTransactionList::Sort(SHORT field, const COleVariant& flags)
+{
+    if (field < 1 || field > 4)
+        ThrowInvalidArgument();
+    m_sortField = field;
+    m_sortFlags = iCheckOptionalLong(flags, 0);
+    auto less = [field](const CTransaction* a, const CTransaction* b) {
+        switch (field) {
+        case 1: return DATE(a->m_date) < DATE(b->m_date);
+        case 2: return a->m_sum < b->m_sum;
+        case 3: return a->m_price < b->m_price;
+        default: return a->m_qty < b->m_qty;
+        }
+    };
+    // Slots never addressed hold no row: they go last, the rows are ordered before them.
+    auto rows = std::stable_partition(m_rows.begin(), m_rows.end(), [](const CTransaction* r) { return r != nullptr; });
+    std::stable_sort(m_rows.begin(), rows, less);
+}
+
+template <class F>
+void CTransactionList::walk(IDispatch* callback, F&& call)
+{
+    if (!callback)
+        ThrowAutomationError(IDS_BAD_ARGUMENT);
+    const long used = UsedRowsAtLeastOne();
+    for (long i = 0; i < used && i < SlotCount(); ++i) {
+        CTransaction* row = m_rows[size_t(i)];
+        if (row && !call(row))
+            return;
+    }
+}
+
+void CTransactionList::EnumTrans(IDispatch* callback, VARIANT* param)
+{
+    walk(callback, [&](CTransaction* row) {
+        bool more = false;
+        VARIANT ref;
+        ref.vt = VT_BYREF | VT_VARIANT;
+        ref.pvarVal = param;
+        return invokeCallback(callback, {dispatchArg(row->GetIDispatch(false)), ref}, more) && more;
+    });
+}
+
+IDispatch* CTransactionList::FindTrans(IDispatch* callback, const COleVariant& param1, const COleVariant& param2)
+{
+    CTransaction* found = nullptr;
+    walk(callback, [&](CTransaction* row) {
+        bool hit = false;
+        if (!invokeCallback(callback, {dispatchArg(row->GetIDispatch(false)), param1, param2}, hit))
+            return false;
+        if (hit)
+            found = row;
+        return !hit;
+    });
+    return found ? found->GetIDispatch(true) : nullptr;
+}
+
+const DispatchMap& CTransactionList::dispatchMap()
+{
+    static const DispatchMap map = [] {
+        DispatchMap m(QStringLiteral("ITransactionList"), IID_ITransactionList);
+        using L = CTransactionList;
+        DispatchMapBuilder<L>(m)
+            .property(u"Rows", 1, &L::GetRows, &L::PutRows)
+            .readOnly(u"Parent", 2, &L::GetParent)
+            .readOnly(u"Application", 3, &L::GetApplication)
+            .readOnly(u"TypeName", 4, &L::GetTypeName)
+            .readOnly(u"Sum", 5, &L::GetSum)
+            .property(u"Inherit", 6, &L::GetInherit, &L::PutInherit)
+            .readOnly(u"Qty", 7, &L::GetQty)
+            .readOnly(u"FQty", 8, &L::GetFQty)
+            .readOnly(u"TransNo", 13, &L::GetTransNo)
+            .method(u"LockUI", 14, &L::LockUI, {u"Flags"})
+            .method(u"SetAccDb", 15, &L::SetAccDb, {u"ID"})
+            .method(u"SetAccCr", 16, &L::SetAccCr, {u"ID"})
+            .method(u"SetAgTo", 17, &L::SetAgTo, {u"ID"})
+            .method(u"SetAgFrom", 18, &L::SetAgFrom, {u"ID"})
+            .method(u"SetEnt", 19, &L::SetEnt, {u"ID"})
+            .method(u"CalcSum", 20, &L::CalcSum, {u"Formula"})
+            .method(u"CalcQty", 21, &L::CalcQty, {u"Formula"})
+            .method(u"Pack", 22, &L::Pack)
+            .method(u"DeleteRow", 26, &L::DeleteRow, {u"Row"})
+            .method(u"SetDate", 27, &L::SetDate, {u"Date"})
+            .method(u"InsertRow", 29, &L::InsertRow, {u"Row"}).optional(1)
+            .method(u"Clear", 30, &L::ClearMember)
+            .method(u"Sort", 31, &L::Sort, {u"Field", u"Flags"}).optional(1)
+            .readOnly(u"Item", 33, &L::GetItem, {u"Index"})
+            .method(u"SwapRows", 35, &L::SwapRows, {u"Row1", u"Row2"})
+            .method(u"SetAgMCTo", 37, &L::SetAgMCTo)
+            .method(u"SetAgMCFrom", 38, &L::SetAgMCFrom)
+            .method(u"EnumTrans", 39, &L::EnumTrans, {u"CallbackFunc", u"Param"})
+            .method(u"FindTrans", 40, &L::FindTrans, {u"CallbackFunc", u"Param1", u"Param2"}).asProperty();
+        return m;
+    }();
+    return map;
+}
