@@ -1,9 +1,11 @@
 #include "program/accounts/register.h"
 
 #include "program/accounts/currencyobjects.h"
+#include "program/accounts/autonum.h"
 #include "program/shell/objecthooks.h"
 
 void RegisterAccountObjects()
 {
     RegisterCurrencyObjects();
+    RegisterAutonumObjects();
 }

@@ -154,6 +154,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     CAddInsManager::GetManager().SetRequiredFlags(0x00010002);
     m_steps << QStringLiteral("addins-host");
+    if (const auto& global = extShellObjectFactories().globalObject)
+        state->SetGlobal(global(), QStringLiteral("*1603*"));
     m_steps << QStringLiteral("global");
     // Add-ins load on their first use: the program starts without waiting for them.
     m_steps << QStringLiteral("addins");

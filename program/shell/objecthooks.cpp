@@ -6,3 +6,13 @@ CShellObjectFactories& extShellObjectFactories()
     static CShellObjectFactories factories;
     return factories;
 }
+
+COleVariant MemberObject(IDispatch* object)
+{
+    COleVariant value;
+    if (object) {
+        value.vt = VT_DISPATCH;
+        value.pdispVal = object;
+    }
+    return value;
+}

@@ -57,7 +57,13 @@ struct CShellObjectFactories {
     // Run when the application exits, before its state is saved: the areas write what they keep
     // in the user's profile for the next run.
     std::vector<std::function<void()>> exitInstance;
+    // The global object of scripts (no reference added), registered with the application state
+    // at start-up so that every script host adds it as its global-members item.
+    std::function<IUnknown*()> globalObject;
 };
+
+// A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).
+COleVariant MemberObject(IDispatch* object);
 
 // The factories; an empty one means the area that makes the object is not linked (tests of the
 // shell alone): callers then answer Nothing.

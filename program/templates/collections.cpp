@@ -13,11 +13,15 @@
 #include "platform/core/guid.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
+#include "program/shell/findtext.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/children.h"
+#include "program/templates/formitem.h"
+#include "program/templates/global.h"
+#include "program/templates/idsort.h"
 #include "program/templates/taxreports.h"
 
 #include <algorithm>
@@ -35,20 +39,6 @@ long optionalLong(const COleVariant& value, long fallback)
     COleVariant v(value);
     v.ChangeType(VT_I4);
     return v.lVal;
-}
-
-// The search text of Find: a value that does not convert is the empty text.
-QString searchText(const COleVariant& value)
-{
-    if (value.vt == VT_ERROR || value.vt == VT_EMPTY || value.vt == VT_NULL)
-        return QString();
-    try {
-        COleVariant v(value);
-        v.ChangeType(VT_BSTR);
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(v.bstrVal));
-    } catch (...) {
-        return QString();
-    }
 }
 
 // A GUID argument: the "{guid {...}}" text of the elements' GUID property, or the plain braced
@@ -106,36 +96,6 @@ struct SortKey {
     QString text;
     LONG id = 0;
 };
-
-// The ids sorted in place by a quicksort on the array: the first of a range is the pivot, the
-// left index stops at the first key greater than the pivot's, the right one at the first key not
-// greater; the smaller part by recursion, the larger one by iteration.
-void quickSort(std::vector<LONG>& ids, std::vector<SortKey>& keys, long lo, long hi,
-               const std::function<int(const SortKey&, const SortKey&)>& compare)
-{
-    while (lo < hi) {
-        long i = lo + 1, j = hi;
-        for (;;) {
-            while (i <= hi && compare(keys[size_t(i)], keys[size_t(lo)]) <= 0)
-                ++i;
-            while (compare(keys[size_t(j)], keys[size_t(lo)]) > 0)
-                --j;
-            if (i >= j)
-                break;
-            std::swap(ids[size_t(i)], ids[size_t(j)]);
-            std::swap(keys[size_t(i)], keys[size_t(j)]);
-        }
-        std::swap(ids[size_t(lo)], ids[size_t(j)]);
-        std::swap(keys[size_t(lo)], keys[size_t(j)]);
-        if (j - lo < hi - j) {
-            quickSort(ids, keys, lo, j - 1, compare);
-            lo = j + 1;
-        } else {
-            quickSort(ids, keys, j + 1, hi, compare);
-            hi = j - 1;
-        }
-    }
-}
 
 // ---- dispatch tables --------------------------------------------------------------------------
 
@@ -330,14 +290,10 @@ IDispatch* CElementCollection::GetParent()
 
 LONG CElementCollection::Find(const COleVariant& what, const COleVariant& mode, const COleVariant& like)
 {
-    const QString text = searchText(what).toUpper();
-    const long field = optionalLong(mode, 0);
-    const long how = optionalLong(like, 0);
+    const CFindText find(what, mode, like);
     for (LONG id : m_ids) {
         // Id 0 names no element: its fields are empty (and it takes no place in the registry).
-        const QString value = id ? findField(m_kind, field, CElementRegistry::GetNode(id, m_kind)).toUpper() : QString();
-        const bool match = how == 1 ? value.startsWith(text) : how == 2 ? value == text : value.contains(text);
-        if (match)
+        if (find.Matches(id ? findField(m_kind, find.Mode(), CElementRegistry::GetNode(id, m_kind)) : QString()))
             return id;
     }
     return 0;
@@ -374,10 +330,7 @@ void CElementCollection::Sort(SHORT field, const COleVariant& flagsArg)
             return a.type < b.type ? -1 : 1;
         return a.text.compare(b.text, Qt::CaseSensitive);   // by UTF-16 code unit
     };
-    quickSort(m_ids, keys, 0, long(m_ids.size()) - 1, [&](const SortKey& a, const SortKey& b) {
-        const int c = compare(a, b);
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
-    });
+    QuickSortIds(m_ids, keys, compare);
 }
 
 IDispatch* CElementCollection::ItemID(LONG id)
@@ -557,6 +510,8 @@ IDispatch* CElementCollection::CreateRef(const QString& name, SHORT kind, const 
 void RegisterElementCollections()
 {
     RegisterElementChildren();
+    RegisterGlobalObject();
+    RegisterProjectItems();
     RegisterTaxReportObjects();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)

@@ -73,5 +73,5 @@ private:
 };
 
 // Installs the collections as the shell's factory of element collections and as the children of
-// element objects.
+// element objects, the global object of scripts and the project items.
 void RegisterElementCollections();

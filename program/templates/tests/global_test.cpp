@@ -1,0 +1,127 @@
+// The global object as the program's own module runs see it: its members by bare name, the
+// application and the work area behind it, and its functions' results on the cases that matter.
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/script/scriptrunner.h"
+#include "base/ui/appdata.h"
+#include "program/accounts/register.h"
+#include "program/templates/collections.h"
+#include "program/templates/global.h"
+
+#include <QFile>
+
+namespace {
+
+class GlobalObject : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        RegisterElementCollections();
+        RegisterAccountObjects();
+        ASSERT_TRUE(Start({DemoUdl()}));
+    }
+    // Runs the text as a module file; what its MsgBox calls showed, in order.
+    QStringList run(const QString& text)
+    {
+        const QString path = TestFolder() + QStringLiteral("/global_probe.zvb");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        m_messages.clear();
+        extRunScriptFile(path);
+        return m_messages;
+    }
+};
+
+// The error number that running a statement raises (0 when none).
+const QString kErrorOf = QStringLiteral("Function E(code)\n On Error Resume Next\n Execute code\n E = Err.Number\nEnd Function\n");
+
+TEST_F(GlobalObject, ModulesReachTheProgramThroughTheBareNames)
+{
+    // The application keeps the one instance under its item name; Global hands out the same.
+    CAppData* state = extGetAppData();
+    EXPECT_EQ(state->m_strGlobalName, QString::fromUtf16(kGlobalItemName));
+    EXPECT_EQ(state->m_pGlobal, CGlobal::Instance().GetIDispatch(false));
+    const QStringList shown = run(QStringLiteral(
+        "MsgBox App.Version = Workarea.Application.Version\n"
+        "MsgBox App.Global.Round2(2.5) & \" \" & zmCenter & \" \" & zmTemplate\n"
+        "MsgBox Workarea.DefCurID\n"
+        "Set w = WaitCursor : MsgBox TypeName(w)\n"));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("True"), QStringLiteral("3 2 7"), QStringLiteral("1"),
+                                  QStringLiteral("Object")}));
+}
+
+TEST_F(GlobalObject, FunctionsGiveTheirResults)
+{
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Constants, and constants cannot be set.
+        {"zmLeft & zmRight & zmCenter & \" \" & zmBrdGrid & \" \" & zmBrdOutline & \" \" & zmForm", "012 63 15 15"},
+        {"E(\"zmLeft = 5\") <> 0 And zmLeft = 0", "True"},
+        {"VarType(VoidValue) & \" \" & VarType(NullValue) & \" \" & VarType(OptionalValue) & \" \" & VarType(CheckNull(Empty, 1))", "24 1 10 0"},
+        {"CheckNull(Null, 7) & CheckNull(3, 7) & IIF(False, \"a\", \"b\")", "73b"},
+        // Tokens: only the delimiter's first character counts; an empty one is refused.
+        {"\"[\" & Token(\"a,,b\", 2) & \"][\" & Token(\"a,,b\", 3) & \"][\" & Token(\"a;b\", 2, \";;\") & \"][\" & "
+         "Token(\"a\", 0) & \"]\"",
+         "[][b][b][]"},
+        {"E(\"x = Token(\"\"a\"\", 1, \"\"\"\")\")", "29002"},
+        {"\"[\" & CharAt(\"abc\", 0) & CharAt(\"abc\", 3) & CharAt(\"abc\", 4) & \"]\"", "[c]"},
+        // Rounding: halves away from zero, the tolerance of the step, money to four decimals.
+        {"Round2(2.5) & \" \" & Round2(-2.5) & \" \" & (Round2(1.005, 2) = 1.01) & \" \" & (Round2(1.25, -1) = 1.3)",
+         "3 -3 True True"},
+        {"TypeName(Round2(CCur(1.23456), 6)) & \" \" & (Round2(CCur(1.23456), 6) = CCur(1.2346)) & \" \" & "
+         "TypeName(Round2(\"2.5\")) & \" \" & Round2(7)",
+         "Currency True String 7"},
+        // Dates.
+        {"(LastDayInMonth(DateSerial(2024, 2, 10)) = DateSerial(2024, 2, 29)) & \" \" & "
+         "(LastDayInQuarter(DateSerial(2023, 11, 15)) = DateSerial(2023, 12, 31)) & \" \" & "
+         "(FirstDayInQuarter(DateSerial(2023, 3, 31)) = DateSerial(2023, 1, 1)) & \" \" & "
+         "(FirstDayInMonth(DateSerial(2023, 12, 31) + 0.5) = DateSerial(2023, 12, 1)) & \" \" & "
+         "(TrimTime(DateSerial(2023, 5, 6) + 0.75) = DateSerial(2023, 5, 6))",
+         "True True True True True"},
+        // Numbers typed as text.
+        {"IsNumeric2(\"\") & IsNumeric2(\"-.5\") & IsNumeric2(\"12 \") & IsNumeric2(\" \") & IsNumeric2(\"12.\") & "
+         "IsNumeric2(\"+1\") & IsNumeric2(\"1e5\") & IsNumeric2(\"12 3\")",
+         "TrueTrueTrueFalseFalseFalseFalseFalse"},
+        {"Str2Long(\"  -12x\") & \" \" & (Str2Dbl(\"1,5\") = 1.5)", "-12 True"},
+        {"Format2(5, \"#,00\") & \" \" & Format2(1.5, \"#,00\") & \" \" & Format2(CCur(2), \"#,000\")", "5 1,50 2,000"},
+        // Words: the sign word follows the language, the first letter is a capital.
+        {"Left(Spell(-5), 6) & \"|\" & Left(Spell(-5, 1), 6) & \"|\" & Left(Spell(-5, 2), 6) & \"|\" & Left(Spell(0), 1)",
+         "Минус |Мінус |Minus |Н"},
+        {"InStr(SpellMoney(CCur(1), 0), \"???\") > 0 And InStr(SpellMoney(CCur(1), 987654), \"???\") > 0", "True"},
+        // The caller's word forms, separated by "|".
+        {"Left(SpellMoney2(CCur(2), \"1|рубль|рубля|рублей|0|копейка|копейки|копеек\"), 3) & \" \" & "
+         "(InStr(SpellMoney2(CCur(2), \"1|рубль|рубля|рублей|0|копейка|копейки|копеек\"), \"рубл\") > 0)",
+         "Два True"},
+        {"IsFileExists(\"/nonexistent/file.zvb\")", "False"},
+    };
+    QString text = kErrorOf;
+    for (const Case& c : cases)
+        text += QStringLiteral("MsgBox ") + QString::fromUtf8(c.expression) + QLatin1Char('\n');
+    const QStringList shown = run(text);
+    ASSERT_EQ(shown.size(), qsizetype(std::size(cases))) << shown.join(QLatin1Char('\n')).toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(shown[qsizetype(i)].toStdString(), cases[i].expected) << cases[i].expression;
+}
+
+TEST_F(GlobalObject, QuickSortSortsThroughTheScriptsCallbacks)
+{
+    const QStringList shown = run(kErrorOf + QStringLiteral(
+        "Dim a : a = Array(5, 3, 9, 1, 3, 7, 2)\n"
+        "Dim calls : calls = 0\n"
+        "Function Cmp(i, j, p)\n calls = calls + 1\n Cmp = a(j) > a(i)\nEnd Function\n"
+        "Function Swp(i, j, p)\n t = a(i) : a(i) = a(j) : a(j) = t\nEnd Function\n"
+        "QuickSort GetRef(\"Cmp\"), GetRef(\"Swp\"), 0, Empty\n"
+        "MsgBox calls\n"
+        "QuickSort GetRef(\"Cmp\"), GetRef(\"Swp\"), 7, Empty\n"
+        "MsgBox Join(a, \",\")\n"
+        "MsgBox E(\"QuickSort Nothing, GetRef(\"\"Swp\"\"), 3, Empty\")\n"));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("0"), QStringLiteral("1,2,3,3,5,7,9"), QStringLiteral("29002")}));
+}
+
+} // namespace
