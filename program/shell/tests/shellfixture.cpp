@@ -22,8 +22,11 @@ public:
         static char name[] = "program_tests";
         static char* argv[] = {name, nullptr};
         qputenv("ZEMVIK_RESOURCE_DIR", QByteArrayLiteral(ZEM_RLL_DIR));
-        m_app = new QApplication(argc, argv);
         g_dir = new QTemporaryDir;
+        // Qt's own dialogs keep their state (the file dialog's last folder) in the user's
+        // configuration: each run gets an empty one, so no earlier run, and no user, steers them.
+        qputenv("XDG_CONFIG_HOME", (g_dir->path() + QStringLiteral("/config")).toLocal8Bit());
+        m_app = new QApplication(argc, argv);
         SetProfileFolders(g_dir->path() + QStringLiteral("/user"), g_dir->path() + QStringLiteral("/machine"));
         QString error;
         ASSERT_TRUE(CreateDemoBook(g_dir->path() + QStringLiteral("/demo/demo.zdb"), DemoUdl(), &error)) << qPrintable(error);
