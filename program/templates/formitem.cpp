@@ -10,6 +10,7 @@
 #include "platform/ui/resources.h"
 #include "program/accounts/autonum.h"
 #include "program/items/elementparams.h"
+#include "program/operations/formitems.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
@@ -462,6 +463,17 @@ void ReleaseFormItems()
 
 void RegisterProjectItems()
 {
+    // An operation takes its form's name, autonumbering and folder from the cached item.
+    g_formItemLookup = [](long formId, CFormItemInfo& info) {
+        const CFormItem* item = GetFormItem(formId);
+        if (!item)
+            return false;
+        info.type = item->m_type;
+        info.shortName = item->m_shortName;
+        info.autonumId = item->m_autonumId;
+        info.folderId = item->m_folderId;
+        return true;
+    };
     CShellObjectFactories& hooks = extShellObjectFactories();
     // Workarea.ProjectItem(ID): the cached item, Nothing when unknown.
     hooks.workareaMembers[64] = [](const std::vector<COleVariant>& args) {

@@ -12,6 +12,7 @@
 #include "platform/ui/modal.h"
 #include "program/accounts/autonum.h"
 #include "program/accounts/register.h"
+#include "program/operations/formitems.h"
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -76,6 +77,19 @@ protected:
     long m_invoice = 0, m_act = 0, m_dialog = 0, m_module = 0;
 };
 ZDB_BOTH_ENGINES(ProjectItemsTest);
+
+TEST_P(ProjectItemsTest, OperationsTakeTheirFormFromTheCachedItem)
+{
+    m_probe.Add(QStringLiteral("Item"), member(64, {COleVariant(LONG(m_invoice))}));
+    ASSERT_EQ(m_probe.Eval(QStringLiteral("E(\"Item.ShortName = \"\"СЧ\"\"\") & Item.Save()")), "0True");
+    CFormItemInfo info;
+    ASSERT_TRUE(FindFormItem(m_invoice, info));
+    EXPECT_EQ(info.type, FORM_ITEM_INFO::kForm);
+    EXPECT_EQ(info.shortName, QStringLiteral("СЧ"));
+    EXPECT_EQ(info.folderId, GetFormItem(m_invoice)->m_folderId);
+    EXPECT_FALSE(FindFormItem(m_invoice + 1000, info));
+    EXPECT_FALSE(FindFormItem(0, info));
+}
 
 TEST_P(ProjectItemsTest, ListsOfOneTypeFindSortAndHandOutTheCachedItems)
 {
