@@ -4,6 +4,7 @@
 #include "platform/ui/resources.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@ public:
         static char name[] = "zemvik_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) {
+            // Qt's own dialogs keep their state (the file dialog's last folder) in the user's
+            // configuration: each run gets an empty one, so no earlier run, and no user, steers them.
+            qputenv("XDG_CONFIG_HOME", (m_config.path() + QStringLiteral("/config")).toLocal8Bit());
             // Browsers made later share the application's graphics contexts.
             QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
             m_app = new QApplication(argc, argv);
@@ -28,5 +32,6 @@ public:
     }
 
 private:
+    QTemporaryDir m_config;
     QApplication* m_app = nullptr;
 };

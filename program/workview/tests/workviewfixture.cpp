@@ -33,9 +33,11 @@ public:
         static char name[] = "program_workview_tests";
         static char* argv[] = {name, nullptr};
         qputenv("ZEMVIK_RESOURCE_DIR", QByteArrayLiteral(ZEM_RLL_DIR));
+        g_dir = new QTemporaryDir;
+        // Qt's dialogs keep their state in the user's configuration: each run gets an empty one.
+        qputenv("XDG_CONFIG_HOME", (g_dir->path() + QStringLiteral("/config")).toLocal8Bit());
         m_app = new QApplication(argc, argv);
         InstallWorkViews();
-        g_dir = new QTemporaryDir;
         SetProfileFolders(g_dir->path() + QStringLiteral("/user"), g_dir->path() + QStringLiteral("/machine"));
         QString error;
         ASSERT_TRUE(CreateDemoBook(g_dir->path() + QStringLiteral("/demo/demo.zdb"), DemoUdl(), &error)) << qPrintable(error);
