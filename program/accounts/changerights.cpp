@@ -5,21 +5,36 @@
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 
+namespace {
+
+bool granted(bool ok)
+{
+    if (!ok)
+        AccessShowMessage(IDS_ACCESS_DENIED);
+    return ok;
+}
+
+} // namespace
+
+bool CanChangeBook()
+{
+    return granted(!extIsReadOnly());
+}
+
+bool HasDatabaseRight(long group, ACL_COMMON_FLAGS flag)
+{
+    return CanChangeBook() && granted(extAclIsItemFlagSimple(etDatabase, group, flag));
+}
+
 bool CanChangeReference(DWORD right)
 {
-    if (extIsReadOnly() || !extAclIsItemFlagSimple(etDatabase, 2, ACL_COMMON_FLAGS(right))) {
-        AccessShowMessage(IDS_ACCESS_DENIED);
-        return false;
-    }
-    return true;
+    return HasDatabaseRight(2, ACL_COMMON_FLAGS(right));
 }
 
 bool CanChangeAgent(long agentId)
 {
-    if (extIsReadOnly()) {
-        AccessShowMessage(IDS_ACCESS_DENIED);
+    if (!CanChangeBook())
         return false;
-    }
     CAclCheckRights rights;
     rights.Type = etAgent;
     rights.ID = agentId;

@@ -3,7 +3,14 @@
 // enables the program's own dialog for it (the database's common rights, group 2), and never in
 // a book opened read-only. A refusal shows the access message and answers false.
 
+#include "data/access/acl.h"
 #include "platform/core/types.h"
+
+// The book is open for writing (a read-only book refuses every change).
+bool CanChangeBook();
+// A right of the database's access list (group 2: the reference dialogs; group 4: the database
+// properties), as the work area's commands test it, in a book open for writing.
+bool HasDatabaseRight(long group, ACL_COMMON_FLAGS flag);
 
 enum : DWORD {
     kRightCurrencies = 0x1,   // currencies, their rates and the rate kinds

@@ -5,12 +5,7 @@
 
 #include "base/foundation/elementtype.h"
 #include "data/access/acl.h"
-
-// The book is open for writing (a read-only book refuses every change).
-bool CanChangeBook();
-// A right of the database's access list (group 2: the reference dialogs; group 4: the database
-// properties), as the work area's commands test it.
-bool HasDatabaseRight(long group, ACL_COMMON_FLAGS flag);
+#include "program/accounts/changerights.h"   // CanChangeBook, HasDatabaseRight
 // A right on one price list: its own entry, or the entry of all price lists when it has none.
 bool HasPriceListRight(long listId, ACL_COMMON_FLAGS flag);
 

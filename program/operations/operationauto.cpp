@@ -416,23 +416,34 @@ bool assign(T& target, const T& value)
     return true;
 }
 
+// A side's field of a row (debit/credit account, receiving/giving agent).
+using RowField = long& (*)(CTransaction& row, bool side);
+
+// Gives every row of `to` the first row of `from`'s field; false when `from` has no first row.
+bool spreadFirstRow(CTransactionList* from, bool fromSide, CTransactionList* to, bool toSide, RowField field)
+{
+    if (from->m_rows.empty() || !from->m_rows[0])
+        return false;
+    const long value = field(*from->m_rows[0], fromSide);
+    for (CTransaction* row : to->m_rows)
+        if (row && assign(field(*row, toSide), value)) {
+            row->MarkUsed();
+            row->MarkModified();
+        }
+    return true;
+}
+
 } // namespace
 
 void COperation::CopyAccounts(SHORT dst, bool dstCr, SHORT src, bool srcCr, const COleVariant& single)
 {
     EnsureLoaded();
-    auto account = [](CTransaction& row, bool credit) -> long& { return credit ? row.m_accCr : row.m_accDb; };
+    RowField account = [](CTransaction& row, bool credit) -> long& { return credit ? row.m_accCr : row.m_accDb; };
     if (iCheckOptionalLong(single, 0) != 0) {
         CTransactionList* from = scriptList(src);
         CTransactionList* to = scriptList(dst);
-        if (from->m_rows.empty() || !from->m_rows[0])
+        if (!spreadFirstRow(from, srcCr, to, dstCr, account))
             return;
-        const long value = account(*from->m_rows[0], srcCr);
-        for (CTransaction* row : to->m_rows)
-            if (row && assign(account(*row, dstCr), value)) {
-                row->MarkUsed();
-                row->MarkModified();
-            }
     } else {
         copyRows(dst, src, true, false, [&](CTransaction& d, const CTransaction& s) {
             return assign(account(d, dstCr), account(const_cast<CTransaction&>(s), srcCr));
@@ -444,18 +455,11 @@ void COperation::CopyAccounts(SHORT dst, bool dstCr, SHORT src, bool srcCr, cons
 void COperation::CopyAgents(SHORT dst, bool dstFrom, SHORT src, bool srcFrom, const COleVariant& single)
 {
     EnsureLoaded();
-    auto agent = [](CTransaction& row, bool giving) -> long& { return giving ? row.m_agFrom : row.m_agTo; };
+    RowField agent = [](CTransaction& row, bool giving) -> long& { return giving ? row.m_agFrom : row.m_agTo; };
     if (iCheckOptionalLong(single, 0) != 0) {
         CTransactionList* from = scriptList(src);
         CTransactionList* to = scriptList(dst);
-        if (from->m_rows.empty() || !from->m_rows[0])
-            return;
-        const long value = agent(*from->m_rows[0], srcFrom);
-        for (CTransaction* row : to->m_rows)
-            if (row && assign(agent(*row, dstFrom), value)) {
-                row->MarkUsed();
-                row->MarkModified();
-            }
+        spreadFirstRow(from, srcFrom, to, dstFrom, agent);
         return;
     }
     copyRows(dst, src, true, false, [&](CTransaction& d, const CTransaction& s) {
