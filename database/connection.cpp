@@ -183,6 +183,23 @@ Statement Connection::statement(Sql sql)
     return Statement(pool.back().get());
 }
 
+qint64 Connection::insertRow(const InsertSql& sql, const QVariantList& values)
+{
+    if (settings_.engine == Engine::SQLite) {
+        Statement q = statement(sql.plain);
+        q.run(values);
+        const qint64 id = q.slot_->link->insertedId();
+        if (id < 0)
+            throw Error(Error::Kind::Engine, QStringLiteral("The new row got no id."));
+        return id;
+    }
+    Statement q = statement(sql.returning);
+    q.run(values);
+    if (!q.next())
+        throw Error(Error::Kind::Engine, QStringLiteral("The new row got no id."));
+    return q.integer(0);
+}
+
 Statement Connection::scriptStatement(const QString& sql)
 {
     leaveSnapshot();

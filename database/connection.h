@@ -26,6 +26,16 @@ struct ConnectionSettings {
     QString password;
 };
 
+// An INSERT of one row whose new id the caller needs (ZDB_INSERT_ID). SQLite reads the id it
+// assigned from the engine: a RETURNING clause would make it keep a statement journal and a
+// result table for each row, which an import of many rows pays for on every one. PostgreSQL
+// returns the id.
+struct InsertSql {
+    Sql plain;
+    Sql returning;
+};
+#define ZDB_INSERT_ID(text, idColumn) ::zdb::InsertSql{text, text " RETURNING " idColumn}
+
 class Connection;
 class EngineLink;
 class StatementLink;
@@ -88,6 +98,8 @@ public:
     const QString& ownerToken() const { return owner_; }
 
     Statement statement(Sql sql);
+    // Runs the INSERT with the values; the new row's id. Throws Error when no row was inserted.
+    qint64 insertRow(const InsertSql& sql, const QVariantList& values);
     // Statements without values (schema, pragmas); text comes from the dialect or the schema.
     void execDirect(const QString& sql);
     // A statement whose text a script wrote: prepared for this one use, values still bound.

@@ -35,6 +35,9 @@ public:
     // The type the engine declares for the column (UnknownType when it declares none).
     virtual QMetaType columnType(int column) const = 0;
     virtual qint64 rowsAffected() const = 0;
+    // The id the engine gave the row that the last run inserted; -1 where the engine gives none
+    // that way (PostgreSQL: the statement returns it).
+    virtual qint64 insertedId() const { return -1; }
 };
 
 class EngineLink {

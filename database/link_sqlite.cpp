@@ -49,6 +49,7 @@ public:
         sqlite3_reset(stmt_);
         pending_ = false;
         changes_ = 0;
+        inserted_ = -1;
         if (count != markers_)
             throw Error(Error::Kind::Engine, QStringLiteral("Parameter count mismatch: the statement takes %1, "
                                                             "%2 were given.").arg(markers_).arg(count));
@@ -57,8 +58,10 @@ public:
         for (int i = 0; i < count; ++i)
             bind(i + 1, bound_[size_t(i)]);
         pending_ = step();
-        if (!pending_)
+        if (!pending_) {
             changes_ = sqlite3_changes64(db_);
+            inserted_ = changes_ == 1 ? sqlite3_last_insert_rowid(db_) : -1;
+        }
     }
 
     bool next() override
@@ -146,6 +149,7 @@ public:
     }
 
     qint64 rowsAffected() const override { return changes_; }
+    qint64 insertedId() const override { return inserted_; }
 
 private:
     bool step()
@@ -215,6 +219,7 @@ private:
     bool pending_ = false; // run() stepped onto the first row; next() hands it out
     bool done_ = true;
     qint64 changes_ = 0;
+    qint64 inserted_ = -1;
 };
 
 // The first copy of the log index's header, at the start of the shared-memory index that every

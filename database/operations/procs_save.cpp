@@ -121,13 +121,11 @@ void bp_operation_update(Call& c)
             guid = newGuidText();
         else
             requireGuidFree(conn, guid, 0);
-        Statement q = conn.statement("INSERT INTO operations (" ZDB_OP_HEADER_COLUMNS ", op_company, op_folder, op_guid, "
-                                     "op_stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                     "?, ?, ?, ?, ?, ?, ?) RETURNING op_id");
-        q.run(values << c.argInt(28) << nullIfZero(folder) << guid << oleDateNow());
-        if (!q.next())
-            throw Error(Error::Kind::Engine, QStringLiteral("The new operation got no id."));
-        const int newId = int(q.integer(0));
+        static const InsertSql kInsert = ZDB_INSERT_ID(
+            "INSERT INTO operations (" ZDB_OP_HEADER_COLUMNS ", op_company, op_folder, op_guid, op_stamp) VALUES (?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "op_id");
+        const int newId = int(conn.insertRow(kInsert, values << c.argInt(28) << nullIfZero(folder) << guid << oleDateNow()));
         logDocument(conn, newId, 1, c.argInt(27));
         c.setReturn(newId);
         return;
@@ -192,12 +190,11 @@ void bp_trans_update(Call& c)
                         moneyValue(c, 15, QStringLiteral("The foreign quantity")), idOrNull(c, 16), idOrNull(c, 17),
                         idOrNull(c, 18), idOrNull(c, 21), idOrNull(c, 22), textOrNull(c, 23)};
     if (id == 0) {
-        Statement q = conn.statement("INSERT INTO transactions (op_id, " ZDB_TRANS_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?, "
-                                     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING tr_id");
-        q.run(QVariantList{op} + values);
-        if (!q.next())
-            throw Error(Error::Kind::Engine, QStringLiteral("The new transaction got no id."));
-        c.setReturn(int(q.integer(0)));
+        static const InsertSql kInsert = ZDB_INSERT_ID(
+            "INSERT INTO transactions (op_id, " ZDB_TRANS_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?)",
+            "tr_id");
+        c.setReturn(int(conn.insertRow(kInsert, QVariantList{op} + values)));
         return;
     }
     Statement old = conn.statement("SELECT tr_date FROM transactions WHERE tr_id = ? AND op_id = ?");

@@ -103,6 +103,28 @@ TEST_P(ConnectionTest, AStatementReadsAgainAndAWriteCountsItsRows)
     EXPECT_EQ(b.integer(0), 2);
 }
 
+TEST_P(ConnectionTest, AnInsertGivesTheIdOfItsOwnRowOrFails)
+{
+    conn_->execDirect(conn_->dialect().ddl("CREATE TABLE numbered (id {ID}, k INTEGER NOT NULL)"));
+    static const InsertSql kInsert = ZDB_INSERT_ID("INSERT INTO numbered (k) VALUES (?)", "id");
+    // The statement leaves the id the engine gave the row it inserted itself, not that of the
+    // last insert of the connection.
+    static const InsertSql kCopy = ZDB_INSERT_ID("INSERT INTO numbered (k) SELECT k FROM probe WHERE k = ?", "id");
+    const qint64 first = conn_->insertRow(kInsert, {10});
+    conn_->statement("INSERT INTO probe (k) VALUES (?)").run({4});
+    const qint64 second = conn_->insertRow(kInsert, {11});
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(conn_->insertRow(kCopy, {4}), second + 1);
+    // No row inserted, or a row refused: an error, never an id of an earlier row.
+    EXPECT_THROW(conn_->insertRow(kCopy, {5}), Error);
+    EXPECT_THROW(conn_->insertRow(kInsert, {QVariant()}), Error);
+    Statement q = conn_->statement("SELECT id FROM numbered WHERE k = ?");
+    q.run({11});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), second);
+}
+
 TEST_P(ConnectionTest, FailuresAreThrownWithTheEnginesTextAndACommitThatFailedSaysSo)
 {
     EXPECT_THROW(conn_->statement("SELECT nothing FROM probe").run({}), Error);
