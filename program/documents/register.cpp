@@ -2,11 +2,15 @@
 
 #include "base/foundation/elementtype.h"
 #include "platform/core/variant.h"
+#include "platform/ui/cmdtarget.h"
+#include "program/documents/finddocdialog.h"
 #include "program/documents/finder.h"
 #include "program/documents/opendocument.h"
 #include "program/documents/selector.h"
 #include "program/shell/automationerrors.h"
+#include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workarea.h"
 
 namespace {
 
@@ -81,4 +85,8 @@ void RegisterDocumentObjects()
         return MemberObject(OpenDocument(optionalLong(args, 0)));
     };
     hooks.selectElement = SelectElement;
+    extRegisterShellCommand(ID_FIND_DOCUMENTS, {ShowFindDocuments, [](CCmdUI* ui) {
+                                                    CWorkArea* area = extGetWorkArea();
+                                                    ui->Enable(area && area->IsDatabaseOpen());
+                                                }});
 }

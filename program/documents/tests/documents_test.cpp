@@ -7,6 +7,7 @@
 #include "data/operations/store.h"
 #include "data/reference/agents.h"
 #include "platform/ui/tests/modal.h"
+#include "program/documents/finddocdialog.h"
 #include "program/documents/register.h"
 #include "program/documents/selector.h"
 #include "program/operations/operationcache.h"
@@ -14,6 +15,7 @@
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,6 +227,73 @@ TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)
     EXPECT_EQ(eval(QStringLiteral("E(\"Set d = Workarea.OpenDocument(%1)\")").arg(id)), "29090");
     EXPECT_TRUE(shown.contains(QStringLiteral("Документ в корзине (ID: %1)").arg(id))) << qPrintable(shown.join(" / "));
     EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(987654) Is Nothing")), "True");
+}
+
+TEST_F(Documents, FindDialogConditionsResultsAndRefusals)
+{
+    saveNew(QStringLiteral("Диалог один"), QStringLiteral("D-1"), 300);
+    saveNew(QStringLiteral("Диалог два"), QStringLiteral("D-2"), 100);
+    CFindDocDialog dlg;
+    const auto setRow = [&](int row, int field, int op, const QString& value) {
+        dlg.fieldCombo(row)->setCurrentIndex(field + 1);   // entry 0 is "no condition"
+        emit dlg.fieldCombo(row)->activated(field + 1);    // as the user's choice
+        dlg.operatorCombo(row)->setCurrentIndex(op);
+        dlg.SetDlgItemText(11004 + row, value);
+    };
+    whileModal([&] {
+        // One row at the start: the document number, "contains".
+        EXPECT_EQ(dlg.ShownRows(), 1);
+        EXPECT_EQ(dlg.fieldCombo(0)->currentIndex(), 3);
+        EXPECT_EQ(dlg.operatorCombo(0)->count(), 3);
+        EXPECT_EQ(dlg.fieldCombo(0)->count(), 12);
+
+        struct Refusal {
+            int field, op;
+            const char* value;
+            const char* message;
+        };
+        const Refusal refusals[] = {
+            {-1, 0, "", "Укажите условия поиска"},       // the first row without a condition
+            {0, 0, "32.13.2020", "Введите дату"},
+            {4, 1, "много", "Введите сумму"},
+            {1, 0, "", "Введите текст"},
+            {5, 0, "", "Выберите объект для поиска"},   // an element field with nothing chosen
+        };
+        for (const Refusal& r : refusals) {
+            m_messages.clear();
+            setRow(0, r.field, r.op, QString::fromUtf8(r.value));
+            dlg.OnFind();
+            EXPECT_EQ(m_messages.value(0), QString::fromUtf8(r.message)) << r.field;
+            EXPECT_FALSE(dlg.InResults());
+        }
+        // A chosen element is forgotten when the field changes to another element field.
+        setRow(0, 5, 0, QString());
+        dlg.SetElement(0, 1);
+        setRow(0, 6, 0, QString());
+        EXPECT_EQ(dlg.ElementOf(0), 0);
+
+        // Two rows: number begins with "D-" and the sum is more than 150,5 (either decimal mark).
+        m_messages.clear();
+        dlg.OnMoreRows();
+        EXPECT_EQ(dlg.ShownRows(), 2);
+        setRow(0, 2, 2, QStringLiteral("D-"));
+        setRow(1, 4, 1, QStringLiteral("150,5"));
+        picture(dlg.dialogWidget(), QStringLiteral("find_conditions"));
+        dlg.OnFind();
+        ASSERT_TRUE(dlg.InResults()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        ASSERT_EQ(dlg.list()->topLevelItemCount(), 1);
+        EXPECT_EQ(dlg.list()->topLevelItem(0)->text(3), QStringLiteral("Диалог один"));
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_FIND_STATUS), QStringLiteral(" Найдено: 1"));
+        picture(dlg.dialogWidget(), QStringLiteral("find_documents"));
+        // Go to needs the main window's folder tree, which this test has not made.
+        dlg.OnGoTo();
+        EXPECT_EQ(m_messages.value(0).left(31), QStringLiteral("Невозможно перейти к документу."));
+        dlg.OnNewSearch();
+        EXPECT_FALSE(dlg.InResults());
+        EXPECT_EQ(dlg.ShownRows(), 1);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
 }
 
 } // namespace
