@@ -3,6 +3,8 @@
 #include "platform/script/debugger.h"
 #include "platform/script/vm.h"
 
+#include "platform/script/dispatch.h"
+
 #include "platform/script/objects.h"
 #include "platform/script/regexp.h"
 #include "platform/script/vm_internal.h"
@@ -734,7 +736,27 @@ void Vm::execute(size_t entryDepth)
                 L_CallValue: m_sp = sp;
                     invokeOnValue(m_sp - in.a - 1, in.a, m_sp - in.a, QString());
                     VBS_NEXT_SLOW;
-                L_MemberGet: m_sp = sp;
+                L_MemberGet: {
+                    // The engine's own object that this instruction met before, read without
+                    // arguments (a property, a method called bare): the member straight away,
+                    // its result over the object's slot. The rest goes through memberGet.
+                    VARIANT *objSlot = sp - 1;
+                    const VARIANT &ov = deref(*objSlot);
+                    const MemberCache &mc = f->fn->module->caches[in.c];
+                    if (in.b == 0 && ov.vt == VT_DISPATCH && ov.pdispVal == mc.obj && mc.native) {
+                        f->ip = ip;
+                        m_sp = sp;
+                        VARIANT res;
+                        res.vt = VT_EMPTY;
+                        invokeNative(mc.native, mc.dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, sp, 0, &res, true,
+                                     f->fn->module->names[in.a]);
+                        vclear(*objSlot);
+                        sp = objSlot;
+                        copyBits(*sp++, res);
+                        VBS_NEXT;
+                    }
+                }
+                    m_sp = sp;
                     f->ip = ip;
                     memberGet(in);
                     f = &m_frames.back();
