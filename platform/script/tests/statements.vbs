@@ -28,6 +28,30 @@ For i = 1 To 100
 Next
 CheckT "Exit For", total, 15, "Integer"
 
+' Next adds the step as + does: an Integer counter grows into a Long, a Long into a Double.
+For i = 32766 To 32768: Next
+CheckT "Integer counter grows to Long", i, 32769, "Long"
+For i = 1 To 3 Step 70000: Next
+CheckT "Integer counter with a Long step", i, 70001, "Long"
+For i = -32767 To -32769 Step -1: Next
+CheckT "negative step below Integer", i, -32770, "Long"
+For i = 2147483646 To 2147483647: Next
+CheckT "Long counter past its range", i, 2147483648, "Double"
+total = 0
+For i = 1 To 10
+    If i = 2 Then i = 7.5       ' the body may change the counter and its subtype
+    total = total + 1
+Next
+CheckT "counter changed in the body", total, 4, "Integer"
+CheckT "changed counter's subtype", i, 10.5, "Double"
+Function LocalCounter()
+    Dim k, n
+    For k = 1 To 40000 Step 2: n = n + 1: Next
+    LocalCounter = Array(k, n)
+End Function
+CheckT "local counter", LocalCounter()(0), 40001, "Long"
+CheckT "local counter's turns", LocalCounter()(1), 20000, "Integer"
+
 i = 0
 Do While i < 5: i = i + 1: Loop
 CheckT "Do While", i, 5, "Integer"
