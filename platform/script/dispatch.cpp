@@ -75,12 +75,6 @@ HRESULT fillException(const ScriptError &e, EXCEPINFO *excep)
     return DISP_E_EXCEPTION;
 }
 
-void expectArgs(int argc, int min, int max)
-{
-    if (argc < min || argc > max)
-        throwError(ErrWrongArgs);
-}
-
 HRESULT NativeObject::GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids)
 {
     if (!names || !ids)

@@ -90,7 +90,11 @@ struct ScriptError;
 HRESULT fillException(const ScriptError &e, EXCEPINFO *excep);
 
 // Checks an argument count for a native member (error 450).
-void expectArgs(int argc, int min, int max);
+inline void expectArgs(int argc, int min, int max)
+{
+    if (argc < min || argc > max) [[unlikely]]
+        throwError(ErrWrongArgs);
+}
 
 inline void invokeNative(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
                          bool passRefs, const QString &memberName)
