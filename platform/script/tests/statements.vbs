@@ -321,6 +321,24 @@ CheckT "vbObjectError", vbObjectError, -2147221504, "Long"
 CheckT "argument count", WScript.Arguments.Count, 2, "Long"
 CheckT "argument item", WScript.Arguments(1), "second arg", "String"
 
+' A host member read in a loop goes through its instruction's cache, which must follow the object
+' the variable holds (WScript has no Count); a host member's error keeps its number every turn.
+Dim hostObj, hostCount, seen, k
+seen = ""
+On Error Resume Next
+For k = 1 To 4
+    If k Mod 2 = 0 Then Set hostObj = WScript Else Set hostObj = WScript.Arguments
+    hostCount = Empty
+    hostCount = hostObj.Count
+    seen = seen & hostCount & ":" & Err.Number & " "
+    Err.Clear
+    hostCount = WScript.Arguments.Item
+    seen = seen & Err.Number & " "
+    Err.Clear
+Next
+On Error GoTo 0
+CheckT "cached host member follows the object", seen, "2:0 450 :438 450 2:0 450 :438 450 ", "String"
+
 ' A local compared with or added to an Integer literal, whatever the local holds.
 Function LocalArith(n)
     LocalArith = Array(n + 1, n - 1)
