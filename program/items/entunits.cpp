@@ -1,6 +1,6 @@
 #include "program/items/entunits.h"
-#include "base/foundation/optionalargs.h"
 
+#include "base/foundation/optionalargs.h"
 #include "platform/ui/modal.h"
 #include "program/items/itemsupport.h"
 #include "program/items/units.h"

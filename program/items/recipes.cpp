@@ -1,7 +1,7 @@
 #include "program/items/recipes.h"
+
 #include "base/foundation/optionalargs.h"
 #include "program/items/entitypickers.h"
-
 #include "program/items/itemsupport.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/node.h"

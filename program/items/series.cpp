@@ -1,10 +1,9 @@
 #include "program/items/series.h"
-#include "base/foundation/optionalargs.h"
-#include "program/items/seriesdialogs.h"
 
 #include "base/foundation/optionalargs.h"
 #include "platform/ui/modal.h"
 #include "program/items/itemsupport.h"
+#include "program/items/seriesdialogs.h"
 #include "program/shell/automationerrors.h"
 
 #include <algorithm>
