@@ -342,7 +342,7 @@ void CBankDialog::OnOK()
 
 void CBankDialog::OnNew()
 {
-    if (CWorkArea* area = extGetWorkArea(); area && area->FireOnProperties(kBankKind, 0)) {
+    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnProperties(kBankKind, 0)) {
         fill();   // the script made its bank its own way: read them all again
         return;
     }
@@ -361,7 +361,7 @@ void CBankDialog::OnEdit()
     const long id = reflist::SelectedId(list());
     if (id == 0)
         return;
-    if (CWorkArea* area = extGetWorkArea(); !area || !area->FireOnProperties(kBankKind, id)) {
+    if (CWorkArea* area = extGetWorkArea(); !area || area->FireOnProperties(kBankKind, id)) {
         CBankItemDialog dlg;
         dlg.m_nID = id;
         if (dlg.DoModal() != IDOK)

@@ -272,7 +272,7 @@ void CSeriesSelectDialog::OnEdit()
     if (record.ID == 0 || !record.DB_Load())
         return;
     CWorkArea* area = extGetWorkArea();
-    if (area && area->FireOnProperties2(m_nEntityID, record.ID)) {
+    if (area && !area->FireOnProperties2(m_nEntityID, record.ID)) {
         // The script kept the series its own way: show what the book holds now.
         if (!record.DB_Load())
             return;
