@@ -31,7 +31,7 @@ enum : UINT {
 constexpr long kBankKind = 24;   // the element kind of a bank in the script events
 constexpr int kBankImage = 10;
 constexpr UINT kColumnCaptions[] = {23199, 23154, 23197, 23198, 23157, 23196, 23200};
-constexpr int kColumnWidths[] = {80, 150, 100, 100, 150, 100, 100};
+constexpr int kColumnWidths[] = {100, 150, 100, 100, 150, 100, 110};
 
 QString bankText(const CBank* bank, int column)
 {

@@ -2,6 +2,7 @@
 #include "program/accounts/currencydialogs.h"
 
 #include "base/controls/datecombo.h"
+#include "base/foundation/datetext.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "data/reference/currencies.h"
@@ -45,7 +46,10 @@ QComboBox* combo(const CWnd* dlg, int id)
 
 // ---- one rate -------------------------------------------------------------------------------------
 
-CRateDialog::CRateDialog() : CHCDialog(IDD_RATE), m_date(COleDateTime::GetCurrentTime()), m_dateCombo(std::make_unique<CDateCombo>()) {}
+CRateDialog::CRateDialog() : CHCDialog(IDD_RATE), m_date(COleDateTime::GetCurrentTime()), m_dateCombo(std::make_unique<CDateCombo>())
+{
+    extTrimTime(m_date);   // a rate holds for a day
+}
 CRateDialog::~CRateDialog() = default;
 
 BOOL CRateDialog::OnInitDialog()

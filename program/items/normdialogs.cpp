@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QTreeWidget>
 
 namespace {
@@ -70,6 +71,7 @@ void CNormGrid::DrawLeftHeaderCell(QPainter* dc, const QRect& cell, int record)
     if (!m_norm->RowHeader(record + 1, v))
         return;
     const QString text = dc->fontMetrics().elidedText(number(v), Qt::ElideRight, cell.width());
+    dc->setPen(m_hWnd ? m_hWnd->palette().color(QPalette::WindowText) : QColor(Qt::black));
     dc->drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
@@ -132,15 +134,15 @@ void CNormValuesDialog::OnAddSnapControls()
     if (place)
         place->hide();
     m_norm->LoadValues();
-    m_grid.SetNewSize2({m_norm->ColumnCount(), m_norm->RowCount()});
+    m_grid.SetNewSize({m_norm->ColumnCount(), m_norm->RowCount()});
     m_grid.m_nLeftHeaderWidth = kLeftHeaderWidth;
     AddSnap(IDC_NORM_GRID, 15);
-    AddSnap(1045, 7);
-    AddSnap(IDOK, 12);
-    AddSnap(3008, 13);
-    AddSnap(11064, 8);
+    AddSnap(1045, 5);
     AddSnap(11065, 5);
     AddSnap(1083, 10);
+    AddSnap(1084, 9);
+    AddSnap(3008, 13);
+    AddSnap(IDOK, 12);
 }
 
 // ---- the list -----------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -44,6 +45,13 @@ void type(const CWnd& dlg, int id, const QString& text)
     ASSERT_TRUE(edit) << id;
     edit->setText(text);
     edit->setModified(true);
+}
+
+// The look of a dialog, kept beside the test program for a person to see.
+void picture(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("pictures"));
+    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
 }
 
 // The dialog the modal loop runs now.
@@ -147,11 +155,13 @@ TEST_F(ReferenceDialogs, ARateAddedIsListedChosenAndStored)
             rate->OnOK();
             EXPECT_TRUE(rate->GetDlgItemWidget(11003)->isVisible()) << "still open";
             type(*rate, 11003, QStringLiteral("92,5"));
+            picture(rate->GetSafeHwnd(), QStringLiteral("rate"));
             rate->OnOK();
         });
         dlg.Rates().Add();
         ASSERT_EQ(dlg.Rates().list()->topLevelItemCount(), 1);
         EXPECT_EQ(dlg.Rates().list()->topLevelItem(0)->text(1), CCurrencyHash::FormatSum(m_usd, COleCurrency(92, 5000), false));
+        picture(dlg.GetSafeHwnd(), QStringLiteral("currencies"));
         dlg.OnOK();
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);
@@ -185,8 +195,10 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
                 type(*spell, 3042, QStringLiteral("доллар"));
                 type(*spell, 3040, QStringLiteral("доллара"));
                 type(*spell, 3041, QStringLiteral("долларов США"));
+                picture(spell->GetSafeHwnd(), QStringLiteral("currency_spell"));
                 spell->OnOK();
             });
+            picture(one->GetSafeHwnd(), QStringLiteral("currency"));
             one->SendMessage(WM_COMMAND, 3032);
             one->OnOK();
         });
@@ -266,11 +278,13 @@ TEST_F(ReferenceDialogs, RateKindsMoveTheDefaultMarkAndKeepTheDefaultKind)
             type(*one, 1045, QStringLiteral("Биржевой"));
             qobject_cast<QAbstractButton*>(one->GetDlgItemWidget(11040))->click();
             EXPECT_FALSE(one->GetDlgItem(11040)->IsWindowEnabled()) << "a default cannot be taken back here";
+            picture(one->GetSafeHwnd(), QStringLiteral("rate_kind"));
             one->OnOK();
         });
         dlg.OnNew();
         EXPECT_EQ(dlg.list()->topLevelItemCount(), before + 1);
         EXPECT_EQ(defaults(), QStringList{"Биржевой"});
+        picture(dlg.GetSafeHwnd(), QStringLiteral("rate_kinds"));
         EXPECT_FALSE(dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled());
         EXPECT_EQ(dlg.GetDlgItem(IDOK)->GetWindowText(), AfxLoadString(IDS_CLOSE));
         reflist::SelectId(dlg.list(), m_kind);
@@ -347,12 +361,14 @@ TEST_F(ReferenceDialogs, BanksAreAddedSortedFoundAndDeleted)
             one->OnOK();   // no code
             type(*one, 3160, QStringLiteral("044525593"));
             type(*one, 11093, QStringLiteral("Москва"));
+            picture(one->GetSafeHwnd(), QStringLiteral("bank"));
             one->OnOK();
         });
         dlg.OnNew();
         ASSERT_EQ(dlg.list()->topLevelItemCount(), before + 1);
         m_banks.push_back(reflist::SelectedId(dlg.list()));
         EXPECT_EQ(reflist::SelectedRow(dlg.list()), before) << "the new bank is the new last row";
+        picture(dlg.GetSafeHwnd(), QStringLiteral("banks"));
         const CBank* added = CBankHash::GetBank(m_banks[2], true);
         ASSERT_TRUE(added);
         EXPECT_EQ(added->m_city, QStringLiteral("Москва"));

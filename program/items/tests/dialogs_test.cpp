@@ -378,6 +378,8 @@ TEST_P(ItemDialogs, ANormsTableIsShownAndEditedCellByCell)
         grid.SetCellText({1, 0}, QStringLiteral(" 1 234,5 "));
         grid.SetCellText({0, 0}, QStringLiteral("много"));
         grid.SetCellText({1, 1}, QString());
+        dlg.GetSafeHwnd()->resize(640, 420);
+        QApplication::processEvents();
         picture(dlg.GetSafeHwnd(), QStringLiteral("norm_values"));
         dlg.EndDialog(IDOK);
     });
