@@ -5,17 +5,21 @@
 #include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
+#include "data/reference/agents.h"
 #include "data/reference/banks.h"
 #include "data/reference/currencies.h"
 #include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
 #include "program/accounts/bank.h"
+#include "program/accounts/bankaccountdialogs.h"
+#include "program/accounts/bankcollections.h"
 #include "program/accounts/bankdialogs.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
 #include "program/accounts/ratekinds.h"
 #include "program/accounts/register.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/tests/scriptprobe.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -421,6 +425,56 @@ TEST_F(ReferenceDialogs, AReadOnlyBookKeepsTheBankAndPickingAnswersItsId)
     });
     ASSERT_TRUE(CBankDialog::SelectBank(picked));
     EXPECT_EQ(picked, info.ID);
+}
+
+// A script's Browse of an agent's bank accounts offers those in use only, starts at the one it
+// names, and answers the place of the one picked, also after the user moved it; without the right
+// to the agent a move is refused and the order stays.
+TEST_F(ReferenceDialogs, ScriptsBrowseAnAgentsAccountsInUse)
+{
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поставщик"), GUID_NULL);
+    ASSERT_NE(agent, 0);
+    BANK_INFO bank;
+    bank.Code = QStringLiteral("044525225");
+    bank.Name = QStringLiteral("Сбербанк");
+    ASSERT_TRUE(bank.DB_Create());
+    m_banks.push_back(bank.ID);
+    auto* accounts = new CBankAccounts(agent);
+    for (auto [number, active] : {std::pair{"40702810000000000001", false}, std::pair{"40702810000000000002", true},
+                                  std::pair{"40702810000000000003", true}})
+        ASSERT_TRUE(accounts->AddItem(QString::fromUtf8(number), QString(), bank.ID, QString(), 0, 0, active));
+    auto probe = std::make_unique<ScriptProbe>();
+    probe->Add(QStringLiteral("Accs"), accounts->GetIDispatch(false));
+    whileModal([&] {
+        auto* dlg = modal<CSelectBankAccDialog>();
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(column(dlg->list(), 0), (QStringList{"40702810000000000002", "40702810000000000003"}));
+        EXPECT_EQ(dlg->list()->selectedItems().value(0)->text(0), QStringLiteral("40702810000000000003"));
+        EXPECT_EQ(dlg->list()->topLevelItem(0)->text(1), QStringLiteral("Сбербанк"));
+        EXPECT_FALSE(dlg->GetDlgItem(33237)->IsWindowEnabled()) << "the last row cannot go down";
+        picture(dlg->GetSafeHwnd(), QStringLiteral("bank_accounts"));
+        dlg->OnMove(true);
+        EXPECT_EQ(column(dlg->list(), 0), (QStringList{"40702810000000000003", "40702810000000000002"}));
+        EXPECT_EQ(reflist::SelectedRow(dlg->list()), 0) << "the selection moves with the account";
+        dlg->OnOK();
+    });
+    EXPECT_EQ(probe->Eval(QStringLiteral("Accs.Browse(3)")), "2");
+    auto* reread = new CBankAccounts(agent);
+    EXPECT_EQ(reread->At(1)->m_accountNo, QStringLiteral("40702810000000000003")) << "the order is the book's";
+    reread->ExternalRelease();
+
+    asUser();
+    whileModal([&] {
+        auto* dlg = modal<CSelectBankAccDialog>();
+        ASSERT_TRUE(dlg);
+        reflist::Select(dlg->list(), 1);
+        dlg->OnMove(true);
+        EXPECT_EQ(column(dlg->list(), 0), (QStringList{"40702810000000000003", "40702810000000000002"}));
+        dlg->EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(probe->Eval(QStringLiteral("Accs.Browse()")), "0");
+    EXPECT_EQ(m_messages, QStringList{AccessLoadString(IDS_ACCESS_DENIED)});
+    probe.reset();
 }
 
 TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
