@@ -18,6 +18,7 @@ class CCurrencyImpl;
 class QComboBox;
 
 enum : UINT {
+    IDD_RATES = 453,
     IDD_CURRENCIES = 555,
     IDD_RATE = 567,
     IDD_CURRENCY = 568,
@@ -176,6 +177,32 @@ private:
     QStringList rowTexts(long id) const;
     CRateSide m_rates;
     long m_shownCurrency = -1;
+};
+
+// The rate history of one currency, to choose a rate of a kind.
+class CRatesDialog : public CHCDialog {
+public:
+    CRatesDialog() : CHCDialog(IDD_RATES) {}
+    RateChoice m_choice;
+
+    // Runs the history for the choice's currency and kind (a period other than -1 becomes the
+    // remembered one); true and the kind and rate after OK.
+    static bool ShowForCurrency(RateChoice& choice);
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    CRateSide& Rates() { return m_rates; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnAdd() { m_rates.Add(); updateControls(); }
+    void OnEdit() { m_rates.Edit(); }
+    void OnDelete() { m_rates.Delete(); updateControls(); }
+    void OnFilter() { m_rates.Fill(m_choice.currencyId); updateControls(); }
+    void updateControls();
+
+private:
+    CRateSide m_rates;
 };
 
 class CRateSingleDialog : public CHCDialog {

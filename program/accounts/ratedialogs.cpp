@@ -219,6 +219,65 @@ void CRateSide::Delete()
     reflist::RemoveRow(list(), row);
 }
 
+// ---- the rate history of a currency ---------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CRatesDialog, CHCDialog)
+ON_BN_CLICKED(ID_ADD, OnAdd)
+ON_BN_CLICKED(ID_EDIT, OnEdit)
+ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_NOTIFY(LVN_ITEMCHANGED, 11002, updateControls)
+ON_CBN_SELCHANGE(1031, OnFilter)
+ON_CBN_SELCHANGE(11098, OnFilter)
+END_MESSAGE_MAP()
+
+bool CRatesDialog::ShowForCurrency(RateChoice& choice)
+{
+    CCurrencyHash::LoadPreset();
+    if (choice.period != -1)
+        CCurrencyHash::SetPreset(choice.period, CCurrencyHash::PresetRateKind());
+    CRatesDialog dlg;
+    dlg.m_choice = choice;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    choice.rateKindId = dlg.m_choice.rateKindId;
+    choice.rate = dlg.m_choice.rate;
+    return true;
+}
+
+BOOL CRatesDialog::OnInitDialog()
+{
+    CCurrencyHash::LoadPreset();
+    CHCDialog::OnInitDialog();
+    CCurrencyImpl* currency = CCurrencyHash::GetCurrency(m_choice.currencyId);
+    QString title = GetWindowText();
+    SetWindowText(title.replace(QLatin1String("%1"), currency ? currency->m_shortName : QStringLiteral("???")));
+    SetDlgItemText(3147, FormatRateCaption(currency, CCurrencyHash::GetCurrency(kBaseCurrency)));
+    m_rates.Attach(this);
+    m_rates.FillKinds(m_choice.rateKindId);
+    m_rates.Fill(m_choice.currencyId);
+    QObject::connect(m_rates.list(), &QTreeWidget::itemDoubleClicked, m_rates.list(),
+                     [this] { PostMessage(WM_COMMAND, IDOK); });
+    updateControls();
+    return TRUE;
+}
+
+void CRatesDialog::updateControls()
+{
+    const bool selected = m_rates.SelectedRate() != 0;
+    for (int id : {int(ID_EDIT), int(ID_DELETE), int(IDOK)})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(selected);
+}
+
+void CRatesDialog::OnOK()
+{
+    m_choice.rateKindId = 0;
+    m_choice.rate = COleCurrency();
+    if (!m_rates.Chosen(m_choice.rateKindId, m_choice.rate))
+        return;
+    CHCDialog::OnOK();
+}
+
 // ---- one rate kind ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRateSingleDialog, CHCDialog)

@@ -18,6 +18,7 @@
 #include "program/accounts/currencydialogs.h"
 #include "program/accounts/ratekinds.h"
 #include "program/accounts/register.h"
+#include "program/accounts/simplecurrency.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/tests/scriptprobe.h"
 
@@ -175,6 +176,24 @@ TEST_F(ReferenceDialogs, ARateAddedIsListedChosenAndStored)
     EXPECT_EQ(dlg.m_rate.m_cur.int64, 925000);
     COleDateTime today = COleDateTime::GetCurrentTime();
     EXPECT_EQ(CURRENCY_INFO::DB_GetRate(m_usd, m_kind, today).m_cur.int64, 925000);
+
+    // The rate history of the currency offers the same rate; OK needs a rate row.
+    RateChoice choice;
+    choice.currencyId = m_usd;
+    whileModal([&] {
+        auto* rates = modal<CRatesDialog>();
+        ASSERT_TRUE(rates);
+        EXPECT_EQ(rates->GetWindowText(), QStringLiteral("Курсы USD"));
+        ASSERT_EQ(rates->Rates().list()->topLevelItemCount(), 1);
+        rates->Rates().list()->clearSelection();
+        rates->OnOK();
+        EXPECT_TRUE(rates->Rates().list()->isVisible()) << "no rate chosen: still open";
+        reflist::Select(rates->Rates().list(), 0);
+        rates->OnOK();
+    });
+    ASSERT_TRUE(CRatesDialog::ShowForCurrency(choice));
+    EXPECT_EQ(choice.rateKindId, m_kind);
+    EXPECT_EQ(choice.rate.m_cur.int64, 925000);
 }
 
 // A currency changed in its dialog is written, and the list and the cache show it; the words
@@ -475,6 +494,91 @@ TEST_F(ReferenceDialogs, ScriptsBrowseAnAgentsAccountsInUse)
     EXPECT_EQ(probe->Eval(QStringLiteral("Accs.Browse()")), "0");
     EXPECT_EQ(m_messages, QStringList{AccessLoadString(IDS_ACCESS_DENIED)});
     probe.reset();
+}
+
+TEST(SimpleCurrency, TheThirdFigureFollowsTheOtherTwo)
+{
+    const auto cy = [](double v) { return COleCurrency::FromDouble(v); };
+    struct Case {
+        long denom;
+        bool reverse;
+        double sum, amount, rate;   // the two given and the one worked out, by what is asked
+        char asked;                 // 'S', 'A' or 'R'
+        double expected;
+    } cases[] = {
+        {100, false, 3000, 0, 30, 'A', 10000},
+        {100, false, 0, 10000, 30, 'S', 3000},
+        {100, false, 3000, 10000, 0, 'R', 30},
+        {1, false, 100, 0, 0, 'R', 0},          // no amount: no rate
+        {1, false, 100, 0, 0, 'A', 0},          // a quotient by a zero rate is 0
+        {1, true, 0, 50, 0, 'R', 0},            // reversed, no sum: no rate
+        {10, true, 0, 20, 4, 'S', 50},          // S = A x D / R
+        {10, true, 50, 0, 4, 'A', 20},          // A = S x R / D
+        {1, false, 0, 3, cy(0.3333).ToDouble(), 'S', 0.9999},
+    };
+    for (const Case& c : cases) {
+        const SimpleCurrencyMath m{c.denom, c.reverse};
+        const COleCurrency got = c.asked == 'S'   ? m.Sum(cy(c.amount), cy(c.rate))
+                                 : c.asked == 'A' ? m.Amount(cy(c.sum), cy(c.rate))
+                                                  : m.Rate(cy(c.sum), cy(c.amount));
+        EXPECT_EQ(got.ToDouble(), c.expected) << c.asked << " denom " << c.denom << (c.reverse ? " reversed" : "");
+    }
+}
+
+// The dialog: a currency typed by its short name brings its rate and the amount; the base
+// currency typed changes nothing; a locked rate follows the sum; an emptied currency clears the
+// amount and the rate.
+TEST_F(ReferenceDialogs, TheSimpleCurrencyDialogWorksOutTheThirdFigure)
+{
+    COleDateTime today = COleDateTime::GetCurrentTime();
+    COleCurrency rate = COleCurrency(90, 0);
+    ASSERT_TRUE(CURRENCY_INFO::DB_SetRate(m_usd, m_kind, today, rate));
+    CCurrencyHash::ReleaseAll();
+    CSimpleCurrencyDialog::s_bLockRate = false;
+    CSimpleCurrencyDialog dlg;
+    dlg.m_sum = COleCurrency(900, 0);
+    whileModal([&] {
+        EXPECT_FALSE(dlg.GetDlgItem(11003)->IsWindowEnabled());
+        type(dlg, 3054, QStringLiteral("руб"));
+        dlg.TakeCurrencyText();
+        EXPECT_EQ(dlg.m_nCurrencyID, 0) << "the base currency is not foreign";
+        type(dlg, 3054, QStringLiteral("usd"));
+        dlg.TakeCurrencyText();
+        EXPECT_EQ(dlg.m_nCurrencyID, m_usd);
+        EXPECT_EQ(dlg.m_rate, rate);
+        EXPECT_EQ(dlg.m_amount, COleCurrency(10, 0));
+        EXPECT_TRUE(dlg.GetDlgItem(11006)->IsWindowEnabled());
+        EXPECT_EQ(dlg.GetDlgItemText(11065), QStringLiteral("руб. за 1 USD"));
+
+        dlg.SetLockRate(true);
+        EXPECT_FALSE(dlg.GetDlgItem(11006)->IsWindowEnabled());
+        type(dlg, 11005, QStringLiteral("1000"));
+        dlg.TakeSum();
+        EXPECT_EQ(dlg.m_amount, COleCurrency(10, 0)) << "the amount stays";
+        EXPECT_EQ(dlg.m_rate, COleCurrency(100, 0));
+        picture(dlg.GetSafeHwnd(), QStringLiteral("simple_currency"));
+        dlg.OnOK();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_sum, COleCurrency(1000, 0));
+
+    CSimpleCurrencyDialog again;
+    again.m_nCurrencyID = m_usd;
+    again.m_sum = COleCurrency(500, 0);
+    again.m_amount = COleCurrency(5, 0);
+    whileModal([&] {
+        EXPECT_EQ(again.m_rate, COleCurrency(100, 0)) << "worked out from sum and amount";
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(again.GetDlgItemWidget(11040))->isChecked()) << "kept";
+        type(again, 3054, QString());
+        again.TakeCurrencyText();
+        EXPECT_EQ(again.m_nCurrencyID, 0);
+        EXPECT_EQ(again.m_amount, COleCurrency());
+        EXPECT_FALSE(again.GetDlgItem(11003)->IsWindowEnabled());
+        EXPECT_TRUE(again.GetDlgItemText(11006).isEmpty());
+        again.EndDialog(IDCANCEL);
+    });
+    again.DoModal();
+    CSimpleCurrencyDialog::s_bLockRate = false;
 }
 
 TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
