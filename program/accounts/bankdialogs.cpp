@@ -251,7 +251,9 @@ BOOL CBankDialog::OnInitDialog()
         l->setColumnWidth(c, kColumnWidths[c]);
     l->header()->setSectionsClickable(true);
     QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [this](int column) { SortBy(column); });
-    l->installEventFilter(new BankListKeys(this));
+    auto* keys = new BankListKeys(this);
+    keys->setParent(l);
+    l->installEventFilter(keys);
     fill();
     UpdateControls();
     return TRUE;

@@ -117,8 +117,11 @@ BOOL CNormValuesDialog::OnInitDialog()
     SetDlgItemText(3008, QLatin1Char(' ') + m_norm->m_memo);
     SetDlgItemText(11065, QLatin1Char(' ') + m_norm->m_columnCaption);
     SetDlgItemText(1083, QLatin1Char(' ') + m_norm->m_rowCaption);
-    if (QWidget* vertical = GetDlgItemWidget(1083))
-        vertical->installEventFilter(new VerticalText);
+    if (QWidget* vertical = GetDlgItemWidget(1083)) {
+        auto* painter = new VerticalText;
+        painter->setParent(vertical);
+        vertical->installEventFilter(painter);
+    }
     m_grid.m_bReadOnly = m_bReadOnly;
     CHCDialog::OnInitDialog();
     QString caption = GetWindowText();

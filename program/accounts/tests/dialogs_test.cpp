@@ -440,6 +440,7 @@ TEST_F(ReferenceDialogs, AReadOnlyBookKeepsTheBankAndPickingAnswersItsId)
         ASSERT_TRUE(dlg);
         EXPECT_FALSE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "nothing selected yet";
         reflist::SelectId(dlg->list(), info.ID);
+        EXPECT_TRUE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "follows the selection";
         dlg->OnOK();
     });
     ASSERT_TRUE(CBankDialog::SelectBank(picked));
