@@ -1,10 +1,12 @@
 #include "program/accounts/bankcollections.h"
 
+#include "base/foundation/optionalargs.h"
 #include "base/foundation/utilities.h"
 #include "data/reference/banks.h"
 #include "platform/core/guid.h"
 #include "program/accounts/appobjects.h"
 #include "program/accounts/bank.h"
+#include "program/accounts/bankaccountdialogs.h"
 #include "program/accounts/changerights.h"
 #include "program/shell/automationerrors.h"
 
@@ -263,10 +265,12 @@ LONG CBankAccounts::FindIndex(const QString& number)
     return 0;
 }
 
-LONG CBankAccounts::Browse(const COleVariant&)
+LONG CBankAccounts::Browse(const COleVariant& index)
 {
-    // The selection dialog of bank accounts comes with the agents' dialogs.
-    ThrowUnavailable(QStringLiteral("BankAccounts.Browse"));
+    CSelectBankAccDialog dlg(this);
+    dlg.m_nAgentID = m_agentId;
+    dlg.m_nIndex = iCheckOptionalLong(index, 0) - 1;
+    return dlg.DoModal() == IDOK ? dlg.m_nIndex + 1 : 0;
 }
 
 IDispatch* CBankAccounts::Create(const QString& number, LONG bankId, const COleVariant& memo)

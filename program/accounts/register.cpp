@@ -2,10 +2,12 @@
 
 #include "program/accounts/currencyobjects.h"
 #include "program/accounts/autonum.h"
+#include "program/accounts/dialogcommands.h"
 #include "program/shell/objecthooks.h"
 
 void RegisterAccountObjects()
 {
     RegisterCurrencyObjects();
     RegisterAutonumObjects();
+    RegisterAccountDialogCommands();
 }

@@ -18,3 +18,13 @@ bool CanChangeValuesOf(ElementType kind, ACL_COMMON_FLAGS databaseFlag)
         return HasDatabaseRight(4, databaseFlag);
     return CanChangeBook();
 }
+
+bool CanChangeElement(ElementType kind, long id)
+{
+    if (!CanChangeBook())
+        return false;
+    CAclCheckRights rights;
+    rights.Type = kind;
+    rights.ID = id;
+    return rights.IsEnabled(acl0004, true);
+}

@@ -22,3 +22,7 @@ inline constexpr ACL_COMMON_FLAGS kDatabaseFacts = acl0008;
 // The checks a change of an element's parameters or facts needs: for the database its page
 // right; the other carriers check their own rights before they hand out their collections.
 bool CanChangeValuesOf(ElementType kind, ACL_COMMON_FLAGS databaseFlag);
+
+// The right to edit the element (its access list's flag 4, as its property pages ask it), which
+// also covers the lists it owns: an entity's series and units.
+bool CanChangeElement(ElementType kind, long id);

@@ -1,5 +1,6 @@
 #include "program/items/entunits.h"
 
+#include "base/foundation/optionalargs.h"
 #include "platform/ui/modal.h"
 #include "program/items/itemsupport.h"
 #include "program/items/units.h"
@@ -161,10 +162,10 @@ LONG CEntUnits::GetCount()
     return LONG(entries().size());
 }
 
-LONG CEntUnits::Browse(const COleVariant&)
+LONG CEntUnits::Browse(const COleVariant& id)
 {
-    // The entity's unit selection dialog comes with the entity's units page.
-    ThrowUnavailable(QStringLiteral("EntUnits.Browse"));
+    long unit = iCheckOptionalLong(id, 0);
+    return SelectUnit(unit) ? unit : 0;
 }
 
 IDispatch* CEntUnits::Create(LONG unitId, const COleCurrency& num, const COleCurrency& denom)

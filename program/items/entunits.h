@@ -51,6 +51,10 @@ public:
     // The first entry whose unit's short name contains the text, case ignored; an empty text is
     // unit 0. No match shows 28051 and gives false with `unitId` untouched.
     bool FindUnitLike(const QString& text, long& unitId);
+    // The entries in the book's order, read on first use.
+    const std::vector<CEntUnit*>& Entries() { return entries(); }
+    // Lets the user pick one of the units; true and the unit after OK.
+    bool SelectUnit(long& unitId);
 
     const DispatchMap* GetDispatchMap() const override;
 

@@ -2,8 +2,12 @@
 
 #include "base/foundation/optionalargs.h"
 #include "platform/ui/modal.h"
+#include "program/items/changerights.h"
 #include "program/items/itemsupport.h"
+#include "program/items/normdialogs.h"
 #include "program/shell/automationerrors.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -19,6 +23,8 @@ NormCache& cache()
     static NormCache c;
     return c;
 }
+
+enum : UINT { IDS_ENTER_NUMBER = 61713 };
 
 long cellKey(long row, long column)
 {
@@ -106,10 +112,57 @@ void CNorm::SetName(const QString& v) { ItemsSet(m_name, v, m_modified); }
 void CNorm::SetCode(const QString& v) { ItemsSet(m_code, v, m_modified); }
 void CNorm::SetMemo(const QString& v) { ItemsSet(m_memo, v, m_modified); }
 
-SHORT CNorm::ShowDialog(const COleVariant&)
+SHORT CNorm::ShowDialog(const COleVariant& flags)
 {
-    // The table's dialog comes with the norms' windows.
-    ThrowUnavailable(QStringLiteral("Norm.ShowDialog"));
+    LoadValues();
+    CNormValuesDialog dlg(this);
+    dlg.m_bReadOnly = (iCheckOptionalDWord(flags, 0) & 1) != 0;
+    dlg.DoModal();
+    return 1;
+}
+
+bool CNorm::header(const Axis& axis, long index, double& value)
+{
+    for (const auto& [v, i] : axis)
+        if (i == index) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
+bool CNorm::Cell(long column, long row, double& value) const
+{
+    const auto it = m_cells.find(cellKey(row, column));
+    if (it == m_cells.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+bool CNorm::SetCellFromText(long column, long row, const QString& typed)
+{
+    QString text = typed.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    text.remove(QLatin1Char(' '));
+    text.remove(QChar(0xA0));   // the group separator of the Russian number format
+    if (text.isEmpty()) {
+        if (!CanChangeBook() || !NORM_INFO::DB_ResetValue(m_id, column, row))
+            return false;
+        m_cells.erase(cellKey(row, column));
+        return true;
+    }
+    const QByteArray latin = text.toLatin1();
+    char* end = nullptr;
+    const double value = std::strtod(latin.constData(), &end);
+    if (end == latin.constData()) {
+        AfxMessageBox(IDS_ENTER_NUMBER, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (!CanChangeBook() || !NORM_INFO::DB_SetValue(m_id, column, row, value))
+        return false;
+    m_cells[cellKey(row, column)] = value;
+    return true;
 }
 
 double CNorm::GetValue(double x, double y, const COleVariant& flags)
@@ -184,6 +237,14 @@ IDispatch* GetNormFromVariant(const VARIANT& value)
     COleVariant text(v);
     text.ChangeType(VT_BSTR);
     return ItemsDispatch(FindNormByCode(BstrToQString(text.bstrVal)));
+}
+
+std::vector<CNorm*> AllNorms()
+{
+    std::vector<CNorm*> norms;
+    for (const auto& [id, norm] : cache().norms.Entries())
+        norms.push_back(norm);
+    return norms;
 }
 
 void ReleaseAllNorms()

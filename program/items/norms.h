@@ -24,6 +24,18 @@ public:
     // when x is no header (1 wins), 2/8 the same for rows and y. Every miss gives 0.
     double Value(double x, double y, unsigned flags);
 
+    // The table as its dialog shows it, indexes from 1: how many column and row headers there
+    // are, a header's value, and a cell; false where there is none.
+    int ColumnCount() const { return int(m_columns.size()); }
+    int RowCount() const { return int(m_rows.size()); }
+    bool ColumnHeader(long column, double& value) const { return header(m_columns, column, value); }
+    bool RowHeader(long row, double& value) const { return header(m_rows, row, value); }
+    bool Cell(long column, long row, double& value) const;
+    // A typed cell, written to the book at once: an empty text removes the cell, a text that
+    // begins with a number (blanks dropped, a decimal comma read as a point) stores it, any other
+    // text is refused with the request to enter a number. False when nothing changed.
+    bool SetCellFromText(long column, long row, const QString& text);
+
     const DispatchMap* GetDispatchMap() const override;
 
     // Automation members.
@@ -45,6 +57,7 @@ private:
     static long floorIndex(const Axis& axis, double v);
     static long nextIndex(const Axis& axis, double v);
     static long indexOf(const Axis& axis, double v, bool floor, bool next);
+    static bool header(const Axis& axis, long index, double& value);
 
     std::map<long, double> m_cells;   // (row index << 16) | column index
     Axis m_columns, m_rows;
@@ -61,3 +74,5 @@ CNorm* FindNormByCode(const QString& text);
 // for the caller, null when no code matches.
 IDispatch* GetNormFromVariant(const VARIANT& value);
 void ReleaseAllNorms();
+// Every cached norm, in the cache's order.
+std::vector<CNorm*> AllNorms();

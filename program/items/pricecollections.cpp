@@ -4,6 +4,7 @@
 #include "data/values/prices.h"
 #include "program/items/changerights.h"
 #include "program/items/pricecache.h"
+#include "program/items/pricekinddialogs.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/workarea.h"
@@ -301,8 +302,8 @@ QString CPriceKinds::GetComboString2()
     return comboString(m_ids, &cachedKind);
 }
 
-LONG CPriceKinds::Browse(const COleVariant&, const COleVariant&)
+LONG CPriceKinds::Browse(const COleVariant& id, const COleVariant& caption)
 {
-    // The price-kind selection dialog is not part of this version.
-    ThrowUnavailable(QStringLiteral("PriceKinds.Browse"));
+    long kind = iCheckOptionalLong(id, 0);
+    return SelectPriceKind(iCheckOptionalString(caption, QString()), kind) ? kind : 0;
 }

@@ -1,5 +1,7 @@
 #include "program/items/recipes.h"
 
+#include "base/foundation/optionalargs.h"
+#include "program/items/entitypickers.h"
 #include "program/items/itemsupport.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/node.h"
@@ -409,10 +411,13 @@ bool CRecipes::Remove(LONG index)
     return RemoveRecipe(m_ids[size_t(index - 1)]);
 }
 
-LONG CRecipes::Browse(const COleVariant&, const COleVariant&)
+LONG CRecipes::Browse(const COleVariant& id, const COleVariant& caption)
 {
-    // The recipe selection dialog comes with the entity's recipes window.
-    ThrowUnavailable(QStringLiteral("Recipes.Browse"));
+    CSelectRecipeDialog dlg;
+    dlg.m_nEntityID = m_entId;
+    dlg.m_nRecipeID = iCheckOptionalLong(id, 0);
+    dlg.m_strCaption = iCheckOptionalString(caption, QString());
+    return dlg.DoModal() == IDOK ? dlg.m_nRecipeID : 0;
 }
 
 IDispatch* CRecipes::Item(LONG index)

@@ -1,6 +1,7 @@
 #include "program/items/register.h"
 
 #include "program/items/itemhooks.h"
+#include "program/items/pricekinddialogs.h"
 #include "program/items/valueobjects.h"
 #include "program/shell/objecthooks.h"
 
@@ -8,4 +9,5 @@ void RegisterItemObjects()
 {
     RegisterUnitObjects();
     RegisterPriceObjects();
+    RegisterPriceKindsCommand();
 }

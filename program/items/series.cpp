@@ -3,6 +3,7 @@
 #include "base/foundation/optionalargs.h"
 #include "platform/ui/modal.h"
 #include "program/items/itemsupport.h"
+#include "program/items/seriesdialogs.h"
 #include "program/shell/automationerrors.h"
 
 #include <algorithm>
@@ -292,10 +293,13 @@ IDispatch* CSeriesCollection::Create(const COleVariant& name, const COleVariant&
     return ItemsDispatch(series);
 }
 
-LONG CSeriesCollection::Browse(const COleVariant&, const COleVariant&)
+LONG CSeriesCollection::Browse(const COleVariant& id, const COleVariant& caption)
 {
-    // The selection dialog of series comes with the entity's series page.
-    ThrowUnavailable(QStringLiteral("SeriesCollection.Browse"));
+    CSeriesSelectDialog dlg;
+    dlg.m_nEntityID = m_entId;
+    dlg.m_nSeriesID = iCheckOptionalLong(id, 0);
+    dlg.m_strCaption = iCheckOptionalString(caption, QString());
+    return dlg.DoModal() == IDOK ? dlg.m_nSeriesID : 0;
 }
 
 bool CSeriesCollection::Remove(LONG index)
@@ -363,6 +367,21 @@ IDispatch* GetEntitySeriesDispatch(long entityId)
         entityCollections().Store(entityId, collection);
     }
     return ItemsDispatch(collection);
+}
+
+void ReleaseCachedSeriesOfEntity(long entityId)
+{
+    std::vector<long> ids;
+    for (const auto& [id, series] : seriesCache().Entries())
+        if (series->m_entId == entityId)
+            ids.push_back(id);
+    for (long id : ids)
+        seriesCache().Drop(id);
+}
+
+void DropCachedSeries(long id)
+{
+    seriesCache().Drop(id);
 }
 
 void ReleaseEntitySeriesCollection(long entityId)

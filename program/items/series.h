@@ -86,6 +86,10 @@ IDispatch* GetSeriesDispatch(long id);
 // id 0 or another field.
 QString GetSeriesField(long field, long id);
 void ReleaseAllSeries();
+// Drops the entity's series from the cache, so that the next request reads them again.
+void ReleaseCachedSeriesOfEntity(long entityId);
+// Drops one series from the cache (it was deleted).
+void DropCachedSeries(long id);
 // Reads the series of the ids that are neither 0 nor cached, seven per execution, into the cache.
 void PreloadSeries(const std::vector<long>& ids);
 

@@ -1,0 +1,273 @@
+#include "program/accounts/bankaccountdialogs.h"
+
+#include "base/controls/editdots.h"
+#include "data/reference/banks.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/accounts/bank.h"
+#include "program/accounts/bankcollections.h"
+#include "program/accounts/bankdialogs.h"
+#include "program/accounts/changerights.h"
+#include "program/accounts/currency.h"
+#include "program/shell/node.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+enum : UINT {
+    IDS_BANK_ACCOUNT_COLUMNS = 22228,
+    IDS_BANK_NOT_FOUND = 28519,
+    IDS_DELETE_BANK_ACCOUNT = 28222,
+    ID_NEW = 30110,
+    ID_EDIT = 30111,
+    ID_DELETE = 30112,
+    ID_UP = 33236,
+    ID_DOWN = 33237,
+};
+constexpr int kAccountImage = 53;   // + 0 national currency, 1 other currency, 2 not in use
+
+} // namespace
+
+// ---- one account ----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CExtraAccountDlg, CHCDialog)
+ON_CONTROL(EN_DOTS_BUTTON, 3159, OnBankDots)
+ON_CONTROL(EN_DOTS_TAKE, 3159, OnBankName)
+END_MESSAGE_MAP()
+
+CExtraAccountDlg::CExtraAccountDlg() : CHCDialog(IDD_EXTRA_ACCOUNT), m_bank(std::make_unique<CEditWithDots>()) {}
+CExtraAccountDlg::~CExtraAccountDlg() = default;
+
+void CExtraAccountDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, 3158, m_strAccountNo);
+    DDV_MaxChars(pDX, m_strAccountNo, 50);
+    DDX_Text(pDX, 3008, m_strMemo);
+    DDV_MaxChars(pDX, m_strMemo, 255);
+    DDX_Text(pDX, 1036, m_strTag);
+    DDV_MaxChars(pDX, m_strTag, 50);
+    DDX_Check(pDX, 3053, m_bInactive);
+}
+
+BOOL CExtraAccountDlg::OnInitDialog()
+{
+    if (m_nCurrencyID == 0)
+        m_nCurrencyID = kBaseCurrency;
+    CHCDialog::OnInitDialog();
+    m_bank->SubclassDlgItem(3159, this);
+    showBank();
+    CNode* account = m_nAccID ? CElementRegistry::GetAccountNode(m_nAccID) : nullptr;
+    SetDlgItemText(11095, account ? account->GetLabel() : QString());
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(3054))) {
+        std::vector<LONG> ids;
+        CCurrencyHash::CollectIDs(ids);
+        for (LONG id : ids)
+            if (CCurrencyImpl* record = CCurrencyHash::GetCurrency(id))
+                box->addItem(CCurrencyHash::FormatShortAndCode(record), qlonglong(id));
+        box->setCurrentIndex(box->findData(qlonglong(m_nCurrencyID)));
+    }
+    if (auto* code = qobject_cast<QLineEdit*>(GetDlgItemWidget(3160)))
+        QObject::connect(code, &QLineEdit::editingFinished, code, [this, code] {
+            if (code->isModified())
+                FindBank(true);
+        });
+    if (auto* number = qobject_cast<QLineEdit*>(GetDlgItemWidget(3158)))
+        QObject::connect(number, &QLineEdit::textChanged, number, [this] { enableOk(); });
+    enableOk();
+    return TRUE;
+}
+
+void CExtraAccountDlg::showBank()
+{
+    const CBank* bank = m_nBankID ? CBankHash::GetBank(m_nBankID, true) : nullptr;
+    m_bank->edit()->setText(bank ? bank->GetNameCity() : QString());
+    m_bank->edit()->setModified(false);
+    m_bank->edit()->selectAll();
+    SetDlgItemText(3160, bank ? bank->m_code : QString());
+    if (auto* code = qobject_cast<QLineEdit*>(GetDlgItemWidget(3160)))
+        code->setModified(false);
+    enableOk();
+}
+
+void CExtraAccountDlg::enableOk()
+{
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(m_nBankID != 0 && !GetDlgItemText(3158).trimmed().isEmpty());
+}
+
+void CExtraAccountDlg::OnBankDots()
+{
+    long id = m_nBankID;
+    if (CBankDialog::SelectBank(id)) {
+        m_nBankID = id;
+        showBank();
+    }
+}
+
+void CExtraAccountDlg::FindBank(bool byCode)
+{
+    const QString text = GetDlgItemText(byCode ? 3160 : 3159).trimmed();
+    if (text.isEmpty()) {
+        m_nBankID = 0;
+    } else {
+        BANK_INFO info;
+        if (byCode)
+            info.Code = text.left(32);
+        else
+            info.Name = text;
+        if (byCode ? info.FindMFO() : info.FindName())
+            m_nBankID = info.ID;
+        else
+            AfxMessageBox(IDS_BANK_NOT_FOUND, MB_OK | MB_ICONWARNING);
+    }
+    showBank();
+}
+
+void CExtraAccountDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(3054)))
+        m_nCurrencyID = box->currentIndex() >= 0 ? long(box->currentData().toLongLong()) : kBaseCurrency;
+    if (m_nCurrencyID == kBaseCurrency)
+        m_nCurrencyID = 0;
+    if (m_nBankID == 0 || m_strAccountNo.trimmed().isEmpty())
+        return;
+    CHCDialog::OnOK();
+}
+
+// ---- the agent's accounts -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSelectBankAccDialog, CRefListDialog)
+ON_BN_CLICKED(ID_NEW, OnNew)
+ON_BN_CLICKED(ID_EDIT, OnEdit)
+ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_UP, OnUp)
+ON_BN_CLICKED(ID_DOWN, OnDown)
+END_MESSAGE_MAP()
+
+void CSelectBankAccDialog::setRow(QTreeWidgetItem* item, long accountId)
+{
+    const CBankAccount* account = m_accounts->FindByID(accountId);
+    const CBank* bank = account && account->m_bankId ? CBankHash::GetBank(account->m_bankId, true) : nullptr;
+    item->setText(0, account ? account->m_accountNo : QString());
+    item->setText(1, bank ? bank->m_name : QString());
+    item->setText(2, bank ? bank->m_code : QString());
+    item->setText(3, account ? account->m_memo : QString());
+    item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+    reflist::SetImage(item, kAccountImage + m_accounts->GetItemImage(m_accounts->FindIndexByID(accountId)));
+}
+
+BOOL CSelectBankAccDialog::OnInitDialog()
+{
+    CRefListDialog::OnInitDialog();
+    if (!m_strCaption.isEmpty())
+        SetWindowText(m_strCaption);
+    CNode* agent = m_nAgentID ? CElementRegistry::GetAgentNode(m_nAgentID) : nullptr;
+    SetDlgItemText(IDC_BOLD_CAPTION, agent ? agent->m_name : QString());
+    QTreeWidget* l = reflist::Setup(this, 11000, IDS_BANK_ACCOUNT_COLUMNS);
+    // Only the accounts in use are offered; rows find their account by its id.
+    for (long k = 0; k < m_accounts->GetCount(); ++k) {
+        const CBankAccount* account = m_accounts->At(k);
+        if (account->IsActive())
+            setRow(reflist::Append(l, {}, account->m_id), account->m_id);
+    }
+    reflist::FitColumns(l);
+    if (const CBankAccount* chosen = m_accounts->At(m_nIndex))
+        reflist::SelectId(l, chosen->m_id);
+    UpdateControls();
+    return TRUE;
+}
+
+void CSelectBankAccDialog::UpdateControls()
+{
+    const int row = reflist::SelectedRow(list());
+    const int count = list()->topLevelItemCount();
+    EnableControls({IDOK, ID_EDIT, ID_DELETE}, row >= 0);
+    EnableControls({ID_UP}, row > 0);
+    EnableControls({ID_DOWN}, row >= 0 && row + 1 < count);
+}
+
+void CSelectBankAccDialog::OnOK()
+{
+    const long id = reflist::SelectedId(list());
+    if (id == 0)
+        return;
+    m_nIndex = m_accounts->FindIndexByID(id);
+    CRefListDialog::OnOK();
+}
+
+void CSelectBankAccDialog::OnNew()
+{
+    if (!CanChangeAgent(m_nAgentID))
+        return;
+    CExtraAccountDlg dlg;
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (!m_accounts->AddItem(dlg.m_strAccountNo, dlg.m_strMemo, dlg.m_nBankID, dlg.m_strTag, dlg.m_nAccID,
+                             dlg.m_nCurrencyID, !dlg.m_bInactive))
+        return;
+    const long id = m_accounts->At(m_accounts->GetCount() - 1)->m_id;
+    setRow(reflist::Append(list(), {}, id), id);
+    reflist::SelectId(list(), id);
+    ChangedToClose();
+    UpdateControls();
+}
+
+void CSelectBankAccDialog::OnEdit()
+{
+    const long id = reflist::SelectedId(list());
+    const long index = m_accounts->FindIndexByID(id);
+    const CBankAccount* account = m_accounts->At(index);
+    if (id == 0 || !account || !CanChangeAgent(m_nAgentID))
+        return;
+    CExtraAccountDlg dlg;
+    dlg.m_strAccountNo = account->m_accountNo;
+    dlg.m_nBankID = account->m_bankId;
+    dlg.m_strMemo = account->m_memo;
+    dlg.m_strTag = account->m_tag;
+    dlg.m_nAccID = account->m_accId;
+    dlg.m_nCurrencyID = account->m_curId;
+    dlg.m_bInactive = account->IsActive() ? 0 : 1;
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (!m_accounts->UpdateItem(index, dlg.m_strAccountNo, dlg.m_nBankID, dlg.m_nAccID, dlg.m_nCurrencyID,
+                                dlg.m_strMemo, !dlg.m_bInactive, dlg.m_strTag))
+        return;
+    setRow(list()->topLevelItem(reflist::SelectedRow(list())), id);
+    ChangedToClose();
+}
+
+void CSelectBankAccDialog::OnDelete()
+{
+    const int row = reflist::SelectedRow(list());
+    const long id = reflist::SelectedId(list());
+    if (id == 0 || !CanChangeAgent(m_nAgentID))
+        return;
+    if (AfxMessageBox(IDS_DELETE_BANK_ACCOUNT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    if (!m_accounts->DeleteItem(m_accounts->FindIndexByID(id)))
+        return;
+    reflist::RemoveRow(list(), row);
+    ChangedToClose();
+    UpdateControls();
+}
+
+void CSelectBankAccDialog::OnMove(bool up)
+{
+    const int row = reflist::SelectedRow(list());
+    const int other = up ? row - 1 : row + 1;
+    if (row < 0 || other < 0 || other >= list()->topLevelItemCount())
+        return;
+    const long a = reflist::Id(list()->topLevelItem(row)), b = reflist::Id(list()->topLevelItem(other));
+    if (a == 0 || b == 0 || !CanChangeAgent(m_nAgentID) || !BANK_ACCOUNTS::DB_Swap(a, b))
+        return;
+    m_accounts->SwapItems(m_accounts->FindIndexByID(a), m_accounts->FindIndexByID(b));
+    reflist::SwapRows(list(), row, other);
+    ChangedToClose();
+    UpdateControls();
+}

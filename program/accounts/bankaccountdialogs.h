@@ -1,0 +1,74 @@
+#pragma once
+// An agent's bank accounts in dialogs: the editor of one account (its number, bank, currency,
+// ledger account and whether it is in use), and the choice of one of the agent's accounts in
+// use, where the accounts are also added, changed, deleted and put in order.
+
+#include "program/accounts/reflist.h"
+
+#include <memory>
+
+class CBankAccounts;
+class CEditWithDots;
+
+enum : UINT {
+    IDD_EXTRA_ACCOUNT = 565,
+    IDD_SELECT_BANK_ACCOUNT = 579,
+};
+
+class CExtraAccountDlg : public CHCDialog {
+public:
+    CExtraAccountDlg();
+    ~CExtraAccountDlg() override;
+
+    QString m_strAccountNo, m_strMemo, m_strTag;
+    long m_nBankID = 0;
+    long m_nAccID = 0;
+    long m_nCurrencyID = 0;   // 0 and 1 are both the national currency; 0 comes back
+    int m_bInactive = 0;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    // The bank typed into the name or the code field: a bank found is taken, none keeps the
+    // bank chosen before after saying so.
+    void FindBank(bool byCode);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnBankDots();
+    void OnBankName() { FindBank(false); }
+    void OnBankCode() { FindBank(true); }
+
+private:
+    void showBank();
+    void enableOk();
+    std::unique_ptr<CEditWithDots> m_bank;
+};
+
+class CSelectBankAccDialog : public CRefListDialog {
+public:
+    explicit CSelectBankAccDialog(CBankAccounts* accounts)
+        : CRefListDialog(IDD_SELECT_BANK_ACCOUNT), m_accounts(accounts)
+    {}
+
+    long m_nAgentID = 0;
+    long m_nIndex = -1;   // in: the account to select (its place in the collection); out: the one picked
+    QString m_strCaption;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void UpdateControls() override;
+    void OnNew();
+    void OnEdit();
+    void OnDelete();
+    void OnMove(bool up);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnUp() { OnMove(true); }
+    void OnDown() { OnMove(false); }
+
+private:
+    void setRow(QTreeWidgetItem* item, long accountId);
+    CBankAccounts* m_accounts;
+};

@@ -1,0 +1,174 @@
+#include "program/accounts/reflist.h"
+
+#include "base/ui/appdata.h"
+#include "platform/ui/resources.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace reflist {
+
+namespace {
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+} // namespace
+
+QTreeWidget* Setup(const CWnd* dialog, int id, UINT captions)
+{
+    auto* list = qobject_cast<QTreeWidget*>(dialog->GetDlgItemWidget(id));
+    if (!list)
+        return nullptr;
+    const QStringList names = AfxLoadString(captions).split(QLatin1Char('|'));
+    list->setColumnCount(int(names.size()));
+    list->setHeaderLabels(names);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setFont(extGetAppData()->GetUIFont());
+    return list;
+}
+
+void SetImage(QTreeWidgetItem* item, int image)
+{
+    item->setData(0, kImageRole, image);
+    item->setIcon(0, image < 0 ? QIcon() : extGetAppData()->GetSys16ImageList().ExtractIcon(image));
+}
+
+QTreeWidgetItem* Append(QTreeWidget* list, const QStringList& texts, long id, int image)
+{
+    auto* item = new QTreeWidgetItem(list, texts);
+    item->setData(0, kIdRole, qlonglong(id));
+    SetImage(item, image);
+    return item;
+}
+
+int Image(const QTreeWidgetItem* item)
+{
+    return item->data(0, kImageRole).toInt();
+}
+
+long Id(const QTreeWidgetItem* item)
+{
+    return item ? long(item->data(0, kIdRole).toLongLong()) : 0;
+}
+
+int SelectedRow(const QTreeWidget* list)
+{
+    const QList<QTreeWidgetItem*> items = list->selectedItems();
+    return items.size() == 1 ? list->indexOfTopLevelItem(items.first()) : -1;
+}
+
+long SelectedId(const QTreeWidget* list)
+{
+    const int row = SelectedRow(list);
+    return row < 0 ? 0 : Id(list->topLevelItem(row));
+}
+
+void Select(QTreeWidget* list, int row)
+{
+    list->clearSelection();
+    if (row < 0 || row >= list->topLevelItemCount())
+        return;
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    list->setCurrentItem(item);
+    item->setSelected(true);
+    list->scrollToItem(item);
+}
+
+int RowOfId(const QTreeWidget* list, long id)
+{
+    for (int k = 0; k < list->topLevelItemCount(); ++k)
+        if (Id(list->topLevelItem(k)) == id)
+            return k;
+    return -1;
+}
+
+bool SelectId(QTreeWidget* list, long id)
+{
+    const int row = RowOfId(list, id);
+    if (row >= 0)
+        Select(list, row);
+    return row >= 0;
+}
+
+void RemoveRow(QTreeWidget* list, int row)
+{
+    delete list->takeTopLevelItem(row);
+    const int count = list->topLevelItemCount();
+    Select(list, row < count ? row : count - 1);
+}
+
+void SwapRows(QTreeWidget* list, int a, int b)
+{
+    const int selected = SelectedRow(list);
+    QTreeWidgetItem* first = list->topLevelItem(a);
+    QTreeWidgetItem* second = list->topLevelItem(b);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        const QString text = first->text(c);
+        first->setText(c, second->text(c));
+        second->setText(c, text);
+    }
+    const QVariant id = first->data(0, kIdRole);
+    first->setData(0, kIdRole, second->data(0, kIdRole));
+    second->setData(0, kIdRole, id);
+    const int image = first->data(0, kImageRole).toInt();
+    SetImage(first, second->data(0, kImageRole).toInt());
+    SetImage(second, image);
+    if (selected == a || selected == b)
+        Select(list, selected == a ? b : a);
+}
+
+void FitColumns(QTreeWidget* list)
+{
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(true);
+    for (int c = 0; c + 1 < list->columnCount(); ++c)
+        list->resizeColumnToContents(c);
+}
+
+} // namespace reflist
+
+BEGIN_MESSAGE_MAP(CRefListDialog, CHCDialog)
+ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
+END_MESSAGE_MAP()
+
+QTreeWidget* CRefListDialog::list() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+}
+
+BOOL CRefListDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    if (!m_bSelect) {
+        ShowControls({IDOK}, false);
+        EnableControls({IDOK}, false);
+        if (CWnd* cancel = GetDlgItem(IDCANCEL))
+            cancel->SetWindowText(AfxLoadString(IDS_CLOSE));
+    }
+    if (QTreeWidget* l = list())
+        QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { OnListDoubleClick(); });
+    return TRUE;
+}
+
+void CRefListDialog::EnableControls(std::initializer_list<int> ids, bool on)
+{
+    for (int id : ids)
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(on);
+}
+
+void CRefListDialog::ShowControls(std::initializer_list<int> ids, bool on)
+{
+    for (int id : ids)
+        if (QWidget* w = GetDlgItemWidget(id))
+            w->setVisible(on);
+}
+
+void CRefListDialog::ChangedToClose()
+{
+    if (CWnd* cancel = GetDlgItem(IDCANCEL))
+        cancel->SetWindowText(AfxLoadString(IDS_CLOSE));
+}

@@ -1,0 +1,600 @@
+// The dialogs of currencies, rates, rate kinds and banks on the demo book: what they list, what
+// an edit writes and reads back, what a refused right leaves, and the frame's commands.
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/ui/appdata.h"
+#include "data/access/accessmessages.h"
+#include "data/access/acl.h"
+#include "data/reference/agents.h"
+#include "data/reference/banks.h"
+#include "data/reference/currencies.h"
+#include "data/session/datasource.h"
+#include "platform/ui/tests/modal.h"
+#include "program/accounts/bank.h"
+#include "program/accounts/bankaccountdialogs.h"
+#include "program/accounts/bankcollections.h"
+#include "program/accounts/bankdialogs.h"
+#include "program/accounts/currency.h"
+#include "program/accounts/currencydialogs.h"
+#include "program/accounts/ratekinds.h"
+#include "program/accounts/register.h"
+#include "program/accounts/simplecurrency.h"
+#include "program/shell/commandhooks.h"
+#include "program/shell/tests/scriptprobe.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList column(const QTreeWidget* list, int c)
+{
+    QStringList texts;
+    for (int k = 0; k < list->topLevelItemCount(); ++k)
+        texts << list->topLevelItem(k)->text(c);
+    return texts;
+}
+
+bool visible(const CWnd& dlg, int id)
+{
+    const QWidget* w = dlg.GetDlgItemWidget(id);
+    return w && w->isVisible();
+}
+
+void type(const CWnd& dlg, int id, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(id));
+    ASSERT_TRUE(edit) << id;
+    edit->setText(text);
+    edit->setModified(true);
+}
+
+// The look of a dialog, kept beside the test program for a person to see.
+void picture(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("pictures"));
+    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
+}
+
+// The dialog the modal loop runs now.
+template <class T>
+T* modal()
+{
+    return dynamic_cast<T*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+}
+
+class ReferenceDialogs : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(Start({DemoUdl()}));
+        // The book keeps one default rate kind from the first test on: the default cannot go.
+        CRateKindHash::RemoveAll();
+        m_kind = CRateKindHash::DefaultID();
+        if (!m_kind) {
+            RATES_NAME_INFO kind;
+            kind.Name = QStringLiteral("ЦБ");
+            kind.Flags = 1;
+            ASSERT_TRUE(kind.DB_Save());
+            m_kind = kind.ID;
+            CRateKindHash::RemoveAll();
+        }
+        m_kindName = CRateKindHash::Lookup(m_kind)->m_name;
+        CCurrencyHash::ReleaseAll();
+        m_usd = CCurrencyHash::FindByCode(QStringLiteral("USD"));
+        ASSERT_GT(m_usd, 1);
+    }
+    void TearDown() override
+    {
+        // The demo book is shared: each test leaves it as it found it.
+        extGetAppData()->m_dwMode &= ~1u;
+        extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
+        for (long id : m_banks)
+            if (id) {
+                BANK_INFO info;
+                info.ID = id;
+                info.DB_Remove();
+            }
+        CRateList rates;
+        rates.Fill(m_usd, m_kind, kRatePeriodCount - 1);
+        for (const CRateList::Row& row : rates.Rows())
+            RATE_INFO::DB_Delete(row.id);
+        CRateKindHash::RemoveAll();
+        CBankHash::RemoveAll();
+        CCurrencyHash::ReleaseAll();
+        ShellTest::TearDown();
+    }
+    static void asUser()
+    {
+        extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
+        extGetAcl().Clear();
+    }
+    long m_kind = 0, m_usd = 0;
+    QString m_kindName;
+    std::vector<long> m_banks;
+};
+
+TEST_F(ReferenceDialogs, CurrenciesListTheBookAndHideRatesForTheBaseCurrency)
+{
+    RateChoice choice;
+    choice.currencyId = kBaseCurrency;
+    whileModal([&] {
+        auto* dlg = modal<CCurrenciesDialog>();
+        ASSERT_TRUE(dlg);
+        const QStringList names = column(dlg->list(), 1);
+        EXPECT_EQ(names.value(0), QStringLiteral("руб.")) << "the base currency first";
+        for (const char* name : {"USD", "EUR", "CNY"})
+            EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+        EXPECT_EQ(reflist::SelectedId(dlg->list()), kBaseCurrency);
+        EXPECT_FALSE(visible(*dlg, 11002));
+        EXPECT_FALSE(visible(*dlg, 1031));
+        EXPECT_TRUE(visible(*dlg, 1083));
+        EXPECT_FALSE(dlg->GetDlgItem(30105)->IsWindowEnabled()) << "the base currency cannot go";
+        dlg->OnOK();
+    });
+    ASSERT_TRUE(CCurrenciesDialog::SelectCurrency(choice));
+    EXPECT_EQ(choice.currencyId, kBaseCurrency);
+    EXPECT_EQ(choice.rateKindId, 0);
+    EXPECT_EQ(choice.rate.m_cur.int64, 0);
+}
+
+// A rate added in the currencies dialog is listed, chosen with its kind, and is in the book; a
+// missing value keeps the rate dialog open with its message.
+TEST_F(ReferenceDialogs, ARateAddedIsListedChosenAndStored)
+{
+    CCurrenciesDialog dlg;
+    dlg.m_nCurrencyID = m_usd;
+    whileModal([&] {
+        EXPECT_TRUE(visible(dlg, 11002));
+        EXPECT_EQ(qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(1031))->currentText(), QLatin1Char('*') + m_kindName);
+        EXPECT_EQ(dlg.Rates().list()->topLevelItemCount(), 0);
+        whileModal([&] {
+            auto* rate = modal<CRateDialog>();
+            ASSERT_TRUE(rate);
+            EXPECT_EQ(rate->GetDlgItemText(11064), QStringLiteral("руб. за 1 USD"));
+            type(*rate, 11003, QString());
+            rate->OnOK();
+            EXPECT_TRUE(rate->GetDlgItemWidget(11003)->isVisible()) << "still open";
+            type(*rate, 11003, QStringLiteral("92,5"));
+            picture(rate->GetSafeHwnd(), QStringLiteral("rate"));
+            rate->OnOK();
+        });
+        dlg.Rates().Add();
+        ASSERT_EQ(dlg.Rates().list()->topLevelItemCount(), 1);
+        EXPECT_EQ(dlg.Rates().list()->topLevelItem(0)->text(1), CCurrencyHash::FormatSum(m_usd, COleCurrency(92, 5000), false));
+        picture(dlg.GetSafeHwnd(), QStringLiteral("currencies"));
+        dlg.OnOK();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(m_messages, QStringList{AfxLoadString(28015)});
+    EXPECT_EQ(dlg.m_nCurrencyID, m_usd);
+    EXPECT_EQ(dlg.m_nRateKindID, m_kind);
+    EXPECT_EQ(dlg.m_rate.m_cur.int64, 925000);
+    COleDateTime today = COleDateTime::GetCurrentTime();
+    EXPECT_EQ(CURRENCY_INFO::DB_GetRate(m_usd, m_kind, today).m_cur.int64, 925000);
+
+    // The rate history of the currency offers the same rate; OK needs a rate row.
+    RateChoice choice;
+    choice.currencyId = m_usd;
+    whileModal([&] {
+        auto* rates = modal<CRatesDialog>();
+        ASSERT_TRUE(rates);
+        EXPECT_EQ(rates->GetWindowText(), QStringLiteral("Курсы USD"));
+        ASSERT_EQ(rates->Rates().list()->topLevelItemCount(), 1);
+        rates->Rates().list()->clearSelection();
+        rates->OnOK();
+        EXPECT_TRUE(rates->Rates().list()->isVisible()) << "no rate chosen: still open";
+        reflist::Select(rates->Rates().list(), 0);
+        rates->OnOK();
+    });
+    ASSERT_TRUE(CRatesDialog::ShowForCurrency(choice));
+    EXPECT_EQ(choice.rateKindId, m_kind);
+    EXPECT_EQ(choice.rate.m_cur.int64, 925000);
+}
+
+// A currency changed in its dialog is written, and the list and the cache show it; the words
+// for amounts in words go through their own dialog.
+TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
+{
+    CCurrenciesDialog dlg;
+    dlg.m_bSelect = false;
+    dlg.m_nCurrencyID = m_usd;
+    whileModal([&] {
+        EXPECT_FALSE(visible(dlg, IDOK)) << "kept, not chosen";
+        whileModal([&] {
+            auto* one = modal<CSingleCurrencyDialog>();
+            ASSERT_TRUE(one);
+            EXPECT_TRUE(one->GetWindowText().endsWith(QStringLiteral(" [%1]").arg(m_usd)));
+            EXPECT_EQ(qobject_cast<QComboBox*>(one->GetDlgItemWidget(1031))->currentText(), QStringLiteral("1"));
+            type(*one, 1046, QStringLiteral("Доллар Соединенных Штатов"));
+            qobject_cast<QComboBox*>(one->GetDlgItemWidget(1031))->setCurrentIndex(2);
+            whileModal([&] {
+                auto* spell = modal<CCurrencySpellDialog>();
+                ASSERT_TRUE(spell);
+                type(*spell, 3042, QStringLiteral("доллар"));
+                type(*spell, 3040, QStringLiteral("доллара"));
+                type(*spell, 3041, QStringLiteral("долларов США"));
+                picture(spell->GetSafeHwnd(), QStringLiteral("currency_spell"));
+                spell->OnOK();
+            });
+            picture(one->GetSafeHwnd(), QStringLiteral("currency"));
+            one->SendMessage(WM_COMMAND, 3032);
+            one->OnOK();
+        });
+        dlg.OnEditCurrency();
+        EXPECT_EQ(dlg.list()->selectedItems().value(0)->text(2), QStringLiteral("Доллар Соединенных Штатов"));
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    CCurrencyHash::ReleaseAll();
+    const CCurrencyImpl* usd = CCurrencyHash::GetCurrency(m_usd);
+    ASSERT_TRUE(usd);
+    EXPECT_EQ(usd->m_fullName, QStringLiteral("Доллар Соединенных Штатов"));
+    EXPECT_EQ(usd->m_denom, 100);
+    EXPECT_EQ(usd->m_inWords, QStringLiteral("0\tдоллар\tдоллара\tдолларов\t0\t_\t_\t_")) << "one word per form";
+    // Put back for the other tests.
+    CURRENCY_INFO info;
+    info.ID = m_usd;
+    info.Code = usd->m_code;
+    info.ShortName = usd->m_shortName;
+    info.FullName = QStringLiteral("Доллар США");
+    info.Denom = 1;
+    ASSERT_TRUE(info.DB_Save());
+}
+
+// Without the right to the currencies a new currency is refused where it is written: the dialog
+// stays open with the message, and nothing reaches the book or the list.
+TEST_F(ReferenceDialogs, ARefusedRightKeepsTheDialogAndTheData)
+{
+    asUser();
+    CCurrenciesDialog dlg;
+    dlg.m_bSelect = false;
+    whileModal([&] {
+        const int before = dlg.list()->topLevelItemCount();
+        whileModal([&] {
+            auto* one = modal<CSingleCurrencyDialog>();
+            ASSERT_TRUE(one);
+            type(*one, 1037, QStringLiteral("826"));
+            type(*one, 1045, QStringLiteral("GBP"));
+            one->OnOK();
+            EXPECT_TRUE(one->GetDlgItemWidget(1045)->isVisible()) << "still open";
+            EXPECT_EQ(one->GetDlgItemText(1045), QStringLiteral("GBP")) << "what was typed stays";
+            one->EndDialog(IDCANCEL);
+        });
+        dlg.OnNewCurrency();
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), before);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(m_messages, QStringList{AccessLoadString(IDS_ACCESS_DENIED)});
+    CCurrencyHash::ReleaseAll();
+    EXPECT_EQ(CCurrencyHash::FindByCode(QStringLiteral("GBP")), 0);
+}
+
+// The rate kinds: the default kind cannot be deleted, a new default kind takes the mark from the
+// old one (which then can go), and after a change the dialog can only be closed.
+TEST_F(ReferenceDialogs, RateKindsMoveTheDefaultMarkAndKeepTheDefaultKind)
+{
+    CRateSetupDialog dlg;
+    const auto defaults = [&] {
+        QStringList marked;
+        for (int k = 0; k < dlg.list()->topLevelItemCount(); ++k)
+            if (reflist::Image(dlg.list()->topLevelItem(k)) == 33)
+                marked << dlg.list()->topLevelItem(k)->text(0);
+        return marked;
+    };
+    whileModal([&] {
+        const int before = dlg.list()->topLevelItemCount();
+        EXPECT_EQ(defaults(), QStringList{m_kindName});
+        reflist::SelectId(dlg.list(), m_kind);
+        dlg.OnDelete();
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), before);
+        EXPECT_TRUE(dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled());
+        whileModal([&] {
+            auto* one = modal<CRateSingleDialog>();
+            ASSERT_TRUE(one);
+            EXPECT_TRUE(one->GetDlgItem(11040)->IsWindowEnabled());
+            type(*one, 1045, QStringLiteral("Биржевой"));
+            qobject_cast<QAbstractButton*>(one->GetDlgItemWidget(11040))->click();
+            EXPECT_FALSE(one->GetDlgItem(11040)->IsWindowEnabled()) << "a default cannot be taken back here";
+            picture(one->GetSafeHwnd(), QStringLiteral("rate_kind"));
+            one->OnOK();
+        });
+        dlg.OnNew();
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), before + 1);
+        EXPECT_EQ(defaults(), QStringList{"Биржевой"});
+        picture(dlg.GetSafeHwnd(), QStringLiteral("rate_kinds"));
+        EXPECT_FALSE(dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled());
+        EXPECT_EQ(dlg.GetDlgItem(IDOK)->GetWindowText(), AfxLoadString(IDS_CLOSE));
+        reflist::SelectId(dlg.list(), m_kind);
+        m_answers = {IDOK};
+        dlg.OnDelete();   // no longer the default
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), before);
+        EXPECT_EQ(reflist::RowOfId(dlg.list(), m_kind), -1);
+        dlg.OnOK();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(m_messages, (QStringList{AfxLoadString(28084), AfxLoadString(28018)}));
+    const CRateKind* kind = CRateKindHash::Lookup(CRateKindHash::DefaultID());
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(kind->m_name, QStringLiteral("Биржевой"));
+    EXPECT_FALSE(CRateKindHash::Lookup(m_kind)) << "deleted in the book";
+}
+
+TEST_F(ReferenceDialogs, TheWordsForAmountsReadAndWriteTheirEightFields)
+{
+    struct Case {
+        const char16_t* stored;
+        int wholeSelector;
+        const char16_t* firstWhole;
+        const char16_t* written;
+    } cases[] = {
+        {u"1\tгривна\tгривны\tгривен\t1\tкопейка\tкопейки\tкопеек", 1, u"гривна",
+         u"1\tгривна\tгривны\tгривен\t1\tкопейка\tкопейки\tкопеек"},
+        {u"7\t_\t_\t_\t0\tцент\tцента\tцентов", 0, u"", u"0\t_\t_\t_\t0\tцент\tцента\tцентов"},
+        {u"", 0, u"", u"0\t_\t_\t_\t0\t_\t_\t_"},
+        {u"0\tевро", 0, u"евро", u"0\tевро\t_\t_\t0\t_\t_\t_"},
+    };
+    for (const Case& c : cases) {
+        const CurrencySpell spell = CurrencySpell::Parse(QString::fromUtf16(c.stored));
+        EXPECT_EQ(spell.wholeSelector, c.wholeSelector);
+        EXPECT_EQ(spell.whole[0], QString::fromUtf16(c.firstWhole));
+        EXPECT_EQ(spell.ToText(), QString::fromUtf16(c.written));
+    }
+}
+
+// Banks: a new bank needs a code and a name; the list sorts by a column both ways, finds by the
+// digits typed, and a deletion selects the row that takes the place.
+TEST_F(ReferenceDialogs, BanksAreAddedSortedFoundAndDeleted)
+{
+    for (auto [code, name, city] : {std::tuple{"044525225", "Сбербанк", "Москва"}, std::tuple{"040349602", "Кубань", "Краснодар"}}) {
+        BANK_INFO info;
+        info.Code = QString::fromUtf8(code);
+        info.Name = QString::fromUtf8(name);
+        info.City = QString::fromUtf8(city);
+        ASSERT_TRUE(info.DB_Create());
+        m_banks.push_back(info.ID);
+    }
+    CBankDialog dlg;
+    dlg.m_bSelect = false;
+    whileModal([&] {
+        const int before = dlg.list()->topLevelItemCount();
+        CBankDialog::s_sortColumn = 0;
+        CBankDialog::s_sortDescending = false;
+        dlg.SortBy(1);
+        QStringList names = column(dlg.list(), 1);
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << qPrintable(names.join(','));
+        dlg.SortBy(1);
+        names = column(dlg.list(), 1);
+        EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend())) << qPrintable(names.join(','));
+        for (int key : {Qt::Key_0, Qt::Key_4, Qt::Key_0, Qt::Key_3, Qt::Key_4, Qt::Key_9})
+            dlg.OnFindKey(key);
+        EXPECT_EQ(reflist::SelectedId(dlg.list()), m_banks[1]);
+        dlg.OnFindKey(Qt::Key_Backspace);
+        EXPECT_TRUE(dlg.m_strFind.isEmpty()) << "the whole search goes";
+
+        whileModal([&] {
+            auto* one = modal<CBankItemDialog>();
+            ASSERT_TRUE(one);
+            type(*one, 1045, QStringLiteral("Альфа-Банк"));
+            one->OnOK();   // no code
+            type(*one, 3160, QStringLiteral("044525593"));
+            type(*one, 11093, QStringLiteral("Москва"));
+            picture(one->GetSafeHwnd(), QStringLiteral("bank"));
+            one->OnOK();
+        });
+        dlg.OnNew();
+        ASSERT_EQ(dlg.list()->topLevelItemCount(), before + 1);
+        m_banks.push_back(reflist::SelectedId(dlg.list()));
+        EXPECT_EQ(reflist::SelectedRow(dlg.list()), before) << "the new bank is the new last row";
+        picture(dlg.GetSafeHwnd(), QStringLiteral("banks"));
+        const CBank* added = CBankHash::GetBank(m_banks[2], true);
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->m_city, QStringLiteral("Москва"));
+
+        m_answers = {IDOK};
+        dlg.OnDelete();
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), before);
+        EXPECT_EQ(reflist::SelectedRow(dlg.list()), before - 1) << "the new last row";
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(m_messages, (QStringList{AfxLoadString(29108), AfxLoadString(28039)}));
+    CBankHash::RemoveAll();
+    EXPECT_FALSE(CBankHash::GetBank(m_banks[2], true)) << "the deleted bank is gone from the book";
+}
+
+// In a book opened read-only a bank is not written: the bank dialog stays open and the book keeps
+// the bank as it was. Picking a bank answers its id.
+TEST_F(ReferenceDialogs, AReadOnlyBookKeepsTheBankAndPickingAnswersItsId)
+{
+    BANK_INFO info;
+    info.Code = QStringLiteral("044525225");
+    info.Name = QStringLiteral("Сбербанк");
+    ASSERT_TRUE(info.DB_Create());
+    m_banks.push_back(info.ID);
+    extGetAppData()->m_dwMode |= 1;
+    CBankItemDialog one;
+    one.m_nID = info.ID;
+    whileModal([&] {
+        EXPECT_EQ(one.GetDlgItemText(1045), QStringLiteral("Сбербанк"));
+        type(one, 1045, QStringLiteral("ПАО Сбербанк"));
+        one.OnOK();
+        EXPECT_TRUE(one.GetDlgItemWidget(1045)->isVisible()) << "still open";
+        one.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(one.DoModal(), IDCANCEL);
+    EXPECT_EQ(m_messages, QStringList{AccessLoadString(IDS_ACCESS_DENIED)});
+    BANK_INFO stored;
+    stored.ID = info.ID;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(QString(stored.Name), QStringLiteral("Сбербанк"));
+
+    long picked = 0;
+    whileModal([&] {
+        auto* dlg = modal<CBankDialog>();
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "nothing selected yet";
+        reflist::SelectId(dlg->list(), info.ID);
+        EXPECT_TRUE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "follows the selection";
+        dlg->OnOK();
+    });
+    ASSERT_TRUE(CBankDialog::SelectBank(picked));
+    EXPECT_EQ(picked, info.ID);
+}
+
+// A script's Browse of an agent's bank accounts offers those in use only, starts at the one it
+// names, and answers the place of the one picked, also after the user moved it; without the right
+// to the agent a move is refused and the order stays.
+TEST_F(ReferenceDialogs, ScriptsBrowseAnAgentsAccountsInUse)
+{
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поставщик"), GUID_NULL);
+    ASSERT_NE(agent, 0);
+    BANK_INFO bank;
+    bank.Code = QStringLiteral("044525225");
+    bank.Name = QStringLiteral("Сбербанк");
+    ASSERT_TRUE(bank.DB_Create());
+    m_banks.push_back(bank.ID);
+    auto* accounts = new CBankAccounts(agent);
+    for (auto [number, active] : {std::pair{"40702810000000000001", false}, std::pair{"40702810000000000002", true},
+                                  std::pair{"40702810000000000003", true}})
+        ASSERT_TRUE(accounts->AddItem(QString::fromUtf8(number), QString(), bank.ID, QString(), 0, 0, active));
+    auto probe = std::make_unique<ScriptProbe>();
+    probe->Add(QStringLiteral("Accs"), accounts->GetIDispatch(false));
+    whileModal([&] {
+        auto* dlg = modal<CSelectBankAccDialog>();
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(column(dlg->list(), 0), (QStringList{"40702810000000000002", "40702810000000000003"}));
+        EXPECT_EQ(dlg->list()->selectedItems().value(0)->text(0), QStringLiteral("40702810000000000003"));
+        EXPECT_EQ(dlg->list()->topLevelItem(0)->text(1), QStringLiteral("Сбербанк"));
+        EXPECT_FALSE(dlg->GetDlgItem(33237)->IsWindowEnabled()) << "the last row cannot go down";
+        picture(dlg->GetSafeHwnd(), QStringLiteral("bank_accounts"));
+        dlg->OnMove(true);
+        EXPECT_EQ(column(dlg->list(), 0), (QStringList{"40702810000000000003", "40702810000000000002"}));
+        EXPECT_EQ(reflist::SelectedRow(dlg->list()), 0) << "the selection moves with the account";
+        dlg->OnOK();
+    });
+    EXPECT_EQ(probe->Eval(QStringLiteral("Accs.Browse(3)")), "2");
+    auto* reread = new CBankAccounts(agent);
+    EXPECT_EQ(reread->At(1)->m_accountNo, QStringLiteral("40702810000000000003")) << "the order is the book's";
+    reread->ExternalRelease();
+
+    asUser();
+    whileModal([&] {
+        auto* dlg = modal<CSelectBankAccDialog>();
+        ASSERT_TRUE(dlg);
+        reflist::Select(dlg->list(), 1);
+        dlg->OnMove(true);
+        EXPECT_EQ(column(dlg->list(), 0), (QStringList{"40702810000000000003", "40702810000000000002"}));
+        dlg->EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(probe->Eval(QStringLiteral("Accs.Browse()")), "0");
+    EXPECT_EQ(m_messages, QStringList{AccessLoadString(IDS_ACCESS_DENIED)});
+    probe.reset();
+}
+
+TEST(SimpleCurrency, TheThirdFigureFollowsTheOtherTwo)
+{
+    const auto cy = [](double v) { return COleCurrency::FromDouble(v); };
+    struct Case {
+        long denom;
+        bool reverse;
+        double sum, amount, rate;   // the two given and the one worked out, by what is asked
+        char asked;                 // 'S', 'A' or 'R'
+        double expected;
+    } cases[] = {
+        {100, false, 3000, 0, 30, 'A', 10000},
+        {100, false, 0, 10000, 30, 'S', 3000},
+        {100, false, 3000, 10000, 0, 'R', 30},
+        {1, false, 100, 0, 0, 'R', 0},          // no amount: no rate
+        {1, false, 100, 0, 0, 'A', 0},          // a quotient by a zero rate is 0
+        {1, true, 0, 50, 0, 'R', 0},            // reversed, no sum: no rate
+        {10, true, 0, 20, 4, 'S', 50},          // S = A x D / R
+        {10, true, 50, 0, 4, 'A', 20},          // A = S x R / D
+        {1, false, 0, 3, cy(0.3333).ToDouble(), 'S', 0.9999},
+    };
+    for (const Case& c : cases) {
+        const SimpleCurrencyMath m{c.denom, c.reverse};
+        const COleCurrency got = c.asked == 'S'   ? m.Sum(cy(c.amount), cy(c.rate))
+                                 : c.asked == 'A' ? m.Amount(cy(c.sum), cy(c.rate))
+                                                  : m.Rate(cy(c.sum), cy(c.amount));
+        EXPECT_EQ(got.ToDouble(), c.expected) << c.asked << " denom " << c.denom << (c.reverse ? " reversed" : "");
+    }
+}
+
+// The dialog: a currency typed by its short name brings its rate and the amount; the base
+// currency typed changes nothing; a locked rate follows the sum; an emptied currency clears the
+// amount and the rate.
+TEST_F(ReferenceDialogs, TheSimpleCurrencyDialogWorksOutTheThirdFigure)
+{
+    COleDateTime today = COleDateTime::GetCurrentTime();
+    COleCurrency rate = COleCurrency(90, 0);
+    ASSERT_TRUE(CURRENCY_INFO::DB_SetRate(m_usd, m_kind, today, rate));
+    CCurrencyHash::ReleaseAll();
+    CSimpleCurrencyDialog::s_bLockRate = false;
+    CSimpleCurrencyDialog dlg;
+    dlg.m_sum = COleCurrency(900, 0);
+    whileModal([&] {
+        EXPECT_FALSE(dlg.GetDlgItem(11003)->IsWindowEnabled());
+        type(dlg, 3054, QStringLiteral("руб"));
+        dlg.TakeCurrencyText();
+        EXPECT_EQ(dlg.m_nCurrencyID, 0) << "the base currency is not foreign";
+        type(dlg, 3054, QStringLiteral("usd"));
+        dlg.TakeCurrencyText();
+        EXPECT_EQ(dlg.m_nCurrencyID, m_usd);
+        EXPECT_EQ(dlg.m_rate, rate);
+        EXPECT_EQ(dlg.m_amount, COleCurrency(10, 0));
+        EXPECT_TRUE(dlg.GetDlgItem(11006)->IsWindowEnabled());
+        EXPECT_EQ(dlg.GetDlgItemText(11065), QStringLiteral("руб. за 1 USD"));
+
+        dlg.SetLockRate(true);
+        EXPECT_FALSE(dlg.GetDlgItem(11006)->IsWindowEnabled());
+        type(dlg, 11005, QStringLiteral("1000"));
+        dlg.TakeSum();
+        EXPECT_EQ(dlg.m_amount, COleCurrency(10, 0)) << "the amount stays";
+        EXPECT_EQ(dlg.m_rate, COleCurrency(100, 0));
+        picture(dlg.GetSafeHwnd(), QStringLiteral("simple_currency"));
+        dlg.OnOK();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_sum, COleCurrency(1000, 0));
+
+    CSimpleCurrencyDialog again;
+    again.m_nCurrencyID = m_usd;
+    again.m_sum = COleCurrency(500, 0);
+    again.m_amount = COleCurrency(5, 0);
+    whileModal([&] {
+        EXPECT_EQ(again.m_rate, COleCurrency(100, 0)) << "worked out from sum and amount";
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(again.GetDlgItemWidget(11040))->isChecked()) << "kept";
+        type(again, 3054, QString());
+        again.TakeCurrencyText();
+        EXPECT_EQ(again.m_nCurrencyID, 0);
+        EXPECT_EQ(again.m_amount, COleCurrency());
+        EXPECT_FALSE(again.GetDlgItem(11003)->IsWindowEnabled());
+        EXPECT_TRUE(again.GetDlgItemText(11006).isEmpty());
+        again.EndDialog(IDCANCEL);
+    });
+    again.DoModal();
+    CSimpleCurrencyDialog::s_bLockRate = false;
+}
+
+TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
+{
+    RegisterAccountObjects();
+    for (UINT id : {UINT(ID_CURRENCIES_COMMAND), UINT(ID_BANKS_COMMAND)}) {
+        const CShellCommand* command = extFindShellCommand(id);
+        ASSERT_TRUE(command && command->run) << id;
+        whileModal([] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_TRUE(w);
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        command->run();
+    }
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "program/items/seriesdialogs.h"
+
+#include "base/controls/datecombo.h"
+#include "base/foundation/datetext.h"
+#include "base/foundation/patterns.h"
+#include "base/ui/hcsheet.h"
+#include "data/reference/series.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/items/changerights.h"
+#include "program/items/entitypickers.h"
+#include "program/items/itemsupport.h"
+#include "program/items/series.h"
+#include "program/shell/node.h"
+#include "program/shell/workarea.h"
+
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+enum : UINT {
+    IDS_SERIES_CAPTION = 22036,
+    IDS_NEW_ELEMENT = 22236,
+    IDS_SERIES_COLUMNS = 23114,
+    IDS_DELETE_SERIES = 28082,
+    ID_NEW = 30110,
+    ID_EDIT = 30111,
+    ID_DELETE = 30112,
+};
+constexpr int kSeriesImage = 37;
+
+QString moneyText(const COleCurrency& value)
+{
+    // A price of 0 is shown as no price.
+    if (value.GetStatus() != COleCurrency::valid || value.m_cur.int64 == 0)
+        return {};
+    return CCrcPattern::FormatForEditor(value);
+}
+
+COleCurrency moneyOf(const QString& text, bool& ok)
+{
+    ok = true;
+    if (text.trimmed().isEmpty()) {
+        COleCurrency none;
+        none.SetStatus(COleCurrency::null);
+        return none;
+    }
+    const COleCurrency value = CCrcPattern::ParseCurrency(text);
+    ok = value.GetStatus() == COleCurrency::valid;
+    return value;
+}
+
+// Two prices differ when their values do, or when one is given and the other is not.
+bool samePrice(const COleCurrency& a, const COleCurrency& b)
+{
+    const bool aGiven = a.GetStatus() == COleCurrency::valid && a.m_cur.int64 != 0;
+    const bool bGiven = b.GetStatus() == COleCurrency::valid && b.m_cur.int64 != 0;
+    return aGiven == bGiven && (!aGiven || a.m_cur.int64 == b.m_cur.int64);
+}
+
+bool sameDate(const COleDateTime& a, const COleDateTime& b)
+{
+    const auto value = [](const COleDateTime& d) { return d.GetStatus() == COleDateTime::valid ? d.m_dt : 0.0; };
+    return value(a) == value(b);
+}
+
+COleVariant dateValue(const COleDateTime& date)
+{
+    // A date not given is stored as the date value 0.
+    return COleVariant(COleDateTime(date.GetStatus() == COleDateTime::valid ? date.m_dt : 0.0));
+}
+
+QString dateText(const VARIANT& value)
+{
+    return extFormatDateTime(ItemsDateOf(value));
+}
+
+} // namespace
+
+// ---- the page of one series ----------------------------------------------------------------------
+
+CSerialPP1::CSerialPP1()
+    : CHCPropertyPage(IDD_SERIES_PAGE), m_in(std::make_unique<CDateCombo>()), m_out(std::make_unique<CDateCombo>())
+{}
+CSerialPP1::~CSerialPP1() = default;
+
+void CSerialPP1::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, 1037, m_strCode);
+    DDV_MaxChars(pDX, m_strCode, 50);
+    DDX_Text(pDX, 1045, m_strName);
+    DDV_MaxChars(pDX, m_strName, 255);
+    DDX_Text(pDX, 1036, m_strTag);
+    DDV_MaxChars(pDX, m_strTag, 50);
+    DDX_Text(pDX, 3037, m_strNumber);
+    DDV_MaxChars(pDX, m_strNumber, 50);
+    DDX_Text(pDX, 3008, m_strMemo);
+    DDV_MaxChars(pDX, m_strMemo, 255);
+}
+
+BOOL CSerialPP1::OnInitDialog()
+{
+    CHCPropertyPage::OnInitDialog();
+    SetDlgItemText(IDC_BOLD_CAPTION, m_strEntity);
+    SetDlgItemText(3026, moneyText(m_priceIn));
+    SetDlgItemText(3171, moneyText(m_priceOut));
+    m_in->SubclassDlgItem(3161, this);
+    m_out->SubclassDlgItem(3162, this);
+    m_in->SetDate(m_dateIn);
+    m_out->SetDate(m_dateOut);
+    CNode* supplier = m_nSupplierID ? CElementRegistry::GetAgentNode(m_nSupplierID) : nullptr;
+    SetDlgItemText(11004, supplier ? supplier->m_name : QString());
+    return TRUE;
+}
+
+BOOL CSerialPP1::OnKillActive()
+{
+    if (!CHCPropertyPage::OnKillActive())
+        return FALSE;
+    bool inOk = false, outOk = false;
+    const COleCurrency in = moneyOf(GetDlgItemText(3026), inOk);
+    const COleCurrency out = moneyOf(GetDlgItemText(3171), outOk);
+    if (!inOk || !outOk) {
+        GotoDlgCtrl(GetDlgItem(inOk ? 3171 : 3026));
+        return FALSE;   // not an amount: the user corrects it
+    }
+    if (!m_in->KillFocusDate() || !m_out->KillFocusDate())
+        return FALSE;
+    m_priceIn = in;
+    m_priceOut = out;
+    m_dateIn = m_in->GetDate();
+    m_dateOut = m_out->GetDate();
+    return TRUE;
+}
+
+namespace {
+
+// The page writes the record when the sheet closes with OK: a refusal keeps the sheet open.
+class CSeriesPage : public CSerialPP1 {
+public:
+    std::function<bool()> m_save;
+    BOOL OnApply() override { return !m_save || m_save() ? TRUE : FALSE; }
+};
+
+} // namespace
+
+bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long entityId)
+{
+    QString caption = AfxLoadString(IDS_SERIES_CAPTION);
+    caption.replace(QLatin1String("%1"), record.ID ? QString::number(record.ID) : AfxLoadString(IDS_NEW_ELEMENT));
+    CHCPropertySheet sheet(caption);
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    CSeriesPage page;
+    page.m_strEntity = entityName;
+    page.m_strCode = record.Code;
+    page.m_strName = record.Name;
+    page.m_strTag = record.Tag;
+    page.m_strNumber = record.Number;
+    page.m_strMemo = record.Memo;
+    page.m_priceIn = ItemsMoneyOf(record.PriceIn);
+    page.m_priceOut = ItemsMoneyOf(record.PriceOut);
+    page.m_dateIn = ItemsDateOf(record.DateIn);
+    page.m_dateOut = ItemsDateOf(record.DateOut);
+    page.m_nSupplierID = record.AgFromID;
+    page.m_save = [&] {
+        const bool same = page.m_strCode == QString(record.Code) && page.m_strName == QString(record.Name)
+                          && page.m_strTag == QString(record.Tag) && page.m_strNumber == QString(record.Number)
+                          && page.m_strMemo == QString(record.Memo)
+                          && samePrice(page.m_priceIn, ItemsMoneyOf(record.PriceIn))
+                          && samePrice(page.m_priceOut, ItemsMoneyOf(record.PriceOut))
+                          && sameDate(page.m_dateIn, ItemsDateOf(record.DateIn))
+                          && sameDate(page.m_dateOut, ItemsDateOf(record.DateOut));
+        if (same)
+            return true;
+        if (!CanChangeElement(etEntity, entityId))
+            return false;
+        SERIES_INFO changed = record;
+        changed.Code = page.m_strCode;
+        changed.Name = page.m_strName;
+        changed.Tag = page.m_strTag;
+        changed.Number = page.m_strNumber;
+        changed.Memo = page.m_strMemo;
+        changed.DateIn = dateValue(page.m_dateIn);
+        changed.DateOut = dateValue(page.m_dateOut);
+        changed.PriceIn = COleVariant(page.m_priceIn.GetStatus() == COleCurrency::valid ? page.m_priceIn : COleCurrency());
+        changed.PriceOut = COleVariant(page.m_priceOut.GetStatus() == COleCurrency::valid ? page.m_priceOut : COleCurrency());
+        if (!changed.DB_Save())
+            return false;   // the data library said why
+        record = changed;
+        ReleaseCachedSeriesOfEntity(entityId);
+        return true;
+    };
+    sheet.AddPage(&page);
+    return sheet.DoModal() == IDOK;
+}
+
+// ---- the entity's series -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSeriesSelectDialog, CRefListDialog)
+ON_BN_CLICKED(ID_NEW, OnNew)
+ON_BN_CLICKED(ID_EDIT, OnEdit)
+ON_BN_CLICKED(ID_DELETE, OnDelete)
+END_MESSAGE_MAP()
+
+BOOL CSeriesSelectDialog::OnInitDialog()
+{
+    CRefListDialog::OnInitDialog();
+    if (!m_strCaption.isEmpty())
+        SetWindowText(m_strCaption);
+    SetDlgItemText(IDC_BOLD_CAPTION, EntityNameOf(m_nEntityID));
+    QTreeWidget* l = reflist::Setup(this, 11000, IDS_SERIES_COLUMNS);
+    struct Rows final : DBC_SERIES_QUERY {
+        CSeriesSelectDialog* dlg = nullptr;
+        void OnRow(SERIES_INFO& row) override
+        {
+            reflist::Append(dlg->list(), {}, row.ID, kSeriesImage);
+            dlg->setRowTexts(dlg->list()->topLevelItemCount() - 1, row);
+        }
+    } rows;
+    rows.dlg = this;
+    {
+        CWaitCursor wait;
+        rows.QueryEntity(m_nEntityID);
+    }
+    reflist::FitColumns(l);
+    if (!reflist::SelectId(l, m_nSeriesID))
+        reflist::Select(l, 0);
+    UpdateControls();
+    return TRUE;
+}
+
+void CSeriesSelectDialog::setRowTexts(int row, const SERIES_INFO& record)
+{
+    QTreeWidgetItem* item = list()->topLevelItem(row);
+    item->setText(0, record.Code);
+    item->setText(1, record.Name);
+    item->setText(2, dateText(record.DateIn));
+    item->setText(3, dateText(record.DateOut));
+}
+
+void CSeriesSelectDialog::UpdateControls()
+{
+    EnableControls({ID_EDIT, ID_DELETE}, reflist::SelectedRow(list()) >= 0);
+}
+
+void CSeriesSelectDialog::OnOK()
+{
+    m_nSeriesID = reflist::SelectedId(list());
+    CRefListDialog::OnOK();
+}
+
+void CSeriesSelectDialog::OnNew()
+{
+    SERIES_INFO record;
+    record.EntID = m_nEntityID;
+    if (!EditSeriesProperties(record, EntityNameOf(m_nEntityID), m_nEntityID) || record.ID == 0)
+        return;
+    reflist::Append(list(), {}, record.ID, kSeriesImage);
+    setRowTexts(list()->topLevelItemCount() - 1, record);
+    reflist::SelectId(list(), record.ID);
+    ReleaseEntitySeriesCollection(m_nEntityID);
+    UpdateControls();
+}
+
+void CSeriesSelectDialog::OnEdit()
+{
+    const int row = reflist::SelectedRow(list());
+    SERIES_INFO record;
+    record.ID = reflist::SelectedId(list());
+    if (record.ID == 0 || !record.DB_Load())
+        return;
+    CWorkArea* area = extGetWorkArea();
+    if (area && !area->FireOnProperties2(m_nEntityID, record.ID)) {
+        // The script kept the series its own way: show what the book holds now.
+        if (!record.DB_Load())
+            return;
+    } else if (!EditSeriesProperties(record, EntityNameOf(m_nEntityID), m_nEntityID)) {
+        return;
+    }
+    setRowTexts(row, record);
+    ReleaseEntitySeriesCollection(m_nEntityID);
+}
+
+void CSeriesSelectDialog::OnDelete()
+{
+    const int row = reflist::SelectedRow(list());
+    const long id = reflist::SelectedId(list());
+    if (id == 0 || !SERIES_INFO::DB_CanDelete(id, true))
+        return;
+    if (!CanChangeElement(etEntity, m_nEntityID))
+        return;
+    if (AfxMessageBox(IDS_DELETE_SERIES, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    if (!SERIES_INFO::DB_Delete(id))
+        return;
+    reflist::RemoveRow(list(), row);
+    DropCachedSeries(id);
+    ReleaseEntitySeriesCollection(m_nEntityID);
+    UpdateControls();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The series (batches) of an entity in dialogs: the sheet of one series, and the list of the
+// entity's series to pick one, with the commands that add, change and delete a series.
+
+#include "program/accounts/reflist.h"
+
+#include <memory>
+
+struct SERIES_INFO;
+class CDateCombo;
+
+enum : UINT {
+    IDD_SERIES_PAGE = 469,
+    IDD_SERIES_SELECT = 470,
+};
+
+class CSerialPP1 : public CHCPropertyPage {
+public:
+    CSerialPP1();
+    ~CSerialPP1() override;
+
+    QString m_strEntity;   // the entity's display name
+    QString m_strCode, m_strName, m_strTag, m_strNumber, m_strMemo;
+    COleCurrency m_priceIn, m_priceOut;   // null when empty
+    COleDateTime m_dateIn, m_dateOut;     // null when empty
+    long m_nSupplierID = 0;
+
+    const DWORD* GetHelpIDs() override { return nullptr; }
+    BOOL OnInitDialog() override;
+    BOOL OnKillActive() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+private:
+    std::unique_ptr<CDateCombo> m_in, m_out;
+};
+
+// The sheet of one series; after OK a changed record is written. False when cancelled or when
+// the book refused the write (the sheet then stays open with the message).
+bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long entityId);
+
+class CSeriesSelectDialog : public CRefListDialog {
+public:
+    CSeriesSelectDialog() : CRefListDialog(IDD_SERIES_SELECT) {}
+
+    long m_nEntityID = 0;
+    long m_nSeriesID = 0;   // in: the series to select; out: the series picked (0 for none)
+    QString m_strCaption;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void UpdateControls() override;
+    void OnNew();
+    void OnEdit();
+    void OnDelete();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void setRowTexts(int row, const SERIES_INFO& record);
+};
