@@ -64,6 +64,32 @@ const DispatchMap& bookEvents()
 
 } // namespace
 
+const VARIANT& SheetDeref(const VARIANT& value)
+{
+    const VARIANT* v = &value;
+    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal)
+        v = v->pvarVal;
+    return *v;
+}
+
+HRESULT SheetTypeLibRef(ITypeLib** pp)
+{
+    *pp = CSheetDoc::SheetTypeLib();
+    if (!*pp)
+        return TYPE_E_CANTLOADLIBRARY;
+    (*pp)->AddRef();
+    return S_OK;
+}
+
+VARIANT SheetFalse()
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = VARIANT_FALSE;
+    return v;
+}
+
 bool SheetTranslateColor(LONG oleColour, COLORREF& colour)
 {
     const DWORD value = static_cast<DWORD>(oleColour);
@@ -269,10 +295,7 @@ void CSheetDoc::SetTopmost(bool on)
 
 COleVariant CSheetDoc::GetStartParam()
 {
-    const VARIANT* v = &m_startParam;
-    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal)
-        v = v->pvarVal;
-    return COleVariant(*v);
+    return COleVariant(SheetDeref(m_startParam));
 }
 
 void CSheetDoc::FireUserEvent(const COleVariant& kind, const COleVariant& param)
@@ -425,9 +448,7 @@ IDispatch* CSheetDoc::AddSheet(const COleVariant& nameArg)
 
 void CSheetDoc::RemoveSheet(const COleVariant& indexArg)
 {
-    const VARIANT* v = &indexArg;
-    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal)
-        v = v->pvarVal;
+    const VARIANT* v = &SheetDeref(indexArg);
     int index = -1;
     if (v->vt == VT_BSTR) {
         index = GetPageIndex(FindPage(BstrToQString(v->bstrVal)));
@@ -470,9 +491,7 @@ LONG CSheetDoc::StdBackColor(SHORT type)
 
 IDispatch* CSheetDoc::GetSheet(const COleVariant& indexArg)
 {
-    const VARIANT* v = &indexArg;
-    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal)
-        v = v->pvarVal;
+    const VARIANT* v = &SheetDeref(indexArg);
     if (v->vt == VT_I2 || v->vt == VT_I4) {
         const LONG index = v->vt == VT_I2 ? v->iVal : v->lVal;
         if (index < 1 || index > static_cast<LONG>(m_pages.size()))

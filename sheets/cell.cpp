@@ -231,10 +231,7 @@ void CCell6::Calculate(CSheetDoc* doc)
         return;
     COleVariant working(m_value);
     if (doc->m_bPreTranslate) {
-        VARIANT skip;
-        VariantInit(&skip);
-        skip.vt = VT_BOOL;
-        skip.boolVal = VARIANT_FALSE;
+        VARIANT skip = SheetFalse();
         doc->FireEvent(kEvOnTranslate, {COleVariant(m_strFormula), DispRef(&working), DispRef(&skip)});
         if (skip.vt == VT_BOOL && skip.boolVal != VARIANT_FALSE) {
             m_value = working;

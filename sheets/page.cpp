@@ -733,7 +733,8 @@ void CSheetPage::ClampSelection()
 
 void CSheetPage::Recalc()
 {
-    if (!m_pDoc || m_pDoc->m_bEditMode)
+    // Without an engine every formula would turn into an error value: the results stay.
+    if (!m_pDoc || m_pDoc->m_bEditMode || !m_pDoc->HasEngine())
         return;
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
         if (!m_rows[r])

@@ -40,11 +40,7 @@ void CSheetPage::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 
 HRESULT CSheetPage::GetTypeLib(LCID, ITypeLib** pp)
 {
-    *pp = CSheetDoc::SheetTypeLib();
-    if (!*pp)
-        return TYPE_E_CANTLOADLIBRARY;
-    (*pp)->AddRef();
-    return S_OK;
+    return SheetTypeLibRef(pp);
 }
 
 DispatchMap& CSheetPage::eventMap()

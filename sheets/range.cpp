@@ -58,11 +58,7 @@ void CRange::OnFinalRelease()
 
 HRESULT CRange::GetTypeLib(LCID, ITypeLib** pp)
 {
-    *pp = CSheetDoc::SheetTypeLib();
-    if (!*pp)
-        return TYPE_E_CANTLOADLIBRARY;
-    (*pp)->AddRef();
-    return S_OK;
+    return SheetTypeLibRef(pp);
 }
 
 CSheetPage* CRange::Page()
@@ -155,9 +151,7 @@ COleVariant CRange::GetValue()
 void CRange::SetValue(const COleVariant& value)
 {
     CSheetPage* page = Page();
-    const VARIANT* v = &value;
-    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal)
-        v = v->pvarVal;
+    const VARIANT* v = &SheetDeref(value);
     SAFEARRAY* array = nullptr;
     if (v->vt == (VT_ARRAY | VT_VARIANT))
         array = v->parray;

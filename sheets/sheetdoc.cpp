@@ -327,10 +327,7 @@ void CSheetDoc::Recalculate()
     // Without an engine every formula would turn into an error value: the stored results stay.
     if (m_bEditMode || m_bLockRecalc || m_bEventsStopped || !HasEngine())
         return;
-    VARIANT cancel;
-    VariantInit(&cancel);
-    cancel.vt = VT_BOOL;
-    cancel.boolVal = VARIANT_FALSE;
+    VARIANT cancel = SheetFalse();
     FireEvent(kEvBeforeRecalc, {DispRef(&cancel)});
     if (cancel.iVal != 0)
         return;
@@ -428,10 +425,7 @@ bool CSheetDoc::CanCloseFrame()
 {
     UpdateAllViews(nullptr, kHintCloseFind);
     if (!m_bEditMode) {
-        VARIANT cancel;
-        VariantInit(&cancel);
-        cancel.vt = VT_BOOL;
-        cancel.boolVal = VARIANT_FALSE;
+        VARIANT cancel = SheetFalse();
         FireEvent(kEvCanClose, {DispRef(&cancel)});
         COleVariant answer(cancel);
         if (SUCCEEDED(VariantChangeType(&answer, &answer, 0, VT_BOOL)) && answer.boolVal != VARIANT_FALSE)
@@ -582,9 +576,5 @@ void CSheetDoc::GetGUID(GuidType kind, GUID& guid)
 
 HRESULT CSheetDoc::GetTypeLib(LCID, ITypeLib** pp)
 {
-    *pp = SheetTypeLib();
-    if (!*pp)
-        return TYPE_E_CANTLOADLIBRARY;
-    (*pp)->AddRef();
-    return S_OK;
+    return SheetTypeLibRef(pp);
 }

@@ -218,6 +218,13 @@ private:
     void DestroyPages();
 };
 
+// The value behind by-reference variants.
+const VARIANT& SheetDeref(const VARIANT& value);
+// The library's type information with a reference for the caller (book, sheet and range).
+HRESULT SheetTypeLibRef(ITypeLib** pp);
+// A Boolean false that an event handler may set (a Cancel or Skip argument).
+VARIANT SheetFalse();
+
 // The standard background colours 0..3 (IBook StdBackColor 1..4).
 COLORREF SheetStdColor(int index);
 // An OLE colour as a COLORREF: system colours resolved; false for one that is not valid.

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -48,6 +49,36 @@ bool showsNothing(const CCell6* cell)
 
 } // namespace
 
+// The in-place editor: Enter commits and Esc discards by giving the focus back to the view,
+// whose loss of the editor's focus ends the edit.
+class SheetEdit : public QLineEdit {
+public:
+    SheetEdit(CSheetView* view, QWidget* parent) : QLineEdit(parent), m_view(view) { setFrame(true); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            parentWidget()->parentWidget()->setFocus();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            setModified(false);
+            parentWidget()->parentWidget()->setFocus();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        m_view->EndEdit();
+    }
+
+private:
+    CSheetView* m_view;
+};
+
 // The widget of the view: a scroll area whose viewport shows the page.
 class SheetWidget : public QAbstractScrollArea {
 public:
@@ -74,8 +105,25 @@ protected:
         if (event->button() == Qt::LeftButton)
             m_view->OnLButtonDown(event->position().toPoint());
     }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_view->GetPage() && m_view->GetPage()->m_bLastHitCell &&
+            m_view->IsEditingAllowed())
+            m_view->BeginEdit(QChar());
+    }
     void keyPressEvent(QKeyEvent* event) override
     {
+        const QString text = event->text();
+        if (text.size() == 1 && text.at(0).unicode() >= 32 && text.at(0) != QChar(0x7F) &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (m_view->IsEditingAllowed())
+                m_view->BeginEdit(text.at(0));
+            return;
+        }
+        if (event->key() == Qt::Key_F2 && m_view->IsEditingAllowed()) {
+            m_view->BeginEdit(QChar());
+            return;
+        }
         if (!m_view->OnKeyDown(event->key()))
             QAbstractScrollArea::keyPressEvent(event);
     }
@@ -103,7 +151,74 @@ CSheetPage* CSheetView::GetPage() const
 QWidget* CSheetView::CreateViewWidget(QWidget* parent)
 {
     m_widget = new SheetWidget(this, parent);
+    m_edit = new SheetEdit(this, m_widget->viewport());
+    m_edit->hide();
     return m_widget;
+}
+
+bool CSheetView::IsEditingAllowed() const
+{
+    const CSheetDoc* doc = GetDocument();
+    return doc && (doc->m_bEditMode || !doc->m_bReadOnlyCells);
+}
+
+void CSheetView::BeginEdit(QChar character)
+{
+    CSheetPage* page = GetPage();
+    if (!page || !m_edit || m_editActive)
+        return;
+    QPoint cell(page->m_nCurColumn, page->m_nCurRow);
+    const CCell6* current = page->GetMasterCell(cell);
+    const QRect r = page->CellRect(cell);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    m_editCell = cell;
+    if (character.isNull()) {
+        m_edit->setText(current ? current->GetEditText() : QString());
+        m_edit->setModified(false);
+        m_edit->selectAll();
+    } else {
+        m_edit->setText(QString(character));
+        m_edit->setModified(true);
+        m_edit->setCursorPosition(1);
+    }
+    // The book's default font, whatever the cell's own; the rectangle follows the zoom.
+    const CCharFormat& format = GetDocument()->m_defaultFont;
+    QFont font(format.FaceName().isEmpty() ? QStringLiteral("Arial") : format.FaceName());
+    font.setPointSizeF(std::max<LONG>(format.yHeight, 20) / 20.0);
+    m_edit->setFont(font);
+    m_edit->setTextMargins(2, 0, 2, 0);
+    const double scale = Scale();
+    QRect pixels(int((r.left() - 1) * scale), int((r.top() - 1) * scale), int((r.width() + 1) * scale),
+                 int((r.height() + 1) * scale));
+    // Wide enough for the text, up to the window's edge.
+    const int needed = m_edit->fontMetrics().horizontalAdvance(m_edit->text() + QStringLiteral("MM")) + 8;
+    if (pixels.width() < needed)
+        pixels.setWidth(std::min(needed, m_widget->viewport()->width() - pixels.left()));
+    m_edit->setGeometry(pixels);
+    m_edit->show();
+    m_edit->setFocus();
+    m_editActive = true;
+}
+
+void CSheetView::EndEdit()
+{
+    if (!m_editActive)
+        return;
+    m_editActive = false;
+    m_edit->hide();
+    CSheetPage* page = GetPage();
+    const QPoint cell = m_editCell;
+    m_editCell = QPoint(-1, -1);
+    if (!m_edit->isModified() || !page || cell.x() < 0 || cell.x() >= page->m_nColumns || cell.y() < 0 ||
+        cell.y() >= page->m_nRows)
+        return;
+    m_edit->setModified(false);
+    page->GetCellGrow(cell)->SetEditText(m_edit->text(), page);
+    page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
+    GetDocument()->SetModifiedFlag(TRUE);
+    if (m_widget)
+        m_widget->viewport()->update();
 }
 
 void CSheetView::SetZoom(int step)
@@ -128,6 +243,9 @@ void CSheetView::OnUpdate(CView*, LPARAM hint)
 {
     CSheetPage* page = GetPage();
     switch (hint) {
+    case kHintEndEdit:
+        EndEdit();
+        break;
     case kHintRecalc:
         if (page)
             page->RecalcTotals();
@@ -178,6 +296,7 @@ void CSheetView::OnScroll(bool horizontal, int value)
     CSheetPage* page = GetPage();
     if (!page || !m_widget || m_widget->m_updatingBars)
         return;
+    EndEdit();
     (horizontal ? page->m_nLeftColumn : page->m_nTopRow) = value;
     m_widget->viewport()->update();
 }
@@ -213,6 +332,7 @@ void CSheetView::OnLButtonDown(QPoint pixel)
     CSheetPage* page = GetPage();
     if (!page)
         return;
+    EndEdit();
     if (m_widget)
         m_widget->setFocus();
     const QPoint p = ToSheet(pixel);

@@ -37,6 +37,13 @@ public:
     void OnLButtonDown(QPoint pixel);
     bool OnKeyDown(int key);
     void MoveCurrentCell(int column, int row);
+    // In-place editing of the current cell: opened with a typed character (0: the cell's own
+    // text), committed as user input when it closes, discarded with Esc.
+    bool IsEditingAllowed() const;
+    void BeginEdit(QChar character);
+    void EndEdit();
+    bool IsEditing() const { return m_editActive; }
+    class QLineEdit* Editor() const { return m_edit; }
     void UpdateScrollBars();
     void OnScroll(bool horizontal, int value);
 
@@ -47,4 +54,7 @@ private:
     void DrawHeadings(QPainter& dc, const CSheetPage& page, const QRect& clip);
     void DrawCells(QPainter& dc, const CSheetPage& page, const QRect& clip);
     class SheetWidget* m_widget = nullptr;
+    class QLineEdit* m_edit = nullptr;
+    QPoint m_editCell{-1, -1};
+    bool m_editActive = false;
 };

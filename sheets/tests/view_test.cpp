@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTest>
 
 namespace {
 
@@ -82,6 +84,30 @@ TEST_F(SheetTest, OpenedBooksRunShowAndPaint)
     EXPECT_EQ(page->m_nCurRow, 2);
     frame->View()->OnKeyDown(Qt::Key_Down);
     EXPECT_EQ(page->m_nCurRow, 3);
+
+    // Typing into a cell: only where the script allowed it; Esc discards, Enter commits as input.
+    CSheetView* view2 = frame->View();
+    EXPECT_FALSE(view2->IsEditingAllowed());
+    shown->m_bReadOnlyCells = false;
+    ASSERT_EQ(shown->CalcExpression(QStringLiteral("Dim Changed\nSub Sheet1_OnCellChanged(Row, Column)\n"
+                                                   "  Changed = Changed & Row & \",\" & Column & \";\"\nEnd Sub")),
+              S_OK);
+    view2->MoveCurrentCell(0, 5);
+    view2->BeginEdit(u'x');
+    QTest::keyClick(view2->Editor(), Qt::Key_Escape);
+    view2->EndEdit();
+    EXPECT_EQ(page->GetCell(0, 5), nullptr);
+    view2->BeginEdit(u'=');
+    view2->Editor()->insert(QStringLiteral("B2*2"));
+    view2->EndEdit();
+    ASSERT_NE(page->GetCell(0, 5), nullptr);
+    EXPECT_EQ(page->GetCell(0, 5)->m_strFormula, QStringLiteral("=B2*2"));
+    EXPECT_EQ(page->GetCell(0, 5)->GetText(), QStringLiteral("2 469.00"));
+    view2->BeginEdit(QChar());   // opened on a formula cell it shows the formula
+    EXPECT_EQ(view2->Editor()->text(), QStringLiteral("=B2*2"));
+    view2->EndEdit();             // nothing typed: nothing changes
+    ASSERT_EQ(shown->CalcFormula(QStringLiteral("Changed"), value), S_OK);
+    EXPECT_EQ(BstrToQString(value.bstrVal), QStringLiteral("6,1;"));
 
     // Edit mode shows headings and formula texts; closing asks nothing of an unmodified book.
     shown->RunCommand(ID_SHEET_ENTER_EDIT);
