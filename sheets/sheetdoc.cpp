@@ -234,6 +234,13 @@ void CSheetDoc::SetModifiedFlag(BOOL modified)
     CDocument::SetModifiedFlag(modified);
 }
 
+void CSheetDoc::SetPathName(const QString& path, BOOL addToRecent)
+{
+    CScriptDocument::SetPathName(path, addToRecent);
+    if (m_bReadOnlyStorage)
+        SetTitle(GetTitle() + QStringLiteral(" [RO]"));
+}
+
 // ---- the frame ----
 
 CSheetFrame* CSheetDoc::GetSheetFrame() const

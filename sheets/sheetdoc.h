@@ -116,6 +116,8 @@ public:
     void ShowFrame(bool show);
 
     // ---- document ----
+    // A book read from a file that another process writes is marked " [RO]" in its title.
+    void SetPathName(const QString& path, BOOL addToRecent = TRUE) override;
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const QString& path) override;
     BOOL OnSaveDocument(const QString& path) override;

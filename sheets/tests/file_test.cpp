@@ -269,3 +269,18 @@ TEST_F(SheetTest, BooksInsideAProjectFile)
     EXPECT_EQ(contentsOf(target).left(4), QByteArray("\x26\x03\x99\x19", 4));
     EXPECT_EQ(contentsOf(source).left(3), QByteArray("\xFF\xFE\xFF", 3));
 }
+
+TEST_F(SheetTest, ABookAnotherWindowHoldsOpensReadOnly)
+{
+    NewBook();
+    const QString path = Path(QStringLiteral("held.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(path));   // this book keeps the file open for writing
+    auto* second = new CSheetDoc;
+    ASSERT_TRUE(second->OnOpenDocument(path));
+    second->SetPathName(path, FALSE);
+    EXPECT_TRUE(second->GetTitle().endsWith(QStringLiteral(" [RO]")));
+    second->m_bEditMode = true;
+    second->SetModifiedFlag(TRUE);
+    EXPECT_FALSE(second->IsModified());
+    second->ExternalRelease();
+}
