@@ -17,6 +17,7 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
+#include "sheets/sheetmanager.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -179,11 +180,18 @@ IDispatch* CMainApp::CreateDialog(const COleVariant& dialog, const COleVariant&,
     ThrowUnavailable(QStringLiteral("Application.CreateDialog"));
 }
 
-IDispatch* CMainApp::CreateBook(const COleVariant& book, const COleVariant&, const COleVariant&)
+IDispatch* CMainApp::CreateBook(const COleVariant& book, const COleVariant& visible, const COleVariant& param)
 {
-    if (!extIsMissingArgument(book))
-        resolveReference(book, {FORM_ITEM_INFO::kSheet});
-    ThrowUnavailable(QStringLiteral("Application.CreateBook"));
+    // A missing book, an empty name and the id 0 all make a new sheet.
+    QString name;
+    COleVariant id;
+    const bool noItem = SUCCEEDED(VariantChangeType(&id, &book, 0, VT_I4)) && id.lVal == 0 && book.vt != VT_BSTR;
+    if (!extIsMissingArgument(book) && !noItem)
+        name = resolveReference(book, {FORM_ITEM_INFO::kSheet}).name;
+    const LONG show = iCheckOptionalLong(visible, -1);
+    const COleVariant parameter(param);
+    CDocument* doc = extGetSheetManager()->OpenSheet2(name, show, extIsMissingArgument(param) ? nullptr : &parameter);
+    return doc ? doc->GetIDispatch(true) : nullptr;
 }
 
 IDispatch* CMainApp::CreatePropSheet()

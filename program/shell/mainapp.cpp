@@ -20,6 +20,7 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "sheets/sheetmanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -265,6 +266,7 @@ int CMainApp::ExitInstance()
     if (m_pTemplate)
         state->RemoveTemplate(m_pTemplate);
     extGetFormManager()->Cleanup();
+    extGetSheetManager()->Cleanup();
     extGetScriptEditManager()->Cleanup();
     extGetReportManager()->Cleanup();
     CAddInsManager::OnTerminate();

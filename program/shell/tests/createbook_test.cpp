@@ -1,0 +1,58 @@
+// Application.CreateBook from a script of the program: new books, books by file name and by
+// project item, with the start parameter handed on and shown or hidden as asked.
+#include "program/shell/tests/scriptprobe.h"
+#include "program/shell/tests/shellfixture.h"
+
+#include "data/templates/forms.h"
+#include "program/shell/workarea.h"
+
+#include <QFile>
+
+namespace {
+
+class CreateBook : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(Start({DemoUdl()}));
+        m_probe.Add(QStringLiteral("App"), m_app->GetIDispatch(true));
+    }
+    ScriptProbe m_probe;
+};
+
+} // namespace
+
+TEST_F(CreateBook, MakesRunsStoresAndOpensBooks)
+{
+    const QString path = TestFolder() + QStringLiteral("/made.zsh");
+    QFile::remove(path);
+    // A new book, hidden, with a parameter its script reads.
+    ASSERT_EQ(m_probe.Run(QStringLiteral("Dim B\nSet B = App.CreateBook(\"\", 0, \"start\")")), "");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("B.StartParam & B.SheetCount & B.Visible")), "start1False");
+    ASSERT_EQ(m_probe.Run(QStringLiteral("B.ActiveSheet.Cell(1, 1).Value = 5\n"
+                                         "B.Sheet(\"Sheet1\").Cell(2, 1).Formula = \"=A1*3\"\n"
+                                         "B.Recalc\nB.SaveAs \"") + path + QStringLiteral("\"\nB.Close")),
+              "");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("B.ActiveSheet.Cell(2, 1).Value")), "15");
+    Pump();
+
+    // By file name, shown by default; the stored values come back and the formula runs again.
+    ASSERT_EQ(m_probe.Run(QStringLiteral("Set B = App.CreateBook(\"") + path + QStringLiteral("\")")), "");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("B.Visible & B.FileName & B.ActiveSheet.Cell(2, 1).Value")), "Truemade.zsh15");
+
+    // By project item: a sheet item opens its file; the id 0 makes a new book; a dialog item is refused.
+    FORM_ITEM_INFO sheet, dialog;
+    sheet.Type = FORM_ITEM_INFO::kSheet;
+    sheet.Name = QStringLiteral("Таблица");
+    sheet.FileName = path;
+    dialog.Type = FORM_ITEM_INFO::kDialog;
+    dialog.Name = QStringLiteral("Диалог");
+    dialog.FileName = TestFolder() + QStringLiteral("/dialog.zdg");
+    ASSERT_TRUE(DB_Form_CreateNew(sheet) && DB_Form_CreateNew(dialog));
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("App.CreateBook(%1, 0).ActiveSheet.Cell(1, 1).Value").arg(sheet.ID)), "5");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("App.CreateBook(0, 0).PathName")), "");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"Set x = App.CreateBook(%1)\")").arg(dialog.ID)), "29002");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("App.CreateBook(\"/no/such/book.zsh\") Is Nothing")), "True");
+    EXPECT_TRUE(DB_Form_Delete(sheet.ID) && DB_Form_Delete(dialog.ID));
+}

@@ -1,0 +1,233 @@
+#pragma once
+// CSheetDoc: the sheet book. It owns the pages, the default cell font, the font and interior
+// tables that cells point into, the VBScript program with its start parameter and the summary
+// information; it is the script host whose named items are the pages, the automation object
+// ShtBook its script sees, and the document of a sheet frame. Run and edit modes, the book's
+// commands and its stored form live here too.
+
+#include "base/script/scriptdocument.h"
+#include "base/storage/summinfo.h"
+#include "sheets/cell.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CSheetPage;
+
+// Commands of the book.
+enum : UINT {
+    ID_SHEET_LEAVE_EDIT = 34000,
+    ID_SHEET_ENTER_EDIT = 34001,
+    ID_SHEET_HEADINGS = 34020,
+    ID_SHEET_RUN = 34022,
+    ID_SHEET_SHOW_EDIT = 34023,
+    ID_SHEET_REQUERY = 34029,
+    ID_SHEET_AUTOFIT = 34039,
+    ID_SHEET_RECALC = 34046,
+    ID_SHEET_WHATTHIS = 34055,
+    ID_SHEET_RUN_HIDDEN = 34058,
+    ID_SHEET_RESTART = 33256,
+    ID_SHEET_RERUN = 33283,
+};
+
+// Events of the book (IBookEvents).
+enum : DISPID {
+    kEvOnLoad = 1, kEvOnBarDropDown = 2, kEvOnBarClick = 3, kEvOnPopup = 4, kEvOnUser = 5, kEvOnActivate = 6,
+    kEvBeforePrint = 7, kEvAfterPrint = 8, kEvOnPeriodClick = 9, kEvOnRequery = 10, kEvOnWhatThis = 11,
+    kEvAfterRecalc = 12, kEvBeforeRecalc = 13, kEvOnTranslate = 14, kEvCanClose = 15, kEvOnToExcel = 16,
+};
+
+// String resources of the library.
+enum : UINT {
+    IDS_SHEET_BADARG = 10000,
+    IDS_SHEET_EMPTYNAME = 10200,
+    IDS_SHEET_EDITONLY = 10201,
+    IDS_SHEET_NAMEUSED = 10202,
+    IDS_SHEET_NOSHEET = 10203,
+    IDS_SHEET_MENU_SYNTAX = 10204,
+    IDS_SHEET_MENU = 10205,
+    IDS_SHEET_PROCFAIL = 10206,
+    IDS_SHEET_PAGECAPTION = 42002,
+    IDS_SHEET_REMOVEPAGE = 45801,
+    IDS_SHEET_READONLY = 45805,
+};
+
+class CSheetDoc : public CScriptDocument {
+    DECLARE_SERIAL(CSheetDoc)
+public:
+    CSheetDoc();
+    ~CSheetDoc() override;
+
+    // ---- fields ----
+    std::vector<CSheetPage*> m_pages;
+    int m_nCurrentPage = 0;
+    bool m_bCompileOnSave = false;
+    COleVariant m_startParam;
+    QString m_strPeriodText;
+    int m_nButtonFlags = 0;
+    COLORREF m_linkColour = 0xFFFFFFFF;
+    bool m_bEditMode = false;
+    bool m_bReadOnlyCells = true;
+    bool m_bPreTranslate = false;
+    bool m_bLockRecalc = false;
+    QString m_strScript;
+    std::unique_ptr<CSummInfo> m_summary;
+    CCharFormat m_defaultFont;
+    std::map<WORD, CCharFormat> m_fonts;
+    std::map<WORD, CInterior> m_interiors;
+    // The book was read in its compiled form: its script is not shown nor edited.
+    bool IsCompiled() const { return m_bPackedCode; }
+
+    // ---- pages ----
+    CSheetPage* GetCurrentPage() const;
+    CSheetPage* AddPage(int position, const QString& caption);
+    QString MakePageName(int position) const;
+    CSheetPage* FindPage(const QString& name) const;
+    int GetPageIndex(const CSheetPage* page) const;
+    bool RemovePage(int index, bool confirm);
+    void MovePage(int from, int to);
+    void SetCurrentPage(int index);
+    void ActivatePage(CSheetPage* page);
+    QString PageCaption(int number) const;
+    void RefreshTabs();
+
+    // ---- style tables ----
+    WORD AddFontFormat(const CCharFormat& format);
+    WORD AddInterior(const CInterior& interior);
+    const CCharFormat& GetFontFormat(WORD key) const;   // the default font for none
+    const CInterior* GetInterior(WORD key) const;        // null for none
+    const CCharFormat& GetCellFont(int column, int row) const;
+
+    // ---- modes, running and events ----
+    void OnRunScript(bool switchFrame, bool show);
+    void EnterEditMode();
+    void LeaveEditMode();
+    void Recalculate();
+    void SetModifiedFlag(BOOL modified = TRUE);
+    // Runs one of the book's commands (see the ids above); false for an unknown one.
+    bool RunCommand(UINT id);
+    using CScriptDocument::FireEvent;
+
+    // ---- the frame ----
+    class CSheetFrame* GetSheetFrame() const;
+    // The frame shows or hides its window.
+    bool IsFrameVisible() const;
+    void ShowFrame(bool show);
+
+    // ---- document ----
+    // A book read from a file that another process writes is marked " [RO]" in its title.
+    void SetPathName(const QString& path, BOOL addToRecent = TRUE) override;
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const QString& path) override;
+    BOOL OnSaveDocument(const QString& path) override;
+    void DeleteContents() override;
+    void Serialize(CArchive& ar) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
+    // Asks the script (CanClose) and the user (save) whether the book may close.
+    bool CanCloseFrame();
+    // The save prompt; false when the user cancels.
+    bool SaveModified();
+    // Writes the book into a sub-storage of `parent` (a project file).
+    BOOL SaveStorage(IStorage* parent, const QString& name) { return SaveStorageFile(parent, name); }
+    BOOL OpenStorage(const QString& file, const QString& name) { return OpenStorageFile(file, name); }
+
+    // ---- script host ----
+    QString GetTopLevelName() override { return QStringLiteral("ShtBook"); }
+    // The book's members (C_V_ ... of translated formulas) and its pages are global names.
+    DWORD GetTopLevelItemFlags() override
+    {
+        return SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE | SCRIPTITEM_GLOBALMEMBERS;
+    }
+    int GetPageCount() override { return static_cast<int>(m_pages.size()); }
+    HRESULT GetPageItemAttr(int page, ITypeInfo** typeInfo, QString& name, LONG dispIndex) override;
+    HRESULT GetNextPageDispID(int page, LONG& dispIndex) override;
+    BOOL FindItemDispID(const QString& name, LONG& dispIndex) override;
+    IDispatch* GetItemDispatch(LONG dispIndex) override;
+    void GetGUID(GuidType kind, GUID& guid) override;
+    HRESULT GetTypeLib(LCID lcid, ITypeLib** pp) override;
+    void OnStopScriptError() override;
+    void OnGotoScriptError(const QString& contextName, QPoint point) override;
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap();
+    // The library "MorvatSheet7": book, sheet and range with their events and enumerations.
+    static ITypeLib* SheetTypeLib();
+
+    // ---- IBook ----
+    bool GetVisible() { return IsFrameVisible(); }
+    void SetVisible(bool on) { ShowFrame(on); }
+    IDispatch* GetApplication();
+    IDispatch* GetActiveSheet();
+    IDispatch* GetMap() { return nullptr; }
+    IDispatch* GetToolbar() { return nullptr; }
+    QString GetTypeName() { return QStringLiteral("ShtBook"); }
+    QString GetCaption() { return GetTitle(); }
+    void SetCaption(const QString& caption);
+    bool GetReadOnly() { return m_bReadOnlyCells; }
+    void SetReadOnly(bool on) { m_bReadOnlyCells = on; }
+    bool GetToolbarVisible();
+    void SetToolbarVisible(bool on);
+    bool GetStatusBarVisible();
+    void SetStatusBarVisible(bool on);
+    bool GetTopmost();
+    void SetTopmost(bool on);
+    QString GetPeriodText() { return m_strPeriodText; }
+    void SetPeriodText(const QString& text) { m_strPeriodText = text; }
+    LONG GetThis() { return 0; }
+    bool GetPreTranslate() { return m_bPreTranslate; }
+    void SetPreTranslate(bool on) { m_bPreTranslate = on; }
+    bool GetLockRecalc() { return m_bLockRecalc; }
+    void SetLockRecalc(bool on) { m_bLockRecalc = on; }
+    bool GetModified() { return IsModified(); }
+    void SetModified(bool on) { SetModifiedFlag(on); }
+    LONG GetSheetCount() { return static_cast<LONG>(m_pages.size()); }
+    COleVariant GetStartParam();
+    void FireUserEvent(const COleVariant& kind, const COleVariant& param);
+    COleVariant C_V_(LONG row, LONG column);
+    void Move(const COleVariant& left, const COleVariant& top, const COleVariant& width, const COleVariant& height);
+    void Maximize();
+    void Minimize();
+    void Close();
+    void SaveAs(const QString& fileName);
+    void Save();
+    void Recalc() { Recalculate(); }
+    void EnableButtons(LONG flags);
+    QString GetScript() { return IsCompiled() ? QString() : m_strScript; }
+    void SetScript(const QString& code, const COleVariant& flags);
+    IDispatch* AddSheet(const COleVariant& name);
+    void RemoveSheet(const COleVariant& index);
+    COleVariant F_SUM_(LONG left, LONG top, LONG right, LONG bottom);
+    void SetTabAreaWidth(LONG width);
+    void ExecProc(const QString& subName, const COleVariant& argument);
+    LONG StdBackColor(SHORT type);
+    IDispatch* GetSheet(const COleVariant& index);
+    COleVariant C_V_S_(const QString& sheet, LONG row, LONG column);
+    COleVariant F_SUM_S_(const QString& sheet, LONG left, LONG top, LONG right, LONG bottom);
+    LONG GetALinkColor() { return static_cast<LONG>(m_linkColour); }
+    void SetALinkColor(LONG colour);
+    COleVariant CalcFormulaAuto(const QString& formula);
+    void SetDefaultFont(const QString& face, LONG size, const COleVariant& bold, const COleVariant& italic);
+    QString GetFileName();
+    QString GetPathNameAuto() { return GetPathName(); }
+    void SetScriptFromFile(const QString& fileName, const COleVariant& flags);
+
+    static COleVariant SumRect(const CSheetPage* page, LONG left, LONG top, LONG right, LONG bottom);
+
+protected:
+    void OnFinalRelease() override;
+
+private:
+    void DestroyPages();
+};
+
+// The value behind by-reference variants.
+const VARIANT& SheetDeref(const VARIANT& value);
+// The library's type information with a reference for the caller (book, sheet and range).
+HRESULT SheetTypeLibRef(ITypeLib** pp);
+// A Boolean false that an event handler may set (a Cancel or Skip argument).
+VARIANT SheetFalse();
+
+// The standard background colours 0..3 (IBook StdBackColor 1..4).
+COLORREF SheetStdColor(int index);
+// An OLE colour as a COLORREF: system colours resolved; false for one that is not valid.
+bool SheetTranslateColor(LONG oleColour, COLORREF& colour);

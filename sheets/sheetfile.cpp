@@ -1,0 +1,152 @@
+// The book's stored form: the "Contents" stream of its compound file (source or compiled).
+#include "base/storage/compressor.h"
+#include "platform/core/archive.h"
+#include "sheets/page.h"
+#include "sheets/sheetdoc.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kCompiledTag1 = 0x19990326;
+constexpr DWORD kCompiledTag2 = 0x01000002;
+constexpr DWORD kTableLimit = 0x10000;   // keys are 16-bit
+
+void writeFont(CArchive& ar, const CCharFormat& format)
+{
+    _charformat cf;
+    std::memset(&cf, 0, sizeof cf);
+    format.CopyToANSI(cf);
+    cf.cbSize = sizeof cf;
+    ar << DWORD(cf.cbSize) << cf.dwMask << cf.dwEffects << cf.yHeight << cf.yOffset << DWORD(cf.crTextColor)
+       << cf.bCharSet << cf.bPitchAndFamily;
+    ar.Write(cf.szFaceName, sizeof cf.szFaceName);
+    ar << BYTE(0) << BYTE(0);
+}
+
+CCharFormat readFont(CArchive& ar)
+{
+    _charformat cf;
+    std::memset(&cf, 0, sizeof cf);
+    DWORD size, colour;
+    BYTE pad;
+    ar >> size >> cf.dwMask >> cf.dwEffects >> cf.yHeight >> cf.yOffset >> colour >> cf.bCharSet >> cf.bPitchAndFamily;
+    cf.crTextColor = colour;
+    ar.EnsureRead(cf.szFaceName, sizeof cf.szFaceName);
+    cf.szFaceName[sizeof cf.szFaceName - 1] = 0;
+    ar >> pad >> pad;
+    CCharFormat format;
+    format.CopyFromANSI(cf);
+    return format;
+}
+
+DWORD readTableCount(CArchive& ar, qint64 minEntryBytes)
+{
+    DWORD count;
+    ar >> count;
+    if (count > kTableLimit || qint64(count) * minEntryBytes > ar.BytesRemaining())
+        throw CArchiveException(CArchiveException::badIndex, QStringLiteral("style table of %1 entries").arg(count));
+    return count;
+}
+
+} // namespace
+
+void CSheetDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        if (m_bCompileOnSave) {
+            QByteArray packed;
+            CCompressor packer;
+            // A book whose program cannot be packed must not be stored unreadable: the save fails.
+            if (!packer.Compress(m_strScript, packed))
+                throw CArchiveException(CArchiveException::genericException, QStringLiteral("the program cannot be packed"));
+            ar << kCompiledTag1 << kCompiledTag2 << DWORD(m_strScript.size()) << DWORD(packed.size());
+            ar.WriteByteArray(packed);
+        } else {
+            ar << m_strScript;
+        }
+        writeFont(ar, m_defaultFont);
+        const bool summary = m_summary && m_rootStorage && m_summary->WriteToStorage(m_rootStorage.get());
+        ar << DWORD(summary ? 1 : 0) << DWORD(1) << DWORD(m_linkColour);
+        ar << DWORD(0) << DWORD(0) << DWORD(0) << DWORD(0);
+        ar.WriteCount(static_cast<DWORD>(m_pages.size()));
+        for (CSheetPage* page : m_pages)
+            ar.WriteObject(page);
+        ar << DWORD(m_fonts.size());
+        for (const auto& [key, format] : m_fonts) {
+            ar << key;
+            writeFont(ar, format);
+        }
+        ar << DWORD(m_interiors.size());
+        for (const auto& [key, interior] : m_interiors) {
+            ar << key << DWORD(interior.back);
+            for (const CBorder& side : interior.sides)
+                ar << static_cast<LONG>(side.style) << DWORD(side.colour);
+        }
+        ar << DWORD(0);   // the user button bar: no buttons
+        return;
+    }
+
+    DeleteContents();
+    const qint64 start = ar.GetPosition();
+    DWORD tag1 = 0, tag2 = 0;
+    if (ar.BytesRemaining() >= 8)
+        ar >> tag1 >> tag2;
+    if (tag1 == kCompiledTag1 && tag2 == kCompiledTag2) {
+        DWORD characters, packedBytes;
+        ar >> characters >> packedBytes;
+        const QByteArray packed = ar.ReadByteArray();
+        QString text;
+        CCompressor packer;
+        if (characters > DWORD(16 * packed.size() + 16) || !packer.Expand(packed, text, static_cast<int>(characters)))
+            throw CArchiveException(CArchiveException::genericException, QStringLiteral("damaged packed program"));
+        m_strScript = text;
+        m_bPackedCode = true;
+    } else {
+        ar.SetPosition(start);
+        ar >> m_strScript;
+        m_bPackedCode = false;
+    }
+    m_defaultFont = readFont(ar);
+    DWORD summary, linkFlag, reserved;
+    ar >> summary >> linkFlag;
+    if (linkFlag == 1) {
+        DWORD colour;
+        ar >> colour;
+        m_linkColour = colour;
+    }
+    ar >> reserved >> reserved >> reserved >> reserved;
+    if (summary == 1 && m_summary && m_rootStorage)
+        m_summary->ReadFromStorage(m_rootStorage.get());
+    const DWORD pages = ar.ReadCount(2);
+    for (DWORD i = 0; i < pages; ++i) {
+        auto* page = static_cast<CSheetPage*>(ar.ReadObject(RUNTIME_CLASS(CSheetPage)));
+        if (!page)
+            continue;
+        page->m_pDoc = this;
+        m_pages.push_back(page);
+    }
+    for (DWORD n = readTableCount(ar, 62); n > 0; --n) {
+        WORD key;
+        ar >> key;
+        m_fonts[key] = readFont(ar);
+    }
+    for (DWORD n = readTableCount(ar, 38); n > 0; --n) {
+        WORD key;
+        DWORD back;
+        CInterior interior;
+        ar >> key >> back;
+        interior.back = back;
+        for (CBorder& side : interior.sides) {
+            LONG style;
+            DWORD colour;
+            ar >> style >> colour;
+            side.style = style;
+            side.colour = colour;
+        }
+        m_interiors[key] = interior;
+    }
+    DWORD buttons;
+    ar >> buttons;
+    m_nCurrentPage = 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// CSheetManager: the one object through which the program opens, runs, edits, stores and compiles
+// sheet books and closes them at exit. It keeps the open books with their windows.
+
+#include "platform/core/olevariant.h"
+#include "platform/storage/storage.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CDocument;
+class CSheetDoc;
+class CSheetFrame;
+class QWidget;
+
+class CSheetManager {
+public:
+    CSheetManager();
+    ~CSheetManager();
+    CSheetManager(const CSheetManager&) = delete;
+    CSheetManager& operator=(const CSheetManager&) = delete;
+
+    // Once at start-up; a second call changes nothing.
+    void Initialize();
+    // Closes every book without asking.
+    void Cleanup();
+    // Asks every modified book to be saved; false when the user cancels one. Then closes them all.
+    bool CloseAllOwned();
+    bool SaveAllModified();
+
+    // Opens the book `name` (a new one for an empty name) and runs it, or shows it for editing.
+    CDocument* OpenSheet(const QString& name, int edit, int makeVisible);
+    // The book already open under that path (any letter case) comes to the top; else as OpenSheet
+    // in edit mode.
+    CDocument* OpenSheetExists(const QString& name, int makeVisible);
+    // Opens the book, gives it the start parameter (may be null) and runs it, shown when `run`
+    // is non-zero.
+    CDocument* OpenSheet2(const QString& name, int run, const COleVariant* parameter);
+
+    // Writes the compiled form of the book `name` into a sub-storage of that name of `target`.
+    bool SaveSheetToStorage(IStorage* target, const QString& name);
+    // Writes the compiled form of the book `source` to `target`.
+    bool SheetSaveCompiled(const QString& source, const QString& target);
+
+    // The open books, in order.
+    std::vector<CSheetDoc*> OpenBooks() const;
+    // Closes one book and its window (no questions).
+    void CloseBook(CSheetDoc* doc);
+
+private:
+    struct Book;
+    // Resolves a name through the redirection (must exist); an empty name stays empty.
+    bool Resolve(const QString& name, QString& path) const;
+    CSheetDoc* Open(const QString& path, bool makeVisible);
+    // A book that is never shown: loaded from `path`; null when it cannot be read.
+    std::unique_ptr<CSheetDoc, void (*)(CSheetDoc*)> LoadTemporary(const QString& path);
+
+    std::vector<std::unique_ptr<Book>> m_books;
+    bool m_initialized = false;
+};
+
+CSheetManager* extGetSheetManager();

@@ -1,0 +1,567 @@
+#include "sheets/sheetview.h"
+
+#include "sheets/page.h"
+#include "sheets/sheetdoc.h"
+#include "sheets/sheetframe.h"
+
+#include <QAbstractScrollArea>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+QColor rgb(COLORREF c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+const QColor kGridColour(0xC0, 0xC0, 0xC0);
+const QColor kHeadingColour(0xF0, 0xF0, 0xF0);
+const QColor kHeadingLine(0xA0, 0xA0, 0xA0);
+
+QString columnName(int column)
+{
+    QString name;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
+}
+
+QFont fontOf(const CCharFormat& format)
+{
+    QFont font(format.FaceName().isEmpty() ? QStringLiteral("Arial") : format.FaceName());
+    font.setPointSizeF(std::max<LONG>(format.yHeight, 20) / 20.0);
+    font.setBold(format.dwEffects & CCharFormat::CFE_BOLD);
+    font.setItalic(format.dwEffects & CCharFormat::CFE_ITALIC);
+    font.setUnderline(format.dwEffects & CCharFormat::CFE_UNDERLINE);
+    font.setStrikeOut(format.dwEffects & CCharFormat::CFE_STRIKEOUT);
+    return font;
+}
+
+bool showsNothing(const CCell6* cell)
+{
+    return !cell || (!cell->IsCovered() && !cell->IsMaster() && cell->GetText().isEmpty() && cell->m_strFormula.isEmpty());
+}
+
+} // namespace
+
+// The in-place editor: Enter commits and Esc discards by giving the focus back to the view,
+// whose loss of the editor's focus ends the edit.
+class SheetEdit : public QLineEdit {
+public:
+    SheetEdit(CSheetView* view, QWidget* parent) : QLineEdit(parent), m_view(view) { setFrame(true); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            parentWidget()->parentWidget()->setFocus();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            setModified(false);
+            parentWidget()->parentWidget()->setFocus();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        m_view->EndEdit();
+    }
+
+private:
+    CSheetView* m_view;
+};
+
+// The widget of the view: a scroll area whose viewport shows the page.
+class SheetWidget : public QAbstractScrollArea {
+public:
+    SheetWidget(CSheetView* view, QWidget* parent) : QAbstractScrollArea(parent), m_view(view)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        viewport()->setAutoFillBackground(false);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { m_view->OnScroll(true, v); });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { m_view->OnScroll(false, v); });
+    }
+    bool m_updatingBars = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter dc(viewport());
+        const double scale = m_view->Scale();
+        dc.scale(scale, scale);
+        const QRect clip(0, 0, int(viewport()->width() / scale) + 2, int(viewport()->height() / scale) + 2);
+        m_view->PaintPage(dc, clip);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_view->OnLButtonDown(event->position().toPoint());
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_view->GetPage() && m_view->GetPage()->m_bLastHitCell &&
+            m_view->IsEditingAllowed())
+            m_view->BeginEdit(QChar());
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString text = event->text();
+        if (text.size() == 1 && text.at(0).unicode() >= 32 && text.at(0) != QChar(0x7F) &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (m_view->IsEditingAllowed())
+                m_view->BeginEdit(text.at(0));
+            return;
+        }
+        if (event->key() == Qt::Key_F2 && m_view->IsEditingAllowed()) {
+            m_view->BeginEdit(QChar());
+            return;
+        }
+        if (!m_view->OnKeyDown(event->key()))
+            QAbstractScrollArea::keyPressEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractScrollArea::resizeEvent(event);
+        m_view->UpdateScrollBars();
+    }
+
+private:
+    CSheetView* m_view;
+};
+
+CSheetDoc* CSheetView::GetDocument() const
+{
+    return static_cast<CSheetDoc*>(CView::GetDocument());
+}
+
+CSheetPage* CSheetView::GetPage() const
+{
+    CSheetDoc* doc = GetDocument();
+    return doc ? doc->GetCurrentPage() : nullptr;
+}
+
+QWidget* CSheetView::CreateViewWidget(QWidget* parent)
+{
+    m_widget = new SheetWidget(this, parent);
+    m_edit = new SheetEdit(this, m_widget->viewport());
+    m_edit->hide();
+    return m_widget;
+}
+
+bool CSheetView::IsEditingAllowed() const
+{
+    const CSheetDoc* doc = GetDocument();
+    return doc && (doc->m_bEditMode || !doc->m_bReadOnlyCells);
+}
+
+void CSheetView::BeginEdit(QChar character)
+{
+    CSheetPage* page = GetPage();
+    if (!page || !m_edit || m_editActive)
+        return;
+    QPoint cell(page->m_nCurColumn, page->m_nCurRow);
+    const CCell6* current = page->GetMasterCell(cell);
+    const QRect r = page->CellRect(cell);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    m_editCell = cell;
+    if (character.isNull()) {
+        m_edit->setText(current ? current->GetEditText() : QString());
+        m_edit->setModified(false);
+        m_edit->selectAll();
+    } else {
+        m_edit->setText(QString(character));
+        m_edit->setModified(true);
+        m_edit->setCursorPosition(1);
+    }
+    // The book's default font, whatever the cell's own; the rectangle follows the zoom.
+    const CCharFormat& format = GetDocument()->m_defaultFont;
+    QFont font(format.FaceName().isEmpty() ? QStringLiteral("Arial") : format.FaceName());
+    font.setPointSizeF(std::max<LONG>(format.yHeight, 20) / 20.0);
+    m_edit->setFont(font);
+    m_edit->setTextMargins(2, 0, 2, 0);
+    const double scale = Scale();
+    QRect pixels(int((r.left() - 1) * scale), int((r.top() - 1) * scale), int((r.width() + 1) * scale),
+                 int((r.height() + 1) * scale));
+    // Wide enough for the text, up to the window's edge.
+    const int needed = m_edit->fontMetrics().horizontalAdvance(m_edit->text() + QStringLiteral("MM")) + 8;
+    if (pixels.width() < needed)
+        pixels.setWidth(std::min(needed, m_widget->viewport()->width() - pixels.left()));
+    m_edit->setGeometry(pixels);
+    m_edit->show();
+    m_edit->setFocus();
+    m_editActive = true;
+}
+
+void CSheetView::EndEdit()
+{
+    if (!m_editActive)
+        return;
+    m_editActive = false;
+    m_edit->hide();
+    CSheetPage* page = GetPage();
+    const QPoint cell = m_editCell;
+    m_editCell = QPoint(-1, -1);
+    if (!m_edit->isModified() || !page || cell.x() < 0 || cell.x() >= page->m_nColumns || cell.y() < 0 ||
+        cell.y() >= page->m_nRows)
+        return;
+    m_edit->setModified(false);
+    page->GetCellGrow(cell)->SetEditText(m_edit->text(), page);
+    page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
+    GetDocument()->SetModifiedFlag(TRUE);
+    if (m_widget)
+        m_widget->viewport()->update();
+}
+
+void CSheetView::SetZoom(int step)
+{
+    if (step < 0 || step >= kZoomSteps || step == m_nZoom)
+        return;
+    m_nZoom = step;
+    UpdateScrollBars();
+    if (m_widget)
+        m_widget->viewport()->update();
+}
+
+void CSheetView::OnInitialUpdate()
+{
+    if (CSheetPage* page = GetPage())
+        page->RecalcTotals();
+    UpdateScrollBars();
+    OnUpdate(nullptr, kHintRedraw);
+}
+
+void CSheetView::OnUpdate(CView*, LPARAM hint)
+{
+    CSheetPage* page = GetPage();
+    switch (hint) {
+    case kHintEndEdit:
+        EndEdit();
+        break;
+    case kHintRecalc:
+        if (page)
+            page->RecalcTotals();
+        UpdateScrollBars();
+        if (page && !GetDocument()->m_bEditMode)
+            page->Recalc();
+        break;
+    case kHintLayout:
+    case kHintSizes:
+    case kHintScroll:
+    case kHintColumnCount:
+    case kHintRowCount:
+        if (page)
+            page->RecalcTotals();
+        UpdateScrollBars();
+        break;
+    default:
+        break;
+    }
+    if (m_widget)
+        m_widget->viewport()->update();
+    if (CSheetFrame* frame = dynamic_cast<CSheetFrame*>(GetParentFrame()))
+        frame->UpdateStatus();
+}
+
+QPoint CSheetView::ToSheet(QPoint pixel) const
+{
+    return QPoint(int(pixel.x() / Scale()), int(pixel.y() / Scale()));
+}
+
+void CSheetView::UpdateScrollBars()
+{
+    CSheetPage* page = GetPage();
+    if (!m_widget || !page || m_widget->m_updatingBars)
+        return;
+    m_widget->m_updatingBars = true;
+    QScrollBar* h = m_widget->horizontalScrollBar();
+    QScrollBar* v = m_widget->verticalScrollBar();
+    h->setRange(page->m_nFixedColumns, std::max(page->m_nFixedColumns, page->m_nColumns - 1));
+    h->setValue(page->m_nLeftColumn);
+    v->setRange(page->m_nFixedRows, std::max(page->m_nFixedRows, page->m_nRows - 1));
+    v->setValue(page->m_nTopRow);
+    m_widget->m_updatingBars = false;
+}
+
+void CSheetView::OnScroll(bool horizontal, int value)
+{
+    CSheetPage* page = GetPage();
+    if (!page || !m_widget || m_widget->m_updatingBars)
+        return;
+    EndEdit();
+    (horizontal ? page->m_nLeftColumn : page->m_nTopRow) = value;
+    m_widget->viewport()->update();
+}
+
+void CSheetView::MoveCurrentCell(int column, int row)
+{
+    CSheetPage* page = GetPage();
+    if (!page)
+        return;
+    page->m_nCurColumn = std::clamp(column, 0, page->m_nColumns - 1);
+    page->m_nCurRow = std::clamp(row, 0, page->m_nRows - 1);
+    page->m_nSelType = CSheetPage::selCell;
+    // Keep the current cell in sight.
+    if (page->m_nCurRow >= page->m_nFixedRows && page->m_nCurRow < page->m_nTopRow)
+        page->m_nTopRow = page->m_nCurRow;
+    if (page->m_nCurColumn >= page->m_nFixedColumns && page->m_nCurColumn < page->m_nLeftColumn)
+        page->m_nLeftColumn = page->m_nCurColumn;
+    if (m_widget) {
+        const QRect visible(QPoint(0, 0), ToSheet(QPoint(m_widget->viewport()->width(), m_widget->viewport()->height())));
+        while (page->m_nTopRow < page->m_nCurRow &&
+               page->RowY(page->m_nCurRow) + page->RowHeight(page->m_nCurRow) > visible.bottom())
+            ++page->m_nTopRow;
+        while (page->m_nLeftColumn < page->m_nCurColumn &&
+               page->ColumnX(page->m_nCurColumn) + page->ColWidth(page->m_nCurColumn) > visible.right())
+            ++page->m_nLeftColumn;
+    }
+    UpdateScrollBars();
+    OnUpdate(nullptr, kHintRedraw);
+}
+
+void CSheetView::OnLButtonDown(QPoint pixel)
+{
+    CSheetPage* page = GetPage();
+    if (!page)
+        return;
+    EndEdit();
+    if (m_widget)
+        m_widget->setFocus();
+    const QPoint p = ToSheet(pixel);
+    page->m_bLastHitCell = p.x() >= page->LeftAreaWidth() && p.y() >= page->TopAreaHeight();
+    if (!page->m_bLastHitCell)
+        return;
+    QPoint cell(page->ColumnAtX(p.x()), page->RowAtY(p.y()));
+    const CCell6* master = page->GetMasterCell(cell);
+    MoveCurrentCell(cell.x(), cell.y());
+    CSheetDoc* doc = GetDocument();
+    if (!doc->m_bEditMode) {
+        page->FireEvent(1);
+        if (master && master->IsHyperlink())
+            page->FireEvent(5, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
+    }
+}
+
+bool CSheetView::OnKeyDown(int key)
+{
+    CSheetPage* page = GetPage();
+    if (!page)
+        return false;
+    int column = page->m_nCurColumn, row = page->m_nCurRow;
+    const int pageRows = m_widget ? std::max(1, int(m_widget->viewport()->height() / Scale()) / CSheetPage::kDefRowHeight) : 10;
+    switch (key) {
+    case Qt::Key_Left: --column; break;
+    case Qt::Key_Right: ++column; break;
+    case Qt::Key_Up: --row; break;
+    case Qt::Key_Down: ++row; break;
+    case Qt::Key_PageUp: row -= pageRows; break;
+    case Qt::Key_PageDown: row += pageRows; break;
+    case Qt::Key_Home: column = 0; break;
+    default: return false;
+    }
+    MoveCurrentCell(column, row);
+    return true;
+}
+
+// ---- painting ----
+
+void CSheetView::PaintPage(QPainter& dc, const QRect& clip)
+{
+    dc.fillRect(clip, Qt::white);
+    CSheetPage* page = GetPage();
+    if (!page)
+        return;
+    DrawCells(dc, *page, clip);
+    DrawHeadings(dc, *page, clip);
+}
+
+namespace {
+
+// The rows (or columns) shown: the fixed ones, then from the scroll position while in the clip.
+template <class Size>
+std::vector<int> shown(int fixed, int first, int count, int start, int limit, Size size)
+{
+    std::vector<int> out;
+    int pos = start;
+    for (int i = 0; i < fixed && i < count; ++i) {
+        out.push_back(i);
+        pos += size(i);
+    }
+    for (int i = std::max(first, fixed); i < count && pos <= limit; ++i) {
+        out.push_back(i);
+        pos += size(i);
+    }
+    return out;
+}
+
+} // namespace
+
+void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& clip)
+{
+    const CSheetDoc* doc = page.m_pDoc;
+    const bool editMode = doc && doc->m_bEditMode;
+    const std::vector<int> rows = shown(page.m_nFixedRows, page.m_nTopRow, page.m_nRows, page.TopAreaHeight(), clip.bottom(),
+                                        [&](int r) { return page.RowHeight(r); });
+    const std::vector<int> columns = shown(page.m_nFixedColumns, page.m_nLeftColumn, page.m_nColumns, page.LeftAreaWidth(),
+                                           clip.right(), [&](int c) { return page.ColWidth(c); });
+    const QRect area(QPoint(page.LeftAreaWidth(), page.TopAreaHeight()), clip.bottomRight());
+    dc.save();
+    dc.setClipRect(area);
+
+    // Merged blocks that start above or left of the scroll position are drawn from their master.
+    std::vector<QPoint> cells;
+    for (int r : rows)
+        for (int c : columns) {
+            QPoint p(c, r);
+            const CCell6* cell = page.GetCell(c, r);
+            if (cell && cell->IsCovered()) {
+                page.GetMasterCell(p);
+                if (std::find(cells.begin(), cells.end(), p) != cells.end())
+                    continue;
+            }
+            cells.push_back(p);
+        }
+
+    // Backgrounds and grid lines.
+    for (const QPoint& p : cells) {
+        const CCell6* cell = page.GetCell(p.x(), p.y());
+        const QRect r = page.CellRect(p);
+        if (r.width() <= 0 || r.height() <= 0)
+            continue;
+        if (cell && doc && !cell->HasNoBkColor(doc))
+            dc.fillRect(r, rgb(cell->GetBkColor(doc)));
+        if (page.m_nFlags & CSheetPage::kFlagGrid) {
+            dc.setPen(kGridColour);
+            dc.drawLine(r.right(), r.top(), r.right(), r.bottom());
+            dc.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        }
+    }
+
+    // Texts: a single-line text runs on over empty neighbours.
+    for (const QPoint& p : cells) {
+        const CCell6* cell = page.GetCell(p.x(), p.y());
+        if (!cell || cell->IsCovered() || !doc)
+            continue;
+        QString text = editMode && !cell->m_strFormula.isEmpty() ? cell->m_strFormula : cell->GetText();
+        if (text.startsWith(u'\''))
+            text.remove(0, 1);
+        if (text.isEmpty())
+            continue;
+        const QRect r = page.CellRect(p);
+        if (r.width() <= 0 || r.height() <= 0)
+            continue;
+        dc.setFont(fontOf(doc->GetFontFormat(cell->m_wFont)));
+        dc.setPen(rgb(cell->GetTextColor(doc)));
+        int flags = (cell->m_wFormat & kFmtRight) ? Qt::AlignRight : (cell->m_wFormat & kFmtCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
+        flags |= (cell->m_wFormat & kFmtBottom) ? Qt::AlignBottom : (cell->m_wFormat & kFmtVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
+        QRect textRect = r;
+        if (cell->IsMultiline()) {
+            flags |= Qt::TextWordWrap;
+            textRect.adjust(3, 1, -3, -1);
+        } else {
+            textRect.adjust(3, 1, -3, -1);
+            if (!cell->IsMaster()) {
+                const bool right = flags & Qt::AlignRight, centre = flags & Qt::AlignHCenter;
+                if (!right)
+                    for (int c = p.x() + 1; c < page.m_nColumns && showsNothing(page.GetCell(c, p.y())) &&
+                                            textRect.right() < clip.right();
+                         ++c)
+                        textRect.setRight(textRect.right() + page.ColWidth(c));
+                if (right || centre)
+                    for (int c = p.x() - 1; c >= 0 && showsNothing(page.GetCell(c, p.y())) && textRect.left() > area.left(); --c)
+                        textRect.setLeft(textRect.left() - page.ColWidth(c));
+                if (centre) {
+                    const int half = std::min(r.center().x() - textRect.left(), textRect.right() - r.center().x());
+                    textRect.setLeft(r.center().x() - half);
+                    textRect.setRight(r.center().x() + half);
+                }
+            }
+        }
+        dc.save();
+        dc.setClipRect(textRect.intersected(area).adjusted(-3, -1, 3, 1));
+        dc.drawText(textRect, flags, text);
+        dc.restore();
+    }
+
+    // Borders.
+    for (const QPoint& p : cells) {
+        const CCell6* cell = page.GetCell(p.x(), p.y());
+        const CInterior* interior = cell && doc && !cell->IsCovered() ? doc->GetInterior(cell->m_wInterior) : nullptr;
+        if (!interior)
+            continue;
+        const QRect r = page.CellRect(p).adjusted(-1, -1, -1, -1);
+        const int x1 = r.left(), y1 = r.top(), x2 = r.left() + r.width(), y2 = r.top() + r.height();
+        interior->sides[0].Draw(dc, x1, y1, x1, y2);
+        interior->sides[2].Draw(dc, x2, y1, x2, y2);
+        interior->sides[1].Draw(dc, x1, y1, x2, y1);
+        interior->sides[3].Draw(dc, x1, y2, x2 + 1, y2);
+    }
+
+    // The current cell, or the selected block.
+    if (page.m_nSelType == CSheetPage::selCell) {
+        QPoint cur(page.m_nCurColumn, page.m_nCurRow);
+        page.GetMasterCell(cur);
+        const QRect r = page.CellRect(cur);
+        if (r.width() > 0 && r.height() > 0) {
+            dc.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+            dc.setBrush(Qt::NoBrush);
+            dc.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+    } else {
+        const QRect sel = page.GetSelRect();
+        const QRect a = page.CellRect(sel.topLeft());
+        const QRect b = page.CellRect(sel.bottomRight());
+        if (a.width() > 0 && b.width() > 0)
+            dc.fillRect(QRect(a.topLeft(), b.bottomRight()), QColor(0x33, 0x66, 0xCC, 0x40));
+    }
+    dc.restore();
+}
+
+void CSheetView::DrawHeadings(QPainter& dc, const CSheetPage& page, const QRect& clip)
+{
+    if (!(page.m_nFlags & CSheetPage::kFlagHeadings))
+        return;
+    const int left = page.LeftAreaWidth(), top = page.TopAreaHeight();
+    dc.save();
+    QFont font = dc.font();
+    font.setPointSize(8);
+    dc.setFont(font);
+    dc.fillRect(QRect(0, 0, clip.right() + 1, top), kHeadingColour);
+    dc.fillRect(QRect(0, 0, left, clip.bottom() + 1), kHeadingColour);
+    dc.setPen(kHeadingLine);
+    const auto columns = shown(page.m_nFixedColumns, page.m_nLeftColumn, page.m_nColumns, left, clip.right(),
+                               [&](int c) { return page.ColWidth(c); });
+    for (int c : columns) {
+        const int x = page.ColumnX(c), w = page.ColWidth(c);
+        if (w <= 0)
+            continue;
+        const QRect r(x, top - CSheetPage::kColumnHeaderHeight, w, CSheetPage::kColumnHeaderHeight);
+        dc.setPen(c == page.m_nCurColumn ? Qt::black : QColor(0x40, 0x40, 0x40));
+        dc.drawText(r, Qt::AlignCenter, columnName(c));
+        dc.setPen(kHeadingLine);
+        dc.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    }
+    const auto rows = shown(page.m_nFixedRows, page.m_nTopRow, page.m_nRows, top, clip.bottom(),
+                            [&](int r) { return page.RowHeight(r); });
+    for (int row : rows) {
+        const int y = page.RowY(row), h = page.RowHeight(row);
+        if (h <= 0)
+            continue;
+        const QRect r(left - CSheetPage::kRowHeaderWidth, y, CSheetPage::kRowHeaderWidth, h);
+        dc.setPen(row == page.m_nCurRow ? Qt::black : QColor(0x40, 0x40, 0x40));
+        dc.drawText(r, Qt::AlignCenter, QString::number(row + 1));
+        dc.setPen(kHeadingLine);
+        dc.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    }
+    dc.drawLine(0, top - 1, clip.right(), top - 1);
+    dc.drawLine(left - 1, 0, left - 1, clip.bottom());
+    dc.restore();
+}

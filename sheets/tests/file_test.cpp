@@ -1,0 +1,286 @@
+// The stored book: a book written and read back keeps everything it stores, in source and compiled
+// form, also inside a project file; damaged and hostile streams are refused with a message.
+#include "base/storage/redirect.h"
+#include "platform/com/comptr.h"
+#include "platform/storage/storage.h"
+#include "sheets/sheetmanager.h"
+#include "sheets/tests/sheetfixture.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+
+QByteArray contentsOf(const QString& path)
+{
+    ComPtr<IStorage> root;
+    ComPtr<IStream> stream;
+    if (FAILED(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_NONE, &root)) ||
+        FAILED(root->OpenStream(QStringLiteral("Contents"), STGM_READ | STGM_SHARE_EXCLUSIVE, &stream)))
+        return {};
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    QByteArray bytes(static_cast<qsizetype>(stat.cbSize), '\0');
+    ULONG read = 0;
+    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+    return bytes.left(read);
+}
+
+void writeContents(const QString& path, const QByteArray& bytes)
+{
+    ComPtr<IStorage> root;
+    ComPtr<IStream> stream;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, &root), S_OK);
+    ASSERT_EQ(root->CreateStream(QStringLiteral("Contents"), kCreate, &stream), S_OK);
+    ULONG written = 0;
+    stream->Write(bytes.constData(), static_cast<ULONG>(bytes.size()), &written);
+    stream->Commit(STGC_DEFAULT);
+    stream.reset();
+    root->Commit(STGC_DEFAULT);
+}
+
+// Every stored field of a book, and what reading a book gives back.
+void fill(CSheetDoc* doc)
+{
+    doc->m_strScript = QStringLiteral("' программа\r\nDim x\r\n");
+    doc->m_defaultFont.SetFaceName(QStringLiteral("Times New Roman"));
+    doc->m_defaultFont.yHeight = 240;
+    doc->m_linkColour = 0x00FF00;
+    CSheetPage* page = doc->GetCurrentPage();
+    page->m_strCaption = QStringLiteral("Итоги");
+    page->m_nColumns = 12;
+    page->m_nRows = 300;
+    page->m_nFlags = 0x13;
+    page->m_rowBreaks = {4, 40};
+    page->m_columnBreaks = {2};
+    page->m_rcPrintTitles = QRect(QPoint(0, 1), QPoint(1, 2));
+    page->SetColWidth(3, 150, false);
+    page->SetRowHeight(1, 40, false);
+    CCell6* cell = page->GetCellGrow(QPoint(2, 3));
+    cell->m_strTip = QStringLiteral("подсказка");
+    cell->m_strFormula = QStringLiteral("=A1*2");
+    cell->m_value = COleVariant(COleCurrency(12, 3400));
+    cell->SetAlign(2);
+    cell->SetVAlign(1);
+    cell->m_pattern.SetCode(0x88300);
+    cell->SetHyperlink(true);
+    cell->SetBkColor(0xE0FFFF, doc);
+    CCharFormat bold = doc->m_defaultFont;
+    bold.dwEffects = CCharFormat::CFE_BOLD;
+    bold.dwMask = CCharFormat::kDefaultMask;
+    cell->SetFont(bold, doc);
+    page->GetCellGrow(QPoint(0, 0))->m_value = COleVariant(QStringLiteral("текст"));
+    page->GetCellGrow(QPoint(1, 0))->m_value = COleVariant(COleDateTime(2026, 12, 15, 0, 0, 0));
+    page->GetCellGrow(QPoint(0, 5))->m_value = COleVariant(2.5);
+    page->MergeCells(4, 4, 2, 3);
+    doc->AddPage(-1, QStringLiteral("Второй"))->GetCellGrow(QPoint(7, 7))->m_value = COleVariant(LONG(-5));
+}
+
+void expectSame(const CSheetDoc* a, const CSheetDoc* b)
+{
+    EXPECT_EQ(b->m_strScript, a->m_strScript);
+    EXPECT_TRUE(b->m_defaultFont == a->m_defaultFont);
+    EXPECT_EQ(b->m_linkColour, a->m_linkColour);
+    ASSERT_EQ(b->m_pages.size(), a->m_pages.size());
+    for (size_t i = 0; i < a->m_pages.size(); ++i) {
+        const CSheetPage* p = a->m_pages[i];
+        const CSheetPage* q = b->m_pages[i];
+        EXPECT_EQ(q->m_strName, p->m_strName);
+        EXPECT_EQ(q->m_strCaption, p->m_strCaption);
+        EXPECT_EQ(q->m_nColumns, p->m_nColumns);
+        EXPECT_EQ(q->m_nRows, p->m_nRows);
+        EXPECT_EQ(q->m_nFlags, p->m_nFlags);
+        EXPECT_EQ(q->m_rowBreaks, p->m_rowBreaks);
+        EXPECT_EQ(q->m_columnBreaks, p->m_columnBreaks);
+        EXPECT_EQ(q->m_rcPrintTitles, p->m_rcPrintTitles);
+        EXPECT_EQ(q->m_columnWidths, p->m_columnWidths);
+        EXPECT_EQ(q->m_rowHeights, p->m_rowHeights);
+        ASSERT_EQ(q->m_rows.size(), p->m_rows.size());
+        for (size_t r = 0; r < p->m_rows.size(); ++r)
+            for (int c = 0; c < p->GetRowCellCount(static_cast<int>(r)); ++c) {
+                const CCell6* x = p->GetCell(c, static_cast<int>(r));
+                const CCell6* y = q->GetCell(c, static_cast<int>(r));
+                ASSERT_EQ(!x, !y) << r << "," << c;
+                if (!x)
+                    continue;
+                EXPECT_EQ(y->m_strTip, x->m_strTip);
+                EXPECT_EQ(y->m_strFormula, x->m_strFormula);
+                EXPECT_EQ(y->m_wFormat, x->m_wFormat);
+                EXPECT_EQ(y->m_wFont, x->m_wFont);
+                EXPECT_EQ(y->m_wInterior, x->m_wInterior);
+                EXPECT_EQ(y->m_wMerge, x->m_wMerge);
+                EXPECT_EQ(y->m_value.vt, x->m_value.vt);
+                EXPECT_EQ(y->GetText(), x->GetText());
+                EXPECT_EQ(y->m_pattern.GetCode(), x->m_pattern.GetCode());
+                EXPECT_EQ(y->m_dwFlags, x->m_dwFlags);
+            }
+    }
+    ASSERT_EQ(b->m_fonts.size(), a->m_fonts.size());
+    for (const auto& [key, format] : a->m_fonts)
+        EXPECT_TRUE(b->GetFontFormat(key) == format);
+    ASSERT_EQ(b->m_interiors.size(), a->m_interiors.size());
+    for (const auto& [key, interior] : a->m_interiors)
+        EXPECT_TRUE(*b->GetInterior(key) == interior);
+}
+
+} // namespace
+
+TEST_F(SheetTest, ABookReadsBackWhatItWroteInSourceAndCompiledForm)
+{
+    NewBook();
+    fill(m_doc);
+    const QString source = Path(QStringLiteral("book.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(source));
+    const QByteArray bytes = contentsOf(source);
+    ASSERT_GT(bytes.size(), 8);
+    EXPECT_EQ(bytes.left(3), QByteArray("\xFF\xFE\xFF", 3));   // the source form begins with the script
+
+    auto* read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(source));
+    expectSame(m_doc, read);
+    EXPECT_FALSE(read->IsCompiled());
+    EXPECT_EQ(read->GetScript(), m_doc->m_strScript);
+    read->ExternalRelease();
+
+    m_doc->m_bCompileOnSave = true;
+    const QString compiled = Path(QStringLiteral("book.zsc"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(compiled));
+    m_doc->m_bCompileOnSave = false;
+    EXPECT_EQ(contentsOf(compiled).left(8), QByteArray("\x26\x03\x99\x19\x02\x00\x00\x01", 8));
+    read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(compiled));
+    expectSame(m_doc, read);
+    EXPECT_TRUE(read->IsCompiled());
+    EXPECT_EQ(read->GetScript(), QString());   // a compiled book does not give its program away
+    read->ExternalRelease();
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}
+
+TEST_F(SheetTest, AnEmptyProgramCompilesAndALookAlikeHeaderIsReadAsSource)
+{
+    NewBook();
+    m_doc->m_strScript.clear();
+    m_doc->m_bCompileOnSave = true;
+    const QString compiled = Path(QStringLiteral("empty.zsc"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(compiled));
+    auto* read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(compiled));
+    EXPECT_TRUE(read->IsCompiled());
+    EXPECT_EQ(read->m_strScript, QString());
+    read->ExternalRelease();
+
+    // A source stream whose script (narrow form, 38 bytes) begins with the bytes of the tag.
+    m_doc->m_bCompileOnSave = false;
+    const QString plain = Path(QStringLiteral("plain.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(plain));
+    const QByteArray rest = contentsOf(plain).mid(4);   // after the empty script FF FE FF 00
+    const QByteArray text = QByteArray("\x03\x99\x19", 3) + QByteArray(35, 'a');
+    const QString lookAlike = Path(QStringLiteral("lookalike.zsh"));
+    writeContents(lookAlike, QByteArray(1, '\x26') + text + rest);
+    read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(lookAlike));
+    EXPECT_FALSE(read->IsCompiled());
+    EXPECT_TRUE(read->m_strScript.endsWith(QString(35, u'a')));
+    EXPECT_EQ(read->m_strScript.size(), 38);
+    read->ExternalRelease();
+}
+
+TEST_F(SheetTest, DamagedAndHostileStreamsAreRefusedWithAMessage)
+{
+    NewBook();
+    fill(m_doc);
+    const QString path = Path(QStringLiteral("good.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(path));
+    const QByteArray good = contentsOf(path);
+    ASSERT_FALSE(good.isEmpty());
+
+    std::vector<std::pair<const char*, QByteArray>> bad;
+    for (qsizetype cut : {qsizetype(0), qsizetype(3), good.size() / 3, good.size() / 2, good.size() - 1})
+        bad.emplace_back("truncated", good.left(cut));
+    QByteArray otherClass = good;
+    otherClass.replace("CSheetPage", "CSheetPagX");
+    bad.emplace_back("unknown class", otherClass);
+    QByteArray otherSchema = good;
+    const qsizetype at = otherSchema.indexOf("CCell6");
+    ASSERT_GT(at, 4);
+    otherSchema[at - 4] = 7;   // the schema word before the name's length
+    bad.emplace_back("other schema", otherSchema);
+    QByteArray hugeCount = good;
+    const qsizetype pages = hugeCount.indexOf(QByteArray("\xFF\xFF\x06\x00", 4)) - 2;   // the pages' count
+    ASSERT_GT(pages, 0);
+    hugeCount[pages] = '\xFF';
+    hugeCount[pages + 1] = '\xFF';
+    hugeCount.insert(pages + 2, QByteArray("\xFF\xFF\xFF\x7F", 4));
+    bad.emplace_back("huge count", hugeCount);
+
+    for (const auto& [what, bytes] : bad) {
+        m_messages.clear();
+        const QString file = Path(QStringLiteral("bad.zsh"));
+        writeContents(file, bytes);
+        auto* read = new CSheetDoc;
+        EXPECT_FALSE(read->OnOpenDocument(file)) << what << " " << bytes.size();
+        EXPECT_EQ(m_messages.size(), 1) << what;   // the user learns it once
+        EXPECT_TRUE(read->m_pages.empty()) << what;
+        read->ExternalRelease();
+    }
+}
+
+TEST_F(SheetTest, BooksInsideAProjectFile)
+{
+    NewBook();
+    fill(m_doc);
+    const QString source = Path(QStringLiteral("item.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(source));
+    const QString project = Path(QStringLiteral("project.zpr"));
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(project, kCreate, &root), S_OK);
+    // Books are found in the test's folder.
+    struct Host final : CRedirectHost {
+        QString file;
+        QString RedirectFileName() const override { return file; }
+    } host;
+    host.file = Path(QStringLiteral("redirect.txt"));
+    QFile rules(host.file);
+    ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
+    rules.write((QStringLiteral("*.zsh = ") + m_dir.path() + u'\n').toUtf8());
+    rules.close();
+    CRedirect::SetHost(&host);
+    CRedirect::Reset();
+    struct Restore {
+        ~Restore()
+        {
+            CRedirect::SetHost(nullptr);
+            CRedirect::Reset();
+        }
+    } restore;
+    CSheetManager manager;
+    ASSERT_TRUE(manager.SaveSheetToStorage(root.get(), source.section(u'/', -1)));
+    root->Commit(STGC_DEFAULT);
+    root.reset();
+    auto* read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(project + QStringLiteral("#item.zsh")));
+    EXPECT_TRUE(read->IsCompiled());
+    expectSame(m_doc, read);
+    read->ExternalRelease();
+    // A compiled copy beside the source; the source stays as it was.
+    const QString target = Path(QStringLiteral("copy.zsc"));
+    EXPECT_TRUE(manager.SheetSaveCompiled(source, target));
+    EXPECT_EQ(contentsOf(target).left(4), QByteArray("\x26\x03\x99\x19", 4));
+    EXPECT_EQ(contentsOf(source).left(3), QByteArray("\xFF\xFE\xFF", 3));
+}
+
+TEST_F(SheetTest, ABookAnotherWindowHoldsOpensReadOnly)
+{
+    NewBook();
+    const QString path = Path(QStringLiteral("held.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(path));   // this book keeps the file open for writing
+    auto* second = new CSheetDoc;
+    ASSERT_TRUE(second->OnOpenDocument(path));
+    second->SetPathName(path, FALSE);
+    EXPECT_TRUE(second->GetTitle().endsWith(QStringLiteral(" [RO]")));
+    second->m_bEditMode = true;
+    second->SetModifiedFlag(TRUE);
+    EXPECT_FALSE(second->IsModified());
+    second->ExternalRelease();
+}
