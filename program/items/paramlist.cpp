@@ -70,7 +70,11 @@ QTreeWidgetItem* CPrmList::addRow(const PARAM_INFO& info)
 
 void CPrmList::showRow(QTreeWidgetItem* item, const PARAM_INFO& info)
 {
-    SetRowTexts(item, info.Name.toQString(), info.TypeText, info.ValueText, TypeImage(info.Type, info.RefKind));
+    // References are named from the program's own caches.
+    const bool reference = info.Type == VT_I4 && info.RefKind != 0 && info.Value.vt == VT_I4;
+    SetRowTexts(item, info.Name.toQString(), info.TypeText,
+                reference ? ReferenceFieldText(info.RefKind, info.Value.lVal, info.RefExtra) : info.ValueText,
+                TypeImage(info.Type, info.RefKind));
 }
 
 PARAM_INFO* CPrmList::selectedRow()

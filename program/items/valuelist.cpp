@@ -200,7 +200,17 @@ QString ReferenceFieldText(long refKind, long id, long root)
         CNode* node = CElementRegistry::GetAccountNode(id);
         return node && !node->IsMissing() ? NodeCode(node) + QLatin1Char(' ') + node->m_name : QString();
     }
+    case 18: return GetEnumItemName(root, id);
     case 20: return GetAutonumName(id);
+    case 27: return GetPriceKindName(id);
+    case 28: {
+        CUnitImpl* unit = FindUnit(id);
+        return unit ? unit->m_name : QString();
+    }
+    case 29: {
+        CCurrencyImpl* currency = CCurrencyHash::GetCurrency(id);
+        return currency ? currency->m_fullName : QStringLiteral("???");
+    }
     case 30: return GetPriceListName(id);
     default: return ValueTextOf(COleVariant(LONG(id)), VT_I4, refKind, root);
     }

@@ -7,6 +7,7 @@
 #include "data/access/acl.h"
 #include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
+#include "program/items/tests/listprobe.h"
 #include "program/admin/dbprops.h"
 #include "program/items/databasevalues.h"
 #include "program/items/elementfacts.h"
@@ -49,28 +50,7 @@ void click(CWnd* page, int id)
 }
 
 // Runs `fn` on the dialog object of the next modal loop (the test then leaves it to end).
-template <class D>
-void onDialog(std::function<void(D&)> fn)
-{
-    whileModal([fn] {
-        auto* dlg = dynamic_cast<D*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
-        ASSERT_NE(dlg, nullptr);
-        fn(*dlg);
-    });
-}
 
-// Selects the row whose first column is the name; false when there is none.
-bool selectRow(CValueListCtrl& list, const QString& name)
-{
-    QTreeWidget* l = list.list();
-    for (int i = 0; i < l->topLevelItemCount(); ++i)
-        if (l->topLevelItem(i)->text(0) == name) {
-            l->setCurrentItem(l->topLevelItem(i));
-            l->topLevelItem(i)->setSelected(true);
-            return true;
-        }
-    return false;
-}
 
 // A parameter of the book, defined behind the dialog; its id.
 long defineBookParam(const QString& name, unsigned short type)
