@@ -90,8 +90,7 @@ BOOL CFactValueDialog::OnInitDialog()
     } else if (reference) {
         SetDlgItemText(IDC_BOLD_CAPTION, AfxLoadString(IDS_FACT_REF_CAPTION));
         m_ref->SubclassDlgItem(11005, this);
-        m_ref->m_nFlags |= CEditWithDots::kDotsHidden;   // the selectors are not in this dialog
-        m_ref->DisableDot();
+        m_ref->DisableDot();   // the selectors are not in this dialog: the name is typed
         m_refId = m_value.vt == VT_I4 ? m_value.lVal : 0;
         SetDlgItemText(11005, ReferenceFieldText(refKind, m_refId, m_shape.root));
     } else if (type == VT_DATE) {

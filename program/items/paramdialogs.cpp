@@ -82,7 +82,6 @@ BOOL CPrmLong::OnInitDialog()
         SetWindowText(AfxLoadString(IDS_REF_CAPTION));
         m_ref->SubclassDlgItem(11004, this);
         // The selectors of the referenced things are not in this dialog: the name is typed.
-        m_ref->m_nFlags |= CEditWithDots::kDotsHidden;
         m_ref->DisableDot();
         SetDlgItemText(11004, ReferenceFieldText(refKind, m_refId, m_info.RefExtra));
         enableOkOnChange(11004);

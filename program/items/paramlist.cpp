@@ -1,5 +1,6 @@
 #include "program/items/paramlist.h"
 
+#include "base/ui/appdata.h"
 #include "data/session/datasource.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -271,4 +272,12 @@ void CParamsPP::OnCommandOf(UINT id)
             CancelToClose();
         UpdateButtons();
     }
+}
+
+void ShowParamsField(CWnd* page)
+{
+    constexpr DWORD kRenameInDialog = 0x2;
+    const bool editable = (extGetAppData()->m_dwOptions & kRenameInDialog) != 0;
+    ShowControl(page, 1045, editable);
+    ShowControl(page, IDC_BOLD_CAPTION, !editable);
 }

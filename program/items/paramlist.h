@@ -76,3 +76,8 @@ protected:
 bool RunParamCommand(CPrmList& list, UINT id);
 // Enables the page's buttons of the list commands.
 void UpdateParamButtons(CWnd* page, const CPrmList& list);
+
+// Element pages show the element's name either in the edit 1045, where it can be changed (when
+// the options rename elements in their dialogs), or as the title 0xFFFE, changed by renaming the
+// element.
+void ShowParamsField(CWnd* page);

@@ -242,6 +242,8 @@ TEST_F(DbProperties, DefinitionsInDesignerMode)
             d.SetDlgItemText(1045, QStringLiteral("Дизайн флаг"));
             click(&d, 11013);
             EXPECT_FALSE(d.GetDlgItemText(1022).isEmpty());
+            QDir().mkpath(QStringLiteral("pictures"));
+            d.m_hWnd->grab().save(QStringLiteral("pictures/new_param.png"));
             d.OnOK();
         });
         ASSERT_TRUE(list.NewParam());

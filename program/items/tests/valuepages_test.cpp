@@ -11,6 +11,7 @@
 #include "program/items/paramlist.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,6 +86,8 @@ TEST_F(ValuePages, AReferenceIsTypedByNameAndClearedByEmptyingTheField)
                 auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
                 edit->setText(QString::fromUtf8(typed));
                 edit->setModified(true);
+                if (QByteArray(typed) == "USD" && QDir().mkpath(QStringLiteral("pictures")))
+                    d.m_hWnd->grab().save(QStringLiteral("pictures/reference_editor.png"));
                 d.OnOK();
             });
             page.SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);
