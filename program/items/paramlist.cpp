@@ -243,7 +243,11 @@ void UpdateParamButtons(CWnd* page, const CPrmList& list)
 }
 
 BEGIN_MESSAGE_MAP(CParamsPP, CHCPropertyPage)
-ON_COMMAND_RANGE(ID_PARAM_RENAME, ID_PARAM_NEW, OnCommandOf)
+ON_COMMAND_RANGE(ID_PARAM_NEW, ID_PARAM_NEW, OnCommandOf)
+ON_COMMAND_RANGE(ID_PARAM_RENAME, ID_PARAM_RENAME, OnCommandOf)
+ON_COMMAND_RANGE(ID_PARAM_EDIT, ID_PARAM_EDIT, OnCommandOf)
+ON_COMMAND_RANGE(ID_PARAM_DELETE_VALUE, ID_PARAM_DELETE_VALUE, OnCommandOf)
+ON_COMMAND_RANGE(ID_PARAM_DELETE, ID_PARAM_DELETE, OnCommandOf)
 END_MESSAGE_MAP()
 
 CParamsPP::CParamsPP() : CHCPropertyPage(IDD_PARAMS_PAGE) {}
@@ -266,12 +270,9 @@ void CParamsPP::UpdateButtons()
 
 void CParamsPP::OnCommandOf(UINT id)
 {
-    if (id == ID_PARAM_NEW || id == ID_PARAM_RENAME || id == ID_PARAM_EDIT || id == ID_PARAM_DELETE_VALUE ||
-        id == ID_PARAM_DELETE) {
-        if (RunParamCommand(m_list, id))
-            CancelToClose();
-        UpdateButtons();
-    }
+    if (RunParamCommand(m_list, id))
+        CancelToClose();
+    UpdateButtons();
 }
 
 void ShowParamsField(CWnd* page)
