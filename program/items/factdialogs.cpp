@@ -52,6 +52,7 @@ QString FactValueText(const COleVariant& value, const FactShape& shape)
 BEGIN_MESSAGE_MAP(CFactValueDialog, CHCDialog)
 ON_CONTROL(EN_DOTS_TAKE, 11005, OnTakeReference)
 ON_CONTROL(EN_DOTS_CLEAR, 11005, OnTakeReference)
+ON_CONTROL(EN_DOTS_BUTTON, 11005, OnDots)
 END_MESSAGE_MAP()
 
 CFactValueDialog::CFactValueDialog(const FactShape& shape, bool existing)
@@ -90,7 +91,8 @@ BOOL CFactValueDialog::OnInitDialog()
     } else if (reference) {
         SetDlgItemText(IDC_BOLD_CAPTION, AfxLoadString(IDS_FACT_REF_CAPTION));
         m_ref->SubclassDlgItem(11005, this);
-        m_ref->DisableDot();   // the selectors are not in this dialog: the name is typed
+        if (!CanSelectReference(refKind))
+            m_ref->DisableDot();   // without a selector for the kind the name is typed
         m_refId = m_value.vt == VT_I4 ? m_value.lVal : 0;
         SetDlgItemText(11005, ReferenceFieldText(refKind, m_refId, m_shape.root));
     } else if (type == VT_DATE) {
@@ -132,6 +134,14 @@ BOOL CFactValueDialog::OnInitDialog()
 void CFactValueDialog::OnTakeReference()
 {
     m_refId = TakeReferenceText(qobject_cast<QLineEdit*>(GetDlgItemWidget(11005)), m_shape.refKind, m_shape.root, m_refId);
+    enableOk();
+}
+
+void CFactValueDialog::OnDots()
+{
+    if (!SelectReference(m_shape.refKind, m_refId))
+        return;
+    SetDlgItemText(11005, ReferenceFieldText(m_shape.refKind, m_refId, m_shape.root));
     enableOk();
 }
 

@@ -58,6 +58,7 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     void OnTakeReference();
+    void OnDots();
     void enableOk();
 
 private:

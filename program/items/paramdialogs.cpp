@@ -61,6 +61,7 @@ CPrmLong::~CPrmLong() = default;
 BEGIN_MESSAGE_MAP(CPrmLong, CPrmEditor)
 ON_CONTROL(EN_DOTS_TAKE, 11004, TakeReferenceText)
 ON_CONTROL(EN_DOTS_CLEAR, 11004, TakeReferenceText)
+ON_CONTROL(EN_DOTS_BUTTON, 11004, OnDots)
 END_MESSAGE_MAP()
 
 BOOL CPrmLong::OnInitDialog()
@@ -81,8 +82,9 @@ BOOL CPrmLong::OnInitDialog()
     } else {
         SetWindowText(AfxLoadString(IDS_REF_CAPTION));
         m_ref->SubclassDlgItem(11004, this);
-        // The selectors of the referenced things are not in this dialog: the name is typed.
-        m_ref->DisableDot();
+        // Without a selector for the kind the name is typed.
+        if (!CanSelectReference(refKind))
+            m_ref->DisableDot();
         SetDlgItemText(11004, ReferenceFieldText(refKind, m_refId, m_info.RefExtra));
         enableOkOnChange(11004);
     }
@@ -92,6 +94,15 @@ BOOL CPrmLong::OnInitDialog()
 void CPrmLong::TakeReferenceText()
 {
     m_refId = ::TakeReferenceText(lineEdit(this, 11004), m_info.RefKind, m_info.RefExtra, m_refId);
+}
+
+void CPrmLong::OnDots()
+{
+    if (!SelectReference(m_info.RefKind, m_refId))
+        return;
+    SetDlgItemText(11004, ReferenceFieldText(m_info.RefKind, m_refId, m_info.RefExtra));
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(TRUE);
 }
 
 void CPrmLong::OnOK()

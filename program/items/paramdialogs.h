@@ -44,6 +44,8 @@ public:
     void OnOK() override;
     // The reference field's text was left after a change: look it up.
     void TakeReferenceText();
+    // The dots of the reference field: the selector of the kind.
+    void OnDots();
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -13,6 +13,7 @@
 #include "program/items/units.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -288,4 +289,21 @@ long TakeReferenceText(QLineEdit* edit, long refKind, long root, long previous)
     edit->selectAll();
     edit->setFocus();
     return id;
+}
+
+bool CanSelectReference(long refKind)
+{
+    return refKind >= 1 && refKind <= 7 && extShellObjectFactories().selectElement != nullptr;
+}
+
+bool SelectReference(long refKind, long& id)
+{
+    if (!CanSelectReference(refKind))
+        return false;
+    SELECTOR_PARAMS request;
+    request.SelectedID = id;
+    if (!extShellObjectFactories().selectElement(request, refKind - 1))
+        return false;
+    id = request.SelectedID;
+    return true;
 }

@@ -86,6 +86,11 @@ void FillEnumValues(QComboBox* box, long enumId, long current);
 // previous one when the text names nothing. The field then shows the reference's text again.
 long TakeReferenceText(QLineEdit* edit, long refKind, long root, long previous);
 
+// Elements (reference kinds 1-7) are chosen in the program's element selector when it has one.
+bool CanSelectReference(long refKind);
+// Runs that selector from the id; true with the chosen id.
+bool SelectReference(long refKind, long& id);
+
 // The text of what a reference value points at, as the editors and lists show it.
 QString ReferenceFieldText(long refKind, long id, long root);
 // The id a typed text names for the reference kind; 0 when nothing matches.

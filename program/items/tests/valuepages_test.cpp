@@ -2,14 +2,18 @@
 // the keys of the fact list, new facts against the names already there, and a read-only page.
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/controls/editdots.h"
 #include "base/ui/appdata.h"
 #include "base/ui/hcsheet.h"
 #include "platform/ui/tests/modal.h"
 #include "program/items/tests/listprobe.h"
+#include "data/reference/agents.h"
 #include "program/accounts/currency.h"
 #include "program/items/factlist.h"
 #include "program/items/paramlist.h"
+#include "program/shell/objecthooks.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -101,6 +105,50 @@ TEST_F(ValuePages, AReferenceIsTypedByNameAndClearedByEmptyingTheField)
                 buttons << b->text();
         EXPECT_EQ(buttons, QStringList{AfxLoadString(IDS_CLOSE)});
     });
+}
+
+TEST_F(ValuePages, AnElementIsChosenInTheSelector)
+{
+    DB_PARAM_INFO def;
+    def.Kind = etAgent;
+    def.Type = VT_I4;
+    def.RefKind = 1 + etAgent;
+    def.Name = QStringLiteral("Поручитель");
+    ASSERT_EQ(DB_ParamAddName(def), AddResultAdded);
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поручитель ООО"), GUID_NULL);
+    ASSERT_NE(agent, 0);
+    struct Hook {
+        std::function<bool(SELECTOR_PARAMS&, long)> saved = extShellObjectFactories().selectElement;
+        ~Hook() { extShellObjectFactories().selectElement = saved; }
+    } hook;
+    long askedKind = -1;
+    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+        askedKind = kind;
+        request.SelectedID = agent;
+        return true;
+    };
+    CParamsPP page;
+    page.m_list.m_key = kAgent;
+    runSheet(page, [&](CHCPropertySheet&) {
+        ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Поручитель")));
+        onDialog<CPrmLong>([](CPrmLong& d) {
+            auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
+            ASSERT_TRUE(edit->actions().front()->isVisible());   // the dots are offered
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(11004, EN_DOTS_BUTTON), 0);
+            EXPECT_EQ(edit->text(), QStringLiteral("Поручитель ООО"));
+            EXPECT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());
+            d.OnOK();
+        });
+        page.SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);
+        EXPECT_EQ(page.m_list.Selected()->text(2), QStringLiteral("Поручитель ООО"));
+    });
+    EXPECT_EQ(askedKind, long(etAgent));
+    std::vector<PARAM_INFO> rows;
+    ASSERT_TRUE(DB_ParamsLoad(kAgent, rows));
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [](const PARAM_INFO& r) { return r.Name.toQString() == QStringLiteral("Поручитель"); });
+    ASSERT_NE(it, rows.end());
+    EXPECT_EQ(it->Value.vt == VT_I4 ? it->Value.lVal : 0, agent);
 }
 
 TEST_F(ValuePages, FactKeysAndNewFactNames)
