@@ -9,6 +9,8 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/admin/menuactionsdlg.h"
+#include "program/items/changerights.h"
+#include "program/items/databasevalues.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
@@ -388,7 +390,97 @@ bool CDBProtectPage::Save()
     return false;
 }
 
+// --- parameters and facts of the book -----------------------------------------------------------
+
+namespace {
+
+constexpr FullElementType kBook{etDatabase, 1, 0};
+
+// The list of a page: read-only in a read-only book; the page's command states follow it.
+template <class List, class Page>
+void setUpList(List& list, Page* page)
+{
+    list.m_bReadOnly = extIsReadOnly();
+    list.m_onStateChange = [page] { page->UpdateButtons(); };
+}
+
+void tellStored(CWnd* page)
+{
+    if (CWnd* dlg = page->GetParent())
+        dlg->PostMessage(WM_COMMAND, ID_DB_STORED, 0);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDBPropsPage, CDBPage)
+ON_COMMAND_RANGE(ID_PARAM_NEW, ID_PARAM_NEW, OnListCommand)
+ON_COMMAND_RANGE(ID_PARAM_RENAME, ID_PARAM_RENAME, OnListCommand)
+ON_COMMAND_RANGE(ID_PARAM_EDIT, ID_PARAM_EDIT, OnListCommand)
+ON_COMMAND_RANGE(ID_PARAM_DELETE_VALUE, ID_PARAM_DELETE_VALUE, OnListCommand)
+ON_COMMAND_RANGE(ID_PARAM_DELETE, ID_PARAM_DELETE, OnListCommand)
+END_MESSAGE_MAP()
+
+BOOL CDBPropsPage::OnInitDialog()
+{
+    CDBPage::OnInitDialog();
+    m_list.m_key = kBook;
+    m_list.m_databaseRight = kDatabaseParams;
+    setUpList(m_list, this);
+    m_list.InitList(11000, this);
+    m_list.EnableContextMenu(0, 2);
+    UpdateButtons();
+    return TRUE;
+}
+
+void CDBPropsPage::OnListCommand(UINT id)
+{
+    if (RunParamCommand(m_list, id)) {
+        ReleaseDatabaseParams();   // scripts read the book's parameters anew
+        tellStored(this);
+    }
+    UpdateButtons();
+}
+
+BEGIN_MESSAGE_MAP(CDBFactsPage, CDBPage)
+ON_COMMAND_RANGE(ID_FACT_NEW, ID_FACT_DELETE, OnListCommand)
+ON_COMMAND_RANGE(ID_FACT_RENAME, ID_FACT_RENAME, OnListCommand)
+ON_CBN_SELCHANGE(1031, OnDateChosen)
+END_MESSAGE_MAP()
+
+CDBFactsPage::CDBFactsPage() : CDBPage(477), m_date(std::make_unique<CDateCombo>()) {}
+CDBFactsPage::~CDBFactsPage() = default;
+
+BOOL CDBFactsPage::OnInitDialog()
+{
+    CDBPage::OnInitDialog();
+    m_list.SetKey(kBook);
+    setUpList(m_list, this);
+    m_list.InitList(11000, this);
+    m_date->SubclassDlgItem(1031, this);
+    m_date->SetDate(m_list.Date());
+    m_list.EnableContextMenu(1, 3);
+    UpdateButtons();
+    return TRUE;
+}
+
+void CDBFactsPage::OnListCommand(UINT id)
+{
+    if (RunFactCommand(m_list, id))
+        tellStored(this);
+    UpdateButtons();
+}
+
+void CDBFactsPage::OnDateChosen()
+{
+    if (m_date->m_hWnd)
+        TakeFactDate(*m_date, m_list);
+}
+
 // --- the dialog -----------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDBPropsDlg, CTreeDialog)
+ON_COMMAND(ID_DB_STORED, OnStored)
+END_MESSAGE_MAP()
 
 CDBPropsDlg::CDBPropsDlg() : CTreeDialog(IDD_DB_PROPERTIES)
 {
@@ -409,6 +501,21 @@ void CDBPropsDlg::BuildPages()
         add(new CDBPLogPage, 22915);
     if (areaRight(0x1))
         add(new CDBProtectPage, 22914);
+    if (areaRight(0x4))
+        add(new CDBPropsPage, IDS_DB_PARAMS_PAGE);
+    if (areaRight(0x8))
+        add(new CDBFactsPage, IDS_DB_FACTS_PAGE);
+}
+
+void CDBPropsDlg::OnStored()
+{
+    if (CWnd* ok = GetDlgItem(IDOK)) {
+        ok->EnableWindow(FALSE);
+        ok->ShowWindow(0);
+    }
+    if (CWnd* cancel = GetDlgItem(IDCANCEL))
+        cancel->SetWindowText(AfxLoadString(IDS_CLOSE));
+    m_bCommit = 1;
 }
 
 CDBPage* CDBPropsDlg::FindPage(UINT nIDTemplate) const

@@ -1,12 +1,15 @@
 #pragma once
 // The database properties dialog (command 30824): the book-wide settings kept in its system
 // parameters: the default chart of accounts, the own company, the bank and cash accounts, the
-// titles of the document fields, the change log and the allowed period. Each page that was
-// opened stores its settings at OK; a store that fails keeps the dialog open.
+// titles of the document fields, the change log, the allowed period, and the book's own
+// parameters and facts. Each page that was opened stores its settings at OK; a store that fails
+// keeps the dialog open. The parameter and fact pages store each change at once.
 
 #include "base/ui/treedialog.h"
 #include "data/session/conventions.h"
 #include "platform/core/datetime.h"
+#include "program/items/factlist.h"
+#include "program/items/paramlist.h"
 
 #include <QHash>
 
@@ -22,6 +25,10 @@ enum : UINT {
     IDS_LOG_EMPTY = 28046,
     IDS_LOG_CLEAR_ASK = 28045,
     IDS_NO_CHART = 22916,
+    IDS_DB_PARAMS_PAGE = 22910,
+    IDS_DB_FACTS_PAGE = 22911,
+    // Posted to the dialog by a page that has stored a change already.
+    ID_DB_STORED = 31051,
 };
 
 class CDBPage : public CHCDialog {
@@ -101,6 +108,38 @@ private:
     std::unique_ptr<CDateCombo> m_start, m_end;
 };
 
+// The book's own parameters (kind 11, element 1); each change is stored at once.
+class CDBPropsPage : public CDBPage {
+public:
+    CDBPropsPage() : CDBPage(575) {}
+    CPrmList m_list;
+    BOOL OnInitDialog() override;
+    void UpdateButtons() { UpdateParamButtons(this, m_list); }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnListCommand(UINT id);
+};
+
+// The book's own facts as of the date of the page; each change is stored at once.
+class CDBFactsPage : public CDBPage {
+public:
+    CDBFactsPage();
+    ~CDBFactsPage() override;
+    CFactListCtrl m_list;
+    BOOL OnInitDialog() override;
+    CDateCombo& DateCombo() { return *m_date; }
+    void UpdateButtons() { UpdateFactButtons(this, m_list); }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnListCommand(UINT id);
+    void OnDateChosen();
+
+private:
+    std::unique_ptr<CDateCombo> m_date;
+};
+
 class CDBPropsDlg : public CTreeDialog {
 public:
     CDBPropsDlg();
@@ -109,6 +148,12 @@ public:
     void BuildPages();
     CDBPage* FindPage(UINT nIDTemplate) const;
     void OnOK() override;
+    // A page stored a change: OK goes, Cancel reads "Close" and still stores the other pages.
+    void OnStored();
+    bool Stored() const { return m_bCommit != 0; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
 
 private:
     std::vector<std::unique_ptr<CDBPage>> m_owned;

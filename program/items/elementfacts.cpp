@@ -6,6 +6,7 @@
 #include "program/items/changerights.h"
 #include "program/items/databasevalues.h"
 #include "program/items/elementparams.h"
+#include "program/items/factlist.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/node.h"
 
@@ -151,8 +152,11 @@ void CFact::Clear()
 
 void CFact::BrowseHistory()
 {
-    // The history dialog belongs to the facts page, which this version does not have.
-    ThrowUnavailable(QStringLiteral("Fact.BrowseHistory"));
+    if (!m_collection)
+        return;
+    const FullElementType key = m_collection->m_key;
+    if (BrowseFactHistory(*m_collection, *this, false))
+        ReleaseCachedFacts(key);
 }
 
 COleVariant CFact::GetHistory()

@@ -2,12 +2,17 @@
 // lists, each stored in the book and shown again.
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/controls/datecombo.h"
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
+#include "data/access/acl.h"
 #include "data/reference/agents.h"
 #include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
+#include "program/items/tests/listprobe.h"
 #include "program/admin/dbprops.h"
+#include "program/items/databasevalues.h"
+#include "program/items/elementfacts.h"
 #include "program/shell/objecthooks.h"
 
 #include <QAbstractButton>
@@ -47,12 +52,42 @@ void click(CWnd* page, int id)
     qobject_cast<QAbstractButton*>(page->GetDlgItemWidget(id))->click();
 }
 
+// Runs `fn` on the dialog object of the next modal loop (the test then leaves it to end).
+
+
+// A parameter of the book, defined behind the dialog; its id.
+long defineBookParam(const QString& name, unsigned short type)
+{
+    DB_PARAM_INFO def;
+    def.Kind = etDatabase;
+    def.Type = type;
+    def.Name = name;
+    EXPECT_EQ(DB_ParamAddName(def), AddResultAdded);
+    return def.ParamID;
+}
+
+// The book's stored value of the parameter (VT_EMPTY when there is no such parameter).
+COleVariant bookParam(const QString& name)
+{
+    std::vector<PARAM_INFO> rows;
+    DB_ParamsLoad({etDatabase, 1, 0}, rows);
+    for (const PARAM_INFO& row : rows)
+        if (row.Name.toQString() == name)
+            return row.Value;
+    return COleVariant();
+}
+
+bool okShown(CDBPropsDlg& dlg)
+{
+    return dlg.GetDlgItemWidget(IDOK)->isVisible();
+}
+
 TEST_F(DbProperties, TitlesKeepTheirPositionsAndDefaultsFillGaps)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
     ASSERT_TRUE(params().WriteTitles(QStringLiteral("Договор\tСчет")));
     run([&](CDBPropsDlg& dlg) {
-        EXPECT_EQ(dlg.m_pages.size(), 4u); // the administrator sees the log and period pages
+        EXPECT_EQ(dlg.m_pages.size(), 6u); // the administrator sees every page
         auto* page = static_cast<CDBNamesPage*>(show(dlg, 551));
         QTreeWidget* list = page->list();
         ASSERT_EQ(list->topLevelItemCount(), 12);
@@ -131,6 +166,266 @@ TEST_F(DbProperties, AccountListsAreCheckedAndTheChartCanBeNone)
         EXPECT_EQ(page->GetDlgItemText(11094), QStringLiteral("51"));
         EXPECT_EQ(page->GetDlgItemText(11095), QStringLiteral("50"));
     });
+}
+
+// Each editor turns its text into the value the book keeps, or keeps the dialog open with the
+// message; the list shows what was stored and the dialog can then only be closed.
+TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    defineBookParam(QStringLiteral("Ред целое"), VT_I4);
+    defineBookParam(QStringLiteral("Ред число"), VT_R8);
+    defineBookParam(QStringLiteral("Ред строка"), VT_BSTR);
+    defineBookParam(QStringLiteral("Ред флаг"), VT_BOOL);
+    struct Case {
+        const char* param;
+        int control;
+        const char* text;   // null: leave the control as it is (a yes/no: no selection)
+        bool accepted;
+        COleVariant stored;
+    };
+    const Case cases[] = {
+        {"Ред целое", 11003, "-5", false, COleVariant::Null()},
+        {"Ред целое", 11003, "1 2", false, COleVariant::Null()},
+        {"Ред целое", 11003, "42", true, COleVariant(LONG(42))},
+        {"Ред целое", 11003, "", true, COleVariant::Null()},
+        {"Ред число", 11003, "1 234,5", true, COleVariant(1234.5)},
+        {"Ред число", 11003, "", true, COleVariant::Null()},
+        {"Ред строка", 11003, "текст", true, COleVariant(QStringLiteral("текст"))},
+        {"Ред строка", 11003, "", true, COleVariant(QString())},
+        {"Ред флаг", 1071, nullptr, true, COleVariant(false)},
+    };
+    run([&](CDBPropsDlg& dlg) {
+        auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
+        ASSERT_NE(page, nullptr);
+        ASSERT_GE(page->m_list.list()->topLevelItemCount(), 4);   // filled from the book
+        for (const Case& c : cases) {
+            const QString name = QString::fromUtf8(c.param);
+            SCOPED_TRACE((name + QStringLiteral(" <- ") + QString::fromUtf8(c.text ? c.text : "(none)")).toStdString());
+            ASSERT_TRUE(selectRow(page->m_list, name));
+            m_messages.clear();
+            bool stayed = false;
+            onDialog<CPrmEditor>([&](CPrmEditor& editor) {
+                if (c.text)
+                    editor.SetDlgItemText(c.control, QString::fromUtf8(c.text));
+                editor.OnOK();
+                stayed = editor.m_hWnd->isVisible();
+                if (stayed)
+                    editor.EndDialog(IDCANCEL);
+            });
+            page->SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);   // as the button does
+            EXPECT_EQ(stayed, !c.accepted);
+            EXPECT_EQ(m_messages.size(), c.accepted ? 0 : 1);
+            if (c.accepted)
+                EXPECT_TRUE(bookParam(name) == c.stored);
+        }
+        Pump();
+        QDir().mkpath(QStringLiteral("pictures"));
+        dlg.m_hWnd->grab().save(QStringLiteral("pictures/db_params.png"));
+        EXPECT_FALSE(okShown(dlg));   // a stored change leaves only Close
+        EXPECT_TRUE(dlg.Stored());
+        auto* titles = static_cast<CDBNamesPage*>(show(dlg, 551));
+        titles->list()->topLevelItem(0)->setText(0, QStringLiteral("Закрытием"));
+        dlg.OnCancel();
+        EXPECT_FALSE(dlg.m_hWnd->isVisible());
+    });
+    // Close stored the other pages that were shown.
+    EXPECT_TRUE(params().DocTitles.startsWith(QStringLiteral("Закрытием\t")));
+}
+
+TEST_F(DbProperties, DefinitionsInDesignerMode)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    extGetAppData()->m_bDesignMode = true;
+    run([&](CDBPropsDlg& dlg) {
+        auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
+        CPrmList& list = page->m_list;
+        // A yes/no whose captions are the default pair keeps no captions of its own.
+        onDialog<CNewParamDialog>([](CNewParamDialog& d) {
+            d.SetDlgItemText(1045, QStringLiteral("Дизайн флаг"));
+            click(&d, 11013);
+            EXPECT_FALSE(d.GetDlgItemText(1022).isEmpty());
+            QDir().mkpath(QStringLiteral("pictures"));
+            d.m_hWnd->grab().save(QStringLiteral("pictures/new_param.png"));
+            d.OnOK();
+        });
+        ASSERT_TRUE(list.NewParam());
+        QTreeWidget* l = list.list();
+        EXPECT_EQ(l->currentItem(), l->topLevelItem(l->topLevelItemCount() - 1));
+        EXPECT_EQ(l->currentItem()->text(0), QStringLiteral("Дизайн флаг"));
+        EXPECT_EQ(list.m_nSortColumn, -1);   // no arrow until the next header click
+        EXPECT_TRUE(list.SelectedInfo()->Text.toQString().isEmpty());
+        // One caption without the other, and an enumeration reference without one, keep the dialog.
+        m_messages.clear();
+        onDialog<CNewParamDialog>([](CNewParamDialog& d) {
+            d.SetDlgItemText(1045, QStringLiteral("Дизайн два"));
+            click(&d, 11013);
+            d.SetDlgItemText(1028, QString());
+            d.OnOK();
+            EXPECT_TRUE(d.m_hWnd->isVisible());
+            d.EndDialog(IDCANCEL);
+        });
+        EXPECT_FALSE(list.NewParam());
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages[0].contains(QStringLiteral("оба значения")));
+        // Renaming to the same name writes nothing; another case is a new name.
+        ASSERT_TRUE(selectRow(list, QStringLiteral("Дизайн флаг")));
+        onDialog<CPrmRename>([](CPrmRename& d) { d.OnOK(); });
+        EXPECT_FALSE(list.RenameParam());
+        onDialog<CPrmRename>([](CPrmRename& d) {
+            EXPECT_TRUE(d.GetWindowText().endsWith(QStringLiteral("]")));
+            d.SetDlgItemText(11003, QStringLiteral("дизайн флаг"));
+            d.OnOK();
+        });
+        EXPECT_TRUE(list.RenameParam());
+        EXPECT_TRUE(bookParam(QStringLiteral("дизайн флаг")).vt == VT_NULL);
+        // Deleting asks first; Cancel keeps the definition.
+        m_answers = {IDCANCEL};
+        EXPECT_FALSE(list.DeleteParam());
+        m_answers = {IDOK};
+        EXPECT_TRUE(list.DeleteParam());
+        EXPECT_TRUE(bookParam(QStringLiteral("дизайн флаг")).vt == VT_EMPTY);
+        EXPECT_FALSE(selectRow(list, QStringLiteral("дизайн флаг")));
+    });
+    extGetAppData()->m_bDesignMode = false;
+}
+
+// The pages follow the rights of database area 4; a right refused at the write leaves the book
+// as it was and says so; a read-only book shows the lists without their commands.
+TEST_F(DbProperties, RightsAndTheReadOnlyBook)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    defineBookParam(QStringLiteral("Права"), VT_BSTR);
+    const auto captions = [](CDBPropsDlg& dlg) {
+        QStringList list;
+        for (const auto& d : dlg.m_pages)
+            list << d.caption;
+        return list.join(QLatin1Char('|'));
+    };
+    extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
+    extGetAcl().Clear();
+    run([&](CDBPropsDlg& dlg) { EXPECT_EQ(captions(dlg), QStringLiteral("Общие|Названия полей")); });
+    extGetAcl().EnableElement(etDatabase, 4, acl0004);
+    run([&](CDBPropsDlg& dlg) {
+        EXPECT_EQ(captions(dlg), QStringLiteral("Общие|Названия полей|Параметры"));
+        auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
+        ASSERT_TRUE(selectRow(page->m_list, QStringLiteral("Права")));
+        extGetAcl().Clear();   // taken away while the page is open
+        m_messages.clear();
+        onDialog<CPrmEditor>([](CPrmEditor& d) {
+            d.SetDlgItemText(11003, QStringLiteral("нельзя"));
+            d.OnOK();
+        });
+        EXPECT_FALSE(page->m_list.EditValue());
+        EXPECT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(bookParam(QStringLiteral("Права")).vt == VT_NULL);
+        EXPECT_TRUE(okShown(dlg));
+    });
+    extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
+    extGetAppData()->m_dwMode |= 1;   // read-only
+    ASSERT_TRUE(extIsReadOnly());
+    run([&](CDBPropsDlg& dlg) {
+        auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
+        ASSERT_TRUE(selectRow(page->m_list, QStringLiteral("Права")));
+        page->UpdateButtons();
+        for (int id : {31018, 31008, 31017, 31015, 31014})
+            EXPECT_FALSE(page->GetDlgItem(id)->IsWindowEnabled()) << id;
+        EXPECT_FALSE(page->m_list.EditValue());
+        EXPECT_FALSE(page->m_list.ShowContextMenu(QPoint(), 0, 2));
+    });
+    extGetAppData()->m_dwMode &= ~DWORD(1);
+}
+
+// A write the book refuses is told once; the row and the dialog stay as they were.
+TEST_F(DbProperties, AFailedWriteKeepsTheRowAndTheDialog)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const long id = defineBookParam(QStringLiteral("Исчезнет"), VT_BSTR);
+    run([&](CDBPropsDlg& dlg) {
+        auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
+        ASSERT_TRUE(selectRow(page->m_list, QStringLiteral("Исчезнет")));
+        ASSERT_TRUE(DB_ParamDeleteName(etDatabase, id));   // behind the list's back
+        m_messages.clear();
+        onDialog<CPrmEditor>([](CPrmEditor& d) {
+            d.SetDlgItemText(11003, QStringLiteral("значение"));
+            d.OnOK();
+        });
+        EXPECT_FALSE(page->m_list.EditValue());
+        EXPECT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(page->m_list.SelectedInfo()->Value.vt == VT_NULL);
+        Pump();
+        EXPECT_TRUE(okShown(dlg));
+        EXPECT_TRUE(dlg.m_hWnd->isVisible());
+        EXPECT_FALSE(dlg.Stored());
+    });
+}
+
+// The facts page shows the values of its date; the history adds, changes and deletes dated
+// values, a value for a day already there changing that day's row.
+TEST_F(DbProperties, FactsByDateAndTheirHistory)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    FACT_INFO def;
+    def.Name = QStringLiteral("Ставка");
+    def.Type = VT_I4;
+    ASSERT_EQ(def.DB_CreateName(etDatabase, 0), AddResultAdded);
+    const FullElementType book{etDatabase, 1, 0};
+    const auto setValue = [&](int year, long value) {
+        FACT_INFO v;
+        v.ID = def.ID;
+        v.Type = VT_I4;
+        v.Date = COleDateTime(year, 1, 1, 0, 0, 0);
+        v.Value = COleVariant(LONG(value));
+        ASSERT_TRUE(v.DB_CreateValue(book));
+    };
+    setValue(2020, 10);
+    setValue(2022, 20);
+    run([&](CDBPropsDlg& dlg) {
+        auto* page = static_cast<CDBFactsPage*>(show(dlg, 477));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(selectRow(page->m_list, QStringLiteral("Ставка")));
+        EXPECT_EQ(page->m_list.Selected()->text(2), QStringLiteral("20"));
+        QDir().mkpath(QStringLiteral("pictures"));
+        dlg.m_hWnd->grab().save(QStringLiteral("pictures/db_facts.png"));
+        // An earlier date shows that day's value and keeps the fact selected.
+        page->DateCombo().SetDate(COleDateTime(2021, 6, 1, 0, 0, 0));
+        ASSERT_NE(page->m_list.Selected(), nullptr);
+        EXPECT_EQ(page->m_list.Selected()->text(2), QStringLiteral("10"));
+        // History: a value for 2020 again changes that row; a new day adds one.
+        CFactHistoryDialog* history = nullptr;
+        onDialog<CFactHistoryDialog>([&](CFactHistoryDialog& h) {
+            history = &h;
+            EXPECT_EQ(h.list()->topLevelItemCount(), 2);
+            onDialog<CFactValueDialog>([](CFactValueDialog& v) {
+                v.DateCombo().SetDate(COleDateTime(2020, 1, 1, 0, 0, 0));
+                v.SetDlgItemText(11004, QStringLiteral("11"));
+                v.OnOK();
+            });
+            EXPECT_TRUE(h.NewValue());
+            EXPECT_EQ(h.list()->topLevelItemCount(), 2);
+            EXPECT_EQ(h.list()->currentItem()->text(1), QStringLiteral("11"));
+            m_answers = {IDOK};
+            EXPECT_TRUE(h.DeleteValue());
+            EXPECT_EQ(h.list()->topLevelItemCount(), 1);
+            h.m_hWnd->grab().save(QStringLiteral("pictures/fact_history.png"));
+            h.EndDialog(IDCANCEL);
+        });
+        page->SendMessage(WM_COMMAND, ID_FACT_EDIT, 0);
+        Pump();
+        EXPECT_TRUE(dlg.Stored());
+        EXPECT_EQ(page->m_list.Selected()->text(2), AfxLoadString(IDS_NO_VALUE));   // nothing before 2022 now
+    });
+    // Scripts open the same history from a fact.
+    CFacts* facts = GetDatabaseFacts(COleDateTime(2023, 1, 1, 0, 0, 0));
+    CFact* fact = facts->FindByName(QStringLiteral("Ставка"));
+    ASSERT_NE(fact, nullptr);
+    int rows = -1;
+    onDialog<CFactHistoryDialog>([&](CFactHistoryDialog& h) {
+        rows = h.list()->topLevelItemCount();
+        h.EndDialog(IDCANCEL);
+    });
+    fact->BrowseHistory();
+    EXPECT_EQ(rows, 1);
 }
 
 TEST_F(DbProperties, OwnCompanyIsChosenInTheElementSelector)

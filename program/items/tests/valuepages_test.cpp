@@ -1,0 +1,230 @@
+// The parameters and facts pages of element property sheets: reference values typed by name,
+// the keys of the fact list, new facts against the names already there, and a read-only page.
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/controls/editdots.h"
+#include "base/ui/appdata.h"
+#include "base/ui/hcsheet.h"
+#include "platform/ui/tests/modal.h"
+#include "program/items/tests/listprobe.h"
+#include "data/reference/agents.h"
+#include "program/accounts/currency.h"
+#include "program/items/factlist.h"
+#include "program/items/paramlist.h"
+#include "program/shell/objecthooks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+// An agent's values; nothing ties them to a stored agent.
+constexpr FullElementType kAgent{etAgent, 900001, 0};
+
+class ValuePages : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(Start({DemoUdl()}));
+        extGetAppData()->m_bDesignMode = true;
+    }
+    void TearDown() override
+    {
+        extGetAppData()->m_bDesignMode = false;
+        ShellTest::TearDown();
+    }
+
+    // Runs the sheet of one page while `fn` works on it.
+    void runSheet(CPropertyPage& page, const std::function<void(CHCPropertySheet&)>& fn)
+    {
+        CHCPropertySheet sheet(QStringLiteral("Свойства"));
+        sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+        sheet.AddPage(&page);
+        whileModal([&] {
+            fn(sheet);
+            sheet.EndDialog(IDCANCEL);
+        });
+        sheet.DoModal();
+    }
+};
+
+
+void key(QWidget* w, int k, Qt::KeyboardModifiers mods)
+{
+    QKeyEvent press(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST_F(ValuePages, AReferenceIsTypedByNameAndClearedByEmptyingTheField)
+{
+    DB_PARAM_INFO def;
+    def.Kind = etAgent;
+    def.Type = VT_I4;
+    def.RefKind = 29;
+    def.Name = QStringLiteral("Валюта расчетов");
+    ASSERT_EQ(DB_ParamAddName(def), AddResultAdded);
+    const long usd = CCurrencyHash::FindByCode(QStringLiteral("USD"));
+    ASSERT_GT(usd, 0);
+    const auto stored = [] {
+        std::vector<PARAM_INFO> rows;
+        DB_ParamsLoad(kAgent, rows);
+        for (const PARAM_INFO& r : rows)
+            if (r.Name.toQString() == QStringLiteral("Валюта расчетов"))
+                return r.Value;
+        return COleVariant();
+    };
+    // (typed text, the id kept): a name found, a text naming nothing, an emptied field.
+    const std::pair<const char*, long> cases[] = {{"USD", usd}, {"нет такой", usd}, {"", 0}};
+    CParamsPP page;
+    page.m_list.m_key = kAgent;
+    runSheet(page, [&](CHCPropertySheet& sheet) {
+        for (const auto& [typed, id] : cases) {
+            ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Валюта расчетов")));
+            onDialog<CPrmLong>([typed](CPrmLong& d) {
+                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
+                edit->setText(QString::fromUtf8(typed));
+                edit->setModified(true);
+                if (QByteArray(typed) == "USD" && QDir().mkpath(QStringLiteral("pictures")))
+                    d.m_hWnd->grab().save(QStringLiteral("pictures/reference_editor.png"));
+                d.OnOK();
+            });
+            page.SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);
+            const COleVariant value = stored();
+            EXPECT_EQ(value.vt == VT_I4 ? value.lVal : 0, id) << typed;
+        }
+        // Stored changes leave the sheet only its Close button.
+        QStringList buttons;
+        for (QPushButton* b : sheet.m_hWnd->findChildren<QPushButton*>())
+            if (b->isVisible() && !page.m_hWnd->isAncestorOf(b))
+                buttons << b->text();
+        EXPECT_EQ(buttons, QStringList{AfxLoadString(IDS_CLOSE)});
+    });
+}
+
+TEST_F(ValuePages, AnElementIsChosenInTheSelector)
+{
+    DB_PARAM_INFO def;
+    def.Kind = etAgent;
+    def.Type = VT_I4;
+    def.RefKind = 1 + etAgent;
+    def.Name = QStringLiteral("Поручитель");
+    ASSERT_EQ(DB_ParamAddName(def), AddResultAdded);
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поручитель ООО"), GUID_NULL);
+    ASSERT_NE(agent, 0);
+    struct Hook {
+        std::function<bool(SELECTOR_PARAMS&, long)> saved = extShellObjectFactories().selectElement;
+        ~Hook() { extShellObjectFactories().selectElement = saved; }
+    } hook;
+    long askedKind = -1;
+    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+        askedKind = kind;
+        request.SelectedID = agent;
+        return true;
+    };
+    CParamsPP page;
+    page.m_list.m_key = kAgent;
+    runSheet(page, [&](CHCPropertySheet&) {
+        ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Поручитель")));
+        onDialog<CPrmLong>([](CPrmLong& d) {
+            auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
+            ASSERT_TRUE(edit->actions().front()->isVisible());   // the dots are offered
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(11004, EN_DOTS_BUTTON), 0);
+            EXPECT_EQ(edit->text(), QStringLiteral("Поручитель ООО"));
+            EXPECT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());
+            d.OnOK();
+        });
+        page.SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);
+        EXPECT_EQ(page.m_list.Selected()->text(2), QStringLiteral("Поручитель ООО"));
+    });
+    EXPECT_EQ(askedKind, long(etAgent));
+    std::vector<PARAM_INFO> rows;
+    ASSERT_TRUE(DB_ParamsLoad(kAgent, rows));
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [](const PARAM_INFO& r) { return r.Name.toQString() == QStringLiteral("Поручитель"); });
+    ASSERT_NE(it, rows.end());
+    EXPECT_EQ(it->Value.vt == VT_I4 ? it->Value.lVal : 0, agent);
+}
+
+TEST_F(ValuePages, FactKeysAndNewFactNames)
+{
+    FACT_INFO existing;
+    existing.Name = QStringLiteral("Рейтинг");
+    existing.Type = VT_BSTR;
+    ASSERT_EQ(existing.DB_CreateName(etAgent, 0), AddResultAdded);
+    CFactsPP page;
+    page.m_list.SetKey(kAgent);
+    runSheet(page, [&](CHCPropertySheet&) {
+        ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Рейтинг")));
+        QWidget* list = page.m_list.widget();
+        m_messages.clear();
+        key(list, Qt::Key_Delete, Qt::NoModifier);
+        Pump();
+        EXPECT_TRUE(m_messages.isEmpty());   // Delete alone does nothing
+        m_answers = {IDCANCEL};
+        key(list, Qt::Key_Delete, Qt::ControlModifier);
+        Pump();
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages[0].contains(QStringLiteral("удалить факт")));
+
+        // The same name again is told before the book is asked; the book refuses the name in
+        // another case itself; either way the dialog stays for another name.
+        m_messages.clear();
+        onDialog<CFactNewDialog>([this](CFactNewDialog& d) {
+            d.SetDlgItemText(1045, QStringLiteral("Рейтинг"));
+            d.OnOK();
+            EXPECT_TRUE(d.m_hWnd->isVisible());
+            ASSERT_EQ(m_messages.size(), 1);
+            EXPECT_TRUE(m_messages[0].contains(QStringLiteral("уже существует")));
+            d.SetDlgItemText(1045, QStringLiteral("рейтинг"));
+            d.OnOK();
+            EXPECT_TRUE(d.m_hWnd->isVisible());
+            EXPECT_EQ(m_messages.size(), 2);
+            d.SetDlgItemText(1045, QStringLiteral("Рейтинг банка"));
+            d.OnOK();
+        });
+        EXPECT_TRUE(page.m_list.NewFact());
+        QTreeWidgetItem* row = page.m_list.Selected();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(0), QStringLiteral("Рейтинг банка"));
+        EXPECT_EQ(row->text(2), AfxLoadString(IDS_NO_VALUE));
+    });
+}
+
+TEST_F(ValuePages, AReadOnlyPageStillShowsTheHistory)
+{
+    FACT_INFO def;
+    def.Name = QStringLiteral("Лимит");
+    def.Type = VT_R8;
+    ASSERT_EQ(def.DB_CreateName(etAgent, 0), AddResultAdded);
+    FACT_INFO value = def;
+    value.Date = COleDateTime(2024, 1, 1, 0, 0, 0);
+    value.Value = COleVariant(1.5);
+    ASSERT_TRUE(value.DB_CreateValue(kAgent));
+    CFactsPP page;
+    page.m_list.SetKey(kAgent);
+    page.m_list.m_bReadOnly = true;
+    runSheet(page, [&](CHCPropertySheet&) {
+        for (UINT id : {ID_FACT_NEW, ID_FACT_DELETE, ID_FACT_RENAME})
+            EXPECT_FALSE(page.GetDlgItem(int(id))->IsWindowEnabled()) << id;
+        ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Лимит")));
+        EXPECT_TRUE(page.GetDlgItem(ID_FACT_EDIT)->IsWindowEnabled());
+        onDialog<CFactHistoryDialog>([](CFactHistoryDialog& h) {
+            ASSERT_EQ(h.list()->topLevelItemCount(), 1);
+            EXPECT_EQ(h.list()->topLevelItem(0)->text(1), QStringLiteral("1.5"));
+            EXPECT_EQ(h.list()->palette().color(QPalette::Base), QColor(240, 240, 240));
+            for (UINT id : {ID_FACT_NEW, ID_FACT_EDIT, ID_FACT_DELETE})
+                EXPECT_FALSE(h.GetDlgItem(int(id))->IsWindowEnabled()) << id;
+            EXPECT_FALSE(h.NewValue());
+            h.EndDialog(IDCANCEL);
+        });
+        EXPECT_FALSE(page.m_list.EditFact());
+    });
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+#include "program/items/valuelist.h"
+
+#include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
+#include "data/session/datasource.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/accounts/autonum.h"
+#include "program/accounts/currency.h"
+#include "program/items/elementparams.h"
+#include "program/items/enums.h"
+#include "program/items/pricecache.h"
+#include "program/items/units.h"
+#include "program/shell/elements.h"
+#include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+// Rows compare by the column's text with case counted, not by the locale.
+class ValueRow : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return text(column).compare(other.text(column), Qt::CaseSensitive) < 0;
+    }
+};
+
+} // namespace
+
+void CValueListCtrl::Attach(int id, CWnd* dialog, ValueListSort& sort, std::vector<Key> keys, UINT doubleClick)
+{
+    m_sort = &sort;
+    m_keys = std::move(keys);
+    CWnd::Attach(dialog->GetDlgItemWidget(id));
+    QTreeWidget* l = list();
+    if (!l)
+        return;
+    CAppData* app = extGetAppData();
+    l->setFont(app->GetUIFont());
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setSelectionBehavior(QAbstractItemView::SelectRows);
+    l->setMouseTracking(!(app->m_dwOptions & 1));
+    l->setIconSize(QSize(16, 16));
+    SetCaptions(IDS_VALUE_COLUMNS);
+    l->setSortingEnabled(false);
+    l->header()->setSectionsClickable(true);
+    l->header()->setStretchLastSection(true);
+    l->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    const int third = std::max(60, l->viewport()->width() / 3);
+    l->setColumnWidth(0, third);
+    l->setColumnWidth(1, third);
+    SetSortMode(sort.column, sort.ascending);
+    if (m_bReadOnly) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::Base, QColor(240, 240, 240));
+        l->setPalette(p);
+    }
+    QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [this](int column) { onHeaderClick(column); });
+    QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] {
+        if (m_onStateChange)
+            m_onStateChange();
+    });
+    CWnd* parent = dialog;
+    if (doubleClick)
+        QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [parent, doubleClick] {
+            parent->PostMessage(WM_COMMAND, doubleClick, 0);
+        });
+}
+
+QTreeWidgetItem* CValueListCtrl::Selected() const
+{
+    QTreeWidget* l = list();
+    if (!l)
+        return nullptr;
+    const QList<QTreeWidgetItem*> items = l->selectedItems();
+    return items.isEmpty() ? nullptr : items.front();
+}
+
+void CValueListCtrl::Sort()
+{
+    if (QTreeWidget* l = list(); l && m_sort)
+        l->sortItems(m_sort->column, m_sort->ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void CValueListCtrl::onHeaderClick(int column)
+{
+    if (!m_sort)
+        return;
+    m_sort->ascending = column != m_nSortColumn || !m_bSortAscending;
+    m_sort->column = column;
+    SetSortMode(column, m_sort->ascending);
+    Sort();
+}
+
+bool CValueListCtrl::PreQtEvent(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    for (const Key& k : m_keys)
+        if (k.key == key->key() && k.modifiers == mods) {
+            if (CWnd* parent = GetParent(); parent && k.command != kNoCommand)
+                parent->PostMessage(WM_COMMAND, k.command, 0);
+            return true;
+        }
+    return false;
+}
+
+bool CValueListCtrl::ShowContextMenu(const QPoint& screen, int designer, int plain)
+{
+    QTreeWidget* l = list();
+    if (m_bReadOnly || !l)
+        return false;
+    QPoint at = screen;
+    if (!l->rect().contains(l->mapFromGlobal(screen))) {
+        QTreeWidgetItem* item = Selected();
+        at = item ? l->viewport()->mapToGlobal(l->visualItemRect(item).bottomLeft())
+                  : l->mapToGlobal(l->rect().center());
+    }
+    const int sub = DesignAllowed(false) && !extIsReadOnly() ? designer : plain;
+    extTrackPopupMenu(IDM_VALUES, sub, GetParent(), at, 0, false);
+    return true;
+}
+
+void CValueListCtrl::EnableContextMenu(int designer, int plain)
+{
+    QWidget* l = widget();
+    if (!l)
+        return;
+    l->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(l, &QWidget::customContextMenuRequested, l, [this, l, designer, plain](const QPoint& p) {
+        ShowContextMenu(l->mapToGlobal(p), designer, plain);
+    });
+}
+
+void CValueListCtrl::SetRowTexts(QTreeWidgetItem* item, const QString& name, const QString& type,
+                                 const QString& value, int image)
+{
+    item->setText(0, name);
+    item->setText(1, type);
+    item->setText(2, value);
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    item->setIcon(0, extGetAppData()->GetSys16ImageList().ExtractIcon(image));
+}
+
+void CValueListCtrl::selectRow(QTreeWidgetItem* item)
+{
+    QTreeWidget* l = list();
+    if (!l || !item)
+        return;
+    l->setCurrentItem(item);
+    item->setSelected(true);
+    l->scrollToItem(item);
+}
+
+int CValueListCtrl::TypeImage(int type, long refKind)
+{
+    if (refKind != 0)
+        return 29;
+    if (type == VT_BOOL)
+        return 62;
+    return type + 6;
+}
+
+QStringList CValueListCtrl::BoolCaptions(const QString& stored)
+{
+    const QString text = stored.isEmpty() ? AfxLoadString(IDS_DEFAULT_CAPTIONS) : stored;
+    QStringList parts = text.split(QLatin1Char('\n'));
+    while (parts.size() < 2)
+        parts << QString();
+    return parts.mid(0, 2);
+}
+
+bool CValueListCtrl::DesignAllowed(bool admin)
+{
+    return extGetAppData()->m_bDesignMode && (!admin || extIsAdminMode());
+}
+
+// Makes a row object that sorts by case-counted text; the lists create their rows through it.
+QTreeWidgetItem* NewValueRow(QTreeWidget* list)
+{
+    return new ValueRow(list);
+}
+
+QString ReferenceFieldText(long refKind, long id, long root)
+{
+    if (id == 0)
+        return QString();
+    switch (refKind) {
+    case 2: {
+        CNode* node = CElementRegistry::GetAccountNode(id);
+        return node && !node->IsMissing() ? NodeCode(node) + QLatin1Char(' ') + node->m_name : QString();
+    }
+    case 18: return GetEnumItemName(root, id);
+    case 20: return GetAutonumName(id);
+    case 27: return GetPriceKindName(id);
+    case 28: {
+        CUnitImpl* unit = FindUnit(id);
+        return unit ? unit->m_name : QString();
+    }
+    case 29: {
+        CCurrencyImpl* currency = CCurrencyHash::GetCurrency(id);
+        return currency ? currency->m_fullName : QStringLiteral("???");
+    }
+    case 30: return GetPriceListName(id);
+    default: return ValueTextOf(COleVariant(LONG(id)), VT_I4, refKind, root);
+    }
+}
+
+long FindReferenceByText(long refKind, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    switch (refKind) {
+    case 20: {
+        long id = 0;
+        return FindAutonumByName(t, id) ? id : 0;
+    }
+    case 27: return FindPriceKindByName(t);
+    case 28: return FindUnitIdByName(t);
+    case 29: return CCurrencyHash::FindByCode(t);
+    case 30: return FindPriceListByName(t);
+    default: break;
+    }
+    if (refKind < 1 || refKind > 7)
+        return 0;
+    // An element of the kind by its number.
+    bool number = false;
+    const long id = t.toLong(&number);
+    if (number) {
+        CNode* node = CElementRegistry::GetNode(id, refKind - 1);
+        return node && !node->IsMissing() ? id : 0;
+    }
+    return 0;
+}
+
+QComboBox* ComboOf(const CWnd* dialog, int id)
+{
+    return qobject_cast<QComboBox*>(dialog->GetDlgItemWidget(id));
+}
+
+void ShowControl(CWnd* dialog, int id, bool on)
+{
+    if (CWnd* w = dialog->GetDlgItem(id)) {
+        w->ShowWindow(on ? 1 : 0);
+        w->EnableWindow(on);
+    }
+}
+
+bool ConfirmDelete(UINT id)
+{
+    return AfxMessageBox(id, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
+}
+
+void FillEnumValues(QComboBox* box, long enumId, long current)
+{
+    if (!box)
+        return;
+    box->clear();
+    box->addItem(QString(), QVariant::fromValue<qint32>(0));
+    if (CEnum* e = FindEnum(enumId))
+        for (const CEnum::Entry& v : e->Values())
+            box->addItem(v.name, QVariant::fromValue<qint32>(v.id));
+    box->setCurrentIndex(std::max(0, box->findData(QVariant::fromValue<qint32>(current))));
+}
+
+long TakeReferenceText(QLineEdit* edit, long refKind, long root, long previous)
+{
+    if (!edit)
+        return previous;
+    if (edit->text().trimmed().isEmpty())
+        return 0;
+    long id = FindReferenceByText(refKind, edit->text());
+    if (id == 0)
+        id = previous;
+    edit->setText(ReferenceFieldText(refKind, id, root));
+    edit->setModified(false);
+    edit->selectAll();
+    edit->setFocus();
+    return id;
+}
+
+bool CanSelectReference(long refKind)
+{
+    return refKind >= 1 && refKind <= 7 && extShellObjectFactories().selectElement != nullptr;
+}
+
+bool SelectReference(long refKind, long& id)
+{
+    if (!CanSelectReference(refKind))
+        return false;
+    SELECTOR_PARAMS request;
+    request.SelectedID = id;
+    if (!extShellObjectFactories().selectElement(request, refKind - 1))
+        return false;
+    id = request.SelectedID;
+    return true;
+}
