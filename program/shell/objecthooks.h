@@ -57,6 +57,11 @@ struct CShellObjectFactories {
     // Run when the application exits, before its state is saved: the areas write what they keep
     // in the user's profile for the next run.
     std::vector<std::function<void()>> exitInstance;
+    // The element selector: `kind` is the element kind (0 folders ... 6 templates); `flags` 1
+    // limits the tree to `root`, 2 lets groups be chosen, 4 opens the account tree at the chart
+    // `root`; `id` is the current element in and the chosen one out. False when cancelled. Empty
+    // until the selector dialog is linked: the members that ask through it raise 29090.
+    std::function<bool(long kind, long flags, long root, long& id)> selectElement;
     // The global object of scripts (no reference added), registered with the application state
     // at start-up so that every script host adds it as its global-members item.
     std::function<IUnknown*()> globalObject;
