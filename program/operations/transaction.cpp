@@ -146,6 +146,19 @@ bool CTransaction::IsEmptyRow() const
 
 void CTransaction::Renew()
 {
+    if (m_id != 0) {
+        // The new row takes the analytics, parameters, currencies and tax links of the stored
+        // one: they are read now, while the stored row still names them.
+        GetMiscMap();
+        GetTaxes().Load();
+        if (CTransCurrencies* curs = GetCurrencies())
+            curs->EnsureLoaded();
+        CParamCollection* params = GetParams();
+        params->Load();
+        auto mark = std::exchange(params->m_markRowChanged, nullptr);
+        params->CommitEdits();   // written again with the new row
+        params->m_markRowChanged = std::move(mark);
+    }
     if (m_id != 0)
         if (COperation* op = Operation())
             op->m_deletedRows.insert(m_id);
