@@ -657,6 +657,12 @@ IDispatch* CTransaction::GetMisc(LONG no)
     return node && !node->IsMissing() ? node->GetIDispatch(true) : nullptr;
 }
 
+// The row's extra property sheet comes with the journal's dialogs.
+void CTransaction::ShowExtra(const COleVariant&)
+{
+    ThrowUnavailable(QStringLiteral("Transaction.ShowExtra"));
+}
+
 IDispatch* CTransaction::GetTransTax(LONG taxId)
 {
     return GetTaxes().Get(taxId)->GetIDispatch(true);
@@ -822,6 +828,8 @@ const DispatchMap& CTransaction::dispatchMap()
             .readOnly(u"SeriesBind", 40, &T::GetSeriesBind)
             .readOnly(u"TransNo", 41, &T::GetTransNo)
             .method(u"Clear", 42, &T::Clear)
+            .method(u"ShowExtra", 43, &T::ShowExtra, {u"Pages"})
+            .optional(1)
             .method(u"Touch", 44, &T::Touch)
             .readOnly(u"MiscBind", 45, &T::GetMiscBind, {u"MscNo", u"Flags"})
             .optional(1)

@@ -175,6 +175,7 @@ private:
     LONG GetTransNo();
     void Clear();
     void Touch() { MarkUsed(); }
+    void ShowExtra(const COleVariant& pages);
     QString GetTag() { return m_tag; }
     void PutTag(const QString& v);
 };
