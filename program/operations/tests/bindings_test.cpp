@@ -285,7 +285,20 @@ TEST_F(Bindings, MiscAnalyticsAndCurrenciesAreCopiedBetweenTransactions)
                        .arg(m_analytic)
                        .arg(m_contracts[1])),
               "True|True|True|10");
-    EXPECT_EQ(eval(QStringLiteral("op.Save")), "True") << qPrintable(messages());
+    ASSERT_EQ(eval(QStringLiteral("op.Save")), "True") << qPrintable(messages());
+
+    // A row moved down by an insertion is stored anew with its analytics and currencies, also
+    // when they were never read since the load.
+    const long id = std::stol(eval(QStringLiteral("op.ID")));
+    COperationHash::Remove(id);
+    ASSERT_EQ(run(QStringLiteral("Set o2 = Workarea.Operation(%1) : o2.TransList(1).InsertRow 1 : ok = o2.Save").arg(id)), "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(messages());
+    COperationHash::Remove(id);
+    EXPECT_EQ(eval(QStringLiteral("(Workarea.Operation(%1).Trans(1, 2).MiscID(%2) = %3) & \"|\" & Workarea.Operation(%1).Trans(1, 2).TransCurs(1).Rate")
+                       .arg(id)
+                       .arg(m_analytic)
+                       .arg(m_contracts[1])),
+              "True|90");
 }
 
 } // namespace
