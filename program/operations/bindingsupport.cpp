@@ -127,7 +127,14 @@ bool SelectElementFor(const QString& member, long kind, long flags, long root, l
     const auto& select = extShellObjectFactories().selectElement;
     if (!select)
         ThrowUnavailable(member);
-    return select(kind, flags, root, id);
+    SELECTOR_PARAMS request;
+    request.Flags = DWORD(flags);
+    request.SelectedID = id;
+    request.RootID = root;
+    if (!select(request, kind))
+        return false;
+    id = request.SelectedID;
+    return true;
 }
 
 bool FindAccountLike(const QString& member, long& id, const QString& text, int field)

@@ -24,7 +24,9 @@ bool IdOfValue(const COleVariant& value, long& id);
 long LikeMode(const COleVariant& like);
 long OptionalRoot(const COleVariant& root);
 
-// The element selector (objecthooks.h); raises 29090 naming `member` while no selector is linked.
+// The element selector (objecthooks.h) with its request flags (1 the subtree of `root`, 2 groups
+// may be chosen, 4 the root's children at the top); `id` is the current element in and the chosen
+// one out. Raises 29090 naming `member` while no selector is linked.
 bool SelectElementFor(const QString& member, long kind, long flags, long root, long& id);
 
 // Searches by a text in a field of the kind's elements. An empty text gives id 0 and true; one

@@ -236,10 +236,10 @@ TEST_F(Bindings, WrongValuesAreRefusedAndNothingChanges)
 
     // With a selector linked, VoidValue asks it from the current element and takes the choice.
     long askedKind = -1, askedCurrent = -1;
-    extShellObjectFactories().selectElement = [&](long kind, long, long, long& id) {
+    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
         askedKind = kind;
-        askedCurrent = id;
-        id = m_supplier;
+        askedCurrent = request.SelectedID;
+        request.SelectedID = m_supplier;
         return true;
     };
     const std::string chosen = run(QStringLiteral("t.AgToBind.Name = G.VoidValue"));
