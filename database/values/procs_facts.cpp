@@ -244,6 +244,21 @@ void elementParams(Call& c)
     c.addResult(ResultSet(std::move(q), kinds));
 }
 
+// (transaction row, subtype). As the elements' parameters, from the values that the operation's
+// save writes for its rows.
+void transactionParams(Call& c)
+{
+    Statement q = c.conn().statement(
+        "SELECT v.tr_id, n.vn_id, n.vn_name, n.vn_type, n.vn_refkind, n.vn_refextra, v.v_int, v.v_text, "
+        "v.v_real, v.v_date, v.v_money, n.vn_text FROM value_names n LEFT JOIN trans_params v "
+        "ON v.vn_id = n.vn_id AND v.tr_id = ? WHERE n.vn_class = 2 AND n.vn_kind = 10 AND n.vn_subtype = ? "
+        "ORDER BY zem_fold(n.vn_name), n.vn_id");
+    q.run({c.argInt(0), c.argInt(1)});
+    std::vector<ColumnKind> kinds(6, ColumnKind::Value);
+    kinds.insert(kinds.end(), kSlotKinds.begin(), kSlotKinds.end());
+    c.addResult(ResultSet(std::move(q), kinds));
+}
+
 const Procedure kProcedures[] = {
     {"bp_fact_addname", addName<kFact>, "itiiiit"},
     {"bp_fact_deletename", deleteName<kFact>, "ii"},
@@ -270,7 +285,7 @@ const Procedure kProcedures[] = {
     {"bp_template_params", elementParams<6>, "ii", Access::Reads},
     {"pp_mtdcode_params", elementParams<7>, "ii", Access::Reads},
     {"bp_operation_params", elementParams<9>, "ii", Access::Reads},
-    {"bp_journal_params", elementParams<10>, "ii", Access::Reads},
+    {"bp_journal_params", transactionParams, "ii", Access::Reads},
     {"bp_database_params", elementParams<11>, "ii", Access::Reads},
     {"bp_form_params", elementParams<14>, "ii", Access::Reads},
     {"bp_series_params", elementParams<16>, "ii", Access::Reads},

@@ -274,7 +274,13 @@ HRESULT convertArguments(ArgumentFrame& f, const DispMember& m, UINT* argErr)
             f.refs[k] = DispRef(target);
             f.call.args[k] = &f.refs[k];
         } else if (vt == VT_VARIANT) {
-            hr = VariantCopyInd(&f.temps[k], s);
+            // The global VoidValue (type 24, a request to ask the user) carries no data, and the
+            // copy functions refuse the type: it is passed on as it is.
+            const VARIANT* plain = s->vt == (VT_BYREF | VT_VARIANT) && s->pvarVal ? s->pvarVal : s;
+            if (plain->vt == VT_VOID)
+                f.temps[k].vt = VT_VOID;
+            else
+                hr = VariantCopyInd(&f.temps[k], s);
             f.call.args[k] = &f.temps[k];
         } else {
             COleVariant plain;

@@ -78,11 +78,9 @@ VARIANT rowArg(CTransaction* row)
 }
 
 IDispatch* COperation::GetTemplateInvoker2() { unavailable(35); }
-void COperation::CopyCurs(SHORT, SHORT) { unavailable(44); }
 void COperation::ShowLinks() { requireSaved(m_id, IDS_NO_ID); unavailable(54); }
 void COperation::ShowBinders() { requireSaved(m_id, IDS_NO_ID); unavailable(55); }
 void COperation::ShowTrans(const COleVariant&, const COleVariant&) { unavailable(56); }
-void COperation::CopyMiscs(LONG, SHORT, SHORT) { unavailable(60); }
 bool COperation::BrowseTemplate(const COleVariant&) { unavailable(61); }
 IDispatch* COperation::GetTemplateInvoker(const COleVariant&) { unavailable(65); }
 void COperation::ShowProps() { unavailable(68); }
@@ -492,6 +490,34 @@ void COperation::CopyEntSeries(LONG dst, LONG src)
         changed = assign(d.m_funit, s.m_funit) || changed;
         return assign(d.m_series, s.m_series) || changed;
     });
+}
+
+void COperation::CopyMiscs(LONG no, SHORT dst, SHORT src)
+{
+    EnsureLoaded();
+    // Through the row's misc setter, which asks the state's right to change analytics.
+    copyRows(dst, src, false, true, [no](CTransaction& d, const CTransaction& s) {
+        const long value = const_cast<CTransaction&>(s).LookupMisc(no);
+        const long before = d.LookupMisc(no);
+        d.SetMiscID(no, value);
+        return d.LookupMisc(no) != before;
+    });
+}
+
+void COperation::CopyCurs(SHORT dst, SHORT src)
+{
+    if (dst < 1 || dst > ListCount() || src < 1 || src > ListCount())
+        ThrowAutomationError(IDS_BAD_ARGUMENT);
+    const long count = usedRowsOf(dst);
+    if (count == 0 || !m_lists[size_t(src - 1)])
+        return;
+    CTransactionList* to = GetTransList(dst - 1);
+    CTransactionList* from = GetTransList(src - 1);
+    for (long i = 0; i < count; ++i) {
+        CTransaction* d = to->GetRow(i);
+        d->TakeRatesFrom(*from->GetRow(i));
+        d->RecalcCurrencies();
+    }
 }
 
 // ---- methods -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "program/operations/register.h"
 
 #include "data/operations/records.h"
+#include "program/operations/bindings.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/operations.h"
@@ -144,6 +145,7 @@ void RegisterOperationObjects()
             op->m_xStatus = status;
     };
     hooks.operationList = [](const std::vector<long>& ids) { return CreateOperations(ids); };
+    RegisterBindingObjects();
     hooks.releaseCaches.push_back([] {
         COperationHash::RemoveAll();
         CStaticStateHash::RemoveAll();

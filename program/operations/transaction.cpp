@@ -6,13 +6,22 @@
 #include "data/access/rights.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
+#include "program/accounts/bankcollections.h"
+#include "program/items/elementparams.h"
+#include "program/items/entunits.h"
+#include "program/items/series.h"
+#include "program/items/units.h"
+#include "program/operations/bindings.h"
 #include "program/operations/operation.h"
 #include "program/operations/states.h"
+#include "program/operations/transparts.h"
 #include "program/shell/automationerrors.h"
+#include "program/shell/elements.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/node.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -22,6 +31,8 @@ constexpr GUID IID_ITransaction{0x3118c601, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0
 constexpr GUID IID_ITransactionList{0x55c92741, 0xcad4, 0x11d3, {0xa1, 0x52, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
 enum : UINT { IDS_BAD_ARGUMENT = 29002, IDS_TEMPLATE_ONLY = 29006 };
+// Change bits of the sides' bank accounts.
+enum : unsigned long { kChangeAgFromBank = 0x4000, kChangeAgToBank = 0x2000 };
 
 COleDateTime dateOf(const COleVariant& v)
 {
@@ -78,6 +89,20 @@ CTransaction::CTransaction(CTransactionList* list) : m_list(list)
     m_date = op ? op->m_date : COleDateTime(0.0);
 }
 
+CTransaction::~CTransaction()
+{
+    if (m_params) {
+        m_params->m_owner = nullptr;
+        m_params->m_markRowChanged = nullptr;
+        m_params->ExternalRelease();
+    }
+    if (m_curs) {
+        m_curs->ReleaseAll();
+        m_curs->m_row = nullptr;
+        m_curs->ExternalRelease();
+    }
+}
+
 COperation* CTransaction::Operation() const
 {
     return m_list ? m_list->m_op : nullptr;
@@ -109,7 +134,8 @@ bool CTransaction::IsBlank() const
 {
     return !m_entity && !m_agTo && !m_agFrom && !m_accDb && !m_accCr && !m_unit && !m_funit && !m_id && !m_link &&
            !m_series && !m_parentDoc && m_sum == COleCurrency() && m_price == COleCurrency() &&
-           m_fqty == COleCurrency() && m_qty == COleCurrency();
+           m_fqty == COleCurrency() && m_qty == COleCurrency() && (!m_misc || m_misc->IsBlank()) &&
+           (!m_params || m_params->IsUnchanged()) && (!m_curs || m_curs->IsBlank()) && (!m_taxes || m_taxes->IsBlank());
 }
 
 bool CTransaction::IsEmptyRow() const
@@ -120,11 +146,30 @@ bool CTransaction::IsEmptyRow() const
 
 void CTransaction::Renew()
 {
+    if (m_id != 0) {
+        // The new row takes the analytics, parameters, currencies and tax links of the stored
+        // one: they are read now, while the stored row still names them.
+        GetMiscMap();
+        GetTaxes().Load();
+        if (CTransCurrencies* curs = GetCurrencies())
+            curs->EnsureLoaded();
+        CParamCollection* params = GetParams();
+        params->Load();
+        auto mark = std::exchange(params->m_markRowChanged, nullptr);
+        params->CommitEdits();   // written again with the new row
+        params->m_markRowChanged = std::move(mark);
+    }
     if (m_id != 0)
         if (COperation* op = Operation())
             op->m_deletedRows.insert(m_id);
     m_id = 0;
     m_changes = 0;
+    if (m_misc)
+        m_misc->Renew();
+    if (m_taxes)
+        m_taxes->Renew();
+    if (m_curs)
+        m_curs->Renew();
 }
 
 void CTransaction::CopyFrom(const CTransaction& o)
@@ -155,6 +200,22 @@ void CTransaction::CopyFrom(const CTransaction& o)
     m_tag = o.m_tag;
     m_hasCurrency = o.m_hasCurrency;
     m_changes = o.m_changes;
+    if (o.m_misc)
+        m_misc = std::make_unique<CTransMisc>(*o.m_misc);
+    else
+        m_misc.reset();
+    if (o.m_curs && GetCurrencies())
+        m_curs->CopyFrom(*o.m_curs);
+    else if (m_curs)
+        m_curs->ReleaseAll();
+    if (o.m_params)
+        GetParams()->CopyFrom(*o.m_params);
+    else if (m_params)
+        m_params->ReleaseAll();
+    if (o.m_taxes)
+        GetTaxes().CopyFrom(*o.m_taxes);
+    else
+        m_taxes.reset();
 }
 
 void CTransaction::FromRecord(const TRANSACTION_INFO& r)
@@ -213,6 +274,23 @@ void CTransaction::ToRecord(TRANSACTION_INFO& r)
     // A new row is written whole; the mask of a stored one says what changed. It is cleared
     // only by a successful save, which lets the rows go.
     r.ChangeFlags = m_id ? long(m_changes) : 0;
+    if (m_misc)
+        m_misc->SaveTo(r);
+    if (m_params) {
+        std::vector<CParamCollection::TransParam> params;
+        m_params->SaveToTransInfo(params);
+        for (const CParamCollection::TransParam& p : params) {
+            TRANSACTION_INFO::TRANS_PARAM_INFO info;
+            info.ParamID = p.id;
+            info.Value = p.value;
+            info.Flag = p.stored;
+            r.Params.Add(info);
+        }
+    }
+    if (m_curs)
+        m_curs->SaveTo(r);
+    if (m_taxes)
+        m_taxes->SaveTo(r);
 }
 
 bool CTransaction::CanChange(unsigned long fieldFlag) const
@@ -250,9 +328,14 @@ void CTransaction::SetAgent(bool giving, long id)
     if (field == id || !CanChange(sfAgents))
         return;
     field = id;
-    // The agent's bank account follows the agent; the first account is chosen where the agent
-    // dialogs set it, so a script's agent starts without one.
-    (giving ? m_agFromBank : m_agToBank) = 0;
+    // The side's bank account follows the agent: its first account, none when it has none.
+    long bank = 0;
+    if (id) {
+        auto* accounts = new CBankAccounts(id);
+        bank = accounts->GetFirstID();
+        accounts->ExternalRelease();
+    }
+    (giving ? m_agFromBank : m_agToBank) = bank;
     m_changes |= giving ? tcAgFrom : tcAgTo;
     MarkUsed();
     MarkModified();
@@ -287,6 +370,7 @@ void CTransaction::SetSumValue(const COleCurrency& value)
         return;
     if (m_qty != COleCurrency())
         m_price = m_sum / m_qty;
+    recalcCurrencies();
 }
 
 void CTransaction::recalcFromQty()
@@ -303,6 +387,69 @@ void CTransaction::recalcFromQty()
     } else if (m_qty != COleCurrency()) {
         m_price = m_sum / m_qty;
     }
+    recalcCurrencies();
+}
+
+// Simple mode: the row's own currency sum follows; multi-currency mode: every part follows.
+void CTransaction::recalcCurrencies()
+{
+    const COperation* op = Operation();
+    if (op && (op->m_state & kOpLockRecalc))
+        return;
+    if (extIsSimpleCurrencyMode()) {
+        if (m_curId == 0 || m_curId == 1 || m_rate == COleCurrency())
+            return;
+        long d = 1;
+        bool reverse = false;
+        CurrencyDenom(m_curId, d, reverse);
+        const COleCurrency sum = reverse ? m_sum * m_rate / COleCurrency(d, 0) : m_sum * COleCurrency(d, 0) / m_rate;
+        if (sum != m_curSum) {
+            m_curSum = sum;
+            MarkModified();
+        }
+        return;
+    }
+    if (CTransCurrencies* curs = GetCurrencies())
+        curs->RecalcAll();
+}
+
+bool CTransaction::DerivedUnit(COleCurrency& num, COleCurrency& denom)
+{
+    if (!m_funit || !m_entity)
+        return false;
+    const long owner = EntityUnitsOwner(CElementRegistry::GetEntityNode(m_entity));
+    if (!owner)
+        return false;
+    auto* units = new CEntUnits(owner);
+    CEntUnit* unit = units->FindByUnitID(m_funit);
+    if (unit) {
+        num = unit->m_num;
+        denom = unit->m_denom;
+    }
+    units->ExternalRelease();
+    return unit != nullptr;
+}
+
+void CTransaction::fqtyFromQty()
+{
+    const COperation* op = Operation();
+    COleCurrency num, denom;
+    if ((op && (op->m_state & kOpLockRecalc)) || !DerivedUnit(num, denom) || num == COleCurrency())
+        return;
+    const COleCurrency fqty = m_qty * denom / num;
+    if (fqty != m_fqty) {
+        m_fqty = fqty;
+        MarkModified();
+    }
+}
+
+void CTransaction::qtyFromFQty()
+{
+    const COperation* op = Operation();
+    COleCurrency num, denom;
+    if ((op && (op->m_state & kOpLockRecalc)) || !DerivedUnit(num, denom) || denom == COleCurrency())
+        return;
+    PutQty(m_fqty * num / denom);
 }
 
 void CTransaction::PutPrice(const COleCurrency& v)
@@ -324,6 +471,201 @@ void CTransaction::PutQty(const COleCurrency& v)
     MarkUsed();
     MarkModified();
     recalcFromQty();
+    fqtyFromQty();
+}
+
+void CTransaction::PutFQtyValue(const COleCurrency& v)
+{
+    if (v == m_fqty || !CanChange(0))
+        return;
+    m_fqty = v;
+    m_changes |= tcFQty;
+    MarkModified();
+    qtyFromFQty();
+    MarkUsed();
+}
+
+void CTransaction::PutFUnitID(LONG v)
+{
+    if (v == m_funit || !CanChange(0))
+        return;
+    m_changes |= tcFUnit;
+    m_funit = v;
+    qtyFromFQty();
+    MarkModified();
+    MarkUsed();
+}
+
+void CTransaction::SetEntity(long id)
+{
+    COperation* op = Operation();
+    if (op && !extIsStateFlagSet(op->m_stateId, sfEdit)) {
+        ShowStateRefusal(sfEdit, op->m_stateId);
+        return;
+    }
+    if (id != m_entity) {
+        m_changes |= tcEntity;
+        m_entity = id;
+        if (m_series) {
+            m_series = 0;
+            m_changes |= tcSeries;
+        }
+    }
+    // The unit follows the item (none without one); the derived unit belongs to the old item.
+    const long unit = id ? EntityEffectiveUnitID(CElementRegistry::GetEntityNode(id)) : 0;
+    if ((id == 0 || unit != 0) && unit != m_unit) {
+        m_unit = unit;
+        m_changes |= tcUnit;
+    }
+    if (m_funit) {
+        m_funit = 0;
+        m_changes |= tcFUnit;
+    }
+    if (m_fqty != COleCurrency()) {
+        m_fqty = COleCurrency();
+        m_changes |= tcFQty;
+    }
+    MarkUsed();
+    MarkModified();
+}
+
+void CTransaction::PutUnitFromPicker(long id)
+{
+    if (id == m_unit)
+        return;
+    COperation* op = Operation();
+    if (op && !extIsStateFlagSet(op->m_stateId, sfEdit)) {
+        ShowStateRefusal(sfEdit, op->m_stateId);
+        return;
+    }
+    m_unit = id;
+    MarkModified();
+}
+
+void CTransaction::SetBankAccount(bool giving, long id)
+{
+    long& field = giving ? m_agFromBank : m_agToBank;
+    if (field == id)
+        return;
+    field = id;
+    m_changes |= giving ? kChangeAgFromBank : kChangeAgToBank;
+    MarkUsed();
+    MarkModified();
+}
+
+void CTransaction::ClearSums()
+{
+    m_sum = m_price = m_qty = m_curSum = m_curAmount = m_rate = COleCurrency();
+    m_curId = 0;
+    if (m_curs)
+        m_curs->ClearAmounts();
+}
+
+CTransMisc& CTransaction::GetMiscMap()
+{
+    if (!m_misc)
+        m_misc = std::make_unique<CTransMisc>();
+    m_misc->Load(m_id);
+    return *m_misc;
+}
+
+long CTransaction::LookupMisc(long kind)
+{
+    return GetMiscMap().Lookup(kind);
+}
+
+void CTransaction::SetMiscID(long kind, long id)
+{
+    if (!CanChange(sfMisc))
+        return;
+    if (GetMiscMap().Set(kind, id))
+        MarkModified();
+}
+
+CTransTaxes& CTransaction::GetTaxes()
+{
+    if (!m_taxes)
+        m_taxes = std::make_unique<CTransTaxes>(this);
+    return *m_taxes;
+}
+
+CTransCurrencies* CTransaction::GetCurrencies()
+{
+    if (extIsSimpleCurrencyMode())
+        return nullptr;
+    if (!m_curs)
+        m_curs = new CTransCurrencies(this);
+    return m_curs;
+}
+
+CParamCollection* CTransaction::GetParams()
+{
+    if (!m_params) {
+        m_params = new CParamCollection(this);
+        m_params->m_key = FullElementType{ElementType(10), m_id, 0};
+        m_params->m_transactionRow = true;
+        m_params->m_markRowChanged = [this] { MarkModified(); };
+    }
+    return m_params;
+}
+
+void CTransaction::UpdateCurrencyFlag()
+{
+    m_hasCurrency = m_curs && !extIsSimpleCurrencyMode() && !m_curs->IsBlank();
+}
+
+void CTransaction::TakeRatesFrom(CTransaction& source)
+{
+    CTransCurrencies* to = GetCurrencies();
+    CTransCurrencies* from = source.GetCurrencies();
+    if (!to || !from)
+        return;
+    to->EnsureLoaded();
+    from->EnsureLoaded();
+    to->TakeRatesFrom(*from);
+}
+
+IDispatch* CTransaction::GetUnit() { return CloneUnitDispatch(m_unit ? FindUnit(m_unit) : nullptr); }
+IDispatch* CTransaction::GetFUnit() { return CloneUnitDispatch(m_funit ? FindUnit(m_funit) : nullptr); }
+IDispatch* CTransaction::GetSeries() { return GetSeriesDispatch(m_series); }
+IDispatch* CTransaction::GetParamsDisp() { return GetParams()->GetIDispatch(true); }
+
+IDispatch* CTransaction::GetTransCurs()
+{
+    CTransCurrencies* curs = GetCurrencies();
+    return curs ? curs->GetIDispatch(true) : nullptr;
+}
+
+IDispatch* CTransaction::GetAgToBind() { return NewAgentBind(this, false, false); }
+IDispatch* CTransaction::GetAgFromBind() { return NewAgentBind(this, true, false); }
+IDispatch* CTransaction::GetEntBind() { return NewEntityBind(this); }
+IDispatch* CTransaction::GetUnitBind() { return NewUnitBind(this); }
+IDispatch* CTransaction::GetAccDbBind() { return NewAccountBind(this, false, false); }
+IDispatch* CTransaction::GetAccCrBind() { return NewAccountBind(this, true, false); }
+IDispatch* CTransaction::GetFUnitBind() { return NewDerivedUnitBind(this); }
+IDispatch* CTransaction::GetSeriesBind() { return NewSeriesBind(this); }
+
+IDispatch* CTransaction::GetMiscBind(LONG no, const COleVariant& flags)
+{
+    return NewMiscBind(this, no, iCheckOptionalLong(flags, 0), false);
+}
+
+IDispatch* CTransaction::GetMisc(LONG no)
+{
+    const long id = LookupMisc(no);
+    CNode* node = id ? CElementRegistry::GetMiscOrRefNode(id, no) : nullptr;
+    return node && !node->IsMissing() ? node->GetIDispatch(true) : nullptr;
+}
+
+// The row's extra property sheet comes with the journal's dialogs.
+void CTransaction::ShowExtra(const COleVariant&)
+{
+    ThrowUnavailable(QStringLiteral("Transaction.ShowExtra"));
+}
+
+IDispatch* CTransaction::GetTransTax(LONG taxId)
+{
+    return GetTaxes().Get(taxId)->GetIDispatch(true);
 }
 
 IDispatch* CTransaction::GetParent()
@@ -416,6 +758,16 @@ void CTransaction::Clear()
     m_sum = m_curSum = m_curAmount = m_rate = m_price = m_qty = m_fqty = COleCurrency();
     m_curId = 0;
     m_changes = 0;
+    // The parts are read again from the book for a stored row on their next use.
+    m_misc.reset();
+    m_taxes.reset();
+    if (m_params) {
+        m_params->m_owner = nullptr;
+        m_params->m_markRowChanged = nullptr;
+        std::exchange(m_params, nullptr)->ExternalRelease();
+    }
+    if (m_curs)
+        m_curs->ReleaseAll();
 }
 
 void CTransaction::PutTag(const QString& v)
@@ -447,22 +799,43 @@ const DispatchMap& CTransaction::dispatchMap()
             .property(u"Qty", 11, &T::GetQty, &T::PutQty)
             .readOnly(u"Operation", 12, &T::GetOperationDisp)
             .readOnly(u"Entity", 16, &T::GetEntity)
+            .readOnly(u"AgToBind", 13, &T::GetAgToBind)
+            .readOnly(u"AgFromBind", 14, &T::GetAgFromBind)
+            .readOnly(u"EntBind", 15, &T::GetEntBind)
+            .readOnly(u"UnitBind", 17, &T::GetUnitBind)
             .readOnly(u"IsEmpty", 18, &T::GetIsEmpty)
             .readOnly(u"RowNo", 19, &T::GetRowNo)
+            .readOnly(u"Unit", 20, &T::GetUnit)
             .property(u"UnitID", 21, &T::GetUnitID, &T::PutUnitID)
+            .readOnly(u"Params", 22, &T::GetParamsDisp)
+            .readOnly(u"TransCurs", 23, &T::GetTransCurs)
+            .readOnly(u"AccDbBind", 24, &T::GetAccDbBind)
+            .readOnly(u"AccCrBind", 25, &T::GetAccCrBind)
             .readOnly(u"AgFrom", 26, &T::GetAgFrom)
             .readOnly(u"AgTo", 27, &T::GetAgTo)
             .readOnly(u"AccDb", 28, &T::GetAccDb)
             .readOnly(u"AccCr", 29, &T::GetAccCr)
             .property(u"Date", 30, &T::GetDate, &T::PutDate)
+            .readOnly(u"FUnitBind", 31, &T::GetFUnitBind)
             .property(u"Link", 32, &T::GetLink, &T::PutLink)
             .readOnly(u"RowNo2", 33, &T::GetRowNo2)
-            .readOnly(u"FQty", 36, &T::GetFQty)
+            .property(u"FUnitID", 34, &T::GetFUnitID, &T::PutFUnitID)
+            .readOnly(u"FUnit", 35, &T::GetFUnit)
+            .property(u"FQty", 36, &T::GetFQty, &T::PutFQty)
             .property(u"SeriesID", 37, &T::GetSeriesID, &T::PutSeriesID)
+            .readOnly(u"Series", 38, &T::GetSeries)
             .property(u"ParentDocID", 39, &T::GetParentDocID, &T::PutParentDocID)
+            .readOnly(u"SeriesBind", 40, &T::GetSeriesBind)
             .readOnly(u"TransNo", 41, &T::GetTransNo)
             .method(u"Clear", 42, &T::Clear)
+            .method(u"ShowExtra", 43, &T::ShowExtra, {u"Pages"})
+            .optional(1)
             .method(u"Touch", 44, &T::Touch)
+            .readOnly(u"MiscBind", 45, &T::GetMiscBind, {u"MscNo", u"Flags"})
+            .optional(1)
+            .property(u"MiscID", 46, &T::GetMiscID, &T::PutMiscID, {u"No"})
+            .readOnly(u"Misc", 47, &T::GetMisc, {u"No"})
+            .readOnly(u"TransTax", 48, &T::GetTransTax, {u"TaxID"})
             .property(u"Tag", 49, &T::GetTag, &T::PutTag);
         return m;
     }();
@@ -529,11 +902,34 @@ void CTransactionList::InheritRow(long index, CTransaction* row)
         row->m_curId = prev.m_curId;
         row->m_rate = prev.m_rate;
         row->m_curSum = row->m_curAmount = COleCurrency();
+        // The currency parts come with their rates; the sums start at zero.
+        if (prev.m_curs && row->GetCurrencies()) {
+            row->m_curs->CopyFrom(*prev.m_curs);
+            row->m_curs->Renew();
+            row->m_curs->ClearAmounts();
+        }
     }
     if ((m_inherit & 0x40) && !row->m_entity) {
         row->m_entity = prev.m_entity;
         row->m_unit = prev.m_unit;
         row->m_funit = prev.m_funit;
+    }
+    CTransaction& source = *m_rows[size_t(index - 1)];
+    if (m_inherit & 0x80) {
+        // The misc map is taken whole; a new row stores the links as its own.
+        if (source.m_misc || source.m_id) {
+            row->m_misc = std::make_unique<CTransMisc>(source.GetMiscMap());
+            if (row->m_id == 0)
+                row->m_misc->Renew();
+        } else {
+            row->m_misc.reset();
+        }
+    }
+    if ((m_inherit & 0x100) && (source.m_taxes || source.m_id)) {
+        source.GetTaxes().Load();
+        row->GetTaxes().CopyFrom(source.GetTaxes());
+        if (row->m_id == 0)
+            row->m_taxes->Renew();
     }
 }
 
@@ -734,6 +1130,32 @@ void CTransactionList::applyAgent(bool giving, long id)
         GetRow(i)->SetAgent(giving, id);
 }
 
+void CTransactionList::ApplyMisc(long no, long id)
+{
+    if (!canChange(sfMisc, false))
+        return;
+    const long used = UsedRowsAtLeastOne();
+    for (long i = 0; i < used; ++i)
+        GetRow(i)->SetMiscID(no, id);
+}
+
+void CTransactionList::SetTax(LONG taxId, const QString& addr1)
+{
+    const long used = UsedRowsAtLeastOne();
+    for (long i = 0; i < used; ++i)
+        GetRow(i)->GetTaxes().Get(taxId)->PutAddr1(addr1);
+}
+
+IDispatch* CTransactionList::GetAgFromBind() { return NewAgentBind(GetRow(0), true, true); }
+IDispatch* CTransactionList::GetAgToBind() { return NewAgentBind(GetRow(0), false, true); }
+IDispatch* CTransactionList::GetAccDbBind() { return NewAccountBind(GetRow(0), false, true); }
+IDispatch* CTransactionList::GetAccCrBind() { return NewAccountBind(GetRow(0), true, true); }
+
+IDispatch* CTransactionList::GetMiscBind(LONG no, const COleVariant& flags)
+{
+    return NewMiscBind(GetRow(0), no, iCheckOptionalLong(flags, 0), true);
+}
+
 void CTransactionList::SetAgMCTo() { applyAgent(false, extGetMyCompanyID()); }
 void CTransactionList::SetAgMCFrom() { applyAgent(true, extGetMyCompanyID()); }
 
@@ -887,6 +1309,10 @@ const DispatchMap& CTransactionList::dispatchMap()
             .property(u"Inherit", 6, &L::GetInherit, &L::PutInherit)
             .readOnly(u"Qty", 7, &L::GetQty)
             .readOnly(u"FQty", 8, &L::GetFQty)
+            .readOnly(u"AgFromBind", 9, &L::GetAgFromBind)
+            .readOnly(u"AgToBind", 10, &L::GetAgToBind)
+            .readOnly(u"AccDbBind", 11, &L::GetAccDbBind)
+            .readOnly(u"AccCrBind", 12, &L::GetAccCrBind)
             .readOnly(u"TransNo", 13, &L::GetTransNo)
             .method(u"LockUI", 14, &L::LockUI, {u"Flags"})
             .method(u"SetAccDb", 15, &L::SetAccDb, {u"ID"})
@@ -897,13 +1323,17 @@ const DispatchMap& CTransactionList::dispatchMap()
             .method(u"CalcSum", 20, &L::CalcSum, {u"Formula"})
             .method(u"CalcQty", 21, &L::CalcQty, {u"Formula"})
             .method(u"Pack", 22, &L::Pack)
+            .method(u"SetMisc", 23, &L::SetMisc, {u"No", u"ID"})
             .method(u"DeleteRow", 26, &L::DeleteRow, {u"Row"})
             .method(u"SetDate", 27, &L::SetDate, {u"Date"})
             .method(u"InsertRow", 29, &L::InsertRow, {u"Row"}).optional(1)
             .method(u"Clear", 30, &L::ClearMember)
             .method(u"Sort", 31, &L::Sort, {u"Field", u"Flags"}).optional(1)
             .readOnly(u"Item", 33, &L::GetItem, {u"Index"})
+            .readOnly(u"MiscBind", 34, &L::GetMiscBind, {u"MscNo", u"Flags"})
+            .optional(1)
             .method(u"SwapRows", 35, &L::SwapRows, {u"Row1", u"Row2"})
+            .method(u"SetTax", 36, &L::SetTax, {u"TaxID", u"Addr1"})
             .method(u"SetAgMCTo", 37, &L::SetAgMCTo)
             .method(u"SetAgMCFrom", 38, &L::SetAgMCFrom)
             .method(u"EnumTrans", 39, &L::EnumTrans, {u"CallbackFunc", u"Param"})

@@ -10,10 +10,15 @@
 #include "platform/core/datetime.h"
 #include "platform/ui/cmdtarget.h"
 
+#include <memory>
 #include <vector>
 
 class COperation;
 class CTransactionList;
+class CParamCollection;
+class CTransMisc;
+class CTransTaxes;
+class CTransCurrencies;
 
 // Row flags.
 enum : unsigned long { kRowModified = 0x10000, kRowUsed = 0x20000 };
@@ -21,6 +26,7 @@ enum : unsigned long { kRowModified = 0x10000, kRowUsed = 0x20000 };
 class CTransaction : public CCmdTarget {
 public:
     explicit CTransaction(CTransactionList* list);
+    ~CTransaction() override;
 
     long m_id = 0;
     COleDateTime m_date;
@@ -35,6 +41,11 @@ public:
     unsigned long m_flags = 0;
     unsigned long m_changes = 0;
     CTransactionList* m_list;   // null once the list let the row go
+    // Made on first use; read from the book once for a stored row.
+    std::unique_ptr<CTransMisc> m_misc;
+    std::unique_ptr<CTransTaxes> m_taxes;
+    CParamCollection* m_params = nullptr;   // owned reference
+    CTransCurrencies* m_curs = nullptr;     // owned reference; multi-currency mode only
 
     COperation* Operation() const;
     bool IsUsed() const { return m_flags & kRowUsed; }
@@ -59,12 +70,45 @@ public:
     void SetAgent(bool giving, long id);
     void SetEntityId(long id);
     void SetSumValue(const COleCurrency& value);
+    // The item as pickers and bindings set it: the edit right only; the unit follows the item and
+    // the derived unit and its quantity are cleared.
+    void SetEntity(long id);
+    // The unit as the unit pickers set it: the edit right only.
+    void PutUnitFromPicker(long id);
+    // The bank account of a side; no rights are tested (the agent's own choice).
+    void SetBankAccount(bool giving, long id);
+    // Sums, price, quantity and the currency amounts are zero; nothing is marked.
+    void ClearSums();
+
+    // Misc analytics by analytic number.
+    CTransMisc& GetMiscMap();
+    long LookupMisc(long kind);
+    // The edit right, the misc right (28119) and the folder; the row is marked modified when the
+    // value changed.
+    void SetMiscID(long kind, long id);
+    CTransTaxes& GetTaxes();
+    // Null in simple-currency mode.
+    CTransCurrencies* GetCurrencies();
+    CParamCollection* GetParams();
+    void UpdateCurrencyFlag();
+    // Takes the currencies, rate kinds and rates of another row's currency parts.
+    void TakeRatesFrom(CTransaction& source);
+    // The row's derived unit among its item's units: false when it is not found.
+    bool DerivedUnit(COleCurrency& num, COleCurrency& denom);
+    void PutFQtyValue(const COleCurrency& v);
+    void PutPriceValue(const COleCurrency& v) { PutPrice(v); }
+    void SetSeriesID(long id) { PutSeriesID(id); }
+    void RecalcCurrencies() { recalcCurrencies(); }
+    void SetFUnitID(long id) { PutFUnitID(id); }
 
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
     static const DispatchMap& dispatchMap();
 
 private:
     void recalcFromQty();
+    void recalcCurrencies();
+    void qtyFromFQty();
+    void fqtyFromQty();
     long position() const;   // 0-based slot, -1 when not in a list
 
     // ITransaction
@@ -103,6 +147,27 @@ private:
     void PutLink(LONG v);
     LONG GetRowNo2() { return position() + 1; }
     COleCurrency GetFQty() { return m_fqty; }
+    void PutFQty(const COleCurrency& v) { PutFQtyValue(v); }
+    LONG GetFUnitID() { return m_funit; }
+    void PutFUnitID(LONG v);
+    IDispatch* GetUnit();
+    IDispatch* GetFUnit();
+    IDispatch* GetSeries();
+    IDispatch* GetParamsDisp();
+    IDispatch* GetTransCurs();
+    IDispatch* GetAgToBind();
+    IDispatch* GetAgFromBind();
+    IDispatch* GetEntBind();
+    IDispatch* GetUnitBind();
+    IDispatch* GetAccDbBind();
+    IDispatch* GetAccCrBind();
+    IDispatch* GetFUnitBind();
+    IDispatch* GetSeriesBind();
+    IDispatch* GetMiscBind(LONG no, const COleVariant& flags);
+    LONG GetMiscID(LONG no) { return LookupMisc(no); }
+    void PutMiscID(LONG no, LONG id) { SetMiscID(no, id); }
+    IDispatch* GetMisc(LONG no);
+    IDispatch* GetTransTax(LONG taxId);
     LONG GetSeriesID() { return m_series; }
     void PutSeriesID(LONG v);
     LONG GetParentDocID() { return m_parentDoc; }
@@ -110,6 +175,7 @@ private:
     LONG GetTransNo();
     void Clear();
     void Touch() { MarkUsed(); }
+    void ShowExtra(const COleVariant& pages);
     QString GetTag() { return m_tag; }
     void PutTag(const QString& v);
 };
@@ -146,6 +212,11 @@ public:
     void MarkAllModified();
     void RenewRows(bool usedOnly);
     void SetDateRows(const COleDateTime& date, bool usedOnly);
+    // The list-wide setters of the bindings: the list's rights first, then each used row's own
+    // setter.
+    void ApplyAccount(bool credit, long id) { applyAccount(credit, id); }
+    void ApplyAgent(bool giving, long id) { applyAgent(giving, id); }
+    void ApplyMisc(long no, long id);
 
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
     static const DispatchMap& dispatchMap();
@@ -175,6 +246,13 @@ private:
     void SetAgFrom(LONG id) { applyAgent(true, id); }
     void SetAgMCTo();
     void SetAgMCFrom();
+    IDispatch* GetAgFromBind();
+    IDispatch* GetAgToBind();
+    IDispatch* GetAccDbBind();
+    IDispatch* GetAccCrBind();
+    IDispatch* GetMiscBind(LONG no, const COleVariant& flags);
+    void SetMisc(LONG no, LONG id) { ApplyMisc(no, id); }
+    void SetTax(LONG taxId, const QString& addr1);
     void SetEnt(LONG id);
     void CalcSum(const QString& formula);
     void CalcQty(const QString& formula);

@@ -299,6 +299,22 @@ QString NodeText(CNode* node, ElementText field)
     return QString();
 }
 
+long AccountIdByCode(const QString& code, long plan)
+{
+    struct Q : DBC_ACCOUNT_QUERY {
+        QString code;
+        long found = 0;
+        void OnRow(SHORT_ACCOUNT_INFO& row) override
+        {
+            if (!found && row.Code.toQString() == code)
+                found = row.ID;
+        }
+    } q;
+    q.code = code.trimmed();
+    q.QueryHash(plan);
+    return q.found;
+}
+
 long ElementLoadCount()
 {
     return g_loads;

@@ -57,6 +57,8 @@ void FillNodeFromRow(CNode* node, const ELEMENT_HEAD& row, const QString& code =
 // An account's code and chart (0 for the other kinds).
 QString NodeCode(const CNode* node);
 long NodePlanId(const CNode* node);
+// The account of a code in a chart (0: every chart); 0 when there is none.
+long AccountIdByCode(const QString& code, long plan);
 // Sets a new account's code and chart, as its creation reported them.
 void SetNodeAccount(CNode* node, const QString& code, long planId);
 

@@ -212,22 +212,6 @@ long elementIdByGuid(long type, const ::GUID& guid)
     return guid;
 }
 
-// The account of a code in a chart (0: every chart); 0 when there is none.
-long accountByCode(const QString& code, long plan)
-{
-    struct Q : DBC_ACCOUNT_QUERY {
-        QString code;
-        long found = 0;
-        void OnRow(SHORT_ACCOUNT_INFO& row) override
-        {
-            if (!found && row.Code.toQString() == code)
-                found = row.ID;
-        }
-    } q;
-    q.code = code.trimmed();
-    q.QueryHash(plan);
-    return q.found;
-}
 
 struct ReportName {
     const char16_t* name;
@@ -733,13 +717,13 @@ QString CWorkArea::GetAccCode(LONG id)
 LONG CWorkArea::GetAccID(const QString& code, const COleVariant& plan)
 {
     const long chart = iCheckOptionalLong(plan, 0);
-    return accountByCode(code, chart ? chart : extGetIDataSource()->SysParams.DefaultPlan);
+    return AccountIdByCode(code, chart ? chart : extGetIDataSource()->SysParams.DefaultPlan);
 }
 
 LONG CWorkArea::GetAccIdOld(const QString& code, const COleVariant& plan)
 {
     const long id = GetAccID(code, plan);
-    return id ? id : accountByCode(code, 0);
+    return id ? id : AccountIdByCode(code, 0);
 }
 
 COleCurrency CWorkArea::GetCurRate(LONG curId, const COleVariant& rateArg, const COleVariant& dateArg)

@@ -497,6 +497,12 @@ TEST_F(ShellTest, UserRightsGateTheChanges)
         ASSERT_EQ(m_messages.size(), 4) << qPrintable(m_messages.join(QLatin1Char('\n')));
         EXPECT_EQ(m_messages[0], QStringLiteral("Пользователь \"ivanova\" не может редактировать операции,\n"
                                                 "которые находятся в состоянии \"Проведен\"."));
+        // The bindings write through the same setters: each refusal is the state's, once.
+        m_messages.clear();
+        EXPECT_EQ(step("b.Trans(1).AccDbBind.Code = \"01\" : b.Trans(1).AgToBind.ID = 5 : b.Trans(1).MiscBind(1).ID = 7",
+                       "b.Trans(1).AccDbID & \" \" & b.Trans(1).AgToID & \" \" & b.Trans(1).MiscID(1) & \" \" & b.Modified"),
+                  "0 0 0 False");
+        EXPECT_EQ(m_messages.size(), 3) << qPrintable(m_messages.join(QLatin1Char('\n')));
         // The walk: StateSet tells her where a draft may go.
         EXPECT_EQ(probe.Eval(QStringLiteral("Join(Workarea.StateSet.NextStates(\"DRAFT\"), \",\") & \"|\" & "
                                             "Workarea.StateSet.StateFlag(\"POSTED\", 2)")),

@@ -1,0 +1,277 @@
+#include "program/operations/bindingsupport.h"
+
+#include "base/foundation/datetext.h"
+#include "base/foundation/optionalargs.h"
+#include "base/ui/appdata.h"
+#include "data/reference/accounts.h"
+#include "data/reference/agents.h"
+#include "data/reference/entities.h"
+#include "data/reference/misc.h"
+#include "platform/com/errorinfo.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/items/elementfacts.h"
+#include "program/items/elementparams.h"
+#include "program/shell/automationerrors.h"
+#include "program/shell/elements.h"
+#include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
+
+#include <vector>
+
+namespace {
+
+enum : UINT {
+    IDS_BAD_VALUE_TYPE = 29004, IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND_CHOOSE = 28506,
+    IDS_ACCOUNT_NOT_FOUND = 28508, IDS_MISC_NOT_FOUND = 28524,
+};
+
+// The one element found: true with its id; none found shows `notFound` (0: nothing) and gives
+// false; several need the list to choose from.
+bool takeFound(const QString& member, const std::vector<long>& found, long& id, UINT notFound)
+{
+    if (found.size() == 1) {
+        id = found.front();
+        return true;
+    }
+    if (found.empty()) {
+        if (notFound)
+            AfxMessageBox(notFound, MB_OK);
+        return false;
+    }
+    ThrowUnavailable(member + QStringLiteral(" (список найденных)"));
+}
+
+// Whether the agent lies below the group `root` (or is it).
+bool agentUnder(long id, long root)
+{
+    for (int depth = 0; id && depth < 64; ++depth) {
+        if (id == root)
+            return true;
+        long parent = 0;
+        if (SHORT_AGENT_INFO::DB_GetParent(id, parent) != LoadResultLoaded)
+            return false;
+        id = parent;
+    }
+    return false;
+}
+
+FullElementType valuesKey(CNode* node, long qualifier)
+{
+    return FullElementType{ElementType(node->GetElementType()), node->m_id, qualifier};
+}
+
+template <class F>
+auto withParams(CNode* node, long qualifier, F&& read)
+{
+    auto* params = new CParamCollection(nullptr);
+    params->m_key = valuesKey(node, qualifier);
+    auto value = read(*params);
+    params->ExternalRelease();
+    return value;
+}
+
+template <class F>
+auto withFacts(CNode* node, long qualifier, const COleVariant& date, F&& read)
+{
+    auto* facts = new CFacts(valuesKey(node, qualifier), FactDate(date), nullptr);
+    auto value = read(*facts);
+    facts->ExternalRelease();
+    return value;
+}
+
+} // namespace
+
+COleVariant PlainValue(const VARIANT& value)
+{
+    const VARIANT& plain = value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal ? *value.pvarVal : value;
+    if (plain.vt == kVoidValue) {
+        COleVariant marker;
+        marker.vt = kVoidValue;
+        return marker;
+    }
+    COleVariant v(plain);
+    if (v.vt & VT_BYREF)
+        v.ChangeType(VARTYPE(v.vt & ~VT_BYREF));
+    return v;
+}
+
+bool IdOfValue(const COleVariant& value, long& id)
+{
+    if (value.vt != VT_I2 && value.vt != VT_I4)
+        return false;
+    id = value.vt == VT_I2 ? value.iVal : value.lVal;
+    return true;
+}
+
+void ThrowBadValueType()
+{
+    ThrowAutomationError(IDS_BAD_VALUE_TYPE);
+}
+
+long LikeMode(const COleVariant& like)
+{
+    const long mode = iCheckOptionalLong(like, 0);
+    if (mode < 0 || mode > 2)
+        ThrowInvalidArgument();
+    return mode;
+}
+
+long OptionalRoot(const COleVariant& root)
+{
+    return iCheckOptionalLong(root, 0);
+}
+
+bool SelectElementFor(const QString& member, long kind, long flags, long root, long& id)
+{
+    const auto& select = extShellObjectFactories().selectElement;
+    if (!select)
+        ThrowUnavailable(member);
+    SELECTOR_PARAMS request;
+    request.Flags = DWORD(flags);
+    request.SelectedID = id;
+    request.RootID = root;
+    if (!select(request, kind))
+        return false;
+    id = request.SelectedID;
+    return true;
+}
+
+bool FindAccountLike(const QString& member, long& id, const QString& text, int field)
+{
+    if (text.isEmpty()) {
+        id = 0;
+        return true;
+    }
+    struct Q : DBC_ACCOUNT_QUERY {
+        std::vector<long> ids;
+        void OnRow(SHORT_ACCOUNT_INFO& row) override
+        {
+            if (row.Type >= 0)   // accounts, not charts
+                ids.push_back(row.ID);
+        }
+    } q;
+    QUERY_LIKE like;
+    like.Pattern = text;
+    like.Short1 = short(field == 1 ? 3 : 2);   // the book's fields: 2 the name, 3 the tag
+    like.Long1 = extGetDefaultAccountPlan();
+    if (!q.QueryLike(like))
+        return false;
+    return takeFound(member, q.ids, id, IDS_ACCOUNT_NOT_FOUND);
+}
+
+bool FindAgentLike(const QString& member, long& id, const QString& text, int field, int likeMode, long root)
+{
+    if (text.isEmpty()) {
+        id = 0;
+        return true;
+    }
+    struct Q : DBC_AGENT_QUERY {
+        std::vector<long> ids;
+        long root = 0;
+        void OnRow(SHORT_AGENT_INFO& row) override
+        {
+            if (!root || agentUnder(row.ID, root))
+                ids.push_back(row.ID);
+        }
+    } q;
+    q.root = root;
+    QUERY_LIKE like;
+    like.Pattern = text;
+    like.Short1 = short(field);
+    like.Short2 = short(likeMode);
+    if (!q.Query(like))
+        return false;
+    return takeFound(member, q.ids, id, IDS_AGENT_NOT_FOUND);
+}
+
+bool FindEntityLike(const QString& member, long root, const QString& text, long& id, int field, int likeMode)
+{
+    if (text.isEmpty()) {
+        id = 0;
+        return true;
+    }
+    struct Q : DBC_ENTITY_QUERY {
+        std::vector<long> ids;
+        void OnRow(SHORT_ENTITY_INFO& row) override { ids.push_back(row.ID); }
+    } q;
+    QUERY_LIKE like;
+    like.Pattern = text;
+    like.Short1 = short(field);
+    like.Short2 = short(likeMode);
+    like.Long1 = root;
+    if (!q.Query(like))
+        return false;
+    if (!q.ids.empty())
+        return takeFound(member, q.ids, id, 0);
+    if (AfxMessageBox(IDS_ENTITY_NOT_FOUND_CHOOSE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return false;
+    long chosen = 0;
+    if (!SelectElementFor(member, etEntity, root ? 1 : 0, root, chosen))
+        return false;
+    id = chosen;
+    return true;
+}
+
+bool FindMiscLike(const QString& member, int field, const QString& text, long& id, long number, int likeMode)
+{
+    switch (MiscRefKind(number)) {
+    case 1: return FindAgentLike(member, id, text, field, likeMode, 0);
+    case 2: return FindEntityLike(member, 0, text, id, field, likeMode);
+    default: break;
+    }
+    if (text.isEmpty()) {
+        id = 0;
+        return true;
+    }
+    QUERY_LIKE like;
+    like.Pattern = text;
+    like.Short1 = short(number);
+    like.Long2 = field;
+    CGArray<SHORT_MISC_INFO> found;
+    if (!SHORT_MISC_INFO::DB_FindLike(like, found))
+        return false;
+    std::vector<long> ids;
+    for (const SHORT_MISC_INFO& row : found)
+        if (row.Type == 1)   // items; groups are not values
+            ids.push_back(row.ID);
+    return takeFound(member, ids, id, IDS_MISC_NOT_FOUND);
+}
+
+QString ElementParamString(CNode* node, long qualifier, const QString& name)
+{
+    if (!node)
+        return QString();
+    return withParams(node, qualifier, [&](CParamCollection& p) { return p.GetParamString(name); });
+}
+
+COleVariant ElementParamValue(CNode* node, long qualifier, const QString& name)
+{
+    if (!node)
+        return COleVariant();
+    return withParams(node, qualifier, [&](CParamCollection& p) { return p.GetParamValue(name); });
+}
+
+COleDateTime FactDate(const COleVariant& date)
+{
+    COleDateTime value;
+    if (extCheckOptionalDate(date, value))
+        return value;
+    COleDateTime today = COleDateTime::GetCurrentTime();
+    extTrimTime(today);
+    return today;
+}
+
+QString ElementFactString(CNode* node, long qualifier, const QString& name, const COleVariant& date)
+{
+    if (!node)
+        return QString();
+    return withFacts(node, qualifier, date, [&](CFacts& f) { return f.GetFactString(name); });
+}
+
+COleVariant ElementFactValue(CNode* node, long qualifier, const QString& name, const COleVariant& date)
+{
+    if (!node)
+        return COleVariant();
+    return withFacts(node, qualifier, date, [&](CFacts& f) { return f.GetFactValue(name); });
+}

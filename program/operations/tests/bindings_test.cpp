@@ -1,0 +1,304 @@
+// The binding objects of transaction rows as template scripts use them: each part of a row set
+// through its binding, saved, read back from the book; the values a binding refuses; the own
+// company's binding; and the copies of misc analytics and currencies between transactions.
+#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/scriptprobe.h"
+
+#include "data/journal/taxes.h"
+#include "data/reference/agents.h"
+#include "data/reference/banks.h"
+#include "data/reference/misc.h"
+#include "data/reference/units.h"
+#include "data/values/params.h"
+#include "program/accounts/bankcollections.h"
+#include "program/operations/operationcache.h"
+#include "program/operations/register.h"
+#include "program/shell/objecthooks.h"
+#include "program/shell/workarea.h"
+#include "platform/ui/cmdtarget.h"
+
+#include <algorithm>
+
+namespace {
+
+// What scripts get from the global object's VoidValue: a request to ask the user.
+class VoidSource : public CCmdTarget {
+public:
+    VoidSource() { EnableAutomation(); }
+    const DispatchMap* GetDispatchMap() const override
+    {
+        static const DispatchMap map = [] {
+            DispatchMap m(QStringLiteral("IVoidSource"), GUID_NULL);
+            DispatchMapBuilder<VoidSource>(m).readOnly(u"VoidValue", 1, &VoidSource::VoidValue);
+            return m;
+        }();
+        return &map;
+    }
+    VARIANT VoidValue()
+    {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_VOID;
+        return v;
+    }
+};
+
+class Bindings : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterOperationObjects();
+            registered = true;
+        }
+        ASSERT_TRUE(Start({DemoUdl()}));
+        // A misc analytic with two contracts, a unit, a row parameter, a tax report and a bank
+        // account of the supplier.
+        SHORT_MISC_INFO analytic;
+        analytic.Name = QStringLiteral("Договоры");
+        analytic.Type = SHORT_MISC_INFO::kAnalyticType;
+        ASSERT_TRUE(analytic.DB_CreateNew(0, GUID_NULL));
+        m_analytic = analytic.MscNo;
+        for (const char* name : {"Договор 17", "Договор 18"}) {
+            SHORT_MISC_INFO item;
+            item.Name = QString::fromUtf8(name);
+            item.Type = SHORT_MISC_INFO::kItem;
+            item.MscNo = m_analytic;
+            ASSERT_TRUE(item.DB_CreateNew(analytic.ID, GUID_NULL));
+            m_contracts.push_back(item.ID);
+        }
+        FULL_MISC_INFO card;
+        card.ID = m_contracts[0];
+        ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
+        card.String1 = QStringLiteral("от 01.02");
+        card.Long2 = 42;
+        ASSERT_TRUE(card.DB_Save());
+        UNIT_INFO unit;
+        unit.Name = QStringLiteral("Штука");
+        unit.ShortName = QStringLiteral("шт");
+        ASSERT_TRUE(unit.DB_Save());
+        DB_PARAM_INFO param;
+        param.Kind = ElementType(10);
+        param.Type = VT_I4;
+        param.Name = QStringLiteral("Партия");
+        // The book is shared by the tests of the program: the name may be there already.
+        std::vector<PARAM_INFO> rowParams;
+        ASSERT_TRUE(DB_ParamsLoad(FullElementType{ElementType(10), 0, 0}, rowParams));
+        if (std::none_of(rowParams.begin(), rowParams.end(), [](const PARAM_INFO& p) { return p.Name.toQString() == QStringLiteral("Партия"); }))
+            ASSERT_EQ(DB_ParamAddName(param), AddResultAdded);
+        TAX_REP_INFO tax;
+        tax.Name = QStringLiteral("Декларация по НДС");
+        ASSERT_TRUE(tax.DB_Save());
+        m_tax = tax.ID;
+
+        m_probe = std::make_unique<ScriptProbe>();
+        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+        m_probe->Add(QStringLiteral("G"), (new VoidSource)->GetIDispatch(false));
+        struct Supplier : DBC_AGENT_QUERY {
+            long id = 0;
+            void OnRow(SHORT_AGENT_INFO& row) override { id = row.ID; }
+        } supplier;
+        QUERY_LIKE like;
+        like.Pattern = QStringLiteral("Уралсталь");
+        ASSERT_TRUE(supplier.Query(like));
+        m_supplier = supplier.id;
+        BANK_INFO bank;
+        bank.Name = QStringLiteral("ПАО Сбербанк");
+        bank.City = QStringLiteral("Москва");
+        bank.Code = QStringLiteral("044525225");
+        ASSERT_TRUE(bank.DB_Create()) << qPrintable(messages());
+        auto* accounts = new CBankAccounts(m_supplier);
+        ASSERT_TRUE(accounts->AddItem(QStringLiteral("40702810900000000017"), QString(), bank.ID, QString(), 0, 0, true))
+            << qPrintable(messages());
+        accounts->ExternalRelease();
+        m_messages.clear();
+    }
+    void TearDown() override
+    {
+        m_probe.reset();
+        ShellTest::TearDown();
+    }
+    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
+    std::string run(const QString& statements) { return m_probe->Run(statements); }
+    QString messages() const { return m_messages.join(QLatin1Char('|')); }
+
+    std::unique_ptr<ScriptProbe> m_probe;
+    long m_analytic = 0;
+    std::vector<long> m_contracts;
+    long m_tax = 0;
+    long m_supplier = 0;
+};
+
+TEST_F(Bindings, EachPartOfARowIsSetThroughItsBindingAndReadBackAfterTheSave)
+{
+    const QString setUp = QStringLiteral(
+        "Set op = Workarea.CreateOperation : op.Name = \"Поступление\"\n"
+        "Set t = op.Trans(1)\n"
+        "t.AccDbBind.Code = \"10\" : t.AccCrBind.Code = \"60\"\n"
+        "t.AgToBind.ID = Workarea.MCBind.ID : t.AgFromBind.Name = \"уралсталь\"\n"
+        "t.EntBind.Name = \"Шкаф\" : t.UnitBind.Name = \"ШТ\"\n"
+        "t.Sum = 900 : t.Qty = 3\n"
+        "t.MiscBind(%1).Name = \"17\"\n"
+        "t.Params(\"Партия\").Value = 7\n"
+        "t.TransTax(%2).Addr1 = \"стр. 010\" : t.TransTax(%2).Sign = -1\n"
+        "t.TransCurs(1).CurBind.Name = \"USD\" : t.TransCurs(1).Rate = 90\n"
+        "ok = op.Save");
+    ASSERT_EQ(run(setUp.arg(m_analytic).arg(m_tax)), "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(messages());
+    EXPECT_EQ(messages(), QString());
+    const long id = std::stol(eval(QStringLiteral("op.ID")));
+
+    // Read from the book afresh.
+    COperationHash::Remove(id);
+    ASSERT_EQ(run(QStringLiteral("Set b = Workarea.Operation(%1).Trans(1)").arg(id)), "");
+    struct Case {
+        QString expression;
+        std::string value;
+    };
+    const Case cases[] = {
+        {QStringLiteral("b.AccDbBind.CodeName & \"|\" & b.AccCrBind.Code & \"|\" & (b.AccDbBind.ID = b.AccDbID)"),
+         "10 Материалы|60|True"},
+        {QStringLiteral("b.AgFromBind.Name & \"|\" & b.AgFromBind.BankAcc3(\"ACCNO\") & \"|\" & b.AgFromBind.BankAcc(1) & \"|\" & "
+                        "b.AgToBind & \"|\" & (Workarea.MCBind.Name = b.AgToBind.Name)"),
+         "АО «Уралсталь»|40702810900000000017|40702810900000000017|ООО «Северный ветер»|True"},
+        {QStringLiteral("b.EntBind.Name & \"|\" & b.EntBind & \"|\" & b.UnitBind.Name & \"|\" & b.Unit.ShortName"),
+         "Шкаф металлический ШМ-1|Шкаф металлический ШМ-1|шт|шт"},
+        {QStringLiteral("b.MiscBind(%1).Name & \"|\" & b.MiscBind(%1).String1 & \"|\" & b.MiscBind(%1).Long2 & \"|\" & "
+                        "(b.MiscID(%1) = %2) & \"|\" & b.Misc(%1).Name")
+             .arg(m_analytic)
+             .arg(m_contracts[0]),
+         "Договор 17|от 01.02|42|True|Договор 17"},
+        {QStringLiteral("b.Params(\"Партия\").Value & \"|\" & b.TransTax(%1).Addr1 & \"|\" & b.TransTax(%1).Sign").arg(m_tax),
+         "7|стр. 010|-1"},
+        {QStringLiteral("b.TransCurs.Count & \"|\" & b.TransCurs(1).CurBind & \"|\" & b.TransCurs(1).Rate & \"|\" & "
+                        "b.TransCurs(1).Sum & \"|\" & b.TransCurs(1).Price"),
+         "1|USD|90|10|3,3333"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(c.expression), c.value) << qPrintable(c.expression);
+    EXPECT_EQ(eval(QStringLiteral("b.Operation.Modified")), "False");
+
+    // Clearing through the bindings: an empty code or name clears the side, an item of 0 the
+    // sums; the same id again changes nothing.
+    ASSERT_EQ(run(QStringLiteral("b.AccCrBind.ID = b.AccCrID : b.AgFromBind.ID = b.AgFromID : b.MiscBind(%1).ID = b.MiscID(%1)")
+                      .arg(m_analytic)),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("b.Operation.Modified")), "False");
+    ASSERT_EQ(run(QStringLiteral("b.AccCrBind.Name = \"\" : b.AgFromBind.Name = \"\" : b.EntBind.ID = 0 : "
+                                 "b.MiscBind(%1).ID = 0 : ok = b.Operation.Save")
+                      .arg(m_analytic)),
+              "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(messages());
+    COperationHash::Remove(id);
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Operation(%1).Trans(1).AccCrID & \"|\" & Workarea.Operation(%1).Trans(1).AgFromID & \"|\" & "
+                                  "Workarea.Operation(%1).Trans(1).EntID & \"|\" & Workarea.Operation(%1).Trans(1).Sum & \"|\" & "
+                                  "Workarea.Operation(%1).Trans(1).MiscID(%2)")
+                       .arg(id)
+                       .arg(m_analytic)),
+              "0|0|0|0|0");
+}
+
+TEST_F(Bindings, WrongValuesAreRefusedAndNothingChanges)
+{
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : Set t = op.Trans(1)")), "");
+    struct Case {
+        const char* statement;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"t.AgToBind.Name = Date", "29004"},          // neither an id, nor a text, nor VoidValue
+        {"t.AccDbBind.Code = Null", "29004"},
+        {"t.EntBind.Name(0, 3) = \"Шкаф\"", "10000"}, // a like mode outside 0..2, before the search
+        {"t.MiscBind(1).Name(0, -1) = 5", "10000"},
+        {"t.AgToBind.BankAcc2(0) = \"x\"", "0"},       // no agent: nothing to convert
+        {"x = t.AgToBind.BankAcc(0)", "10000"},
+        {"t.TransCurs(1).CurID = 999", "29110"},
+        {"x = t.TransCurs(0)", "10000"},
+        // The selector dialogs come with other parts of the program.
+        {"t.AgToBind.Name = G.VoidValue", "29090"},
+        {"t.EntBind.Name = G.VoidValue", "29090"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(QStringLiteral("E(\"%1\")").arg(QString::fromUtf8(c.statement).replace(QLatin1Char('"'), QStringLiteral("\"\"")))),
+                  c.error)
+            << c.statement;
+    EXPECT_EQ(eval(QStringLiteral("op.Modified & \"|\" & t.AgToID & \"|\" & t.EntID & \"|\" & t.TransCurs(1).CurID")), "False|0|0|0");
+
+    // A code no account bears is reported and clears the side; a text no agent matches is
+    // reported and keeps it; a series needs the item first.
+    ASSERT_EQ(run(QStringLiteral("t.AccDbBind.Code = \"10\" : t.AccDbBind.Code = \"99999\" : t.AgToBind.ID = 5 : "
+                                 "t.AgToBind.Name = \"нет такого\" : t.SeriesBind.Code = \"\"")),
+              "");
+    EXPECT_EQ(messages(), QStringLiteral("Счет не найден|Корреспондент не найден|Перед выбором партии сначала установите объект учета"));
+    EXPECT_EQ(eval(QStringLiteral("t.AccDbID & \"|\" & t.AgToID & \"|[\" & t.AccDbBind.CodeName & \"]\"")), "0|5|[]");
+
+    // With a selector linked, VoidValue asks it from the current element and takes the choice.
+    long askedKind = -1, askedCurrent = -1;
+    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+        askedKind = kind;
+        askedCurrent = request.SelectedID;
+        request.SelectedID = m_supplier;
+        return true;
+    };
+    const std::string chosen = run(QStringLiteral("t.AgToBind.Name = G.VoidValue"));
+    extShellObjectFactories().selectElement = nullptr;
+    EXPECT_EQ(chosen, "");
+    EXPECT_EQ(askedKind, 2);
+    EXPECT_EQ(askedCurrent, 5);
+    EXPECT_EQ(eval(QStringLiteral("t.AgToID")), std::to_string(m_supplier));
+
+    // The own company's binding reads the own company; writes leave it as it is.
+    ASSERT_EQ(run(QStringLiteral("Set mc = Workarea.MCBind : mc.ID = 5 : mc.Code = \"x\"")), "");
+    EXPECT_EQ(eval(QStringLiteral("mc.Name & \"|\" & (mc.ID = Workarea.MCBind.ID) & \"|\" & (mc.ID <> 5)")), "ООО «Северный ветер»|True|True");
+}
+
+TEST_F(Bindings, MiscAnalyticsAndCurrenciesAreCopiedBetweenTransactions)
+{
+    const QString setUp = QStringLiteral(
+        "Set op = Workarea.CreateOperation\n"
+        "op.Trans(1, 1).Sum = 900 : op.Trans(1, 2).Sum = 180\n"
+        "op.Trans(1, 1).MiscID(%1) = %2 : op.Trans(1, 2).MiscBind(%1).ID = %3\n"
+        "op.Trans(1, 1).TransCurs(1).CurID = 2 : op.Trans(1, 1).TransCurs(1).Rate = 90\n"
+        "op.Trans(1, 2).TransCurs(1).CurID = 3 : op.Trans(1, 2).TransCurs(1).Rate = 60\n"
+        "op.Trans(2, 1).Sum = 450 : op.Trans(2, 2).Sum = 180 : op.Trans(2, 3).Sum = 1\n"
+        "op.CopyMiscs %1, 2, 1 : op.CopyCurs 2, 1");
+    ASSERT_EQ(run(setUp.arg(m_analytic).arg(m_contracts[0]).arg(m_contracts[1])), "");
+    // The misc copy visits the source's rows and cuts the destination to them; the currency
+    // copy takes row i's currency and rate from row i, and each part follows its own row's sum.
+    EXPECT_EQ(eval(QStringLiteral("op.TransList(2).Rows & \"|\" & (op.Trans(2, 1).MiscID(%1) = %2) & \"|\" & (op.Trans(2, 2).MiscID(%1) = %3)")
+                       .arg(m_analytic)
+                       .arg(m_contracts[0])
+                       .arg(m_contracts[1])),
+              "2|True|True");
+    EXPECT_EQ(eval(QStringLiteral("op.Trans(2, 1).TransCurs(1).CurID & \"|\" & op.Trans(2, 1).TransCurs(1).Rate & \"|\" & "
+                                  "op.Trans(2, 1).TransCurs(1).Sum & \"|\" & op.Trans(2, 2).TransCurs(1).CurID & \"|\" & op.Trans(2, 2).TransCurs(1).Sum")),
+              "2|90|5|3|3");
+    // A list-wide binding writes every row through the list.
+    ASSERT_EQ(run(QStringLiteral("op.TransList(1).MiscBind(%1).ID = %2 : op.TransList(1).AccDbBind.Code = \"10\"")
+                      .arg(m_analytic)
+                      .arg(m_contracts[1])),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("(op.Trans(1, 1).MiscID(%1) = %2) & \"|\" & (op.Trans(1, 2).MiscID(%1) = %2) & \"|\" & "
+                                  "(op.Trans(1, 2).AccDbID = op.Trans(1, 1).AccDbID) & \"|\" & op.Trans(1, 2).AccDbBind")
+                       .arg(m_analytic)
+                       .arg(m_contracts[1])),
+              "True|True|True|10");
+    ASSERT_EQ(eval(QStringLiteral("op.Save")), "True") << qPrintable(messages());
+
+    // A row moved down by an insertion is stored anew with its analytics and currencies, also
+    // when they were never read since the load.
+    const long id = std::stol(eval(QStringLiteral("op.ID")));
+    COperationHash::Remove(id);
+    ASSERT_EQ(run(QStringLiteral("Set o2 = Workarea.Operation(%1) : o2.TransList(1).InsertRow 1 : ok = o2.Save").arg(id)), "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(messages());
+    COperationHash::Remove(id);
+    EXPECT_EQ(eval(QStringLiteral("(Workarea.Operation(%1).Trans(1, 2).MiscID(%2) = %3) & \"|\" & Workarea.Operation(%1).Trans(1, 2).TransCurs(1).Rate")
+                       .arg(id)
+                       .arg(m_analytic)
+                       .arg(m_contracts[1])),
+              "True|90");
+}
+
+} // namespace
