@@ -125,7 +125,8 @@ HRESULT CScriptDocument::CreateEngineWith(bool topLevel)
 {
     if (m_engine)
         ReleaseEngine();
-    HRESULT hr = CreateSiteEngine(&m_xSite, topLevel ? GetTopLevelName() : QString(), m_engine, m_parser);
+    HRESULT hr = CreateSiteEngine(&m_xSite, topLevel ? GetTopLevelName() : QString(), m_engine, m_parser,
+                                  TopLevelMembersAreGlobal());
     if (SUCCEEDED(hr) && topLevel)
         AddNamedSubItems();
     return hr;
