@@ -11,6 +11,7 @@
 #include "dialogs/items/dateitem.h"
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/listitems.h"
+#include "dialogs/items/meteritem.h"
 #include "dialogs/items/staticitems.h"
 #include "dialogs/propsheetrunner.h"
 #include "outside/cmlib/cmlib.h"
@@ -332,6 +333,7 @@ CDialogItem* CDialogDoc::CreateItemOfKind(int kind)
     case kindComboBox: return new CDlgComboBox;
     case kindFrame: return new CDlgFrame;
     case kindDate: return new CDlgDate;
+    case kindMeter: return new CDlgMeter;
     default: return nullptr;   // kinds this library does not build yet
     }
 }

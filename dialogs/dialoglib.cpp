@@ -6,6 +6,7 @@
 #include "dialogs/items/dateitem.h"
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/listitems.h"
+#include "dialogs/items/meteritem.h"
 #include "dialogs/items/staticitems.h"
 #include "dialogs/propsheetrunner.h"
 #include "platform/com/errorinfo.h"
@@ -74,7 +75,7 @@ HRESULT GetDialogTypeLib(ITypeLib** pp)
         const DialogKindInfo* kinds[] = {
             &CDlgStatic::kindInfo(), &CDlgFrame::kindInfo(), &CDlgGroupBox::kindInfo(), &CDlgButton::kindInfo(),
             &CDlgCheck::kindInfo(), &CDlgRadio::kindInfo(), &CDlgEdit::kindInfo(), &CDlgListBox::kindInfo(),
-            &CDlgComboBox::kindInfo(), &CDlgDate::kindInfo(),
+            &CDlgComboBox::kindInfo(), &CDlgDate::kindInfo(), &CDlgMeter::kindInfo(),
         };
         for (const DialogKindInfo* kind : kinds) {
             ComPtr<ITypeInfo> iface, source;

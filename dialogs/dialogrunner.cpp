@@ -67,6 +67,8 @@ BOOL CDialogRunner::OnInitDialog()
         app->AddToWindowList(m_hWnd);
     SetWindowText(m_pDoc->m_strCaption);
     SetupUnitMapping(m_hWnd->font());
+    m_hWnd->setMinimumSize(0, 0);
+    m_hWnd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     m_hWnd->resize(DialogUnitsToPixels(m_pDoc->m_size));
     QWidget* first = CreateItemWindows(m_pDoc, m_hWnd, m_nDefaultId);
     for (CDialogItem* item : m_pDoc->m_items)

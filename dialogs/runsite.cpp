@@ -1,11 +1,11 @@
 #include "dialogs/runsite.h"
 
 #include "dialogs/dialogdoc.h"
+#include "platform/ui/dlgtemplate.h"
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QFontMetrics>
 #include <QWidget>
 
 namespace {
@@ -58,11 +58,12 @@ SHORT DialogKeyModifiers(Qt::KeyboardModifiers m)
 
 void CDialogRunSite::SetupUnitMapping(const QFont& font)
 {
+    // The same base units as every dialog of the program, so the window made from the
+    // document's size and the items placed in it agree.
     m_font = font;
-    const QFontMetrics metrics(font);
-    m_nBaseUnitY = std::max(1, metrics.height() + metrics.leading());
-    const int extent = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_nBaseUnitX = std::max(1, (extent + 26) / 52);
+    const DialogBaseUnits units = AfxDialogBaseUnits(font);
+    m_nBaseUnitX = std::max(1, units.x);
+    m_nBaseUnitY = std::max(1, units.y);
 }
 
 QSize CDialogRunSite::DialogUnitsToPixels(QSize dlu) const

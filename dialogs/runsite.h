@@ -23,8 +23,8 @@ public:
     int m_nBaseUnitY = 13;
     QFont m_font;
 
-    // The base units of `font`: the extent of the 52 Latin letters plus 26, over 52, and the
-    // line height; the font becomes the dialog's.
+    // The base units of `font` (the average width of the Latin letters and the line height);
+    // the font becomes the dialog's.
     void SetupUnitMapping(const QFont& font);
     QSize DialogUnitsToPixels(QSize dlu) const;
     QSize PixelsToDialogUnits(QSize px) const;

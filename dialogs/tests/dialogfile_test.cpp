@@ -5,6 +5,7 @@
 #include "dialogs/items/dateitem.h"
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/listitems.h"
+#include "dialogs/items/meteritem.h"
 #include "dialogs/items/staticitems.h"
 #include "dialogs/tests/dialogtesting.h"
 #include "platform/core/archive.h"
@@ -79,6 +80,10 @@ TEST_F(DialogFileTest, EveryKindKeepsItsOwnFields)
     date->m_dateCombo.m_date = COleDateTime(2026, 3, 31, 0, 0, 0);
     auto* frame = static_cast<CDlgFrame*>(doc->InsertItem(kindFrame, {0, 90, 100, 91}));
     frame->SetEtched(true);
+    auto* meter = static_cast<CDlgMeter*>(doc->InsertItem(kindMeter, {5, 82, 60, 90}));
+    meter->m_nMax = 250;
+    meter->m_nPos = 40;
+    meter->m_clrBar = RGB(10, 20, 30);
     for (int kind : {kindRadio, kindGroupBox, kindListBox, kindComboBox, kindButton})
         ASSERT_NE(doc->InsertItem(kind, {1, 1, 30, 30}), nullptr);
     EXPECT_EQ(date->m_rect.height(), 12);   // the date item's height is fixed
@@ -113,6 +118,11 @@ TEST_F(DialogFileTest, EveryKindKeepsItsOwnFields)
     const auto* date2 = dynamic_cast<CDlgDate*>(read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), date) - doc->m_items.begin()]);
     ASSERT_NE(date2, nullptr);
     EXPECT_EQ(date2->m_dateCombo.m_date.m_dt, COleDateTime(2026, 3, 31, 0, 0, 0).m_dt);
+    const auto* meter2 = dynamic_cast<CDlgMeter*>(read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), meter) - doc->m_items.begin()]);
+    ASSERT_NE(meter2, nullptr);
+    EXPECT_EQ(meter2->m_nMax, 250);
+    EXPECT_EQ(meter2->m_nPos, 40);
+    EXPECT_EQ(meter2->m_clrBar, RGB(10, 20, 30));
     doc->ExternalRelease();
     read->ExternalRelease();
 }

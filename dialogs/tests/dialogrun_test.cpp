@@ -70,6 +70,7 @@ protected:
         edit->m_nDataType = VT_CY;
         doc->InsertItem(kindListBox, {5, 36, 120, 70})->m_strName = QStringLiteral("lstKinds");
         doc->InsertItem(kindComboBox, {5, 74, 120, 120})->m_strName = QStringLiteral("cboKinds");
+        doc->InsertItem(kindMeter, {130, 80, 180, 88})->m_strName = QStringLiteral("mtrDone");
         doc->m_strScript = QStringLiteral(
             "Option Explicit\r\n"
             "Dim Total, Bound\r\n"
@@ -94,6 +95,8 @@ protected:
             "  Dialog.Map.Add \"itemtext\", Err.Number\r\n"
             "  On Error GoTo 0\r\n"
             "  Dialog.Caption = \"Проверка идёт\"\r\n"
+            "  mtrDone.Pos = 150\r\n"
+            "  mtrDone.OffsetPos 25\r\n"
             "End Sub\r\n"
             "Sub txtSum_OnBound(Lock)\r\n"
             "  Bound = Bound + 1\r\n"
@@ -104,6 +107,7 @@ protected:
             "  Dialog.Map.Add \"label\", lblTotal.Caption\r\n"
             "  Dialog.Map.Add \"list\", lstKinds.ItemText(1) & \"=\" & lstKinds.ItemParam(1) & \",\" & lstKinds.SelectedItem\r\n"
             "  Dialog.Map.Add \"doc\", Dialog.Map(1)\r\n"
+            "  Dialog.Map.Add \"meter\", mtrDone.Pos\r\n"
             "  Unload vbOk\r\n"
             "End Sub\r\n");
         const QString file = path(QStringLiteral("test.zdg"));
@@ -168,6 +172,7 @@ TEST_F(DialogRunTest, AScriptedDialogRunsReadsTheUserAndClosesThroughItsScript)
     EXPECT_EQ(mapText(dialog, QStringLiteral("bound")), QStringLiteral("1"));
     EXPECT_EQ(mapText(dialog, QStringLiteral("label")), QStringLiteral("Итого: 1234,5"));
     EXPECT_EQ(mapText(dialog, QStringLiteral("list")), QStringLiteral("Альфа=42,2"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("meter")), QStringLiteral("100"));   // held within 0..100
     // Run-time changes leave the design as it was.
     COleDispatchDriver again(dialog, false);
     QString caption;
