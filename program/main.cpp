@@ -2,6 +2,7 @@
 #include "base/web/webpage.h"
 #include "program/accounts/register.h"
 #include "program/admin/commands.h"
+#include "program/documents/register.h"
 #include "program/items/register.h"
 #include "program/operations/register.h"
 #include "program/shell/mainapp.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     RegisterAccountObjects();
     RegisterItemObjects();
     RegisterOperationObjects();
+    RegisterDocumentObjects();
     {
         CMainApp app;
         if (app.InitInstance(QApplication::arguments().mid(1))) {

@@ -31,5 +31,7 @@ IDispatch* mcmGetLibObject2(const QString& name, long variant, long reserved);
 short mcmShowHTMLDialog(const QString& url, const QString& features, COleVariant& arguments, long flags);
 // The assistant of the dynamic-help bar; none on this platform.
 IDispatch* mcmGetAssistant(void* helpBar, void* frame);
+// A new progress meter for scripts (Open, Pos, Close), with a reference for the caller.
+IDispatch* mcmGetBasicMeterDisp();
 // A new map object: a dictionary of keys (compared without case) and values for scripts.
 IDispatch* mcmCreateMapObject();

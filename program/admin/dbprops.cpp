@@ -11,6 +11,7 @@
 #include "program/admin/menuactionsdlg.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QAbstractButton>
@@ -166,13 +167,27 @@ void CDBGenericPage::DoDataExchange(CDataExchange* pDX)
     }
 }
 
+// The own company is chosen among all counterparties in the element selector; a program
+// without the selector offers the companies list instead.
 void CDBGenericPage::OnCompany()
 {
-    CMyCompanyDialog dlg;
-    dlg.m_id = m_myCompany;
-    if (dlg.DoModal() != IDOK || dlg.m_id == m_myCompany)
+    long chosen = m_myCompany;
+    if (const auto& select = extShellObjectFactories().selectElement) {
+        SELECTOR_PARAMS request;
+        request.SelectedID = m_myCompany;
+        if (!select(request, etAgent))
+            return;
+        chosen = request.SelectedID;
+    } else {
+        CMyCompanyDialog dlg;
+        dlg.m_id = m_myCompany;
+        if (dlg.DoModal() != IDOK)
+            return;
+        chosen = dlg.m_id;
+    }
+    if (chosen == m_myCompany)
         return;
-    m_myCompany = dlg.m_id;
+    m_myCompany = chosen;
     CNode* company = CElementRegistry::GetAgentNode(m_myCompany);
     SetDlgItemText(11096, company ? company->m_name : QString());
 }

@@ -16,6 +16,17 @@
 struct ELEMENT_TEXT_REQUEST;
 class CNode;
 
+// A request to the element selector: flags (1 only the subtree of the root, the root being the top
+// item; 2 groups may be chosen too; 4 the root's children fill the top level; 8 the tree queries
+// carry their extra value 2; 16 the top item may be chosen and gives the root id), the element
+// shown selected (in) and chosen (out), the root, and the caption (empty: the kind's title).
+struct SELECTOR_PARAMS {
+    DWORD Flags = 0;
+    long SelectedID = 0;
+    long RootID = 0;
+    QString Caption;
+};
+
 // A member of the work area's automation object carried out by an area above the shell: it
 // takes the member's arguments in order and answers its value (VT_EMPTY for a put or a method
 // without a result); it raises its errors as the shell's own members do (automationerrors.h).
@@ -57,6 +68,9 @@ struct CShellObjectFactories {
     // Run when the application exits, before its state is saved: the areas write what they keep
     // in the user's profile for the next run.
     std::vector<std::function<void()>> exitInstance;
+    // The element selector of ElementType `kind` (0-6) run on the request: true on OK, the chosen
+    // id then in the request. Empty when the area that makes the dialog is not linked.
+    std::function<bool(SELECTOR_PARAMS& request, long kind)> selectElement;
     // The global object of scripts (no reference added), registered with the application state
     // at start-up so that every script host adds it as its global-members item.
     std::function<IUnknown*()> globalObject;

@@ -10,6 +10,7 @@
 #include "base/ui/appdata.h"
 #include "data/reference/currencies.h"
 #include "outside/cmlib/cmlib.h"
+#include "outside/cmlib/hyperlink.h"
 #include "platform/ui/modal.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainapp.h"
@@ -256,7 +257,7 @@ QString CGlobal::CharAt(const QString& text, SHORT index)
 
 IDispatch* CGlobal::Meter()
 {
-    ThrowUnavailable(QStringLiteral("Meter"));
+    return mcmGetBasicMeterDisp();
 }
 
 QString CGlobal::SpellMoney(const COleCurrency& sum, const COleVariant& currency, const COleVariant& lang,
@@ -346,7 +347,7 @@ QString CGlobal::Token(const QString& source, LONG number, const COleVariant& de
 
 IDispatch* CGlobal::Hyperlink()
 {
-    ThrowUnavailable(QStringLiteral("Hyperlink"));
+    return (new CHyperlink)->GetIDispatch(false);
 }
 
 IDispatch* CGlobal::CreateLibObject(const QString& name)

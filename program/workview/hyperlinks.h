@@ -2,19 +2,16 @@
 // The work area's internal hyperlinks: navigating a link text, and the history of the places
 // navigated from and to, which "back" and "forward" walk.
 
+// The request of message 0x4A6 with wParam 5 (CHyperlinkRequest) is the common-controls
+// library's, whose hyperlink objects send it.
+#include "outside/cmlib/hyperlink.h"
+
 #include <QString>
 
 #include <functional>
 #include <vector>
 
 struct FORM_PARAMS_INFO;
-
-// The request of message 0x4A6 with wParam 5: a target (a file or an address; empty for the
-// links inside the book) and the link text.
-struct CHyperlinkRequest {
-    QString target;
-    QString location;
-};
 
 class CHyperlinks {
 public:

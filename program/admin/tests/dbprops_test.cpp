@@ -2,9 +2,13 @@
 // lists, each stored in the book and shown again.
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
+#include "data/reference/agents.h"
 #include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
 #include "program/admin/dbprops.h"
+#include "program/shell/objecthooks.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -127,6 +131,35 @@ TEST_F(DbProperties, AccountListsAreCheckedAndTheChartCanBeNone)
         EXPECT_EQ(page->GetDlgItemText(11094), QStringLiteral("51"));
         EXPECT_EQ(page->GetDlgItemText(11095), QStringLiteral("50"));
     });
+}
+
+TEST_F(DbProperties, OwnCompanyIsChosenInTheElementSelector)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const long before = extGetMyCompanyID();
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Новая организация"), GUID_NULL);
+    ASSERT_NE(agent, 0);
+    // The selector answers as a user choosing the new agent; the hook is put back whatever happens.
+    struct Hook {
+        std::function<bool(SELECTOR_PARAMS&, long)> saved = extShellObjectFactories().selectElement;
+        ~Hook() { extShellObjectFactories().selectElement = saved; }
+    } hook;
+    long askedId = -1, askedKind = -1;
+    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+        askedId = request.SelectedID;
+        askedKind = kind;
+        request.SelectedID = agent;
+        return true;
+    };
+    run([&](CDBPropsDlg& dlg) {
+        CDBPage* page = show(dlg, 590);
+        click(page, 11097);
+        EXPECT_EQ(page->GetDlgItemText(11096), QStringLiteral("Новая организация"));
+        dlg.OnOK();
+    });
+    EXPECT_EQ(askedKind, etAgent);
+    EXPECT_EQ(askedId, before);
+    EXPECT_EQ(extGetMyCompanyID(), agent);
 }
 
 } // namespace

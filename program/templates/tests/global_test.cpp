@@ -124,4 +124,23 @@ TEST_F(GlobalObject, QuickSortSortsThroughTheScriptsCallbacks)
     EXPECT_EQ(shown, QStringList({QStringLiteral("0"), QStringLiteral("1,2,3,3,5,7,9"), QStringLiteral("29002")}));
 }
 
+TEST_F(GlobalObject, MeterAndHyperlinkFromAScript)
+{
+    const QStringList shown = run(kErrorOf + QStringLiteral(
+        "Set m = Meter\n"
+        "MsgBox m.IsOpen & \" \" & (Meter Is m)\n"
+        "m.Open \"Загрузка\", 10, 20 : m.Pos = 15\n"
+        "MsgBox m.IsOpen & \" \" & m.Lower & \" \" & m.Upper & \" \" & m.Pos\n"
+        "m.Pos = 50 : MsgBox m.Pos\n"           // kept inside the range
+        "m.Pos = 3 : MsgBox m.Pos\n"
+        "m.Close : MsgBox m.IsOpen\n"
+        "Set h = Hyperlink\n"
+        "MsgBox h.Navigate\n"                    // nothing to go to
+        "h.Target = \"/nonexistent/file.txt\" : MsgBox h.Navigate\n"
+        "h.Target = \"\" : h.Location = \"Main!agent=1\" : MsgBox h.Navigate & \" \" & h.Location\n"));
+    EXPECT_EQ(shown, QStringList({QStringLiteral("False False"), QStringLiteral("True 10 20 15"), QStringLiteral("20"),
+                                  QStringLiteral("10"), QStringLiteral("False"), QStringLiteral("False"),
+                                  QStringLiteral("False"), QStringLiteral("True Main!agent=1")}));
+}
+
 } // namespace

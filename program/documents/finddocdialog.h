@@ -1,0 +1,92 @@
+#pragma once
+// The find dialog of documents (command 30930): up to three conditions on a document's header
+// and transactions, the documents found listed with their date, number, sum, name and memo, and
+// a go-to that shows the found document in the folder tree and the document list.
+
+#include "base/controls/editdots.h"
+#include "base/ui/hcdialog.h"
+
+#include <array>
+
+class QComboBox;
+class QTreeWidget;
+struct SHORT_OPERATION_INFO;
+
+enum : UINT {
+    IDD_FIND_DOCUMENTS = 486,
+    ID_FIND_DOCUMENTS = 30930,
+    IDC_FIND_MORE = 1023,
+    IDC_FIND_FEWER = 1024,
+    IDC_FIND_RUN = 1008,
+    IDC_FIND_NEW = 1010,
+    IDC_FIND_GOTO = 1011,
+    IDC_FIND_LIST = 11000,
+    IDC_FIND_STATUS = 11001,
+    IDS_ENTER_DATE = 28014,
+    IDS_ENTER_SUM = 28085,
+    IDS_CHOOSE_ELEMENT = 28110,
+    IDS_ENTER_TEXT = 28111,
+    IDS_CANNOT_GO_TO_DOCUMENT = 28112,
+    IDS_NO_CONDITIONS = 28501,
+    IDS_NOTHING_FOUND = 28502,
+    IDS_TOO_MANY_FOUND = 28504,
+    IDS_ACCOUNT_NOT_FOUND = 28508,
+};
+
+class CFindDocDialog : public CHCDialog {
+public:
+    CFindDocDialog();
+
+    BOOL OnInitDialog() override;
+
+    // The commands, callable by tests as the buttons are.
+    void OnMoreRows();
+    void OnOneRow();
+    void OnFind();
+    void OnNewSearch();
+    void OnGoTo();
+
+    int ShownRows() const { return 1 + m_extraRows; }
+    bool InResults() const { return m_results; }
+    QTreeWidget* list() const;
+    QComboBox* fieldCombo(int row) const;
+    QComboBox* operatorCombo(int row) const;
+    long ElementOf(int row) const { return m_elements[size_t(row)]; }
+    // The element chosen for a row's value, with its text.
+    void SetElement(int row, long id);
+
+    // Appends one found document (the finder's row).
+    void AddRow(const SHORT_OPERATION_INFO& row);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnAddSnapControls() override;
+    void OnField1() { onFieldChanged(0); }
+    void OnField2() { onFieldChanged(1); }
+    void OnField3() { onFieldChanged(2); }
+    void OnDots1() { onDots(0); }
+    void OnDots2() { onDots(1); }
+    void OnDots3() { onDots(2); }
+    void OnTake1() { onTyped(0); }
+    void OnTake2() { onTyped(1); }
+    void OnTake3() { onTyped(2); }
+
+private:
+    int fieldOf(int row) const;   // -1 for no condition
+    void onFieldChanged(int row);
+    void onDots(int row);
+    void onTyped(int row);
+    void showRows(int extra);
+    void showResults(bool on);
+    void setHeight(int dlu, int buttonsAt);
+    void refuse(int row, UINT message);
+    void updateButtons();
+
+    std::array<CEditWithDots, 3> m_values;
+    std::array<long, 3> m_elements{};
+    int m_extraRows = 0;
+    bool m_results = false;
+};
+
+// Command 30930 of the main window.
+void ShowFindDocuments();

@@ -1,0 +1,86 @@
+#include "program/documents/opendocument.h"
+
+#include "base/foundation/datetext.h"
+#include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
+#include "data/access/rights.h"
+#include "data/operations/store.h"
+#include "outside/forms/formmanager.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/operations/operation.h"
+#include "program/operations/operationcache.h"
+#include "program/shell/automationerrors.h"
+#include "program/shell/node.h"
+#include "program/templates/formitem.h"
+
+namespace {
+
+QString dateText(const COleVariant& v)
+{
+    if (v.vt != VT_DATE)
+        return QString();
+    return extFormatDateTime(COleDateTime(v));
+}
+
+} // namespace
+
+BOOL CDocTrashDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    SetWindowText(FormatIdMessage(m_id, IDS_DOC_TRASH_CAPTION));
+    OPERATION_TRASH_INFO info;
+    info.ID = m_id;
+    if (info.DB_Load() == LoadResultLoaded) {
+        SetDlgItemText(IDC_BOLD_CAPTION, info.Name.toQString());
+        SetDlgItemText(1031, dateText(info.DeleteTime));
+        SetDlgItemText(11064, dateText(info.Date));
+        SetDlgItemText(11065, info.UserName.toQString());
+        SetDlgItemText(1083, info.Tag.toQString());
+        if (info.FolderID)
+            if (CNode* folder = CElementRegistry::GetFolderNode(info.FolderID))
+                SetDlgItemText(11067, folder->m_name);
+    }
+    if (extIsReadOnly())
+        AfxDisableControls(this);
+    return TRUE;
+}
+
+bool ShowDocTrashProperties(long id)
+{
+    OPERATION_TRASH_INFO info;
+    info.ID = id;
+    if (info.DB_Load() != LoadResultLoaded)
+        return false;
+    CDocTrashDialog dlg(id);
+    dlg.DoModal();
+    return false;
+}
+
+IDispatch* OpenDocument(long id)
+{
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    if (op->m_missing) {
+        COperationHash::Remove(id);
+        return nullptr;
+    }
+    if (op->InTrash())
+        ShowDocTrashProperties(id);
+    if (!extIsStateFlagSet(op->m_stateId, 1)) {
+        AfxMessageBox(IDS_VIEW_DOCUMENT_DENIED, MB_OK | MB_ICONERROR);
+        return nullptr;
+    }
+    // The operation editor is not in this version: a document without a form cannot be opened.
+    if (!op->m_formId)
+        ThrowUnavailable(QStringLiteral("Workarea.OpenDocument"));
+    if (CFormItem* item = GetFormItem(op->m_formId)) {
+        // User dialogs come with their own library, not yet in this version.
+        if (item->m_type != 0)
+            ThrowUnavailable(QStringLiteral("Workarea.OpenDocument"));
+        FORM_PARAMS_INFO params;
+        params.DocumentID = id;
+        params.FormItemID = item->m_id;
+        extGetFormManager()->OpenFormWithParam(item->m_fileName, params, true, false);
+    }
+    return op->GetIDispatch(true);
+}

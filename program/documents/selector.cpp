@@ -1,0 +1,237 @@
+#include "program/documents/selector.h"
+
+#include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
+#include "data/access/tree.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/node.h"
+#include "program/workview/treekinds.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kLoadedRole = Qt::UserRole + 1;
+
+void setRow(QTreeWidgetItem* item, long kind, long id, bool children)
+{
+    CNode* node = CElementRegistry::GetNodeNoLoad(kind, id);
+    item->setData(0, kIdRole, qlonglong(id));
+    item->setText(0, node->GetLabel());
+    item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(ElementImage(node)));
+    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
+}
+
+long itemId(const QTreeWidgetItem* item)
+{
+    return item ? long(item->data(0, kIdRole).toLongLong()) : 0;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CSelectorDialog, CHCDialog)
+ON_MESSAGE(WM_ZEM_SELECTPATH, OnSelectPathMessage)
+END_MESSAGE_MAP()
+
+CSelectorDialog::CSelectorDialog(long kind, const SELECTOR_PARAMS& request)
+    : CHCDialog(IDD_SELECTOR), m_request(request), m_kind(kind)
+{
+    EnableSnap(QStringLiteral("SelectDlg %1").arg(kind), QSize(115, 115));
+}
+
+void CSelectorDialog::OnAddSnapControls()
+{
+    AddSnap(IDC_SELECTOR_BAR, SNAP_LEFT | SNAP_RIGHT);
+    AddSnap(IDC_SELECTOR_TREE, SNAP_LEFT | SNAP_TOP | SNAP_RIGHT | SNAP_BOTTOM);
+    AddSnap(IDOK, SNAP_RIGHT | SNAP_BOTTOM);
+    AddSnap(IDCANCEL, SNAP_RIGHT | SNAP_BOTTOM);
+}
+
+QTreeWidget* CSelectorDialog::tree() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_SELECTOR_TREE));
+}
+
+BOOL CSelectorDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    CWaitCursor wait;
+    const QString title = AfxLoadString(IDS_SELECT_TITLE_FIRST + UINT(m_kind));
+    SetWindowText(m_request.Caption.isEmpty() ? GetWindowText().arg(title) : m_request.Caption);
+    SetDlgItemText(IDC_SELECTOR_BAR, GetDlgItemText(IDC_SELECTOR_BAR).arg(title));
+
+    QTreeWidget* t = tree();
+    t->setHeaderHidden(true);
+    t->setColumnCount(1);
+    t->setRootIsDecorated(true);
+    t->setFont(extGetAppData()->GetUIFont());
+    const long root = m_request.RootID;
+    // A tree that starts at the root reads its levels below the root's own place.
+    if (root && (m_request.Flags & 5) && !iDBCollectPath(root, ElementType(m_kind), m_rootPath))
+        m_rootPath.RemoveAll();
+    m_top = new QTreeWidgetItem(t);
+    if ((m_request.Flags & 1) && root && m_rootPath.GetSize()) {
+        CNode* node = CElementRegistry::GetNode(root, m_kind);
+        m_top->setText(0, node ? node->GetLabel() : QString());
+        m_top->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(node ? ElementImage(node) : m_kind));
+    } else {
+        m_top->setText(0, AfxLoadString(IDS_SELECT_TOP_FIRST + UINT(m_kind) + (m_kind ? 1 : 0)));
+        m_top->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(int(m_kind)));
+    }
+    m_top->setData(0, kIdRole, qlonglong(0));
+    fillLevel(m_top);
+    m_top->setExpanded(true);
+    t->setCurrentItem(m_top);
+
+    QObject::connect(t, &QTreeWidget::itemExpanded, t, [this](QTreeWidgetItem* item) { fillLevel(item); });
+    QObject::connect(t, &QTreeWidget::itemCollapsed, t, [this](QTreeWidgetItem* item) { onCollapsed(item); });
+    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { updateOk(); });
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
+        if (item != m_top && item->childIndicatorPolicy() == QTreeWidgetItem::DontShowIndicator)
+            OnOK();
+    });
+
+    if (m_request.SelectedID) {
+        CTreePath path;
+        if (iDBCollectPath(m_request.SelectedID, ElementType(m_kind), path))
+            SelectPath(path);
+    }
+    updateOk();
+    t->setFocus();
+    return FALSE;
+}
+
+CTreePath CSelectorDialog::pathOf(QTreeWidgetItem* item) const
+{
+    CTreePath path;
+    for (QTreeWidgetItem* i = item; i && i != m_top; i = i->parent())
+        path.Add(DWORD(itemId(i)));
+    for (qsizetype i = 0; i < m_rootPath.GetSize(); ++i)
+        path.Add(m_rootPath.GetAt(i));
+    return path;
+}
+
+void CSelectorDialog::fillLevel(QTreeWidgetItem* item)
+{
+    if (!item || item->data(0, kLoadedRole).toBool())
+        return;
+    item->setData(0, kLoadedRole, true);
+    CWaitCursor wait;
+    std::vector<TreeRow> rows;
+    if (!QueryTreeLevel(m_kind, pathOf(item), rows))
+        return;
+    for (const TreeRow& row : rows) {
+        auto* child = new QTreeWidgetItem(item);
+        setRow(child, m_kind, row.id, row.children);
+        if (row.shortcut)
+            child->setForeground(0, tree()->palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+    if (rows.empty() && item != m_top)
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+}
+
+// The top item stays open; another level is read again when it is next opened.
+void CSelectorDialog::onCollapsed(QTreeWidgetItem* item)
+{
+    if (item == m_top) {
+        QTimer::singleShot(0, tree(), [this] { m_top->setExpanded(true); });
+        return;
+    }
+    qDeleteAll(item->takeChildren());
+    item->setData(0, kLoadedRole, false);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+}
+
+bool CSelectorDialog::SelectPath(const CTreePath& path)
+{
+    // From the top down: the ids below the tree's own top.
+    std::vector<long> ids;
+    for (qsizetype i = 0; i < path.GetSize(); ++i)
+        if (path.GetAt(i))
+            ids.push_back(long(path.GetAt(i)));
+    if (m_rootPath.GetSize()) {
+        const long root = long(m_rootPath.GetAt(0));
+        const auto at = std::find(ids.begin(), ids.end(), root);
+        if (at == ids.end())
+            return false;
+        ids.erase(at, ids.end());
+    } else if (!ids.empty() && ids.back() == m_request.RootID) {
+        ids.pop_back();
+    }
+    QTreeWidgetItem* item = m_top;
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        fillLevel(item);
+        item->setExpanded(true);
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < item->childCount() && !next; ++i)
+            if (itemId(item->child(i)) == *it)
+                next = item->child(i);
+        if (!next)
+            return false;
+        item = next;
+    }
+    tree()->setCurrentItem(item);
+    tree()->scrollToItem(item);
+    return true;
+}
+
+LRESULT CSelectorDialog::OnSelectPathMessage(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != kSelectPathMark || !lParam)
+        return 0;
+    return SelectPath(*reinterpret_cast<const CTreePath*>(lParam)) ? 1 : 0;
+}
+
+bool CSelectorDialog::CanChoose(long* chosen) const
+{
+    QTreeWidgetItem* item = tree() ? tree()->currentItem() : nullptr;
+    if (!item)
+        return false;
+    if (item == m_top) {
+        if (!(m_request.Flags & 16))
+            return false;
+        if (chosen)
+            *chosen = m_request.RootID;
+        return true;
+    }
+    const long id = itemId(item);
+    if (!(m_request.Flags & 2)) {
+        // Groups are not chosen, nor the item groups of type 1.
+        const CNode* node = CElementRegistry::GetNode(id, m_kind);
+        if (!node || node->m_type == 0 || (m_kind == etEntity && node->m_type == 1))
+            return false;
+    }
+    if (chosen)
+        *chosen = id;
+    return true;
+}
+
+void CSelectorDialog::updateOk()
+{
+    if (CWnd* ok = GetDlgItem(IDOK))
+        ok->EnableWindow(CanChoose());
+}
+
+void CSelectorDialog::OnOK()
+{
+    long id = 0;
+    if (!CanChoose(&id))
+        return;
+    m_request.SelectedID = id;
+    CHCDialog::OnOK();
+}
+
+bool SelectElement(SELECTOR_PARAMS& request, long kind)
+{
+    if (kind < etFolder || kind > etTemplate)
+        return false;
+    CSelectorDialog dlg(kind, request);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    request.SelectedID = dlg.m_request.SelectedID;
+    return true;
+}

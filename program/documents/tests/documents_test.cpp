@@ -1,0 +1,299 @@
+// Documents and search as scripts and users reach them: the document finder's criteria, search and
+// results on the demo book; the element selector opened by Workarea.Browse and closed by the test;
+// and opening a document that lies in the trash.
+#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/scriptprobe.h"
+
+#include "data/operations/store.h"
+#include "data/reference/agents.h"
+#include "platform/ui/tests/modal.h"
+#include "program/documents/finddocdialog.h"
+#include "program/documents/register.h"
+#include "program/documents/selector.h"
+#include "program/operations/operationcache.h"
+#include "program/operations/register.h"
+#include "program/shell/workarea.h"
+#include "program/templates/collections.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+void picture(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("pictures"));
+    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
+}
+
+class Documents : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterElementCollections();
+            RegisterOperationObjects();
+            RegisterDocumentObjects();
+            registered = true;
+        }
+        ASSERT_TRUE(Start({DemoUdl()}));
+        m_probe = std::make_unique<ScriptProbe>();
+        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    }
+    void TearDown() override
+    {
+        m_probe.reset();
+        ShellTest::TearDown();
+    }
+    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
+    std::string run(const QString& statements) { return m_probe->Run(statements); }
+    // A saved operation with one row between accounts 62 and 90.
+    long saveNew(const QString& name, const QString& docNo, int sum)
+    {
+        EXPECT_EQ(run(QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"%1\" : o.DocNo = \"%2\"\n"
+                                     " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
+                                     " o.Trans(1).Sum = %3 : o.Sum = %3\n ok = o.Save")
+                          .arg(name, docNo)
+                          .arg(sum)),
+                  "");
+        EXPECT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+        return std::stol(eval(QStringLiteral("o.ID")));
+    }
+    // Runs Workarea.Browse while `choose` acts on the selector's tree.
+    std::string browse(const QString& call, std::function<void(QDialog*, QTreeWidget*)> choose)
+    {
+        whileModal([choose] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* tree = dialog->findChild<QTreeWidget*>();
+            ASSERT_NE(tree, nullptr);
+            choose(dialog, tree);
+        });
+        return eval(call);
+    }
+    static QTreeWidgetItem* findItem(QTreeWidget* tree, const QString& text)
+    {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static void pressOk(QDialog* dialog)
+    {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->property("zemCtrlId").toInt() == IDOK)
+                b->click();
+    }
+
+    std::unique_ptr<ScriptProbe> m_probe;
+};
+
+TEST_F(Documents, FinderCriteriaSearchAndResults)
+{
+    saveNew(QStringLiteral("Поиск альфа"), QStringLiteral("A-1"), 300);
+    saveNew(QStringLiteral("Поиск бета"), QStringLiteral("A-2"), 100);
+    saveNew(QStringLiteral("Другое"), QStringLiteral("B-1"), 200);
+    ASSERT_EQ(run(QStringLiteral("Set F = Workarea.Finder\n"
+                                 "Function Search(field, compare, value)\n F.NewFind\n F.AddCriteria field, compare, value\n"
+                                 " Search = F.Find & \" \" & F.Operations.Count & \" \" & F.TooMany\nEnd Function\n"
+                                 "Function Names()\n For Each x In F.Operations : Names = Names & x.Name & \",\" : Next\nEnd Function")),
+              "");
+    struct Case {
+        const char* field;
+        const char* compare;
+        const char* value;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"DocName", "*LIKE*", "поиск", "True 2 False"},    // contains, without letter case
+        {"docno", "Like*", "a-", "True 2 False"},
+        {"DocNo", "=", "B-1", "True 1 False"},
+        {"DocSum", ">", "150", "True 2 False"},
+        {"DocSum", "<", "150", "True 1 False"},
+        {"DocName", "=", "нет такого", "True 0 False"},    // nothing found is no failure
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(QStringLiteral("Search(\"%1\", \"%2\", \"%3\")").arg(QString::fromUtf8(c.field), QString::fromUtf8(c.compare), QString::fromUtf8(c.value))),
+                  c.result)
+            << c.field << " " << c.compare << " " << c.value;
+    // Criteria add up until NewFind; the operations are the cached objects.
+    ASSERT_EQ(run(QStringLiteral("F.NewFind : F.AddCriteria \"DocName\", \"*like*\", \"Поиск\" : F.AddCriteria \"DocSum\", \">\", 200")), "");
+    EXPECT_EQ(eval(QStringLiteral("F.Find & \" \" & Names() & \" \" & (F.Operations(1) Is Workarea.Operation(F.Operations(1).ID))")),
+              "True Поиск альфа, True");
+    // A new finder on every read; without criteria the search finds nothing and is no failure.
+    EXPECT_EQ(eval(QStringLiteral("(Workarea.Finder Is Workarea.Finder) & \" \" & Workarea.Finder.Find")), "False True");
+
+    const std::pair<const char*, int> errors[] = {
+        {"F.AddCriteria \"DocSum\", \"Like*\", 1", 29002},    // texts only
+        {"F.AddCriteria \"AccDb\", \">\", 1", 29002},         // elements compare equal only
+        {"F.AddCriteria \"Nothing\", \"=\", 1", 29002},
+        {"F.AddCriteria \"DocDate\", \"=\", \"не дата\"", int(DISP_E_TYPEMISMATCH)},   // the conversion's own error
+        {"F.AddCriteria \"Form\", \"=\", 1", 0},               // scripts have the form field too
+        {"F.AddCriteria \"AgTo\", \"=\", 1", 0},                // the fourth
+        {"F.AddCriteria \"DocMemo\", \"like*\", \"x\"", 29022}, // a fifth
+    };
+    for (const auto& [statement, error] : errors)
+        EXPECT_EQ(eval(QStringLiteral("E(\"%1\")").arg(QString::fromUtf8(statement).replace(u'"', QStringLiteral("\"\"")))),
+                  std::to_string(error))
+            << statement;
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+TEST_F(Documents, FinderReportsMoreThanAHundred)
+{
+    for (int i = 0; i < 101; ++i)
+        saveNew(QStringLiteral("Много %1").arg(i), QStringLiteral("M"), 1);
+    ASSERT_EQ(run(QStringLiteral("Set F = Workarea.Finder : F.AddCriteria \"DocNo\", \"=\", \"M\"")), "");
+    EXPECT_EQ(eval(QStringLiteral("F.Find & \" \" & F.TooMany & \" \" & F.Operations.Count")), "True True 101");
+    // A repeated search counts its own documents only.
+    EXPECT_EQ(eval(QStringLiteral("F.Find & \" \" & F.Operations.Count")), "True 101");
+    EXPECT_EQ(eval(QStringLiteral("E(\"F.NewFind\") & F.TooMany & \" \" & F.Operations.Count")), "0False 101");
+}
+
+TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
+{
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Выбор группа"), GUID_NULL);
+    const long first = SHORT_AGENT_INFO::DB_CreateNew(group, 1, QStringLiteral("Выбор первый"), GUID_NULL);
+    const long second = SHORT_AGENT_INFO::DB_CreateNew(group, 1, QStringLiteral("Выбор второй"), GUID_NULL);
+    ASSERT_TRUE(group && first && second);
+
+    // The element given is shown selected inside its opened group; OK gives it back.
+    EXPECT_EQ(browse(QStringLiteral("Workarea.Browse(3, %1)").arg(first),
+                     [&](QDialog* dialog, QTreeWidget* tree) {
+                         ASSERT_NE(tree->currentItem(), nullptr);
+                         EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Выбор первый"));
+                         EXPECT_TRUE(tree->currentItem()->parent()->isExpanded());
+                         picture(dialog, QStringLiteral("selector_agents"));
+                         QTreeWidgetItem* other = findItem(tree, QStringLiteral("Выбор второй"));
+                         ASSERT_NE(other, nullptr);
+                         tree->setCurrentItem(other);
+                         pressOk(dialog);
+                     }),
+              std::to_string(second));
+    // A group is not chosen without the flag that allows it; Cancel gives 0.
+    EXPECT_EQ(browse(QStringLiteral("Workarea.Browse(3, %1)").arg(group),
+                     [&](QDialog* dialog, QTreeWidget* tree) {
+                         pressOk(dialog);
+                         EXPECT_TRUE(dialog->isVisible());
+                         dialog->reject();
+                     }),
+              "0");
+    EXPECT_EQ(browse(QStringLiteral("Workarea.Browse(3, %1, 0, 4)").arg(group),
+                     [&](QDialog* dialog, QTreeWidget*) { pressOk(dialog); }),
+              std::to_string(group));
+    // Restricted to the group's subtree: the group is the top item, its caption the one given.
+    EXPECT_EQ(browse(QStringLiteral("Workarea.Browse(3, 0, %1, 1, \"Кому\")").arg(group),
+                     [&](QDialog* dialog, QTreeWidget* tree) {
+                         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Кому"));
+                         ASSERT_EQ(tree->topLevelItemCount(), 1);
+                         EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Выбор группа"));
+                         EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+                         pressOk(dialog);   // the top item is not chosen without flag 128
+                         EXPECT_TRUE(dialog->isVisible());
+                         dialog->reject();
+                     }),
+              "0");
+    EXPECT_EQ(eval(QStringLiteral("E(\"x = Workarea.Browse(8)\") & \" \" & E(\"x = Workarea.Browse(15)\")")), "10000 29090");
+    // The hook the other areas open the selector through.
+    SELECTOR_PARAMS request;
+    request.SelectedID = first;
+    whileModal([] { pressOk(qobject_cast<QDialog*>(QApplication::activeModalWidget())); });
+    ASSERT_TRUE(extShellObjectFactories().selectElement);
+    EXPECT_TRUE(extShellObjectFactories().selectElement(request, etAgent));
+    EXPECT_EQ(request.SelectedID, first);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)
+{
+    const long id = saveNew(QStringLiteral("В корзину"), QStringLiteral("T-1"), 5);
+    ASSERT_TRUE(DB_Operation_ToTrash(id));
+    COperationHash::Remove(id);
+    QStringList shown;
+    whileModal([&] {
+        QWidget* page = QApplication::activeModalWidget();
+        ASSERT_NE(page, nullptr);
+        for (QLineEdit* e : page->findChildren<QLineEdit*>())
+            shown << e->text();
+        shown << page->windowTitle();
+        picture(page, QStringLiteral("trash_page"));
+        qobject_cast<QDialog*>(page)->reject();
+    });
+    // The trash page first; then the document has no form and the operation editor is not in
+    // this version.
+    EXPECT_EQ(eval(QStringLiteral("E(\"Set d = Workarea.OpenDocument(%1)\")").arg(id)), "29090");
+    EXPECT_TRUE(shown.contains(QStringLiteral("Документ в корзине (ID: %1)").arg(id))) << qPrintable(shown.join(" / "));
+    EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(987654) Is Nothing")), "True");
+}
+
+TEST_F(Documents, FindDialogConditionsResultsAndRefusals)
+{
+    saveNew(QStringLiteral("Диалог один"), QStringLiteral("D-1"), 300);
+    saveNew(QStringLiteral("Диалог два"), QStringLiteral("D-2"), 100);
+    CFindDocDialog dlg;
+    const auto setRow = [&](int row, int field, int op, const QString& value) {
+        dlg.fieldCombo(row)->setCurrentIndex(field + 1);   // entry 0 is "no condition"
+        emit dlg.fieldCombo(row)->activated(field + 1);    // as the user's choice
+        dlg.operatorCombo(row)->setCurrentIndex(op);
+        dlg.SetDlgItemText(11004 + row, value);
+    };
+    whileModal([&] {
+        // One row at the start: the document number, "contains".
+        EXPECT_EQ(dlg.ShownRows(), 1);
+        EXPECT_EQ(dlg.fieldCombo(0)->currentIndex(), 3);
+        EXPECT_EQ(dlg.operatorCombo(0)->count(), 3);
+        EXPECT_EQ(dlg.fieldCombo(0)->count(), 12);
+
+        struct Refusal {
+            int field, op;
+            const char* value;
+            const char* message;
+        };
+        const Refusal refusals[] = {
+            {-1, 0, "", "Укажите условия поиска"},       // the first row without a condition
+            {0, 0, "32.13.2020", "Введите дату"},
+            {4, 1, "много", "Введите сумму"},
+            {1, 0, "", "Введите текст"},
+            {5, 0, "", "Выберите объект для поиска"},   // an element field with nothing chosen
+        };
+        for (const Refusal& r : refusals) {
+            m_messages.clear();
+            setRow(0, r.field, r.op, QString::fromUtf8(r.value));
+            dlg.OnFind();
+            EXPECT_EQ(m_messages.value(0), QString::fromUtf8(r.message)) << r.field;
+            EXPECT_FALSE(dlg.InResults());
+        }
+        // A chosen element is forgotten when the field changes to another element field.
+        setRow(0, 5, 0, QString());
+        dlg.SetElement(0, 1);
+        setRow(0, 6, 0, QString());
+        EXPECT_EQ(dlg.ElementOf(0), 0);
+
+        // Two rows: number begins with "D-" and the sum is more than 150,5 (either decimal mark).
+        m_messages.clear();
+        dlg.OnMoreRows();
+        EXPECT_EQ(dlg.ShownRows(), 2);
+        setRow(0, 2, 2, QStringLiteral("D-"));
+        setRow(1, 4, 1, QStringLiteral("150,5"));
+        picture(dlg.dialogWidget(), QStringLiteral("find_conditions"));
+        dlg.OnFind();
+        ASSERT_TRUE(dlg.InResults()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        ASSERT_EQ(dlg.list()->topLevelItemCount(), 1);
+        EXPECT_EQ(dlg.list()->topLevelItem(0)->text(3), QStringLiteral("Диалог один"));
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_FIND_STATUS), QStringLiteral(" Найдено: 1"));
+        picture(dlg.dialogWidget(), QStringLiteral("find_documents"));
+        // Go to needs the main window's folder tree, which this test has not made.
+        dlg.OnGoTo();
+        EXPECT_EQ(m_messages.value(0).left(31), QStringLiteral("Невозможно перейти к документу."));
+        dlg.OnNewSearch();
+        EXPECT_FALSE(dlg.InResults());
+        EXPECT_EQ(dlg.ShownRows(), 1);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+}
+
+} // namespace
