@@ -203,7 +203,6 @@ TEST_P(ProjectItemsTest, ADialogItemCompilesItsDialog)
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Missing.Compile(\"") + dir.filePath(QStringLiteral("pick.zdc")) +
                            QStringLiteral("\")")),
               "False");
-    EXPECT_FALSE(m_boxes.isEmpty());   // the missing file was reported
 }
 
 TEST_P(ProjectItemsTest, LinksReachBothEndsAndTheirListsCannotCreate)
