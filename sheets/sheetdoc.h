@@ -135,10 +135,7 @@ public:
     // ---- script host ----
     QString GetTopLevelName() override { return QStringLiteral("ShtBook"); }
     // The book's members (C_V_ ... of translated formulas) and its pages are global names.
-    DWORD GetTopLevelItemFlags() override
-    {
-        return SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE | SCRIPTITEM_GLOBALMEMBERS;
-    }
+    bool TopLevelMembersAreGlobal() const override { return true; }
     int GetPageCount() override { return static_cast<int>(m_pages.size()); }
     HRESULT GetPageItemAttr(int page, ITypeInfo** typeInfo, QString& name, LONG dispIndex) override;
     HRESULT GetNextPageDispID(int page, LONG& dispIndex) override;

@@ -126,7 +126,7 @@ HRESULT CScriptDocument::CreateEngineWith(bool topLevel)
     if (m_engine)
         ReleaseEngine();
     HRESULT hr = CreateSiteEngine(&m_xSite, topLevel ? GetTopLevelName() : QString(), m_engine, m_parser,
-                                  GetTopLevelItemFlags());
+                                  TopLevelMembersAreGlobal());
     if (SUCCEEDED(hr) && topLevel)
         AddNamedSubItems();
     return hr;

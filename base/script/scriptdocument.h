@@ -57,9 +57,9 @@ public:
 
     // ---- overridables ----
     virtual QString GetTopLevelName() { return QString(); }
-    // How the engine adds the top-level item; with SCRIPTITEM_GLOBALMEMBERS its members and
-    // sub-items are names of the script itself.
-    virtual DWORD GetTopLevelItemFlags() { return SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE; }
+    // Whether the program reaches the top-level item's members and sub-items by their names
+    // alone (a user dialog's "Unload vbOk", "txtSum.Text").
+    virtual bool TopLevelMembersAreGlobal() const { return false; }
     virtual BOOL GetSubItemTypeInfo(const QString& name, DWORD mask, IUnknown** unknown, ITypeInfo** typeInfo);
     // Loads a module by name: a compound name "file#item", or a name the redirection resolves
     // to a plain or packed file. Sets the packed-code flag and, for compound names, the storage

@@ -10,7 +10,7 @@
 #include "platform/ui/wnd.h"
 
 HRESULT CreateSiteEngine(IActiveScriptSite* site, const QString& topLevel, ComPtr<IActiveScript>& engine,
-                         ComPtr<IActiveScriptParse>& parser, DWORD topLevelFlags)
+                         ComPtr<IActiveScriptParse>& parser, bool topLevelGlobal)
 {
     HRESULT hr = CreateScriptEngine(engine.put());
     if (SUCCEEDED(hr))
@@ -20,7 +20,8 @@ HRESULT CreateSiteEngine(IActiveScriptSite* site, const QString& topLevel, ComPt
     if (SUCCEEDED(hr))
         hr = parser->InitNew();
     if (SUCCEEDED(hr) && !topLevel.isEmpty())
-        hr = engine->AddNamedItem(ScriptOleText(topLevel), topLevelFlags);
+        hr = engine->AddNamedItem(ScriptOleText(topLevel), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE |
+                                                               (topLevelGlobal ? SCRIPTITEM_GLOBALMEMBERS : 0));
     const CScriptHostHooks& host = extGetScriptHostHooks();
     const QString globalName = host.globalName ? host.globalName() : QString();
     if (SUCCEEDED(hr) && !globalName.isEmpty())

@@ -12,11 +12,12 @@
 #include <QStringList>
 
 // Creates the engine on `site`, initialises it and adds the application's global item (global
-// members). With `topLevel` not empty that item is added first with `topLevelFlags`.
-// A failure leaves both pointers empty and returns the failing step's status.
+// members). With `topLevel` not empty that item is added first, visible and a source of events.
+// With `topLevelGlobal` the top-level item's members (and sub-items) are also global names, so
+// its program reaches them without the item's name. A failure leaves both pointers empty and
+// returns the failing step's status.
 HRESULT CreateSiteEngine(IActiveScriptSite* site, const QString& topLevel, ComPtr<IActiveScript>& engine,
-                         ComPtr<IActiveScriptParse>& parser,
-                         DWORD topLevelFlags = SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE);
+                         ComPtr<IActiveScriptParse>& parser, bool topLevelGlobal = false);
 // Back to the started state, closed and released; the context names are emptied.
 void ReleaseSiteEngine(ComPtr<IActiveScript>& engine, ComPtr<IActiveScriptParse>& parser, QStringList& contextNames);
 

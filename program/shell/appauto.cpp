@@ -14,6 +14,7 @@
 #include "outside/cmlib/cmlib.h"
 #include "outside/forms/formmanager.h"
 #include "data/session/datasource.h"
+#include "dialogs/dialogmanager.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
@@ -172,12 +173,14 @@ IDispatch* CMainApp::CreateForm(const COleVariant& form, const COleVariant& docI
     return nullptr;
 }
 
-IDispatch* CMainApp::CreateDialog(const COleVariant& dialog, const COleVariant&, const COleVariant&, const COleVariant&)
+IDispatch* CMainApp::CreateDialog(const COleVariant& dialog, const COleVariant& docId, const COleVariant& fldId,
+                                  const COleVariant& tmlId)
 {
     const DocumentRef ref = resolveReference(dialog, {FORM_ITEM_INFO::kDialog});
     if (ref.name.isEmpty())
         ThrowAutomationError(AUTO_E_BADREF);
-    ThrowUnavailable(QStringLiteral("Application.CreateDialog"));
+    // The new dialog's only reference goes to the script.
+    return extGetDialogManager()->CreateDialogWithParams(ref.name, formParams(docId, fldId, tmlId, ref.itemId));
 }
 
 IDispatch* CMainApp::CreateBook(const COleVariant& book, const COleVariant& visible, const COleVariant& param)
@@ -196,7 +199,7 @@ IDispatch* CMainApp::CreateBook(const COleVariant& book, const COleVariant& visi
 
 IDispatch* CMainApp::CreatePropSheet()
 {
-    ThrowUnavailable(QStringLiteral("Application.CreatePropSheet"));
+    return extGetDialogManager()->CreatePropertySheet();
 }
 
 void CMainApp::RunModule(const COleVariant& module, const COleVariant& subArg, const COleVariant& argument)

@@ -6,6 +6,7 @@
 #include "base/ui/appdata.h"
 #include "data/session/datasource.h"
 #include "data/templates/templates.h"
+#include "dialogs/dialogmanager.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/autonum.h"
@@ -325,8 +326,9 @@ bool CFormItem::Compile(const QString& filePath, const COleVariant&)
         bool packed = false;
         return LoadCodeModule(m_fileName, text, packed, storage) && extSaveCompiledFile(filePath, text);
     }
-    case FORM_ITEM_INFO::kForm:
     case FORM_ITEM_INFO::kDialog:
+        return extGetDialogManager()->DialogSaveCompiled(m_fileName, filePath);
+    case FORM_ITEM_INFO::kForm:
     case FORM_ITEM_INFO::kSheet:
         // Their libraries write their own compiled form, and do not here yet.
         ThrowUnavailable(QStringLiteral("ProjectItem.Compile"));

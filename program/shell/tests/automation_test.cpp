@@ -11,6 +11,7 @@
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/session/datasource.h"
+#include "dialogs/dialogdoc.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -69,6 +71,7 @@ Function Try(n)
     Case 25: Set x = Workarea.Application.CreateForm(DialogItem)
     Case 26: Set x = Workarea.Application.CreateDialog(DialogItem)
     Case 27: Workarea.Application.RunModule DialogItem
+    Case 28: Set x = Workarea.Application.CreateDialog("")
   End Select
   Try = Err.Number
 End Function
@@ -167,6 +170,17 @@ protected:
         const QString log = text(QStringLiteral("Log"));
         run(QStringLiteral("Log = \"\""));
         return log;
+    }
+
+    // A new dialog saved where the project item points.
+    static void writeDialog(const QString& file)
+    {
+        auto* doc = new CDialogDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        doc->m_strCaption = QStringLiteral("Выбор");
+        doc->m_strScript += QStringLiteral("Sub Dialog_OnLoad\r\n  Dialog.Map.Add \"shown\", Dialog.Map(1)\r\nEnd Sub\r\n");
+        EXPECT_TRUE(doc->OnSaveDocument(file));
+        doc->ExternalRelease();
     }
 
     CWorkArea* area = nullptr;
@@ -405,6 +419,7 @@ TEST_F(Automation, ModulesAndFormsByProjectItemOrFileName)
     dialog.Type = FORM_ITEM_INFO::kDialog;
     dialog.Name = QStringLiteral("Диалог");
     dialog.FileName = TestFolder() + QStringLiteral("/dialog.zdg");
+    writeDialog(dialog.FileName);
     ASSERT_TRUE(DB_Form_CreateNew(module) && DB_Form_CreateNew(dialog));
     run(QStringLiteral("DialogItem = %1").arg(dialog.ID));
 
@@ -417,13 +432,52 @@ TEST_F(Automation, ModulesAndFormsByProjectItemOrFileName)
     const QString byItem = QString::number(module.ID);
     const Case cases[] = {
         {byName, 22, 0}, {byName, 23, 29020}, {byName, 24, 0}, {byItem, 22, 0}, {byItem, 24, 0},
-        {byName, 25, 29002}, {byName, 26, 29090}, {byName, 27, 29002},
+        {byName, 25, 29002}, {byName, 26, 0}, {byName, 27, 29002}, {byName, 28, 29002},
     };
     for (const Case& c : cases) {
         run(QStringLiteral("ModuleRef = ") + c.ref);
         EXPECT_EQ(number(QStringLiteral("Try(%1)").arg(c.probe)), c.error) << c.probe << " " << qPrintable(c.ref);
     }
     EXPECT_TRUE(DB_Form_Delete(module.ID) && DB_Form_Delete(dialog.ID));
+}
+
+// A project item's dialog made by a script, run with the caller's values and closed by its OK
+// button; a property sheet without pages ends at once.
+TEST_F(Automation, ScriptsCreateAndRunProjectDialogs)
+{
+    FORM_ITEM_INFO dialog;
+    dialog.Type = FORM_ITEM_INFO::kDialog;
+    dialog.Name = QStringLiteral("Выбор");
+    dialog.FileName = TestFolder() + QStringLiteral("/choice.zdg");
+    writeDialog(dialog.FileName);
+    ASSERT_TRUE(DB_Form_CreateNew(dialog));
+    run(QStringLiteral("DialogItem = %1").arg(dialog.ID));
+    run(QStringLiteral("Set D = Workarea.Application.CreateDialog(DialogItem, 77, 5)"));
+    EXPECT_EQ(text(QStringLiteral("D.Caption & \" \" & D.Map(1) & \" \" & D.Map(2) & \" \" & D.FileName")),
+              QStringLiteral("Выбор 77 5 choice.zdg"));
+    // The user presses OK once the dialog is up; whatever happens, nothing stays open.
+    QTimer::singleShot(8000, qApp, [] {
+        while (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        for (QPushButton* b : modal->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("OK"))
+                b->click();
+    });
+    poll->start(20);
+    EXPECT_EQ(number(QStringLiteral("D.DoModal")), 1);
+    EXPECT_EQ(text(QStringLiteral("D.Map(\"shown\")")), QStringLiteral("77"));
+    run(QStringLiteral("Set D = Nothing"));
+    EXPECT_EQ(number(QStringLiteral("Workarea.Application.CreatePropSheet().DoModal")), 2);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(DB_Form_Delete(dialog.ID));
 }
 
 // Quit asks nothing, closes the book in order and ends the message loop.

@@ -8,6 +8,8 @@
 #include "data/templates/forms.h"
 #include "data/templates/templates.h"
 #include "data/tests/dbfixture.h"
+#include "dialogs/dialogdoc.h"
+#include "dialogs/dialogmanager.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "program/accounts/autonum.h"
@@ -19,6 +21,8 @@
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
 #include "program/templates/projectitems.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -177,6 +181,28 @@ TEST_P(ProjectItemsTest, PropertiesMarkTheItemModifiedAndSaveWritesTheRegistry)
     ReleaseFormItems();
     m_probe.Add(QStringLiteral("Third"), member(64, {COleVariant(LONG(m_act))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Third.Params.Count & \" \" & Third.Params(1).Value")), "1 ф. 2");
+}
+
+// A dialog item compiles into the packed form of its dialog; a file that is not there fails.
+TEST_P(ProjectItemsTest, ADialogItemCompilesItsDialog)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("choice.zdg"));
+    const QString target = dir.filePath(QStringLiteral("choice.zdc"));
+    auto* doc = new CDialogDoc;
+    ASSERT_TRUE(doc->OnNewDocument());
+    ASSERT_TRUE(doc->OnSaveDocument(source));
+    doc->ExternalRelease();
+    const long item = registered(FORM_ITEM_INFO::kDialog, QStringLiteral("Выбор"), source);
+    m_probe.Add(QStringLiteral("Item"), member(64, {COleVariant(LONG(item))}));
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Item.Compile(\"") + target + QStringLiteral("\")")), "True");
+    EXPECT_TRUE(CDialogManager::IsCompiledDialogFile(target));
+    EXPECT_FALSE(CDialogManager::IsCompiledDialogFile(source));
+
+    m_probe.Add(QStringLiteral("Missing"), member(64, {COleVariant(LONG(m_dialog))}));
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Missing.Compile(\"") + dir.filePath(QStringLiteral("pick.zdc")) +
+                           QStringLiteral("\")")),
+              "False");
 }
 
 TEST_P(ProjectItemsTest, LinksReachBothEndsAndTheirListsCannotCreate)

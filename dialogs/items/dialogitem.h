@@ -1,0 +1,211 @@
+#pragma once
+// CDialogItem: what every control of a user dialog shares. An item is stored in the dialog's
+// file (its common record), is the automation object behind the common members that scripts
+// see on every control, and while the dialog runs owns one Qt widget (its window). Without a
+// window the item is in design mode: properties read and write the stored fields and mark the
+// document modified; with one they act on the window.
+
+#include "base/script/scriptitem.h"
+#include "dialogs/dialogids.h"
+#include "platform/core/olevariant.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+class CDialogDoc;
+class CArchive;
+class QFont;
+class QWidget;
+
+// A rectangle in dialog units with exclusive right and bottom edges.
+struct DlgRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    void normalize();
+    void offset(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    bool contains(const DlgRect& r) const;
+    bool operator==(const DlgRect&) const = default;
+};
+
+// The kinds of items, as the files number them.
+enum DialogItemKind {
+    kindLabel = 1, kindEdit, kindButton, kindCheck, kindRadio, kindGroupBox, kindListBox, kindComboBox,
+    kindFrame, kindPicture, kindListView, kindTree, kindDate, kindGrid, kindMeter, kindSelector, kindTab,
+    kindActiveX,
+};
+
+class CDialogItem : public CScriptItem {
+    DECLARE_SERIAL(CDialogItem)
+public:
+    CDialogItem();
+
+    int m_nCtrlId = 0;
+    GUID m_guid{};
+    QWidget* m_hWnd = nullptr;
+    CDialogDoc* m_pDoc = nullptr;
+    int m_nKind = -1;
+    DlgRect m_rect;
+    QString m_strCaption;
+    QString m_strName;
+    QString m_strTag;
+    QString m_strToolTip;
+    QString m_strDataSource;
+    QString m_strDataSourceCheck;
+    QString m_strParentTab;
+    int m_nTabIndex = 0;
+    QString m_strFormat;
+    WORD m_nDataType = VT_BSTR;
+    int m_nReserved = -1;
+    DWORD m_dwStyle = WS_CHILD_ | WS_VISIBLE_ | WS_TABSTOP_;
+    DWORD m_dwExStyle = 0;
+    DWORD m_dwItemFlags = 0;
+
+    void Serialize(CArchive& ar) override;
+    HRESULT GetTypeLib(LCID lcid, ITypeLib** lib) override;
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    static const DispatchMap& dispatchMap();
+
+    // ---- the operations the kinds override ----
+    virtual void CopyFrom(const CDialogItem& source);
+    virtual CDialogItem* Clone() const { return nullptr; }
+    // Makes the item's window on `parent` at its rectangle; null when the kind has none.
+    virtual QWidget* CreateControl(QWidget* parent);
+    void SetControlFont(const QFont& font);
+    virtual void OnDetachWindow() {}
+    // A notification of the item's window; true when handled.
+    virtual bool OnControlCommand(WORD code) { (void)code; return false; }
+    virtual QString GetTypeName() const { return QStringLiteral("Control"); }
+    QString GetDisplayName() const;
+    virtual void ClearExclusiveFlag(int which) { (void)which; }
+    virtual DWORD GetDesignFlags() const { return 0; }
+    virtual void DoClick() {}
+    virtual QSize GetMinSize() const { return {5, 5}; }
+    // -1 for a dimension that is not fixed.
+    virtual QSize GetFixedSize() const { return {-1, -1}; }
+    virtual DWORD GetResizeHandles() const { return 0x1FF; }
+    virtual void PrepareForPaste();
+    virtual void OnRectChanged() {}
+    virtual void PrepareTestRun() {}
+    virtual void SetTestSource(CDialogItem* source) { (void)source; }
+    virtual void OnBeforeTestRun() {}
+    virtual void OnAfterTestRun() {}
+    virtual QString GetPageKey() const { return QString(); }
+    // Re-evaluates DataSource; false stops the dialog's recalculation.
+    virtual bool Recalc() { return true; }
+    virtual void OnDelete() {}
+    // Command 33282: write the item's value back to its data (the delayed binding).
+    virtual void OnCommit() {}
+    // The window class the platform would give this kind ("" for a kind that makes its own).
+    QString GetWindowClass() const;
+
+    // ---- shared operations ----
+    bool IsRunning() const { return m_hWnd != nullptr; }
+    void MarkModified();
+    QString GetCaption() const;
+    void SetCaption(const QString& text);
+    DlgRect GetRunRect() const;
+    void SetRectFromDesigner(DlgRect rect, int hit);
+    void ApplySizeConstraints();
+    void EnforceMinSize(DlgRect& rect) const;
+    void MoveTo(QPoint point);
+    void SnapToGrid(DlgRect& rect, int hit) const;
+    static int AlignToStep(int value, int step);
+    void SetShownOnPage(bool shown);
+    QString GetItemContext() const;
+    QString GetCheckContext() const;
+    // The text of a value: shown (display) or for editing.
+    static QString FormatValue(const VARIANT& value, const QString& pattern, bool forEditing);
+    void ReleaseItem();
+    // Runs the binding from the item back to the data: with DataSource empty, fires `changed`;
+    // else assigns InternalBoundValue (`bound`, which holds `value` meanwhile) to DataSource and
+    // fires OnBound (`boundEvent`), recalculating the dialog unless a handler locks it.
+    void BindBack(const VARIANT& value, VARIANT& bound, DISPID changed, DISPID boundEvent);
+    // Evaluates DataSource into `value`; false on a script error.
+    bool EvaluateDataSource(COleVariant& value);
+    // The item a widget belongs to, or null.
+    static CDialogItem* FromWidget(QObject* widget);
+    // Tells the dialog that the item's window reports `code` (WM_COMMAND to the parent window).
+    void Notify(WORD code);
+    // The window's style bits the item keeps in its record, read from the window while running.
+    bool HasStyle(DWORD bits) const { return (m_dwStyle & bits) == bits; }
+    // Design-only setters refuse while the dialog runs.
+    void RequireDesign(WORD code = DLG_E_RUNTIME_SET) const;
+
+    // ---- common members of every item ----
+    QString GetName() { return m_strName; }
+    void SetName(const QString& name);
+    IDispatch* GetParent();
+    LONG GetLeft() { return LONG((IsRunning() ? GetRunRect() : m_rect).left); }
+    void SetLeft(LONG v) { setEdge(0, int(v)); }
+    LONG GetTop() { return LONG((IsRunning() ? GetRunRect() : m_rect).top); }
+    void SetTop(LONG v) { setEdge(1, int(v)); }
+    LONG GetWidth() { return LONG((IsRunning() ? GetRunRect() : m_rect).width()); }
+    void SetWidth(LONG v) { setEdge(2, int(v)); }
+    LONG GetHeight() { return LONG((IsRunning() ? GetRunRect() : m_rect).height()); }
+    void SetHeight(LONG v) { setEdge(3, int(v)); }
+    bool GetVisible();
+    void SetVisible(bool visible);
+    bool GetEnabled();
+    void SetEnabled(bool enabled);
+    QString GetTag() { return m_strTag; }
+    void SetTag(const QString& tag);
+    bool GetTabStop();
+    void SetTabStop(bool on);
+    QString GetToolTip() { return m_strToolTip; }
+    void SetToolTip(const QString& text);
+    LONG GetTabIndex() { return m_nTabIndex + 1; }
+    void SetTabIndex(LONG index);
+    QString GetTypeNameMember() { return GetTypeName(); }
+    QString GetParentTab() { return m_strParentTab; }
+    void SetParentTab(const QString& key);
+    LONG GetSnap() { return LONG((m_dwItemFlags & IF_SNAP_MASK) >> 4); }
+    void SetSnap(LONG value);
+    void SetFocus();
+
+    // Members several kinds put into their own maps.
+    QString GetDataSource() { return m_strDataSource; }
+    void SetDataSource(const QString& text);
+    QString GetDataSourceCheck() { return m_strDataSourceCheck; }
+    void SetDataSourceCheck(const QString& text);
+    bool GetEnterAsTab() { return (m_dwItemFlags & IF_ENTER_AS_TAB) != 0; }
+    void SetEnterAsTab(bool on);
+    LONG GetAlignment();
+    void RecalcMember() { Recalc(); }
+    QString GetCaptionMember() { return GetCaption(); }
+    void SetCaptionMember(const QString& text) { SetCaption(text); }
+
+protected:
+    ~CDialogItem() override = default;
+    // Sets or clears style bits of the record, marking modified when they change.
+    void setStyleBits(DWORD bits, bool on);
+    // Tags a kind's new widget as this item's window, places it at the item's rectangle and
+    // gives it the record's visibility, state and tab stop.
+    QWidget* PlaceControl(QWidget* w);
+    // Reads and drops `count` reserved ints, or writes them as 0.
+    static void SerializeReserved(CArchive& ar, int count);
+
+private:
+    void setEdge(int which, int value);
+};
+
+// Shared type information of the item kinds.
+const DispatchMap& DialogControlMap();
+
+// A copy of an item of kind T: a new object of the kind with the whole state of `self`.
+template <class T>
+CDialogItem* CloneItem(const T& self)
+{
+    auto* copy = new T;
+    copy->CopyFrom(self);
+    return copy;
+}
+
+// The GUID a kind gives for selector 0 (interface), 1 (class) or 2 (events).
+inline void KindGuid(CScriptDocument::GuidType kind, GUID& guid, const IID& iface, const CLSID& cls,
+                     const IID& events)
+{
+    guid = kind == CScriptDocument::guidDispatch ? iface : kind == CScriptDocument::guidClass ? cls : events;
+}

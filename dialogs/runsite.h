@@ -1,0 +1,68 @@
+#pragma once
+// What a running dialog window offers its document and items, whether it runs as a modal
+// dialog or as a page of a property sheet: the dialog-unit mapping of its font, its window,
+// tool tips and the way a run ends.
+
+#include "dialogs/items/dialogitem.h"
+
+#include <QFont>
+#include <QRect>
+
+#include <functional>
+
+class QKeyEvent;
+
+class CWnd;
+
+class CDialogRunSite {
+public:
+    virtual ~CDialogRunSite() = default;
+
+    // Average character width and character height of the dialog font, in pixels.
+    int m_nBaseUnitX = 6;
+    int m_nBaseUnitY = 13;
+    QFont m_font;
+
+    // The base units of `font` (the average width of the Latin letters and the line height);
+    // the font becomes the dialog's.
+    void SetupUnitMapping(const QFont& font);
+    QSize DialogUnitsToPixels(QSize dlu) const;
+    QSize PixelsToDialogUnits(QSize px) const;
+    QRect DialogToPixels(const DlgRect& rect) const;
+    DlgRect PixelsToDialog(const QRect& rect) const;
+
+    virtual CWnd* RunWindow() = 0;
+    virtual bool IsPage() const = 0;
+    // Ends the run with `result` (a page ends its whole sheet).
+    virtual void CloseWithResult(int result) = 0;
+    void UpdateItemToolTip(CDialogItem* item, const QString& text);
+
+protected:
+    // Makes the windows of the document's items on `parent`, with ids from 100: font and tool
+    // tip for each; returns the first window made (the one to focus) and reports default ids,
+    // tab strips and snap values through the callbacks.
+    QWidget* CreateItemWindows(CDialogDoc* doc, QWidget* parent, int& defaultId);
+    // Commits the item whose window has the focus (before the dialog closes).
+    void CommitFocusedItem(CDialogDoc* doc);
+    // The item of a window that reports a command, and its notification; true when handled.
+    static bool RouteItemCommand(WPARAM wParam, LPARAM lParam);
+    // Fires CanClose; true when the script lets the dialog close.
+    static bool AskCanClose(CDialogDoc* doc);
+    // Runs the dialog's program and its first events (OnLoad; the caller adds OnResize).
+    static bool StartScript(CDialogDoc* doc);
+    // Fires OnFnKey for the key waiting in `pending` (code and modifier bits), once.
+    static void FirePendingFnKey(CDialogDoc* doc, DWORD& pending);
+    // A popup-menu command chosen: OnPopup with its number counted from 0.
+    static void FirePopupCommand(CDialogDoc* doc, UINT id);
+    // Message 1193: the item in lParam writes its value back (when it still belongs to the dialog).
+    static void CommitItem(CDialogDoc* doc, LPARAM lParam);
+    // The first item (walking the windows in creation order) with a design flag.
+    static CDialogItem* FindFlaggedItem(CDialogDoc* doc, DWORD flag);
+};
+
+// An application-wide filter that hands every key press to `handler` before any control sees
+// it (a true answer consumes the key), as a pre-translation of the dialog's messages would.
+QObject* MakeDialogKeyFilter(std::function<bool(QWidget* target, QKeyEvent* event)> handler);
+
+// The modifier bits of function-key events: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta.
+SHORT DialogKeyModifiers(Qt::KeyboardModifiers modifiers);

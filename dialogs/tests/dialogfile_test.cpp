@@ -1,0 +1,242 @@
+// The dialog file: its bytes, both variants, every kind's record read back, and damaged or
+// hostile files refused with a report instead of a crash or a half-read dialog.
+#include "dialogs/dialogmanager.h"
+#include "dialogs/items/buttonitems.h"
+#include "dialogs/items/dateitem.h"
+#include "dialogs/items/edititem.h"
+#include "dialogs/items/listitems.h"
+#include "dialogs/items/meteritem.h"
+#include "dialogs/items/staticitems.h"
+#include "dialogs/tests/dialogtesting.h"
+#include "platform/core/archive.h"
+
+#include <QBuffer>
+
+namespace {
+
+using DialogFileTest = DialogTest;
+
+QByteArray utf16(const QString& s)
+{
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+TEST_F(DialogFileTest, ANewDialogIsWrittenInBothVariantsAndReadsBack)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_strSnapName = QStringLiteral("Main");
+    ASSERT_TRUE(doc->OnSaveDocument(path(QStringLiteral("new.zdg"))));
+    ASSERT_TRUE(doc->SaveCopy(path(QStringLiteral("new.zdc")), true));
+    doc->ExternalRelease();
+
+    const QByteArray source = contentsOf(path(QStringLiteral("new.zdg")));
+    const QByteArray head = QByteArray::fromHex("00000000" "bb000000" "62000000" "fffeff06") + utf16(QStringLiteral("Диалог"));
+    EXPECT_EQ(source.left(head.size()).toHex(), head.toHex());
+    const QByteArray compiled = contentsOf(path(QStringLiteral("new.zdc")));
+    EXPECT_EQ(compiled.left(16).toHex(), QByteArray("2603991902000001" "00000000bb000000"));
+    EXPECT_FALSE(CDialogManager::IsCompiledDialogFile(path(QStringLiteral("new.zdg"))));
+    EXPECT_TRUE(CDialogManager::IsCompiledDialogFile(path(QStringLiteral("new.zdc"))));
+
+    for (const char* name : {"new.zdg", "new.zdc"}) {
+        SCOPED_TRACE(name);
+        auto* read = new CDialogDoc;
+        ASSERT_TRUE(read->OnOpenDocument(path(QString::fromLatin1(name))));
+        EXPECT_EQ(read->m_bPackedCode, name[6] == 'c');
+        EXPECT_EQ(read->m_strCaption, QStringLiteral("Диалог"));
+        EXPECT_EQ(read->m_size, QSize(187, 98));
+        EXPECT_EQ(read->m_strFontName, QStringLiteral("MS Shell Dlg"));
+        EXPECT_EQ(read->m_nFontSize, 8);
+        EXPECT_EQ(read->m_nFlags, DWORD(DOC_SHOW_GRID | DOC_SNAP));
+        EXPECT_EQ(read->m_sizeGrid, QSize(5, 5));
+        EXPECT_EQ(read->m_strSnapName, QStringLiteral("Main"));
+        EXPECT_EQ(read->m_strScript, DefaultDialogScript());
+        ASSERT_EQ(read->m_items.size(), 2u);
+        EXPECT_EQ(read->m_items[0]->m_strName, QStringLiteral("cmdOk"));
+        EXPECT_TRUE(read->m_items[0]->GetDesignFlags() & DF_DEFAULT_BUTTON);
+        EXPECT_TRUE(read->m_items[1]->GetDesignFlags() & DF_CANCEL_BUTTON);
+        EXPECT_EQ(read->m_items[1]->m_rect, (DlgRect{130, 24, 180, 38}));
+        EXPECT_EQ(read->m_items[1]->m_pDoc, read);
+        read->ExternalRelease();
+    }
+}
+
+TEST_F(DialogFileTest, EveryKindKeepsItsOwnFields)
+{
+    auto* doc = new CDialogDoc;
+    auto* label = static_cast<CDlgStatic*>(doc->InsertItem(kindLabel, {5, 5, 60, 15}));
+    label->m_strCaption = QStringLiteral("Сумма:");
+    label->m_dwExStyle |= WS_EX_CLIENTEDGE_;
+    auto* edit = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {65, 5, 120, 17}));
+    edit->m_strName = QStringLiteral("txtSum");
+    edit->m_nMaxLength = 12;
+    edit->m_nDataType = VT_CY;
+    edit->m_strFormat = QStringLiteral("# ##0.00");
+    edit->m_strDataSource = QStringLiteral("Sum");
+    edit->m_strParentTab = QStringLiteral("tab:1");
+    edit->m_strDataSourceCheck = QStringLiteral("Check");
+    auto* check = static_cast<CDlgCheck*>(doc->InsertItem(kindCheck, {5, 20, 60, 30}));
+    check->m_bFlag = false;
+    auto* date = static_cast<CDlgDate*>(doc->InsertItem(kindDate, {5, 35, 60, 80}));
+    date->m_dateCombo.m_date = COleDateTime(2026, 3, 31, 0, 0, 0);
+    auto* frame = static_cast<CDlgFrame*>(doc->InsertItem(kindFrame, {0, 90, 100, 91}));
+    frame->SetEtched(true);
+    auto* meter = static_cast<CDlgMeter*>(doc->InsertItem(kindMeter, {5, 82, 60, 90}));
+    meter->m_nMax = 250;
+    meter->m_nPos = 40;
+    meter->m_clrBar = RGB(10, 20, 30);
+    for (int kind : {kindRadio, kindGroupBox, kindListBox, kindComboBox, kindButton})
+        ASSERT_NE(doc->InsertItem(kind, {1, 1, 30, 30}), nullptr);
+    EXPECT_EQ(date->m_rect.height(), 12);   // the date item's height is fixed
+    ASSERT_TRUE(doc->OnSaveDocument(path(QStringLiteral("kinds.zdg"))));
+
+    auto* read = new CDialogDoc;
+    ASSERT_TRUE(read->OnOpenDocument(path(QStringLiteral("kinds.zdg"))));
+    ASSERT_EQ(read->m_items.size(), doc->m_items.size());
+    for (size_t i = 0; i < doc->m_items.size(); ++i) {
+        const CDialogItem* a = doc->m_items[i];
+        const CDialogItem* b = read->m_items[i];
+        SCOPED_TRACE(a->GetTypeName().toStdString());
+        EXPECT_EQ(QString::fromLatin1(b->GetRuntimeClass()->m_lpszClassName),
+                  QString::fromLatin1(a->GetRuntimeClass()->m_lpszClassName));
+        EXPECT_EQ(b->m_nKind, a->m_nKind);
+        EXPECT_EQ(b->m_rect, a->m_rect);
+        EXPECT_EQ(b->m_dwStyle, a->m_dwStyle);
+        EXPECT_EQ(b->m_dwExStyle, a->m_dwExStyle);
+        EXPECT_EQ(b->m_nTabIndex, a->m_nTabIndex);
+    }
+    auto* edit2 = dynamic_cast<CDlgEdit*>(read->FindItemByName(QStringLiteral("txtSum")));
+    ASSERT_NE(edit2, nullptr);
+    EXPECT_EQ(edit2->m_nMaxLength, 12);
+    EXPECT_EQ(edit2->m_nDataType, VT_CY);
+    EXPECT_EQ(edit2->m_strFormat, QStringLiteral("# ##0.00"));
+    EXPECT_EQ(edit2->m_strParentTab, QStringLiteral("tab:1"));
+    EXPECT_EQ(edit2->m_strDataSourceCheck, QStringLiteral("Check"));
+    EXPECT_EQ(edit2->m_varValue.vt, VT_CY);   // the value is reset to the empty value of its type
+    const auto* check2 = dynamic_cast<CDlgCheck*>(read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), check) - doc->m_items.begin()]);
+    ASSERT_NE(check2, nullptr);
+    EXPECT_FALSE(check2->m_bFlag);
+    const auto* date2 = dynamic_cast<CDlgDate*>(read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), date) - doc->m_items.begin()]);
+    ASSERT_NE(date2, nullptr);
+    EXPECT_EQ(date2->m_dateCombo.m_date.m_dt, COleDateTime(2026, 3, 31, 0, 0, 0).m_dt);
+    const auto* meter2 = dynamic_cast<CDlgMeter*>(read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), meter) - doc->m_items.begin()]);
+    ASSERT_NE(meter2, nullptr);
+    EXPECT_EQ(meter2->m_nMax, 250);
+    EXPECT_EQ(meter2->m_nPos, 40);
+    EXPECT_EQ(meter2->m_clrBar, RGB(10, 20, 30));
+    doc->ExternalRelease();
+    read->ExternalRelease();
+}
+
+TEST_F(DialogFileTest, OlderRecordsAndHeadersReadWithTheirDefaults)
+{
+    // One label written by hand the way older files are: no first marker (its place holds
+    // DataType 0), no marker 122; a header without a snap name and with summary flag 2.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        CArchive ar(&buffer, CArchive::store);
+        ar << DWORD(0) << LONG(100) << LONG(50) << QStringLiteral("Old") << QStringLiteral("Arial") << LONG(9);
+        ar << QStringLiteral("MsgBox 1") << DWORD(0x13) << LONG(4) << LONG(4) << LONG(2);
+        ar << LONG(7) << LONG(8) << LONG(9) << LONG(10) << LONG(11);   // no snap-name marker
+        ar.WriteCount(1);
+        auto* label = new CDlgStatic;
+        label->m_nKind = kindLabel;
+        ar.WriteClass(label->GetRuntimeClass());
+        // The record as an older version wrote it.
+        ar << LONG(kindLabel) << LONG(1) << LONG(2) << LONG(30) << LONG(12);
+        ar << QStringLiteral("Текст") << QStringLiteral("lbl") << QString() << QString();
+        ar << LONG(label->m_dwStyle) << LONG(0) << LONG(0) << QString() << LONG(0);
+        ar << LONG(0) /* DataType in the marker's place */ << LONG(-1) /* reserved */ << LONG(0) /* no 122 */;
+        for (int i = 0; i < 5; ++i)
+            ar << LONG(0);
+        label->ExternalRelease();
+    }
+    writeContents(path(QStringLiteral("old.zdg")), buffer.data());
+    auto* doc = new CDialogDoc;
+    ASSERT_TRUE(doc->OnOpenDocument(path(QStringLiteral("old.zdg")))) << (messages.empty() ? "" : messages.back().toStdString());
+    EXPECT_EQ(doc->m_strSnapName, QString());
+    EXPECT_EQ(doc->m_nFlags, 0x13u);
+    ASSERT_EQ(doc->m_items.size(), 1u);
+    const CDialogItem* item = doc->m_items[0];
+    EXPECT_EQ(item->m_strCaption, QStringLiteral("Текст"));
+    EXPECT_EQ(item->m_nDataType, VT_BSTR);   // 0 reads as string
+    EXPECT_TRUE(item->m_strParentTab.isEmpty());
+    EXPECT_TRUE(item->m_strDataSourceCheck.isEmpty());
+    doc->ExternalRelease();
+}
+
+TEST_F(DialogFileTest, DamagedAndHostileFilesAreRefusedAndReported)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindEdit, {5, 5, 60, 17});
+    ASSERT_TRUE(doc->SaveCopy(path(QStringLiteral("good.zdc")), true));
+    doc->ExternalRelease();
+    const QByteArray good = contentsOf(path(QStringLiteral("good.zdc")));
+    ASSERT_GT(good.size(), 100);
+
+    // Every cut of the stream fails cleanly, wherever it falls.
+    for (int cut = 0; cut < good.size(); cut += 7) {
+        SCOPED_TRACE(cut);
+        writeContents(path(QStringLiteral("cut.zdc")), good.left(cut));
+        messages.clear();
+        auto* read = new CDialogDoc;
+        EXPECT_FALSE(read->OnOpenDocument(path(QStringLiteral("cut.zdc"))));
+        EXPECT_TRUE(read->m_items.empty());
+        EXPECT_EQ(messages.size(), 1u);
+        read->ExternalRelease();
+    }
+
+    QByteArray foreign = good;
+    const int at = foreign.indexOf("CDlgEdit");
+    ASSERT_GT(at, 0);
+    foreign.replace(at, 8, "CDlgEvil");
+    QByteArray schema = good;
+    schema[at - 4] = 9;   // the class's schema word
+    QByteArray count = good;
+    const int items = at - 8;   // the item count before the first class tag
+    count[items] = char(0xFE);
+    count[items + 1] = char(0xFF);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"unknown class", foreign},
+        {"other schema", schema},
+        {"absurd item count", count},
+        {"embedded items claimed", QByteArray::fromHex("26039919020000010100000000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeContents(path(QStringLiteral("bad.zdc")), c.bytes);
+        auto* read = new CDialogDoc;
+        EXPECT_FALSE(read->OnOpenDocument(path(QStringLiteral("bad.zdc"))));
+        EXPECT_TRUE(read->m_items.empty());
+        read->ExternalRelease();
+    }
+
+    QFile plain(path(QStringLiteral("plain.zdg")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("not a dialog at all");
+    plain.close();
+    auto* read = new CDialogDoc;
+    EXPECT_FALSE(read->OnOpenDocument(path(QStringLiteral("plain.zdg"))));
+    read->ExternalRelease();
+
+    // A damaged packed program reads as an empty program.
+    doc = new CDialogDoc;
+    doc->m_strScript = DefaultDialogScript();
+    ASSERT_TRUE(doc->SaveCopy(path(QStringLiteral("prog.zdc")), true));
+    doc->ExternalRelease();
+    QByteArray prog = contentsOf(path(QStringLiteral("prog.zdc")));
+    // The character count follows the font size: header 8, OLE items 4, size 8, the caption
+    // (tag and length 4, six characters) and the font name (4 and twelve), font size 4.
+    const int lengthAt = 8 + 4 + 8 + (4 + 12) + (4 + 24) + 4;
+    prog[lengthAt] = char(prog[lengthAt] + 5);
+    writeContents(path(QStringLiteral("prog.zdc")), prog);
+    read = new CDialogDoc;
+    ASSERT_TRUE(read->OnOpenDocument(path(QStringLiteral("prog.zdc"))));
+    EXPECT_TRUE(read->m_strScript.isEmpty());
+    read->ExternalRelease();
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+// A dialog made by code, saved, read back and run modally: its script handles OnLoad and
+// OnClick, sets item values and reads what the user typed; a timer plays the user and a
+// watchdog closes any dialog left open, whatever an assertion did.
+#include "dialogs/dialogmanager.h"
+#include "dialogs/dialogrunner.h"
+#include "dialogs/items/edititem.h"
+#include "dialogs/items/listitems.h"
+#include "dialogs/items/staticitems.h"
+#include "dialogs/tests/dialogtesting.h"
+#include "platform/com/dispatchdriver.h"
+#include "platform/script/value.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class DialogRunTest : public DialogTest {
+protected:
+    // Runs `user` against the dialog once it is up; closes whatever modal window is left after
+    // a few seconds so that a failing test cannot hang.
+    void playUser(std::function<void(QWidget*)> user)
+    {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, user] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            user(modal);
+        });
+        poll->start();
+        QTimer::singleShot(8000, qApp, [] {
+            while (QWidget* modal = QApplication::activeModalWidget())
+                static_cast<QDialog*>(modal)->done(2);
+        });
+    }
+
+    static QPushButton* button(QWidget* dialog, const QString& text)
+    {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+
+    // The test dialog: a label bound to Total, an edit bound to Total, a list, a combo and the
+    // two buttons of a new dialog.
+    QString makeDialogFile()
+    {
+        CDialogDoc* doc = newDialog();
+        doc->m_strCaption = QStringLiteral("Проверка");
+        auto* label = static_cast<CDlgStatic*>(doc->InsertItem(kindLabel, {5, 5, 120, 15}));
+        label->m_strName = QStringLiteral("lblTotal");
+        label->m_strDataSource = QStringLiteral("\"Итого: \" & Total");
+        auto* edit = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {5, 20, 120, 32}));
+        edit->m_strName = QStringLiteral("txtSum");
+        edit->m_strDataSource = QStringLiteral("Total");
+        edit->m_nDataType = VT_CY;
+        doc->InsertItem(kindListBox, {5, 36, 120, 70})->m_strName = QStringLiteral("lstKinds");
+        doc->InsertItem(kindComboBox, {5, 74, 120, 120})->m_strName = QStringLiteral("cboKinds");
+        doc->InsertItem(kindMeter, {130, 80, 180, 88})->m_strName = QStringLiteral("mtrDone");
+        doc->m_strScript = QStringLiteral(
+            "Option Explicit\r\n"
+            "Dim Total, Bound\r\n"
+            "Total = CCur(5)\r\n"
+            "Sub Dialog_OnLoad\r\n"
+            "  lstKinds.AddItem \"Бета\"\r\n"
+            "  lstKinds.AddItem \"Альфа\", 1\r\n"
+            "  lstKinds.ItemParam(1) = 42\r\n"
+            "  cboKinds.ComboContents = \"a|b||c\"\r\n"
+            "  Dialog.Map.Add \"combo\", cboKinds.ComboContents & \"/\" & cboKinds.Count\r\n"
+            "  On Error Resume Next\r\n"
+            "  Dialog.FontName = \"Arial\"\r\n"
+            "  Dialog.Map.Add \"font\", Err.Number\r\n"
+            "  Err.Clear\r\n"
+            "  Dialog.DoModal\r\n"
+            "  Dialog.Map.Add \"nested\", Err.Number\r\n"
+            "  Err.Clear\r\n"
+            "  Unload 3\r\n"
+            "  Dialog.Map.Add \"unload3\", Err.Number\r\n"
+            "  Err.Clear\r\n"
+            "  lstKinds.ItemText(7)\r\n"
+            "  Dialog.Map.Add \"itemtext\", Err.Number\r\n"
+            "  On Error GoTo 0\r\n"
+            "  Dialog.Caption = \"Проверка идёт\"\r\n"
+            "  mtrDone.Pos = 150\r\n"
+            "  mtrDone.OffsetPos 25\r\n"
+            "End Sub\r\n"
+            "Sub txtSum_OnBound(Lock)\r\n"
+            "  Bound = Bound + 1\r\n"
+            "End Sub\r\n"
+            "Sub cmdOk_OnClick\r\n"
+            "  Dialog.Map.Add \"total\", Total\r\n"
+            "  Dialog.Map.Add \"bound\", Bound\r\n"
+            "  Dialog.Map.Add \"label\", lblTotal.Caption\r\n"
+            "  Dialog.Map.Add \"list\", lstKinds.ItemText(1) & \"=\" & lstKinds.ItemParam(1) & \",\" & lstKinds.SelectedItem\r\n"
+            "  Dialog.Map.Add \"doc\", Dialog.Map(1)\r\n"
+            "  Dialog.Map.Add \"meter\", mtrDone.Pos\r\n"
+            "  Unload vbOk\r\n"
+            "End Sub\r\n");
+        const QString file = path(QStringLiteral("test.zdg"));
+        EXPECT_TRUE(doc->OnSaveDocument(file));
+        doc->ExternalRelease();
+        return file;
+    }
+};
+
+QString mapText(IDispatch* dialog, const QString& key)
+{
+    COleDispatchDriver d(dialog, false);
+    IDispatch* map = nullptr;
+    d.InvokeHelper(6, DISPATCH_PROPERTYGET, VT_DISPATCH, &map, reinterpret_cast<const BYTE*>(VTS_NONE));
+    COleDispatchDriver m(map, true);
+    VARIANT value;
+    static const BYTE keyType[] = VTS_BSTR;
+    m.InvokeHelper(0, DISPATCH_PROPERTYGET, VT_VARIANT, &value, keyType, key.utf16());
+    COleVariant v;
+    v.Attach(value);
+    return vbs::toStr(v);
+}
+
+TEST_F(DialogRunTest, AScriptedDialogRunsReadsTheUserAndClosesThroughItsScript)
+{
+    const QString file = makeDialogFile();
+    FORM_PARAMS_INFO params;
+    params.DocumentID = 77;
+    IDispatch* dialog = extGetDialogManager()->CreateDialogWithParams(file, params);
+    ASSERT_NE(dialog, nullptr);
+
+    QString shownCaption, shownLabel;
+    playUser([&](QWidget* w) {
+        shownCaption = w->windowTitle();
+        if (const QByteArray shot = qgetenv("ZEMVIK_DIALOG_SHOT"); !shot.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(shot));
+        auto* edit = w->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("1 234,50"));
+        QPushButton* ok = button(w, QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        if (auto* label = w->findChild<QLabel*>())
+            shownLabel = label->text();
+    });
+    COleDispatchDriver d(dialog, false);
+    LONG result = 0;
+    d.InvokeHelper(15, DISPATCH_METHOD, VT_I4, &result, reinterpret_cast<const BYTE*>(VTS_NONE));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shownCaption, QStringLiteral("Проверка идёт"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("combo")), QStringLiteral("a|b||c/4"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("font")), QStringLiteral("10600"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("nested")), QStringLiteral("10601"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("unload3")), QStringLiteral("10606"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("itemtext")), QStringLiteral("10606"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("doc")), QStringLiteral("77"));
+    // The typed amount reached Total through the binding before the click, once.
+    EXPECT_EQ(mapText(dialog, QStringLiteral("total")), QStringLiteral("1234,5"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("bound")), QStringLiteral("1"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("label")), QStringLiteral("Итого: 1234,5"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("list")), QStringLiteral("Альфа=42,2"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("meter")), QStringLiteral("100"));   // held within 0..100
+    // Run-time changes leave the design as it was.
+    COleDispatchDriver again(dialog, false);
+    QString caption;
+    again.InvokeHelper(-518, DISPATCH_PROPERTYGET, VT_BSTR, &caption, reinterpret_cast<const BYTE*>(VTS_NONE));
+    EXPECT_EQ(caption, QStringLiteral("Проверка"));
+    EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString();
+    dialog->Release();
+}
+
+TEST_F(DialogRunTest, EscapeClicksTheCancelButtonAndCanCloseMayRefuse)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_strScript += QStringLiteral(
+        "Dim Asked\r\n"
+        "Sub Dialog_CanClose(Cancel)\r\n  Asked = Asked + 1\r\n  Cancel = (Asked = 1)\r\nEnd Sub\r\n"
+        "Sub Dialog_OnFnKey(Code, Shift)\r\n  Dialog.Map.Add \"key\", Code & \"/\" & Shift\r\nEnd Sub\r\n"
+        "Dim Log\r\n"
+        "Sub Dialog_OnLoad\r\n  DeferExec \"Note\", \"a\"\r\n  DeferExec \"NoteEnd\"\r\n  Log = \"load;\"\r\nEnd Sub\r\n"
+        "Sub Note(x)\r\n  Log = Log & x\r\nEnd Sub\r\n"
+        "Sub NoteEnd\r\n  Dialog.Map.Add \"log\", Log & \"b\"\r\nEnd Sub\r\n");
+    playUser([](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+        QApplication::processEvents();
+        QTest::keyClick(w, Qt::Key_Escape);   // the first CanClose refuses
+        QApplication::processEvents();
+        if (w->isVisible())
+            QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(doc->DoModal(), 2);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("key")), QStringLiteral("116/3"));
+    // Deferred calls ran after the handler that queued them, in their order.
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("load;ab"));
+    EXPECT_FALSE(doc->IsRunning());
+    doc->ExternalRelease();
+}
+
+TEST_F(DialogRunTest, DialogsRunAsPagesOfASheetThatTheirScriptsDrive)
+{
+    QStringList files;
+    for (int i = 1; i <= 2; ++i) {
+        CDialogDoc* doc = newDialog();
+        doc->m_strCaption = QStringLiteral("Страница %1").arg(i);
+        doc->m_strScript = QStringLiteral(
+            "Sub Dialog_OnLoad\r\n  Parent.Map.Add \"load%1\", Dialog.Caption\r\nEnd Sub\r\n"
+            "Sub Dialog_OnApply\r\n  Parent.Map.Add \"apply%1\", Parent.Map.Count\r\nEnd Sub\r\n")
+                                .arg(i);
+        files << path(QStringLiteral("page%1.zdg").arg(i));
+        ASSERT_TRUE(doc->OnSaveDocument(files.back()));
+        doc->ExternalRelease();
+    }
+    IDispatch* sheet = extGetDialogManager()->CreatePropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    COleDispatchDriver d(sheet, false);
+    LONG result = 0;
+    static const BYTE none[] = VTS_NONE;
+    static const BYTE text[] = VTS_BSTR;
+    static const BYTE number[] = VTS_I4;
+    d.InvokeHelper(1, DISPATCH_METHOD, VT_I4, &result, none);
+    EXPECT_EQ(result, 2);   // no pages: nothing shown
+    // The sheet-driving members need a running sheet.
+    EXPECT_THROW(d.InvokeHelper(5, DISPATCH_METHOD, VT_EMPTY, nullptr, number, LONG(3)), COleDispatchException);
+    for (const QString& f : files) {
+        BOOL added = FALSE;
+        d.InvokeHelper(3, DISPATCH_METHOD, VT_BOOL, &added, text, f.utf16());
+        EXPECT_TRUE(added);
+    }
+    d.SetProperty(2, VT_BSTR, QStringLiteral("Листы").utf16());
+    QString shown;
+    playUser([&](QWidget* w) {
+        shown = w->windowTitle();
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->property("zemCtrlId").toInt() == IDOK) {
+                b->click();
+                return;
+            }
+    });
+    d.InvokeHelper(1, DISPATCH_METHOD, VT_I4, &result, none);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(shown, QStringLiteral("Листы"));
+    IDispatch* map = nullptr;
+    d.InvokeHelper(7, DISPATCH_PROPERTYGET, VT_DISPATCH, &map, none);
+    ASSERT_NE(map, nullptr);
+    COleDispatchDriver m(map, true);
+    VARIANT value;
+    m.InvokeHelper(0, DISPATCH_PROPERTYGET, VT_VARIANT, &value, text, u"load1");
+    COleVariant load(value);
+    VariantClear(&value);
+    EXPECT_EQ(vbs::toStr(load), QStringLiteral("Страница 1"));
+    m.InvokeHelper(0, DISPATCH_PROPERTYGET, VT_VARIANT, &value, text, u"apply1");
+    COleVariant apply(value);
+    VariantClear(&value);
+    EXPECT_EQ(vbs::toStr(apply), QStringLiteral("1"));
+    sheet->Release();
+}
+
+} // namespace

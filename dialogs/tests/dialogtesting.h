@@ -1,0 +1,91 @@
+#pragma once
+// What the library's tests share: a temporary folder, message boxes and script errors caught
+// instead of shown, and the raw "Contents" stream of a dialog file.
+
+#include "base/script/scripterror.h"
+#include "dialogs/dialogdoc.h"
+#include "platform/storage/storage.h"
+#include "platform/storage/streamdevice.h"
+#include "platform/ui/modal.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class DialogTest : public ::testing::Test {
+protected:
+    struct Reporter final : CScriptErrorReporter {
+        int ShowScriptError(const ScriptErrorReport& r) override
+        {
+            reports.push_back(r);
+            return Stop;
+        }
+        std::vector<ScriptErrorReport> reports;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousBox = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+            messages.push_back(text);
+            return IDOK;
+        });
+        m_previousReporter = SetScriptErrorReporter(&reporter);
+    }
+    void TearDown() override
+    {
+        AfxSetMessageBoxHook(m_previousBox);
+        SetScriptErrorReporter(m_previousReporter);
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // A document made the way the program makes a new dialog.
+    static CDialogDoc* newDialog()
+    {
+        auto* doc = new CDialogDoc;
+        doc->OnNewDocument();
+        return doc;
+    }
+
+    // The bytes of the file's "Contents" stream (empty when there is none).
+    static QByteArray contentsOf(const QString& file)
+    {
+        ComPtr<IStorage> root;
+        if (FAILED(StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_NONE | STGM_DIRECT_SWMR, &root)))
+            return {};
+        ComPtr<IStream> stream;
+        if (FAILED(root->OpenStream(QStringLiteral("Contents"), STGM_READ | STGM_SHARE_EXCLUSIVE, &stream)))
+            return {};
+        CStreamDevice device(stream.get());
+        device.open(QIODevice::ReadOnly);
+        return device.readAll();
+    }
+
+    // A compound file whose "Contents" stream holds `bytes`.
+    static void writeContents(const QString& file, const QByteArray& bytes)
+    {
+        ComPtr<IStorage> root;
+        ASSERT_TRUE(SUCCEEDED(StgCreateDocfile(file, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root)));
+        ComPtr<IStream> stream;
+        ASSERT_TRUE(SUCCEEDED(root->CreateStream(QStringLiteral("Contents"),
+                                                 STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &stream)));
+        {
+            CStreamDevice device(stream.get());
+            device.open(QIODevice::WriteOnly);
+            device.write(bytes);
+        }
+        stream->Commit(STGC_DEFAULT);
+        root->Commit(STGC_DEFAULT);
+    }
+
+    std::vector<QString> messages;
+    Reporter reporter;
+
+private:
+    QTemporaryDir m_dir;
+    MessageBoxHook m_previousBox;
+    CScriptErrorReporter* m_previousReporter = nullptr;
+};
