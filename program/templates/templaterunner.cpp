@@ -127,6 +127,7 @@ HRESULT CTemplateRunner::Init()
 
 void CTemplateRunner::Close()
 {
+    m_debug.reset();   // the session goes before its engine
     ReleaseSiteEngine(m_engine, m_parser, m_modules);
     m_started = false;
     m_strScript.clear();
@@ -142,8 +143,11 @@ HRESULT CTemplateRunner::CreateEngine()
 HRESULT CTemplateRunner::AttachDebugger()
 {
     // Packed code is not shown in the debugger; without a debugger the run goes on without one.
-    if (!m_bPacked)
-        extGetScriptDebugger()->GetDebugApplication();
+    if (m_bPacked || !m_engine || m_debug)
+        return S_FALSE;
+    CScriptDebugger* debugger = extGetScriptDebugger();
+    debugger->GetDebugApplication();
+    m_debug = debugger->CreateSession(m_engine.get(), kTemplateSource);
     return S_FALSE;
 }
 
@@ -155,10 +159,7 @@ HRESULT CTemplateRunner::StartScript(const QString& text)
     expandIncludes(text);
     m_bPacked = m_bPacked || packed;
     // The template's own text is the last source: errors in it name the template.
-    m_modules.append(kTemplateSource);
-    const DWORD_PTR context = DWORD_PTR(m_modules.size() - 1);
-    HRESULT hr = m_parser->ParseScriptText(ScriptOleText(text), ScriptOleText(kItemName), nullptr, nullptr, context, 0,
-                                           0, nullptr, nullptr);
+    HRESULT hr = parse(text, kItemName, kTemplateSource);
     if (SUCCEEDED(hr))
         hr = m_engine->SetScriptState(SCRIPTSTATE_CONNECTED);
     m_started = SUCCEEDED(hr);
@@ -197,10 +198,19 @@ void CTemplateRunner::addScriptFile(const QString& name)
         return;
     // A file's own includes come before it, so that what it uses is defined first.
     expandIncludes(text);
-    m_modules.append(name);
     // A failure was reported to the site; the run goes on without the file.
-    m_parser->ParseScriptText(ScriptOleText(text), nullptr, nullptr, nullptr, DWORD_PTR(m_modules.size() - 1), 0, 0,
-                              nullptr, nullptr);
+    parse(text, QString(), name);
+}
+
+// Parses a text as the next source: its index in m_modules is its context.
+HRESULT CTemplateRunner::parse(const QString& text, const QString& item, const QString& source)
+{
+    m_modules.append(source);
+    const DWORD_PTR context = DWORD_PTR(m_modules.size() - 1);
+    if (m_debug)
+        m_debug->AddSource(context, source, text);
+    return m_parser->ParseScriptText(ScriptOleText(text), item.isEmpty() ? nullptr : ScriptOleText(item), nullptr,
+                                     nullptr, context, 0, 0, nullptr, nullptr);
 }
 
 bool CTemplateRunner::loadScriptFile(const QString& name, QString& text)
@@ -233,6 +243,9 @@ HRESULT CTemplateRunner::OnSiteItemInfo(LPCOLESTR name, DWORD mask, IUnknown** i
 
 HRESULT CTemplateRunner::OnSiteScriptError(IActiveScriptError* error)
 {
+    // The debugger has shown the error where it was raised: it is not shown twice.
+    if (m_debug && m_debug->TakeErrorAnswer())
+        return S_OK;
     HRESULT scode = S_OK;
     QPoint point;
     ScriptErrorReport report = ReadScriptError(error, m_modules, scode, point);

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class COperation;
@@ -39,6 +40,8 @@ public:
     // handlers. Needs an engine; a parse failure of the text is returned (and was shown).
     HRESULT StartScript(const QString& text);
     bool IsStarted() const { return m_started; }
+    // The debugger's session on the engine; null unless script debugging is on.
+    CScriptDebugSession* DebugSession() const { return m_debug.get(); }
 
     void FireEvent(TemplateEvent event, IDispatch* operation) override;
     bool FireBeforeSave(IDispatch* operation) override;
@@ -66,6 +69,7 @@ private:
     HRESULT OnSiteItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo);
     HRESULT OnSiteScriptError(IActiveScriptError* error);
 
+    HRESULT parse(const QString& text, const QString& item, const QString& source);
     void expandIncludes(const QString& text);
     void addScriptFile(const QString& name);
     bool loadScriptFile(const QString& name, QString& text);
@@ -73,6 +77,7 @@ private:
 
     ComPtr<IActiveScript> m_engine;
     ComPtr<IActiveScriptParse> m_parser;
+    std::unique_ptr<CScriptDebugSession> m_debug;
     bool m_started = false;
     QSet<QString> m_included;   // files parsed in this run: each once, which also cuts include cycles
     CScriptSiteOf<CTemplateRunner> m_xSite{this};
