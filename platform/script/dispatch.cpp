@@ -75,12 +75,6 @@ HRESULT fillException(const ScriptError &e, EXCEPINFO *excep)
     return DISP_E_EXCEPTION;
 }
 
-void expectArgs(int argc, int min, int max)
-{
-    if (argc < min || argc > max)
-        throwError(ErrWrongArgs);
-}
-
 HRESULT NativeObject::GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids)
 {
     if (!names || !ids)
@@ -165,43 +159,32 @@ NativeObject *nativeObject(IDispatch *d)
     return o ? o->asNative() : nullptr;
 }
 
-void invokeNative(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result, bool passRefs,
-                  const QString &memberName)
+void invokeNativeByValue(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
+                         const QString &memberName)
 {
+    // Values are lent, not copied (the caller owns them); references are followed.
     VARIANT local[8];
     std::vector<VARIANT> heap;
-    VARIANT *given = args;
-    if (!passRefs) {
-        // Values are lent, not copied (the caller owns them); references are followed.
-        if (argc > 8)
-            heap.resize(argc);
-        given = argc > 8 ? heap.data() : local;
-        for (int i = 0; i < argc; ++i)
-            given[i] = deref(args[i]);
-    }
-    VARIANT res;
-    res.vt = VT_EMPTY;
-    try {
-        n->invokeMember(id, flags, given, argc, res);
-    } catch (ScriptException &ex) {
-        vclear(res);
-        if (ex.error.number == ErrNoSuchMember)
-            throwCallFailure(DISP_E_MEMBERNOTFOUND, memberName);
-        // What crosses the dispatch boundary: the number, the texts and the stop mark.
-        ScriptError e;
-        HRESULT code = static_cast<HRESULT>(ex.error.hresult());
-        e.number = (static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x800A0000u ? (code & 0xFFFF) : static_cast<int>(code);
-        e.description = ex.error.description.isEmpty() ? errorDescription(e.number) : ex.error.description;
-        e.source = ex.error.source;
-        e.uncatchable = ex.error.uncatchable;
-        throw ScriptException{e};
-    }
-    if (result) {
-        vclear(*result);
-        copyBits(*result, res);
-    } else {
-        vclear(res);
-    }
+    if (argc > 8)
+        heap.resize(argc);
+    VARIANT *given = argc > 8 ? heap.data() : local;
+    for (int i = 0; i < argc; ++i)
+        given[i] = deref(args[i]);
+    invokeNative(n, id, flags, given, argc, result, true, memberName);
+}
+
+void rethrowFromNative(const ScriptException &ex, const QString &memberName)
+{
+    if (ex.error.number == ErrNoSuchMember)
+        throwCallFailure(DISP_E_MEMBERNOTFOUND, memberName);
+    // What crosses the dispatch boundary: the number, the texts and the stop mark.
+    ScriptError e;
+    HRESULT code = static_cast<HRESULT>(ex.error.hresult());
+    e.number = (static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x800A0000u ? (code & 0xFFFF) : static_cast<int>(code);
+    e.description = ex.error.description.isEmpty() ? errorDescription(e.number) : ex.error.description;
+    e.source = ex.error.source;
+    e.uncatchable = ex.error.uncatchable;
+    throw ScriptException{e};
 }
 
 void invokeDispatch(IDispatch *d, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result, bool passRefs,

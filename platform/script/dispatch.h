@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/core/variant.h"
+#include "platform/script/errors.h"
+#include "platform/script/value.h"
 
 #include <QString>
 #include <vector>
@@ -19,9 +21,13 @@ void invokeDispatch(IDispatch *d, DISPID id, WORD flags, VARIANT *args, int argc
                     bool passRefs = false, const QString &memberName = QString());
 // The same for one of the engine's own objects, without the dispatch protocol in between (no
 // argument packing, no exception record); the errors that come out are those invokeDispatch
-// would give.
-void invokeNative(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
-                  bool passRefs = false, const QString &memberName = QString());
+// would give. Inline: a host call is as frequent as any instruction.
+inline void invokeNative(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
+                         bool passRefs = false, const QString &memberName = QString());
+// invokeNative's half for arguments passed by value, and its error translation.
+void invokeNativeByValue(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
+                         const QString &memberName);
+[[noreturn, gnu::cold]] void rethrowFromNative(const ScriptException &ex, const QString &memberName);
 // The engine's own object behind d, or null.
 NativeObject *nativeObject(IDispatch *d);
 // The DISPID of a member by name; throws 438 when the object has none.
@@ -84,6 +90,33 @@ struct ScriptError;
 HRESULT fillException(const ScriptError &e, EXCEPINFO *excep);
 
 // Checks an argument count for a native member (error 450).
-void expectArgs(int argc, int min, int max);
+inline void expectArgs(int argc, int min, int max)
+{
+    if (argc < min || argc > max) [[unlikely]]
+        throwError(ErrWrongArgs);
+}
+
+inline void invokeNative(NativeObject *n, DISPID id, WORD flags, VARIANT *args, int argc, VARIANT *result,
+                         bool passRefs, const QString &memberName)
+{
+    if (!passRefs) {
+        invokeNativeByValue(n, id, flags, args, argc, result, memberName);
+        return;
+    }
+    VARIANT res;
+    res.vt = VT_EMPTY;
+    try {
+        n->invokeMember(id, flags, args, argc, res);
+    } catch (ScriptException &ex) {
+        vclear(res);
+        rethrowFromNative(ex, memberName);
+    }
+    if (result) {
+        vclear(*result);
+        copyBits(*result, res);
+    } else {
+        vclear(res);
+    }
+}
 
 } // namespace vbs

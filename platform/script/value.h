@@ -124,7 +124,7 @@ bool isNumericValue(const VARIANT &v);   // IsNumeric
 bool parseNumber(const QString &text, double &out);
 // Converts v to type vt with the engine's messages; used by CInt, CStr ...
 void changeType(VARIANT &out, const VARIANT &in, VARTYPE vt);
-void throwHr(HRESULT hr);
+[[noreturn]] void throwHr(HRESULT hr);
 
 inline bool isNullOrEmptyRef(const VARIANT &v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
 

@@ -12,8 +12,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
-#include <iostream>
 #include <string>
 
 using namespace vbs;
@@ -194,12 +194,18 @@ public:
     {
         writeOut(stdout, prompt + u' ');
         fflush(stdout);
-        std::string line;
-        if (!std::getline(std::cin, line)) {
+        char *line = nullptr;
+        size_t capacity = 0;
+        ssize_t n = getline(&line, &capacity, stdin);
+        if (n < 0) {
+            free(line);
             *cancelled = true;
             return QString();
         }
-        QString s = QString::fromUtf8(line.c_str());
+        if (n > 0 && line[n - 1] == '\n')
+            --n;
+        QString s = QString::fromUtf8(line, n);
+        free(line);
         return s.isEmpty() ? dflt : s;
     }
 
@@ -222,13 +228,22 @@ QString decodeScript(const QByteArray &data)
     return utf8.hasError() ? AnsiToQString(data) : text;
 }
 
-QString readScript(const QString &path, bool *ok)
+// Read with stdio: the one read of a run needs none of the set-up of Qt's I/O classes, which
+// would otherwise come before the first statement of every script.
+QString readScript(const char *path, bool *ok)
 {
-    QFile f(path);
-    *ok = f.open(QIODevice::ReadOnly);
-    if (!*ok)
+    FILE *f = fopen(path, "rb");
+    *ok = f != nullptr;
+    if (!f)
         return QString();
-    return decodeScript(f.readAll());
+    QByteArray data;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.append(buffer, static_cast<qsizetype>(n));
+    *ok = !ferror(f);
+    fclose(f);
+    return *ok ? decodeScript(data) : QString();
 }
 
 LCID localeFromEnvironment()
@@ -291,7 +306,7 @@ int main(int argc, char **argv)
     }
     QString path = QString::fromLocal8Bit(argv[1]);
     bool ok = false;
-    QString text = readScript(path, &ok);
+    QString text = readScript(argv[1], &ok);
     if (!ok) {
         fprintf(stderr, "vbsrun: cannot open %s\n", argv[1]);
         return 2;

@@ -359,6 +359,14 @@ bool Vm::forInit(const Instr &in)
     vmove(*counter, *from);
     vmove(hLimit, *to);
     vmove(hStep, *step);
+    // An Integer or Long bound keeps its value in all eight bytes: the loop's Next reads it
+    // without asking its type.
+    for (VARIANT *bound : {&hLimit, &hStep}) {
+        if (bound->vt == VT_I2)
+            putScalar(*bound, VT_I2, bound->iVal);
+        else if (bound->vt == VT_I4)
+            putScalar(*bound, VT_I4, bound->lVal);
+    }
     m_sp -= 3;
     return forInRange(*counter, hLimit, hStep);
 }

@@ -279,6 +279,7 @@ void Vm::memberGet(const Instr &in)
         throwError(ErrObjectRequired, withName(ErrObjectRequired, name));
     IDispatch *d = ov.pdispVal;
     MemberCache &c = mod.caches[in.c];
+    VARIANT *args = objSlot + 1;
     // The cache names host objects only, so a hit there needs no test for a script object.
     ScriptObject *so = c.obj == d ? nullptr : ScriptObject::from(d);
     if (so) {
@@ -294,7 +295,6 @@ void Vm::memberGet(const Instr &in)
             throwError(ErrNoSuchMember, withName(ErrNoSuchMember, name));
         const ClassMember &cm = so->cls()->members[m];
         if (cm.field >= 0) {
-            VARIANT *args = objSlot + 1;
             VARIANT res;
             vinit(res);
             VARIANT &fv = so->fields()[cm.field];
@@ -343,7 +343,6 @@ void Vm::memberGet(const Instr &in)
             throw;
         // A property without parameters: the arguments go to the default member of its value.
         invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0, &res, false, name);
-        VARIANT *args = objSlot + 1;
         vclear(*objSlot);
         *objSlot = res;
         invokeOnValue(objSlot, argc, args, name);

@@ -3,6 +3,8 @@
 #include "platform/script/debugger.h"
 #include "platform/script/vm.h"
 
+#include "platform/script/dispatch.h"
+
 #include "platform/script/objects.h"
 #include "platform/script/regexp.h"
 #include "platform/script/vm_internal.h"
@@ -734,7 +736,27 @@ void Vm::execute(size_t entryDepth)
                 L_CallValue: m_sp = sp;
                     invokeOnValue(m_sp - in.a - 1, in.a, m_sp - in.a, QString());
                     VBS_NEXT_SLOW;
-                L_MemberGet: m_sp = sp;
+                L_MemberGet: {
+                    // The engine's own object that this instruction met before, read without
+                    // arguments (a property, a method called bare): the member straight away,
+                    // its result over the object's slot. The rest goes through memberGet.
+                    VARIANT *objSlot = sp - 1;
+                    const VARIANT &ov = deref(*objSlot);
+                    const MemberCache &mc = f->fn->module->caches[in.c];
+                    if (in.b == 0 && ov.vt == VT_DISPATCH && ov.pdispVal == mc.obj && mc.native) {
+                        f->ip = ip;
+                        m_sp = sp;
+                        VARIANT res;
+                        res.vt = VT_EMPTY;
+                        invokeNative(mc.native, mc.dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, sp, 0, &res, true,
+                                     f->fn->module->names[in.a]);
+                        vclear(*objSlot);
+                        sp = objSlot;
+                        copyBits(*sp++, res);
+                        VBS_NEXT;
+                    }
+                }
+                    m_sp = sp;
                     f->ip = ip;
                     memberGet(in);
                     f = &m_frames.back();
@@ -794,32 +816,40 @@ void Vm::execute(size_t entryDepth)
                 L_ForNext: {
                     if (m_interrupt.load(std::memory_order_relaxed))
                         VBS_SYNC(checkInterrupt());
-                    // The common loop: a Long or Integer counter, limit and step.
+                    // The common loop: an Integer or Long counter, limit and step. ForInit keeps
+                    // the limit and step of such a loop in all eight bytes, so they are read
+                    // without asking their type.
                     VARIANT *c;
                     if (in.c == StLocal) {
                         c = &f->base[in.a];
                     } else {
                         GlobalSlot *g = in.c == StGlobal ? &m_globals[in.a] : nullptr;
-                        c = g && g->kind == GlobalKind::Var ? &g->value : nullptr;
+                        if (!g || g->kind != GlobalKind::Var)
+                            goto forNextSlow;
+                        c = &g->value;
                     }
-                    const VARIANT *hidden = &f->base[in.b];   // the limit, then the step
-                    if (c && VBS_FAST_INT(*c) && VBS_FAST_INT(hidden[0]) && VBS_FAST_INT(hidden[1])) {
-                        long long step = VBS_INT_OF(hidden[1]);
-                        long long v = VBS_INT_OF(*c) + step;
-                        if (v >= INT32_MIN && v <= INT32_MAX) [[likely]] {
-                            if (c->vt == VT_I2 && hidden[1].vt == VT_I2 && v >= -32768 && v <= 32767)
-                                c->llVal = v;
-                            else
-                                putScalar(*c, VT_I4, v);
-                            long long limit = VBS_INT_OF(hidden[0]);
-                            if (step >= 0 ? v <= limit : v >= limit)
-                                ip = f->fn->code.data() + ip->a;
-                            else
-                                ++ip;
-                            VBS_NEXT;
+                    {
+                        const VARIANT *hidden = &f->base[in.b];   // the limit, then the step
+                        // Each type less VT_I2 is 0 or 1 for the two integer types only.
+                        if ((static_cast<uint16_t>(c->vt - VT_I2) | static_cast<uint16_t>(hidden[0].vt - VT_I2)
+                             | static_cast<uint16_t>(hidden[1].vt - VT_I2)) <= 1) {
+                            long long step = hidden[1].llVal;
+                            long long v = VBS_INT_OF(*c) + step;
+                            if (v == static_cast<int32_t>(v)) [[likely]] {
+                                // Integer plus Integer stays an Integer while it fits, as + gives.
+                                bool narrow = (c->vt | hidden[1].vt) == VT_I2 && v == static_cast<int16_t>(v);
+                                putScalar(*c, narrow ? VT_I2 : VT_I4, v);
+                                long long limit = hidden[0].llVal;
+                                if (step >= 0 ? v <= limit : v >= limit)
+                                    ip = f->fn->code.data() + ip->a;
+                                else
+                                    ++ip;
+                                VBS_NEXT;
+                            }
                         }
                     }
                 }
+                forNextSlow:
                     // Going on takes the jump that follows at once; finishing steps over it.
                     m_sp = sp;
                     if (forNext(in))

@@ -28,6 +28,30 @@ For i = 1 To 100
 Next
 CheckT "Exit For", total, 15, "Integer"
 
+' Next adds the step as + does: an Integer counter grows into a Long, a Long into a Double.
+For i = 32766 To 32768: Next
+CheckT "Integer counter grows to Long", i, 32769, "Long"
+For i = 1 To 3 Step 70000: Next
+CheckT "Integer counter with a Long step", i, 70001, "Long"
+For i = -32767 To -32769 Step -1: Next
+CheckT "negative step below Integer", i, -32770, "Long"
+For i = 2147483646 To 2147483647: Next
+CheckT "Long counter past its range", i, 2147483648, "Double"
+total = 0
+For i = 1 To 10
+    If i = 2 Then i = 7.5       ' the body may change the counter and its subtype
+    total = total + 1
+Next
+CheckT "counter changed in the body", total, 4, "Integer"
+CheckT "changed counter's subtype", i, 10.5, "Double"
+Function LocalCounter()
+    Dim k, n
+    For k = 1 To 40000 Step 2: n = n + 1: Next
+    LocalCounter = Array(k, n)
+End Function
+CheckT "local counter", LocalCounter()(0), 40001, "Long"
+CheckT "local counter's turns", LocalCounter()(1), 20000, "Integer"
+
 i = 0
 Do While i < 5: i = i + 1: Loop
 CheckT "Do While", i, 5, "Integer"
@@ -296,6 +320,24 @@ CheckT "vbObjectError", vbObjectError, -2147221504, "Long"
 ' Script arguments reach the program through WScript.Arguments.
 CheckT "argument count", WScript.Arguments.Count, 2, "Long"
 CheckT "argument item", WScript.Arguments(1), "second arg", "String"
+
+' A host member read in a loop goes through its instruction's cache, which must follow the object
+' the variable holds (WScript has no Count); a host member's error keeps its number every turn.
+Dim hostObj, hostCount, seen, k
+seen = ""
+On Error Resume Next
+For k = 1 To 4
+    If k Mod 2 = 0 Then Set hostObj = WScript Else Set hostObj = WScript.Arguments
+    hostCount = Empty
+    hostCount = hostObj.Count
+    seen = seen & hostCount & ":" & Err.Number & " "
+    Err.Clear
+    hostCount = WScript.Arguments.Item
+    seen = seen & Err.Number & " "
+    Err.Clear
+Next
+On Error GoTo 0
+CheckT "cached host member follows the object", seen, "2:0 450 :438 450 2:0 450 :438 450 ", "String"
 
 ' A local compared with or added to an Integer literal, whatever the local holds.
 Function LocalArith(n)
