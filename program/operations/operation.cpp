@@ -18,6 +18,7 @@
 #include "program/operations/formitems.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
+#include "program/operations/templatescript.h"
 #include "program/operations/transaction.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
@@ -628,6 +629,9 @@ bool COperation::DoSave(long folder, long flags)
     CWaitCursor wait;
     if (isNew && m_autoNumId != 0 && m_docNo.isEmpty())
         m_docNo = DB_Operation_Autonum(m_autoNumId);
+    // The script may refuse the save; it does so silently, having said why itself if it wished.
+    if (m_runner && !(flags & 0x8) && m_runner->FireBeforeSave(GetIDispatch(false)))
+        return false;
 
     OPERATION_SAVE_INFO info;
     info.NewFolderID = isNew ? folder : 0;
@@ -679,6 +683,8 @@ bool COperation::DoSave(long folder, long flags)
         }
     }
     AfterSaveCleanup();
+    if (m_runner && !(flags & 0x10))
+        m_runner->FireEvent(teAfterSave, GetIDispatch(false));
     return true;
 }
 

@@ -19,6 +19,7 @@ class CTransactionList;
 class CTransaction;
 class CParamCollection;
 class CFacts;
+class CTemplateScript;
 
 // The state word.
 enum : unsigned long {
@@ -66,6 +67,9 @@ public:
     QString m_dateText, m_idText, m_sumText, m_stateText;
     CParamCollection* m_params = nullptr;   // owned reference, made on first use
     CFacts* m_facts = nullptr;              // owned reference, for one actual date
+    // The template script running on the operation while it is open (not owned): saves fire
+    // its BeforeSave and AfterSave.
+    CTemplateScript* m_runner = nullptr;
 
     // ---- the model ----
     bool IsModified() const { return m_state & kOpModified; }

@@ -77,12 +77,9 @@ VARIANT rowArg(CTransaction* row)
     ThrowUnavailable(QStringLiteral("Operation.") + (member ? member->name : QString::number(id)));
 }
 
-IDispatch* COperation::GetTemplateInvoker2() { unavailable(35); }
 void COperation::ShowLinks() { requireSaved(m_id, IDS_NO_ID); unavailable(54); }
 void COperation::ShowBinders() { requireSaved(m_id, IDS_NO_ID); unavailable(55); }
 void COperation::ShowTrans(const COleVariant&, const COleVariant&) { unavailable(56); }
-bool COperation::BrowseTemplate(const COleVariant&) { unavailable(61); }
-IDispatch* COperation::GetTemplateInvoker(const COleVariant&) { unavailable(65); }
 void COperation::ShowProps() { unavailable(68); }
 
 long COperation::optionalFlags(const COleVariant& v)

@@ -1,4 +1,5 @@
 #include "program/templates/collections.h"
+#include "program/templates/templateinvoker.h"
 
 #include "base/foundation/utilities.h"
 #include "data/access/acl.h"
@@ -513,6 +514,7 @@ void RegisterElementCollections()
     RegisterGlobalObject();
     RegisterProjectItems();
     RegisterTaxReportObjects();
+    RegisterTemplateInvoker();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;
