@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/rights.h"
 #include "data/operations/store.h"
+#include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -74,13 +75,15 @@ IDispatch* OpenDocument(long id)
     if (!op->m_formId)
         ThrowUnavailable(QStringLiteral("Workarea.OpenDocument"));
     if (CFormItem* item = GetFormItem(op->m_formId)) {
-        // User dialogs come with their own library, not yet in this version.
-        if (item->m_type != 0)
-            ThrowUnavailable(QStringLiteral("Workarea.OpenDocument"));
         FORM_PARAMS_INFO params;
         params.DocumentID = id;
-        params.FormItemID = item->m_id;
-        extGetFormManager()->OpenFormWithParam(item->m_fileName, params, true, false);
+        if (item->m_type == 0) {
+            params.FormItemID = item->m_id;
+            extGetFormManager()->OpenFormWithParam(item->m_fileName, params, true, false);
+        } else if (item->m_type == 1) {
+            // A user dialog runs modally: the document is answered once the user has closed it.
+            extGetDialogManager()->RunDialogWithParams(item->m_fileName, params);
+        }
     }
     return op->GetIDispatch(true);
 }

@@ -9,6 +9,7 @@
 #include "base/ui/lookfeel.h"
 #include "data/session/datalink.h"
 #include "data/session/datasource.h"
+#include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/core/profilestore.h"
@@ -389,15 +390,22 @@ bool CMainApp::CloseAllOwned()
 {
     if (CMainFrame* frame = extGetMainFrame())
         frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING);
-    return extGetReportManager()->CloseAllOwned() && extGetFormManager()->CloseAllOwned()
+    return extGetReportManager()->CloseAllOwned() && extGetSheetManager()->CloseAllOwned()
+        && extGetDialogManager()->CloseAllOwned() && extGetFormManager()->CloseAllOwned()
         && extGetScriptEditManager()->CloseAllOwned() && CAddInsManager::CloseAllDocuments() != 0;
+}
+
+bool CMainApp::SaveLibraryDocuments()
+{
+    return extGetReportManager()->SaveAllModified() && extGetSheetManager()->SaveAllModified()
+        && extGetDialogManager()->SaveAllModified() && extGetFormManager()->SaveAllModified()
+        && extGetScriptEditManager()->SaveAllModified();
 }
 
 bool CMainApp::SaveAllModified()
 {
     // The libraries' documents first (each asks about its own), then the work area.
-    if (!extGetReportManager()->SaveAllModified() || !extGetFormManager()->SaveAllModified() ||
-        !extGetScriptEditManager()->SaveAllModified())
+    if (!SaveLibraryDocuments())
         return false;
     return !m_pWorkArea || m_pWorkArea->SaveModified();
 }
@@ -418,8 +426,7 @@ bool CMainApp::ExitOnIdle(DWORD limitSeconds)
 {
     // Nothing modified is ever dropped: the libraries ask about their documents first, and a
     // question left unanswered keeps the program (and the work) where it is.
-    if (!extGetReportManager()->SaveAllModified() || !extGetFormManager()->SaveAllModified() ||
-        !extGetScriptEditManager()->SaveAllModified())
+    if (!SaveLibraryDocuments())
         return false;
     const QString idleMsg = QCoreApplication::applicationDirPath() + QStringLiteral("/idlemsg");
     if (QFileInfo(idleMsg).isExecutable()) {

@@ -55,6 +55,9 @@ public:
     bool CloseAllOwned();
     // Asks every library to save what is modified; false when one refused (the user cancelled).
     bool SaveAllModified();
+    // The libraries' own documents (reports, sheets, dialogs, forms, modules), in that order; false
+    // at the first that the user keeps.
+    bool SaveLibraryDocuments();
     void AddToRecentFileList(const QString& path);
     void BrowseAndOpenDatabase();
     void NewConnection();

@@ -216,8 +216,9 @@ TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
             page->SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);   // as the button does
             EXPECT_EQ(stayed, !c.accepted);
             EXPECT_EQ(m_messages.size(), c.accepted ? 0 : 1);
-            if (c.accepted)
+            if (c.accepted) {
                 EXPECT_TRUE(bookParam(name) == c.stored);
+            }
         }
         Pump();
         QDir().mkpath(QStringLiteral("pictures"));

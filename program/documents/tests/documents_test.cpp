@@ -1,11 +1,12 @@
 // Documents and search as scripts and users reach them: the document finder's criteria, search and
 // results on the demo book; the element selector opened by Workarea.Browse and closed by the test;
-// and opening a document that lies in the trash.
+// and opening a document that lies in the trash or whose form is a user dialog.
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "data/operations/store.h"
 #include "data/reference/agents.h"
+#include "dialogs/dialogdoc.h"
 #include "platform/ui/tests/modal.h"
 #include "program/documents/finddocdialog.h"
 #include "program/documents/register.h"
@@ -14,6 +15,7 @@
 #include "program/operations/register.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
+#include "program/templates/formitem.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -227,6 +229,36 @@ TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)
     EXPECT_EQ(eval(QStringLiteral("E(\"Set d = Workarea.OpenDocument(%1)\")").arg(id)), "29090");
     EXPECT_TRUE(shown.contains(QStringLiteral("Документ в корзине (ID: %1)").arg(id))) << qPrintable(shown.join(" / "));
     EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(987654) Is Nothing")), "True");
+}
+
+// A document whose form is a user dialog: the dialog runs modally with the document's id as its
+// first parameter, and the document is answered once the user has closed it.
+TEST_F(Documents, OpenDocumentRunsItsUserDialog)
+{
+    const QString file = TestFolder() + QStringLiteral("/docdialog.zdg");
+    auto* doc = new CDialogDoc;
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n  Dialog.Caption = \"Документ \" & Dialog.Map(1)\r\nEnd Sub\r\n");
+    EXPECT_TRUE(doc->OnSaveDocument(file));
+    doc->ExternalRelease();
+    const long item = CreateFormItem(file, 1, QStringLiteral("Диалог документа"));
+    ASSERT_NE(item, 0);
+    const long id = saveNew(QStringLiteral("С диалогом"), QStringLiteral("F-1"), 40);
+    ASSERT_EQ(run(QStringLiteral("o.FormID = %1 : ok = o.Save").arg(item)), "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+
+    QString caption;
+    whileModal([&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        dialog->close();
+    });
+    EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(%1).ID").arg(id)), std::to_string(id));
+    EXPECT_EQ(caption, QStringLiteral("Документ %1").arg(id));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    RemoveFormItem(item);
 }
 
 TEST_F(Documents, FindDialogConditionsResultsAndRefusals)

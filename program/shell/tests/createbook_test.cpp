@@ -3,10 +3,18 @@
 #include "program/shell/tests/scriptprobe.h"
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/ui/appdata.h"
+#include "data/session/datasource.h"
 #include "data/templates/forms.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
+#include "sheets/sheetdoc.h"
+#include "sheets/sheetmanager.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
+#include <QMainWindow>
 
 namespace {
 
@@ -55,4 +63,31 @@ TEST_F(CreateBook, MakesRunsStoresAndOpensBooks)
     EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"Set x = App.CreateBook(%1)\")").arg(dialog.ID)), "29002");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("App.CreateBook(\"/no/such/book.zsh\") Is Nothing")), "True");
     EXPECT_TRUE(DB_Form_Delete(sheet.ID) && DB_Form_Delete(dialog.ID));
+}
+
+// Closing the main window first asks about a book modified in the editor: Cancel keeps the program
+// and the book; closing the owned windows asks again and, on No, closes it.
+TEST_F(CreateBook, ClosingTheProgramAsksToSaveAModifiedBook)
+{
+    extGetAppData()->m_bDesignMode = true;   // books open for editing only in design mode
+    auto* book = static_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
+    ASSERT_NE(book, nullptr);
+    book->SetModifiedFlag();   // as the user's edit does
+    ASSERT_TRUE(book->IsModified());
+    const QString question = QStringLiteral("Сохранить изменения в %1?").arg(book->GetTitle());
+
+    m_answers = {IDCANCEL};
+    QCloseEvent close;
+    QCoreApplication::sendEvent(extGetMainFrame()->mainWindow(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(m_messages, QStringList{question}) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(extGetSheetManager()->OpenBooks().size(), 1u);
+    EXPECT_TRUE(extGetIDataSource()->IsOpen());
+
+    m_messages.clear();
+    m_answers = {IDNO};
+    EXPECT_TRUE(m_app->CloseAllOwned());
+    EXPECT_EQ(m_messages, QStringList{question});
+    EXPECT_TRUE(extGetSheetManager()->OpenBooks().empty());
+    extGetAppData()->m_bDesignMode = false;
 }
