@@ -449,7 +449,7 @@ void CRange::SetNumFormat(SHORT precision, const COleVariant& grouping, const CO
             return;
         DWORD code = cell->m_pattern.GetCode();
         code &= ~(CPattern::PrecisionMask | CPattern::Grouping | CPattern::DelimiterMask);
-        code |= (DWORD(digits) << CPattern::PrecisionShift) | (group ? CPattern::Grouping : 0) |
+        code |= (DWORD(digits) << CPattern::PrecisionShift) | (group ? DWORD(CPattern::Grouping) : DWORD(0)) |
                 (separator << CPattern::DelimiterShift) | CPattern::NumberFlag;
         cell->m_pattern.SetCode(code);
     });

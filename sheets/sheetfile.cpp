@@ -4,7 +4,6 @@
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 
-#include <cstring>
 
 namespace {
 
@@ -15,7 +14,6 @@ constexpr DWORD kTableLimit = 0x10000;   // keys are 16-bit
 void writeFont(CArchive& ar, const CCharFormat& format)
 {
     _charformat cf;
-    std::memset(&cf, 0, sizeof cf);
     format.CopyToANSI(cf);
     cf.cbSize = sizeof cf;
     ar << DWORD(cf.cbSize) << cf.dwMask << cf.dwEffects << cf.yHeight << cf.yOffset << DWORD(cf.crTextColor)
@@ -27,7 +25,6 @@ void writeFont(CArchive& ar, const CCharFormat& format)
 CCharFormat readFont(CArchive& ar)
 {
     _charformat cf;
-    std::memset(&cf, 0, sizeof cf);
     DWORD size, colour;
     BYTE pad;
     ar >> size >> cf.dwMask >> cf.dwEffects >> cf.yHeight >> cf.yOffset >> colour >> cf.bCharSet >> cf.bPitchAndFamily;

@@ -1043,7 +1043,7 @@ bool CTransactionList::canChange(unsigned long flag, bool rows) const
 {
     if (!m_op)
         return true;
-    unsigned long flags = sfEdit | (rows ? sfRows : 0);
+    unsigned long flags = sfEdit | (rows ? static_cast<unsigned long>(sfRows) : 0UL);
     if (!m_op->PassesGates(flags))
         return false;
     if (flag && !extIsStateFlagSet(m_op->m_stateId, flag)) {
