@@ -237,7 +237,17 @@ bool Connection::begin()
     if (!link_->control(dialect_.beginSql()))
         return false;
     inTransaction_ = true;
+    growth_ = 0;
+    nextRefresh_ = kFirstGrowthRefresh;
     return true;
+}
+
+void Connection::noteGrowth(const char* tables)
+{
+    if (!inTransaction_ || ++growth_ < nextRefresh_)
+        return;
+    nextRefresh_ *= 2;
+    dialect_.refreshStatistics(*this, tables);
 }
 
 bool Connection::commit()

@@ -129,6 +129,14 @@ public:
     };
     // Ends the kept read snapshot, if any.
     void releaseSnapshot();
+    // One row added to the tables (a fixed list of the program's own, the same on every call)
+    // in the open transaction. A long transaction such as an import outgrows the statistics its
+    // statements were planned on: PostgreSQL keeps generic plans made while the tables were
+    // (nearly) empty, which scan the whole table, the transaction's own rows included, for every
+    // lookup by key. Each time the rows added double, from kFirstGrowthRefresh on, the tables'
+    // statistics are refreshed, which also replans those statements.
+    void noteGrowth(const char* tables);
+    static constexpr qint64 kFirstGrowthRefresh = 1000;
     // Refused (false) when a transaction is already open or the engine declines.
     bool begin();
     bool commit();
@@ -152,6 +160,8 @@ private:
     bool passwordChecked_ = false;
     std::unique_ptr<EngineLink> link_;
     bool inTransaction_ = false;
+    qint64 growth_ = 0; // rows noted by noteGrowth in the open transaction
+    qint64 nextRefresh_ = kFirstGrowthRefresh;
     bool snapshot_ = false; // a read snapshot is kept open
     bool reading_ = false;  // inside a ReadScope
     std::unique_ptr<QObject> idle_; // posts the snapshot's release to the thread's event loop

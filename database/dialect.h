@@ -26,6 +26,9 @@ public:
     virtual void prepareConnection(Connection& conn) const = 0;
     // Text of the statements that start a read-committed transaction on this engine.
     virtual const char* beginSql() const = 0;
+    // Brings the planner's statistics of the tables (a fixed list of the program's own) up to
+    // the rows the open transaction has added; see Connection::noteGrowth.
+    virtual void refreshStatistics(Connection& conn, const char* tables) const = 0;
 
     // Named application locks held for the life of the connection. 0 granted, -1 held by
     // another connection; unlock 0 released, -999 not held by this connection.

@@ -10,6 +10,7 @@ public:
     Engine engine() const override { return Engine::SQLite; }
     QString engineName() const override { return QStringLiteral("SQLite"); }
     void prepareConnection(Connection& conn) const override;
+    void refreshStatistics(Connection& conn, const char* tables) const override;
     const char* beginSql() const override { return "BEGIN IMMEDIATE"; }
     int takeLock(Connection& conn, const QString& name) const override;
     int releaseLock(Connection& conn, const QString& name) const override;
@@ -30,6 +31,7 @@ public:
     Engine engine() const override { return Engine::PostgreSQL; }
     QString engineName() const override { return QStringLiteral("PostgreSQL"); }
     void prepareConnection(Connection& conn) const override;
+    void refreshStatistics(Connection& conn, const char* tables) const override;
     const char* beginSql() const override { return "BEGIN ISOLATION LEVEL READ COMMITTED"; }
     int takeLock(Connection& conn, const QString& name) const override;
     int releaseLock(Connection& conn, const QString& name) const override;

@@ -11,6 +11,13 @@ void PostgresDialect::prepareConnection(Connection& conn) const
     conn.execDirect(QStringLiteral("SET jit = off"));
 }
 
+void PostgresDialect::refreshStatistics(Connection& conn, const char* tables) const
+{
+    // Inside the transaction ANALYZE counts the transaction's own rows; the new figures drop the
+    // plans cached on the old ones. Run by a user who does not own the tables it only warns.
+    conn.execDirect(QStringLiteral("ANALYZE ") + QLatin1String(tables));
+}
+
 int PostgresDialect::takeLock(Connection& conn, const QString& name) const
 {
     // Session-level advisory locks: held until released or the connection ends, counted per take.

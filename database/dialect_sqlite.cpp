@@ -80,6 +80,12 @@ try {
 
 } // namespace
 
+void SqliteDialect::refreshStatistics(Connection&, const char*) const
+{
+    // Its statements are planned on every preparation, and an equality on a key takes the
+    // index whatever the statistics say: nothing to refresh.
+}
+
 void SqliteDialect::prepareConnection(Connection& conn) const
 {
     conn.execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -400,7 +400,7 @@ void BM_BookSize(benchmark::State& state, zdb::Engine engine)
 
 BENCHMARK(BM_PlainSqliteOneRowCommits)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 ZEM_BOTH(BM_SaveOperation, ->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond));
-ZEM_BOTH(BM_Import, ->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
+ZEM_BOTH(BM_Import, ->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
 ZEM_BOTH(BM_SaveAndLoadLarge, ->Arg(1000)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond));
 ZEM_BOTH(BM_BookSize, ->Iterations(1));
 ZEM_BOTH(BM_MonthOperations, ->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond));

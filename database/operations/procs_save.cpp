@@ -195,6 +195,8 @@ void bp_trans_update(Call& c)
             "?, ?, ?, ?, ?, ?, ?)",
             "tr_id");
         c.setReturn(int(conn.insertRow(kInsert, QVariantList{op} + values)));
+        // The tables a long import of documents grows (the transactions stand for the rest).
+        conn.noteGrowth("operations, transactions, trans_misc, trans_curs, trans_params, trans_taxes");
         return;
     }
     Statement old = conn.statement("SELECT tr_date FROM transactions WHERE tr_id = ? AND op_id = ?");

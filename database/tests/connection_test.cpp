@@ -203,3 +203,29 @@ TEST(ConnectionPostgres, BoundValuesNeverBecomeStatementText)
     EXPECT_TRUE(log.contains(QStringLiteral("zem_log_probe"))) << "the statement was not logged";
     EXPECT_FALSE(log.contains(secret));
 }
+
+TEST(ConnectionPostgres, ALongTransactionRefreshesTheStatisticsOfWhatItAdds)
+{
+    if (!zdbtest::postgresAvailable())
+        GTEST_SKIP() << "needs ZEMVIK_TEST_PG";
+    zdbtest::TestDatabase db(Engine::PostgreSQL, false);
+    auto conn = db.connect();
+    conn->execDirect("CREATE TABLE zem_growth (id INTEGER PRIMARY KEY, v INTEGER)");
+    conn->execDirect("ANALYZE zem_growth"); // the statistics of an empty table, as a new book has them
+    ASSERT_TRUE(conn->begin());
+    Statement insert = conn->statement("INSERT INTO zem_growth (id, v) VALUES (?, ?)");
+    for (int i = 1; i <= Connection::kFirstGrowthRefresh; ++i) {
+        insert.run({i, i});
+        conn->noteGrowth("zem_growth");
+    }
+    // Within the transaction, before any commit, the planner knows the rows and looks up by key.
+    Statement stats = conn->statement("SELECT reltuples FROM pg_class WHERE relname = 'zem_growth'");
+    stats.run({});
+    ASSERT_TRUE(stats.next());
+    EXPECT_GE(stats.real(0), double(Connection::kFirstGrowthRefresh));
+    Statement plan = conn->scriptStatement("EXPLAIN SELECT v FROM zem_growth WHERE id = 500");
+    plan.run({});
+    ASSERT_TRUE(plan.next());
+    EXPECT_TRUE(plan.text(0).contains(QLatin1String("Index"))) << plan.text(0).toStdString();
+    EXPECT_TRUE(conn->rollback());
+}
