@@ -42,6 +42,9 @@ void addThroughFileDialog(CWnd& dlg, const QString& path)
     whileModal([path] {
         auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(files, nullptr);
+        // The dialog leaves its name box alone while the box has the focus.
+        if (QWidget* focused = files->focusWidget())
+            focused->clearFocus();
         files->selectFile(path);
         static_cast<QDialog*>(files)->accept();   // the file dialog's own accept, checks included
     });

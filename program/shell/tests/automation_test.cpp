@@ -21,8 +21,10 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -538,22 +540,36 @@ TEST_F(Automation, ClosesAndOpensWithoutKeepingTheLogon)
 // inside the member's call, so the answer waits for it on the event loop.
 std::shared_ptr<bool> answerFileDialog(const QString& path)
 {
+    // The widget file dialog fills its folder model in another thread and may clear a choice made
+    // before that ends, refusing the accept; so the answer is given again until the dialog is gone,
+    // and after 20 seconds it is rejected, so that a failing test fails instead of hanging.
     auto answered = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered] {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto mine = std::make_shared<QPointer<QFileDialog>>();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered, clock, mine] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (*answered && (!*mine || *mine != dialog || !dialog->isVisible())) {
+            timer->stop();
+            timer->deleteLater();
             return;
-        timer->stop();
-        timer->deleteLater();
+        }
+        if (!dialog || !dialog->isVisible())
+            return;
+        *mine = dialog;
         *answered = true;
-        if (path.isEmpty()) {
+        if (path.isEmpty() || clock->hasExpired(20000)) {
             dialog->reject();
             return;
         }
+        // The dialog leaves the name box alone while the box has the focus.
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
         dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();   // the file dialog checks the choice
+        if (dialog->selectedFiles() == QStringList{path})
+            static_cast<QDialog*>(dialog)->accept();   // the file dialog checks the choice
     });
     timer->start();
     return answered;
@@ -621,7 +637,7 @@ TEST_F(Automation, OpenDatabaseWithFlagTwoAsksForTheDataLink)
     workarea.InvokeHelper(33, DISPATCH_METHOD, VT_EMPTY, nullptr, params, ignored.c_str(), &flags);
     Pump();
     EXPECT_TRUE(*answered);
-    EXPECT_TRUE(area->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_TRUE(area->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_EQ(area->GetPathName(), DemoUdl());
     EXPECT_TRUE(area->m_bKeepLayout);
     // With the book open the question comes first; kept, nothing else happens.
