@@ -1,6 +1,7 @@
 // The script interface of an operation (IOperation): its properties and methods in DISPID order.
 
 #include "program/operations/operation.h"
+#include "program/operations/windowhooks.h"
 
 #include "base/foundation/optionalargs.h"
 #include "base/foundation/utilities.h"
@@ -77,10 +78,39 @@ VARIANT rowArg(CTransaction* row)
     ThrowUnavailable(QStringLiteral("Operation.") + (member ? member->name : QString::number(id)));
 }
 
-void COperation::ShowLinks() { requireSaved(m_id, IDS_NO_ID); unavailable(54); }
-void COperation::ShowBinders() { requireSaved(m_id, IDS_NO_ID); unavailable(55); }
-void COperation::ShowTrans(const COleVariant&, const COleVariant&) { unavailable(56); }
-void COperation::ShowProps() { unavailable(68); }
+void COperation::ShowLinks()
+{
+    requireSaved(m_id, IDS_NO_ID);
+    const auto& show = extOperationWindows().showLinks;
+    if (!show)
+        unavailable(54);
+    show(this);
+}
+
+void COperation::ShowBinders()
+{
+    requireSaved(m_id, IDS_NO_ID);
+    const auto& show = extOperationWindows().showBinders;
+    if (!show)
+        unavailable(55);
+    show(this);
+}
+
+void COperation::ShowTrans(const COleVariant& transPage, const COleVariant& flags)
+{
+    const auto& show = extOperationWindows().showTrans;
+    if (!show)
+        unavailable(56);
+    show(this, iCheckOptionalLong(transPage, 0), iCheckOptionalLong(flags, 0));
+}
+
+void COperation::ShowProps()
+{
+    const auto& show = extOperationWindows().showProps;
+    if (!show)
+        unavailable(68);
+    show(this);
+}
 
 long COperation::optionalFlags(const COleVariant& v)
 {

@@ -1,0 +1,7 @@
+#include "program/operations/windowhooks.h"
+
+COperationWindows& extOperationWindows()
+{
+    static COperationWindows windows;
+    return windows;
+}
