@@ -70,6 +70,8 @@ CDialogDoc::~CDialogDoc()
 
 void CDialogDoc::DeleteContents()
 {
+    m_undo.ClearUndo();
+    m_undo.ClearRedo();
     for (CDialogItem* item : m_items) {
         item->m_pDoc = nullptr;
         item->ExternalRelease();
@@ -340,6 +342,10 @@ CDialogItem* CDialogDoc::CreateItemOfKind(int kind)
 
 CDialogItem* CDialogDoc::InsertItem(int kind, const DlgRect& rect)
 {
+    GUID control{};
+    // A hosted control is chosen first; cancelling inserts nothing.
+    if (kind == kindActiveX && !ChooseInsertedControl(control))
+        return nullptr;
     CDialogItem* item = CreateItemOfKind(kind);
     if (!item)
         return nullptr;
@@ -349,11 +355,51 @@ CDialogItem* CDialogDoc::InsertItem(int kind, const DlgRect& rect)
     item->m_rect = rect;
     item->m_rect.normalize();
     item->ApplySizeConstraints();
-    // A new item sits at the back, under the items already there.
+    if (kind == kindActiveX && !item->SetControlClass(control)) {
+        item->m_pDoc = nullptr;
+        item->ExternalRelease();
+        return nullptr;
+    }
+    const QString key = GetPageKeyAt(item->m_rect);
+    if (!key.isEmpty())
+        item->m_strParentTab = key;
+    // A new item sits at the back, under the items already there, and so first in the tab order:
+    // the numbers follow the list.
     m_items.insert(m_items.begin(), item);
+    RenumberTabOrder();
+    m_undo.RecordItem(CDialogUndo::Insert, item);
     SetModified(true);
-    UpdateAllViews(nullptr, 3);
+    NotifyViews(HintSelect, item);
     return item;
+}
+
+QString CDialogDoc::GetPageKeyAt(const DlgRect& rect) const
+{
+    for (CDialogItem* item : m_items)
+        if ((item->GetDesignFlags() & DF_CONTAINER) && item->m_rect.contains(rect))
+            return item->GetPageKey();
+    return QString();
+}
+
+void CDialogDoc::NotifyViews(LPARAM hint, CDialogItem* item)
+{
+    CDialogItem* previous = m_pHintItem;
+    m_pHintItem = item;
+    UpdateAllViews(nullptr, hint);
+    m_pHintItem = previous;
+}
+
+CDialogItem* CDialogDoc::RestoreItem(const CDialogItem& snapshot)
+{
+    CDialogItem* item = FindItemById(snapshot.m_guid);
+    if (!item)
+        return nullptr;
+    CDialogItem* before = item->Clone();
+    item->CopyFrom(snapshot);
+    // The snapshot may come from another document (a clone keeps its owner).
+    item->m_pDoc = this;
+    item->OnRectChanged();
+    return before;
 }
 
 void CDialogDoc::RenumberTabOrder()
@@ -502,13 +548,19 @@ void CDialogDoc::AutoSize()
     if (m_items.empty() || (m_nFlags & DOC_LOCKED))
         return;
     const DlgRect b = GetItemsBounds();
+    const int dx = 5 - b.left, dy = 5 - b.top;
+    m_undo.RecordAutoSize(dx, dy, this);
     const QSize size(b.width() + 10, b.height() + 10);
+    bool changed = false;
     if (size != m_size) {
         m_size = size;
         SetModified(true);
+        changed = true;
     }
-    OffsetItems(5 - b.left, 5 - b.top);
-    UpdateAllViews(nullptr, 5);
+    changed = OffsetItems(dx, dy) || changed;
+    if (!changed)
+        m_undo.DiscardLast();
+    UpdateAllViews(nullptr, HintSize);
 }
 
 void CDialogDoc::UncheckGroupRadios(CDialogItem* radio)
@@ -692,6 +744,7 @@ void CDialogDoc::SetWidth(LONG value)
         ThrowDialogError(DLG_E_PAGE_MODE);
     if (value == m_size.width())
         return;
+    m_undo.RecordDialog(CDialogUndo::Size, this);
     m_size.setWidth(int(value));
     UpdateAllViews(nullptr, 5);
     SetModified(true);
@@ -709,6 +762,7 @@ void CDialogDoc::SetHeight(LONG value)
         ThrowDialogError(DLG_E_PAGE_MODE);
     if (value == m_size.height())
         return;
+    m_undo.RecordDialog(CDialogUndo::Size, this);
     m_size.setHeight(int(value));
     UpdateAllViews(nullptr, 5);
     SetModified(true);
@@ -720,6 +774,7 @@ void CDialogDoc::SetFontName(const QString& name)
         ThrowDialogError(DLG_E_RUNTIME_SET);
     if (name == m_strFontName)
         return;
+    m_undo.RecordDialog(CDialogUndo::Font, this);
     m_strFontName = name;
     UpdateAllViews(nullptr, 2);
     SetModified(true);
@@ -731,6 +786,7 @@ void CDialogDoc::SetFontSize(LONG size)
         ThrowDialogError(DLG_E_RUNTIME_SET);
     if (size == m_nFontSize)
         return;
+    m_undo.RecordDialog(CDialogUndo::Font, this);
     m_nFontSize = int(size);
     UpdateAllViews(nullptr, 2);
     SetModified(true);
@@ -876,10 +932,14 @@ void CDialogDoc::SetCaption(const QString& caption)
         m_pRunner->SetWindowText(caption);
         return;
     }
-    if (m_pPageRunner || caption == m_strCaption)
+    if (m_pPageRunner)
+        return;
+    m_undo.RecordDialog(CDialogUndo::Caption, this);
+    if (caption == m_strCaption)
         return;
     m_strCaption = caption;
     SetModified(true);
+    UpdateAllViews(nullptr, HintRedraw);
 }
 
 IDispatch* CDialogDoc::GetParent()

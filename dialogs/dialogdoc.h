@@ -8,6 +8,7 @@
 // (m_pPageRunner). While it runs, design setters refuse and nothing marks it modified.
 
 #include "base/script/scriptdocument.h"
+#include "dialogs/designer/dialogundo.h"
 #include "dialogs/items/dialogitem.h"
 #include "outside/forms/formmanager.h"
 
@@ -43,6 +44,13 @@ public:
     CDialogDoc();
     ~CDialogDoc() override;
 
+    // What the document tells its designer views (UpdateAllViews hints; the item, when one goes
+    // with the hint, is m_pHintItem for the length of the call).
+    enum Hint : LPARAM {
+        HintRedraw = 0, HintFont = 2, HintSelect = 3, HintRedrawAll = 4, HintSize = 5, HintRenamed = 6,
+        HintLeaveTabOrder = 7, HintAddSelect = 9, HintDeselect = 10,
+    };
+
     std::vector<CDialogItem*> m_items;
     std::vector<CDialogItem*>* m_pItems = &m_items;
     std::vector<std::pair<QString, COleVariant>> m_deferred;
@@ -62,6 +70,9 @@ public:
     CCmdTarget* m_pParent = nullptr;
     IDispatch* m_pMap = nullptr;
     QPoint m_ptError;
+    CDialogUndo m_undo;
+    CDialogItem* m_pHintItem = nullptr;
+    std::vector<CDialogItem*> m_testCopies;
 
     // ---- the document ----
     void Serialize(CArchive& ar) override;
@@ -97,10 +108,21 @@ public:
     static DispatchMap eventsMap();
 
     // ---- operations on the items ----
+    // The item factory of the designer's creation tools: a new item of the kind at the rectangle,
+    // recorded for undo and selected alone; null when nothing was inserted.
     CDialogItem* InsertItem(int kind, const DlgRect& rect);
+    // The page key of the first container holding the rectangle, or empty.
+    QString GetPageKeyAt(const DlgRect& rect) const;
+    // Asks which hosted control to insert (the insert-control dialog); false when cancelled.
+    static bool ChooseInsertedControl(GUID& clsid);
     // A new item of a kind (1-17 that this library builds), or null.
     static CDialogItem* CreateItemOfKind(int kind);
     void RenumberTabOrder();
+    // Tells every view `hint`, with `item` as the hint's object.
+    void NotifyViews(LPARAM hint, CDialogItem* item = nullptr);
+    // Gives the item with the snapshot's id the snapshot's values; a clone of the values it had
+    // (the caller's reference), or null when there is no such item.
+    CDialogItem* RestoreItem(const CDialogItem& snapshot);
     void SetTabPosition(CDialogItem* item, int position);
     CDialogItem* FindItemById(const GUID& guid) const;
     CDialogItem* FindItemByRect(const DlgRect& rect) const;
@@ -168,6 +190,35 @@ public:
     IDispatch* GetParent();
     void SetModifiedMember(bool modified);
     void DeferExec(const QString& command, const VARIANT& param);
+
+    // ---- designing (the commands of the designer's frame that the document handles) ----
+    // Asks to save a modified dialog; false when the user cancels.
+    bool SaveModified();
+    bool CanCloseFrame() { return SaveModified(); }
+    // Saves under the document's path (asking for one when it has none); false on failure.
+    bool DoFileSave();
+    void OnTestRun();
+    void OnChooseFont();
+    void OnToggleGrid();
+    void OnToggleSnap();
+    void OnToggleLock();
+    void OnGridSetup();
+    void OnAutoSizeCommand();
+    void OnCompile();
+    void OnShowProgram();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnUpdateShowProgram(CCmdUI* ui);
+    void OnUpdateToggleGrid(CCmdUI* ui);
+    void OnUpdateToggleSnap(CCmdUI* ui);
+    void OnUpdateToggleLock(CCmdUI* ui);
+    void OnUpdateAutoSize(CCmdUI* ui);
+    void OnUpdateFileSave(CCmdUI* ui);
+    // The script editor open on the program, or null.
+    CDocument* m_pScriptEditor = nullptr;
+
+protected:
+    DECLARE_MESSAGE_MAP()
 
 private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -17,9 +17,10 @@ TEST_F(DialogDocTest, TabOrderIsListOrderAndMovesWithTabIndex)
     CDialogItem* a = doc->InsertItem(kindButton, {0, 0, 20, 10});
     CDialogItem* b = doc->InsertItem(kindButton, {0, 20, 20, 30});
     CDialogItem* c = doc->InsertItem(kindButton, {0, 40, 20, 50});
-    // New items go to the back of the list with the tab index of the count they joined.
+    // New items go to the back of the list, and so first in the tab order: the numbers follow.
     EXPECT_EQ((std::vector<CDialogItem*>{c, b, a}), doc->m_items);
-    EXPECT_EQ(c->m_nTabIndex, 2);
+    EXPECT_EQ(c->m_nTabIndex, 0);
+    EXPECT_EQ(a->m_nTabIndex, 2);
     doc->RenumberTabOrder();
     const struct {
         LONG tabIndex;
