@@ -33,6 +33,7 @@ const std::map<UINT, const char16_t*>& fallbackTexts()
         {DLG_E_INVALID_VALUE, u"Недопустимое значение аргумента"},
         {IDS_DLG_DUPLICATE_NAME, u"Элемент с именем %1 уже существует"},
         {IDS_DLG_UNTITLED, u"Диалог без имени"},
+        {48004, u"Не найден исполняемый файл элемента ActiveX"},
     };
     return texts;
 }

@@ -15,8 +15,13 @@
 
 class CDialogDoc;
 class CArchive;
+class CPropertyList;
+class QColor;
 class QFont;
+class QPainter;
+class QRect;
 class QWidget;
+struct DialogBaseUnits;
 
 // A rectangle in dialog units with exclusive right and bottom edges.
 struct DlgRect {
@@ -100,6 +105,35 @@ public:
     virtual void OnCommit() {}
     // The window class the platform would give this kind ("" for a kind that makes its own).
     QString GetWindowClass() const;
+
+    // ---- designing ----
+    // Draws the item into the designer at `pixels`: by default a picture of the control the
+    // kind makes, or the outline and the caption for a kind without one.
+    virtual void DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const;
+    // The sub-menu of the designer's context menu for a click at a point (dialog units).
+    virtual int GetContextMenuIndex(QPoint point) const { (void)point; return 1; }
+    // Whether in-place editing may start at the point; a kind may refuse and act instead.
+    virtual bool CanEditInPlaceAt(QPoint point) { (void)point; return true; }
+    // The in-place editor's rectangle in pixels, given the item's own.
+    virtual QRect GetInPlaceRect(const QRect& pixels, int lineHeight) const;
+    // The text in-place editing starts with and what it commits: the caption of a kind whose
+    // caption is edited in place, nothing for the others.
+    virtual QString GetInPlaceText() const;
+    virtual void SetInPlaceText(const QString& text);
+    virtual QColor GetBackColor() const;
+    // A click of the select tool on the item (a tab strip switches its page).
+    virtual void OnDesignClick(QPoint point) { (void)point; }
+    // The size of the item's content in pixels for the font; empty when the kind has none.
+    virtual QSize CalcContentSize(const QFont& font) const;
+    // Fits the rectangle to the content (kinds with DF_SIZE_TO_CONTENT); true when it changed.
+    bool SizeToContent(const QFont& font, const DialogBaseUnits& units);
+    // The align and same-size commands (36002-36008) against the reference rectangle; sets
+    // `changed` when the rectangle changed, never clears it.
+    void Align(UINT command, const DlgRect& reference, bool& changed);
+    // Fills the designer's property list with the item's properties.
+    virtual void EnumProperties(CPropertyList* list);
+    // A hosted-control item takes the control the user chose; false when it cannot be made.
+    virtual bool SetControlClass(const GUID& clsid) { (void)clsid; return false; }
 
     // ---- shared operations ----
     bool IsRunning() const { return m_hWnd != nullptr; }

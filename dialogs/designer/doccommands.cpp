@@ -1,0 +1,293 @@
+// The commands of a designed dialog that its document handles: the test run, the font, the grid,
+// snapping and locking, auto-size, compiling, the program in the script editor and saving.
+#include "dialogs/dialogdoc.h"
+
+#include "base/properties/propertylist.h"
+#include "base/scripteditor/vbeditmanager.h"
+#include "base/ui/appdata.h"
+#include "base/ui/hcdialog.h"
+#include "dialogs/designer/designdialogs.h"
+#include "dialogs/designer/designerids.h"
+#include "dialogs/designer/dialogtools.h"
+#include "dialogs/designer/dialogview.h"
+#include "dialogs/dialogmanager.h"
+#include "platform/ui/logfont.h"
+#include "platform/ui/modal.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QTimer>
+
+namespace {
+
+constexpr DWORD kOptionSaveBeforeRun = 0x100;
+
+CDialogView* designerViewOf(const CDialogDoc* doc)
+{
+    return dynamic_cast<CDialogView*>(doc->GetFirstView());
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDialogDoc, CScriptDocument)
+    ON_COMMAND(ID_DESIGN_TEST_RUN, OnTestRun)
+    ON_COMMAND(ID_DESIGN_FONT, OnChooseFont)
+    ON_COMMAND(ID_DESIGN_SHOW_GRID, OnToggleGrid)
+    ON_UPDATE_COMMAND_UI(ID_DESIGN_SHOW_GRID, OnUpdateToggleGrid)
+    ON_COMMAND(ID_DESIGN_SNAP, OnToggleSnap)
+    ON_UPDATE_COMMAND_UI(ID_DESIGN_SNAP, OnUpdateToggleSnap)
+    ON_COMMAND(ID_DESIGN_LOCK, OnToggleLock)
+    ON_UPDATE_COMMAND_UI(ID_DESIGN_LOCK, OnUpdateToggleLock)
+    ON_COMMAND(ID_DESIGN_GRID_SETUP, OnGridSetup)
+    ON_COMMAND(ID_DESIGN_AUTO_SIZE, OnAutoSizeCommand)
+    ON_UPDATE_COMMAND_UI(ID_DESIGN_AUTO_SIZE, OnUpdateAutoSize)
+    ON_COMMAND(ID_DESIGN_COMPILE, OnCompile)
+    ON_COMMAND(ID_DESIGN_SHOW_PROGRAM, OnShowProgram)
+    ON_UPDATE_COMMAND_UI(ID_DESIGN_SHOW_PROGRAM, OnUpdateShowProgram)
+    ON_COMMAND(ID_FILE_SAVE_, OnFileSave)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_, OnUpdateFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS_, OnFileSaveAs)
+END_MESSAGE_MAP()
+
+bool CDialogDoc::ChooseInsertedControl(GUID& clsid)
+{
+    CInsertControlDlg dlg(AfxGetMainWnd());
+    if (dlg.DoModal() != IDOK)
+        return false;
+    clsid = dlg.m_clsidSelected;
+    return true;
+}
+
+// ---- saving ----
+
+bool CDialogDoc::DoFileSave()
+{
+    QString path = GetPathName();
+    if (path.isEmpty() || path.contains(u'#')) {
+        CFileDialogEx dlg(FALSE, QStringLiteral("zdg"), GetTitle(), 0x281806,
+                          QStringLiteral("Файлы диалогов (*.zdg)|*.zdg||"), AfxGetMainWnd());
+        if (dlg.DoModal() != IDOK)
+            return false;
+        path = dlg.GetPathName();
+    }
+    if (!OnSaveDocument(path))
+        return false;
+    SetPathName(path, TRUE);
+    SetModifiedFlag(FALSE);
+    return true;
+}
+
+void CDialogDoc::OnFileSave()
+{
+    m_undo.ClearUndo();
+    m_undo.ClearRedo();
+    DoFileSave();
+}
+
+void CDialogDoc::OnFileSaveAs()
+{
+    m_undo.ClearUndo();
+    m_undo.ClearRedo();
+    const QString previous = GetPathName();
+    SetPathName(QString(), FALSE);
+    if (!DoFileSave())
+        SetPathName(previous, FALSE);
+}
+
+void CDialogDoc::OnUpdateFileSave(CCmdUI* ui)
+{
+    ui->Enable(IsModified());
+}
+
+bool CDialogDoc::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    if (CDialogView* view = designerViewOf(this); view && view->GetParentFrame() && view->GetParentFrame()->m_hWnd)
+        view->GetParentFrame()->m_hWnd->raise();
+    QString text = AfxLoadString(45806);
+    if (text.isEmpty())
+        text = QStringLiteral("Сохранить изменения в %1?");
+    const int answer = AfxMessageBox(text.arg(GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES)
+        return DoFileSave();
+    return true;
+}
+
+// ---- the test run ----
+
+void CDialogDoc::OnTestRun()
+{
+    if (IsRunning())
+        return;
+    m_undo.ClearUndo();
+    m_undo.ClearRedo();
+    NotifyViews(HintLeaveTabOrder);
+    NotifyViews(HintSelect, nullptr);
+    CDialogTool::ResetTool();
+    if (HasActiveXItem()) {
+        // Hosted controls run from the file, as the program will run them.
+        if (IsModified() && !DoFileSave())
+            return;
+        extGetDialogManager()->RunDialog(GetPathName());
+        return;
+    }
+    CAppData* app = extGetAppData();
+    if (IsModified() && app && (app->m_dwOptions & kOptionSaveBeforeRun))
+        DoFileSave();
+    // The run works on the items; the designer keeps showing copies of them meanwhile, and the
+    // copies are what the design goes on with.
+    m_testCopies.clear();
+    for (CDialogItem* item : m_items) {
+        CDialogItem* copy = item->Clone();
+        if (!copy)
+            continue;
+        copy->PrepareTestRun();
+        copy->SetTestSource(item);
+        m_testCopies.push_back(copy);
+    }
+    m_pItems = &m_testCopies;
+    for (CDialogItem* item : m_items)
+        item->OnBeforeTestRun();
+    RunModal();
+    for (CDialogItem* item : m_items)
+        item->OnAfterTestRun();
+    for (CDialogItem* item : m_items) {
+        item->m_pDoc = nullptr;
+        item->ExternalRelease();
+    }
+    m_items = std::move(m_testCopies);
+    m_testCopies.clear();
+    for (CDialogItem* item : m_items)
+        item->m_pDoc = this;
+    m_pItems = &m_items;
+    NotifyViews(HintRedraw);
+}
+
+// ---- font, grid, snap, lock, auto-size ----
+
+void CDialogDoc::OnChooseFont()
+{
+    LOGFONT lf;
+    lf.SetFaceName(m_strFontName);
+    lf.lfHeight = -(AfxScreenLogPixelsY() * m_nFontSize * 10 / 720);
+    lf.lfCharSet = 1;
+    const auto& choose = extPropertyDialogs().chooseFont;
+    if (!choose || !choose(lf))
+        return;
+    const QString face = lf.FaceName();
+    const int size = std::clamp(int(qRound(std::abs(lf.lfHeight) * 72.0 / AfxScreenLogPixelsY())), 6, 18);
+    if (face == m_strFontName && size == m_nFontSize)
+        return;
+    m_undo.RecordDialog(CDialogUndo::Font, this);
+    SetModified(true);
+    m_strFontName = face;
+    m_nFontSize = size;
+    NotifyViews(HintFont);
+}
+
+void CDialogDoc::OnToggleGrid()
+{
+    m_nFlags ^= DOC_SHOW_GRID;
+    SetModified(true);
+    NotifyViews(HintRedraw);
+}
+
+void CDialogDoc::OnToggleSnap()
+{
+    m_nFlags ^= DOC_SNAP;
+    SetModified(true);
+    NotifyViews(HintRedraw);
+}
+
+void CDialogDoc::OnToggleLock()
+{
+    m_nFlags ^= DOC_LOCKED;
+    SetModified(true);
+    NotifyViews(HintRedraw);
+}
+
+void CDialogDoc::OnUpdateToggleGrid(CCmdUI* ui)
+{
+    ui->SetCheck((m_nFlags & DOC_SHOW_GRID) ? 1 : 0);
+}
+
+void CDialogDoc::OnUpdateToggleSnap(CCmdUI* ui)
+{
+    ui->SetCheck((m_nFlags & DOC_SNAP) ? 1 : 0);
+}
+
+void CDialogDoc::OnUpdateToggleLock(CCmdUI* ui)
+{
+    ui->SetCheck((m_nFlags & DOC_LOCKED) ? 1 : 0);
+}
+
+void CDialogDoc::OnGridSetup()
+{
+    CGridSetupDialog dlg(AfxGetMainWnd());
+    dlg.m_bSnap = (m_nFlags & DOC_SNAP) ? 1 : 0;
+    dlg.m_nStepX = m_sizeGrid.width();
+    dlg.m_nStepY = m_sizeGrid.height();
+    if (dlg.DoModal() != IDOK)
+        return;
+    const QSize steps(dlg.m_nStepX, dlg.m_nStepY);
+    const bool snap = dlg.m_bSnap != 0;
+    if (steps == m_sizeGrid && snap == ((m_nFlags & DOC_SNAP) != 0))
+        return;
+    m_sizeGrid = steps;
+    m_nFlags = snap ? (m_nFlags | DOC_SNAP) : (m_nFlags & ~DOC_SNAP);
+    SetModified(true);
+    NotifyViews(HintRedraw);
+}
+
+void CDialogDoc::OnAutoSizeCommand()
+{
+    AutoSize();
+}
+
+void CDialogDoc::OnUpdateAutoSize(CCmdUI* ui)
+{
+    ui->Enable(!m_items.empty() && !(m_nFlags & DOC_LOCKED));
+}
+
+// ---- compile and program ----
+
+void CDialogDoc::OnCompile()
+{
+    QString name = GetTitle().toLower().replace(QStringLiteral("zdg"), QStringLiteral("zdc"));
+    CFileDialogEx dlg(FALSE, QStringLiteral("zdc"), name, 0x281806, QStringLiteral("Файлы диалогов (*.zdc)|*.zdc||"),
+                      AfxGetMainWnd());
+    if (dlg.DoModal() != IDOK)
+        return;
+    if (!SaveCopy(dlg.GetPathName(), true))
+        return;
+    // The compiled file is what the designer was for: its window closes.
+    if (CDialogView* view = designerViewOf(this))
+        if (CFrameWnd* frame = view->GetParentFrame(); frame && frame->mainWindow())
+            QTimer::singleShot(0, frame->mainWindow(), [w = frame->mainWindow()] { w->close(); });
+}
+
+void CDialogDoc::OnShowProgram()
+{
+    if (m_bPackedCode)
+        return;
+    CVBEditManager* manager = extGetScriptEditManager();
+    if (!manager)
+        return;
+    CDocument* editor = manager->OpenEditor(GetPathName(), m_pScriptEditor, this, &m_strScript, 1, nullptr);
+    if (!editor)
+        return;
+    CDialogView* view = designerViewOf(this);
+    CCmdTarget* object = view && view->GetFirstSelected() ? static_cast<CCmdTarget*>(view->GetFirstSelected())
+                                                           : static_cast<CCmdTarget*>(this);
+    if (CView* editorView = editor->GetFirstView())
+        if (CFrameWnd* frame = editorView->GetParentFrame())
+            frame->PostMessage(WM_EDITOR_SHOW_EVENTS, 1, reinterpret_cast<LPARAM>(object));
+}
+
+void CDialogDoc::OnUpdateShowProgram(CCmdUI* ui)
+{
+    ui->Enable(!m_bPackedCode);
+}
