@@ -1,12 +1,19 @@
 #include "dialogs/dialogmanager.h"
 
 #include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
+#include "dialogs/designer/designerids.h"
+#include "dialogs/designer/dialogframe.h"
+#include "dialogs/designer/dialogview.h"
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialoglib.h"
 #include "dialogs/propsheetrunner.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/streamdevice.h"
 #include "platform/ui/wnd.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
 
 namespace {
 
@@ -27,6 +34,104 @@ CDialogManager* extGetDialogManager()
 CDialogManager::~CDialogManager()
 {
     Cleanup();
+}
+
+CDocTemplate* CDialogManager::designTemplate()
+{
+    if (!m_pTemplate) {
+        m_pTemplate = new CDocTemplate(
+            IDR_DIALOG_DESIGNER, [] { return new CDialogDoc; }, [] { return new CDialogFrame; },
+            [] { return new CDialogView; });
+        if (CAppData* app = extGetAppData())
+            app->AddTemplate(m_pTemplate);
+    }
+    return m_pTemplate;
+}
+
+void CDialogManager::Cleanup()
+{
+    if (!m_pTemplate)
+        return;
+    m_pTemplate->CloseAllDocuments();
+    if (CAppData* app = extGetAppData())
+        app->RemoveTemplate(m_pTemplate);
+    delete m_pTemplate;
+    m_pTemplate = nullptr;
+}
+
+std::vector<CDialogDoc*> CDialogManager::OpenDocuments() const
+{
+    std::vector<CDialogDoc*> docs;
+    if (m_pTemplate)
+        for (CDocument* doc : m_pTemplate->Documents())
+            if (auto* dialog = dynamic_cast<CDialogDoc*>(doc))
+                docs.push_back(dialog);
+    return docs;
+}
+
+bool CDialogManager::SaveAllModified()
+{
+    for (CDialogDoc* doc : OpenDocuments())
+        if (!doc->SaveModified())
+            return false;
+    return true;
+}
+
+bool CDialogManager::CloseAllOwned()
+{
+    if (!m_pTemplate)
+        return true;
+    if (!SaveAllModified())
+        return false;
+    m_pTemplate->CloseAllDocuments();
+    return m_pTemplate->Documents().empty();
+}
+
+CDialogDoc* CDialogManager::findOpen(const QString& path) const
+{
+    for (CDialogDoc* doc : OpenDocuments())
+        if (!path.isEmpty() && doc->GetPathName().compare(path, Qt::CaseInsensitive) == 0)
+            return doc;
+    return nullptr;
+}
+
+bool CDialogManager::runInstead(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    CAppData* app = extGetAppData();
+    // A project's dialogs, and dialogs inside compound files, are run, never designed.
+    if ((app && !app->m_strProjectName.isEmpty()) || path.contains(u'#')) {
+        RunDialog(path);
+        return true;
+    }
+    if (StgIsStorageFile(path) != S_OK)
+        return false;
+    if (!IsCompiledDialogFile(path))
+        return false;
+    RunDialog(path);
+    return true;
+}
+
+CDialogDoc* CDialogManager::openInDesigner(const QString& path, int visible)
+{
+    CDocTemplate* t = designTemplate();
+    auto* doc = static_cast<CDialogDoc*>(t->OpenDocumentFile(path, FALSE));
+    if (!doc)
+        return nullptr;
+    doc->m_undo.ClearUndo();
+    doc->m_undo.ClearRedo();
+    doc->SetModifiedFlag(FALSE);
+    if (doc->GetTitle().isEmpty())
+        doc->SetTitle(path.isEmpty() ? DialogString(IDS_DLG_UNTITLED) : QFileInfo(path).fileName());
+    if (auto* view = dynamic_cast<CDialogView*>(doc->GetFirstView()))
+        if (auto* frame = dynamic_cast<CDialogFrame*>(view->GetParentFrame())) {
+            if (frame->mainWindow())
+                frame->mainWindow()->setWindowTitle(doc->GetTitle());
+            if (visible)
+                frame->ActivateFrame();
+        }
+    return doc;
 }
 
 void CDialogManager::ForceCacheTypeLib()
@@ -76,9 +181,59 @@ bool CDialogManager::IsCompiledDialogFile(const QString& path)
     return word(0) == kDialogCompiledMagic && word(4) == kDialogCompiledVersion;
 }
 
-CDialogDoc* CDialogManager::OpenDialog(const QString& name, int)
+CDialogDoc* CDialogManager::OpenDialog(const QString& name, int visible)
 {
-    RunDialog(name);
+    const QString path = resolve(name);
+    if (!name.isEmpty() && path.isEmpty())
+        return nullptr;
+    if (runInstead(path))
+        return nullptr;
+    return openInDesigner(path, visible);
+}
+
+CDialogDoc* CDialogManager::OpenDialog2(const QString& name, int visible)
+{
+    if (name.isEmpty())
+        return OpenDialog(name, visible);
+    const QString path = resolve(name);
+    if (path.isEmpty())
+        return nullptr;
+    designTemplate();
+    if (CDialogDoc* open = findOpen(path)) {
+        if (auto* view = dynamic_cast<CDialogView*>(open->GetFirstView()))
+            if (auto* frame = dynamic_cast<CDialogFrame*>(view->GetParentFrame()))
+                frame->ActivateFrame();
+        return open;
+    }
+    if (runInstead(path))
+        return nullptr;
+    return openInDesigner(path, visible);
+}
+
+CDialogDoc* CDialogManager::OpenDialog3(const QString& name, int visible, long context)
+{
+    CAppData* app = extGetAppData();
+    const bool project = app && !app->m_strProjectName.isEmpty();
+    if (name.isEmpty() || !project) {
+        if (name.isEmpty())
+            return openInDesigner(QString(), visible);
+        const QString path = resolve(name);
+        if (path.isEmpty())
+            return nullptr;
+        designTemplate();
+        if (CDialogDoc* open = findOpen(path))
+            return open;
+        return openInDesigner(path, visible);
+    }
+    const QString path = resolve(name);
+    if (path.isEmpty())
+        return nullptr;
+    TempDoc doc(openTemporary(path));
+    if (!doc)
+        return nullptr;
+    doc->SetPathName(path, TRUE);
+    doc->m_params.FormItemID = context;
+    doc->RunModal();
     return nullptr;
 }
 

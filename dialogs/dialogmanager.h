@@ -2,10 +2,10 @@
 // CDialogManager: the only way into the user-dialog library for the program. It runs dialogs
 // modally (with or without the caller's parameter record), makes them as free automation
 // objects, runs several as a property sheet, writes them compiled (into a file or a project's
-// sub-storage) and tells compiled files apart. Every name is first resolved to a file through
-// the name redirection ("file#item" addresses a dialog inside a compound file).
-//
-// The designer is not part of this library yet: opening a dialog runs it.
+// sub-storage) and tells compiled files apart, and opens dialogs for editing in the designer.
+// Every name is first resolved to a file through the name redirection ("file#item" addresses a
+// dialog inside a compound file). In project mode, and for compiled files and dialogs inside
+// compound files, opening a dialog runs it instead.
 
 #include "outside/forms/formmanager.h"
 #include "platform/core/unknown.h"
@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class CDialogDoc;
+class CDocTemplate;
 struct IStorage;
 
 class CDialogManager {
@@ -24,15 +27,25 @@ public:
     CDialogManager& operator=(const CDialogManager&) = delete;
 
     void Initialize() {}
-    void Cleanup() {}
-    // Without designer windows there is nothing to close or save.
-    bool CloseAllOwned() { return true; }
-    bool SaveAllModified() { return true; }
+    // Closes every designer window without questions.
+    void Cleanup();
+    // Asks to save the modified designed dialogs (false when the user cancels), then closes them
+    // all; true when none is left open.
+    bool CloseAllOwned();
+    bool SaveAllModified();
     // Builds the library's type information once.
     void ForceCacheTypeLib();
 
-    // Opening a dialog runs it (there is no designer); null.
+    // Opens the dialog in the designer (a new one for an empty name), or runs it where it cannot
+    // be designed (null then).
     CDialogDoc* OpenDialog(const QString& name, int visible);
+    // As OpenDialog, but a dialog already open in the designer comes to the top instead.
+    CDialogDoc* OpenDialog2(const QString& name, int visible);
+    // From the project window: outside project mode as OpenDialog2 without the run check; in
+    // project mode the dialog runs with the project item's id as its context.
+    CDialogDoc* OpenDialog3(const QString& name, int visible, long context);
+    // The designed dialogs now open.
+    std::vector<CDialogDoc*> OpenDocuments() const;
     void RunDialog(const QString& name);
     void RunDialogWithParams(const QString& name, const FORM_PARAMS_INFO& params);
     // A new Dialog object whose only reference is the caller's; null when the name does not
@@ -50,6 +63,14 @@ public:
     static bool IsCompiledDialogFile(const QString& path);
 
 private:
+    CDocTemplate* designTemplate();
+    CDialogDoc* openInDesigner(const QString& path, int visible);
+    CDialogDoc* findOpen(const QString& path) const;
+    // Runs the dialog instead of designing it where it must run; true when it ran (or failed).
+    bool runInstead(const QString& path);
+
+    CDocTemplate* m_pTemplate = nullptr;
+
     // The resolved path of a name, or empty after the resolver reported the failure.
     static QString resolve(const QString& name, bool report = true);
     // A document opened from `path`, or null (the open reported its failure).
