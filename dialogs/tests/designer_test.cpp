@@ -454,7 +454,9 @@ TEST_F(DesignerTest, ADoubleClickEditsTheCaptionInPlace)
     EXPECT_EQ(editor->Text(), QStringLiteral("OK"));
     // Delete and the commands act on the text, not on the items.
     command(ID_EDIT_CLEAR_);
+    QTest::keyClick(editor->widget(), Qt::Key_Delete);
     EXPECT_EQ(doc->m_items.size(), 2u);
+    EXPECT_TRUE(editor->Text().isEmpty());
     QTest::keyClicks(editor->widget(), QStringLiteral("Yes"));
     QTest::keyClick(editor->widget(), Qt::Key_Return);
     EXPECT_FALSE(view->IsCaptionEditing());
@@ -509,6 +511,15 @@ TEST_F(DesignerTest, TheFrameCarriesTheBarsAndTheirMenu)
 
     frame->SendMessage(WM_DIALOG_SET_ITEM_ID, 0, 77);
     EXPECT_EQ(doc->m_params.FormItemID, 77);
+
+    // With the program's "maximise windows" option a new designer window opens maximised.
+    const DWORD options = extGetAppData()->m_dwOptions;
+    extGetAppData()->m_dwOptions |= 0x8;
+    CDialogDoc* other = extGetDialogManager()->OpenDialog(QString(), 1);
+    extGetAppData()->m_dwOptions = options;
+    ASSERT_TRUE(other);
+    auto* otherFrame = dynamic_cast<CDialogFrame*>(other->GetFirstView()->GetParentFrame());
+    EXPECT_TRUE(otherFrame->mainWindow()->isMaximized());
 }
 
 TEST_F(DesignerTest, ADesignedDialogIsSavedReopenedAndRun)
