@@ -268,6 +268,7 @@ int CMainApp::ExitInstance()
         state->RemoveTemplate(m_pTemplate);
     extGetFormManager()->Cleanup();
     extGetSheetManager()->Cleanup();
+    extGetDialogManager()->Cleanup();
     extGetScriptEditManager()->Cleanup();
     extGetReportManager()->Cleanup();
     CAddInsManager::OnTerminate();
@@ -300,8 +301,13 @@ bool CMainApp::OpenFileByExtension(const QString& path)
         extGetScriptEditManager()->OpenEditor(path, editor, nullptr, nullptr, 1, nullptr);
         return true;
     }
-    // Sheets and dialogs have no libraries yet: they are not opened as databases.
-    return ext == QLatin1String("zsh") || ext == QLatin1String("zdg");
+    if (ext == QLatin1String("zdg")) {
+        // A dialog opens in its designer (or runs, where it cannot be designed).
+        extGetDialogManager()->OpenDialog(path, 1);
+        return true;
+    }
+    // Sheets have no library yet: they are not opened as databases.
+    return ext == QLatin1String("zsh");
 }
 
 CDocument* CMainApp::OpenDocumentFile(const QString& path)
