@@ -87,6 +87,22 @@ bool ownCompanyChosen()
     return false;
 }
 
+// Moves the documents; the cached ones learn their folder and the work area's scripts hear of
+// each.
+bool moveToFolder(const std::vector<long>& ids, long folder)
+{
+    if (!DB_Operation_Move(ids, folder))
+        return false;
+    CWorkArea* area = extGetWorkArea();
+    for (long id : ids) {
+        if (COperation* op = COperationHash::Find(id))
+            op->m_folderId = folder;
+        if (area)
+            area->FireOnToFolder(id, folder);
+    }
+    return true;
+}
+
 } // namespace
 
 bool CDocListCtrl::CanEditItems()
@@ -197,15 +213,8 @@ bool CDocListCtrl::OnDropMove(long command, long element)
         if (!folderGrants(COperationHash::GetOperation(id)->m_folderId, kRightMoveOut))
             return false;
     if (command == kViewFolder) {
-        if (!DB_Operation_Move(ids, element))
+        if (!moveToFolder(ids, element))
             return false;
-        CWorkArea* area = extGetWorkArea();
-        for (long id : ids) {
-            if (COperation* op = COperationHash::Find(id))
-                op->m_folderId = element;
-            if (area)
-                area->FireOnToFolder(id, element);
-        }
         removeRows(ids);
         return true;
     }
@@ -267,15 +276,7 @@ void CDocListCtrl::OnPaste()
             return;
         {
             CWaitCursor wait;
-            if (DB_Operation_Move(ids, m_element)) {
-                CWorkArea* area = extGetWorkArea();
-                for (long id : ids) {
-                    if (COperation* op = COperationHash::Find(id))
-                        op->m_folderId = m_element;
-                    if (area)
-                        area->FireOnToFolder(id, m_element);
-                }
-            }
+            moveToFolder(ids, m_element);
         }
         Reload();
     } else if (!CopyMarks().empty()) {

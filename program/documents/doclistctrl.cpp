@@ -108,7 +108,8 @@ BEGIN_MESSAGE_MAP(CDocListCtrl, CWnd)
     ON_COMMAND(33117, OnReload)
     ON_COMMAND(33350, OnAddToFavorites)
     ON_COMMAND(57637, OnPaste)
-    ON_COMMAND(33013, OnProperties)
+    ON_COMMAND(33013, OnRename)
+    ON_COMMAND(33014, OnProperties)
     ON_UPDATE_COMMAND_UI(30958, OnUpdateOpen)
     ON_UPDATE_COMMAND_UI(30965, OnUpdateOneSelected)
     ON_UPDATE_COMMAND_UI(30997, OnUpdateOneSelected)
@@ -210,14 +211,6 @@ void CDocListCtrl::RefreshDocument(long id)
     COperation* op = row >= 0 ? COperationHash::Find(id) : nullptr;
     if (op)
         Model()->UpdateRow(row, MakeRow(op));
-}
-
-std::vector<long> CDocListCtrl::SelectedIds() const
-{
-    std::vector<long> ids;
-    for (quint32 key : CollectSelectedItemData())
-        ids.push_back(long(key));
-    return ids;
 }
 
 void CDocListCtrl::Reload()

@@ -31,7 +31,6 @@ public:
     virtual void Reload();
     // Recomputes a listed document's row from its cached operation.
     void RefreshDocument(long id);
-    std::vector<long> SelectedIds() const;
     // Sorts by the current sort column (nothing while unsorted).
     void SortItems() override;
     // Where the dragged documents of this list go.
@@ -55,6 +54,7 @@ public:
     void OnReload() { Reload(); }
     void OnOpen();
     void OnProperties();
+    void OnRename() { RenameSelected(); }
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -166,14 +166,6 @@ const CExternalElem* CExtListCtrl::Elem(long id) const
     return nullptr;
 }
 
-std::vector<long> CExtListCtrl::SelectedIds() const
-{
-    std::vector<long> ids;
-    for (quint32 key : CollectSelectedItemData())
-        ids.push_back(long(key));
-    return ids;
-}
-
 CListModel::Row CExtListCtrl::makeRow(const CExternalElem& elem) const
 {
     CListModel::Row row;

@@ -56,7 +56,6 @@ public:
     void OnViewNotify(long code, const CUpdateHint* hint) override;
     void Reload();
     const CExternalElem* Elem(long id) const;
-    std::vector<long> SelectedIds() const;
     void SortItems() override;
 
     // Adds the files to the shown element: the name is the file name; the stored path is the

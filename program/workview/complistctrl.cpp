@@ -470,6 +470,14 @@ std::vector<quint32> CComListCtrl::CollectSelectedItemData() const
     return keys;
 }
 
+std::vector<long> CComListCtrl::SelectedIds() const
+{
+    std::vector<long> ids;
+    for (quint32 key : CollectSelectedItemData())
+        ids.push_back(long(key));
+    return ids;
+}
+
 void CComListCtrl::SelectRow(int row)
 {
     const QModelIndex index = m_model->index(row, 1);

@@ -120,6 +120,8 @@ public:
     // Selection by row index, in selection order.
     std::vector<int> SelectedRows() const;
     std::vector<quint32> CollectSelectedItemData() const;
+    // The same keys as ids of the book's elements.
+    std::vector<long> SelectedIds() const;
     void SelectRow(int row);
     void DeselectAllItems();
     // Command 57642: every row with an object.
