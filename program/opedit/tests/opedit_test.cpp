@@ -300,6 +300,34 @@ TEST_F(OpEdit, ScriptMembersOpenTheWindows)
     EXPECT_EQ(rows, QStringList({QStringLiteral("<Нет родительского документа>"), QStringLiteral("Из сценария")}));
 }
 
+// The transactions page: without a selected record insert appends and selects the new one;
+// delete needs a selection and at least two transactions; under the row lock neither works.
+TEST_F(OpEdit, InsertAndDeleteTransactions)
+{
+    auto* op = new COperation;
+    op->m_date = COleDateTime(45000.0);
+    op->GetTransList(0)->GetRow(0);
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        sheet.SetActivePage(1);
+        COperationPPTrans& page = sheet.m_trans;
+        EXPECT_FALSE(page.CanDelete());
+        page.InsertTrans();
+        EXPECT_EQ(sheet.m_op->ListCount(), 2);
+        EXPECT_EQ(page.Grid().m_rcRowSelection.top, 1);
+        EXPECT_EQ(TransCells::FirstRow(*sheet.m_op, 1)->m_date, op->m_date);
+        EXPECT_TRUE(page.CanDelete());
+        page.DeleteTrans();
+        EXPECT_EQ(sheet.m_op->ListCount(), 1);
+        EXPECT_FALSE(page.CanDelete());
+        sheet.m_op->m_state |= 0x8UL << 24;   // the transaction-row lock
+        EXPECT_FALSE(page.CanInsert());
+        sheet.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowOperationSheet(op, true, false));
+    EXPECT_EQ(op->ListCount(), 1);
+    op->ExternalRelease();
+}
+
 // A parent and a child that name each other: each is listed once and the one reached twice is
 // marked; re-centring on the parent row works, on the centre's own row it is refused.
 TEST_F(OpEdit, LinkMapStopsAtACycle)
@@ -427,8 +455,9 @@ TEST_F(OpEdit, PriceQuantitySumArithmetic)
         row->m_flags &= ~kRowModified;
         onModal<CPQSDialog>([&](CPQSDialog& dialog) {
             type(dialog.GetDlgItemWidget(c.field), QString::fromLatin1(c.typed));
-            if (std::string(c.typed) == "-2")
+            if (std::string(c.typed) == "-2") {
                 EXPECT_EQ(dialog.GetDlgItemWidget(3025)->palette().color(QPalette::Text), QColor(255, 0, 0));
+            }
             dialog.EndDialog(IDOK);
         });
         const bool changed = EditPriceQuantitySum(row);
