@@ -4,6 +4,7 @@
 #include "program/admin/commands.h"
 #include "program/documents/register.h"
 #include "program/items/register.h"
+#include "program/opedit/register.h"
 #include "program/operations/register.h"
 #include "program/shell/mainapp.h"
 #include "program/templates/collections.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     RegisterAccountObjects();
     RegisterItemObjects();
     RegisterOperationObjects();
+    RegisterOperationEditor();
     RegisterDocumentObjects();
     {
         CMainApp app;

@@ -19,5 +19,7 @@ std::span<const Procedure> taxProcedures();
 Sql journalStatement(bool byTransDate, bool ofAccount);
 // The document list's, likewise.
 Sql docListStatement(bool byTransDate, bool ofAccount);
+// The documents linked to an operation.
+Sql docLinkedStatement();
 
 } // namespace zdb

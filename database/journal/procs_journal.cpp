@@ -10,7 +10,9 @@
 //   account (1) the documents with a transaction on the account or any account below it in the
 //   chart, debit or credit; an agent (2) those with a transaction to or from it; an entity (3) and
 //   a misc analytic item (4) those with a transaction on it; a binder (5) the documents filed in
-//   it; a template (6) the documents it made. Other kinds list nothing.
+//   it; a template (6) the documents it made. The document lists also take the documents linked
+//   to an operation (15: their link names it), of every date, since a document's links do not
+//   depend on the period shown. Other kinds list nothing.
 // - bp_journal_load2 and bp_doclist_load2 (the default) take the documents dated in the period;
 //   the journal shows every transaction of each: its second column is the number of the
 //   operation's transactions less one (0 for an operation without transactions), so that the
@@ -47,7 +49,7 @@ namespace zdb {
 namespace {
 
 // What the request's element selects.
-enum class Selection { All, Folder, Template, Account, Agent, Entity, Misc, Binder, Nothing };
+enum class Selection { All, Folder, Template, Account, Agent, Entity, Misc, Binder, Linked, Nothing };
 
 Selection selectionOf(int kind, int id)
 {
@@ -61,6 +63,7 @@ Selection selectionOf(int kind, int id)
     case 4: return Selection::Misc;
     case 5: return Selection::Binder;
     case 6: return Selection::Template;
+    case 15: return Selection::Linked;
     default: return Selection::Nothing;
     }
 }
@@ -233,7 +236,8 @@ void journal(Call& c, bool byTransDate)
 {
     const int kind = c.argInt(0), id = c.argInt(1), company = c.argInt(4);
     const Selection s = selectionOf(kind, id);
-    if (s == Selection::Nothing) {
+    // The journal lists no linked documents: that selection belongs to the document lists.
+    if (s == Selection::Nothing || s == Selection::Linked) {
         c.addResult(ResultSet(std::vector<QVariantList>{}));
         return;
     }
@@ -300,6 +304,12 @@ constexpr auto kDocEntity = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_
 constexpr auto kDocMisc = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS_MISC DOC_ORDER);
 constexpr auto kDocBinder = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_IN_BINDER DOC_ORDER);
 
+// The documents linked to one (markers: the operation, company, all documents, state, state),
+// from the index of links.
+constexpr auto kDocLinked = sqlJoin("SELECT ", kDocColumns.text,
+                                    " FROM operations o WHERE o.op_link = ? AND o.op_company = ? AND o.op_done < 100 "
+                                    "AND (? = 1 OR o.op_form IS NOT NULL) AND (? = 0 OR o.op_state = ?)" DOC_ORDER);
+
 // The work area's document views (markers as DOC_BY_DOC): documents without a template, those
 // not complete, those in the trash; and a favorites folder's documents (its id last).
 constexpr auto kDocUntemplated =
@@ -360,6 +370,12 @@ void docList(Call& c, bool byTransDate)
     const Selection s = selectionOf(kind, id);
     if (s == Selection::Nothing) {
         c.addResult(ResultSet(std::vector<QVariantList>{}, kDocKinds));
+        return;
+    }
+    if (s == Selection::Linked) {
+        Statement q = c.conn().statement(kDocLinked.text);
+        q.run({id, company, allDocs, state, state});
+        c.addResult(ResultSet(std::move(q), kDocKinds));
         return;
     }
     // Without the period, every date: the bounds lie beyond any book's days.
@@ -426,6 +442,11 @@ Sql docListStatement(bool byTransDate, bool ofAccount)
 {
     const Texts& texts = byTransDate ? kTransOps : kDocsByDocDate;
     return ofAccount ? texts.account : texts.all;
+}
+
+Sql docLinkedStatement()
+{
+    return kDocLinked.text;
 }
 
 std::span<const Procedure> journalQueryProcedures()

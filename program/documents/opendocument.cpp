@@ -9,9 +9,9 @@
 #include "outside/forms/formmanager.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/opedit/operationeditor.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
-#include "program/shell/automationerrors.h"
 #include "program/shell/node.h"
 #include "program/templates/formitem.h"
 
@@ -71,10 +71,11 @@ IDispatch* OpenDocument(long id)
         AfxMessageBox(IDS_VIEW_DOCUMENT_DENIED, MB_OK | MB_ICONERROR);
         return nullptr;
     }
-    // The operation editor is not in this version: a document without a form cannot be opened.
+    // A document without a form is opened in the operation editor, which saves what the user
+    // confirms.
     if (!op->m_formId)
-        ThrowUnavailable(QStringLiteral("Workarea.OpenDocument"));
-    if (CFormItem* item = GetFormItem(op->m_formId)) {
+        EditOperationProperties(id, 0, 0, false);
+    else if (CFormItem* item = GetFormItem(op->m_formId)) {
         FORM_PARAMS_INFO params;
         params.DocumentID = id;
         if (item->m_type == 0) {

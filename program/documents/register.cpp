@@ -15,6 +15,8 @@
 #include "program/documents/finder.h"
 #include "program/documents/opendocument.h"
 #include "program/documents/selector.h"
+#include "program/operations/operation.h"
+#include "program/operations/windowhooks.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
@@ -130,6 +132,13 @@ void RegisterDocumentObjects()
         return MemberObject(OpenDocument(optionalLong(args, 0)));
     };
     hooks.selectElement = SelectElement;
+    // Operation.ShowProps: a document in the trash shows its trash page; the properties sheet of
+    // other documents is not in this version.
+    extOperationWindows().showProps = [](COperation* op) {
+        if (!op->InTrash())
+            ThrowUnavailable(QStringLiteral("Operation.ShowProps"));
+        ShowDocTrashProperties(op->m_id);
+    };
     hooks.selectedDocuments = [] {
         CWorkViewPage* page = workPage();
         auto* list = page ? dynamic_cast<CDocListCtrl*>(page->Tabs()->DocumentList()) : nullptr;

@@ -101,7 +101,7 @@ void COperation::ShowTrans(const COleVariant& transPage, const COleVariant& flag
     const auto& show = extOperationWindows().showTrans;
     if (!show)
         unavailable(56);
-    show(this, iCheckOptionalLong(transPage, 0), iCheckOptionalLong(flags, 0));
+    show(this, iCheckOptionalLong(transPage, -1), iCheckOptionalLong(flags, 0));
 }
 
 void COperation::ShowProps()

@@ -15,6 +15,7 @@
 #include "program/operations/operation.h"
 #include "program/operations/states.h"
 #include "program/operations/transparts.h"
+#include "program/operations/windowhooks.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/mainapp.h"
@@ -657,10 +658,12 @@ IDispatch* CTransaction::GetMisc(LONG no)
     return node && !node->IsMissing() ? node->GetIDispatch(true) : nullptr;
 }
 
-// The row's extra property sheet comes with the journal's dialogs.
-void CTransaction::ShowExtra(const COleVariant&)
+void CTransaction::ShowExtra(const COleVariant& pages)
 {
-    ThrowUnavailable(QStringLiteral("Transaction.ShowExtra"));
+    const auto& show = extOperationWindows().showTransactionSheet;
+    if (!show)
+        ThrowUnavailable(QStringLiteral("Transaction.ShowExtra"));
+    show(this, iCheckOptionalLong(pages, 15));
 }
 
 IDispatch* CTransaction::GetTransTax(LONG taxId)

@@ -97,6 +97,7 @@ public:
     bool DerivedUnit(COleCurrency& num, COleCurrency& denom);
     void PutFQtyValue(const COleCurrency& v);
     void PutPriceValue(const COleCurrency& v) { PutPrice(v); }
+    void PutQtyValue(const COleCurrency& v) { PutQty(v); }
     void SetSeriesID(long id) { PutSeriesID(id); }
     void RecalcCurrencies() { recalcCurrencies(); }
     void SetFUnitID(long id) { PutFUnitID(id); }

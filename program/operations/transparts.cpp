@@ -1,15 +1,20 @@
 #include "program/operations/transparts.h"
 
 #include "base/automation/currencyops.h"
+#include "base/foundation/optionalargs.h"
 #include "base/ui/appdata.h"
 #include "data/journal/journal.h"
 #include "data/journal/taxes.h"
 #include "data/operations/store.h"
 #include "program/accounts/currency.h"
+#include "program/accounts/currencydialogs.h"
 #include "program/operations/bindings.h"
 #include "program/operations/operation.h"
 #include "program/operations/transaction.h"
+#include "program/operations/windowhooks.h"
 #include "program/shell/automationerrors.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -514,12 +519,26 @@ void CTransCurrency::Clear()
     markUsed();
 }
 
-bool CTransCurrency::BrowseRate(const COleVariant&, const COleVariant&)
+bool CTransCurrency::BrowseRate(const COleVariant& rateKind, const COleVariant& dateSelect)
 {
     if (m_curId == 0)
         return false;
-    // The rate lists' choice dialog comes with the currency dialogs.
-    ThrowUnavailable(QStringLiteral("TransCurrency.BrowseRate"));
+    RateChoice choice;
+    choice.currencyId = m_curId;
+    const long kind = iCheckOptionalLong(rateKind, 0);
+    choice.rateKindId = kind ? kind : m_rateKindId;
+    // DateSelect counts from 1; a missing or unknown one keeps the dialog's remembered period.
+    const long mode = iCheckOptionalLong(dateSelect, 0) - 1;
+    choice.period = short(mode > 5 ? -1 : std::max(-1L, mode));
+    if (!CRatesDialog::ShowForCurrency(choice))
+        return false;
+    PutRate(choice.rate);
+    if (choice.rateKindId != m_rateKindId) {
+        m_rateKindId = choice.rateKindId;
+        markChanged();
+        markUsed();
+    }
+    return true;
 }
 
 const DispatchMap* CTransCurrency::GetDispatchMap() const
@@ -724,10 +743,13 @@ void CTransCurrencies::Grow(LONG size)
 
 void CTransCurrencies::Browse()
 {
-    if (extIsSimpleCurrencyMode())
+    if (extIsSimpleCurrencyMode() || !m_row)
         return;
-    // The dialog of a row's currencies comes with the journal's dialogs.
-    ThrowUnavailable(QStringLiteral("TransCurrencies.Browse"));
+    const auto& browse = extOperationWindows().browseCurrencies;
+    if (!browse)
+        ThrowUnavailable(QStringLiteral("TransCurrencies.Browse"));
+    browse(m_row, false);
+    m_row->UpdateCurrencyFlag();
 }
 
 IDispatch* CTransCurrencies::GetItemDisp(LONG index)

@@ -7,10 +7,11 @@
 #include <functional>
 
 class COperation;
+class CTransaction;
 
 struct COperationWindows {
-    // Operation.ShowTrans: the editor on the transaction page `page` (1-based, 0 the first) with
-    // the editor's flags.
+    // Operation.ShowTrans: the editor over the operation; `page` 0 opens the general page, any
+    // other the transactions page; flags bit 0x1 asks for read-only.
     std::function<void(COperation* op, long page, long flags)> showTrans;
     // Operation.ShowProps: the operation's property sheet.
     std::function<void(COperation* op)> showProps;
@@ -18,6 +19,17 @@ struct COperationWindows {
     std::function<void(COperation* op)> showLinks;
     // Operation.ShowBinders: the binders that hold a saved operation.
     std::function<void(COperation* op)> showBinders;
+
+    // The windows of one transaction, which the journal's dialogs provide; the operation editor's
+    // grid and the row's script members open them.
+    // Transaction.ShowExtra: the row's property sheet with the page mask (1 misc analytics,
+    // 2 parameters, 4 series and parent document, 8 tax addresses, 0x100 read-only).
+    std::function<bool(CTransaction* row, long pages)> showTransactionSheet;
+    // TransCurrencies.Browse: the row's currency parts (multi-currency mode).
+    std::function<bool(CTransaction* row, bool readOnly)> browseCurrencies;
+    // All rows of the 0-based transaction `n` of a working copy in the list dialog; on OK the
+    // dialog's result replaces the copy's operation data and the answer is true.
+    std::function<bool(COperation& copy, long n, bool readOnly)> editTransList;
 };
 
 COperationWindows& extOperationWindows();

@@ -76,6 +76,8 @@ TEST_P(JournalPlanTest, TheJournalOfAPeriodComesFromIndexes)
          {"operations_date"}},
         {"an account's list by the documents' dates", docListStatement(false, true),
          accountIds + period + QVariantList{1, 0, 0}, {"operations_date"}},
+        // The documents linked to one, of every date: operation, company, all documents, state, state.
+        {"the documents linked to one", docLinkedStatement(), QVariantList{5, 0, 1, 0, 0}, {"operations_link"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

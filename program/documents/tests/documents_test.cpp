@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -215,6 +216,7 @@ TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)
     ASSERT_TRUE(DB_Operation_ToTrash(id));
     COperationHash::Remove(id);
     QStringList shown;
+    QString editor;
     whileModal([&] {
         QWidget* page = QApplication::activeModalWidget();
         ASSERT_NE(page, nullptr);
@@ -223,10 +225,16 @@ TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)
         shown << page->windowTitle();
         picture(page, QStringLiteral("trash_page"));
         qobject_cast<QDialog*>(page)->reject();
+        // Then the document, which has no form, opens in the operation editor.
+        QTimer::singleShot(50, [&] {
+            QWidget* sheet = QApplication::activeModalWidget();
+            ASSERT_NE(sheet, nullptr);
+            editor = sheet->windowTitle();
+            sheet->close();
+        });
     });
-    // The trash page first; then the document has no form and the operation editor is not in
-    // this version.
-    EXPECT_EQ(eval(QStringLiteral("E(\"Set d = Workarea.OpenDocument(%1)\")").arg(id)), "29090");
+    EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(%1).ID").arg(id)), std::to_string(id));
+    EXPECT_EQ(editor, QStringLiteral("Операция %1").arg(id));
     EXPECT_TRUE(shown.contains(QStringLiteral("Документ в корзине (ID: %1)").arg(id))) << qPrintable(shown.join(" / "));
     EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(987654) Is Nothing")), "True");
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Resource ids of the operation editor and its dialogs (templates, strings, commands, bars).
+
+#include "platform/ui/wintypes.h"
+
+enum : UINT {
+    IDD_OPERATION_GENERAL = 599,
+    IDD_OPERATION_TRANS = 524,
+    IDD_PRICE_QTY_SUM = 557,
+    IDD_LINK_MAP = 498,
+
+    IDR_TRANS_BAR = 17068,
+    IDR_LINK_MAP_BAR = 17112,
+    IDC_TRANS_GRID = 53452,
+
+    IDS_OPERATION_CAPTION = 22003,   // "Операция %1"
+    IDS_NEW_ID = 22236,              // "<новый>"
+    IDS_OPERATION_READ_ONLY = 22004, // " (только чтение)"
+    IDS_LINK_MAP_COLUMNS = 22973,
+    IDS_GRID_PROPS = 23202,
+    IDS_GRID_DATE = 23145,
+    IDS_GRID_ACCOUNTS = 23163,
+    IDS_GRID_SUM = 23203,
+    IDS_GRID_AGENTS = 23164,
+    IDS_GRID_ENTITY = 23149,
+    IDS_OUTSIDE_WORK_PERIOD = 28032,
+    IDS_NO_UNIT_LIKE = 28051,
+    IDS_EDIT_SAVE_FAILED = 28054,
+    IDS_TEMPLATE_NOT_STARTED = 28056,
+    IDS_MIXED_BALANCE = 28103,
+    IDS_ACCOUNT_NOT_FOUND = 28508,
+    IDS_FORM_NOT_FOUND = 28518,
+    IDS_UNLINK_CONFIRM = 28528,
+
+    ID_TRANS_INSERT = 30966,
+    ID_TRANS_DELETE = 30967,
+    ID_TRANS_EDIT_CELL = 33282,
+    ID_LINK_OPEN = 30965,
+    ID_LINK_GO = 1011,
+    ID_LINK_ADD = 31080,
+    ID_LINK_REMOVE = 31081,
+    ID_LINK_REBUILD = 33117,
+};

@@ -1,0 +1,14 @@
+#include "program/opedit/register.h"
+
+#include "program/opedit/linkmap.h"
+#include "program/opedit/operationeditor.h"
+#include "program/operations/operation.h"
+#include "program/operations/windowhooks.h"
+
+void RegisterOperationEditor()
+{
+    COperationWindows& windows = extOperationWindows();
+    // Any page other than 0 (a missing one is -1) opens the transactions first; flag 1 is read-only.
+    windows.showTrans = [](COperation* op, long page, long flags) { ShowOperationSheet(op, page != 0, flags & 0x1); };
+    windows.showLinks = [](COperation* op) { CLinkMapDialog::ShowForOperation(op->m_id); };
+}

@@ -1,0 +1,487 @@
+// The operation editor on the demo book: editing a saved operation and saving it, cancelling,
+// refusals and a failed save; the script members that open the editor and the link map; the
+// transaction cells; and the arithmetic of the price-quantity-sum dialog.
+#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/scriptprobe.h"
+
+#include "base/ui/appdata.h"
+#include "data/session/datasource.h"
+#include "data/session/sysparams.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/tests/modal.h"
+#include "program/opedit/linkmap.h"
+#include "program/opedit/operationeditor.h"
+#include "program/opedit/operationsheet.h"
+#include "program/opedit/pqsdialog.h"
+#include "program/opedit/register.h"
+#include "program/opedit/transcells.h"
+#include "program/opedit/transgrid.h"
+#include "program/operations/bindingsupport.h"
+#include "program/operations/operation.h"
+#include "program/operations/operationcache.h"
+#include "program/operations/register.h"
+#include "program/operations/transaction.h"
+#include "program/shell/elements.h"
+#include "program/shell/workarea.h"
+#include "program/templates/collections.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+void picture(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("pictures"));
+    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
+}
+
+// Runs `fn` on the modal dialog object of type D once one is up (a dialog before it, such as a
+// message box, is waited out), then makes sure it ends.
+template <class D>
+void onModal(std::function<void(D&)> fn, int tries = 200)
+{
+    QTimer::singleShot(10, [fn = std::move(fn), tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = modal ? dynamic_cast<D*>(CWnd::FromHandlePermanent(modal)) : nullptr;
+        if (!dialog) {
+            if (tries > 0)
+                onModal<D>(fn, tries - 1);
+            else
+                ADD_FAILURE() << "no such dialog came up";
+            return;
+        }
+        const QPointer<QWidget> guard = modal;
+        fn(*dialog);
+        QTimer::singleShot(0, [guard] {
+            if (guard && guard->isVisible()) {
+                ADD_FAILURE() << "a modal dialog was left open; the test closed it";
+                guard->close();
+            }
+        });
+    });
+}
+
+// Types into a line edit as the user does and leaves it.
+void type(QWidget* w, const QString& text)
+{
+    auto* e = qobject_cast<QLineEdit*>(w);
+    ASSERT_NE(e, nullptr);
+    e->setText(text);
+    e->setModified(true);
+    emit e->editingFinished();
+}
+
+COleCurrency money(const char* text)
+{
+    return COleCurrency::FromDouble(QString::fromLatin1(text).toDouble());
+}
+
+class OpEdit : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterElementCollections();
+            RegisterOperationObjects();
+            RegisterOperationEditor();
+            registered = true;
+        }
+        ASSERT_TRUE(Start({DemoUdl()}));
+        m_probe = std::make_unique<ScriptProbe>();
+        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    }
+    void TearDown() override
+    {
+        m_probe.reset();
+        ShellTest::TearDown();
+    }
+    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
+    std::string run(const QString& statements) { return m_probe->Run(statements); }
+    long account(const char* code) { return AccountIdByCode(QString::fromLatin1(code), extGetIDataSource()->SysParams.DefaultPlan); }
+    // A saved operation with one row 62 / 90 of the sum, kept in the script as `o`.
+    long saveNew(const QString& name, int sum)
+    {
+        EXPECT_EQ(run(QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"%1\"\n"
+                                     " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
+                                     " o.Trans(1).Sum = %2 : o.Sum = %2\n ok = o.Save")
+                          .arg(name)
+                          .arg(sum)),
+                  "");
+        EXPECT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+        return std::stol(eval(QStringLiteral("o.ID")));
+    }
+    // The operation as the book holds it, read apart from the cache.
+    struct Stored {
+        QString name;
+        COleCurrency sum;
+        long lists = 0;
+        long accDb = 0;
+        COleCurrency rowSum;
+    };
+    static Stored stored(long id)
+    {
+        auto* op = new COperation;
+        op->m_id = id;
+        op->Load();
+        Stored s{op->m_name, op->m_sum, op->ListCount(), 0, {}};
+        if (CTransaction* row = TransCells::FirstRow(*op, 0)) {
+            s.accDb = row->m_accDb;
+            s.rowSum = row->m_sum;
+        }
+        op->ExternalRelease();
+        return s;
+    }
+    std::unique_ptr<ScriptProbe> m_probe;
+};
+
+} // namespace
+
+// The editor on a saved operation: the sum typed on the general page and a debit account typed
+// in the grid are saved, and the cached operation follows; Cancel afterwards keeps both as they are.
+TEST_F(OpEdit, EditorSavesThenCancelKeepsTheCache)
+{
+    const long id = saveNew(QStringLiteral("Оплата"), 100);
+    const long acc51 = account("51");
+    ASSERT_NE(acc51, 0);
+    QString caption;
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        caption = sheet.GetWindowText();
+        EXPECT_FALSE(sheet.IsOKEnabled());   // nothing changed yet
+        type(sheet.m_general.GetDlgItemWidget(3027), QStringLiteral("250"));
+        picture(sheet.m_hWnd, QStringLiteral("operation_general"));
+        sheet.SetActivePage(1);
+        CTransactionGrid& grid = sheet.m_trans.Grid();
+        grid.SetCellText(QPoint(2, 0), QStringLiteral("51"));
+        grid.SetCellText(QPoint(3, 0), QStringLiteral("250"));
+        EXPECT_EQ(grid.GetCellText(QPoint(2, 0)), TransCells::AccountText(acc51));
+        picture(sheet.m_hWnd, QStringLiteral("operation_editor"));
+        EXPECT_TRUE(sheet.IsOKEnabled());
+        sheet.OnKickIdle();
+        sheet.PressButton(IDOK);
+    });
+    EXPECT_TRUE(EditOperationProperties(id, 0, 0, false));
+    EXPECT_EQ(caption, QStringLiteral("Операция %1").arg(id));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    const Stored book = stored(id);
+    EXPECT_EQ(book.sum, money("250"));
+    EXPECT_EQ(book.accDb, acc51);
+    EXPECT_EQ(book.rowSum, money("250"));
+    COperation* cached = COperationHash::Find(id);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->m_sum, money("250"));
+    EXPECT_EQ(TransCells::FirstRow(*cached, 0)->m_accDb, acc51);
+    EXPECT_FALSE(cached->IsModified());
+
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        sheet.m_general.SetDlgItemText(1045, QStringLiteral("Другое имя"));
+        sheet.SetActivePage(1);
+        sheet.m_trans.Grid().SetCellText(QPoint(3, 0), QStringLiteral("1"));
+        sheet.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(EditOperationProperties(id, 0, 0, false));
+    EXPECT_EQ(cached->m_name, QStringLiteral("Оплата"));
+    EXPECT_EQ(cached->m_sum, money("250"));
+    EXPECT_EQ(stored(id).name, QStringLiteral("Оплата"));
+}
+
+// A save the book refuses (the date moved into the protected period) keeps the sheet open with
+// the user's edits and says so; cancelled then, nothing is written and the cache is unchanged.
+TEST_F(OpEdit, FailedSaveKeepsTheSheetOpen)
+{
+    const long id = saveNew(QStringLiteral("Закрытый период"), 70);
+    COperation* cached = COperationHash::GetLoadedOperation(id);
+    CDBSysParams* params = extGetSysParams();
+    const COleDateTime oldStart = params->StartDate;
+    params->StartDate = COleDateTime(cached->m_date.m_dt - 10);
+    bool stillOpen = false;
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        sheet.m_general.SetDlgItemText(1045, QStringLiteral("Новое имя"));
+        sheet.m_general.TakeDate(COleDateTime(cached->m_date.m_dt - 20));
+        sheet.OnKickIdle();
+        sheet.PressButton(IDOK);
+        stillOpen = sheet.m_hWnd->isVisible();
+        EXPECT_EQ(sheet.m_op->m_name, QStringLiteral("Новое имя"));
+        sheet.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(EditOperationProperties(id, 0, 0, false));
+    params->StartDate = oldStart;
+    EXPECT_TRUE(stillOpen);
+    ASSERT_FALSE(m_messages.isEmpty());
+    EXPECT_TRUE(m_messages.last().startsWith(QStringLiteral("Не удалось сохранить операцию"))) << qPrintable(m_messages.join('\n'));
+    EXPECT_EQ(cached->m_name, QStringLiteral("Закрытый период"));
+    EXPECT_EQ(stored(id).name, QStringLiteral("Закрытый период"));
+}
+
+// Refusals: a read-only application opens the sheet read-only (caption, grid of labels but for
+// the three buttons, OK never enabled); a list-wide edit refused by the document's state says
+// its message and changes nothing.
+TEST_F(OpEdit, RefusedEditsWriteNothing)
+{
+    const long id = saveNew(QStringLiteral("Только чтение"), 30);
+    extGetAppData()->m_dwMode |= 1;
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        EXPECT_TRUE(sheet.GetWindowText().endsWith(QStringLiteral(" (только чтение)")));
+        sheet.SetActivePage(1);
+        CTransactionGrid& grid = sheet.m_trans.Grid();
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 6; ++col) {
+                const bool button = (row == 0 && col == 0) || (row == 1 && col == 3);
+                EXPECT_EQ(grid.GetCellType(QPoint(col, row)), button ? gctButton : gctLabel) << row << "," << col;
+            }
+        grid.SetCellText(QPoint(3, 0), QStringLiteral("999"));
+        EXPECT_FALSE(sheet.IsOKEnabled());
+        EXPECT_FALSE(sheet.m_trans.CanInsert());
+        sheet.PressButton(IDCANCEL);
+    });
+    EditOperationProperties(id, 0, 0, false);
+    extGetAppData()->m_dwMode &= ~1UL;
+    EXPECT_EQ(stored(id).sum, money("30"));
+
+    // A document's state that denies changing the credit account.
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    const long stateId = op->m_stateId;
+    op->m_stateId = -1;
+    CIDataSource* source = extGetIDataSource();
+    const DWORD mode = source->Mode;
+    source->Mode &= ~CIDataSource::ModeAdmin;
+    const long credit = TransCells::FirstRow(*op, 0)->m_accCr;
+    m_messages.clear();
+    TransCells::SetAccount(*op, 0, true, account("51"));
+    source->Mode = mode;
+    op->m_stateId = stateId;
+    EXPECT_EQ(TransCells::FirstRow(*op, 0)->m_accCr, credit);
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join('\n'));
+    EXPECT_FALSE(op->IsModified());
+}
+
+// The script members reach their windows: ShowTrans opens the editor on the transactions page
+// and hands the confirmed copy back; ShowLinks opens the link map of a lone operation.
+TEST_F(OpEdit, ScriptMembersOpenTheWindows)
+{
+    const long id = saveNew(QStringLiteral("Из сценария"), 40);
+    int page = -1;
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        page = sheet.GetActiveIndex();
+        sheet.m_trans.Grid().SetCellText(QPoint(3, 0), QStringLiteral("45"));
+        sheet.OnKickIdle();
+        sheet.PressButton(IDOK);
+    });
+    EXPECT_EQ(run(QStringLiteral("o.ShowTrans")), "");
+    EXPECT_EQ(page, 1);
+    // Handed back to the script's operation, not saved.
+    EXPECT_EQ(eval(QStringLiteral("o.Trans(1).Sum")), "45");
+    EXPECT_EQ(eval(QStringLiteral("o.Modified")), "True");
+    EXPECT_EQ(stored(id).rowSum, money("40"));
+
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        page = sheet.GetActiveIndex();
+        sheet.PressButton(IDCANCEL);
+    });
+    EXPECT_EQ(run(QStringLiteral("o.ShowTrans 0")), "");
+    EXPECT_EQ(page, 0);
+
+    QStringList rows;
+    onModal<CLinkMapDialog>([&](CLinkMapDialog& map) {
+        for (QTreeWidgetItemIterator it(map.List()); *it; ++it)
+            rows << (*it)->text(0);
+        EXPECT_FALSE(map.CanGo());      // the centre's own row is selected
+        EXPECT_FALSE(map.CanUnlink());
+        picture(map.m_hWnd, QStringLiteral("link_map"));
+        map.EndDialog(IDOK);
+    });
+    EXPECT_EQ(run(QStringLiteral("ok = o.Save\n o.ShowLinks")), "");
+    EXPECT_EQ(rows, QStringList({QStringLiteral("<Нет родительского документа>"), QStringLiteral("Из сценария")}));
+}
+
+// The transactions page: without a selected record insert appends and selects the new one;
+// delete needs a selection and at least two transactions; under the row lock neither works.
+TEST_F(OpEdit, InsertAndDeleteTransactions)
+{
+    auto* op = new COperation;
+    op->m_date = COleDateTime(45000.0);
+    op->GetTransList(0)->GetRow(0);
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        sheet.SetActivePage(1);
+        COperationPPTrans& page = sheet.m_trans;
+        EXPECT_FALSE(page.CanDelete());
+        page.InsertTrans();
+        EXPECT_EQ(sheet.m_op->ListCount(), 2);
+        EXPECT_EQ(page.Grid().m_rcRowSelection.top, 1);
+        EXPECT_EQ(TransCells::FirstRow(*sheet.m_op, 1)->m_date, op->m_date);
+        EXPECT_TRUE(page.CanDelete());
+        page.DeleteTrans();
+        EXPECT_EQ(sheet.m_op->ListCount(), 1);
+        EXPECT_FALSE(page.CanDelete());
+        sheet.m_op->m_state |= 0x8UL << 24;   // the transaction-row lock
+        EXPECT_FALSE(page.CanInsert());
+        sheet.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowOperationSheet(op, true, false));
+    EXPECT_EQ(op->ListCount(), 1);
+    op->ExternalRelease();
+}
+
+// A parent and a child that name each other: each is listed once and the one reached twice is
+// marked; re-centring on the parent row works, on the centre's own row it is refused.
+TEST_F(OpEdit, LinkMapStopsAtACycle)
+{
+    const long parent = saveNew(QStringLiteral("Счет"), 10);
+    const long child = saveNew(QStringLiteral("Накладная"), 10);
+    ASSERT_EQ(run(QStringLiteral("o.LinkTo %1").arg(parent)), "");
+    ASSERT_EQ(run(QStringLiteral("Set p = Workarea.Operation(%1)\n p.LinkTo %2").arg(parent).arg(child)), "");
+    COperationHash::Remove(child);
+    COperationHash::Remove(parent);
+    QStringList rows;
+    bool repeatedMarked = false;
+    long centreAfterGo = 0;
+    onModal<CLinkMapDialog>([&](CLinkMapDialog& map) {
+        QTreeWidget* list = map.List();
+        for (QTreeWidgetItemIterator it(list); *it; ++it)
+            rows << (*it)->text(0);
+        repeatedMarked = map.m_repeated.count(parent) && list->topLevelItem(0)->foreground(0).color() == QColor(255, 0, 0);
+        list->setCurrentItem(list->topLevelItem(0));
+        EXPECT_TRUE(map.CanGo());
+        map.GoToSelected();
+        centreAfterGo = map.m_id;
+        map.EndDialog(IDOK);
+    });
+    CLinkMapDialog::ShowForOperation(child);
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Счет"), QStringLiteral("Накладная")}));
+    EXPECT_TRUE(repeatedMarked);
+    EXPECT_EQ(centreAfterGo, parent);
+}
+
+// Cell texts of a transaction: shared and differing accounts, a transaction without rows, the
+// ditto mark on request, a negative sum; and the balance warning once for several rows.
+TEST_F(OpEdit, TransactionCells)
+{
+    auto* op = new COperation;
+    op->m_date = COleDateTime(45000.0);
+    const long a62 = account("62"), a90 = account("90"), off = account("001");
+    CTransactionList* list = op->GetTransList(0);
+    for (int i = 0; i < 3; ++i) {
+        CTransaction* row = list->GetRow(i);
+        row->m_date = op->m_date;
+        row->SetAccount(false, a62);
+        row->SetAccount(true, a90);
+        row->SetSumValue(money("-10"));
+    }
+    EXPECT_EQ(TransCells::AccountCell(*op, 0, false).text, TransCells::AccountText(a62));
+    EXPECT_FALSE(TransCells::AccountCell(*op, 0, false).useColor);
+    list->GetRow(1)->SetAccount(false, a90);
+    const TransCells::Cell differ = TransCells::AccountCell(*op, 0, false);
+    EXPECT_EQ(differ.text, TransCells::kDiffer);
+    EXPECT_EQ(differ.color, TransCells::kBlue);
+
+    EXPECT_EQ(TransCells::DateCell(*op, 0, true).text, TransCells::kDitto);
+    EXPECT_NE(TransCells::DateCell(*op, 0, false).text, TransCells::kDitto);
+    const TransCells::Cell sum = TransCells::SumCell(*op, 0);
+    EXPECT_TRUE(sum.useColor);
+    EXPECT_EQ(sum.color, TransCells::kRed);
+
+    op->GetTransList(1);   // a transaction without rows
+    const TransCells::Cell missing = TransCells::AccountCell(*op, 1, true);
+    EXPECT_EQ(missing.text, TransCells::kMissing);
+    EXPECT_EQ(missing.color, TransCells::kRed);
+
+    if (off) {
+        m_messages.clear();
+        TransCells::SetAccount(*op, 0, true, off);
+        EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join('\n'));
+        EXPECT_EQ(list->GetRow(2)->m_accCr, off);
+    }
+    op->ExternalRelease();
+}
+
+// A sum typed for the only transaction's first row is the operation's sum too; with two
+// transactions it is not.
+TEST_F(OpEdit, FirstRowSumFollowsTheOperationOnlyWhenAlone)
+{
+    auto* op = new COperation;
+    op->GetTransList(0)->GetRow(0);
+    TransCells::SetFirstRowSum(*op, 0, QStringLiteral("12,5"));
+    EXPECT_EQ(op->m_sum, money("12.5"));
+    TransCells::AddTransaction(*op);
+    TransCells::SetFirstRowSum(*op, 1, QStringLiteral("3"));
+    EXPECT_EQ(op->m_sum, money("12.5"));
+    op->ExternalRelease();
+}
+
+TEST_F(OpEdit, GridWidthsComeFromTheProfile)
+{
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid"), QStringLiteral("0,50"));
+    CTransactionGrid::ResetColumnWidths();
+    EXPECT_EQ(CTransactionGrid::ColumnWidths(), std::vector<int>({1, 50, 60, 90, 120, 120}));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid"), QString());
+    CTransactionGrid::ResetColumnWidths();
+}
+
+// The price-quantity-sum dialog types into the scratch row and shows what the row computed, to
+// four decimals. Each case starts from a row of the item with the given figures.
+TEST_F(OpEdit, PriceQuantitySumArithmetic)
+{
+    long entity = 0;
+    ASSERT_TRUE(FindEntityLike(QString(), 0, QStringLiteral("Лист стальной"), entity, 0, 0));
+    struct Case {
+        const char* qty;
+        const char* price;
+        const char* sum;
+        int field;             // the edit typed into
+        const char* typed;
+        const char* qtyAfter;
+        const char* priceAfter;
+        const char* sumAfter;
+    } cases[] = {
+        {"0", "0", "100", 3025, "4", "4", "25", "100"},             // no price: the price follows
+        {"4", "25", "100", 3027, "80", "4", "20", "80"},           // the sum: the price follows
+        {"3", "0", "0", 3026, "3,3333", "3", "3.3333", "9.9999"},  // four decimals, truncated
+        {"1", "10", "10", 3025, "-2", "-2", "10", "-20"},          // a negative quantity
+        {"3", "0", "10", 3027, "10", "3", "0", "10"},              // the same sum: nothing moves
+    };
+    for (const Case& c : cases) {
+        auto* op = new COperation;
+        CTransaction* row = op->GetTransList(0)->GetRow(0);
+        row->SetEntity(entity);
+        row->m_qty = money(c.qty);
+        row->m_price = money(c.price);
+        row->m_sum = money(c.sum);
+        row->m_flags &= ~kRowModified;
+        onModal<CPQSDialog>([&](CPQSDialog& dialog) {
+            type(dialog.GetDlgItemWidget(c.field), QString::fromLatin1(c.typed));
+            if (std::string(c.typed) == "-2") {
+                EXPECT_EQ(dialog.GetDlgItemWidget(3025)->palette().color(QPalette::Text), QColor(255, 0, 0));
+            }
+            dialog.EndDialog(IDOK);
+        });
+        const bool changed = EditPriceQuantitySum(row);
+        EXPECT_EQ(row->m_qty, money(c.qtyAfter)) << c.typed;
+        EXPECT_EQ(row->m_price, money(c.priceAfter)) << c.typed;
+        EXPECT_EQ(row->m_sum, money(c.sumAfter)) << c.typed;
+        EXPECT_EQ(changed, row->IsModified()) << c.typed;
+        op->ExternalRelease();
+    }
+
+    // Cancel keeps the row and its operation unmarked; a row without an item opens nothing.
+    auto* op = new COperation;
+    CTransaction* row = op->GetTransList(0)->GetRow(0);
+    row->SetEntity(entity);
+    op->SetModified(false);
+    onModal<CPQSDialog>([&](CPQSDialog& dialog) {
+        type(dialog.GetDlgItemWidget(3025), QStringLiteral("7"));
+        picture(dialog.m_hWnd, QStringLiteral("pqs_dialog"));
+        dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_FALSE(EditPriceQuantitySum(row));
+    EXPECT_EQ(row->m_qty, COleCurrency());
+    EXPECT_FALSE(op->IsModified());
+    CTransaction* plain = op->GetTransList(1)->GetRow(0);
+    EXPECT_FALSE(EditPriceQuantitySum(plain));
+    op->ExternalRelease();
+}
