@@ -98,7 +98,7 @@ public:
 
     // ---- operations on the items ----
     CDialogItem* InsertItem(int kind, const DlgRect& rect);
-    // A new item of a kind (1-17 that this library builds), or null.
+    // A new item of a kind (1-18), or null for any other number.
     static CDialogItem* CreateItemOfKind(int kind);
     void RenumberTabOrder();
     void SetTabPosition(CDialogItem* item, int position);
