@@ -6,8 +6,14 @@
 #include "dialogs/dialogids.h"
 #include "dialogs/items/griditem.h"
 #include "platform/core/lcid.h"
+#include "platform/core/safearray.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -164,6 +170,10 @@ void CDlgGridCell::CopyAttributes(const CDlgGridCell& source)
 
 // ---- the control ----
 
+BEGIN_MESSAGE_MAP(CDlgGridControl, CGridControl)
+    ON_CONTROL(GN_TEXTCHANGED, IDC_GRID_EDIT, OnEditTextChanged)
+END_MESSAGE_MAP()
+
 CDlgGridControl::CDlgGridControl()
 {
     m_ptEdit = QPoint(-1, -1);
@@ -171,6 +181,7 @@ CDlgGridControl::CDlgGridControl()
 
 CDlgGridControl::~CDlgGridControl()
 {
+    delete m_pDropHolder.data();
     m_mapCells.clear();
 }
 
@@ -244,6 +255,7 @@ GridAlignType CDlgGridControl::GetCellAlign(QPoint pt)
 
 void CDlgGridControl::SetCellText(QPoint pt, const QString& text)
 {
+    CloseDropList();
     SetEditedText(*GetCell(pt.x(), pt.y()), text, pt.x(), pt.y());
     if (m_pItem)
         m_pItem->BindBackCell(pt.x(), pt.y());
@@ -313,6 +325,7 @@ QString CDlgGridControl::GetTopHeaderText(int column)
 
 void CDlgGridControl::OnPosChanged()
 {
+    CloseDropList();
     if (m_pItem)
         m_pItem->FireEvent(gridOnPosChanged);
 }
@@ -588,4 +601,180 @@ void CDlgGridControl::DeferSetPos(int row, int col)
             m_nDeferCol = m_nDeferRow = -1;
         },
         Qt::QueuedConnection);
+}
+
+bool CDlgGridControl::PreProcessKeyDown(UINT key)
+{
+    if (key != VK_UP && key != VK_DOWN)
+        return false;
+    const CDlgGridCell* cell = FindCell(m_ptEdit.x(), m_ptEdit.y());
+    return cell && cell->m_bCustomBind && MoveDropSelection(key);
+}
+
+// ---- the drop-down list ----
+
+COleVariant CDlgGridControl::requestCustomBind(const QString& command, const COleVariant& param)
+{
+    COleVariant answer;
+    if (m_pItem)
+        m_pItem->FireEvent(gridOnCustomBind, {COleVariant(command), param, DispRef(&answer)});
+    return answer;
+}
+
+QTreeWidget* CDlgGridControl::DropList() const
+{
+    return m_pDropHolder && m_pDropHolder->isVisible() ? m_pDropList : nullptr;
+}
+
+void CDlgGridControl::ShowDropList()
+{
+    if (!widget() || !m_wndEdit.widget())
+        return;
+    const CDlgGridCell* cell = FindCell(m_ptEdit.x(), m_ptEdit.y());
+    if (!cell || !cell->m_bCustomBind)
+        return;
+    const QString text = m_wndEdit.GetText();
+    if (!m_pDropHolder) {
+        // A window of its own that never takes the focus from the editor.
+        m_pDropHolder = new QWidget(widget(), Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        m_pDropHolder->setAttribute(Qt::WA_ShowWithoutActivating);
+        auto* layout = new QVBoxLayout(m_pDropHolder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_pDropList = new QTreeWidget(m_pDropHolder);
+        m_pDropList->setRootIsDecorated(false);
+        m_pDropList->setFocusPolicy(Qt::NoFocus);
+        m_pDropList->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_pDropList->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_pDropList->header()->setSectionsClickable(false);
+        layout->addWidget(m_pDropList);
+        QObject::connect(m_pDropList, &QTreeWidget::itemSelectionChanged, m_pDropList, [this] { OnDropSelChanged(); });
+        QObject::connect(m_pDropList, &QTreeWidget::itemDoubleClicked, m_pDropList, [this] { CloseDropList(); });
+    }
+    if (m_pDropHolder->isVisible()) {
+        const QSignalBlocker quiet(m_pDropList);
+        m_pDropList->clearSelection();
+        m_pDropList->setCurrentItem(nullptr);
+    } else {
+        // "width;height" (or "width,height"); a missing or zero part takes the default.
+        const QStringList size = requestCustomBind(QStringLiteral("Size"), COleVariant())
+                                     .ToString().replace(u',', u';').split(u';');
+        int w = size.size() > 1 ? size[0].trimmed().toInt() : 0;
+        int h = size.size() > 1 ? size[1].trimmed().toInt() : 0;
+        w = w ? w : 1000;
+        h = h ? h : 500;
+        // "caption:width;..." up to the first piece without both parts.
+        QStringList captions;
+        std::vector<int> widths;
+        for (const QString& piece : requestCustomBind(QStringLiteral("Columns"), COleVariant()).ToString().split(u';')) {
+            const QStringList parts = piece.trimmed().split(u':');
+            if (piece.trimmed().isEmpty() || parts.size() < 2)
+                break;
+            captions << parts[0].trimmed();
+            widths.push_back(parts[1].trimmed().toInt());
+        }
+        m_pDropList->clear();
+        m_pDropList->setColumnCount(int(std::max<size_t>(1, widths.size())));
+        m_pDropList->setHeaderLabels(captions);
+        for (size_t i = 0; i < widths.size(); ++i)
+            m_pDropList->setColumnWidth(int(i), widths[i]);
+        m_wndEdit.m_bPopupActive = true;
+        const QRect cellRect = GetCellRect(m_ptEdit);
+        m_pDropHolder->setGeometry(QRect(Viewport()->mapToGlobal(cellRect.bottomLeft() + QPoint(0, 1)), QSize(w, h)));
+        m_pDropHolder->show();
+        m_wndEdit.widget()->setFocus();
+    }
+    FillDropList(text);
+}
+
+void CDlgGridControl::FillDropList(const QString& text)
+{
+    QTreeWidget* list = DropList();
+    if (!list)
+        return;
+    const QSignalBlocker quiet(list);
+    list->clear();
+    COleVariant data = requestCustomBind(QStringLiteral("Data"), COleVariant(text));
+    const VARIANT* v = &data;
+    if (v->vt == (VT_VARIANT | VT_BYREF) && v->pvarVal)
+        v = v->pvarVal;
+    if (!(v->vt & VT_ARRAY))
+        return;
+    SAFEARRAY* array = (v->vt & VT_BYREF) ? *v->pparray : v->parray;
+    if (!array || SafeArrayGetDim(array) != 2)
+        return;
+    LONG lowColumn = 0, highColumn = -1, lowRow = 0, highRow = -1;
+    SafeArrayGetLBound(array, 1, &lowColumn);
+    SafeArrayGetUBound(array, 1, &highColumn);
+    SafeArrayGetLBound(array, 2, &lowRow);
+    SafeArrayGetUBound(array, 2, &highRow);
+    const VARTYPE element = VARTYPE(v->vt & VT_TYPEMASK);
+    // The first index is the column and the second the row: Data(column, row).
+    for (LONG row = lowRow; row <= highRow; ++row) {
+        QTreeWidgetItem* line = nullptr;
+        for (LONG column = lowColumn; column <= highColumn; ++column) {
+            const LONG index[2] = {column, row};
+            COleVariant cellValue;
+            if (element == VT_VARIANT)
+                SafeArrayGetElement(array, index, &cellValue);
+            QString shown;
+            COleVariant asText;
+            if (SUCCEEDED(VariantChangeType(&asText, &cellValue, 0, VT_BSTR)))
+                shown = BstrToQString(asText.bstrVal);
+            if (column == 0) {
+                line = new QTreeWidgetItem(QStringList{shown});
+                list->insertTopLevelItem(std::clamp(int(row), 0, list->topLevelItemCount()), line);
+            } else if (line && column < list->columnCount()) {
+                line->setText(int(column), shown);
+            }
+        }
+    }
+}
+
+void CDlgGridControl::OnDropSelChanged()
+{
+    QTreeWidget* list = DropList();
+    QLineEdit* editor = m_wndEdit.edit();
+    if (!list || !editor || !editor->isVisible())
+        return;
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString text = selected.front()->text(0);
+    if (text == editor->text())
+        return;
+    editor->setText(text);
+    editor->setCursorPosition(int(text.size()));
+    editor->setModified(true);
+}
+
+bool CDlgGridControl::MoveDropSelection(UINT key)
+{
+    QTreeWidget* list = DropList();
+    if (!list || !widget() || !widget()->isVisible())
+        return false;
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    const int current = selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
+    int next = -1;
+    if (key == VK_UP && current > 0)
+        next = current - 1;
+    else if (key == VK_DOWN && current + 1 < list->topLevelItemCount())
+        next = current + 1;
+    if (next < 0)
+        return false;
+    QTreeWidgetItem* item = list->topLevelItem(next);
+    list->setCurrentItem(item);
+    item->setSelected(true);
+    list->scrollToItem(item);
+    return true;
+}
+
+void CDlgGridControl::CloseDropList()
+{
+    if (!m_pDropHolder || !m_pDropHolder->isVisible())
+        return;
+    m_pDropHolder->hide();
+    m_pDropHolder->deleteLater();
+    m_pDropHolder = nullptr;
+    m_pDropList = nullptr;
+    m_wndEdit.m_bPopupActive = false;
 }

@@ -6,6 +6,9 @@
 #include "base/grids/gridcontrol.h"
 #include "platform/core/olevariant.h"
 
+#include <QPointer>
+#include <QTreeWidget>
+
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -89,6 +92,7 @@ public:
     void OnDoubleClick() override;
     void OnScrollV(int topRow) override;
     void OnScrollH(int firstColumn) override;
+    bool PreProcessKeyDown(UINT key) override;
 
     // ---- cells ----
     CDlgGridCell* FindCell(int col, int row) const;
@@ -115,6 +119,24 @@ public:
     void NotifyChanged(const CDlgGridCell& cell, int col, int row);
     void Repaint();
 
+    // ---- the drop-down list of custom-bound cells, filled by the script on request ----
+    void ShowDropList();
+    void FillDropList(const QString& text);
+    void OnDropSelChanged();
+    bool MoveDropSelection(UINT key);
+    void CloseDropList();
+    // The list while it is shown, or null.
+    QTreeWidget* DropList() const;
+
+protected:
+    void OnEditTextChanged() { ShowDropList(); }
+    DECLARE_MESSAGE_MAP()
+
 private:
+    // Asks the script through OnCustomBind; the answer comes back in the by-reference value.
+    COleVariant requestCustomBind(const QString& command, const COleVariant& param);
+    // Owned by the grid's window, so gone with it.
+    QPointer<QWidget> m_pDropHolder;
+    QPointer<QTreeWidget> m_pDropList;
     void moveCell(int fromCol, int fromRow, int toCol, int toRow);
 };

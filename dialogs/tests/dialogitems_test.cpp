@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -275,6 +276,14 @@ TEST_F(DialogItemsTest, GridCellsFollowTheirTypeRules)
     grid.SetEditedText(*day, QStringLiteral("не дата"), 1, 0);
     EXPECT_EQ(day->m_varValue.date, 0.0);
     EXPECT_EQ(day->GetText(), QString());
+    // A bound cell cannot be written back through a grid without a name.
+    CDialogDoc* doc = newDialog();
+    auto* nameless = static_cast<CDlgGrid*>(doc->InsertItem(kindGrid, {5, 5, 100, 50}));
+    CDlgGridCell* bound = nameless->m_grid.GetCell(0, 0);
+    bound->SetType(gctEditor);
+    bound->m_strDataSource = QStringLiteral("Total");
+    EXPECT_EQ(codeOf([&] { nameless->BindBackCell(0, 0); }), DLG_E_BIND_NEEDS_NAME);
+    doc->ExternalRelease();
 }
 
 TEST_F(DialogItemsTest, RowsAndColumnsCarryTheirCellsAndNewRowsInherit)
@@ -485,6 +494,92 @@ TEST_F(DialogItemsTest, ScriptsDriveEveryKindInARunningDialog)
     // The data source recalculated with the position of its cell: 12 * 10 * 1 + 3.
     EXPECT_EQ(note("cells"), QStringLiteral("123/12"));
     EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString();
+    doc->ExternalRelease();
+}
+
+TEST_F(DialogItemsTest, BoundCellsWriteBackAndCustomBoundCellsOfferTheScriptsList)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_size = QSize(260, 120);
+    insert<CDlgGrid>(doc, kindGrid, {5, 45, 250, 110}, u"grd");
+    doc->m_strScript = QStringLiteral(
+        "Dim Flag, LockNext, Log, Asked, Store\r\n"
+        "Class Stock\r\n  Public mQty\r\n"
+        "  Property Get Qty\r\n    Qty = mQty\r\n  End Property\r\n"
+        "  Property Let Qty(v)\r\n    If v <= 100 Then mQty = v\r\n  End Property\r\n"
+        "End Class\r\n"
+        "Set Store = New Stock\r\nStore.mQty = 5\r\n"
+        "Sub Dialog_OnLoad\r\n"
+        "  grd.Rows = 2\r\n  grd.Columns = 3\r\n"
+        "  grd.Cell(1, 1).SetAttr 2, 8\r\n  grd.Cell(1, 1).CustomBind = True\r\n"
+        "  grd.Cell(1, 2).SetAttr 2, 3\r\n  grd.Cell(1, 2).DataSource = \"Store.Qty\"\r\n"
+        "  grd.Cell(1, 2).DataSourceCheck = \"Store.Qty\"\r\n"
+        "  grd.Cell(1, 3).CellType = 6\r\n  grd.Cell(1, 3).DataSource = \"Flag\"\r\n"
+        "End Sub\r\n"
+        "Sub grd_OnBound(Lock)\r\n  Log = Log & \"bound \" & Store.mQty & \" \" & Flag & \";\"\r\n  Lock = LockNext\r\nEnd Sub\r\n"
+        "Sub grd_OnCustomBind(Command, Param, RetValue)\r\n"
+        "  Asked = Asked & Command & \";\"\r\n"
+        "  Dim d(1, 2), i\r\n"
+        "  If Command = \"Size\" Then RetValue = \"300\"\r\n"
+        "  If Command = \"Columns\" Then RetValue = \"Код:50; Имя:120\"\r\n"
+        "  If Command = \"Data\" Then\r\n"
+        "    For i = 0 To 2\r\n"
+        "      d(0, i) = Param & (i + 1)\r\n"
+        "      d(1, i) = \"имя \" & (i + 1)\r\n"
+        "    Next\r\n"
+        "    RetValue = d\r\n"
+        "  End If\r\n"
+        "End Sub\r\n"
+        "Sub cmdOk_OnClick\r\n"
+        "  Dialog.Map.Add \"log\", Log\r\n  Dialog.Map.Add \"asked\", Asked\r\n"
+        "  Dialog.Map.Add \"cells\", grd.Cell(1, 2).Value & \"/\" & grd.Cell(1, 3).Value\r\n"
+        "  Unload vbOk\r\n"
+        "End Sub\r\n");
+
+    int rows = -1, columns = -1, width = -1;
+    QString picked, refused;
+    playUser([&](QWidget* w) {
+        auto* grid = static_cast<CDlgGrid*>(doc->FindItemByName(QStringLiteral("grd")));
+        CDlgGridControl& g = grid->m_grid;
+        g.MoveToCell(0, 0);
+        QApplication::processEvents();
+        QLineEdit* editor = g.m_wndEdit.edit();
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        QApplication::processEvents();
+        if (QTreeWidget* list = g.DropList()) {
+            rows = list->topLevelItemCount();
+            columns = list->columnCount();
+            width = list->parentWidget()->width();
+        }
+        EXPECT_FALSE(g.MoveDropSelection(VK_UP));   // nothing selected yet: the grid moves instead
+        EXPECT_TRUE(g.MoveDropSelection(VK_DOWN));
+        EXPECT_TRUE(g.MoveDropSelection(VK_DOWN));
+        picked = editor->text();
+        g.SetCellText(QPoint(0, 0), editor->text());
+        EXPECT_EQ(g.DropList(), nullptr);
+        // 150 is refused by the data: the check sees no change and the cell shows the data again.
+        g.SetCellText(QPoint(1, 0), QStringLiteral("150"));
+        refused = g.GetCellText(QPoint(1, 0));
+        g.SetCellText(QPoint(1, 0), QStringLiteral("50"));
+        // A check cell toggles and writes back.
+        g.OnCellClick(QPoint(2, 0));
+        QApplication::processEvents();
+        for (QPushButton* button : w->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    IDispatch* d = doc->GetIDispatch(false);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, 2);
+    EXPECT_EQ(width, 1000);   // a size without its second part takes the defaults
+    EXPECT_EQ(picked, QStringLiteral("x2"));
+    EXPECT_EQ(refused, QStringLiteral("5"));
+    EXPECT_EQ(mapText(d, QStringLiteral("asked")), QStringLiteral("Size;Columns;Data;"));
+    EXPECT_EQ(mapText(d, QStringLiteral("log")), QStringLiteral("bound 50 ;bound 50 True;"));
+    EXPECT_EQ(mapText(d, QStringLiteral("cells")), QStringLiteral("50/True"));
+    EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString() << " line " << reporter.reports.front().line;
     doc->ExternalRelease();
 }
 
