@@ -95,8 +95,6 @@ public:
     virtual QString GetPageKey() const { return QString(); }
     // Before a run's windows are made: a container shows the items of its first page only.
     virtual void ApplyInitialPages() {}
-    // A click of the designer's select tool on the selected item, in dialog units.
-    virtual void OnDesignClick(QPoint point) { (void)point; }
     // A designer command of the item's own (page commands and the like); true when handled.
     virtual bool OnDesignCommand(UINT id) { (void)id; return false; }
     virtual bool IsDesignCommandEnabled(UINT id) const { (void)id; return false; }

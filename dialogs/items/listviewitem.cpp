@@ -126,11 +126,7 @@ public:
             g_selectedAtLastClick = int(m_view->selectedItems().size());
         } else if (e->type() == QEvent::KeyPress && watched == m_view) {
             auto* key = static_cast<QKeyEvent*>(e);
-            SHORT code = SHORT(key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z ? 'A' + (key->key() - Qt::Key_A)
-                                                                                    : key->nativeVirtualKey());
-            const Qt::KeyboardModifiers m = key->modifiers();
-            const SHORT shift = SHORT(((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0)
-                                      | ((m & Qt::AltModifier) ? 4 : 0));
+            const auto [code, shift] = KeyDownArgs(key);
             m_item->FireEvent(evOnKeyDown, {COleVariant(code, VT_I2), COleVariant(shift, VT_I2)});
         }
         return false;

@@ -65,18 +65,6 @@ bool AskHandlers(CDialogItem* item, DISPID id, LONG node, bool initial)
     return flag.boolVal != VARIANT_FALSE;
 }
 
-// Virtual-key code and Shift/Ctrl/Alt bits of a key press, as the key-down events report them.
-std::pair<SHORT, SHORT> KeyCodes(const QKeyEvent* e)
-{
-    SHORT code = SHORT(e->nativeVirtualKey() ? e->nativeVirtualKey() : e->key());
-    if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
-        code = SHORT('A' + (e->key() - Qt::Key_A));
-    const Qt::KeyboardModifiers m = e->modifiers();
-    const SHORT shift = SHORT(((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0)
-                              | ((m & Qt::AltModifier) ? 4 : 0));
-    return {code, shift};
-}
-
 // Label editing asks the script before and after.
 class TreeLabelDelegate final : public QStyledItemDelegate {
 public:
@@ -125,7 +113,7 @@ public:
                 }
                 return true;
             }
-            const auto [code, shift] = KeyCodes(key);
+            const auto [code, shift] = KeyDownArgs(key);
             m_tree->FireEvent(evOnKeyDown, {COleVariant(code, VT_I2), COleVariant(shift, VT_I2)});
         }
         return false;

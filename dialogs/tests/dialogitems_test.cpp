@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -580,6 +581,71 @@ TEST_F(DialogItemsTest, BoundCellsWriteBackAndCustomBoundCellsOfferTheScriptsLis
     EXPECT_EQ(mapText(d, QStringLiteral("log")), QStringLiteral("bound 50 ;bound 50 True;"));
     EXPECT_EQ(mapText(d, QStringLiteral("cells")), QStringLiteral("50/True"));
     EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString() << " line " << reporter.reports.front().line;
+    doc->ExternalRelease();
+}
+
+TEST_F(DialogItemsTest, TreesAndListsTellTheScriptWhatTheUserDid)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_size = QSize(260, 120);
+    insert<CDlgTree>(doc, kindTree, {5, 40, 120, 110}, u"tre");
+    insert<CDlgList>(doc, kindListView, {125, 40, 250, 110}, u"lst")->SetView(1);
+    doc->m_strScript = QStringLiteral(
+        "Dim Log, Root, Refused\r\n"
+        "Sub Dialog_OnLoad\r\n"
+        "  lst.ShowFind \"x\"\r\n"
+        "  Root = tre.InsertNode(\"Корень\")\r\n  tre.InsertNode \"Лист\", , Root\r\n"
+        "  lst.InsertColumn 1, \"Код\"\r\n"
+        "  lst.InsertItem \"1\"\r\n  lst.InsertItem \"10\"\r\n  lst.InsertItem \"9\"\r\n"
+        "End Sub\r\n"
+        "Sub tre_CanExpand(Node, Enable)\r\n"
+        "  Log = Log & \"can;\"\r\n  If Not Refused Then Enable = False\r\n  Refused = True\r\n"
+        "End Sub\r\n"
+        "Sub tre_OnExpand(Node)\r\n  Log = Log & \"expand \" & tre.NodeText(Node) & \";\"\r\nEnd Sub\r\n"
+        "Sub tre_OnKeyDown(Code, Shift)\r\n  Log = Log & \"key \" & Code & \"/\" & Shift & \";\"\r\nEnd Sub\r\n"
+        "Sub lst_OnSelChanged\r\n  Log = Log & \"sel \" & lst.SelectedItem & \";\"\r\nEnd Sub\r\n"
+        "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+
+    QStringList orders;
+    bool expanded = true;
+    playUser([&](QWidget* w) {
+        auto* tree = qobject_cast<QTreeWidget*>(doc->FindItemByName(QStringLiteral("tre"))->m_hWnd);
+        auto* item = static_cast<CDlgList*>(doc->FindItemByName(QStringLiteral("lst")));
+        auto* list = qobject_cast<QTreeWidget*>(item->m_hWnd);
+        tree->topLevelItem(0)->setExpanded(true);   // refused by the script
+        expanded = tree->topLevelItem(0)->isExpanded();
+        tree->topLevelItem(0)->setExpanded(true);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        const auto order = [&] {
+            QString text;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                text += list->topLevelItem(i)->text(0) + u' ';
+            orders << text.trimmed();
+        };
+        for (int click = 0; click < 3; ++click) {
+            Q_EMIT list->header()->sectionClicked(0);
+            order();
+        }
+        // Find goes on from the selected row and never finds the selected row itself.
+        EXPECT_TRUE(item->FindNext(QStringLiteral("10"), true, false));
+        EXPECT_TRUE(item->FindNext(QStringLiteral("1"), true, false));
+        EXPECT_FALSE(item->FindNext(QStringLiteral("нет"), true, false));
+        for (QPushButton* button : w->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_FALSE(expanded);
+    // Every key that goes down is reported, Shift and Ctrl on their way to Ctrl+Shift+F as well.
+    // Clicks on one header alternate ascending and descending; texts compare exactly.
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("1 10 9"), QStringLiteral("9 10 1"), QStringLiteral("1 10 9")}));
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")),
+              QStringLiteral("can;can;expand Корень;key 16/1;key 17/3;key 70/3;sel 2;sel 1;"));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], DialogString(IDS_DLG_FIND_EMPTY_LIST));
+    EXPECT_EQ(messages[1], DialogString(IDS_DLG_TEXT_NOT_FOUND));
+    EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString();
     doc->ExternalRelease();
 }
 
