@@ -85,6 +85,15 @@ HRESULT GetDialogTypeLib(ITypeLib** pp)
             AddCoClassToTypeLib(create.get(), QStringLiteral("Dialog"), CLSID_Dialog, iface.get(), source.get());
         }
         DialogControlMap().AddToTypeLib(create.get());
+        // Constants scripts name for grid cells.
+        const auto q = [](const char16_t* text) { return QString::fromUtf16(text); };
+        AddEnumToTypeLib(create.get(), q(u"GridCellTypes"), q(u"Константы типов ячеек для таблиц"),
+                         {{q(u"zmLabel"), 1}, {q(u"zmEditor"), 2}, {q(u"zmSelector"), 3}, {q(u"zmDate"), 4},
+                          {q(u"zmButton"), 5}, {q(u"zmCheck"), 6}, {q(u"zmRadio"), 7}, {q(u"zmCombo"), 8}});
+        AddEnumToTypeLib(create.get(), q(u"AlignTypes"), q(u"Константы выравнивания"),
+                         {{q(u"zmLeft"), 0}, {q(u"zmRight"), 1}, {q(u"zmCenter"), 2}});
+        AddEnumToTypeLib(create.get(), q(u"TableModes"), q(u"Константы для таблиц"),
+                         {{q(u"zmRows"), 1}, {q(u"zmColumns"), 2}});
         const DialogKindInfo* kinds[] = {
             &CDlgStatic::kindInfo(), &CDlgFrame::kindInfo(), &CDlgGroupBox::kindInfo(), &CDlgButton::kindInfo(),
             &CDlgCheck::kindInfo(), &CDlgRadio::kindInfo(), &CDlgEdit::kindInfo(), &CDlgListBox::kindInfo(),
@@ -98,6 +107,11 @@ HRESULT GetDialogTypeLib(ITypeLib** pp)
                 events->AddToTypeLib(create.get(), &source);
             kind->dispatch().AddToTypeLib(create.get(), &iface);
             AddCoClassToTypeLib(create.get(), QString::fromUtf16(kind->coclass), kind->clsid, iface.get(), source.get());
+        }
+        {
+            ComPtr<ITypeInfo> iface;
+            CDlgGridRange::dispatchMap().AddToTypeLib(create.get(), &iface);
+            AddCoClassToTypeLib(create.get(), QStringLiteral("DlgGridRange"), CLSID_DlgGridRange, iface.get(), nullptr);
         }
         {
             ComPtr<ITypeInfo> iface;

@@ -106,6 +106,9 @@ private:
     QString cellContext(const QString& context, int col, int row) const;
 };
 
+// {8B647F9D-31F1-11D3-A03F-0080480180F7}
+inline constexpr CLSID CLSID_DlgGridRange{0x8b647f9d, 0x31f1, 0x11d3, {0xa0, 0x3f, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+
 // A rectangle of a grid's cells for scripts: getters read the first cell, setters write every
 // cell. Columns and rows from 0, right and bottom exclusive.
 class CDlgGridRange : public CAutomationObject {

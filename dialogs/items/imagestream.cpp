@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 namespace {
@@ -51,10 +52,15 @@ void ReadImageList(CArchive& ar, CImageList& list)
     list.Create(int(cx), int(cy));
     if (count == 0)
         return;
+    // The strip's own header must agree with the counts before a pixel is decoded.
+    QBuffer buffer(const_cast<QByteArray*>(&png));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
     QImage strip;
-    if (!strip.loadFromData(png, "PNG") || strip.height() != cy || strip.width() < cx * count)
+    if (size.height() != cy || size.width() != cx * count || !reader.read(&strip))
         damaged(u"image list strip");
-    list.Add(QPixmap::fromImage(strip.copy(0, 0, int(cx * count), int(cy))));
+    list.Add(QPixmap::fromImage(strip));
 }
 
 void SerializeMarkedImageList(CArchive& ar, CImageList& list)

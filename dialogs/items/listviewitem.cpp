@@ -37,6 +37,18 @@ constexpr LONG kListImageMarker = 0x26031999;
 constexpr int kParamRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 
+// View numbers of scripts (icons, small icons, list, report) and the style bits that hold them.
+constexpr DWORD kViewStyles[4] = {0x0, 0x2, 0x3, 0x1};
+constexpr DWORD LVS_REPORT_ = 0x1;
+
+int ViewOfStyle(DWORD style)
+{
+    for (int view = 0; view < 4; ++view)
+        if (kViewStyles[view] == (style & 0x3))
+            return view;
+    return 0;
+}
+
 // The count of selected rows at the last click, one for every list view.
 int g_selectedAtLastClick = 0;
 
@@ -284,7 +296,8 @@ QWidget* CDlgList::CreateControl(QWidget* parent)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setAllColumnsShowFocus(true);
     view->setFont(extGetAppData()->GetUIFont());
-    view->setHeaderHidden(HasStyle(LVS_NOCOLUMNHEADER_) || (m_dwStyle & LVS_TYPEMASK_) != 1);
+    // Only the report view shows the column headers.
+    view->setHeaderHidden(HasStyle(LVS_NOCOLUMNHEADER_) || (m_dwStyle & LVS_TYPEMASK_) != LVS_REPORT_);
     view->header()->setSectionsClickable(!HasStyle(LVS_NOSORTHEADER_));
     view->header()->setSortIndicatorShown(true);
     view->header()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -742,9 +755,9 @@ void CDlgList::Refresh()
 
 LONG CDlgList::GetView()
 {
-    if (QTreeWidget* view = list())
-        return LONG(view->property("zemView").isValid() ? view->property("zemView").toInt() : int(m_dwStyle & LVS_TYPEMASK_));
-    return LONG(m_dwStyle & LVS_TYPEMASK_);
+    if (QTreeWidget* view = list(); view && view->property("zemView").isValid())
+        return LONG(view->property("zemView").toInt());
+    return LONG(ViewOfStyle(m_dwStyle));
 }
 
 void CDlgList::SetView(LONG value)
@@ -754,14 +767,13 @@ void CDlgList::SetView(LONG value)
     if (QTreeWidget* view = list()) {
         const int kind = value >= 0 && value <= 3 ? int(value) : 0;
         view->setProperty("zemView", kind);
-        // Only the report view shows the column headers.
-        view->setHeaderHidden(HasStyle(LVS_NOCOLUMNHEADER_) || kind != 1);
+        view->setHeaderHidden(HasStyle(LVS_NOCOLUMNHEADER_) || kViewStyles[kind] != LVS_REPORT_);
         view->viewport()->update();
         return;
     }
     if (value < 0 || value > 3)
         ThrowDialogError(DLG_E_BAD_ARGUMENT);
-    m_dwStyle = (m_dwStyle & ~LVS_TYPEMASK_) | DWORD(value);
+    m_dwStyle = (m_dwStyle & ~LVS_TYPEMASK_) | kViewStyles[value];
     MarkModified();
 }
 

@@ -77,7 +77,7 @@ CDialogDoc* dialogWithNewKinds()
     IDispatch* strip = pictureOf(bitmapBytes(64, 16));
     tree->SetImageList(strip);
     auto* list = insert<CDlgList>(doc, kindListView, {85, 125, 180, 170}, u"lst");
-    list->SetView(1);
+    list->SetView(3);
     list->SetBackColor(LONG(RGB(1, 2, 3)));
     list->SetDisplayGrid(true);
     list->SetImageListBig(strip);
@@ -131,7 +131,8 @@ TEST_F(DialogItemsTest, NewKindsReadBackAndAreWrittenUnchanged)
     EXPECT_EQ(tree->m_imageList.GetImageCount(), 4);   // a 64 x 16 strip: four 16 x 16 images
     auto* list = dynamic_cast<CDlgList*>(read->FindItemByName(QStringLiteral("lst")));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->GetView(), 1);
+    EXPECT_EQ(list->GetView(), 3);
+    EXPECT_EQ(list->m_dwStyle & 0x3, 0x1u);   // the report view's style bits
     EXPECT_EQ(list->m_clrBack, RGB(1, 2, 3));
     EXPECT_TRUE(list->GetDisplayGrid());
     EXPECT_EQ(list->m_imlBig.GetImageCount(), 4);
@@ -589,7 +590,7 @@ TEST_F(DialogItemsTest, TreesAndListsTellTheScriptWhatTheUserDid)
     CDialogDoc* doc = newDialog();
     doc->m_size = QSize(260, 120);
     insert<CDlgTree>(doc, kindTree, {5, 40, 120, 110}, u"tre");
-    insert<CDlgList>(doc, kindListView, {125, 40, 250, 110}, u"lst")->SetView(1);
+    insert<CDlgList>(doc, kindListView, {125, 40, 250, 110}, u"lst")->SetView(3);   // report
     doc->m_strScript = QStringLiteral(
         "Dim Log, Root, Refused\r\n"
         "Sub Dialog_OnLoad\r\n"
