@@ -11,6 +11,13 @@
 #include "dialogs/items/dateitem.h"
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/listitems.h"
+#include "dialogs/items/activexitem.h"
+#include "dialogs/items/griditem.h"
+#include "dialogs/items/listviewitem.h"
+#include "dialogs/items/pictureitem.h"
+#include "dialogs/items/selectoritem.h"
+#include "dialogs/items/tabitem.h"
+#include "dialogs/items/treeitem.h"
 #include "dialogs/items/meteritem.h"
 #include "dialogs/items/staticitems.h"
 #include "dialogs/propsheetrunner.h"
@@ -336,7 +343,14 @@ CDialogItem* CDialogDoc::CreateItemOfKind(int kind)
     case kindFrame: return new CDlgFrame;
     case kindDate: return new CDlgDate;
     case kindMeter: return new CDlgMeter;
-    default: return nullptr;   // kinds this library does not build yet
+    case kindPicture: return new CDlgPicture;
+    case kindListView: return new CDlgList;
+    case kindTree: return new CDlgTree;
+    case kindGrid: return new CDlgGrid;
+    case kindSelector: return new CDlgSelector;
+    case kindTab: return new CDlgTab;
+    case kindActiveX: return new CDlgActiveX;
+    default: return nullptr;
     }
 }
 
@@ -601,7 +615,8 @@ void CDialogDoc::ShowTabPage(const QString& key, bool shown)
 
 void CDialogDoc::InitTabPages()
 {
-    // Tab strips are not among the kinds built yet: every item shows as designed.
+    for (CDialogItem* item : m_items)
+        item->ApplyInitialPages();
 }
 
 bool CDialogDoc::HasActiveXItem() const

@@ -115,7 +115,7 @@ public:
     QString GetPageKeyAt(const DlgRect& rect) const;
     // Asks which hosted control to insert (the insert-control dialog); false when cancelled.
     static bool ChooseInsertedControl(GUID& clsid);
-    // A new item of a kind (1-17 that this library builds), or null.
+    // A new item of a kind (1-18), or null for any other number.
     static CDialogItem* CreateItemOfKind(int kind);
     void RenumberTabOrder();
     // Tells every view `hint`, with `item` as the hint's object.

@@ -14,9 +14,13 @@ enum : WORD {
     DLG_E_RUNTIME_SET = 10600,        // a design property set while running
     DLG_E_ALREADY_RUNNING = 10601,
     DLG_E_RUNTIME_UNAVAILABLE = 10602,
+    DLG_E_NOT_CREATED = 10604,        // a run-only member of an item without its window
+    DLG_E_BAD_NODE = 10605,           // a tree node id the tree did not hand out
     DLG_E_BAD_ARGUMENT = 10606,
     DLG_E_MENU_CREATE = 10607,
     DLG_E_MENU_VALUE = 10608,
+    DLG_E_CELL_DATA_TYPE = 10609,     // a data type or value that the grid cell's type refuses
+    DLG_E_CELL_NOT_COMBO = 10610,     // combo items on a cell that is no combo cell
     DLG_E_BIND_NEEDS_NAME = 10611,
     DLG_E_PAGE_MODE = 10612,
     DLG_E_TOO_MANY_PAGES = 10613,
@@ -25,6 +29,9 @@ enum : WORD {
 };
 // "Элемент с именем %1 уже существует"
 constexpr UINT IDS_DLG_DUPLICATE_NAME = 48000;
+// Messages of the list view's find.
+constexpr UINT IDS_DLG_TEXT_NOT_FOUND = 48002;
+constexpr UINT IDS_DLG_FIND_EMPTY_LIST = 48003;
 // Title of a dialog run without a file.
 constexpr UINT IDS_DLG_UNTITLED = 10615;
 

@@ -98,6 +98,11 @@ public:
     virtual void OnBeforeTestRun() {}
     virtual void OnAfterTestRun() {}
     virtual QString GetPageKey() const { return QString(); }
+    // Before a run's windows are made: a container shows the items of its first page only.
+    virtual void ApplyInitialPages() {}
+    // A designer command of the item's own (page commands and the like); true when handled.
+    virtual bool OnDesignCommand(UINT id) { (void)id; return false; }
+    virtual bool IsDesignCommandEnabled(UINT id) const { (void)id; return false; }
     // Re-evaluates DataSource; false stops the dialog's recalculation.
     virtual bool Recalc() { return true; }
     virtual void OnDelete() {}

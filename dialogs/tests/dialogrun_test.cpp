@@ -26,27 +26,6 @@ namespace {
 
 class DialogRunTest : public DialogTest {
 protected:
-    // Runs `user` against the dialog once it is up; closes whatever modal window is left after
-    // a few seconds so that a failing test cannot hang.
-    void playUser(std::function<void(QWidget*)> user)
-    {
-        auto* poll = new QTimer(qApp);
-        poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, user] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            poll->deleteLater();
-            poll->stop();
-            user(modal);
-        });
-        poll->start();
-        QTimer::singleShot(8000, qApp, [] {
-            while (QWidget* modal = QApplication::activeModalWidget())
-                static_cast<QDialog*>(modal)->done(2);
-        });
-    }
-
     static QPushButton* button(QWidget* dialog, const QString& text)
     {
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
@@ -116,20 +95,6 @@ protected:
         return file;
     }
 };
-
-QString mapText(IDispatch* dialog, const QString& key)
-{
-    COleDispatchDriver d(dialog, false);
-    IDispatch* map = nullptr;
-    d.InvokeHelper(6, DISPATCH_PROPERTYGET, VT_DISPATCH, &map, reinterpret_cast<const BYTE*>(VTS_NONE));
-    COleDispatchDriver m(map, true);
-    VARIANT value;
-    static const BYTE keyType[] = VTS_BSTR;
-    m.InvokeHelper(0, DISPATCH_PROPERTYGET, VT_VARIANT, &value, keyType, key.utf16());
-    COleVariant v;
-    v.Attach(value);
-    return vbs::toStr(v);
-}
 
 TEST_F(DialogRunTest, AScriptedDialogRunsReadsTheUserAndClosesThroughItsScript)
 {

@@ -4,11 +4,18 @@
 
 #include "base/script/scripterror.h"
 #include "dialogs/dialogdoc.h"
+#include "platform/com/dispatchdriver.h"
+#include "platform/script/value.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/streamdevice.h"
 #include "platform/ui/modal.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +48,27 @@ protected:
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Runs `user` against the dialog once it is up; closes whatever modal window is left after
+    // a few seconds so that a failing test cannot hang.
+    void playUser(std::function<void(QWidget*)> user)
+    {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, user] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            user(modal);
+        });
+        poll->start();
+        QTimer::singleShot(8000, qApp, [] {
+            while (QWidget* modal = QApplication::activeModalWidget())
+                static_cast<QDialog*>(modal)->done(2);
+        });
+    }
 
     // A document made the way the program makes a new dialog.
     static CDialogDoc* newDialog()
@@ -89,3 +117,18 @@ private:
     MessageBoxHook m_previousBox;
     CScriptErrorReporter* m_previousReporter = nullptr;
 };
+
+// The text of what a dialog's script put into its Map under `key`.
+inline QString mapText(IDispatch* dialog, const QString& key)
+{
+    COleDispatchDriver d(dialog, false);
+    IDispatch* map = nullptr;
+    d.InvokeHelper(6, DISPATCH_PROPERTYGET, VT_DISPATCH, &map, reinterpret_cast<const BYTE*>(VTS_NONE));
+    COleDispatchDriver m(map, true);
+    VARIANT value;
+    static const BYTE keyType[] = VTS_BSTR;
+    m.InvokeHelper(0, DISPATCH_PROPERTYGET, VT_VARIANT, &value, keyType, key.utf16());
+    COleVariant v;
+    v.Attach(value);
+    return vbs::toStr(v);
+}
