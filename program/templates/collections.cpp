@@ -1,4 +1,5 @@
 #include "program/templates/collections.h"
+#include "program/templates/templateformula.h"
 #include "program/templates/templateinvoker.h"
 
 #include "base/foundation/utilities.h"
@@ -515,6 +516,7 @@ void RegisterElementCollections()
     RegisterProjectItems();
     RegisterTaxReportObjects();
     RegisterTemplateInvoker();
+    RegisterTemplateFormulas();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;

@@ -241,6 +241,16 @@ HRESULT CTemplateRunner::OnSiteItemInfo(LPCOLESTR name, DWORD mask, IUnknown** i
     return S_OK;
 }
 
+bool CTemplateRunner::Evaluate(const QString& expression, COleVariant& result)
+{
+    if (!HasEngine())
+        return false;
+    // Errors point at no module of the script: the context past the modules names none.
+    const DWORD_PTR context = DWORD_PTR(m_modules.size());
+    return SUCCEEDED(m_parser->ParseScriptText(ScriptOleText(expression), ScriptOleText(QStringLiteral("Template")), nullptr,
+                                               nullptr, context, 0, SCRIPTTEXT_ISEXPRESSION, &result, nullptr));
+}
+
 HRESULT CTemplateRunner::OnSiteScriptError(IActiveScriptError* error)
 {
     // The debugger has shown the error where it was raised: it is not shown twice.
