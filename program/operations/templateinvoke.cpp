@@ -121,16 +121,26 @@ IDispatch* COperation::GetTemplateInvoker(const COleVariant& id)
 bool COperation::BrowseTemplate(const COleVariant& flagsArg)
 {
     const long flags = iCheckOptionalLong(flagsArg, 3);
-    // Picking among the templates of the operation's form needs its own dialog, which this
-    // version lacks; the element selector serves the plain choice.
-    const auto& select = extShellObjectFactories().selectElement;
-    if ((flags & 0x2) || !select)
-        ThrowUnavailable(QStringLiteral("Operation.BrowseTemplate"));
-    SELECTOR_PARAMS request;
-    request.SelectedID = m_templateId;
-    if (!select(request, etTemplate) || request.SelectedID == m_templateId)
+    long chosen = m_templateId;
+    if (flags & 0x2) {
+        const auto& select = extTemplateHooks().selectFormTemplate;
+        if (!select)
+            ThrowUnavailable(QStringLiteral("Operation.BrowseTemplate"));
+        if (!select(chosen, m_formId))
+            return false;
+    } else {
+        const auto& select = extShellObjectFactories().selectElement;
+        if (!select)
+            ThrowUnavailable(QStringLiteral("Operation.BrowseTemplate"));
+        SELECTOR_PARAMS request;
+        request.SelectedID = m_templateId;
+        if (!select(request, etTemplate))
+            return false;
+        chosen = request.SelectedID;
+    }
+    if (chosen == m_templateId)
         return false;
-    PutTemplateID(request.SelectedID);
+    PutTemplateID(chosen);
     if (flags & 0x1) {
         IDispatch* invoker = makeInvoker(m_templateId, this);
         // The invoker's members FireOnRecalc (3), FireOnApply (4) and FireOnEdit (5).

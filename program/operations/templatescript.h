@@ -40,6 +40,8 @@ struct CTemplateHooks {
     // `line` < 0 for the operation sum, else the line of a transaction list; false when the
     // formula is wrong.
     std::function<bool(const QString& formula, long line, QString& expression)> expandFormula;
+    // The user's choice among the templates of a form: true and the id written back on OK.
+    std::function<bool(long& templateId, long formId)> selectFormTemplate;
 };
 
 CTemplateHooks& extTemplateHooks();

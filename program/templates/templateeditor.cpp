@@ -6,6 +6,7 @@
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/templatechanged.h"
 #include "program/templates/templategenerator.h"
@@ -114,7 +115,7 @@ void EditTemplateScript(long templateId)
         OpenTemplateScriptEditor(templateId, text, record.Name);
 }
 
-void EditTemplate(long templateId)
+bool EditTemplate(long templateId)
 {
     // Edits not yet saved in the script editor are saved first, so the sheet reads them.
     if (CVBEditManager* editors = extGetScriptEditManager())
@@ -127,7 +128,7 @@ void EditTemplate(long templateId)
     record.ID = templateId;
     QString text;
     if (!record.DB_LoadScript(text))
-        return;
+        return false;
     if (text.isEmpty()) {
         op.OpName = record.Name;
     } else {
@@ -144,7 +145,7 @@ void EditTemplate(long templateId)
         // A script whose generated sections cannot be read is edited as text.
         if (unreadable) {
             OpenTemplateScriptEditor(templateId, text, record.Name);
-            return;
+            return false;
         }
         if (removed)
             AfxMessageBox(IDS_MISSING_ELEMENTS, MB_OK | MB_ICONWARNING);
@@ -164,7 +165,7 @@ void EditTemplate(long templateId)
     sheet.AddPage(&general);
     sheet.AddPage(&trans);
     if (sheet.DoModal() != IDOK)
-        return;
+        return false;
 
     op.OpName = general.m_strName;
     op.OpTag = general.m_strTag;
@@ -174,11 +175,22 @@ void EditTemplate(long templateId)
     op.OpAutonum = general.m_bAutonum;
     if (!CheckTemplateRefs(op)) {
         AfxMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
-        return;
+        return false;
     }
     const QString script = BuildTemplateScript(op, text);
     record.FormID = op.OpFormID;
     // The cached template element reads the stored form again on its next load.
-    if (record.DB_SaveScript(script, true))
-        OnTemplateScriptSaved(templateId);
+    if (!record.DB_SaveScript(script, true))
+        return false;
+    OnTemplateScriptSaved(templateId);
+    return true;
+}
+
+void RegisterTemplateEditor()
+{
+    extShellObjectFactories().elementProperties[etTemplate] = [](long id) {
+        // A group of templates has no script to edit.
+        CNode* node = CElementRegistry::GetTemplateNode(id);
+        return node && !node->IsMissing() && node->m_type != 0 && EditTemplate(id);
+    };
 }

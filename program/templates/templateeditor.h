@@ -18,8 +18,9 @@ public:
     CTOperation* m_op;   // not owned
 };
 
-// Opens the template's sheet (or its script as text when its sections cannot be read).
-void EditTemplate(long templateId);
+// Opens the template's sheet (or its script as text when its sections cannot be read); true
+// when the sheet was confirmed and the script stored.
+bool EditTemplate(long templateId);
 void EditTemplateScript(long templateId);
 // Stores the text that the script editor sends back; true when stored.
 bool SaveTemplateScript(long templateId, const QString& text);
@@ -32,3 +33,6 @@ bool RemoveMissingAgents(CTOperation& op);
 bool RemoveMissingEntities(CTOperation& op);
 bool RemoveMissingMiscs(CTOperation& op);
 bool RemoveMissingCurrencies(CTOperation& op);
+
+// The tree's properties of a template open its editor.
+void RegisterTemplateEditor();

@@ -8,6 +8,7 @@
 #include "platform/ui/tests/modal.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
 #include "program/templates/templatechanged.h"
@@ -103,7 +104,7 @@ TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
         general->SetDlgItemText(IDC_TML_SUM, QStringLiteral("=1000"));
         sheet->PressButton(IDOK);
     });
-    EditTemplate(tid);
+    EXPECT_TRUE(EditTemplate(tid));
     const QString stored = scriptOf(tid);
     EXPECT_TRUE(stored.startsWith(user + crlf(QStringLiteral("Sub Template_OnApply(op)\n")))) << qPrintable(stored);
     EXPECT_TRUE(stored.contains(crlf(QStringLiteral("  '}} END_APPLY\n  MsgBox limit\nEnd Sub\n"))));
@@ -134,7 +135,8 @@ TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
         dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->OnRowInsert();
         sheet->PressButton(IDCANCEL);
     });
-    EditTemplate(tid);
+    // The tree's properties of a template open the same sheet.
+    EXPECT_FALSE(extShellObjectFactories().elementProperties.at(etTemplate)(tid));
     EXPECT_EQ(scriptOf(tid), stored);
 }
 
