@@ -577,13 +577,6 @@ void COperation::LockUI(LONG flags)
     m_state = (m_state & ~kOpUiLocks) | (DWORD(flags & 0xFF) << 24);
 }
 
-// Formulas run in the template script that drives the operation; outside a template run there is
-// none, and scripts are told where the method works.
-void COperation::CalcSum(const QString&)
-{
-    ThrowAutomationError(IDS_TEMPLATE_ONLY);
-}
-
 void COperation::Pack()
 {
     for (CTransactionList* list : m_lists)

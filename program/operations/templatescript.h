@@ -5,7 +5,11 @@
 
 #include "platform/core/unknown.h"
 
+#include <QString>
+
 #include <functional>
+
+class COleVariant;
 
 class COperation;
 
@@ -18,6 +22,11 @@ public:
     virtual void FireEvent(TemplateEvent event, IDispatch* operation) = 0;
     // True when the script's handler set Cancel.
     virtual bool FireBeforeSave(IDispatch* operation) = 0;
+    // True while a script engine runs, so that formulas can be evaluated.
+    virtual bool HasEngine() const = 0;
+    // Evaluates a script expression in the template's engine; false when it failed (the script
+    // error has been shown).
+    virtual bool Evaluate(const QString& expression, COleVariant& result) = 0;
 
 protected:
     ~CTemplateScript() = default;
@@ -27,6 +36,12 @@ struct CTemplateHooks {
     // A new template invoker of `templateId` firing on `parent` (null: none); one reference
     // for the caller. Empty when the template area is not linked.
     std::function<IDispatch*(long templateId, COperation* parent)> makeInvoker;
+    // Translates a template formula (without its "=", upper-cased) into a script expression:
+    // `line` < 0 for the operation sum, else the line of a transaction list; false when the
+    // formula is wrong.
+    std::function<bool(const QString& formula, long line, QString& expression)> expandFormula;
+    // The user's choice among the templates of a form: true and the id written back on OK.
+    std::function<bool(long& templateId, long formId)> selectFormTemplate;
 };
 
 CTemplateHooks& extTemplateHooks();

@@ -31,7 +31,7 @@ constexpr GUID IID_ITransaction{0x3118c601, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0
 // {55C92741-CAD4-11D3-A152-0080480180F7}
 constexpr GUID IID_ITransactionList{0x55c92741, 0xcad4, 0x11d3, {0xa1, 0x52, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-enum : UINT { IDS_BAD_ARGUMENT = 29002, IDS_TEMPLATE_ONLY = 29006 };
+enum : UINT { IDS_BAD_ARGUMENT = 29002 };
 // Change bits of the sides' bank accounts.
 enum : unsigned long { kChangeAgFromBank = 0x4000, kChangeAgToBank = 0x2000 };
 
@@ -1170,11 +1170,6 @@ void CTransactionList::SetEnt(LONG id)
     for (long i = 0; i < used; ++i)
         GetRow(i)->SetEntityId(id);
 }
-
-// Formulas are evaluated by the template script that drives the operation; no script drives a
-// list outside a template run, so scripts are told where the methods work.
-void CTransactionList::CalcSum(const QString&) { ThrowAutomationError(IDS_TEMPLATE_ONLY); }
-void CTransactionList::CalcQty(const QString&) { ThrowAutomationError(IDS_TEMPLATE_ONLY); }
 
 void CTransactionList::Pack()
 {

@@ -70,6 +70,7 @@ public:
     void SetAgent(bool giving, long id);
     void SetEntityId(long id);
     void SetSumValue(const COleCurrency& value);
+    void SetQtyValue(const COleCurrency& value) { PutQty(value); }
     // The item as pickers and bindings set it: the edit right only; the unit follows the item and
     // the derived unit and its quantity are cleared.
     void SetEntity(long id);

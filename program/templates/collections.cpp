@@ -1,4 +1,7 @@
 #include "program/templates/collections.h"
+#include "program/templates/templateformula.h"
+#include "program/templates/templateeditor.h"
+#include "program/templates/templateselect.h"
 #include "program/templates/templateinvoker.h"
 
 #include "base/foundation/utilities.h"
@@ -515,6 +518,9 @@ void RegisterElementCollections()
     RegisterProjectItems();
     RegisterTaxReportObjects();
     RegisterTemplateInvoker();
+    RegisterTemplateFormulas();
+    RegisterTemplateSelection();
+    RegisterTemplateEditor();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;

@@ -10,6 +10,8 @@
 #include "platform/core/oleexception.h"
 #include "program/operations/operation.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // {B19EE604-C1EC-4C0C-92EF-E1CB247677D9}: the library of the template script classes
@@ -239,6 +241,37 @@ HRESULT CTemplateRunner::OnSiteItemInfo(LPCOLESTR name, DWORD mask, IUnknown** i
     if (mask & SCRIPTINFO_IUNKNOWN)
         *item = GetIDispatch(true);
     return S_OK;
+}
+
+namespace {
+
+// Formulas name the operation being filled `operation`. The engine evaluates expressions at the
+// script's level, where that operation is the member Operation of the item "Template": the name
+// is qualified outside string literals.
+QString qualifyOperation(const QString& expression)
+{
+    static const QRegularExpression word(QStringLiteral("(?<![\\w.])operation\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    const QStringList parts = expression.split(QLatin1Char('"'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += QLatin1Char('"');
+        out += i % 2 ? parts[i] : QString(parts[i]).replace(word, QStringLiteral("Template.Operation"));
+    }
+    return out;
+}
+
+} // namespace
+
+bool CTemplateRunner::Evaluate(const QString& formulaExpression, COleVariant& result)
+{
+    if (!HasEngine())
+        return false;
+    const QString expression = qualifyOperation(formulaExpression);
+    // Errors point at no module of the script: the context past the modules names none.
+    const DWORD_PTR context = DWORD_PTR(m_modules.size());
+    return SUCCEEDED(m_parser->ParseScriptText(ScriptOleText(expression), ScriptOleText(QStringLiteral("Template")), nullptr,
+                                               nullptr, context, 0, SCRIPTTEXT_ISEXPRESSION, &result, nullptr));
 }
 
 HRESULT CTemplateRunner::OnSiteScriptError(IActiveScriptError* error)

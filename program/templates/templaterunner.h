@@ -45,6 +45,10 @@ public:
 
     void FireEvent(TemplateEvent event, IDispatch* operation) override;
     bool FireBeforeSave(IDispatch* operation) override;
+    bool HasEngine() const override { return m_engine && m_parser; }
+    // The expression is evaluated within the item "Template", as the formulas of the script's
+    // CalcSum and CalcQty calls.
+    bool Evaluate(const QString& expression, COleVariant& result) override;
     void FireOnApply(IDispatch* op) { FireEvent(teOnApply, op); }
     void FireOnEdit(IDispatch* op) { FireEvent(teOnEdit, op); }
     void FireOnRecalc(IDispatch* op) { FireEvent(teOnRecalc, op); }

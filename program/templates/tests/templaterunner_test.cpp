@@ -11,6 +11,12 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
+#include "program/templates/formitem.h"
+#include "program/templates/templateselect.h"
+#include "platform/ui/tests/modal.h"
+
+#include <QApplication>
+#include <QTreeWidget>
 
 #include <QFile>
 
@@ -231,8 +237,26 @@ TEST_F(TemplateRuns, BrowseTemplateAppliesTheChosenTemplate)
     // The same template again changes nothing; without flag 1 nothing fires.
     EXPECT_EQ(eval(QStringLiteral("op.BrowseTemplate(1)")), "False");
     EXPECT_EQ(takeMessages(), QStringList());
-    // The choice among the form's templates is not in this version.
-    EXPECT_EQ(eval(QStringLiteral("E(\"op.BrowseTemplate\")")), "29090");
+
+    // Flag 2 offers the templates bound to the operation's form, each once.
+    const long form = CreateFormItem(QStringLiteral("rent.zfm"), 0, QStringLiteral("Аренда"));
+    ASSERT_NE(form, 0);
+    const long bound = makeTemplate(QStringLiteral("По форме"), QStringLiteral("Sub Template_OnEdit(op) : MsgBox \"bound\" : End Sub\n"));
+    FULL_TEMPLATE_INFO record;
+    record.ID = bound;
+    record.FormID = form;
+    ASSERT_TRUE(record.DB_SaveScript(QStringLiteral("Sub Template_OnEdit(op) : MsgBox \"bound\" : End Sub\n"), true));
+    ASSERT_EQ(run(QStringLiteral("op.FormID = %1").arg(form)), "");
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CTemplateFormDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->ListedIds(), std::vector<long>{bound});
+        EXPECT_FALSE(dlg->GetDlgItem(IDOK)->IsWindowEnabled());
+        dlg->tree()->setCurrentItem(dlg->tree()->topLevelItem(0)->child(0));
+        dlg->OnOK();
+    });
+    EXPECT_EQ(eval(QStringLiteral("op.BrowseTemplate(3) & \" \" & (op.TemplateID = %1)").arg(bound)), "True True");
+    EXPECT_EQ(takeMessages(), QStringList({"bound"}));
 }
 
 } // namespace

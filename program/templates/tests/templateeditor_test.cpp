@@ -1,0 +1,237 @@
+// The template editor on templates of the demo book: a row and a formula changed in the sheet
+// and stored into the script around the user's code; the script's formulas computed in its
+// handlers; and a changed template run again over its operations, with the refused saves told.
+#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/scriptprobe.h"
+
+#include "data/templates/templates.h"
+#include "platform/ui/tests/modal.h"
+#include "program/operations/operationcache.h"
+#include "program/operations/register.h"
+#include "program/shell/objecthooks.h"
+#include "program/shell/workarea.h"
+#include "program/templates/collections.h"
+#include "program/templates/templatechanged.h"
+#include "program/templates/templateeditor.h"
+#include "program/templates/templatepages.h"
+#include "program/templates/templatesections.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+namespace {
+
+class TemplateEditing : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterOperationObjects();
+            RegisterElementCollections();
+            registered = true;
+        }
+        ASSERT_TRUE(Start({DemoUdl()}));
+        m_probe = std::make_unique<ScriptProbe>();
+        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+        m_probe->Run(QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")"));
+        m_a01 = std::stol(eval(QStringLiteral("a01")));
+        m_a02 = std::stol(eval(QStringLiteral("a02")));
+    }
+    void TearDown() override
+    {
+        m_probe.reset();
+        ShellTest::TearDown();
+    }
+    long makeTemplate(const QString& name, const QString& script)
+    {
+        const long id = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, name, GUID_NULL);
+        EXPECT_NE(id, 0);
+        FULL_TEMPLATE_INFO info;
+        info.ID = id;
+        EXPECT_TRUE(info.DB_SaveScript(script, false));
+        return id;
+    }
+    QString scriptOf(long id)
+    {
+        FULL_TEMPLATE_INFO info;
+        info.ID = id;
+        QString text;
+        EXPECT_TRUE(info.DB_LoadScript(text));
+        return text;
+    }
+    std::string run(const QString& s) { return m_probe->Run(s); }
+    std::string eval(const QString& s) { return m_probe->Eval(s); }
+
+    std::unique_ptr<ScriptProbe> m_probe;
+    long m_a01 = 0, m_a02 = 0;
+};
+
+QString crlf(const QString& text)
+{
+    return QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
+{
+    const QString user = crlf(QStringLiteral("' мой модуль\nDim limit\nlimit = 5000\n"));
+    const QString script = user + crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransCount = 1\n"
+                                                      "  op.Name2 = \"Аренда\"\n  op.TransList(1).SetAccDb %1\n"
+                                                      "  op.TransList(1).SetAccCr %2\n  '}} END_APPLY\n  MsgBox limit\nEnd Sub\n"))
+                                           .arg(m_a01)
+                                           .arg(m_a02);
+    const long tid = makeTemplate(QStringLiteral("Аренда"), script);
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->GetWindowText().contains(QString::number(tid)));
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        auto* page = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1));
+        ASSERT_NE(page, nullptr);
+        CTemplateTransGrid& grid = page->m_grid;
+        EXPECT_EQ(grid.GetCellTextForEditor({1, 0}), QStringLiteral("01"));
+        // The credit account by its code, a sum formula on row 1, a second row copying its debit.
+        grid.SetCellText({1, 1}, QStringLiteral(" 01 "));
+        grid.SetCellText({2, 0}, QStringLiteral("=$*0.5"));
+        page->OnRowInsert();
+        grid.SetCellText({1, 2}, QStringLiteral("=C1"));
+        grid.SetCellText({2, 2}, QStringLiteral("=$1"));
+        EXPECT_EQ(grid.GetCellForeColor({1, 2}), RGB(0, 0, 255));
+        EXPECT_TRUE(page->GetDlgItemText(IDC_TML_BAR).contains(QStringLiteral("2")));
+        sheet->SetActivePage(0);
+        auto* general = dynamic_cast<CTemplatePPGen*>(sheet->GetPage(0));
+        general->SetDlgItemText(IDC_TML_SUM, QStringLiteral("=1000"));
+        sheet->PressButton(IDOK);
+    });
+    EXPECT_TRUE(EditTemplate(tid));
+    const QString stored = scriptOf(tid);
+    EXPECT_TRUE(stored.startsWith(user + crlf(QStringLiteral("Sub Template_OnApply(op)\n")))) << qPrintable(stored);
+    EXPECT_TRUE(stored.contains(crlf(QStringLiteral("  '}} END_APPLY\n  MsgBox limit\nEnd Sub\n"))));
+    CTOperation back;
+    ParseTemplateScript(stored, back);
+    ASSERT_EQ(back.RowCount(), 2);
+    EXPECT_EQ(back.OpName, QStringLiteral("Аренда"));
+    EXPECT_EQ(back.OpSumFormula, QStringLiteral("=1000"));
+    EXPECT_EQ(back.Rows[0].AccDb, m_a01);
+    EXPECT_EQ(back.Rows[0].AccCr, m_a01);
+    EXPECT_EQ(back.Rows[0].SumFormula, QStringLiteral("=$*0.5"));
+    EXPECT_EQ(back.Rows[1].AccDbCopy, QStringLiteral("=C1"));
+    EXPECT_EQ(back.Rows[1].SumFormula, QStringLiteral("=$1"));
+    EXPECT_GT(back.EditEnd, back.EditBegin);
+    EXPECT_GT(back.RecalcEnd, back.RecalcBegin);
+
+    // The stored script runs: the formulas are computed in order inside the handlers.
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll").arg(tid)), "");
+    EXPECT_EQ(eval(QStringLiteral("op.Sum & \"|\" & op.Trans(1).Sum & \"|\" & op.Trans(2).Sum & \"|\" & (op.Trans(2).AccDbID = a01)")),
+              "1000|500|500|True");
+    EXPECT_EQ(m_messages, QStringList({"5000"})) << qPrintable(m_messages.join(u'\n'));
+
+    // Cancel stores nothing, whatever was changed.
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->OnRowInsert();
+        sheet->PressButton(IDCANCEL);
+    });
+    // The tree's properties of a template open the same sheet.
+    EXPECT_FALSE(extShellObjectFactories().elementProperties.at(etTemplate)(tid));
+    EXPECT_EQ(scriptOf(tid), stored);
+}
+
+TEST_F(TemplateEditing, UnreadableSectionsAndCyclesStoreNothing)
+{
+    // A cycle found at OK: the row check keeps the sheet open, Cancel then leaves the script.
+    const QString script = crlf(QStringLiteral("Sub Template_OnRecalc(op)\n  '{{ BEGIN_RECALC\n  op.TransCount = 1\n  '}} END_RECALC\nEnd Sub\n"));
+    const long tid = makeTemplate(QStringLiteral("Цикл"), script);
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        auto* page = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1));
+        page->m_grid.SetCellText({2, 0}, QStringLiteral("=$1+1"));
+        sheet->PressButton(IDOK);
+        // The general page checks the sums first and keeps the sheet open on itself.
+        EXPECT_TRUE(sheet->m_hWnd && sheet->m_hWnd->isVisible()) << "still open";
+        EXPECT_EQ(sheet->GetActivePage(), sheet->GetPage(0));
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+    EXPECT_EQ(scriptOf(tid), script);
+    ASSERT_FALSE(m_messages.isEmpty());
+    EXPECT_TRUE(m_messages.last().endsWith(QStringLiteral("Суммы\n"))) << qPrintable(m_messages.last());
+}
+
+TEST_F(TemplateEditing, FormulaErrorsInHandlers)
+{
+    const long tid = makeTemplate(QStringLiteral("Формулы"),
+                                  crlf(QStringLiteral("Sub Template_OnRecalc(op)\n op.Trans(1).Qty = 3\n"
+                                                      " op.TransList(1).CalcQty \"=[2+2]\"\n op.TransList(1).CalcSum \"=Q1*10\"\n"
+                                                      " op.CalcSum \"=T1+1\"\n op.TransList(1).CalcQty \"100\"\nEnd Sub\n")));
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireOnRecalc").arg(tid)), "");
+    EXPECT_EQ(eval(QStringLiteral("op.Trans(1).Qty & \"|\" & op.Trans(1).Sum & \"|\" & op.Sum")), "4|40|41");
+    // Outside a handler, and a formula without its row, raise their errors.
+    EXPECT_EQ(eval(QStringLiteral("E(\"op.CalcSum \"\"=1\"\"\")")), "29006");
+    const long bad = makeTemplate(QStringLiteral("Ошибка"),
+                                  crlf(QStringLiteral("Sub Template_OnRecalc(op)\n On Error Resume Next\n op.TransList(1).CalcQty \"=Q\"\n"
+                                                      " MsgBox Err.Number\n op.CalcSum \"=$+\"\n MsgBox Err.Number\nEnd Sub\n")));
+    m_messages.clear();
+    ASSERT_EQ(run(QStringLiteral("op.TemplateInvoker(%1).FireOnRecalc").arg(bad)), "");
+    ASSERT_GE(m_messages.size(), 2);
+    EXPECT_EQ(m_messages.first(), QStringLiteral("29008"));
+    EXPECT_EQ(m_messages.last(), QStringLiteral("29013"));
+}
+
+TEST_F(TemplateEditing, ReapplicationChangesTheOperationsAndReportsTheRefusedOnes)
+{
+    const long tid = makeTemplate(QStringLiteral("Сервис"), crlf(QStringLiteral("Sub Template_OnApply(op) : End Sub\n")));
+    const auto makeOp = [&](int sum) {
+        run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.Name = \"до\"\n"
+                           "op.Trans(1).AccDbID = a01 : op.Trans(1).AccCrID = a02 : op.Trans(1).Sum = %2 : op.Sum = %2")
+                .arg(tid)
+                .arg(sum));
+        EXPECT_EQ(eval(QStringLiteral("op.Save")), "True");
+        return std::stol(eval(QStringLiteral("op.ID")));
+    };
+    const long small = makeOp(100), large = makeOp(9000);
+    ASSERT_EQ(SHORT_TEMPLATE_INFO::CountOps(tid), 2);
+    // The changed script renames every operation; its BeforeSave refuses the large one.
+    FULL_TEMPLATE_INFO info;
+    info.ID = tid;
+    ASSERT_TRUE(info.DB_SaveScript(crlf(QStringLiteral("Sub Template_OnEdit(op) : op.Name = \"после\" : End Sub\n"
+                                                       "Sub Template_BeforeSave(op, Cancel) : If op.Sum > 1000 Then Cancel = True\nEnd Sub\n")),
+                                   false));
+    CTemplateChangedDialog dlg;
+    dlg.m_nTemplateID = tid;
+    dlg.m_nCount = 2;
+    whileModal([&] {
+        EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+        EXPECT_TRUE(dlg.GetDlgItemText(IDC_TMLCH_COUNT).contains(QStringLiteral("2")));
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDC_TMLCH_ALL))->click();
+        EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+        dlg.OnOK();
+    });
+    m_messages.clear();
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_refused, std::vector<long>{large});
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QString::number(large))) << qPrintable(m_messages[0]);
+    for (long id : {small, large})
+        COperationHash::Remove(id);
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Operation(%1).Name & \"|\" & Workarea.Operation(%2).Name").arg(small).arg(large)),
+              "после|до");
+
+    // Detaching all leaves the template without operations.
+    CTemplateChangedDialog detach;
+    detach.m_nTemplateID = tid;
+    detach.m_nCount = 2;
+    whileModal([&] {
+        qobject_cast<QAbstractButton*>(detach.GetDlgItemWidget(IDC_TMLCH_DETACH))->click();
+        detach.OnOK();
+    });
+    EXPECT_EQ(detach.DoModal(), IDOK);
+    EXPECT_EQ(SHORT_TEMPLATE_INFO::CountOps(tid), 0);
+}
+
+} // namespace
