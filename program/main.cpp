@@ -4,6 +4,7 @@
 #include "program/admin/commands.h"
 #include "program/documents/register.h"
 #include "program/items/register.h"
+#include "program/journal/register.h"
 #include "program/operations/register.h"
 #include "program/shell/mainapp.h"
 #include "program/templates/collections.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     RegisterItemObjects();
     RegisterOperationObjects();
     RegisterDocumentObjects();
+    RegisterJournal();
     {
         CMainApp app;
         if (app.InitInstance(QApplication::arguments().mid(1))) {
