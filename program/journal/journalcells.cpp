@@ -43,7 +43,9 @@ bool sameInAll(COperation& op, long row, F&& field)
     return true;
 }
 
-QString accountText(long id)
+} // namespace
+
+QString JournalAccountText(long id)
 {
     if (!id)
         return QString();
@@ -51,44 +53,36 @@ QString accountText(long id)
     return node ? node->GetLabel() : QString();
 }
 
-CNode* agentOrEntity(long kind, long id)
+JournalCell JournalElementCell(long kind, long id)
 {
-    return id ? CElementRegistry::GetNode(id, kind) : nullptr;
-}
-
-// Agents and items that are groups are drawn in red: one may not post to a group.
-JournalCell elementCell(long kind, long id)
-{
-    CNode* node = agentOrEntity(kind, id);
+    CNode* node = id ? CElementRegistry::GetNode(id, kind) : nullptr;
     if (!node)
         return {};
     return {node->GetLabel(), node->m_type == 0 ? kRed : QColor()};
 }
 
-QString baseCurrencyName()
+QString JournalBaseCurrencyName()
 {
-    CCurrencyImpl* base = nullptr;
-    return CCurrencyHash::Lookup(1, base) && base ? base->m_shortName : kMissing;
+    CCurrencyImpl* base = CCurrencyHash::GetCurrency(1);
+    return base ? base->m_shortName : kMissing;
 }
 
-QString quantityText(CTransaction& t)
+QString JournalQuantityText(CTransaction& t)
 {
     if (!t.m_entity || (t.m_qty == COleCurrency() && t.m_price == COleCurrency()))
         return QString();
     CUnitImpl* unit = FindUnit(t.m_unit);
     return QStringLiteral("%1 %2 по %3 %4")
         .arg(extFormatQuant(t.m_qty, false), unit ? unit->m_shortName : QString(), extFormatPrice(t.m_price, false),
-             baseCurrencyName());
+             JournalBaseCurrencyName());
 }
 
-bool hasCurrencyPart(CTransaction& t)
+bool JournalHasCurrencyPart(CTransaction& t)
 {
     if (extIsSimpleCurrencyMode())
         return t.m_curId != 0 && t.m_curId != 1;
     return t.m_hasCurrency;
 }
-
-} // namespace
 
 // ---- columns -----------------------------------------------------------------------------------
 
@@ -140,7 +134,7 @@ int JournalRowKind(COperation& op, long row)
 {
     if (op.m_state & kOpLoadFailed)
         return 3;
-    if (CTransaction* t = JournalFirstTrans(op, row); t && hasCurrencyPart(*t))
+    if (CTransaction* t = JournalFirstTrans(op, row); t && JournalHasCurrencyPart(*t))
         return 1;
     return op.m_formId ? 2 : 0;
 }
@@ -198,7 +192,7 @@ JournalCell JournalTransCell(COperation& op, long row, int column, bool second)
         if (differs([credit](CTransaction& x) { return credit ? x.m_accCr : x.m_accDb; }, op, row))
             return {kDiffers, kBlue};
         const long id = credit ? t->m_accCr : t->m_accDb;
-        return id ? JournalCell{accountText(id), {}} : JournalCell{kMissing, kRed};
+        return id ? JournalCell{JournalAccountText(id), {}} : JournalCell{kMissing, kRed};
     }
     case kJrnColSum:
         if (second) {
@@ -216,14 +210,14 @@ JournalCell JournalTransCell(COperation& op, long row, int column, bool second)
         const bool giving = second;
         if (differs([giving](CTransaction& x) { return giving ? x.m_agFrom : x.m_agTo; }, op, row))
             return {kDiffers, kBlue};
-        return elementCell(etAgent, giving ? t->m_agFrom : t->m_agTo);
+        return JournalElementCell(etAgent, giving ? t->m_agFrom : t->m_agTo);
     }
     case kJrnColEntity:
         if (second)
-            return {JournalIsMultiRow(op, row) ? QString() : quantityText(*t), {}};
+            return {JournalIsMultiRow(op, row) ? QString() : JournalQuantityText(*t), {}};
         if (differs([](CTransaction& x) { return x.m_entity; }, op, row))
             return {kDiffers, kBlue};
-        return elementCell(etEntity, t->m_entity);
+        return JournalElementCell(etEntity, t->m_entity);
     default: return {};
     }
 }
@@ -289,12 +283,12 @@ long GetRowAgFromID(COperation& op, long row)
 
 QString GetRowAgToText(COperation& op, long row)
 {
-    return elementCell(etAgent, GetRowAgToID(op, row)).text;
+    return JournalElementCell(etAgent, GetRowAgToID(op, row)).text;
 }
 
 QString GetRowAgFromText(COperation& op, long row)
 {
-    return elementCell(etAgent, GetRowAgFromID(op, row)).text;
+    return JournalElementCell(etAgent, GetRowAgFromID(op, row)).text;
 }
 
 long GetRowAccDbID(COperation& op, long row)
@@ -311,10 +305,10 @@ long GetRowAccCrID(COperation& op, long row)
 
 QString GetRowAccDbText(COperation& op, long row)
 {
-    return accountText(GetRowAccDbID(op, row));
+    return JournalAccountText(GetRowAccDbID(op, row));
 }
 
 QString GetRowAccCrText(COperation& op, long row)
 {
-    return accountText(GetRowAccCrID(op, row));
+    return JournalAccountText(GetRowAccCrID(op, row));
 }

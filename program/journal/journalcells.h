@@ -65,6 +65,16 @@ JournalCell JournalTransCell(COperation& op, long row, int column, bool second);
 // The text of a cell as the in-place editor loads it: amounts in their editing form.
 QString JournalEditText(COperation& op, long row, int column, bool second);
 
+// The texts of one transaction's fields, shared with the transaction grids.
+QString JournalAccountText(long id);
+// An agent's or item's display text, red for a group (one does not post to a group).
+JournalCell JournalElementCell(long kind, long id);
+// "%s %s по %s %s": quantity, unit, price and the base currency; empty without an item or
+// without a quantity and a price.
+QString JournalQuantityText(CTransaction& t);
+bool JournalHasCurrencyPart(CTransaction& t);
+QString JournalBaseCurrencyName();
+
 // The labels before the cells of transaction lines and their widths in average characters.
 QString JournalLabel(int column, bool second);
 int JournalLabelChars(int column, bool second);

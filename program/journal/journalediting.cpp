@@ -10,12 +10,14 @@
 #include "platform/com/dispatchdriver.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/journal/journaldialogs.h"
 #include "program/journal/journaledit.h"
 #include "program/operations/bindingsupport.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
 #include "program/operations/transaction.h"
+#include "program/operations/transparts.h"
 #include "program/operations/windowhooks.h"
 #include "data/templates/templates.h"
 #include "program/shell/elements.h"
@@ -381,6 +383,8 @@ bool CJournalWnd::BeginEdit()
     ensureVisible(m_current);
     m_work->Clear();
     op->CopyTo(*m_work);
+    // The protected period is tested against the date the operation was read with, too.
+    m_work->m_loadedDate = op->m_loadedDate;
     m_curColumn = kJrnColDate;
     if (!m_editor) {
         m_editor = new CJournalEdit(this);
@@ -855,6 +859,32 @@ void CJournalWnd::editClick(const QPoint& p)
     update();
 }
 
+void CJournalWnd::editTransactionLists(int row)
+{
+    // The dialog works on a copy of the working copy, taken back on OK; the template's events
+    // fired meanwhile act on that copy.
+    auto* copy = new COperation;
+    m_work->CopyTo(*copy);
+    copy->m_runner = m_runner;
+    if (m_runner)
+        m_runner->m_pOperation = copy;
+    CJrnListDialog dlg(copy, true);
+    dlg.SetList(row);
+    if (dlg.DoModal() == IDOK) {
+        copy->CopyTo(*m_work);
+        m_work->SetModified(true);
+        afterRowsChanged();
+    }
+    if (m_runner)
+        m_runner->m_pOperation = m_work;
+    copy->m_runner = nullptr;
+    copy->GetIDispatch(false)->Release();
+    recalc();
+    LoadCellEditor(m_curColumn);
+    m_editor->selectAll();
+    m_editor->setFocus();
+}
+
 void CJournalWnd::OnEditorButton()
 {
     if (!m_editing)
@@ -877,6 +907,11 @@ void CJournalWnd::OnEditorButton()
             CTransaction* t = list ? list->GetRow(0) : nullptr;
             if (!t)
                 return;
+            const bool multi = JournalIsMultiRow(*m_work, row);
+            if ((QApplication::keyboardModifiers() & Qt::ControlModifier) || (multi && m_curColumn == kJrnColEntity && !second)) {
+                editTransactionLists(row);
+                return;
+            }
             long id = 0;
             switch (m_curColumn) {
             case kJrnColAccount:
@@ -894,6 +929,15 @@ void CJournalWnd::OnEditorButton()
                     id = t->m_entity;
                     if (JournalSelectElement(3, id))
                         t->SetEntity(id);
+                }
+                break;
+            case kJrnColSum:
+                if (second) {
+                    if (CTransCurrencies* parts = t->GetCurrencies()) {
+                        CJrnCurrencyDlg dlg(parts, false);
+                        dlg.DoModal();
+                    }
+                    t->UpdateCurrencyFlag();
                 }
                 break;
             default: break;

@@ -156,6 +156,7 @@ private:
     void recalc();
     void editClick(const QPoint& p);
     int lineAt(int y) const;
+    void editTransactionLists(int row);
     long targetFolder() const;
 
     std::vector<CJournalElem> m_rows;

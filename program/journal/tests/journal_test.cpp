@@ -7,8 +7,11 @@
 #include "data/session/sysparams.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/tests/modal.h"
 #include "program/documents/register.h"
+#include "program/journal/journaldialogs.h"
 #include "program/journal/journaledit.h"
+#include "program/journal/journalgrids.h"
 #include "program/journal/journalwnd.h"
 #include "program/journal/register.h"
 #include "program/operations/operation.h"
@@ -390,6 +393,95 @@ TEST_F(Journal, ColumnDragIsClampedAndSharedByWindows)
     }
     CJournalColumns::Widths()[2] = before;
     CJournalColumns::Save();
+}
+
+TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
+{
+    const long id = save(QStringLiteral("Три проводки"), 3, {{"62", "90", 10}, {"62", "90", 20}, {"60", "90", 30}}, true);
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    QWidget host;
+    host.resize(600, 300);
+    CJournalListGrid list(op);
+    CJournalEntGrid items(op);
+    list.Create(&host, IDC_JRN_LIST_GRID, QRect(0, 0, 600, 300));
+    items.Create(&host, IDC_JRN_ENT_GRID, QRect(0, 0, 600, 300));
+    list.Resize();
+    items.Resize();
+    EXPECT_EQ(list.m_sizeGrid.cy, 6);   // two grid rows per transaction, numbered once
+    EXPECT_EQ(items.m_sizeGrid.cy, 3);
+    EXPECT_EQ(list.GetCellText(QPoint(3, 4)), extFormatSum(COleCurrency(30, 0), false));
+    EXPECT_EQ(list.GetCellFixedText(QPoint(4, 1)), QStringLiteral("кто: "));
+
+    struct Case {
+        unsigned long locks;
+        int column;
+        GridCellType type;
+    };
+    const Case cases[] = {
+        {0x41, 2, gctLabel}, {0x41, 3, gctLabel}, {0x41, 4, gctLabel},    // quantity and sum lock the price too
+        {0x40, 2, gctLabel}, {0x40, 3, gctEditor}, {0x40, 4, gctEditor},
+        {0x20, 0, gctLabel}, {0x20, 1, gctSelector}, {0, 5, gctButton},
+    };
+    for (const Case& c : cases) {
+        op->GetTransList(0)->m_uiLocks = c.locks;
+        EXPECT_EQ(items.GetCellType(QPoint(c.column, 0)), c.type) << c.locks << " " << c.column;
+    }
+    op->GetTransList(0)->m_uiLocks = 0;
+
+    // Read-only: the property button of each transaction and its currency button, nothing else.
+    list.m_readOnly = true;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 6; ++column) {
+            const bool button = (column == 0 && row == 0) || (column == 3 && row == 1);
+            EXPECT_EQ(list.GetCellType(QPoint(column, row)), button ? gctButton : gctLabel) << column << " " << row;
+        }
+}
+
+TEST_F(Journal, ListGridAccountTextsClearOrRefuse)
+{
+    const long id = save(QStringLiteral("Счета в таблице"), 4, {{"62", "90", 10}});
+    auto* copy = new COperation;
+    COperationHash::GetLoadedOperation(id)->CopyTo(*copy);
+    CJournalListGrid grid(copy);
+    CTransaction* t = copy->GetTransList(0)->GetRow(0);
+    grid.SetCellText(QPoint(2, 0), QStringLiteral("нет-такого"));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Счет не найден")});
+    EXPECT_EQ(t->m_accDb, accountId("62"));
+    grid.SetCellText(QPoint(2, 1), QString());   // the credit line, emptied
+    EXPECT_EQ(t->m_accCr, 0);
+    EXPECT_EQ(grid.GetCellText(QPoint(2, 1)), QStringLiteral("???"));
+    EXPECT_EQ(grid.GetCellForeColor(QPoint(2, 1)), RGB(255, 0, 0));
+    copy->GetIDispatch(false)->Release();
+}
+
+TEST_F(Journal, ListDialogDeletesSelectedRowsButKeepsTheLast)
+{
+    const long id = save(QStringLiteral("Четыре строки"), 6, {{"62", "90", 1}, {"62", "90", 2}, {"62", "90", 3}, {"62", "90", 4}}, true);
+    auto* copy = new COperation;
+    COperationHash::GetLoadedOperation(id)->CopyTo(*copy);
+    CJrnListDialog dlg(copy, false);
+    whileModal([&] {
+        EXPECT_TRUE(dlg.IsItemsView());
+        picture(dlg.dialogWidget(), QStringLiteral("journal_lists"));
+        EXPECT_EQ(dlg.Title(), QStringLiteral(" Проводка 1 из 1, строк: 4"));
+        EXPECT_EQ(dlg.Total(), QStringLiteral("%1 %2").arg(extFormatSum(COleCurrency(10, 0), false), JournalBaseCurrencyName()));
+        // Three selected from the second: removed one by one at the first selected position.
+        dlg.EntGrid().m_rcRowSelection.top = 1;
+        dlg.EntGrid().m_rcRowSelection.bottom = 3;
+        dlg.OnDeleteRows();
+        EXPECT_EQ(copy->GetTransList(0)->UsedRowsAtLeastOne(), 1);
+        EXPECT_EQ(copy->GetTransList(0)->GetRow(0)->m_sum, COleCurrency(1, 0));
+        EXPECT_EQ(dlg.EntGrid().m_sizeGrid.cy, 1);
+        // The only row stays.
+        dlg.EntGrid().m_rcRowSelection.top = dlg.EntGrid().m_rcRowSelection.bottom = 0;
+        dlg.OnDeleteRows();
+        EXPECT_EQ(copy->GetTransList(0)->UsedRowsAtLeastOne(), 1);
+        dlg.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // The cached operation is not touched: the dialog worked on the copy.
+    EXPECT_EQ(COperationHash::GetLoadedOperation(id)->GetTransList(0)->UsedRowsAtLeastOne(), 4);
+    copy->GetIDispatch(false)->Release();
 }
 
 TEST_F(Journal, JournalTabOnTheDemoBook)
