@@ -12,6 +12,7 @@
 #include "platform/ui/resources.h"
 #include "program/journal/journaldialogs.h"
 #include "program/journal/journaledit.h"
+#include "program/journal/journalsheets.h"
 #include "program/operations/bindingsupport.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -899,8 +900,13 @@ void CJournalWnd::OnEditorButton()
                     m_work->m_templateId = templateId;
                     RunTemplate(true);
                 }
-            } else if (m_curColumn == kJrnColLabel && extOperationWindows().showProps && m_work->m_id) {
-                extOperationWindows().showProps(m_work);
+            } else if (m_curColumn == kJrnColLabel) {
+                // The sheet's pages are kept by the document's id: a new one is saved first.
+                if (!m_work->m_id) {
+                    if (AfxMessageBox(IDS_SAVE_FIRST_ASK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK || !SaveEdited() || !m_work->m_id)
+                        return;
+                }
+                ShowDocumentSheet(m_work);
             }
         } else {
             CTransactionList* list = m_work->GetTransList(row);

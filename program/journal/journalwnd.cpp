@@ -12,6 +12,7 @@
 #include "platform/ui/resources.h"
 #include "program/documents/opendocument.h"
 #include "program/journal/journaledit.h"
+#include "program/journal/journalsheets.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
@@ -698,7 +699,8 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_RESTORE: return any && !m_editing;
     case ID_JRN_EMPTY_TRASH: return !ro;
     case ID_JRN_OPEN: return !m_editing && current && GetCurrentOperationID() != 0;
-    case 30997: return current && GetCurrentOperationID() != 0;
+    case ID_JRN_LINKS:
+    case ID_JRN_BINDERS: return current && GetCurrentOperationID() != 0;
     case ID_JRN_PROPERTIES: return any && !m_editing;
     case ID_JRN_REFRESH: return true;
     case ID_JRN_EDIT_COPY:
@@ -746,9 +748,20 @@ bool CJournalWnd::OnJournalCommand(UINT id)
     case ID_JRN_RESTORE: restoreCurrent(); return true;
     case ID_JRN_EMPTY_TRASH: emptyTrash(); return true;
     case ID_JRN_OPEN: openCurrent(); return true;
-    case 30997:
+    case ID_JRN_LINKS:
         if (COperation* op = OperationOf(m_current); op && extOperationWindows().showLinks)
             extOperationWindows().showLinks(op);
+        return true;
+    case ID_JRN_BINDERS:
+        if (COperation* op = OperationOf(m_current); op && extOperationWindows().showBinders) {
+            extOperationWindows().showBinders(op);
+            // The filed-in-a-binder mark follows what the dialog did.
+            if (!op->IsModified()) {
+                op->m_state &= ~kOpLoaded;
+                op->Load();
+            }
+            update();
+        }
         return true;
     case ID_JRN_PROPERTIES: showProperties(); return true;
     case ID_JRN_REFRESH: Refresh(); return true;
@@ -952,4 +965,6 @@ void CJournalWnd::showProperties()
     }
     if (extOperationWindows().showProps)
         extOperationWindows().showProps(op);
+    else
+        ShowDocumentSheet(op);
 }

@@ -12,6 +12,7 @@
 #include "program/journal/journaldialogs.h"
 #include "program/journal/journaledit.h"
 #include "program/journal/journalgrids.h"
+#include "program/journal/journalsheets.h"
 #include "program/journal/journalwnd.h"
 #include "program/journal/register.h"
 #include "program/operations/operation.h"
@@ -29,6 +30,8 @@
 
 #include <QDir>
 #include <QMainWindow>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -482,6 +485,29 @@ TEST_F(Journal, ListDialogDeletesSelectedRowsButKeepsTheLast)
     // The cached operation is not touched: the dialog worked on the copy.
     EXPECT_EQ(COperationHash::GetLoadedOperation(id)->GetTransList(0)->UsedRowsAtLeastOne(), 4);
     copy->GetIDispatch(false)->Release();
+}
+
+TEST_F(Journal, DocumentSheetSetsTheTagOnOk)
+{
+    const long id = save(QStringLiteral("С тегом"), 8, {{"62", "90", 1}});
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    whileModal([] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_NE(sheet, nullptr);
+        QLineEdit* tag = nullptr;
+        for (QLineEdit* e : sheet->findChildren<QLineEdit*>())
+            if (e->property("zemCtrlId").toInt() == 1036)
+                tag = e;
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->maxLength(), 50);
+        QTest::keyClicks(tag, QStringLiteral("A-1"));
+        for (QPushButton* b : sheet->findChildren<QPushButton*>())
+            if (b->property("zemCtrlId").toInt() == IDOK)
+                b->click();
+    });
+    EXPECT_TRUE(ShowDocumentSheet(op));
+    EXPECT_EQ(op->m_tag, QStringLiteral("A-1"));
+    EXPECT_TRUE(op->IsModified());   // saved by whoever edits it
 }
 
 TEST_F(Journal, JournalTabOnTheDemoBook)
