@@ -5,6 +5,7 @@
 #include "program/documents/register.h"
 #include "program/items/register.h"
 #include "program/opedit/register.h"
+#include "program/journal/register.h"
 #include "program/operations/register.h"
 #include "program/shell/mainapp.h"
 #include "program/templates/collections.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     RegisterOperationObjects();
     RegisterOperationEditor();
     RegisterDocumentObjects();
+    RegisterJournal();
     {
         CMainApp app;
         if (app.InitInstance(QApplication::arguments().mid(1))) {

@@ -66,6 +66,12 @@ CComListCtrl* makeList(const std::function<CComListCtrl*(QWidget*)>& factory, QW
 
 } // namespace
 
+std::function<QWidget*(QWidget* parent)>& extJournalPaneFactory()
+{
+    static std::function<QWidget*(QWidget*)> factory;
+    return factory;
+}
+
 CTabListFactories& extTabListFactories()
 {
     static CTabListFactories factories;
@@ -98,7 +104,8 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
     m_files->setObjectName(QStringLiteral("fileList"));
     m_web = new CWebPane(this);
     m_web->setObjectName(QStringLiteral("webPane"));
-    m_pane = {m_documents, new QWidget(this), m_reports, m_files, new QWidget(this), m_web};
+    QWidget* journal = extJournalPaneFactory() ? extJournalPaneFactory()(this) : new QWidget(this);
+    m_pane = {m_documents, journal, m_reports, m_files, new QWidget(this), m_web};
     for (QWidget* pane : m_pane)
         m_panes->addWidget(pane);
 
@@ -325,4 +332,6 @@ void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
     default:
         break;
     }
+    if (auto* journal = dynamic_cast<CTabViewPane*>(m_pane[size_t(slot(TabJournal))]))
+        journal->OnViewUpdate(hint, data);
 }

@@ -17,6 +17,17 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 
+// A tab's pane that follows the view's hints (the journal).
+class CTabViewPane {
+public:
+    virtual ~CTabViewPane() = default;
+    virtual void OnViewUpdate(long hint, const CUpdateHint* data) = 0;
+};
+
+// Makes the journal tab's pane; the journal area sets it at start-up, before a view is built.
+// Unset: the tab shows an empty pane.
+std::function<QWidget*(QWidget* parent)>& extJournalPaneFactory();
+
 // The lists of the documents, reports and attached-files tabs come from the areas that know their
 // rows (set once at start-up); without a factory the tab shows an empty list of its columns.
 struct CTabListFactories {

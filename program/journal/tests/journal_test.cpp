@@ -1,0 +1,556 @@
+// The journal on the demo book: what a fill lists, what painting reads, the texts of cells, editing
+// a row in place through its working copy, the refusals, the broadcasts, and the journal tab.
+#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/scriptprobe.h"
+
+#include "base/ui/appdata.h"
+#include "data/session/sysparams.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/tests/modal.h"
+#include "program/documents/register.h"
+#include "program/journal/journaldialogs.h"
+#include "program/journal/journaledit.h"
+#include "program/journal/journalgrids.h"
+#include "program/journal/journalsheets.h"
+#include "program/journal/journalwnd.h"
+#include "program/journal/register.h"
+#include "program/operations/operation.h"
+#include "program/operations/operationcache.h"
+#include "program/operations/register.h"
+#include "program/operations/transaction.h"
+#include "program/shell/defaultview.h"
+#include "program/shell/elements.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/workarea.h"
+#include "program/templates/collections.h"
+#include "program/workview/tabview.h"
+#include "program/workview/webpages.h"
+#include "program/workview/workpage.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The web pane of the tabbed view needs the page scheme before any application object.
+const bool g_early = [] {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    RegisterPageScheme();
+    return true;
+}();
+
+void picture(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("pictures"));
+    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
+}
+
+class Journal : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterElementCollections();
+            RegisterOperationObjects();
+            RegisterDocumentObjects();
+            RegisterJournal();
+            registered = true;
+        }
+        ASSERT_TRUE(Start({DemoUdl()}));
+        m_probe = std::make_unique<ScriptProbe>();
+        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+        // Each test works in a month of its own, so that the shared book's other documents and
+        // the other tests' stay out of its journal.
+        static int month = 0;
+        m_year = 2040 + month / 12;
+        m_month = 1 + month % 12;
+        month += 2;   // the month after belongs to the test too
+        extGetWorkArea()->m_period.SetMonth(m_year, m_month);
+        m_journal = std::make_unique<CJournalWnd>();
+        m_journal->resize(900, 600);
+        m_journal->show();
+    }
+    void TearDown() override
+    {
+        m_journal.reset();
+        m_probe.reset();
+        extGetAppData()->m_dwMode &= ~1UL;
+        if (CDBSysParams* params = extGetSysParams())
+            params->StartDate = COleDateTime(0.0), params->EndDate = COleDateTime(0.0);
+        ShellTest::TearDown();
+    }
+    std::string run(const QString& statements) { return m_probe->Run(statements); }
+    long accountId(const char* code) { return AccountIdByCode(QString::fromLatin1(code), 0); }
+    // A saved operation on a day of the test's month: one transaction per entry of `rows`
+    // (debit code, credit code, sum), all in its first transaction list when `oneList`.
+    long save(const QString& name, int day, std::vector<std::tuple<const char*, const char*, int>> rows, bool oneList = false)
+    {
+        QString text = QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"%1\" : o.Date = DateSerial(%2, %3, %4)\n")
+                           .arg(name)
+                           .arg(m_year)
+                           .arg(m_month)
+                           .arg(day);
+        int total = 0;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const auto& [db, cr, sum] = rows[k];
+            const QString ref = oneList ? QStringLiteral("o.Trans(1, %1)").arg(k + 1) : QStringLiteral("o.Trans(%1)").arg(k + 1);
+            if (*db)
+                text += QStringLiteral(" %1.AccDbID = Workarea.GetAccID(\"%2\")\n").arg(ref, QLatin1String(db));
+            if (*cr)
+                text += QStringLiteral(" %1.AccCrID = Workarea.GetAccID(\"%2\")\n").arg(ref, QLatin1String(cr));
+            text += QStringLiteral(" %1.Sum = %2\n").arg(ref).arg(sum);
+            total += sum;
+        }
+        text += QStringLiteral(" o.Sum = %1\n ok = o.Save").arg(total);
+        EXPECT_EQ(run(text), "");
+        EXPECT_EQ(m_probe->Eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+        return std::stol(m_probe->Eval(QStringLiteral("o.ID")));
+    }
+    std::vector<long> ids() const
+    {
+        std::vector<long> out;
+        for (int i = 0; i < m_journal->RowCount(); ++i)
+            out.push_back(m_journal->Row(i).id);
+        return out;
+    }
+    void fillAll() { m_journal->Fill(0, 0, 0); }
+    // Types into the current cell and stores it as Enter on a changed text does.
+    void type(const QString& text)
+    {
+        m_journal->Editor()->setText(text);
+        m_journal->Editor()->setModified(true);
+        m_journal->OnEditKey(CJournalEdit::kStoreKey, {});
+    }
+
+    std::unique_ptr<ScriptProbe> m_probe;
+    std::unique_ptr<CJournalWnd> m_journal;
+    int m_year = 0, m_month = 0;
+};
+
+} // namespace
+
+TEST(JournalColumns, ProfileEntryIsTakenOnlyWhole)
+{
+    struct Case {
+        const char* entry;
+        std::array<int, 7> widths;
+    };
+    const auto defaults = CJournalColumns::kDefaults;
+    const Case cases[] = {
+        {"20,30,40,50,60,70,80,", {20, 30, 40, 50, 60, 70, 80}},
+        {"20,30,40,50,60,70", defaults},      // six numbers
+        {"20,0,40,50,60,70,80,", defaults},   // a zero among them
+        {"20,x,40,50,60,70,80,", defaults},
+    };
+    for (const Case& c : cases) {
+        CJournalColumns::Widths() = defaults;
+        GetUserProfile().WriteProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString::fromLatin1(c.entry));
+        CJournalColumns::Load();
+        EXPECT_EQ(CJournalColumns::Widths(), c.widths) << c.entry;
+    }
+    CJournalColumns::Widths() = defaults;
+    CJournalColumns::Save();
+    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString()),
+              QStringLiteral("18,18,73,60,70,120,120,"));
+    EXPECT_EQ(CJournalColumns::Clamp(2), 5);
+    EXPECT_EQ(CJournalColumns::Clamp(400), 300);
+    EXPECT_EQ(JournalRowLines(9), 15);   // seven pairs and the header line
+}
+
+TEST_F(Journal, FillListsThePeriodInDateOrderAndFiltersByElement)
+{
+    const long late = save(QStringLiteral("Поздняя"), 20, {{"62", "90", 100}});
+    const long early = save(QStringLiteral("Ранняя"), 5, {{"60", "90", 200}, {"60", "62", 50}});
+    const long middle = save(QStringLiteral("Средняя"), 12, {{"60", "90", 300}});
+    // The next month is outside the period.
+    m_month = m_month % 12 + 1;
+    const long outside = save(QStringLiteral("Другой месяц"), 3, {{"62", "90", 1}});
+    m_month = extGetWorkArea()->m_period.GetIndex();
+
+    fillAll();
+    EXPECT_EQ(ids(), (std::vector<long>{early, middle, late}));
+    EXPECT_EQ(m_journal->Row(0).transCount, 2);
+    EXPECT_EQ(m_journal->Row(1).transCount, 1);
+    EXPECT_EQ(m_journal->CurrentRow(), 0);
+    EXPECT_EQ(m_journal->StatusText(), QStringLiteral("Всего: 3"));
+    (void)outside;
+
+    // An account's journal: the operations that post to it; account 62 is in two of them.
+    m_journal->Fill(0, 30816, accountId("62"));
+    EXPECT_EQ(ids(), (std::vector<long>{early, late}));
+    // An element kind with no element chosen has no rows.
+    m_journal->Fill(0, 30816, 0);
+    EXPECT_EQ(m_journal->RowCount(), 0);
+    // The operation to select survives a fill.
+    fillAll();
+    m_journal->Fill(late, 0, 0);
+    EXPECT_EQ(m_journal->GetCurrentOperationID(), late);
+}
+
+TEST_F(Journal, PaintingReadsOnlyTheRowsShown)
+{
+    for (int k = 0; k < 30; ++k)
+        save(QStringLiteral("Операция %1").arg(k), 1 + k % 28, {{"62", "90", 10 + k}});
+    fillAll();
+    ASSERT_EQ(m_journal->RowCount(), 30);
+    // The fill itself reads no operation and leaves none of its rows cached.
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(COperationHash::Find(m_journal->Row(i).id), nullptr);
+    m_journal->resize(900, 200);
+    m_journal->grab();
+    int loaded = 0;
+    for (int i = 0; i < 30; ++i)
+        loaded += COperationHash::Find(m_journal->Row(i).id) != nullptr;
+    // Three-line rows in 200 pixels: a few rows and the six read with the first of them.
+    EXPECT_GT(loaded, 0);
+    EXPECT_LE(loaded, 14);
+}
+
+TEST_F(Journal, CellTextsShowDifferencesMissingAccountsAndDitto)
+{
+    const long differing = save(QStringLiteral("Разные счета"), 7, {{"62", "90", 10}, {"60", "90", 20}}, true);
+    const long noCredit = save(QStringLiteral("Без кредита"), 8, {{"62", "", 30}});
+    COperation* op = COperationHash::GetLoadedOperation(differing);
+    const JournalCell debit = JournalTransCell(*op, 0, kJrnColAccount, false);
+    EXPECT_EQ(debit.text, QStringLiteral("»»»"));
+    EXPECT_EQ(debit.color, QColor(0, 0, 255));
+    EXPECT_NE(JournalTransCell(*op, 0, kJrnColAccount, true).text, QStringLiteral("»»»"));   // both credit 90
+    EXPECT_EQ(JournalTransCell(*op, 0, kJrnColSum, false).text, extFormatSum(COleCurrency(30, 0), false));
+    EXPECT_TRUE(JournalIsMultiRow(*op, 0));
+
+    op = COperationHash::GetLoadedOperation(noCredit);
+    const JournalCell credit = JournalTransCell(*op, 0, kJrnColAccount, true);
+    EXPECT_EQ(credit.text, QStringLiteral("???"));
+    EXPECT_EQ(credit.color, QColor(255, 0, 0));
+    EXPECT_TRUE(JournalRowIncomplete(*op, 0));
+    EXPECT_EQ(JournalTransCell(*op, 0, kJrnColDate, false).text, QStringLiteral("\u2014\"\u2014"));
+    EXPECT_EQ(GetRowAccDbID(*op, 0), accountId("62"));
+    EXPECT_EQ(GetRowAccCrID(*op, 0), 0);
+    EXPECT_EQ(GetRowAccDbID(*op, 5), 0);   // out of range
+}
+
+TEST_F(Journal, InPlaceEditSavesTheCopyAndUpdatesTheCacheAndRow)
+{
+    const long id = save(QStringLiteral("Правка"), 10, {{"62", "90", 100}});
+    fillAll();
+    ASSERT_EQ(ids(), std::vector<long>{id});
+    COperation* cached = COperationHash::GetLoadedOperation(id);
+    ASSERT_TRUE(m_journal->BeginEdit());
+    EXPECT_EQ(m_journal->CurrentLine(), 0);
+    EXPECT_EQ(m_journal->CurrentColumn(), kJrnColDate);
+    EXPECT_EQ(m_journal->StatusText(), QStringLiteral("Проводок: 1"));
+
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColSum, 1));
+    type(QStringLiteral("250"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 2));
+    type(QStringLiteral("60"));
+    // The edits are the copy's until it is saved.
+    EXPECT_EQ(cached->m_lists[0]->m_rows[0]->m_sum, COleCurrency(100, 0));
+    EXPECT_TRUE(m_journal->WorkingCopy()->IsModified());
+    EXPECT_EQ(m_journal->WorkingCopy()->m_sum, COleCurrency(250, 0));   // the only row's sum is the operation's
+
+    ASSERT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_FALSE(m_journal->IsEditing());
+    EXPECT_EQ(cached, COperationHash::Find(id));
+    EXPECT_EQ(cached->m_sum, COleCurrency(250, 0));
+    EXPECT_EQ(cached->m_lists[0]->m_rows[0]->m_accCr, accountId("60"));
+    EXPECT_EQ(JournalHeaderCell(*m_journal->OperationOf(0), kJrnColSum).text, extFormatSum(COleCurrency(250, 0), false));
+    // And the book has it.
+    COperationHash::Remove(id);
+    COperation* stored = COperationHash::GetLoadedOperation(id);
+    EXPECT_EQ(stored->m_lists[0]->m_rows[0]->m_sum, COleCurrency(250, 0));
+    EXPECT_EQ(stored->m_lists[0]->m_rows[0]->m_accCr, accountId("60"));
+}
+
+TEST_F(Journal, RefusedEditsSayWhyAndChangeNothing)
+{
+    const long id = save(QStringLiteral("Отказ"), 15, {{"62", "90", 100}});
+    fillAll();
+    // Read-only: nothing to say, no edit mode.
+    extGetAppData()->m_dwMode |= 1;
+    EXPECT_FALSE(m_journal->BeginEdit());
+    EXPECT_FALSE(m_journal->IsCommandEnabled(ID_JRN_EDIT));
+    extGetAppData()->m_dwMode &= ~1UL;
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    // The protected period: its message, no edit mode.
+    extGetSysParams()->StartDate = COleDateTime(m_year, m_month, 20, 0, 0, 0);
+    EXPECT_FALSE(m_journal->BeginEdit());
+    EXPECT_FALSE(m_journal->IsEditing());
+    EXPECT_EQ(m_messages.size(), 1);
+    extGetSysParams()->StartDate = COleDateTime(0.0);
+
+    // An account code that no account has: its message, and the old account stays.
+    m_messages.clear();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 1));
+    type(QStringLiteral("нет-такого-счета"));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Счет не найден")});
+    EXPECT_EQ(m_journal->WorkingCopy()->m_lists[0]->m_rows[0]->m_accDb, accountId("62"));
+    EXPECT_FALSE(m_journal->WorkingCopy()->IsModified());
+    m_journal->CancelEdit();
+    EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_lists[0]->m_rows[0]->m_accDb, accountId("62"));
+}
+
+TEST_F(Journal, FailedSaveKeepsTheEditAndCancelRestoresTheRow)
+{
+    const long id = save(QStringLiteral("Неудачное сохранение"), 9, {{"62", "90", 100}});
+    fillAll();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColSum, 0));
+    type(QStringLiteral("777"));
+    // The period closes meanwhile: the save is refused with its message.
+    extGetSysParams()->StartDate = COleDateTime(m_year, m_month, 20, 0, 0, 0);
+    EXPECT_FALSE(m_journal->EndEdit());
+    EXPECT_TRUE(m_journal->IsEditing());
+    EXPECT_FALSE(m_messages.isEmpty());
+    EXPECT_EQ(m_journal->WorkingCopy()->m_sum, COleCurrency(777, 0));
+    EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_sum, COleCurrency(100, 0));
+    m_journal->CancelEdit();
+    EXPECT_FALSE(m_journal->IsEditing());
+    EXPECT_EQ(JournalHeaderCell(*m_journal->OperationOf(0), kJrnColSum).text, extFormatSum(COleCurrency(100, 0), false));
+}
+
+TEST_F(Journal, NewOperationRowGoesOnEscapeAndIsKeptOnSave)
+{
+    save(QStringLiteral("Первая"), 11, {{"62", "90", 5}});
+    fillAll();
+    ASSERT_EQ(m_journal->RowCount(), 1);
+    ASSERT_TRUE(m_journal->NewOperation(0));
+    EXPECT_EQ(m_journal->RowCount(), 2);
+    EXPECT_EQ(m_journal->WorkingCopy()->m_date, COleDateTime(m_year, m_month, 11, 0, 0, 0));   // the last row's date
+    m_journal->OnEditKey(Qt::Key_Escape, {});
+    EXPECT_FALSE(m_journal->IsEditing());
+    EXPECT_EQ(m_journal->RowCount(), 1);
+
+    ASSERT_TRUE(m_journal->NewOperation(0));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAgent, 0));
+    type(QStringLiteral("Новая из журнала"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 1));
+    type(QStringLiteral("62"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 2));
+    type(QStringLiteral("90"));
+    ASSERT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_EQ(m_journal->RowCount(), 2);
+    const long id = m_journal->Row(1).id;
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_name, QStringLiteral("Новая из журнала"));
+}
+
+TEST_F(Journal, DocumentMessagesReloadAppendAndFree)
+{
+    const long first = save(QStringLiteral("Папка"), 4, {{"62", "90", 5}});
+    const long folder = COperationHash::GetLoadedOperation(first)->m_folderId;
+    m_journal->Fill(0, 30815, folder);
+    ASSERT_EQ(ids(), std::vector<long>{first});
+    // A new document saved into the folder shown is appended; one saved elsewhere is not.
+    const long second = save(QStringLiteral("Новая в папке"), 6, {{"62", "90", 7}});
+    m_journal->WindowProc(0x49B, 2, second);
+    EXPECT_EQ(ids(), (std::vector<long>{first, second}));
+    m_journal->WindowProc(0x49B, 2, second);   // never twice
+    EXPECT_EQ(m_journal->RowCount(), 2);
+    // Reload: the query's order.
+    const long third = save(QStringLiteral("Ранняя в папке"), 1, {{"62", "90", 9}});
+    m_journal->WindowProc(0x49B, 1, 0);
+    EXPECT_EQ(ids(), (std::vector<long>{third, first, second}));
+    // 255: any document may have changed; the rows go.
+    m_journal->WindowProc(0x49B, 255, 0);
+    EXPECT_EQ(m_journal->RowCount(), 0);
+}
+
+TEST_F(Journal, OpenWithoutFormSaysWhyAndDoesNotCrash)
+{
+    save(QStringLiteral("Без формы"), 2, {{"62", "90", 5}});
+    fillAll();
+    ASSERT_EQ(m_journal->RowCount(), 1);
+    EXPECT_TRUE(m_journal->OnJournalCommand(ID_JRN_OPEN));
+    // Either the document opened (an editor is linked) or the user was told why not.
+    if (!m_messages.isEmpty()) {
+        EXPECT_TRUE(m_messages.back().contains(QStringLiteral("OpenDocument"))) << qPrintable(m_messages.back());
+    }
+}
+
+TEST_F(Journal, ColumnDragIsClampedAndSharedByWindows)
+{
+    const int before = CJournalColumns::Widths()[2];
+    QTest::mousePress(m_journal.get(), Qt::LeftButton, {}, QPoint(m_journal->ColumnLeft(3), 5));
+    QTest::mouseMove(m_journal.get(), QPoint(m_journal->ColumnLeft(3) + 500, 5));
+    QTest::mouseRelease(m_journal.get(), Qt::LeftButton, {}, QPoint(m_journal->ColumnLeft(3) + 500, 5));
+    EXPECT_EQ(CJournalColumns::Widths()[2], 300);
+    const int left = m_journal->ColumnLeft(2);
+    QTest::mousePress(m_journal.get(), Qt::LeftButton, {}, QPoint(m_journal->ColumnLeft(3), 5));
+    QTest::mouseRelease(m_journal.get(), Qt::LeftButton, {}, QPoint(left + 1, 5));
+    EXPECT_EQ(CJournalColumns::Widths()[2], 5);
+    m_journal.reset();   // written back when the window goes
+    CJournalColumns::Widths() = CJournalColumns::kDefaults;
+    CJournalColumns::Load();   // as after a restart
+    {
+        CJournalWnd another;
+        EXPECT_EQ(another.ColumnLeft(3) - another.ColumnLeft(2), 5);
+    }
+    CJournalColumns::Widths()[2] = before;
+    CJournalColumns::Save();
+}
+
+TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
+{
+    const long id = save(QStringLiteral("Три проводки"), 3, {{"62", "90", 10}, {"62", "90", 20}, {"60", "90", 30}}, true);
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    QWidget host;
+    host.resize(600, 300);
+    CJournalListGrid list(op);
+    CJournalEntGrid items(op);
+    list.Create(&host, IDC_JRN_LIST_GRID, QRect(0, 0, 600, 300));
+    items.Create(&host, IDC_JRN_ENT_GRID, QRect(0, 0, 600, 300));
+    list.Resize();
+    items.Resize();
+    EXPECT_EQ(list.m_sizeGrid.cy, 6);   // two grid rows per transaction, numbered once
+    EXPECT_EQ(items.m_sizeGrid.cy, 3);
+    EXPECT_EQ(list.GetCellText(QPoint(3, 4)), extFormatSum(COleCurrency(30, 0), false));
+    EXPECT_EQ(list.GetCellFixedText(QPoint(4, 1)), QStringLiteral("кто: "));
+
+    struct Case {
+        unsigned long locks;
+        int column;
+        GridCellType type;
+    };
+    const Case cases[] = {
+        {0x41, 2, gctLabel}, {0x41, 3, gctLabel}, {0x41, 4, gctLabel},    // quantity and sum lock the price too
+        {0x40, 2, gctLabel}, {0x40, 3, gctEditor}, {0x40, 4, gctEditor},
+        {0x20, 0, gctLabel}, {0x20, 1, gctSelector}, {0, 5, gctButton},
+    };
+    for (const Case& c : cases) {
+        op->GetTransList(0)->m_uiLocks = c.locks;
+        EXPECT_EQ(items.GetCellType(QPoint(c.column, 0)), c.type) << c.locks << " " << c.column;
+    }
+    op->GetTransList(0)->m_uiLocks = 0;
+
+    // Read-only: the property button of each transaction and its currency button, nothing else.
+    list.m_readOnly = true;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 6; ++column) {
+            const bool button = (column == 0 && row == 0) || (column == 3 && row == 1);
+            EXPECT_EQ(list.GetCellType(QPoint(column, row)), button ? gctButton : gctLabel) << column << " " << row;
+        }
+}
+
+TEST_F(Journal, ListGridAccountTextsClearOrRefuse)
+{
+    const long id = save(QStringLiteral("Счета в таблице"), 4, {{"62", "90", 10}});
+    auto* copy = new COperation;
+    COperationHash::GetLoadedOperation(id)->CopyTo(*copy);
+    CJournalListGrid grid(copy);
+    CTransaction* t = copy->GetTransList(0)->GetRow(0);
+    grid.SetCellText(QPoint(2, 0), QStringLiteral("нет-такого"));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Счет не найден")});
+    EXPECT_EQ(t->m_accDb, accountId("62"));
+    grid.SetCellText(QPoint(2, 1), QString());   // the credit line, emptied
+    EXPECT_EQ(t->m_accCr, 0);
+    EXPECT_EQ(grid.GetCellText(QPoint(2, 1)), QStringLiteral("???"));
+    EXPECT_EQ(grid.GetCellForeColor(QPoint(2, 1)), RGB(255, 0, 0));
+    copy->GetIDispatch(false)->Release();
+}
+
+TEST_F(Journal, ListDialogDeletesSelectedRowsButKeepsTheLast)
+{
+    const long id = save(QStringLiteral("Четыре строки"), 6, {{"62", "90", 1}, {"62", "90", 2}, {"62", "90", 3}, {"62", "90", 4}}, true);
+    auto* copy = new COperation;
+    COperationHash::GetLoadedOperation(id)->CopyTo(*copy);
+    CJrnListDialog dlg(copy, false);
+    whileModal([&] {
+        EXPECT_TRUE(dlg.IsItemsView());
+        picture(dlg.dialogWidget(), QStringLiteral("journal_lists"));
+        EXPECT_EQ(dlg.Title(), QStringLiteral(" Проводка 1 из 1, строк: 4"));
+        EXPECT_EQ(dlg.Total(), QStringLiteral("%1 %2").arg(extFormatSum(COleCurrency(10, 0), false), JournalBaseCurrencyName()));
+        // Three selected from the second: removed one by one at the first selected position.
+        dlg.EntGrid().m_rcRowSelection.top = 1;
+        dlg.EntGrid().m_rcRowSelection.bottom = 3;
+        dlg.OnDeleteRows();
+        EXPECT_EQ(copy->GetTransList(0)->UsedRowsAtLeastOne(), 1);
+        EXPECT_EQ(copy->GetTransList(0)->GetRow(0)->m_sum, COleCurrency(1, 0));
+        EXPECT_EQ(dlg.EntGrid().m_sizeGrid.cy, 1);
+        // The only row stays.
+        dlg.EntGrid().m_rcRowSelection.top = dlg.EntGrid().m_rcRowSelection.bottom = 0;
+        dlg.OnDeleteRows();
+        EXPECT_EQ(copy->GetTransList(0)->UsedRowsAtLeastOne(), 1);
+        dlg.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // The cached operation is not touched: the dialog worked on the copy.
+    EXPECT_EQ(COperationHash::GetLoadedOperation(id)->GetTransList(0)->UsedRowsAtLeastOne(), 4);
+    copy->GetIDispatch(false)->Release();
+}
+
+TEST_F(Journal, DocumentSheetSetsTheTagOnOk)
+{
+    const long id = save(QStringLiteral("С тегом"), 8, {{"62", "90", 1}});
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    whileModal([] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_NE(sheet, nullptr);
+        QLineEdit* tag = nullptr;
+        for (QLineEdit* e : sheet->findChildren<QLineEdit*>())
+            if (e->property("zemCtrlId").toInt() == 1036)
+                tag = e;
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->maxLength(), 50);
+        QTest::keyClicks(tag, QStringLiteral("A-1"));
+        for (QPushButton* b : sheet->findChildren<QPushButton*>())
+            if (b->property("zemCtrlId").toInt() == IDOK)
+                b->click();
+    });
+    EXPECT_TRUE(ShowDocumentSheet(op));
+    EXPECT_EQ(op->m_tag, QStringLiteral("A-1"));
+    EXPECT_TRUE(op->IsModified());   // saved by whoever edits it
+}
+
+TEST_F(Journal, JournalTabOnTheDemoBook)
+{
+    // The program's own views, with the journal in its tab.
+    m_probe.reset();
+    Stop();
+    m_journal.reset();
+    InstallWorkViews();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CDefaultView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    auto* page = static_cast<CWorkViewPage*>(view->WorkPage());
+    ASSERT_NE(page, nullptr);
+    frame->SendMessage(WM_COMMAND, 30774, 0);   // the work layout
+    Pump();
+    auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
+    ASSERT_NE(journal, nullptr);
+    // The demo book has no documents of its own: a month of a few.
+    m_probe = std::make_unique<ScriptProbe>();
+    m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    m_year = 2039;
+    m_month = 3;
+    extGetWorkArea()->m_period.SetMonth(m_year, m_month);
+    save(QStringLiteral("Оплата поставщику"), 2, {{"60", "51", 12500}});
+    save(QStringLiteral("Реализация товаров"), 5, {{"62", "90", 48000}, {"90", "41", 31000}});
+    save(QStringLiteral("Выплата зарплаты"), 10, {{"70", "50", 15000}, {"70", "50", 9000}}, true);
+    save(QStringLiteral("Без кредита"), 12, {{"26", "", 700}});
+    std::vector<std::tuple<const char*, const char*, int>> many;
+    for (int k = 0; k < 9; ++k)
+        many.emplace_back("10", "60", 100 * (k + 1));
+    save(QStringLiteral("Поступление материалов"), 15, many);
+    CUpdateHint hint;
+    hint.command = 30813;
+    page->Update(HINT_SELECTION, &hint);
+    page->Tabs()->SelectTab(CTabView74::TabJournal);
+    Pump();
+    EXPECT_TRUE(journal->isVisible());
+    EXPECT_EQ(journal->RowCount(), 5);
+    EXPECT_EQ(journal->Row(4).transCount, 9);
+    frame->mainWindow()->resize(1200, 760);
+    Pump();
+    picture(frame->mainWindow(), QStringLiteral("journal_tab"));
+}
