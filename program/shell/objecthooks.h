@@ -74,6 +74,9 @@ struct CShellObjectFactories {
     // The global object of scripts (no reference added), registered with the application state
     // at start-up so that every script host adds it as its global-members item.
     std::function<IUnknown*()> globalObject;
+    // The property sheet of an element of ElementType `kind` (1-4), by kind: true when the user
+    // confirmed it (and what changed was written). A kind without an entry has no sheet.
+    std::map<long, std::function<bool(long id)>> elementProperties;
 };
 
 // A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).
