@@ -19,6 +19,7 @@
 #include "program/items/accountsheet.h"
 #include "program/items/agentsheet.h"
 #include "program/items/entitysheet.h"
+#include "program/items/likefound.h"
 #include "program/items/register.h"
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
@@ -483,6 +484,43 @@ TEST_P(ElementSheets, TheUnitsDialogCreatesAndChoosesAUnit)
     EXPECT_EQ(UnitShortName(chosen), QStringLiteral("ящ"));
     ReleaseAllUnits();
     EXPECT_EQ(FindUnit(chosen)->m_name, QStringLiteral("Ящик")) << "in the book";
+}
+
+// Several elements found: the list chooses one, and the next list sorts as this one was left.
+TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
+{
+    std::vector<long> ids;
+    for (const char* name : {"Бета", "Альфа", "Гамма"})
+        ids.push_back(SHORT_AGENT_INFO::DB_CreateNew(0, 1, QString::fromUtf8(name), GUID_NULL));
+    const auto names = [](QTreeWidget* list) {
+        QStringList texts;
+        for (int k = 0; k < list->topLevelItemCount(); ++k)
+            texts << list->topLevelItem(k)->text(0);
+        return texts;
+    };
+    long chosen = 0;
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->GetWindowText(), QStringLiteral("Найденные корреспонденты"));
+        EXPECT_EQ(dlg->GetDlgItemText(11065), QStringLiteral("Найдено объектов: 3"));
+        EXPECT_EQ(names(dlg->list()), (QStringList{"Альфа", "Бета", "Гамма"}));
+        dlg->SortBy(0);   // the same column again: descending
+        EXPECT_EQ(names(dlg->list()), (QStringList{"Гамма", "Бета", "Альфа"}));
+        reflist::Select(dlg->list(), 1);
+        picture(dlg->GetSafeHwnd(), QStringLiteral("like_found"));
+        dlg->OnOK();
+    });
+    ASSERT_TRUE(ChooseLikeFound(etAgent, ids, chosen));
+    EXPECT_EQ(chosen, ids[0]);
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(names(dlg->list()).front(), QStringLiteral("Гамма")) << "sorted as left";
+        dlg->SortBy(0);
+        dlg->EndDialog(IDCANCEL);
+    });
+    EXPECT_FALSE(ChooseLikeFound(etAgent, ids, chosen));
 }
 
 ZDB_BOTH_ENGINES(ElementSheets);
