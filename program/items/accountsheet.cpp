@@ -39,14 +39,9 @@ bool planTextsGiven(CWnd* dlg, const QString& code, const QString& name)
 template <class Page>
 void exchangeTexts(CDataExchange* pDX, Page& page)
 {
-    DDX_Text(pDX, 1045, page.m_strName);
-    DDV_MaxChars(pDX, page.m_strName, 255);
-    DDX_Text(pDX, 3008, page.m_strMemo);
-    DDV_MaxChars(pDX, page.m_strMemo, 255);
+    DDX_ElementTexts(pDX, page.m_strName, page.m_strMemo, page.m_strTag);
     DDX_Text(pDX, 1037, page.m_strCode);
     DDV_MaxChars(pDX, page.m_strCode, 50);
-    DDX_Text(pDX, 1036, page.m_strTag);
-    DDV_MaxChars(pDX, page.m_strTag, 50);
 }
 
 // Runs the sheet; the first page writes on OK through `save`, which answers whether the sheet

@@ -74,6 +74,16 @@ void CElementSheet::AddValuePages(bool facts)
     }
 }
 
+void DDX_ElementTexts(CDataExchange* pDX, QString& name, QString& memo, QString& tag)
+{
+    DDX_Text(pDX, 1045, name);
+    DDV_MaxChars(pDX, name, 255);
+    DDX_Text(pDX, 3008, memo);
+    DDV_MaxChars(pDX, memo, 255);
+    DDX_Text(pDX, 1036, tag);
+    DDV_MaxChars(pDX, tag, 50);
+}
+
 // ---- after a write ------------------------------------------------------------------------------
 
 void AnnounceElementChanged(ElementType kind, long id)

@@ -64,6 +64,9 @@ private:
     std::unique_ptr<CFactsPP> m_facts;
 };
 
+// The name (255 characters), memo (255) and tag (50) that every element card has.
+void DDX_ElementTexts(CDataExchange* pDX, QString& name, QString& memo, QString& tag);
+
 // After a card was written: the cached object reads its record again, the open windows show the
 // element again and the work area's OnChanged event fires.
 void AnnounceElementChanged(ElementType kind, long id);

@@ -4,6 +4,7 @@
 #include "program/items/accountsheet.h"
 #include "program/items/agentsheet.h"
 #include "program/items/entitysheet.h"
+#include "program/items/miscsheet.h"
 #include "program/items/unitdialogs.h"
 #include "program/shell/objecthooks.h"
 
@@ -13,5 +14,6 @@ void RegisterElementSheets()
     sheets[etAccount] = ShowAccountPropertiesByID;
     sheets[etAgent] = EditAgentProperties;
     sheets[etEntity] = ShowEntityProperties;
+    sheets[etMisc] = ShowMiscProperties;
     RegisterUnitsCommand();
 }

@@ -86,12 +86,7 @@ CEntityPPCommon::CEntityPPCommon(bool group)
 
 void CEntityPPCommon::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
-    DDV_MaxChars(pDX, m_strName, 255);
-    DDX_Text(pDX, 3008, m_strMemo);
-    DDV_MaxChars(pDX, m_strMemo, 255);
-    DDX_Text(pDX, 1036, m_strTag);
-    DDV_MaxChars(pDX, m_strTag, 50);
+    DDX_ElementTexts(pDX, m_strName, m_strMemo, m_strTag);
     if (m_bGroup)
         return;
     for (auto [id, text] : {std::pair{3037, &m_strNom}, std::pair{3036, &m_strCat}, std::pair{3039, &m_strBar}, std::pair{3038, &m_strArt}}) {

@@ -2,6 +2,7 @@
 // each engine: each opens on a fixture element, a change is written and read back, a write that
 // the rights or a read-only book refuse keeps the sheet open and the book as it was.
 #include "data/tests/dbfixture.h"
+#include "program/items/tests/dialogprobe.h"
 
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
@@ -9,6 +10,7 @@
 #include "data/reference/agents.h"
 #include "data/reference/banks.h"
 #include "data/reference/entities.h"
+#include "data/reference/misc.h"
 #include "data/reference/units.h"
 #include "data/session/datasource.h"
 #include "platform/ui/modal.h"
@@ -38,29 +40,6 @@
 #include <deque>
 
 namespace {
-
-template <class W>
-W* control(QWidget* top, int id)
-{
-    for (W* w : top->findChildren<W*>())
-        if (w->property("zemCtrlId").toInt() == id)
-            return w;
-    return nullptr;
-}
-
-void type(QWidget* top, int id, const QString& text)
-{
-    auto* edit = control<QLineEdit>(top, id);
-    ASSERT_TRUE(edit) << id;
-    edit->setText(text);
-    edit->setModified(true);
-}
-
-void picture(QWidget* w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral("pictures"));
-    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
-}
 
 // Typing into a picker ends with Enter, which takes the text.
 void typeAndTake(QWidget* top, int id, const QString& text)
@@ -484,6 +463,34 @@ TEST_P(ElementSheets, TheUnitsDialogCreatesAndChoosesAUnit)
     EXPECT_EQ(UnitShortName(chosen), QStringLiteral("ящ"));
     ReleaseAllUnits();
     EXPECT_EQ(FindUnit(chosen)->m_name, QStringLiteral("Ящик")) << "in the book";
+}
+
+// Misc elements: an item's card is written; the root of the program's own analytic has no
+// sheet here.
+TEST_P(ElementSheets, AMiscItemSheetWritesItsCard)
+{
+    SHORT_MISC_INFO root;
+    root.Name = QStringLiteral("Статьи затрат");
+    root.Type = SHORT_MISC_INFO::kAnalyticType;
+    ASSERT_TRUE(root.DB_CreateNew(0, GUID_NULL)) << reported().toStdString();
+    SHORT_MISC_INFO item;
+    item.Name = QStringLiteral("Аренда");
+    item.Type = SHORT_MISC_INFO::kItem;
+    item.MscNo = root.MscNo;
+    ASSERT_TRUE(item.DB_CreateNew(root.ID, GUID_NULL)) << reported().toStdString();
+    EXPECT_TRUE(sheetOf(etMisc, item.ID, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства элемента аналитики %1").arg(item.ID));
+        EXPECT_FALSE(control<QAbstractButton>(w, 11039)->isVisible()) << "only reference analytics hide";
+        type(w, 1036, QStringLiteral("АР"));
+        sheet->PressButton(IDOK);
+    }));
+    FULL_MISC_INFO stored;
+    stored.ID = item.ID;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Tag.toQString(), QStringLiteral("АР"));
+    EXPECT_EQ(stored.Name.toQString(), QStringLiteral("Аренда"));
+    EXPECT_FALSE(extShellObjectFactories().elementProperties.at(etMisc)(root.ID));
 }
 
 // Several elements found: the list chooses one, and the next list sorts as this one was left.
