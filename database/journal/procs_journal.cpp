@@ -300,6 +300,33 @@ constexpr auto kDocEntity = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_
 constexpr auto kDocMisc = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS_MISC DOC_ORDER);
 constexpr auto kDocBinder = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_IN_BINDER DOC_ORDER);
 
+// The work area's document views (markers as DOC_BY_DOC): documents without a template, those
+// not complete, those in the trash; and a favorites folder's documents (its id last).
+constexpr auto kDocUntemplated =
+    sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC " AND (o.op_template IS NULL OR o.op_template = 0)" DOC_ORDER);
+constexpr auto kDocIncomplete = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC " AND o.op_done <> 2" DOC_ORDER);
+constexpr auto kDocTrash = sqlJoin("SELECT ", kDocColumns.text,
+                                   " FROM operations o WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? "
+                                   "AND o.op_done >= 100 AND (? = 1 OR o.op_form IS NOT NULL) AND (? = 0 OR o.op_state = ?)"
+                                   DOC_ORDER);
+constexpr auto kDocFavorites = sqlJoin("SELECT ", kDocColumns.text,
+                                       DOC_BY_DOC " AND o.op_id IN (SELECT f.elem_id FROM favorite_items f "
+                                                  "WHERE f.fav_id = ? AND f.elem_kind = 0)" DOC_ORDER);
+
+// The statement of a document view's kind code, null for the element kinds.
+const Sql* docViewText(int kind)
+{
+    static const Sql untemplated = kDocUntemplated.text, incomplete = kDocIncomplete.text, trash = kDocTrash.text,
+                     favorites = kDocFavorites.text;
+    switch (kind) {
+    case 30: return &untemplated;
+    case 31: return &incomplete;
+    case 34: return &trash;
+    case 39: return &favorites;
+    default: return nullptr;
+    }
+}
+
 const Texts kDocsByDocDate{kDocAll.text,    kDocFolder.text, kDocTemplate.text, kDocAccount.text,
                            kDocAgent.text, kDocEntity.text, kDocMisc.text, kDocBinder.text};
 
@@ -319,6 +346,17 @@ void docList(Call& c, bool byTransDate)
 {
     const int kind = c.argInt(0), id = c.argInt(1), company = c.argInt(7), state = c.argInt(6);
     const int allDocs = c.argInt(4) != 0 ? 1 : 0;
+    // The document views go by the documents' own dates whatever the option says.
+    if (const Sql* view = docViewText(kind)) {
+        const Period p = c.argInt(5) != 0 ? Period{-1.0e7, 1.0e7} : periodOf(c, 2, 3);
+        QVariantList args{company, p.from, p.to, allDocs, state, state};
+        if (kind == 39)
+            args << id;
+        Statement q = c.conn().statement(*view);
+        q.run(args);
+        c.addResult(ResultSet(std::move(q), kDocKinds));
+        return;
+    }
     const Selection s = selectionOf(kind, id);
     if (s == Selection::Nothing) {
         c.addResult(ResultSet(std::vector<QVariantList>{}, kDocKinds));

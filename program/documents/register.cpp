@@ -3,6 +3,14 @@
 #include "base/foundation/elementtype.h"
 #include "platform/core/variant.h"
 #include "platform/ui/cmdtarget.h"
+#include "base/ui/appdata.h"
+#include "program/documents/binderwindow.h"
+#include "program/documents/docbinders.h"
+#include "program/documents/doclistctrl.h"
+#include "program/documents/doclistload.h"
+#include "program/documents/elementfind.h"
+#include "program/documents/extlistctrl.h"
+#include "program/shell/elementfinderdisp.h"
 #include "program/documents/finddocdialog.h"
 #include "program/documents/finder.h"
 #include "program/documents/opendocument.h"
@@ -10,7 +18,15 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
+#include "program/operations/operation.h"
+#include "program/operations/windowhooks.h"
+#include "program/shell/defaultview.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
 #include "program/shell/workarea.h"
+#include "program/workview/comtreeview.h"
+#include "program/workview/tabview.h"
+#include "program/workview/workpage.h"
 
 namespace {
 
@@ -74,6 +90,35 @@ long browse(const std::vector<COleVariant>& args)
     return SelectElement(request, mode) ? request.SelectedID : 0;
 }
 
+CWorkViewPage* workPage()
+{
+    CMainFrame* frame = extGetMainFrame();
+    auto* view = frame ? dynamic_cast<CDefaultView*>(frame->GetActiveView()) : nullptr;
+    return view ? dynamic_cast<CWorkViewPage*>(view->WorkPage()) : nullptr;
+}
+
+// The binder selected in the binders tree, 0 when the tree shows something else.
+long selectedBinder()
+{
+    CWorkViewPage* page = workPage();
+    if (!page)
+        return 0;
+    const CUpdateHint& here = page->Tree()->LastAnnounced();
+    if (here.command != kViewBinder || !here.value)
+        return 0;
+    CNode* node = CElementRegistry::GetBinderNode(here.value);
+    return node && node->m_type == 1 ? here.value : 0;
+}
+
+void showBinders(COperation* op)
+{
+    const bool inBinder = RunDocBindersDialog(op->m_id);
+    if (inBinder == bool(op->m_state & kOpInBinder))
+        return;
+    op->m_state = inBinder ? (op->m_state | kOpInBinder) : (op->m_state & ~kOpInBinder);
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 7, op->m_id);
+}
+
 } // namespace
 
 void RegisterDocumentObjects()
@@ -85,6 +130,24 @@ void RegisterDocumentObjects()
         return MemberObject(OpenDocument(optionalLong(args, 0)));
     };
     hooks.selectElement = SelectElement;
+    hooks.selectedDocuments = [] {
+        CWorkViewPage* page = workPage();
+        auto* list = page ? dynamic_cast<CDocListCtrl*>(page->Tabs()->DocumentList()) : nullptr;
+        return list ? list->SelectedIds() : std::vector<long>{};
+    };
+    extTabListFactories().documents = [](QWidget* parent) -> CComListCtrl* { return new CDocListCtrl(parent); };
+    g_browseElements = BrowseElements;
+    extTabListFactories().files = [](QWidget* parent) -> CComListCtrl* { return new CExtListCtrl(parent); };
+    extOperationWindows().showBinders = showBinders;
+    extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
+                                                        const long binder = selectedBinder();
+                                                        if (!binder)
+                                                            return;
+                                                        CBinderWindow* window = CBinderWindow::CreateWindowFrame();
+                                                        window->show();
+                                                        window->ShowBinder(binder);
+                                                    },
+                                                    [](CCmdUI* ui) { ui->Enable(selectedBinder() != 0); }});
     extRegisterShellCommand(ID_FIND_DOCUMENTS, {ShowFindDocuments, [](CCmdUI* ui) {
                                                     CWorkArea* area = extGetWorkArea();
                                                     ui->Enable(area && area->IsDatabaseOpen());

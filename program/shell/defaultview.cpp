@@ -45,6 +45,13 @@ BEGIN_MESSAGE_MAP(CDefaultView, CView)
     ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnElementChanged)
 END_MESSAGE_MAP()
 
+BOOL CDefaultView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
+{
+    if (m_page && m_page->OnCmdMsg(nID, nCode, pExtra))
+        return TRUE;
+    return CView::OnCmdMsg(nID, nCode, pExtra);
+}
+
 LRESULT CDefaultView::OnDocumentsChanged(WPARAM wParam, LPARAM lParam)
 {
     if (m_page)

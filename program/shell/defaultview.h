@@ -35,6 +35,8 @@ public:
     // The messages broadcast to every window: documents changed (0x49B), settings changed
     // (0x49D), an element renamed or changed (0x49F).
     virtual void OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // Commands (and their updates) reach the panes before the view's own routing.
+    virtual BOOL OnCmdMsg(UINT id, int code, void* extra) { return FALSE; }
 };
 
 class CDefaultView : public CView {
@@ -44,6 +46,7 @@ public:
     CWorkPage* WorkPage() const { return m_page.get(); }
 
     void OnUpdate(CView* pSender, LPARAM lHint) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
     // Shows the page of a layout (0 empty, 1 web, 2 work).
     void ShowLayout(int layout);
     // Shows the elements of a view command with its caption.

@@ -120,9 +120,14 @@ private:
 
     void NewFind() { m_finder.Criteria.clear(); }
 
-    // The interactive element search dialog is not part of this program yet: the script learns
-    // it instead of getting a search that silently did nothing.
-    void Browse(LONG) { ThrowAutomationError(IDS_FIND_DIALOG_UNAVAILABLE); }
+    // The user's own search in the find dialog of the kind; without the dialog in the program the
+    // script learns it instead of getting a search that silently did nothing.
+    void Browse(LONG)
+    {
+        if (!g_browseElements)
+            ThrowAutomationError(IDS_FIND_DIALOG_UNAVAILABLE);
+        g_browseElements(m_finder.Kind, m_finder.AnalyticNo);
+    }
 };
 
 } // namespace

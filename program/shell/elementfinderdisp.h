@@ -8,3 +8,8 @@
 // analytics, the analytic searched; 0 for all), one reference for the caller; null for a kind
 // outside 0-6.
 IDispatch* CreateElementFinderDisp(long elementType, long extra);
+
+#include <functional>
+
+// ElementFinder.Browse: the find dialog of the kind, which an area above the shell installs.
+inline std::function<void(long kind, long analyticNo)> g_browseElements;

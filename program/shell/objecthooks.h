@@ -61,6 +61,8 @@ struct CShellObjectFactories {
     // (ElementType or view code, id) in the work period; or exactly the documents of `ids`.
     std::function<IDispatch*(long kind, long id)> elementOperations;
     std::function<IDispatch*(const std::vector<long>& ids)> operationList;
+    // The documents selected in the work view's document list, in selection order.
+    std::function<std::vector<long>()> selectedDocuments;
     // A document's extra status was stored: the operations area gives its cached object the text.
     std::function<void(long id, const QString& status)> documentXStatus;
     // Run when a book closes: the areas above the shell empty their caches.

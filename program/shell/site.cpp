@@ -55,13 +55,13 @@ private:
             ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE);
         return make(m_info.kind, m_info.id);
     }
-    // The main frame shows no document list of its own yet, so no document is selected in one.
+    // The documents selected in the work view's document list.
     IDispatch* GetSelected()
     {
-        const auto& make = extShellObjectFactories().operationList;
-        if (!make)
+        const CShellObjectFactories& hooks = extShellObjectFactories();
+        if (!hooks.operationList)
             ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE);
-        return make({});
+        return hooks.operationList(hooks.selectedDocuments ? hooks.selectedDocuments() : std::vector<long>{});
     }
     IDispatch* GetApplication()
     {

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMenu>
 #include <QStackedLayout>
 #include <QTreeView>
@@ -60,6 +61,37 @@ void CListModel::SetRows(std::vector<Row> rows)
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
+}
+
+void CListModel::AppendRows(std::vector<Row> rows)
+{
+    if (rows.empty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
+void CListModel::UpdateRow(int row, Row data)
+{
+    m_rows[size_t(row)] = std::move(data);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void CListModel::SortRows(const std::function<bool(const Row& a, const Row& b)>& less)
+{
+    emit layoutAboutToBeChanged();
+    std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    emit layoutChanged();
+}
+
+void CListModel::SetCaption(int column, const QString& text)
+{
+    if (size_t(column) >= m_captions.size())
+        m_captions.resize(size_t(column) + 1);
+    m_captions[size_t(column)] = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void CListModel::SetText(int row, int column, const QString& text)
@@ -145,6 +177,8 @@ QVariant CListModel::data(const QModelIndex& index, int role) const
             return {};
         return size_t(column) < r.texts.size() ? r.texts[size_t(column)] : QString();
     case Qt::DecorationRole:
+        if (column == 0 && decorationOf)
+            return decorationOf(r);
         if (column == 0 && r.image >= 0 && iconOf)
             return iconOf(r.image);
         return {};
@@ -156,6 +190,9 @@ QVariant CListModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         if (m_cut && r.key && m_cut->count(r.key))
             return QColor(Qt::gray);
+        if (colorOf)
+            if (const QColor c = colorOf(r, column); c.isValid())
+                return c;
         return {};
     case Qt::UserRole:
         return r.key;
@@ -168,6 +205,8 @@ QVariant CListModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
+    if (size_t(section) < m_captions.size() && !m_captions[size_t(section)].isEmpty())
+        return m_captions[size_t(section)];
     return GetColumnName(m_columns, section);
 }
 
@@ -176,7 +215,27 @@ Qt::ItemFlags CListModel::flags(const QModelIndex& index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() == m_nameColumn && m_rows[size_t(index.row())].key && onRename)
         f |= Qt::ItemIsEditable;
+    if (index.isValid() && !dragMime.isEmpty() && m_rows[size_t(index.row())].key)
+        f |= Qt::ItemIsDragEnabled;
     return f;
+}
+
+QStringList CListModel::mimeTypes() const
+{
+    return dragMime.isEmpty() ? QStringList() : QStringList{dragMime};
+}
+
+QMimeData* CListModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (dragMime.isEmpty())
+        return nullptr;
+    QStringList keys;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && index.column() == 0 && m_rows[size_t(index.row())].key)
+            keys << QString::number(m_rows[size_t(index.row())].key);
+    auto* data = new QMimeData;
+    data->setData(dragMime, keys.join(QLatin1Char(' ')).toLatin1());
+    return data;
 }
 
 bool CListModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -411,6 +470,14 @@ std::vector<quint32> CComListCtrl::CollectSelectedItemData() const
     return keys;
 }
 
+std::vector<long> CComListCtrl::SelectedIds() const
+{
+    std::vector<long> ids;
+    for (quint32 key : CollectSelectedItemData())
+        ids.push_back(long(key));
+    return ids;
+}
+
 void CComListCtrl::SelectRow(int row)
 {
     const QModelIndex index = m_model->index(row, 1);
@@ -431,6 +498,14 @@ void CComListCtrl::SelectAll()
         if (m_model->RowAt(row).key)
             selection.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
     m_report->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+int CComListCtrl::FindRow(quint32 key) const
+{
+    for (int row = 0; row < m_model->RowCount(); ++row)
+        if (m_model->RowAt(row).key == key)
+            return row;
+    return -1;
 }
 
 bool CComListCtrl::DeleteItemByData(quint32 key)

@@ -9,6 +9,8 @@
 #include "program/shell/columns.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +19,7 @@
 #include <vector>
 
 class QListView;
+struct CUpdateHint;
 class QStackedLayout;
 class QTreeView;
 
@@ -27,6 +30,7 @@ public:
     struct Row {
         quint32 key = 0;
         int image = -1;
+        int state = 0;                // a state image of the subclass's (0: none)
         std::vector<QString> texts;   // by column id; column 0 is the icon column
     };
 
@@ -34,6 +38,9 @@ public:
 
     void SetColumns(std::span<const ColumnDescriptor> columns);
     void SetRows(std::vector<Row> rows);
+    void AppendRows(std::vector<Row> rows);
+    // Replaces a row's image, state and texts and redraws it.
+    void UpdateRow(int row, Row data);
     const Row& RowAt(int row) const { return m_rows[size_t(row)]; }
     int RowCount() const { return int(m_rows.size()); }
     void SetText(int row, int column, const QString& text);
@@ -41,8 +48,21 @@ public:
     // Orders the rows by a column: right-aligned columns as numbers, the others as texts in the
     // user's collation; rows that compare equal keep their order.
     void SortByColumn(int column, bool descending);
+    // Orders the rows by a comparison of the subclass's (stable).
+    void SortRows(const std::function<bool(const Row& a, const Row& b)>& less);
     void SetCutKeys(const std::unordered_set<quint32>* keys) { m_cut = keys; }
+    // A caption that replaces the column table's string (empty: the table's again).
+    void SetCaption(int column, const QString& text);
     std::function<QIcon(int image)> iconOf;
+    // The picture of column 0 when the subclass draws it (an image with its state image).
+    std::function<QIcon(const Row& row)> decorationOf;
+    // A text colour of the subclass's for a cell; an invalid colour keeps the list's own.
+    std::function<QColor(const Row& row, int column)> colorOf;
+    // Rows with an object may be dragged under this type, their keys as the data (empty: no
+    // dragging).
+    QString dragMime;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -59,6 +79,7 @@ private:
     std::vector<ColumnDescriptor> m_columns;
     std::vector<Row> m_rows;
     const std::unordered_set<quint32>* m_cut = nullptr;
+    std::vector<QString> m_captions;
 };
 
 class CComListCtrl : public QWidget {
@@ -99,6 +120,8 @@ public:
     // Selection by row index, in selection order.
     std::vector<int> SelectedRows() const;
     std::vector<quint32> CollectSelectedItemData() const;
+    // The same keys as ids of the book's elements.
+    std::vector<long> SelectedIds() const;
     void SelectRow(int row);
     void DeselectAllItems();
     // Command 57642: every row with an object.
@@ -130,6 +153,13 @@ public:
 
     // The document list's header menu is a sub-menu of its own.
     bool m_usesFirstHeaderSubmenu = false;
+
+    // The work view's notifications (the hint numbers of updatehint.h): the tree's selection
+    // (11), the columns to create (18), the pane hiding (19), the book closing (20), a
+    // selection about to change (25). The lists of elements fill themselves from them.
+    virtual void OnViewNotify(long code, const CUpdateHint* hint) {}
+    // The row whose key is `key`, or -1.
+    int FindRow(quint32 key) const;
 
 protected:
     virtual bool CanCopyItems() { return true; }

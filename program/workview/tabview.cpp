@@ -7,6 +7,7 @@
 #include "program/shell/mainframe.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/webpages.h"
+#include "platform/ui/cmdtarget.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -53,7 +54,23 @@ int slot(int id)
     return id - CTabView74::TabDocuments;
 }
 
+CComListCtrl* makeList(const std::function<CComListCtrl*(QWidget*)>& factory, QWidget* parent,
+                       std::span<const ColumnDescriptor> columns, const QString& widths, const QString& order)
+{
+    if (factory)
+        return factory(parent);
+    auto* list = new CComListCtrl(parent);
+    list->SetupColumns(columns, widths, order);
+    return list;
+}
+
 } // namespace
+
+CTabListFactories& extTabListFactories()
+{
+    static CTabListFactories factories;
+    return factories;
+}
 
 CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
 {
@@ -71,16 +88,14 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_bars);
     layout->addWidget(m_panes, 1);
 
-    m_documents = new CComListCtrl(this);
+    const CTabListFactories& factories = extTabListFactories();
+    m_documents = makeList(factories.documents, this, DocumentListColumns(), QStringLiteral("DocColWidths"), QStringLiteral("DocListOrder"));
     m_documents->setObjectName(QStringLiteral("documentList"));
-    m_documents->SetupColumns(DocumentListColumns(), QStringLiteral("DocColWidths"), QStringLiteral("DocListOrder"));
     m_documents->m_usesFirstHeaderSubmenu = true;
-    m_reports = new CComListCtrl(this);
+    m_reports = makeList(factories.reports, this, ReportListColumns(), QStringLiteral("RepColWidths"), QStringLiteral("RepListOrder"));
     m_reports->setObjectName(QStringLiteral("reportList"));
-    m_reports->SetupColumns(ReportListColumns(), QStringLiteral("RepColWidths"), QStringLiteral("RepListOrder"));
-    m_files = new CComListCtrl(this);
+    m_files = makeList(factories.files, this, AttachedFilesColumns(), QStringLiteral("ExtColWidths"), QStringLiteral("ExtListOrder"));
     m_files->setObjectName(QStringLiteral("fileList"));
-    m_files->SetupColumns(AttachedFilesColumns(), QStringLiteral("ExtColWidths"), QStringLiteral("ExtListOrder"));
     m_web = new CWebPane(this);
     m_web->setObjectName(QStringLiteral("webPane"));
     m_pane = {m_documents, new QWidget(this), m_reports, m_files, new QWidget(this), m_web};
@@ -284,8 +299,18 @@ void CTabView74::OnOptionsChanged(long what)
         list->OnAppOptionsChanged(what);
 }
 
+BOOL CTabView74::RouteCommand(UINT id, int code, void* extra)
+{
+    if (m_shownTab < TabDocuments || m_shownTab > TabWeb)
+        return FALSE;
+    auto* target = dynamic_cast<CCmdTarget*>(m_pane[size_t(slot(m_shownTab))]);
+    return target && target->OnCmdMsg(id, code, extra);
+}
+
 void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
 {
+    for (CComListCtrl* list : {m_documents, m_reports, m_files})
+        list->OnViewNotify(hint, data);
     switch (hint) {
     case HINT_SELECTION:
         if (data)

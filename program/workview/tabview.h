@@ -17,6 +17,13 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 
+// The lists of the documents, reports and attached-files tabs come from the areas that know their
+// rows (set once at start-up); without a factory the tab shows an empty list of its columns.
+struct CTabListFactories {
+    std::function<CComListCtrl*(QWidget* parent)> documents, reports, files;
+};
+CTabListFactories& extTabListFactories();
+
 class CTabView74 : public QWidget {
 public:
     enum TabId { TabDocuments = 22, TabJournal = 23, TabReports = 24, TabFiles = 25, TabPrice = 26, TabWeb = 27 };
@@ -38,6 +45,8 @@ public:
     void OnUpdate(long hint, const CUpdateHint* data);
     // The list options changed (message 0x49D, wParam 2).
     void OnOptionsChanged(long what);
+    // Offers a command (or its update) to the pane of the shown tab.
+    BOOL RouteCommand(UINT id, int code, void* extra);
 
     // The ids of the tabs shown, in order, and the selected one (-1 none).
     std::vector<int> TabIds() const;
@@ -51,6 +60,8 @@ public:
     void SetPane(int id, QWidget* pane);
     QWidget* Pane(int id) const;
     CComListCtrl* DocumentList() const { return m_documents; }
+    CComListCtrl* ReportList() const { return m_reports; }
+    CComListCtrl* FileList() const { return m_files; }
     CWebPane* WebPane() const { return m_web; }
 
 private:

@@ -235,6 +235,11 @@ LRESULT CWorkViewPage::Hyperlink(WPARAM wParam, LPARAM lParam)
     }
 }
 
+BOOL CWorkViewPage::OnCmdMsg(UINT id, int code, void* extra)
+{
+    return !m_work->isHidden() && m_tabs->RouteCommand(id, code, extra);
+}
+
 void CWorkViewPage::OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {

@@ -32,6 +32,7 @@ public:
     QString CurrentLocation() const override;
     LRESULT Hyperlink(WPARAM wParam, LPARAM lParam) override;
     void OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCmdMsg(UINT id, int code, void* extra) override;
 
     // Hands a hint to every pane.
     void Update(long hint, const CUpdateHint* data);

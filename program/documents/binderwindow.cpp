@@ -1,0 +1,226 @@
+#include "program/documents/binderwindow.h"
+
+#include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
+#include "data/access/acl.h"
+#include "data/documents/binders.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/documents/doclistload.h"
+#include "program/operations/operation.h"
+#include "program/operations/operationcache.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/node.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr UINT WM_ZEM_DRAGDROP = 0x4A4;
+constexpr DWORD kRightUnfile = 0x200;
+CBinderWindow* g_window = nullptr;
+
+// The document list a drag started from.
+CDocListCtrl* sourceList(QObject* source)
+{
+    for (QObject* o = source; o; o = o->parent())
+        if (auto* list = dynamic_cast<CDocListCtrl*>(o))
+            return list;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- the list ----------------------------------------------------------------------------------
+
+CBinderListCtrl::CBinderListCtrl(QWidget* parent) : CDocListCtrl(parent)
+{
+    // Documents are filed into a binder window, never dragged out of one.
+    ReportView()->setDragEnabled(false);
+    ReportView()->setDragDropMode(QAbstractItemView::DropOnly);
+    ReportView()->setAcceptDrops(true);
+    ReportView()->viewport()->setAcceptDrops(true);
+    ReportView()->viewport()->installEventFilter(this);
+    // The window is not the tabbed view: it listens for document changes while shown anywhere.
+    m_view = kViewBinder;
+}
+
+void CBinderListCtrl::Reload()
+{
+    Clear();
+    if (m_binder)
+        LoadDocList(this, etBinder, m_binder, true);
+    SortItems();
+}
+
+bool CBinderListCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        CDocListCtrl* source = sourceList(drag->source());
+        if (source && source != this && g_window && g_window->ShownBinder()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (CDocListCtrl* source = sourceList(drop->source()); source && g_window) {
+            g_window->DropDocuments(source);
+            drop->acceptProposedAction();
+        }
+        return true;
+    }
+    default:
+        return CDocListCtrl::eventFilter(watched, event);
+    }
+}
+
+void CBinderListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    const size_t selected = SelectedIds().size();
+    const int sub = Model()->RowCount() == 0 ? 0 : selected == 1 ? 1 : 2;
+    const UINT chosen = extTrackPopupMenuUpdated(813, sub, this, event->globalPos(), 0, [](QMenu*) {});
+    if (chosen == 57632 || chosen == ID_BINDER_WINDOW_REMOVE) {
+        if (g_window)
+            g_window->OnRemove();
+    } else if (chosen) {
+        OnCmdMsg(chosen, CN_COMMAND, nullptr);
+    }
+}
+
+// ---- the window --------------------------------------------------------------------------------
+
+CBinderWindow* CBinderWindow::Instance()
+{
+    return g_window;
+}
+
+CBinderWindow* CBinderWindow::CreateWindowFrame()
+{
+    if (g_window)
+        return g_window;
+    CMainFrame* frame = extGetMainFrame();
+    g_window = new CBinderWindow(frame ? frame->widget() : nullptr);
+    return g_window;
+}
+
+CBinderWindow::CBinderWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("binderWindow"));
+    setWindowTitle(CResources::LoadString(IDS_BINDER_WINDOW));
+    Attach(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    auto* bar = new QToolBar(this);
+    bar->setIconSize(QSize(16, 16));
+    m_pin = bar->addAction(CResources::LoadString(ID_BINDER_WINDOW_PIN).section(QLatin1Char('\n'), -1));
+    m_pin->setCheckable(true);
+    QObject::connect(m_pin, &QAction::triggered, this, [this] { OnPin(); });
+    QAction* remove = bar->addAction(CResources::CommandImage(57632), CResources::LoadString(ID_BINDER_WINDOW_REMOVE).section(QLatin1Char('\n'), -1));
+    QObject::connect(remove, &QAction::triggered, this, [this] { OnRemove(); });
+    m_list = new CBinderListCtrl(this);
+    m_list->setObjectName(QStringLiteral("BinderDocList"));
+    layout->addWidget(bar);
+    layout->addWidget(m_list, 1);
+    // A third of the desktop, in its lower right corner.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.width() / 3, area.height() / 3);
+        move(area.right() - width(), area.bottom() - height());
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+CBinderWindow::~CBinderWindow()
+{
+    Detach();
+    if (g_window == this)
+        g_window = nullptr;
+}
+
+void CBinderWindow::ShowBinder(long binder)
+{
+    if (binder == m_binder)
+        return;
+    m_binder = binder;
+    m_list->m_binder = binder;
+    m_list->m_element = binder;
+    CNode* node = CElementRegistry::GetBinderNode(binder);
+    setWindowTitle(QStringLiteral("%1 [%2]").arg(node ? node->m_name : QString()).arg(binder));
+    m_list->Reload();
+}
+
+bool CBinderWindow::DropDocuments(CDocListCtrl* source)
+{
+    if (!m_binder || !source->OnDropOnBinderWindow(m_binder))
+        return false;
+    m_list->Reload();
+    return true;
+}
+
+void CBinderWindow::OnRemove()
+{
+    const std::vector<long> ids = m_list->SelectedIds();
+    if (ids.empty() || AfxMessageBox(IDS_CONFIRM_UNFILE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    CNode* node = CElementRegistry::GetBinderNode(m_binder);
+    if (!node || !node->m_rights.IsEnabled(ACL_COMMON_FLAGS(kRightUnfile), true))
+        return;
+    if (!DB_Operation_FromBinder(ids, m_binder))
+        return;
+    for (long id : ids) {
+        m_list->DeleteItemByData(quint32(id));
+        // A document in no binder any more loses its binder image in every list.
+        if (SHORT_BINDER_INFO::DB_DocInBinder(id))
+            continue;
+        if (COperation* op = COperationHash::Find(id)) {
+            op->m_state &= ~kOpInBinder;
+            extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 7, id);
+        }
+    }
+}
+
+void CBinderWindow::OnPin()
+{
+    m_onTop = !m_onTop;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_onTop);
+    m_pin->setChecked(m_onTop);
+    if (shown)
+        show();
+}
+
+LRESULT CBinderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_ZEM_DRAGDROP)
+        return CWnd::WindowProc(message, wParam, lParam);
+    switch (wParam) {
+    case 1: return 1;            // documents may be dropped here
+    case 5: return 2;            // the target is a binder window
+    case 6: return m_binder;
+    case 7: m_list->Reload(); return 0;
+    default: return 0;
+    }
+}
+
+void CBinderWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+}

@@ -1,0 +1,537 @@
+#include "program/documents/doclistctrl.h"
+
+#include "base/foundation/datetext.h"
+#include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
+#include "data/session/sysparams.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/documents/docbinders.h"
+#include "program/documents/doclistload.h"
+#include "program/documents/opendocument.h"
+#include "program/operations/formitems.h"
+#include "program/operations/operation.h"
+#include "program/operations/operationcache.h"
+#include "program/operations/windowhooks.h"
+#include "platform/com/errorinfo.h"
+#include "program/shell/automationerrors.h"
+#include "program/shell/columns.h"
+#include "program/shell/ids.h"
+#include "data/journal/doclist.h"
+#include "program/shell/workarea.h"
+#include "program/workview/updatehint.h"
+
+#include <QCollator>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QTreeView>
+
+#include <map>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+constexpr DWORD kOptNumericDocNo = 0x20000;
+constexpr int kColumns = 23;
+
+enum Column { ColIcon, ColDate, ColName, ColTag, ColDocNo, ColForm, ColSum, ColMemo, ColId, ColState, ColString1 = 10,
+              ColSum1 = 13, ColDate1 = 16, ColLong1 = 19, ColXStatus = 22 };
+
+QString dateText(const COleDateTime& d)
+{
+    return d.GetStatus() == COleDateTime::valid && double(d) != 0 ? extFormatDateTime(d) : QString();
+}
+
+QString sumText(const COleCurrency& c)
+{
+    return c.GetStatus() == COleCurrency::valid ? extFormatSum(c, false) : QString();
+}
+
+// The picture of a document kind (1 form, 2 user dialog, 3 no form) with its state image (in a
+// binder, incomplete, in the trash) beside it; made once per pair.
+QIcon documentIcon(int kind, int state)
+{
+    static std::map<int, QIcon> made;
+    const int key = kind * 16 + state;
+    if (auto it = made.find(key); it != made.end())
+        return it->second;
+    const QPixmap kinds = CResources::LoadBitmap(607);
+    const QPixmap states = CResources::LoadBitmap(617);
+    QPixmap picture(32, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    if (state > 0 && states.width() >= 16 * (state + 1))
+        painter.drawPixmap(0, 0, states, 16 * state, 0, 16, 16);
+    if (state >= 4 && states.width() >= 32)   // the binder's mark over the state
+        painter.drawPixmap(QRect(7, 7, 9, 9), states, QRect(16, 0, 16, 16));
+    if (kinds.width() >= 16 * (kind + 1))
+        painter.drawPixmap(16, 0, kinds, 16 * kind, 0, 16, 16);
+    painter.end();
+    return made[key] = QIcon(picture);
+}
+
+QString formName(const COperation* op)
+{
+    CFormItemInfo item;
+    return FindFormItem(op->m_formId, item) ? item.shortName : QString();
+}
+
+int formKind(const COperation* op)
+{
+    if (!op->m_formId)
+        return 3;
+    CFormItemInfo item;
+    return FindFormItem(op->m_formId, item) && item.type == 1 ? 2 : 1;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDocListCtrl, CWnd)
+    ON_COMMAND(30958, OnOpen)
+    ON_COMMAND(30965, OnEdit)
+    ON_COMMAND(30974, OnNewDocument)
+    ON_COMMAND(30987, OnNewWizard)
+    ON_COMMAND(30988, OnNewOperation)
+    ON_COMMAND(30989, OnNewFromTemplate)
+    ON_COMMAND(30992, OnToggleShowOperations)
+    ON_COMMAND(30996, OnDelete)
+    ON_COMMAND(57632, OnDelete)
+    ON_COMMAND(30997, OnLinkMap)
+    ON_COMMAND(31044, OnEmptyTrash)
+    ON_COMMAND(31046, OnRestore)
+    ON_COMMAND(31058, OnBinders)
+    ON_COMMAND(33117, OnReload)
+    ON_COMMAND(33350, OnAddToFavorites)
+    ON_COMMAND(57637, OnPaste)
+    ON_COMMAND(33013, OnRename)
+    ON_COMMAND(33014, OnProperties)
+    ON_UPDATE_COMMAND_UI(30958, OnUpdateOpen)
+    ON_UPDATE_COMMAND_UI(30965, OnUpdateOneSelected)
+    ON_UPDATE_COMMAND_UI(30997, OnUpdateOneSelected)
+    ON_UPDATE_COMMAND_UI(31058, OnUpdateOneSelected)
+    ON_UPDATE_COMMAND_UI(30974, OnUpdateCreate)
+    ON_UPDATE_COMMAND_UI(30987, OnUpdateCreate)
+    ON_UPDATE_COMMAND_UI(30988, OnUpdateCreate)
+    ON_UPDATE_COMMAND_UI(30989, OnUpdateCreate)
+    ON_UPDATE_COMMAND_UI(30992, OnUpdateShowOperations)
+    ON_UPDATE_COMMAND_UI(30996, OnUpdateSomeSelected)
+    ON_UPDATE_COMMAND_UI(57632, OnUpdateSomeSelected)
+    ON_UPDATE_COMMAND_UI(31046, OnUpdateSomeSelected)
+    ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
+    ON_UPDATE_COMMAND_UI(31044, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
+    ON_UPDATE_COMMAND_UI(33350, OnUpdateAlways)
+END_MESSAGE_MAP()
+
+CDocListCtrl::CDocListCtrl(QWidget* parent) : CComListCtrl(parent)
+{
+    Attach(this);
+    m_showOperations = ReadShowOperations();
+    Model()->m_nameColumn = ColName;
+    Model()->decorationOf = [](const CListModel::Row& row) { return documentIcon(row.image, row.state); };
+    ReportView()->setIconSize(QSize(32, 16));
+    // A negative sum is drawn in red.
+    Model()->colorOf = [](const CListModel::Row& row, int column) {
+        if (column != ColSum)
+            return QColor();
+        const COperation* op = COperationHash::Find(long(row.key));
+        return op && op->m_sum.m_cur.int64 < 0 ? QColor(255, 0, 0) : QColor();
+    };
+    applyDocTitles();
+    SetupColumns(DocumentListColumns(), QStringLiteral("DocColWidths"), QStringLiteral("DocListOrder"));
+    QPalette palette = ReportView()->palette();
+    palette.setColor(QPalette::Base, QColor(255, 255, 240));
+    ReportView()->setPalette(palette);
+    // Documents are dragged onto the element tree and onto binder windows.
+    Model()->dragMime = QStringLiteral("application/x-zemvik-documents");
+    ReportView()->setDragEnabled(true);
+    ReportView()->setDragDropMode(QAbstractItemView::DragOnly);
+}
+
+CDocListCtrl::~CDocListCtrl()
+{
+    SaveLayout();
+    GetUserProfile().WriteProfileInt(kSettings, QStringLiteral("DocShowTrans"), m_showOperations ? 1 : 0);
+    Detach();
+}
+
+bool CDocListCtrl::ReadShowOperations()
+{
+    return GetUserProfile().GetProfileInt(kSettings, QStringLiteral("DocShowTrans"), 0) != 0;
+}
+
+// The book's own captions of the twelve user fields, tab-separated; an empty piece keeps the
+// caption the column had.
+void CDocListCtrl::applyDocTitles()
+{
+    const CDBSysParams* params = extGetSysParams();
+    if (!params)
+        return;
+    const QStringList pieces = params->DocTitles.split(QLatin1Char('\t'));
+    for (int k = 0; k < 12 && k < pieces.size(); ++k)
+        if (!pieces[k].isEmpty())
+            Model()->SetCaption(ColString1 + k, pieces[k]);
+}
+
+CListModel::Row CDocListCtrl::MakeRow(COperation* op)
+{
+    CListModel::Row row;
+    row.key = quint32(op->m_id);
+    row.image = formKind(op);
+    row.state = op->GetImage();
+    row.texts.resize(kColumns);
+    auto& t = row.texts;
+    t[ColDate] = op->m_dateText;
+    t[ColName] = op->m_name;
+    t[ColTag] = op->m_tag;
+    t[ColDocNo] = op->m_docNo;
+    t[ColForm] = formName(op);
+    t[ColSum] = op->m_sumText;
+    t[ColMemo] = op->m_memo;
+    t[ColId] = op->m_idText;
+    t[ColState] = op->m_stateText;
+    for (int k = 0; k < 3; ++k) {
+        t[size_t(ColString1 + k)] = op->m_string[k];
+        t[size_t(ColSum1 + k)] = sumText(op->m_sumN[k]);
+        t[size_t(ColDate1 + k)] = dateText(op->m_dateN[k]);
+        t[size_t(ColLong1 + k)] = QString::number(op->m_long[k]);
+    }
+    t[ColXStatus] = op->m_xStatus;
+    return row;
+}
+
+void CDocListCtrl::RefreshDocument(long id)
+{
+    const int row = FindRow(quint32(id));
+    COperation* op = row >= 0 ? COperationHash::Find(id) : nullptr;
+    if (op)
+        Model()->UpdateRow(row, MakeRow(op));
+}
+
+void CDocListCtrl::Reload()
+{
+    FillDocListForView(m_view, 0, this, m_element);
+}
+
+void CDocListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
+{
+    switch (code) {
+    case HINT_SELECTION:
+        if (!hint)
+            return;
+        m_view = hint->command;
+        m_element = hint->value;
+        FillDocListForView(m_view, 0, this, m_element);
+        if (m_view != kViewFolder) {
+            ClearCutMarks();
+            ClearIdList();
+        }
+        break;
+    case HINT_LIST_COLUMNS:
+        applyDocTitles();
+        break;
+    case HINT_DATABASE_CLOSED:
+    case HINT_SELECTION_CHANGING:
+        Clear();
+        break;
+    case 22:
+        Reload();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- sorting -----------------------------------------------------------------------------------
+
+void CDocListCtrl::SortItems()
+{
+    const int column = SortColumn();
+    if (column < 0)
+        return;
+    const bool descending = SortDescending();
+    const bool numericDocNo = extGetAppData()->m_dwOptions & kOptNumericDocNo;
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // -1, 0, 1 for two cached documents; documents not both cached compare equal.
+    const auto compare = [&](const COperation* a, const COperation* b) -> int {
+        const auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+        const auto dateKey = [](const COleDateTime& d) { return d.GetStatus() == COleDateTime::valid ? double(d) : -1e300; };
+        switch (column) {
+        case ColIcon: return cmp(a->DoneState(), b->DoneState());
+        case ColDate: return cmp(dateKey(a->m_date), dateKey(b->m_date));
+        case ColName: return collator.compare(a->m_name, b->m_name);
+        case ColTag: return collator.compare(a->m_tag, b->m_tag);
+        case ColDocNo:
+            if (numericDocNo)
+                return cmp(a->m_docNo.trimmed().toLongLong(), b->m_docNo.trimmed().toLongLong());
+            return collator.compare(a->m_docNo, b->m_docNo);
+        case ColForm: return collator.compare(formName(a), formName(b));
+        case ColSum: return cmp(a->m_sum.m_cur.int64, b->m_sum.m_cur.int64);
+        case ColMemo: return collator.compare(a->m_memo, b->m_memo);
+        case ColId: return cmp(a->m_id, b->m_id);
+        case ColState: return collator.compare(a->m_stateText, b->m_stateText);
+        case ColXStatus: return collator.compare(a->m_xStatus, b->m_xStatus);
+        default: break;
+        }
+        if (column >= ColString1 && column < ColSum1)
+            return collator.compare(a->m_string[column - ColString1], b->m_string[column - ColString1]);
+        if (column >= ColSum1 && column < ColDate1)
+            return cmp(a->m_sumN[column - ColSum1].m_cur.int64, b->m_sumN[column - ColSum1].m_cur.int64);
+        if (column >= ColDate1 && column < ColLong1)
+            return cmp(dateKey(a->m_dateN[column - ColDate1]), dateKey(b->m_dateN[column - ColDate1]));
+        return cmp(a->m_long[column - ColLong1], b->m_long[column - ColLong1]);
+    };
+    Model()->SortRows([&](const CListModel::Row& x, const CListModel::Row& y) {
+        const COperation* a = COperationHash::Find(long(x.key));
+        const COperation* b = COperationHash::Find(long(y.key));
+        if (!a || !b)
+            return false;
+        const int r = compare(a, b);
+        return descending ? r > 0 : r < 0;
+    });
+}
+
+// ---- find bar ----------------------------------------------------------------------------------
+
+int CDocListCtrl::FindItemByText(int row, const QString& text)
+{
+    const COperation* op = COperationHash::Find(long(Model()->RowAt(row).key));
+    if (!op)
+        return -1;
+    const std::vector<int> widths = ColumnWidths();
+    const std::pair<int, const QString*> fields[] = {{ColName, &op->m_name}, {ColMemo, &op->m_memo},
+                                                     {ColDocNo, &op->m_docNo}, {ColTag, &op->m_tag}};
+    for (const auto& [column, value] : fields)
+        if (widths[size_t(column)] > 0 && value->contains(text, Qt::CaseSensitive))
+            return row;
+    return -1;
+}
+
+// ---- messages ----------------------------------------------------------------------------------
+
+LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ZEM_DOCSCHANGED:
+        onDocuments(wParam, lParam);
+        return 0;
+    case WM_ZEM_SETTINGCHANGE:
+        if (wParam == 7) {
+            if (COperation* op = COperationHash::Find(long(lParam)))
+                RefreshDocument(op->m_id);
+        } else if (wParam == 9) {
+            for (int row = 0; row < Model()->RowCount(); ++row)
+                if (COperation* op = COperationHash::Find(long(Model()->RowAt(row).key))) {
+                    op->UpdateDisplayTexts();
+                    Model()->UpdateRow(row, MakeRow(op));
+                }
+        } else if (wParam == 2) {
+            OnAppOptionsChanged(long(lParam));
+        }
+        return 0;
+    case WM_ZEM_ELEMCHANGED:
+        // A form's name changed: the rows of its documents show it.
+        if (wParam == 14)
+            for (int row = 0; row < Model()->RowCount(); ++row)
+                if (COperation* op = COperationHash::Find(long(Model()->RowAt(row).key)); op && op->m_formId == long(lParam))
+                    Model()->UpdateRow(row, MakeRow(op));
+        return 0;
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+bool CDocListCtrl::belongsToView(COperation* op)
+{
+    switch (m_view) {
+    case kViewTrash: return false;
+    case kViewIncomplete: return op->DoneState() != 2;
+    case kViewFolder: return op->m_folderId == m_element;
+    case kViewTemplate: return op->m_templateId == m_element;
+    case kViewUntemplated: return op->m_templateId == 0;
+    default: return true;
+    }
+}
+
+void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
+{
+    if (!isVisible())
+        return;
+    const long id = long(lParam);
+    switch (wParam) {
+    case 1:
+    case 255:
+        Reload();
+        break;
+    case 2: {
+        COperation* op = COperationHash::Find(id);
+        if (!op || FindRow(quint32(id)) >= 0 || m_view < 0)
+            break;
+        if (!m_showOperations && !op->m_formId)
+            break;
+        // Whether a transaction uses the shown account, agent, entity or analytic is the book's
+        // to say: the view is asked again.
+        if (m_view >= kViewAccount && m_view <= kViewMisc) {
+            Reload();
+            break;
+        }
+        if (belongsToView(op))
+            AppendDocuments({MakeRow(op)});
+        break;
+    }
+    case 3:
+        RefreshDocument(id);
+        break;
+    case 4:
+        DeleteItemByData(quint32(id));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- opening, properties, renaming -------------------------------------------------------------
+
+void CDocListCtrl::OpenItem(quint32 key)
+{
+    try {
+        if (IDispatch* disp = OpenDocument(long(key)))
+            disp->Release();
+    } catch (const COleDispatchException& e) {
+        AfxMessageBox(e.m_strDescription, MB_OK | MB_ICONWARNING);
+    }
+}
+
+void CDocListCtrl::OnOpen()
+{
+    OpenSelected();
+}
+
+void CDocListCtrl::OnEdit()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.size() == 1)
+        OpenItem(quint32(ids[0]));
+}
+
+void CDocListCtrl::OnProperties()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.size() != 1)
+        return;
+    COperation* op = COperationHash::Find(ids[0]);
+    if (op && op->InTrash())
+        ShowDocTrashProperties(ids[0]);
+}
+
+bool CDocListCtrl::RenameItem(quint32 key, const QString& text)
+{
+    if (!DB_Document_Rename(long(key), text))
+        return false;
+    if (COperation* op = COperationHash::Find(long(key)))
+        op->m_name = text.trimmed().left(255);
+    return true;
+}
+
+void CDocListCtrl::OnLinkMap()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.size() != 1)
+        return;
+    try {
+        const auto& show = extOperationWindows().showLinks;
+        if (!show)
+            ThrowUnavailable(QStringLiteral("Operation.ShowLinks"));
+        show(COperationHash::GetLoadedOperation(ids[0]));
+    } catch (const COleDispatchException& e) {
+        AfxMessageBox(e.m_strDescription, MB_OK | MB_ICONWARNING);
+    }
+}
+
+// ---- show operations ---------------------------------------------------------------------------
+
+void CDocListCtrl::OnToggleShowOperations()
+{
+    m_showOperations = !m_showOperations;
+    GetUserProfile().WriteProfileInt(kSettings, QStringLiteral("DocShowTrans"), m_showOperations ? 1 : 0);
+    Reload();
+}
+
+// ---- binders -----------------------------------------------------------------------------------
+
+void CDocListCtrl::OnBinders()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.size() != 1)
+        return;
+    const bool inBinder = RunDocBindersDialog(ids[0]);
+    if (COperation* op = COperationHash::Find(ids[0])) {
+        op->m_state = inBinder ? (op->m_state | kOpInBinder) : (op->m_state & ~kOpInBinder);
+        RefreshDocument(ids[0]);
+    }
+}
+
+// ---- update handlers ---------------------------------------------------------------------------
+
+void CDocListCtrl::OnUpdateOpen(CCmdUI* ui)
+{
+    const std::vector<int> rows = SelectedRows();
+    ui->Enable(rows.size() == 1 && Model()->RowAt(rows[0]).key != 0);
+}
+
+void CDocListCtrl::OnUpdateOneSelected(CCmdUI* ui)
+{
+    ui->Enable(SelectedIds().size() == 1);
+}
+
+void CDocListCtrl::OnUpdateSomeSelected(CCmdUI* ui)
+{
+    ui->Enable(!extIsReadOnly() && !SelectedIds().empty());
+}
+
+void CDocListCtrl::OnUpdateShowOperations(CCmdUI* ui)
+{
+    ui->Enable(TRUE);
+    ui->SetCheck(m_showOperations ? 1 : 0);
+}
+
+void CDocListCtrl::OnUpdatePaste(CCmdUI* ui)
+{
+    ui->Enable(CanEditItems() && (!CutMarks().empty() || !CopyMarks().empty()));
+}
+
+void CDocListCtrl::OnUpdateAlways(CCmdUI* ui)
+{
+    ui->Enable(TRUE);
+}
+
+BOOL CDocListCtrl::OnCmdMsg(UINT nID, int nCode, void* pExtra)
+{
+    return CWnd::OnCmdMsg(nID, nCode, pExtra);
+}
+
+// ---- context menu and dragging -----------------------------------------------------------------
+
+void CDocListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    const size_t selected = SelectedIds().size();
+    int sub = selected == 0 ? 0 : selected == 1 ? 1 : 2;
+    if (IsTrashView())
+        sub += 3;
+    const UINT chosen = extTrackPopupMenuUpdated(801, sub, this, event->globalPos(), 0, [this](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            CCmdUI ui;
+            ui.m_nID = AfxActionId(a);
+            ui.m_pAction = a;
+            ui.DoUpdate(this, FALSE);
+        }
+    });
+    if (chosen)
+        OnCmdMsg(chosen, CN_COMMAND, nullptr);
+}

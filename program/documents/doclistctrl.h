@@ -1,0 +1,92 @@
+#pragma once
+// CDocListCtrl: the report list of documents (the documents tab of the work view, and the binder
+// window through CBinderListCtrl). Rows hold a document id; every text and image is the cached
+// operation's. The list follows the element tree's view, the document broadcasts (0x49B, 0x49D,
+// 0x49F) and carries the document commands: open, properties, rename, delete to the trash and
+// restore, binders, favorites, paste of cut or copied documents and the new-document roads.
+
+#include "platform/ui/wnd.h"
+#include "program/workview/complistctrl.h"
+
+class COperation;
+
+class CDocListCtrl : public CComListCtrl, public CWnd {
+public:
+    explicit CDocListCtrl(QWidget* parent = nullptr);
+    ~CDocListCtrl() override;
+
+    // The profile value that keeps the show-operations switch.
+    static bool ReadShowOperations();
+
+    bool m_showOperations = false;
+    long m_view = -1;        // the element tree's view command (30811-30822), -1 before the first
+    long m_element = 0;      // the element shown; 0 for the document views
+
+    void OnViewNotify(long code, const CUpdateHint* hint) override;
+    // The row of a cached document as the list shows it.
+    static CListModel::Row MakeRow(COperation* op);
+    void AppendDocuments(std::vector<CListModel::Row> rows) { Model()->AppendRows(std::move(rows)); }
+    void Clear() { Model()->SetRows({}); }
+    // Reloads the shown view (command 33117).
+    virtual void Reload();
+    // Recomputes a listed document's row from its cached operation.
+    void RefreshDocument(long id);
+    // Sorts by the current sort column (nothing while unsorted).
+    void SortItems() override;
+    // Where the dragged documents of this list go.
+    bool OnDropOnBinderWindow(long binder);
+    bool OnDropMove(long command, long element);
+
+    // Commands.
+    void OnDelete();
+    void OnRestore();
+    void OnEmptyTrash();
+    void OnBinders();
+    void OnToggleShowOperations();
+    void OnAddToFavorites();
+    void OnPaste();
+    void OnEdit();
+    void OnLinkMap();
+    void OnNewDocument();
+    void OnNewWizard();
+    void OnNewOperation();
+    void OnNewFromTemplate();
+    void OnReload() { Reload(); }
+    void OnOpen();
+    void OnProperties();
+    void OnRename() { RenameSelected(); }
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Whether the database grants editing of documents in lists (cut, paste).
+    static bool CanEditItems();
+    bool IsTrashView() const { return m_view == 30812; }
+
+protected:
+    void OpenItem(quint32 key) override;
+    bool RenameItem(quint32 key, const QString& text) override;
+    int GetFirstColumnWidth() override { return 40; }
+    bool CanFindBySum() override { return true; }
+    int FindItemByText(int row, const QString& text) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void onDocuments(WPARAM wParam, LPARAM lParam);
+    bool belongsToView(COperation* op);
+    // Tests every document for a deletion: lock date on both dates, folder right, state.
+    bool canDelete(const std::vector<long>& ids);
+    void toTrash(const std::vector<long>& ids, bool forGood);
+    void removeRows(const std::vector<long>& ids);
+    void applyDocTitles();
+
+    void OnUpdateOneSelected(CCmdUI* ui);
+    void OnUpdateOpen(CCmdUI* ui);
+    void OnUpdateSomeSelected(CCmdUI* ui);
+    void OnUpdateCreate(CCmdUI* ui);
+    void OnUpdateShowOperations(CCmdUI* ui);
+    void OnUpdatePaste(CCmdUI* ui);
+    void OnUpdateAlways(CCmdUI* ui);
+};

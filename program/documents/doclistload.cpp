@@ -1,0 +1,150 @@
+#include "program/documents/doclistload.h"
+
+#include "base/foundation/elementtype.h"
+#include "data/access/acl.h"
+#include "data/journal/doclist.h"
+#include "outside/cmlib/period.h"
+#include "platform/ui/modal.h"
+#include "program/documents/doclistctrl.h"
+#include "program/operations/operation.h"
+#include "program/operations/operationcache.h"
+#include "program/shell/node.h"
+#include "program/shell/workarea.h"
+
+#include <unordered_map>
+
+namespace {
+
+// The rows of the book for one list: documents (and, when asked, operations) in folders the
+// user may view, each refreshed in the operation cache.
+class CDocListQuery : public DBC_OPERATIONS {
+public:
+    bool m_acceptAll = false;
+    std::vector<CListModel::Row> m_rows;
+
+    void OnRow(SHORT_OPERATION_INFO row) override
+    {
+        if (!m_acceptAll && row.FormID == 0)
+            return;
+        if (!mayView(row.FolderID))
+            return;
+        // A loaded operation holds all the row has, and a changed one the user's edits: only the
+        // others take the list's header.
+        COperation* op = COperationHash::GetOperation(row.ID);
+        if (!op->IsLoaded() && !op->IsModified())
+            op->FromInfo(row);
+        m_rows.push_back(CDocListCtrl::MakeRow(op));
+    }
+
+private:
+    bool mayView(long folder)
+    {
+        auto it = m_rights.find(folder);
+        if (it != m_rights.end())
+            return it->second;
+        bool allowed = false;
+        if (folder == 0) {
+            allowed = extAclIsItemFlagSimple(etFolder, 0, ACL_COMMON_FLAGS(1));
+        } else if (CNode* node = CElementRegistry::GetFolderNode(folder)) {
+            allowed = node->m_rights.IsEnabled(ACL_COMMON_FLAGS(1), false);
+        }
+        return m_rights[folder] = allowed;
+    }
+
+    std::unordered_map<long, bool> m_rights;   // folder -> may view, asked once per load
+};
+
+void load(CDocListCtrl* list, const OPERATION_QUERY_INFO& query, bool acceptAll)
+{
+    CDocListQuery rows;
+    rows.m_acceptAll = acceptAll;
+    CWaitCursor wait;
+    rows.Query(query);   // a failure is reported by the query; the rows fetched before it stay
+    list->AppendDocuments(std::move(rows.m_rows));
+}
+
+} // namespace
+
+long DocListKindOfView(long command)
+{
+    switch (command) {
+    case kViewUntemplated: return etUntemplated;
+    case kViewTrash: return etTrash;
+    case kViewIncomplete: return etIncomplete;
+    case kViewAllDocuments: return etAllDocuments;
+    case kViewFolder: return etFolder;
+    case kViewAccount: return etAccount;
+    case kViewAgent: return etAgent;
+    case kViewEntity: return etEntity;
+    case kViewMisc: return etMisc;
+    case kViewBinder: return etBinder;
+    case kViewTemplate: return etTemplate;
+    case kViewFavorites: return etFavorites;
+    default: return -1;
+    }
+}
+
+void FillDocQueryForPeriod(OPERATION_QUERY_INFO& query, long kind, long id)
+{
+    if (CWorkArea* area = extGetWorkArea()) {
+        query.DateFrom = area->m_period.GetStartOf();
+        query.DateTo = area->m_period.GetEndOf();
+    }
+    query.Kind = kind;
+    query.ID = id;
+    query.Switch2 = false;
+}
+
+void LoadDocList(CDocListCtrl* list, long kind, long id, bool withOperations)
+{
+    OPERATION_QUERY_INFO query;
+    FillDocQueryForPeriod(query, kind, id);
+    query.AllDocs = withOperations;
+    load(list, query, withOperations);
+}
+
+void LoadDocListForPeriod(CDocListCtrl* list, const CPeriod& period, long kind, long id)
+{
+    OPERATION_QUERY_INFO query;
+    query.DateFrom = period.GetStartOf();
+    query.DateTo = period.GetEndOf();
+    query.Kind = kind;
+    query.ID = id;
+    query.AllDocs = true;
+    load(list, query, true);
+}
+
+void FillDocListForView(long command, long select, CDocListCtrl* list, long id)
+{
+    CWorkArea* area = extGetWorkArea();
+    if (!area || !area->IsDatabaseOpen())
+        return;
+    if (select == 0) {
+        const std::vector<long> selected = list->SelectedIds();
+        if (!selected.empty())
+            select = selected.front();
+    }
+    list->Clear();
+    long kind = DocListKindOfView(command);
+    switch (command) {
+    case kViewUntemplated: case kViewTrash: case kViewIncomplete: case kViewAllDocuments: id = 0; break;
+    case kViewAccount:
+        if (id == 0)
+            kind = -1;
+        break;
+    case kViewMisc: {
+        const CNode* misc = CElementRegistry::FindNode(etMisc, id);
+        if (!misc || misc->m_type == -1)
+            kind = -1;
+        break;
+    }
+    default: break;
+    }
+    if (kind >= 0)
+        LoadDocList(list, kind, id, list->m_showOperations);
+    list->SortItems();
+    if (select) {
+        if (const int row = list->FindRow(quint32(select)); row >= 0)
+            list->SelectRow(row);
+    }
+}

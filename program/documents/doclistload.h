@@ -1,0 +1,34 @@
+#pragma once
+// Filling the lists of documents: the request for an element and a period, and the loaders that
+// append one row per document. A row carries only the document id; its texts and images are read
+// from the cached operation, which every fetched row refreshes.
+
+#include "data/operations/records.h"
+
+#include <vector>
+
+class CComListCtrl;
+class CDocListCtrl;
+class COperation;
+class CPeriod;
+
+// The view commands of the element tree that list documents.
+enum : long {
+    kViewUntemplated = 30811, kViewTrash = 30812, kViewIncomplete = 30813, kViewAllDocuments = 30814,
+    kViewFolder = 30815, kViewAccount = 30816, kViewAgent = 30817, kViewEntity = 30818, kViewMisc = 30819,
+    kViewBinder = 30820, kViewTemplate = 30821, kViewFavorites = 30822,
+};
+
+// The kind code the book is asked with for a view command (-1: the view lists no documents).
+long DocListKindOfView(long command);
+
+void FillDocQueryForPeriod(OPERATION_QUERY_INFO& query, long kind, long id);
+
+// Appends the documents of the element for the work period; `withOperations` lists operations
+// without a form too.
+void LoadDocList(CDocListCtrl* list, long kind, long id, bool withOperations);
+// As LoadDocList for the given period, operations included.
+void LoadDocListForPeriod(CDocListCtrl* list, const CPeriod& period, long kind, long id);
+// Empties the list and loads a view of the element tree, keeping `select` (or the document
+// selected before) selected, then sorts.
+void FillDocListForView(long command, long select, CDocListCtrl* list, long id);

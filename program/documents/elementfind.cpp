@@ -1,0 +1,260 @@
+#include "program/documents/elementfind.h"
+
+#include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
+#include "data/access/tree.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/documents/finddocdialog.h"
+#include "program/shell/node.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kFieldIds[3] = {1021, 1027, 1031};
+constexpr int kOperatorIds[3] = {1022, 1028, 1032};
+constexpr int kLabelIds[3] = {1025, 1029, 1033};
+constexpr int kValueIds[3] = {11004, 11005, 11006};
+constexpr UINT WM_ZEM_SELECTPATH = 0x49C;
+constexpr WPARAM kPathMark = 26031999;
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CFindDialog, CHCDialog)
+ON_BN_CLICKED(IDC_FIND_MORE, OnMoreRows)
+ON_BN_CLICKED(IDC_FIND_FEWER, OnOneRow)
+ON_BN_CLICKED(IDC_FIND_RUN, OnFind)
+ON_BN_CLICKED(IDC_FIND_NEW, OnNewSearch)
+ON_BN_CLICKED(IDC_FIND_GOTO, OnGoTo)
+END_MESSAGE_MAP()
+
+CFindDialog::CFindDialog(long kind, CWnd* owner, long analyticNo) : CHCDialog(IDD_FIND_ELEMENTS), m_owner(owner)
+{
+    m_finder.Kind = kind;
+    m_finder.AnalyticNo = analyticNo;
+}
+
+QStringList CFindDialog::FieldCaptions(long kind)
+{
+    switch (kind) {
+    case etAccount: return {QStringLiteral("Имя"), QStringLiteral("Код"), QStringLiteral("Признак"), QStringLiteral("Примечание")};
+    case etAgent:
+        return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Примечание"), QStringLiteral("Код ОКПО"),
+                QStringLiteral("Код(НДС,ИНН)"), QStringLiteral("Табельный №"), QStringLiteral("№ паспорта"),
+                QStringLiteral("Телефон"), QStringLiteral("Адрес")};
+    case etEntity:
+        return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Кат.номер"), QStringLiteral("Ном.номер"),
+                QStringLiteral("Артикул"), QStringLiteral("Бар-код"), QStringLiteral("Примечание")};
+    case etMisc:
+        return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Примечание"), QStringLiteral("Строка 1"),
+                QStringLiteral("Строка 2"), QStringLiteral("Строка 3")};
+    default: return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Примечание")};
+    }
+}
+
+QTreeWidget* CFindDialog::list() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_FIND_LIST));
+}
+
+QComboBox* CFindDialog::fieldCombo(int row) const
+{
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(kFieldIds[row]));
+}
+
+QComboBox* CFindDialog::operatorCombo(int row) const
+{
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(kOperatorIds[row]));
+}
+
+BOOL CFindDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    const QStringList fields = FieldCaptions(m_finder.Kind);
+    SetWindowText(GetWindowText().replace(QStringLiteral("%1"), CResources::LoadString(IDS_FIND_TITLES + UINT(m_finder.Kind))));
+    for (int r = 0; r < 3; ++r) {
+        fieldCombo(r)->addItems(fields);
+        fieldCombo(r)->setCurrentIndex(r < fields.size() ? r : 0);
+        operatorCombo(r)->addItems({QStringLiteral("содержит"), QStringLiteral("равно"), QStringLiteral("начинается с")});
+        operatorCombo(r)->setCurrentIndex(0);
+    }
+    QTreeWidget* l = list();
+    l->setRootIsDecorated(false);
+    l->setSortingEnabled(true);
+    l->setFont(extGetAppData()->GetUIFont());
+    QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { OnGoTo(); });
+    QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] { updateButtons(); });
+    showResults(false);
+    showRows(0);
+    GetDlgItemWidget(kValueIds[0])->setFocus();
+    return FALSE;
+}
+
+void CFindDialog::SetCondition(int row, int field, int comparison, const QString& value)
+{
+    if (row > m_extraRows)
+        showRows(row);
+    fieldCombo(row)->setCurrentIndex(field);
+    operatorCombo(row)->setCurrentIndex(comparison);
+    qobject_cast<QLineEdit*>(GetDlgItemWidget(kValueIds[row]))->setText(value);
+}
+
+void CFindDialog::showRows(int extra)
+{
+    m_extraRows = extra;
+    for (int r = 1; r < 3; ++r)
+        for (int id : {kLabelIds[r], kFieldIds[r], kOperatorIds[r], kValueIds[r]})
+            GetDlgItemWidget(id)->setVisible(r <= extra);
+    updateButtons();
+}
+
+void CFindDialog::OnMoreRows()
+{
+    if (m_extraRows < 2)
+        showRows(m_extraRows + 1);
+}
+
+void CFindDialog::OnOneRow()
+{
+    showRows(0);
+}
+
+void CFindDialog::showResults(bool on)
+{
+    m_results = on;
+    for (int r = 0; r < 3; ++r)
+        for (int id : {kLabelIds[r], kFieldIds[r], kOperatorIds[r], kValueIds[r]})
+            GetDlgItemWidget(id)->setVisible(!on && r <= m_extraRows);
+    for (int id : {int(IDC_FIND_MORE), int(IDC_FIND_FEWER), int(IDC_FIND_RUN)})
+        GetDlgItemWidget(id)->setVisible(!on);
+    for (int id : {int(IDC_FIND_GOTO), int(IDC_FIND_NEW), int(IDC_FIND_LIST), int(IDC_FIND_STATUS)})
+        GetDlgItemWidget(id)->setVisible(on);
+    if (auto* run = qobject_cast<QPushButton*>(GetDlgItemWidget(IDC_FIND_RUN)))
+        run->setDefault(!on);
+    if (auto* go = qobject_cast<QPushButton*>(GetDlgItemWidget(IDC_FIND_GOTO)))
+        go->setDefault(on);
+    updateButtons();
+}
+
+void CFindDialog::updateButtons()
+{
+    if (m_results) {
+        GetDlgItem(IDC_FIND_GOTO)->EnableWindow(SelectedId() != 0 && m_owner != nullptr);
+        return;
+    }
+    GetDlgItem(IDC_FIND_FEWER)->EnableWindow(m_extraRows > 0);
+    GetDlgItem(IDC_FIND_MORE)->EnableWindow(m_extraRows < 2);
+}
+
+int CFindDialog::imageOf(const CElementFinder::FindResult& r) const
+{
+    const int c = r.Type, a = r.Extra;
+    switch (m_finder.Kind) {
+    case etFolder: return a ? 12 : 7;
+    case etEntity:
+        if (r.ID == 0)
+            return 3;
+        break;
+    case etMisc: {
+        const int d = ((a - 1) % 7 + 7) % 7;
+        return c == 0 ? 48 + d : c == 1 ? 62 + d : c == -1 ? 55 + d : 26;
+    }
+    case etBinder: return r.ID == 0 ? 6 : c == 0 ? 13 : c == 1 ? 44 : 0;
+    default: break;
+    }
+    // Accounts, counterparties, items and templates draw as their element objects do.
+    CNode* node = CElementRegistry::GetNode(r.ID, m_finder.Kind);
+    return node ? node->GetImage() : 0;
+}
+
+void CFindDialog::OnFind()
+{
+    m_finder.Criteria.clear();
+    for (int r = 0; r <= m_extraRows; ++r) {
+        const QString value = qobject_cast<QLineEdit*>(GetDlgItemWidget(kValueIds[r]))->text();
+        if (value.isEmpty() || fieldCombo(r)->currentIndex() < 0 || operatorCombo(r)->currentIndex() < 0)
+            continue;
+        CElementFinder::FindCriteria c;
+        c.Comparison = operatorCombo(r)->currentIndex();
+        c.Field = fieldCombo(r)->currentIndex();
+        c.Value = value;
+        m_finder.Criteria.push_back(c);
+    }
+    m_finder.Results.clear();
+    const CElementFinder::RetCode result = m_finder.Criteria.empty() ? CElementFinder::NoCriteria : [&] {
+        CWaitCursor wait;
+        return m_finder.Find();
+    }();
+    switch (result) {
+    case CElementFinder::NoCriteria: AfxMessageBox(IDS_NO_CONDITIONS, MB_OK | MB_ICONINFORMATION); return;
+    case CElementFinder::NotFound: AfxMessageBox(IDS_NOTHING_FOUND, MB_OK | MB_ICONINFORMATION); return;
+    case CElementFinder::Failed: return;
+    default: break;
+    }
+    QTreeWidget* l = list();
+    l->clear();
+    const QStringList captions = FieldCaptions(m_finder.Kind);
+    l->setColumnCount(int(captions.size()));
+    l->setHeaderLabels(captions);
+    const CImageList& images = extGetAppData()->GetTreeImageList();
+    for (const CElementFinder::FindResult& r : m_finder.Results) {
+        QStringList texts;
+        for (int k = 0; k < captions.size(); ++k)
+            texts << r.Texts[size_t(k)];
+        auto* item = new QTreeWidgetItem(texts);
+        item->setData(0, Qt::UserRole, qlonglong(r.ID));
+        item->setIcon(0, images.ExtractIcon(imageOf(r)));
+        l->insertTopLevelItem(0, item);
+    }
+    for (int k = 0; k < captions.size(); ++k)
+        l->resizeColumnToContents(k);
+    showResults(true);
+    if (result == CElementFinder::TooMany) {
+        SetDlgItemText(IDC_FIND_STATUS, QStringLiteral("Найдено > %1").arg(CElementFinder::kMaxResults));
+        AfxMessageBox(IDS_TOO_MANY_FOUND, MB_OK | MB_ICONINFORMATION);
+    } else {
+        SetDlgItemText(IDC_FIND_STATUS, QStringLiteral("Найдено: %1").arg(l->topLevelItemCount()));
+    }
+    if (l->topLevelItemCount())
+        l->setCurrentItem(l->topLevelItem(0));
+}
+
+QString CFindDialog::Status() const
+{
+    return GetDlgItemText(IDC_FIND_STATUS);
+}
+
+long CFindDialog::SelectedId() const
+{
+    const QTreeWidgetItem* item = list()->currentItem();
+    return item ? long(item->data(0, Qt::UserRole).toLongLong()) : 0;
+}
+
+void CFindDialog::OnNewSearch()
+{
+    m_finder.Results.clear();
+    list()->clear();
+    showResults(false);
+    showRows(m_extraRows);
+}
+
+void CFindDialog::OnGoTo()
+{
+    const long id = SelectedId();
+    if (!id || !m_owner)
+        return;
+    CTreePath path;
+    if (iDBCollectPath(id, ElementType(m_finder.Kind), path))
+        m_owner->SendMessage(WM_ZEM_SELECTPATH, kPathMark, reinterpret_cast<LPARAM>(&path));
+}
+
+void BrowseElements(long kind, long analyticNo)
+{
+    CFindDialog dlg(kind, nullptr, analyticNo);
+    dlg.DoModal();
+}

@@ -1,0 +1,394 @@
+#include "program/documents/extlistctrl.h"
+
+#include "base/foundation/datetext.h"
+#include "base/foundation/elementtype.h"
+#include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "dialogs/dialogmanager.h"
+#include "outside/forms/formmanager.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/documents/doclistload.h"
+#include "program/shell/columns.h"
+#include "program/shell/node.h"
+#include "program/shell/workarea.h"
+#include "program/workview/updatehint.h"
+
+#include <QCheckBox>
+#include <QCollator>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QPainter>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+
+enum Column { ColIcon, ColName, ColMemo, ColPath, ColSize, ColDate };
+constexpr long kShared = 100;
+constexpr DWORD kRightAdd = 0x10;
+
+QString ending(const QString& path)
+{
+    return path.right(3).toLower();
+}
+
+} // namespace
+
+std::function<bool(const QString& fullPath)> g_shellOpen = [](const QString& fullPath) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
+};
+
+QString ExternalSizeText(qint64 size)
+{
+    if (size <= 1048576)
+        return QString::asprintf("%.1f KB", double(size) / 1024.0);
+    return QString::asprintf("%.1f MB", double(size) / 1048576.0);
+}
+
+QString ResolveExternalPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    CRedirect redirect;
+    QString full;
+    if (redirect.GetFullName(path, full, false) && !full.isEmpty())
+        return full;
+    return QFileInfo(path).isAbsolute() ? path : QString();
+}
+
+void RefreshExternalFileInfo(CExternalElem& elem)
+{
+    elem.size = 0;
+    elem.modified = COleDateTime();
+    elem.modified.SetStatus(COleDateTime::null);
+    elem.sizeText.clear();
+    elem.dateText.clear();
+    if (elem.path.isEmpty())
+        return;
+    elem.sizeText = elem.dateText = QStringLiteral("???");
+    const QFileInfo info(ResolveExternalPath(elem.path));
+    if (info.filePath().isEmpty() || !info.isFile() || !info.isReadable())
+        return;
+    elem.size = info.size();
+    elem.sizeText = ExternalSizeText(elem.size);
+    const QDateTime when = info.lastModified().toLocalTime();
+    elem.modified = COleDateTime(when.date().year(), when.date().month(), when.date().day(), when.time().hour(),
+                                 when.time().minute(), when.time().second());
+    elem.dateText = extFormatDateTime(elem.modified);
+}
+
+void OpenExternalFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        AfxMessageBox(IDS_NO_FILE_NAME, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const QString end = ending(path);
+    if (end == QLatin1String("zfm") || end == QLatin1String("zfc")) {
+        extGetFormManager()->OpenForm(path, false, true);
+        return;
+    }
+    if (end == QLatin1String("zdg") || end == QLatin1String("zdc")) {
+        extGetDialogManager()->RunDialog(path);
+        return;
+    }
+    // Everything else goes to the desktop, and only as a file that exists: the stored text never
+    // reaches a shell or a command line.
+    const QString full = ResolveExternalPath(path);
+    if (full.isEmpty() || !QFileInfo(full).isFile()) {
+        AfxMessageBox(CResources::LoadString(IDS_SHELL_NOT_FOUND).arg(path), MB_OK | MB_ICONERROR, IDS_SHELL_NOT_FOUND);
+        return;
+    }
+    if (!g_shellOpen(QFileInfo(full).absoluteFilePath()))
+        AfxMessageBox(CResources::LoadString(IDS_SHELL_NO_APPLICATION).arg(end), MB_OK | MB_ICONERROR, IDS_SHELL_NO_APPLICATION);
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CExtListCtrl, CWnd)
+    ON_COMMAND(30971, OnAdd)
+    ON_COMMAND(30972, OnOpen)
+    ON_COMMAND(30980, OnOpen)
+    ON_COMMAND(31024, OnDelete)
+    ON_COMMAND(57632, OnDelete)
+    ON_COMMAND(31063, OnShare)
+    ON_COMMAND(33117, OnReload)
+    ON_UPDATE_COMMAND_UI(30971, OnUpdateAdd)
+    ON_UPDATE_COMMAND_UI(30972, OnUpdateOne)
+    ON_UPDATE_COMMAND_UI(30980, OnUpdateOne)
+    ON_UPDATE_COMMAND_UI(31024, OnUpdateSome)
+    ON_UPDATE_COMMAND_UI(57632, OnUpdateSome)
+    ON_UPDATE_COMMAND_UI(31063, OnUpdateShare)
+END_MESSAGE_MAP()
+
+CExtListCtrl::CExtListCtrl(QWidget* parent) : CComListCtrl(parent)
+{
+    Attach(this);
+    SetupColumns(AttachedFilesColumns(), QStringLiteral("ExtColWidths"), QStringLiteral("ExtListOrder"));
+    QPalette palette = ReportView()->palette();
+    palette.setColor(QPalette::Base, QColor(240, 255, 240));
+    ReportView()->setPalette(palette);
+    Model()->decorationOf = [this](const CListModel::Row& row) {
+        const CExternalElem* elem = Elem(long(row.key));
+        QIcon icon = extGetAppData()->GetSys16ImageList().ExtractIcon(row.image);
+        if (elem && elem->kind >= kShared) {
+            // Shared by the whole kind: the shortcut's mark over the file's picture.
+            QPixmap picture = icon.pixmap(16, 16);
+            QPainter painter(&picture);
+            painter.drawPixmap(0, 0, extGetAppData()->GetTreeImageList().ExtractIcon(69).pixmap(16, 16));
+            painter.end();
+            icon = QIcon(picture);
+        }
+        return icon;
+    };
+}
+
+CExtListCtrl::~CExtListCtrl()
+{
+    SaveLayout();
+    Detach();
+}
+
+long CExtListCtrl::Kind() const
+{
+    return ElementCommandToType(UINT(m_view));
+}
+
+const CExternalElem* CExtListCtrl::Elem(long id) const
+{
+    for (const CExternalElem& e : m_elems)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+CListModel::Row CExtListCtrl::makeRow(const CExternalElem& elem) const
+{
+    CListModel::Row row;
+    row.key = quint32(elem.id);
+    // The file's kind by its ending: the program's own files, web pages, anything else.
+    const QString end = ending(elem.path);
+    row.image = end.startsWith(QLatin1String("zf")) ? 4 : end.startsWith(QLatin1String("zs")) ? 9
+                : end.startsWith(QLatin1String("zv")) ? 5 : end == QLatin1String("htm") ? 6 : 3;
+    row.texts = {QString(), elem.name, elem.memo, elem.path, elem.sizeText, elem.dateText};
+    return row;
+}
+
+void CExtListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
+{
+    switch (code) {
+    case HINT_SELECTION:
+        if (!hint)
+            return;
+        m_view = hint->command;
+        m_element = hint->value;
+        if (m_view == kViewAccount && m_element == 0)
+            m_element = extGetDefaultAccountPlan();
+        Reload();
+        break;
+    case HINT_DATABASE_CLOSED:
+    case HINT_SELECTION_CHANGING:
+        m_elems.clear();
+        Model()->SetRows({});
+        break;
+    default:
+        break;
+    }
+}
+
+void CExtListCtrl::Reload()
+{
+    m_elems.clear();
+    Model()->SetRows({});
+    CWorkArea* area = extGetWorkArea();
+    const long kind = Kind();
+    if (!area || !area->IsDatabaseOpen() || kind < 0 || kind >= etUntemplated)
+        return;
+    CWaitCursor wait;
+    CGArray<SHORT_EXTERNAL_INFO> records;
+    DB_External_Load(ElementType(kind), m_element, records);
+    std::vector<CListModel::Row> rows;
+    for (const SHORT_EXTERNAL_INFO& r : records) {
+        CExternalElem elem;
+        elem.id = r.ID;
+        elem.kind = r.Type;
+        elem.name = r.Name.toQString();
+        elem.path = r.FileName.toQString();
+        elem.memo = r.Memo.toQString();
+        RefreshExternalFileInfo(elem);
+        m_elems.push_back(elem);
+    }
+    for (const CExternalElem& elem : m_elems)
+        rows.push_back(makeRow(elem));
+    Model()->SetRows(std::move(rows));
+    SortItems();
+}
+
+void CExtListCtrl::SortItems()
+{
+    const int column = SortColumn();
+    if (column < 0)
+        return;
+    const bool descending = SortDescending();
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    Model()->SortRows([&](const CListModel::Row& x, const CListModel::Row& y) {
+        const CExternalElem* a = Elem(long(x.key));
+        const CExternalElem* b = Elem(long(y.key));
+        if (!a || !b)
+            return false;
+        int r = 0;
+        switch (column) {
+        case ColMemo: r = collator.compare(a->memo, b->memo); break;
+        case ColPath: r = collator.compare(a->path, b->path); break;
+        case ColSize: r = a->size < b->size ? -1 : b->size < a->size ? 1 : 0; break;
+        case ColDate: {
+            // A file that cannot be read counts as the earliest.
+            const double da = a->modified.GetStatus() == COleDateTime::valid ? double(a->modified) : -1e300;
+            const double db = b->modified.GetStatus() == COleDateTime::valid ? double(b->modified) : -1e300;
+            r = da < db ? -1 : db < da ? 1 : 0;
+            break;
+        }
+        default: r = collator.compare(a->name, b->name); break;
+        }
+        return descending ? r > 0 : r < 0;
+    });
+}
+
+void CExtListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool shared)
+{
+    const long kind = Kind();
+    if (kind < 0 || kind >= etUntemplated)
+        return;
+    std::vector<CListModel::Row> rows;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        SHORT_EXTERNAL_INFO record;
+        record.Name = info.fileName().left(255);
+        record.FileName = (fullPaths ? info.absoluteFilePath() : info.fileName()).left(255);
+        const short type = short(kind + (shared ? kShared : 0));
+        if (!DB_External_CreateNew(type, m_element, record) || !record.ID)
+            continue;
+        CExternalElem elem;
+        elem.id = record.ID;
+        elem.kind = type;
+        elem.name = record.Name.toQString();
+        elem.path = record.FileName.toQString();
+        RefreshExternalFileInfo(elem);
+        // A bare name that the redirection does not find still shows what the chosen file is.
+        if (elem.sizeText == QLatin1String("???") && info.isFile()) {
+            elem.size = info.size();
+            elem.sizeText = ExternalSizeText(elem.size);
+        }
+        m_elems.push_back(elem);
+        rows.push_back(makeRow(elem));
+    }
+    Model()->AppendRows(std::move(rows));
+}
+
+void CExtListCtrl::OnAdd()
+{
+    if (!extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightAdd)) || m_view < 0)
+        return;
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(CResources::LoadString(IDS_FILES_FILTER).split(QLatin1Char('|'), Qt::SkipEmptyParts));
+    // The two options of the dialog: keep full paths, share with every element of the kind.
+    auto* full = new QCheckBox(QStringLiteral("Сохранять полный путь"), &dialog);
+    auto* shared = new QCheckBox(QStringLiteral("Для всех элементов"), &dialog);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(full, row, 0, 1, -1);
+        grid->addWidget(shared, row + 1, 0, 1, -1);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    AddFiles(dialog.selectedFiles(), full->isChecked(), shared->isChecked());
+}
+
+void CExtListCtrl::OpenItem(quint32 key)
+{
+    if (const CExternalElem* elem = Elem(long(key)))
+        OpenExternalFile(elem->path);
+}
+
+void CExtListCtrl::OnOpen()
+{
+    OpenSelected();
+}
+
+void CExtListCtrl::OnDelete()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.empty() || AfxMessageBox(IDS_CONFIRM_DELETE_FILES, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    for (long id : ids) {
+        if (!DB_External_Delete(id))
+            return;   // the attachments not yet handled keep their rows
+        DeleteItemByData(quint32(id));
+        std::erase_if(m_elems, [id](const CExternalElem& e) { return e.id == id; });
+    }
+}
+
+void CExtListCtrl::OnShare()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.size() != 1)
+        return;
+    for (CExternalElem& elem : m_elems)
+        if (elem.id == ids[0] && elem.kind < kShared && SHORT_EXTERNAL_INFO::DB_MultForAll(elem.id)) {
+            elem.kind = short(elem.kind + kShared);
+            const int row = FindRow(quint32(elem.id));
+            Model()->UpdateRow(row, makeRow(elem));
+        }
+}
+
+bool CExtListCtrl::RenameItem(quint32 key, const QString& text)
+{
+    if (!DB_External_Rename(long(key), text))
+        return false;
+    for (CExternalElem& elem : m_elems)
+        if (elem.id == long(key))
+            elem.name = text;
+    return true;
+}
+
+int CExtListCtrl::FindItemByText(int row, const QString& text)
+{
+    const CExternalElem* elem = Elem(long(Model()->RowAt(row).key));
+    if (!elem)
+        return -1;
+    const std::vector<int> widths = ColumnWidths();
+    const std::pair<int, const QString*> fields[] = {{ColName, &elem->name}, {ColMemo, &elem->memo}, {ColPath, &elem->path}};
+    for (const auto& [column, value] : fields)
+        if (widths[size_t(column)] > 0 && value->contains(text, Qt::CaseSensitive))
+            return row;
+    return -1;
+}
+
+void CExtListCtrl::OnUpdateAdd(CCmdUI* ui)
+{
+    ui->Enable(m_view >= 0 && extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightAdd)));
+}
+
+void CExtListCtrl::OnUpdateOne(CCmdUI* ui)
+{
+    ui->Enable(SelectedIds().size() == 1);
+}
+
+void CExtListCtrl::OnUpdateSome(CCmdUI* ui)
+{
+    ui->Enable(!SelectedIds().empty());
+}
+
+void CExtListCtrl::OnUpdateShare(CCmdUI* ui)
+{
+    const std::vector<long> ids = SelectedIds();
+    const CExternalElem* elem = ids.size() == 1 ? Elem(ids[0]) : nullptr;
+    ui->Enable(elem && elem->kind < kShared);
+}

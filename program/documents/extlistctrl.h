@@ -1,0 +1,84 @@
+#pragma once
+// The attached files of the element selected in the tree (the files tab of the work view): files
+// on disk that the book refers to by name and path, bound to one element or shared by every
+// element of its kind. The list adds, opens, renames, shares and removes them; removing never
+// touches the file.
+
+#include "data/documents/externals.h"
+#include "platform/core/datetime.h"
+#include "platform/ui/wnd.h"
+#include "program/workview/complistctrl.h"
+
+#include <functional>
+
+enum : UINT {
+    IDS_NO_FILE_NAME = 28010,
+    IDS_SHELL_FAILED = 28007,            // "%1": the path
+    IDS_SHELL_NOT_FOUND = 28008,
+    IDS_SHELL_NO_APPLICATION = 28009,    // "%1": the file's ending
+    IDS_CONFIRM_DELETE_FILES = 28221,
+    IDS_FILES_FILTER = 22989,
+};
+
+// One attachment as the list shows it, with what the file on disk says of itself.
+struct CExternalElem {
+    long id = 0;
+    QString name, path, memo;
+    short kind = 0;           // the owner's kind, 100 added when shared
+    qint64 size = 0;
+    QString sizeText, dateText;
+    COleDateTime modified;    // null when the file cannot be read
+};
+
+// Size, modified time and their texts from the file the path resolves to ("???" when it cannot
+// be read; empty texts for an empty path).
+void RefreshExternalFileInfo(CExternalElem& elem);
+// "%.1f KB" up to 1,048,576 bytes, "%.1f MB" above.
+QString ExternalSizeText(qint64 size);
+// The full name of a stored path: a bare file name resolves through the name redirection of the
+// data folder; empty when it does not resolve.
+QString ResolveExternalPath(const QString& path);
+// Opens an attachment by its path's ending: the program's own forms and dialogs, else the file
+// with the desktop's application (only a file that exists).
+void OpenExternalFile(const QString& path);
+// The desktop's "open" of an existing file; replaceable for tests.
+extern std::function<bool(const QString& fullPath)> g_shellOpen;
+
+class CExtListCtrl : public CComListCtrl, public CWnd {
+public:
+    explicit CExtListCtrl(QWidget* parent = nullptr);
+    ~CExtListCtrl() override;
+
+    long m_view = -1;
+    long m_element = 0;
+    long Kind() const;
+
+    void OnViewNotify(long code, const CUpdateHint* hint) override;
+    void Reload();
+    const CExternalElem* Elem(long id) const;
+    void SortItems() override;
+
+    // Adds the files to the shown element: the name is the file name; the stored path is the
+    // full path or, without fullPaths, only the file name (resolved by the redirection).
+    void AddFiles(const QStringList& files, bool fullPaths, bool shared);
+    void OnAdd();
+    void OnOpen();
+    void OnDelete();
+    void OnShare();
+    void OnReload() { Reload(); }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OpenItem(quint32 key) override;
+    bool RenameItem(quint32 key, const QString& text) override;
+    int GetFirstColumnWidth() override { return 22; }
+    int FindItemByText(int row, const QString& text) override;
+    void OnUpdateOne(CCmdUI* ui);
+    void OnUpdateSome(CCmdUI* ui);
+    void OnUpdateShare(CCmdUI* ui);
+    void OnUpdateAdd(CCmdUI* ui);
+
+private:
+    CListModel::Row makeRow(const CExternalElem& elem) const;
+    std::vector<CExternalElem> m_elems;
+};

@@ -1,0 +1,56 @@
+#include "program/documents/favoritesdialog.h"
+
+#include "base/ui/appdata.h"
+#include "data/documents/favorites.h"
+#include "platform/ui/resources.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+QTreeWidget* CAddToFavoritesDocDialog::tree() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+}
+
+BOOL CAddToFavoritesDocDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    QTreeWidget* folders = tree();
+    folders->setFont(extGetAppData()->GetUIFont());
+    folders->setHeaderHidden(true);
+    const int image = m_kind == 0 ? 12 : 97;
+    const QIcon icon = extGetAppData()->GetTreeImageList().ExtractIcon(image);
+    auto* root = new QTreeWidgetItem(folders, {CResources::LoadString(m_kind == 0 ? 22201 : 22255)});
+    root->setIcon(0, icon);
+    root->setData(0, Qt::UserRole, qlonglong(0));
+    struct Rows : DBC_FAVORITES_QUERY {
+        QTreeWidgetItem* root = nullptr;
+        QIcon icon;
+        void OnRow(const FAVORITES_INFO& row) override
+        {
+            auto* item = new QTreeWidgetItem(root, {row.Name.toQString()});
+            item->setIcon(0, icon);
+            item->setData(0, Qt::UserRole, qlonglong(row.ID));
+        }
+    } rows;
+    rows.root = root;
+    rows.icon = icon;
+    rows.QueryFolders(m_kind);
+    root->setExpanded(true);
+    folders->setCurrentItem(root);
+    // OK only while a folder (or the root) is chosen.
+    QObject::connect(folders, &QTreeWidget::currentItemChanged, folders, [this](QTreeWidgetItem* current) {
+        if (QWidget* ok = GetDlgItemWidget(IDOK))
+            ok->setEnabled(current != nullptr);
+    });
+    return TRUE;
+}
+
+void CAddToFavoritesDocDialog::OnOK()
+{
+    QTreeWidgetItem* item = tree()->currentItem();
+    if (!item)
+        return;
+    m_folder = long(item->data(0, Qt::UserRole).toLongLong());
+    CHCDialog::OnOK();
+}
