@@ -150,7 +150,9 @@ ON_BN_CLICKED(ID_UP, OnUp)
 ON_BN_CLICKED(ID_DOWN, OnDown)
 END_MESSAGE_MAP()
 
-void CSelectBankAccDialog::setRow(QTreeWidgetItem* item, long accountId)
+// ---- an agent's accounts in a list ----------------------------------------------------------------
+
+void CBankAccountList::setRow(QTreeWidgetItem* item, long accountId)
 {
     const CBankAccount* account = m_accounts->FindByID(accountId);
     const CBank* bank = account && account->m_bankId ? CBankHash::GetBank(account->m_bankId, true) : nullptr;
@@ -162,6 +164,88 @@ void CSelectBankAccDialog::setRow(QTreeWidgetItem* item, long accountId)
     reflist::SetImage(item, kAccountImage + m_accounts->GetItemImage(m_accounts->FindIndexByID(accountId)));
 }
 
+void CBankAccountList::Fill(const CWnd* dialog)
+{
+    m_list = reflist::Setup(dialog, 11000, IDS_BANK_ACCOUNT_COLUMNS);
+    CWaitCursor wait;
+    for (long k = 0; k < m_accounts->GetCount(); ++k) {
+        const CBankAccount* account = m_accounts->At(k);
+        if (!m_activeOnly || account->IsActive())
+            setRow(reflist::Append(m_list, {}, account->m_id), account->m_id);
+    }
+    reflist::FitColumns(m_list);
+}
+
+bool CBankAccountList::New()
+{
+    if (!CanChangeAgent(m_agentId))
+        return false;
+    CExtraAccountDlg dlg;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    if (!m_accounts->AddItem(dlg.m_strAccountNo, dlg.m_strMemo, dlg.m_nBankID, dlg.m_strTag, dlg.m_nAccID,
+                             dlg.m_nCurrencyID, !dlg.m_bInactive))
+        return false;
+    const long id = m_accounts->At(m_accounts->GetCount() - 1)->m_id;
+    setRow(reflist::Append(m_list, {}, id), id);
+    reflist::SelectId(m_list, id);
+    return true;
+}
+
+bool CBankAccountList::Edit()
+{
+    const long id = reflist::SelectedId(m_list);
+    const long index = m_accounts->FindIndexByID(id);
+    const CBankAccount* account = m_accounts->At(index);
+    if (id == 0 || !account || !CanChangeAgent(m_agentId))
+        return false;
+    CExtraAccountDlg dlg;
+    dlg.m_strAccountNo = account->m_accountNo;
+    dlg.m_nBankID = account->m_bankId;
+    dlg.m_strMemo = account->m_memo;
+    dlg.m_strTag = account->m_tag;
+    dlg.m_nAccID = account->m_accId;
+    dlg.m_nCurrencyID = account->m_curId;
+    dlg.m_bInactive = account->IsActive() ? 0 : 1;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    if (!m_accounts->UpdateItem(index, dlg.m_strAccountNo, dlg.m_nBankID, dlg.m_nAccID, dlg.m_nCurrencyID,
+                                dlg.m_strMemo, !dlg.m_bInactive, dlg.m_strTag))
+        return false;
+    setRow(m_list->topLevelItem(reflist::SelectedRow(m_list)), id);
+    return true;
+}
+
+bool CBankAccountList::Delete()
+{
+    const int row = reflist::SelectedRow(m_list);
+    const long id = reflist::SelectedId(m_list);
+    if (id == 0 || !CanChangeAgent(m_agentId))
+        return false;
+    if (AfxMessageBox(IDS_DELETE_BANK_ACCOUNT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return false;
+    if (!m_accounts->DeleteItem(m_accounts->FindIndexByID(id)))
+        return false;
+    reflist::RemoveRow(m_list, row);
+    return true;
+}
+
+bool CBankAccountList::Move(bool up)
+{
+    const int row = reflist::SelectedRow(m_list);
+    const int other = up ? row - 1 : row + 1;
+    if (row < 0 || other < 0 || other >= m_list->topLevelItemCount())
+        return false;
+    const long a = reflist::Id(m_list->topLevelItem(row)), b = reflist::Id(m_list->topLevelItem(other));
+    if (a == 0 || b == 0 || !CanChangeAgent(m_agentId) || !BANK_ACCOUNTS::DB_Swap(a, b))
+        return false;
+    m_accounts->SwapItems(m_accounts->FindIndexByID(a), m_accounts->FindIndexByID(b));
+    reflist::SwapRows(m_list, row, other);
+    return true;
+}
+
+// ---- choosing one -------------------------------------------------------------------------------
+
 BOOL CSelectBankAccDialog::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
@@ -169,16 +253,11 @@ BOOL CSelectBankAccDialog::OnInitDialog()
         SetWindowText(m_strCaption);
     CNode* agent = m_nAgentID ? CElementRegistry::GetAgentNode(m_nAgentID) : nullptr;
     SetDlgItemText(IDC_BOLD_CAPTION, agent ? agent->m_name : QString());
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_BANK_ACCOUNT_COLUMNS);
     // Only the accounts in use are offered; rows find their account by its id.
-    for (long k = 0; k < m_accounts->GetCount(); ++k) {
-        const CBankAccount* account = m_accounts->At(k);
-        if (account->IsActive())
-            setRow(reflist::Append(l, {}, account->m_id), account->m_id);
-    }
-    reflist::FitColumns(l);
+    m_rows = CBankAccountList(m_accounts, m_nAgentID, true);
+    m_rows.Fill(this);
     if (const CBankAccount* chosen = m_accounts->At(m_nIndex))
-        reflist::SelectId(l, chosen->m_id);
+        reflist::SelectId(list(), chosen->m_id);
     UpdateControls();
     return TRUE;
 }
@@ -201,73 +280,29 @@ void CSelectBankAccDialog::OnOK()
     CRefListDialog::OnOK();
 }
 
+void CSelectBankAccDialog::after(bool changed)
+{
+    if (changed)
+        ChangedToClose();
+    UpdateControls();
+}
+
 void CSelectBankAccDialog::OnNew()
 {
-    if (!CanChangeAgent(m_nAgentID))
-        return;
-    CExtraAccountDlg dlg;
-    if (dlg.DoModal() != IDOK)
-        return;
-    if (!m_accounts->AddItem(dlg.m_strAccountNo, dlg.m_strMemo, dlg.m_nBankID, dlg.m_strTag, dlg.m_nAccID,
-                             dlg.m_nCurrencyID, !dlg.m_bInactive))
-        return;
-    const long id = m_accounts->At(m_accounts->GetCount() - 1)->m_id;
-    setRow(reflist::Append(list(), {}, id), id);
-    reflist::SelectId(list(), id);
-    ChangedToClose();
-    UpdateControls();
+    after(m_rows.New());
 }
 
 void CSelectBankAccDialog::OnEdit()
 {
-    const long id = reflist::SelectedId(list());
-    const long index = m_accounts->FindIndexByID(id);
-    const CBankAccount* account = m_accounts->At(index);
-    if (id == 0 || !account || !CanChangeAgent(m_nAgentID))
-        return;
-    CExtraAccountDlg dlg;
-    dlg.m_strAccountNo = account->m_accountNo;
-    dlg.m_nBankID = account->m_bankId;
-    dlg.m_strMemo = account->m_memo;
-    dlg.m_strTag = account->m_tag;
-    dlg.m_nAccID = account->m_accId;
-    dlg.m_nCurrencyID = account->m_curId;
-    dlg.m_bInactive = account->IsActive() ? 0 : 1;
-    if (dlg.DoModal() != IDOK)
-        return;
-    if (!m_accounts->UpdateItem(index, dlg.m_strAccountNo, dlg.m_nBankID, dlg.m_nAccID, dlg.m_nCurrencyID,
-                                dlg.m_strMemo, !dlg.m_bInactive, dlg.m_strTag))
-        return;
-    setRow(list()->topLevelItem(reflist::SelectedRow(list())), id);
-    ChangedToClose();
+    after(m_rows.Edit());
 }
 
 void CSelectBankAccDialog::OnDelete()
 {
-    const int row = reflist::SelectedRow(list());
-    const long id = reflist::SelectedId(list());
-    if (id == 0 || !CanChangeAgent(m_nAgentID))
-        return;
-    if (AfxMessageBox(IDS_DELETE_BANK_ACCOUNT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
-    if (!m_accounts->DeleteItem(m_accounts->FindIndexByID(id)))
-        return;
-    reflist::RemoveRow(list(), row);
-    ChangedToClose();
-    UpdateControls();
+    after(m_rows.Delete());
 }
 
 void CSelectBankAccDialog::OnMove(bool up)
 {
-    const int row = reflist::SelectedRow(list());
-    const int other = up ? row - 1 : row + 1;
-    if (row < 0 || other < 0 || other >= list()->topLevelItemCount())
-        return;
-    const long a = reflist::Id(list()->topLevelItem(row)), b = reflist::Id(list()->topLevelItem(other));
-    if (a == 0 || b == 0 || !CanChangeAgent(m_nAgentID) || !BANK_ACCOUNTS::DB_Swap(a, b))
-        return;
-    m_accounts->SwapItems(m_accounts->FindIndexByID(a), m_accounts->FindIndexByID(b));
-    reflist::SwapRows(list(), row, other);
-    ChangedToClose();
-    UpdateControls();
+    after(m_rows.Move(up));
 }

@@ -45,10 +45,35 @@ private:
     std::unique_ptr<CEditWithDots> m_bank;
 };
 
+// An agent's accounts in a report list, one row per account with its id: the commands that add,
+// change, delete and move accounts, each checking the right to change the agent first and
+// answering true when the book was changed. Shared by the selection dialog and the agent's page.
+class CBankAccountList {
+public:
+    CBankAccountList(CBankAccounts* accounts, long agentId, bool activeOnly)
+        : m_accounts(accounts), m_agentId(agentId), m_activeOnly(activeOnly)
+    {}
+
+    QTreeWidget* m_list = nullptr;
+
+    // Sets up the dialog's list 11000 and fills it in the collection's order.
+    void Fill(const CWnd* dialog);
+    bool New();
+    bool Edit();
+    bool Delete();
+    bool Move(bool up);
+
+private:
+    void setRow(QTreeWidgetItem* item, long accountId);
+    CBankAccounts* m_accounts;
+    long m_agentId;
+    bool m_activeOnly;
+};
+
 class CSelectBankAccDialog : public CRefListDialog {
 public:
     explicit CSelectBankAccDialog(CBankAccounts* accounts)
-        : CRefListDialog(IDD_SELECT_BANK_ACCOUNT), m_accounts(accounts)
+        : CRefListDialog(IDD_SELECT_BANK_ACCOUNT), m_accounts(accounts), m_rows(accounts, 0, true)
     {}
 
     long m_nAgentID = 0;
@@ -69,6 +94,8 @@ protected:
     void OnDown() { OnMove(false); }
 
 private:
-    void setRow(QTreeWidgetItem* item, long accountId);
+    // A command's end: the dialog can only be closed after a change.
+    void after(bool changed);
     CBankAccounts* m_accounts;
+    CBankAccountList m_rows;
 };

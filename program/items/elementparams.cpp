@@ -6,6 +6,8 @@
 #include "platform/ui/resources.h"
 #include "program/items/changerights.h"
 #include "program/items/pricecache.h"
+#include "program/items/unitdialogs.h"
+#include "program/items/units.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
@@ -290,9 +292,6 @@ COleVariant CParam::GetValue3(const COleVariant& field, const COleVariant&, cons
 void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const COleVariant& like,
                        const COleVariant& value)
 {
-    Q_UNUSED(field);
-    Q_UNUSED(like);
-    Q_UNUSED(root);
     if (m_refKind == 0 || m_refKind == 18) {
         writeValue(value);
         return;
@@ -305,7 +304,7 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
     COleVariant v(value);
     if (v.vt & VT_BYREF)
         v.ChangeType(VARTYPE(v.vt & ~VT_BYREF));
-    long id = 0;
+    long id = m_value.vt == VT_I4 ? m_value.lVal : 0;
     switch (v.vt) {
     case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL: case VT_UI1:
         v.ChangeType(VT_I4);
@@ -318,11 +317,35 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
                 ThrowInvalidArgument();   // no kind of that name
             break;
         }
+        if (m_refKind == 28) {
+            // Units are named by their short name only.
+            const QString name = optionalText(field);
+            if (!name.isEmpty() && name.compare(QLatin1String("Name"), Qt::CaseInsensitive) != 0)
+                ThrowAutomationError(29004);
+            if (!ParseUnitName(id, BstrToQString(v.bstrVal)))
+                return;
+            break;
+        }
         [[fallthrough]];
+    case VT_VOID:
+        if (m_refKind == 28) {
+            if (!SelectUnit(id))
+                return;
+            break;
+        }
+        if (m_refKind == 27 || !s_resolveElement)
+            ThrowUnavailable(QStringLiteral("Param.Value3"));
+        {
+            COleVariant r(root);
+            const long rootId = r.vt == VT_ERROR || r.vt == VT_EMPTY ? 0 : (r.ChangeType(VT_I4), r.lVal);
+            COleVariant l(like);
+            const long mode = l.vt == VT_ERROR || l.vt == VT_EMPTY ? 0 : (l.ChangeType(VT_I2), l.iVal);
+            if (!s_resolveElement(m_refKind, v, rootId ? rootId : m_refId, optionalText(field), mode, id))
+                return;
+        }
+        break;
     default:
-        // Searching elements by a text and asking the user through a selector are not part of
-        // this version: the script hears it rather than seeing nothing change.
-        ThrowUnavailable(QStringLiteral("Param.Value3"));
+        ThrowAutomationError(29004);
     }
     SetReferenceId(id);
 }

@@ -1,5 +1,6 @@
 #include "program/items/register.h"
 
+#include "program/items/elementsheets.h"
 #include "program/items/itemhooks.h"
 #include "program/items/pricekinddialogs.h"
 #include "program/items/valueobjects.h"
@@ -10,4 +11,5 @@ void RegisterItemObjects()
     RegisterUnitObjects();
     RegisterPriceObjects();
     RegisterPriceKindsCommand();
+    RegisterElementSheets();
 }

@@ -9,10 +9,13 @@
 #include "data/reference/misc.h"
 #include "platform/ui/modal.h"
 #include "program/accounts/currency.h"
+#include "program/accounts/currencydialogs.h"
 #include "program/accounts/ratekinds.h"
 #include "program/items/elementparams.h"
 #include "program/items/entunits.h"
 #include "program/items/series.h"
+#include "program/items/seriesdialogs.h"
+#include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/operations/bindingrow.h"
 #include "program/operations/bindingsupport.h"
@@ -219,8 +222,8 @@ private:
             if (!ParseUnitName(id, BstrToQString(value.bstrVal)))
                 return;   // no unit begins so: the row keeps its unit
         } else if (value.vt == kVoidValue) {
-            // The units dialog that picks a unit comes with the reference dialogs.
-            ThrowUnavailable(QStringLiteral("UnitBind.Name"));
+            if (!SelectUnit(id))
+                return;
         } else if (!IdOfValue(value, id)) {
             ThrowBadValueType();
         }
@@ -348,8 +351,12 @@ private:
             if (!found)
                 return;
         } else if (value.vt == kVoidValue) {
-            // The series choice dialog comes with the reference dialogs.
-            ThrowUnavailable(QStringLiteral("SeriesBind"));
+            CSeriesSelectDialog dlg;
+            dlg.m_nEntityID = m_row->m_entity;
+            dlg.m_nSeriesID = m_row->m_series;
+            if (dlg.DoModal() != IDOK)
+                return;
+            id = dlg.m_nSeriesID;
         } else if (!IdOfValue(value, id)) {
             ThrowBadValueType();
         }
@@ -467,10 +474,22 @@ private:
             m_part->SetRateValue(rate);
             return;
         }
-        if (value.vt == kVoidValue)
-            // The currency choice dialogs come with the currency dialogs.
-            ThrowUnavailable(QStringLiteral("CurrencyBind"));
-        ThrowBadValueType();
+        if (value.vt != kVoidValue)
+            ThrowBadValueType();
+        if (mode != 3) {
+            id = m_part->m_curId;
+            if (CSmallCurrencyDialog::SelectCurrency(id, mode == 1))
+                m_part->SetCurrency(id);
+            return;
+        }
+        RateChoice choice;
+        choice.currencyId = m_part->m_curId;
+        choice.rateKindId = rateKind;
+        if (!CCurrenciesDialog::SelectCurrency(choice))
+            return;
+        m_part->SetCurrency(choice.currencyId);
+        m_part->SetRateKind(choice.rateKindId);
+        m_part->SetRateValue(choice.rate);
     }
 
     COleVariant GetName()

@@ -12,6 +12,7 @@
 #include "platform/ui/resources.h"
 #include "program/items/elementfacts.h"
 #include "program/items/elementparams.h"
+#include "program/items/likefound.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
@@ -27,8 +28,8 @@ enum : UINT {
 };
 
 // The one element found: true with its id; none found shows `notFound` (0: nothing) and gives
-// false; several need the list to choose from.
-bool takeFound(const QString& member, const std::vector<long>& found, long& id, UINT notFound)
+// false; of several the user chooses one in the list of the kind.
+bool takeFound(long kind, const std::vector<long>& found, long& id, UINT notFound)
 {
     if (found.size() == 1) {
         id = found.front();
@@ -39,7 +40,7 @@ bool takeFound(const QString& member, const std::vector<long>& found, long& id, 
             AfxMessageBox(notFound, MB_OK);
         return false;
     }
-    ThrowUnavailable(member + QStringLiteral(" (список найденных)"));
+    return ChooseLikeFound(kind, found, id);
 }
 
 // Whether the agent lies below the group `root` (or is it).
@@ -157,7 +158,7 @@ bool FindAccountLike(const QString& member, long& id, const QString& text, int f
     like.Long1 = extGetDefaultAccountPlan();
     if (!q.QueryLike(like))
         return false;
-    return takeFound(member, q.ids, id, IDS_ACCOUNT_NOT_FOUND);
+    return takeFound(etAccount, q.ids, id, IDS_ACCOUNT_NOT_FOUND);
 }
 
 bool FindAgentLike(const QString& member, long& id, const QString& text, int field, int likeMode, long root)
@@ -182,7 +183,7 @@ bool FindAgentLike(const QString& member, long& id, const QString& text, int fie
     like.Short2 = short(likeMode);
     if (!q.Query(like))
         return false;
-    return takeFound(member, q.ids, id, IDS_AGENT_NOT_FOUND);
+    return takeFound(etAgent, q.ids, id, IDS_AGENT_NOT_FOUND);
 }
 
 bool FindEntityLike(const QString& member, long root, const QString& text, long& id, int field, int likeMode)
@@ -203,7 +204,7 @@ bool FindEntityLike(const QString& member, long root, const QString& text, long&
     if (!q.Query(like))
         return false;
     if (!q.ids.empty())
-        return takeFound(member, q.ids, id, 0);
+        return takeFound(etEntity, q.ids, id, 0);
     if (AfxMessageBox(IDS_ENTITY_NOT_FOUND_CHOOSE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     long chosen = 0;
@@ -235,7 +236,7 @@ bool FindMiscLike(const QString& member, int field, const QString& text, long& i
     for (const SHORT_MISC_INFO& row : found)
         if (row.Type == 1)   // items; groups are not values
             ids.push_back(row.ID);
-    return takeFound(member, ids, id, IDS_MISC_NOT_FOUND);
+    return takeFound(etMisc, ids, id, IDS_MISC_NOT_FOUND);
 }
 
 QString ElementParamString(CNode* node, long qualifier, const QString& name)

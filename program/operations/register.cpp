@@ -1,7 +1,10 @@
 #include "program/operations/register.h"
 
+#include "base/ui/appdata.h"
 #include "data/operations/records.h"
 #include "program/operations/bindings.h"
+#include "program/operations/bindingsupport.h"
+#include "program/items/elementparams.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/operations.h"
@@ -97,8 +100,37 @@ bool operationText(ELEMENT_TEXT_REQUEST& request)
 
 } // namespace
 
+namespace {
+
+// A reference parameter's element named by a script: a text is searched in the field as the
+// kind's bindings search it; the VoidValue asks the user through the kind's selector.
+bool resolveParamElement(long refKind, const COleVariant& value, long root, const QString& field, long like, long& id)
+{
+    const QString member = QStringLiteral("Param.Value3");
+    const long kind = refKind - 1;
+    if (value.vt == kVoidValue)
+        return SelectElementFor(member, kind, root ? 1 : 0, root, id);
+    const QString text = BstrToQString(value.bstrVal);
+    const int byTag = field.compare(QLatin1String("Tag"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    const bool byCode = field.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0;
+    switch (kind) {
+    case etAccount:
+        if (byCode) {
+            id = AccountIdByCode(text, extGetDefaultAccountPlan());
+            return id != 0 || text.isEmpty();
+        }
+        return FindAccountLike(member, id, text, byTag);
+    case etAgent: return FindAgentLike(member, id, text, byCode ? 2 : byTag, int(like), root);
+    case etEntity: return FindEntityLike(member, root, text, id, byTag, int(like));
+    default: ThrowUnavailable(member);
+    }
+}
+
+} // namespace
+
 void RegisterOperationObjects()
 {
+    CParam::s_resolveElement = resolveParamElement;
     CShellObjectFactories& hooks = extShellObjectFactories();
     auto& members = hooks.workareaMembers;
     members[kLastDocDate] = [](const std::vector<COleVariant>&) {

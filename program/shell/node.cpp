@@ -6,6 +6,8 @@
 #include "data/reference/misc.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
+#include "program/shell/objecthooks.h"
+#include "program/shell/workarea.h"
 #include "program/shell/repelems.h"
 
 #include <array>
@@ -62,6 +64,20 @@ void CNode::AssignFrom(const CNode& n)
 {
     m_id = n.m_id, m_parentId = n.m_parentId, m_name = n.m_name, m_tag = n.m_tag, m_type = n.m_type;
     m_memo = n.m_memo, m_label = n.m_label, m_flags = n.m_flags, m_sysCode = n.m_sysCode;
+}
+
+bool CNode::ShowProperties()
+{
+    const auto& sheets = extShellObjectFactories().elementProperties;
+    const auto it = sheets.find(GetElementType());
+    return it != sheets.end() && m_id && it->second(m_id);
+}
+
+bool CNode::ShowProps()
+{
+    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnProperties(GetElementType(), m_id))
+        return false;
+    return ShowProperties();
 }
 
 bool CNode::Rename(const QString& text)

@@ -47,7 +47,9 @@ public:
     virtual void UpdateLabel() { m_label = m_name; }
     virtual int GetImage() const { return 0; }
     virtual bool Rename(const QString& text);
-    virtual bool ShowProperties() { return false; }
+    // The element's property sheet, made by the area of its kind (objecthooks.h); false when
+    // there is none or the user cancelled.
+    virtual bool ShowProperties();
     virtual bool CanDelete() { return false; }
     virtual bool Delete() { return false; }
     virtual bool CanMoveTo(CNode* target) { return true; }
@@ -84,7 +86,8 @@ private:
     bool GetModified() { return m_flags & Modified; }
     void SetModified(bool v);
     QString GetGUIDText();
-    bool ShowProps() { return ShowProperties(); }
+    // The work area's OnProperties event may take the sheet over first.
+    bool ShowProps();
     IDispatch* Children(const COleVariant& flags);
     bool IsRightEnabled(LONG right);
     QString GetSysCode() { return m_sysCode; }

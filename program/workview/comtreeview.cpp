@@ -1,5 +1,6 @@
 #include "program/workview/comtreeview.h"
 
+#include "base/addins/addinsmanager.h"
 #include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
 #include "data/access/acl.h"
@@ -1201,6 +1202,27 @@ void CComTreeView::dropMenu(QTreeWidgetItem* source, QTreeWidgetItem* target, co
         MakeShortcut(source, target);
 }
 
+bool CComTreeView::CanShowProperties() const
+{
+    const QTreeWidgetItem* item = currentItem();
+    return item && item != Root() && nodeOf(item);
+}
+
+void CComTreeView::ShowProperties()
+{
+    QTreeWidgetItem* item = currentItem();
+    if (!CanShowProperties())
+        return;
+    CNode* node = nodeOf(item);
+    const long id = node->m_id;
+    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnProperties(m_type, id))
+        return;
+    if (CAddInsManager::OnElementProperties(id, SHORT(m_type), node->m_type))
+        return;
+    if (node->ShowProperties())
+        RepaintItems();
+}
+
 void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (QTreeWidgetItem* item = itemAt(event->pos()))
@@ -1242,6 +1264,8 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     add(&menu, ID_PASTE_SHORTCUT, m_copy && writable, [this] { PasteAs(ID_PASTE_SHORTCUT); });
     menu.addSeparator();
     add(&menu, ID_REFRESH, true, [this] { Refresh(); });
+    menu.addSeparator();
+    add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     menu.exec(event->globalPos());
 }
 
@@ -1254,6 +1278,10 @@ void CComTreeView::keyPressEvent(QKeyEvent* event)
         }
         if (event->key() == Qt::Key_Delete) {
             Delete();
+            return;
+        }
+        if (event->key() == Qt::Key_Return && event->modifiers() == Qt::AltModifier) {
+            ShowProperties();
             return;
         }
         if (event->key() == Qt::Key_F5) {

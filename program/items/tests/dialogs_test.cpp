@@ -3,6 +3,7 @@
 // and a script's Browse answers what the user picked in the dialog.
 #include "data/tests/dbfixture.h"
 #include "program/shell/tests/scriptprobe.h"
+#include "program/items/tests/dialogprobe.h"
 
 #include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
@@ -40,37 +41,12 @@ T* modal()
     return dynamic_cast<T*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
 }
 
-// A control of a dialog or of a page inside a sheet, by its id.
-template <class W>
-W* control(QWidget* top, int id)
-{
-    for (W* w : top->findChildren<W*>())
-        if (w->property("zemCtrlId").toInt() == id)
-            return w;
-    return nullptr;
-}
-
-void type(QWidget* top, int id, const QString& text)
-{
-    auto* edit = control<QLineEdit>(top, id);
-    ASSERT_TRUE(edit) << id;
-    edit->setText(text);
-    edit->setModified(true);
-}
-
 QStringList column(const QTreeWidget* list, int c)
 {
     QStringList texts;
     for (int k = 0; k < list->topLevelItemCount(); ++k)
         texts << list->topLevelItem(k)->text(c);
     return texts;
-}
-
-// The look of a dialog, kept beside the test program for a person to see.
-void picture(QWidget* w, const QString& name)
-{
-    QDir().mkpath(QStringLiteral("pictures"));
-    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
 }
 
 class ItemDialogs : public DbFixture {

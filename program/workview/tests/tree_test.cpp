@@ -11,6 +11,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
@@ -186,6 +187,45 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
     tree->Delete();
     EXPECT_TRUE(AgentName(id).isEmpty());
     EXPECT_EQ(log(), QStringLiteral("ask;ask;gone;"));
+}
+
+// Properties (Alt+Enter) of the selected element: the work area's script may take them over,
+// else the sheet of the element's kind opens on it.
+TEST_F(ElementTree, PropertiesAskTheWorkAreaScriptFirst)
+{
+    const QString module = TestFolder() + QStringLiteral("/treeprops.vbs");
+    QFile f(module);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Dim Keep, Asked\n"
+            "Sub Workarea_OnProperties(Kind, ID, Lock): Asked = Kind & \" \" & ID: Lock = Keep: End Sub\n");
+    f.close();
+    CWorkArea::s_workareaModule = [module] { return module; };
+    CComTreeView* tree = Show(30817);
+    CWorkArea::s_workareaModule = nullptr;
+    CWorkArea* area = extGetWorkArea();
+    auto& sheets = extShellObjectFactories().elementProperties;
+    const auto kept = sheets;
+    long shown = 0;
+    sheets[etAgent] = [&shown](long id) {
+        shown = id;
+        return true;
+    };
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
+    const long id = tree->ItemId(tree->currentItem());
+    ASSERT_TRUE(tree->CanShowProperties());
+    area->CalcExpression(QStringLiteral("Keep = True"));
+    QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(shown, 0) << "the script took it over";
+    area->CalcExpression(QStringLiteral("Keep = False"));
+    QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(shown, id);
+    COleVariant asked;
+    area->CalcFormula(QStringLiteral("Asked"), asked);
+    ASSERT_TRUE(SUCCEEDED(VariantChangeType(&asked, &asked, 0, VT_BSTR)));
+    EXPECT_EQ(BstrToQString(asked.bstrVal), QStringLiteral("3 %1").arg(id)) << "the script's kind of agents";
+    tree->setCurrentItem(tree->Root());
+    EXPECT_FALSE(tree->CanShowProperties()) << "the root is no element";
+    sheets = kept;
 }
 
 TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)

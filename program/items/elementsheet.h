@@ -1,0 +1,72 @@
+#pragma once
+// What the property sheets of tree elements (accounts, agents, entities, misc items) share: the
+// sheet without Apply and Help, the card's pages with their rights, the parameters and facts
+// pages, and what follows a written card (the cached object, the windows, the script event).
+
+#include "base/foundation/elementtype.h"
+#include "base/ui/hcsheet.h"
+#include "data/access/acl.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CParamsPP;
+class CFactsPP;
+
+// A page of an element's card. The sheet's first page writes the card when the sheet is
+// confirmed: every page the user opened hands over its fields first, and a refused or failed
+// write keeps the sheet open with the user's input on screen.
+class CElementPage : public CHCPropertyPage {
+public:
+    explicit CElementPage(UINT nIDTemplate);
+
+    // The element's access list; without its flag 4 (or in a read-only book) the page only shows.
+    CAclCheckRights m_rights;
+    // Writes the card (first page only); false keeps the sheet open.
+    std::function<bool()> m_save;
+    // The element's name in the bold title.
+    QString m_strTitle;
+
+    const DWORD* GetHelpIDs() override { return nullptr; }
+    BOOL OnInitDialog() override;
+    BOOL OnApply() override;
+    bool IsReadOnly() const { return m_readOnly; }
+
+protected:
+    // Pages that show the name only as the title (contacts, bank accounts) say so.
+    bool m_bTitleOnly = false;
+
+private:
+    bool m_readOnly = false;
+};
+
+// The modal sheet of one element: its pages in order, then the parameters page (element flag
+// 16) and the facts page (flag 32, where the kind has facts).
+class CElementSheet : public CHCPropertySheet {
+public:
+    CElementSheet(const QString& caption, ElementType kind, long id, long subType, const QString& name);
+    ~CElementSheet() override;
+
+    CAclCheckRights m_rights;
+
+    void AddValuePages(bool facts);
+    CParamsPP* ParamsPage() const { return m_params.get(); }
+    CFactsPP* FactsPage() const { return m_facts.get(); }
+
+private:
+    ElementType m_kind;
+    long m_id;
+    long m_subType;
+    QString m_name;
+    std::unique_ptr<CParamsPP> m_params;
+    std::unique_ptr<CFactsPP> m_facts;
+};
+
+// The name (255 characters), memo (255) and tag (50) that every element card has.
+void DDX_ElementTexts(CDataExchange* pDX, QString& name, QString& memo, QString& tag);
+
+// After a card was written: the cached object reads its record again, the open windows show the
+// element again and the work area's OnChanged event fires.
+void AnnounceElementChanged(ElementType kind, long id);

@@ -1,0 +1,37 @@
+#pragma once
+// The list of the elements that a text search found when it found more than one: the user
+// picks one (or opens its properties). Each kind has its columns, caption and icon; the sort
+// column and direction last chosen for a kind are kept for the next list, the column widths in
+// the user's profile.
+
+#include "program/accounts/reflist.h"
+
+#include <vector>
+
+enum : UINT { IDD_LIKE_FOUND = 519, ID_LIKE_PROPERTIES = 33014 };
+
+class CLikeFoundDialog : public CRefListDialog {
+public:
+    // Accounts, agents, entities or misc elements (ElementType 1-4).
+    CLikeFoundDialog(long kind, std::vector<long> ids);
+    long m_nID = 0;   // out: the element chosen
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void UpdateControls() override;
+    void OnProperties();
+    // Sorts by the column; a second click on the same column reverses the order.
+    void SortBy(int column);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnDestroy() override;
+
+private:
+    void showRow(QTreeWidgetItem* item);
+    long m_kind;
+    std::vector<long> m_ids;
+};
+
+// Runs the list over the found ids: true with the chosen id on OK.
+bool ChooseLikeFound(long kind, const std::vector<long>& ids, long& id);

@@ -1,0 +1,67 @@
+#include "program/items/miscsheet.h"
+
+#include "data/reference/misc.h"
+#include "data/reference/miscattr.h"
+#include "program/items/changerights.h"
+#include "program/items/valuelist.h"
+#include "program/shell/node.h"
+
+BOOL CMiscPPGeneric::OnInitDialog()
+{
+    CElementPage::OnInitDialog();
+    ShowControl(this, 11039, m_bShowCheck);
+    return TRUE;
+}
+
+void CMiscPPGeneric::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_ElementTexts(pDX, m_strName, m_strMemo, m_strTag);
+    DDX_Check(pDX, 11039, m_bCheck);
+}
+
+bool ShowMiscProperties(long id)
+{
+    FULL_MISC_INFO record;
+    record.ID = id;
+    if (record.DB_Load() != LoadResultLoaded)
+        return false;
+    const bool refType = record.Type == SHORT_MISC_INFO::kAnalyticType && record.RefKind != 0;
+    if (record.Type == SHORT_MISC_INFO::kAnalyticType && !refType)
+        return false;   // the attribute set of an own analytic is kept elsewhere
+    const bool item = record.Type == SHORT_MISC_INFO::kItem;
+    const QString caption = refType ? FormatTwoIdMessage(id, record.MscNo)
+                                    : FormatIdMessage(id, item ? IDS_MISC_ITEM_CAPTION : IDS_MISC_GROUP_CAPTION);
+    CElementSheet sheet(caption, etMisc, id, item ? record.MscNo : 0, record.Name);
+    CMiscPPGeneric page;
+    page.m_strName = record.Name;
+    page.m_strTag = record.Tag;
+    page.m_strMemo = record.Memo;
+    page.m_bShowCheck = refType;
+    const bool hidden = refType && MISC_ATTR_INFO::DB_IsHidden(record.MscNo);
+    page.m_bCheck = hidden ? 1 : 0;
+    page.m_rights = sheet.m_rights;
+    page.m_strTitle = record.Name;
+    page.m_save = [&] {
+        const bool hide = page.m_bCheck != 0;
+        if (page.m_strName == record.Name.toQString() && page.m_strTag == record.Tag.toQString()
+            && page.m_strMemo == record.Memo.toQString() && hide == hidden)
+            return true;
+        if (!CanChangeElement(etMisc, id))
+            return false;
+        FULL_MISC_INFO changed = record;
+        changed.Name = page.m_strName;
+        changed.Tag = page.m_strTag;
+        changed.Memo = page.m_strMemo;
+        if (!changed.DB_Save())
+            return false;
+        record = changed;
+        if (refType && hide != hidden && !MISC_ATTR_INFO::DB_Hide(record.MscNo, hide))
+            return false;
+        AnnounceElementChanged(etMisc, id);
+        return true;
+    };
+    sheet.AddPage(&page);
+    if (!refType)
+        sheet.AddValuePages(item);
+    return sheet.DoModal() == IDOK;
+}

@@ -1,0 +1,535 @@
+// The property sheets of accounts, agents and entities and the units dialog, on a fresh book of
+// each engine: each opens on a fixture element, a change is written and read back, a write that
+// the rights or a read-only book refuse keeps the sheet open and the book as it was.
+#include "data/tests/dbfixture.h"
+#include "program/items/tests/dialogprobe.h"
+
+#include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/reference/accounts.h"
+#include "data/reference/agents.h"
+#include "data/reference/banks.h"
+#include "data/reference/entities.h"
+#include "data/reference/misc.h"
+#include "data/reference/units.h"
+#include "data/session/datasource.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/tests/modal.h"
+#include "program/accounts/bankcollections.h"
+#include "program/accounts/reflist.h"
+#include "program/items/accountsheet.h"
+#include "program/items/agentsheet.h"
+#include "program/items/entitysheet.h"
+#include "program/items/likefound.h"
+#include "program/items/register.h"
+#include "program/items/unitdialogs.h"
+#include "program/items/units.h"
+#include "program/shell/elements.h"
+#include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <deque>
+
+namespace {
+
+// Typing into a picker ends with Enter, which takes the text.
+void typeAndTake(QWidget* top, int id, const QString& text)
+{
+    type(top, id, text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(control<QLineEdit>(top, id), &enter);
+}
+
+// The active page of the sheet (pages share control ids).
+QWidget* page(CPropertySheet* sheet)
+{
+    return sheet->GetActivePage()->GetSafeHwnd();
+}
+
+CPropertySheet* activeSheet()
+{
+    return dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+}
+
+QStringList tabs(CPropertySheet* sheet)
+{
+    QStringList texts;
+    for (int k = 0; k < sheet->tabControl()->count(); ++k)
+        texts << sheet->tabControl()->tabText(k);
+    return texts;
+}
+
+class ElementSheets : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        if (IsSkipped())
+            return;
+        if (CResources::NeutralPath().isEmpty())
+            ASSERT_TRUE(CResources::LoadLibraries(QStringLiteral(ZEM_RLL_DIR "/lngneu74.rll"),
+                                                  QStringLiteral(ZEM_RLL_DIR "/lngrus74.rll")));
+        static const bool registered = [] {
+            RegisterItemObjects();
+            return true;
+        }();
+        (void)registered;
+        AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
+            m_boxes << text;
+            if (m_answers.empty())
+                return IDOK;
+            const int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        });
+        // The names are edited in the pages, not only by renaming in the tree.
+        extGetAppData()->m_dwOptions |= 2;
+        ASSERT_TRUE(opened());
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            for (const auto& release : extShellObjectFactories().releaseCaches)
+                release();
+            CElementRegistry::ReleaseAll();
+            extGetAppData()->m_dwMode &= ~1u;
+            extGetAppData()->m_dwOptions &= ~2u;
+            AfxSetMessageBoxHook(nullptr);
+        }
+        DbFixture::TearDown();
+    }
+    // Runs the element's sheet from the shell's map while `fn` works on it.
+    bool sheetOf(long kind, long id, const std::function<void(CPropertySheet*)>& fn)
+    {
+        whileModal([&] {
+            CPropertySheet* sheet = activeSheet();
+            ASSERT_TRUE(sheet);
+            fn(sheet);
+        });
+        return extShellObjectFactories().elementProperties.at(kind)(id);
+    }
+    // What the data layer reported (the access messages among them), joined by "|".
+    QString reported() const
+    {
+        QStringList texts;
+        for (const Message& m : messages_)
+            texts << m.text;
+        return texts.join(QLatin1Char('|'));
+    }
+    static void asUser()
+    {
+        extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
+        extGetAcl().Clear();
+    }
+    FULL_ACCOUNT_INFO account(long id)
+    {
+        FULL_ACCOUNT_INFO a;
+        a.ID = id;
+        EXPECT_EQ(a.DB_Load(), LoadResultLoaded);
+        return a;
+    }
+    long newAccount(long parent, short type, const QString& code, const QString& name)
+    {
+        long plan = 0;
+        QString planText;
+        const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(parent, type, code, name, plan, planText, GUID_NULL);
+        EXPECT_NE(id, 0);
+        return id;
+    }
+
+    QStringList m_boxes;
+    std::deque<int> m_answers;
+};
+
+// An account: the type and balance kind reach the book, the new code is found and the old one
+// no longer is, and a sheet confirmed without a change writes nothing.
+TEST_P(ElementSheets, AnAccountSheetWritesTheChangedCard)
+{
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ПС"), QStringLiteral("План"), GUID_NULL);
+    ASSERT_NE(plan, 0);
+    const long id = newAccount(plan, 2, QStringLiteral("41"), QStringLiteral("Товары"));
+
+    EXPECT_TRUE(sheetOf(etAccount, id, [&](CPropertySheet* sheet) {
+        EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства счета %1").arg(id));
+        EXPECT_EQ(tabs(sheet).size(), 2) << "the account and its parameters";
+        auto* saldo = control<QComboBox>(sheet->GetSafeHwnd(), 3145);
+        ASSERT_TRUE(saldo);
+        EXPECT_EQ(saldo->count(), 3) << "a both-sides account offers three balance kinds";
+        saldo->setCurrentIndex(2);
+        type(sheet->GetSafeHwnd(), 1037, QStringLiteral(" 42 "));
+        picture(sheet->GetSafeHwnd(), QStringLiteral("account_sheet"));
+        sheet->PressButton(IDOK);
+    }));
+    FULL_ACCOUNT_INFO stored = account(id);
+    EXPECT_EQ(stored.Code.toQString(), QStringLiteral("42")) << "trimmed";
+    EXPECT_EQ(stored.SaldoType, 2);
+    EXPECT_EQ(AccountIdByCode(QStringLiteral("42"), plan), id);
+    EXPECT_EQ(AccountIdByCode(QStringLiteral("41"), plan), 0);
+    EXPECT_EQ(NodeCode(CElementRegistry::GetAccountNode(id)), QStringLiteral("42")) << "the cached object follows";
+
+    // A debit account has one balance kind: changing the type stores 0.
+    EXPECT_TRUE(sheetOf(etAccount, id, [&](CPropertySheet* sheet) {
+        auto* debit = control<QAbstractButton>(sheet->GetSafeHwnd(), 11008);
+        ASSERT_TRUE(debit);
+        debit->click();
+        EXPECT_EQ(control<QComboBox>(sheet->GetSafeHwnd(), 3145)->count(), 1);
+        sheet->PressButton(IDOK);
+    }));
+    stored = account(id);
+    EXPECT_EQ(stored.Type, 0);
+    EXPECT_EQ(stored.SaldoType, 0);
+
+    // Nothing changed: true, and the rights are not even asked (a read-only book says nothing).
+    extGetAppData()->m_dwMode |= 1;
+    EXPECT_TRUE(sheetOf(etAccount, id, [](CPropertySheet* sheet) { sheet->PressButton(IDOK); }));
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join('|').toStdString();
+    // Cancel gives false.
+    extGetAppData()->m_dwMode &= ~1u;
+    EXPECT_FALSE(sheetOf(etAccount, id, [](CPropertySheet* sheet) { sheet->PressButton(IDCANCEL); }));
+    // An element the book lacks opens nothing.
+    EXPECT_FALSE(ShowAccountPropertiesByID(id + 1000));
+    EXPECT_EQ(m_boxes, QStringList{"Счет не найден"});
+}
+
+// A write that the book or the rights refuse leaves the sheet open with the message, and the
+// card as it was; the pages show read-only.
+TEST_P(ElementSheets, ARefusedWriteKeepsTheSheetOpenAndTheBookUnchanged)
+{
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ПС"), QStringLiteral("План"), GUID_NULL);
+    const long id = newAccount(plan, 0, QStringLiteral("50"), QStringLiteral("Касса"));
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Альфа"), GUID_NULL);
+    const std::function<void()> refusals[] = {
+        [] { extGetAppData()->m_dwMode |= 1; },
+        [&] {
+            asUser();
+            extGetAcl().EnableElement(etAccount, id, aclVisible);
+            extGetAcl().EnableElement(etAgent, agent, aclVisible);
+        },
+    };
+    bool byRights = false;
+    for (const auto& refuse : refusals) {
+        refuse();
+        for (auto [kind, element] : {std::pair{etAccount, id}, std::pair{etAgent, agent}}) {
+            messages_.clear();
+            EXPECT_FALSE(sheetOf(kind, element, [&](CPropertySheet* sheet) {
+                QWidget* w = sheet->GetSafeHwnd();
+                auto* name = control<QLineEdit>(w, 1045);
+                ASSERT_TRUE(name);
+                EXPECT_TRUE(name->isReadOnly()) << "the page only shows";
+                EXPECT_EQ(tabs(sheet).contains(QStringLiteral("Параметры")), !byRights) << "the parameters page has its own right";
+                type(w, 1045, QStringLiteral("Другое"));
+                sheet->PressButton(IDOK);
+                EXPECT_TRUE(w->isVisible()) << "still open";
+                EXPECT_EQ(messages_.size(), 1u) << reported().toStdString();
+                sheet->PressButton(IDCANCEL);
+            }));
+        }
+        byRights = true;
+        extGetAppData()->m_dwMode &= ~1u;
+        resetDataSource();
+        ASSERT_TRUE(open());
+    }
+    EXPECT_EQ(account(id).Name.toQString(), QStringLiteral("Касса"));
+    FULL_AGENT_INFO a;
+    a.ID = agent;
+    ASSERT_EQ(a.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(a.Name.toQString(), QStringLiteral("Альфа"));
+}
+
+// Charts: an empty code or name is refused on the page and in the new-chart dialog.
+TEST_P(ElementSheets, AChartNeedsACodeAndAName)
+{
+    SHORT_ACCOUNT_INFO created;
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CAccountDlgNewPlan*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(dlg->GetDlgItemWidget(IDOK)->isEnabled());
+        type(dlg->GetSafeHwnd(), 1045, QStringLiteral("  Управленческий  "));
+        type(dlg->GetSafeHwnd(), 1037, QStringLiteral("УП"));
+        EXPECT_TRUE(dlg->GetDlgItemWidget(IDOK)->isEnabled());
+        dlg->OnOK();
+    });
+    ASSERT_TRUE(NewAccountPlanDialog(created));
+    EXPECT_EQ(created.Name.toQString(), QStringLiteral("Управленческий"));
+    EXPECT_EQ(created.PlanID, created.ID);
+
+    EXPECT_TRUE(sheetOf(etAccount, created.ID, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства плана счетов %1").arg(created.ID));
+        type(w, 1037, QString());
+        sheet->PressButton(IDOK);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(control<QLineEdit>(w, 1037)->hasFocus() || !QApplication::focusWidget());
+        type(w, 1037, QStringLiteral("УП2"));
+        type(w, 3008, QStringLiteral("Для отчетов"));
+        sheet->PressButton(IDOK);
+    }));
+    EXPECT_EQ(m_boxes, QStringList{"Код плана счетов не может быть пустым"});
+    const FULL_ACCOUNT_INFO stored = account(created.ID);
+    EXPECT_EQ(stored.Code.toQString(), QStringLiteral("УП2"));
+    EXPECT_EQ(stored.Memo.toQString(), QStringLiteral("Для отчетов"));
+}
+
+// An enterprise: the contact page's fields are written with the card; a code another agent
+// bears asks first, and Cancel keeps the sheet open.
+TEST_P(ElementSheets, AnAgentSheetWritesEveryPageAndAsksAboutADuplicateCode)
+{
+    const long other = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Бета"), GUID_NULL);
+    FULL_AGENT_INFO b;
+    b.ID = other;
+    ASSERT_EQ(b.DB_Load(), LoadResultLoaded);
+    b.Code = QStringLiteral("12345678");
+    ASSERT_TRUE(b.DB_Save());
+    const long id = SHORT_AGENT_INFO::DB_CreateNew(0, 5, QStringLiteral("Наша фирма"), GUID_NULL);
+
+    m_answers = {IDCANCEL};
+    EXPECT_TRUE(sheetOf(etAgent, id, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства предприятия %1").arg(id)) << "the own company's sheet";
+        EXPECT_EQ(tabs(sheet).mid(0, 3), (QStringList{"Предприятие", "Банковские счета", "Контакты"}));
+        type(w, 1037, QStringLiteral("12345678"));
+        sheet->SetActivePage(2);
+        auto* mail = control<QAbstractButton>(w, 11075);
+        ASSERT_TRUE(mail);
+        EXPECT_FALSE(mail->isEnabled());
+        type(w, 11073, QStringLiteral("buh@firma.ua"));
+        EXPECT_TRUE(mail->isEnabled()) << "follows the field";
+        type(w, 11071, QStringLiteral("+380 44 000-00-00"));
+        picture(w, QStringLiteral("agent_sheet"));
+        sheet->PressButton(IDOK);
+        EXPECT_TRUE(w->isVisible()) << "the duplicate was not confirmed";
+        sheet->PressButton(IDOK);
+    }));
+    ASSERT_EQ(m_boxes.size(), 2);
+    EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("ОКПО")));
+    FULL_AGENT_INFO a;
+    a.ID = id;
+    ASSERT_EQ(a.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(a.Code.toQString(), QStringLiteral("12345678"));
+    EXPECT_EQ(a.EMail.toQString(), QStringLiteral("buh@firma.ua"));
+    EXPECT_EQ(a.Phone.toQString(), QStringLiteral("+380 44 000-00-00"));
+}
+
+// An employee's dates: a stored date shows, a cleared one is stored as none.
+TEST_P(ElementSheets, AnEmployeeDateClearedIsStoredAsNone)
+{
+    const long id = SHORT_AGENT_INFO::DB_CreateNew(0, 3, QStringLiteral("Петренко"), GUID_NULL);
+    FULL_AGENT_INFO a;
+    a.ID = id;
+    ASSERT_EQ(a.DB_Load(), LoadResultLoaded);
+    a.DateIn = COleVariant(COleDateTime(2024, 3, 1, 0, 0, 0));
+    ASSERT_TRUE(a.DB_Save());
+    EXPECT_TRUE(sheetOf(etAgent, id, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        auto* dateIn = control<QComboBox>(w, 3161);
+        auto* dateOut = control<QComboBox>(w, 3162);
+        ASSERT_TRUE(dateIn && dateOut);
+        EXPECT_FALSE(dateIn->currentText().isEmpty());
+        EXPECT_TRUE(dateOut->currentText().isEmpty()) << "no date opens empty";
+        dateIn->setEditText(QString());
+        type(w, 3154, QStringLiteral("017"));
+        sheet->PressButton(IDOK);
+    }));
+    ASSERT_EQ(a.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(a.DateIn.vt, VT_EMPTY);
+    EXPECT_EQ(a.TabNo.toQString(), QStringLiteral("017"));
+}
+
+// The bank-accounts page: moving the first account down makes the second the agent's first,
+// and the sheet can then only be closed.
+TEST_P(ElementSheets, TheBankAccountsPageMovesAndDeletesAtOnce)
+{
+    const long id = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Гамма"), GUID_NULL);
+    BANK_INFO bank;
+    bank.Name = QStringLiteral("Приватбанк");
+    bank.Code = QStringLiteral("305299");
+    ASSERT_TRUE(bank.DB_Create()) << reported().toStdString();
+    std::vector<long> ids;
+    for (const char* no : {"2600100", "2600200"}) {
+        BANK_ACCOUNTS acc;
+        acc.BankID = bank.ID;
+        acc.AccountNo = QString::fromUtf8(no);
+        acc.Flags = 1;
+        ASSERT_TRUE(acc.Insert(id)) << reported().toStdString();
+        ids.push_back(acc.ID);
+    }
+    EXPECT_TRUE(sheetOf(etAgent, id, [&](CPropertySheet* sheet) {
+        sheet->SetActivePage(1);
+        QWidget* w = sheet->GetSafeHwnd();
+        auto* list = control<QTreeWidget>(w, 11000);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Приватбанк"));
+        EXPECT_EQ(reflist::SelectedRow(list), 0);
+        control<QAbstractButton>(w, 33237)->click();
+        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("2600200"));
+        EXPECT_EQ(reflist::SelectedRow(list), 1) << "the selection moves with the account";
+        control<QAbstractButton>(w, 30112)->click();
+        EXPECT_EQ(list->topLevelItemCount(), 1);
+        EXPECT_EQ(reflist::SelectedRow(list), 0) << "the new last row";
+        sheet->PressButton(IDCANCEL);
+    }) == false);
+    auto* accounts = new CBankAccounts(id);
+    EXPECT_EQ(accounts->GetCount(), 1);
+    EXPECT_EQ(accounts->GetFirstID(), ids[1]);
+    accounts->ExternalRelease();
+}
+
+// Entities: an item's numbers and its own account typed by code; a group always keeps its own
+// unit and account.
+TEST_P(ElementSheets, AnEntitySheetWritesItsCardAndAGroupKeepsItsOwnReferences)
+{
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ПС"), QStringLiteral("План"), GUID_NULL);
+    const long goods = newAccount(plan, 0, QStringLiteral("281"), QStringLiteral("Товары на складе"));
+    UNIT_INFO kg;
+    kg.ShortName = QStringLiteral("кг");
+    ASSERT_TRUE(kg.DB_Save());
+    const long group = SHORT_ENTITY_INFO::DB_CreateNew(0, 0, QStringLiteral("Бакалея"), GUID_NULL);
+    const long item = SHORT_ENTITY_INFO::DB_CreateNew(group, 1001, QStringLiteral("Мука"), GUID_NULL);
+
+    EXPECT_TRUE(sheetOf(etEntity, item, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства объекта учета %1").arg(item));
+        type(w, 3037, QStringLiteral("НМ-7"));
+        sheet->SetActivePage(1);
+        control<QAbstractButton>(page(sheet), 11009)->click();
+        typeAndTake(page(sheet), 3028, QStringLiteral("КГ"));
+        EXPECT_EQ(control<QLineEdit>(page(sheet), 3028)->text(), QStringLiteral("кг")) << "shown by its short name";
+        sheet->SetActivePage(2);
+        control<QAbstractButton>(page(sheet), 11009)->click();
+        typeAndTake(page(sheet), 3158, QStringLiteral("281"));
+        EXPECT_EQ(control<QLineEdit>(page(sheet), 3158)->text(), QStringLiteral("281 Товары на складе"));
+        picture(w, QStringLiteral("entity_sheet"));
+        sheet->PressButton(IDOK);
+    }));
+    FULL_ENTITY_INFO e;
+    e.ID = item;
+    ASSERT_EQ(e.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(e.Nom.toQString(), QStringLiteral("НМ-7"));
+    EXPECT_EQ(e.UnitID, kg.ID);
+    EXPECT_EQ(e.UnSelf, 1);
+    EXPECT_EQ(e.AccID, goods);
+    EXPECT_EQ(e.AcSelf, 1);
+
+    EXPECT_TRUE(sheetOf(etEntity, group, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства группы объектов учета %1").arg(group));
+        type(w, 3008, QStringLiteral("Сыпучие"));
+        sheet->PressButton(IDOK);
+    }));
+    e.ID = group;
+    ASSERT_EQ(e.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(e.Memo.toQString(), QStringLiteral("Сыпучие"));
+    EXPECT_EQ(e.UnSelf, 1);
+    EXPECT_EQ(e.AcSelf, 1);
+    // A kind outside the sheets opens nothing.
+    const long other = SHORT_ENTITY_INFO::DB_CreateNew(0, 2, QStringLiteral("Прочее"), GUID_NULL);
+    EXPECT_FALSE(ShowEntityProperties(other));
+}
+
+// Units: a new unit is created in the list and chosen; an empty short name is refused.
+TEST_P(ElementSheets, TheUnitsDialogCreatesAndChoosesAUnit)
+{
+    long chosen = 0;
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CUnitSmallDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(dlg->GetDlgItemWidget(IDOK)->isEnabled()) << "nothing selected";
+        whileModal([&] {
+            auto* item = dynamic_cast<CUnitItemDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->GetWindowText(), QStringLiteral("Единица измерения <новая>"));
+            EXPECT_FALSE(item->GetDlgItemWidget(IDOK)->isEnabled());
+            type(item->GetSafeHwnd(), 1045, QStringLiteral("ящ"));
+            type(item->GetSafeHwnd(), 1046, QStringLiteral("Ящик"));
+            item->OnOK();
+        });
+        EXPECT_TRUE(dlg->NewUnit());
+        EXPECT_EQ(dlg->list()->topLevelItemCount(), 1);
+        picture(dlg->GetSafeHwnd(), QStringLiteral("units"));
+        dlg->OnOK();
+    });
+    ASSERT_TRUE(SelectUnit(chosen));
+    EXPECT_NE(chosen, 0);
+    EXPECT_EQ(UnitShortName(chosen), QStringLiteral("ящ"));
+    ReleaseAllUnits();
+    EXPECT_EQ(FindUnit(chosen)->m_name, QStringLiteral("Ящик")) << "in the book";
+}
+
+// Misc elements: an item's card is written; the root of the program's own analytic has no
+// sheet here.
+TEST_P(ElementSheets, AMiscItemSheetWritesItsCard)
+{
+    SHORT_MISC_INFO root;
+    root.Name = QStringLiteral("Статьи затрат");
+    root.Type = SHORT_MISC_INFO::kAnalyticType;
+    ASSERT_TRUE(root.DB_CreateNew(0, GUID_NULL)) << reported().toStdString();
+    SHORT_MISC_INFO item;
+    item.Name = QStringLiteral("Аренда");
+    item.Type = SHORT_MISC_INFO::kItem;
+    item.MscNo = root.MscNo;
+    ASSERT_TRUE(item.DB_CreateNew(root.ID, GUID_NULL)) << reported().toStdString();
+    EXPECT_TRUE(sheetOf(etMisc, item.ID, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства элемента аналитики %1").arg(item.ID));
+        EXPECT_FALSE(control<QAbstractButton>(w, 11039)->isVisible()) << "only reference analytics hide";
+        type(w, 1036, QStringLiteral("АР"));
+        sheet->PressButton(IDOK);
+    }));
+    FULL_MISC_INFO stored;
+    stored.ID = item.ID;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Tag.toQString(), QStringLiteral("АР"));
+    EXPECT_EQ(stored.Name.toQString(), QStringLiteral("Аренда"));
+    EXPECT_FALSE(extShellObjectFactories().elementProperties.at(etMisc)(root.ID));
+}
+
+// Several elements found: the list chooses one, and the next list sorts as this one was left.
+TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
+{
+    std::vector<long> ids;
+    for (const char* name : {"Бета", "Альфа", "Гамма"})
+        ids.push_back(SHORT_AGENT_INFO::DB_CreateNew(0, 1, QString::fromUtf8(name), GUID_NULL));
+    const auto names = [](QTreeWidget* list) {
+        QStringList texts;
+        for (int k = 0; k < list->topLevelItemCount(); ++k)
+            texts << list->topLevelItem(k)->text(0);
+        return texts;
+    };
+    long chosen = 0;
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->GetWindowText(), QStringLiteral("Найденные корреспонденты"));
+        EXPECT_EQ(dlg->GetDlgItemText(11065), QStringLiteral("Найдено объектов: 3"));
+        EXPECT_EQ(names(dlg->list()), (QStringList{"Альфа", "Бета", "Гамма"}));
+        dlg->SortBy(0);   // the same column again: descending
+        EXPECT_EQ(names(dlg->list()), (QStringList{"Гамма", "Бета", "Альфа"}));
+        reflist::Select(dlg->list(), 1);
+        picture(dlg->GetSafeHwnd(), QStringLiteral("like_found"));
+        dlg->OnOK();
+    });
+    ASSERT_TRUE(ChooseLikeFound(etAgent, ids, chosen));
+    EXPECT_EQ(chosen, ids[0]);
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(names(dlg->list()).front(), QStringLiteral("Гамма")) << "sorted as left";
+        dlg->SortBy(0);
+        dlg->EndDialog(IDCANCEL);
+    });
+    EXPECT_FALSE(ChooseLikeFound(etAgent, ids, chosen));
+}
+
+ZDB_BOTH_ENGINES(ElementSheets);
+
+} // namespace
