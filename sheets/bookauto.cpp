@@ -393,6 +393,9 @@ void CSheetDoc::Close()
 {
     extProcessAllMessages();
     CDocument::SetModifiedFlag(FALSE);
+    // The window closes on the next turn of the loop, but the file is let go now: the script
+    // that closed the book may open the file again before that turn comes.
+    m_rootStorage.reset();
     if (CSheetFrame* frame = GetSheetFrame(); frame && frame->m_hWnd)
         QTimer::singleShot(0, frame->m_hWnd, [w = frame->m_hWnd] { w->close(); });
 }

@@ -2,6 +2,7 @@
 
 #include "base/foundation/optionalargs.h"
 #include "base/foundation/utilities.h"
+#include "platform/core/guid.h"
 #include "platform/ui/modal.h"
 #include "program/items/itemsupport.h"
 #include "program/shell/automationerrors.h"
@@ -320,7 +321,10 @@ IDispatch* CUnits::create(const QString& shortName, const ::GUID& guid)
 
 IDispatch* CUnits::Create(const QString& shortName)
 {
-    return create(requiredShortName(shortName), GUID_NULL);
+    // The GUID is made here rather than by the book, so that the object handed back carries it.
+    ::GUID guid = GUID_NULL;
+    CoCreateGuid(&guid);
+    return create(requiredShortName(shortName), guid);
 }
 
 IDispatch* CUnits::CreateGUID(const QString& shortName, const QString& guidText)

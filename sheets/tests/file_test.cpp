@@ -284,3 +284,21 @@ TEST_F(SheetTest, ABookAnotherWindowHoldsOpensReadOnly)
     EXPECT_FALSE(second->IsModified());
     second->ExternalRelease();
 }
+
+// A book closed by its script lets go of its file at once, though its window closes later:
+// the same script can open the file again for writing.
+TEST_F(SheetTest, ABookClosedByItsScriptFreesItsFile)
+{
+    CSheetManager manager;
+    auto* hidden = static_cast<CSheetDoc*>(manager.OpenSheet2(QString(), 0, nullptr));
+    ASSERT_NE(hidden, nullptr);
+    const QString path = Path(QStringLiteral("closed.zsh"));
+    hidden->SaveAs(path);
+    ASSERT_EQ(hidden->GetPathName(), path);
+    hidden->Close();
+    auto* again = new CSheetDoc;
+    ASSERT_TRUE(again->OnOpenDocument(path));
+    again->SetPathName(path, FALSE);
+    EXPECT_FALSE(again->GetTitle().endsWith(QStringLiteral(" [RO]"))) << qPrintable(again->GetTitle());
+    again->ExternalRelease();
+}

@@ -3,6 +3,7 @@
 #include "data/tests/dbfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
+#include "base/foundation/utilities.h"
 #include "data/reference/entities.h"
 #include "data/reference/enums.h"
 #include "data/reference/units.h"
@@ -109,7 +110,12 @@ TEST_P(Items, ScriptsWorkOnCopiesOfUnits)
 
     // Creation: blanks are no short name, a long one keeps its first 16 characters.
     EXPECT_EQ(eval("E(\"U.Create \"\"   \"\"\")"), "29105");
-    EXPECT_EQ(eval("U.Create(\"abcdefghijklmnopqrst\").ShortName & \" \" & U.Count"), "abcdefghijklmnop 3");
+    ASSERT_EQ(run("Set made = U.Create(\"abcdefghijklmnopqrst\")"), "");
+    EXPECT_EQ(eval("made.ShortName & \" \" & U.Count"), "abcdefghijklmnop 3");
+    // The new unit's copy carries the GUID the book keeps for it.
+    const QString made = QString::fromStdString(eval("made.GUID"));
+    EXPECT_NE(String2Guid(made), GUID_NULL) << qPrintable(made);
+    EXPECT_EQ(std::to_string(UNIT_INFO::DB_GetGUID(String2Guid(made))), eval("made.ID"));
 
     // Puts: Name is trimmed, Memo is not, an equal short name changes nothing.
     ASSERT_EQ(run("Set c = U(1)\nc.ShortName = \"кг\"\nm0 = c.Modified\nc.Name = \"  Кило  \"\nc.Memo = \"  м  \""), "");
