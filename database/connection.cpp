@@ -237,6 +237,8 @@ bool Connection::begin()
     if (!link_->control(dialect_.beginSql()))
         return false;
     inTransaction_ = true;
+    ++transactionSerial_;
+    memos_.clear();
     growth_ = 0;
     nextRefresh_ = kFirstGrowthRefresh;
     return true;
@@ -267,6 +269,21 @@ bool Connection::rollback()
     const bool ok = link_->control("ROLLBACK");
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
     return ok;
+}
+
+bool Connection::memoHolds(const Memo& m) const
+{
+    return inTransaction_ && m.transaction == transactionSerial_ && link_->lastWriteTo(m.tables) <= m.stamp;
+}
+
+bool Connection::canKeepMemo(unsigned tables) const
+{
+    return inTransaction_ && link_->lastWriteTo(tables) != EngineLink::kUntracked;
+}
+
+quint64 Connection::memoStamp() const
+{
+    return link_->writeCount();
 }
 
 Connection::ReadScope::ReadScope(Connection& conn) : conn_(conn), outer_(!conn.reading_)

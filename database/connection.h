@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <any>
 #include <initializer_list>
 #include <memory>
 #include <unordered_map>
@@ -35,6 +36,15 @@ struct InsertSql {
     Sql returning;
 };
 #define ZDB_INSERT_ID(text, idColumn) ::zdb::InsertSql{text, text " RETURNING " idColumn}
+
+// The tables whose rows a procedure may keep in memory for the rest of a transaction
+// (Connection::memo), as bits.
+enum WatchedTable : unsigned {
+    kSettingsTable = 1u << 0, // sys_params
+    kElementTables = 1u << 1, // accounts, agents, entities, units, series, bank_accounts
+    kOperationTable = 1u << 2, // operations
+    kAllWatched = (1u << 3) - 1,
+};
 
 class Connection;
 class EngineLink;
@@ -112,6 +122,32 @@ public:
 
     bool inTransaction() const { return inTransaction_; }
 
+    // What a procedure read from the watched tables and may use again, rather than read again,
+    // for the rest of the open transaction: a long import asks the same questions (the open
+    // period, the same accounts) for every one of its documents. A memo holds while no statement
+    // of this connection has written those tables, or rolled anything back, since it was kept,
+    // and only where the engine can tell: on SQLite, whose transaction reads one snapshot that
+    // other connections' commits do not change. Elsewhere (PostgreSQL reads afresh for each
+    // statement) memo() finds nothing and every question is asked of the book.
+    template <class T>
+    T* memo(const void* key)
+    {
+        const auto it = memos_.find(key);
+        if (it == memos_.end() || !memoHolds(it->second))
+            return nullptr;
+        return std::any_cast<T>(&it->second.value);
+    }
+    // Keeps the value, read just now from the tables, under the key; null where no memo holds.
+    template <class T>
+    T* keepMemo(const void* key, unsigned tables, T value)
+    {
+        if (!canKeepMemo(tables))
+            return nullptr;
+        Memo& m = memos_[key];
+        m = {std::any(std::move(value)), tables, memoStamp(), transactionSerial_};
+        return std::any_cast<T>(&m.value);
+    }
+
     // Marks the run of a procedure that only reads. Outside a transaction, the reads of a burst
     // of such calls share one read snapshot, kept only while nothing is committed to the database:
     // a commit by any connection, anything else run on this one, or the thread's return to its
@@ -152,6 +188,15 @@ private:
             releaseSnapshot();
     }
     void releaseWhenIdle();
+    struct Memo {
+        std::any value;
+        unsigned tables = 0;
+        quint64 stamp = 0;
+        quint64 transaction = 0;
+    };
+    bool memoHolds(const Memo& m) const;
+    bool canKeepMemo(unsigned tables) const;
+    quint64 memoStamp() const;
 
     ConnectionSettings settings_;
     const Dialect& dialect_;
@@ -160,6 +205,8 @@ private:
     bool passwordChecked_ = false;
     std::unique_ptr<EngineLink> link_;
     bool inTransaction_ = false;
+    quint64 transactionSerial_ = 0; // counts the transactions begun, for the memos
+    std::unordered_map<const void*, Memo> memos_;
     qint64 growth_ = 0; // rows noted by noteGrowth in the open transaction
     qint64 nextRefresh_ = kFirstGrowthRefresh;
     bool snapshot_ = false; // a read snapshot is kept open

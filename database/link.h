@@ -60,6 +60,15 @@ public:
     virtual void releaseReadSnapshot() {}
     // True when the open transaction has written.
     virtual bool hasWritten() const { return false; }
+
+    // A count of this connection's statements that wrote one of the watched tables (WatchedTable
+    // bits) or rolled work back: each such statement takes the next count when it runs.
+    virtual quint64 writeCount() const { return 0; }
+    // The count of the last such statement for any of the tables; kUntracked when the link
+    // cannot tell, or when what was read may since have changed by other hands (no transaction is
+    // open on the engine, or the engine reads afresh for each statement).
+    virtual quint64 lastWriteTo(unsigned /*tables*/) const { return kUntracked; }
+    static constexpr quint64 kUntracked = ~quint64(0);
 };
 
 // Throw Error (NotFound, AuthFailed, Refused) when the engine refuses.

@@ -36,9 +36,92 @@ QMetaType typeOfDeclared(const char* declared)
     return QMetaType(QMetaType::QString);
 }
 
+// Which watched tables (WatchedTable bits) the statements of a connection write, as SQLite's
+// authorizer reports it while it prepares them, and the count of the last statement that wrote
+// each. A statement that rolls back, or changes the schema, counts as writing all of them.
+class WriteLog {
+public:
+    // The bits of what the statements prepared since the last call write.
+    unsigned takePrepared()
+    {
+        const unsigned bits = prepared_;
+        prepared_ = 0;
+        return bits;
+    }
+    void written(unsigned tables)
+    {
+        if (!tables)
+            return;
+        ++count_;
+        for (int i = 0; i < kTables; ++i)
+            if (tables & (1u << i))
+                last_[i] = count_;
+    }
+    quint64 count() const { return count_; }
+    quint64 lastWriteTo(unsigned tables) const
+    {
+        quint64 last = 0;
+        for (int i = 0; i < kTables; ++i)
+            if ((tables & (1u << i)) && last_[i] > last)
+                last = last_[i];
+        return last;
+    }
+
+    static int authorize(void* self, int action, const char* what, const char*, const char*, const char*)
+    {
+        static_cast<WriteLog*>(self)->prepared_ |= watchedBy(action, what);
+        return SQLITE_OK;
+    }
+
+private:
+    static constexpr int kTables = 3;
+    static_assert(kAllWatched == (1u << kTables) - 1);
+
+    static unsigned tableBit(const char* table)
+    {
+        static const std::pair<const char*, unsigned> kTablesWatched[] = {
+            {"sys_params", kSettingsTable}, {"accounts", kElementTables}, {"agents", kElementTables},
+            {"entities", kElementTables},   {"units", kElementTables},    {"series", kElementTables},
+            {"bank_accounts", kElementTables}, {"operations", kOperationTable},
+        };
+        if (!table)
+            return 0;
+        for (const auto& [name, bit] : kTablesWatched)
+            if (sqlite3_stricmp(name, table) == 0)
+                return bit;
+        return 0;
+    }
+
+    static unsigned watchedBy(int action, const char* what)
+    {
+        switch (action) {
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+            return tableBit(what);
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+            return what && sqlite3_stricmp(what, "ROLLBACK") == 0 ? kAllWatched : 0;
+        case SQLITE_READ:
+        case SQLITE_SELECT:
+        case SQLITE_FUNCTION:
+        case SQLITE_PRAGMA:
+        case SQLITE_RECURSIVE:
+            return 0;
+        default: // the schema changes (or an action SQLite adds later): trust nothing kept
+            return kAllWatched;
+        }
+    }
+
+    unsigned prepared_ = 0;
+    quint64 count_ = 0;
+    std::array<quint64, kTables> last_{};
+};
+
 class SqliteStatement final : public StatementLink {
 public:
-    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt)
+    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt, WriteLog& log, unsigned writes)
+        : db_(db), stmt_(stmt), log_(log), writes_(writes)
     {
         markers_ = sqlite3_bind_parameter_count(stmt_);
     }
@@ -57,6 +140,7 @@ public:
         bound_.assign(values, values + count);
         for (int i = 0; i < count; ++i)
             bind(i + 1, bound_[size_t(i)]);
+        log_.written(writes_); // before the step: a write that fails part way counts too
         pending_ = step();
         if (!pending_) {
             changes_ = sqlite3_changes64(db_);
@@ -214,6 +298,8 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* stmt_;
+    WriteLog& log_;
+    unsigned writes_; // the watched tables the statement writes
     int markers_ = 0;
     std::vector<QVariant> bound_;
     bool pending_ = false; // run() stepped onto the first row; next() hands it out
@@ -230,7 +316,10 @@ using WalHeader = std::array<unsigned char, kWalHeaderBytes>;
 
 class SqliteLink final : public EngineLink {
 public:
-    explicit SqliteLink(sqlite3* db) : db_(db) {}
+    explicit SqliteLink(sqlite3* db) : db_(db)
+    {
+        sqlite3_set_authorizer(db_, &WriteLog::authorize, &log_);
+    }
     ~SqliteLink() override
     {
         for (auto& [text, stmt] : controls_)
@@ -241,18 +330,22 @@ public:
     std::unique_ptr<StatementLink> prepare(const char* text, bool kept) override
     {
         sqlite3_stmt* stmt = nullptr;
+        log_.takePrepared();
         if (sqlite3_prepare_v3(db_, text, -1, kept ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr) != SQLITE_OK)
             throw failure(db_);
         if (!stmt)
             throw Error(Error::Kind::Engine, QStringLiteral("The statement is empty."));
-        return std::make_unique<SqliteStatement>(db_, stmt);
+        return std::make_unique<SqliteStatement>(db_, stmt, log_, log_.takePrepared());
     }
 
     void exec(const QByteArray& text) override
     {
         if (sqlite3_strlike("%journal_mode%", text.constData(), 0) == 0)
             walMode_ = WalMode::Unknown;
-        if (sqlite3_exec(db_, text.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        log_.takePrepared();
+        const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, nullptr);
+        log_.written(log_.takePrepared());
+        if (rc != SQLITE_OK)
             throw failure(db_);
     }
 
@@ -262,6 +355,8 @@ public:
         sqlite3_stmt* stmt = controlStatement(text);
         if (!stmt)
             return false;
+        if (sqlite3_stricmp(text, "ROLLBACK") == 0)
+            log_.written(kAllWatched);
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         return rc == SQLITE_DONE;
@@ -303,6 +398,14 @@ public:
     }
 
     bool hasWritten() const override { return sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE; }
+
+    quint64 writeCount() const override { return log_.count(); }
+    quint64 lastWriteTo(unsigned tables) const override
+    {
+        // Outside a transaction (or once the engine has ended it on an error) another
+        // connection may commit between two statements.
+        return sqlite3_get_autocommit(db_) ? kUntracked : log_.lastWriteTo(tables);
+    }
 
 private:
     enum class WalMode { Unknown, On, Off };
@@ -355,6 +458,7 @@ private:
     }
 
     sqlite3* db_;
+    WriteLog log_;
     std::vector<std::pair<std::string, sqlite3_stmt*>> controls_;
     WalMode walMode_ = WalMode::Unknown;
     sqlite3_file* file_ = nullptr; // the book's file, open for the life of the connection

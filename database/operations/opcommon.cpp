@@ -4,12 +4,34 @@
 #include "database/reference/elementargs.h"
 
 #include <QDate>
+#include <array>
 #include <cmath>
+#include <unordered_set>
 
 namespace zdb::ops {
 
+namespace {
+
+// The keys of what the save of a document keeps for the rest of an import's transaction
+// (Connection::memo), where the engine allows it.
+const char kPeriodMemo = 0;     // OpenPeriod
+const char kLogMemo = 0;        // bool: the book logs documents
+const char kOperationMemo = 0;  // KeptOperation: the operation last looked up
+const char kElementsMemo = 0;   // KnownElements
+
+struct KeptOperation {
+    int id = 0;
+    StoredOperation stored;
+};
+
+} // namespace
+
 OpenPeriod::OpenPeriod(Connection& conn)
 {
+    if (const OpenPeriod* kept = conn.memo<OpenPeriod>(&kPeriodMemo)) {
+        *this = *kept;
+        return;
+    }
     Statement q = conn.statement(
         "SELECT name, date_value FROM sys_params WHERE name IN ('START_DATE', 'END_DATE') AND date_value <> 0");
     q.run({});
@@ -20,6 +42,7 @@ OpenPeriod::OpenPeriod(Connection& conn)
         else
             end_ = day + 1; // the whole last day
     }
+    conn.keepMemo(&kPeriodMemo, kSettingsTable, *this);
 }
 
 OpenPeriod::OpenPeriod(const QVariant& start, const QVariant& end)
@@ -49,6 +72,8 @@ void OpenPeriod::require(double date) const
 
 StoredOperation lockOperation(Connection& conn, int id)
 {
+    if (const KeptOperation* kept = conn.memo<KeptOperation>(&kOperationMemo); kept && kept->id == id)
+        return kept->stored;
     static const args::RowCheck kCheck =
         ZDB_ROW_FOR_DELETE("SELECT op_done, op_date, op_company FROM operations WHERE op_id = ?");
     Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kCheck.locking : kCheck.plain);
@@ -56,7 +81,9 @@ StoredOperation lockOperation(Connection& conn, int id)
     if (!q.next())
         throw Error(Error::Kind::NotFound,
                     QStringLiteral("The operation %1 does not exist: another user may have deleted it.").arg(id));
-    return {int(q.integer(0)), q.real(1), int(q.integer(2))};
+    const StoredOperation stored{int(q.integer(0)), q.real(1), int(q.integer(2))};
+    conn.keepMemo(&kOperationMemo, kOperationTable, KeptOperation{id, stored});
+    return stored;
 }
 
 namespace {
@@ -82,13 +109,20 @@ namespace {
 struct Reference {
     int arg; // of bp_trans_update
     const char* what;
+    int table; // of KnownElements
 };
 
 // In the order of the reference columns of kTargetCheck.
 const Reference kReferences[] = {
-    {5, "debit account"},  {6, "credit account"}, {7, "receiving agent"}, {8, "giving agent"},
-    {9, "entity"},         {13, "unit"},          {14, "foreign unit"},   {17, "series"},
-    {21, "bank account of the receiving agent"},  {22, "bank account of the giving agent"},
+    {5, "debit account", 0},  {6, "credit account", 0}, {7, "receiving agent", 1}, {8, "giving agent", 1},
+    {9, "entity", 2},         {13, "unit", 3},          {14, "foreign unit", 3},   {17, "series", 4},
+    {21, "bank account of the receiving agent", 5},     {22, "bank account of the giving agent", 5},
+};
+
+// The ids found to exist in each table that transactions refer to: an import refers to the same
+// few accounts and agents in document after document.
+struct KnownElements {
+    std::array<std::unordered_set<int>, 6> ids;
 };
 constexpr int kTargetColumns = 5; // the operation's, before the references
 
@@ -117,13 +151,17 @@ bool given(Call& c, int arg)
 
 TransactionTarget::TransactionTarget(Call& c) : call_(c)
 {
+    const int op = c.argInt(1);
+    Connection& conn = c.conn();
+    if (fromMemo(conn, op)) {
+        requireLive(live_.stored, op);
+        return;
+    }
     QVariantList ids;
     ids.reserve(qsizetype(std::size(kReferences)) + 1);
     for (const Reference& r : kReferences)
         ids << (given(c, r.arg) ? QVariant(c.argInt(r.arg)) : QVariant());
-    const int op = c.argInt(1);
     ids << op;
-    Connection& conn = c.conn();
     Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kTargetCheck.locking : kTargetCheck.plain);
     q.run(ids);
     if (!q.next())
@@ -134,6 +172,31 @@ TransactionTarget::TransactionTarget(Call& c) : call_(c)
     for (int i = 0; i < int(std::size(kReferences)); ++i)
         if (!ids[i].isNull() && q.isNull(kTargetColumns + i))
             missing_ |= 1u << i;
+    conn.keepMemo(&kPeriodMemo, kSettingsTable, live_.period);
+    conn.keepMemo(&kOperationMemo, kOperationTable, KeptOperation{op, live_.stored});
+    KnownElements* known = conn.memo<KnownElements>(&kElementsMemo);
+    if (!known)
+        known = conn.keepMemo(&kElementsMemo, kElementTables, KnownElements{});
+    if (known)
+        for (int i = 0; i < int(std::size(kReferences)); ++i)
+            if (!ids[i].isNull() && !(missing_ & (1u << i)))
+                known->ids[size_t(kReferences[i].table)].insert(ids[i].toInt());
+}
+
+bool TransactionTarget::fromMemo(Connection& conn, int op)
+{
+    const KeptOperation* kept = conn.memo<KeptOperation>(&kOperationMemo);
+    if (!kept || kept->id != op)
+        return false;
+    const OpenPeriod* period = conn.memo<OpenPeriod>(&kPeriodMemo);
+    const KnownElements* known = conn.memo<KnownElements>(&kElementsMemo);
+    if (!period || !known)
+        return false;
+    for (const Reference& r : kReferences)
+        if (given(call_, r.arg) && !known->ids[size_t(r.table)].contains(call_.argInt(r.arg)))
+            return false;
+    live_ = {kept->stored, *period};
+    return true;
 }
 
 void TransactionTarget::requireReferences() const
@@ -150,9 +213,15 @@ void TransactionTarget::requireReferences() const
 
 void logDocument(Connection& conn, int id, int action, int changeFlags)
 {
-    Statement on = conn.statement("SELECT 1 FROM sys_params WHERE name = 'LOGDOC' AND text_value = 'ON'");
-    on.run({});
-    if (!on.next())
+    const bool* kept = conn.memo<bool>(&kLogMemo);
+    bool logs = kept && *kept;
+    if (!kept) {
+        Statement on = conn.statement("SELECT 1 FROM sys_params WHERE name = 'LOGDOC' AND text_value = 'ON'");
+        on.run({});
+        logs = on.next();
+        conn.keepMemo(&kLogMemo, kSettingsTable, logs);
+    }
+    if (!logs)
         return;
     conn.statement("INSERT INTO change_log (at, user_name, element_kind, element_id, action, memo) "
                    "VALUES (?, ?, 9, ?, ?, ?)")

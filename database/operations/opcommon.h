@@ -16,6 +16,8 @@ constexpr int kDeleted = 100;
 // end open when the book has none (or the date 0). The administration moves it to close months.
 class OpenPeriod {
 public:
+    // As the book stores it; kept for the rest of the transaction where the engine allows
+    // (Connection::memo), until the book's settings are next written.
     explicit OpenPeriod(Connection& conn);
     // From the stored START_DATE and END_DATE (NULL or 0: that end is open).
     OpenPeriod(const QVariant& start, const QVariant& end);
@@ -35,7 +37,8 @@ struct StoredOperation {
 };
 
 // The stored operation, its row locked for the rest of the transaction on PostgreSQL (another
-// user's save, move or deletion of it waits). Throws NotFound when it is gone.
+// user's save, move or deletion of it waits). Throws NotFound when it is gone. Where the engine
+// allows (Connection::memo), the answer is kept until the operations are next written.
 StoredOperation lockOperation(Connection& conn, int id);
 // The same, refused (Refused) while the operation lies in the recycle bin.
 StoredOperation lockLiveOperation(Connection& conn, int id);
@@ -58,6 +61,10 @@ public:
     void requireReferences() const;
 
 private:
+    // From what the transaction has looked up already (the open period, this operation, the
+    // elements referred to); false when any of it has to be read.
+    bool fromMemo(Connection& conn, int op);
+
     Call& call_;
     LiveOperation live_;
     unsigned missing_ = 0; // a bit per reference given whose element is not there

@@ -4,6 +4,8 @@
 #include "data/operations/store.h"
 #include "data/operations/tests/opfixture.h"
 #include "data/session/datasource.h"
+#include "data/session/psession.h"
+#include "platform/oledb/provider.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,60 @@ TEST_P(OperationsTest, SavesJoinTheCallersTransaction)
     save(dropped);
     ASSERT_TRUE(ds->Rollback());
     EXPECT_EQ(count("operations"), 2);
+}
+
+// An import looks up the open period and the elements it refers to once, not for every document:
+// a change made inside its transaction, or work taken back by a savepoint, is still seen by the
+// very next save.
+TEST_P(OperationsTest, AnImportSeesWhatChangesInsideIt)
+{
+    CIDataSource* ds = extGetIDataSource();
+    ASSERT_TRUE(ds->BeginTransaction());
+    CPSession ps;
+    zdb::Connection& conn = ps.GetSession().connection();
+    auto withUnit = [](long unit) {
+        OPERATION_SAVE_INFO op = newOperation(2); // dated 15.03.2026
+        op.Trans[1].UnitID = unit;
+        return op;
+    };
+    struct Case {
+        const char* name;
+        const char* change; // made after a save that looked everything up
+        long unit;          // of the next save
+        const char* needle; // of its refusal
+        const char* undo;
+    };
+    const Case cases[] = {
+        {"period closed", "INSERT INTO sys_params (name, date_value) VALUES ('START_DATE', 46204)", kUnit, "01.07.2026",
+         "DELETE FROM sys_params WHERE name = 'START_DATE'"},
+        {"unit deleted", "DELETE FROM units WHERE unit_id = 711", kUnit, "unit 711",
+         "INSERT INTO units (unit_id, unit_short, unit_guid) VALUES (711, 'шт', '{00000000-0000-0000-0000-000000000711}')"},
+        {"unit added and taken back",
+         "SAVEPOINT outer_work; INSERT INTO units (unit_id, unit_short, unit_guid) VALUES (712, 'кг', '{U712}')", 712,
+         "unit 712", "RELEASE SAVEPOINT outer_work"},
+    };
+    for (const Case& c : cases) {
+        OPERATION_SAVE_INFO before = withUnit(c.unit);
+        if (c.unit == 712) {
+            conn.execDirect(QString::fromUtf8(c.change));
+            save(before);
+            conn.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT outer_work"));
+        } else {
+            save(before);
+            conn.execDirect(QString::fromUtf8(c.change));
+        }
+        messages_.clear();
+        OPERATION_SAVE_INFO after = withUnit(c.unit);
+        EXPECT_FALSE(DB_Operation_Save(after)) << c.name;
+        ASSERT_EQ(messages_.size(), 1u) << c.name;
+        EXPECT_TRUE(messages_[0].text.contains(QLatin1String(c.needle))) << c.name << ": " << messages_[0].text.toStdString();
+        messages_.clear();
+        conn.execDirect(QString::fromUtf8(c.undo));
+        OPERATION_SAVE_INFO again = withUnit(kUnit);
+        save(again);
+    }
+    ASSERT_TRUE(ds->CommitTransaction());
+    EXPECT_EQ(count("operations"), 5);
 }
 
 TEST_P(OperationsTest, RefusedSavesSayWhyAndWriteNothing)
