@@ -9,6 +9,7 @@
 #include "program/operations/states.h"
 #include "program/operations/transaction.h"
 #include "program/operations/transparts.h"
+#include "program/templates/templaterunner.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -328,4 +329,38 @@ void CJrnCurrencyDlg::OnUpdateAdd(CCmdUI* ui)
 void CJrnCurrencyDlg::OnUpdateClear(CCmdUI* ui)
 {
     ui->Enable(!m_grid.m_readOnly && m_grid.m_rcRowSelection.top >= 0 && !m_grid.m_parts->m_parts.empty());
+}
+
+bool EditTransactionLists(COperation& work, int list, bool readOnly)
+{
+    auto* copy = new COperation;
+    work.CopyTo(*copy);
+    auto* runner = dynamic_cast<CTemplateRunner*>(work.m_runner);
+    copy->m_runner = work.m_runner;
+    if (runner)
+        runner->m_pOperation = copy;
+    CJrnListDialog dlg(copy, true);
+    dlg.SetReadOnly(readOnly);
+    dlg.SetList(list);
+    const bool taken = dlg.DoModal() == IDOK && !readOnly;
+    if (taken) {
+        copy->CopyTo(work);
+        work.SetModified(true);
+    }
+    if (runner)
+        runner->m_pOperation = &work;
+    copy->m_runner = nullptr;
+    copy->GetIDispatch(false)->Release();
+    return taken;
+}
+
+bool BrowseTransactionCurrencies(CTransaction* row, bool readOnly)
+{
+    CTransCurrencies* parts = row ? row->GetCurrencies() : nullptr;
+    if (!parts)
+        return false;
+    CJrnCurrencyDlg dlg(parts, readOnly);
+    const bool ok = dlg.DoModal() == IDOK;
+    row->UpdateCurrencyFlag();
+    return ok;
 }

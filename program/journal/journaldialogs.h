@@ -10,6 +10,7 @@
 
 class COperation;
 class CTransCurrencies;
+class CTransaction;
 
 enum : UINT {
     IDD_JRN_LIST = 518, IDD_JRN_CURRENCY = 580, IDR_JRN_LIST_BAR = 17078, IDR_JRN_CURRENCY_BAR = 17110,
@@ -82,3 +83,11 @@ private:
     CButtonsCtrl m_buttons{IDR_JRN_CURRENCY_BAR};
     CJournalCurrencyGrid m_grid;
 };
+
+// Edits the rows of the 0-based transaction list `list` of the working copy `work` in the list
+// dialog, on a copy of it that the template's events act on meanwhile; on OK (and not read-only)
+// the copy's data replace the working copy's and the answer is true.
+bool EditTransactionLists(COperation& work, int list, bool readOnly);
+
+// Shows the currency parts of a row; true when the user closed it with OK.
+bool BrowseTransactionCurrencies(CTransaction* row, bool readOnly);

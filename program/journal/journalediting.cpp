@@ -864,22 +864,8 @@ void CJournalWnd::editTransactionLists(int row)
 {
     // The dialog works on a copy of the working copy, taken back on OK; the template's events
     // fired meanwhile act on that copy.
-    auto* copy = new COperation;
-    m_work->CopyTo(*copy);
-    copy->m_runner = m_runner;
-    if (m_runner)
-        m_runner->m_pOperation = copy;
-    CJrnListDialog dlg(copy, true);
-    dlg.SetList(row);
-    if (dlg.DoModal() == IDOK) {
-        copy->CopyTo(*m_work);
-        m_work->SetModified(true);
+    if (EditTransactionLists(*m_work, row, false))
         afterRowsChanged();
-    }
-    if (m_runner)
-        m_runner->m_pOperation = m_work;
-    copy->m_runner = nullptr;
-    copy->GetIDispatch(false)->Release();
     recalc();
     LoadCellEditor(m_curColumn);
     m_editor->selectAll();

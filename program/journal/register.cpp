@@ -1,7 +1,9 @@
 #include "program/journal/register.h"
 
 #include "platform/ui/cmdtarget.h"
+#include "program/journal/journaldialogs.h"
 #include "program/journal/journalwnd.h"
+#include "program/operations/windowhooks.h"
 #include "program/shell/commandhooks.h"
 
 void RegisterJournal()
@@ -11,6 +13,12 @@ void RegisterJournal()
         return;
     done = true;
     extJournalPaneFactory() = [](QWidget* parent) -> QWidget* { return new CJournalWnd(parent); };
+    // The operation editor's grid and the rows' script members open the journal's dialogs.
+    COperationWindows& windows = extOperationWindows();
+    windows.editTransList = [](COperation& work, long n, bool readOnly) {
+        return EditTransactionLists(work, int(n), readOnly);
+    };
+    windows.browseCurrencies = BrowseTransactionCurrencies;
     // The journal's commands reach it while its tab is shown; otherwise whoever handled them
     // before keeps them.
     static const UINT ids[] = {ID_JRN_NEW, ID_JRN_NEW2, ID_JRN_NEW_FROM_TEMPLATE, ID_JRN_EDIT, ID_JRN_COPY_OPERATION,
