@@ -12,6 +12,7 @@
 #include "dialogs/items/dialogitem.h"
 #include "outside/forms/formmanager.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -115,6 +116,8 @@ public:
     QString GetPageKeyAt(const DlgRect& rect) const;
     // Asks which hosted control to insert (the insert-control dialog); false when cancelled.
     static bool ChooseInsertedControl(GUID& clsid);
+    // Takes the place of the insert-control dialog when set (tests that place hosted controls).
+    static std::function<bool(GUID& clsid)> s_chooseControl;
     // A new item of a kind (1-18), or null for any other number.
     static CDialogItem* CreateItemOfKind(int kind);
     void RenumberTabOrder();

@@ -49,8 +49,12 @@ BEGIN_MESSAGE_MAP(CDialogDoc, CScriptDocument)
     ON_COMMAND(ID_FILE_SAVE_AS_, OnFileSaveAs)
 END_MESSAGE_MAP()
 
+std::function<bool(GUID& clsid)> CDialogDoc::s_chooseControl;
+
 bool CDialogDoc::ChooseInsertedControl(GUID& clsid)
 {
+    if (s_chooseControl)
+        return s_chooseControl(clsid);
     CInsertControlDlg dlg(AfxGetMainWnd());
     if (dlg.DoModal() != IDOK)
         return false;

@@ -211,10 +211,8 @@ void COperation::PutFormID(LONG v)
 
 IDispatch* COperation::GetParams()
 {
-    // The message's number is taken by another text in the string table: the text goes as is.
     if (m_id == 0)
-        throw COleDispatchException(WORD(IDS_PARAMS_UNSAVED),
-                                    QStringLiteral("Параметры доступны только для сохраненных операций и проводок."));
+        ThrowAutomationError(IDS_PARAMS_UNSAVED);
     if (!m_params) {
         m_params = new CParamCollection(this);
         m_params->m_key = FullElementType{etDocument, m_id, 0};

@@ -15,7 +15,6 @@ namespace {
 // {F01D841B-3D0B-414F-B1AA-52BFA1F0F697}
 constexpr GUID IID_IElementFinder{0xf01d841b, 0x3d0b, 0x414f, {0xb1, 0xaa, 0x52, 0xbf, 0xa1, 0xf0, 0xf6, 0x97}};
 
-enum : UINT { IDS_FIND_DIALOG_UNAVAILABLE = 29017 };
 
 // The searchable fields of each kind, in the order of their codes.
 const std::vector<const char*>& fieldsOf(long kind)
@@ -125,7 +124,7 @@ private:
     void Browse(LONG)
     {
         if (!g_browseElements)
-            ThrowAutomationError(IDS_FIND_DIALOG_UNAVAILABLE);
+            ThrowUnavailable(QStringLiteral("ElementFinder.Browse"));
         g_browseElements(m_finder.Kind, m_finder.AnalyticNo);
     }
 };

@@ -364,16 +364,23 @@ TEST_F(Journal, DocumentMessagesReloadAppendAndFree)
     EXPECT_EQ(m_journal->RowCount(), 0);
 }
 
-TEST_F(Journal, OpenWithoutFormSaysWhyAndDoesNotCrash)
+TEST_F(Journal, OpenShowsTheEditorOfADocumentWithoutForm)
 {
     save(QStringLiteral("Без формы"), 2, {{"62", "90", 5}});
     fillAll();
     ASSERT_EQ(m_journal->RowCount(), 1);
+    QString shown;
+    whileModal([&shown] {
+        QWidget* modal = QApplication::activeModalWidget();
+        shown = modal ? modal->windowTitle() : QString();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else if (modal)
+            modal->close();
+    });
     EXPECT_TRUE(m_journal->OnJournalCommand(ID_JRN_OPEN));
-    // Either the document opened (an editor is linked) or the user was told why not.
-    if (!m_messages.isEmpty()) {
-        EXPECT_TRUE(m_messages.back().contains(QStringLiteral("OpenDocument"))) << qPrintable(m_messages.back());
-    }
+    EXPECT_FALSE(shown.isEmpty()) << "the operation editor opens";
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
 TEST_F(Journal, ColumnDragIsClampedAndSharedByWindows)

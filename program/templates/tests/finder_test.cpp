@@ -68,7 +68,7 @@ TEST_F(Finder, UnknownNamesAreRefused)
         {"Ent.AddCriteria \"BAR\", \"=\", 46", 0},        // any value becomes text
         {"Acc.AddCriteria \"code\", \"like*\", \"01\"", 0},
         {"Acc.AddCriteria \"STR1\", \"=\", \"x\"", 10000},
-        {"Acc.Browse 0", 29017},
+        {"Acc.Browse 0", 29090},
     };
     for (const Case& c : cases)
         EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"%1\")").arg(QString::fromUtf8(c.statement).replace(u'"', QStringLiteral("\"\"")))),
