@@ -231,10 +231,45 @@ std::vector<int> idsOf(const std::vector<std::pair<int, qint64>>& ops)
     return ids;
 }
 
+// The work area's document views in the journal, by the documents' own dates (markers: company,
+// from, to; a favorites folder's id last): documents without a template, those not complete,
+// those in the trash, a favorites folder's documents.
+#define JRN_VIEW(condition)                                                                          \
+    "SELECT o.op_id, (SELECT CASE WHEN count(*) > 0 THEN count(*) - 1 ELSE 0 END FROM transactions c " \
+    "WHERE c.op_id = o.op_id), o.op_state, o.op_folder FROM operations o "                               \
+    "WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? AND " condition JRN_BY_DOC_ORDER
+
+const Sql* journalViewText(int kind)
+{
+    static const Sql untemplated = JRN_VIEW("o.op_done < 100 AND (o.op_template IS NULL OR o.op_template = 0)"),
+                     incomplete = JRN_VIEW("o.op_done < 100 AND o.op_done <> 2"),
+                     trash = JRN_VIEW("o.op_done >= 100"),
+                     favorites = JRN_VIEW("o.op_done < 100 AND o.op_id IN (SELECT f.elem_id FROM favorite_items f "
+                                          "WHERE f.fav_id = ? AND f.elem_kind = 0)");
+    switch (kind) {
+    case 30: return &untemplated;
+    case 31: return &incomplete;
+    case 34: return &trash;
+    case 39: return &favorites;
+    default: return nullptr;
+    }
+}
+
 // (kind, id, from, to, company). Rows: operation, transactions shown less one, state, folder.
 void journal(Call& c, bool byTransDate)
 {
     const int kind = c.argInt(0), id = c.argInt(1), company = c.argInt(4);
+    // The document views are no element: without this they would list every document.
+    if (const Sql* view = journalViewText(kind)) {
+        const Period p = periodOf(c, 2, 3);
+        QVariantList args{company, p.from, p.to};
+        if (kind == 39)
+            args << id;
+        Statement q = c.conn().statement(*view);
+        q.run(args);
+        c.addResult(ResultSet(std::move(q)));
+        return;
+    }
     const Selection s = selectionOf(kind, id);
     // The journal lists no linked documents: that selection belongs to the document lists.
     if (s == Selection::Nothing || s == Selection::Linked) {

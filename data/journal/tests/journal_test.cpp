@@ -71,7 +71,7 @@ protected:
                    .trans = {{.debit = acc50_, .credit = acc60_, .sum = 2500, .entity = ent_, .misc = misc_}},
                    .templ = 9});
         op3_ = op({.date = day(2024, 3, 31), .folder = folder_}); // no transactions
-        op({.date = day(2024, 3, 20), .trans = {{.debit = acc41_, .credit = acc50_}}, .done = 102});
+        deleted_ = op({.date = day(2024, 3, 20), .trans = {{.debit = acc41_, .credit = acc50_}}, .done = 102});
         op({.date = day(2024, 3, 21), .trans = {{.debit = acc41_, .credit = acc50_}}, .company = 7});
         op4_ = op({.date = day(2024, 4, 1), .trans = {{.debit = acc41_, .credit = acc60_, .agFrom = agentB_}}});
         ASSERT_TRUE(opened());
@@ -85,7 +85,7 @@ protected:
     }
 
     long agentA_ = 0, agentB_ = 0, ent_ = 0, misc_ = 0, folder_ = 0;
-    long op1_ = 0, op2_ = 0, op3_ = 0, op4_ = 0;
+    long op1_ = 0, op2_ = 0, op3_ = 0, op4_ = 0, deleted_ = 0;
 };
 ZDB_BOTH_ENGINES(JournalTest);
 
@@ -116,6 +116,9 @@ TEST_P(JournalTest, JournalOfThePeriodByElement)
         {5, binder, {{op2_, 1}}},
         {3, 0, {}}, // an entity's journal without an entity asks nothing
         {28, 5, {}},
+        // The work area's views: documents without a template, the trash.
+        {30, 0, {{op1_, 2}, {op3_, 1}}},
+        {34, 0, {{deleted_, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " id " << c.id);

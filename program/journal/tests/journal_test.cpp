@@ -550,7 +550,7 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
         many.emplace_back("10", "60", 100 * (k + 1));
     save(QStringLiteral("Поступление материалов"), 15, many);
     CUpdateHint hint;
-    hint.command = 30813;
+    hint.command = 30814;   // all documents
     page->Update(HINT_SELECTION, &hint);
     page->Tabs()->SelectTab(CTabView74::TabJournal);
     Pump();
@@ -560,4 +560,11 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
     frame->mainWindow()->resize(1200, 760);
     Pump();
     picture(frame->mainWindow(), QStringLiteral("journal_tab"));
+    // The incomplete documents are only the one without a credit account; the trash is empty.
+    for (const auto& [command, rows] : {std::pair{30813, 1}, std::pair{30812, 0}}) {
+        hint.command = command;
+        page->Update(HINT_SELECTION, &hint);
+        Pump();
+        EXPECT_EQ(journal->RowCount(), rows) << command;
+    }
 }
