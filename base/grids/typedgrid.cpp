@@ -8,8 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QLineEdit>
 
-namespace {
-COleVariant ResetValue(int type)
+COleVariant GridCellTypeDefault(int type)
 {
     switch (type) {
     case gctDate: return COleVariant(COleDateTime(0.0));
@@ -21,7 +20,7 @@ COleVariant ResetValue(int type)
     }
 }
 
-COleVariant EmptyOf(VARTYPE vt)
+COleVariant GridDataTypeDefault(VARTYPE vt)
 {
     switch (vt) {
     case VT_I4: return COleVariant(LONG(0));
@@ -39,6 +38,7 @@ COleVariant EmptyOf(VARTYPE vt)
     }
 }
 
+namespace {
 QStringList ItemsOf(const CGridCell3& cell)
 {
     return cell.m_strItems.split(QLatin1Char('|'));
@@ -69,7 +69,7 @@ void CGridControl3::SetType(QPoint pt, GridCellType type)
     if (cell->m_nType == type)
         return;
     cell->m_nType = type;
-    cell->m_varValue = ResetValue(type);
+    cell->m_varValue = GridCellTypeDefault(type);
 }
 
 void CGridControl3::SetDataType(QPoint pt, VARTYPE vt)
@@ -79,22 +79,22 @@ void CGridControl3::SetDataType(QPoint pt, VARTYPE vt)
     switch (cell->m_nType) {
     case gctDate:
         if (vt == VT_DATE)
-            cell->m_varValue = EmptyOf(VT_DATE);
+            cell->m_varValue = GridDataTypeDefault(VT_DATE);
         break;
     case gctCheck:
     case gctRadio:
         if (vt == VT_BOOL)
-            cell->m_varValue = EmptyOf(VT_BOOL);
+            cell->m_varValue = GridDataTypeDefault(VT_BOOL);
         break;
     case gctCombo:
         if (vt == VT_I4)
-            cell->m_varValue = EmptyOf(VT_I4);
+            cell->m_varValue = GridDataTypeDefault(VT_I4);
         break;
     case gctLabel:
     case gctEditor:
     case gctSelector:
         if (vt == VT_I4 || vt == VT_R8 || vt == VT_CY || vt == VT_DATE || vt == VT_BSTR)
-            cell->m_varValue = EmptyOf(vt);
+            cell->m_varValue = GridDataTypeDefault(vt);
         break;
     default:
         break;

@@ -13,6 +13,11 @@
 
 class CGridControl3;
 
+// The value a cell of a type starts with, and returns to when its type changes.
+COleVariant GridCellTypeDefault(int type);
+// The empty value of a data type (0, "", the zero date, False); Empty for any other type.
+COleVariant GridDataTypeDefault(VARTYPE vt);
+
 class CGridCell3 {
 public:
     explicit CGridCell3(CGridControl3* grid) : m_pGrid(grid) {}

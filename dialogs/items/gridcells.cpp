@@ -3,6 +3,7 @@
 #include "base/foundation/datetext.h"
 #include "base/foundation/numbers.h"
 #include "base/foundation/patterns.h"
+#include "base/grids/typedgrid.h"
 #include "dialogs/dialogids.h"
 #include "dialogs/items/griditem.h"
 #include "platform/core/lcid.h"
@@ -17,42 +18,6 @@
 #include <QWidget>
 
 namespace {
-
-COleVariant DateZero()
-{
-    return COleVariant(COleDateTime(0.0));
-}
-
-// The value a cell type starts with.
-COleVariant TypeDefault(int type)
-{
-    switch (type) {
-    case gctDate: return DateZero();
-    case gctButton: return COleVariant();
-    case gctCheck:
-    case gctRadio: return COleVariant(false);
-    case gctCombo: return COleVariant(LONG(0));
-    default: return COleVariant(QString());
-    }
-}
-
-// The value a data type starts with in a label, editor or selector cell.
-COleVariant DataTypeDefault(VARTYPE vt)
-{
-    switch (vt) {
-    case VT_I4: return COleVariant(LONG(0));
-    case VT_R8: return COleVariant(0.0);
-    case VT_CY: {
-        COleVariant v;
-        v.vt = VT_CY;
-        v.cyVal.int64 = 0;
-        return v;
-    }
-    case VT_DATE: return DateZero();
-    case VT_BSTR: return COleVariant(QString());
-    default: return COleVariant();
-    }
-}
 
 bool IsTextType(int type)
 {
@@ -82,7 +47,7 @@ void CDlgGridCell::SetType(int type)
     if (type == m_nType)
         return;
     m_nType = type;
-    m_varValue = TypeDefault(type);
+    m_varValue = GridCellTypeDefault(type);
 }
 
 void CDlgGridCell::SetDataType(VARTYPE vt)
@@ -99,7 +64,7 @@ void CDlgGridCell::SetDataType(VARTYPE vt)
     }
     if (!fits)
         ThrowDialogError(DLG_E_CELL_DATA_TYPE);
-    m_varValue = IsTextType(m_nType) ? DataTypeDefault(vt) : TypeDefault(m_nType);
+    m_varValue = IsTextType(m_nType) ? GridDataTypeDefault(vt) : GridCellTypeDefault(m_nType);
 }
 
 void CDlgGridCell::SetValue(const VARIANT& value)
