@@ -437,6 +437,56 @@ const Ddl kRevision12[] = {
     {Only::Both, "CREATE INDEX operations_folder ON operations (op_folder, op_date) WHERE op_folder IS NOT NULL"},
 };
 
+// Revision 13: the payroll's catalogue and journal.
+// Method codes form one tree of groups (mc_type 0) and codes (any other kind; 101 an accrual and
+// 102 a deduction, which the payroll's totals add and subtract); mc_parent 0 is the top. A code
+// may depend on others (calculated after them). The numbered columns belong to the payroll
+// edition and are kept as it writes them. Money is a count of ten-thousandths, dates automation
+// dates.
+const Ddl kRevision13[] = {
+    {Only::Both, "CREATE TABLE payroll_mtdcodes (mc_id {ID}, mc_parent INTEGER NOT NULL DEFAULT 0, "
+                 "mc_type INTEGER NOT NULL DEFAULT 0, mc_name TEXT NOT NULL, mc_code TEXT NOT NULL DEFAULT '', "
+                 "mc_tag TEXT, mc_memo TEXT, mc_long1 INTEGER NOT NULL DEFAULT 0, mc_long2 INTEGER NOT NULL DEFAULT 0, "
+                 "mc_long3 INTEGER, mc_sum1 {BIG}, mc_long4 INTEGER, mc_text1 TEXT, mc_text2 TEXT, mc_text3 TEXT, "
+                 "mc_text4 TEXT, mc_text5 TEXT, mc_long5 INTEGER, mc_sum2 {BIG}, mc_script TEXT, mc_guid TEXT UNIQUE)"},
+    {Only::Both, "CREATE INDEX payroll_mtdcodes_parent ON payroll_mtdcodes (mc_parent)"},
+    {Only::Both, "CREATE INDEX payroll_mtdcodes_type ON payroll_mtdcodes (mc_type)"},
+    {Only::Both, "CREATE TABLE payroll_mtdcode_depends (mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id) ON DELETE CASCADE, "
+                 "depends_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id) ON DELETE CASCADE, "
+                 "PRIMARY KEY (mc_id, depends_id))"},
+    {Only::Both, "CREATE INDEX payroll_mtdcode_depends_on ON payroll_mtdcode_depends (depends_id)"},
+    // Calculations: calc_flags bit 2 keeps one out of the list that applies to workers without
+    // a list of their own; payroll_calc_agents links workers to calculations.
+    {Only::Both, "CREATE TABLE payroll_calcs (calc_id {ID}, calc_long1 INTEGER, calc_long2 INTEGER NOT NULL DEFAULT 0, "
+                 "calc_name TEXT, calc_long3 INTEGER, calc_flags INTEGER)"},
+    {Only::Both, "CREATE TABLE payroll_calc_agents (calc_id INTEGER NOT NULL REFERENCES payroll_calcs (calc_id) ON DELETE CASCADE, "
+                 "ag_id INTEGER NOT NULL, PRIMARY KEY (ag_id, calc_id))"},
+    // A worker's list of method codes, each with its amount and extra data.
+    {Only::Both, "CREATE TABLE payroll_codelists (cl_id {ID}, ag_id INTEGER NOT NULL, "
+                 "mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id), cl_long3 INTEGER, cl_value {BIG}, "
+                 "cl_date1 {REAL}, cl_date2 {REAL}, cl_extrasum {BIG}, cl_extralong INTEGER, cl_extratext TEXT, "
+                 "cl_long4 INTEGER NOT NULL DEFAULT 0, UNIQUE (ag_id, mc_id))"},
+    // Payroll journal lines: pj_agent the worker, pj_code its method code, pj_period the payroll
+    // period, pj_doc the payroll document; pj_flags bit 4 marks a remainder line of a calculation
+    // and bit 8 a line kept for information, outside the worker's totals. The other columns are
+    // the line's as the payroll edition writes them.
+    {Only::Both, "CREATE TABLE payroll_journal (pj_id {ID}, pj_agent INTEGER, pj_agent2 INTEGER, pj_code INTEGER, "
+                 "pj_sum {BIG} NOT NULL DEFAULT 0, pj_suma {BIG}, pj_period INTEGER, pj_flags INTEGER, pj_longb INTEGER, "
+                 "pj_longc INTEGER, pj_longd INTEGER, pj_short INTEGER NOT NULL DEFAULT 0, pj_code2 INTEGER, pj_doc INTEGER, "
+                 "pj_longe INTEGER NOT NULL DEFAULT 0, pj_texta TEXT, pj_long1 INTEGER, pj_long2 INTEGER, pj_long3 INTEGER, "
+                 "pj_textb TEXT, pj_date1 {REAL}, pj_date2 {REAL}, pj_date3 {REAL}, pj_period2 INTEGER, pj_sumb {BIG}, "
+                 "pj_codea TEXT, pj_codeb TEXT, pj_sum1 {BIG}, pj_sum2 {BIG}, pj_sum3 {BIG}, pj_string1 TEXT, "
+                 "pj_string2 TEXT, pj_string3 TEXT, pj_textc TEXT)"},
+    {Only::Both, "CREATE INDEX payroll_journal_agent ON payroll_journal (pj_agent, pj_period)"},
+    {Only::Both, "CREATE INDEX payroll_journal_period ON payroll_journal (pj_period)"},
+    {Only::Both, "CREATE INDEX payroll_journal_doc ON payroll_journal (pj_doc)"},
+    // The tree of jobs (job_type 0 a group).
+    {Only::Both, "CREATE TABLE payroll_jobs (job_id {ID}, job_parent INTEGER NOT NULL DEFAULT 0, "
+                 "job_type INTEGER NOT NULL DEFAULT 0, job_name TEXT NOT NULL, job_text2 TEXT, job_text3 TEXT, "
+                 "job_text4 TEXT, job_long1 INTEGER NOT NULL DEFAULT 0)"},
+    {Only::Both, "CREATE INDEX payroll_jobs_parent ON payroll_jobs (job_parent)"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -456,6 +506,7 @@ const Step kSteps[] = {
     {10, kRevision10},
     {11, kRevision11},
     {12, kRevision12},
+    {13, kRevision13},
 };
 
 } // namespace
