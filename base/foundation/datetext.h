@@ -9,6 +9,7 @@
 struct CSimpleDate {
     LONG Month = 1; // 1 to 12
     LONG Year = 0;
+    bool Flag = false; // the caller's mark (a payroll period: closed)
     void Back(int n); // n months back; n of 0 or less changes nothing
 };
 

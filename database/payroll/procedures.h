@@ -7,4 +7,9 @@ namespace zdb {
 
 std::span<const Procedure> payrollProcedures();
 
+// The lists of the payroll's files, which payrollProcedures() joins.
+std::span<const Procedure> mtdCodeProcedures();
+std::span<const Procedure> calcProcedures();
+std::span<const Procedure> periodProcedures();
+
 } // namespace zdb

@@ -5,6 +5,7 @@
 #include "database/reference/agentcolumns.h"
 
 #include <QDate>
+#include <vector>
 
 namespace zdb {
 
@@ -52,7 +53,13 @@ const Procedure kProcedures[] = {
 
 std::span<const Procedure> payrollProcedures()
 {
-    return kProcedures;
+    static const std::vector<Procedure> all = [] {
+        std::vector<Procedure> list(std::begin(kProcedures), std::end(kProcedures));
+        for (auto part : {mtdCodeProcedures(), calcProcedures(), periodProcedures()})
+            list.insert(list.end(), part.begin(), part.end());
+        return list;
+    }();
+    return all;
 }
 
 } // namespace zdb
