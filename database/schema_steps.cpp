@@ -480,6 +480,14 @@ const Ddl kRevision13[] = {
     {Only::Both, "CREATE INDEX payroll_journal_agent ON payroll_journal (pj_agent, pj_period)"},
     {Only::Both, "CREATE INDEX payroll_journal_period ON payroll_journal (pj_period)"},
     {Only::Both, "CREATE INDEX payroll_journal_doc ON payroll_journal (pj_doc)"},
+    // A line's misc items, and its typed parameter values (one of the value columns set, or
+    // none with pv_empty 1).
+    {Only::Both, "CREATE TABLE payroll_journal_misc (pm_id {ID}, pj_id INTEGER NOT NULL REFERENCES payroll_journal (pj_id) "
+                 "ON DELETE CASCADE, pm_a INTEGER NOT NULL, pm_b INTEGER NOT NULL, pm_c INTEGER NOT NULL)"},
+    {Only::Both, "CREATE INDEX payroll_journal_misc_line ON payroll_journal_misc (pj_id)"},
+    {Only::Both, "CREATE TABLE payroll_journal_params (pj_id INTEGER NOT NULL REFERENCES payroll_journal (pj_id) "
+                 "ON DELETE CASCADE, param_id INTEGER NOT NULL, pv_int INTEGER, pv_text TEXT, pv_real {REAL}, "
+                 "pv_money {BIG}, pv_date {REAL}, pv_empty INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (pj_id, param_id))"},
     // The tree of jobs (job_type 0 a group).
     {Only::Both, "CREATE TABLE payroll_jobs (job_id {ID}, job_parent INTEGER NOT NULL DEFAULT 0, "
                  "job_type INTEGER NOT NULL DEFAULT 0, job_name TEXT NOT NULL, job_text2 TEXT, job_text3 TEXT, "
