@@ -11,5 +11,6 @@ std::span<const Procedure> payrollProcedures();
 std::span<const Procedure> mtdCodeProcedures();
 std::span<const Procedure> calcProcedures();
 std::span<const Procedure> periodProcedures();
+std::span<const Procedure> codeListProcedures();
 
 } // namespace zdb
