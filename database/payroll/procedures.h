@@ -12,5 +12,6 @@ std::span<const Procedure> mtdCodeProcedures();
 std::span<const Procedure> calcProcedures();
 std::span<const Procedure> periodProcedures();
 std::span<const Procedure> codeListProcedures();
+std::span<const Procedure> journalProcedures();
 
 } // namespace zdb

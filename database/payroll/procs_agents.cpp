@@ -55,7 +55,8 @@ std::span<const Procedure> payrollProcedures()
 {
     static const std::vector<Procedure> all = [] {
         std::vector<Procedure> list(std::begin(kProcedures), std::end(kProcedures));
-        for (auto part : {mtdCodeProcedures(), calcProcedures(), periodProcedures(), codeListProcedures()})
+        for (auto part : {mtdCodeProcedures(), calcProcedures(), periodProcedures(), codeListProcedures(),
+                          journalProcedures()})
             list.insert(list.end(), part.begin(), part.end());
         return list;
     }();

@@ -27,3 +27,42 @@
     X(mc_long2,    Int,   Long2,    0,     Never,     0)                                           \
     X(mc_long1,    Int,   Long1,    0,     Never,     0)                                           \
     X(mc_parent,   Int,   ParentID, 0,     Never,     0)
+
+// A payroll journal line: the rows of every journal query, pp_pjournal_update's arguments after its
+// return value. The line's own id (argument 1) is 0 for a new line.
+#define ZDB_PJOURNAL_RECORD(X)                                                                     \
+    /* column      kind   member   width  NULL rule  save arg */                                   \
+    X(pj_id,       Int,   ID,      0,     Never,     1)                                            \
+    X(pj_agent,    Int,   RefA1,   0,     WhenEmpty, 10)                                           \
+    X(pj_agent2,   Int,   RefA2,   0,     WhenEmpty, 11)                                           \
+    X(pj_code,     Int,   RefB1,   0,     WhenEmpty, 2)                                            \
+    X(pj_sum,      Money, Sum,     0,     Never,     3)                                            \
+    X(pj_suma,     Money, SumA,    0,     WhenEmpty, 4)                                            \
+    X(pj_period,   Int,   RefC1,   0,     WhenEmpty, 33)                                           \
+    X(pj_flags,    Int,   LongA,   0,     WhenEmpty, 6)                                            \
+    X(pj_longb,    Int,   LongB,   0,     WhenEmpty, 7)                                            \
+    X(pj_longc,    Int,   LongC,   0,     WhenEmpty, 8)                                            \
+    X(pj_longd,    Int,   LongD,   0,     WhenEmpty, 9)                                            \
+    X(pj_short,    Short, ShortA,  0,     Never,     12)                                           \
+    X(pj_code2,    Int,   RefB2,   0,     WhenEmpty, 19)                                           \
+    X(pj_doc,      Int,   DocID,   0,     WhenEmpty, 13)                                           \
+    X(pj_longe,    Int,   LongE,   0,     Never,     14)                                           \
+    X(pj_texta,    Text,  TextA,   512,   WhenEmpty, 15)                                           \
+    X(pj_long1,    Int,   Long1,   0,     WhenEmpty, 16)                                           \
+    X(pj_long2,    Int,   Long2,   0,     WhenEmpty, 17)                                           \
+    X(pj_long3,    Int,   Long3,   0,     WhenEmpty, 18)                                           \
+    X(pj_textb,    Text,  TextB,   258,   WhenEmpty, 20)                                           \
+    X(pj_date1,    Date,  Date1,   0,     WhenEmpty, 21)                                           \
+    X(pj_date2,    Date,  Date2,   0,     WhenEmpty, 22)                                           \
+    X(pj_date3,    Date,  Date3,   0,     WhenEmpty, 23)                                           \
+    X(pj_period2,  Int,   RefC2,   0,     WhenEmpty, 5)                                            \
+    X(pj_sumb,     Money, SumB,    0,     WhenEmpty, 24)                                           \
+    X(pj_codea,    Text,  CodeA,   18,    WhenEmpty, 25)                                           \
+    X(pj_codeb,    Text,  CodeB,   18,    WhenEmpty, 26)                                           \
+    X(pj_sum1,     Money, Sum1,    0,     WhenEmpty, 27)                                           \
+    X(pj_sum2,     Money, Sum2,    0,     WhenEmpty, 28)                                           \
+    X(pj_sum3,     Money, Sum3,    0,     WhenEmpty, 29)                                           \
+    X(pj_string1,  Text,  String1, 512,   WhenEmpty, 30)                                           \
+    X(pj_string2,  Text,  String2, 512,   WhenEmpty, 31)                                           \
+    X(pj_string3,  Text,  String3, 512,   WhenEmpty, 32)                                           \
+    X(pj_textc,    Text,  TextC,   512,   WhenEmpty, 34)

@@ -1,0 +1,207 @@
+// The payroll journal.
+
+#include "data/payroll/journal.h"
+
+#include "data/operations/records.h"
+#include "data/payroll/payrollframe.h"
+#include "data/session/executors.h"
+#include "data/session/record.h"
+#include "database/payroll/records.h"
+
+namespace {
+
+DB_RECORD_READER(readLine, PJOURNAL_INFO, ZDB_PJOURNAL_RECORD)
+DB_RECORD_BINDER(bindLine, PJOURNAL_INFO, ZDB_PJOURNAL_RECORD)
+
+// A parameter value of a line: one of the five typed values, chosen by the VARIANT's type, or
+// none at all when the value is empty.
+void bindParamValue(oledb::Command& cmd, long line, const PJOURNAL_INFO::PJRN_PARAM_INFO& param)
+{
+    cmd.SetI4(1, qint32(param.ParamID));
+    cmd.SetI4(2, qint32(line));
+    for (int ordinal = 3; ordinal <= 7; ++ordinal)
+        cmd.SetNull(ordinal);
+    TRANSACTION_INFO::TRANS_PARAM_INFO probe;
+    probe.Value = param.Value;
+    const bool empty = probe.IsNull();
+    cmd.SetI2(8, empty ? 1 : 0);
+    if (empty)
+        return;
+    const VARIANT& v = param.Value;
+    switch (v.vt) {
+    case VT_I2:
+        cmd.SetI4(3, v.iVal);
+        break;
+    case VT_I4:
+        cmd.SetI4(3, v.lVal);
+        break;
+    case VT_R4:
+        cmd.SetR8(5, double(v.fltVal));
+        break;
+    case VT_R8:
+        cmd.SetR8(5, v.dblVal);
+        break;
+    case VT_CY:
+        cmd.SetVariant(6, v);
+        break;
+    case VT_DATE:
+        cmd.SetVariant(7, v);
+        break;
+    case VT_BSTR:
+        cmd.SetWStr(4, QString::fromUtf16(reinterpret_cast<const char16_t*>(v.bstrVal)), 512);
+        break;
+    default:
+        break; // no typed value to send
+    }
+}
+
+} // namespace
+
+void DB_ReadPayrollLine(const oledb::Rowset& rs, PJOURNAL_INFO& row)
+{
+    readLine(rs, row);
+    // These amounts read as a zero amount, not as nothing, when the line holds none.
+    for (COleVariant* sum : {&row.SumB, &row.Sum1, &row.Sum2, &row.Sum3}) {
+        if (sum->vt == VT_EMPTY)
+            *sum = COleVariant(COleCurrency());
+    }
+}
+
+void DB_WritePayrollLine(oledb::Session& session, PJOURNAL_INFO& line)
+{
+    oledb::Command update(session, QStringLiteral("{? = call pp_pjournal_update} "
+                                                  "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
+    update.SetOutputI4(1, 0);
+    bindLine(update, 2, line);
+    update.Execute();
+    const long written = update.GetOutputI4(1);
+    if (line.ID == 0)
+        line.ID = written;
+    if (!line.MiscItems.empty()) {
+        oledb::Command misc(session, QStringLiteral("{call pp_pjournal_misc_update} ?,?,?,?"));
+        for (const PJOURNAL_INFO::PJRN_MISC_INFO& item : line.MiscItems) {
+            misc.SetI4(1, qint32(item.MiscA));
+            misc.SetI4(2, qint32(written));
+            misc.SetI4(3, qint32(item.MiscB));
+            misc.SetI4(4, qint32(item.MiscC));
+            misc.Execute();
+        }
+    }
+    if (!line.Params.empty()) {
+        oledb::Command params(session, QStringLiteral("{call pp_pjournal_params_update} ?,?,?,?,?,?,?,?"));
+        for (const PJOURNAL_INFO::PJRN_PARAM_INFO& param : line.Params) {
+            bindParamValue(params, written, param);
+            params.Execute();
+        }
+    }
+}
+
+bool PJOURNAL_SAVE_INFO::SaveMe()
+{
+    CPSession ps;
+    return DB_RunInTransaction(ps, [&](oledb::Session& session) { DB_WritePayrollLine(session, Line); });
+}
+
+bool PJOURNAL_INFO::ResetDepends(long id, CSet<long>&, CSet<long>&)
+{
+    return DB_ExecProcId(u"{call pp_resetjrndepends} ?", id);
+}
+
+bool PJOURNAL_INFO::RemoveFromTrash(long id)
+{
+    return DB_ExecProcId(u"{call pp_pjournal_delete} ?", id);
+}
+
+bool PJOURNAL_INFO::ResetMTD_CPERIOD(long period, long code, bool)
+{
+    return DB_ExecProcId2(u"{call pp_reset_mtdcperiod} ?, ?", period, code);
+}
+
+long PJOURNAL_INFO::CountTransInPeriod(long period)
+{
+    return DB_ExecProcGetLong(u"{call pp_pjournal_countcperiod} ?", period);
+}
+
+bool PJOURNAL_INFO::SetOneField(long id, long field, COleVariant value)
+{
+    return DbReported(false, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call pp_pjournal_setonefield} ?,?,?,?,?"));
+        cmd.SetI4(1, qint32(id));
+        cmd.SetI4(2, qint32(field));
+        cmd.SetVariant(3, value);
+        cmd.SetVariant(4, value);
+        cmd.SetVariant(5, field >= 9 && field <= 11 ? static_cast<const VARIANT&>(value) : VARIANT{});
+        cmd.Execute();
+        return true;
+    });
+}
+
+bool DBC_PJOURNAL_QUERY::Query(const POPERATION_QUERY_INFO& query)
+{
+    PJOURNAL_INFO row;
+    return DB_RunRowQuery(QStringLiteral("{call pp_pjournal_load} ?, ?, ?, ?, ?"),
+                          [&](oledb::Command& cmd) {
+                              cmd.SetI4(1, qint32(query.Key1));
+                              cmd.SetI4(2, qint32(query.Key2));
+                              cmd.SetI4(3, qint32(query.Key3));
+                              cmd.SetI4(4, qint32(query.Key4));
+                              cmd.SetI4(5, query.Option ? 1 : 0);
+                          },
+                          [&](const oledb::Rowset& rs) {
+                              DB_ReadPayrollLine(rs, row);
+                              OnJournalRow(&row);
+                              RefBSet.SetAt(row.RefB1);
+                              RefBSet.SetAt(row.RefB2);
+                              RefCSet.SetAt(row.RefC2);
+                              RefCSet.SetAt(row.RefC1);
+                              RefASet.SetAt(row.RefA1);
+                              RefASet.SetAt(row.RefA2);
+                              DocSet.SetAt(row.DocID);
+                          });
+}
+
+namespace {
+
+template <class Fill>
+bool runLineQuery(DBC_PJOURNAL_QUERY& query, const QString& text, Fill&& fill)
+{
+    PJOURNAL_INFO row;
+    return DB_RunRowQuery(text, fill, [&](const oledb::Rowset& rs) {
+        DB_ReadPayrollLine(rs, row);
+        query.OnJournalRow(&row);
+    });
+}
+
+} // namespace
+
+bool DBC_PJOURNAL_QUERY::QueryAgCode(long agent, long code, long period, bool)
+{
+    return runLineQuery(*this, QStringLiteral("{call pp_pjournal_agcodeload} ?, ?, ?"), [&](oledb::Command& cmd) {
+        cmd.SetI4(1, qint32(agent));
+        cmd.SetI4(2, qint32(code));
+        cmd.SetI4(3, qint32(period));
+    });
+}
+
+bool DBC_PJOURNAL_QUERY::Query_CLC_DEP(long period, long department, long code)
+{
+    return runLineQuery(*this, QStringLiteral("{call pp_pjournal_clcload} ?, ?, ?"), [&](oledb::Command& cmd) {
+        cmd.SetI4(1, qint32(period));
+        cmd.SetI4(2, qint32(department));
+        cmd.SetI4(3, qint32(code));
+    });
+}
+
+bool DBC_PJRNMISC_QUERY::QueryTrans(long line)
+{
+    PJOURNAL_INFO::PJRN_MISC_INFO row;
+    return DB_RunRowQuery(QStringLiteral("{call pp_pjournal_misc} ?"),
+                          [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(line)); },
+                          [&](const oledb::Rowset& rs) {
+                              row.MiscA = rs.GetI4(1);
+                              row.MiscB = rs.GetI4(2);
+                              row.MiscC = rs.GetI4(3);
+                              OnMiscRow(&row);
+                          });
+}
