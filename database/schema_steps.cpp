@@ -488,6 +488,14 @@ const Ddl kRevision13[] = {
     {Only::Both, "CREATE TABLE payroll_journal_params (pj_id INTEGER NOT NULL REFERENCES payroll_journal (pj_id) "
                  "ON DELETE CASCADE, param_id INTEGER NOT NULL, pv_int INTEGER, pv_text TEXT, pv_real {REAL}, "
                  "pv_money {BIG}, pv_date {REAL}, pv_empty INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (pj_id, param_id))"},
+    // Payroll documents, which group journal lines (pj_doc): pd_date the document's date,
+    // pd_period its payroll period, pd_dep the department; pd_done 1 once the document has been
+    // carried into the calculation.
+    {Only::Both, "CREATE TABLE payroll_documents (pd_id {ID}, pd_date {REAL}, pd_period INTEGER, pd_dep INTEGER, "
+                 "pd_texta TEXT, pd_textb TEXT, pd_number TEXT, pd_tag TEXT, pd_longc INTEGER, pd_longd INTEGER, "
+                 "pd_longf INTEGER, pd_longe INTEGER, pd_longg INTEGER, pd_done INTEGER NOT NULL DEFAULT 0, "
+                 "pd_long1 INTEGER, pd_long2 INTEGER, pd_long3 INTEGER, pd_sum1 {BIG}, pd_sum2 {BIG}, pd_sum3 {BIG})"},
+    {Only::Both, "CREATE INDEX payroll_documents_period ON payroll_documents (pd_period)"},
     // The tree of jobs (job_type 0 a group).
     {Only::Both, "CREATE TABLE payroll_jobs (job_id {ID}, job_parent INTEGER NOT NULL DEFAULT 0, "
                  "job_type INTEGER NOT NULL DEFAULT 0, job_name TEXT NOT NULL, job_text2 TEXT, job_text3 TEXT, "

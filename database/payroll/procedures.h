@@ -13,5 +13,6 @@ std::span<const Procedure> calcProcedures();
 std::span<const Procedure> periodProcedures();
 std::span<const Procedure> codeListProcedures();
 std::span<const Procedure> journalProcedures();
+std::span<const Procedure> documentProcedures();
 
 } // namespace zdb

@@ -66,3 +66,30 @@
     X(pj_string2,  Text,  String2, 512,   WhenEmpty, 31)                                           \
     X(pj_string3,  Text,  String3, 512,   WhenEmpty, 32)                                           \
     X(pj_textc,    Text,  TextC,   512,   WhenEmpty, 34)
+
+// A payroll document's header: the rows of the document loads, pp_pdocument_update's arguments
+// after its return value. The lines' total and the done flag are read, not saved.
+#define ZDB_PDOCUMENT_RECORD(X)                                                                    \
+    /* column      kind   member      width  NULL rule  save arg */                                \
+    X(d.pd_id,     Int,   ID,         0,     Never,     1)                                         \
+    X(d.pd_date,   Date,  VarA,       0,     Never,     2)                                         \
+    X(d.pd_period, Int,   LongA,      0,     WhenEmpty, 3)                                         \
+    X(d.pd_dep,    Int,   LongB,      0,     WhenEmpty, 4)                                         \
+    X(d.pd_texta,  Text,  TextA,      512,   WhenEmpty, 5)                                         \
+    X(d.pd_textb,  Text,  TextB,      512,   WhenEmpty, 6)                                         \
+    X(d.pd_number, Text,  ShortTextA, 102,   WhenEmpty, 7)                                         \
+    X(d.pd_tag,    Text,  ShortTextB, 102,   WhenEmpty, 10)                                        \
+    X(total,       Money, VarB,       0,     Never,     0,                                         \
+      "(SELECT COALESCE(SUM(j.pj_sum), 0) FROM payroll_journal j WHERE j.pj_doc = d.pd_id)")       \
+    X(d.pd_longc,  Int,   LongC,      0,     WhenEmpty, 8)                                         \
+    X(d.pd_longd,  Int,   LongD,      0,     WhenEmpty, 9)                                         \
+    X(d.pd_longf,  Int,   LongF,      0,     WhenEmpty, 11)                                        \
+    X(d.pd_longe,  Int,   LongE,      0,     WhenEmpty, 12)                                        \
+    X(d.pd_longg,  Int,   LongG,      0,     WhenEmpty, 13)                                        \
+    X(d.pd_done,   Int,   Flag,       0,     Never,     0)                                         \
+    X(d.pd_long1,  Int,   Long1,      0,     WhenEmpty, 14)                                        \
+    X(d.pd_long2,  Int,   Long2,      0,     WhenEmpty, 15)                                        \
+    X(d.pd_long3,  Int,   Long3,      0,     WhenEmpty, 16)                                        \
+    X(d.pd_sum1,   Money, Sum1,       0,     WhenEmpty, 17)                                        \
+    X(d.pd_sum2,   Money, Sum2,       0,     WhenEmpty, 18)                                        \
+    X(d.pd_sum3,   Money, Sum3,       0,     WhenEmpty, 19)
