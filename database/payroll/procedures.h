@@ -14,5 +14,6 @@ std::span<const Procedure> periodProcedures();
 std::span<const Procedure> codeListProcedures();
 std::span<const Procedure> journalProcedures();
 std::span<const Procedure> documentProcedures();
+std::span<const Procedure> propProcedures();
 
 } // namespace zdb

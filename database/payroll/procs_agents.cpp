@@ -56,7 +56,7 @@ std::span<const Procedure> payrollProcedures()
     static const std::vector<Procedure> all = [] {
         std::vector<Procedure> list(std::begin(kProcedures), std::end(kProcedures));
         for (auto part : {mtdCodeProcedures(), calcProcedures(), periodProcedures(), codeListProcedures(),
-                          journalProcedures(), documentProcedures()})
+                          journalProcedures(), documentProcedures(), propProcedures()})
             list.insert(list.end(), part.begin(), part.end());
         return list;
     }();
