@@ -496,6 +496,13 @@ const Ddl kRevision13[] = {
                  "pd_longf INTEGER, pd_longe INTEGER, pd_longg INTEGER, pd_done INTEGER NOT NULL DEFAULT 0, "
                  "pd_long1 INTEGER, pd_long2 INTEGER, pd_long3 INTEGER, pd_sum1 {BIG}, pd_sum2 {BIG}, pd_sum3 {BIG})"},
     {Only::Both, "CREATE INDEX payroll_documents_period ON payroll_documents (pd_period)"},
+    // Payroll templates, a tree (pt_type 0 a group), each with the method codes it applies.
+    {Only::Both, "CREATE TABLE payroll_templates (pt_id {ID}, pt_parent INTEGER NOT NULL DEFAULT 0, "
+                 "pt_type INTEGER NOT NULL DEFAULT 0, pt_name TEXT NOT NULL, pt_tag TEXT, pt_memo TEXT, pt_texta TEXT, "
+                 "pt_short INTEGER, pt_datea {REAL}, pt_dateb {REAL}, pt_longa INTEGER NOT NULL DEFAULT 0, pt_longb INTEGER)"},
+    {Only::Both, "CREATE INDEX payroll_templates_parent ON payroll_templates (pt_parent)"},
+    {Only::Both, "CREATE TABLE payroll_template_methods (pt_id INTEGER NOT NULL REFERENCES payroll_templates (pt_id) "
+                 "ON DELETE CASCADE, mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id), PRIMARY KEY (pt_id, mc_id))"},
     // The tree of jobs (job_type 0 a group).
     {Only::Both, "CREATE TABLE payroll_jobs (job_id {ID}, job_parent INTEGER NOT NULL DEFAULT 0, "
                  "job_type INTEGER NOT NULL DEFAULT 0, job_name TEXT NOT NULL, job_text2 TEXT, job_text3 TEXT, "

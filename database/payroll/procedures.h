@@ -8,12 +8,13 @@ namespace zdb {
 std::span<const Procedure> payrollProcedures();
 
 // The lists of the payroll's files, which payrollProcedures() joins.
-std::span<const Procedure> mtdCodeProcedures();
-std::span<const Procedure> calcProcedures();
-std::span<const Procedure> periodProcedures();
-std::span<const Procedure> codeListProcedures();
-std::span<const Procedure> journalProcedures();
-std::span<const Procedure> documentProcedures();
-std::span<const Procedure> propProcedures();
+std::span<const Procedure> payrollMtdCodeProcedures();
+std::span<const Procedure> payrollCalcProcedures();
+std::span<const Procedure> payrollPeriodProcedures();
+std::span<const Procedure> payrollCodeListProcedures();
+std::span<const Procedure> payrollJournalProcedures();
+std::span<const Procedure> payrollDocumentProcedures();
+std::span<const Procedure> payrollPropProcedures();
+std::span<const Procedure> payrollTemplateProcedures();
 
 } // namespace zdb

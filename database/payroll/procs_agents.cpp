@@ -55,8 +55,9 @@ std::span<const Procedure> payrollProcedures()
 {
     static const std::vector<Procedure> all = [] {
         std::vector<Procedure> list(std::begin(kProcedures), std::end(kProcedures));
-        for (auto part : {mtdCodeProcedures(), calcProcedures(), periodProcedures(), codeListProcedures(),
-                          journalProcedures(), documentProcedures(), propProcedures()})
+        for (auto part : {payrollMtdCodeProcedures(), payrollCalcProcedures(), payrollPeriodProcedures(),
+                          payrollCodeListProcedures(), payrollJournalProcedures(), payrollDocumentProcedures(),
+                          payrollPropProcedures(), payrollTemplateProcedures()})
             list.insert(list.end(), part.begin(), part.end());
         return list;
     }();

@@ -158,7 +158,7 @@ const Procedure kCalcProcedures[] = {
     {"pp_rep_commoncalc", pp_rep_commoncalc, "iii", Access::Reads},
 };
 
-std::span<const Procedure> calcProcedures()
+std::span<const Procedure> payrollCalcProcedures()
 {
     return kCalcProcedures;
 }

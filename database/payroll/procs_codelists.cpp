@@ -146,7 +146,7 @@ const Procedure kCodeListProcedures[] = {
     {"PA_get_salary", PA_get_salary, "diii", Access::Reads},
 };
 
-std::span<const Procedure> codeListProcedures()
+std::span<const Procedure> payrollCodeListProcedures()
 {
     return kCodeListProcedures;
 }

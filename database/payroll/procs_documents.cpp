@@ -152,7 +152,7 @@ const Procedure kDocumentProcedures[] = {
     {"pp_pdocument_load", pp_pdocument_load, "i", Access::Reads},
 };
 
-std::span<const Procedure> documentProcedures()
+std::span<const Procedure> payrollDocumentProcedures()
 {
     return kDocumentProcedures;
 }

@@ -303,7 +303,7 @@ const Procedure kJournalProcedures[] = {
     {"pp_pjournal_setonefield", pp_pjournal_setonefield, "iivvv"},
 };
 
-std::span<const Procedure> journalProcedures()
+std::span<const Procedure> payrollJournalProcedures()
 {
     return kJournalProcedures;
 }

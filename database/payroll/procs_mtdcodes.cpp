@@ -295,7 +295,7 @@ const Procedure kMtdCodeProcedures[] = {
     {"pp_mtdcode_save", pp_mtdcode_save, "ittttimitttimt"},
 };
 
-std::span<const Procedure> mtdCodeProcedures()
+std::span<const Procedure> payrollMtdCodeProcedures()
 {
     return kMtdCodeProcedures;
 }

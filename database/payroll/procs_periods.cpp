@@ -69,7 +69,7 @@ const Procedure kPeriodProcedures[] = {
     {"pp_job_tree", pp_job_tree, "iiiiiiii", Access::Reads},
 };
 
-std::span<const Procedure> periodProcedures()
+std::span<const Procedure> payrollPeriodProcedures()
 {
     return kPeriodProcedures;
 }

@@ -127,7 +127,7 @@ const Procedure kPropProcedures[] = {
     {"pp_prop_history", pp_prop_history, "iii", Access::Reads},
 };
 
-std::span<const Procedure> propProcedures()
+std::span<const Procedure> payrollPropProcedures()
 {
     return kPropProcedures;
 }

@@ -93,3 +93,20 @@
     X(d.pd_sum1,   Money, Sum1,       0,     WhenEmpty, 17)                                        \
     X(d.pd_sum2,   Money, Sum2,       0,     WhenEmpty, 18)                                        \
     X(d.pd_sum3,   Money, Sum3,       0,     WhenEmpty, 19)
+
+// A payroll template: the rows of the template tree and load, pp_ptempl_save's arguments. The
+// kind, the group and LongA are not saved there.
+#define ZDB_PTEMPLATE_RECORD(X)                                                                    \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(pt_id,       Int,   ID,       0,     Never,     1)                                           \
+    X(pt_type,     Short, Type,     0,     Never,     0)                                           \
+    X(pt_name,     Text,  Name,     512,   Never,     2)                                           \
+    X(pt_tag,      Text,  Tag,      102,   WhenEmpty, 3)                                           \
+    X(pt_memo,     Text,  Memo,     512,   WhenEmpty, 4)                                           \
+    X(pt_texta,    Text,  TextA,    512,   WhenEmpty, 8)                                           \
+    X(pt_short,    Short, ShortA,   0,     WhenEmpty, 5)                                           \
+    X(pt_datea,    Date,  DateA,    0,     WhenEmpty, 6)                                           \
+    X(pt_dateb,    Date,  DateB,    0,     WhenEmpty, 7)                                           \
+    X(pt_longa,    Int,   LongA,    0,     Never,     0)                                           \
+    X(pt_parent,   Int,   ParentID, 0,     Never,     0)                                           \
+    X(pt_longb,    Int,   LongB,    0,     WhenEmpty, 9)
