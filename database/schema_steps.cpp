@@ -503,6 +503,16 @@ const Ddl kRevision13[] = {
     {Only::Both, "CREATE INDEX payroll_templates_parent ON payroll_templates (pt_parent)"},
     {Only::Both, "CREATE TABLE payroll_template_methods (pt_id INTEGER NOT NULL REFERENCES payroll_templates (pt_id) "
                  "ON DELETE CASCADE, mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id), PRIMARY KEY (pt_id, mc_id))"},
+    // Work calendars: time tables (one of them the default), their values of single days, and
+    // the holidays of every calendar, a bit per day of a month (bit 0 the 1st).
+    {Only::Both, "CREATE TABLE payroll_timetables (tt_id {ID}, tt_name TEXT NOT NULL, tt_tag TEXT, tt_memo TEXT, "
+                 "tt_ulong1 {BIG}, tt_long1 INTEGER, tt_long2 INTEGER, tt_long3 INTEGER, "
+                 "tt_default INTEGER NOT NULL DEFAULT 0)"},
+    {Only::Both, "CREATE TABLE payroll_timetable_days (tt_id INTEGER NOT NULL REFERENCES payroll_timetables (tt_id) "
+                 "ON DELETE CASCADE, td_year INTEGER NOT NULL, td_month INTEGER NOT NULL, td_day INTEGER NOT NULL, "
+                 "td_value INTEGER NOT NULL, PRIMARY KEY (tt_id, td_year, td_month, td_day))"},
+    {Only::Both, "CREATE TABLE payroll_holidays (ph_year INTEGER NOT NULL, ph_month INTEGER NOT NULL "
+                 "CHECK (ph_month BETWEEN 1 AND 12), ph_mask {BIG} NOT NULL, PRIMARY KEY (ph_year, ph_month))"},
     // The tree of jobs (job_type 0 a group).
     {Only::Both, "CREATE TABLE payroll_jobs (job_id {ID}, job_parent INTEGER NOT NULL DEFAULT 0, "
                  "job_type INTEGER NOT NULL DEFAULT 0, job_name TEXT NOT NULL, job_text2 TEXT, job_text3 TEXT, "

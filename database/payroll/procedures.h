@@ -16,5 +16,6 @@ std::span<const Procedure> payrollJournalProcedures();
 std::span<const Procedure> payrollDocumentProcedures();
 std::span<const Procedure> payrollPropProcedures();
 std::span<const Procedure> payrollTemplateProcedures();
+std::span<const Procedure> payrollTimeTableProcedures();
 
 } // namespace zdb

@@ -57,7 +57,7 @@ std::span<const Procedure> payrollProcedures()
         std::vector<Procedure> list(std::begin(kProcedures), std::end(kProcedures));
         for (auto part : {payrollMtdCodeProcedures(), payrollCalcProcedures(), payrollPeriodProcedures(),
                           payrollCodeListProcedures(), payrollJournalProcedures(), payrollDocumentProcedures(),
-                          payrollPropProcedures(), payrollTemplateProcedures()})
+                          payrollPropProcedures(), payrollTemplateProcedures(), payrollTimeTableProcedures()})
             list.insert(list.end(), part.begin(), part.end());
         return list;
     }();
