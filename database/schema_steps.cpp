@@ -513,6 +513,20 @@ const Ddl kRevision13[] = {
                  "td_value INTEGER NOT NULL, PRIMARY KEY (tt_id, td_year, td_month, td_day))"},
     {Only::Both, "CREATE TABLE payroll_holidays (ph_year INTEGER NOT NULL, ph_month INTEGER NOT NULL "
                  "CHECK (ph_month BETWEEN 1 AND 12), ph_mask {BIG} NOT NULL, PRIMARY KEY (ph_year, ph_month))"},
+    // User tables: a tree of tables (ut_type 0 a group), their fields (uf_type the value type
+    // code) and the values, one a field and row, in the slot of a typed value.
+    {Only::Both, "CREATE TABLE payroll_utables (ut_id {ID}, ut_parent INTEGER NOT NULL DEFAULT 0, "
+                 "ut_type INTEGER NOT NULL DEFAULT 0, ut_name TEXT NOT NULL, ut_tag TEXT, ut_memo TEXT, ut_text1 TEXT, "
+                 "ut_long2 INTEGER NOT NULL DEFAULT 0, ut_long3 INTEGER NOT NULL DEFAULT 0, ut_long4 INTEGER)"},
+    {Only::Both, "CREATE INDEX payroll_utables_parent ON payroll_utables (ut_parent)"},
+    {Only::Both, "CREATE TABLE payroll_utfields (uf_id {ID}, ut_id INTEGER NOT NULL REFERENCES payroll_utables (ut_id) "
+                 "ON DELETE CASCADE, uf_code TEXT NOT NULL, uf_type INTEGER NOT NULL, uf_order INTEGER, "
+                 "uf_long3 INTEGER, uf_name TEXT, uf_long4 INTEGER)"},
+    {Only::Both, "CREATE INDEX payroll_utfields_table ON payroll_utfields (ut_id)"},
+    {Only::Both, "CREATE TABLE payroll_utvalues (uv_id {ID}, ut_id INTEGER NOT NULL REFERENCES payroll_utables (ut_id) "
+                 "ON DELETE CASCADE, uv_row INTEGER NOT NULL, uf_id INTEGER NOT NULL REFERENCES payroll_utfields (uf_id) "
+                 "ON DELETE CASCADE, v_int INTEGER, v_text TEXT, v_real {REAL}, v_date {REAL}, v_money {BIG}, "
+                 "UNIQUE (ut_id, uv_row, uf_id))"},
     // The tree of jobs (job_type 0 a group).
     {Only::Both, "CREATE TABLE payroll_jobs (job_id {ID}, job_parent INTEGER NOT NULL DEFAULT 0, "
                  "job_type INTEGER NOT NULL DEFAULT 0, job_name TEXT NOT NULL, job_text2 TEXT, job_text3 TEXT, "

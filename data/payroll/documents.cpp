@@ -74,13 +74,7 @@ bool DBC_PDOCUMENT_QUERY::Query(const POPERATION_QUERY_INFO& query)
 {
     PDOCUMENT_INFO row;
     return DB_RunRowQuery(QStringLiteral("{call pp_pdoclist_load} ?, ?, ?, ?, ?"),
-                          [&](oledb::Command& cmd) {
-                              cmd.SetI4(1, qint32(query.Key1));
-                              cmd.SetI4(2, qint32(query.Key2));
-                              cmd.SetI4(3, qint32(query.Key3));
-                              cmd.SetI4(4, qint32(query.Key4));
-                              cmd.SetI4(5, query.Option ? 1 : 0);
-                          },
+                          [&](oledb::Command& cmd) { DB_SetSelectionParams(cmd, query); },
                           [&](const oledb::Rowset& rs) {
                               readHeader(rs, row);
                               OnDocumentRow(&row);

@@ -13,48 +13,6 @@ namespace {
 DB_RECORD_READER(readLine, PJOURNAL_INFO, ZDB_PJOURNAL_RECORD)
 DB_RECORD_BINDER(bindLine, PJOURNAL_INFO, ZDB_PJOURNAL_RECORD)
 
-// A parameter value of a line: one of the five typed values, chosen by the VARIANT's type, or
-// none at all when the value is empty.
-void bindParamValue(oledb::Command& cmd, long line, const PJOURNAL_INFO::PJRN_PARAM_INFO& param)
-{
-    cmd.SetI4(1, qint32(param.ParamID));
-    cmd.SetI4(2, qint32(line));
-    for (int ordinal = 3; ordinal <= 7; ++ordinal)
-        cmd.SetNull(ordinal);
-    TRANSACTION_INFO::TRANS_PARAM_INFO probe;
-    probe.Value = param.Value;
-    const bool empty = probe.IsNull();
-    cmd.SetI2(8, empty ? 1 : 0);
-    if (empty)
-        return;
-    const VARIANT& v = param.Value;
-    switch (v.vt) {
-    case VT_I2:
-        cmd.SetI4(3, v.iVal);
-        break;
-    case VT_I4:
-        cmd.SetI4(3, v.lVal);
-        break;
-    case VT_R4:
-        cmd.SetR8(5, double(v.fltVal));
-        break;
-    case VT_R8:
-        cmd.SetR8(5, v.dblVal);
-        break;
-    case VT_CY:
-        cmd.SetVariant(6, v);
-        break;
-    case VT_DATE:
-        cmd.SetVariant(7, v);
-        break;
-    case VT_BSTR:
-        cmd.SetWStr(4, QString::fromUtf16(reinterpret_cast<const char16_t*>(v.bstrVal)), 512);
-        break;
-    default:
-        break; // no typed value to send
-    }
-}
-
 } // namespace
 
 void DB_ReadPayrollLine(const oledb::Rowset& rs, PJOURNAL_INFO& row)
@@ -90,7 +48,11 @@ void DB_WritePayrollLine(oledb::Session& session, PJOURNAL_INFO& line)
     if (!line.Params.empty()) {
         oledb::Command params(session, QStringLiteral("{call pp_pjournal_params_update} ?,?,?,?,?,?,?,?"));
         for (const PJOURNAL_INFO::PJRN_PARAM_INFO& param : line.Params) {
-            bindParamValue(params, written, param);
+            // The same write, and the same judgement of an empty value, as a transaction's.
+            TRANSACTION_INFO::TRANS_PARAM_INFO value;
+            value.ParamID = param.ParamID;
+            value.Value = param.Value;
+            value.Bind(params, written);
             params.Execute();
         }
     }
@@ -137,17 +99,20 @@ bool PJOURNAL_INFO::SetOneField(long id, long field, COleVariant value)
     });
 }
 
+void DB_SetSelectionParams(oledb::Command& cmd, const POPERATION_QUERY_INFO& query)
+{
+    cmd.SetI4(1, qint32(query.Key1));
+    cmd.SetI4(2, qint32(query.Key2));
+    cmd.SetI4(3, qint32(query.Key3));
+    cmd.SetI4(4, qint32(query.Key4));
+    cmd.SetI4(5, query.Option ? 1 : 0);
+}
+
 bool DBC_PJOURNAL_QUERY::Query(const POPERATION_QUERY_INFO& query)
 {
     PJOURNAL_INFO row;
     return DB_RunRowQuery(QStringLiteral("{call pp_pjournal_load} ?, ?, ?, ?, ?"),
-                          [&](oledb::Command& cmd) {
-                              cmd.SetI4(1, qint32(query.Key1));
-                              cmd.SetI4(2, qint32(query.Key2));
-                              cmd.SetI4(3, qint32(query.Key3));
-                              cmd.SetI4(4, qint32(query.Key4));
-                              cmd.SetI4(5, query.Option ? 1 : 0);
-                          },
+                          [&](oledb::Command& cmd) { DB_SetSelectionParams(cmd, query); },
                           [&](const oledb::Rowset& rs) {
                               DB_ReadPayrollLine(rs, row);
                               OnJournalRow(&row);

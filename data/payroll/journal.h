@@ -6,10 +6,6 @@
 #include "platform/core/olevariant.h"
 #include "platform/core/widefield.h"
 
-namespace oledb {
-class Session;
-}
-
 // RefA1 the worker, RefB1 the method code, RefC1 the payroll period, DocID the payroll document;
 // LongA the line's flags (4 a remainder line of a calculation, 8 a line kept for information).
 struct PJOURNAL_INFO {
@@ -73,6 +69,9 @@ struct POPERATION_QUERY_INFO {
     long Reserved = 0; // not sent
     bool Option = false;
 };
+
+// Sends the selection as parameters 1 to 5: the four keys, then Option as 1 or 0.
+void DB_SetSelectionParams(oledb::Command& cmd, const POPERATION_QUERY_INFO& query);
 
 class DBC_PJOURNAL_QUERY {
 public:

@@ -17,5 +17,6 @@ std::span<const Procedure> payrollDocumentProcedures();
 std::span<const Procedure> payrollPropProcedures();
 std::span<const Procedure> payrollTemplateProcedures();
 std::span<const Procedure> payrollTimeTableProcedures();
+std::span<const Procedure> payrollUserTableProcedures();
 
 } // namespace zdb

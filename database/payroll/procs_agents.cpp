@@ -57,7 +57,8 @@ std::span<const Procedure> payrollProcedures()
         std::vector<Procedure> list(std::begin(kProcedures), std::end(kProcedures));
         for (auto part : {payrollMtdCodeProcedures(), payrollCalcProcedures(), payrollPeriodProcedures(),
                           payrollCodeListProcedures(), payrollJournalProcedures(), payrollDocumentProcedures(),
-                          payrollPropProcedures(), payrollTemplateProcedures(), payrollTimeTableProcedures()})
+                          payrollPropProcedures(), payrollTemplateProcedures(), payrollTimeTableProcedures(),
+                          payrollUserTableProcedures()})
             list.insert(list.end(), part.begin(), part.end());
         return list;
     }();
