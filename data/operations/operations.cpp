@@ -100,40 +100,7 @@ void writeParams(SaveCommands& commands, long transaction, const TRANSACTION_INF
 {
     for (const TRANSACTION_INFO::TRANS_PARAM_INFO& p : t.Params) {
         oledb::Command& cmd = commands.params();
-        cmd.SetI4(1, qint32(p.ParamID));
-        cmd.SetI4(2, qint32(transaction));
-        for (int place = 3; place <= 7; ++place)
-            cmd.SetNull(place);
-        const bool isNull = p.IsNull();
-        const VARIANT& v = p.Value;
-        if (!isNull) {
-            switch (v.vt) {
-            case VT_I2:
-                cmd.SetI4(3, v.iVal);
-                break;
-            case VT_I4:
-                cmd.SetI4(3, qint32(v.lVal));
-                break;
-            case VT_BSTR:
-                cmd.SetWStr(4, QString::fromUtf16(reinterpret_cast<const char16_t*>(v.bstrVal)), 512);
-                break;
-            case VT_R4:
-                cmd.SetR8(5, double(v.fltVal));
-                break;
-            case VT_R8:
-                cmd.SetR8(5, v.dblVal);
-                break;
-            case VT_CY:
-                cmd.SetVariant(6, v);
-                break;
-            case VT_DATE:
-                cmd.SetVariant(7, v);
-                break;
-            default:
-                break;
-            }
-        }
-        cmd.SetI2(8, isNull ? 1 : 0);
+        p.Bind(cmd, transaction);
         cmd.Execute();
     }
 }

@@ -10,6 +10,10 @@
 #include "platform/core/olevariant.h"
 #include "platform/core/widefield.h"
 
+namespace oledb {
+class Command;
+}
+
 #include <vector>
 
 // Bits of SHORT_OPERATION_INFO fields in OPERATION_SAVE_INFO::ChangeFlags.
@@ -96,6 +100,10 @@ struct TRANSACTION_INFO {
         // True when Value holds no value: empty, NULL, a zero number, amount or date, an empty
         // text, or an amount or date that does not convert.
         bool IsNull() const;
+        // Sets the eight parameters of a parameter value's write: the parameter, the owner, one
+        // of the five typed values chosen by Value's type (all NULL when it holds none), and 1
+        // in the last when IsNull.
+        void Bind(oledb::Command& cmd, long owner) const;
     };
 
     struct TRANS_CY_INFO {
