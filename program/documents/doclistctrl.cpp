@@ -1,4 +1,5 @@
 #include "program/documents/doclistctrl.h"
+#include "program/documents/docprops.h"
 
 #include "base/foundation/datetext.h"
 #include "base/ui/appdata.h"
@@ -428,6 +429,8 @@ void CDocListCtrl::OnProperties()
     COperation* op = COperationHash::Find(ids[0]);
     if (op && op->InTrash())
         ShowDocTrashProperties(ids[0]);
+    else if (ShowDocumentProperties(ids[0]))
+        Reload();
 }
 
 bool CDocListCtrl::RenameItem(quint32 key, const QString& text)
