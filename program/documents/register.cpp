@@ -15,6 +15,7 @@
 #include "program/shell/elementfinderdisp.h"
 #include "program/documents/finddocdialog.h"
 #include "program/documents/finder.h"
+#include "program/documents/formitemprops.h"
 #include "program/documents/opendocument.h"
 #include "program/documents/replistctrl.h"
 #include "program/documents/selector.h"
@@ -30,6 +31,7 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
+#include "program/templates/formitem.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/tabview.h"
 #include "program/workview/workpage.h"
@@ -151,6 +153,7 @@ void RegisterDocumentObjects()
     extTabListFactories().documents = [](QWidget* parent) -> CComListCtrl* { return new CDocListCtrl(parent); };
     g_browseElements = BrowseElements;
     extTabListFactories().files = [](QWidget* parent) -> CComListCtrl* { return new CExtListCtrl(parent); };
+    CFormItem::s_showProps = ShowFormItemProps;
     extTabListFactories().reports = [](QWidget* parent) -> CComListCtrl* { return new CRepListCtrl(parent); };
     extOperationWindows().showBinders = showBinders;
     CLinkMapDialog::s_selectDocument = [](long& docId) {

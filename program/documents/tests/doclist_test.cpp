@@ -33,6 +33,7 @@
 #include "program/documents/elementtree.h"
 #include "program/documents/selector.h"
 #include "program/documents/externalpage.h"
+#include "program/documents/formitemprops.h"
 #include "program/documents/replistctrl.h"
 #include "program/documents/extlistctrl.h"
 #include "program/documents/newdocument.h"
@@ -804,4 +805,85 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     reports->Reload();
     EXPECT_EQ(reports->FindRow(quint32(moduleId)), -1);
     EXPECT_TRUE(QFile::exists(module));
+}
+
+// A project item's sheet: a dialog has its links page, where linking the same item twice leaves
+// one row; a new name reaches the registry and the cached item; a sheet has no links page and
+// hides what it has not. The chooser opened on a sheet's id selects nothing; a sheet compiles.
+TEST_F(DocList, ProjectItemSheetAndChooser)
+{
+    const QString dialogFile = TestFolder() + QStringLiteral("/свойства.zdg");
+    {
+        auto* doc = new CDialogDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(doc->OnSaveDocument(dialogFile));
+        doc->ExternalRelease();
+    }
+    const QString sheetFile = TestFolder() + QStringLiteral("/свойства.zsh");
+    {
+        auto* book = dynamic_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
+        ASSERT_NE(book, nullptr);
+        ASSERT_TRUE(book->OnSaveDocument(sheetFile));
+        extGetSheetManager()->CloseBook(book);
+    }
+    const long dialog = CreateFormItem(dialogFile, FORM_ITEM_INFO::kDialog, QStringLiteral("Диалог свойств"));
+    const long sheet = CreateFormItem(sheetFile, FORM_ITEM_INFO::kSheet, QStringLiteral("Таблица свойств"));
+    ASSERT_TRUE(dialog && sheet);
+
+    int links = 0, pages = 0;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        pages = props.GetPageCount();
+        props.SetActivePage(1);
+        auto* linkPage = dynamic_cast<CFormLinksPP2*>(props.GetPage(1));
+        ASSERT_NE(linkPage, nullptr);
+        EXPECT_TRUE(linkPage->AddLink(false, sheet));
+        EXPECT_FALSE(linkPage->AddLink(false, sheet));
+        links = linkPage->list(false)->topLevelItemCount();
+        props.SetActivePage(0);
+        props.GetPage(0)->SetDlgItemText(1045, QStringLiteral("Диалог с новым именем"));
+        props.PressButton(IDOK);
+    });
+    EXPECT_EQ(run(QStringLiteral("Workarea.ProjectItem(%1).ShowProps").arg(dialog)), "");
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(GetFormItem(dialog)->m_name, QStringLiteral("Диалог с новым именем"));
+    ReleaseFormItems();
+    EXPECT_EQ(GetFormItemName(dialog), QStringLiteral("Диалог с новым именем"));   // the registry has it
+    ASSERT_TRUE(GetFormItem(dialog)->LoadLinks());
+    EXPECT_EQ(GetFormItem(dialog)->m_outgoing, std::vector<long>{sheet});
+
+    bool shortNameShown = true;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        pages = props.GetPageCount();
+        shortNameShown = props.GetPage(0)->GetDlgItemWidget(1046)->isVisible();
+        props.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowFormItemProps(sheet));
+    EXPECT_EQ(pages, 2);
+    EXPECT_FALSE(shortNameShown);
+
+    bool okEnabled = true;
+    QTreeWidgetItem* current = reinterpret_cast<QTreeWidgetItem*>(1);
+    onDialog<CFormSelectDialog>([&](CFormSelectDialog& chooser) {
+        okEnabled = chooser.GetDlgItem(IDOK)->IsWindowEnabled();
+        current = chooser.tree()->currentItem();
+        chooser.EndDialog(IDCANCEL);
+    });
+    long id = sheet;
+    EXPECT_FALSE(SelectFormItem(QString(), id, false));
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(current, nullptr);
+    onDialog<CFormSelectDialog>([&](CFormSelectDialog& chooser) {
+        EXPECT_TRUE(chooser.GetDlgItem(IDOK)->IsWindowEnabled());
+        chooser.OnOK();
+    });
+    id = dialog;
+    EXPECT_TRUE(SelectFormItem(QString(), id, false));
+    EXPECT_EQ(id, dialog);
+
+    const QString compiled = TestFolder() + QStringLiteral("/свойства.zsc");
+    EXPECT_EQ(eval(QStringLiteral("Workarea.ProjectItem(%1).Compile(\"%2\")").arg(sheet).arg(compiled)), "True");
+    EXPECT_TRUE(QFile::exists(compiled));
+    RemoveFormItem(dialog);
+    RemoveFormItem(sheet);
 }
