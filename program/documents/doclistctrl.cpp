@@ -314,6 +314,12 @@ int CDocListCtrl::FindItemByText(int row, const QString& text)
     return -1;
 }
 
+int CDocListCtrl::FindItemBySum(int row, const COleCurrency& sum)
+{
+    const COperation* op = COperationHash::Find(long(Model()->RowAt(row).key));
+    return op && op->m_sum.GetStatus() == COleCurrency::valid && op->m_sum.m_cur.int64 == sum.m_cur.int64 ? row : -1;
+}
+
 // ---- messages ----------------------------------------------------------------------------------
 
 LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

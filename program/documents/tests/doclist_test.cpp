@@ -34,6 +34,7 @@
 #include "program/documents/selector.h"
 #include "program/documents/externalpage.h"
 #include "program/documents/formitemprops.h"
+#include "program/workview/findbar.h"
 #include "program/documents/replistctrl.h"
 #include "program/documents/extlistctrl.h"
 #include "program/documents/newdocument.h"
@@ -55,6 +56,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStringEncoder>
 #include <QDir>
@@ -886,4 +888,57 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     EXPECT_TRUE(QFile::exists(compiled));
     RemoveFormItem(dialog);
     RemoveFormItem(sheet);
+}
+
+// The find bar of the lists: command 57636 opens it over the shown list; a text finds the next
+// document by name, a sum by its sum (a zero sum is refused and the bar stays); the history
+// keeps at most eleven texts without repeats; a list without sums gets only text searches.
+TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long first = saveNew(QStringLiteral("Поиск строкой"), QStringLiteral("21"), 300, folder);
+    const long second = saveNew(QStringLiteral("Другой документ"), QStringLiteral("22"), 451, folder);
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    ASSERT_GE(rowOf(first), 0);
+    ASSERT_GE(rowOf(second), 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, 57636, 0);
+    CFindFlatDialog* bar = list()->FindBar();
+    ASSERT_NE(bar, nullptr);
+    const auto find = [&](const QString& text, bool bySum) {
+        qobject_cast<QAbstractButton*>(bar->GetDlgItemWidget(bySum ? IDC_FIND_BY_SUM : IDC_FIND_BY_TEXT))->click();
+        bar->combo()->setEditText(text);
+        bar->OnFind();
+        const std::vector<long> ids = list()->SelectedIds();
+        return ids.size() == 1 ? ids[0] : 0;
+    };
+    EXPECT_EQ(find(QStringLiteral("строкой"), false), first);
+    EXPECT_EQ(find(QStringLiteral("451,00"), true), second);
+    m_messages.clear();
+    find(QStringLiteral("0"), true);
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(IDS_ENTER_SUM)});
+    EXPECT_EQ(list()->FindBar(), bar);
+
+    for (int k = 0; k < 12; ++k)
+        find(QStringLiteral("текст %1").arg(k % 12), false);
+    find(QStringLiteral("текст 11"), false);
+    const QStringList& history = CFindFlatDialog::History(false);
+    EXPECT_LE(history.size(), 11);
+    EXPECT_EQ(history.count(QStringLiteral("текст 11")), 1);
+    EXPECT_FALSE(history.contains(QStringLiteral("строкой")));   // the oldest went first
+    picture(bar->widget(), QStringLiteral("find_bar"));
+    list()->ClosePopup();
+    Pump();
+    EXPECT_EQ(list()->FindBar(), nullptr);
+
+    // The report list has no sums: its bar searches texts, whatever was chosen before.
+    page()->Tabs()->SelectTab(CTabView74::TabReports);
+    extGetMainFrame()->SendMessage(WM_COMMAND, 57636, 0);
+    CComListCtrl* reports = page()->Tabs()->ReportList();
+    ASSERT_NE(reports->FindBar(), nullptr);
+    EXPECT_FALSE(reports->FindBar()->BySum());
+    EXPECT_FALSE(reports->FindBar()->GetDlgItemWidget(IDC_FIND_BY_SUM)->isVisible());
+    reports->ClosePopup();
+    Pump();
 }
