@@ -147,7 +147,8 @@ bool PasteCells(CSheetPage& page, const QByteArray& data)
             const QPoint at(left + c, top + r);
             if (page.m_pDoc)
                 page.m_pDoc->m_undo.RecordCell(page.GetCell(at.x(), at.y()), at.x(), at.y());
-            if (from.IsBlank()) {
+            // A covered cell holds nothing but keeps its block whole: it is pasted, not removed.
+            if (from.IsBlank() && from.m_wMerge == 0) {
                 page.ReplaceCell(at.x(), at.y(), nullptr);
                 continue;
             }

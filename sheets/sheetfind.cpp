@@ -26,78 +26,73 @@ constexpr int kReplaceOne = 1024;
 constexpr int kReplaceAllButton = 1025;
 } // namespace
 
-// The modeless dialog: its buttons answer through the search state.
-class CSheetFindDialog : public CDialog {
-public:
-    explicit CSheetFindDialog(bool replace) : CDialog(replace ? kReplaceTemplate : kFindTemplate), m_replace(replace) {}
+CSheetFindDialog::CSheetFindDialog(bool replace)
+    : CDialog(replace ? kReplaceTemplate : kFindTemplate), m_replace(replace)
+{
+}
 
-    BOOL OnInitDialog() override
-    {
-        CDialog::OnInitDialog();
-        const CSheetFind& state = CSheetFind::Instance();
-        SetDlgItemText(kFindText, state.m_strFind);
-        if (m_replace)
-            SetDlgItemText(kReplaceText, state.m_strReplace);
-        // There is no whole-word matching in cells.
-        if (QWidget* whole = GetDlgItemWidget(kWholeWord))
-            whole->hide();
-        SetChecked(kMatchCase, state.m_bMatchCase);
-        SetChecked(state.m_bDown ? kDown : kUp, true);
-        return TRUE;
-    }
+BOOL CSheetFindDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    const CSheetFind& state = CSheetFind::Instance();
+    SetDlgItemText(kFindText, state.m_strFind);
+    if (m_replace)
+        SetDlgItemText(kReplaceText, state.m_strReplace);
+    // There is no whole-word matching in cells.
+    if (QWidget* whole = GetDlgItemWidget(kWholeWord))
+        whole->hide();
+    SetChecked(kMatchCase, state.m_bMatchCase);
+    SetChecked(state.m_bDown ? kDown : kUp, true);
+    return TRUE;
+}
 
-    // The dialog's answers, read back into the search state.
-    bool Read()
-    {
-        CSheetFind& state = CSheetFind::Instance();
-        state.m_strFind = GetDlgItemText(kFindText);
-        state.m_bMatchCase = Checked(kMatchCase);
-        if (GetDlgItemWidget(kDown))
-            state.m_bDown = Checked(kDown);
-        if (m_replace)
-            state.m_strReplace = GetDlgItemText(kReplaceText);
-        return !state.m_strFind.isEmpty();
-    }
+bool CSheetFindDialog::Read()
+{
+    CSheetFind& state = CSheetFind::Instance();
+    state.m_strFind = GetDlgItemText(kFindText);
+    state.m_bMatchCase = Checked(kMatchCase);
+    if (GetDlgItemWidget(kDown))
+        state.m_bDown = Checked(kDown);
+    if (m_replace)
+        state.m_strReplace = GetDlgItemText(kReplaceText);
+    return !state.m_strFind.isEmpty();
+}
 
-    void OnOK() override
-    {
-        if (Read())
-            m_notify(0);
-    }
-    void OnCancel() override
-    {
-        CDialog::OnCancel();
-        m_notify(3);
-    }
-    void OnReplace()
-    {
-        if (Read())
-            m_notify(1);
-    }
-    void OnReplaceAll()
-    {
-        if (Read())
-            m_notify(2);
-    }
+void CSheetFindDialog::OnOK()
+{
+    if (Read())
+        m_notify(0);
+}
 
-    bool m_replace;
-    std::function<void(int)> m_notify;
+void CSheetFindDialog::OnCancel()
+{
+    CDialog::OnCancel();
+    m_notify(3);
+}
 
-protected:
-    DECLARE_MESSAGE_MAP()
+void CSheetFindDialog::OnReplace()
+{
+    if (Read())
+        m_notify(1);
+}
 
-private:
-    bool Checked(int id) const
-    {
-        auto* button = qobject_cast<QAbstractButton*>(GetDlgItemWidget(id));
-        return button && button->isChecked();
-    }
-    void SetChecked(int id, bool on)
-    {
-        if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItemWidget(id)))
-            button->setChecked(on);
-    }
-};
+void CSheetFindDialog::OnReplaceAll()
+{
+    if (Read())
+        m_notify(2);
+}
+
+bool CSheetFindDialog::Checked(int id) const
+{
+    auto* button = qobject_cast<QAbstractButton*>(GetDlgItemWidget(id));
+    return button && button->isChecked();
+}
+
+void CSheetFindDialog::SetChecked(int id, bool on)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItemWidget(id)))
+        button->setChecked(on);
+}
 
 BEGIN_MESSAGE_MAP(CSheetFindDialog, CDialog)
     ON_BN_CLICKED(kReplaceOne, OnReplace)

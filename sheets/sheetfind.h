@@ -3,14 +3,40 @@
 // window of the process: the remembered texts and options, the open find or replace dialog (at
 // most one) and the position the search has reached.
 
+#include "platform/ui/dialog.h"
+
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CSheetDoc;
 class CSheetPage;
-class CSheetFindDialog;
+
+// The modeless find (replace false) or replace dialog; its buttons answer through the search
+// state: 0 find next, 1 replace, 2 replace all, 3 closing.
+class CSheetFindDialog : public CDialog {
+public:
+    explicit CSheetFindDialog(bool replace);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    bool m_replace;
+    std::function<void(int)> m_notify;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnReplace();
+    void OnReplaceAll();
+
+private:
+    // Reads the dialog into the search state; false without a text to find.
+    bool Read();
+    bool Checked(int id) const;
+    void SetChecked(int id, bool on);
+};
 
 class CSheetFind {
 public:
