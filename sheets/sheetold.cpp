@@ -172,7 +172,11 @@ void ReadOlderSheet(CArchive& ar, CSheetDoc& doc)
     WORD unusedWord;
     ar >> unusedWord;
     const CCharFormat defaultFont = readWideFont(ar);
-    for (DWORD items = ar.ReadCount(2); items > 0; --items)
+    DWORD items;
+    ar >> items;
+    if (qint64(items) * 2 > ar.BytesRemaining())
+        throw CArchiveException(CArchiveException::badIndex, QStringLiteral("%1 embedded items").arg(items));
+    for (; items > 0; --items)
         std::unique_ptr<CObject> item(ar.ReadNewObject(nullptr));
     const std::vector<DWORD> widths = readDwordArray(ar);
     const std::vector<DWORD> heights = readDwordArray(ar);
