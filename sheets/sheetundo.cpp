@@ -91,9 +91,13 @@ void CSheetUndo::Move(CSheetDoc* book, History& from, History& to)
         return;
     std::unique_ptr<CUndoItem> step = std::move(from.front());
     from.pop_front();
+    const CSheetPage* shown = book->GetCurrentPage();
     Apply(book, *step);
     to.push_front(std::move(step));
     Trim(to);
+    // The window's tabs follow a step that brought its page to the front.
+    if (book->GetCurrentPage() != shown)
+        book->RefreshTabs();
     book->UpdateAllViews(nullptr, kHintRedraw);
 }
 
