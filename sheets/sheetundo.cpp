@@ -95,9 +95,11 @@ void CSheetUndo::Move(CSheetDoc* book, History& from, History& to)
     Apply(book, *step);
     to.push_front(std::move(step));
     Trim(to);
-    // The window's tabs follow a step that brought its page to the front.
-    if (book->GetCurrentPage() != shown)
+    // The window's tabs and layout follow a step that brought its page to the front.
+    if (book->GetCurrentPage() != shown) {
         book->RefreshTabs();
+        book->UpdateAllViews(nullptr, kHintLayout);
+    }
     book->UpdateAllViews(nullptr, kHintRedraw);
 }
 
