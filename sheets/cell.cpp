@@ -340,6 +340,25 @@ bool CCell6::IsBlank() const
     return IsEmpty() && m_wInterior == kNoStyle && m_wFont == kNoStyle && m_wFormat == kFmtSingleLine;
 }
 
+// ---- find and replace ----
+
+qsizetype CCell6::Find(const QString& text, bool matchCase) const
+{
+    return GetText().indexOf(text, 0, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+bool CCell6::Replace(const QString& text, const QString& replacement, bool matchCase)
+{
+    QString shown = GetText();
+    if (shown.isEmpty() || !m_strFormula.isEmpty())
+        return false;
+    const qsizetype at = Find(text, matchCase);
+    if (at < 0)
+        return false;
+    SetText(shown.replace(at, text.size(), replacement));
+    return true;
+}
+
 // ---- styles ----
 
 COLORREF CCell6::GetBkColor(const CSheetDoc* doc) const

@@ -112,6 +112,14 @@ public:
     bool IsEmpty() const;
     bool IsBlank() const;
 
+    // ---- find and replace in the display text ----
+    // Where `text` first occurs in the display text (-1: nowhere); without matchCase letters
+    // compare in either case.
+    qsizetype Find(const QString& text, bool matchCase) const;
+    // Replaces that first occurrence and parses the result as typed input; cells without text
+    // or with a formula are left alone. True when the cell changed.
+    bool Replace(const QString& text, const QString& replacement, bool matchCase);
+
     // ---- styles through the book's tables ----
     COLORREF GetBkColor(const CSheetDoc* doc) const;
     bool HasNoBkColor(const CSheetDoc* doc) const;

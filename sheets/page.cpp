@@ -191,6 +191,24 @@ void CSheetPage::DeleteCell(int column, int row)
     }
 }
 
+std::unique_ptr<CCell6> CSheetPage::ReplaceCell(int column, int row, const CCell6* cell)
+{
+    CCell6* present = GetCell(column, row);
+    std::unique_ptr<CCell6> before(present ? new CCell6(*present) : nullptr);
+    if (cell) {
+        GetCellGrow(QPoint(column, row))->Copy(*cell);
+    } else if (present) {
+        m_rows[row]->DeleteCell(column);
+        if (m_rows[row]->HasNoCell()) {
+            delete m_rows[row];
+            m_rows[row] = nullptr;
+            while (!m_rows.empty() && !m_rows.back())
+                m_rows.pop_back();
+        }
+    }
+    return before;
+}
+
 void CSheetPage::Clear()
 {
     for (CRow* row : m_rows)
@@ -555,8 +573,21 @@ void eachCell(CSheetPage& page, const QRect& block, F f)
 }
 } // namespace
 
-void CSheetPage::SetBkColor(const QRect& block, COLORREF colour)
+void CSheetPage::RecordForUndo(const QRect& block)
 {
+    if (!m_pDoc)
+        return;
+    CSheetUndo& undo = m_pDoc->m_undo;
+    undo.BeginCellStep(this);
+    for (int c = block.left(); c <= block.right(); ++c)
+        for (int r = block.top(); r <= block.bottom(); ++r)
+            undo.RecordCell(GetCell(c, r), c, r);
+}
+
+void CSheetPage::SetBkColor(const QRect& block, COLORREF colour, bool undo)
+{
+    if (undo)
+        RecordForUndo(block);
     eachCell(*this, block, [&](int c, int r) { GetCellGrow(QPoint(c, r))->SetBkColor(colour, m_pDoc); });
 }
 
@@ -569,8 +600,10 @@ void CSheetPage::Stripe(const QRect& block, COLORREF first, COLORREF second)
     eachCell(*this, block, [&](int c, int r) { GetCellGrow(QPoint(c, r))->SetBkColor(r % 2 ? first : second, m_pDoc); });
 }
 
-void CSheetPage::SetBorder(const QRect& block, const CELL_SET_BORDER& request)
+void CSheetPage::SetBorder(const QRect& block, const CELL_SET_BORDER& request, bool undo)
 {
+    if (undo)
+        RecordForUndo(block);
     eachCell(*this, block, [&](int c, int r) {
         CELL_SET_BORDER each = request;
         each.flags &= ~DWORD(0xF00);
@@ -615,6 +648,25 @@ int CSheetPage::GetAlign(int column, int row) const
 void CSheetPage::ClearCells(const QRect& block)
 {
     eachCell(*this, block, [&](int c, int r) { DeleteCell(c, r); });
+}
+
+bool CSheetPage::FindInCell(int column, int row, const QString& text, bool matchCase) const
+{
+    const CCell6* cell = GetCell(column, row);
+    return cell && cell->Find(text, matchCase) >= 0;
+}
+
+bool CSheetPage::ReplaceInCell(int column, int row, const QString& text, const QString& replacement, bool matchCase)
+{
+    CCell6* cell = GetCell(column, row);
+    return cell && cell->Replace(text, replacement, matchCase);
+}
+
+void CSheetPage::ReplaceAll(const QString& text, const QString& replacement, bool matchCase)
+{
+    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
+        for (int c = 0; c < m_nUsedColumns; ++c)
+            ReplaceInCell(c, r, text, replacement, matchCase);
 }
 
 void CSheetPage::AutoFit(const QRect& block, int type)

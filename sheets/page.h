@@ -121,6 +121,9 @@ public:
     int GetRowCellCount(int row) const;
     COleVariant GetCellValue(int row, int column) const;
     void DeleteCell(int column, int row);
+    // For undo: hands back a copy of the cell there (null for none), then puts a copy of `cell`
+    // in its place, or removes the cell (merges untouched) for null.
+    std::unique_ptr<CCell6> ReplaceCell(int column, int row, const CCell6* cell);
     void Clear();
     void UpdateUsedColumns();
     void SetActualSize();
@@ -153,13 +156,21 @@ public:
     void UnmergeColumn(int column);
     void MergeCells(int column, int row, int columns, int rows);
     void UnmergeCells(int column, int row);
-    void SetBkColor(const QRect& block, COLORREF colour);
+    // With `undo` the block's cells are recorded first, as one step of the book's history.
+    void SetBkColor(const QRect& block, COLORREF colour, bool undo = false);
     void Stripe(const QRect& block, COLORREF first, COLORREF second);
-    void SetBorder(const QRect& block, const CELL_SET_BORDER& request);
+    void SetBorder(const QRect& block, const CELL_SET_BORDER& request, bool undo = false);
     void SetMultiline(const QRect& block, bool on);
     void SetAlign(const QRect& block, int kind);
     int GetAlign(int column, int row) const;
     void ClearCells(const QRect& block);
+    // One undo step holding every cell of the block, column by column.
+    void RecordForUndo(const QRect& block);
+
+    // ---- find and replace over the data extent ----
+    bool FindInCell(int column, int row, const QString& text, bool matchCase) const;
+    bool ReplaceInCell(int column, int row, const QString& text, const QString& replacement, bool matchCase);
+    void ReplaceAll(const QString& text, const QString& replacement, bool matchCase);
     void AutoFit(const QRect& block, int type);
     void Equalize(const QRect& block, int type);
     void HideColumn(int column);
@@ -236,6 +247,8 @@ public:
     void SetPrintTitleColumns(LONG left, LONG right);
     void SetRealSize() { SetActualSize(); }
     void GroupRowsAuto(LONG row, LONG count, LONG level) { GroupRows(row - 1, count, level); }
+    void MakeHeader(LONG row, LONG column, const QString& text, const COleVariant& flags);
+    bool SaveAsHTML(const QString& fileName, const COleVariant& flags);
 
     // The result of the view's last hit test, for CellAt: a cell was hit.
     bool m_bLastHitCell = false;

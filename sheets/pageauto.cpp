@@ -5,6 +5,8 @@
 #include "base/foundation/optionalargs.h"
 #include "sheets/page.h"
 #include "sheets/range.h"
+#include "sheets/sheetheader.h"
+#include "sheets/sheethtml.h"
 #include "sheets/sheetdoc.h"
 
 namespace {
@@ -101,7 +103,9 @@ const DispatchMap& CSheetPage::dispatchMap()
             .method(u"SetPrintTitleRows", 32, &P::SetPrintTitleRows, {u"Top", u"bottom"})
             .method(u"SetPrintTitleColumns", 33, &P::SetPrintTitleColumns, {u"Left", u"right"})
             .method(u"SetRealSize", 34, &P::SetRealSize)
-            .method(u"GroupRows", 39, &P::GroupRowsAuto, {u"Row", u"Count", u"Level"});
+            .method(u"GroupRows", 39, &P::GroupRowsAuto, {u"Row", u"Count", u"Level"})
+            .method(u"MakeHeader", 22, &P::MakeHeader, {u"Row", u"Column", u"Text", u"Flags"}).optional(1)
+            .method(u"SaveAsHTML", 35, &P::SaveAsHTML, {u"FileName", u"Flags"}).optional(1);
         return m;
     }();
     return map;
@@ -413,4 +417,41 @@ IDispatch* CSheetPage::MakeRange(QRect block)
 {
     auto* range = new CRange(this, block);
     return range->GetIDispatch(false);
+}
+
+void CSheetPage::MakeHeader(LONG row, LONG column, const QString& text, const COleVariant& flags)
+{
+    if (text.isEmpty())
+        return;
+    const auto offset = [](LONG n) { return int(std::min<LONG>(n >= 2 ? n - 1 : 0, 32767)); };
+    const VARIANT& f = SheetDeref(flags);
+    LONG bits = 0;
+    if (f.vt != VT_ERROR && f.vt != VT_EMPTY) {
+        COleVariant n(f);
+        if (FAILED(VariantChangeType(&n, &n, 0, VT_I4)))
+            badArgument();
+        bits = n.lVal;
+    }
+    CHeaderMakerSheet maker(this, int(bits), offset(column), offset(row));
+    maker.Build(text);
+    bool grown = false;
+    if (static_cast<int>(m_rows.size()) > m_nRows) {
+        m_nRows = static_cast<int>(m_rows.size());
+        grown = true;
+    }
+    if (m_nUsedColumns > m_nColumns) {
+        m_nColumns = m_nUsedColumns;
+        grown = true;
+    }
+    if (grown) {
+        Changed(kHintSizes);
+        Changed(kHintColumnCount);
+        Changed(kHintRowCount);
+    }
+}
+
+bool CSheetPage::SaveAsHTML(const QString& fileName, const COleVariant&)
+{
+    const QString path = fileName.isEmpty() ? SheetHtml::AskPath() : fileName;
+    return !path.isEmpty() && SheetHtml::WriteFile(*this, path);
 }

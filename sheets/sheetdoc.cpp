@@ -6,8 +6,11 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "sheets/page.h"
+#include "sheets/sheetfind.h"
 #include "sheets/sheetframe.h"
+#include "sheets/sheetold.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -42,6 +45,8 @@ CSheetDoc::CSheetDoc()
 
 CSheetDoc::~CSheetDoc()
 {
+    CSheetFind::Instance().CloseDialog(this);
+    m_undo.Clear();
     ReleaseEngine();
     DestroyPages();
 }
@@ -126,6 +131,7 @@ bool CSheetDoc::RemovePage(int index, bool confirm)
     if (confirm && AfxMessageBox(AfxLoadString(IDS_SHEET_REMOVEPAGE), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     CSheetPage* page = m_pages[index];
+    m_undo.Clear();
     m_pages.erase(m_pages.begin() + index);
     page->m_pDoc = nullptr;
     page->ExternalRelease();
@@ -236,6 +242,10 @@ void CSheetDoc::SetModifiedFlag(BOOL modified)
 
 void CSheetDoc::SetPathName(const QString& path, BOOL addToRecent)
 {
+    if (IsOlderSheetPath(path)) {
+        SetTitle(QFileInfo(path).fileName());
+        return;
+    }
     CScriptDocument::SetPathName(path, addToRecent);
     if (m_bReadOnlyStorage)
         SetTitle(GetTitle() + QStringLiteral(" [RO]"));
@@ -407,7 +417,9 @@ bool CSheetDoc::RunCommand(UINT id)
 
 BOOL CSheetDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
-    if (nCode == CN_COMMAND && !pExtra && RunCommand(nID))
+    if (nCode == CN_COMMAND && !pExtra && (RunCommand(nID) || RunEditCommand(nID)))
+        return TRUE;
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra && UpdateEditCommand(nID, static_cast<CCmdUI*>(pExtra)))
         return TRUE;
     return CScriptDocument::OnCmdMsg(nID, nCode, pExtra);
 }
@@ -430,6 +442,7 @@ void CSheetDoc::OnGotoScriptError(const QString&, QPoint)
 
 bool CSheetDoc::CanCloseFrame()
 {
+    CSheetFind::Instance().CloseDialog();
     UpdateAllViews(nullptr, kHintCloseFind);
     if (!m_bEditMode) {
         VARIANT cancel = SheetFalse();
@@ -487,10 +500,15 @@ BOOL CSheetDoc::OnOpenDocument(const QString& path)
     BOOL ok = FALSE;
     if (const qsizetype hash = path.indexOf(u'#'); hash >= 0) {
         ok = OpenStorageFile(path.left(hash), path.mid(hash + 1));
-    } else if (path.right(3).compare(u"mss", Qt::CaseInsensitive) == 0) {
-        // Books of the older flat format are not read by this version.
-        AfxMessageBox(AfxLoadString(45807).isEmpty() ? path : AfxLoadString(45807).arg(path), MB_OK | MB_ICONWARNING);
-        return FALSE;
+    } else if (IsOlderSheetPath(path)) {
+        // The flat file is read as the document stream of a compound file made of it; the book
+        // keeps no path and no storage, so that saving asks for a new name and never writes the
+        // older file.
+        m_strOlderPath = path;
+        ok = CScriptDocument::OnOpenDocument(path);
+        m_strOlderPath.clear();
+        m_rootStorage.reset();
+        m_bReadOnlyStorage = false;
     } else {
         ok = CScriptDocument::OnOpenDocument(path);
     }
@@ -519,6 +537,7 @@ BOOL CSheetDoc::OnSaveDocument(const QString& path)
         m_summary->AddCountToEditTime();
         m_summary->StartEditTimeCount();
     }
+    m_undo.Clear();
     const BOOL ok = CScriptDocument::OnSaveDocument(path);
     if (ok)
         CDocument::SetModifiedFlag(FALSE);
@@ -527,6 +546,7 @@ BOOL CSheetDoc::OnSaveDocument(const QString& path)
 
 void CSheetDoc::DeleteContents()
 {
+    m_undo.Clear();
     DestroyPages();
     m_fonts.clear();
     m_interiors.clear();

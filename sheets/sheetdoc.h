@@ -8,6 +8,7 @@
 #include "base/script/scriptdocument.h"
 #include "base/storage/summinfo.h"
 #include "sheets/cell.h"
+#include "sheets/sheetundo.h"
 
 #include <map>
 #include <memory>
@@ -29,6 +30,18 @@ enum : UINT {
     ID_SHEET_RUN_HIDDEN = 34058,
     ID_SHEET_RESTART = 33256,
     ID_SHEET_RERUN = 33283,
+    ID_SHEET_TO_EXCEL = 34002,
+    ID_SHEET_SAVE_HTML = 34065,
+    // The class library's standard edit commands.
+    ID_EDIT_CLEAR = 57632,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_FIND = 57636,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_REPEAT = 57640,
+    ID_EDIT_REPLACE = 57641,
+    ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
 };
 
 // Events of the book (IBookEvents).
@@ -50,7 +63,9 @@ enum : UINT {
     IDS_SHEET_PROCFAIL = 10206,
     IDS_SHEET_PAGECAPTION = 42002,
     IDS_SHEET_REMOVEPAGE = 45801,
+    IDS_SHEET_NOTFOUND = 45803,
     IDS_SHEET_READONLY = 45805,
+    IDS_SHEET_OPENHTML = 45807,
 };
 
 class CSheetDoc : public CScriptDocument {
@@ -76,6 +91,7 @@ public:
     CCharFormat m_defaultFont;
     std::map<WORD, CCharFormat> m_fonts;
     std::map<WORD, CInterior> m_interiors;
+    CSheetUndo m_undo;
     // The book was read in its compiled form: its script is not shown nor edited.
     bool IsCompiled() const { return m_bPackedCode; }
 
@@ -107,6 +123,12 @@ public:
     void SetModifiedFlag(BOOL modified = TRUE);
     // Runs one of the book's commands (see the ids above); false for an unknown one.
     bool RunCommand(UINT id);
+    // The edit commands (undo, clipboard, find) and the exports; false for another id.
+    bool RunEditCommand(UINT id);
+    // Their update state: false for an id that is not one of them.
+    bool UpdateEditCommand(UINT id, class CCmdUI* cmdUI);
+    // The view's in-place editor while it is open, else null.
+    class QLineEdit* ActiveEditor() const;
     using CScriptDocument::FireEvent;
 
     // ---- the frame ----
@@ -131,6 +153,10 @@ public:
     // Writes the book into a sub-storage of `parent` (a project file).
     BOOL SaveStorage(IStorage* parent, const QString& name) { return SaveStorageFile(parent, name); }
     BOOL OpenStorage(const QString& file, const QString& name) { return OpenStorageFile(file, name); }
+    // Writes the current page as HTML in Excel's dialect to a file the user picks, then offers
+    // to open it; the export to Excel hands such a file to the desktop's spreadsheet program.
+    void SaveAsHtml();
+    void ExportToExcel();
 
     // ---- script host ----
     QString GetTopLevelName() override { return QStringLiteral("ShtBook"); }
@@ -215,6 +241,8 @@ protected:
 
 private:
     void DestroyPages();
+    // Set while an older ".mss" file is read: the archive holds that format.
+    QString m_strOlderPath;
 };
 
 // The value behind by-reference variants.

@@ -3,6 +3,7 @@
 #include "platform/core/archive.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
+#include "sheets/sheetold.h"
 
 
 namespace {
@@ -11,7 +12,9 @@ constexpr DWORD kCompiledTag1 = 0x19990326;
 constexpr DWORD kCompiledTag2 = 0x01000002;
 constexpr DWORD kTableLimit = 0x10000;   // keys are 16-bit
 
-void writeFont(CArchive& ar, const CCharFormat& format)
+} // namespace
+
+void WriteSheetFont(CArchive& ar, const CCharFormat& format)
 {
     _charformat cf;
     format.CopyToANSI(cf);
@@ -22,7 +25,7 @@ void writeFont(CArchive& ar, const CCharFormat& format)
     ar << BYTE(0) << BYTE(0);
 }
 
-CCharFormat readFont(CArchive& ar)
+CCharFormat ReadSheetFont(CArchive& ar)
 {
     _charformat cf;
     DWORD size, colour;
@@ -36,6 +39,8 @@ CCharFormat readFont(CArchive& ar)
     format.CopyFromANSI(cf);
     return format;
 }
+
+namespace {
 
 DWORD readTableCount(CArchive& ar, qint64 minEntryBytes)
 {
@@ -62,7 +67,7 @@ void CSheetDoc::Serialize(CArchive& ar)
         } else {
             ar << m_strScript;
         }
-        writeFont(ar, m_defaultFont);
+        WriteSheetFont(ar, m_defaultFont);
         const bool summary = m_summary && m_rootStorage && m_summary->WriteToStorage(m_rootStorage.get());
         ar << DWORD(summary ? 1 : 0) << DWORD(1) << DWORD(m_linkColour);
         ar << DWORD(0) << DWORD(0) << DWORD(0) << DWORD(0);
@@ -72,7 +77,7 @@ void CSheetDoc::Serialize(CArchive& ar)
         ar << DWORD(m_fonts.size());
         for (const auto& [key, format] : m_fonts) {
             ar << key;
-            writeFont(ar, format);
+            WriteSheetFont(ar, format);
         }
         ar << DWORD(m_interiors.size());
         for (const auto& [key, interior] : m_interiors) {
@@ -85,6 +90,10 @@ void CSheetDoc::Serialize(CArchive& ar)
     }
 
     DeleteContents();
+    if (!m_strOlderPath.isEmpty()) {
+        ReadOlderSheet(ar, *this);
+        return;
+    }
     const qint64 start = ar.GetPosition();
     DWORD tag1 = 0, tag2 = 0;
     if (ar.BytesRemaining() >= 8)
@@ -104,7 +113,7 @@ void CSheetDoc::Serialize(CArchive& ar)
         ar >> m_strScript;
         m_bPackedCode = false;
     }
-    m_defaultFont = readFont(ar);
+    m_defaultFont = ReadSheetFont(ar);
     DWORD summary, linkFlag, reserved;
     ar >> summary >> linkFlag;
     if (linkFlag == 1) {
@@ -126,7 +135,7 @@ void CSheetDoc::Serialize(CArchive& ar)
     for (DWORD n = readTableCount(ar, 62); n > 0; --n) {
         WORD key;
         ar >> key;
-        m_fonts[key] = readFont(ar);
+        m_fonts[key] = ReadSheetFont(ar);
     }
     for (DWORD n = readTableCount(ar, 38); n > 0; --n) {
         WORD key;

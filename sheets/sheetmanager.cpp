@@ -1,4 +1,5 @@
 #include "sheets/sheetmanager.h"
+#include "sheets/sheethtml.h"
 
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
@@ -30,6 +31,7 @@ CSheetManager::CSheetManager() = default;
 CSheetManager::~CSheetManager()
 {
     Cleanup();
+    SheetHtml::DeleteTemporaryFiles();
 }
 
 CSheetManager* extGetSheetManager()

@@ -214,6 +214,7 @@ void CSheetView::EndEdit()
         cell.y() >= page->m_nRows)
         return;
     m_edit->setModified(false);
+    GetDocument()->m_undo.RecordEditedCell(page, CSheetUndo::kCells, page->GetCell(cell.x(), cell.y()), cell.x(), cell.y());
     page->GetCellGrow(cell)->SetEditText(m_edit->text(), page);
     page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
     GetDocument()->SetModifiedFlag(TRUE);

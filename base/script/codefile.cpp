@@ -38,6 +38,7 @@ QString storageText(HRESULT hr)
     case 0x80030020:
     case 0x80030021: return QStringLiteral("файл занят другой программой");
     case 0x80030005: return QStringLiteral("нет доступа");
+    case 0x8003001E: return QStringLiteral("файл повреждён или записан в другом формате");
     default: return QStringLiteral("ошибка 0x%1").arg(static_cast<quint32>(hr), 8, 16, QLatin1Char('0'));
     }
 }
