@@ -90,6 +90,9 @@ public:
     void SetCurrentPage(int index);
     void ActivatePage(CSheetPage* page);
     QString PageCaption(int number) const;
+    // Header texts of a column and a row (column letters, the row's number from 1).
+    virtual QString TopHeaderText(int column) const;
+    virtual QString LeftHeaderText(int row) const;
     void RefreshTabs();
 
     // ---- style tables ----
