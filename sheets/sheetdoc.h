@@ -190,6 +190,8 @@ public:
     void Close();
     void SaveAs(const QString& fileName);
     void Save();
+    // A popup menu from its text at a point of the view (a missing coordinate: the mouse's).
+    void ShowPopup(const QString& menu, const COleVariant& x, const COleVariant& y);
     void Recalc() { Recalculate(); }
     void EnableButtons(LONG flags);
     QString GetScript() { return IsCompiled() ? QString() : m_strScript; }

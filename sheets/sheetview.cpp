@@ -1,5 +1,6 @@
 #include "sheets/sheetview.h"
 
+#include "sheets/formulabar.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include "platform/ui/modal.h"
 
 namespace {
 
@@ -160,6 +163,104 @@ void CSheetView::EndEdit()
     GetDocument()->SetModifiedFlag(TRUE);
     if (m_widget)
         m_widget->viewport()->update();
+}
+
+// ---- the formula bar ----
+
+QString CSheetView::CurrentCellName() const
+{
+    const CSheetPage* page = GetPage();
+    if (!page)
+        return QString();
+    return GetDocument()->TopHeaderText(page->m_nCurColumn) + GetDocument()->LeftHeaderText(page->m_nCurRow);
+}
+
+QString CSheetView::CurrentCellEditText() const
+{
+    const CSheetPage* page = GetPage();
+    const CCell6* cell = page ? page->GetCell(page->m_nCurColumn, page->m_nCurRow) : nullptr;
+    return cell ? cell->GetEditText() : QString();
+}
+
+void CSheetView::CommitCellText(const QString& text)
+{
+    CSheetPage* page = GetPage();
+    if (!page)
+        return;
+    const QPoint cell(page->m_nCurColumn, page->m_nCurRow);
+    // An empty text clears a cell that exists and makes none.
+    if (!text.isEmpty())
+        page->GetCellGrow(cell)->SetEditText(text, page);
+    else if (CCell6* existing = page->GetCell(cell.x(), cell.y()))
+        existing->SetEditText(text, page);
+    else
+        return;
+    if (!GetDocument()->m_bEditMode)
+        page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
+    GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
+}
+
+bool CSheetView::ParseCellName(const QString& name, int columns, int rows, QPoint& cell)
+{
+    if (name.size() >= 19 || name.isEmpty())
+        return false;
+    const auto letter = [&](int i) { return i < name.size() && name[i].toUpper() >= u'A' && name[i].toUpper() <= u'Z'; };
+    if (!letter(0))
+        return false;
+    int column = name[0].toUpper().unicode() - u'A' + 1;
+    int i = 1;
+    if (letter(1)) {
+        column = column * 26 + (name[1].toUpper().unicode() - u'A' + 1);
+        i = 2;
+    }
+    if (column - 1 >= columns)
+        return false;
+    if (i >= name.size() || !name[i].isDigit() || name[i].unicode() > u'9')
+        return false;
+    qlonglong row = 0;
+    while (i < name.size() && name[i] >= u'0' && name[i] <= u'9')
+        row = row * 10 + (name[i++].unicode() - u'0');
+    if (row - 1 >= rows)
+        return false;
+    // Row 0 passes: the move clamps it to the first row.
+    cell = QPoint(column - 1, int(row - 1));
+    return true;
+}
+
+bool CSheetView::GoToCellName(const QString& name)
+{
+    CSheetPage* page = GetPage();
+    QPoint cell;
+    if (!page || !ParseCellName(name, page->m_nColumns, page->m_nRows, cell)) {
+        AfxMessageBox(45802, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    MoveCurrentCell(cell.x(), cell.y(), false);
+    return true;
+}
+
+bool CSheetView::OnFormulaBarNotify(FormulaBarNotify& notify)
+{
+    switch (notify.code) {
+    case FBN_GETTEXT:
+        notify.text = notify.id == ID_FORMULA_NAME ? CurrentCellName() : CurrentCellEditText();
+        return true;
+    case FBN_COMMIT:
+        // The focus comes back first: the formula edit's loss of it writes the cell.
+        if (m_widget)
+            m_widget->setFocus();
+        if (notify.id == ID_FORMULA_NAME)
+            GoToCellName(notify.text);
+        else
+            CommitCellText(notify.text);
+        return true;
+    case FBN_KILLFOCUS:
+        CommitCellText(notify.text);
+        GetDocument()->SetModifiedFlag(TRUE);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CSheetView::SetZoom(int step)

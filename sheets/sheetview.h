@@ -121,8 +121,11 @@ public:
     void CommitCellText(const QString& text);
     // Makes the named cell current; false (and the message) for a name that is not a cell.
     bool GoToCellName(const QString& name);
-    // The cell a name like "B12" stands for, or (-1, -1).
-    static QPoint ParseCellName(const QString& name, int columns, int rows);
+    // The cell a name like "B12" stands for (one or two letters, then digits; what follows the
+    // digits is ignored); false for a text that names no cell of the page's size.
+    static bool ParseCellName(const QString& name, int columns, int rows, QPoint& cell);
+    // The formula bar's notifications: the texts it shows, what the user confirmed.
+    bool OnFormulaBarNotify(struct FormulaBarNotify& notify);
 
     QWidget* Widget() const;
 
