@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "platform/ui/modal.h"
 
 namespace {
@@ -315,6 +317,41 @@ void CSheetView::OnUpdate(CView*, LPARAM hint)
 
 // ---- painting ----
 
+void CSheetView::PrintCellBlock(QPainter& dc, const QRect& block, QPoint origin, bool backgrounds)
+{
+    CSheetPage* page = GetPage();
+    if (!page || block.isEmpty())
+        return;
+    // The page shows the block alone for the time of the drawing: no headers, no fixed parts,
+    // scrolled to the block's corner.
+    const int flags = page->m_nFlags, fixedColumns = page->m_nFixedColumns, fixedRows = page->m_nFixedRows;
+    const int left = page->m_nLeftColumn, top = page->m_nTopRow;
+    page->m_nFlags &= ~(CSheetPage::kFlagHeadings | CSheetPage::kFlagBand);
+    page->m_nFixedColumns = page->m_nFixedRows = 0;
+    page->m_nLeftColumn = block.left();
+    page->m_nTopRow = block.top();
+    int width = 0, height = 0;
+    for (int c = block.left(); c <= block.right(); ++c)
+        width += page->ColWidth(c);
+    for (int r = block.top(); r <= block.bottom(); ++r)
+        height += page->RowHeight(r);
+    const bool printing = m_bPrinting, withBackgrounds = m_bPrintBackgrounds;
+    m_bPrinting = true;
+    m_bPrintBackgrounds = backgrounds;
+    dc.save();
+    dc.translate(origin);
+    dc.setClipRect(QRect(0, 0, width, height));
+    DrawCells(dc, *page, QRect(0, 0, width, height));
+    dc.restore();
+    m_bPrinting = printing;
+    m_bPrintBackgrounds = withBackgrounds;
+    page->m_nFlags = flags;
+    page->m_nFixedColumns = fixedColumns;
+    page->m_nFixedRows = fixedRows;
+    page->m_nLeftColumn = left;
+    page->m_nTopRow = top;
+}
+
 void CSheetView::PaintPage(QPainter& dc, const QRect& clip)
 {
     dc.fillRect(clip, Qt::white);
@@ -382,9 +419,9 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         const QRect r = page.CellRect(p);
         if (r.width() <= 0 || r.height() <= 0)
             continue;
-        if (cell && doc && !cell->HasNoBkColor(doc))
+        if (cell && doc && !cell->HasNoBkColor(doc) && (!m_bPrinting || m_bPrintBackgrounds))
             dc.fillRect(r, rgb(cell->GetBkColor(doc)));
-        if (page.m_nFlags & CSheetPage::kFlagGrid) {
+        if ((page.m_nFlags & CSheetPage::kFlagGrid) && !m_bPrinting) {
             dc.setPen(kGridColour);
             dc.drawLine(r.right(), r.top(), r.right(), r.bottom());
             dc.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
@@ -404,7 +441,12 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         const QRect r = page.CellRect(p);
         if (r.width() <= 0 || r.height() <= 0)
             continue;
-        dc.setFont(fontOf(doc->GetFontFormat(cell->m_wFont)));
+        QFont font = fontOf(doc->GetFontFormat(cell->m_wFont));
+        // On paper a logical unit is a screen pixel scaled by the painter: the font is sized in
+        // those units, not in the printer's points.
+        if (m_bPrinting)
+            font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
+        dc.setFont(font);
         dc.setPen(rgb(cell->GetTextColor(doc)));
         int flags = (cell->m_wFormat & kFmtRight) ? Qt::AlignRight : (cell->m_wFormat & kFmtCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= (cell->m_wFormat & kFmtBottom) ? Qt::AlignBottom : (cell->m_wFormat & kFmtVCenter) ? Qt::AlignVCenter : Qt::AlignTop;

@@ -46,6 +46,11 @@ public:
     // A raised header button; a plain rectangle when printing.
     void DrawHeaderButton(QPainter& dc, const QRect& rect);
     bool m_bPrinting = false;
+    // Prints the cells of `block` (no headers, grid or selection) with its top-left corner at
+    // `origin`; backgrounds only when asked.
+    void PrintCellBlock(QPainter& dc, const QRect& block, QPoint origin, bool backgrounds);
+    // Print, print preview and the page commands of the current page.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
 
     // ---- units ----
     double Scale() const { return double(kZoom[m_nZoom][0]) / kZoom[m_nZoom][1]; }
@@ -165,6 +170,7 @@ private:
     QTimer* m_autoScroll = nullptr;
     QPoint m_lastMouse;
     bool m_updatingBars = false;
+    bool m_bPrintBackgrounds = true;
 };
 
 // Row groups of a page: a click on a group's mark opens or closes it; a level button shows the

@@ -1,0 +1,186 @@
+// The commands of the sheet view's current page: page breaks and print titles, the grid, rows
+// and columns inserted and deleted by the selection, merging, the page set-up, printing and the
+// print preview.
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/modal.h"
+#include "sheets/page.h"
+#include "sheets/sheetdoc.h"
+#include "sheets/sheetprint.h"
+#include "sheets/sheetview.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+
+enum : UINT {
+    ID_INSERT_ROWS = 34007,
+    ID_INSERT_COLUMNS = 34008,
+    ID_DELETE_ROWS = 34011,
+    ID_DELETE_COLUMNS = 34012,
+    ID_PAGE_BREAK = 34014,
+    ID_GRID = 34019,
+    ID_MERGE = 34035,
+    ID_PAGE_SETUP = 34052,
+    ID_SET_PRINT_TITLES = 34060,
+    ID_CLEAR_PRINT_TITLES = 34061,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_DIRECT = 57608,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    IDS_MERGED_INSIDE = 45800,
+};
+
+bool isPageCommand(UINT id)
+{
+    switch (id) {
+    case ID_INSERT_ROWS: case ID_INSERT_COLUMNS: case ID_DELETE_ROWS: case ID_DELETE_COLUMNS: case ID_PAGE_BREAK:
+    case ID_GRID: case ID_MERGE: case ID_PAGE_SETUP: case ID_SET_PRINT_TITLES: case ID_CLEAR_PRINT_TITLES:
+    case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void setTitles(CSheetPage& page, int first, int end, bool rows)
+{
+    QRect t = page.m_rcPrintTitles;
+    if (rows)
+        t = QRect(t.x(), first, t.width(), end - first);
+    else
+        t = QRect(first, t.y(), end - first, t.height());
+    if (t != page.m_rcPrintTitles) {
+        page.m_rcPrintTitles = t;
+        page.m_pDoc->SetModifiedFlag(TRUE);
+    }
+}
+
+} // namespace
+
+BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
+{
+    CSheetPage* page = GetPage();
+    if (!page || !isPageCommand(nID))
+        return CView::OnCmdMsg(nID, nCode, pExtra);
+    CSheetDoc* doc = GetDocument();
+    const QRect sel = page->m_rcSel;
+    const int kind = page->m_nSelType;
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        ui->Enable(TRUE);
+        if (nID == ID_PAGE_BREAK)
+            ui->SetCheck(page->m_rowBreaks.count(page->m_nCurRow) ? 1 : 0);
+        else if (nID == ID_GRID)
+            ui->SetCheck((page->m_nFlags & CSheetPage::kFlagGrid) ? 1 : 0);
+        return TRUE;
+    }
+    if (nCode != CN_COMMAND || pExtra)
+        return CView::OnCmdMsg(nID, nCode, pExtra);
+    const QRect block = page->GetSelRect();
+    switch (nID) {
+    case ID_PAGE_BREAK:
+        if (!page->m_rowBreaks.erase(page->m_nCurRow))
+            page->m_rowBreaks.insert(page->m_nCurRow);
+        doc->SetModifiedFlag(TRUE);
+        doc->UpdateAllViews(nullptr, kHintRedraw);
+        return TRUE;
+    case ID_GRID:
+        page->m_nFlags ^= CSheetPage::kFlagGrid;
+        doc->UpdateAllViews(nullptr, kHintRedraw);
+        return TRUE;
+    case ID_SET_PRINT_TITLES:
+        if (kind == CSheetPage::selRows)
+            setTitles(*page, sel.y(), sel.y() + sel.height(), true);
+        else if (kind == CSheetPage::selColumns)
+            setTitles(*page, sel.x(), sel.x() + sel.width(), false);
+        return TRUE;
+    case ID_CLEAR_PRINT_TITLES:
+        if (kind == CSheetPage::selRows)
+            setTitles(*page, 0, 0, true);
+        else if (kind == CSheetPage::selColumns)
+            setTitles(*page, 0, 0, false);
+        else if (!page->m_rcPrintTitles.isEmpty() || page->m_rcPrintTitles.topLeft() != QPoint(0, 0)) {
+            page->m_rcPrintTitles = QRect();
+            doc->SetModifiedFlag(TRUE);
+        }
+        return TRUE;
+    case ID_INSERT_ROWS:
+        for (int i = 0; i < block.height(); ++i) {
+            page->UnmergeRow(block.top());
+            page->InsertRow(block.top());
+            doc->UpdateAllViews(nullptr, kHintRowsColumns);
+        }
+        return TRUE;
+    case ID_INSERT_COLUMNS:
+        for (int i = 0; i < block.width(); ++i) {
+            page->UnmergeColumn(block.left());
+            page->InsertColumn(block.left());
+            doc->UpdateAllViews(nullptr, kHintRowsColumns);
+        }
+        return TRUE;
+    case ID_DELETE_ROWS:
+        // The selection shrinks with its rows so that it vanishes with them.
+        for (int i = 0; i < block.height(); ++i) {
+            if (page->m_nSelType != CSheetPage::selCell)
+                page->m_rcSel.setTop(page->m_rcSel.top() + 1);
+            page->DeleteRow(block.top());
+            doc->UpdateAllViews(nullptr, kHintRowsColumns);
+        }
+        return TRUE;
+    case ID_DELETE_COLUMNS:
+        for (int i = 0; i < block.width(); ++i) {
+            if (page->m_nSelType != CSheetPage::selCell)
+                page->m_rcSel.setLeft(page->m_rcSel.left() + 1);
+            page->DeleteColumn(block.left());
+            doc->UpdateAllViews(nullptr, kHintRowsColumns);
+        }
+        return TRUE;
+    case ID_MERGE: {
+        const CCell6* current = page->GetCell(page->m_nCurColumn, page->m_nCurRow);
+        if (current && current->IsMaster()) {
+            page->UnmergeCells(page->m_nCurColumn, page->m_nCurRow);
+        } else if (kind != CSheetPage::selCell) {
+            for (int r = block.top(); r <= block.bottom(); ++r)
+                for (int c = block.left(); c <= block.right(); ++c)
+                    if (const CCell6* cell = page->GetCell(c, r); cell && (cell->IsMaster() || cell->IsCovered())) {
+                        AfxMessageBox(IDS_MERGED_INSIDE, MB_OK | MB_ICONWARNING);
+                        return TRUE;
+                    }
+            page->MergeCells(block.left(), block.top(), block.width(), block.height());
+        } else {
+            return TRUE;
+        }
+        doc->SetModifiedFlag(TRUE);
+        doc->UpdateAllViews(nullptr, kHintRedraw);
+        return TRUE;
+    }
+    case ID_PAGE_SETUP:
+        // The set-up is edited in place; the print titles are not changed by it.
+        SheetPageSetup(*page).Browse(Widget(), PrintTitlesText(*page));
+        return TRUE;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT: {
+        QPrinter printer(QPrinter::HighResolution);
+        if (nID == ID_FILE_PRINT) {
+            QPrintDialog dialog(&printer, Widget());
+            dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+            CModalBracket modal;
+            if (dialog.exec() != QDialog::Accepted)
+                return TRUE;
+        }
+        PrintSheet(*this, printer);
+        return TRUE;
+    }
+    case ID_FILE_PRINT_PREVIEW: {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer, Widget());
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter* p) { PrintSheet(*this, *p); });
+        CModalBracket modal;
+        preview.exec();
+        return TRUE;
+    }
+    default:
+        return CView::OnCmdMsg(nID, nCode, pExtra);
+    }
+}
