@@ -9,6 +9,8 @@
 #include "base/storage/summinfo.h"
 #include "sheets/cell.h"
 
+#include <QRect>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -190,6 +192,9 @@ public:
     void Close();
     void SaveAs(const QString& fileName);
     void Save();
+    // Called before a print job breaks the current page into printed pages, with the printable
+    // area in screen pixels: a derived book may set manual page breaks here.
+    virtual void SetPageBreaks(const QRect& area) {}
     // A popup menu from its text at a point of the view (a missing coordinate: the mouse's).
     void ShowPopup(const QString& menu, const COleVariant& x, const COleVariant& y);
     void Recalc() { Recalculate(); }

@@ -39,6 +39,11 @@ constexpr UINT ID_PAGE_RENAME = 34057;
 constexpr UINT ID_GO_BACK = 33290;
 constexpr UINT ID_GO_FORWARD = 33291;
 constexpr UINT WM_MAIN_NAVIGATE = 1190;
+constexpr UINT IDR_SHEET_BARS = 8101;   // the bars' popup menu
+constexpr UINT ID_BAR_RUN = 59416;
+constexpr UINT ID_BAR_EDIT = 59405;
+constexpr UINT ID_BAR_EDIT_ZOOM = 59417;
+constexpr UINT ID_BAR_FORMULA = 59403;
 constexpr UINT ID_POPUP_FIRST = 3000;
 constexpr UINT ID_POPUP_LAST = 3999;
 } // namespace
@@ -114,6 +119,16 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
     m_editZoomBar->hide();
     m_formulaBar->hide();
     m_editBar->hide();
+
+    // In the designer a right click on a bar opens the bars' menu.
+    for (QToolBar* bar : {m_toolBar, m_editZoomBar, m_editBar, static_cast<QToolBar*>(m_formulaBar)}) {
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(bar, &QToolBar::customContextMenuRequested, window, [this, bar](QPoint at) {
+            if (m_doc && m_doc->m_bEditMode)
+                extTrackPopupMenu(IDR_SHEET_BARS, 0, this, bar->mapToGlobal(at), 0, false);
+        });
+    }
+    window->setContextMenuPolicy(Qt::PreventContextMenu);
 
     // The tab row's menu and renaming by a double click belong to the designer.
     m_tabs->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -242,8 +257,31 @@ void CSheetFrame::RenameCurrentPage()
     }
 }
 
+QToolBar* CSheetFrame::BarOf(UINT id) const
+{
+    switch (id) {
+    case ID_BAR_RUN: return m_toolBar;
+    case ID_BAR_EDIT: return m_editBar;
+    case ID_BAR_EDIT_ZOOM: return m_editZoomBar;
+    case ID_BAR_FORMULA: return m_formulaBar;
+    default: return nullptr;
+    }
+}
+
 BOOL CSheetFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
+    // A bar's id shows and hides it; its menu item is checked while it shows.
+    if (QToolBar* bar = BarOf(nID)) {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+            static_cast<CCmdUI*>(pExtra)->SetCheck(bar->isHidden() ? 0 : 1);
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND && !pExtra) {
+            bar->setVisible(bar->isHidden());
+            return TRUE;
+        }
+    }
     if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
         auto* ui = static_cast<CCmdUI*>(pExtra);
         switch (nID) {

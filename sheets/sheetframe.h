@@ -76,6 +76,7 @@ private:
     const std::map<long, int>* m_popupDisabled = nullptr;   // while a script's popup is open
     void LoadModeMenu(UINT id);
     QComboBox* AddZoom(QToolBar* bar);
+    QToolBar* BarOf(UINT id) const;
     QLabel* m_cellLabel = nullptr;
     std::vector<int> m_tabPages;   // page index of each tab
     bool m_refreshing = false;

@@ -305,6 +305,7 @@ int PrintSheet(CSheetView& view, QPrinter& printer)
             const int contentHeight = std::max(1, rows.sum(0, page->m_nRows));
             scale = std::min(availableWidth / contentWidth, availableHeight / contentHeight);
         } else {
+            doc->SetPageBreaks(QRect(0, 0, int(availableWidth / scale), int(availableHeight / scale)));
             layout.Compute(*page, int(availableWidth / scale), int(availableHeight / scale));
         }
         const bool backgrounds = extGetAppData()->m_dwOptions & kOptPrintBackgrounds;

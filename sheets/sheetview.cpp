@@ -163,8 +163,7 @@ void CSheetView::EndEdit()
     page->GetCellGrow(cell)->SetEditText(m_edit->text(), page);
     page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
     GetDocument()->SetModifiedFlag(TRUE);
-    if (m_widget)
-        m_widget->viewport()->update();
+    GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
 }
 
 // ---- the formula bar ----

@@ -55,7 +55,8 @@ protected:
             m_view->OnSetCursor(p);
             m_view->OnLButtonDown(p);
         } else if (event->button() == Qt::RightButton && m_view->IsTracking()) {
-            m_view->CancelTracking();
+            // A right button ends any drag as the left one's release does.
+            m_view->OnLButtonUp(p);
         }
     }
     void mouseMoveEvent(QMouseEvent* event) override

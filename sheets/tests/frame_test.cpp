@@ -88,6 +88,13 @@ TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
     if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
         picture.save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + QStringLiteral(".designer.png"));
 
+    // A bar's command hides and shows it.
+    EXPECT_TRUE(Enabled(59403));
+    m_frame->SendMessage(WM_COMMAND, 59403, 0);
+    EXPECT_TRUE(m_frame->FormulaBar()->isHidden());
+    m_frame->SendMessage(WM_COMMAND, 59403, 0);
+    EXPECT_FALSE(m_frame->FormulaBar()->isHidden());
+
     // The menu's Run leaves the designer.
     m_frame->SendMessage(WM_COMMAND, ID_SHEET_LEAVE_EDIT, 0);
     EXPECT_FALSE(m_book->m_bEditMode);
@@ -186,8 +193,9 @@ TEST(SheetCellNames, ParseLettersAndDigits)
     for (const Case& c : cases) {
         QPoint cell(-7, -7);
         EXPECT_EQ(CSheetView::ParseCellName(QString::fromLatin1(c.name), 100, 100, cell), c.valid) << c.name;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(cell, c.cell) << c.name;
+        }
     }
 }
 

@@ -74,8 +74,9 @@ TEST_F(SheetMouseTest, HitTestFindsBordersHeadersAndCells)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_view->HitTest(c.at), c.kind) << c.at.x() << "," << c.at.y();
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_EQ(m_view->m_nHitIndex, c.index) << c.at.x() << "," << c.at.y();
+        }
     }
     // Past the last column the header zone hits nothing.
     m_page->m_nColumns = 2;
