@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -112,6 +113,7 @@ public:
     QRect m_rcSel;             // exclusive right and bottom, in cells
     std::set<long> m_rowBreaks;
     std::set<long> m_columnBreaks;
+    std::shared_ptr<struct CSheetPageSetup> m_pPageSetup;   // made on first use (sheetprint.h)
 
     // ---- cells and rows ----
     CCell6* GetCell(int column, int row) const;

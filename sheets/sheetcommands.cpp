@@ -1,139 +1,186 @@
-// The book's edit commands (undo and redo, the clipboard, find and replace) and its exports.
-// The in-place editor of the view takes the edit commands while it is open.
+// The commands of the sheet view's current page: page breaks and print titles, the grid, rows
+// and columns inserted and deleted by the selection, merging, the page set-up, printing and the
+// print preview.
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
-#include "platform/ui/resources.h"
 #include "sheets/page.h"
-#include "sheets/sheetclip.h"
 #include "sheets/sheetdoc.h"
-#include "sheets/sheetfind.h"
-#include "sheets/sheetframe.h"
-#include "sheets/sheethtml.h"
+#include "sheets/sheetprint.h"
 #include "sheets/sheetview.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QUrl>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
-QLineEdit* CSheetDoc::ActiveEditor() const
-{
-    const CSheetFrame* frame = GetSheetFrame();
-    const CSheetView* view = frame ? frame->View() : nullptr;
-    return view && view->IsEditing() ? view->Editor() : nullptr;
-}
+namespace {
 
-bool CSheetDoc::RunEditCommand(UINT id)
+enum : UINT {
+    ID_INSERT_ROWS = 34007,
+    ID_INSERT_COLUMNS = 34008,
+    ID_DELETE_ROWS = 34011,
+    ID_DELETE_COLUMNS = 34012,
+    ID_PAGE_BREAK = 34014,
+    ID_GRID = 34019,
+    ID_MERGE = 34035,
+    ID_PAGE_SETUP = 34052,
+    ID_SET_PRINT_TITLES = 34060,
+    ID_CLEAR_PRINT_TITLES = 34061,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_DIRECT = 57608,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    IDS_MERGED_INSIDE = 45800,
+};
+
+bool isPageCommand(UINT id)
 {
-    QLineEdit* editor = ActiveEditor();
-    CSheetPage* page = GetCurrentPage();
     switch (id) {
-    case ID_EDIT_UNDO:
-        if (editor)
-            editor->undo();
-        else
-            m_undo.Undo(this);
+    case ID_INSERT_ROWS: case ID_INSERT_COLUMNS: case ID_DELETE_ROWS: case ID_DELETE_COLUMNS: case ID_PAGE_BREAK:
+    case ID_GRID: case ID_MERGE: case ID_PAGE_SETUP: case ID_SET_PRINT_TITLES: case ID_CLEAR_PRINT_TITLES:
+    case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW:
         return true;
-    case ID_EDIT_REDO:
-        if (!editor)
-            m_undo.Redo(this);
-        return true;
-    case ID_EDIT_CLEAR:
-        if (editor)
-            editor->del();
-        else if (page)
-            SheetClipboard::ClearCells(*page);
-        return true;
-    case ID_EDIT_COPY:
-        if (editor)
-            editor->copy();
-        else if (page)
-            SheetClipboard::CopyCells(*page);
-        return true;
-    case ID_EDIT_CUT:
-        if (editor)
-            editor->cut();
-        else if (page)
-            SheetClipboard::CutCells(*page);
-        return true;
-    case ID_EDIT_PASTE:
-        if (editor)
-            editor->paste();
-        else if (page)
-            SheetClipboard::Paste(*page);
-        return true;
-    case ID_EDIT_FIND:
-        CSheetFind::Instance().OpenDialog(this, false);
-        return true;
-    case ID_EDIT_REPLACE:
-        CSheetFind::Instance().OpenDialog(this, true);
-        return true;
-    case ID_EDIT_REPEAT:
-        CSheetFind::Instance().Repeat(this);
-        return true;
-    case ID_SHEET_SAVE_HTML:
-        SaveAsHtml();
-        return true;
-    case ID_SHEET_TO_EXCEL: {
-        VARIANT skip = SheetFalse();
-        FireEvent(kEvOnToExcel, {DispRef(&skip)});
-        COleVariant answer(skip);
-        if (FAILED(VariantChangeType(&answer, &answer, 0, VT_BOOL)) || answer.boolVal == VARIANT_FALSE)
-            ExportToExcel();
-        return true;
-    }
     default:
         return false;
     }
 }
 
-bool CSheetDoc::UpdateEditCommand(UINT id, CCmdUI* cmdUI)
+void setTitles(CSheetPage& page, int first, int end, bool rows)
 {
-    QLineEdit* editor = ActiveEditor();
-    switch (id) {
-    case ID_EDIT_UNDO:
-        cmdUI->Enable(editor ? editor->isUndoAvailable() : m_undo.CanUndo());
-        return true;
-    case ID_EDIT_REDO:
-        cmdUI->Enable(!editor && m_undo.CanRedo());
-        return true;
-    case ID_EDIT_CLEAR:
-    case ID_EDIT_COPY:
-    case ID_EDIT_CUT:
-        cmdUI->Enable(!editor || editor->hasSelectedText());
-        return true;
-    case ID_EDIT_PASTE: {
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        cmdUI->Enable(editor ? data && data->hasText() : SheetClipboard::CanPaste());
-        return true;
+    QRect t = page.m_rcPrintTitles;
+    if (rows)
+        t = QRect(t.x(), first, t.width(), end - first);
+    else
+        t = QRect(first, t.y(), end - first, t.height());
+    if (t != page.m_rcPrintTitles) {
+        page.m_rcPrintTitles = t;
+        page.m_pDoc->SetModifiedFlag(TRUE);
+    }
+}
+
+} // namespace
+
+BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
+{
+    CSheetPage* page = GetPage();
+    if (!page || !isPageCommand(nID))
+        return CView::OnCmdMsg(nID, nCode, pExtra);
+    CSheetDoc* doc = GetDocument();
+    const QRect sel = page->m_rcSel;
+    const int kind = page->m_nSelType;
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        ui->Enable(TRUE);
+        if (nID == ID_PAGE_BREAK)
+            ui->SetCheck(page->m_rowBreaks.count(page->m_nCurRow) ? 1 : 0);
+        else if (nID == ID_GRID)
+            ui->SetCheck((page->m_nFlags & CSheetPage::kFlagGrid) ? 1 : 0);
+        return TRUE;
+    }
+    if (nCode != CN_COMMAND || pExtra)
+        return CView::OnCmdMsg(nID, nCode, pExtra);
+    const QRect block = page->GetSelRect();
+    switch (nID) {
+    case ID_PAGE_BREAK:
+        if (!page->m_rowBreaks.erase(page->m_nCurRow))
+            page->m_rowBreaks.insert(page->m_nCurRow);
+        doc->SetModifiedFlag(TRUE);
+        doc->UpdateAllViews(nullptr, kHintRedraw);
+        return TRUE;
+    case ID_GRID:
+        page->m_nFlags ^= CSheetPage::kFlagGrid;
+        doc->UpdateAllViews(nullptr, kHintRedraw);
+        return TRUE;
+    case ID_SET_PRINT_TITLES:
+        if (kind == CSheetPage::selRows)
+            setTitles(*page, sel.y(), sel.y() + sel.height(), true);
+        else if (kind == CSheetPage::selColumns)
+            setTitles(*page, sel.x(), sel.x() + sel.width(), false);
+        return TRUE;
+    case ID_CLEAR_PRINT_TITLES:
+        if (kind == CSheetPage::selRows)
+            setTitles(*page, 0, 0, true);
+        else if (kind == CSheetPage::selColumns)
+            setTitles(*page, 0, 0, false);
+        else if (!page->m_rcPrintTitles.isEmpty() || page->m_rcPrintTitles.topLeft() != QPoint(0, 0)) {
+            page->m_rcPrintTitles = QRect();
+            doc->SetModifiedFlag(TRUE);
+        }
+        return TRUE;
+    case ID_INSERT_ROWS:
+        for (int i = 0; i < block.height(); ++i) {
+            page->UnmergeRow(block.top());
+            page->InsertRow(block.top());
+            doc->UpdateAllViews(nullptr, kHintRowsColumns);
+        }
+        return TRUE;
+    case ID_INSERT_COLUMNS:
+        for (int i = 0; i < block.width(); ++i) {
+            page->UnmergeColumn(block.left());
+            page->InsertColumn(block.left());
+            doc->UpdateAllViews(nullptr, kHintRowsColumns);
+        }
+        return TRUE;
+    case ID_DELETE_ROWS:
+        // The selection shrinks with its rows so that it vanishes with them.
+        for (int i = 0; i < block.height(); ++i) {
+            if (page->m_nSelType != CSheetPage::selCell)
+                page->m_rcSel.setTop(page->m_rcSel.top() + 1);
+            page->DeleteRow(block.top());
+            doc->UpdateAllViews(nullptr, kHintRowsColumns);
+        }
+        return TRUE;
+    case ID_DELETE_COLUMNS:
+        for (int i = 0; i < block.width(); ++i) {
+            if (page->m_nSelType != CSheetPage::selCell)
+                page->m_rcSel.setLeft(page->m_rcSel.left() + 1);
+            page->DeleteColumn(block.left());
+            doc->UpdateAllViews(nullptr, kHintRowsColumns);
+        }
+        return TRUE;
+    case ID_MERGE: {
+        const CCell6* current = page->GetCell(page->m_nCurColumn, page->m_nCurRow);
+        if (current && current->IsMaster()) {
+            page->UnmergeCells(page->m_nCurColumn, page->m_nCurRow);
+        } else if (kind != CSheetPage::selCell) {
+            for (int r = block.top(); r <= block.bottom(); ++r)
+                for (int c = block.left(); c <= block.right(); ++c)
+                    if (const CCell6* cell = page->GetCell(c, r); cell && (cell->IsMaster() || cell->IsCovered())) {
+                        AfxMessageBox(IDS_MERGED_INSIDE, MB_OK | MB_ICONWARNING);
+                        return TRUE;
+                    }
+            page->MergeCells(block.left(), block.top(), block.width(), block.height());
+        } else {
+            return TRUE;
+        }
+        doc->SetModifiedFlag(TRUE);
+        doc->UpdateAllViews(nullptr, kHintRedraw);
+        return TRUE;
+    }
+    case ID_PAGE_SETUP:
+        // The set-up is edited in place; the print titles are not changed by it.
+        SheetPageSetup(*page).Browse(Widget(), PrintTitlesText(*page));
+        return TRUE;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT: {
+        QPrinter printer(QPrinter::HighResolution);
+        if (nID == ID_FILE_PRINT) {
+            QPrintDialog dialog(&printer, Widget());
+            dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+            CModalBracket modal;
+            if (dialog.exec() != QDialog::Accepted)
+                return TRUE;
+        }
+        PrintSheet(*this, printer);
+        return TRUE;
+    }
+    case ID_FILE_PRINT_PREVIEW: {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer, Widget());
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter* p) { PrintSheet(*this, *p); });
+        CModalBracket modal;
+        preview.exec();
+        return TRUE;
     }
     default:
-        return false;
+        return CView::OnCmdMsg(nID, nCode, pExtra);
     }
-}
-
-void CSheetDoc::SaveAsHtml()
-{
-    CSheetPage* page = GetCurrentPage();
-    if (!page)
-        return;
-    const QString path = SheetHtml::AskPath();
-    if (path.isEmpty() || !SheetHtml::WriteFile(*page, path))
-        return;
-    if (AfxMessageBox(AfxLoadString(IDS_SHEET_OPENHTML).arg(path), MB_OKCANCEL | MB_ICONWARNING) == IDOK)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-void CSheetDoc::ExportToExcel()
-{
-    // There is no spreadsheet program to drive by automation here: the page always travels as
-    // an HTML file that the desktop opens with the program it associates with such files.
-    CSheetPage* page = GetCurrentPage();
-    if (!page)
-        return;
-    const QString path = SheetHtml::TemporaryPath();
-    if (path.isEmpty() || !SheetHtml::WriteFile(*page, path))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

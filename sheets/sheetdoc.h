@@ -10,6 +10,8 @@
 #include "sheets/cell.h"
 #include "sheets/sheetundo.h"
 
+#include <QRect>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -106,6 +108,9 @@ public:
     void SetCurrentPage(int index);
     void ActivatePage(CSheetPage* page);
     QString PageCaption(int number) const;
+    // Header texts of a column and a row (column letters, the row's number from 1).
+    virtual QString TopHeaderText(int column) const;
+    virtual QString LeftHeaderText(int row) const;
     void RefreshTabs();
 
     // ---- style tables ----
@@ -213,6 +218,11 @@ public:
     void Close();
     void SaveAs(const QString& fileName);
     void Save();
+    // Called before a print job breaks the current page into printed pages, with the printable
+    // area in screen pixels: a derived book may set manual page breaks here.
+    virtual void SetPageBreaks(const QRect& area) {}
+    // A popup menu from its text at a point of the view (a missing coordinate: the mouse's).
+    void ShowPopup(const QString& menu, const COleVariant& x, const COleVariant& y);
     void Recalc() { Recalculate(); }
     void EnableButtons(LONG flags);
     QString GetScript() { return IsCompiled() ? QString() : m_strScript; }

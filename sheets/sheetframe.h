@@ -1,10 +1,13 @@
 #pragma once
-// CSheetFrame: the window of one book: its view above a tab row of the visible pages, a run-time
-// tool bar with the zoom and a status bar with the current cell. Closing it asks the book (the
-// script's CanClose and the save question) first.
+// CSheetFrame: the window of one book: its view above a tab row of the pages, and the bars of
+// both modes: in run mode the run tool bar with the zoom; in edit mode (the designer) the edit
+// zoom bar, the formula bar and the edit tool bar, with the designer's menu. It runs the page tab
+// commands, hands the formula bar's notifications to the view and script popup menus' choices
+// to the book. Closing it asks the book (the script's CanClose and the save question) first.
 
 #include "platform/ui/docview.h"
 
+#include <map>
 #include <memory>
 
 class CSheetDoc;
@@ -13,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QTabBar;
 class QToolBar;
+class CFormulaBar;
 
 class CSheetFrame : public CFrameWnd {
 public:
@@ -33,6 +37,21 @@ public:
     bool IsStatusBarVisible() const;
     void ShowStatusBar(bool on);
     void SetTopmost(bool on);
+    // The bars of run mode or of edit mode.
+    void SetModeLayout(bool edit);
+    CFormulaBar* FormulaBar() const { return m_formulaBar; }
+    QToolBar* RunBar() const { return m_toolBar; }
+    QToolBar* EditZoomBar() const { return m_editZoomBar; }
+    QToolBar* EditBar() const { return m_editBar; }
+    QTabBar* Tabs() const { return m_tabs; }
+    // Page tabs: the visible ones, and the commands over the current one.
+    int VisibleTabCount() const;
+    void AddPage();
+    void RemoveCurrentPage();
+    void HideCurrentPage();
+    void RenameCurrentPage();
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
     // Width of the tab row: at least 40 pixels, at most the window's width less 40.
     void SetTabAreaWidth(int width);
 
@@ -41,6 +60,7 @@ public:
 
 protected:
     bool PreQtEvent(QEvent* event) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     CSheetDoc* m_doc = nullptr;
@@ -48,6 +68,15 @@ private:
     QTabBar* m_tabs = nullptr;
     QToolBar* m_toolBar = nullptr;
     QComboBox* m_zoom = nullptr;
+    QComboBox* m_editZoom = nullptr;
+    QToolBar* m_editZoomBar = nullptr;
+    QToolBar* m_editBar = nullptr;
+    CFormulaBar* m_formulaBar = nullptr;
+    UINT m_menuId = 0;
+    const std::map<long, int>* m_popupDisabled = nullptr;   // while a script's popup is open
+    void LoadModeMenu(UINT id);
+    QComboBox* AddZoom(QToolBar* bar);
+    QToolBar* BarOf(UINT id) const;
     QLabel* m_cellLabel = nullptr;
     std::vector<int> m_tabPages;   // page index of each tab
     bool m_refreshing = false;

@@ -1,8 +1,10 @@
 #include "sheets/sheetview.h"
 
+#include "sheets/formulabar.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
+#include "sheets/sheetwidget.h"
 
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
@@ -12,6 +14,10 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <cmath>
+
+#include "platform/ui/modal.h"
+
 namespace {
 
 QColor rgb(COLORREF c)
@@ -20,17 +26,6 @@ QColor rgb(COLORREF c)
 }
 
 const QColor kGridColour(0xC0, 0xC0, 0xC0);
-const QColor kHeadingColour(0xF0, 0xF0, 0xF0);
-const QColor kHeadingLine(0xA0, 0xA0, 0xA0);
-
-QString columnName(int column)
-{
-    QString name;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        name.prepend(QChar(u'A' + (n - 1) % 26));
-    return name;
-}
-
 QFont fontOf(const CCharFormat& format)
 {
     QFont font(format.FaceName().isEmpty() ? QStringLiteral("Arial") : format.FaceName());
@@ -79,63 +74,14 @@ private:
     CSheetView* m_view;
 };
 
-// The widget of the view: a scroll area whose viewport shows the page.
-class SheetWidget : public QAbstractScrollArea {
-public:
-    SheetWidget(CSheetView* view, QWidget* parent) : QAbstractScrollArea(parent), m_view(view)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        viewport()->setAutoFillBackground(false);
-        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { m_view->OnScroll(true, v); });
-        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { m_view->OnScroll(false, v); });
-    }
-    bool m_updatingBars = false;
+CSheetView::CSheetView() = default;
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter dc(viewport());
-        const double scale = m_view->Scale();
-        dc.scale(scale, scale);
-        const QRect clip(0, 0, int(viewport()->width() / scale) + 2, int(viewport()->height() / scale) + 2);
-        m_view->PaintPage(dc, clip);
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            m_view->OnLButtonDown(event->position().toPoint());
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && m_view->GetPage() && m_view->GetPage()->m_bLastHitCell &&
-            m_view->IsEditingAllowed())
-            m_view->BeginEdit(QChar());
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const QString text = event->text();
-        if (text.size() == 1 && text.at(0).unicode() >= 32 && text.at(0) != QChar(0x7F) &&
-            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            if (m_view->IsEditingAllowed())
-                m_view->BeginEdit(text.at(0));
-            return;
-        }
-        if (event->key() == Qt::Key_F2 && m_view->IsEditingAllowed()) {
-            m_view->BeginEdit(QChar());
-            return;
-        }
-        if (!m_view->OnKeyDown(event->key()))
-            QAbstractScrollArea::keyPressEvent(event);
-    }
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QAbstractScrollArea::resizeEvent(event);
-        m_view->UpdateScrollBars();
-    }
+CSheetView::~CSheetView() = default;
 
-private:
-    CSheetView* m_view;
-};
+QWidget* CSheetView::Widget() const
+{
+    return m_widget;
+}
 
 CSheetDoc* CSheetView::GetDocument() const
 {
@@ -218,8 +164,105 @@ void CSheetView::EndEdit()
     page->GetCellGrow(cell)->SetEditText(m_edit->text(), page);
     page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
     GetDocument()->SetModifiedFlag(TRUE);
-    if (m_widget)
-        m_widget->viewport()->update();
+    GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
+}
+
+// ---- the formula bar ----
+
+QString CSheetView::CurrentCellName() const
+{
+    const CSheetPage* page = GetPage();
+    if (!page)
+        return QString();
+    return GetDocument()->TopHeaderText(page->m_nCurColumn) + GetDocument()->LeftHeaderText(page->m_nCurRow);
+}
+
+QString CSheetView::CurrentCellEditText() const
+{
+    const CSheetPage* page = GetPage();
+    const CCell6* cell = page ? page->GetCell(page->m_nCurColumn, page->m_nCurRow) : nullptr;
+    return cell ? cell->GetEditText() : QString();
+}
+
+void CSheetView::CommitCellText(const QString& text)
+{
+    CSheetPage* page = GetPage();
+    if (!page)
+        return;
+    const QPoint cell(page->m_nCurColumn, page->m_nCurRow);
+    // An empty text clears a cell that exists and makes none.
+    if (!text.isEmpty())
+        page->GetCellGrow(cell)->SetEditText(text, page);
+    else if (CCell6* existing = page->GetCell(cell.x(), cell.y()))
+        existing->SetEditText(text, page);
+    else
+        return;
+    if (!GetDocument()->m_bEditMode)
+        page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
+    GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
+}
+
+bool CSheetView::ParseCellName(const QString& name, int columns, int rows, QPoint& cell)
+{
+    if (name.size() >= 19 || name.isEmpty())
+        return false;
+    const auto letter = [&](int i) { return i < name.size() && name[i].toUpper() >= u'A' && name[i].toUpper() <= u'Z'; };
+    if (!letter(0))
+        return false;
+    int column = name[0].toUpper().unicode() - u'A' + 1;
+    int i = 1;
+    if (letter(1)) {
+        column = column * 26 + (name[1].toUpper().unicode() - u'A' + 1);
+        i = 2;
+    }
+    if (column - 1 >= columns)
+        return false;
+    if (i >= name.size() || !name[i].isDigit() || name[i].unicode() > u'9')
+        return false;
+    qlonglong row = 0;
+    while (i < name.size() && name[i] >= u'0' && name[i] <= u'9')
+        row = row * 10 + (name[i++].unicode() - u'0');
+    if (row - 1 >= rows)
+        return false;
+    // Row 0 passes: the move clamps it to the first row.
+    cell = QPoint(column - 1, int(row - 1));
+    return true;
+}
+
+bool CSheetView::GoToCellName(const QString& name)
+{
+    CSheetPage* page = GetPage();
+    QPoint cell;
+    if (!page || !ParseCellName(name, page->m_nColumns, page->m_nRows, cell)) {
+        AfxMessageBox(45802, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    MoveCurrentCell(cell.x(), cell.y(), false);
+    return true;
+}
+
+bool CSheetView::OnFormulaBarNotify(FormulaBarNotify& notify)
+{
+    switch (notify.code) {
+    case FBN_GETTEXT:
+        notify.text = notify.id == ID_FORMULA_NAME ? CurrentCellName() : CurrentCellEditText();
+        return true;
+    case FBN_COMMIT:
+        // The focus comes back first: the formula edit's loss of it writes the cell.
+        if (m_widget)
+            m_widget->setFocus();
+        if (notify.id == ID_FORMULA_NAME)
+            GoToCellName(notify.text);
+        else
+            CommitCellText(notify.text);
+        return true;
+    case FBN_KILLFOCUS:
+        CommitCellText(notify.text);
+        GetDocument()->SetModifiedFlag(TRUE);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CSheetView::SetZoom(int step)
@@ -272,107 +315,42 @@ void CSheetView::OnUpdate(CView*, LPARAM hint)
         frame->UpdateStatus();
 }
 
-QPoint CSheetView::ToSheet(QPoint pixel) const
-{
-    return QPoint(int(pixel.x() / Scale()), int(pixel.y() / Scale()));
-}
-
-void CSheetView::UpdateScrollBars()
-{
-    CSheetPage* page = GetPage();
-    if (!m_widget || !page || m_widget->m_updatingBars)
-        return;
-    m_widget->m_updatingBars = true;
-    QScrollBar* h = m_widget->horizontalScrollBar();
-    QScrollBar* v = m_widget->verticalScrollBar();
-    h->setRange(page->m_nFixedColumns, std::max(page->m_nFixedColumns, page->m_nColumns - 1));
-    h->setValue(page->m_nLeftColumn);
-    v->setRange(page->m_nFixedRows, std::max(page->m_nFixedRows, page->m_nRows - 1));
-    v->setValue(page->m_nTopRow);
-    m_widget->m_updatingBars = false;
-}
-
-void CSheetView::OnScroll(bool horizontal, int value)
-{
-    CSheetPage* page = GetPage();
-    if (!page || !m_widget || m_widget->m_updatingBars)
-        return;
-    EndEdit();
-    (horizontal ? page->m_nLeftColumn : page->m_nTopRow) = value;
-    m_widget->viewport()->update();
-}
-
-void CSheetView::MoveCurrentCell(int column, int row)
-{
-    CSheetPage* page = GetPage();
-    if (!page)
-        return;
-    page->m_nCurColumn = std::clamp(column, 0, page->m_nColumns - 1);
-    page->m_nCurRow = std::clamp(row, 0, page->m_nRows - 1);
-    page->m_nSelType = CSheetPage::selCell;
-    // Keep the current cell in sight.
-    if (page->m_nCurRow >= page->m_nFixedRows && page->m_nCurRow < page->m_nTopRow)
-        page->m_nTopRow = page->m_nCurRow;
-    if (page->m_nCurColumn >= page->m_nFixedColumns && page->m_nCurColumn < page->m_nLeftColumn)
-        page->m_nLeftColumn = page->m_nCurColumn;
-    if (m_widget) {
-        const QRect visible(QPoint(0, 0), ToSheet(QPoint(m_widget->viewport()->width(), m_widget->viewport()->height())));
-        while (page->m_nTopRow < page->m_nCurRow &&
-               page->RowY(page->m_nCurRow) + page->RowHeight(page->m_nCurRow) > visible.bottom())
-            ++page->m_nTopRow;
-        while (page->m_nLeftColumn < page->m_nCurColumn &&
-               page->ColumnX(page->m_nCurColumn) + page->ColWidth(page->m_nCurColumn) > visible.right())
-            ++page->m_nLeftColumn;
-    }
-    UpdateScrollBars();
-    OnUpdate(nullptr, kHintRedraw);
-}
-
-void CSheetView::OnLButtonDown(QPoint pixel)
-{
-    CSheetPage* page = GetPage();
-    if (!page)
-        return;
-    EndEdit();
-    if (m_widget)
-        m_widget->setFocus();
-    const QPoint p = ToSheet(pixel);
-    page->m_bLastHitCell = p.x() >= page->LeftAreaWidth() && p.y() >= page->TopAreaHeight();
-    if (!page->m_bLastHitCell)
-        return;
-    QPoint cell(page->ColumnAtX(p.x()), page->RowAtY(p.y()));
-    const CCell6* master = page->GetMasterCell(cell);
-    MoveCurrentCell(cell.x(), cell.y());
-    CSheetDoc* doc = GetDocument();
-    if (!doc->m_bEditMode) {
-        page->FireEvent(1);
-        if (master && master->IsHyperlink())
-            page->FireEvent(5, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
-    }
-}
-
-bool CSheetView::OnKeyDown(int key)
-{
-    CSheetPage* page = GetPage();
-    if (!page)
-        return false;
-    int column = page->m_nCurColumn, row = page->m_nCurRow;
-    const int pageRows = m_widget ? std::max(1, int(m_widget->viewport()->height() / Scale()) / CSheetPage::kDefRowHeight) : 10;
-    switch (key) {
-    case Qt::Key_Left: --column; break;
-    case Qt::Key_Right: ++column; break;
-    case Qt::Key_Up: --row; break;
-    case Qt::Key_Down: ++row; break;
-    case Qt::Key_PageUp: row -= pageRows; break;
-    case Qt::Key_PageDown: row += pageRows; break;
-    case Qt::Key_Home: column = 0; break;
-    default: return false;
-    }
-    MoveCurrentCell(column, row);
-    return true;
-}
-
 // ---- painting ----
+
+void CSheetView::PrintCellBlock(QPainter& dc, const QRect& block, QPoint origin, bool backgrounds)
+{
+    CSheetPage* page = GetPage();
+    if (!page || block.isEmpty())
+        return;
+    // The page shows the block alone for the time of the drawing: no headers, no fixed parts,
+    // scrolled to the block's corner.
+    const int flags = page->m_nFlags, fixedColumns = page->m_nFixedColumns, fixedRows = page->m_nFixedRows;
+    const int left = page->m_nLeftColumn, top = page->m_nTopRow;
+    page->m_nFlags &= ~(CSheetPage::kFlagHeadings | CSheetPage::kFlagBand);
+    page->m_nFixedColumns = page->m_nFixedRows = 0;
+    page->m_nLeftColumn = block.left();
+    page->m_nTopRow = block.top();
+    int width = 0, height = 0;
+    for (int c = block.left(); c <= block.right(); ++c)
+        width += page->ColWidth(c);
+    for (int r = block.top(); r <= block.bottom(); ++r)
+        height += page->RowHeight(r);
+    const bool printing = m_bPrinting, withBackgrounds = m_bPrintBackgrounds;
+    m_bPrinting = true;
+    m_bPrintBackgrounds = backgrounds;
+    dc.save();
+    dc.translate(origin);
+    dc.setClipRect(QRect(0, 0, width, height));
+    DrawCells(dc, *page, QRect(0, 0, width, height));
+    dc.restore();
+    m_bPrinting = printing;
+    m_bPrintBackgrounds = withBackgrounds;
+    page->m_nFlags = flags;
+    page->m_nFixedColumns = fixedColumns;
+    page->m_nFixedRows = fixedRows;
+    page->m_nLeftColumn = left;
+    page->m_nTopRow = top;
+}
 
 void CSheetView::PaintPage(QPainter& dc, const QRect& clip)
 {
@@ -381,7 +359,11 @@ void CSheetView::PaintPage(QPainter& dc, const QRect& clip)
     if (!page)
         return;
     DrawCells(dc, *page, clip);
-    DrawHeadings(dc, *page, clip);
+    PaintSelection(dc);
+    if (page->m_nFlags & CSheetPage::kFlagHeadings)
+        PaintHeaders(dc, clip);
+    if (page->m_nFlags & CSheetPage::kFlagBand)
+        PaintGroupingBands(dc, clip);
 }
 
 namespace {
@@ -437,9 +419,9 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         const QRect r = page.CellRect(p);
         if (r.width() <= 0 || r.height() <= 0)
             continue;
-        if (cell && doc && !cell->HasNoBkColor(doc))
+        if (cell && doc && !cell->HasNoBkColor(doc) && (!m_bPrinting || m_bPrintBackgrounds))
             dc.fillRect(r, rgb(cell->GetBkColor(doc)));
-        if (page.m_nFlags & CSheetPage::kFlagGrid) {
+        if ((page.m_nFlags & CSheetPage::kFlagGrid) && !m_bPrinting) {
             dc.setPen(kGridColour);
             dc.drawLine(r.right(), r.top(), r.right(), r.bottom());
             dc.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
@@ -459,7 +441,12 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         const QRect r = page.CellRect(p);
         if (r.width() <= 0 || r.height() <= 0)
             continue;
-        dc.setFont(fontOf(doc->GetFontFormat(cell->m_wFont)));
+        QFont font = fontOf(doc->GetFontFormat(cell->m_wFont));
+        // On paper a logical unit is a screen pixel scaled by the painter: the font is sized in
+        // those units, not in the printer's points.
+        if (m_bPrinting)
+            font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
+        dc.setFont(font);
         dc.setPen(rgb(cell->GetTextColor(doc)));
         int flags = (cell->m_wFormat & kFmtRight) ? Qt::AlignRight : (cell->m_wFormat & kFmtCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= (cell->m_wFormat & kFmtBottom) ? Qt::AlignBottom : (cell->m_wFormat & kFmtVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
@@ -506,63 +493,6 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         interior->sides[3].Draw(dc, x1, y2, x2 + 1, y2);
     }
 
-    // The current cell, or the selected block.
-    if (page.m_nSelType == CSheetPage::selCell) {
-        QPoint cur(page.m_nCurColumn, page.m_nCurRow);
-        page.GetMasterCell(cur);
-        const QRect r = page.CellRect(cur);
-        if (r.width() > 0 && r.height() > 0) {
-            dc.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
-            dc.setBrush(Qt::NoBrush);
-            dc.drawRect(r.adjusted(0, 0, -1, -1));
-        }
-    } else {
-        const QRect sel = page.GetSelRect();
-        const QRect a = page.CellRect(sel.topLeft());
-        const QRect b = page.CellRect(sel.bottomRight());
-        if (a.width() > 0 && b.width() > 0)
-            dc.fillRect(QRect(a.topLeft(), b.bottomRight()), QColor(0x33, 0x66, 0xCC, 0x40));
-    }
     dc.restore();
 }
 
-void CSheetView::DrawHeadings(QPainter& dc, const CSheetPage& page, const QRect& clip)
-{
-    if (!(page.m_nFlags & CSheetPage::kFlagHeadings))
-        return;
-    const int left = page.LeftAreaWidth(), top = page.TopAreaHeight();
-    dc.save();
-    QFont font = dc.font();
-    font.setPointSize(8);
-    dc.setFont(font);
-    dc.fillRect(QRect(0, 0, clip.right() + 1, top), kHeadingColour);
-    dc.fillRect(QRect(0, 0, left, clip.bottom() + 1), kHeadingColour);
-    dc.setPen(kHeadingLine);
-    const auto columns = shown(page.m_nFixedColumns, page.m_nLeftColumn, page.m_nColumns, left, clip.right(),
-                               [&](int c) { return page.ColWidth(c); });
-    for (int c : columns) {
-        const int x = page.ColumnX(c), w = page.ColWidth(c);
-        if (w <= 0)
-            continue;
-        const QRect r(x, top - CSheetPage::kColumnHeaderHeight, w, CSheetPage::kColumnHeaderHeight);
-        dc.setPen(c == page.m_nCurColumn ? Qt::black : QColor(0x40, 0x40, 0x40));
-        dc.drawText(r, Qt::AlignCenter, columnName(c));
-        dc.setPen(kHeadingLine);
-        dc.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    }
-    const auto rows = shown(page.m_nFixedRows, page.m_nTopRow, page.m_nRows, top, clip.bottom(),
-                            [&](int r) { return page.RowHeight(r); });
-    for (int row : rows) {
-        const int y = page.RowY(row), h = page.RowHeight(row);
-        if (h <= 0)
-            continue;
-        const QRect r(left - CSheetPage::kRowHeaderWidth, y, CSheetPage::kRowHeaderWidth, h);
-        dc.setPen(row == page.m_nCurRow ? Qt::black : QColor(0x40, 0x40, 0x40));
-        dc.drawText(r, Qt::AlignCenter, QString::number(row + 1));
-        dc.setPen(kHeadingLine);
-        dc.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    }
-    dc.drawLine(0, top - 1, clip.right(), top - 1);
-    dc.drawLine(left - 1, 0, left - 1, clip.bottom());
-    dc.restore();
-}

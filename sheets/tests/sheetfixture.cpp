@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "platform/script/value.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/tests/testlibs.h"
 
 namespace {
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
@@ -10,6 +11,7 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtApplicationE
 
 void SheetTest::SetUp()
 {
+    ASSERT_TRUE(LoadTestLibraries());
     SetScriptErrorReporter(this);
     AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
         m_messages << text;

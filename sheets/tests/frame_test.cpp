@@ -1,0 +1,231 @@
+// The sheet frame: its bars and menus in both modes, the page tab commands, the formula bar
+// that shows and edits the current cell, and scripts' popup menus.
+#include "sheets/formulabar.h"
+#include "sheets/sheetframe.h"
+#include "sheets/sheetmanager.h"
+#include "sheets/sheetview.h"
+#include "sheets/tests/sheetfixture.h"
+
+#include "platform/ui/cmdtarget.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+class SheetFrameTest : public SheetTest {
+protected:
+    void Open(const QString& script = QString())
+    {
+        const QString path = Path(QStringLiteral("frame.zsh"));
+        auto* book = new CSheetDoc;
+        ASSERT_TRUE(book->OnNewDocument());
+        book->m_strScript = script;
+        ASSERT_TRUE(book->OnSaveDocument(path));
+        book->ExternalRelease();
+        m_book = static_cast<CSheetDoc*>(m_manager.OpenSheet2(path, 1, nullptr));
+        ASSERT_NE(m_book, nullptr);
+        m_frame = m_book->GetSheetFrame();
+        m_view = m_frame->View();
+        m_frame->m_hWnd->resize(760, 480);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_manager.CloseAllOwned();
+        SheetTest::TearDown();
+    }
+    // Whether an update handler enables the command.
+    bool Enabled(UINT id)
+    {
+        struct Probe : CCmdUI {
+            bool on = false;
+            void Enable(BOOL b) override { on = b; }
+        } probe;
+        probe.m_nID = id;
+        m_frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
+        return probe.on;
+    }
+    QStringList MenuTitles() const
+    {
+        QStringList titles;
+        for (QAction* a : m_frame->mainWindow()->menuBar()->actions())
+            titles << a->text();
+        return titles;
+    }
+
+    CSheetManager m_manager;
+    CSheetDoc* m_book = nullptr;
+    CSheetFrame* m_frame = nullptr;
+    CSheetView* m_view = nullptr;
+};
+
+} // namespace
+
+TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
+{
+    Open();
+    EXPECT_FALSE(m_frame->RunBar()->isHidden());
+    EXPECT_TRUE(m_frame->FormulaBar()->isHidden());
+    EXPECT_TRUE(m_frame->EditBar()->isHidden());
+    EXPECT_EQ(MenuTitles().size(), 1);
+
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    EXPECT_TRUE(m_frame->RunBar()->isHidden());
+    EXPECT_FALSE(m_frame->EditZoomBar()->isHidden());
+    EXPECT_FALSE(m_frame->FormulaBar()->isHidden());
+    EXPECT_FALSE(m_frame->EditBar()->isHidden());
+    EXPECT_EQ(MenuTitles().size(), 3);
+    QApplication::processEvents();
+    const QImage picture = m_frame->m_hWnd->grab().toImage();
+    picture.save(Path(QStringLiteral("designer.png")));
+    if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
+        picture.save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + QStringLiteral(".designer.png"));
+
+    // A bar's command hides and shows it.
+    EXPECT_TRUE(Enabled(59403));
+    m_frame->SendMessage(WM_COMMAND, 59403, 0);
+    EXPECT_TRUE(m_frame->FormulaBar()->isHidden());
+    m_frame->SendMessage(WM_COMMAND, 59403, 0);
+    EXPECT_FALSE(m_frame->FormulaBar()->isHidden());
+
+    // The menu's Run leaves the designer.
+    m_frame->SendMessage(WM_COMMAND, ID_SHEET_LEAVE_EDIT, 0);
+    EXPECT_FALSE(m_book->m_bEditMode);
+    EXPECT_FALSE(m_frame->RunBar()->isHidden());
+    EXPECT_TRUE(m_frame->FormulaBar()->isHidden());
+}
+
+TEST_F(SheetFrameTest, TabCommandsAddHideAndRemovePages)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    // With one visible tab hiding and removing are off.
+    EXPECT_FALSE(Enabled(34030));
+    EXPECT_FALSE(Enabled(34032));
+    m_frame->SendMessage(WM_COMMAND, 34031, 0);
+    m_frame->SendMessage(WM_COMMAND, 34031, 0);
+    ASSERT_EQ(m_book->m_pages.size(), 3u);
+    EXPECT_EQ(m_book->m_pages[2]->m_strCaption, m_book->PageCaption(3));
+    EXPECT_EQ(m_frame->Tabs()->count(), 3);
+    EXPECT_TRUE(Enabled(34032));
+
+    m_book->SetCurrentPage(1);
+    m_frame->SendMessage(WM_COMMAND, 34030, 0);
+    EXPECT_FALSE(m_book->m_pages[1]->m_nFlags & CSheetPage::kFlagVisible);
+    EXPECT_EQ(m_frame->VisibleTabCount(), 2);
+    EXPECT_NE(m_book->m_nCurrentPage, 1);
+}
+
+TEST_F(SheetFrameTest, FormulaBarShowsAndWritesTheCurrentCell)
+{
+    Open(QStringLiteral("Dim Changed\r\nSub Sheet1_OnCellChanged(Row, Column)\r\n"
+                        "  Changed = Changed & Row & \",\" & Column & \";\"\r\nEnd Sub\r\n"));
+    CSheetPage* page = m_book->GetCurrentPage();
+    CFormulaBar* bar = m_frame->FormulaBar();
+    page->GetCellGrow(QPoint(1, 2))->SetEditText(QStringLiteral("=B1*2"), page);
+    m_view->MoveCurrentCell(1, 2);
+    bar->OnIdleUpdate();
+    EXPECT_EQ(bar->NameEdit()->text(), QStringLiteral("B3"));
+    EXPECT_EQ(bar->FormulaEdit()->text(), QStringLiteral("=B1*2"));
+
+    // Enter writes the text as input: a number is parsed; in run mode the script hears of it.
+    bar->FormulaEdit()->setText(QStringLiteral("1234.5"));
+    QTest::keyClick(bar->FormulaEdit(), Qt::Key_Return);
+    ASSERT_NE(page->GetCell(1, 2), nullptr);
+    EXPECT_NE(page->GetCell(1, 2)->m_value.vt, VT_BSTR);
+    EXPECT_TRUE(page->GetCell(1, 2)->m_strFormula.isEmpty());
+    COleVariant changed;
+    ASSERT_EQ(m_book->CalcFormula(QStringLiteral("Changed"), changed), S_OK);
+    EXPECT_EQ(BstrToQString(changed.bstrVal), QStringLiteral("3,2;"));
+
+    // Esc restores the cell's own text and writes it again.
+    const QString shown = page->GetCell(1, 2)->GetText();
+    bar->FormulaEdit()->setText(QStringLiteral("abc"));
+    QTest::keyClick(bar->FormulaEdit(), Qt::Key_Escape);
+    EXPECT_EQ(page->GetCell(1, 2)->GetText(), shown);
+
+    // An empty text clears an existing cell and makes none elsewhere.
+    m_view->MoveCurrentCell(4, 4);
+    bar->OnIdleUpdate();
+    QTest::keyClick(bar->FormulaEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->GetCell(4, 4), nullptr);
+
+    // The name edit moves the current cell; a bad name says so and moves nothing.
+    bar->NameEdit()->setText(QStringLiteral("c5"));
+    QTest::keyClick(bar->NameEdit(), Qt::Key_Return);
+    EXPECT_EQ(QPoint(page->m_nCurColumn, page->m_nCurRow), QPoint(2, 4));
+    bar->NameEdit()->setText(QStringLiteral("ABC1"));
+    QTest::keyClick(bar->NameEdit(), Qt::Key_Return);
+    EXPECT_EQ(QPoint(page->m_nCurColumn, page->m_nCurRow), QPoint(2, 4));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0], AfxLoadString(45802));
+
+    // Losing the focus writes the formula edit's text into the cell current then (in the
+    // designer, where the book can be modified).
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    m_book->SetModifiedFlag(FALSE);
+    bar->FormulaEdit()->setText(QStringLiteral("итог"));
+    FormulaBarNotify lost{FBN_KILLFOCUS, ID_FORMULA_TEXT, bar->FormulaEdit()->text()};
+    m_view->OnFormulaBarNotify(lost);
+    EXPECT_EQ(page->GetCell(2, 4)->GetText(), QStringLiteral("итог"));
+    EXPECT_TRUE(m_book->IsModified());
+}
+
+TEST(SheetCellNames, ParseLettersAndDigits)
+{
+    struct Case {
+        const char* name;
+        bool valid;
+        QPoint cell;
+    } cases[] = {
+        {"a1", true, {0, 0}},     {"A1", true, {0, 0}},   {"A1x", true, {0, 0}}, {"b3", true, {1, 2}},
+        {"A0", true, {0, -1}},    {"AA1", true, {26, 0}}, {"CV100", true, {99, 99}},
+        {"A", false, {}},         {"1A", false, {}},      {"ABC1", false, {}},   {"CW1", false, {}},
+        {"A101", false, {}},      {"", false, {}},        {"A000000000000000001", false, {}},
+    };
+    for (const Case& c : cases) {
+        QPoint cell(-7, -7);
+        EXPECT_EQ(CSheetView::ParseCellName(QString::fromLatin1(c.name), 100, 100, cell), c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_EQ(cell, c.cell) << c.name;
+        }
+    }
+}
+
+TEST_F(SheetFrameTest, ScriptPopupMenusTellTheChoice)
+{
+    Open(QStringLiteral("Dim Chosen\r\nSub ShtBook_OnPopup(Command)\r\n  Chosen = Chosen & Command & \";\"\r\nEnd Sub\r\n"));
+    // The popup is modal: a timer picks its second item (and closes any popup left open).
+    QTimer::singleShot(50, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            const auto actions = menu->actions();
+            if (actions.size() > 1)
+                menu->setActiveAction(actions[1]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    QTimer::singleShot(1500, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("ShtBook.ShowPopup \"1:Первый:1|1:Второй:2\", 10, 10")), S_OK);
+    QApplication::processEvents();
+    COleVariant chosen;
+    ASSERT_EQ(m_book->CalcFormula(QStringLiteral("Chosen"), chosen), S_OK);
+    EXPECT_EQ(BstrToQString(chosen.bstrVal), QStringLiteral("2;"));
+
+    // An empty menu is an error of the sheet objects.
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("On Error Resume Next\r\nShtBook.ShowPopup \"\"\r\nChosen = Err.Number")), S_OK);
+    ASSERT_EQ(m_book->CalcFormula(QStringLiteral("Chosen"), chosen), S_OK);
+    COleVariant number = chosen;
+    ASSERT_EQ(VariantChangeType(&number, &number, 0, VT_I4), S_OK);
+    EXPECT_EQ(number.lVal, 10205);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
