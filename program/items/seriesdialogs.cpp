@@ -3,6 +3,7 @@
 #include "base/controls/datecombo.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/patterns.h"
+#include "base/ui/appdata.h"
 #include "base/ui/hcsheet.h"
 #include "data/reference/series.h"
 #include "platform/ui/modal.h"
@@ -10,6 +11,7 @@
 #include "program/items/changerights.h"
 #include "program/items/entitypickers.h"
 #include "program/items/itemsupport.h"
+#include "program/items/paramlist.h"
 #include "program/items/series.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
@@ -193,6 +195,17 @@ bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long e
         return true;
     };
     sheet.AddPage(&page);
+    // A series has parameters once the book knows it; they follow the entity's right to edit.
+    CParamsPP params;
+    if (record.ID) {
+        params.m_list.m_key = FullElementType{ElementType(16), record.ID, 0};
+        CAclCheckRights rights;
+        rights.Type = etEntity;
+        rights.ID = entityId;
+        params.m_list.m_bReadOnly = extIsReadOnly() || !rights.IsEnabled(acl0004, false);
+        params.m_strCaption = record.Name;
+        sheet.AddPage(&params);
+    }
     return sheet.DoModal() == IDOK;
 }
 
