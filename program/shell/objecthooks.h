@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 struct ELEMENT_TEXT_REQUEST;
@@ -79,6 +80,10 @@ struct CShellObjectFactories {
     // The property sheet of an element of ElementType `kind` (1-4), by kind: true when the user
     // confirmed it (and what changed was written). A kind without an entry has no sheet.
     std::map<long, std::function<bool(long id)>> elementProperties;
+    // Commands of the element tree on its current item that areas above the shell carry out, by
+    // (ElementType of the tree, command id): the item's element id (0 for the top item) in, the id
+    // of an element the command made out. True when something changed (the tree shows it).
+    std::map<std::pair<long, UINT>, std::function<bool(long& id)>> treeCommands;
 };
 
 // A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).
