@@ -2,7 +2,9 @@
 
 #include "program/items/elementsheets.h"
 #include "program/items/itemhooks.h"
+#include "program/items/pricegrid.h"
 #include "program/items/pricekinddialogs.h"
+#include "program/items/pricelistdialogs.h"
 #include "program/items/valueobjects.h"
 #include "program/shell/objecthooks.h"
 
@@ -11,5 +13,7 @@ void RegisterItemObjects()
     RegisterUnitObjects();
     RegisterPriceObjects();
     RegisterPriceKindsCommand();
+    RegisterPriceListsCommand();
+    RegisterPricePane();
     RegisterElementSheets();
 }
