@@ -5,6 +5,7 @@
 #include "program/items/pricegrid.h"
 #include "program/items/pricekinddialogs.h"
 #include "program/items/pricelistdialogs.h"
+#include "program/items/recipedialogs.h"
 #include "program/items/valueobjects.h"
 #include "program/shell/objecthooks.h"
 
@@ -15,5 +16,6 @@ void RegisterItemObjects()
     RegisterPriceKindsCommand();
     RegisterPriceListsCommand();
     RegisterPricePane();
+    RegisterRecipesCommand();
     RegisterElementSheets();
 }

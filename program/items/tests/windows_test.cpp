@@ -6,6 +6,7 @@
 #include "program/items/tests/dialogprobe.h"
 
 #include "base/foundation/datetext.h"
+#include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
@@ -19,6 +20,7 @@
 #include "program/items/pricegrid.h"
 #include "program/items/pricekinddialogs.h"
 #include "program/items/pricelistdialogs.h"
+#include "program/items/recipedialogs.h"
 #include "program/items/recipes.h"
 #include "program/items/series.h"
 #include "program/items/units.h"
@@ -413,6 +415,95 @@ TEST_P(PriceGridTest, TheHistoryKeepsTheDatedEntriesOfAPrice)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM prices WHERE ent_id = %1").arg(item)).toInt(), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT pr_price FROM prices WHERE ent_id = %1 AND pr_date = %2").arg(item).arg(kToday.m_dt)).toLongLong(),
               460000);
+}
+
+// ---- recipes ------------------------------------------------------------------------------------
+
+// A recipe and an entry made in their sheets are in the book and in the window; the total follows
+// the entries, and the tree's command needs the right to the item's recipes.
+TEST_P(ItemWindows, RecipesAndTheirEntriesAreMadeInTheirWindow)
+{
+    const long sugar = SHORT_ENTITY_INFO::DB_CreateNew(group, 1001, QStringLiteral("Сахар"), GUID_NULL);
+    CRecipesDialog dlg(item);
+    whileModal([&] {
+        EXPECT_EQ(dlg.GetWindowText(), QStringLiteral("Состав для \"Мука\" []"));
+        EXPECT_EQ(dlg.recipes()->topLevelItemCount(), 0);
+        EXPECT_FALSE(dlg.GetDlgItem(30113)->IsWindowEnabled()) << "no recipe, no entry";
+        whileModal([&] {
+            QWidget* sheet = QApplication::activeModalWidget();
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(control<QLineEdit>(sheet, 3025)->text(), CCrcPattern::FormatForEditor(COleCurrency(1, 0))) << "a new recipe makes one";
+            EXPECT_FALSE(control<QWidget>(sheet, IDOK)->isEnabled()) << "no name yet";
+            type(sheet, 1045, QStringLiteral("Основной"));
+            EXPECT_TRUE(control<QWidget>(sheet, IDOK)->isEnabled());
+            pressSheet(IDOK);
+        });
+        dlg.OnNewRecipe();
+        ASSERT_EQ(column(dlg.recipes(), 0), QStringList{"Основной"});
+        whileModal([&] {
+            QWidget* sheet = QApplication::activeModalWidget();
+            ASSERT_TRUE(sheet);
+            EXPECT_FALSE(control<QWidget>(sheet, IDOK)->isEnabled()) << "no component yet";
+            type(sheet, 1045, QStringLiteral("Сах"));
+            auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
+            ASSERT_TRUE(s);
+            auto* page = dynamic_cast<CRecipeEntryDialog*>(s->GetPage(0));
+            ASSERT_TRUE(page);
+            page->TakeTypedNames();   // as leaving the field does
+            EXPECT_EQ(control<QLineEdit>(sheet, 1045)->text(), QStringLiteral("Сахар"));
+            type(sheet, 3025, QStringLiteral("2,5"));
+            type(sheet, 1036, QStringLiteral("S"));
+            pressSheet(IDOK);
+        });
+        dlg.OnNewEntry();
+        EXPECT_EQ(column(dlg.entries(), 0), QStringList{"Сахар"});
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_BOLD_CAPTION), CCrcPattern::FormatForEditor(COleCurrency(2, 5000)) + QLatin1Char(' '));
+        picture(dlg.GetSafeHwnd(), QStringLiteral("recipes"));
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join('\n'));
+    const long recipe = scalar(QStringLiteral("SELECT rc_id FROM recipes WHERE rc_name = 'Основной'")).toInt();
+    ReleaseAllRecipes();
+    CRecipe* stored = GetRecipe(recipe);
+    ASSERT_EQ(stored->Entries().size(), 1u);
+    EXPECT_EQ(stored->m_entId, item);
+    EXPECT_EQ(stored->m_qty.m_cur.int64, 10000);
+    EXPECT_EQ(stored->Entries()[0]->m_entId, sugar);
+    EXPECT_EQ(stored->Entries()[0]->m_qty.m_cur.int64, 25000);
+    EXPECT_EQ(stored->Entries()[0]->m_tag, QStringLiteral("S"));
+
+    // Without the right to the item's recipes the tree's command only says so.
+    asUser();
+    extGetAcl().EnableElement(etEntity, item, aclVisible);
+    EXPECT_FALSE(ShowEntityRecipes(item));
+    EXPECT_EQ(m_boxes, QStringList{AfxLoadString(28057)});
+}
+
+// In a book open read-only a new recipe is refused with the message; its sheet stays open with
+// what was typed and the book keeps no recipe.
+TEST_P(ItemWindows, ARefusedRecipeKeepsItsSheetOpen)
+{
+    extGetAppData()->m_dwMode |= 1;
+    CRecipesDialog dlg(item);
+    whileModal([&] {
+        EXPECT_FALSE(dlg.GetDlgItem(30110)->IsWindowEnabled());
+        whileModal([&] {
+            QWidget* sheet = QApplication::activeModalWidget();
+            ASSERT_TRUE(sheet);
+            type(sheet, 1045, QStringLiteral("Основной"));
+            pressSheet(IDOK);
+            EXPECT_TRUE(sheet->isVisible()) << "refused: still open";
+            EXPECT_EQ(control<QLineEdit>(sheet, 1045)->text(), QStringLiteral("Основной"));
+            pressSheet(IDCANCEL);
+        });
+        dlg.OnNewRecipe();
+        EXPECT_EQ(dlg.recipes()->topLevelItemCount(), 0);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(reported(), AccessLoadString(IDS_ACCESS_DENIED));
+    EXPECT_EQ(count(QStringLiteral("recipes")).toInt(), 0);
 }
 
 ZDB_BOTH_ENGINES(ItemWindows);
