@@ -1,6 +1,7 @@
 #include "program/items/register.h"
 
 #include "program/items/elementsheets.h"
+#include "program/items/entitytype.h"
 #include "program/items/itemhooks.h"
 #include "program/items/pricegrid.h"
 #include "program/items/pricekinddialogs.h"
@@ -17,5 +18,6 @@ void RegisterItemObjects()
     RegisterPriceListsCommand();
     RegisterPricePane();
     RegisterRecipesCommand();
+    RegisterEntityTypeCommand();
     RegisterElementSheets();
 }

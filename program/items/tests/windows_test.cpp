@@ -12,10 +12,16 @@
 #include "data/access/acl.h"
 #include "data/reference/currencies.h"
 #include "data/reference/entities.h"
+#include "data/reference/series.h"
+#include "data/reference/units.h"
 #include "data/values/prices.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
+#include "program/items/entitysheet.h"
+#include "program/items/entitytype.h"
+#include "program/items/entityunitspage.h"
+#include "program/items/entunits.h"
 #include "program/items/pricecache.h"
 #include "program/items/pricegrid.h"
 #include "program/items/pricekinddialogs.h"
@@ -23,6 +29,7 @@
 #include "program/items/recipedialogs.h"
 #include "program/items/recipes.h"
 #include "program/items/series.h"
+#include "program/items/seriesdialogs.h"
 #include "program/items/units.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
@@ -504,6 +511,104 @@ TEST_P(ItemWindows, ARefusedRecipeKeepsItsSheetOpen)
     dlg.DoModal();
     EXPECT_EQ(reported(), AccessLoadString(IDS_ACCESS_DENIED));
     EXPECT_EQ(count(QStringLiteral("recipes")).toInt(), 0);
+}
+
+// ---- an item's type, units and series ------------------------------------------------------------
+
+// The type dialog offers the item types with the current one chosen; another type is written, the
+// same type writes nothing, and without the right to edit the item no dialog opens.
+TEST_P(ItemWindows, AnItemsTypeIsChangedInItsDialog)
+{
+    short type = 1001;
+    whileModal([&] {
+        auto* dlg = modal<CEntityTypeDialog>();
+        ASSERT_TRUE(dlg);
+        auto* box = control<QComboBox>(dlg->GetSafeHwnd(), 1031);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->count(), 19);
+        EXPECT_EQ(box->currentText(), QStringLiteral("Денежный"));
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_BOLD_CAPTION), QStringLiteral("Мука"));
+        box->setCurrentIndex(3);
+        dlg->OnOK();
+    });
+    EXPECT_TRUE(ChangeEntityType(item, type));
+    EXPECT_EQ(type, 1004);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ent_type FROM entities WHERE ent_id = %1").arg(item)).toInt(), 1004);
+    whileModal([&] { modal<CEntityTypeDialog>()->OnOK(); });
+    EXPECT_FALSE(ChangeEntityType(item, type)) << "the same type";
+
+    asUser();
+    extGetAcl().EnableElement(etEntity, item, aclVisible);
+    EXPECT_FALSE(ChangeEntityType(item, type));
+    EXPECT_EQ(reported(), AccessLoadString(IDS_ACCESS_DENIED));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ent_type FROM entities WHERE ent_id = %1").arg(item)).toInt(), 1004);
+}
+
+// The units page lists the item's further units with their conversions to its own unit; a new
+// unit is written at once, the same unit twice is refused, a move keeps the selection; the series
+// page lists the item's series.
+TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
+{
+    UNIT_INFO kg, bag, box;
+    kg.ShortName = QStringLiteral("кг");
+    bag.ShortName = QStringLiteral("мешок");
+    box.ShortName = QStringLiteral("ящик");
+    for (UNIT_INFO* u : {&kg, &bag, &box})
+        ASSERT_TRUE(u->DB_Save());
+    exec(QStringLiteral("UPDATE entities SET ent_unit = %1, ent_unself = 1 WHERE ent_id = %2").arg(kg.ID).arg(item));
+    auto* units = new CEntUnits(item);
+    ASSERT_NE(units->Create(box.ID, COleCurrency(10, 0), COleCurrency(1, 0)), nullptr);
+    units->ExternalRelease();
+    SERIES_INFO lot;
+    lot.EntID = item;
+    lot.Code = QStringLiteral("П-1");
+    ASSERT_TRUE(lot.DB_Save());
+
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(sheet);
+        sheet->SetActivePage(1);
+        auto* page = dynamic_cast<CEntityPPUnits*>(sheet->GetPage(1));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(column(page->list(), 0), QStringList{"ящик"});
+        whileModal([&] {
+            auto* one = modal<CEntUnitItemDlg>();
+            ASSERT_TRUE(one);
+            EXPECT_EQ(one->GetDlgItemText(11064), QStringLiteral("кг"));
+            type(one->GetSafeHwnd(), 11005, QStringLiteral("меш"));
+            one->SetDlgItemText(11006, QStringLiteral("50"));
+            one->OnOK();
+        });
+        page->OnNew();
+        EXPECT_EQ(column(page->list(), 0), (QStringList{"ящик", "мешок"}));
+        EXPECT_TRUE(column(page->list(), 1).value(1).contains(QStringLiteral("мешок = 50")));
+        whileModal([&] {
+            auto* one = modal<CEntUnitItemDlg>();
+            ASSERT_TRUE(one);
+            type(one->GetSafeHwnd(), 11005, QStringLiteral("ящ"));
+            one->OnOK();
+            EXPECT_TRUE(one->GetSafeHwnd()->isVisible()) << "the unit is listed";
+            one->EndDialog(IDCANCEL);
+        });
+        page->OnNew();
+        reflist::Select(page->list(), 1);
+        page->OnMove(33236);
+        EXPECT_EQ(column(page->list(), 0), (QStringList{"мешок", "ящик"}));
+        EXPECT_EQ(reflist::SelectedRow(page->list()), 0);
+        picture(sheet->GetSafeHwnd(), QStringLiteral("entity_units"));
+        sheet->SetActivePage(3);
+        auto* series = dynamic_cast<CEntPPSeries*>(sheet->GetPage(3));
+        ASSERT_TRUE(series);
+        EXPECT_EQ(column(series->list(), 0), QStringList{"П-1"});
+        sheet->PressButton(IDCANCEL);
+    });
+    ShowEntityProperties(item);
+    EXPECT_EQ(m_boxes, QStringList{AfxLoadString(28052)});
+    auto* stored = new CEntUnits(item);
+    ASSERT_EQ(stored->Entries().size(), 2u);
+    EXPECT_EQ(stored->Entries()[0]->m_unitId, bag.ID) << "moved up in the book";
+    EXPECT_EQ(stored->Entries()[0]->m_num.m_cur.int64, 500000);
+    stored->ExternalRelease();
 }
 
 ZDB_BOTH_ENGINES(ItemWindows);
