@@ -3,6 +3,7 @@
 #include "program/items/elementsheets.h"
 #include "program/items/entitytype.h"
 #include "program/items/itemhooks.h"
+#include "program/items/miscrefdialog.h"
 #include "program/items/pricegrid.h"
 #include "program/items/pricekinddialogs.h"
 #include "program/items/pricelistdialogs.h"
@@ -19,5 +20,6 @@ void RegisterItemObjects()
     RegisterPricePane();
     RegisterRecipesCommand();
     RegisterEntityTypeCommand();
+    RegisterMiscRefCommand();
     RegisterElementSheets();
 }

@@ -11,7 +11,10 @@
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/reference/currencies.h"
+#include "data/reference/agents.h"
 #include "data/reference/entities.h"
+#include "data/reference/misc.h"
+#include "data/reference/miscattr.h"
 #include "data/reference/series.h"
 #include "data/reference/units.h"
 #include "data/values/prices.h"
@@ -22,6 +25,7 @@
 #include "program/items/entitytype.h"
 #include "program/items/entityunitspage.h"
 #include "program/items/entunits.h"
+#include "program/items/miscrefdialog.h"
 #include "program/items/pricecache.h"
 #include "program/items/pricegrid.h"
 #include "program/items/pricekinddialogs.h"
@@ -34,6 +38,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -609,6 +614,55 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
     EXPECT_EQ(stored->Entries()[0]->m_unitId, bag.ID) << "moved up in the book";
     EXPECT_EQ(stored->Entries()[0]->m_num.m_cur.int64, 500000);
     stored->ExternalRelease();
+}
+
+// ---- misc analytics -----------------------------------------------------------------------------
+
+// A reference analytic is named, its target chosen (the folder of the kind chosen last counts)
+// and created hidden; without the right to create below the element no dialog opens.
+TEST_P(ItemWindows, AReferenceAnalyticIsCreatedThroughItsDialog)
+{
+    const long buyers = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Покупатели"), GUID_NULL);
+    auto& select = extShellObjectFactories().selectElement;
+    const auto kept = select;
+    select = [&](SELECTOR_PARAMS& request, long kind) {
+        EXPECT_EQ(kind, etAgent);
+        EXPECT_TRUE(request.Flags & 2) << "groups may be chosen";
+        request.SelectedID = buyers;
+        return true;
+    };
+    long id = 0;
+    whileModal([&] {
+        auto* dlg = modal<CMiscRefDlg>();
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "no name yet";
+        EXPECT_FALSE(dlg->GetDlgItem(11005)->IsWindowEnabled());
+        type(dlg->GetSafeHwnd(), 1045, QStringLiteral("Склад"));
+        EXPECT_TRUE(dlg->GetDlgItem(IDOK)->IsWindowEnabled());
+        dlg->SendMessage(WM_COMMAND, 11004);   // the counterparties' dots
+        EXPECT_EQ(control<QLineEdit>(dlg->GetSafeHwnd(), 11004)->text(), QStringLiteral("Покупатели"));
+        control<QAbstractButton>(dlg->GetSafeHwnd(), 11009)->click();
+        EXPECT_TRUE(dlg->GetDlgItem(11005)->IsWindowEnabled());
+        control<QAbstractButton>(dlg->GetSafeHwnd(), 11039)->click();
+        picture(dlg->GetSafeHwnd(), QStringLiteral("misc_ref"));
+        dlg->OnOK();
+    });
+    const bool made = CreateMiscRefType(id);
+    select = kept;
+    ASSERT_TRUE(made);
+    FULL_MISC_INFO stored;
+    stored.ID = id;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Name.toQString(), QStringLiteral("Склад"));
+    EXPECT_EQ(stored.RefKind, SHORT_MISC_INFO::kRefEntities);
+    EXPECT_EQ(stored.RefFolderID, 0) << "no item folder was chosen";
+    EXPECT_TRUE(MISC_ATTR_INFO::DB_IsHidden(stored.MscNo));
+
+    asUser();
+    long other = 0;
+    EXPECT_FALSE(CreateMiscRefType(other));
+    EXPECT_EQ(reported(), AccessLoadString(IDS_ACCESS_DENIED));
+    EXPECT_EQ(count(QStringLiteral("misc_items")).toInt(), 1);
 }
 
 ZDB_BOTH_ENGINES(ItemWindows);
