@@ -25,7 +25,10 @@
 #include "program/items/entitytype.h"
 #include "program/items/entityunitspage.h"
 #include "program/items/entunits.h"
+#include "program/items/miscattrpages.h"
 #include "program/items/miscrefdialog.h"
+#include "program/items/miscsheet.h"
+#include "program/items/itemsupport.h"
 #include "program/items/pricecache.h"
 #include "program/items/pricegrid.h"
 #include "program/items/pricekinddialogs.h"
@@ -663,6 +666,96 @@ TEST_P(ItemWindows, AReferenceAnalyticIsCreatedThroughItsDialog)
     EXPECT_FALSE(CreateMiscRefType(other));
     EXPECT_EQ(reported(), AccessLoadString(IDS_ACCESS_DENIED));
     EXPECT_EQ(count(QStringLiteral("misc_items")).toInt(), 1);
+}
+
+// The attribute set of an analytic: attributes in use need captions, a link kind that is set is
+// replaced only when the user agrees; an item of the analytic shows and stores exactly the
+// attributes in use; a refused write keeps the sheet open and the book as it was.
+TEST_P(ItemWindows, AnAnalyticsAttributesAreSetAndAnItemsValuesKept)
+{
+    SHORT_MISC_INFO root;
+    root.Name = QStringLiteral("Сорта");
+    root.Type = SHORT_MISC_INFO::kAnalyticType;
+    ASSERT_TRUE(root.DB_CreateNew(0, GUID_NULL));
+    SHORT_MISC_INFO value;
+    value.Name = QStringLiteral("Первый");
+    value.Type = SHORT_MISC_INFO::kItem;
+    value.MscNo = root.MscNo;
+    ASSERT_TRUE(value.DB_CreateNew(root.ID, GUID_NULL));
+
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(sheet);
+        auto* page = dynamic_cast<CMiscPPForType*>(sheet->GetPage(0));
+        ASSERT_TRUE(page);
+        CMiscTypeGrid& grid = page->m_grid;
+        EXPECT_EQ(grid.GetCellText({1, 4}), AfxLoadString(23205));
+        EXPECT_EQ(grid.GetCellType({3, 4}), gctCombo);
+        EXPECT_EQ(grid.GetCellType({3, 7}), gctLabel) << "only integers refer to something";
+        grid.OnCellClick({0, 2});
+        grid.OnCellClick({0, 9});
+        sheet->PressButton(IDOK);
+        EXPECT_TRUE(sheet->GetSafeHwnd()->isVisible()) << "attributes in use need captions";
+        grid.SetCellText({2, 2}, QStringLiteral("Сорт"));
+        grid.SetCellText({2, 9}, QStringLiteral("Годен до") + QString(60, QLatin1Char('!')));
+        grid.SetCellData({3, 4}, COleVariant(LONG(3)));   // counterparty: nothing to replace
+        grid.SetCellData({3, 4}, COleVariant(LONG(4)));   // item: asked first
+        EXPECT_EQ(grid.GetCellText({3, 4}), AfxLoadString(23149));
+        picture(sheet->GetSafeHwnd(), QStringLiteral("misc_attribute_set"));
+        sheet->PressButton(IDOK);
+    });
+    EXPECT_TRUE(ShowMiscProperties(root.ID));
+    EXPECT_EQ(m_boxes, (QStringList{AfxLoadString(28037), AfxLoadString(28036)}));
+    MISC_ATTR_INFO set;
+    set.MscNo = root.MscNo;
+    ASSERT_EQ(set.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(set.UsedMask, 0x204u);
+    EXPECT_EQ(set.String3Caption.toQString(), QStringLiteral("Сорт"));
+    EXPECT_EQ(set.Date1Caption.toQString().size(), 50) << "a caption is cut to 50";
+    EXPECT_EQ(set.Long2RefKind, 4);
+
+    const COleDateTime best(2027, 5, 1, 0, 0, 0);
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(sheet);
+        sheet->SetActivePage(1);
+        auto* page = dynamic_cast<CMiscPPForItem*>(sheet->GetPage(1));
+        ASSERT_TRUE(page);
+        CMiscItemGrid& grid = page->m_grid;
+        ASSERT_EQ(grid.m_rows, (std::vector<int>{2, 9})) << "String3, then Date1";
+        EXPECT_EQ(grid.GetCellText({0, 0}), QStringLiteral("Сорт"));
+        EXPECT_EQ(grid.GetCellType({1, 1}), gctDate);
+        grid.SetCellText({1, 0}, QStringLiteral("Высший"));
+        grid.SetCellText({1, 1}, extFormatDateTime(best));
+        EXPECT_EQ(grid.GetCellText({1, 1}), extFormatDateTime(best));
+        picture(sheet->GetSafeHwnd(), QStringLiteral("misc_item_values"));
+        sheet->PressButton(IDOK);
+    });
+    EXPECT_TRUE(ShowMiscProperties(value.ID));
+    FULL_MISC_INFO stored;
+    stored.ID = value.ID;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.String3.toQString(), QStringLiteral("Высший"));
+    EXPECT_EQ(ItemsDateOf(stored.Date1).m_dt, best.m_dt);
+
+    // The book turned read-only while the sheet was open: the write is refused, the sheet stays.
+    m_boxes.clear();
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(sheet);
+        sheet->SetActivePage(1);
+        auto* page = dynamic_cast<CMiscPPForItem*>(sheet->GetPage(1));
+        ASSERT_TRUE(page);
+        page->m_grid.SetCellText({1, 0}, QStringLiteral("Второй"));
+        extGetAppData()->m_dwMode |= 1;
+        sheet->PressButton(IDOK);
+        EXPECT_TRUE(sheet->GetSafeHwnd()->isVisible()) << "refused: still open";
+        sheet->PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowMiscProperties(value.ID));
+    EXPECT_EQ(reported(), AccessLoadString(IDS_ACCESS_DENIED));
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.String3.toQString(), QStringLiteral("Высший"));
 }
 
 ZDB_BOTH_ENGINES(ItemWindows);
