@@ -18,6 +18,7 @@
 #include "program/shell/node.h"
 #include "program/workview/updatehint.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -307,7 +308,11 @@ void CPriceGridCtrl::SetCellText(QPoint pt, const QString& text)
 
 GridCellType CPriceGridCtrl::GetCellType(QPoint pt) const
 {
-    return columnAt(pt) && CanEditPrices() ? gctEditor : gctLabel;
+    // The cell's button opens the price's history; without the right to the list's prices the
+    // whole cell is that button.
+    if (!columnAt(pt))
+        return gctLabel;
+    return CanEditPrices() ? gctSelector : gctButton;
 }
 
 GridAlignType CPriceGridCtrl::GetCellAlign(QPoint pt)
@@ -391,6 +396,8 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
     m_lists->setMinimumContentsLength(20);
     m_lists->setProperty("zemCtrlId", 31007);
     bar->addWidget(m_lists);
+    bar->addSeparator();
+    QAction* reload = bar->addAction(AfxLoadString(ID_RELOAD_PRICES).section(QLatin1Char('\n'), -1));
     layout->addWidget(bar);
     auto* place = new QWidget(this);
     auto* placeLayout = new QVBoxLayout(place);
@@ -405,6 +412,7 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
     placeLayout->addWidget(m_grid.GetSafeHwnd());
     QObject::connect(m_date, &QDateEdit::dateChanged, this, [this] { m_grid.LoadPrices(); });
     QObject::connect(m_lists, &QComboBox::activated, this, [this] { m_grid.OnPriceListChanged(); });
+    QObject::connect(reload, &QAction::triggered, this, [this] { m_grid.LoadPrices(); });
 }
 
 CPricePane::~CPricePane() = default;

@@ -330,10 +330,18 @@ TEST_P(PriceGridTest, ShowsTheDaysPricesAndWritesTypedOnesForTheDay)
     EXPECT_EQ(grid.GetCellForeColor({2, sugarRow}), RGB(0, 0, 255)) << "dated on the grid's day";
     EXPECT_NE(grid.GetCellForeColor({2, flour}), RGB(0, 0, 255));
     EXPECT_EQ(grid.GetCellBkColor({3, flour}), RGB(210, 255, 210)) << "a foreign currency";
-    EXPECT_EQ(grid.GetCellType({2, flour}), gctEditor);
+    EXPECT_EQ(grid.GetCellType({2, flour}), gctSelector);
     EXPECT_EQ(grid.GetCellType({0, flour}), gctLabel);
     QApplication::processEvents();
     picture(p.get(), QStringLiteral("price_grid"));
+
+    whileModal([&] {
+        auto* history = modal<CPriceHistoryDlg>();
+        ASSERT_TRUE(history);
+        EXPECT_EQ(history->list()->topLevelItemCount(), 1) << "the cell's own item and kind";
+        history->EndDialog(IDCANCEL);
+    });
+    EXPECT_FALSE(grid.OpenHistory({2, flour})) << "nothing changed, nothing read again";
 
     const int entries = count(QStringLiteral("prices")).toInt();
     grid.SetCellText({2, sugarRow}, QStringLiteral("75"));
@@ -362,7 +370,7 @@ TEST_P(PriceGridTest, ARefusedPriceIsNotWritten)
     auto p = pane();
     CPriceGridCtrl& grid = p->Grid();
     ASSERT_FALSE(grid.Rows().empty());
-    EXPECT_EQ(grid.GetCellType({2, 0}), gctLabel);
+    EXPECT_EQ(grid.GetCellType({2, 0}), gctButton) << "opens the history only";
     EXPECT_EQ(grid.GetCellBkColor({2, 0}), grid.GetCellBkColor({0, 0}));
     const int entries = count(QStringLiteral("prices")).toInt();
     grid.SetCellText({2, 0}, QStringLiteral("99"));
