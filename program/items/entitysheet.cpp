@@ -9,6 +9,7 @@
 #include "program/items/assetsheet.h"
 #include "program/items/changerights.h"
 #include "program/items/series.h"
+#include "program/items/seriesdialogs.h"
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/items/valuelist.h"
@@ -49,6 +50,7 @@ struct EntityPages {
     CEntityPPCommon common;
     CEntityPPUnits units;
     CEntityPPAccounts accounts;
+    CEntPPSeries series;
     explicit EntityPages(bool group) : common(group), units(group), accounts(group) {}
 };
 
@@ -62,13 +64,19 @@ void buildSheet(CElementSheet& sheet, EntityPages& p, const FULL_ENTITY_INFO& re
     p.common.m_strCat = record.Cat;
     p.common.m_strArt = record.Art;
     p.common.m_strBar = record.Bar;
+    p.units.m_nEntityID = record.ID;
     p.units.m_nRefID = record.UnitID;
     p.units.m_nOwn = group || record.UnSelf ? 1 : 0;
     p.accounts.m_nRefID = record.AccID;
     p.accounts.m_nOwn = group || record.AcSelf ? 1 : 0;
+    p.series.m_nEntityID = record.ID;
     const std::pair<CElementPage*, ACL_COMMON_FLAGS> pages[] = {
-        {&p.common, ACL_COMMON_FLAGS(0)}, {&p.units, ACL_COMMON_FLAGS(0x800)}, {&p.accounts, ACL_COMMON_FLAGS(0x1000)}};
+        {&p.common, ACL_COMMON_FLAGS(0)}, {&p.units, ACL_COMMON_FLAGS(0x800)}, {&p.accounts, ACL_COMMON_FLAGS(0x1000)},
+        {&p.series, ACL_COMMON_FLAGS(0x200)}};
     for (auto [page, flag] : pages) {
+        // Groups have no series of their own.
+        if (group && page == &p.series)
+            continue;
         if (flag && !sheet.m_rights.IsEnabled(flag, false))
             continue;
         page->m_rights = sheet.m_rights;
@@ -146,6 +154,7 @@ void CEntityOwnRefPage::ShowRef()
     m_edit->EnableWindow(on);
     if (CWnd* label = GetDlgItem(11065))
         label->EnableWindow(on);
+    OnRefShown();
 }
 
 void CEntityOwnRefPage::OnOwnClicked(UINT)
@@ -218,23 +227,6 @@ bool CEntityPPAccounts::Parse(const QString& text, long& id)
     }
     id = found;
     return true;
-}
-
-// ---- units --------------------------------------------------------------------------------------
-
-QString CEntityPPUnits::RefText(long id) const
-{
-    return UnitShortName(id);
-}
-
-bool CEntityPPUnits::Choose(long& id)
-{
-    return SelectUnit(id);
-}
-
-bool CEntityPPUnits::Parse(const QString& text, long& id)
-{
-    return ParseUnitName(id, text);
 }
 
 // ---- sheets -------------------------------------------------------------------------------------

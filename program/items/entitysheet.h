@@ -7,6 +7,10 @@
 #include <memory>
 
 class CEditWithDots;
+class CEntUnit;
+class CEntUnits;
+class QTreeWidget;
+class QTreeWidgetItem;
 struct FULL_ENTITY_INFO;
 
 enum : UINT {
@@ -53,6 +57,8 @@ protected:
     virtual bool Choose(long& id) = 0;
     virtual bool Parse(const QString& text, long& id) = 0;
     void ShowRef();
+    // The reference or the own flag changed and the picker shows it.
+    virtual void OnRefShown() {}
 
     int m_picker;
     bool m_bGroup;
@@ -69,15 +75,37 @@ protected:
     bool Parse(const QString& text, long& id) override;
 };
 
-// The base unit of measure.
+// The base unit of measure, and the further units of the entity with their conversions (written
+// at once, as the list changes).
 class CEntityPPUnits : public CEntityOwnRefPage {
 public:
-    explicit CEntityPPUnits(bool group) : CEntityOwnRefPage(IDD_ENTITY_UNITS_PAGE, 3028, group) {}
+    explicit CEntityPPUnits(bool group);
+    ~CEntityPPUnits() override;
+    long m_nEntityID = 0;
+
+    BOOL OnInitDialog() override;
+    QTreeWidget* list() const;
+    void OnNew();
+    void OnEdit();
+    void OnDelete();
+    void OnMove(UINT id);
+    void UpdateButtons();
 
 protected:
+    DECLARE_MESSAGE_MAP()
     QString RefText(long id) const override;
     bool Choose(long& id) override;
     bool Parse(const QString& text, long& id) override;
+    void OnRefShown() override;
+
+private:
+    bool listed() const { return m_nOwn == 1 && m_nRefID != 0; }
+    void fill();
+    void setRowTexts(QTreeWidgetItem* row, const CEntUnit& entry);
+    // A change of the list: the book has it, the sheet can only be closed.
+    void written();
+    bool mayChange() const;
+    CEntUnits* m_units = nullptr;
 };
 
 bool ShowEntityProperties(long id);

@@ -6,6 +6,8 @@
 #include "program/items/units.h"
 #include "program/shell/automationerrors.h"
 
+#include <algorithm>
+
 namespace {
 
 enum : UINT { IDS_NO_SUCH_ENTITY_UNIT = 28051 };
@@ -204,6 +206,29 @@ bool CEntUnits::Remove(LONG index)
     if (index < 1 || index > GetCount())
         ThrowInvalidArgument();
     return removeAt(size_t(index - 1));
+}
+
+CEntUnit* CEntUnits::FindByID(long id)
+{
+    for (CEntUnit* entry : entries())
+        if (entry->m_id == id)
+            return entry;
+    return nullptr;
+}
+
+bool CEntUnits::HasOtherWithUnit(long id, long unitId)
+{
+    return std::any_of(entries().begin(), entries().end(),
+                       [&](const CEntUnit* entry) { return entry->m_id != id && entry->m_unitId == unitId; });
+}
+
+bool CEntUnits::RemoveByID(long id)
+{
+    entries();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i]->m_id == id)
+            return removeAt(i);
+    return false;
 }
 
 bool CEntUnits::RemoveID(LONG unitId)

@@ -48,6 +48,11 @@ public:
     // Releases the entries; the next use reads them again.
     void RemoveAll();
     CEntUnit* FindByUnitID(long unitId);
+    CEntUnit* FindByID(long id);
+    // Whether an entry other than the record `id` has the unit.
+    bool HasOtherWithUnit(long id, long unitId);
+    // Deletes the entry in the book and takes it out; false when the book refused.
+    bool RemoveByID(long id);
     // The first entry whose unit's short name contains the text, case ignored; an empty text is
     // unit 0. No match shows 28051 and gives false with `unitId` untouched.
     bool FindUnitLike(const QString& text, long& unitId);

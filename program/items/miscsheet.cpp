@@ -3,6 +3,7 @@
 #include "data/reference/misc.h"
 #include "data/reference/miscattr.h"
 #include "program/items/changerights.h"
+#include "program/items/miscattrpages.h"
 #include "program/items/valuelist.h"
 #include "program/shell/node.h"
 
@@ -27,7 +28,7 @@ bool ShowMiscProperties(long id)
         return false;
     const bool refType = record.Type == SHORT_MISC_INFO::kAnalyticType && record.RefKind != 0;
     if (record.Type == SHORT_MISC_INFO::kAnalyticType && !refType)
-        return false;   // the attribute set of an own analytic is kept elsewhere
+        return ShowMiscTypeProperties(id, record.MscNo);
     const bool item = record.Type == SHORT_MISC_INFO::kItem;
     const QString caption = refType ? FormatTwoIdMessage(id, record.MscNo)
                                     : FormatIdMessage(id, item ? IDS_MISC_ITEM_CAPTION : IDS_MISC_GROUP_CAPTION);
@@ -41,14 +42,25 @@ bool ShowMiscProperties(long id)
     page.m_bCheck = hidden ? 1 : 0;
     page.m_rights = sheet.m_rights;
     page.m_strTitle = record.Name;
+    // An item's attribute values: those its analytic uses, edited on a copy of the card.
+    CMiscPPForItem values;
+    FULL_MISC_INFO edited = record;
+    if (item) {
+        values.m_grid.m_set.MscNo = record.MscNo;
+        if (values.m_grid.m_set.DB_Load() == LoadResultFailed)
+            return false;
+        values.m_grid.m_record = &edited;
+        values.m_rights = sheet.m_rights;
+        values.m_strTitle = record.Name;
+    }
     page.m_save = [&] {
         const bool hide = page.m_bCheck != 0;
         if (page.m_strName == record.Name.toQString() && page.m_strTag == record.Tag.toQString()
-            && page.m_strMemo == record.Memo.toQString() && hide == hidden)
+            && page.m_strMemo == record.Memo.toQString() && hide == hidden && !values.m_bModified)
             return true;
         if (!CanChangeElement(etMisc, id))
             return false;
-        FULL_MISC_INFO changed = record;
+        FULL_MISC_INFO changed = values.m_bModified ? edited : record;
         changed.Name = page.m_strName;
         changed.Tag = page.m_strTag;
         changed.Memo = page.m_strMemo;
@@ -61,6 +73,8 @@ bool ShowMiscProperties(long id)
         return true;
     };
     sheet.AddPage(&page);
+    if (item && CountVisibleAttributes(values.m_grid.m_set.UsedMask) && sheet.m_rights.IsEnabled(ACL_COMMON_FLAGS(0x100), false))
+        sheet.AddPage(&values);
     if (!refType)
         sheet.AddValuePages(item);
     else

@@ -10,6 +10,7 @@
 #include "program/items/changerights.h"
 #include "program/items/itemsupport.h"
 #include "program/items/pricecache.h"
+#include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/workarea.h"
@@ -83,6 +84,7 @@ bool SelectPriceKind(const QString& caption, long& kindId)
 BEGIN_MESSAGE_MAP(CPriceKindSingleDlg, CHCDialog)
 ON_CONTROL(EN_DOTS_BUTTON, 3029, OnCurrencyDots)
 ON_CONTROL(EN_DOTS_TAKE, 3029, OnCurrencyTake)
+ON_CONTROL(EN_DOTS_BUTTON, 3028, OnUnitDots)
 ON_CONTROL(EN_DOTS_TAKE, 3028, OnUnitTake)
 END_MESSAGE_MAP()
 
@@ -105,8 +107,6 @@ BOOL CPriceKindSingleDlg::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     m_currency->SubclassDlgItem(3029, this);
-    // The units are picked by typing a short name.
-    m_unit->m_nFlags |= CEditWithDots::kDotsHidden;
     m_unit->SubclassDlgItem(3028, this);
     QString title = GetWindowText();
     SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ELEMENT)));
@@ -149,6 +149,15 @@ void CPriceKindSingleDlg::OnCurrencyDots()
     if (m_nID == 0 && CSmallCurrencyDialog::SelectCurrency(id, false) && id != m_nCurrencyID) {
         m_nCurrencyID = id;
         showCurrency();
+    }
+}
+
+void CPriceKindSingleDlg::OnUnitDots()
+{
+    long id = m_nUnitID;
+    if (SelectUnit(id) && id != m_nUnitID) {
+        m_nUnitID = id;
+        showUnit();
     }
 }
 

@@ -39,6 +39,7 @@ protected:
     void OnCurrencyDots();
     void OnCurrencyTake() { TakeCurrencyText(); }
     void OnUnitTake() { TakeUnitText(); }
+    void OnUnitDots();
 
 private:
     void showCurrency();

@@ -452,7 +452,7 @@ const DispatchMap* CRecipes::GetDispatchMap() const
     return &map;
 }
 
-IDispatch* GetEntityRecipesDispatch(long entityId)
+CRecipes* GetEntityRecipes(long entityId)
 {
     CRecipes* collection = entityCollections().Lookup(entityId);
     if (!collection) {
@@ -460,5 +460,10 @@ IDispatch* GetEntityRecipesDispatch(long entityId)
         collection->Fill();
         entityCollections().Store(entityId, collection);
     }
-    return ItemsDispatch(collection);
+    return collection;
+}
+
+IDispatch* GetEntityRecipesDispatch(long entityId)
+{
+    return ItemsDispatch(GetEntityRecipes(entityId));
 }

@@ -160,3 +160,5 @@ public:
 
 // The recipes collection of an entity, kept until the book closes (one reference for the caller).
 IDispatch* GetEntityRecipesDispatch(long entityId);
+// The same collection without a reference for the caller.
+CRecipes* GetEntityRecipes(long entityId);

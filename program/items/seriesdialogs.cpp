@@ -4,6 +4,7 @@
 #include "base/controls/editdots.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/patterns.h"
+#include "base/ui/appdata.h"
 #include "base/ui/hcsheet.h"
 #include "data/reference/series.h"
 #include "platform/ui/modal.h"
@@ -11,6 +12,7 @@
 #include "program/items/changerights.h"
 #include "program/items/entitypickers.h"
 #include "program/items/itemsupport.h"
+#include "program/items/paramlist.h"
 #include "program/items/series.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
@@ -207,10 +209,96 @@ bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long e
         return true;
     };
     sheet.AddPage(&page);
+    // A series has parameters once the book knows it; they follow the entity's right to edit.
+    CParamsPP params;
+    if (record.ID) {
+        params.m_list.m_key = FullElementType{ElementType(16), record.ID, 0};
+        CAclCheckRights rights;
+        rights.Type = etEntity;
+        rights.ID = entityId;
+        params.m_list.m_bReadOnly = extIsReadOnly() || !rights.IsEnabled(acl0004, false);
+        params.m_strCaption = record.Name;
+        sheet.AddPage(&params);
+    }
     return sheet.DoModal() == IDOK;
 }
 
 // ---- the entity's series -------------------------------------------------------------------------
+
+void CSeriesList::Fill()
+{
+    struct Rows final : DBC_SERIES_QUERY {
+        CSeriesList* series = nullptr;
+        void OnRow(SERIES_INFO& row) override
+        {
+            reflist::Append(series->m_list, {}, row.ID, kSeriesImage);
+            series->setRowTexts(series->m_list->topLevelItemCount() - 1, row);
+        }
+    } rows;
+    rows.series = this;
+    CWaitCursor wait;
+    rows.QueryEntity(m_nEntityID);
+}
+
+void CSeriesList::setRowTexts(int row, const SERIES_INFO& record)
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    item->setText(0, record.Code);
+    item->setText(1, record.Name);
+    item->setText(2, dateText(record.DateIn));
+    item->setText(3, dateText(record.DateOut));
+}
+
+bool CSeriesList::NewSeries()
+{
+    SERIES_INFO record;
+    record.EntID = m_nEntityID;
+    if (!EditSeriesProperties(record, EntityNameOf(m_nEntityID), m_nEntityID) || record.ID == 0)
+        return false;
+    reflist::Append(m_list, {}, record.ID, kSeriesImage);
+    setRowTexts(m_list->topLevelItemCount() - 1, record);
+    reflist::SelectId(m_list, record.ID);
+    ReleaseEntitySeriesCollection(m_nEntityID);
+    return true;
+}
+
+bool CSeriesList::EditSeries()
+{
+    const int row = reflist::SelectedRow(m_list);
+    SERIES_INFO record;
+    record.ID = reflist::SelectedId(m_list);
+    if (record.ID == 0 || !record.DB_Load())
+        return false;
+    CWorkArea* area = extGetWorkArea();
+    if (area && !area->FireOnProperties2(m_nEntityID, record.ID)) {
+        // The script kept the series its own way: show what the book holds now.
+        if (!record.DB_Load())
+            return false;
+    } else if (!EditSeriesProperties(record, EntityNameOf(m_nEntityID), m_nEntityID)) {
+        return false;
+    }
+    setRowTexts(row, record);
+    ReleaseEntitySeriesCollection(m_nEntityID);
+    return true;
+}
+
+bool CSeriesList::DeleteSeries()
+{
+    const int row = reflist::SelectedRow(m_list);
+    const long id = reflist::SelectedId(m_list);
+    if (id == 0 || !SERIES_INFO::DB_CanDelete(id, true))
+        return false;
+    if (!CanChangeElement(etEntity, m_nEntityID))
+        return false;
+    if (AfxMessageBox(IDS_DELETE_SERIES, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return false;
+    if (!SERIES_INFO::DB_Delete(id))
+        return false;
+    reflist::RemoveRow(m_list, row);
+    DropCachedSeries(id);
+    ReleaseEntitySeriesCollection(m_nEntityID);
+    return true;
+}
 
 BEGIN_MESSAGE_MAP(CSeriesSelectDialog, CRefListDialog)
 ON_BN_CLICKED(ID_NEW, OnNew)
@@ -224,34 +312,14 @@ BOOL CSeriesSelectDialog::OnInitDialog()
     if (!m_strCaption.isEmpty())
         SetWindowText(m_strCaption);
     SetDlgItemText(IDC_BOLD_CAPTION, EntityNameOf(m_nEntityID));
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_SERIES_COLUMNS);
-    struct Rows final : DBC_SERIES_QUERY {
-        CSeriesSelectDialog* dlg = nullptr;
-        void OnRow(SERIES_INFO& row) override
-        {
-            reflist::Append(dlg->list(), {}, row.ID, kSeriesImage);
-            dlg->setRowTexts(dlg->list()->topLevelItemCount() - 1, row);
-        }
-    } rows;
-    rows.dlg = this;
-    {
-        CWaitCursor wait;
-        rows.QueryEntity(m_nEntityID);
-    }
-    reflist::FitColumns(l);
-    if (!reflist::SelectId(l, m_nSeriesID))
-        reflist::Select(l, 0);
+    m_series.m_list = reflist::Setup(this, 11000, IDS_SERIES_COLUMNS);
+    m_series.m_nEntityID = m_nEntityID;
+    m_series.Fill();
+    reflist::FitColumns(m_series.m_list);
+    if (!reflist::SelectId(m_series.m_list, m_nSeriesID))
+        reflist::Select(m_series.m_list, 0);
     UpdateControls();
     return TRUE;
-}
-
-void CSeriesSelectDialog::setRowTexts(int row, const SERIES_INFO& record)
-{
-    QTreeWidgetItem* item = list()->topLevelItem(row);
-    item->setText(0, record.Code);
-    item->setText(1, record.Name);
-    item->setText(2, dateText(record.DateIn));
-    item->setText(3, dateText(record.DateOut));
 }
 
 void CSeriesSelectDialog::UpdateControls()
@@ -267,50 +335,55 @@ void CSeriesSelectDialog::OnOK()
 
 void CSeriesSelectDialog::OnNew()
 {
-    SERIES_INFO record;
-    record.EntID = m_nEntityID;
-    if (!EditSeriesProperties(record, EntityNameOf(m_nEntityID), m_nEntityID) || record.ID == 0)
-        return;
-    reflist::Append(list(), {}, record.ID, kSeriesImage);
-    setRowTexts(list()->topLevelItemCount() - 1, record);
-    reflist::SelectId(list(), record.ID);
-    ReleaseEntitySeriesCollection(m_nEntityID);
-    UpdateControls();
+    if (m_series.NewSeries())
+        UpdateControls();
 }
 
 void CSeriesSelectDialog::OnEdit()
 {
-    const int row = reflist::SelectedRow(list());
-    SERIES_INFO record;
-    record.ID = reflist::SelectedId(list());
-    if (record.ID == 0 || !record.DB_Load())
-        return;
-    CWorkArea* area = extGetWorkArea();
-    if (area && !area->FireOnProperties2(m_nEntityID, record.ID)) {
-        // The script kept the series its own way: show what the book holds now.
-        if (!record.DB_Load())
-            return;
-    } else if (!EditSeriesProperties(record, EntityNameOf(m_nEntityID), m_nEntityID)) {
-        return;
-    }
-    setRowTexts(row, record);
-    ReleaseEntitySeriesCollection(m_nEntityID);
+    m_series.EditSeries();
 }
 
 void CSeriesSelectDialog::OnDelete()
 {
-    const int row = reflist::SelectedRow(list());
-    const long id = reflist::SelectedId(list());
-    if (id == 0 || !SERIES_INFO::DB_CanDelete(id, true))
-        return;
-    if (!CanChangeElement(etEntity, m_nEntityID))
-        return;
-    if (AfxMessageBox(IDS_DELETE_SERIES, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
-    if (!SERIES_INFO::DB_Delete(id))
-        return;
-    reflist::RemoveRow(list(), row);
-    DropCachedSeries(id);
-    ReleaseEntitySeriesCollection(m_nEntityID);
-    UpdateControls();
+    if (m_series.DeleteSeries())
+        UpdateControls();
+}
+
+// ---- the item's series page -----------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CEntPPSeries, CElementPage)
+ON_BN_CLICKED(ID_NEW, OnNew)
+ON_BN_CLICKED(ID_EDIT, OnEdit)
+ON_BN_CLICKED(ID_DELETE, OnDelete)
+END_MESSAGE_MAP()
+
+BOOL CEntPPSeries::OnInitDialog()
+{
+    m_series.m_list = reflist::Setup(this, 11000, IDS_SERIES_COLUMNS);
+    m_series.m_nEntityID = m_nEntityID;
+    CElementPage::OnInitDialog();
+    m_series.Fill();
+    reflist::FitColumns(m_series.m_list);
+    reflist::Select(m_series.m_list, 0);
+    QObject::connect(m_series.m_list, &QTreeWidget::itemSelectionChanged, m_series.m_list, [this] { UpdateButtons(); });
+    QObject::connect(m_series.m_list, &QTreeWidget::itemDoubleClicked, m_series.m_list, [this] { OnEdit(); });
+    UpdateButtons();
+    return TRUE;
+}
+
+void CEntPPSeries::UpdateButtons()
+{
+    const bool on = !IsReadOnly();
+    const bool selected = reflist::SelectedRow(m_series.m_list) >= 0;
+    for (auto [id, enabled] : {std::pair{ID_NEW, on}, std::pair{ID_EDIT, on && selected}, std::pair{ID_DELETE, on && selected}})
+        if (CWnd* w = GetDlgItem(int(id)))
+            w->EnableWindow(enabled);
+}
+
+void CEntPPSeries::after(bool changed)
+{
+    if (changed)
+        CancelToClose();
+    UpdateButtons();
 }

@@ -3,6 +3,7 @@
 // entity's series to pick one, with the commands that add, change and delete a series.
 
 #include "program/accounts/reflist.h"
+#include "program/items/elementsheet.h"
 
 #include <memory>
 
@@ -11,6 +12,7 @@ class CDateCombo;
 class CEditWithDots;
 
 enum : UINT {
+    IDD_ENTITY_SERIES_PAGE = 468,
     IDD_SERIES_PAGE = 469,
     IDD_SERIES_SELECT = 470,
 };
@@ -46,6 +48,22 @@ private:
 // the book refused the write (the sheet then stays open with the message).
 bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long entityId);
 
+// The series of one entity in a report list: read from the book, and the commands that add,
+// change and delete one, each true when the book changed.
+class CSeriesList {
+public:
+    QTreeWidget* m_list = nullptr;
+    long m_nEntityID = 0;
+
+    void Fill();
+    bool NewSeries();
+    bool EditSeries();
+    bool DeleteSeries();
+
+private:
+    void setRowTexts(int row, const SERIES_INFO& record);
+};
+
 class CSeriesSelectDialog : public CRefListDialog {
 public:
     CSeriesSelectDialog() : CRefListDialog(IDD_SERIES_SELECT) {}
@@ -65,5 +83,26 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void setRowTexts(int row, const SERIES_INFO& record);
+    CSeriesList m_series;
+};
+
+// The series page of an item's sheet: its series kept at once, the sheet then only closes.
+class CEntPPSeries : public CElementPage {
+public:
+    CEntPPSeries() : CElementPage(IDD_ENTITY_SERIES_PAGE) { m_bTitleOnly = true; }
+    long m_nEntityID = 0;
+
+    BOOL OnInitDialog() override;
+    QTreeWidget* list() const { return m_series.m_list; }
+    void OnNew() { after(m_series.NewSeries()); }
+    void OnEdit() { after(m_series.EditSeries()); }
+    void OnDelete() { after(m_series.DeleteSeries()); }
+    void UpdateButtons();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void after(bool changed);
+    CSeriesList m_series;
 };

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 struct ELEMENT_TEXT_REQUEST;
@@ -87,6 +88,10 @@ struct CShellObjectFactories {
     // the type was changed (the cached object then holds the new one). A kind without an entry
     // offers no such command.
     std::map<long, std::function<bool(long id)>> changeType;
+    // Commands of the element tree on its current item that areas above the shell carry out, by
+    // (ElementType of the tree, command id): the item's element id (0 for the top item) in, the id
+    // of an element the command made out. True when something changed (the tree shows it).
+    std::map<std::pair<long, UINT>, std::function<bool(long& id)>> treeCommands;
 };
 
 // A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).

@@ -816,6 +816,35 @@ void CComTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text)
     giveUp();
 }
 
+bool CComTreeView::RunAreaCommand(UINT command)
+{
+    const auto& commands = extShellObjectFactories().treeCommands;
+    const auto found = commands.find({long(m_type), command});
+    QTreeWidgetItem* item = currentItem();
+    if (found == commands.end() || !item || m_placeholder)
+        return false;
+    long id = item == Root() ? 0 : ItemId(item);
+    if (!found->second(id))
+        return false;
+    if (command != 30688) {
+        refreshItem(item);
+        RepaintItems();
+        return true;
+    }
+    // A new top element: the tree shows it under its top item and the scripts hear of it.
+    auto* added = new QTreeWidgetItem(Root());
+    added->setData(0, IdRole, qlonglong(id));
+    added->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    added->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    added->setData(0, FilledRole, true);
+    refreshItem(added);
+    setCurrentItem(added);
+    announce(added, true);
+    if (CWorkArea* area = extGetWorkArea())
+        area->FireAfterCreate(m_type, id);
+    return true;
+}
+
 // ---- delete ---------------------------------------------------------------------------------
 
 bool CComTreeView::CanDelete() const
@@ -1259,13 +1288,22 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     default: break;
     }
     const bool writable = !extIsReadOnly();
+    QMenu* create = nullptr;
     if (!newCommands.empty()) {
-        QMenu* create = menu.addMenu(loadText(IDS_NEW_MENU));
+        create = menu.addMenu(loadText(IDS_NEW_MENU));
         create->setEnabled(writable);
         for (UINT command : newCommands)
             add(create, command, true, [this, command] { NewElement(command); }, m_type == etFolder ? UINT(IDS_NEW_FOLDER) : 0);
     }
+    const auto& areaCommands = extShellObjectFactories().treeCommands;
+    const auto offered = [&](UINT command) { return areaCommands.count({long(m_type), command}) != 0; };
+    if (offered(30688) && create) {
+        add(create, 30688, writable, [this] { RunAreaCommand(30688); });
+    }
     const bool element = item != Root() && ItemId(item);
+    for (UINT command : {31057u, 31069u})
+        if (offered(command))
+            add(&menu, command, element && !IsShortcutItem(item), [this, command] { RunAreaCommand(command); });
     add(&menu, ID_RENAME, element && writable, [this] { Rename(); });
     add(&menu, ID_DELETE, CanDelete(), [this] { Delete(); }, 22269);
     menu.addSeparator();

@@ -77,6 +77,9 @@ public:
     bool CanRename() const;
     void Rename();
     bool NewElement(UINT command);
+    // A command that an area above the shell carries out on the current item (type change,
+    // recipes, a new reference analytic); false when none is registered or nothing changed.
+    bool RunAreaCommand(UINT command);
     // Ends the naming of the placeholder or the rename of an item (the in-place editor's end);
     // a null text cancels.
     void EndLabelEdit(QTreeWidgetItem* item, const QString* text);

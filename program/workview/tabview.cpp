@@ -74,6 +74,12 @@ std::function<QWidget*(QWidget* parent)>& extJournalPaneFactory()
     return factory;
 }
 
+std::function<QWidget*(QWidget* parent)>& extPricePaneFactory()
+{
+    static std::function<QWidget*(QWidget*)> factory;
+    return factory;
+}
+
 CTabListFactories& extTabListFactories()
 {
     static CTabListFactories factories;
@@ -107,7 +113,8 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
     m_web = new CWebPane(this);
     m_web->setObjectName(QStringLiteral("webPane"));
     QWidget* journal = extJournalPaneFactory() ? extJournalPaneFactory()(this) : new QWidget(this);
-    m_pane = {m_documents, journal, m_reports, m_files, new QWidget(this), m_web};
+    QWidget* price = extPricePaneFactory() ? extPricePaneFactory()(this) : new QWidget(this);
+    m_pane = {m_documents, journal, m_reports, m_files, price, m_web};
     for (QWidget* pane : m_pane)
         m_panes->addWidget(pane);
 
@@ -343,6 +350,7 @@ void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
     default:
         break;
     }
-    if (auto* journal = dynamic_cast<CTabViewPane*>(m_pane[size_t(slot(TabJournal))]))
-        journal->OnViewUpdate(hint, data);
+    for (int id : {int(TabJournal), int(TabPrice)})
+        if (auto* pane = dynamic_cast<CTabViewPane*>(m_pane[size_t(slot(id))]))
+            pane->OnViewUpdate(hint, data);
 }

@@ -27,6 +27,8 @@ public:
 // Makes the journal tab's pane; the journal area sets it at start-up, before a view is built.
 // Unset: the tab shows an empty pane.
 std::function<QWidget*(QWidget* parent)>& extJournalPaneFactory();
+// Makes the price tab's pane likewise (the items area sets it).
+std::function<QWidget*(QWidget* parent)>& extPricePaneFactory();
 
 // The lists of the documents, reports and attached-files tabs come from the areas that know their
 // rows (set once at start-up); without a factory the tab shows an empty list of its columns.

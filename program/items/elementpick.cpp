@@ -1,0 +1,77 @@
+#include "program/items/elementpick.h"
+
+#include "data/reference/agents.h"
+#include "data/reference/entities.h"
+#include "platform/ui/modal.h"
+#include "program/items/likefound.h"
+#include "program/shell/elements.h"
+#include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
+
+#include <vector>
+
+namespace {
+
+enum : UINT { IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND = 28506 };
+
+template <class Query, class Row>
+bool findIds(const QString& text, std::vector<long>& ids)
+{
+    struct Q : Query {
+        std::vector<long>* ids;
+        void OnRow(Row& row) override { ids->push_back(row.ID); }
+    } q;
+    q.ids = &ids;
+    QUERY_LIKE like;
+    like.Pattern = text;
+    return q.Query(like);
+}
+
+} // namespace
+
+bool PickElement(long kind, long& id, bool groups)
+{
+    const auto& select = extShellObjectFactories().selectElement;
+    if (!select)
+        return false;
+    SELECTOR_PARAMS request;
+    request.Flags = groups ? 2 : 0;
+    request.SelectedID = id;
+    if (!select(request, kind))
+        return false;
+    id = request.SelectedID;
+    return true;
+}
+
+bool PickElementLike(long kind, const QString& text, long& id)
+{
+    if (text.trimmed().isEmpty()) {
+        id = 0;
+        return true;
+    }
+    std::vector<long> ids;
+    const bool entity = kind == etEntity;
+    if (!(entity ? findIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(text.trimmed(), ids)
+                 : findIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(text.trimmed(), ids)))
+        return false;
+    if (ids.size() == 1) {
+        id = ids.front();
+        return true;
+    }
+    if (!ids.empty())
+        return ChooseLikeFound(kind, ids, id);
+    if (!entity) {
+        AfxMessageBox(IDS_AGENT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    // No item bears the name: the user may pick one in the tree instead.
+    return AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) == IDOK && PickElement(kind, id, false);
+}
+
+QString ElementNameOf(long kind, long id)
+{
+    if (id == 0)
+        return {};
+    CNode* node = CElementRegistry::GetNode(id, kind);
+    return node && !node->IsMissing() ? node->m_name : QString();
+}

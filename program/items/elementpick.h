@@ -1,0 +1,14 @@
+#pragma once
+// How the items' windows let the user name an agent or an entity: the element selector (the
+// dots button), or a typed fragment of its name (several found: the user picks one in the list).
+
+#include <QString>
+
+// The element selector of ElementType `kind` with `id` shown; groups may be chosen when `groups`.
+// True and the choice in `id` after OK; false when cancelled or no selector is linked.
+bool PickElement(long kind, long& id, bool groups);
+// The agent or entity whose name contains the text; an empty text is none (id 0). Nothing found
+// says so and gives false with `id` untouched.
+bool PickElementLike(long kind, const QString& text, long& id);
+// The element's name, loaded when needed; empty for 0 or an element the book lacks.
+QString ElementNameOf(long kind, long id);

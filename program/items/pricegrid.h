@@ -1,0 +1,171 @@
+#pragma once
+// The prices of a group of items: the grid of the work view's price tab (one row per item of the
+// group chosen in the items tree, one column per price kind of the chosen price list, the prices
+// in effect on the chosen date), and the history of one price with its dated entries.
+
+#include "base/grids/gridcontrol.h"
+#include "data/session/conventions.h"
+#include "platform/core/currency.h"
+#include "platform/core/datetime.h"
+#include "program/accounts/reflist.h"
+#include "program/workview/tabview.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class CDateCombo;
+
+enum : UINT {
+    IDD_PRICE_ITEM = 466,
+    IDD_PRICE_HISTORY = 595,
+    IDC_PRICE_GRID = 53453,
+    ID_RELOAD_PRICES = 33117,
+    ID_FIT_PRICE_COLUMNS = 30979,
+    ID_BUILD_PRICE = 31088,
+};
+
+class CPriceGridCtrl : public CGridControl {
+public:
+    struct Column {
+        long kindId = 0;
+        long currencyId = 0;
+        QString name;
+    };
+    struct Price {
+        long entryId = 0;
+        COleCurrency price;
+        COleDateTime date;   // the date the entry holds from
+    };
+
+    CPriceGridCtrl();
+
+    // Where the grid reads the price tool bar's list and date.
+    std::function<long()> toolBarList;
+    std::function<COleDateTime()> toolBarDate;
+
+    // The items of the group at the path's first id become the rows (groups are not rows).
+    void LoadRows(const CTreePath& path);
+    void LoadColumns();
+    void LoadPrices();
+    void FitColumns();
+    // The tool bar shows another price list: columns and prices follow it.
+    void OnPriceListChanged();
+    // Price lists or kinds were changed by their dialogs: everything is read again.
+    void OnPriceDataChanged();
+    void OnDatabaseClosing();
+    // The history of the price cell; true when it reported a change (the prices are read again).
+    bool OpenHistory(QPoint cell);
+
+    long GroupId() const { return m_groupId; }
+    long ListId() const { return m_listId; }
+    const std::vector<Column>& Columns() const { return m_columns; }
+    const std::vector<long>& Rows() const { return m_rows; }
+    // The price in effect for the cell; null for a cell without one.
+    const Price* PriceAt(QPoint pt) const;
+    // Whether the user may type prices into this list (its access flag 2).
+    bool CanEditPrices() const;
+
+    QString GetCellText(QPoint pt) override;
+    QString GetCellTextForEditor(QPoint pt) override;
+    void SetCellText(QPoint pt, const QString& text) override;
+    GridCellType GetCellType(QPoint pt) const override;
+    GridAlignType GetCellAlign(QPoint pt) override;
+    COLORREF GetCellBkColor(QPoint pt) override;
+    COLORREF GetCellForeColor(QPoint pt) override;
+    QString GetTopHeaderText(int column) override;
+    bool IsCellDisabled(QPoint pt) const override;
+    void OnCellClick(QPoint pt) override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    LRESULT OnElementChanged(WPARAM kind, LPARAM);
+    void OnReload();
+    void OnFit();
+
+private:
+    static quint64 key(long item, long kind) { return (quint64(quint32(item)) << 32) | quint32(kind); }
+    void reshape();
+    const Column* columnAt(QPoint pt) const;
+    long itemAt(QPoint pt) const;
+
+    std::vector<Column> m_columns;
+    bool m_columnsLoaded = false;
+    QHash<quint64, Price> m_prices;
+    std::vector<long> m_rows;
+    CTreePath m_path;
+    long m_groupId = 0;
+    long m_listId = 0;
+    COleDateTime m_date;
+    COLORREF m_paneColor;
+};
+
+// The price tab's pane: the tool bar with the date and the price list above the grid. It follows
+// the work view's hints: the items tree's selection gives the rows.
+class CPricePane : public QWidget, public CTabViewPane {
+public:
+    explicit CPricePane(QWidget* parent = nullptr);
+    ~CPricePane() override;
+
+    CPriceGridCtrl& Grid() { return m_grid; }
+    QComboBox* ListBox() const { return m_lists; }
+    QDateEdit* DateBox() const { return m_date; }
+    void FillLists();
+    void OnViewUpdate(long hint, const CUpdateHint* data) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CPriceGridCtrl m_grid;
+    QComboBox* m_lists = nullptr;
+    QDateEdit* m_date = nullptr;
+    CTreePath m_pending;
+    bool m_stale = false;
+};
+
+class CPriceHistoryItemDlg : public CHCDialog {
+public:
+    CPriceHistoryItemDlg();
+    ~CPriceHistoryItemDlg() override;
+    COleDateTime m_date;
+    COleCurrency m_price;
+    bool m_bEdit = false;   // an existing entry: its date stays
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    std::unique_ptr<CDateCombo> m_dateBox;
+};
+
+class CPriceHistoryDlg : public CRefListDialog {
+public:
+    CPriceHistoryDlg() : CRefListDialog(IDD_PRICE_HISTORY) { m_bSelect = false; }
+    long m_nListID = 0, m_nKindID = 0, m_nItemID = 0;
+    bool m_bChanged = false;
+
+    BOOL OnInitDialog() override;
+    void UpdateControls() override;
+    void OnNew();
+    void OnEdit();
+    void OnDelete();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Entry {
+        COleDateTime date;
+        COleCurrency price;
+    };
+    void changed();
+    QHash<long, Entry> m_entries;
+};
+
+// Makes the price tab's pane of the work view (set at start-up).
+void RegisterPricePane();
