@@ -79,6 +79,17 @@ struct CShellObjectFactories {
     // The property sheet of an element of ElementType `kind` (1-4), by kind: true when the user
     // confirmed it (and what changed was written). A kind without an entry has no sheet.
     std::map<long, std::function<bool(long id)>> elementProperties;
+    // What the template area gives the shell: the template element's class (a new object with
+    // one reference for the caller), the element tree's commands on a template (30700 its editor,
+    // 31039 its program as text) with their state (-1 not offered, 0 disabled, 1 enabled), and
+    // the storing of a keyed script editor's text as a template's program (main window message
+    // 0x4A5): true when stored.
+    struct TemplateHooks {
+        std::function<CNode*()> makeNode;
+        std::function<int(UINT command, CNode* node)> commandState;
+        std::function<void(UINT command, long id)> runCommand;
+        std::function<bool(long id, const QString& text)> saveScript;
+    } templates;
 };
 
 // A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).

@@ -1265,6 +1265,13 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     add(&menu, ID_REFRESH, true, [this] { Refresh(); });
     menu.addSeparator();
+    // A template's editor and its program as text, as the template area offers them.
+    if (const auto& hooks = extShellObjectFactories().templates; m_type == etTemplate && hooks.commandState && nodeOf(item)) {
+        CNode* node = nodeOf(item);
+        for (UINT command : {30700u, 31039u})
+            if (const int state = hooks.commandState(command, node); state >= 0)
+                add(&menu, command, state > 0, [command, id = node->m_id] { extShellObjectFactories().templates.runCommand(command, id); });
+    }
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     menu.exec(event->globalPos());
 }
