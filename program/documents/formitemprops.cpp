@@ -21,17 +21,8 @@
 
 namespace {
 
-constexpr int kRootImage = 7;
 constexpr WPARAM kProjectItemKind = 14;
 constexpr UINT kElementChanged = 0x49F;
-
-QTreeWidgetItem* itemRow(QTreeWidgetItem* parent, const CFormItem& item)
-{
-    auto* row = new QTreeWidgetItem(parent, {item.m_name});
-    row->setData(0, Qt::UserRole, qlonglong(item.m_id));
-    row->setIcon(0, extGetAppData()->GetScriptImageList().ExtractIcon(item.GetImage()));
-    return row;
-}
 
 bool isSheetOrModule(short type)
 {
@@ -60,79 +51,6 @@ UINT sheetCaption(short type)
 }
 
 } // namespace
-
-// ---- choosing a form ---------------------------------------------------------------------------
-
-CFormSelectDialog::CFormSelectDialog(const QString& caption, long id, bool formsOnly)
-    : CHCDialog(IDD_FORM_SELECT), m_id(id), m_caption(caption), m_formsOnly(formsOnly)
-{
-    EnableSnap(QStringLiteral("SelectDlg14"), QSize(115, 115));
-}
-
-QTreeWidget* CFormSelectDialog::tree() const
-{
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11002));
-}
-
-BOOL CFormSelectDialog::OnInitDialog()
-{
-    CHCDialog::OnInitDialog();
-    if (!m_caption.isEmpty())
-        SetWindowText(m_caption);
-    QTreeWidget* t = tree();
-    t->setHeaderHidden(true);
-    t->setFont(extGetAppData()->GetUIFont());
-    QTreeWidgetItem* chosen = nullptr;
-    const std::pair<short, const char*> roots[] = {{FORM_ITEM_INFO::kForm, "Формы"}, {FORM_ITEM_INFO::kDialog, "Диалоги"}};
-    for (const auto& [type, caption] : roots) {
-        if (m_formsOnly && type != FORM_ITEM_INFO::kForm)
-            continue;
-        auto* root = new QTreeWidgetItem(t, {QString::fromUtf8(caption)});
-        root->setIcon(0, extGetAppData()->GetScriptImageList().ExtractIcon(kRootImage));
-        std::vector<long> ids;
-        CollectFormItemsByType(type, ids);
-        for (long id : ids)
-            if (const CFormItem* item = GetFormItem(id)) {
-                QTreeWidgetItem* row = itemRow(root, *item);
-                if (id == m_id)
-                    chosen = row;
-            }
-        root->setExpanded(true);
-    }
-    const auto update = [this] {
-        const QTreeWidgetItem* current = tree()->currentItem();
-        GetDlgItem(IDOK)->EnableWindow(current && current->parent());
-    };
-    QObject::connect(t, &QTreeWidget::currentItemChanged, t, update);
-    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
-        if (item->parent())
-            PostMessage(WM_COMMAND, IDOK);
-    });
-    if (chosen)
-        t->setCurrentItem(chosen);
-    else
-        t->setCurrentItem(nullptr);
-    update();
-    return TRUE;
-}
-
-void CFormSelectDialog::OnOK()
-{
-    const QTreeWidgetItem* current = tree()->currentItem();
-    if (!current || !current->parent())
-        return;   // a root is no choice
-    m_id = long(current->data(0, Qt::UserRole).toLongLong());
-    CHCDialog::OnOK();
-}
-
-bool SelectFormItem(const QString& caption, long& id, bool formsOnly)
-{
-    CFormSelectDialog dlg(caption, id, formsOnly);
-    if (dlg.DoModal() != IDOK)
-        return false;
-    id = dlg.m_id;
-    return true;
-}
 
 // ---- the general page --------------------------------------------------------------------------
 

@@ -1,8 +1,9 @@
 #pragma once
-// The dialogs of project items: choosing a form or a user dialog of the project, and the sheet
-// of one item with its general page, its links page (forms and dialogs) and its parameters.
+// The sheet of one project item: its general page, its links page (forms and dialogs) and its
+// parameters. The chooser of forms and dialogs is the templates' (program/templates/formselect.h).
 
 #include "base/ui/hcdialog.h"
+#include "program/templates/formselect.h"
 
 class CFormItem;
 class QComboBox;
@@ -10,7 +11,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 enum : UINT {
-    IDD_FORM_SELECT = 560,
     IDD_FORM_ITEM_PAGE = 586,
     IDD_FORM_LINKS_PAGE = 460,
     IDS_FORM_CAPTION = 22031,       // then dialog, sheet, module: "... %1" with the id
@@ -18,24 +18,6 @@ enum : UINT {
     IDS_CONFIRM_UNLINK_ITEMS = 28069,
     IDC_FORM_FOLDER_DOTS = 1039,
 };
-
-class CFormSelectDialog : public CHCDialog {
-public:
-    CFormSelectDialog(const QString& caption, long id, bool formsOnly);
-
-    long m_id;
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    QTreeWidget* tree() const;
-
-private:
-    QString m_caption;
-    bool m_formsOnly;
-};
-
-// Runs the chooser of forms (and dialogs unless `formsOnly`) starting at `id`; true on OK with
-// the chosen item in `id`.
-bool SelectFormItem(const QString& caption, long& id, bool formsOnly);
 
 class CFormItemPP1 : public CHCPropertyPage {
 public:

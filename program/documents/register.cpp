@@ -20,6 +20,7 @@
 #include "program/documents/replistctrl.h"
 #include "program/documents/selector.h"
 #include "program/opedit/linkmap.h"
+#include "program/opedit/operationsheet.h"
 #include "program/operations/operation.h"
 #include "program/operations/windowhooks.h"
 #include "program/shell/automationerrors.h"
@@ -32,6 +33,8 @@
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
 #include "program/templates/formitem.h"
+#include "program/templates/formselect.h"
+#include "program/templates/templateselect.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/tabview.h"
 #include "program/workview/workpage.h"
@@ -86,13 +89,21 @@ long browse(const std::vector<COleVariant>& args)
         mode = etAccount;
         break;
     case 6: mode = etBinder; break;
-    case 7:
-        // The selectors of template forms are not in this version.
-        if (flags & 0x32)
-            ThrowUnavailable(QStringLiteral("Workarea.Browse"));
+    case 7: {
+        // The templates of a form (ID2 the form), or those linked to or from a template (ID2).
+        long id = request.SelectedID;
+        const long other = optionalLong(args, 2);
+        if (flags & 0x2)
+            return SelectTemplateForm(id, other, request.Caption) ? id : 0;
+        if (flags & 0x30)
+            return SelectTemplateFormEx(id, other, request.Caption, !(flags & 0x20)) ? id : 0;
         mode = etTemplate;
         break;
-    case 15: ThrowUnavailable(QStringLiteral("Workarea.Browse"));
+    }
+    case 15: {
+        long id = request.SelectedID;
+        return SelectFormItem(request.Caption, id, flags & 0x40) ? id : 0;
+    }
     default: ThrowInvalidArgument();
     }
     return SelectElement(request, mode) ? request.SelectedID : 0;
@@ -138,6 +149,7 @@ void RegisterDocumentObjects()
         return MemberObject(OpenDocument(optionalLong(args, 0)));
     };
     hooks.selectElement = SelectElement;
+    COperationPPGeneric::s_selectFormItem = [](long& formId) { return SelectFormItem(QString(), formId, false); };
     // Operation.ShowProps: a document in the trash shows its trash page, any other its sheet.
     extOperationWindows().showProps = [](COperation* op) {
         if (op->InTrash())

@@ -256,6 +256,8 @@ public:
 
 CNode* CreateElementNode(long kind)
 {
+    if (const auto& make = extShellObjectFactories().templates.makeNode; kind == etTemplate && make)
+        return make();
     switch (kind) {
     case etFolder: return new CFolder;
     case etAccount: return new CAccount;

@@ -3,6 +3,7 @@
 #include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
+#include "base/scripteditor/vbeditids.h"
 #include "data/access/acl.h"
 #include "base/web/httpserver.h"
 #include "data/reference/accounts.h"
@@ -112,6 +113,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
     ON_MESSAGE(WM_ZEM_STDREPORT, OnStdReport)
     ON_MESSAGE(WM_ZEM_RESTART, OnRestart)
     ON_MESSAGE(WM_ZEM_ACCVISIBLE, OnAccountVisible)
+    ON_MESSAGE(WM_SCRIPT_SAVE_KEYED, OnScriptSaveKeyed)
     ON_COMMAND_RANGE(ID_VIEW_FIRST, ID_VIEW_EXIT, OnViewCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
     ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
@@ -784,4 +786,15 @@ LRESULT CMainFrame::OnAccountVisible(WPARAM wParam, LPARAM lParam)
     // An account whose path cannot be found is judged by its own entry alone.
     const long plan = path.GetSize() ? long(path.GetAt(path.GetSize() - 1)) : 0;
     return extACLIsAccountVisible(id, path, plan) ? 0 : 1;
+}
+
+// A keyed script editor saves: kind 0 is an operation template's program, stored by the
+// template area.
+LRESULT CMainFrame::OnScriptSaveKeyed(WPARAM, LPARAM lParam)
+{
+    const auto* request = reinterpret_cast<const SCRIPT_SAVE_REQUEST*>(lParam);
+    const auto& save = extShellObjectFactories().templates.saveScript;
+    if (!request || request->kind != 0 || !request->text || !save)
+        return 0;
+    return save(request->key, *request->text) ? 1 : 0;
 }

@@ -87,6 +87,7 @@ protected:
     LRESULT OnStdReport(WPARAM, LPARAM);
     LRESULT OnRestart(WPARAM, LPARAM);
     LRESULT OnAccountVisible(WPARAM, LPARAM);
+    LRESULT OnScriptSaveKeyed(WPARAM, LPARAM);
 
     void OnViewCommand(UINT id);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);

@@ -92,6 +92,17 @@ struct CShellObjectFactories {
     // (ElementType of the tree, command id): the item's element id (0 for the top item) in, the id
     // of an element the command made out. True when something changed (the tree shows it).
     std::map<std::pair<long, UINT>, std::function<bool(long& id)>> treeCommands;
+    // What the template area gives the shell: the template element's class (a new object with
+    // one reference for the caller), the element tree's commands on a template (30700 its editor,
+    // 31039 its program as text) with their state (-1 not offered, 0 disabled, 1 enabled), and
+    // the storing of a keyed script editor's text as a template's program (main window message
+    // 0x4A5): true when stored.
+    struct TemplateHooks {
+        std::function<CNode*()> makeNode;
+        std::function<int(UINT command, CNode* node)> commandState;
+        std::function<void(UINT command, long id)> runCommand;
+        std::function<bool(long id, const QString& text)> saveScript;
+    } templates;
 };
 
 // A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).

@@ -1,6 +1,7 @@
 #include "program/templates/collections.h"
 #include "program/templates/templateformula.h"
 #include "program/templates/templateeditor.h"
+#include "program/templates/templateelement.h"
 #include "program/templates/templateselect.h"
 #include "program/templates/templateinvoker.h"
 
@@ -521,6 +522,7 @@ void RegisterElementCollections()
     RegisterTemplateFormulas();
     RegisterTemplateSelection();
     RegisterTemplateEditor();
+    RegisterTemplateElement();
     extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;

@@ -1,6 +1,8 @@
 #include "program/templates/templateeditor.h"
 
 #include "base/scripteditor/vbeditmanager.h"
+#include "base/ui/appdata.h"
+#include "data/session/datasource.h"
 #include "data/templates/templates.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -11,6 +13,7 @@
 #include "program/templates/templatechanged.h"
 #include "program/templates/templategenerator.h"
 #include "program/templates/templatepages.h"
+#include "program/templates/templateprops.h"
 #include "program/templates/templaterefs.h"
 #include "program/templates/templatesections.h"
 
@@ -188,9 +191,22 @@ bool EditTemplate(long templateId)
 
 void RegisterTemplateEditor()
 {
-    extShellObjectFactories().elementProperties[etTemplate] = [](long id) {
-        // A group of templates has no script to edit.
-        CNode* node = CElementRegistry::GetTemplateNode(id);
-        return node && !node->IsMissing() && node->m_type != 0 && EditTemplate(id);
+    auto& hooks = extShellObjectFactories();
+    hooks.elementProperties[etTemplate] = [](long id) { return EditTemplateProperties(id); };
+    hooks.templates.commandState = [](UINT command, CNode* node) {
+        // The program as text is the developer's: offered in design mode to an administrator.
+        if (command == ID_TEMPLATE_SCRIPT_TEXT && !(extGetAppData()->m_bDesignMode && extIsAdminMode()))
+            return -1;
+        if (command != ID_TEMPLATE_EDITOR && command != ID_TEMPLATE_SCRIPT_TEXT)
+            return -1;
+        // A group of templates has no program.
+        return node && !node->IsMissing() && node->m_type >= 1 && node->m_type <= 3 ? 1 : 0;
     };
+    hooks.templates.runCommand = [](UINT command, long id) {
+        if (command == ID_TEMPLATE_EDITOR)
+            EditTemplate(id);
+        else if (command == ID_TEMPLATE_SCRIPT_TEXT && extGetAppData()->m_bDesignMode && extIsAdminMode())
+            EditTemplateScript(id);
+    };
+    hooks.templates.saveScript = SaveTemplateScript;
 }

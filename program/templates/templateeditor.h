@@ -10,6 +10,9 @@
 
 class CTOperation;
 
+// The element tree's commands on a template: its editor, and its program as text.
+enum : UINT { ID_TEMPLATE_EDITOR = 30700, ID_TEMPLATE_SCRIPT_TEXT = 31039 };
+
 class CTemplatePS : public CHCPropertySheetSnap {
 public:
     CTemplatePS(const QString& caption, CTOperation* op) : CHCPropertySheetSnap(caption), m_op(op) {}
@@ -34,5 +37,6 @@ bool RemoveMissingEntities(CTOperation& op);
 bool RemoveMissingMiscs(CTOperation& op);
 bool RemoveMissingCurrencies(CTOperation& op);
 
-// The tree's properties of a template open its editor.
+// The tree's properties of a template or group open its property sheet; the tree's commands open
+// the editor and the program as text; a keyed script editor's save stores the program.
 void RegisterTemplateEditor();

@@ -12,7 +12,9 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/templates/formitem.h"
+#include "program/templates/formselect.h"
 #include "program/templates/templaterefs.h"
+#include "program/templates/templaterowsheet.h"
 #include "program/templates/templaterows.h"
 #include "data/session/datasource.h"
 
@@ -33,8 +35,6 @@ enum : UINT {
     IDS_CURRENCY_NOT_FOUND = 28517,
     IDS_ROW_COUNT = 23216,
     IDI_TEMPLATE_SHEET = 756,
-    IMG_FORM = 15,
-    IMG_DIALOG = 16,
     IMG_FOLDER = 32,
 };
 
@@ -114,7 +114,6 @@ BOOL CTemplatePPGen::OnInitDialog()
     m_strSum = m_op->OpSumFormula;
     m_form.SubclassDlgItem(IDC_TML_FORM, this);
     m_folder.SubclassDlgItem(IDC_TML_FOLDER, this);
-    m_form.DisableDot();
     CHCPropertyPage::OnInitDialog();
     InitTemplateSheetPage(this);
     for (UINT id : {IDC_TML_NAME, IDC_TML_TAG, IDC_TML_FORM, IDC_TML_FOLDER, IDC_TML_SUM})
@@ -133,8 +132,7 @@ void CTemplatePPGen::ShowForm()
 {
     CWnd* autonum = GetDlgItem(IDC_TML_AUTONUM);
     if (m_op->OpFormID == 0) {
-        m_form.SetWindowText(QString());
-        m_form.SetImage(-1);
+        ShowFormField(m_form, 0);
         if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_TML_AUTONUM)))
             box->setChecked(false);
         m_bAutonum = FALSE;
@@ -142,15 +140,7 @@ void CTemplatePPGen::ShowForm()
             autonum->EnableWindow(FALSE);
         return;
     }
-    CFormItem* item = GetFormItem(m_op->OpFormID);
-    if (!item)
-        return;
-    if (item->GetType() == 0 || item->GetType() == 1)
-        m_form.SetImage(item->GetType() == 0 ? IMG_FORM : IMG_DIALOG);
-    m_form.SetWindowText(item->GetName());
-    if (QLineEdit* e = m_form.edit())
-        e->selectAll();
-    if (autonum)
+    if (ShowFormField(m_form, m_op->OpFormID) && autonum)
         autonum->EnableWindow(TRUE);
 }
 
@@ -168,8 +158,15 @@ void CTemplatePPGen::ShowFolder()
         e->selectAll();
 }
 
-// Forms are named by typing: the project's item chooser is not part of this version.
-void CTemplatePPGen::OnFormDots() {}
+void CTemplatePPGen::OnFormDots()
+{
+    long id = m_op->OpFormID;
+    if (!m_rights.IsEnabled(acl0004, false) || !SelectFormItem(QString(), id, false))
+        return;
+    m_op->OpFormID = id;
+    SetModified();
+    ShowForm();
+}
 
 void CTemplatePPGen::OnFormTake()
 {
@@ -239,7 +236,7 @@ GridCellType CTemplateTransGrid::GetCellType(QPoint pt) const
 {
     const bool first = pt.y() % 2 == 0;
     switch (pt.x()) {
-    case 0: return gctLabel;   // the row's analytics have no sheet in this version
+    case 0: return first ? gctButton : gctLabel;   // the row's analytics and taxes
     case 2: return first ? gctEditor : gctSelector;
     case 4: return first ? gctSelector : gctEditor;
     default: return gctSelector;
@@ -487,6 +484,10 @@ void CTemplateTransGrid::OnCellClick(QPoint pt)
     const bool first = pt.y() % 2 == 0;
     long id = 0;
     switch (pt.x()) {
+    case 0:
+        if (first)
+            OpenTemplateRowSheet(m_rights, r);
+        break;
     case 1: {
         id = first ? r.AccDb : r.AccCr;
         const long before = id;

@@ -1317,6 +1317,13 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     if (extShellObjectFactories().changeType.count(m_type))
         add(&menu, ID_CHANGE_TYPE, element && writable && nodeOf(item), [this] { ChangeType(); });
+    // A template's editor and its program as text, as the template area offers them.
+    if (const auto& hooks = extShellObjectFactories().templates; m_type == etTemplate && hooks.commandState && nodeOf(item)) {
+        CNode* node = nodeOf(item);
+        for (UINT command : {30700u, 31039u})
+            if (const int state = hooks.commandState(command, node); state >= 0)
+                add(&menu, command, state > 0, [command, id = node->m_id] { extShellObjectFactories().templates.runCommand(command, id); });
+    }
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     menu.exec(event->globalPos());
 }

@@ -16,6 +16,9 @@
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
+#include "program/templates/formselect.h"
+#include "program/templates/templateselect.h"
+#include "data/templates/templates.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -199,7 +202,7 @@ TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
                          dialog->reject();
                      }),
               "0");
-    EXPECT_EQ(eval(QStringLiteral("E(\"x = Workarea.Browse(8)\") & \" \" & E(\"x = Workarea.Browse(15)\")")), "10000 29090");
+    EXPECT_EQ(eval(QStringLiteral("E(\"x = Workarea.Browse(8)\")")), "10000");
     // The hook the other areas open the selector through.
     SELECTOR_PARAMS request;
     request.SelectedID = first;
@@ -208,6 +211,66 @@ TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
     EXPECT_TRUE(extShellObjectFactories().selectElement(request, etAgent));
     EXPECT_EQ(request.SelectedID, first);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// The selectors of forms and of the templates of a form or of a template's links.
+TEST_F(Documents, BrowseChoosesFormsAndTemplatesOfAFormOrOfLinks)
+{
+    const long form = CreateFormItem(QStringLiteral("browse.zfm"), 0, QStringLiteral("Форма выбора"));
+    const long dialog = CreateFormItem(QStringLiteral("browse.zdg"), 1, QStringLiteral("Диалог выбора"));
+    const long t = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон формы"), GUID_NULL);
+    FULL_TEMPLATE_INFO bound;
+    bound.ID = t;
+    ASSERT_EQ(bound.DB_Load(), LoadResultLoaded);
+    bound.FormID = form;
+    ASSERT_TRUE(bound.DB_Save());
+    const long linked = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон связи"), GUID_NULL);
+    ASSERT_TRUE(SHORT_TEMPLATE_INFO::AddLink(linked, t));
+
+    // Kind 15: the project's forms and dialogs; forms only with flag bit 6.
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CFormSelectDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->GetWindowText(), QStringLiteral("Выбор"));
+        QTreeWidget* tree = dlg->tree();
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        EXPECT_FALSE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "nothing preselected";
+        QTreeWidgetItem* dialogs = tree->topLevelItem(1);
+        for (int i = 0; i < dialogs->childCount(); ++i)
+            if (dialogs->child(i)->text(0) == QStringLiteral("Диалог выбора"))
+                tree->setCurrentItem(dialogs->child(i));
+        dlg->OnOK();
+    });
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Browse(15, 0, 0, 0, \"Выбор\")")), std::to_string(dialog));
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CFormSelectDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->tree()->topLevelItemCount(), 1);
+        EXPECT_TRUE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "the given form is selected";
+        dlg->tree()->setCurrentItem(dlg->tree()->topLevelItem(0));
+        dlg->OnOK();   // a root chooses nothing
+        EXPECT_TRUE(dlg->m_hWnd->isVisible());
+        dlg->EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Browse(15, %1, 0, &H40)").arg(form)), "0");
+
+    // Kind 7 with bit 1: the templates of the form; bits 4 and 5: those linked from or to one.
+    const auto chooseFirst = [](std::vector<long> expected) {
+        whileModal([expected] {
+            auto* dlg = dynamic_cast<CTemplateFormDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->ListedIds(), expected);
+            QTreeWidgetItem* root = dlg->tree()->topLevelItem(0);
+            dlg->tree()->setCurrentItem(root->child(0));
+            dlg->OnOK();
+        });
+    };
+    chooseFirst({t});
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Browse(7, 0, %1, 2)").arg(form)), std::to_string(t));
+    chooseFirst({linked});
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Browse(7, 0, %1, &H20)").arg(t)), std::to_string(linked));
+    chooseFirst({t});
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Browse(7, 0, %1, &H10)").arg(linked)), std::to_string(t));
 }
 
 TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)

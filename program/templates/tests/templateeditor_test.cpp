@@ -135,8 +135,8 @@ TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
         dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->OnRowInsert();
         sheet->PressButton(IDCANCEL);
     });
-    // The tree's properties of a template open the same sheet.
-    EXPECT_FALSE(extShellObjectFactories().elementProperties.at(etTemplate)(tid));
+    // The editor's own command opens the same sheet.
+    EXPECT_FALSE(EditTemplate(tid));
     EXPECT_EQ(scriptOf(tid), stored);
 }
 
