@@ -15,6 +15,10 @@
 #include "program/journal/journalsheets.h"
 #include "program/journal/journalwnd.h"
 #include "program/journal/register.h"
+#include "program/opedit/operationsheet.h"
+#include "program/opedit/pqsdialog.h"
+#include "program/operations/bindingsupport.h"
+#include "platform/ui/propsheet.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
@@ -515,6 +519,63 @@ TEST_F(Journal, DocumentSheetSetsTheTagOnOk)
     EXPECT_TRUE(ShowDocumentSheet(op));
     EXPECT_EQ(op->m_tag, QStringLiteral("A-1"));
     EXPECT_TRUE(op->IsModified());   // saved by whoever edits it
+}
+
+// The in-place editor's buttons: the row's property sheet on a transaction's first column, the
+// price-quantity-sum dialog on the item's second line, and the header's form choice, which says
+// so while the project's form selector is missing.
+TEST_F(Journal, EditorButtonsOpenTheRowSheetPricesAndForms)
+{
+    save(QStringLiteral("Кнопки редактора"), 9, {{"41", "60", 100}});
+    long entity = 0;
+    ASSERT_TRUE(FindEntityLike(QString(), 0, QStringLiteral("Шкаф"), entity, 0, 0));
+    fillAll();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    CTransaction* row = m_journal->WorkingCopy()->GetTransList(0)->GetRow(0);
+
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColLabel, 1));
+    QStringList pages;
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        for (int i = 0; i < sheet->GetPageCount(); ++i)
+            pages << sheet->GetPage(i)->GetCaption();
+        sheet->EndDialog(IDCANCEL);
+    });
+    m_journal->OnEditorButton();
+    EXPECT_EQ(pages.size(), 4) << qPrintable(pages.join(QLatin1Char(',')));
+
+    row->SetEntity(entity);
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColEntity, 2));
+    whileModal([&] {
+        auto* dialog = dynamic_cast<CPQSDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(dialog, nullptr);
+        auto* qty = qobject_cast<QLineEdit*>(dialog->GetDlgItemWidget(3025));
+        ASSERT_NE(qty, nullptr);
+        qty->setText(QStringLiteral("3"));
+        qty->setModified(true);
+        dialog->OnOK();
+    });
+    m_journal->OnEditorButton();
+    EXPECT_EQ(row->m_qty, COleCurrency(3, 0));
+    EXPECT_TRUE(m_journal->WorkingCopy()->IsModified());
+
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 0));
+    m_messages.clear();
+    m_journal->OnEditorButton();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("SelectFormItem"))) << qPrintable(m_messages[0]);
+    long offered = -1;
+    COperationPPGeneric::s_selectFormItem = [&](long& form) {
+        offered = form;
+        form = 4242;
+        return true;
+    };
+    m_journal->OnEditorButton();
+    COperationPPGeneric::s_selectFormItem = nullptr;
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(m_journal->WorkingCopy()->m_formId, 4242);
+    m_journal->CancelEdit();
 }
 
 TEST_F(Journal, JournalTabOnTheDemoBook)
