@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -449,6 +450,88 @@ TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
             const bool button = (column == 0 && row == 0) || (column == 3 && row == 1);
             EXPECT_EQ(list.GetCellType(QPoint(column, row)), button ? gctButton : gctLabel) << column << " " << row;
         }
+}
+
+// The items grid's find: from the find position round the grid in either direction, amounts in
+// the quantity, price and sum columns, texts (case counting) in the others; a search that finds
+// nothing says so and starts again at the first cell. The bar itself comes from its own area.
+TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
+{
+    const long id = save(QStringLiteral("Поиск в строках"), 7, {{"41", "60", 10}, {"41", "60", 20}, {"41", "60", 30}, {"41", "60", 20}}, true);
+    long shelf = 0;
+    ASSERT_TRUE(FindEntityLike(QString(), 0, QStringLiteral("Шкаф"), shelf, 0, 0));
+    auto* copy = new COperation;
+    COperationHash::GetLoadedOperation(id)->CopyTo(*copy);
+    copy->GetTransList(0)->GetRow(2)->SetEntity(shelf);
+    {
+        QWidget host;
+        host.resize(600, 300);
+        CJournalEntGrid grid(copy);
+        grid.Create(&host, IDC_JRN_ENT_GRID, QRect(0, 0, 600, 300));
+        grid.Resize();
+        host.show();
+        const QPoint none(-1, -1);
+        struct Case {
+            QPoint from;
+            const char* text;
+            int sum;
+            bool bySum, upward;
+            QPoint found;
+        };
+        const Case cases[] = {
+            {{0, 0}, "", 20, true, false, {4, 1}},
+            {{4, 1}, "", 20, true, false, {4, 3}},
+            {{4, 3}, "", 20, true, false, {4, 1}},   // round past the last row
+            {{0, 0}, "", 20, true, true, {4, 3}},    // upward from the first cell: the last row
+            {{2, 1}, "", 77, true, false, none},
+            {{0, 0}, "Шкаф", 0, false, false, {0, 2}},
+            {{0, 2}, "Шкаф", 0, false, true, {0, 2}},   // the only match is the start itself
+            {{0, 0}, "шкаф", 0, false, false, none},
+        };
+        for (const Case& c : cases) {
+            grid.m_findPos = c.from;
+            m_messages.clear();
+            const bool found = grid.FindNext(QString::fromUtf8(c.text), COleCurrency(c.sum, 0), c.bySum, c.upward);
+            const std::string label = std::string(c.text) + " " + std::to_string(c.sum) + (c.upward ? " up" : "");
+            if (c.found == none) {
+                EXPECT_FALSE(found) << label;
+                EXPECT_EQ(m_messages, QStringList{c.bySum ? QStringLiteral("Сумма не найдена") : QStringLiteral("Текст не найден")}) << label;
+                EXPECT_EQ(grid.m_findPos, QPoint(0, 0)) << label;
+                continue;
+            }
+            EXPECT_TRUE(found) << label;
+            EXPECT_TRUE(m_messages.isEmpty()) << label;
+            EXPECT_EQ(grid.m_findPos, c.found) << label;
+            EXPECT_EQ(grid.m_ptEdit, c.found) << label;
+            EXPECT_EQ(grid.m_rcRowSelection.top, c.bySum ? -1 : c.found.y()) << label;
+        }
+
+        // Without the bar's area the command says so; with it one bar is opened and kept, and
+        // it closes with the grid.
+        m_messages.clear();
+        grid.OpenFindBar();
+        EXPECT_EQ(m_messages.size(), 1);
+        int made = 0;
+        QPointer<QWidget> bar;
+        CJournalEntGrid::s_openFindBar = [&](CJournalEntGrid* owner) -> QWidget* {
+            EXPECT_EQ(owner, &grid);
+            ++made;
+            bar = new QWidget(nullptr, Qt::Tool);
+            bar->setAttribute(Qt::WA_DeleteOnClose);
+            bar->show();
+            return bar;
+        };
+        grid.SetEditPos(QPoint(3, 2));
+        grid.OpenFindBar();
+        grid.OpenFindBar();
+        CJournalEntGrid::s_openFindBar = nullptr;
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(grid.FindBar(), bar.data());
+        EXPECT_EQ(grid.m_findPos, QPoint(3, 2));
+        grid.DestroyWindow();
+        EXPECT_TRUE(!bar || !bar->isVisible());
+    }
+    copy->GetIDispatch(false)->Release();
 }
 
 TEST_F(Journal, ListGridAccountTextsClearOrRefuse)
