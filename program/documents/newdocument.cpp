@@ -8,16 +8,12 @@
 #include "data/templates/templates.h"
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
-#include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/documents/doclistctrl.h"
 #include "program/documents/doclistload.h"
 #include "program/documents/selector.h"
-#include "program/operations/operation.h"
-#include "program/operations/transaction.h"
-#include "program/operations/windowhooks.h"
-#include "program/shell/automationerrors.h"
+#include "program/opedit/operationeditor.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -104,20 +100,9 @@ void OpenFormForNewDocument(long folder, long form)
 
 void EditNewOperation(long folder, long templateId)
 {
-    try {
-        const auto& show = extOperationWindows().showTrans;
-        if (!show)
-            ThrowUnavailable(QStringLiteral("Operation.ShowTrans"));
-        auto* op = new COperation;
-        op->m_folderId = folder;
-        op->m_templateId = templateId;
-        op->GetTransList(0)->GetRow(0);
-        op->UpdateDisplayTexts();
-        show(op, 0, 0);
-        op->ExternalRelease();
-    } catch (const COleDispatchException& e) {
-        AfxMessageBox(e.m_strDescription, MB_OK | MB_ICONWARNING);
-    }
+    // The editor of the book's documents saves on OK; a script's ShowTrans would only edit the
+    // operation in memory, and the user's new document would be lost.
+    EditOperationProperties(0, folder, templateId, false);
 }
 
 void RunTemplateForNewDocument(long folder, long templateId)

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTreeWidget>
 
 namespace {
@@ -281,4 +282,9 @@ void ShowParamsField(CWnd* page)
     const bool editable = (extGetAppData()->m_dwOptions & kRenameInDialog) != 0;
     ShowControl(page, 1045, editable);
     ShowControl(page, IDC_BOLD_CAPTION, !editable);
+    // The edit's caption goes with it: the name then stands as the page's title alone.
+    if (QWidget* edit = page->GetDlgItemWidget(1045))
+        for (QLabel* label : page->m_hWnd->findChildren<QLabel*>())
+            if (label->buddy() == edit)
+                label->setVisible(editable);
 }

@@ -100,8 +100,9 @@ BOOL COperationPPGeneric::OnInitDialog()
         QObject::connect(qobject_cast<QLineEdit*>(GetDlgItemWidget(3027)), &QLineEdit::editingFinished, m_hWnd, [this] { TakeSum(); });
     }
     m_bSnap = true;
-    for (int id : {1045, 1036, 11082, 3027, 3150, 11083})
-        AddSnap(id, 5);
+    // The number and the sum keep their width: the date and the tag beside them take the growth.
+    for (int id : {1045, 1031, 1036, 3150, 11083})
+        AddSnap(id, SNAP_LEFT | SNAP_RIGHT);
     AddSnap(3008, 15);
     AddSnap(11040, 8);
     AddSnap(3001, 8);

@@ -20,6 +20,8 @@
 #include "program/documents/extlistctrl.h"
 #include "program/documents/newdocument.h"
 #include "program/documents/register.h"
+#include "program/opedit/operationsheet.h"
+#include "program/opedit/transgrid.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
@@ -404,6 +406,39 @@ TEST_F(DocList, NewDocumentWizardInAFolderWithItsRight)
     EXPECT_TRUE(withDisabled);
     EXPECT_EQ(opened, QStringList{file});
     RemoveFormItem(form);
+}
+
+// A new operation typed into the editor from the list's command is saved in the shown folder
+// and appears in the list (that shows operations too).
+TEST_F(DocList, NewOperationFromTheListIsSaved)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    whileModal([&] {
+        auto* sheet = dynamic_cast<COperationPS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        CTransactionGrid& grid = sheet->m_trans.Grid();
+        grid.SetCellText(QPoint(2, 0), QStringLiteral("50"));
+        grid.SetCellText(QPoint(2, 1), QStringLiteral("51"));
+        grid.SetCellText(QPoint(3, 0), QStringLiteral("1500.25"));
+        sheet->SetActivePage(0);
+        sheet->m_general.SetDlgItemText(1045, QStringLiteral("Внесение в кассу"));
+        sheet->PressButton(IDOK);
+    });
+    list()->SendMessage(WM_COMMAND, 30988, 0);
+    Pump();
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    long id = 0;
+    for (int row = 0; row < list()->Model()->RowCount(); ++row)
+        if (list()->Model()->RowAt(row).texts[2] == QStringLiteral("Внесение в кассу"))
+            id = long(list()->Model()->RowAt(row).key);
+    ASSERT_NE(id, 0);
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    EXPECT_EQ(op->m_folderId, folder);
+    EXPECT_EQ(op->m_sum, COleCurrency::FromDouble(1500.25));
 }
 
 // Site.Selected answers the documents selected in the document list, in selection order.

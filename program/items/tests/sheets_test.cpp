@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -292,10 +293,17 @@ TEST_P(ElementSheets, AnAgentSheetWritesEveryPageAndAsksAboutADuplicateCode)
     const long id = SHORT_AGENT_INFO::DB_CreateNew(0, 5, QStringLiteral("Наша фирма"), GUID_NULL);
 
     m_answers = {IDCANCEL};
+    // Names shown as the title, not edited (the options' default): the edit's caption goes too.
+    const DWORD options = extGetAppData()->m_dwOptions;
+    extGetAppData()->m_dwOptions &= ~DWORD(2);
     EXPECT_TRUE(sheetOf(etAgent, id, [&](CPropertySheet* sheet) {
         QWidget* w = sheet->GetSafeHwnd();
         EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства предприятия %1").arg(id)) << "the own company's sheet";
         EXPECT_EQ(tabs(sheet).mid(0, 3), (QStringList{"Предприятие", "Банковские счета", "Контакты"}));
+        EXPECT_FALSE(control<QLineEdit>(w, 1045)->isVisible());
+        for (QLabel* label : w->findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text() == QStringLiteral("&Наименование:"))
+                << "the name's caption stands without its edit";
         type(w, 1037, QStringLiteral("12345678"));
         sheet->SetActivePage(2);
         auto* mail = control<QAbstractButton>(w, 11075);
@@ -309,6 +317,7 @@ TEST_P(ElementSheets, AnAgentSheetWritesEveryPageAndAsksAboutADuplicateCode)
         EXPECT_TRUE(w->isVisible()) << "the duplicate was not confirmed";
         sheet->PressButton(IDOK);
     }));
+    extGetAppData()->m_dwOptions = options;
     ASSERT_EQ(m_boxes.size(), 2);
     EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("ОКПО")));
     FULL_AGENT_INFO a;
