@@ -13,6 +13,8 @@
 #include "program/journal/journalcells.h"
 #include "program/journal/journaldialogs.h"
 #include "program/journal/journalwnd.h"
+#include "program/journal/transsheet.h"
+#include "program/opedit/pqsdialog.h"
 #include "program/operations/bindingsupport.h"
 #include "program/operations/operation.h"
 #include "program/operations/templatescript.h"
@@ -321,6 +323,10 @@ void CJournalListGrid::OnCellClick(QPoint pt)
     const bool even = pt.y() % 2 == 0;
     long id = 0;
     switch (pt.x()) {
+    case 0:
+        if (even)
+            ShowTransactionSheet(t, kSheetMisc | kSheetParams | kSheetSeries | kSheetTax | (m_readOnly ? kSheetReadOnly : 0));
+        break;
     case 2:
         id = even ? t->m_accDb : t->m_accCr;
         if (!m_readOnly && JournalSelectElement(etAccount, id))
@@ -339,6 +345,8 @@ void CJournalListGrid::OnCellClick(QPoint pt)
         id = t->m_entity;
         if (even && !m_readOnly && JournalSelectElement(etEntity, id))
             t->SetEntity(id);
+        else if (!even && !m_readOnly && EditPriceQuantitySum(t))
+            Invalidate();
         break;
     default: break;
     }

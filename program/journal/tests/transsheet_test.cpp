@@ -11,6 +11,7 @@
 #include "platform/ui/propsheet.h"
 #include "program/documents/register.h"
 #include "program/items/paramlist.h"
+#include "program/journal/journalgrids.h"
 #include "program/journal/register.h"
 #include "program/journal/transsheet.h"
 #include "program/opedit/linkmap.h"
@@ -289,4 +290,27 @@ TEST_F(TransSheet, ReadOnlySheetRefusesChanges)
     refuses(kSheetMisc | kSheetParams | kSheetSeries | kSheetTax, false);
     op->m_stateId = state;
     source->Mode = mode;
+}
+
+// The property button of the transaction lists' full grid opens the sheet of its transaction, a
+// read-only one when the grid is read-only.
+TEST_F(TransSheet, ListGridButtonOpensTheRowSheet)
+{
+    const long id = saveNew(QStringLiteral("o"), QStringLiteral("Кнопка свойств"));
+    COperation* op = COperationHash::GetLoadedOperation(id);
+    QWidget host;
+    CJournalListGrid grid(op);
+    grid.Create(&host, IDC_JRN_LIST_GRID, QRect(0, 0, 600, 300));
+    grid.Resize();
+    for (bool readOnly : {false, true}) {
+        grid.m_readOnly = readOnly;
+        bool locked = !readOnly;
+        const bool up = withSheet([&] { grid.OnCellClick(QPoint(0, 0)); }, [&](CPropertySheet& sheet) {
+            EXPECT_EQ(sheet.GetPageCount(), 4);
+            if (auto* misc = page<CJrnAdvTransPP>(sheet))
+                locked = misc->m_grid.m_readOnly;
+        });
+        EXPECT_TRUE(up) << readOnly;
+        EXPECT_EQ(locked, readOnly);
+    }
 }
