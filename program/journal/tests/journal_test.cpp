@@ -709,6 +709,8 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
         hint.command = command;
         page->Update(HINT_SELECTION, &hint);
         Pump();
+        // On a loaded machine the view's refill may come a few turns of the loop later.
+        QTest::qWaitFor([&] { return journal->RowCount() == rows; }, 2000);
         EXPECT_EQ(journal->RowCount(), rows) << command;
     }
 }
