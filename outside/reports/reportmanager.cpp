@@ -1,5 +1,8 @@
 #include "outside/reports/reportmanager.h"
 
+#include "data/reports/reportdefs.h"
+#include "data/session/conventions.h"
+
 #include "outside/reports/reportobject.h"
 #include "outside/reports/reportpages.h"
 #include "outside/reports/reportparams.h"
@@ -194,6 +197,29 @@ bool CReportManager::OpenStandardReport(const QString& path)
         return false;
     }
     return openReport(request, title, true);
+}
+
+bool CReportManager::StartDefinedReport(long reportId, const StdRepDescriptor& descriptor, int show)
+{
+    FULL_REPORT_INFO definition;
+    definition.ID = reportId;
+    if (definition.DB_Load() != LoadResultLoaded)
+        return false;   // the data-access layer has said why
+    ReportRequest request = RequestOf(descriptor);
+    switch (definition.Type) {
+    case 11: request.kind = ReportKind::Wizard; break;
+    case 16: request.kind = ReportKind::Cross; break;
+    case 17: request.kind = ReportKind::Journal; break;
+    case 20: request.kind = ReportKind::Chess; break;
+    default: return false;
+    }
+    if (definition.Long1) {
+        if (request.kind == ReportKind::Chess)
+            request.chart = definition.Long1;
+        else
+            request.account = definition.Long1;
+    }
+    return openReport(request, definition.Name.toQString(), show != 0);
 }
 
 bool CReportManager::DoHTML(CRepHTML& page)

@@ -66,6 +66,12 @@ public:
     bool OpenStandardReport(const StdRepDescriptor& descriptor, int show = 1, int modeless = 1);
     // Opens a saved report file (".zrp", see reportparams.h) the same way.
     bool OpenStandardReport(const QString& path);
+    // Runs a report the book keeps as a definition of the wizard kinds (11 wizard, 16 cross, 17
+    // journal-order, 20 chess): the definition's kind chooses the report, its name is the title
+    // and its first number, when set, the account (the chart for a chess report); the descriptor
+    // gives the period and the element. False when the definition does not load, its kind is
+    // none of these, or the report could not be built (the user has been told).
+    bool StartDefinedReport(long reportId, const StdRepDescriptor& descriptor, int show = 1);
 
     // Writes the body of the page that the record's parameters ask for: the index of the reports
     // without "rep", else that report (parameters as in reportparams.h). Sets the record's

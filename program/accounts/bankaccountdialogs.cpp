@@ -1,6 +1,7 @@
 #include "program/accounts/bankaccountdialogs.h"
 
 #include "base/controls/editdots.h"
+#include "base/ui/appdata.h"
 #include "data/reference/banks.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -9,7 +10,9 @@
 #include "program/accounts/bankdialogs.h"
 #include "program/accounts/changerights.h"
 #include "program/accounts/currency.h"
+#include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -21,6 +24,7 @@ namespace {
 enum : UINT {
     IDS_BANK_ACCOUNT_COLUMNS = 22228,
     IDS_BANK_NOT_FOUND = 28519,
+    IDS_ACCOUNT_NOT_FOUND = 28508,
     IDS_DELETE_BANK_ACCOUNT = 28222,
     ID_NEW = 30110,
     ID_EDIT = 30111,
@@ -37,9 +41,13 @@ constexpr int kAccountImage = 53;   // + 0 national currency, 1 other currency, 
 BEGIN_MESSAGE_MAP(CExtraAccountDlg, CHCDialog)
 ON_CONTROL(EN_DOTS_BUTTON, 3159, OnBankDots)
 ON_CONTROL(EN_DOTS_TAKE, 3159, OnBankName)
+ON_CONTROL(EN_DOTS_BUTTON, 11095, OnLedgerDots)
+ON_CONTROL(EN_DOTS_TAKE, 11095, OnLedgerTyped)
 END_MESSAGE_MAP()
 
-CExtraAccountDlg::CExtraAccountDlg() : CHCDialog(IDD_EXTRA_ACCOUNT), m_bank(std::make_unique<CEditWithDots>()) {}
+CExtraAccountDlg::CExtraAccountDlg()
+    : CHCDialog(IDD_EXTRA_ACCOUNT), m_bank(std::make_unique<CEditWithDots>()), m_ledger(std::make_unique<CEditWithDots>())
+{}
 CExtraAccountDlg::~CExtraAccountDlg() = default;
 
 void CExtraAccountDlg::DoDataExchange(CDataExchange* pDX)
@@ -60,8 +68,8 @@ BOOL CExtraAccountDlg::OnInitDialog()
     CHCDialog::OnInitDialog();
     m_bank->SubclassDlgItem(3159, this);
     showBank();
-    CNode* account = m_nAccID ? CElementRegistry::GetAccountNode(m_nAccID) : nullptr;
-    SetDlgItemText(11095, account ? account->GetLabel() : QString());
+    m_ledger->SubclassDlgItem(11095, this);
+    showLedger();
     if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(3054))) {
         std::vector<LONG> ids;
         CCurrencyHash::CollectIDs(ids);
@@ -91,6 +99,62 @@ void CExtraAccountDlg::showBank()
     if (auto* code = qobject_cast<QLineEdit*>(GetDlgItemWidget(3160)))
         code->setModified(false);
     enableOk();
+}
+
+void CExtraAccountDlg::showLedger()
+{
+    CNode* account = m_nAccID ? CElementRegistry::GetAccountNode(m_nAccID) : nullptr;
+    QLineEdit* edit = m_ledger->edit();
+    edit->setText(account && !account->IsMissing() ? account->GetLabel() : QString());
+    edit->setModified(false);
+    edit->selectAll();
+    edit->setCursorPosition(0);
+}
+
+void CExtraAccountDlg::OnLedgerDots()
+{
+    const auto& select = extShellObjectFactories().selectElement;
+    if (!select)
+        return;
+    SELECTOR_PARAMS request;
+    request.Flags = 2;   // groups of accounts may be chosen too
+    request.SelectedID = m_nAccID;
+    if (const long plan = extGetDefaultAccountPlan()) {
+        request.Flags |= 4;
+        request.RootID = plan;
+    }
+    if (!select(request, etAccount))
+        return;
+    m_nAccID = request.SelectedID;
+    showLedger();
+}
+
+void CExtraAccountDlg::FindLedgerAccount(const QString& typed)
+{
+    // The field shows "code name": the code is the first word.
+    const QString code = typed.trimmed().section(QLatin1Char(' '), 0, 0);
+    if (code.isEmpty()) {
+        m_nAccID = 0;
+    } else {
+        const long plan = extGetDefaultAccountPlan();
+        long found = AccountIdByCode(code, plan);
+        if (!found && plan)
+            found = AccountIdByCode(code, 0);
+        if (!found) {
+            AfxMessageBox(IDS_ACCOUNT_NOT_FOUND, MB_OK | MB_ICONWARNING);
+            m_ledger->edit()->setFocus();
+            m_ledger->edit()->selectAll();
+            return;
+        }
+        m_nAccID = found;
+    }
+    showLedger();
+}
+
+void CExtraAccountDlg::OnLedgerTyped()
+{
+    if (m_ledger->edit()->isModified())
+        FindLedgerAccount(m_ledger->edit()->text());
 }
 
 void CExtraAccountDlg::enableOk()

@@ -31,6 +31,12 @@ public:
     // The bank typed into the name or the code field: a bank found is taken, none keeps the
     // bank chosen before after saying so.
     void FindBank(bool byCode);
+    // The ledger account typed by its code (in the default chart first); a code no account
+    // bears keeps the account chosen before after saying so; an empty text clears it.
+    void FindLedgerAccount(const QString& typed);
+    // The dots of the ledger account: the element selector over the default chart.
+    void OnLedgerDots();
+    void OnLedgerTyped();
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -41,8 +47,10 @@ protected:
 
 private:
     void showBank();
+    void showLedger();
     void enableOk();
     std::unique_ptr<CEditWithDots> m_bank;
+    std::unique_ptr<CEditWithDots> m_ledger;
 };
 
 // An agent's accounts in a report list, one row per account with its id: the commands that add,

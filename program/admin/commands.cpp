@@ -9,6 +9,7 @@
 #include "program/admin/menuactionsdlg.h"
 #include "program/admin/options.h"
 #include "program/admin/updates.h"
+#include "program/items/elementsheet.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -38,4 +39,10 @@ void RegisterAdminCommands()
                                      ui->Enable(FALSE);
                              }});
     CWorkArea::s_configUpdates = [] { RunConfigUpdates(); };
+    CElementSheet::s_accessPage = [](ElementType kind, long id, const QString& name,
+                                     const CAclCheckRights&) -> std::unique_ptr<CPropertyPage> {
+        auto page = std::make_unique<CAclPropertyPage>(kind, id);
+        page->m_strName = name;
+        return page;
+    };
 }

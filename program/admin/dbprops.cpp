@@ -1,6 +1,7 @@
 #include "program/admin/dbprops.h"
 
 #include "base/controls/datecombo.h"
+#include "base/controls/editdots.h"
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/reference/accounts.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/admin/menuactionsdlg.h"
+#include "program/accounts/selectaccounts.h"
 #include "program/items/changerights.h"
 #include "program/items/databasevalues.h"
 #include "program/shell/mainframe.h"
@@ -109,7 +111,23 @@ CSet<long> CAccountCodes::Parse(const QString& text, QStringList* unknown) const
 
 BEGIN_MESSAGE_MAP(CDBGenericPage, CDBPage)
 ON_BN_CLICKED(11097, OnCompany)
+ON_CONTROL(EN_DOTS_BUTTON, 11094, OnBankDots)
+ON_CONTROL(EN_DOTS_BUTTON, 11095, OnCashDots)
 END_MESSAGE_MAP()
+
+CDBGenericPage::CDBGenericPage()
+    : CDBPage(590), m_bankEdit(std::make_unique<CEditWithDots>()), m_cashEdit(std::make_unique<CEditWithDots>())
+{}
+
+CDBGenericPage::~CDBGenericPage() = default;
+
+void CDBGenericPage::OnChooseAccounts(UINT id)
+{
+    QString text = GetDlgItemText(int(id));
+    if (!SelectAccountList(0, text))
+        return;
+    SetDlgItemText(int(id), text);
+}
 
 BOOL CDBGenericPage::OnInitDialog()
 {
@@ -138,6 +156,8 @@ BOOL CDBGenericPage::OnInitDialog()
     m_codes.Load(0);
     m_bank = m_codes.CodeText(params().BankAccounts);
     m_cash = m_codes.CodeText(params().CashAccounts);
+    m_bankEdit->SubclassDlgItem(11094, this);
+    m_cashEdit->SubclassDlgItem(11095, this);
     SetDlgItemText(11094, m_bank);
     SetDlgItemText(11095, m_cash);
     for (int id : {11094, 11095})

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CDateCombo;
+class CEditWithDots;
 
 enum : UINT {
     IDD_DB_PROPERTIES = 573,
@@ -54,7 +55,8 @@ private:
 
 class CDBGenericPage : public CDBPage {
 public:
-    CDBGenericPage() : CDBPage(590) {}
+    CDBGenericPage();
+    ~CDBGenericPage() override;
     long m_myCompany = 0;
     BOOL OnInitDialog() override;
     bool Save() override;
@@ -63,9 +65,14 @@ protected:
     DECLARE_MESSAGE_MAP()
     void DoDataExchange(CDataExchange* pDX) override;
     void OnCompany();
+    // The bank (11094) or cash (11095) accounts chosen in the chart of accounts.
+    void OnChooseAccounts(UINT id);
+    void OnBankDots() { OnChooseAccounts(11094); }
+    void OnCashDots() { OnChooseAccounts(11095); }
     bool checkCodes(int id);
     CAccountCodes m_codes;
     QString m_bank, m_cash; // as shown at the opening
+    std::unique_ptr<CEditWithDots> m_bankEdit, m_cashEdit;
 };
 
 class CDBNamesPage : public CDBPage {

@@ -12,6 +12,7 @@
 #include "platform/oledb/connstring.h"
 #include "platform/oledb/udl.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,13 +219,14 @@ struct DemoCurrency {
     const char16_t* code;
     const char16_t* shortName;
     const char16_t* fullName;
+    double rate;   // roubles for one unit on the first day of the month (0: the base currency)
 };
 
 constexpr DemoCurrency kCurrencies[] = {
-    {u"643", u"руб.", u"Российский рубль"},
-    {u"840", u"USD", u"Доллар США"},
-    {u"978", u"EUR", u"Евро"},
-    {u"156", u"CNY", u"Китайский юань"},
+    {u"643", u"руб.", u"Российский рубль", 0},
+    {u"840", u"USD", u"Доллар США", 92.5},
+    {u"978", u"EUR", u"Евро", 99.8},
+    {u"156", u"CNY", u"Китайский юань", 12.7},
 };
 
 QString text(const char16_t* s)
@@ -282,8 +284,19 @@ bool fillTree(const Item* items, size_t count, short groupType, const std::funct
     return true;
 }
 
+// The currencies with a default rate kind and this month's rates, so that amounts in currency
+// can be tried at once (rates are kept per kind: a book without a kind takes none).
 bool fillCurrencies(QString* error)
 {
+    RATES_NAME_INFO kind;
+    kind.Name = QStringLiteral("Курс ЦБ");
+    kind.Flags = 1;
+    if (!kind.DB_Save() || !kind.ID) {
+        *error = QStringLiteral("The rate kind could not be made.");
+        return false;
+    }
+    const QDate today = QDate::currentDate();
+    const COleDateTime firstOfMonth(today.year(), today.month(), 1, 0, 0, 0);
     for (const DemoCurrency& c : kCurrencies) {
         CURRENCY_INFO info;
         info.Code = text(c.code);
@@ -292,6 +305,13 @@ bool fillCurrencies(QString* error)
         info.Denom = 1;
         if (!info.DB_Save() || !info.ID) {
             *error = QStringLiteral("The currency %1 could not be made.").arg(text(c.fullName));
+            return false;
+        }
+        RATE_INFO rate;
+        rate.Date = firstOfMonth;
+        rate.Rate = COleCurrency::FromDouble(c.rate);
+        if (c.rate && !rate.DB_Save(info.ID, kind.ID)) {
+            *error = QStringLiteral("The rate of %1 could not be made.").arg(text(c.fullName));
             return false;
         }
     }

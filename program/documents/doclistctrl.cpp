@@ -1,4 +1,5 @@
 #include "program/documents/doclistctrl.h"
+#include "program/documents/docprops.h"
 
 #include "base/foundation/datetext.h"
 #include "base/ui/appdata.h"
@@ -313,6 +314,12 @@ int CDocListCtrl::FindItemByText(int row, const QString& text)
     return -1;
 }
 
+int CDocListCtrl::FindItemBySum(int row, const COleCurrency& sum)
+{
+    const COperation* op = COperationHash::Find(long(Model()->RowAt(row).key));
+    return op && op->m_sum.GetStatus() == COleCurrency::valid && op->m_sum.m_cur.int64 == sum.m_cur.int64 ? row : -1;
+}
+
 // ---- messages ----------------------------------------------------------------------------------
 
 LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -428,6 +435,8 @@ void CDocListCtrl::OnProperties()
     COperation* op = COperationHash::Find(ids[0]);
     if (op && op->InTrash())
         ShowDocTrashProperties(ids[0]);
+    else if (ShowDocumentProperties(ids[0]))
+        Reload();
 }
 
 bool CDocListCtrl::RenameItem(quint32 key, const QString& text)

@@ -69,6 +69,7 @@ protected:
     int GetFirstColumnWidth() override { return 40; }
     bool CanFindBySum() override { return true; }
     int FindItemByText(int row, const QString& text) override;
+    int FindItemBySum(int row, const COleCurrency& sum) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
     DECLARE_MESSAGE_MAP()

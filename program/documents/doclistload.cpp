@@ -21,6 +21,7 @@ class CDocListQuery : public DBC_OPERATIONS {
 public:
     bool m_acceptAll = false;
     std::vector<CListModel::Row> m_rows;
+    std::vector<long> m_ids;
 
     void OnRow(SHORT_OPERATION_INFO row) override
     {
@@ -34,6 +35,7 @@ public:
         if (!op->IsLoaded() && !op->IsModified())
             op->FromInfo(row);
         m_rows.push_back(CDocListCtrl::MakeRow(op));
+        m_ids.push_back(row.ID);
     }
 
 private:
@@ -103,7 +105,9 @@ void LoadDocList(CDocListCtrl* list, long kind, long id, bool withOperations)
     load(list, query, withOperations);
 }
 
-void LoadDocListForPeriod(CDocListCtrl* list, const CPeriod& period, long kind, long id)
+namespace {
+
+OPERATION_QUERY_INFO periodQuery(const CPeriod& period, long kind, long id)
 {
     OPERATION_QUERY_INFO query;
     query.DateFrom = period.GetStartOf();
@@ -111,7 +115,23 @@ void LoadDocListForPeriod(CDocListCtrl* list, const CPeriod& period, long kind, 
     query.Kind = kind;
     query.ID = id;
     query.AllDocs = true;
-    load(list, query, true);
+    return query;
+}
+
+} // namespace
+
+void LoadDocListForPeriod(CDocListCtrl* list, const CPeriod& period, long kind, long id)
+{
+    load(list, periodQuery(period, kind, id), true);
+}
+
+std::vector<long> CollectDocumentsForPeriod(const CPeriod& period, long kind, long id)
+{
+    CDocListQuery rows;
+    rows.m_acceptAll = true;
+    CWaitCursor wait;
+    rows.Query(periodQuery(period, kind, id));
+    return std::move(rows.m_ids);
 }
 
 void FillDocListForView(long command, long select, CDocListCtrl* list, long id)

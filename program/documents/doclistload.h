@@ -29,6 +29,8 @@ void FillDocQueryForPeriod(OPERATION_QUERY_INFO& query, long kind, long id);
 void LoadDocList(CDocListCtrl* list, long kind, long id, bool withOperations);
 // As LoadDocList for the given period, operations included.
 void LoadDocListForPeriod(CDocListCtrl* list, const CPeriod& period, long kind, long id);
+// The ids of the same documents, each refreshed in the operation cache.
+std::vector<long> CollectDocumentsForPeriod(const CPeriod& period, long kind, long id);
 // Empties the list and loads a view of the element tree, keeping `select` (or the document
 // selected before) selected, then sorts.
 void FillDocListForView(long command, long select, CDocListCtrl* list, long id);

@@ -10,17 +10,15 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/documents/doclistload.h"
+#include "program/documents/externalpage.h"
 #include "program/shell/columns.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
 #include "program/workview/updatehint.h"
 
-#include <QCheckBox>
 #include <QCollator>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QPainter>
 #include <QTreeView>
 #include <QUrl>
@@ -117,6 +115,8 @@ BEGIN_MESSAGE_MAP(CExtListCtrl, CWnd)
     ON_COMMAND(57632, OnDelete)
     ON_COMMAND(31063, OnShare)
     ON_COMMAND(33117, OnReload)
+    ON_COMMAND(33014, OnProperties)
+    ON_UPDATE_COMMAND_UI(33014, OnUpdateOne)
     ON_UPDATE_COMMAND_UI(30971, OnUpdateAdd)
     ON_UPDATE_COMMAND_UI(30972, OnUpdateOne)
     ON_UPDATE_COMMAND_UI(30980, OnUpdateOne)
@@ -294,21 +294,10 @@ void CExtListCtrl::OnAdd()
 {
     if (!extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightAdd)) || m_view < 0)
         return;
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(CResources::LoadString(IDS_FILES_FILTER).split(QLatin1Char('|'), Qt::SkipEmptyParts));
     // The two options of the dialog: keep full paths, share with every element of the kind.
-    auto* full = new QCheckBox(QStringLiteral("Сохранять полный путь"), &dialog);
-    auto* shared = new QCheckBox(QStringLiteral("Для всех элементов"), &dialog);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        const int row = grid->rowCount();
-        grid->addWidget(full, row, 0, 1, -1);
-        grid->addWidget(shared, row + 1, 0, 1, -1);
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    AddFiles(dialog.selectedFiles(), full->isChecked(), shared->isChecked());
+    FileChoice choice;
+    if (ChooseFiles(this, IDS_FILES_FILTER, true, true, choice))
+        AddFiles(choice.files, choice.fullPaths, choice.forAll);
 }
 
 void CExtListCtrl::OpenItem(quint32 key)
@@ -346,6 +335,16 @@ void CExtListCtrl::OnShare()
             const int row = FindRow(quint32(elem.id));
             Model()->UpdateRow(row, makeRow(elem));
         }
+}
+
+void CExtListCtrl::OnProperties()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.size() != 1)
+        return;
+    for (CExternalElem& elem : m_elems)
+        if (elem.id == ids[0] && ShowExternalProperties(elem))
+            Model()->UpdateRow(FindRow(quint32(elem.id)), makeRow(elem));
 }
 
 bool CExtListCtrl::RenameItem(quint32 key, const QString& text)

@@ -65,6 +65,7 @@ public:
     void OnOpen();
     void OnDelete();
     void OnShare();
+    void OnProperties();
     void OnReload() { Reload(); }
 
 protected:

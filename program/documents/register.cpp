@@ -6,6 +6,8 @@
 #include "base/ui/appdata.h"
 #include "program/documents/binderwindow.h"
 #include "program/documents/docbinders.h"
+#include "program/documents/docprops.h"
+#include "program/documents/docselect.h"
 #include "program/documents/doclistctrl.h"
 #include "program/documents/doclistload.h"
 #include "program/documents/elementfind.h"
@@ -13,8 +15,11 @@
 #include "program/shell/elementfinderdisp.h"
 #include "program/documents/finddocdialog.h"
 #include "program/documents/finder.h"
+#include "program/documents/formitemprops.h"
 #include "program/documents/opendocument.h"
+#include "program/documents/replistctrl.h"
 #include "program/documents/selector.h"
+#include "program/opedit/linkmap.h"
 #include "program/operations/operation.h"
 #include "program/operations/windowhooks.h"
 #include "program/shell/automationerrors.h"
@@ -26,6 +31,7 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
+#include "program/templates/formitem.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/tabview.h"
 #include "program/workview/workpage.h"
@@ -132,12 +138,12 @@ void RegisterDocumentObjects()
         return MemberObject(OpenDocument(optionalLong(args, 0)));
     };
     hooks.selectElement = SelectElement;
-    // Operation.ShowProps: a document in the trash shows its trash page; the properties sheet of
-    // other documents is not in this version.
+    // Operation.ShowProps: a document in the trash shows its trash page, any other its sheet.
     extOperationWindows().showProps = [](COperation* op) {
-        if (!op->InTrash())
-            ThrowUnavailable(QStringLiteral("Operation.ShowProps"));
-        ShowDocTrashProperties(op->m_id);
+        if (op->InTrash())
+            ShowDocTrashProperties(op->m_id);
+        else
+            ShowDocumentProperties(op->m_id);
     };
     hooks.selectedDocuments = [] {
         CWorkViewPage* page = workPage();
@@ -147,7 +153,17 @@ void RegisterDocumentObjects()
     extTabListFactories().documents = [](QWidget* parent) -> CComListCtrl* { return new CDocListCtrl(parent); };
     g_browseElements = BrowseElements;
     extTabListFactories().files = [](QWidget* parent) -> CComListCtrl* { return new CExtListCtrl(parent); };
+    CFormItem::s_showProps = ShowFormItemProps;
+    extTabListFactories().reports = [](QWidget* parent) -> CComListCtrl* { return new CRepListCtrl(parent); };
     extOperationWindows().showBinders = showBinders;
+    CLinkMapDialog::s_selectDocument = [](long& docId) {
+        // The tree, element and period the user last chose stay for the next choice.
+        static DOC_SELECT_PARAMS request;
+        if (!SelectDocument(request))
+            return false;
+        docId = request.DocumentID;
+        return true;
+    };
     extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
                                                         const long binder = selectedBinder();
                                                         if (!binder)

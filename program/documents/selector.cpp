@@ -1,5 +1,7 @@
 #include "program/documents/selector.h"
 
+#include "program/documents/elementtree.h"
+
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
 #include "data/access/tree.h"
@@ -12,26 +14,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace {
-
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kLoadedRole = Qt::UserRole + 1;
-
-void setRow(QTreeWidgetItem* item, long kind, long id, bool children)
-{
-    CNode* node = CElementRegistry::GetNodeNoLoad(kind, id);
-    item->setData(0, kIdRole, qlonglong(id));
-    item->setText(0, node->GetLabel());
-    item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(ElementImage(node)));
-    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
-}
-
-long itemId(const QTreeWidgetItem* item)
-{
-    return item ? long(item->data(0, kIdRole).toLongLong()) : 0;
-}
-
-} // namespace
 
 BEGIN_MESSAGE_MAP(CSelectorDialog, CHCDialog)
 ON_MESSAGE(WM_ZEM_SELECTPATH, OnSelectPathMessage)
@@ -42,6 +24,8 @@ CSelectorDialog::CSelectorDialog(long kind, const SELECTOR_PARAMS& request)
 {
     EnableSnap(QStringLiteral("SelectDlg %1").arg(kind), QSize(115, 115));
 }
+
+CSelectorDialog::~CSelectorDialog() = default;
 
 void CSelectorDialog::OnAddSnapControls()
 {
@@ -65,15 +49,12 @@ BOOL CSelectorDialog::OnInitDialog()
     SetDlgItemText(IDC_SELECTOR_BAR, GetDlgItemText(IDC_SELECTOR_BAR).arg(title));
 
     QTreeWidget* t = tree();
-    t->setHeaderHidden(true);
-    t->setColumnCount(1);
-    t->setRootIsDecorated(true);
-    t->setFont(extGetAppData()->GetUIFont());
+    m_items = std::make_unique<CElementTreeItems>(t, m_kind);
     const long root = m_request.RootID;
     // A tree that starts at the root reads its levels below the root's own place.
     if (root && (m_request.Flags & 5) && !iDBCollectPath(root, ElementType(m_kind), m_rootPath))
         m_rootPath.RemoveAll();
-    m_top = new QTreeWidgetItem(t);
+    m_top = m_items->Reset(m_kind, m_rootPath);
     if ((m_request.Flags & 1) && root && m_rootPath.GetSize()) {
         CNode* node = CElementRegistry::GetNode(root, m_kind);
         m_top->setText(0, node ? node->GetLabel() : QString());
@@ -82,13 +63,10 @@ BOOL CSelectorDialog::OnInitDialog()
         m_top->setText(0, AfxLoadString(IDS_SELECT_TOP_FIRST + UINT(m_kind) + (m_kind ? 1 : 0)));
         m_top->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(int(m_kind)));
     }
-    m_top->setData(0, kIdRole, qlonglong(0));
-    fillLevel(m_top);
+    m_items->FillLevel(m_top);
     m_top->setExpanded(true);
     t->setCurrentItem(m_top);
-
-    QObject::connect(t, &QTreeWidget::itemExpanded, t, [this](QTreeWidgetItem* item) { fillLevel(item); });
-    QObject::connect(t, &QTreeWidget::itemCollapsed, t, [this](QTreeWidgetItem* item) { onCollapsed(item); });
+    m_items->Connect();
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { updateOk(); });
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
         if (item != m_top && item->childIndicatorPolicy() == QTreeWidgetItem::DontShowIndicator)
@@ -103,47 +81,6 @@ BOOL CSelectorDialog::OnInitDialog()
     updateOk();
     t->setFocus();
     return FALSE;
-}
-
-CTreePath CSelectorDialog::pathOf(QTreeWidgetItem* item) const
-{
-    CTreePath path;
-    for (QTreeWidgetItem* i = item; i && i != m_top; i = i->parent())
-        path.Add(DWORD(itemId(i)));
-    for (qsizetype i = 0; i < m_rootPath.GetSize(); ++i)
-        path.Add(m_rootPath.GetAt(i));
-    return path;
-}
-
-void CSelectorDialog::fillLevel(QTreeWidgetItem* item)
-{
-    if (!item || item->data(0, kLoadedRole).toBool())
-        return;
-    item->setData(0, kLoadedRole, true);
-    CWaitCursor wait;
-    std::vector<TreeRow> rows;
-    if (!QueryTreeLevel(m_kind, pathOf(item), rows))
-        return;
-    for (const TreeRow& row : rows) {
-        auto* child = new QTreeWidgetItem(item);
-        setRow(child, m_kind, row.id, row.children);
-        if (row.shortcut)
-            child->setForeground(0, tree()->palette().brush(QPalette::Disabled, QPalette::Text));
-    }
-    if (rows.empty() && item != m_top)
-        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
-}
-
-// The top item stays open; another level is read again when it is next opened.
-void CSelectorDialog::onCollapsed(QTreeWidgetItem* item)
-{
-    if (item == m_top) {
-        QTimer::singleShot(0, tree(), [this] { m_top->setExpanded(true); });
-        return;
-    }
-    qDeleteAll(item->takeChildren());
-    item->setData(0, kLoadedRole, false);
-    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
 }
 
 bool CSelectorDialog::SelectPath(const CTreePath& path)
@@ -162,21 +99,7 @@ bool CSelectorDialog::SelectPath(const CTreePath& path)
     } else if (!ids.empty() && ids.back() == m_request.RootID) {
         ids.pop_back();
     }
-    QTreeWidgetItem* item = m_top;
-    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-        fillLevel(item);
-        item->setExpanded(true);
-        QTreeWidgetItem* next = nullptr;
-        for (int i = 0; i < item->childCount() && !next; ++i)
-            if (itemId(item->child(i)) == *it)
-                next = item->child(i);
-        if (!next)
-            return false;
-        item = next;
-    }
-    tree()->setCurrentItem(item);
-    tree()->scrollToItem(item);
-    return true;
+    return m_items->SelectIds(std::vector<long>(ids.rbegin(), ids.rend()), false);
 }
 
 LRESULT CSelectorDialog::OnSelectPathMessage(WPARAM wParam, LPARAM lParam)
@@ -198,7 +121,7 @@ bool CSelectorDialog::CanChoose(long* chosen) const
             *chosen = m_request.RootID;
         return true;
     }
-    const long id = itemId(item);
+    const long id = CElementTreeItems::ItemId(item);
     if (!(m_request.Flags & 2)) {
         // Groups are not chosen, nor the item groups of type 1.
         const CNode* node = CElementRegistry::GetNode(id, m_kind);

@@ -8,6 +8,9 @@
 #include "data/session/conventions.h"
 #include "program/shell/objecthooks.h"
 
+#include <memory>
+
+class CElementTreeItems;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -24,6 +27,7 @@ inline constexpr WPARAM kSelectPathMark = 26031999;   // ... when wParam carries
 class CSelectorDialog : public CHCDialog {
 public:
     CSelectorDialog(long kind, const SELECTOR_PARAMS& request);
+    ~CSelectorDialog() override;
 
     SELECTOR_PARAMS m_request;   // the chosen id goes into SelectedID on OK
 
@@ -44,12 +48,10 @@ protected:
     LRESULT OnSelectPathMessage(WPARAM wParam, LPARAM lParam);
 
 private:
-    void fillLevel(QTreeWidgetItem* item);
-    void onCollapsed(QTreeWidgetItem* item);
     void updateOk();
-    CTreePath pathOf(QTreeWidgetItem* item) const;
 
     long m_kind;
+    std::unique_ptr<CElementTreeItems> m_items;
     QTreeWidgetItem* m_top = nullptr;
     CTreePath m_rootPath;   // the root's path when the tree starts below it, else empty
 };

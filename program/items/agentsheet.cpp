@@ -7,6 +7,7 @@
 #include "platform/ui/resources.h"
 #include "program/accounts/bankaccountdialogs.h"
 #include "program/accounts/bankcollections.h"
+#include "program/accounts/elementobjects.h"
 #include "program/accounts/reflist.h"
 #include "program/items/changerights.h"
 #include "program/items/itemsupport.h"
@@ -329,5 +330,8 @@ bool EditAgentProperties(long id)
         AnnounceElementChanged(etAgent, id);
         return true;
     };
-    return sheet.DoModal() == IDOK;
+    const bool ok = sheet.DoModal() == IDOK;
+    // The bank-accounts page writes at once: the agent's collection reads them again.
+    ReleaseAgentBankAccounts(id);
+    return ok;
 }

@@ -52,7 +52,21 @@ CElementSheet::CElementSheet(const QString& caption, ElementType kind, long id, 
 
 CElementSheet::~CElementSheet() = default;
 
-void CElementSheet::AddValuePages(bool facts)
+bool IsAclPageEnabled()
+{
+    return extGetAppData()->m_bDesignMode && CElementSheet::s_accessPage;
+}
+
+void CElementSheet::AddAccessPage()
+{
+    if (m_access || !IsAclPageEnabled())
+        return;
+    m_access = s_accessPage(m_kind, m_id, m_name, m_rights);
+    if (m_access)
+        AddPage(m_access.get());
+}
+
+void CElementSheet::AddValuePages(bool facts, bool access)
 {
     // The lists write at once; they follow the card's own right to change.
     const bool readOnly = extIsReadOnly() || !m_rights.IsEnabled(acl0004, false);
@@ -72,6 +86,8 @@ void CElementSheet::AddValuePages(bool facts)
         m_facts->m_strCaption = m_name;
         AddPage(m_facts.get());
     }
+    if (access)
+        AddAccessPage();
 }
 
 void DDX_ElementTexts(CDataExchange* pDX, QString& name, QString& memo, QString& tag)

@@ -43,7 +43,8 @@ private:
 };
 
 // The modal sheet of one element: its pages in order, then the parameters page (element flag
-// 16) and the facts page (flag 32, where the kind has facts).
+// 16), the facts page (flag 32, where the kind has facts) and the access page (only where the
+// element's access list may be edited here: IsAclPageEnabled).
 class CElementSheet : public CHCPropertySheet {
 public:
     CElementSheet(const QString& caption, ElementType kind, long id, long subType, const QString& name);
@@ -51,7 +52,15 @@ public:
 
     CAclCheckRights m_rights;
 
-    void AddValuePages(bool facts);
+    // The access page of an element, made by the administration area (empty: not linked).
+    using AccessPageFactory =
+        std::function<std::unique_ptr<CPropertyPage>(ElementType kind, long id, const QString& name, const CAclCheckRights& rights)>;
+    static inline AccessPageFactory s_accessPage;
+
+    // The parameters and facts pages, then the access page unless the sheet has none.
+    void AddValuePages(bool facts, bool access = true);
+    void AddAccessPage();
+    CPropertyPage* AccessPage() const { return m_access.get(); }
     CParamsPP* ParamsPage() const { return m_params.get(); }
     CFactsPP* FactsPage() const { return m_facts.get(); }
 
@@ -62,7 +71,11 @@ private:
     QString m_name;
     std::unique_ptr<CParamsPP> m_params;
     std::unique_ptr<CFactsPP> m_facts;
+    std::unique_ptr<CPropertyPage> m_access;
 };
+
+// Element sheets offer the access page in design mode, when the administration area is linked.
+bool IsAclPageEnabled();
 
 // The name (255 characters), memo (255) and tag (50) that every element card has.
 void DDX_ElementTexts(CDataExchange* pDX, QString& name, QString& memo, QString& tag);

@@ -4,7 +4,9 @@
 #include "base/ui/appdata.h"
 #include "data/reference/entities.h"
 #include "platform/ui/modal.h"
+#include "program/accounts/asset.h"
 #include "program/items/accountsheet.h"
+#include "program/items/assetsheet.h"
 #include "program/items/changerights.h"
 #include "program/items/series.h"
 #include "program/items/unitdialogs.h"
@@ -247,7 +249,8 @@ bool ShowEntityProperties(long id)
         return EditEntityGroupProperties(record);
     if (isItemType(record.Type))
         return EditEntityItemProperties(record);
-    // Fixed assets have a sheet of their own that is not built yet.
+    if (IsAssetType(record.Type))
+        return EditAssetProperties(record);
     return false;
 }
 

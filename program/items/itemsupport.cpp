@@ -1,5 +1,6 @@
 #include "program/items/itemsupport.h"
 
+#include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
@@ -76,6 +77,26 @@ COleCurrency ItemsMoneyOf(const VARIANT& value)
     if (value.vt == VT_EMPTY || value.vt == VT_NULL)
         return COleCurrency();
     return COleCurrency(value);
+}
+
+QString ItemsMoneyText(const COleCurrency& value)
+{
+    if (value.GetStatus() != COleCurrency::valid || value.m_cur.int64 == 0)
+        return {};
+    return CCrcPattern::FormatForEditor(value);
+}
+
+COleCurrency ItemsParseMoney(const QString& text, bool& ok)
+{
+    ok = true;
+    if (text.trimmed().isEmpty()) {
+        COleCurrency none;
+        none.SetStatus(COleCurrency::null);
+        return none;
+    }
+    const COleCurrency value = CCrcPattern::ParseCurrency(text);
+    ok = value.GetStatus() == COleCurrency::valid;
+    return value;
 }
 
 IDispatch* ItemsParams(CParamCollection*& kept, CCmdTarget* owner, long kind, long id)

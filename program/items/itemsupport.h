@@ -101,6 +101,10 @@ class COleCurrency;
 COleDateTime ItemsDateOf(const VARIANT& value);
 COleVariant ItemsDateValue(const COleDateTime& date);
 COleCurrency ItemsMoneyOf(const VARIANT& value);
+// An amount in an edit: 0 and no value are shown empty; an empty text is no value (null), a text
+// that is no amount sets `ok` false.
+QString ItemsMoneyText(const COleCurrency& value);
+COleCurrency ItemsParseMoney(const QString& text, bool& ok);
 
 // Stores `value` in `field` and marks `modified` when they differ.
 template <class T>

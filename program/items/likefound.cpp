@@ -30,6 +30,9 @@ const KindLook& lookOf(long kind)
         {etAgent, {23219, 22220, 2104, "LikeAgent", {8, 4}}},
         {etEntity, {23221, 23104, 2105, "LikeEntity", {4, 2, 2, 2, 1, 1}}},
         {etMisc, {23217, 22220, 2106, "LikeMisc", {8, 4}}},
+        {etFolder, {23216, 22220, 2107, "LikeFolder", {8, 4}}},
+        {etBinder, {23220, 22220, 2110, "LikeBinder", {8, 4}}},
+        {etTemplate, {23223, 22220, 2104, "LikeTemplate", {8, 4}}},
     };
     return looks.at(kind);
 }
@@ -42,7 +45,7 @@ QStringList columnTexts(long kind, CNode* node)
     case etEntity:
         return {node->GetLabel(), node->m_tag, NodeText(node, ElementText::Cat), NodeText(node, ElementText::Nom),
                 NodeText(node, ElementText::Art), NodeText(node, ElementText::Bar)};
-    case etMisc: return {node->m_name, node->m_tag};
+    case etMisc: case etFolder: case etBinder: case etTemplate: return {node->m_name, node->m_tag};
     default: return {node->GetLabel(), node->m_tag};
     }
 }

@@ -12,7 +12,8 @@ enum : UINT { IDD_LIKE_FOUND = 519, ID_LIKE_PROPERTIES = 33014 };
 
 class CLikeFoundDialog : public CRefListDialog {
 public:
-    // Accounts, agents, entities or misc elements (ElementType 1-4).
+    // Elements of ElementType 0-6 (folders, accounts, agents, entities, misc elements, binders,
+    // templates).
     CLikeFoundDialog(long kind, std::vector<long> ids);
     long m_nID = 0;   // out: the element chosen
 

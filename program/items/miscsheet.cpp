@@ -63,5 +63,7 @@ bool ShowMiscProperties(long id)
     sheet.AddPage(&page);
     if (!refType)
         sheet.AddValuePages(item);
+    else
+        sheet.AddAccessPage();
     return sheet.DoModal() == IDOK;
 }

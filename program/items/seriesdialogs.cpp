@@ -1,6 +1,7 @@
 #include "program/items/seriesdialogs.h"
 
 #include "base/controls/datecombo.h"
+#include "base/controls/editdots.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/hcsheet.h"
@@ -12,8 +13,10 @@
 #include "program/items/itemsupport.h"
 #include "program/items/series.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <functional>
@@ -30,27 +33,6 @@ enum : UINT {
     ID_DELETE = 30112,
 };
 constexpr int kSeriesImage = 37;
-
-QString moneyText(const COleCurrency& value)
-{
-    // A price of 0 is shown as no price.
-    if (value.GetStatus() != COleCurrency::valid || value.m_cur.int64 == 0)
-        return {};
-    return CCrcPattern::FormatForEditor(value);
-}
-
-COleCurrency moneyOf(const QString& text, bool& ok)
-{
-    ok = true;
-    if (text.trimmed().isEmpty()) {
-        COleCurrency none;
-        none.SetStatus(COleCurrency::null);
-        return none;
-    }
-    const COleCurrency value = CCrcPattern::ParseCurrency(text);
-    ok = value.GetStatus() == COleCurrency::valid;
-    return value;
-}
 
 // Two prices differ when their values do, or when one is given and the other is not.
 bool samePrice(const COleCurrency& a, const COleCurrency& b)
@@ -81,9 +63,17 @@ QString dateText(const VARIANT& value)
 
 // ---- the page of one series ----------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CSerialPP1, CHCPropertyPage)
+ON_CONTROL(EN_DOTS_BUTTON, 11004, OnSupplierDots)
+END_MESSAGE_MAP()
+
 CSerialPP1::CSerialPP1()
-    : CHCPropertyPage(IDD_SERIES_PAGE), m_in(std::make_unique<CDateCombo>()), m_out(std::make_unique<CDateCombo>())
-{}
+    : CHCPropertyPage(IDD_SERIES_PAGE), m_in(std::make_unique<CDateCombo>()), m_out(std::make_unique<CDateCombo>()),
+      m_supplier(std::make_unique<CEditWithDots>())
+{
+    // The supplier is only chosen, never typed: its button works in the read-only field.
+    m_supplier->m_nFlags |= CEditWithDots::kDotsWhenReadOnly;
+}
 CSerialPP1::~CSerialPP1() = default;
 
 void CSerialPP1::DoDataExchange(CDataExchange* pDX)
@@ -104,15 +94,37 @@ BOOL CSerialPP1::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_strEntity);
-    SetDlgItemText(3026, moneyText(m_priceIn));
-    SetDlgItemText(3171, moneyText(m_priceOut));
+    SetDlgItemText(3026, ItemsMoneyText(m_priceIn));
+    SetDlgItemText(3171, ItemsMoneyText(m_priceOut));
     m_in->SubclassDlgItem(3161, this);
     m_out->SubclassDlgItem(3162, this);
     m_in->SetDate(m_dateIn);
     m_out->SetDate(m_dateOut);
-    CNode* supplier = m_nSupplierID ? CElementRegistry::GetAgentNode(m_nSupplierID) : nullptr;
-    SetDlgItemText(11004, supplier ? supplier->m_name : QString());
+    m_supplier->SubclassDlgItem(11004, this);
+    showSupplier();
     return TRUE;
+}
+
+void CSerialPP1::showSupplier()
+{
+    CNode* supplier = m_nSupplierID ? CElementRegistry::GetAgentNode(m_nSupplierID) : nullptr;
+    QLineEdit* edit = m_supplier->edit();
+    edit->setText(supplier && !supplier->IsMissing() ? supplier->m_name : QString());
+    edit->selectAll();
+    edit->setCursorPosition(0);
+}
+
+void CSerialPP1::OnSupplierDots()
+{
+    const auto& select = extShellObjectFactories().selectElement;
+    if (!select)
+        return;
+    SELECTOR_PARAMS request;
+    request.SelectedID = m_nSupplierID;
+    if (!select(request, etAgent) || request.SelectedID == m_nSupplierID)
+        return;
+    m_nSupplierID = request.SelectedID;
+    showSupplier();
 }
 
 BOOL CSerialPP1::OnKillActive()
@@ -120,8 +132,8 @@ BOOL CSerialPP1::OnKillActive()
     if (!CHCPropertyPage::OnKillActive())
         return FALSE;
     bool inOk = false, outOk = false;
-    const COleCurrency in = moneyOf(GetDlgItemText(3026), inOk);
-    const COleCurrency out = moneyOf(GetDlgItemText(3171), outOk);
+    const COleCurrency in = ItemsParseMoney(GetDlgItemText(3026), inOk);
+    const COleCurrency out = ItemsParseMoney(GetDlgItemText(3171), outOk);
     if (!inOk || !outOk) {
         GotoDlgCtrl(GetDlgItem(inOk ? 3171 : 3026));
         return FALSE;   // not an amount: the user corrects it
@@ -171,7 +183,8 @@ bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long e
                           && samePrice(page.m_priceIn, ItemsMoneyOf(record.PriceIn))
                           && samePrice(page.m_priceOut, ItemsMoneyOf(record.PriceOut))
                           && sameDate(page.m_dateIn, ItemsDateOf(record.DateIn))
-                          && sameDate(page.m_dateOut, ItemsDateOf(record.DateOut));
+                          && sameDate(page.m_dateOut, ItemsDateOf(record.DateOut))
+                          && page.m_nSupplierID == record.AgFromID;
         if (same)
             return true;
         if (!CanChangeElement(etEntity, entityId))
@@ -186,6 +199,7 @@ bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long e
         changed.DateOut = dateValue(page.m_dateOut);
         changed.PriceIn = COleVariant(page.m_priceIn.GetStatus() == COleCurrency::valid ? page.m_priceIn : COleCurrency());
         changed.PriceOut = COleVariant(page.m_priceOut.GetStatus() == COleCurrency::valid ? page.m_priceOut : COleCurrency());
+        changed.AgFromID = page.m_nSupplierID;
         if (!changed.DB_Save())
             return false;   // the data library said why
         record = changed;

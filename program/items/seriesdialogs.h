@@ -8,6 +8,7 @@
 
 struct SERIES_INFO;
 class CDateCombo;
+class CEditWithDots;
 
 enum : UINT {
     IDD_SERIES_PAGE = 469,
@@ -28,12 +29,17 @@ public:
     const DWORD* GetHelpIDs() override { return nullptr; }
     BOOL OnInitDialog() override;
     BOOL OnKillActive() override;
+    // The supplier's dots: the element selector of agents.
+    void OnSupplierDots();
 
 protected:
+    DECLARE_MESSAGE_MAP()
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
+    void showSupplier();
     std::unique_ptr<CDateCombo> m_in, m_out;
+    std::unique_ptr<CEditWithDots> m_supplier;
 };
 
 // The sheet of one series; after OK a changed record is written. False when cancelled or when

@@ -39,6 +39,14 @@ bool FindEntityLike(const QString& member, long root, const QString& text, long&
 // For an analytic over agents or items, the search of that kind.
 bool FindMiscLike(const QString& member, int field, const QString& text, long& id, long number, int like);
 
+// Folders, binders and templates searched by name (field 0) or tag (1), as the accounts are:
+// one found gives its id, several are offered in the kind's list, none shows the kind's message.
+// The templates' search looks at names only.
+bool FindTreeElementLike(const QString& member, long kind, long& id, const QString& text, int field);
+// The search field that a field name gives for folders, binders, templates and misc elements:
+// empty or "Name" 0, "Tag" 1; any other raises 10000.
+int NameOrTagField(const QString& field);
+
 // The parameters and facts of an element, read afresh: `qualifier` is the element's type within
 // its kind where its values depend on it (a misc item's analytic), else 0. Empty for no element.
 QString ElementParamString(CNode* node, long qualifier, const QString& name);

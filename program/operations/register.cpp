@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "data/operations/records.h"
+#include "data/reference/misc.h"
 #include "program/operations/bindings.h"
 #include "program/operations/bindingsupport.h"
 #include "program/items/elementparams.h"
@@ -108,8 +109,11 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
 {
     const QString member = QStringLiteral("Param.Value3");
     const long kind = refKind - 1;
-    if (value.vt == kVoidValue)
-        return SelectElementFor(member, kind, root ? 1 : 0, root, id);
+    if (value.vt == kVoidValue) {
+        // Folders may be chosen at any level; the other kinds offer their items only.
+        const long flags = (root ? 1 : 0) | (kind == etFolder ? 2 : 0);
+        return SelectElementFor(member, kind, flags, root, id);
+    }
     const QString text = BstrToQString(value.bstrVal);
     const int byTag = field.compare(QLatin1String("Tag"), Qt::CaseInsensitive) == 0 ? 1 : 0;
     const bool byCode = field.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0;
@@ -122,6 +126,19 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
         return FindAccountLike(member, id, text, byTag);
     case etAgent: return FindAgentLike(member, id, text, byCode ? 2 : byTag, int(like), root);
     case etEntity: return FindEntityLike(member, root, text, id, byTag, int(like));
+    case etFolder: case etBinder: case etTemplate:
+        return FindTreeElementLike(member, kind, id, text, NameOrTagField(field));
+    case etMisc: {
+        // The root is an element of the analytic to search; without one every analytic is.
+        long number = 0;
+        if (root) {
+            FULL_MISC_INFO info;
+            info.ID = root;
+            if (info.DB_Load() == LoadResultLoaded)
+                number = info.MscNo;
+        }
+        return FindMiscLike(member, NameOrTagField(field), text, id, number, int(like));
+    }
     default: ThrowUnavailable(member);
     }
 }

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr GUID IID_IEntity{0xf4f2dadc, 0x8274, 0x11d3, {0xa0, 0xdd, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+constexpr GUID IID_IAgent{0xf4f2dad9, 0x8274, 0x11d3, {0xa0, 0xdd, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
 long g_loads = 0;
 
@@ -95,7 +96,31 @@ public:
         });
     }
     bool IsSelectable() const override { return m_type != 0; }
+
+    const DispatchMap* GetDispatchMap() const override { return &agentMap(); }
+
+private:
+    static const DispatchMap& agentMap();
+    // Members whose objects the accounts area makes.
+    template <DISPID N>
+    IDispatch* AccountsObject()
+    {
+        const auto& members = extShellObjectFactories().agentObjects;
+        if (auto it = members.find(N); it != members.end())
+            return it->second(this);
+        ThrowUnavailable(QStringLiteral("Agent.") + agentMap().find(N)->name);
+    }
 };
+
+const DispatchMap& CAgent::agentMap()
+{
+    static const DispatchMap map = [] {
+        DispatchMap m(QStringLiteral("IAgent"), IID_IAgent, &CNode::dispatchMap());
+        DispatchMapBuilder<CAgent>(m).readOnly(u"BankAccounts", 104, &CAgent::AccountsObject<104>);
+        return m;
+    }();
+    return map;
+}
 
 class CEntity : public CTreeNode<SHORT_ENTITY_INFO> {
 public:
@@ -169,6 +194,7 @@ const DispatchMap& CEntity::entityMap()
             .readOnly(u"EntUnits", 107, &CEntity::ItemObject<107>)
             .readOnly(u"UnitID", 109, &CEntity::GetUnitID)
             .readOnly(u"SeriesColl", 111, &CEntity::ItemObject<111>)
+            .readOnly(u"Asset", 112, &CEntity::ItemObject<112>)
             .readOnly(u"Recipes", 113, &CEntity::ItemObject<113>);
         return m;
     }();

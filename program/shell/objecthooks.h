@@ -53,8 +53,12 @@ struct CShellObjectFactories {
     // by the message's kind: reads the ids not cached yet in one query.
     std::map<long, std::function<void(const std::vector<long>& ids)>> preloads;
     // Members of an entity's object whose objects live above the shell (its further units 107,
-    // series 111 and recipes 113), by DISPID: the object with one reference for the caller.
+    // series 111, asset card 112 and recipes 113), by DISPID: the object with one reference for
+    // the caller.
     std::map<long, std::function<IDispatch*(CNode* entity)>> entityObjects;
+    // Members of an agent's object whose objects live above the shell (its bank accounts 104),
+    // by DISPID: the object with one reference for the caller.
+    std::map<long, std::function<IDispatch*(CNode* agent)>> agentObjects;
     // The short name of a unit of measure; empty when there is none.
     std::function<QString(long unitId)> unitShortName;
     // A new operations collection, one reference for the caller: the documents of an element
@@ -79,6 +83,10 @@ struct CShellObjectFactories {
     // The property sheet of an element of ElementType `kind` (1-4), by kind: true when the user
     // confirmed it (and what changed was written). A kind without an entry has no sheet.
     std::map<long, std::function<bool(long id)>> elementProperties;
+    // The element tree's change of an element's type (command 31057), by ElementType: true when
+    // the type was changed (the cached object then holds the new one). A kind without an entry
+    // offers no such command.
+    std::map<long, std::function<bool(long id)>> changeType;
 };
 
 // A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).

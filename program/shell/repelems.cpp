@@ -9,6 +9,15 @@
 #include "platform/ui/resources.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/reportstart.h"
+#include "base/scripteditor/vbeditmanager.h"
+
+#include "base/web/htmlview.h"
+#include "dialogs/dialogmanager.h"
+#include "outside/forms/formmanager.h"
+#include "outside/reports/reportmanager.h"
+#include "platform/ui/modal.h"
+#include "program/shell/workarea.h"
+#include "sheets/sheetmanager.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -22,7 +31,6 @@ constexpr GUID IID_IBRepElem{0x2a07389a, 0xe4a9, 0x4591, {0xaf, 0x57, 0x8c, 0x9a
 // {70EFE706-1C67-4438-A4D8-59EF9BFBFA20}
 constexpr GUID IID_IBRepElems{0x70efe706, 0x1c67, 0x4438, {0xa4, 0xd8, 0x59, 0xef, 0x9b, 0xfb, 0xfa, 0x20}};
 
-enum : UINT { IDS_REPORT_KIND_UNAVAILABLE = 29016 };
 constexpr short kForAll = 100;
 constexpr short kFirstType = 11, kLastType = 23;
 
@@ -31,23 +39,6 @@ bool typeHasFile(short type)
     switch (type) {
     case 12: case 13: case 15: case 18: case 19: case 23: return true;
     default: return false;
-    }
-}
-
-// How a report of a type runs, as OnReportStart receives it.
-short runKind(short type)
-{
-    switch (type) {
-    case 11: return 100;
-    case 20: return 101;
-    case 17: return 102;
-    case 16: return 103;
-    case 19: return 112;
-    case 12: return 110;
-    case 13: return 111;
-    case 18: return 113;
-    case 23: return 114;
-    default: return 115;   // the file opener, which acts on type 15 only
     }
 }
 
@@ -126,31 +117,7 @@ private:
 
 void CBRepElem::RunReport()
 {
-    if (FireReportStartLocked(m_kind + 1, m_kindId, runKind(m_type), m_id))
-        return;
-    FULL_REPORT_INFO card;
-    card.ID = m_id;
-    if (card.DB_Load() != LoadResultLoaded)
-        return;   // the data-access layer has said why
-    const QString file = card.FilePath;
-    switch (card.Type) {
-    case 13:
-        extRunScriptFile(file);
-        return;
-    case 15: {
-        QString path;
-        CRedirect redirect;
-        if (redirect.GetFullName(file, path, false))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        return;
-    }
-    case 11: case 12: case 16: case 17: case 18: case 19: case 20: case 23:
-        // The wizard reports, sheets, user dialogs, forms and HTML windows have no runner in
-        // this program yet: say so rather than pretend the report ran.
-        ThrowAutomationError(IDS_REPORT_KIND_UNAVAILABLE);
-    default:
-        return;   // the file opener opens nothing for other types
-    }
+    RunReportElement(m_kind, m_id, m_kindId, m_type);
 }
 
 class CBRepElems : public CCmdTarget {
@@ -260,6 +227,133 @@ bool CBRepElems::Remove(LONG i)
 }
 
 } // namespace
+
+std::function<bool(const QString& fullPath)> g_reportShellOpen = [](const QString& fullPath) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
+};
+
+short ReportRunKind(short type)
+{
+    switch (type) {
+    case 11: return 100;
+    case 20: return 101;
+    case 17: return 102;
+    case 16: return 103;
+    case 19: return 112;
+    case 12: return 110;
+    case 13: return 111;
+    case 18: return 113;
+    case 23: return 114;
+    default: return 115;   // the file opener, which acts on type 15 only
+    }
+}
+
+namespace {
+
+// The definition's file when it loads and is of the expected type; empty otherwise.
+bool loadFile(long reportId, short type, QString& file)
+{
+    FULL_REPORT_INFO card;
+    card.ID = reportId;
+    if (card.DB_Load() != LoadResultLoaded || card.Type != type)
+        return false;   // the data-access layer has said why
+    file = card.FilePath.toQString();
+    return true;
+}
+
+void openFile(const QString& file)
+{
+    // Only a file that exists goes to the desktop; the stored text never reaches a shell.
+    QString path;
+    CRedirect redirect;
+    if (!redirect.GetFullName(file, path, true) || path.isEmpty())
+        return;
+    if (!g_reportShellOpen(path))
+        AfxMessageBox(CResources::LoadString(IDS_REPORT_SHELL_NO_APPLICATION).arg(file.right(3)), MB_OK | MB_ICONERROR,
+                      IDS_REPORT_SHELL_NO_APPLICATION);
+}
+
+} // namespace
+
+bool OpenReportByType(long reportId, short type, long kindIndex, long elementId)
+{
+    QString file;
+    switch (type) {
+    case 11: case 16: case 17: case 20: {
+        StdRepDescriptor descriptor;
+        if (CWorkArea* area = extGetWorkArea())
+            descriptor.Period = area->m_period;
+        descriptor.ElementKind = kindIndex;
+        descriptor.ElementId = elementId;
+        return extGetReportManager()->StartDefinedReport(reportId, descriptor, 1);
+    }
+    case 12:
+        return loadFile(reportId, type, file) && extGetSheetManager()->OpenSheet(file, 0, 1);
+    case 13:
+        if (loadFile(reportId, type, file))
+            extRunScriptFile(file);
+        return !file.isEmpty();
+    case 18:
+        if (loadFile(reportId, type, file))
+            extGetDialogManager()->RunDialog(file);
+        return !file.isEmpty();
+    case 19:
+        // The form library says itself when forms cannot be opened here.
+        return loadFile(reportId, type, file) && extGetFormManager()->OpenForm(file, false, true);
+    case 23:
+        return loadFile(reportId, type, file) && extGetHtmlManager()->Navigate(file, TRUE);
+    case 15:
+        if (loadFile(reportId, type, file))
+            openFile(file);
+        return !file.isEmpty();
+    default:
+        return false;   // the file opener opens nothing for other types
+    }
+}
+
+void RunReportElement(long kindIndex, long reportId, long elementId, short type)
+{
+    if (FireReportStartLocked(kindIndex + 1, elementId, ReportRunKind(type), reportId))
+        return;
+    OpenReportByType(reportId, type, kindIndex, elementId);
+}
+
+void OpenStandardElementReport(long code, long kindIndex, long elementId)
+{
+    if (FireReportStartLocked(kindIndex + 1, elementId, short(code), 0))
+        return;
+    StdRepDescriptor descriptor;
+    descriptor.ReportKind = code;
+    if (CWorkArea* area = extGetWorkArea())
+        descriptor.Period = area->m_period;
+    descriptor.ElementKind = kindIndex;
+    descriptor.ElementId = elementId;
+    extGetReportManager()->OpenStandardReport(descriptor, 1, 1);
+}
+
+void EditReportElement(long reportId)
+{
+    FULL_REPORT_INFO card;
+    card.ID = reportId;
+    if (card.DB_Load() != LoadResultLoaded)
+        return;
+    const QString file = card.FilePath.toQString();
+    switch (card.Type) {
+    case 12: extGetSheetManager()->OpenSheet(file, 1, 1); break;
+    case 13:
+        if (file.right(3).compare(QLatin1String("zvc"), Qt::CaseInsensitive) == 0)
+            AfxMessageBox(IDS_COMPILED_ITEM_READ_ONLY, MB_OK | MB_ICONWARNING);
+        else
+        {
+            CDocument* editor = nullptr;
+            extGetScriptEditManager()->OpenEditor(file, editor, nullptr, nullptr, 1, nullptr);
+        }
+        break;
+    case 18: extGetDialogManager()->OpenDialog(file, true); break;
+    case 19: extGetFormManager()->OpenForm(file, true, true); break;
+    default: break;
+    }
+}
 
 IDispatch* CreateRepElems(long elementType, long id)
 {

@@ -5,6 +5,32 @@
 
 #include "platform/com/interfaces.h"
 
+#include <QString>
+
+#include <functional>
+
+enum : UINT {
+    IDS_REPORT_SHELL_NO_APPLICATION = 28009,   // "%1": the file's ending
+    IDS_COMPILED_ITEM_READ_ONLY = 28115,
+};
+
+// How a report of a type runs, as OnReportStart receives it (100 wizard ... 115 any file).
+short ReportRunKind(short type);
+// Runs the report definition of the type for the element (kind index 0-6 and id) without asking
+// the script first: the wizard kinds through the report library, sheets, modules, user dialogs,
+// forms and pages through their libraries, other files with the desktop's application. False
+// when nothing was opened.
+bool OpenReportByType(long reportId, short type, long kindIndex, long elementId);
+// Fires the work area's OnReportStart and, unless the script locks it, runs the report.
+void RunReportElement(long kindIndex, long reportId, long elementId, short type);
+// Opens a standard report of the kind code for the element (kind index 0-6 and id) after the
+// work area's OnReportStart, unless the script locks it.
+void OpenStandardElementReport(long code, long kindIndex, long elementId);
+// Opens a file report for editing: a sheet, a module (not a packed one), a dialog or a form.
+void EditReportElement(long reportId);
+// The desktop's "open" of an existing file; replaceable for tests.
+extern std::function<bool(const QString& fullPath)> g_reportShellOpen;
+
 // A new listing of the reports of the element `id` of ElementType `elementType` (its own and
 // those of every element of the kind), one reference for the caller.
 IDispatch* CreateRepElems(long elementType, long id);

@@ -7,6 +7,7 @@
 #include "data/session/datasource.h"
 #include "data/templates/templates.h"
 #include "dialogs/dialogmanager.h"
+#include "sheets/sheetmanager.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/autonum.h"
@@ -97,10 +98,7 @@ CFormItem::CFormItem()
 
 CFormItem::~CFormItem()
 {
-    if (m_params) {
-        m_params->m_owner = nullptr;   // a script may keep the parameters beyond the item
-        m_params->ExternalRelease();
-    }
+    ReleaseParams();
 }
 
 const DispatchMap* CFormItem::GetDispatchMap() const
@@ -328,9 +326,10 @@ bool CFormItem::Compile(const QString& filePath, const COleVariant&)
     }
     case FORM_ITEM_INFO::kDialog:
         return extGetDialogManager()->DialogSaveCompiled(m_fileName, filePath);
-    case FORM_ITEM_INFO::kForm:
     case FORM_ITEM_INFO::kSheet:
-        // Their libraries write their own compiled form, and do not here yet.
+        return extGetSheetManager()->SheetSaveCompiled(m_fileName, filePath);
+    case FORM_ITEM_INFO::kForm:
+        // Forms cannot be opened in this version, so neither can they be compiled.
         ThrowUnavailable(QStringLiteral("ProjectItem.Compile"));
     default:
         return true;
@@ -365,7 +364,18 @@ bool CFormItem::RemoveLink(bool incoming, LONG id)
 
 void CFormItem::ShowProps()
 {
-    ThrowUnavailable(QStringLiteral("ProjectItem.ShowProps"));
+    if (!s_showProps)
+        ThrowUnavailable(QStringLiteral("ProjectItem.ShowProps"));
+    s_showProps(m_id);
+}
+
+void CFormItem::ReleaseParams()
+{
+    if (m_params) {
+        m_params->m_owner = nullptr;   // a script may keep the parameters beyond the item
+        m_params->ExternalRelease();
+        m_params = nullptr;
+    }
 }
 
 // ---- the cache --------------------------------------------------------------------------------

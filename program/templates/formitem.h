@@ -7,6 +7,7 @@
 #include "data/templates/forms.h"
 #include "platform/ui/cmdtarget.h"
 
+#include <functional>
 #include <vector>
 
 class CParamCollection;
@@ -77,6 +78,12 @@ public:
     bool AddLink(bool incoming, LONG id);
     bool RemoveLink(bool incoming, LONG id);
     void ShowProps();
+    // Forgets the parameters read so far: the next use reads them again.
+    void ReleaseParams();
+
+    // The item's property sheet (set by the documents area); unset, ShowProps says it is not
+    // available.
+    static inline std::function<bool(long id)> s_showProps;
 
 private:
     void setText(QString& field, const QString& value);

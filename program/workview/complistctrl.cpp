@@ -1,5 +1,7 @@
 #include "program/workview/complistctrl.h"
 
+#include "program/workview/findbar.h"
+
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "platform/core/profilestore.h"
@@ -311,7 +313,10 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
     applyEditOptions();
 }
 
-CComListCtrl::~CComListCtrl() = default;
+CComListCtrl::~CComListCtrl()
+{
+    ClosePopup();
+}
 
 void CComListCtrl::applyEditOptions()
 {
@@ -554,6 +559,26 @@ void CComListCtrl::ClearCutMarks()
 
 bool CComListCtrl::FindNext(const QString& text, bool backwards)
 {
+    FIND_BAR_PARAMS request;
+    request.text = text;
+    request.upward = backwards;
+    return FindNext(request);
+}
+
+void CComListCtrl::OpenFindBar()
+{
+    CFindFlatDialog::Open(m_findBar, this, CanFindBySum(), [this](const FIND_BAR_PARAMS& request) { FindNext(request); });
+}
+
+void CComListCtrl::ClosePopup()
+{
+    CFindFlatDialog::Close(m_findBar);
+}
+
+bool CComListCtrl::FindNext(const FIND_BAR_PARAMS& request)
+{
+    const bool backwards = request.upward;
+    const bool bySum = request.bySum == 1;
     const int count = m_model->RowCount();
     const std::vector<int> selected = SelectedRows();
     const bool fromSelection = !selected.empty();
@@ -562,14 +587,14 @@ bool CComListCtrl::FindNext(const QString& text, bool backwards)
     const int tests = fromSelection ? count - 1 : count;
     for (int k = 0; k < tests; ++k) {
         row = backwards ? (row > 0 ? row - 1 : count - 1) : (row + 1 < count ? row + 1 : 0);
-        const int found = FindItemByText(row, text);
+        const int found = bySum ? FindItemBySum(row, request.sum) : FindItemByText(row, request.text);
         if (found >= 0) {
             DeselectAllItems();
             SelectRow(found);
             return true;
         }
     }
-    AfxMessageBox(IDS_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(bySum ? IDS_SUM_NOT_FOUND : IDS_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
     return false;
 }
 
@@ -593,6 +618,7 @@ void CComListCtrl::OpenSelected()
     const std::vector<int> rows = SelectedRows();
     if (rows.size() != 1)
         return;
+    ClosePopup();
     if (quint32 key = m_model->RowAt(rows[0]).key)
         OpenItem(key);
     else

@@ -18,8 +18,11 @@
 #include <unordered_set>
 #include <vector>
 
+class CFindFlatDialog;
+class COleCurrency;
 class QListView;
 struct CUpdateHint;
+struct FIND_BAR_PARAMS;
 class QStackedLayout;
 class QTreeView;
 
@@ -141,6 +144,13 @@ public:
     // Find next (message 0x4B3): from the row after the first selected one, wrapping; false and
     // the message of the search when no other row matches.
     bool FindNext(const QString& text, bool backwards);
+    // The find bar's request: a text, or a sum where the list allows it (message 0x4B3).
+    bool FindNext(const FIND_BAR_PARAMS& request);
+    // Command 57636: opens the find bar, or brings the open one to the top.
+    void OpenFindBar();
+    // Closes the find bar, when one is open.
+    void ClosePopup();
+    CFindFlatDialog* FindBar() const { return m_findBar; }
     // Rename (33013) of the one selected row with an object: in place, or by a dialog when the
     // options ask for it.
     void RenameSelected();
@@ -172,6 +182,7 @@ protected:
     virtual int GetFirstColumnWidth() { return 20; }
     virtual bool CanFindBySum() { return false; }
     virtual int FindItemByText(int row, const QString& text) { return -1; }
+    virtual int FindItemBySum(int row, const COleCurrency& sum) { return -1; }
 
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -191,4 +202,5 @@ private:
     QString m_widthsEntry, m_orderEntry;
     std::unordered_set<quint32> m_cutMarks;
     std::vector<quint32> m_copyMarks;
+    CFindFlatDialog* m_findBar = nullptr;
 };

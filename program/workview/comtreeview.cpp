@@ -1223,6 +1223,18 @@ void CComTreeView::ShowProperties()
         RepaintItems();
 }
 
+void CComTreeView::ChangeType()
+{
+    QTreeWidgetItem* item = currentItem();
+    const auto& hooks = extShellObjectFactories().changeType;
+    const auto hook = hooks.find(m_type);
+    if (!item || item == Root() || hook == hooks.end() || extIsReadOnly())
+        return;
+    CNode* node = nodeOf(item);
+    if (node && hook->second(node->m_id))
+        refreshItem(item);
+}
+
 void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (QTreeWidgetItem* item = itemAt(event->pos()))
@@ -1265,6 +1277,8 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     add(&menu, ID_REFRESH, true, [this] { Refresh(); });
     menu.addSeparator();
+    if (extShellObjectFactories().changeType.count(m_type))
+        add(&menu, ID_CHANGE_TYPE, element && writable && nodeOf(item), [this] { ChangeType(); });
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     menu.exec(event->globalPos());
 }

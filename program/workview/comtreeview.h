@@ -26,7 +26,7 @@ public:
         ID_NEW_FIRST = 30650, ID_NEW_LAST = 30699,
         ID_MOVE = 31000, ID_SHORTCUT = 31001, ID_DROP_CANCEL = 31002, ID_COPY_HERE = 31003,
         ID_PASTE_COPY = 31004, ID_PASTE_SHORTCUT = 31005,
-        ID_RENAME = 33013, ID_PROPERTIES = 33014, ID_REFRESH = 33117,
+        ID_RENAME = 33013, ID_PROPERTIES = 33014, ID_REFRESH = 33117, ID_CHANGE_TYPE = 31057,
         ID_DELETE = 57632, ID_COPY = 57634, ID_CUT = 57635, ID_PASTE = 57637,
     };
     static constexpr int kSelectionDelay = 500;   // ms
@@ -87,6 +87,8 @@ public:
     // area's OnProperties event, then an add-in, may take it over; else the element's sheet.
     bool CanShowProperties() const;
     void ShowProperties();
+    // Change type (31057) of the selected element, for the kinds that offer it.
+    void ChangeType();
     void Cut();
     void Copy();
     bool CanPaste() const;

@@ -49,6 +49,8 @@ const BarRow kBars[] = {
     {17116, {{30939, 22272}}},
 };
 
+constexpr UINT ID_EDIT_FIND = 57636;
+
 int slot(int id)
 {
     return id - CTabView74::TabDocuments;
@@ -310,7 +312,16 @@ BOOL CTabView74::RouteCommand(UINT id, int code, void* extra)
 {
     if (m_shownTab < TabDocuments || m_shownTab > TabWeb)
         return FALSE;
-    auto* target = dynamic_cast<CCmdTarget*>(m_pane[size_t(slot(m_shownTab))]);
+    QWidget* pane = m_pane[size_t(slot(m_shownTab))];
+    // Every list of the view has the find bar.
+    if (auto* list = dynamic_cast<CComListCtrl*>(pane); list && id == ID_EDIT_FIND) {
+        if (code == CN_UPDATE_COMMAND_UI)
+            static_cast<CCmdUI*>(extra)->Enable(TRUE);
+        else if (code == CN_COMMAND)
+            list->OpenFindBar();
+        return TRUE;
+    }
+    auto* target = dynamic_cast<CCmdTarget*>(pane);
     return target && target->OnCmdMsg(id, code, extra);
 }
 

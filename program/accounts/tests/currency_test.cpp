@@ -121,10 +121,10 @@ TEST_F(Currency, RatesOfTheDefaultKindAndKindsAsCachedObjects)
               "");
     EXPECT_EQ(eval(QStringLiteral("ok & \" \" & kinds.Count & \" \" & kinds.TypeName & \" \" & (Workarea.RateKind(cb.ID) Is cb) & \" \" & "
                                   "(Workarea.RateKind(99999) Is Nothing) & \" \" & E(\"x = kinds(0)\")")),
-              "True 2 RateKinds True True 10000");
+              "True 3 RateKinds True True 10000");   // with the demo book's own kind
     // Making another kind the default leaves it the only one.
     ASSERT_EQ(run(QStringLiteral("bank.Default = True : bank.Save")), "");
-    EXPECT_EQ(eval(QStringLiteral("cb.Default & \" \" & bank.Default & \" \" & Workarea.RateKinds.Count")), "False True 2");
+    EXPECT_EQ(eval(QStringLiteral("cb.Default & \" \" & bank.Default & \" \" & Workarea.RateKinds.Count")), "False True 3");
     EXPECT_EQ(CRateKindHash::DefaultID(), std::stol(eval(QStringLiteral("bank.ID"))));
 
     // A rate set without a kind goes to the default kind; GetRate reads it back for its day and later.

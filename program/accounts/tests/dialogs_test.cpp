@@ -5,25 +5,35 @@
 #include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
+#include "data/reference/accounts.h"
 #include "data/reference/agents.h"
+#include "data/reference/assets.h"
+#include "data/reference/entities.h"
 #include "data/reference/banks.h"
 #include "data/reference/currencies.h"
 #include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
 #include "program/accounts/bank.h"
+#include "program/accounts/agenttype.h"
 #include "program/accounts/bankaccountdialogs.h"
 #include "program/accounts/bankcollections.h"
 #include "program/accounts/bankdialogs.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
+#include "program/accounts/elementobjects.h"
 #include "program/accounts/ratekinds.h"
 #include "program/accounts/register.h"
+#include "program/accounts/selectaccounts.h"
 #include "program/accounts/simplecurrency.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/elements.h"
+#include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -598,3 +608,192 @@ TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
 }
 
 } // namespace
+
+// The tree's change of an agent's type: the dialog offers the four types, a new type is written
+// and kept by the cached agent, the same type writes nothing; groups and the own company are
+// not changed, and a user without the right to edit the agent is told so before any dialog.
+TEST_F(ReferenceDialogs, AnAgentsTypeIsChangedFromTheTree)
+{
+    RegisterAccountObjects();
+    const auto& change = extShellObjectFactories().changeType.at(etAgent);
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Смена типа"), GUID_NULL);
+    ASSERT_NE(agent, 0);
+    const auto storedType = [&] {
+        FULL_AGENT_INFO a;
+        a.ID = agent;
+        EXPECT_EQ(a.DB_Load(), LoadResultLoaded);
+        return int(a.Type);
+    };
+    whileModal([&] {
+        auto* dlg = modal<CAgentTypeDialog>();
+        ASSERT_TRUE(dlg);
+        auto* box = qobject_cast<QComboBox*>(dlg->GetDlgItemWidget(IDC_AGENT_TYPE));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->count(), 4);
+        EXPECT_EQ(box->currentIndex(), 0) << "the agent's own type";
+        EXPECT_EQ(dlg->GetDlgItemText(-2), QStringLiteral("Смена типа"));
+        picture(dlg->GetSafeHwnd(), QStringLiteral("agent_type"));
+        box->setCurrentIndex(2);
+        dlg->OnOK();
+    });
+    EXPECT_TRUE(change(agent));
+    EXPECT_EQ(storedType(), 3);
+    EXPECT_EQ(CElementRegistry::GetAgentNode(agent)->m_type, 3) << "the cached agent follows";
+    whileModal([&] { modal<CAgentTypeDialog>()->OnOK(); });
+    EXPECT_FALSE(change(agent)) << "the same type again";
+    whileModal([&] { modal<CAgentTypeDialog>()->EndDialog(IDCANCEL); });
+    EXPECT_FALSE(change(agent));
+    EXPECT_EQ(storedType(), 3);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
+
+    // No dialog opens for these: a group, the own company, a user without the right.
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Группа"), GUID_NULL);
+    const long own = SHORT_AGENT_INFO::DB_CreateNew(0, 5, QStringLiteral("Своя"), GUID_NULL);
+    EXPECT_FALSE(change(group));
+    EXPECT_FALSE(change(own));
+    asUser();
+    EXPECT_FALSE(change(agent));
+    EXPECT_EQ(m_messages, (QStringList{AfxLoadString(IDS_OWN_COMPANY_TYPE), AccessLoadString(IDS_ACCESS_DENIED)}));
+    EXPECT_EQ(storedType(), 3);
+}
+
+// Scripts reach an agent's bank accounts through the agent, the same collection each time,
+// read again after a window changed them; and an entity's fixed-asset card.
+TEST_F(ReferenceDialogs, ScriptsReadAnAgentsBankAccountsAndAnAssetCard)
+{
+    RegisterAccountObjects();
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Счета агента"), GUID_NULL);
+    BANK_INFO bank;
+    bank.Code = QStringLiteral("044525999");
+    bank.Name = QStringLiteral("Тестбанк");
+    ASSERT_TRUE(bank.DB_Create());
+    m_banks.push_back(bank.ID);
+    auto* accounts = new CBankAccounts(agent);
+    ASSERT_TRUE(accounts->AddItem(QStringLiteral("40702810000000000011"), QString(), bank.ID, QString(), 0, 0, true));
+    accounts->ExternalRelease();
+    auto probe = std::make_unique<ScriptProbe>();
+    probe->Add(QStringLiteral("A"), CElementRegistry::GetAgentDisp(agent));
+    EXPECT_EQ(probe->Eval(QStringLiteral("A.BankAccounts.Count & \" \" & A.BankAccounts(1).AccountNo & \" \" & "
+                                         "(A.BankAccounts Is A.BankAccounts)")),
+              "1 40702810000000000011 True");
+    accounts = new CBankAccounts(agent);
+    ASSERT_TRUE(accounts->AddItem(QStringLiteral("40702810000000000012"), QString(), bank.ID, QString(), 0, 0, true));
+    accounts->ExternalRelease();
+    EXPECT_EQ(probe->Eval(QStringLiteral("A.BankAccounts.Count")), "1") << "kept until a window changes them";
+    ReleaseAgentBankAccounts(agent);
+    EXPECT_EQ(probe->Eval(QStringLiteral("A.BankAccounts.Count")), "2");
+
+    // The card of an asset without one reads empty; another kind of item has none.
+    const long machine = SHORT_ENTITY_INFO::DB_CreateNew(0, 1010, QStringLiteral("Станок"), GUID_NULL);
+    const long flour = SHORT_ENTITY_INFO::DB_CreateNew(0, 1004, QStringLiteral("Мука"), GUID_NULL);
+    probe->Add(QStringLiteral("M"), CElementRegistry::GetEntityDisp(machine));
+    probe->Add(QStringLiteral("F"), CElementRegistry::GetEntityDisp(flour));
+    EXPECT_EQ(probe->Eval(QStringLiteral("(F.Asset Is Nothing) & \" [\" & M.Asset.Code & \"] \" & M.Asset.UsefulLife & \" \" & "
+                                         "CDbl(M.Asset.DateIn) & \" \" & M.Asset.TypeName & \" \" & (M.Asset Is M.Asset)")),
+              "True [] 0 0 Asset True");
+    // The same value marks nothing and Save writes nothing; a change is written, and the card
+    // stays marked after the write.
+    ASSERT_EQ(probe->Run(QStringLiteral("Set C = M.Asset : C.Code = \"\" : C.DateIn = CDate(0)")), "");
+    EXPECT_EQ(probe->Eval(QStringLiteral("C.Modified & \" \" & C.Save")), "False True");
+    ASSERT_EQ(probe->Run(QStringLiteral("C.Code = \"ОС-17\" : C.UsefulLife = 60 : C.DateIn = DateSerial(2024, 5, 2)")), "");
+    EXPECT_EQ(probe->Eval(QStringLiteral("C.Modified & \" \" & C.Save & \" \" & C.Modified")), "True True True");
+    ASSET_INFO card;
+    card.EntID = machine;
+    ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(card.Code.toQString(), QStringLiteral("ОС-17"));
+    EXPECT_EQ(COleCurrency(card.UsefulLife).m_cur.int64, 600000);
+    EXPECT_EQ(COleDateTime(card.DateIn), COleDateTime(2024, 5, 2, 0, 0, 0));
+    ASSERT_EQ(probe->Run(QStringLiteral("C.Code = \"x\" : C.Reload")), "");
+    EXPECT_EQ(probe->Eval(QStringLiteral("C.Code & \" \" & C.Modified")), "ОС-17 False");
+    probe.reset();
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
+}
+
+// The choice of several accounts: the codes given are shown chosen, an account is chosen only
+// once, removing drops it, and OK gives the codes in their order.
+TEST_F(ReferenceDialogs, SeveralAccountsAreChosenOnceEach)
+{
+    const QString code = QStringLiteral("ПС%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000);
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(code, QStringLiteral("План для выбора"), GUID_NULL);
+    ASSERT_NE(plan, 0);
+    std::vector<long> ids;
+    for (const char* c : {"50", "51", "52"}) {
+        long planOut = 0;
+        QString planText;
+        ids.push_back(SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QString::fromLatin1(c), QStringLiteral("Счет ") + c,
+                                                      planOut, planText, GUID_NULL));
+        ASSERT_NE(ids.back(), 0);
+    }
+    QString text = QStringLiteral(" 51 ,50");
+    whileModal([&] {
+        auto* dlg = modal<CSelectAccountsDlg>();
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(column(dlg->chosen(), 0), (QStringList{"51 Счет 51", "50 Счет 50"}));
+        QTreeWidgetItem* root = dlg->chart()->topLevelItem(0);
+        ASSERT_EQ(root->childCount(), 3);
+        dlg->chart()->setCurrentItem(root->child(0));   // 50, chosen already
+        dlg->OnAdd();
+        EXPECT_EQ(dlg->chosen()->topLevelItemCount(), 2) << "no second item";
+        EXPECT_EQ(dlg->chosen()->currentItem()->text(0), QStringLiteral("50 Счет 50")) << "the selection stays";
+        dlg->chart()->setCurrentItem(root->child(2));
+        dlg->OnAdd();
+        dlg->chart()->setCurrentItem(root);
+        dlg->OnAdd();
+        EXPECT_EQ(dlg->chosen()->topLevelItemCount(), 3) << "the chart itself is no account";
+        root->setExpanded(false);
+        QApplication::processEvents();
+        EXPECT_TRUE(root->isExpanded()) << "the chart stays open";
+        picture(dlg->GetSafeHwnd(), QStringLiteral("select_accounts"));
+        dlg->chosen()->setCurrentItem(dlg->chosen()->topLevelItem(0));
+        dlg->OnRemove();
+        dlg->OnOK();
+    });
+    ASSERT_TRUE(SelectAccountList(plan, text));
+    EXPECT_EQ(text, QStringLiteral("50,52"));
+    whileModal([&] { modal<CSelectAccountsDlg>()->EndDialog(IDCANCEL); });
+    EXPECT_FALSE(SelectAccountList(plan, text));
+    EXPECT_EQ(text, QStringLiteral("50,52"));
+}
+
+// A bank account's ledger account: chosen in the element selector over the default chart, or
+// typed by its code; a code no account bears keeps the account chosen before.
+TEST_F(ReferenceDialogs, ABankAccountsLedgerAccountIsChosenOrTyped)
+{
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ПБ%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000),
+                                                           QStringLiteral("План банка"), GUID_NULL);
+    long planOut = 0;
+    QString planText;
+    const long settlement = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QStringLiteral("5199"), QStringLiteral("Расчетный"),
+                                                             planOut, planText, GUID_NULL);
+    ASSERT_NE(settlement, 0);
+    SELECTOR_PARAMS asked;
+    long askedKind = -1;
+    auto& select = extShellObjectFactories().selectElement;
+    const auto kept = select;
+    select = [&](SELECTOR_PARAMS& request, long kind) {
+        asked = request;
+        askedKind = kind;
+        request.SelectedID = settlement;
+        return true;
+    };
+    CExtraAccountDlg dlg;
+    dlg.m_strAccountNo = QStringLiteral("40702810000000000099");
+    whileModal([&] {
+        dlg.OnLedgerDots();
+        EXPECT_EQ(askedKind, etAccount);
+        EXPECT_TRUE(asked.Flags & 2) << "groups of accounts too";
+        EXPECT_EQ(dlg.m_nAccID, settlement);
+        EXPECT_EQ(dlg.GetDlgItemText(11095), QStringLiteral("5199 Расчетный"));
+        dlg.FindLedgerAccount(QStringLiteral("нет-такого"));
+        EXPECT_EQ(dlg.m_nAccID, settlement) << "kept";
+        dlg.FindLedgerAccount(QString());
+        EXPECT_EQ(dlg.m_nAccID, 0);
+        EXPECT_EQ(dlg.GetDlgItemText(11095), QString());
+        dlg.FindLedgerAccount(QStringLiteral("5199"));
+        EXPECT_EQ(dlg.m_nAccID, settlement);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    select = kept;
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Счет не найден")});
+}

@@ -7,16 +7,35 @@
 
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
+#include "data/access/tree.h"
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/operations/store.h"
 #include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
+#include "program/items/tests/listprobe.h"
+#include "program/opedit/linkmap.h"
+#include "program/shell/repelems.h"
+#include "base/ui/hcsheet.h"
+#include "data/reports/reportdefs.h"
+#include "sheets/sheetdoc.h"
+#include "sheets/sheetmanager.h"
+#include "dialogs/dialogdoc.h"
+#include "outside/reports/reportmanager.h"
+#include "outside/reports/reportwindow.h"
 #include "program/documents/binderwindow.h"
 #include "program/documents/docbinders.h"
 #include "program/documents/doclistctrl.h"
 #include "program/documents/doclistload.h"
+#include "program/documents/docprops.h"
+#include "program/documents/docselect.h"
 #include "program/documents/elementfind.h"
+#include "program/documents/elementtree.h"
+#include "program/documents/selector.h"
+#include "program/documents/externalpage.h"
+#include "program/documents/formitemprops.h"
+#include "program/workview/findbar.h"
+#include "program/documents/replistctrl.h"
 #include "program/documents/extlistctrl.h"
 #include "program/documents/newdocument.h"
 #include "program/documents/register.h"
@@ -39,12 +58,21 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringEncoder>
 #include <QDir>
 #include <QFile>
 #include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
+
+void picture(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral("pictures"));
+    w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
+}
 
 class DocList : public ShellTest {
 protected:
@@ -565,3 +593,387 @@ TEST_F(DocList, ElementFindDialogFindsByNameAndCode)
 }
 
 } // namespace
+
+// The document's sheet: the administrator's new name and tag reach the book and the cached
+// operation; OK without a change writes nothing; without the folder's edit right the page only
+// shows, its caption says so, and nothing is written. Operation.ShowProps opens the same sheet.
+TEST_F(DocList, DocumentSheetWritesBackWithTheFolderRight)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long id = saveNew(QStringLiteral("Акт сверки"), QStringLiteral("7"), 100, folder);
+    const auto stored = [id] {
+        OPERATION_PROP_INFO info;
+        info.ID = id;
+        EXPECT_EQ(info.DB_Load(), LoadResultLoaded);
+        return info.Name.toQString() + QLatin1Char('|') + info.Tag.toQString();
+    };
+    const auto edit = [](const QString& name, bool* enabled = nullptr, QString* caption = nullptr) {
+        onDialog<CHCPropertySheet>([=](CHCPropertySheet& sheet) {
+            auto* page = dynamic_cast<CDocumentPP1*>(sheet.GetPage(0));
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(sheet.GetPageCount(), 3);   // the document, its parameters, its facts
+            if (enabled) {
+                auto* field = qobject_cast<QLineEdit*>(page->GetDlgItemWidget(1045));
+                ASSERT_NE(field, nullptr);
+                *enabled = !field->isReadOnly();
+            }
+            if (caption)
+                *caption = sheet.GetWindowText();
+            if (!name.isEmpty()) {
+                page->SetDlgItemText(1045, name);
+                page->SetDlgItemText(1036, QStringLiteral("АС"));
+            }
+            sheet.PressButton(IDOK);
+        });
+    };
+    edit(QStringLiteral("Акт сверки за март"));
+    EXPECT_TRUE(ShowDocumentProperties(id));
+    EXPECT_EQ(stored(), QStringLiteral("Акт сверки за март|АС"));
+    EXPECT_EQ(COperationHash::GetOperation(id)->m_name, QStringLiteral("Акт сверки за март"));
+    edit(QString());
+    EXPECT_FALSE(ShowDocumentProperties(id));   // nothing changed, nothing written
+
+    asUser();
+    extGetAcl().Clear();
+    extGetAcl().EnableElement(etFolder, 0, aclVisible);   // may view, may not change
+    bool enabled = true;
+    QString caption;
+    edit(QStringLiteral("Чужое имя"), &enabled, &caption);
+    EXPECT_FALSE(ShowDocumentProperties(id));
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(caption.endsWith(CResources::LoadString(IDS_READ_ONLY_SUFFIX))) << qPrintable(caption);
+    EXPECT_EQ(stored(), QStringLiteral("Акт сверки за март|АС"));
+
+    onDialog<CHCPropertySheet>([](CHCPropertySheet& sheet) { sheet.PressButton(IDCANCEL); });
+    EXPECT_EQ(run(QStringLiteral("Workarea.Operation(%1).ShowProps").arg(id)), "");
+}
+
+// The selection dialog opens on the requested folder and hands back the chosen document; a
+// cancelled choice still hands back the kind the user switched to; the link map links the
+// document chosen through it to its centre.
+TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long invoice = saveNew(QStringLiteral("Счет на выбор"), QStringLiteral("11"), 10, folder);
+    const long waybill = saveNew(QStringLiteral("Накладная на выбор"), QStringLiteral("12"), 20, folder);
+    const auto choose = [](CDocSelectDlg& dlg, long id) {
+        QTreeWidget* docs = dlg.list();
+        for (int k = 0; k < docs->topLevelItemCount(); ++k)
+            if (docs->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == id) {
+                docs->setCurrentItem(docs->topLevelItem(k));
+                docs->topLevelItem(k)->setSelected(true);
+            }
+        dlg.OnOK();
+    };
+
+    DOC_SELECT_PARAMS request;
+    request.ElementID = folder;
+    QStringList names;
+    bool okBefore = true;
+    onDialog<CDocSelectDlg>([&](CDocSelectDlg& dlg) {
+        EXPECT_EQ(CElementTreeItems::ItemId(dlg.tree()->currentItem()), folder);
+        for (int k = 0; k < dlg.list()->topLevelItemCount(); ++k)
+            names << dlg.list()->topLevelItem(k)->text(0);
+        okBefore = dlg.GetDlgItem(IDOK)->IsWindowEnabled();
+        picture(dlg.widget(), QStringLiteral("document_selection"));
+        choose(dlg, waybill);
+    });
+    ASSERT_TRUE(SelectDocument(request));
+    EXPECT_EQ(request.DocumentID, waybill);
+    EXPECT_FALSE(okBefore);   // nothing chosen yet
+    EXPECT_TRUE(names.contains(QStringLiteral("Счет на выбор")) && names.contains(QStringLiteral("Накладная на выбор")))
+        << qPrintable(names.join(QLatin1Char(',')));
+
+    onDialog<CDocSelectDlg>([](CDocSelectDlg& dlg) {
+        dlg.SetKind(etBinder);
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_FALSE(SelectDocument(request));
+    EXPECT_EQ(request.Kind, etBinder);
+    EXPECT_EQ(request.ElementID, 0);
+    EXPECT_EQ(request.DocumentID, waybill);
+
+    ASSERT_TRUE(CLinkMapDialog::s_selectDocument);
+    onDialog<CLinkMapDialog>([&](CLinkMapDialog& map) {
+        EXPECT_TRUE(map.CanLink());
+        onDialog<CDocSelectDlg>([&](CDocSelectDlg& dlg) {
+            dlg.SetKind(etFolder);
+            CTreePath path;
+            ASSERT_TRUE(iDBCollectPath(folder, etFolder, path));
+            dlg.SendMessage(WM_ZEM_SELECTPATH, kSelectPathMark, LPARAM(&path));
+            choose(dlg, invoice);
+        });
+        map.LinkToSelected();
+        map.EndDialog(IDOK);
+    });
+    CLinkMapDialog::ShowForOperation(waybill);
+    EXPECT_EQ(COperationHash::GetOperation(invoice)->m_link, waybill);
+}
+
+// The reports tab of a folder: the standard rows first, then the definitions the book keeps for
+// it, each of the kind its file's extension says. Opening a row runs its report by that kind: a
+// module, a sheet, a user dialog, any other file through the desktop, a chess report through the
+// report library, and a form, which says that forms cannot open here. Offering a report for
+// every folder gives it the second image; deleting it leaves the book without it.
+TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    page()->Tabs()->SelectTab(CTabView74::TabReports);
+    auto* reports = dynamic_cast<CRepListCtrl*>(page()->Tabs()->ReportList());
+    ASSERT_NE(reports, nullptr);
+
+    const QString dir = TestFolder();
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    // Module files are ANSI text.
+    const QString module = write(QStringLiteral("модуль.zvb"), QStringEncoder("windows-1251")(QStringLiteral("MsgBox \"Отчет модуля\"\r\n")));
+    const QString notes = write(QStringLiteral("notes.txt"), "text");
+    const QString form = write(QStringLiteral("форма.zfm"), "");
+    const QString sheet = dir + QStringLiteral("/таблица.zsh");
+    {
+        auto* book = dynamic_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
+        ASSERT_NE(book, nullptr);
+        ASSERT_TRUE(book->OnSaveDocument(sheet));
+        extGetSheetManager()->CloseBook(book);
+    }
+    const QString dialog = dir + QStringLiteral("/диалог.zdg");
+    {
+        auto* doc = new CDialogDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n  Dialog.Caption = \"Отчет-диалог\"\r\nEnd Sub\r\n");
+        ASSERT_TRUE(doc->OnSaveDocument(dialog));
+        doc->ExternalRelease();
+    }
+    reports->AddFiles({module, notes, form, sheet, dialog}, true, false);
+    SHORT_REPORT_INFO chess;
+    chess.Name = QStringLiteral("Шахматка папки");
+    chess.Type = 20;
+    chess.RepX = SHORT_REPORT_INFO::ElementType2RepX(etFolder);
+    chess.KindID = folder;
+    ASSERT_TRUE(chess.DB_CreateNewExternal(QString()));
+    reports->Reload();
+
+    CListModel* rows = reports->Model();
+    ASSERT_GE(rows->RowCount(), 8);
+    EXPECT_EQ(rows->RowAt(0).key, 0u);
+    EXPECT_EQ(rows->RowAt(0).texts[1], CResources::LoadString(IDS_STD_REPORT_DOCLIST));
+    EXPECT_EQ(rows->RowAt(1).texts[1], CResources::LoadString(IDS_STD_REPORT_SUBLIST));
+    std::map<QString, long> byName;
+    for (int r = 2; r < rows->RowCount(); ++r)
+        byName[rows->RowAt(r).texts[1]] = long(rows->RowAt(r).key);
+    const std::pair<const char*, short> kinds[] = {{"модуль", 13}, {"notes", 15}, {"форма", 19},
+                                                   {"таблица", 12}, {"диалог", 18}, {"Шахматка папки", 20}};
+    for (const auto& [name, kind] : kinds) {
+        const long id = byName[QString::fromUtf8(name)];
+        ASSERT_NE(reports->Elem(id), nullptr) << name;
+        EXPECT_EQ(reports->Elem(id)->kind, kind) << name;
+    }
+    extGetMainFrame()->widget()->grab().save(QStringLiteral("pictures/reports_tab.png"));
+
+    const auto open = [&](const char* name) {
+        reports->DeselectAllItems();
+        reports->SelectRow(reports->FindRow(quint32(byName[QString::fromUtf8(name)])));
+        reports->OnOpen();
+        Pump();
+    };
+    m_messages.clear();
+    open("модуль");
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Отчет модуля")});
+
+    static QStringList shellOpened, formNotices;
+    shellOpened.clear();
+    formNotices.clear();
+    const auto keepShell = g_reportShellOpen;
+    g_reportShellOpen = [](const QString& full) { shellOpened << full; return true; };
+    open("notes");
+    g_reportShellOpen = keepShell;
+    EXPECT_EQ(shellOpened, QStringList{notes});
+    SetFormsUnavailableNotice([](const QString& path) { formNotices << path; });
+    open("форма");
+    SetFormsUnavailableNotice(nullptr);
+    EXPECT_EQ(formNotices, QStringList{form});
+
+    open("таблица");
+    bool sheetOpen = false;
+    for (CSheetDoc* book : extGetSheetManager()->OpenBooks())
+        if (QFileInfo(book->GetPathName()) == QFileInfo(sheet)) {
+            sheetOpen = true;
+            extGetSheetManager()->CloseBook(book);
+        }
+    EXPECT_TRUE(sheetOpen);
+
+    QString caption;
+    whileModal([&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        ASSERT_NE(shown, nullptr);
+        caption = shown->windowTitle();
+        shown->close();
+    });
+    open("диалог");
+    EXPECT_EQ(caption, QStringLiteral("Отчет-диалог"));
+
+    const auto reportWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<ReportWindow*>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    const int before = reportWindows();
+    open("Шахматка папки");
+    EXPECT_EQ(reportWindows(), before + 1) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    extGetReportManager()->CloseAllOwned();
+
+    const long moduleId = byName[QStringLiteral("модуль")];
+    reports->DeselectAllItems();
+    reports->SelectRow(reports->FindRow(quint32(moduleId)));
+    reports->OnForAll();
+    EXPECT_GE(reports->Elem(moduleId)->type, 100);
+    EXPECT_EQ(rows->RowAt(reports->FindRow(quint32(moduleId))).image, ReportImage(13, 100));
+    m_answers = {IDOK};
+    reports->OnDelete();
+    EXPECT_EQ(reports->FindRow(quint32(moduleId)), -1);
+    reports->Reload();
+    EXPECT_EQ(reports->FindRow(quint32(moduleId)), -1);
+    EXPECT_TRUE(QFile::exists(module));
+}
+
+// A project item's sheet: a dialog has its links page, where linking the same item twice leaves
+// one row; a new name reaches the registry and the cached item; a sheet has no links page and
+// hides what it has not. The chooser opened on a sheet's id selects nothing; a sheet compiles.
+TEST_F(DocList, ProjectItemSheetAndChooser)
+{
+    const QString dialogFile = TestFolder() + QStringLiteral("/свойства.zdg");
+    {
+        auto* doc = new CDialogDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(doc->OnSaveDocument(dialogFile));
+        doc->ExternalRelease();
+    }
+    const QString sheetFile = TestFolder() + QStringLiteral("/свойства.zsh");
+    {
+        auto* book = dynamic_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
+        ASSERT_NE(book, nullptr);
+        ASSERT_TRUE(book->OnSaveDocument(sheetFile));
+        extGetSheetManager()->CloseBook(book);
+    }
+    const long dialog = CreateFormItem(dialogFile, FORM_ITEM_INFO::kDialog, QStringLiteral("Диалог свойств"));
+    const long sheet = CreateFormItem(sheetFile, FORM_ITEM_INFO::kSheet, QStringLiteral("Таблица свойств"));
+    ASSERT_TRUE(dialog && sheet);
+
+    int links = 0, pages = 0;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        pages = props.GetPageCount();
+        props.SetActivePage(1);
+        auto* linkPage = dynamic_cast<CFormLinksPP2*>(props.GetPage(1));
+        ASSERT_NE(linkPage, nullptr);
+        EXPECT_TRUE(linkPage->AddLink(false, sheet));
+        EXPECT_FALSE(linkPage->AddLink(false, sheet));
+        links = linkPage->list(false)->topLevelItemCount();
+        props.SetActivePage(0);
+        props.GetPage(0)->SetDlgItemText(1045, QStringLiteral("Диалог с новым именем"));
+        props.PressButton(IDOK);
+    });
+    EXPECT_EQ(run(QStringLiteral("Workarea.ProjectItem(%1).ShowProps").arg(dialog)), "");
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(GetFormItem(dialog)->m_name, QStringLiteral("Диалог с новым именем"));
+    ReleaseFormItems();
+    EXPECT_EQ(GetFormItemName(dialog), QStringLiteral("Диалог с новым именем"));   // the registry has it
+    ASSERT_TRUE(GetFormItem(dialog)->LoadLinks());
+    EXPECT_EQ(GetFormItem(dialog)->m_outgoing, std::vector<long>{sheet});
+
+    bool shortNameShown = true;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        pages = props.GetPageCount();
+        shortNameShown = props.GetPage(0)->GetDlgItemWidget(1046)->isVisible();
+        props.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowFormItemProps(sheet));
+    EXPECT_EQ(pages, 2);
+    EXPECT_FALSE(shortNameShown);
+
+    bool okEnabled = true;
+    QTreeWidgetItem* current = reinterpret_cast<QTreeWidgetItem*>(1);
+    onDialog<CFormSelectDialog>([&](CFormSelectDialog& chooser) {
+        okEnabled = chooser.GetDlgItem(IDOK)->IsWindowEnabled();
+        current = chooser.tree()->currentItem();
+        chooser.EndDialog(IDCANCEL);
+    });
+    long id = sheet;
+    EXPECT_FALSE(SelectFormItem(QString(), id, false));
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(current, nullptr);
+    onDialog<CFormSelectDialog>([&](CFormSelectDialog& chooser) {
+        EXPECT_TRUE(chooser.GetDlgItem(IDOK)->IsWindowEnabled());
+        chooser.OnOK();
+    });
+    id = dialog;
+    EXPECT_TRUE(SelectFormItem(QString(), id, false));
+    EXPECT_EQ(id, dialog);
+
+    const QString compiled = TestFolder() + QStringLiteral("/свойства.zsc");
+    EXPECT_EQ(eval(QStringLiteral("Workarea.ProjectItem(%1).Compile(\"%2\")").arg(sheet).arg(compiled)), "True");
+    EXPECT_TRUE(QFile::exists(compiled));
+    RemoveFormItem(dialog);
+    RemoveFormItem(sheet);
+}
+
+// The find bar of the lists: command 57636 opens it over the shown list; a text finds the next
+// document by name, a sum by its sum (a zero sum is refused and the bar stays); the history
+// keeps at most eleven texts without repeats; a list without sums gets only text searches.
+TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long first = saveNew(QStringLiteral("Поиск строкой"), QStringLiteral("21"), 300, folder);
+    const long second = saveNew(QStringLiteral("Другой документ"), QStringLiteral("22"), 451, folder);
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    ASSERT_GE(rowOf(first), 0);
+    ASSERT_GE(rowOf(second), 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, 57636, 0);
+    CFindFlatDialog* bar = list()->FindBar();
+    ASSERT_NE(bar, nullptr);
+    const auto find = [&](const QString& text, bool bySum) {
+        qobject_cast<QAbstractButton*>(bar->GetDlgItemWidget(bySum ? IDC_FIND_BY_SUM : IDC_FIND_BY_TEXT))->click();
+        bar->combo()->setEditText(text);
+        bar->OnFind();
+        const std::vector<long> ids = list()->SelectedIds();
+        return ids.size() == 1 ? ids[0] : 0;
+    };
+    EXPECT_EQ(find(QStringLiteral("строкой"), false), first);
+    EXPECT_EQ(find(QStringLiteral("451,00"), true), second);
+    m_messages.clear();
+    find(QStringLiteral("0"), true);
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(IDS_ENTER_SUM)});
+    EXPECT_EQ(list()->FindBar(), bar);
+
+    for (int k = 0; k < 12; ++k)
+        find(QStringLiteral("текст %1").arg(k % 12), false);
+    find(QStringLiteral("текст 11"), false);
+    const QStringList& history = CFindFlatDialog::History(false);
+    EXPECT_LE(history.size(), 11);
+    EXPECT_EQ(history.count(QStringLiteral("текст 11")), 1);
+    EXPECT_FALSE(history.contains(QStringLiteral("строкой")));   // the oldest went first
+    picture(bar->widget(), QStringLiteral("find_bar"));
+    list()->ClosePopup();
+    Pump();
+    EXPECT_EQ(list()->FindBar(), nullptr);
+
+    // The report list has no sums: its bar searches texts, whatever was chosen before.
+    page()->Tabs()->SelectTab(CTabView74::TabReports);
+    extGetMainFrame()->SendMessage(WM_COMMAND, 57636, 0);
+    CComListCtrl* reports = page()->Tabs()->ReportList();
+    ASSERT_NE(reports->FindBar(), nullptr);
+    EXPECT_FALSE(reports->FindBar()->BySum());
+    EXPECT_FALSE(reports->FindBar()->GetDlgItemWidget(IDC_FIND_BY_SUM)->isVisible());
+    reports->ClosePopup();
+    Pump();
+}

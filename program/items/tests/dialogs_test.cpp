@@ -8,6 +8,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
+#include "data/reference/agents.h"
 #include "data/reference/currencies.h"
 #include "data/reference/entities.h"
 #include "data/reference/series.h"
@@ -183,6 +184,13 @@ TEST_P(ItemDialogs, ScriptsBrowseAnEntitysSeriesRecipesAndUnits)
 // A series made and changed in its sheet is in the book and in the list; a delete asks first.
 TEST_P(ItemDialogs, SeriesAreMadeChangedAndDeletedInTheirSheet)
 {
+    const long supplier = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поставщик партий"), GUID_NULL);
+    long askedKind = -1;
+    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+        askedKind = kind;
+        request.SelectedID = supplier;
+        return true;
+    };
     CSeriesSelectDialog dlg;
     dlg.m_nEntityID = item;
     whileModal([&] {
@@ -195,9 +203,15 @@ TEST_P(ItemDialogs, SeriesAreMadeChangedAndDeletedInTheirSheet)
             type(sheet, 1037, QStringLiteral("П-7"));
             type(sheet, 1045, QStringLiteral("Осенняя"));
             type(sheet, 3026, QStringLiteral("12,50"));
-            picture(sheet, QStringLiteral("series_sheet"));
             CPropertySheet* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
             ASSERT_TRUE(s);
+            // The supplier is chosen in the element selector of agents.
+            auto* page = dynamic_cast<CSerialPP1*>(s->GetActivePage());
+            ASSERT_TRUE(page);
+            page->OnSupplierDots();
+            EXPECT_EQ(askedKind, etAgent);
+            EXPECT_EQ(control<QLineEdit>(sheet, 11004)->text(), QStringLiteral("Поставщик партий"));
+            picture(sheet, QStringLiteral("series_sheet"));
             s->PressButton(IDOK);
         });
         dlg.OnNew();
@@ -211,6 +225,8 @@ TEST_P(ItemDialogs, SeriesAreMadeChangedAndDeletedInTheirSheet)
     EXPECT_EQ(QString(stored.Code), QStringLiteral("П-7"));
     EXPECT_EQ(COleCurrency(stored.PriceIn).m_cur.int64, 125000);
     EXPECT_EQ(COleCurrency(stored.PriceOut).m_cur.int64, 0) << "no price is 0";
+    EXPECT_EQ(stored.AgFromID, supplier);
+    extShellObjectFactories().selectElement = nullptr;
 
     CSeriesSelectDialog again;
     again.m_nEntityID = item;

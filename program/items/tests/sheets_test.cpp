@@ -8,6 +8,7 @@
 #include "data/access/acl.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
+#include "data/reference/assets.h"
 #include "data/reference/banks.h"
 #include "data/reference/entities.h"
 #include "data/reference/misc.h"
@@ -20,7 +21,9 @@
 #include "program/accounts/reflist.h"
 #include "program/items/accountsheet.h"
 #include "program/items/agentsheet.h"
+#include "program/items/assetsheet.h"
 #include "program/items/entitysheet.h"
+#include "program/items/itemsupport.h"
 #include "program/items/likefound.h"
 #include "program/items/register.h"
 #include "program/items/unitdialogs.h"
@@ -537,6 +540,108 @@ TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
         dlg->EndDialog(IDCANCEL);
     });
     EXPECT_FALSE(ChooseLikeFound(etAgent, ids, chosen));
+}
+
+// A fixed asset opens its own sheet: an amount of 0 shows empty, the changed card is written
+// with what the sheet does not show kept, an emptied amount is stored as none, and the item's
+// own fields reach its record. A refused write keeps the sheet open and the card as it was.
+TEST_P(ElementSheets, AFixedAssetSheetWritesTheCardAndKeepsWhatItDoesNotShow)
+{
+    const long machine = SHORT_ENTITY_INFO::DB_CreateNew(0, 1010, QStringLiteral("Станок"), GUID_NULL);
+    ASSERT_NE(machine, 0);
+    ASSET_INFO card;
+    card.EntID = machine;
+    card.Code = QStringLiteral("ОС-1");
+    card.Percent = COleVariant(COleCurrency(12, 5000));
+    card.DateOut = COleVariant(COleDateTime(2030, 1, 31, 0, 0, 0));
+    card.AuxText1 = QStringLiteral("не показывается");
+    ASSERT_TRUE(card.DB_Save()) << reported().toStdString();
+    const auto stored = [&] {
+        ASSET_INFO c;
+        c.EntID = machine;
+        EXPECT_EQ(c.DB_Load(), LoadResultLoaded);
+        return c;
+    };
+
+    EXPECT_TRUE(sheetOf(etEntity, machine, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        EXPECT_EQ(tabs(sheet).mid(0, 2), (QStringList{"Общие", "Данные"}));
+        EXPECT_EQ(control<QLineEdit>(w, 1037)->text(), QStringLiteral("ОС-1"));
+        EXPECT_EQ(control<QLineEdit>(w, 3165)->text(), QString()) << "no useful life shows empty";
+        EXPECT_EQ(control<QLineEdit>(w, 3164)->text(), ItemsMoneyText(COleCurrency(12, 5000)));
+        type(w, 1037, QStringLiteral("ОС-2"));
+        type(w, 3165, QStringLiteral("60"));
+        type(w, 3164, QString());
+        type(w, 3037, QStringLiteral("НМ-1"));
+        picture(w, QStringLiteral("asset_sheet_common"));
+        sheet->SetActivePage(1);
+        type(page(sheet), 3167, QStringLiteral("А-5"));
+        type(page(sheet), 3169, QStringLiteral("Станкозавод"));
+        picture(w, QStringLiteral("asset_sheet"));
+        sheet->PressButton(IDOK);
+    }));
+    ASSET_INFO after = stored();
+    EXPECT_EQ(after.Code.toQString(), QStringLiteral("ОС-2"));
+    EXPECT_EQ(COleCurrency(after.UsefulLife).m_cur.int64, 600000);
+    EXPECT_TRUE(after.Percent.vt == VT_EMPTY || after.Percent.vt == VT_NULL) << "an emptied amount is none";
+    EXPECT_EQ(after.InActNo.toQString(), QStringLiteral("А-5"));
+    EXPECT_EQ(after.Manufacturer.toQString(), QStringLiteral("Станкозавод"));
+    EXPECT_EQ(COleDateTime(after.DateOut), COleDateTime(2030, 1, 31, 0, 0, 0)) << "kept";
+    EXPECT_EQ(after.AuxText1.toQString(), QStringLiteral("не показывается")) << "kept";
+    FULL_ENTITY_INFO e;
+    e.ID = machine;
+    ASSERT_EQ(e.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(e.Nom.toQString(), QStringLiteral("НМ-1"));
+    EXPECT_EQ(e.Name.toQString(), QStringLiteral("Станок"));
+
+    asUser();
+    extGetAcl().EnableElement(etEntity, machine, aclVisible);
+    messages_.clear();
+    EXPECT_FALSE(sheetOf(etEntity, machine, [&](CPropertySheet* sheet) {
+        QWidget* w = sheet->GetSafeHwnd();
+        EXPECT_TRUE(control<QLineEdit>(w, 1037)->isReadOnly()) << "the page only shows";
+        type(w, 1037, QStringLiteral("ОС-3"));
+        sheet->PressButton(IDOK);
+        EXPECT_TRUE(w->isVisible()) << "still open";
+        EXPECT_EQ(messages_.size(), 1u) << reported().toStdString();
+        sheet->PressButton(IDCANCEL);
+    }));
+    EXPECT_EQ(stored().Code.toQString(), QStringLiteral("ОС-2"));
+}
+
+// In design mode, with the administration linked, element sheets end with the access page; a
+// fixed asset's sheet has none.
+TEST_P(ElementSheets, TheAccessPageIsOfferedInDesignMode)
+{
+    std::vector<std::pair<long, long>> made;
+    CElementSheet::s_accessPage = [&](ElementType kind, long id, const QString&, const CAclCheckRights&) {
+        made.emplace_back(kind, id);
+        // Stands for the administration's page, which this area does not link.
+        struct Stub : CHCPropertyPage {
+            Stub() : CHCPropertyPage(495) {}
+            const DWORD* GetHelpIDs() override { return nullptr; }
+        };
+        return std::unique_ptr<CPropertyPage>(std::make_unique<Stub>());
+    };
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Альфа"), GUID_NULL);
+    const long machine = SHORT_ENTITY_INFO::DB_CreateNew(0, 1010, QStringLiteral("Станок"), GUID_NULL);
+    int pages = 0;
+    const auto count = [&](CPropertySheet* sheet) {
+        pages = sheet->GetPageCount();
+        sheet->PressButton(IDCANCEL);
+    };
+    sheetOf(etAgent, agent, count);
+    const int plain = pages;
+    extGetAppData()->m_bDesignMode = true;
+    sheetOf(etAgent, agent, count);
+    EXPECT_EQ(pages, plain + 1);
+    sheetOf(etEntity, machine, count);
+    const int assetPages = pages;
+    extGetAppData()->m_bDesignMode = false;
+    sheetOf(etEntity, machine, count);
+    EXPECT_EQ(pages, assetPages) << "no access page for a fixed asset";
+    CElementSheet::s_accessPage = nullptr;
+    EXPECT_EQ(made, (std::vector<std::pair<long, long>>{{etAgent, agent}}));
 }
 
 ZDB_BOTH_ENGINES(ElementSheets);

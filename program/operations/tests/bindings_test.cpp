@@ -4,18 +4,27 @@
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
+#include "data/documents/binders.h"
+#include "data/documents/folders.h"
 #include "data/journal/taxes.h"
 #include "data/reference/agents.h"
 #include "data/reference/banks.h"
 #include "data/reference/misc.h"
 #include "data/reference/units.h"
+#include "data/templates/templates.h"
 #include "data/values/params.h"
 #include "program/accounts/bankcollections.h"
+#include "program/items/elementparams.h"
+#include "program/items/likefound.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "platform/ui/cmdtarget.h"
+#include "platform/ui/tests/modal.h"
+
+#include <QDateTime>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -302,3 +311,84 @@ TEST_F(Bindings, MiscAnalyticsAndCurrenciesAreCopiedBetweenTransactions)
 }
 
 } // namespace
+
+// A reference parameter of a folder, misc item, binder or template named by a text in its name:
+// one element found is taken; none keeps the value and names the kind; several are offered in
+// the list of found elements, where the user's choice is taken.
+TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByText)
+{
+    // The book is shared by the tests: names of this run only.
+    const QString run_ = QStringLiteral("Зн%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    SHORT_MISC_INFO analytic;
+    analytic.Name = run_;
+    analytic.Type = SHORT_MISC_INFO::kAnalyticType;
+    ASSERT_TRUE(analytic.DB_CreateNew(0, GUID_NULL));
+    struct Kind {
+        long refKind;
+        const char* notFound;
+        std::vector<long> ids;   // named run_ + "A1" and run_ + "A2"
+    };
+    std::vector<Kind> kinds = {{1, "Папка не найдена", {}}, {5, "Аналитика не найдена", {}},
+                               {6, "Подшивка не найдена", {}}, {7, "Шаблон не найден", {}}};
+    for (Kind& kind : kinds)
+        for (const char* suffix : {"A1", "A2"}) {
+            const QString name = run_ + QString::fromLatin1(suffix);
+            long id = 0;
+            switch (kind.refKind) {
+            case 1: id = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, name, GUID_NULL); break;
+            case 5: {
+                SHORT_MISC_INFO item;
+                item.Name = name;
+                item.Type = SHORT_MISC_INFO::kItem;
+                item.MscNo = analytic.MscNo;
+                ASSERT_TRUE(item.DB_CreateNew(analytic.ID, GUID_NULL));
+                id = item.ID;
+                break;
+            }
+            case 6: {
+                SHORT_BINDER_INFO binder;
+                binder.Name = name;
+                binder.Type = 1;
+                ASSERT_TRUE(binder.DB_CreateNew(0, GUID_NULL));
+                id = binder.ID;
+                break;
+            }
+            default: id = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, name, GUID_NULL); break;
+            }
+            ASSERT_NE(id, 0) << kind.refKind << qPrintable(messages());
+            kind.ids.push_back(id);
+        }
+    auto* params = new CParamCollection(nullptr);
+    params->m_key = FullElementType{etDatabase, 1, 0};   // the book itself
+    m_probe->Add(QStringLiteral("P"), params->GetIDispatch(false));
+
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.refKind);
+        m_messages.clear();
+        // A misc reference searches the analytic of its root element.
+        const QString create = QStringLiteral("Set R = P.CreateRef(\"%1 %2\", %2%3)")
+                                   .arg(run_).arg(kind.refKind)
+                                   .arg(kind.refKind == 5 ? QStringLiteral(", %1").arg(analytic.ID) : QString());
+        ASSERT_EQ(run(create), "");
+        ASSERT_EQ(run(QStringLiteral("R.Value3 = \"%1A2\"").arg(run_)), "");
+        EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(kind.ids[1])) << "found";
+        ASSERT_EQ(run(QStringLiteral("R.Value3 = \"%1Q\"").arg(run_)), "");
+        EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(kind.ids[1])) << "not found keeps the value";
+        EXPECT_EQ(messages(), QString::fromUtf8(kind.notFound));
+        bool offered = false;
+        whileModal([&] {
+            auto* list = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_TRUE(list);
+            offered = list->list()->topLevelItemCount() == 2;
+            for (int k = 0; k < list->list()->topLevelItemCount(); ++k)
+                if (list->list()->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == kind.ids[0])
+                    list->list()->setCurrentItem(list->list()->topLevelItem(k));
+            list->OnOK();
+        });
+        ASSERT_EQ(run(QStringLiteral("R.Value3 = \"%1A\"").arg(run_)), "");
+        EXPECT_TRUE(offered) << "several found are offered";
+        EXPECT_EQ(eval(QStringLiteral("R.Value & \" \" & R.Value3")), std::to_string(kind.ids[0]) + " " + (run_ + "A1").toStdString());
+        // Only names and tags are searched.
+        EXPECT_EQ(eval(QStringLiteral("E(\"R.Value3(\"\"Code\"\") = \"\"x\"\"\")")), "10000");
+    }
+}

@@ -101,8 +101,8 @@ TEST_F(RepElems, ReportsOfAWholeKind)
     probe.Add(QStringLiteral("Root"), CreateRepElems(etAgent, 0));
     EXPECT_EQ(probe.Eval(QStringLiteral("Own.Count & \" \" & Own(1).Name & \" \" & Own(1).Kind & \" \" & Root.Count")),
               "1 Для всех 3 0");
-    // Reports of kinds the program cannot run yet say so instead of doing nothing.
-    EXPECT_EQ(probe.Eval(QStringLiteral("E(\"Own.Create(11, \"\"Мастер\"\").RunReport\")")), "29016");
+    // A wizard's definition runs through the report library, without an error for the script.
+    EXPECT_EQ(probe.Eval(QStringLiteral("E(\"Own.Create(11, \"\"Мастер\"\").RunReport\")")), "0");
 }
 
 TEST_F(RepElems, OnReportStartCanStopTheRun)
@@ -121,7 +121,7 @@ TEST_F(RepElems, OnReportStartCanStopTheRun)
     ReportStartSink sink;
     DWORD cookie = 0;
     ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
-    // Locked, the report does not run: the wizard report's missing runner is never reached.
+    // Locked, the report does not run.
     EXPECT_EQ(probe.Eval(QStringLiteral("E(\"R(R.Count).RunReport\")")), "0");
     EXPECT_EQ(sink.seen, QStringLiteral("3 %1 100 %2").arg(agent).arg(QString::fromStdString(id)));
     point->Unadvise(cookie);

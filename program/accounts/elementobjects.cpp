@@ -1,0 +1,55 @@
+#include "program/accounts/elementobjects.h"
+
+#include "program/accounts/asset.h"
+#include "program/accounts/bankcollections.h"
+#include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
+
+#include <unordered_map>
+
+namespace {
+
+// The kept collections, by agent id, one reference on each.
+std::unordered_map<long, CBankAccounts*>& keptAccounts()
+{
+    static std::unordered_map<long, CBankAccounts*> accounts;
+    return accounts;
+}
+
+void releaseAllAccounts()
+{
+    auto& kept = keptAccounts();
+    for (auto& [id, accounts] : kept)
+        accounts->ExternalRelease();
+    kept.clear();
+}
+
+} // namespace
+
+CBankAccounts* GetAgentBankAccounts(long agentId)
+{
+    CBankAccounts*& accounts = keptAccounts()[agentId];
+    if (!accounts)
+        accounts = new CBankAccounts(agentId);
+    return accounts;
+}
+
+void ReleaseAgentBankAccounts(long agentId)
+{
+    auto& kept = keptAccounts();
+    if (auto it = kept.find(agentId); it != kept.end()) {
+        it->second->ExternalRelease();
+        kept.erase(it);
+    }
+}
+
+void RegisterElementObjects()
+{
+    CShellObjectFactories& f = extShellObjectFactories();
+    f.agentObjects[104] = [](CNode* agent) { return GetAgentBankAccounts(agent->m_id)->GetIDispatch(true); };
+    f.entityObjects[112] = GetEntityAsset;
+    f.releaseCaches.push_back([] {
+        releaseAllAccounts();
+        ReleaseAllAssets();
+    });
+}

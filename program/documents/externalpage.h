@@ -1,0 +1,58 @@
+#pragma once
+// The property page of a file the book refers to (an attached file, or a report kept as a file):
+// its name, comment and stored path, and what the file on disk says of itself; and the sheets of
+// an attachment and of a report definition that hold it.
+
+#include "base/ui/hcdialog.h"
+#include "data/access/acl.h"
+
+struct CExternalElem;
+
+enum : UINT {
+    IDD_EXTERNAL_PAGE = 511,
+    IDD_STD_REPORT_PAGE = 547,
+    IDS_EXTERNAL_CAPTION = 22037,   // the attachment's sheet, "... %1" with its id
+    IDS_REPORT_CAPTION = 22007,     // the report's sheet, "... %1" with its id
+    IDC_EXTERNAL_BROWSE = 1051,
+};
+
+class CExternalPP1 : public CHCPropertyPage {
+public:
+    CExternalPP1() : CHCPropertyPage(IDD_EXTERNAL_PAGE) {}
+
+    QString m_name, m_memo, m_file;
+    // What the file is, for the browse filter: 0 any file, 1 form, 2 dialog, 3 sheet, 4 module.
+    int m_fileKind = 0;
+    // Without its flag 4 (or in a read-only book) the page only shows.
+    CAclCheckRights m_rights;
+    // The browse dialog's choice, replaceable for tests: the chosen file, and whether its full
+    // path is kept; false when cancelled.
+    std::function<bool(const QString& folder, QString& chosen, bool& fullPath)> m_chooseFile;
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    const DWORD* GetHelpIDs() override { return nullptr; }
+    void OnBrowse();
+    // Shows the full name, size and times of the file the stored path resolves to.
+    void ShowFileInfo();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+// The open dialog of files with its check boxes: keep the full paths, and, when `askForAll`,
+// offer for every element of the kind. False when cancelled.
+struct FileChoice {
+    QStringList files;
+    bool fullPaths = false;
+    bool forAll = false;
+};
+bool ChooseFiles(QWidget* parent, UINT filter, bool several, bool askForAll, FileChoice& choice,
+                 const QString& folder = QString());
+
+// The sheet of one attachment; on OK its name, path and comment are written and the element
+// takes them (true). Cancel or a failed write leave it as it was (false).
+bool ShowExternalProperties(CExternalElem& elem);
+// The sheet of a report definition: the file page for reports kept as files, else the page of
+// the report library's own reports. Name and memo come back as written; true when they were.
+bool ShowReportProperties(long reportId, QString& name, QString& memo);

@@ -1,0 +1,373 @@
+#include "program/documents/formitemprops.h"
+
+#include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
+#include "base/ui/hcsheet.h"
+#include "data/operations/autonum.h"
+#include "data/templates/forms.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/documents/externalpage.h"
+#include "program/documents/extlistctrl.h"
+#include "program/documents/selector.h"
+#include "program/items/paramlist.h"
+#include "program/shell/node.h"
+#include "program/templates/formitem.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kRootImage = 7;
+constexpr WPARAM kProjectItemKind = 14;
+constexpr UINT kElementChanged = 0x49F;
+
+QTreeWidgetItem* itemRow(QTreeWidgetItem* parent, const CFormItem& item)
+{
+    auto* row = new QTreeWidgetItem(parent, {item.m_name});
+    row->setData(0, Qt::UserRole, qlonglong(item.m_id));
+    row->setIcon(0, extGetAppData()->GetScriptImageList().ExtractIcon(item.GetImage()));
+    return row;
+}
+
+bool isSheetOrModule(short type)
+{
+    return type == FORM_ITEM_INFO::kSheet || type == FORM_ITEM_INFO::kModule || type == FORM_ITEM_INFO::kWorkareaModule;
+}
+
+UINT fileFilter(short type)
+{
+    switch (type) {
+    case FORM_ITEM_INFO::kForm: return 22990;
+    case FORM_ITEM_INFO::kDialog: return 22991;
+    case FORM_ITEM_INFO::kSheet: return 22993;
+    case FORM_ITEM_INFO::kModule: case FORM_ITEM_INFO::kWorkareaModule: return 22992;
+    default: return 22989;
+    }
+}
+
+UINT sheetCaption(short type)
+{
+    switch (type) {
+    case FORM_ITEM_INFO::kForm: return IDS_FORM_CAPTION;
+    case FORM_ITEM_INFO::kDialog: return IDS_FORM_CAPTION + 1;
+    case FORM_ITEM_INFO::kSheet: return IDS_FORM_CAPTION + 2;
+    default: return IDS_FORM_CAPTION + 3;
+    }
+}
+
+} // namespace
+
+// ---- choosing a form ---------------------------------------------------------------------------
+
+CFormSelectDialog::CFormSelectDialog(const QString& caption, long id, bool formsOnly)
+    : CHCDialog(IDD_FORM_SELECT), m_id(id), m_caption(caption), m_formsOnly(formsOnly)
+{
+    EnableSnap(QStringLiteral("SelectDlg14"), QSize(115, 115));
+}
+
+QTreeWidget* CFormSelectDialog::tree() const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11002));
+}
+
+BOOL CFormSelectDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    if (!m_caption.isEmpty())
+        SetWindowText(m_caption);
+    QTreeWidget* t = tree();
+    t->setHeaderHidden(true);
+    t->setFont(extGetAppData()->GetUIFont());
+    QTreeWidgetItem* chosen = nullptr;
+    const std::pair<short, const char*> roots[] = {{FORM_ITEM_INFO::kForm, "Формы"}, {FORM_ITEM_INFO::kDialog, "Диалоги"}};
+    for (const auto& [type, caption] : roots) {
+        if (m_formsOnly && type != FORM_ITEM_INFO::kForm)
+            continue;
+        auto* root = new QTreeWidgetItem(t, {QString::fromUtf8(caption)});
+        root->setIcon(0, extGetAppData()->GetScriptImageList().ExtractIcon(kRootImage));
+        std::vector<long> ids;
+        CollectFormItemsByType(type, ids);
+        for (long id : ids)
+            if (const CFormItem* item = GetFormItem(id)) {
+                QTreeWidgetItem* row = itemRow(root, *item);
+                if (id == m_id)
+                    chosen = row;
+            }
+        root->setExpanded(true);
+    }
+    const auto update = [this] {
+        const QTreeWidgetItem* current = tree()->currentItem();
+        GetDlgItem(IDOK)->EnableWindow(current && current->parent());
+    };
+    QObject::connect(t, &QTreeWidget::currentItemChanged, t, update);
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
+        if (item->parent())
+            PostMessage(WM_COMMAND, IDOK);
+    });
+    if (chosen)
+        t->setCurrentItem(chosen);
+    else
+        t->setCurrentItem(nullptr);
+    update();
+    return TRUE;
+}
+
+void CFormSelectDialog::OnOK()
+{
+    const QTreeWidgetItem* current = tree()->currentItem();
+    if (!current || !current->parent())
+        return;   // a root is no choice
+    m_id = long(current->data(0, Qt::UserRole).toLongLong());
+    CHCDialog::OnOK();
+}
+
+bool SelectFormItem(const QString& caption, long& id, bool formsOnly)
+{
+    CFormSelectDialog dlg(caption, id, formsOnly);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    id = dlg.m_id;
+    return true;
+}
+
+// ---- the general page --------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CFormItemPP1, CHCPropertyPage)
+ON_BN_CLICKED(1051, OnBrowse)
+ON_BN_CLICKED(IDC_FORM_FOLDER_DOTS, OnFolder)
+END_MESSAGE_MAP()
+
+CFormItemPP1::CFormItemPP1(const CFormItem& item)
+    : CHCPropertyPage(IDD_FORM_ITEM_PAGE), m_name(item.m_name), m_shortName(item.m_shortName),
+      m_fileName(item.m_fileName), m_memo(item.m_memo), m_tag(item.m_tag), m_autonumId(item.m_autonumId),
+      m_folderId(item.m_folderId), m_type(item.m_type)
+{
+}
+
+QComboBox* CFormItemPP1::autonumCombo() const
+{
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(1031));
+}
+
+BOOL CFormItemPP1::OnInitDialog()
+{
+    CHCPropertyPage::OnInitDialog();
+    SetDlgItemText(IDC_BOLD_CAPTION, m_name);
+    // Sheets and modules have no short name, tag, numbering or folder.
+    if (isSheetOrModule(m_type)) {
+        for (int id : {1083, 1046, 11065, 11066, 1084, 1036, 1031, 1038, int(IDC_FORM_FOLDER_DOTS)})
+            if (CWnd* control = GetDlgItem(id)) {
+                control->EnableWindow(FALSE);
+                control->ShowWindow(0);
+            }
+    }
+    QComboBox* rules = autonumCombo();
+    rules->addItem(QStringLiteral("<Нет>"), 0);
+    struct Rules : DBC_AUTONUM_QUERY {
+        QComboBox* combo = nullptr;
+        void OnRow(const FORM_AUTONUM_INFO& row) override { combo->addItem(row.Name.toQString(), qlonglong(row.ID)); }
+    } query;
+    query.combo = rules;
+    query.LoadAll();
+    const int at = rules->findData(qlonglong(m_autonumId));
+    rules->setCurrentIndex(at < 0 ? 0 : at);
+    showFolder();
+    ShowFileInfo();
+    return TRUE;
+}
+
+void CFormItemPP1::DoDataExchange(CDataExchange* pDX)
+{
+    CHCPropertyPage::DoDataExchange(pDX);
+    DDX_Text(pDX, 1045, m_name);
+    DDV_MaxChars(pDX, m_name, 255);
+    DDX_Text(pDX, 1046, m_shortName);
+    DDV_MaxChars(pDX, m_shortName, 16);
+    DDX_Text(pDX, 11061, m_fileName);
+    DDV_MaxChars(pDX, m_fileName, 255);
+    DDX_Text(pDX, 3008, m_memo);
+    DDV_MaxChars(pDX, m_memo, 255);
+    DDX_Text(pDX, 1036, m_tag);
+    DDV_MaxChars(pDX, m_tag, 50);
+    if (pDX->m_bSaveAndValidate)
+        m_autonumId = autonumCombo()->currentData().toLongLong();
+}
+
+void CFormItemPP1::showFolder()
+{
+    CNode* folder = m_folderId ? CElementRegistry::GetFolderNode(m_folderId) : nullptr;
+    SetDlgItemText(1038, folder ? folder->m_name : QString());
+}
+
+void CFormItemPP1::OnFolder()
+{
+    SELECTOR_PARAMS request;
+    request.SelectedID = m_folderId;
+    if (!SelectElement(request, etFolder))
+        return;
+    m_folderId = request.SelectedID;
+    showFolder();
+}
+
+void CFormItemPP1::ShowFileInfo()
+{
+    const QString full = ResolveExternalPath(m_fileName);
+    SetDlgItemText(1073, full);
+    const QFileInfo info(full);
+    SetDlgItemText(11064, !full.isEmpty() && info.isFile() ? ExternalSizeText(info.size()) : QStringLiteral("???"));
+}
+
+void CFormItemPP1::OnBrowse()
+{
+    if (!UpdateData(TRUE))
+        return;
+    const QString current = ResolveExternalPath(m_fileName);
+    FileChoice choice;
+    if (!ChooseFiles(widget(), fileFilter(m_type), false, false, choice, current.isEmpty() ? QString() : QFileInfo(current).absolutePath()))
+        return;
+    const QFileInfo chosen(choice.files.value(0));
+    // Without the full path the file is found through the data folder's redirection.
+    m_fileName = choice.fullPaths ? chosen.absoluteFilePath() : chosen.fileName();
+    UpdateData(FALSE);
+    ShowFileInfo();
+}
+
+// ---- the links page ----------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CFormLinksPP2, CHCPropertyPage)
+ON_BN_CLICKED(30110, OnAddIncoming)
+ON_BN_CLICKED(30113, OnAddOutgoing)
+ON_BN_CLICKED(30112, OnRemoveIncoming)
+ON_BN_CLICKED(30114, OnRemoveOutgoing)
+END_MESSAGE_MAP()
+
+QTreeWidget* CFormLinksPP2::list(bool incoming) const
+{
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(incoming ? 11000 : 11001));
+}
+
+void CFormLinksPP2::addRow(QTreeWidget* l, long id)
+{
+    const CFormItem* item = GetFormItem(id);
+    if (!item)
+        return;
+    auto* row = new QTreeWidgetItem(l, {item->m_name, item->m_shortName});
+    row->setData(0, Qt::UserRole, qlonglong(id));
+    row->setIcon(0, extGetAppData()->GetScriptImageList().ExtractIcon(item->GetImage()));
+}
+
+BOOL CFormLinksPP2::OnInitDialog()
+{
+    CHCPropertyPage::OnInitDialog();
+    const QStringList captions = CResources::LoadString(IDS_FORM_LINK_COLUMNS).split(QLatin1Char('|'));
+    m_item.LoadLinks();
+    for (const bool incoming : {true, false}) {
+        QTreeWidget* l = list(incoming);
+        l->setFont(extGetAppData()->GetUIFont());
+        l->setRootIsDecorated(false);
+        l->setAllColumnsShowFocus(true);
+        l->setHeaderLabels({captions.value(0), captions.value(1)});
+        l->header()->setSectionsMovable(true);
+        l->setSortingEnabled(true);
+        const int width = l->viewport()->width();
+        l->header()->resizeSection(0, width - width / 3);
+        for (long id : incoming ? m_item.m_incoming : m_item.m_outgoing)
+            addRow(l, id);
+    }
+    return TRUE;
+}
+
+bool CFormLinksPP2::AddLink(bool incoming, long id)
+{
+    QTreeWidget* l = list(incoming);
+    for (int k = 0; k < l->topLevelItemCount(); ++k)
+        if (l->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == id)
+            return false;   // linked already
+    if (!m_item.AddLink(incoming, id))
+        return false;
+    addRow(l, id);
+    l->setCurrentItem(l->topLevelItem(l->topLevelItemCount() - 1));
+    l->setFocus();
+    m_changed = true;
+    return true;
+}
+
+void CFormLinksPP2::onAdd(bool incoming)
+{
+    long id = 0;
+    if (SelectFormItem(QString(), id, false) && id)
+        AddLink(incoming, id);
+}
+
+void CFormLinksPP2::OnAddIncoming()
+{
+    onAdd(true);
+}
+
+void CFormLinksPP2::OnAddOutgoing()
+{
+    onAdd(false);
+}
+
+bool CFormLinksPP2::RemoveSelected(bool incoming)
+{
+    QTreeWidget* l = list(incoming);
+    QTreeWidgetItem* row = l->currentItem();
+    if (!row || AfxMessageBox(IDS_CONFIRM_UNLINK_ITEMS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return false;
+    if (!m_item.RemoveLink(incoming, long(row->data(0, Qt::UserRole).toLongLong())))
+        return false;
+    delete row;
+    m_changed = true;
+    return true;
+}
+
+// ---- the sheet ---------------------------------------------------------------------------------
+
+bool ShowFormItemProps(long id)
+{
+    CFormItem* item = GetFormItem(id);
+    if (!item)
+        return false;
+    CHCPropertySheet sheet(FormatIdMessage(id, sheetCaption(item->m_type)));
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    sheet.m_psh.dwFlags &= ~PSH_HASHELP;
+    CFormItemPP1 general(*item);
+    sheet.AddPage(&general);
+    CFormLinksPP2 links(*item);
+    if (item->m_type == FORM_ITEM_INFO::kForm || item->m_type == FORM_ITEM_INFO::kDialog)
+        sheet.AddPage(&links);
+    CParamsPP params;
+    params.m_list.m_key = FullElementType{ElementType(14), id, item->m_type};
+    params.m_list.m_bReadOnly = extIsReadOnly();
+    params.m_strCaption = item->m_name;
+    sheet.AddPage(&params);
+    if (sheet.DoModal() != IDOK)
+        return false;
+    // The parameters are read again at their next use: the page may have changed them.
+    item->ReleaseParams();
+    if (general.m_name == item->m_name && general.m_shortName == item->m_shortName && general.m_fileName == item->m_fileName
+        && general.m_memo == item->m_memo && general.m_autonumId == item->m_autonumId
+        && general.m_folderId == item->m_folderId && general.m_tag == item->m_tag)
+        return true;
+    FORM_ITEM_INFO info;
+    info.ID = id;
+    info.Type = item->m_type;
+    info.Attr = item->m_presence;
+    info.Name = general.m_name.left(255);
+    info.FileName = general.m_fileName.left(255);
+    info.Memo = general.m_memo.left(255);
+    info.ShortName = general.m_shortName.left(16);
+    info.Tag = general.m_tag.left(50);
+    info.AutonumID = general.m_autonumId;
+    info.FolderID = general.m_folderId;
+    if (!info.DB_Save())
+        return false;
+    item->SetFromInfo(info);
+    extGetAppData()->BroadcastMessage(kElementChanged, kProjectItemKind, LPARAM(id));
+    return true;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The dialogs of project items: choosing a form or a user dialog of the project, and the sheet
+// of one item with its general page, its links page (forms and dialogs) and its parameters.
+
+#include "base/ui/hcdialog.h"
+
+class CFormItem;
+class QComboBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+enum : UINT {
+    IDD_FORM_SELECT = 560,
+    IDD_FORM_ITEM_PAGE = 586,
+    IDD_FORM_LINKS_PAGE = 460,
+    IDS_FORM_CAPTION = 22031,       // then dialog, sheet, module: "... %1" with the id
+    IDS_FORM_LINK_COLUMNS = 22229,  // "Name|Short name"
+    IDS_CONFIRM_UNLINK_ITEMS = 28069,
+    IDC_FORM_FOLDER_DOTS = 1039,
+};
+
+class CFormSelectDialog : public CHCDialog {
+public:
+    CFormSelectDialog(const QString& caption, long id, bool formsOnly);
+
+    long m_id;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    QTreeWidget* tree() const;
+
+private:
+    QString m_caption;
+    bool m_formsOnly;
+};
+
+// Runs the chooser of forms (and dialogs unless `formsOnly`) starting at `id`; true on OK with
+// the chosen item in `id`.
+bool SelectFormItem(const QString& caption, long& id, bool formsOnly);
+
+class CFormItemPP1 : public CHCPropertyPage {
+public:
+    explicit CFormItemPP1(const CFormItem& item);
+
+    QString m_name, m_shortName, m_fileName, m_memo, m_tag;
+    long m_autonumId = 0, m_folderId = 0;
+    short m_type = -1;
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    const DWORD* GetHelpIDs() override { return nullptr; }
+    void OnBrowse();
+    void OnFolder();
+    // Shows the full name and size of the file the name resolves to.
+    void ShowFileInfo();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    QComboBox* autonumCombo() const;
+    void showFolder();
+};
+
+class CFormLinksPP2 : public CHCPropertyPage {
+public:
+    explicit CFormLinksPP2(CFormItem& item) : CHCPropertyPage(IDD_FORM_LINKS_PAGE), m_item(item) {}
+
+    BOOL OnInitDialog() override;
+    const DWORD* GetHelpIDs() override { return nullptr; }
+    // Links the item `id` (incoming: it links to this one); a listed item is ignored.
+    bool AddLink(bool incoming, long id);
+    // Removes the selected link of a list after the user confirmed.
+    bool RemoveSelected(bool incoming);
+    QTreeWidget* list(bool incoming) const;
+    bool m_changed = false;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnAddIncoming();
+    void OnAddOutgoing();
+    void OnRemoveIncoming() { RemoveSelected(true); }
+    void OnRemoveOutgoing() { RemoveSelected(false); }
+
+private:
+    void addRow(QTreeWidget* list, long id);
+    void onAdd(bool incoming);
+    CFormItem& m_item;
+};
+
+// The sheet of one project item; true when the user pressed OK and whatever changed was written.
+bool ShowFormItemProps(long id);

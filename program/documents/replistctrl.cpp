@@ -1,0 +1,497 @@
+#include "program/documents/replistctrl.h"
+
+#include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
+#include "base/ui/inputdialog.h"
+#include "data/documents/favorites.h"
+#include "data/reports/reportdefs.h"
+#include "data/session/datasource.h"
+#include "platform/ui/imagelist.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/documents/doclistload.h"
+#include "program/documents/externalpage.h"
+#include "program/shell/columns.h"
+#include "program/shell/node.h"
+#include "program/shell/repelems.h"
+#include "program/shell/workarea.h"
+#include "program/workview/updatehint.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTreeView>
+
+namespace {
+
+enum Column { ColIcon, ColName, ColMemo };
+constexpr short kForAll = 100;
+constexpr long kCommonArea = 4;
+
+// The standard reports an element kind offers: (name string, kind code), and whether its root
+// offers them too.
+struct StdRow {
+    UINT name;
+    long code;
+};
+constexpr StdRow kFolderRows[] = {{IDS_STD_REPORT_DOCLIST, 10}, {IDS_STD_REPORT_SUBLIST, 3}};
+constexpr StdRow kBinderRows[] = {{IDS_STD_REPORT_DOCLIST, 10}};
+
+std::span<const StdRow> stdRowsOf(long kind)
+{
+    switch (kind) {
+    case etFolder: case etEntity: case etMisc: return kFolderRows;
+    case etBinder: return kBinderRows;
+    default: return {};
+    }
+}
+
+bool commonRight(DWORD flag)
+{
+    return extAclIsItemFlagSimple(etDatabase, kCommonArea, ACL_COMMON_FLAGS(flag));
+}
+
+QIcon reportIcon(int image, bool forAll)
+{
+    static CImageList images;
+    if (!images.IsCreated())
+        images.Create(IDB_REPORT_IMAGES, 16, 0, CLR_DEFAULT);
+    QIcon icon = images.ExtractIcon(image);
+    if (!forAll)
+        return icon;
+    // Offered for every element of the kind: the shortcut's mark over the report's picture.
+    QPixmap picture = icon.pixmap(16, 16);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, extGetAppData()->GetTreeImageList().ExtractIcon(69).pixmap(16, 16));
+    painter.end();
+    return QIcon(picture);
+}
+
+// The kind of a report file by its extension.
+short kindOfFile(const QString& ending)
+{
+    const QString e = ending.toLower();
+    if (e == QLatin1String(".zsh") || e == QLatin1String(".zsc"))
+        return 12;
+    if (e == QLatin1String(".zvb") || e == QLatin1String(".zvc"))
+        return 13;
+    if (e == QLatin1String(".zdg") || e == QLatin1String(".zdc"))
+        return 18;
+    if (e == QLatin1String(".zfm") || e == QLatin1String(".zfc"))
+        return 19;
+    if (e == QLatin1String(".htm"))
+        return 23;
+    return 15;
+}
+
+bool hasFile(short kind)
+{
+    switch (kind) {
+    case 12: case 13: case 15: case 18: case 19: case 23: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void CReportElem::SetFromInfo(const SHORT_REPORT_INFO& row)
+{
+    id = row.ID;
+    name = row.Name.toQString();
+    memo = row.Memo.toQString();
+    kind = row.Type;
+    type = row.RepX;
+    rights.Type = etReport;
+    rights.ID = row.ID;
+}
+
+int ReportImage(short kind, short type)
+{
+    const int second = type >= kForAll ? 1 : 0;
+    switch (kind) {
+    case 11: return second ? 8 : 4;
+    case 12: return 11 + second;
+    case 13: return 9 + second;
+    case 15: return 17 + second;
+    case 16: case 17: case 20: return 19 + second;
+    case 18: return 15 + second;
+    case 19: return 13 + second;
+    case 23: return 21 + second;
+    default: return 0;
+    }
+}
+
+long StdReportKindOf(long elementKind, long elementId, const QString& text)
+{
+    // The folders' root offers its reports; the other kinds only on an element.
+    if (elementId == 0 && elementKind != etFolder)
+        return -1;
+    for (const StdRow& row : stdRowsOf(elementKind))
+        if (CResources::LoadString(row.name) == text)
+            return row.code;
+    return -1;
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CRepListCtrl, CWnd)
+    ON_COMMAND(30973, OnOpen)
+    ON_COMMAND(30976, OnAddFiles)
+    ON_COMMAND(30978, OnAddFiles)
+    ON_COMMAND(31023, OnEdit)
+    ON_COMMAND(31056, OnForAll)
+    ON_COMMAND(57632, OnDelete)
+    ON_COMMAND(31033, OnDelete)
+    ON_COMMAND(33117, OnReload)
+    ON_COMMAND(33014, OnProperties)
+    ON_UPDATE_COMMAND_UI(30973, OnUpdateOne)
+    ON_UPDATE_COMMAND_UI(30976, OnUpdateAddFiles)
+    ON_UPDATE_COMMAND_UI(30978, OnUpdateAddFiles)
+    ON_UPDATE_COMMAND_UI(31023, OnUpdateEdit)
+    ON_UPDATE_COMMAND_UI(31056, OnUpdateForAll)
+    ON_UPDATE_COMMAND_UI(57632, OnUpdateReports)
+    ON_UPDATE_COMMAND_UI(31033, OnUpdateReports)
+    ON_UPDATE_COMMAND_UI(33014, OnUpdateReports)
+    ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
+END_MESSAGE_MAP()
+
+CRepListCtrl::CRepListCtrl(QWidget* parent) : CComListCtrl(parent)
+{
+    Attach(this);
+    SetupColumns(ReportListColumns(), QStringLiteral("RepColWidths"), QStringLiteral("RepListOrder"));
+    QPalette palette = ReportView()->palette();
+    palette.setColor(QPalette::Base, QColor(240, 255, 255));
+    ReportView()->setPalette(palette);
+    Model()->decorationOf = [this](const CListModel::Row& row) {
+        const CReportElem* elem = row.key ? Elem(long(row.key)) : nullptr;
+        return reportIcon(row.image, elem && elem->type >= kForAll);
+    };
+}
+
+CRepListCtrl::~CRepListCtrl()
+{
+    SaveLayout();
+    Detach();
+}
+
+long CRepListCtrl::kindIndex() const
+{
+    return ElementCommandToType(UINT(m_view));
+}
+
+const CReportElem* CRepListCtrl::Elem(long id) const
+{
+    const auto it = m_elems.find(id);
+    return it == m_elems.end() ? nullptr : &it->second;
+}
+
+CListModel::Row CRepListCtrl::makeRow(const CReportElem& elem) const
+{
+    CListModel::Row row;
+    row.key = quint32(elem.id);
+    row.image = ReportImage(elem.kind, elem.type);
+    row.texts = {QString(), elem.name, elem.memo};
+    return row;
+}
+
+void CRepListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
+{
+    switch (code) {
+    case HINT_SELECTION:
+        if (!hint)
+            return;
+        m_view = hint->command;
+        m_element = hint->value;
+        m_path.RemoveAll();
+        for (qsizetype i = 0; i < hint->path.GetSize(); ++i)
+            if (hint->path.GetAt(i))
+                m_path.Add(hint->path.GetAt(i));
+        Reload();
+        break;
+    case HINT_FILL_LIST:
+        ClearCutMarks();
+        ClearIdList();
+        break;
+    case HINT_DATABASE_CLOSED:
+    case HINT_SELECTION_CHANGING:
+        m_elems.clear();
+        Model()->SetRows({});
+        break;
+    default:
+        break;
+    }
+}
+
+void CRepListCtrl::addStandardRows(std::vector<CListModel::Row>& rows)
+{
+    const long kind = kindIndex();
+    if ((m_element == 0 && kind != etFolder) || !extAclIsItemFlagTree(ElementType(kind), m_element, m_path, acl0080))
+        return;
+    for (const StdRow& std : stdRowsOf(kind)) {
+        CListModel::Row row;
+        row.image = 3;
+        row.texts = {QString(), CResources::LoadString(std.name), CResources::LoadString(IDS_STD_REPORT_MEMO)};
+        rows.push_back(std::move(row));
+    }
+}
+
+void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
+{
+    struct Rows : DBC_REPORT_QUERY {
+        CRepListCtrl* self = nullptr;
+        long kind = 0;
+        std::vector<CListModel::Row>* rows = nullptr;
+        void OnRow(const SHORT_REPORT_INFO& row) override
+        {
+            // At a kind's root only its own reports are listed, except for folders and favorites.
+            if (self->m_element == 0 && kind != etFolder && kind != etFavorites && row.RepX >= kForAll)
+                return;
+            CReportElem elem;
+            elem.SetFromInfo(row);
+            if (!elem.rights.IsEnabled(aclVisible, false))
+                return;   // a definition the user may not read is not listed
+            rows->push_back(self->makeRow(elem));
+            self->m_elems[elem.id] = std::move(elem);
+        }
+    } query;
+    query.self = this;
+    query.kind = m_view == kViewFavorites ? long(etFavorites) : kindIndex();
+    query.rows = &rows;
+    query.Query(ElementType(query.kind), m_element, 0);
+}
+
+void CRepListCtrl::Reload()
+{
+    m_elems.clear();
+    Model()->SetRows({});
+    CWorkArea* area = extGetWorkArea();
+    const long kind = kindIndex();
+    const bool favorites = m_view == kViewFavorites;
+    if (!area || !area->IsDatabaseOpen() || (!favorites && (kind < etFolder || kind > etTemplate)))
+        return;
+    CWaitCursor wait;
+    std::vector<CListModel::Row> rows;
+    if (!favorites)
+        addStandardRows(rows);
+    loadElementReports(rows);
+    Model()->SetRows(std::move(rows));
+    SortItems();
+}
+
+void CRepListCtrl::SortItems()
+{
+    const int column = SortColumn();
+    if (column < 0)
+        return;
+    const bool descending = SortDescending();
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    Model()->SortRows([&](const CListModel::Row& x, const CListModel::Row& y) {
+        // Standard rows first, in their own order.
+        if (!x.key || !y.key)
+            return x.key == 0 && y.key != 0;
+        const CReportElem* a = Elem(long(x.key));
+        const CReportElem* b = Elem(long(y.key));
+        if (!a || !b)
+            return false;
+        const int r = column == ColMemo ? collator.compare(a->memo, b->memo) : collator.compare(a->name, b->name);
+        return descending ? r > 0 : r < 0;
+    });
+}
+
+void CRepListCtrl::OpenItem(quint32 key)
+{
+    const CReportElem* elem = Elem(long(key));
+    if (!elem)
+        return;
+    const long kind = kindIndex();
+    RunReportElement(kind >= etFolder && kind <= etTemplate ? kind : -1, elem->id, m_element, elem->kind);
+}
+
+void CRepListCtrl::OpenItemWithoutData(int row)
+{
+    const long kind = kindIndex();
+    const long code = StdReportKindOf(kind, m_element, Model()->RowAt(row).texts[ColName]);
+    if (code < 0)
+        return;
+    OpenStandardElementReport(code, kind, m_element);
+}
+
+void CRepListCtrl::OnOpen()
+{
+    OpenSelected();
+}
+
+CReportElem* CRepListCtrl::selectedReport()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.size() != 1)
+        return nullptr;
+    const auto it = m_elems.find(ids[0]);
+    return it == m_elems.end() ? nullptr : &it->second;
+}
+
+bool CRepListCtrl::RenameItem(quint32 key, const QString& text)
+{
+    if (!DB_Report_Rename(long(key), text))
+        return false;
+    if (auto it = m_elems.find(long(key)); it != m_elems.end())
+        it->second.name = text.trimmed().left(255);
+    return true;
+}
+
+void CRepListCtrl::RenameItemByDialog(int row)
+{
+    const long id = long(Model()->RowAt(row).key);
+    const CReportElem* elem = Elem(id);
+    if (!elem)
+        return;
+    QString text = elem->name;
+    if (extInputDialog(23118, 23119, text) && RenameItem(quint32(id), text))
+        Model()->UpdateRow(row, makeRow(*Elem(id)));
+}
+
+void CRepListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool forAll)
+{
+    const long kind = kindIndex();
+    const short code = SHORT_REPORT_INFO::ElementType2RepX(ElementType(kind));
+    if (code < 0)
+        return;
+    std::vector<CListModel::Row> rows;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        SHORT_REPORT_INFO record;
+        record.Name = info.completeBaseName().left(255);
+        const QString stored = fullPaths ? info.absoluteFilePath() : info.fileName();
+        // The extension: the last four characters of a full path, else the name's own.
+        record.Type = kindOfFile(fullPaths ? stored.right(4) : QLatin1Char('.') + info.suffix());
+        record.RepX = short(code + (forAll ? kForAll : 0));
+        record.KindID = m_element;
+        record.Flag = 1;
+        if (!record.DB_CreateNewExternal(stored) || !record.ID)
+            continue;
+        // Whoever adds a report may use it, whatever the reports' common rights say.
+        if (!extIsAdminMode()) {
+            ACL_INFO::SetFlags(extGetIDataSource()->UserName, etReport, record.ID, 15, 0);
+            extGetAcl().EnableElement(etReport, record.ID, 15);
+        }
+        CReportElem elem;
+        elem.SetFromInfo(record);
+        rows.push_back(makeRow(elem));
+        m_elems[elem.id] = std::move(elem);
+    }
+    Model()->AppendRows(std::move(rows));
+}
+
+void CRepListCtrl::OnAddFiles()
+{
+    if (!commonRight(0x10) || kindIndex() < etFolder || kindIndex() > etTemplate)
+        return;
+    FileChoice choice;
+    if (ChooseFiles(this, IDS_REPORT_FILES_FILTER, true, true, choice))
+        AddFiles(choice.files, choice.fullPaths, choice.forAll);
+}
+
+void CRepListCtrl::OnDelete()
+{
+    std::vector<long> ids;
+    for (long id : SelectedIds())
+        if (Elem(id))
+            ids.push_back(id);
+    if (ids.empty())
+        return;
+    if (m_view == kViewFavorites) {
+        if (AfxMessageBox(IDS_CONFIRM_UNFAVOR_REPORTS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        for (long id : ids)
+            if (FAVORITES_INFO::DB_DeleteFrom(id, m_element, 1)) {
+                DeleteItemByData(quint32(id));
+                m_elems.erase(id);
+            }
+        return;
+    }
+    if (AfxMessageBox(IDS_CONFIRM_DELETE_REPORTS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    for (long id : ids) {
+        if (!m_elems[id].rights.IsEnabled(acl0008, true))
+            return;
+        if (DB_Report_Delete(id)) {
+            DeleteItemByData(quint32(id));
+            m_elems.erase(id);
+        }
+    }
+}
+
+void CRepListCtrl::OnForAll()
+{
+    CReportElem* elem = selectedReport();
+    if (!elem || elem->type >= kForAll || !elem->rights.IsEnabled(ACL_COMMON_FLAGS(0x100), true))
+        return;
+    if (!SHORT_REPORT_INFO::DB_MultForAll(elem->id))
+        return;
+    elem->type = short(elem->type + kForAll);
+    Model()->UpdateRow(FindRow(quint32(elem->id)), makeRow(*elem));
+}
+
+void CRepListCtrl::OnEdit()
+{
+    CReportElem* elem = selectedReport();
+    if (!elem || !hasFile(elem->kind) || elem->kind == 15 || elem->kind == 23)
+        return;
+    if (elem->rights.IsEnabled(acl0002, true) && commonRight(0x2))
+        EditReportElement(elem->id);
+}
+
+void CRepListCtrl::OnProperties()
+{
+    CReportElem* elem = selectedReport();
+    if (!elem)
+        return;
+    QString name = elem->name, memo = elem->memo;
+    if (ShowReportProperties(elem->id, name, memo)) {
+        elem->name = name;
+        elem->memo = memo;
+        Model()->UpdateRow(FindRow(quint32(elem->id)), makeRow(*elem));
+    }
+}
+
+int CRepListCtrl::FindItemByText(int row, const QString& text)
+{
+    const CReportElem* elem = Elem(long(Model()->RowAt(row).key));
+    if (!elem)
+        return -1;
+    const std::vector<int> widths = ColumnWidths();
+    if ((widths[ColName] > 0 && elem->name.contains(text)) || (widths[ColMemo] > 0 && elem->memo.contains(text)))
+        return row;
+    return -1;
+}
+
+void CRepListCtrl::OnUpdateOne(CCmdUI* ui)
+{
+    ui->Enable(SelectedRows().size() == 1);
+}
+
+void CRepListCtrl::OnUpdateReports(CCmdUI* ui)
+{
+    bool any = false;
+    for (long id : SelectedIds())
+        any = any || Elem(id);
+    ui->Enable(any);
+}
+
+void CRepListCtrl::OnUpdateForAll(CCmdUI* ui)
+{
+    CReportElem* elem = selectedReport();
+    ui->Enable(elem && elem->type < kForAll && elem->rights.IsEnabled(ACL_COMMON_FLAGS(0x100), false));
+}
+
+void CRepListCtrl::OnUpdateAddFiles(CCmdUI* ui)
+{
+    ui->Enable(kindIndex() >= etFolder && kindIndex() <= etTemplate && commonRight(0x10));
+}
+
+void CRepListCtrl::OnUpdateEdit(CCmdUI* ui)
+{
+    CReportElem* elem = selectedReport();
+    ui->Enable(elem && (elem->kind == 12 || elem->kind == 13 || elem->kind == 18 || elem->kind == 19) && commonRight(0x2));
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The reports of the element selected in the tree (the reports tab of the work view): the
+// standard reports the element's kind offers, then the report definitions the book keeps for the
+// element or for every element of its kind. A row opens its report; definitions are renamed,
+// removed, offered for every element of the kind, given files and shown in their sheet.
+
+#include "data/access/acl.h"
+#include "platform/ui/wnd.h"
+#include "program/workview/complistctrl.h"
+
+#include <map>
+
+struct SHORT_REPORT_INFO;
+
+enum : UINT {
+    IDB_REPORT_IMAGES = 6514,
+    IDS_STD_REPORT_MEMO = 22900,
+    IDS_STD_REPORT_DOCLIST = 22901,
+    IDS_STD_REPORT_SUBLIST = 22904,
+    IDS_REPORT_FILES_FILTER = 22994,
+    IDS_CONFIRM_DELETE_REPORTS = 28223,
+    IDS_CONFIRM_UNFAVOR_REPORTS = 22802,
+};
+
+// One report definition as the list shows it.
+struct CReportElem {
+    long id = 0;
+    QString name, memo;
+    short kind = 0;   // what the report is (11 wizard ... 23 page)
+    short type = 0;   // the element kind's report code, 100 added when offered for every element
+    CAclCheckRights rights;
+
+    void SetFromInfo(const SHORT_REPORT_INFO& row);
+};
+
+// The image of a report of the kind, the second of its pair for a report of every element.
+int ReportImage(short kind, short type);
+// The standard report (its kind code) of the row text offered for the element kind; -1 none.
+long StdReportKindOf(long elementKind, long elementId, const QString& text);
+
+class CRepListCtrl : public CComListCtrl, public CWnd {
+public:
+    explicit CRepListCtrl(QWidget* parent = nullptr);
+    ~CRepListCtrl() override;
+
+    long m_view = 0;          // the tree's view command (30815 folders ... 30822 favorites)
+    long m_element = 0;       // the element shown, 0 a kind's root
+    CTreePath m_path;         // its place in the tree
+
+    void OnViewNotify(long code, const CUpdateHint* hint) override;
+    void Reload();
+    const CReportElem* Elem(long id) const;
+    void SortItems() override;
+
+    // Adds the files as report definitions of the shown element: the name without folder and
+    // extension, the stored path full or only the file's name, the kind by the extension.
+    void AddFiles(const QStringList& files, bool fullPaths, bool forAll);
+    void OnAddFiles();
+    void OnOpen();
+    void OnDelete();
+    void OnForAll();
+    void OnEdit();
+    void OnProperties();
+    void OnReload() { Reload(); }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OpenItem(quint32 key) override;
+    void OpenItemWithoutData(int row) override;
+    bool RenameItem(quint32 key, const QString& text) override;
+    void RenameItemByDialog(int row) override;
+    int GetFirstColumnWidth() override { return 22; }
+    int FindItemByText(int row, const QString& text) override;
+    void OnUpdateOne(CCmdUI* ui);
+    void OnUpdateReports(CCmdUI* ui);
+    void OnUpdateForAll(CCmdUI* ui);
+    void OnUpdateAddFiles(CCmdUI* ui);
+    void OnUpdateEdit(CCmdUI* ui);
+    void OnUpdateAlways(CCmdUI* ui) { ui->Enable(TRUE); }
+
+private:
+    long kindIndex() const;
+    void addStandardRows(std::vector<CListModel::Row>& rows);
+    void loadElementReports(std::vector<CListModel::Row>& rows);
+    CListModel::Row makeRow(const CReportElem& elem) const;
+    CReportElem* selectedReport();
+    std::map<long, CReportElem> m_elems;
+};
