@@ -49,12 +49,14 @@ BEGIN_MESSAGE_MAP(CJrnListDialog, CHCDialog)
     ON_COMMAND(ID_JRN_VIEW_ITEMS, OnViewItems)
     ON_COMMAND(ID_JRN_INSERT_ROW, OnInsertRow)
     ON_COMMAND(ID_JRN_DELETE_ROWS, OnDeleteRows)
+    ON_COMMAND(ID_JRN_FIND, OnFind)
     ON_UPDATE_COMMAND_UI(ID_JRN_NEXT_LIST, OnUpdateNext)
     ON_UPDATE_COMMAND_UI(ID_JRN_PREV_LIST, OnUpdatePrev)
     ON_UPDATE_COMMAND_UI(ID_JRN_VIEW_FULL, OnUpdateFull)
     ON_UPDATE_COMMAND_UI(ID_JRN_VIEW_ITEMS, OnUpdateItems)
     ON_UPDATE_COMMAND_UI(ID_JRN_INSERT_ROW, OnUpdateInsert)
     ON_UPDATE_COMMAND_UI(ID_JRN_DELETE_ROWS, OnUpdateDelete)
+    ON_UPDATE_COMMAND_UI(ID_JRN_FIND, OnUpdateFind)
 END_MESSAGE_MAP()
 
 CJrnListDialog::CJrnListDialog(COperation* workingCopy, bool fullView)
@@ -269,6 +271,11 @@ void CJrnListDialog::OnUpdateDelete(CCmdUI* ui)
 {
     CTransactionList* list = m_list < m_op->ListCount() ? m_op->GetTransList(m_list) : nullptr;
     ui->Enable(!m_listGrid.m_readOnly && shown().m_rcRowSelection.top >= 0 && list && list->UsedRowsAtLeastOne() > 1);
+}
+
+void CJrnListDialog::OnUpdateFind(CCmdUI* ui)
+{
+    ui->Enable(m_itemsView);
 }
 
 // ---- the currency parts ------------------------------------------------------------------------

@@ -37,6 +37,8 @@ public:
     void OnViewItems();
     void OnInsertRow();
     void OnDeleteRows();
+    // The items grid's find bar.
+    void OnFind() { m_entGrid.OpenFindBar(); }
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -50,6 +52,7 @@ protected:
     void OnUpdateItems(CCmdUI* ui);
     void OnUpdateInsert(CCmdUI* ui);
     void OnUpdateDelete(CCmdUI* ui);
+    void OnUpdateFind(CCmdUI* ui);
 
 private:
     void showView();

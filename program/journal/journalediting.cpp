@@ -13,6 +13,9 @@
 #include "program/journal/journaldialogs.h"
 #include "program/journal/journaledit.h"
 #include "program/journal/journalsheets.h"
+#include "program/journal/transsheet.h"
+#include "program/opedit/operationsheet.h"
+#include "program/opedit/pqsdialog.h"
 #include "program/operations/bindingsupport.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -872,6 +875,20 @@ void CJournalWnd::editTransactionLists(int row)
     m_editor->setFocus();
 }
 
+void CJournalWnd::chooseForm()
+{
+    const auto& select = COperationPPGeneric::s_selectFormItem;
+    if (!select) {
+        JournalShowError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectFormItem"))));
+        return;
+    }
+    long formId = m_work->m_formId;
+    if (select(formId) && formId != m_work->m_formId) {
+        putProperty(m_work, kOpFormID, COleVariant(LONG(formId), VT_I4));
+        recalc();
+    }
+}
+
 void CJournalWnd::OnEditorButton()
 {
     if (!m_editing)
@@ -893,6 +910,8 @@ void CJournalWnd::OnEditorButton()
                         return;
                 }
                 ShowDocumentSheet(m_work);
+            } else if (m_curColumn == kJrnColAccount) {
+                chooseForm();
             }
         } else {
             CTransactionList* list = m_work->GetTransList(row);
@@ -906,6 +925,10 @@ void CJournalWnd::OnEditorButton()
             }
             long id = 0;
             switch (m_curColumn) {
+            case kJrnColLabel:
+                if (!multi && !second)
+                    ShowTransactionSheet(t, kSheetMisc | kSheetParams | kSheetSeries | kSheetTax);
+                break;
             case kJrnColAccount:
                 id = second ? (t->m_accCr ? t->m_accCr : t->m_accDb) : (t->m_accDb ? t->m_accDb : t->m_accCr);
                 if (JournalSelectElement(1, id, 0))
@@ -921,6 +944,8 @@ void CJournalWnd::OnEditorButton()
                     id = t->m_entity;
                     if (JournalSelectElement(3, id))
                         t->SetEntity(id);
+                } else if (!multi) {
+                    EditPriceQuantitySum(t);
                 }
                 break;
             case kJrnColSum:

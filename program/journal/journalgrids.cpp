@@ -13,6 +13,8 @@
 #include "program/journal/journalcells.h"
 #include "program/journal/journaldialogs.h"
 #include "program/journal/journalwnd.h"
+#include "program/journal/transsheet.h"
+#include "program/opedit/pqsdialog.h"
 #include "program/operations/bindingsupport.h"
 #include "program/operations/operation.h"
 #include "program/operations/templatescript.h"
@@ -22,6 +24,8 @@
 #include "program/shell/node.h"
 
 #include <QFontMetrics>
+#include <QScreen>
+#include <QWidget>
 
 #include <array>
 
@@ -319,6 +323,10 @@ void CJournalListGrid::OnCellClick(QPoint pt)
     const bool even = pt.y() % 2 == 0;
     long id = 0;
     switch (pt.x()) {
+    case 0:
+        if (even)
+            ShowTransactionSheet(t, kSheetMisc | kSheetParams | kSheetSeries | kSheetTax | (m_readOnly ? kSheetReadOnly : 0));
+        break;
     case 2:
         id = even ? t->m_accDb : t->m_accCr;
         if (!m_readOnly && JournalSelectElement(etAccount, id))
@@ -337,6 +345,8 @@ void CJournalListGrid::OnCellClick(QPoint pt)
         id = t->m_entity;
         if (even && !m_readOnly && JournalSelectElement(etEntity, id))
             t->SetEntity(id);
+        else if (!even && !m_readOnly && EditPriceQuantitySum(t))
+            Invalidate();
         break;
     default: break;
     }
@@ -361,6 +371,8 @@ void CJournalEntGrid::PostCreate()
 
 void CJournalEntGrid::PreDestroy()
 {
+    if (m_findBar)
+        m_findBar->close();
     for (int c = 0; c < 6 && c < int(m_arrColumnWidths.size()); ++c)
         entWidths()[size_t(c)] = GetColumnWidth(c);
 }
@@ -513,6 +525,89 @@ void CJournalEntGrid::OnCellClick(QPoint pt)
         editCurrencies(t);
     }
     InvalidateRow(pt.y());
+}
+
+void CJournalEntGrid::OpenFindBar()
+{
+    if (m_findBar) {
+        m_findBar->raise();
+        m_findBar->activateWindow();
+        m_findBar->setFocus();
+        return;
+    }
+    if (!s_openFindBar) {
+        JournalShowError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("CFindFlatDialog"))));
+        return;
+    }
+    m_findPos = m_ptEdit;
+    m_findBar = s_openFindBar(this);
+}
+
+bool CJournalEntGrid::matches(QPoint pt, const QString& text, const COleCurrency& sum, bool bySum)
+{
+    if (!bySum)
+        return (pt.x() == 0 || pt.x() == 1 || pt.x() == 5) && GetCellText(pt).contains(text, Qt::CaseSensitive);
+    CTransaction* t = TransOfRow(pt.y());
+    switch (t ? pt.x() : -1) {
+    case 2: return t->m_qty == sum;
+    case 3: return t->m_price == sum;
+    case 4: return t->m_sum == sum;
+    default: return false;
+    }
+}
+
+bool CJournalEntGrid::FindNext(const QString& text, const COleCurrency& sum, bool bySum, bool upward)
+{
+    const int columns = m_sizeGrid.cx, rows = m_sizeGrid.cy;
+    if (columns <= 0 || rows <= 0)
+        return false;
+    if (bySum)
+        ClearRowSelection(false);
+    const QPoint start(std::clamp(m_findPos.x(), 0, columns - 1), std::clamp(m_findPos.y(), 0, rows - 1));
+    QPoint pt = start;
+    bool found = false;
+    do {
+        if (upward) {
+            if (pt.x() > 0)
+                pt.rx()--;
+            else
+                pt = QPoint(columns - 1, pt.y() > 0 ? pt.y() - 1 : rows - 1);
+        } else {
+            if (pt.x() < columns - 1)
+                pt.rx()++;
+            else
+                pt = QPoint(0, pt.y() < rows - 1 ? pt.y() + 1 : 0);
+        }
+        found = matches(pt, text, sum, bySum);
+    } while (!found && pt != start);
+    if (!found) {
+        AfxMessageBox(bySum ? IDS_SUM_NOT_FOUND : IDS_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
+        m_findPos = QPoint(0, 0);
+        SetFocus();
+        return false;
+    }
+    m_findPos = pt;
+    MoveEditTo(pt, bySum);
+    if (!bySum)
+        SetRowSelection(pt.y());
+    moveBarFrom(pt);
+    return true;
+}
+
+void CJournalEntGrid::moveBarFrom(QPoint cell)
+{
+    QWidget* view = Viewport();
+    if (!m_findBar || !view)
+        return;
+    const QRect bar = m_findBar->frameGeometry();
+    const int top = view->mapToGlobal(GetCellRect(cell).topLeft()).y();
+    if (!bar.contains(QPoint(bar.left() + 10, top)))
+        return;
+    if (bar.height() < top) {
+        m_findBar->move(bar.left(), top - 20 - bar.height());
+    } else if (QScreen* screen = m_findBar->screen(); screen && top + 40 + bar.height() <= screen->availableGeometry().bottom()) {
+        m_findBar->move(bar.left(), top + 40);
+    }
 }
 
 // ---- currency parts ----------------------------------------------------------------------------

@@ -5,6 +5,11 @@
 // answers the grid's questions from the operation and writes edits back through its setters.
 
 #include "base/grids/gridcontrol.h"
+#include "platform/core/currency.h"
+
+#include <QPointer>
+
+#include <functional>
 
 class COperation;
 class CTransaction;
@@ -82,10 +87,27 @@ public:
     void PostCreate() override;
     void PreDestroy() override;
 
+    // The find bar of lists, made by the area that builds it: a modeless bar over this grid that
+    // allows sums and hands each request to FindNext. Unset, opening it says it is missing.
+    static inline std::function<QWidget*(CJournalEntGrid* owner)> s_openFindBar;
+    // Brings the open bar to the top, or opens one; the search starts at the current cell.
+    void OpenFindBar();
+    QWidget* FindBar() const { return m_findBar; }
+    // One search of the bar from the find position, cell by cell in the direction asked and
+    // round the grid: a text in the item, unit and currency columns (case counts), or an amount
+    // equal to the quantity, price or sum. The found cell becomes current; none found says so
+    // and starts the next search at the first cell. True when a cell matched.
+    bool FindNext(const QString& text, const COleCurrency& sum, bool bySum, bool upward);
+    QPoint m_findPos{0, 0};
+
 private:
     QString text(QPoint pt, bool forEditor);
     // Tells the dialog that a total may have changed (command 53453, code 6).
     void amountsChanged();
+    bool matches(QPoint pt, const QString& text, const COleCurrency& sum, bool bySum);
+    // Moves the bar off the found cell when it covers it.
+    void moveBarFrom(QPoint cell);
+    QPointer<QWidget> m_findBar;
 };
 
 class CJournalCurrencyGrid : public CGridControl {
@@ -114,4 +136,5 @@ enum : UINT {
     IDC_JRN_LIST_GRID = 53452, IDC_JRN_ENT_GRID = 53453, ID_JRN_DELETE_ROWS = 31037, ID_JRN_INSERT_ROW = 31036,
     IDS_COL_ACCOUNTS = 23163, IDS_COL_AGENTS = 23164, IDS_COL_ENTITY = 23149, IDS_COL_PRICE = 23165, IDS_COL_UNIT = 23168,
     IDS_COL_CURRENCY = 23188, IDS_COL_QTY = 23193, IDS_COL_RATE = 23201, IDS_COL_ITEM = 23224, IDS_COL_SUM = 23156,
+    IDS_SUM_NOT_FOUND = 28086, IDS_TEXT_NOT_FOUND = 28087, ID_JRN_FIND = 57636,
 };

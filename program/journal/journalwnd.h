@@ -157,6 +157,8 @@ private:
     void editClick(const QPoint& p);
     int lineAt(int y) const;
     void editTransactionLists(int row);
+    // The header's form, through the project's form selector.
+    void chooseForm();
     long targetFolder() const;
 
     std::vector<CJournalElem> m_rows;

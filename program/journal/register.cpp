@@ -3,6 +3,8 @@
 #include "platform/ui/cmdtarget.h"
 #include "program/journal/journaldialogs.h"
 #include "program/journal/journalwnd.h"
+#include "program/journal/transsheet.h"
+#include "program/journal/xmlimport.h"
 #include "program/operations/windowhooks.h"
 #include "program/shell/commandhooks.h"
 
@@ -19,6 +21,9 @@ void RegisterJournal()
         return EditTransactionLists(work, int(n), readOnly);
     };
     windows.browseCurrencies = BrowseTransactionCurrencies;
+    windows.showTransactionSheet = ShowTransactionSheet;
+    // The import of transactions is the work area's, always open to the user.
+    extRegisterShellCommand(ID_IMPORT_TRANSACTIONS_XML, {ImportTransactionsXML, {}});
     // The journal's commands reach it while its tab is shown; otherwise whoever handled them
     // before keeps them.
     static const UINT ids[] = {ID_JRN_NEW, ID_JRN_NEW2, ID_JRN_NEW_FROM_TEMPLATE, ID_JRN_EDIT, ID_JRN_COPY_OPERATION,

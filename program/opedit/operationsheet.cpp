@@ -87,8 +87,6 @@ BOOL COperationPPGeneric::OnInitDialog()
     showSum();
     showForm();
     showTemplate();
-    if (!s_selectFormItem)
-        m_form->DisableDot();
     m_date->EnableWindow(!uiLocked(*m_op, kUiLockDate));
     if (CWnd* sum = GetDlgItem(3027)) {
         sum->EnableWindow(!uiLocked(*m_op, kUiLockSum));
@@ -198,8 +196,15 @@ void COperationPPGeneric::SetForm(long formId)
 
 void COperationPPGeneric::OnFormDots()
 {
+    if (m_bReadOnly)
+        return;
+    // The project's form selector comes with the project windows; without it the user is told.
+    if (!s_selectFormItem) {
+        AfxMessageBox(CResources::LoadString(29090).arg(QStringLiteral("SelectFormItem")), MB_OK | MB_ICONWARNING);
+        return;
+    }
     long id = m_op->m_formId;
-    if (!m_bReadOnly && s_selectFormItem && s_selectFormItem(id))
+    if (s_selectFormItem(id))
         SetForm(id);
 }
 

@@ -24,7 +24,7 @@ public:
 
     COperation* m_op;
     bool m_bReadOnly;
-    // The choice among the project's forms and dialogs; unset, the form field has no button.
+    // The choice among the project's forms and dialogs; unset, its button says it is missing.
     static inline std::function<bool(long& formId)> s_selectFormItem;
 
     BOOL OnInitDialog() override;

@@ -1,7 +1,9 @@
 #include "program/opedit/register.h"
 
 #include "program/opedit/linkmap.h"
+#include "program/items/unitdialogs.h"
 #include "program/opedit/operationeditor.h"
+#include "program/opedit/pqsdialog.h"
 #include "program/operations/operation.h"
 #include "program/operations/windowhooks.h"
 
@@ -11,4 +13,5 @@ void RegisterOperationEditor()
     // Any page other than 0 (a missing one is -1) opens the transactions first; flag 1 is read-only.
     windows.showTrans = [](COperation* op, long page, long flags) { ShowOperationSheet(op, page != 0, flags & 0x1); };
     windows.showLinks = [](COperation* op) { CLinkMapDialog::ShowForOperation(op->m_id); };
+    CPQSDialog::s_selectUnit = [](long& unitId) { return SelectUnit(unitId); };
 }

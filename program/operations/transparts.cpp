@@ -189,6 +189,13 @@ CTransTaxItem* CTransTaxes::Get(long taxId)
     return item;
 }
 
+CTransTaxItem* CTransTaxes::Find(long taxId)
+{
+    Load();
+    const auto it = m_items.find(taxId);
+    return it == m_items.end() ? nullptr : it->second;
+}
+
 bool CTransTaxes::IsBlank() const
 {
     for (const auto& [tax, item] : m_items)

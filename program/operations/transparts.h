@@ -74,6 +74,8 @@ public:
 
     // The item of the tax report, made when missing (after the stored links are read once).
     CTransTaxItem* Get(long taxId);
+    // The item of the tax report when the row has one (after the stored links are read once).
+    CTransTaxItem* Find(long taxId);
     bool IsBlank() const;
     void Renew();
     void CopyFrom(const CTransTaxes& source);

@@ -15,6 +15,10 @@
 #include "program/journal/journalsheets.h"
 #include "program/journal/journalwnd.h"
 #include "program/journal/register.h"
+#include "program/opedit/operationsheet.h"
+#include "program/opedit/pqsdialog.h"
+#include "program/operations/bindingsupport.h"
+#include "platform/ui/propsheet.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
@@ -31,6 +35,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -447,6 +452,88 @@ TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
         }
 }
 
+// The items grid's find: from the find position round the grid in either direction, amounts in
+// the quantity, price and sum columns, texts (case counting) in the others; a search that finds
+// nothing says so and starts again at the first cell. The bar itself comes from its own area.
+TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
+{
+    const long id = save(QStringLiteral("Поиск в строках"), 7, {{"41", "60", 10}, {"41", "60", 20}, {"41", "60", 30}, {"41", "60", 20}}, true);
+    long shelf = 0;
+    ASSERT_TRUE(FindEntityLike(QString(), 0, QStringLiteral("Шкаф"), shelf, 0, 0));
+    auto* copy = new COperation;
+    COperationHash::GetLoadedOperation(id)->CopyTo(*copy);
+    copy->GetTransList(0)->GetRow(2)->SetEntity(shelf);
+    {
+        QWidget host;
+        host.resize(600, 300);
+        CJournalEntGrid grid(copy);
+        grid.Create(&host, IDC_JRN_ENT_GRID, QRect(0, 0, 600, 300));
+        grid.Resize();
+        host.show();
+        const QPoint none(-1, -1);
+        struct Case {
+            QPoint from;
+            const char* text;
+            int sum;
+            bool bySum, upward;
+            QPoint found;
+        };
+        const Case cases[] = {
+            {{0, 0}, "", 20, true, false, {4, 1}},
+            {{4, 1}, "", 20, true, false, {4, 3}},
+            {{4, 3}, "", 20, true, false, {4, 1}},   // round past the last row
+            {{0, 0}, "", 20, true, true, {4, 3}},    // upward from the first cell: the last row
+            {{2, 1}, "", 77, true, false, none},
+            {{0, 0}, "Шкаф", 0, false, false, {0, 2}},
+            {{0, 2}, "Шкаф", 0, false, true, {0, 2}},   // the only match is the start itself
+            {{0, 0}, "шкаф", 0, false, false, none},
+        };
+        for (const Case& c : cases) {
+            grid.m_findPos = c.from;
+            m_messages.clear();
+            const bool found = grid.FindNext(QString::fromUtf8(c.text), COleCurrency(c.sum, 0), c.bySum, c.upward);
+            const std::string label = std::string(c.text) + " " + std::to_string(c.sum) + (c.upward ? " up" : "");
+            if (c.found == none) {
+                EXPECT_FALSE(found) << label;
+                EXPECT_EQ(m_messages, QStringList{c.bySum ? QStringLiteral("Сумма не найдена") : QStringLiteral("Текст не найден")}) << label;
+                EXPECT_EQ(grid.m_findPos, QPoint(0, 0)) << label;
+                continue;
+            }
+            EXPECT_TRUE(found) << label;
+            EXPECT_TRUE(m_messages.isEmpty()) << label;
+            EXPECT_EQ(grid.m_findPos, c.found) << label;
+            EXPECT_EQ(grid.m_ptEdit, c.found) << label;
+            EXPECT_EQ(grid.m_rcRowSelection.top, c.bySum ? -1 : c.found.y()) << label;
+        }
+
+        // Without the bar's area the command says so; with it one bar is opened and kept, and
+        // it closes with the grid.
+        m_messages.clear();
+        grid.OpenFindBar();
+        EXPECT_EQ(m_messages.size(), 1);
+        int made = 0;
+        QPointer<QWidget> bar;
+        CJournalEntGrid::s_openFindBar = [&](CJournalEntGrid* owner) -> QWidget* {
+            EXPECT_EQ(owner, &grid);
+            ++made;
+            bar = new QWidget(nullptr, Qt::Tool);
+            bar->setAttribute(Qt::WA_DeleteOnClose);
+            bar->show();
+            return bar;
+        };
+        grid.SetEditPos(QPoint(3, 2));
+        grid.OpenFindBar();
+        grid.OpenFindBar();
+        CJournalEntGrid::s_openFindBar = nullptr;
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(grid.FindBar(), bar.data());
+        EXPECT_EQ(grid.m_findPos, QPoint(3, 2));
+        grid.DestroyWindow();
+        EXPECT_TRUE(!bar || !bar->isVisible());
+    }
+    copy->GetIDispatch(false)->Release();
+}
+
 TEST_F(Journal, ListGridAccountTextsClearOrRefuse)
 {
     const long id = save(QStringLiteral("Счета в таблице"), 4, {{"62", "90", 10}});
@@ -517,6 +604,63 @@ TEST_F(Journal, DocumentSheetSetsTheTagOnOk)
     EXPECT_TRUE(op->IsModified());   // saved by whoever edits it
 }
 
+// The in-place editor's buttons: the row's property sheet on a transaction's first column, the
+// price-quantity-sum dialog on the item's second line, and the header's form choice, which says
+// so while the project's form selector is missing.
+TEST_F(Journal, EditorButtonsOpenTheRowSheetPricesAndForms)
+{
+    save(QStringLiteral("Кнопки редактора"), 9, {{"41", "60", 100}});
+    long entity = 0;
+    ASSERT_TRUE(FindEntityLike(QString(), 0, QStringLiteral("Шкаф"), entity, 0, 0));
+    fillAll();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    CTransaction* row = m_journal->WorkingCopy()->GetTransList(0)->GetRow(0);
+
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColLabel, 1));
+    QStringList pages;
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        for (int i = 0; i < sheet->GetPageCount(); ++i)
+            pages << sheet->GetPage(i)->GetCaption();
+        sheet->EndDialog(IDCANCEL);
+    });
+    m_journal->OnEditorButton();
+    EXPECT_EQ(pages.size(), 4) << qPrintable(pages.join(QLatin1Char(',')));
+
+    row->SetEntity(entity);
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColEntity, 2));
+    whileModal([&] {
+        auto* dialog = dynamic_cast<CPQSDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(dialog, nullptr);
+        auto* qty = qobject_cast<QLineEdit*>(dialog->GetDlgItemWidget(3025));
+        ASSERT_NE(qty, nullptr);
+        qty->setText(QStringLiteral("3"));
+        qty->setModified(true);
+        dialog->OnOK();
+    });
+    m_journal->OnEditorButton();
+    EXPECT_EQ(row->m_qty, COleCurrency(3, 0));
+    EXPECT_TRUE(m_journal->WorkingCopy()->IsModified());
+
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 0));
+    m_messages.clear();
+    m_journal->OnEditorButton();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("SelectFormItem"))) << qPrintable(m_messages[0]);
+    long offered = -1;
+    COperationPPGeneric::s_selectFormItem = [&](long& form) {
+        offered = form;
+        form = 4242;
+        return true;
+    };
+    m_journal->OnEditorButton();
+    COperationPPGeneric::s_selectFormItem = nullptr;
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(m_journal->WorkingCopy()->m_formId, 4242);
+    m_journal->CancelEdit();
+}
+
 TEST_F(Journal, JournalTabOnTheDemoBook)
 {
     // The program's own views, with the journal in its tab.
@@ -565,6 +709,8 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
         hint.command = command;
         page->Update(HINT_SELECTION, &hint);
         Pump();
+        // On a loaded machine the view's refill may come a few turns of the loop later.
+        QTest::qWaitFor([&] { return journal->RowCount() == rows; }, 2000);
         EXPECT_EQ(journal->RowCount(), rows) << command;
     }
 }

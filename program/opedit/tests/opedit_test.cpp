@@ -14,6 +14,9 @@
 #include "program/opedit/operationsheet.h"
 #include "program/opedit/pqsdialog.h"
 #include "program/opedit/register.h"
+#include "program/items/unitdialogs.h"
+#include "program/items/units.h"
+#include "data/reference/units.h"
 #include "program/opedit/transcells.h"
 #include "program/opedit/transgrid.h"
 #include "program/operations/bindingsupport.h"
@@ -298,6 +301,56 @@ TEST_F(OpEdit, ScriptMembersOpenTheWindows)
     });
     EXPECT_EQ(run(QStringLiteral("ok = o.Save\n o.ShowLinks")), "");
     EXPECT_EQ(rows, QStringList({QStringLiteral("<Нет родительского документа>"), QStringLiteral("Из сценария")}));
+}
+
+// The form's button says that the project's form selector is missing until it is linked, and
+// then takes its choice; the price dialog's unit button picks among all units.
+TEST_F(OpEdit, FormAndUnitButtonsUseTheirSelectors)
+{
+    const long id = saveNew(QStringLiteral("Кнопка формы"), 10);
+    long offered = -1;
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        m_messages.clear();
+        sheet.m_general.SendMessage(WM_COMMAND, MAKEWPARAM(3150, 0), 0);
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages[0].contains(QStringLiteral("SelectFormItem"))) << qPrintable(m_messages[0]);
+        EXPECT_FALSE(sheet.IsOKEnabled());
+        COperationPPGeneric::s_selectFormItem = [&](long& form) {
+            offered = form;
+            form = 4243;
+            return true;
+        };
+        sheet.m_general.SendMessage(WM_COMMAND, MAKEWPARAM(3150, 0), 0);
+        COperationPPGeneric::s_selectFormItem = nullptr;
+        EXPECT_EQ(sheet.m_op->m_formId, 4243);
+        EXPECT_TRUE(sheet.IsOKEnabled());
+        sheet.PressButton(IDCANCEL);
+    });
+    EditOperationProperties(id, 0, 0, false);
+    EXPECT_EQ(offered, 0);
+
+    ASSERT_TRUE(CPQSDialog::s_selectUnit);
+    for (const char* name : {"ед-1", "ед-2"}) {
+        UNIT_INFO unit;
+        unit.ShortName = QString::fromUtf8(name);
+        EXPECT_TRUE(unit.DB_Save());
+    }
+    ReleaseAllUnits();
+    std::vector<LONG> units;
+    CollectUnitIds(units);
+    std::erase(units, 0);
+    ASSERT_GE(units.size(), 2u);
+    long unit = units.front();
+    onModal<CUnitSmallDialog>([&](CUnitSmallDialog& dialog) {
+        QTreeWidget* list = dialog.list();
+        ASSERT_NE(list->currentItem(), nullptr);   // the unit given is selected
+        for (QTreeWidgetItemIterator it(list); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == units.back())
+                list->setCurrentItem(*it);
+        dialog.OnOK();
+    });
+    EXPECT_TRUE(CPQSDialog::s_selectUnit(unit));
+    EXPECT_EQ(unit, units.back());
 }
 
 // The transactions page: without a selected record insert appends and selects the new one;

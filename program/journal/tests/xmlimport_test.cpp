@@ -1,0 +1,203 @@
+// The import of transactions from the payroll program's XML file: what a file asks, the files
+// that are refused whole (hostile ones among them), and a small file imported into the demo book
+// and read back.
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/foundation/datetext.h"
+#include "program/journal/register.h"
+#include "program/journal/xmlimport.h"
+#include "program/operations/operation.h"
+#include "program/operations/register.h"
+#include "program/operations/transaction.h"
+#include "program/shell/elements.h"
+#include "program/templates/collections.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+XmlImportPlan read(const QByteArray& xml)
+{
+    QBuffer buffer;
+    buffer.setData(xml);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadTransactionsXml(buffer);
+}
+
+QByteArray file(const char* body)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<payroll source-application=\"salvex7\">") + body + "</payroll>";
+}
+
+class XmlImport : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterElementCollections();
+            RegisterOperationObjects();
+            RegisterJournal();
+            registered = true;
+        }
+        ASSERT_TRUE(Start({DemoUdl()}));
+    }
+    QString write(const QByteArray& xml)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("import.xml"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml);
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+// The steps come in the file's order; transactions are numbered from the file's "no", several
+// elements of one number write one row, and what the layout does not name is skipped.
+TEST_F(XmlImport, StepsFollowTheFile)
+{
+    const XmlImportPlan plan = read(file(R"(
+  <transactions>
+    <transaction no="1"><db code="62"/><cr code="90"/><value sum="100,50">text is ignored</value></transaction>
+    <note><transaction no="7"><db code="00"/></transaction></note>
+    <transaction no=" +3"><extra/><value/><cr code="60"><db code="nested"/></cr><value sum="7"/></transaction>
+    <transaction no="1"><value sum="-2.25"/></transaction>
+  </transactions>)"));
+    ASSERT_TRUE(plan.ok) << qPrintable(plan.error);
+    EXPECT_FALSE(plan.foreign);
+    struct Expected {
+        XmlImportStep::Kind kind;
+        long transaction;
+        const char* code;
+        double sum;
+    };
+    const Expected expected[] = {
+        {XmlImportStep::Debit, 0, "62", 0}, {XmlImportStep::Credit, 0, "90", 0}, {XmlImportStep::Sum, 0, "", 100.5},
+        {XmlImportStep::Credit, 2, "60", 0}, {XmlImportStep::Sum, 2, "", 7},     {XmlImportStep::Sum, 0, "", -2.25},
+    };
+    ASSERT_EQ(plan.steps.size(), std::size(expected));
+    for (size_t k = 0; k < plan.steps.size(); ++k) {
+        EXPECT_EQ(plan.steps[k].kind, expected[k].kind) << k;
+        EXPECT_EQ(plan.steps[k].transaction, expected[k].transaction) << k;
+        EXPECT_EQ(plan.steps[k].code, QString::fromLatin1(expected[k].code)) << k;
+        EXPECT_EQ(plan.steps[k].sum, COleCurrency::FromDouble(expected[k].sum)) << k;
+    }
+}
+
+// Files that import nothing and still succeed: another program's, and one whose root begins with
+// a comment (the comment is the container). White space before the container is no node.
+TEST_F(XmlImport, ForeignFilesAndCommentContainersImportNothing)
+{
+    struct Case {
+        QByteArray xml;
+        bool foreign;
+        size_t steps;
+    };
+    const Case cases[] = {
+        {"<r source-application=\"other\"><t><transaction no=\"1\"><db code=\"62\"/></transaction></t></r>", true, 0},
+        {file("<!-- exported --><t><transaction no=\"1\"><db code=\"62\"/></transaction></t>"), false, 0},
+        {file("\n   \n<t><transaction no=\"1\"><db code=\"62\"/></transaction></t>"), false, 1},
+        {file("<t/>"), false, 0},
+    };
+    for (const Case& c : cases) {
+        const XmlImportPlan plan = read(c.xml);
+        EXPECT_TRUE(plan.ok) << c.xml.constData() << " " << qPrintable(plan.error);
+        EXPECT_EQ(plan.foreign, c.foreign) << c.xml.constData();
+        EXPECT_EQ(plan.steps.size(), c.steps) << c.xml.constData();
+    }
+}
+
+// A file that cannot be read whole is refused with the reason and the line, and hands no steps
+// on: nothing of it is imported.
+TEST_F(XmlImport, BadFilesAreRefusedWhole)
+{
+    struct Case {
+        QByteArray xml;
+        const char* reason;   // a part of the reason
+    };
+    const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
+                              "<r source-application=\"salvex7\"><t><transaction no=\"1\"><db code=\"&b;\"/></transaction></t></r>";
+    const QByteArray external = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+                                "<r source-application=\"salvex7\"><t><transaction no=\"1\"><db code=\"&x;\"/></transaction></t></r>";
+    const Case cases[] = {
+        {"<r><t/></r>", "source-application"},
+        {file("<t><transaction no=\"1\"><db code=\"62\"/></transaction><transaction><db code=\"90\"/></transaction></t>"), "\"no\""},
+        {file("<t><transaction no=\"1\"><cr/></transaction></t>"), "\"code\""},
+        {file("<t><transaction no=\"0\"/></t>"), "\"0\""},
+        {file("<t><transaction no=\"-4\"/></t>"), "\"-4\""},
+        {file("<t><transaction no=\"x1\"/></t>"), "\"x1\""},
+        {file("<t><transaction no=\"99999999999999999999\"/></t>"), "99999999999999999999"},
+        {file("<t><transaction no=\"1\"><value sum=\"12x\"/></transaction></t>"), "\"12x\""},
+        {file("<t><transaction no=\"1\"><value sum=\"1e400\"/></transaction></t>"), "\"1e400\""},
+        {laughs, "DOCTYPE"},
+        {external, "DOCTYPE"},
+        {file("<t><transaction no=\"1\"><db code=\"&undeclared;\"/></transaction></t>"), "XML"},
+        {file("<t><transaction no=\"1\">"), "XML"},
+        {"<r source-application=\"salvex7\"></r>", "XML"},
+        {"", "XML"},
+        {"not xml at all", "XML"},
+        {QByteArray(int(kXmlImportMaxBytes) + 1, ' '), "64"},
+    };
+    for (const Case& c : cases) {
+        const XmlImportPlan plan = read(c.xml);
+        const std::string shown = c.xml.left(120).toStdString();
+        EXPECT_FALSE(plan.ok) << shown;
+        EXPECT_TRUE(plan.steps.empty()) << shown;
+        EXPECT_TRUE(plan.error.contains(QString::fromUtf8(c.reason))) << shown << " -> " << qPrintable(plan.error);
+    }
+    // The line of the fault is told.
+    const QString error = read(file("\n\n<t>\n<transaction no=\"1\">\n<value sum=\"?\"/></transaction></t>")).error;
+    EXPECT_TRUE(error.endsWith(QStringLiteral("(строка 6)."))) << qPrintable(error);
+}
+
+// A small file into the demo book: one new operation dated today, transactions 1 and 3 filled
+// and 2 without rows; a code that no account has is told and the import goes on.
+TEST_F(XmlImport, SmallFileIsImportedAndReadBack)
+{
+    const QByteArray xml = file(R"(<transactions>
+  <transaction no="1"><db code="62"/><cr code="90"/><value sum="100,50"/></transaction>
+  <transaction no="3"><db code="нет-такого"/><cr code="60"/><value sum="7"/></transaction>
+  <transaction no="3"><value/></transaction>
+</transactions>)");
+    const XmlImportPlan plan = read(xml);
+    ASSERT_TRUE(plan.ok) << qPrintable(plan.error);
+    const long id = ImportTransactionsPlan(plan);
+    ASSERT_NE(id, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Не найден счет с кодом \"нет-такого\"")});
+
+    auto* op = new COperation;
+    op->m_id = id;
+    op->Load();
+    COleDateTime today = COleDateTime::GetCurrentTime();
+    extTrimTime(today);
+    EXPECT_EQ(op->m_date, today);
+    ASSERT_EQ(op->ListCount(), 3);
+    CTransaction* first = op->GetTransList(0)->GetRow(0);
+    EXPECT_EQ(first->m_accDb, AccountIdByCode(QStringLiteral("62"), 0));
+    EXPECT_EQ(first->m_accCr, AccountIdByCode(QStringLiteral("90"), 0));
+    EXPECT_EQ(first->m_sum, COleCurrency::FromDouble(100.5));
+    EXPECT_TRUE(op->GetTransList(1)->GetRow(0)->IsEmptyRow());   // the book keeps one empty row
+    CTransaction* third = op->GetTransList(2)->GetRow(0);
+    EXPECT_EQ(third->m_accDb, 0);
+    EXPECT_EQ(third->m_accCr, AccountIdByCode(QStringLiteral("60"), 0));
+    EXPECT_EQ(third->m_sum, COleCurrency(7, 0));
+    op->ExternalRelease();
+
+    // The command's path: the file's messages, then success; a bad file says why and saves nothing.
+    m_messages.clear();
+    EXPECT_TRUE(ImportTransactionsFile(write(file("<t><transaction no=\"1\"><db code=\"62\"/></transaction></t>"))));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Импорт данных выполнен успешно.")});
+    m_messages.clear();
+    EXPECT_FALSE(ImportTransactionsFile(write(file("<t><transaction no=\"2\"><db/></transaction></t>"))));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Ошибка при доступе к XML-файлу.\n\n"))) << qPrintable(m_messages[0]);
+    m_messages.clear();
+    EXPECT_FALSE(ImportTransactionsFile(m_dir.filePath(QStringLiteral("missing.xml"))));
+    EXPECT_EQ(m_messages.size(), 1);
+}
