@@ -502,7 +502,8 @@ TEST_P(ElementSheets, AMiscItemSheetWritesItsCard)
     ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
     EXPECT_EQ(stored.Tag.toQString(), QStringLiteral("АР"));
     EXPECT_EQ(stored.Name.toQString(), QStringLiteral("Аренда"));
-    EXPECT_FALSE(extShellObjectFactories().elementProperties.at(etMisc)(root.ID));
+    // The analytic itself shows its attribute set; cancelled, it reports nothing changed.
+    EXPECT_FALSE(sheetOf(etMisc, root.ID, [&](CPropertySheet* sheet) { sheet->PressButton(IDCANCEL); }));
 }
 
 // Several elements found: the list chooses one, and the next list sorts as this one was left.
