@@ -2,11 +2,13 @@
 
 #include "platform/ui/cmdtarget.h"
 #include "program/journal/journaldialogs.h"
+#include "program/journal/journalgrids.h"
 #include "program/journal/journalwnd.h"
 #include "program/journal/transsheet.h"
 #include "program/journal/xmlimport.h"
 #include "program/operations/windowhooks.h"
 #include "program/shell/commandhooks.h"
+#include "program/workview/findbar.h"
 
 void RegisterJournal()
 {
@@ -22,6 +24,16 @@ void RegisterJournal()
     };
     windows.browseCurrencies = BrowseTransactionCurrencies;
     windows.showTransactionSheet = ShowTransactionSheet;
+    // The items grid searches through the lists' find bar. One grid shows at a time (its dialog
+    // is modal); a bar left from an earlier grid goes first, with the handler that named it.
+    CJournalEntGrid::s_openFindBar = [](CJournalEntGrid* grid) -> QWidget* {
+        static CFindFlatDialog* bar = nullptr;
+        CFindFlatDialog::Close(bar);
+        CFindFlatDialog::Open(bar, grid->Viewport(), true, [grid](const FIND_BAR_PARAMS& request) {
+            grid->FindNext(request.text, request.sum, request.bySum != 0, request.upward);
+        });
+        return bar ? bar->widget() : nullptr;
+    };
     // The import of transactions is the work area's, always open to the user.
     extRegisterShellCommand(ID_IMPORT_TRANSACTIONS_XML, {ImportTransactionsXML, {}});
     // The journal's commands reach it while its tab is shown; otherwise whoever handled them

@@ -15,6 +15,7 @@
 #include "program/journal/journalsheets.h"
 #include "program/journal/journalwnd.h"
 #include "program/journal/register.h"
+#include "program/workview/findbar.h"
 #include "program/opedit/operationsheet.h"
 #include "program/opedit/pqsdialog.h"
 #include "program/operations/bindingsupport.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -508,6 +510,9 @@ TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
 
         // Without the bar's area the command says so; with it one bar is opened and kept, and
         // it closes with the grid.
+        const auto registered = CJournalEntGrid::s_openFindBar;
+        ASSERT_TRUE(registered) << "the journal opens the lists' find bar";
+        CJournalEntGrid::s_openFindBar = nullptr;
         m_messages.clear();
         grid.OpenFindBar();
         EXPECT_EQ(m_messages.size(), 1);
@@ -528,8 +533,29 @@ TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
         EXPECT_EQ(made, 1);
         EXPECT_EQ(grid.FindBar(), bar.data());
         EXPECT_EQ(grid.m_findPos, QPoint(3, 2));
+        bar->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(grid.FindBar(), nullptr);
+
+        // The lists' own bar: a text typed into it and Find move the grid to the match.
+        CJournalEntGrid::s_openFindBar = registered;
+        grid.SetEditPos(QPoint(0, 0));
+        grid.OpenFindBar();
+        QWidget* real = grid.FindBar();
+        ASSERT_NE(real, nullptr);
+        auto* text = real->findChild<QComboBox*>();
+        ASSERT_NE(text, nullptr);
+        text->setEditText(QStringLiteral("Шкаф"));
+        QPushButton* find = nullptr;
+        for (QPushButton* b : real->findChildren<QPushButton*>())
+            if (b->property("zemCtrlId").toInt() == IDC_FIND_NEXT)
+                find = b;
+        ASSERT_NE(find, nullptr);
+        find->click();
+        EXPECT_EQ(grid.m_ptEdit, QPoint(0, 2));
+        const QPointer<QWidget> shown = grid.FindBar();
         grid.DestroyWindow();
-        EXPECT_TRUE(!bar || !bar->isVisible());
+        EXPECT_TRUE(!shown || !shown->isVisible());
     }
     copy->GetIDispatch(false)->Release();
 }
@@ -644,6 +670,9 @@ TEST_F(Journal, EditorButtonsOpenTheRowSheetPricesAndForms)
     EXPECT_TRUE(m_journal->WorkingCopy()->IsModified());
 
     ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 0));
+    // Without a form chooser the button says so (the test stands in for the registered one).
+    const auto registered = COperationPPGeneric::s_selectFormItem;
+    COperationPPGeneric::s_selectFormItem = nullptr;
     m_messages.clear();
     m_journal->OnEditorButton();
     ASSERT_EQ(m_messages.size(), 1);
@@ -655,7 +684,7 @@ TEST_F(Journal, EditorButtonsOpenTheRowSheetPricesAndForms)
         return true;
     };
     m_journal->OnEditorButton();
-    COperationPPGeneric::s_selectFormItem = nullptr;
+    COperationPPGeneric::s_selectFormItem = registered;
     EXPECT_EQ(offered, 0);
     EXPECT_EQ(m_journal->WorkingCopy()->m_formId, 4242);
     m_journal->CancelEdit();
