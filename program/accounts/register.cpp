@@ -15,8 +15,10 @@ constexpr long kAgentGroup = 0;
 constexpr long kOwnCompany = 5;
 
 // The tree's change of an agent's type: groups keep theirs, the own company is refused.
-bool changeAgentType(long id)
+bool changeAgentType(long& id)
 {
+    if (id == 0)
+        return false;
     CNode* agent = CElementRegistry::GetAgentNode(id);
     if (agent->IsMissing() || agent->m_type == kAgentGroup)
         return false;
@@ -39,5 +41,5 @@ void RegisterAccountObjects()
     RegisterAutonumObjects();
     RegisterAccountDialogCommands();
     RegisterElementObjects();
-    extShellObjectFactories().changeType[etAgent] = changeAgentType;
+    extShellObjectFactories().treeCommands[{long(etAgent), ID_CHANGE_TYPE}] = changeAgentType;
 }

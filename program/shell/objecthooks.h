@@ -84,13 +84,11 @@ struct CShellObjectFactories {
     // The property sheet of an element of ElementType `kind` (1-4), by kind: true when the user
     // confirmed it (and what changed was written). A kind without an entry has no sheet.
     std::map<long, std::function<bool(long id)>> elementProperties;
-    // The element tree's change of an element's type (command 31057), by ElementType: true when
-    // the type was changed (the cached object then holds the new one). A kind without an entry
-    // offers no such command.
-    std::map<long, std::function<bool(long id)>> changeType;
     // Commands of the element tree on its current item that areas above the shell carry out, by
     // (ElementType of the tree, command id): the item's element id (0 for the top item) in, the id
-    // of an element the command made out. True when something changed (the tree shows it).
+    // of an element the command made out. True when something changed (the tree shows it). A
+    // kind without an entry for a command does not offer it (e.g. the change of type, 31057: the
+    // cached object then holds the new type).
     std::map<std::pair<long, UINT>, std::function<bool(long& id)>> treeCommands;
     // What the template area gives the shell: the template element's class (a new object with
     // one reference for the caller), the element tree's commands on a template (30700 its editor,

@@ -1252,18 +1252,6 @@ void CComTreeView::ShowProperties()
         RepaintItems();
 }
 
-void CComTreeView::ChangeType()
-{
-    QTreeWidgetItem* item = currentItem();
-    const auto& hooks = extShellObjectFactories().changeType;
-    const auto hook = hooks.find(m_type);
-    if (!item || item == Root() || hook == hooks.end() || extIsReadOnly())
-        return;
-    CNode* node = nodeOf(item);
-    if (node && hook->second(node->m_id))
-        refreshItem(item);
-}
-
 void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (QTreeWidgetItem* item = itemAt(event->pos()))
@@ -1301,9 +1289,10 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         add(create, 30688, writable, [this] { RunAreaCommand(30688); });
     }
     const bool element = item != Root() && ItemId(item);
-    for (UINT command : {31057u, 31069u})
+    for (UINT command : {UINT(ID_CHANGE_TYPE), 31069u})
         if (offered(command))
-            add(&menu, command, element && !IsShortcutItem(item), [this, command] { RunAreaCommand(command); });
+            add(&menu, command, element && !IsShortcutItem(item) && (command != ID_CHANGE_TYPE || writable),
+                [this, command] { RunAreaCommand(command); });
     add(&menu, ID_RENAME, element && writable, [this] { Rename(); });
     add(&menu, ID_DELETE, CanDelete(), [this] { Delete(); }, 22269);
     menu.addSeparator();
@@ -1315,8 +1304,6 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     add(&menu, ID_REFRESH, true, [this] { Refresh(); });
     menu.addSeparator();
-    if (extShellObjectFactories().changeType.count(m_type))
-        add(&menu, ID_CHANGE_TYPE, element && writable && nodeOf(item), [this] { ChangeType(); });
     // A template's editor and its program as text, as the template area offers them.
     if (const auto& hooks = extShellObjectFactories().templates; m_type == etTemplate && hooks.commandState && nodeOf(item)) {
         CNode* node = nodeOf(item);

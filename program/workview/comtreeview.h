@@ -90,8 +90,6 @@ public:
     // area's OnProperties event, then an add-in, may take it over; else the element's sheet.
     bool CanShowProperties() const;
     void ShowProperties();
-    // Change type (31057) of the selected element, for the kinds that offer it.
-    void ChangeType();
     void Cut();
     void Copy();
     bool CanPaste() const;

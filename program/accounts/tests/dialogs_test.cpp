@@ -615,7 +615,8 @@ TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
 TEST_F(ReferenceDialogs, AnAgentsTypeIsChangedFromTheTree)
 {
     RegisterAccountObjects();
-    const auto& change = extShellObjectFactories().changeType.at(etAgent);
+    const auto& command = extShellObjectFactories().treeCommands.at({long(etAgent), ID_CHANGE_TYPE});
+    const auto change = [&](long id) { return command(id); };
     const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Смена типа"), GUID_NULL);
     ASSERT_NE(agent, 0);
     const auto storedType = [&] {
