@@ -251,7 +251,8 @@ bool DB_Template_FindLike(QUERY_LIKE& like, CGArray<SHORT_TEMPLATE_INFO>& found)
         QStringLiteral(" {call bp_template_like} ?, ?, ?"),
         [&](oledb::Command& cmd) {
             cmd.SetWStr(1, like.Pattern, 512);
-            cmd.SetI4(2, 0);
+            // The field searched: 0 the name, 1 the tag (as folders and binders are searched).
+            cmd.SetI4(2, like.Short1 == 1 ? 1 : 0);
             cmd.SetI4(3, designMode());
         },
         [&](const oledb::Rowset& rs) {

@@ -203,17 +203,17 @@ void bp_template_nested(Call& c)
     c.addResult(ResultSet(std::move(q)));
 }
 
-// (pattern, reserved, design mode). Rows: as bp_template_form2, for the templates and groups
-// whose name contains the pattern without regard to case; the pattern's characters are taken
-// literally and an empty pattern finds nothing.
+// (pattern, field, design mode). Rows: as bp_template_form2, for the templates and groups whose
+// name (field 0) or tag (field 1) contains the pattern without regard to case; the pattern's
+// characters are taken literally and an empty pattern finds nothing.
 void bp_template_like(Call& c)
 {
     const QString pattern = args::likeLiteral(c.argText(0).toLower());
     Statement q = c.conn().statement(
         "SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo, " ZDB_TML_PATH
-        " FROM templates m" ZDB_TML_MAIN_PLACE "WHERE ? <> '' AND zem_fold(m.tml_name) LIKE ? ESCAPE '\\' "
-        "ORDER BY zem_fold(m.tml_name), m.tml_id");
-    q.run({pattern, QLatin1Char('%') + pattern + QLatin1Char('%')});
+        " FROM templates m" ZDB_TML_MAIN_PLACE "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN "
+        "m.tml_tag ELSE m.tml_name END) LIKE ? ESCAPE '\\' ORDER BY zem_fold(m.tml_name), m.tml_id");
+    q.run({pattern, c.argInt(1), QLatin1Char('%') + pattern + QLatin1Char('%')});
     c.addResult(ResultSet(std::move(q)));
 }
 

@@ -99,6 +99,24 @@ TEST_P(TemplatesTest, TreeLevelsShowGroupsFirstWithShortcutsAndHideWhatTheAccess
     found.RemoveAll();
     ASSERT_TRUE(DB_Template_FindLike(like, found));
     EXPECT_EQ(found.size(), 5u);
+
+    // Field 1 searches the tags: a fragment of a tag, not of a name.
+    FULL_TEMPLATE_INFO tagged;
+    tagged.ID = act;
+    ASSERT_EQ(tagged.DB_Load(), LoadResultLoaded);
+    tagged.Tag = QStringLiteral("ВЫПОЛНЕНО");
+    ASSERT_TRUE(tagged.DB_Save());
+    QUERY_LIKE byTag;
+    byTag.Pattern = QStringLiteral("полнен");
+    byTag.Short1 = 1;
+    found.RemoveAll();
+    ASSERT_TRUE(DB_Template_FindLike(byTag, found));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].ID, act);
+    byTag.Pattern = QStringLiteral("Акт");
+    found.RemoveAll();
+    ASSERT_TRUE(DB_Template_FindLike(byTag, found));
+    EXPECT_EQ(found.size(), 0u);
 }
 
 TEST_P(TemplatesTest, CardKeepsItsFieldsAndSendsNullForEmptyTagAndNoForm)

@@ -391,4 +391,17 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
         // Only names and tags are searched.
         EXPECT_EQ(eval(QStringLiteral("E(\"R.Value3(\"\"Code\"\") = \"\"x\"\"\")")), "10000");
     }
+
+    // The last reference is a template's: the field "Tag" (in any case) searches tags, not names.
+    FULL_TEMPLATE_INFO tagged;
+    tagged.ID = kinds.back().ids[1];
+    ASSERT_EQ(tagged.DB_Load(), LoadResultLoaded);
+    tagged.Tag = run_ + QStringLiteral("метка");
+    ASSERT_TRUE(tagged.DB_Save());
+    m_messages.clear();
+    ASSERT_EQ(run(QStringLiteral("R.Value3(\"TAG\") = \"%1МЕТК\"").arg(run_)), "");
+    EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(tagged.ID));
+    ASSERT_EQ(run(QStringLiteral("R.Value3(\"Tag\") = \"%1A1\"").arg(run_)), "");
+    EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(tagged.ID)) << "a name is no tag";
+    EXPECT_EQ(messages(), QStringLiteral("Шаблон не найден"));
 }
