@@ -1,7 +1,10 @@
 #include "program/items/elementpick.h"
 
+#include "data/documents/binders.h"
+#include "data/documents/folders.h"
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
+#include "data/templates/templates.h"
 #include "platform/ui/modal.h"
 #include "program/items/likefound.h"
 #include "program/shell/elements.h"
@@ -12,7 +15,10 @@
 
 namespace {
 
-enum : UINT { IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND = 28506 };
+enum : UINT {
+    IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND = 28506, IDS_BINDER_NOT_FOUND = 28507,
+    IDS_TEMPLATE_NOT_FOUND = 28514, IDS_FOLDER_NOT_FOUND = 28529,
+};
 
 template <class Query, class Row>
 bool findIds(const QString& text, std::vector<long>& ids)
@@ -25,6 +31,17 @@ bool findIds(const QString& text, std::vector<long>& ids)
     QUERY_LIKE like;
     like.Pattern = text;
     return q.Query(like);
+}
+
+// The ids of the folders, binders or templates that a like query of the kind finds.
+template <class Row>
+bool findTreeIds(bool (*find)(QUERY_LIKE&, CGArray<Row>&), QUERY_LIKE& like, std::vector<long>& ids)
+{
+    CGArray<Row> found;
+    const bool ok = find(like, found);
+    for (const Row& row : found)
+        ids.push_back(row.ID);
+    return ok;
 }
 
 } // namespace
@@ -66,6 +83,46 @@ bool PickElementLike(long kind, const QString& text, long& id)
     }
     // No item bears the name: the user may pick one in the tree instead.
     return AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) == IDOK && PickElement(kind, id, false);
+}
+
+bool PickTreeElementLike(long kind, const QString& text, long& id, int field)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        id = 0;
+        return true;
+    }
+    QUERY_LIKE like;
+    like.Pattern = t;
+    like.Short1 = short(field);
+    std::vector<long> ids;
+    bool ok = false;
+    UINT notFound = 0;
+    switch (kind) {
+    case etFolder:
+        ok = findTreeIds<SHORT_FOLDER_INFO>(DB_Folder_FindLike, like, ids);
+        notFound = IDS_FOLDER_NOT_FOUND;
+        break;
+    case etBinder:
+        ok = findTreeIds<SHORT_BINDER_INFO>(DB_Binder_FindLike, like, ids);
+        notFound = IDS_BINDER_NOT_FOUND;
+        break;
+    case etTemplate:
+        ok = findTreeIds<SHORT_TEMPLATE_INFO>(DB_Template_FindLike, like, ids);
+        notFound = IDS_TEMPLATE_NOT_FOUND;
+        break;
+    default: return false;
+    }
+    if (!ok)
+        return false;   // the data layer has reported it
+    if (ids.size() == 1) {
+        id = ids.front();
+        return true;
+    }
+    if (!ids.empty())
+        return ChooseLikeFound(kind, ids, id);
+    AfxMessageBox(notFound, MB_OK | MB_ICONINFORMATION);
+    return false;
 }
 
 QString ElementNameOf(long kind, long id)

@@ -1,6 +1,6 @@
 #pragma once
-// How the items' windows let the user name an agent or an entity: the element selector (the
-// dots button), or a typed fragment of its name (several found: the user picks one in the list).
+// How windows let the user name an element: the element selector (the dots button), or a typed
+// fragment of its name (several found: the user picks one in the list).
 
 #include <QString>
 
@@ -10,5 +10,9 @@ bool PickElement(long kind, long& id, bool groups);
 // The agent or entity whose name contains the text; an empty text is none (id 0). Nothing found
 // says so and gives false with `id` untouched.
 bool PickElementLike(long kind, const QString& text, long& id);
+// The folder, binder or template (ElementType `kind`) whose name (field 0) or tag (field 1)
+// contains the text; an empty text is none (id 0). Nothing found shows the kind's message and
+// gives false with `id` untouched.
+bool PickTreeElementLike(long kind, const QString& text, long& id, int field = 0);
 // The element's name, loaded when needed; empty for 0 or an element the book lacks.
 QString ElementNameOf(long kind, long id);

@@ -19,6 +19,7 @@
 #include "program/items/valuelist.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QAbstractButton>
@@ -79,6 +80,14 @@ WStrField<512>& textOf(FULL_MISC_INFO& r, int row) { return *std::array{&r.Strin
 long& longOf(FULL_MISC_INFO& r, int row) { return *std::array{&r.Long1, &r.Long2, &r.Long3}[size_t(row - 3)]; }
 COleVariant& sumOf(FULL_MISC_INFO& r, int row) { return *std::array{&r.Sum1, &r.Sum2, &r.Sum3}[size_t(row - 6)]; }
 COleVariant& dateOf(FULL_MISC_INFO& r, int row) { return *std::array{&r.Date1, &r.Date2, &r.Date3}[size_t(row - 9)]; }
+
+// A project's form or user dialog: its name comes through the element texts of the project items.
+constexpr long kFormLink = 14;
+
+const CShellObjectFactories::FormItemHooks& formItems()
+{
+    return extShellObjectFactories().formItems;
+}
 
 // The element kinds a link refers to (folder 1 ... template 7), as element types.
 bool isElementLink(long kind)
@@ -147,6 +156,11 @@ QString FormatMiscLinkedValue(long value, long kind)
         return kind == 2 ? node->GetLabel() : node->m_name;
     }
     switch (kind) {
+    case kFormLink: {
+        ELEMENT_TEXT_REQUEST request;
+        request.ID = value;
+        return FillElementText(kFormLink, request) ? request.S[1] : QString::number(value);
+    }
     case 19: return GetAutonumName(value);
     case 26: return GetPriceKindName(value);
     case 29: return GetPriceListName(value);
@@ -165,6 +179,8 @@ bool SelectMiscLinkedValue(long& value, long kind)
     bool chosen = false;
     if (isElementLink(kind))
         chosen = PickElement(kind - 1, id, true);
+    else if (kind == kFormLink)
+        chosen = formItems().select && formItems().select(id);
     else if (kind == 26)
         chosen = SelectPriceKind(QString(), id);
     else if (kind == 29)
@@ -197,6 +213,16 @@ bool ParseMiscLinkedValue(long kind, const QString& text, long& value)
         if (!PickElementLike(kind - 1, t, id))
             return false;
         break;
+    case 1:
+    case 6:
+    case 7:
+        if (!PickTreeElementLike(kind - 1, t, id))
+            return false;
+        break;
+    case kFormLink:
+        if (!formItems().findByName || !formItems().findByName(t, id))
+            return false;
+        break;
     case 2:
         id = AccountIdByCode(t, extGetDefaultAccountPlan());
         if (id == 0) {
@@ -212,9 +238,7 @@ bool ParseMiscLinkedValue(long kind, const QString& text, long& value)
     case 29: id = FindPriceListByName(t); break;
     case 27: id = FindUnitIdByName(t); break;
     case 28: id = CCurrencyHash::FindByCode(t, 0); break;
-    default:
-        // Folders, binders, templates and forms are chosen with the cell's button.
-        return false;
+    default: return false;
     }
     if ((kind != 0 && id == 0) || id == value)
         return false;

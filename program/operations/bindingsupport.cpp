@@ -7,9 +7,6 @@
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
 #include "data/reference/misc.h"
-#include "data/documents/binders.h"
-#include "data/documents/folders.h"
-#include "data/templates/templates.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -27,8 +24,7 @@ namespace {
 
 enum : UINT {
     IDS_BAD_VALUE_TYPE = 29004, IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND_CHOOSE = 28506,
-    IDS_ACCOUNT_NOT_FOUND = 28508, IDS_MISC_NOT_FOUND = 28524, IDS_FOLDER_NOT_FOUND = 28529,
-    IDS_BINDER_NOT_FOUND = 28507, IDS_TEMPLATE_NOT_FOUND = 28514,
+    IDS_ACCOUNT_NOT_FOUND = 28508, IDS_MISC_NOT_FOUND = 28524,
 };
 
 // The one element found: true with its id; none found shows `notFound` (0: nothing) and gives
@@ -241,50 +237,6 @@ bool FindMiscLike(const QString& member, int field, const QString& text, long& i
         if (row.Type == 1)   // items; groups are not values
             ids.push_back(row.ID);
     return takeFound(etMisc, ids, id, IDS_MISC_NOT_FOUND);
-}
-
-bool FindTreeElementLike(const QString& member, long kind, long& id, const QString& text, int field)
-{
-    Q_UNUSED(member);
-    if (text.isEmpty()) {
-        id = 0;
-        return true;
-    }
-    QUERY_LIKE like;
-    like.Pattern = text;
-    like.Short1 = short(field);
-    std::vector<long> ids;
-    const auto take = [&ids](const auto& found) {
-        for (const auto& row : found)
-            ids.push_back(row.ID);
-    };
-    bool ok = false;
-    UINT notFound = 0;
-    switch (kind) {
-    case etFolder: {
-        CGArray<SHORT_FOLDER_INFO> found;
-        ok = DB_Folder_FindLike(like, found);
-        take(found);
-        notFound = IDS_FOLDER_NOT_FOUND;
-        break;
-    }
-    case etBinder: {
-        CGArray<SHORT_BINDER_INFO> found;
-        ok = DB_Binder_FindLike(like, found);
-        take(found);
-        notFound = IDS_BINDER_NOT_FOUND;
-        break;
-    }
-    case etTemplate: {
-        CGArray<SHORT_TEMPLATE_INFO> found;
-        ok = DB_Template_FindLike(like, found);
-        take(found);
-        notFound = IDS_TEMPLATE_NOT_FOUND;
-        break;
-    }
-    default: ThrowInvalidArgument();
-    }
-    return ok && takeFound(kind, ids, id, notFound);
 }
 
 int NameOrTagField(const QString& field)

@@ -30,8 +30,8 @@ long OptionalRoot(const COleVariant& root);
 bool SelectElementFor(const QString& member, long kind, long flags, long root, long& id);
 
 // Searches by a text in a field of the kind's elements. An empty text gives id 0 and true; one
-// element found gives its id; none shows the kind's message and gives false. Several found need
-// the list of found elements to choose from, which this version lacks: 29090 naming `member`.
+// element found gives its id; of several the user chooses one in the kind's list; none shows the
+// kind's message and gives false.
 bool FindAccountLike(const QString& member, long& id, const QString& text, int field);
 bool FindAgentLike(const QString& member, long& id, const QString& text, int field, int like, long root);
 // None found asks whether to choose through the selector (items only, below the root).
@@ -39,10 +39,6 @@ bool FindEntityLike(const QString& member, long root, const QString& text, long&
 // For an analytic over agents or items, the search of that kind.
 bool FindMiscLike(const QString& member, int field, const QString& text, long& id, long number, int like);
 
-// Folders, binders and templates searched by name (field 0) or tag (1), as the accounts are:
-// one found gives its id, several are offered in the kind's list, none shows the kind's message.
-// The templates' search looks at names only.
-bool FindTreeElementLike(const QString& member, long kind, long& id, const QString& text, int field);
 // The search field that a field name gives for folders, binders, templates and misc elements:
 // empty or "Name" 0, "Tag" 1; any other raises 10000.
 int NameOrTagField(const QString& field);

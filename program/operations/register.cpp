@@ -3,9 +3,10 @@
 #include "base/ui/appdata.h"
 #include "data/operations/records.h"
 #include "data/reference/misc.h"
+#include "program/items/elementparams.h"
+#include "program/items/elementpick.h"
 #include "program/operations/bindings.h"
 #include "program/operations/bindingsupport.h"
-#include "program/items/elementparams.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/operations.h"
@@ -127,7 +128,7 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
     case etAgent: return FindAgentLike(member, id, text, byCode ? 2 : byTag, int(like), root);
     case etEntity: return FindEntityLike(member, root, text, id, byTag, int(like));
     case etFolder: case etBinder: case etTemplate:
-        return FindTreeElementLike(member, kind, id, text, NameOrTagField(field));
+        return PickTreeElementLike(kind, text, id, NameOrTagField(field));
     case etMisc: {
         // The root is an element of the analytic to search; without one every analytic is.
         long number = 0;

@@ -78,6 +78,13 @@ struct CShellObjectFactories {
     // The element selector of ElementType `kind` (0-6) run on the request: true on OK, the chosen
     // id then in the request. Empty when the area that makes the dialog is not linked.
     std::function<bool(SELECTOR_PARAMS& request, long kind)> selectElement;
+    // The project's forms and user dialogs for the areas below the template area: the chooser of
+    // one (true on OK, the choice in `id`), and the first whose name holds a typed text (true with
+    // its id; an empty text gives 0; none found says so and gives false). Empty when not linked.
+    struct FormItemHooks {
+        std::function<bool(long& id)> select;
+        std::function<bool(const QString& text, long& id)> findByName;
+    } formItems;
     // The global object of scripts (no reference added), registered with the application state
     // at start-up so that every script host adds it as its global-members item.
     std::function<IUnknown*()> globalObject;

@@ -5,6 +5,9 @@
 #include "program/items/likefound.h"
 #include "program/operations/templatescript.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
+#include "program/templates/formitem.h"
+#include "program/templates/formselect.h"
 
 #include <QTreeWidget>
 
@@ -191,6 +194,10 @@ bool FindTemplateLike(long& id, const QString& text)
 
 void RegisterTemplateSelection()
 {
+    extShellObjectFactories().formItems = {
+        [](long& id) { return SelectFormItem(QString(), id, false); },
+        [](const QString& text, long& id) { return FindFormOrDialogByName(text, id); },
+    };
     extTemplateHooks().selectFormTemplate = [](long& templateId, long formId) {
         return SelectTemplateForm(templateId, formId, QString());
     };

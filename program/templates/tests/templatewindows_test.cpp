@@ -7,12 +7,15 @@
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/journal/taxes.h"
+#include "data/documents/binders.h"
+#include "data/documents/folders.h"
 #include "data/reference/misc.h"
 #include "data/session/datasource.h"
 #include "data/templates/forms.h"
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
 #include "program/items/likefound.h"
+#include "program/items/miscattrpages.h"
 #include "program/operations/operation.h"
 #include "program/operations/register.h"
 #include "program/operations/windowhooks.h"
@@ -421,6 +424,44 @@ TEST_F(TemplateWindows, KeyedEditorSavesIntoTheTemplate)
     EXPECT_EQ(stored, text);
     request.kind = 1;   // not a template's program
     EXPECT_EQ(AfxGetMainWnd()->SendMessage(WM_SCRIPT_SAVE_KEYED, 0, reinterpret_cast<LPARAM>(&request)), 0);
+}
+
+// A misc item's integer attribute that refers to a folder, binder, template or form takes a
+// typed fragment of the name: found, it names the element; unknown, it is said and the value
+// stays.
+TEST_F(TemplateWindows, AMiscAttributeTakesATypedFolderBinderTemplateOrForm)
+{
+    SHORT_BINDER_INFO binder;
+    binder.Name = QStringLiteral("Подшивка атрибута");
+    binder.Type = 1;
+    ASSERT_TRUE(binder.DB_CreateNew(0, GUID_NULL));
+    struct Case {
+        long kind;
+        long id;
+        const char* typed;
+        const char* shown;
+        const char* unknown;
+    };
+    const Case cases[] = {
+        {1, SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Папка атрибута"), GUID_NULL), "пка атр",
+         "Папка атрибута", "Папка не найдена"},
+        {6, binder.ID, "ДШИВКА АТР", "Подшивка атрибута", "Подшивка не найдена"},
+        {7, makeTemplate(0, 1, QStringLiteral("Шаблон атрибута")), "шаблон атр", "Шаблон атрибута", "Шаблон не найден"},
+        {14, CreateFormItem(QStringLiteral("attr.zfm"), 0, QStringLiteral("Форма атрибута")), "форма атр",
+         "Форма атрибута", "Форма или диалог не найдены"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_NE(c.id, 0);
+        m_messages.clear();
+        long value = 0;
+        EXPECT_TRUE(ParseMiscLinkedValue(c.kind, QString::fromUtf8(c.typed), value));
+        EXPECT_EQ(value, c.id);
+        EXPECT_EQ(FormatMiscLinkedValue(value, c.kind), QString::fromUtf8(c.shown));
+        EXPECT_FALSE(ParseMiscLinkedValue(c.kind, QStringLiteral("Нет такого"), value));
+        EXPECT_EQ(value, c.id);
+        EXPECT_EQ(m_messages, QStringList{QString::fromUtf8(c.unknown)});
+    }
 }
 
 } // namespace
