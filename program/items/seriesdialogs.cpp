@@ -10,12 +10,12 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/items/changerights.h"
+#include "program/items/elementpick.h"
 #include "program/items/entitypickers.h"
 #include "program/items/itemsupport.h"
 #include "program/items/paramlist.h"
 #include "program/items/series.h"
 #include "program/shell/node.h"
-#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QLineEdit>
@@ -67,15 +67,13 @@ QString dateText(const VARIANT& value)
 
 BEGIN_MESSAGE_MAP(CSerialPP1, CHCPropertyPage)
 ON_CONTROL(EN_DOTS_BUTTON, 11004, OnSupplierDots)
+ON_CONTROL(EN_DOTS_TAKE, 11004, OnSupplierTake)
 END_MESSAGE_MAP()
 
 CSerialPP1::CSerialPP1()
     : CHCPropertyPage(IDD_SERIES_PAGE), m_in(std::make_unique<CDateCombo>()), m_out(std::make_unique<CDateCombo>()),
       m_supplier(std::make_unique<CEditWithDots>())
-{
-    // The supplier is only chosen, never typed: its button works in the read-only field.
-    m_supplier->m_nFlags |= CEditWithDots::kDotsWhenReadOnly;
-}
+{}
 CSerialPP1::~CSerialPP1() = default;
 
 void CSerialPP1::DoDataExchange(CDataExchange* pDX)
@@ -118,20 +116,37 @@ void CSerialPP1::showSupplier()
 
 void CSerialPP1::OnSupplierDots()
 {
-    const auto& select = extShellObjectFactories().selectElement;
-    if (!select)
+    long id = m_nSupplierID;
+    if (!PickElement(etAgent, id, false) || id == m_nSupplierID)
         return;
-    SELECTOR_PARAMS request;
-    request.SelectedID = m_nSupplierID;
-    if (!select(request, etAgent) || request.SelectedID == m_nSupplierID)
-        return;
-    m_nSupplierID = request.SelectedID;
+    m_nSupplierID = id;
     showSupplier();
+}
+
+void CSerialPP1::OnSupplierTake()
+{
+    QLineEdit* edit = m_supplier->edit();
+    if (!edit->isModified())
+        return;
+    long id = m_nSupplierID;
+    if (PickElementLike(etAgent, edit->text(), id)) {
+        m_nSupplierID = id;
+        showSupplier();
+        edit->setModified(false);
+        return;
+    }
+    // The text names no agent: it stays for the user to correct.
+    edit->selectAll();
+    edit->setFocus();
 }
 
 BOOL CSerialPP1::OnKillActive()
 {
     if (!CHCPropertyPage::OnKillActive())
+        return FALSE;
+    // A supplier typed and not yet looked up (OK pressed from the field) is looked up now.
+    OnSupplierTake();
+    if (m_supplier->edit()->isModified())
         return FALSE;
     bool inOk = false, outOk = false;
     const COleCurrency in = ItemsParseMoney(GetDlgItemText(3026), inOk);

@@ -33,6 +33,8 @@ public:
     BOOL OnKillActive() override;
     // The supplier's dots: the element selector of agents.
     void OnSupplierDots();
+    // The supplier's text left after typing: the agent whose name holds it.
+    void OnSupplierTake();
 
 protected:
     DECLARE_MESSAGE_MAP()

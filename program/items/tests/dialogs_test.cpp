@@ -205,9 +205,22 @@ TEST_P(ItemDialogs, SeriesAreMadeChangedAndDeletedInTheirSheet)
             type(sheet, 3026, QStringLiteral("12,50"));
             CPropertySheet* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
             ASSERT_TRUE(s);
-            // The supplier is chosen in the element selector of agents.
+            // The supplier is typed: a text no agent bears is said and stays to be corrected,
+            // a fragment of the name finds the agent.
             auto* page = dynamic_cast<CSerialPP1*>(s->GetActivePage());
             ASSERT_TRUE(page);
+            type(sheet, 11004, QStringLiteral("Нет такого"));
+            s->PressButton(IDOK);
+            EXPECT_TRUE(sheet->isVisible()) << "OK looks the typed supplier up first";
+            EXPECT_EQ(m_boxes, QStringList{AfxLoadString(28505)});
+            EXPECT_EQ(page->m_nSupplierID, 0);
+            EXPECT_EQ(control<QLineEdit>(sheet, 11004)->text(), QStringLiteral("Нет такого"));
+            type(sheet, 11004, QStringLiteral("щик парт"));
+            page->OnSupplierTake();
+            EXPECT_EQ(page->m_nSupplierID, supplier);
+            EXPECT_EQ(control<QLineEdit>(sheet, 11004)->text(), QStringLiteral("Поставщик партий"));
+            m_boxes.clear();
+            // ... or chosen in the element selector of agents.
             page->OnSupplierDots();
             EXPECT_EQ(askedKind, etAgent);
             EXPECT_EQ(control<QLineEdit>(sheet, 11004)->text(), QStringLiteral("Поставщик партий"));
