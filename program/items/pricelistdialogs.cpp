@@ -6,6 +6,7 @@
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 #include "program/items/changerights.h"
+#include "program/items/elementsheet.h"
 #include "program/items/itemsupport.h"
 #include "program/items/pricecache.h"
 #include "program/items/pricekinddialogs.h"
@@ -196,6 +197,16 @@ bool CPriceListDlg::runSheet(long id, CPriceSinglePP& page)
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     sheet.m_psh.dwFlags &= ~PSH_HASHELP;
     sheet.AddPage(&page);
+    // A stored list's access is edited beside its texts, as an element's is.
+    std::unique_ptr<CPropertyPage> access;
+    if (id && IsAclPageEnabled()) {
+        CAclCheckRights rights;
+        rights.Type = etPriceList;
+        rights.ID = id;
+        access = CElementSheet::s_accessPage(etPriceList, id, page.m_strName, rights);
+        if (access)
+            sheet.AddPage(access.get());
+    }
     return sheet.DoModal() == IDOK;
 }
 
