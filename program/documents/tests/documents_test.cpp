@@ -6,6 +6,7 @@
 
 #include "data/operations/store.h"
 #include "data/reference/agents.h"
+#include "data/reference/entities.h"
 #include "dialogs/dialogdoc.h"
 #include "platform/ui/tests/modal.h"
 #include "program/documents/finddocdialog.h"
@@ -17,6 +18,7 @@
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
 #include "program/templates/formselect.h"
+#include "program/templates/global.h"
 #include "program/templates/templateselect.h"
 #include "data/templates/templates.h"
 
@@ -210,6 +212,40 @@ TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
     ASSERT_TRUE(extShellObjectFactories().selectElement);
     EXPECT_TRUE(extShellObjectFactories().selectElement(request, etAgent));
     EXPECT_EQ(request.SelectedID, first);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A row binding given the global object's VoidValue asks the user in the element selector: an
+// agent within the root group the script names, an item from the row's own; Cancel keeps the row.
+TEST_F(Documents, BindingsAskForVoidValueInTheSelector)
+{
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Пустое значение"), GUID_NULL);
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(group, 1, QStringLiteral("Из выбора"), GUID_NULL);
+    const long flour = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, QStringLiteral("Мука из выбора"), GUID_NULL);
+    const long sugar = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, QStringLiteral("Сахар из выбора"), GUID_NULL);
+    ASSERT_TRUE(group && agent && flour && sugar);
+    m_probe->Add(QStringLiteral("G"), CGlobal::Instance().GetIDispatch(true));
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : Set t = op.Trans(1) : t.EntID = %1").arg(flour)), "");
+
+    EXPECT_EQ(browse(QStringLiteral("E(\"t.AgToBind.Name(%1) = G.VoidValue\") & \" \" & t.AgToID").arg(group),
+                     [&](QDialog* dialog, QTreeWidget* tree) {
+                         ASSERT_EQ(tree->topLevelItemCount(), 1);
+                         EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Пустое значение"));
+                         tree->setCurrentItem(findItem(tree, QStringLiteral("Из выбора")));
+                         pressOk(dialog);
+                     }),
+              "0 " + std::to_string(agent));
+    EXPECT_EQ(browse(QStringLiteral("E(\"t.EntBind.Name = G.VoidValue\") & \" \" & t.EntID"),
+                     [&](QDialog* dialog, QTreeWidget* tree) {
+                         ASSERT_NE(tree->currentItem(), nullptr);
+                         EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Мука из выбора")) << "the row's item shown";
+                         tree->setCurrentItem(findItem(tree, QStringLiteral("Сахар из выбора")));
+                         pressOk(dialog);
+                     }),
+              "0 " + std::to_string(sugar));
+    EXPECT_EQ(browse(QStringLiteral("E(\"t.EntBind.Name = G.VoidValue\") & \" \" & t.EntID"),
+                     [&](QDialog* dialog, QTreeWidget*) { dialog->reject(); }),
+              "0 " + std::to_string(sugar));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
