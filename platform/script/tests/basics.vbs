@@ -61,6 +61,21 @@ acc = Null: acc = acc + 1
 CheckT "accumulate Null", IsNull(acc), True, "Boolean"
 acc = 1.5: acc = acc + 1
 CheckT "accumulate Double", acc, 2.5, "Double"
+' A Double total takes numbers straight; anything else keeps the general rules.
+Dim total_, addend_
+For Each addend_ In Array(Array("2", 3.5, "Double"), Array(Empty, 1.5, "Double"), Array(True, 0.5, "Double"), _
+                          Array(#1/1/2000#, #1/2/2000 12:00:00 PM#, "Date"), Array(CCur(2), 3.5, "Double"), _
+                          Array(70000, 70001.5, "Double"), Array(CByte(2), 3.5, "Double"))
+    total_ = 1.5: total_ = total_ + addend_(0)
+    CheckT "Double total + " & TypeName(addend_(0)), total_, addend_(1), addend_(2)
+Next
+total_ = 1.5: total_ = total_ + Null
+CheckT "Double total + Null", IsNull(total_), True, "Boolean"
+On Error Resume Next
+total_ = 1.7E308: total_ = total_ + 1.7E308
+CheckT "Double total overflows", Err.Number, 6, "Long"
+Err.Clear
+On Error GoTo 0
 Sub AddTo(ByRef target, amount)
     target = target + amount
 End Sub
