@@ -8,6 +8,7 @@
 #include "platform/script/objects.h"
 #include "platform/script/regexp.h"
 #include "platform/script/vm_internal.h"
+#include "platform/core/bstrappend.h"
 
 #include <chrono>
 #include <cmath>
@@ -457,6 +458,15 @@ void Vm::execute(size_t entryDepth)
                     const VARIANT *src = inPlaceOperand(in, *f, m_sp, popped);
                     ValueGuard guard(popped);
                     VARIANT &dst = in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
+                    if (dst.vt == VT_BSTR && src->vt == VT_BSTR && src->bstrVal != dst.bstrVal) {
+                        // Text onto a variable's own text: appended in its block, which the
+                        // allocator mostly grows in place, rather than copied whole each time.
+                        UINT added = SysStringLen(src->bstrVal);
+                        if (size_t(SysStringLen(dst.bstrVal)) + added > kMaxStringLength
+                            || !BstrAppend(&dst.bstrVal, src->bstrVal, added)) [[unlikely]]
+                            throwError(ErrOutOfString);
+                        VBS_NEXT_SLOW;
+                    }
                     VARIANT r;
                     r.vt = VT_EMPTY;
                     opConcat(r, dst, *src);

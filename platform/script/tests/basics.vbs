@@ -100,6 +100,23 @@ acc = 2147483647: acc = acc + part
 CheckT "in-place add to Double", acc, 2147483648, "Double"
 acc = Empty: acc = acc + vbTab
 CheckT "Empty + constant string", acc, vbTab, "String"
+' Text appended to a variable's own text leaves every copy of it as it was.
+acc = "ab": part = acc: acc = acc & "cd": acc = acc & acc
+CheckT "append to itself", acc, "abcdabcd", "String"
+CheckT "a copy keeps the text", part, "ab", "String"
+Sub AppendTo(ByRef target, tail)
+    target = target & tail
+End Sub
+acc = "": AppendTo acc, "x": AppendTo acc, part & part
+CheckT "append through ByRef", acc, "xabab", "String"
+Function Grown(n)
+    Dim t, k, piece
+    piece = "yz"
+    For k = 1 To n: t = t & piece: t = t & Chr(48 + k Mod 10): Next
+    Grown = t
+End Function
+CheckT "local text grown", Grown(300), Grown(299) & "yz0", "String"
+CheckT "local text length", Len(Grown(300)), 900, "Long"
 big = 100000: neg = -7
 CheckT "Long Mod Integer", big Mod 7, 5, "Long"
 CheckT "negative Mod", neg Mod 3, -1, "Integer"
