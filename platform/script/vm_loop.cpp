@@ -77,7 +77,7 @@ namespace {
         }
     }
     m_sp = top;
-    m_frames.push_back(Frame{fn, fn->code.data(), args, top, resultSlot, me, false, entry, false});
+    m_frames.push_back(Frame{fn, fn->code.data(), fn->code.data(), args, top, resultSlot, me, false, entry, false});
 }
 
 void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry)
@@ -191,17 +191,14 @@ void Vm::execute(size_t entryDepth)
     // is written back before anything that pushes or pops a frame, and when an error is caught.
     // The stack top (sp) is written to m_sp before anything out of line that may read it or run
     // script (a call, a Release, a default member, the debugger) and before any throw, so that
-    // m_sp is right whenever control leaves the loop; it is read back after. The frame's code
-    // (the base of every jump) is kept beside them, so a taken branch costs no loads.
+    // m_sp is right whenever control leaves the loop; it is read back after.
     Frame *f = nullptr;
     const Instr *ip = nullptr;
-    const Instr *code = nullptr;
     VARIANT *sp = nullptr;
 #define VBS_RELOAD_FRAME                                                                                 \
     do {                                                                                                 \
         f = &m_frames.back();                                                                            \
         ip = f->ip;                                                                                      \
-        code = f->fn->code.data();                                                                       \
     } while (0)
     for (;;) {
         try {
@@ -604,7 +601,7 @@ void Vm::execute(size_t entryDepth)
             if (in.c) {                                                                                      \
                 sp -= 2;                                                                                     \
                 if (!t)                                                                                      \
-                    ip = code + in.b;                                                          \
+                    ip = f->code + in.b;                                                          \
                 VBS_NEXT;                                                                                    \
             }                                                                                                \
             --sp;                                                                                            \
@@ -620,7 +617,7 @@ void Vm::execute(size_t entryDepth)
             /* fused with the conditional jump that follows an If: no Boolean on the stack */                \
             --m_sp;                                                                                          \
             if (c == CmpNull || !(TEST))                                                                     \
-                ip = code + in.b;                                                              \
+                ip = f->code + in.b;                                                              \
             VBS_NEXT_SLOW;                                                                                   \
         }                                                                                                    \
         if (c == CmpNull) {                                                                                  \
@@ -662,7 +659,7 @@ void Vm::execute(size_t entryDepth)
                         default: t = x >= k; break;
                         }
                         if (!t)
-                            ip = code + in.b;
+                            ip = f->code + in.b;
                         VBS_NEXT;
                     }
                     // Anything else: the two operands on the stack and the comparison's own code.
@@ -698,9 +695,9 @@ void Vm::execute(size_t entryDepth)
                     goto L_Add;
                 }
                 L_Jump:
-                    if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - code - 1)
+                    if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->code - 1)
                         VBS_SYNC(checkInterrupt());
-                    ip = code + in.a;
+                    ip = f->code + in.a;
                     VBS_NEXT;
                 L_JumpIfFalse:
                 L_JumpIfTrue: {
@@ -717,9 +714,9 @@ void Vm::execute(size_t entryDepth)
                         sp = m_sp;
                     }
                     if (v == (in.op == OpCode::JumpIfTrue)) {
-                        if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - code - 1)
+                        if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->code - 1)
                             VBS_SYNC(checkInterrupt());
-                        ip = code + in.a;
+                        ip = f->code + in.a;
                     }
                     VBS_NEXT;
                 }
@@ -882,7 +879,7 @@ void Vm::execute(size_t entryDepth)
                             goto forNextSlow;
                         }
                         if (step >= 0 ? v <= hidden[0].llVal : v >= hidden[0].llVal)
-                            ip = code + ip->a;
+                            ip = f->code + ip->a;
                         else
                             ++ip;
                         VBS_NEXT;
@@ -892,7 +889,7 @@ void Vm::execute(size_t entryDepth)
                     // Going on takes the jump that follows at once; finishing steps over it.
                     m_sp = sp;
                     if (forNext(in))
-                        ip = code + ip->a;
+                        ip = f->code + ip->a;
                     else
                         ++ip;
                     VBS_NEXT_SLOW;
