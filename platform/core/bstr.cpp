@@ -1,4 +1,5 @@
 #include "platform/core/bstr.h"
+#include "platform/core/bstrappend.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,17 @@ namespace {
 // Layout: [DWORD byte count][characters][terminator]; the BSTR points at the characters.
 constexpr std::size_t kPrefix = sizeof(DWORD);
 
+// Writes the byte count and the terminator of a block whose characters are in place.
+BSTR sealBlock(char* block, std::size_t byteLength)
+{
+    const DWORD count = static_cast<DWORD>(byteLength);
+    std::memcpy(block, &count, kPrefix);
+    char* chars = block + kPrefix;
+    // Two zero bytes after an odd byte count too, so the text is always terminated.
+    std::memset(chars + byteLength, 0, 2 * sizeof(OLECHAR));
+    return reinterpret_cast<BSTR>(chars);
+}
+
 BSTR allocateBytes(const void* data, std::size_t byteLength)
 {
     if (byteLength > std::numeric_limits<DWORD>::max() - kPrefix - 2 * sizeof(OLECHAR))
@@ -15,16 +27,11 @@ BSTR allocateBytes(const void* data, std::size_t byteLength)
     auto* block = static_cast<char*>(std::malloc(kPrefix + byteLength + 2 * sizeof(OLECHAR)));
     if (!block)
         return nullptr;
-    const DWORD count = static_cast<DWORD>(byteLength);
-    std::memcpy(block, &count, kPrefix);
-    char* chars = block + kPrefix;
     if (data)
-        std::memcpy(chars, data, byteLength);
+        std::memcpy(block + kPrefix, data, byteLength);
     else
-        std::memset(chars, 0, byteLength);
-    // Two zero bytes after an odd byte count too, so the text is always terminated.
-    std::memset(chars + byteLength, 0, 2 * sizeof(OLECHAR));
-    return reinterpret_cast<BSTR>(chars);
+        std::memset(block + kPrefix, 0, byteLength);
+    return sealBlock(block, byteLength);
 }
 
 char* blockOf(BSTR text) { return reinterpret_cast<char*>(text) - kPrefix; }
@@ -83,6 +90,25 @@ INT SysReAllocStringLen(BSTR* text, LPCOLESTR newText, UINT length)
     SysFreeString(*text);
     *text = fresh;
     return TRUE;
+}
+
+bool BstrAppend(BSTR* text, LPCOLESTR more, UINT length)
+{
+    const std::size_t old = SysStringByteLen(*text);
+    const std::size_t added = std::size_t(length) * sizeof(OLECHAR);
+    if (added > std::numeric_limits<DWORD>::max() - kPrefix - 2 * sizeof(OLECHAR) - old)
+        return false;
+    if (!*text) {
+        *text = allocateBytes(more, added);
+        return *text != nullptr;
+    }
+    auto* block = static_cast<char*>(std::realloc(blockOf(*text), kPrefix + old + added + 2 * sizeof(OLECHAR)));
+    if (!block)
+        return false;
+    if (added)
+        std::memcpy(block + kPrefix + old, more, added);
+    *text = sealBlock(block, old + added);
+    return true;
 }
 
 INT SysReAllocString(BSTR* text, LPCOLESTR newText)

@@ -344,6 +344,8 @@ void numericBound(VARIANT &v)
         throwError(ErrInvalidUseOfNull);
 }
 
+bool isIntegerBound(VARTYPE vt) { return vt == VT_I2 || vt == VT_I4; }
+
 } // namespace
 
 bool Vm::forInit(const Instr &in)
@@ -367,6 +369,8 @@ bool Vm::forInit(const Instr &in)
         else if (bound->vt == VT_I4)
             putScalar(*bound, VT_I4, bound->lVal);
     }
+    // The limit's spare bytes say so when both are: Next then checks only the counter.
+    hLimit.wReserved1 = isIntegerBound(hLimit.vt) && isIntegerBound(hStep.vt) ? kIntegerBounds : 0;
     m_sp -= 3;
     return forInRange(*counter, hLimit, hStep);
 }

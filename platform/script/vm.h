@@ -20,6 +20,7 @@ class Debugger;
 struct Frame {
     Function *fn;
     const Instr *ip;
+    const Instr *code;        // fn's code: the base of its jumps, one load away
     VARIANT *base;            // first local
     VARIANT *stackBase;       // first operand slot
     VARIANT *resultSlot;      // where the caller wants the result

@@ -13,6 +13,10 @@ constexpr size_t kStackSize = 1 << 18;     // VARIANT slots
 constexpr size_t kMaxFrames = 8000;
 constexpr size_t kSlack = 64;               // room for native calls above a frame's operands
 
+// The mark ForInit leaves in the spare bytes (wReserved1) of a counted loop's limit when the limit
+// and the step are both Integer or Long, kept in all eight bytes.
+constexpr WORD kIntegerBounds = 1;
+
 // Copies a string, object or array onto the operand stack (the slow half of pushCopy).
 [[gnu::noinline]] void copyResource(VARIANT *sp, const VARIANT &s);
 

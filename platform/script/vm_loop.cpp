@@ -8,6 +8,7 @@
 #include "platform/script/objects.h"
 #include "platform/script/regexp.h"
 #include "platform/script/vm_internal.h"
+#include "platform/core/bstrappend.h"
 
 #include <chrono>
 #include <cmath>
@@ -76,7 +77,7 @@ namespace {
         }
     }
     m_sp = top;
-    m_frames.push_back(Frame{fn, fn->code.data(), args, top, resultSlot, me, false, entry, false});
+    m_frames.push_back(Frame{fn, fn->code.data(), fn->code.data(), args, top, resultSlot, me, false, entry, false});
 }
 
 void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry)
@@ -167,13 +168,21 @@ inline double vbsNum(const VARIANT &v)
 // popped, or read where it is from a variable or a constant (popped is then Empty).
 inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIANT *&sp, VARIANT &popped)
 {
-    if (in.c == 0) {
+    switch (in.c) {
+    case 0:
         popped = *--sp;
         sp->vt = VT_EMPTY;
         return &popped;
+    case 1:
+        popped.vt = VT_EMPTY;
+        return &deref(f.base[in.b]);
+    case 2:
+        popped.vt = VT_EMPTY;
+        return &deref(m_globals[in.b].value);
+    default:
+        popped.vt = VT_EMPTY;
+        return &f.fn->module->consts[in.b];
     }
-    popped.vt = VT_EMPTY;
-    return in.c == 1 ? &deref(f.base[in.b]) : in.c == 2 ? &deref(m_globals[in.b].value) : &f.fn->module->consts[in.b];
 }
 
 void Vm::execute(size_t entryDepth)
@@ -186,10 +195,14 @@ void Vm::execute(size_t entryDepth)
     Frame *f = nullptr;
     const Instr *ip = nullptr;
     VARIANT *sp = nullptr;
+#define VBS_RELOAD_FRAME                                                                                 \
+    do {                                                                                                 \
+        f = &m_frames.back();                                                                            \
+        ip = f->ip;                                                                                      \
+    } while (0)
     for (;;) {
         try {
-            f = &m_frames.back();
-            ip = f->ip;
+            VBS_RELOAD_FRAME;
             sp = m_sp;
             // Threaded dispatch: every instruction jumps straight to the next one's code. The
             // label table comes from the same opcode list as everything else.
@@ -309,8 +322,7 @@ void Vm::execute(size_t entryDepth)
                     else {
                         f->ip = ip;
                         VBS_SYNC(loadGlobal(in.a, nullptr));
-                        f = &m_frames.back();
-                        ip = f->ip;
+                        VBS_RELOAD_FRAME;
                     }
                     VBS_NEXT;
                 }
@@ -357,8 +369,7 @@ void Vm::execute(size_t entryDepth)
                     } else {
                         f->ip = ip;
                         loadGlobal(in.a, nullptr);
-                        f = &m_frames.back();
-                        ip = f->ip;
+                        VBS_RELOAD_FRAME;
                     }
                     VBS_NEXT_SLOW;
                 }
@@ -391,6 +402,23 @@ void Vm::execute(size_t entryDepth)
                     VARIANT popped;
                     const VARIANT &v = *inPlaceOperand(in, *f, sp, popped);
                     VARIANT &dst = *addDst;
+                    if (dst.vt == VT_R8) {
+                        // A running total that has grown past a Long: the common case of a long sum.
+                        double x;
+                        if (v.vt == VT_I4)
+                            x = v.lVal;
+                        else if (v.vt == VT_R8)
+                            x = v.dblVal;
+                        else if (v.vt == VT_I2)
+                            x = v.iVal;
+                        else
+                            goto addGeneral;
+                        double r = dst.dblVal + x;
+                        if (!std::isfinite(r)) [[unlikely]]
+                            VBS_SYNC(throwError(ErrOverflow));
+                        dst.dblVal = r;
+                        VBS_NEXT;
+                    }
                     if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
                         long long r = VBS_INT_OF(dst) + VBS_INT_OF(v);
                         if (dst.vt == VT_I2 && v.vt == VT_I2 && r >= -32768 && r <= 32767) {
@@ -401,12 +429,6 @@ void Vm::execute(size_t entryDepth)
                             dst.vt = VT_R8;
                             dst.dblVal = static_cast<double>(r);
                         }
-                    } else if (dst.vt == VT_R8 && (v.vt == VT_R8 || VBS_FAST_INT(v))) {
-                        // A running total that has grown past a Long: the common case after the one above.
-                        double r = dst.dblVal + vbsNum(v);
-                        if (!std::isfinite(r)) [[unlikely]]
-                            VBS_SYNC(throwError(ErrOverflow));
-                        dst.dblVal = r;
                     } else if (VBS_FAST_INT(dst) && v.vt == VT_R8) {
                         double r = vbsNum(dst) + v.dblVal;
                         if (!std::isfinite(r)) [[unlikely]]
@@ -414,6 +436,7 @@ void Vm::execute(size_t entryDepth)
                         dst.vt = VT_R8;
                         dst.dblVal = r;
                     } else {
+                    addGeneral:
                         m_sp = sp;
                         {
                             ValueGuard guard(popped);
@@ -432,6 +455,15 @@ void Vm::execute(size_t entryDepth)
                     const VARIANT *src = inPlaceOperand(in, *f, m_sp, popped);
                     ValueGuard guard(popped);
                     VARIANT &dst = in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
+                    if (dst.vt == VT_BSTR && src->vt == VT_BSTR && src->bstrVal != dst.bstrVal) {
+                        // Text onto a variable's own text: appended in its block, which the
+                        // allocator mostly grows in place, rather than copied whole each time.
+                        UINT added = SysStringLen(src->bstrVal);
+                        if (size_t(SysStringLen(dst.bstrVal)) + added > kMaxStringLength
+                            || !BstrAppend(&dst.bstrVal, src->bstrVal, added)) [[unlikely]]
+                            throwError(ErrOutOfString);
+                        VBS_NEXT_SLOW;
+                    }
                     VARIANT r;
                     r.vt = VT_EMPTY;
                     opConcat(r, dst, *src);
@@ -569,7 +601,7 @@ void Vm::execute(size_t entryDepth)
             if (in.c) {                                                                                      \
                 sp -= 2;                                                                                     \
                 if (!t)                                                                                      \
-                    ip = f->fn->code.data() + in.b;                                                          \
+                    ip = f->code + in.b;                                                          \
                 VBS_NEXT;                                                                                    \
             }                                                                                                \
             --sp;                                                                                            \
@@ -585,7 +617,7 @@ void Vm::execute(size_t entryDepth)
             /* fused with the conditional jump that follows an If: no Boolean on the stack */                \
             --m_sp;                                                                                          \
             if (c == CmpNull || !(TEST))                                                                     \
-                ip = f->fn->code.data() + in.b;                                                              \
+                ip = f->code + in.b;                                                              \
             VBS_NEXT_SLOW;                                                                                   \
         }                                                                                                    \
         if (c == CmpNull) {                                                                                  \
@@ -627,7 +659,7 @@ void Vm::execute(size_t entryDepth)
                         default: t = x >= k; break;
                         }
                         if (!t)
-                            ip = f->fn->code.data() + in.b;
+                            ip = f->code + in.b;
                         VBS_NEXT;
                     }
                     // Anything else: the two operands on the stack and the comparison's own code.
@@ -663,9 +695,9 @@ void Vm::execute(size_t entryDepth)
                     goto L_Add;
                 }
                 L_Jump:
-                    if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->fn->code.data() - 1)
+                    if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->code - 1)
                         VBS_SYNC(checkInterrupt());
-                    ip = f->fn->code.data() + in.a;
+                    ip = f->code + in.a;
                     VBS_NEXT;
                 L_JumpIfFalse:
                 L_JumpIfTrue: {
@@ -682,9 +714,9 @@ void Vm::execute(size_t entryDepth)
                         sp = m_sp;
                     }
                     if (v == (in.op == OpCode::JumpIfTrue)) {
-                        if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->fn->code.data() - 1)
+                        if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->code - 1)
                             VBS_SYNC(checkInterrupt());
-                        ip = f->fn->code.data() + in.a;
+                        ip = f->code + in.a;
                     }
                     VBS_NEXT;
                 }
@@ -697,8 +729,7 @@ void Vm::execute(size_t entryDepth)
                     else
                         callGlobal(in.a, in.b);
                     sp = m_sp;
-                    f = &m_frames.back();
-                    ip = f->ip;
+                    VBS_RELOAD_FRAME;
                     VBS_NEXT;
                 }
                 L_CallLocal: m_sp = sp;
@@ -728,8 +759,7 @@ void Vm::execute(size_t entryDepth)
                             throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
                         f->ip = ip;
                         enterFrame(cm.get, m_sp - in.b, in.b, m_sp - in.b, f->me, false);
-                        f = &m_frames.back();
-                        ip = f->ip;
+                        VBS_RELOAD_FRAME;
                     }
                     VBS_NEXT_SLOW;
                 }
@@ -759,20 +789,17 @@ void Vm::execute(size_t entryDepth)
                     m_sp = sp;
                     f->ip = ip;
                     memberGet(in);
-                    f = &m_frames.back();
-                    ip = f->ip;
+                    VBS_RELOAD_FRAME;
                     VBS_NEXT_SLOW;
                 L_MemberPut: m_sp = sp;
                     f->ip = ip;
                     memberPut(in, false);
-                    f = &m_frames.back();
-                    ip = f->ip;
+                    VBS_RELOAD_FRAME;
                     VBS_NEXT_SLOW;
                 L_MemberSet: m_sp = sp;
                     f->ip = ip;
                     memberPut(in, true);
-                    f = &m_frames.back();
-                    ip = f->ip;
+                    VBS_RELOAD_FRAME;
                     VBS_NEXT_SLOW;
                 L_IndexPut: m_sp = sp;
                     indexPut(in, false);
@@ -805,8 +832,7 @@ void Vm::execute(size_t entryDepth)
                     if (entry)
                         return;
                     sp = m_sp;
-                    f = &m_frames.back();
-                    ip = f->ip;
+                    VBS_RELOAD_FRAME;
                     VBS_NEXT;
                 }
                 L_ForInit: m_sp = sp;
@@ -817,43 +843,53 @@ void Vm::execute(size_t entryDepth)
                     if (m_interrupt.load(std::memory_order_relaxed))
                         VBS_SYNC(checkInterrupt());
                     // The common loop: an Integer or Long counter, limit and step. ForInit keeps
-                    // the limit and step of such a loop in all eight bytes, so they are read
-                    // without asking their type.
+                    // the limit and step of such a loop in all eight bytes and marks the limit,
+                    // so that they are read without asking their types.
                     VARIANT *c;
                     if (in.c == StLocal) {
                         c = &f->base[in.a];
                     } else {
-                        GlobalSlot *g = in.c == StGlobal ? &m_globals[in.a] : nullptr;
-                        if (!g || g->kind != GlobalKind::Var)
+                        if (in.c != StGlobal)
                             goto forNextSlow;
-                        c = &g->value;
+                        GlobalSlot &g = m_globals[in.a];
+                        if (g.kind != GlobalKind::Var)
+                            goto forNextSlow;
+                        c = &g.value;
                     }
                     {
                         const VARIANT *hidden = &f->base[in.b];   // the limit, then the step
-                        // Each type less VT_I2 is 0 or 1 for the two integer types only.
-                        if ((static_cast<uint16_t>(c->vt - VT_I2) | static_cast<uint16_t>(hidden[0].vt - VT_I2)
-                             | static_cast<uint16_t>(hidden[1].vt - VT_I2)) <= 1) {
-                            long long step = hidden[1].llVal;
-                            long long v = VBS_INT_OF(*c) + step;
-                            if (v == static_cast<int32_t>(v)) [[likely]] {
-                                // Integer plus Integer stays an Integer while it fits, as + gives.
-                                bool narrow = (c->vt | hidden[1].vt) == VT_I2 && v == static_cast<int16_t>(v);
-                                putScalar(*c, narrow ? VT_I2 : VT_I4, v);
-                                long long limit = hidden[0].llVal;
-                                if (step >= 0 ? v <= limit : v >= limit)
-                                    ip = f->fn->code.data() + ip->a;
-                                else
-                                    ++ip;
-                                VBS_NEXT;
-                            }
+                        if (hidden[0].wReserved1 != kIntegerBounds)
+                            goto forNextSlow;
+                        long long step = hidden[1].llVal;
+                        long long v;
+                        if (c->vt == VT_I4) {
+                            // A Long counter (any loop past 32767 turns) stays a Long while it fits.
+                            v = c->lVal + step;
+                            if (v != static_cast<int32_t>(v)) [[unlikely]]
+                                goto forNextSlow;
+                            c->llVal = v;
+                        } else if (c->vt == VT_I2) {
+                            // Integer plus Integer stays an Integer while it fits, as + gives.
+                            v = c->iVal + step;
+                            if (v != static_cast<int32_t>(v)) [[unlikely]]
+                                goto forNextSlow;
+                            bool narrow = hidden[1].vt == VT_I2 && v == static_cast<int16_t>(v);
+                            putScalar(*c, narrow ? VT_I2 : VT_I4, v);
+                        } else {
+                            goto forNextSlow;
                         }
+                        if (step >= 0 ? v <= hidden[0].llVal : v >= hidden[0].llVal)
+                            ip = f->code + ip->a;
+                        else
+                            ++ip;
+                        VBS_NEXT;
                     }
                 }
                 forNextSlow:
                     // Going on takes the jump that follows at once; finishing steps over it.
                     m_sp = sp;
                     if (forNext(in))
-                        ip = f->fn->code.data() + ip->a;
+                        ip = f->code + ip->a;
                     else
                         ++ip;
                     VBS_NEXT_SLOW;
@@ -896,8 +932,7 @@ void Vm::execute(size_t entryDepth)
                 L_RefElement: m_sp = sp;
                     f->ip = ip;
                     refElement(in);
-                    f = &m_frames.back();
-                    ip = f->ip;
+                    VBS_RELOAD_FRAME;
                     VBS_NEXT_SLOW;
                 L_RefInnerElement: m_sp = sp;
                     refInnerElement(in);
@@ -942,6 +977,7 @@ void Vm::execute(size_t entryDepth)
 #undef VBS_SYNC
 #undef VBS_NEXT_SLOW
 #undef VBS_NEXT
+#undef VBS_RELOAD_FRAME
         } catch (ScriptException &ex) {
             if (f && !m_frames.empty() && &m_frames.back() == f)
                 f->ip = ip;

@@ -1,6 +1,7 @@
 // Strings, GUIDs, fixed wide fields and the ANSI code page.
 
 #include "platform/core/ansi.h"
+#include "platform/core/bstrappend.h"
 #include "platform/core/guid.h"
 #include "platform/core/widefield.h"
 
@@ -32,6 +33,28 @@ TEST(Bstr, KeepsLengthPrefixEmbeddedZerosAndTerminator)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(SysStringLen(empty), 0u);
     SysFreeString(empty);
+}
+
+TEST(Bstr, AppendGrowsTheTextKeepingPrefixAndTerminator)
+{
+    BSTR s = nullptr;
+    ASSERT_TRUE(BstrAppend(&s, u"ab", 2));   // a null text is an empty one
+    ASSERT_NE(s, nullptr);
+    const char16_t raw[] = {u'c', 0, u'd'};
+    ASSERT_TRUE(BstrAppend(&s, raw, 3));
+    ASSERT_TRUE(BstrAppend(&s, u"", 0));
+    EXPECT_EQ(SysStringLen(s), 5u);
+    DWORD prefix;
+    std::memcpy(&prefix, reinterpret_cast<char*>(s) - 4, 4);
+    EXPECT_EQ(prefix, 10u);
+    EXPECT_EQ(s[5], 0);
+    EXPECT_EQ(BstrToQString(s), QStringView(u"abc\0d", 5).toString());
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(BstrAppend(&s, u"xy", 2));
+    EXPECT_EQ(SysStringLen(s), 2005u);
+    EXPECT_EQ(s[2003], u'x');
+    EXPECT_EQ(s[2005], 0);
+    SysFreeString(s);
 }
 
 TEST(Guid, TextFormBothWaysAndByteLayout)

@@ -61,6 +61,21 @@ acc = Null: acc = acc + 1
 CheckT "accumulate Null", IsNull(acc), True, "Boolean"
 acc = 1.5: acc = acc + 1
 CheckT "accumulate Double", acc, 2.5, "Double"
+' A Double total takes numbers straight; anything else keeps the general rules.
+Dim total_, addend_
+For Each addend_ In Array(Array("2", 3.5, "Double"), Array(Empty, 1.5, "Double"), Array(True, 0.5, "Double"), _
+                          Array(#1/1/2000#, #1/2/2000 12:00:00 PM#, "Date"), Array(CCur(2), 3.5, "Double"), _
+                          Array(70000, 70001.5, "Double"), Array(CByte(2), 3.5, "Double"))
+    total_ = 1.5: total_ = total_ + addend_(0)
+    CheckT "Double total + " & TypeName(addend_(0)), total_, addend_(1), addend_(2)
+Next
+total_ = 1.5: total_ = total_ + Null
+CheckT "Double total + Null", IsNull(total_), True, "Boolean"
+On Error Resume Next
+total_ = 1.7E308: total_ = total_ + 1.7E308
+CheckT "Double total overflows", Err.Number, 6, "Long"
+Err.Clear
+On Error GoTo 0
 Sub AddTo(ByRef target, amount)
     target = target + amount
 End Sub
@@ -85,6 +100,23 @@ acc = 2147483647: acc = acc + part
 CheckT "in-place add to Double", acc, 2147483648, "Double"
 acc = Empty: acc = acc + vbTab
 CheckT "Empty + constant string", acc, vbTab, "String"
+' Text appended to a variable's own text leaves every copy of it as it was.
+acc = "ab": part = acc: acc = acc & "cd": acc = acc & acc
+CheckT "append to itself", acc, "abcdabcd", "String"
+CheckT "a copy keeps the text", part, "ab", "String"
+Sub AppendTo(ByRef target, tail)
+    target = target & tail
+End Sub
+acc = "": AppendTo acc, "x": AppendTo acc, part & part
+CheckT "append through ByRef", acc, "xabab", "String"
+Function Grown(n)
+    Dim t, k, piece
+    piece = "yz"
+    For k = 1 To n: t = t & piece: t = t & Chr(48 + k Mod 10): Next
+    Grown = t
+End Function
+CheckT "local text grown", Grown(300), Grown(299) & "yz0", "String"
+CheckT "local text length", Len(Grown(300)), 900, "Long"
 big = 100000: neg = -7
 CheckT "Long Mod Integer", big Mod 7, 5, "Long"
 CheckT "negative Mod", neg Mod 3, -1, "Integer"

@@ -51,6 +51,41 @@ Function LocalCounter()
 End Function
 CheckT "local counter", LocalCounter()(0), 40001, "Long"
 CheckT "local counter's turns", LocalCounter()(1), 20000, "Integer"
+' A Long counter's Next: the bounds' types are taken anew each time the loop starts, and a
+' counter that the body turns into another subtype goes on by the rules of +.
+Function LongTurns(limit)
+    Dim k, t
+    For k = 40000 To limit: t = t + 1: Next
+    LongTurns = Array(k, t)
+End Function
+CheckT "Long counter, Integer limit", LongTurns(40002)(0), 40003, "Long"
+CheckT "same loop, Double limit", LongTurns(40001.5)(1), 2, "Integer"
+CheckT "same loop, Long limit", LongTurns(CLng(40003))(0), 40004, "Long"
+For i = 40000 To 40003: If i = 40001 Then i = "40001"
+Next
+CheckT "Long counter made text", i, 40004, "Double"
+For i = 40000 To 40004 Step 2: If i = 40002 Then i = 40002.5
+Next
+CheckT "Long counter made Double", i, 40004.5, "Double"
+total = 0
+For i = 40000 To 40003: total = total + 1: If total = 2 Then i = Empty
+Next
+CheckT "Long counter emptied", i, 40004, "Long"
+For i = -40000 To -40003 Step -1: Next
+CheckT "Long counter counting down", i, -40004, "Long"
+Sub CountUp(ByRef k)
+    For k = 2147483645 To 2147483647: Next
+End Sub
+total = 0: CountUp total
+CheckT "ByRef counter past Long", total, 2147483648, "Double"
+Class FieldCounter
+    Public k
+    Function Run()
+        For k = 40000 To 40002: Next
+        Run = k
+    End Function
+End Class
+CheckT "field counter", (New FieldCounter).Run(), 40003, "Long"
 
 i = 0
 Do While i < 5: i = i + 1: Loop
