@@ -56,6 +56,12 @@ public:
     // extension, the stored path full or only the file's name, the kind by the extension.
     void AddFiles(const QStringList& files, bool fullPaths, bool forAll);
     void OnAddFiles();
+    // New report (30976, 30999): the report wizard on an element where the user may define
+    // reports, else report files.
+    void OnNewReport();
+    void OnNewChess() { defineReport(20); }
+    void OnNewCross() { defineReport(16); }
+    void OnNewJournal() { defineReport(17); }
     void OnOpen();
     void OnDelete();
     void OnForAll();
@@ -76,6 +82,8 @@ protected:
     void OnUpdateForAll(CCmdUI* ui);
     void OnUpdateAddFiles(CCmdUI* ui);
     void OnUpdateEdit(CCmdUI* ui);
+    void OnUpdateNewReport(CCmdUI* ui);
+    void OnUpdateNewDefined(CCmdUI* ui);
     void OnUpdateAlways(CCmdUI* ui) { ui->Enable(TRUE); }
 
 private:
@@ -84,5 +92,11 @@ private:
     void loadElementReports(std::vector<CListModel::Row>& rows);
     CListModel::Row makeRow(const CReportElem& elem) const;
     CReportElem* selectedReport();
+    // Whether the user may define reports of the report library on the shown element.
+    bool mayDefineReports() const;
+    // The report library's wizard of the kind (11, 16, 17, 20) defines a report of the element.
+    void defineReport(short kind);
+    // A report just stored: its maker's rights, its cache entry and its row.
+    void addCreated(const SHORT_REPORT_INFO& record, bool select);
     std::map<long, CReportElem> m_elems;
 };
