@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -166,6 +167,14 @@ public:
     int GetColumnLeft(int column) const;
     QRect GetCellRect(const QPoint& pt) const;
     QPoint CellFromPoint(QPoint point) const;   // (-1, -1) when no cell
+
+    // The search of a find bar: from the cell `from` (kept inside the grid) it steps cell by
+    // cell (forward along the row, then to column 0 of the next row and after the last row to
+    // row 0; upward the other way round) to the first cell that matches, the start cell itself
+    // tested last. None when no cell matches.
+    std::optional<QPoint> FindCell(QPoint from, bool upward, const std::function<bool(QPoint)>& matches) const;
+    // Moves a find bar that covers the cell above it, or below it when there is no room above.
+    void MoveBarOffCell(QWidget* bar, QPoint cell) const;
     int RecordFromPoint(QPoint point) const;
 
     // --- members (derived grids set them directly) ------------------------------------------------
