@@ -19,6 +19,8 @@
 #include "program/workview/updatehint.h"
 
 #include <QCollator>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTreeView>
@@ -543,6 +545,29 @@ void CRepListCtrl::OnProperties()
         elem->memo = memo;
         Model()->UpdateRow(FindRow(quint32(elem->id)), makeRow(*elem));
     }
+}
+
+int CRepListCtrl::GetContextMenuState() const
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) {
+        const long kind = kindIndex();
+        if (kind == etFolder || kind == etTemplate || m_element == 0)
+            return 5;
+        return 0;
+    }
+    if (rows.size() > 1)
+        return 2;
+    const CReportElem* elem = Elem(long(Model()->RowAt(rows[0]).key));
+    if (!elem)
+        return 4;
+    const bool edited = (elem->kind >= 11 && elem->kind <= 13) || (elem->kind >= 16 && elem->kind <= 20);
+    return edited ? 3 : 1;
+}
+
+void CRepListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    RunContextMenu(this, IDR_REPORT_LIST_MENU, GetContextMenuState(), event->globalPos());
 }
 
 int CRepListCtrl::FindItemByText(int row, const QString& text)

@@ -20,6 +20,7 @@ enum : UINT {
     IDS_REPORT_FILES_FILTER = 22994,
     IDS_CONFIRM_DELETE_REPORTS = 28223,
     IDS_CONFIRM_UNFAVOR_REPORTS = 22802,
+    IDR_REPORT_LIST_MENU = 812,
 };
 
 // One report definition as the list shows it.
@@ -68,10 +69,15 @@ public:
     void OnEdit();
     void OnProperties();
     void OnReload() { Reload(); }
+    // The pop-up menu's sub-menu for the selection: 5 nothing selected where only files are
+    // added (folders, templates, a kind's root), 0 nothing selected on an element, 2 several
+    // rows, 4 one standard row, 3 one report edited by its editor or wizard, 1 another report.
+    int GetContextMenuState() const;
 
 protected:
     DECLARE_MESSAGE_MAP()
     void OpenItem(quint32 key) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void OpenItemWithoutData(int row) override;
     bool RenameItem(quint32 key, const QString& text) override;
     void RenameItemByDialog(int row) override;

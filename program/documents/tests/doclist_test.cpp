@@ -889,6 +889,15 @@ TEST_F(DocList, ReportListDefinesLibraryReportsWithTheirRights)
     ASSERT_NE(reports->Elem(chess), nullptr);
     EXPECT_EQ(reports->Elem(chess)->kind, 20);
     EXPECT_EQ(reports->Model()->RowAt(reports->FindRow(quint32(chess))).texts[1], QStringLiteral("Шахматка договоров"));
+    // The pop-up menu follows the selection: a report its wizard edits, a standard report, none
+    // in a folder (files and the library's reports only).
+    EXPECT_EQ(reports->GetContextMenuState(), 3);
+    reports->DeselectAllItems();
+    EXPECT_EQ(reports->GetContextMenuState(), 5);
+    reports->SelectRow(0);
+    EXPECT_EQ(reports->GetContextMenuState(), 4);
+    reports->DeselectAllItems();
+    reports->SelectRow(reports->FindRow(quint32(chess)));
 
     EXPECT_TRUE(enabled(31023));
     bool merged = false;
