@@ -920,6 +920,29 @@ std::optional<QPoint> CGridControl::FindCell(QPoint from, bool upward, const std
     return std::nullopt;
 }
 
+bool CGridControl::FindAndShow(QPoint& findPos, bool bySum, bool upward, QWidget* bar,
+                               const std::function<bool(QPoint)>& matches)
+{
+    constexpr UINT IDS_SUM_NOT_FOUND = 28086, IDS_TEXT_NOT_FOUND = 28087;
+    if (m_sizeGrid.cx <= 0 || m_sizeGrid.cy <= 0)
+        return false;
+    if (bySum)
+        ClearRowSelection(false);
+    const std::optional<QPoint> found = FindCell(findPos, upward, matches);
+    if (!found) {
+        AfxMessageBox(bySum ? IDS_SUM_NOT_FOUND : IDS_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
+        findPos = QPoint(0, 0);
+        SetFocus();
+        return false;
+    }
+    findPos = *found;
+    MoveEditTo(*found, bySum);
+    if (!bySum)
+        SetRowSelection(found->y());
+    MoveBarOffCell(bar, *found);
+    return true;
+}
+
 void CGridControl::MoveBarOffCell(QWidget* bar, QPoint cell) const
 {
     QWidget* view = Viewport();

@@ -175,6 +175,11 @@ public:
     std::optional<QPoint> FindCell(QPoint from, bool upward, const std::function<bool(QPoint)>& matches) const;
     // Moves a find bar that covers the cell above it, or below it when there is no room above.
     void MoveBarOffCell(QWidget* bar, QPoint cell) const;
+    // One request of a find bar from `findPos`: the found cell becomes the current one (with the
+    // focus for a sum), a text's row is selected, the bar moves off the cell and `findPos` keeps
+    // it. Nothing found: message 28086 (sum) or 28087 (text), the next search starts at (0, 0)
+    // and the grid takes the focus; false.
+    bool FindAndShow(QPoint& findPos, bool bySum, bool upward, QWidget* bar, const std::function<bool(QPoint)>& matches);
     int RecordFromPoint(QPoint point) const;
 
     // --- members (derived grids set them directly) ------------------------------------------------

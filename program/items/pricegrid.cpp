@@ -397,26 +397,12 @@ void CPriceGridCtrl::OnFind()
 bool CPriceGridCtrl::OnFindNext(const FIND_BAR_PARAMS& request)
 {
     const bool bySum = request.bySum != 0;
-    if (bySum)
-        ClearRowSelection(false);
-    const std::optional<QPoint> found = FindCell(m_findPos, request.upward, [&](QPoint pt) {
+    return FindAndShow(m_findPos, bySum, request.upward, m_findBar ? m_findBar->widget() : nullptr, [&](QPoint pt) {
         if (!bySum)
             return pt.x() == 0 && GetCellText(pt).contains(request.text, Qt::CaseSensitive);
         const Price* price = PriceAt(pt);
         return price && price->price == request.sum;
     });
-    if (!found) {
-        AfxMessageBox(bySum ? IDS_PRICE_SUM_NOT_FOUND : IDS_PRICE_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
-        m_findPos = QPoint(0, 0);
-        SetFocus();
-        return false;
-    }
-    m_findPos = *found;
-    MoveEditTo(*found, bySum);
-    if (!bySum)
-        SetRowSelection(found->y());
-    MoveBarOffCell(m_findBar ? m_findBar->widget() : nullptr, *found);
-    return true;
 }
 
 void CPriceGridCtrl::OnTabUpdate()

@@ -557,23 +557,7 @@ bool CJournalEntGrid::matches(QPoint pt, const QString& text, const COleCurrency
 
 bool CJournalEntGrid::FindNext(const QString& text, const COleCurrency& sum, bool bySum, bool upward)
 {
-    if (m_sizeGrid.cx <= 0 || m_sizeGrid.cy <= 0)
-        return false;
-    if (bySum)
-        ClearRowSelection(false);
-    const std::optional<QPoint> found = FindCell(m_findPos, upward, [&](QPoint pt) { return matches(pt, text, sum, bySum); });
-    if (!found) {
-        AfxMessageBox(bySum ? IDS_SUM_NOT_FOUND : IDS_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
-        m_findPos = QPoint(0, 0);
-        SetFocus();
-        return false;
-    }
-    m_findPos = *found;
-    MoveEditTo(*found, bySum);
-    if (!bySum)
-        SetRowSelection(found->y());
-    MoveBarOffCell(m_findBar, *found);
-    return true;
+    return FindAndShow(m_findPos, bySum, upward, m_findBar, [&](QPoint pt) { return matches(pt, text, sum, bySum); });
 }
 
 // ---- currency parts ----------------------------------------------------------------------------

@@ -393,7 +393,7 @@ TEST_P(PriceGridTest, FindBarFindsNamesAndPricesRoundTheGrid)
     CPriceGridCtrl& grid = p->Grid();
     ASSERT_EQ(grid.Rows().size(), 2u);
     const int flour = grid.Rows()[0] == item ? 0 : 1, sugarRow = 1 - flour;
-    const QString notFound[] = {AfxLoadString(IDS_PRICE_TEXT_NOT_FOUND), AfxLoadString(IDS_PRICE_SUM_NOT_FOUND)};
+    const QString notFound[] = {AfxLoadString(28087), AfxLoadString(28086)};
     struct Case {
         const char* what;
         QPoint from;
