@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -890,4 +891,70 @@ void CGridControl::CreateWindowlessInfo()
     m_nWlFixedColumns = m_nFixedColumns;
     m_nWlLeftHeaderWidth = m_nLeftHeaderWidth;
     m_nWlGridStyle = m_nGridStyle;
+}
+
+// ---- searching -----------------------------------------------------------------------------
+
+std::optional<QPoint> CGridControl::FindCell(QPoint from, bool upward, const std::function<bool(QPoint)>& matches) const
+{
+    const int columns = m_sizeGrid.cx, rows = m_sizeGrid.cy;
+    if (columns <= 0 || rows <= 0)
+        return std::nullopt;
+    const QPoint start(std::clamp(from.x(), 0, columns - 1), std::clamp(from.y(), 0, rows - 1));
+    QPoint pt = start;
+    do {
+        if (upward) {
+            if (pt.x() > 0)
+                pt.rx()--;
+            else
+                pt = QPoint(columns - 1, pt.y() > 0 ? pt.y() - 1 : rows - 1);
+        } else {
+            if (pt.x() < columns - 1)
+                pt.rx()++;
+            else
+                pt = QPoint(0, pt.y() < rows - 1 ? pt.y() + 1 : 0);
+        }
+        if (matches(pt))
+            return pt;
+    } while (pt != start);
+    return std::nullopt;
+}
+
+bool CGridControl::FindAndShow(QPoint& findPos, bool bySum, bool upward, QWidget* bar,
+                               const std::function<bool(QPoint)>& matches)
+{
+    constexpr UINT IDS_SUM_NOT_FOUND = 28086, IDS_TEXT_NOT_FOUND = 28087;
+    if (m_sizeGrid.cx <= 0 || m_sizeGrid.cy <= 0)
+        return false;
+    if (bySum)
+        ClearRowSelection(false);
+    const std::optional<QPoint> found = FindCell(findPos, upward, matches);
+    if (!found) {
+        AfxMessageBox(bySum ? IDS_SUM_NOT_FOUND : IDS_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
+        findPos = QPoint(0, 0);
+        SetFocus();
+        return false;
+    }
+    findPos = *found;
+    MoveEditTo(*found, bySum);
+    if (!bySum)
+        SetRowSelection(found->y());
+    MoveBarOffCell(bar, *found);
+    return true;
+}
+
+void CGridControl::MoveBarOffCell(QWidget* bar, QPoint cell) const
+{
+    QWidget* view = Viewport();
+    if (!bar || !view)
+        return;
+    const QRect frame = bar->frameGeometry();
+    const int top = view->mapToGlobal(GetCellRect(cell).topLeft()).y();
+    if (!frame.contains(QPoint(frame.left() + 10, top)))
+        return;
+    if (frame.height() < top) {
+        bar->move(frame.left(), top - 20 - frame.height());
+    } else if (QScreen* screen = bar->screen(); screen && top + 40 + frame.height() <= screen->availableGeometry().bottom()) {
+        bar->move(frame.left(), top + 40);
+    }
 }

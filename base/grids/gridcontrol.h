@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -166,6 +167,19 @@ public:
     int GetColumnLeft(int column) const;
     QRect GetCellRect(const QPoint& pt) const;
     QPoint CellFromPoint(QPoint point) const;   // (-1, -1) when no cell
+
+    // The search of a find bar: from the cell `from` (kept inside the grid) it steps cell by
+    // cell (forward along the row, then to column 0 of the next row and after the last row to
+    // row 0; upward the other way round) to the first cell that matches, the start cell itself
+    // tested last. None when no cell matches.
+    std::optional<QPoint> FindCell(QPoint from, bool upward, const std::function<bool(QPoint)>& matches) const;
+    // Moves a find bar that covers the cell above it, or below it when there is no room above.
+    void MoveBarOffCell(QWidget* bar, QPoint cell) const;
+    // One request of a find bar from `findPos`: the found cell becomes the current one (with the
+    // focus for a sum), a text's row is selected, the bar moves off the cell and `findPos` keeps
+    // it. Nothing found: message 28086 (sum) or 28087 (text), the next search starts at (0, 0)
+    // and the grid takes the focus; false.
+    bool FindAndShow(QPoint& findPos, bool bySum, bool upward, QWidget* bar, const std::function<bool(QPoint)>& matches);
     int RecordFromPoint(QPoint point) const;
 
     // --- members (derived grids set them directly) ------------------------------------------------

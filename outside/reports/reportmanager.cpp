@@ -3,10 +3,12 @@
 #include "data/reports/reportdefs.h"
 #include "data/session/conventions.h"
 
+#include "outside/reports/reportdefinition.h"
 #include "outside/reports/reportobject.h"
 #include "outside/reports/reportpages.h"
 #include "outside/reports/reportparams.h"
 #include "outside/reports/reportwindow.h"
+#include "outside/reports/reportwizards.h"
 #include "platform/com/typeinfo.h"
 #include "platform/ui/modal.h"
 
@@ -133,6 +135,7 @@ ReportRequest CReportManager::RequestOf(const StdRepDescriptor& descriptor)
     request.kind = ReportKind(descriptor.ReportKind);
     request.from = dayOf(descriptor.Period.GetStartOf());
     request.to = dayOf(descriptor.Period.GetEndOf());
+    request.priceList = descriptor.PriceListId;
     switch (descriptor.ElementKind) {
     case 1:
         request.account = descriptor.ElementId;
@@ -205,21 +208,35 @@ bool CReportManager::StartDefinedReport(long reportId, const StdRepDescriptor& d
     definition.ID = reportId;
     if (definition.DB_Load() != LoadResultLoaded)
         return false;   // the data-access layer has said why
-    ReportRequest request = RequestOf(descriptor);
-    switch (definition.Type) {
-    case 11: request.kind = ReportKind::Wizard; break;
-    case 16: request.kind = ReportKind::Cross; break;
-    case 17: request.kind = ReportKind::Journal; break;
-    case 20: request.kind = ReportKind::Chess; break;
-    default: return false;
-    }
-    if (definition.Long1) {
-        if (request.kind == ReportKind::Chess)
-            request.chart = definition.Long1;
-        else
-            request.account = definition.Long1;
+    if (!definedReportKind(definition.Type))
+        return false;
+    ReportRequest request;
+    QString error;
+    if (!definitionRequest(definition, descriptor, request, error)) {
+        AfxMessageBox(error, MB_OK | MB_ICONWARNING);
+        return false;
     }
     return openReport(request, definition.Name.toQString(), show != 0);
+}
+
+bool CReportManager::WizardReport(SHORT_REPORT_INFO& record)
+{
+    return RunReportWizard(ReportKind::Wizard, record);
+}
+
+bool CReportManager::RepChess(SHORT_REPORT_INFO& record)
+{
+    return RunReportWizard(ReportKind::Chess, record);
+}
+
+bool CReportManager::RepCross(SHORT_REPORT_INFO& record)
+{
+    return RunReportWizard(ReportKind::Cross, record);
+}
+
+bool CReportManager::RepJournal(SHORT_REPORT_INFO& record)
+{
+    return RunReportWizard(ReportKind::Journal, record);
 }
 
 bool CReportManager::DoHTML(CRepHTML& page)

@@ -15,6 +15,7 @@
 class QWidget;
 class ReportDocument;
 struct ReportRequest;
+struct SHORT_REPORT_INFO;
 
 // A standard report to make.
 struct StdRepDescriptor {
@@ -27,6 +28,7 @@ struct StdRepDescriptor {
     // 5 binder, 6 template; -1 none. Price lists take the group as an entity.
     long ElementKind = -1;
     long ElementId = 0;
+    long PriceListId = 0; // a price list's report: the list, 0 the default one
     QString Title; // empty: the kind's own title
 };
 
@@ -67,11 +69,20 @@ public:
     // Opens a saved report file (".zrp", see reportparams.h) the same way.
     bool OpenStandardReport(const QString& path);
     // Runs a report the book keeps as a definition of the wizard kinds (11 wizard, 16 cross, 17
-    // journal-order, 20 chess): the definition's kind chooses the report, its name is the title
-    // and its first number, when set, the account (the chart for a chess report); the descriptor
-    // gives the period and the element. False when the definition does not load, its kind is
-    // none of these, or the report could not be built (the user has been told).
+    // journal-order, 20 chess; the form of reportdefinition.h): the definition's kind chooses the
+    // report and its name is the title; the descriptor gives the period, unless the definition
+    // fixes one, and the element where the kind reports on one. False when the definition does
+    // not load, its kind is none of these, or the report could not be built (the user has been
+    // told).
     bool StartDefinedReport(long reportId, const StdRepDescriptor& descriptor, int show = 1);
+
+    // The wizards that define those reports over a report list's record: with an ID the stored
+    // definition is edited, without one a new report of the record's element is made. True when
+    // the definition was saved; the record then holds its ID, Name and Memo.
+    bool WizardReport(SHORT_REPORT_INFO& record);
+    bool RepChess(SHORT_REPORT_INFO& record);
+    bool RepCross(SHORT_REPORT_INFO& record);
+    bool RepJournal(SHORT_REPORT_INFO& record);
 
     // Writes the body of the page that the record's parameters ask for: the index of the reports
     // without "rep", else that report (parameters as in reportparams.h). Sets the record's

@@ -16,6 +16,7 @@ constexpr NumberParam kNumbers[] = {
     {"acc", &ReportRequest::account},   {"chart", &ReportRequest::chart},
     {"cur", &ReportRequest::currency},  {"an", &ReportRequest::analytic},
     {"el", &ReportRequest::element},    {"corr", &ReportRequest::corrAccount},
+    {"grp", &ReportRequest::grouping},
 };
 
 struct FlagParam {

@@ -9,6 +9,7 @@
 //   from,to the period's first and last days: 2026-01-31 or 31.01.2026
 //   acc     account id         chart  chart id          cur    currency id
 //   an      analytic (1-4)     el     element id        corr   corresponding account id
+//   grp     the wizard report's grouping (0-4)
 //   bymonth, tmpl, merge, qty, drafts   flags: 1 or 0
 // The caller's own procedure of a request is never taken from text: outside input does not name
 // what the book runs.

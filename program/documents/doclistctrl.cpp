@@ -533,14 +533,5 @@ void CDocListCtrl::contextMenuEvent(QContextMenuEvent* event)
     int sub = selected == 0 ? 0 : selected == 1 ? 1 : 2;
     if (IsTrashView())
         sub += 3;
-    const UINT chosen = extTrackPopupMenuUpdated(801, sub, this, event->globalPos(), 0, [this](QMenu* menu) {
-        for (QAction* a : menu->actions()) {
-            CCmdUI ui;
-            ui.m_nID = AfxActionId(a);
-            ui.m_pAction = a;
-            ui.DoUpdate(this, FALSE);
-        }
-    });
-    if (chosen)
-        OnCmdMsg(chosen, CN_COMMAND, nullptr);
+    RunContextMenu(this, 801, sub, event->globalPos());
 }

@@ -6,6 +6,7 @@
 #include "data/documents/favorites.h"
 #include "data/reports/reportdefs.h"
 #include "data/session/datasource.h"
+#include "outside/reports/reportmanager.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -18,6 +19,8 @@
 #include "program/workview/updatehint.h"
 
 #include <QCollator>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTreeView>
@@ -136,7 +139,11 @@ long StdReportKindOf(long elementKind, long elementId, const QString& text)
 
 BEGIN_MESSAGE_MAP(CRepListCtrl, CWnd)
     ON_COMMAND(30973, OnOpen)
-    ON_COMMAND(30976, OnAddFiles)
+    ON_COMMAND(30976, OnNewReport)
+    ON_COMMAND(30999, OnNewReport)
+    ON_COMMAND(30984, OnNewChess)
+    ON_COMMAND(30985, OnNewCross)
+    ON_COMMAND(30986, OnNewJournal)
     ON_COMMAND(30978, OnAddFiles)
     ON_COMMAND(31023, OnEdit)
     ON_COMMAND(31056, OnForAll)
@@ -145,7 +152,11 @@ BEGIN_MESSAGE_MAP(CRepListCtrl, CWnd)
     ON_COMMAND(33117, OnReload)
     ON_COMMAND(33014, OnProperties)
     ON_UPDATE_COMMAND_UI(30973, OnUpdateOne)
-    ON_UPDATE_COMMAND_UI(30976, OnUpdateAddFiles)
+    ON_UPDATE_COMMAND_UI(30976, OnUpdateNewReport)
+    ON_UPDATE_COMMAND_UI(30999, OnUpdateNewDefined)
+    ON_UPDATE_COMMAND_UI(30984, OnUpdateNewDefined)
+    ON_UPDATE_COMMAND_UI(30985, OnUpdateNewDefined)
+    ON_UPDATE_COMMAND_UI(30986, OnUpdateNewDefined)
     ON_UPDATE_COMMAND_UI(30978, OnUpdateAddFiles)
     ON_UPDATE_COMMAND_UI(31023, OnUpdateEdit)
     ON_UPDATE_COMMAND_UI(31056, OnUpdateForAll)
@@ -351,13 +362,77 @@ void CRepListCtrl::RenameItemByDialog(int row)
         Model()->UpdateRow(row, makeRow(*Elem(id)));
 }
 
+bool CRepListCtrl::mayDefineReports() const
+{
+    const long kind = kindIndex();
+    return kind >= etFolder && kind <= etTemplate && extAclIsItemFlagTree(ElementType(kind), m_element, m_path, acl8000);
+}
+
+void CRepListCtrl::addCreated(const SHORT_REPORT_INFO& record, bool select)
+{
+    // Whoever adds a report may use it, whatever the reports' common rights say.
+    if (!extIsAdminMode()) {
+        ACL_INFO::SetFlags(extGetIDataSource()->UserName, etReport, record.ID, 15, 0);
+        extGetAcl().EnableElement(etReport, record.ID, 15);
+    }
+    CReportElem elem;
+    elem.SetFromInfo(record);
+    Model()->AppendRows({makeRow(elem)});
+    m_elems[elem.id] = std::move(elem);
+    if (!select)
+        return;
+    DeselectAllItems();
+    SelectRow(FindRow(quint32(record.ID)));
+    ReportView()->setFocus();
+}
+
+void CRepListCtrl::defineReport(short kind)
+{
+    const long elementKind = kindIndex();
+    const short code = SHORT_REPORT_INFO::ElementType2RepX(ElementType(elementKind));
+    if (code < 0 || !mayDefineReports())
+        return;
+    SHORT_REPORT_INFO record;
+    record.Type = kind;
+    record.RepX = code;
+    record.KindID = m_element;
+    record.Flag = 1;
+    CReportManager* reports = extGetReportManager();
+    bool made = false;
+    switch (kind) {
+    case 11:
+        record.Flag = extAclIsItemFlagSimple(etReport, 0, ACL_COMMON_FLAGS(0x100)) ? 1 : 0;
+        made = reports->WizardReport(record);
+        break;
+    case 16: made = reports->RepCross(record); break;
+    case 17: made = reports->RepJournal(record); break;
+    case 20: made = reports->RepChess(record); break;
+    default: break;
+    }
+    if (made && record.ID)
+        addCreated(record, true);
+}
+
+void CRepListCtrl::OnNewReport()
+{
+    const long kind = kindIndex();
+    if (kind < etFolder || kind > etTemplate)
+        return;
+    // Folders and templates, a kind's root and a user who may not define reports here get
+    // report files instead.
+    if (kind == etFolder || kind == etTemplate || m_element == 0 || !mayDefineReports()) {
+        OnAddFiles();
+        return;
+    }
+    defineReport(11);
+}
+
 void CRepListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool forAll)
 {
     const long kind = kindIndex();
     const short code = SHORT_REPORT_INFO::ElementType2RepX(ElementType(kind));
     if (code < 0)
         return;
-    std::vector<CListModel::Row> rows;
     for (const QString& file : files) {
         const QFileInfo info(file);
         SHORT_REPORT_INFO record;
@@ -368,19 +443,9 @@ void CRepListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool forAl
         record.RepX = short(code + (forAll ? kForAll : 0));
         record.KindID = m_element;
         record.Flag = 1;
-        if (!record.DB_CreateNewExternal(stored) || !record.ID)
-            continue;
-        // Whoever adds a report may use it, whatever the reports' common rights say.
-        if (!extIsAdminMode()) {
-            ACL_INFO::SetFlags(extGetIDataSource()->UserName, etReport, record.ID, 15, 0);
-            extGetAcl().EnableElement(etReport, record.ID, 15);
-        }
-        CReportElem elem;
-        elem.SetFromInfo(record);
-        rows.push_back(makeRow(elem));
-        m_elems[elem.id] = std::move(elem);
+        if (record.DB_CreateNewExternal(stored) && record.ID)
+            addCreated(record, false);
     }
-    Model()->AppendRows(std::move(rows));
 }
 
 void CRepListCtrl::OnAddFiles()
@@ -436,10 +501,37 @@ void CRepListCtrl::OnForAll()
 void CRepListCtrl::OnEdit()
 {
     CReportElem* elem = selectedReport();
-    if (!elem || !hasFile(elem->kind) || elem->kind == 15 || elem->kind == 23)
+    if (!elem)
         return;
-    if (elem->rights.IsEnabled(acl0002, true) && commonRight(0x2))
-        EditReportElement(elem->id);
+    SHORT_REPORT_INFO record;
+    record.ID = elem->id;
+    CReportManager* reports = extGetReportManager();
+    bool edited = false;
+    switch (elem->kind) {
+    case 11:
+        edited = elem->rights.IsEnabled(acl0002, true) && reports->WizardReport(record);
+        break;
+    case 16:
+        edited = reports->RepCross(record);
+        break;
+    case 17:
+        edited = elem->rights.IsEnabled(acl0002, true) && reports->RepJournal(record);
+        break;
+    case 20:
+        edited = elem->rights.IsEnabled(acl0002, true) && reports->RepChess(record);
+        break;
+    case 12: case 13: case 18: case 19:
+        if (elem->rights.IsEnabled(acl0002, true) && commonRight(0x2))
+            EditReportElement(elem->id);
+        return;
+    default:
+        return;
+    }
+    if (!edited)
+        return;
+    elem->name = record.Name.toQString();
+    elem->memo = record.Memo.toQString();
+    Model()->UpdateRow(FindRow(quint32(elem->id)), makeRow(*elem));
 }
 
 void CRepListCtrl::OnProperties()
@@ -453,6 +545,29 @@ void CRepListCtrl::OnProperties()
         elem->memo = memo;
         Model()->UpdateRow(FindRow(quint32(elem->id)), makeRow(*elem));
     }
+}
+
+int CRepListCtrl::GetContextMenuState() const
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) {
+        const long kind = kindIndex();
+        if (kind == etFolder || kind == etTemplate || m_element == 0)
+            return 5;
+        return 0;
+    }
+    if (rows.size() > 1)
+        return 2;
+    const CReportElem* elem = Elem(long(Model()->RowAt(rows[0]).key));
+    if (!elem)
+        return 4;
+    const bool edited = (elem->kind >= 11 && elem->kind <= 13) || (elem->kind >= 16 && elem->kind <= 20);
+    return edited ? 3 : 1;
+}
+
+void CRepListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    RunContextMenu(this, IDR_REPORT_LIST_MENU, GetContextMenuState(), event->globalPos());
 }
 
 int CRepListCtrl::FindItemByText(int row, const QString& text)
@@ -490,8 +605,29 @@ void CRepListCtrl::OnUpdateAddFiles(CCmdUI* ui)
     ui->Enable(kindIndex() >= etFolder && kindIndex() <= etTemplate && commonRight(0x10));
 }
 
+void CRepListCtrl::OnUpdateNewReport(CCmdUI* ui)
+{
+    const long kind = kindIndex();
+    const bool element = m_element && kind != etFolder && kind != etTemplate;
+    ui->Enable(kind >= etFolder && kind <= etTemplate && (element || commonRight(0x10)));
+}
+
+void CRepListCtrl::OnUpdateNewDefined(CCmdUI* ui)
+{
+    ui->Enable(mayDefineReports());
+}
+
 void CRepListCtrl::OnUpdateEdit(CCmdUI* ui)
 {
-    CReportElem* elem = selectedReport();
-    ui->Enable(elem && (elem->kind == 12 || elem->kind == 13 || elem->kind == 18 || elem->kind == 19) && commonRight(0x2));
+    const CReportElem* elem = selectedReport();
+    bool enable = false;
+    if (elem) {
+        switch (elem->kind) {
+        case 16: enable = true; break;
+        case 11: case 17: case 20: enable = mayDefineReports(); break;
+        case 12: case 13: case 18: case 19: enable = commonRight(0x2); break;
+        default: break;   // nothing edits the other kinds
+        }
+    }
+    ui->Enable(enable);
 }

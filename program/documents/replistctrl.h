@@ -20,6 +20,7 @@ enum : UINT {
     IDS_REPORT_FILES_FILTER = 22994,
     IDS_CONFIRM_DELETE_REPORTS = 28223,
     IDS_CONFIRM_UNFAVOR_REPORTS = 22802,
+    IDR_REPORT_LIST_MENU = 812,
 };
 
 // One report definition as the list shows it.
@@ -56,16 +57,27 @@ public:
     // extension, the stored path full or only the file's name, the kind by the extension.
     void AddFiles(const QStringList& files, bool fullPaths, bool forAll);
     void OnAddFiles();
+    // New report (30976, 30999): the report wizard on an element where the user may define
+    // reports, else report files.
+    void OnNewReport();
+    void OnNewChess() { defineReport(20); }
+    void OnNewCross() { defineReport(16); }
+    void OnNewJournal() { defineReport(17); }
     void OnOpen();
     void OnDelete();
     void OnForAll();
     void OnEdit();
     void OnProperties();
     void OnReload() { Reload(); }
+    // The pop-up menu's sub-menu for the selection: 5 nothing selected where only files are
+    // added (folders, templates, a kind's root), 0 nothing selected on an element, 2 several
+    // rows, 4 one standard row, 3 one report edited by its editor or wizard, 1 another report.
+    int GetContextMenuState() const;
 
 protected:
     DECLARE_MESSAGE_MAP()
     void OpenItem(quint32 key) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void OpenItemWithoutData(int row) override;
     bool RenameItem(quint32 key, const QString& text) override;
     void RenameItemByDialog(int row) override;
@@ -76,6 +88,8 @@ protected:
     void OnUpdateForAll(CCmdUI* ui);
     void OnUpdateAddFiles(CCmdUI* ui);
     void OnUpdateEdit(CCmdUI* ui);
+    void OnUpdateNewReport(CCmdUI* ui);
+    void OnUpdateNewDefined(CCmdUI* ui);
     void OnUpdateAlways(CCmdUI* ui) { ui->Enable(TRUE); }
 
 private:
@@ -84,5 +98,11 @@ private:
     void loadElementReports(std::vector<CListModel::Row>& rows);
     CListModel::Row makeRow(const CReportElem& elem) const;
     CReportElem* selectedReport();
+    // Whether the user may define reports of the report library on the shown element.
+    bool mayDefineReports() const;
+    // The report library's wizard of the kind (11, 16, 17, 20) defines a report of the element.
+    void defineReport(short kind);
+    // A report just stored: its maker's rights, its cache entry and its row.
+    void addCreated(const SHORT_REPORT_INFO& record, bool select);
     std::map<long, CReportElem> m_elems;
 };

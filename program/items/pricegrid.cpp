@@ -16,6 +16,9 @@
 #include "program/items/units.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "outside/reports/reportmanager.h"
+#include "program/shell/reportstart.h"
+#include "program/workview/findbar.h"
 #include "program/workview/updatehint.h"
 
 #include <QAction>
@@ -67,6 +70,10 @@ BEGIN_MESSAGE_MAP(CPriceGridCtrl, CGridControl)
 ON_MESSAGE(0x49F, OnElementChanged)
 ON_COMMAND(ID_RELOAD_PRICES, OnReload)
 ON_COMMAND(ID_FIT_PRICE_COLUMNS, OnFit)
+ON_COMMAND(ID_PRICE_FIND, OnFind)
+ON_COMMAND(ID_PRICE_LIST_REPORT, OnPriceListReport)
+ON_UPDATE_COMMAND_UI(ID_PRICE_FIND, OnUpdateFind)
+ON_UPDATE_COMMAND_UI(ID_PRICE_LIST_REPORT, OnUpdateReport)
 END_MESSAGE_MAP()
 
 CPriceGridCtrl::CPriceGridCtrl() : m_paneColor(extGetBackColor())
@@ -375,6 +382,62 @@ bool CPriceGridCtrl::OpenHistory(QPoint cell)
     return true;
 }
 
+CPriceGridCtrl::~CPriceGridCtrl()
+{
+    CFindFlatDialog::Close(m_findBar);
+}
+
+void CPriceGridCtrl::OnFind()
+{
+    if (!m_findBar)
+        m_findPos = m_ptEdit;
+    CFindFlatDialog::Open(m_findBar, Viewport(), true, [this](const FIND_BAR_PARAMS& request) { OnFindNext(request); });
+}
+
+bool CPriceGridCtrl::OnFindNext(const FIND_BAR_PARAMS& request)
+{
+    const bool bySum = request.bySum != 0;
+    return FindAndShow(m_findPos, bySum, request.upward, m_findBar ? m_findBar->widget() : nullptr, [&](QPoint pt) {
+        if (!bySum)
+            return pt.x() == 0 && GetCellText(pt).contains(request.text, Qt::CaseSensitive);
+        const Price* price = PriceAt(pt);
+        return price && price->price == request.sum;
+    });
+}
+
+void CPriceGridCtrl::OnTabUpdate()
+{
+    if (m_hWnd)
+        ClearRowSelection(false);
+    CFindFlatDialog::Close(m_findBar);
+}
+
+void CPriceGridCtrl::OnPriceListReport()
+{
+    StdRepDescriptor descriptor;
+    descriptor.ReportKind = 12;
+    descriptor.ElementKind = etEntity;
+    descriptor.ElementId = m_groupId;
+    descriptor.PriceListId = m_listId;
+    descriptor.Period.SetDay(m_date.GetStatus() == COleDateTime::valid ? m_date : COleDateTime::GetCurrentTime());
+    descriptor.Title = AfxLoadString(IDS_PRICE_LIST_REPORT_TITLE) + QStringLiteral(" \"") + GetPriceListName(m_listId)
+                       + QLatin1Char('"');
+    // A script may take the report over (Lock); without an open book there is no script to ask.
+    if (FireReportStartLocked(etEntity + 1, m_groupId, 12, m_listId))
+        return;
+    extGetReportManager()->OpenStandardReport(descriptor, 1, 1);
+}
+
+void CPriceGridCtrl::OnUpdateReport(CCmdUI* ui)
+{
+    ui->Enable(m_listId != 0);
+}
+
+void CPriceGridCtrl::OnUpdateFind(CCmdUI* ui)
+{
+    ui->Enable(TRUE);
+}
+
 // ---- the pane -----------------------------------------------------------------------------------
 
 CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
@@ -447,8 +510,7 @@ void CPricePane::OnViewUpdate(long hint, const CUpdateHint* data)
         }
         break;
     case HINT_PANE_HIDING:
-        if (m_grid.m_hWnd)
-            m_grid.ClearRowSelection(false);
+        m_grid.OnTabUpdate();
         break;
     case HINT_DATABASE_CLOSED:
         m_lists->clear();

@@ -19,6 +19,8 @@
 class QComboBox;
 class QDateEdit;
 class CDateCombo;
+class CFindFlatDialog;
+struct FIND_BAR_PARAMS;
 
 enum : UINT {
     IDD_PRICE_ITEM = 466,
@@ -27,6 +29,9 @@ enum : UINT {
     ID_RELOAD_PRICES = 33117,
     ID_FIT_PRICE_COLUMNS = 30979,
     ID_BUILD_PRICE = 31088,
+    ID_PRICE_LIST_REPORT = 31071,
+    ID_PRICE_FIND = 57636,
+    IDS_PRICE_LIST_REPORT_TITLE = 23195,
 };
 
 class CPriceGridCtrl : public CGridControl {
@@ -43,6 +48,7 @@ public:
     };
 
     CPriceGridCtrl();
+    ~CPriceGridCtrl() override;
 
     // Where the grid reads the price tool bar's list and date.
     std::function<long()> toolBarList;
@@ -81,11 +87,26 @@ public:
     bool IsCellDisabled(QPoint pt) const override;
     void OnCellClick(QPoint pt) override;
 
+    // Command 57636: opens the find bar, or brings the open one to the top; the search starts
+    // at the current cell.
+    void OnFind();
+    CFindFlatDialog* FindBar() const { return m_findBar; }
+    // One request of the find bar: item names by text, prices by amount. False (after the
+    // message) when no cell matches; the next search then starts at the first cell.
+    bool OnFindNext(const FIND_BAR_PARAMS& request);
+    // The price tab is left: no row stays selected and the find bar goes.
+    void OnTabUpdate();
+    // Command 31071: the price-list report of the group and list on the grid's date.
+    void OnPriceListReport();
+    QPoint m_findPos{0, 0};
+
 protected:
     DECLARE_MESSAGE_MAP()
     LRESULT OnElementChanged(WPARAM kind, LPARAM);
     void OnReload();
     void OnFit();
+    void OnUpdateReport(CCmdUI* ui);
+    void OnUpdateFind(CCmdUI* ui);
 
 private:
     static quint64 key(long item, long kind) { return (quint64(quint32(item)) << 32) | quint32(kind); }
@@ -102,6 +123,7 @@ private:
     long m_listId = 0;
     COleDateTime m_date;
     COLORREF m_paneColor;
+    CFindFlatDialog* m_findBar = nullptr;
 };
 
 // The price tab's pane: the tool bar with the date and the price list above the grid. It follows
@@ -116,6 +138,7 @@ public:
     QDateEdit* DateBox() const { return m_date; }
     void FillLists();
     void OnViewUpdate(long hint, const CUpdateHint* data) override;
+    CCmdTarget* CommandTarget() override { return &m_grid; }
 
 protected:
     void showEvent(QShowEvent* event) override;

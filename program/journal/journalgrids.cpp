@@ -24,7 +24,6 @@
 #include "program/shell/node.h"
 
 #include <QFontMetrics>
-#include <QScreen>
 #include <QWidget>
 
 #include <array>
@@ -558,56 +557,7 @@ bool CJournalEntGrid::matches(QPoint pt, const QString& text, const COleCurrency
 
 bool CJournalEntGrid::FindNext(const QString& text, const COleCurrency& sum, bool bySum, bool upward)
 {
-    const int columns = m_sizeGrid.cx, rows = m_sizeGrid.cy;
-    if (columns <= 0 || rows <= 0)
-        return false;
-    if (bySum)
-        ClearRowSelection(false);
-    const QPoint start(std::clamp(m_findPos.x(), 0, columns - 1), std::clamp(m_findPos.y(), 0, rows - 1));
-    QPoint pt = start;
-    bool found = false;
-    do {
-        if (upward) {
-            if (pt.x() > 0)
-                pt.rx()--;
-            else
-                pt = QPoint(columns - 1, pt.y() > 0 ? pt.y() - 1 : rows - 1);
-        } else {
-            if (pt.x() < columns - 1)
-                pt.rx()++;
-            else
-                pt = QPoint(0, pt.y() < rows - 1 ? pt.y() + 1 : 0);
-        }
-        found = matches(pt, text, sum, bySum);
-    } while (!found && pt != start);
-    if (!found) {
-        AfxMessageBox(bySum ? IDS_SUM_NOT_FOUND : IDS_TEXT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
-        m_findPos = QPoint(0, 0);
-        SetFocus();
-        return false;
-    }
-    m_findPos = pt;
-    MoveEditTo(pt, bySum);
-    if (!bySum)
-        SetRowSelection(pt.y());
-    moveBarFrom(pt);
-    return true;
-}
-
-void CJournalEntGrid::moveBarFrom(QPoint cell)
-{
-    QWidget* view = Viewport();
-    if (!m_findBar || !view)
-        return;
-    const QRect bar = m_findBar->frameGeometry();
-    const int top = view->mapToGlobal(GetCellRect(cell).topLeft()).y();
-    if (!bar.contains(QPoint(bar.left() + 10, top)))
-        return;
-    if (bar.height() < top) {
-        m_findBar->move(bar.left(), top - 20 - bar.height());
-    } else if (QScreen* screen = m_findBar->screen(); screen && top + 40 + bar.height() <= screen->availableGeometry().bottom()) {
-        m_findBar->move(bar.left(), top + 40);
-    }
+    return FindAndShow(m_findPos, bySum, upward, m_findBar, [&](QPoint pt) { return matches(pt, text, sum, bySum); });
 }
 
 // ---- currency parts ----------------------------------------------------------------------------

@@ -105,8 +105,6 @@ private:
     // Tells the dialog that a total may have changed (command 53453, code 6).
     void amountsChanged();
     bool matches(QPoint pt, const QString& text, const COleCurrency& sum, bool bySum);
-    // Moves the bar off the found cell when it covers it.
-    void moveBarFrom(QPoint cell);
     QPointer<QWidget> m_findBar;
 };
 

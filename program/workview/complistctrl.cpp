@@ -637,6 +637,20 @@ void CComListCtrl::contextMenuEvent(QContextMenuEvent* event)
     QWidget::contextMenuEvent(event);
 }
 
+void CComListCtrl::RunContextMenu(CCmdTarget* target, UINT menu, int subMenu, const QPoint& global)
+{
+    const UINT chosen = extTrackPopupMenuUpdated(menu, subMenu, this, global, 0, [target](QMenu* popup) {
+        for (QAction* a : popup->actions()) {
+            CCmdUI ui;
+            ui.m_nID = AfxActionId(a);
+            ui.m_pAction = a;
+            ui.DoUpdate(target, FALSE);
+        }
+    });
+    if (chosen)
+        target->OnCmdMsg(chosen, CN_COMMAND, nullptr);
+}
+
 void CComListCtrl::headerMenu(const QPoint& global, int column)
 {
     const UINT chosen = extTrackPopupMenuUpdated(IDR_LIST_MENU, m_usesFirstHeaderSubmenu ? 1 : 2, this, global, 0, [&](QMenu* menu) {

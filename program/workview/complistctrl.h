@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+class CCmdTarget;
 class CFindFlatDialog;
 class COleCurrency;
 class QListView;
@@ -185,6 +186,9 @@ protected:
     virtual int FindItemBySum(int row, const COleCurrency& sum) { return -1; }
 
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Shows the sub-menu of the pop-up menu at the point, its commands enabled by the target's
+    // update handlers, and runs the chosen command there (the list's own command half).
+    void RunContextMenu(CCmdTarget* target, UINT menu, int subMenu, const QPoint& global);
 
 private:
     void headerMenu(const QPoint& global, int column);

@@ -329,6 +329,8 @@ BOOL CTabView74::RouteCommand(UINT id, int code, void* extra)
         return TRUE;
     }
     auto* target = dynamic_cast<CCmdTarget*>(pane);
+    if (auto* own = dynamic_cast<CTabViewPane*>(pane); !target && own)
+        target = own->CommandTarget();
     return target && target->OnCmdMsg(id, code, extra);
 }
 

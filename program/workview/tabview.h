@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 
+class CCmdTarget;
 class CComListCtrl;
 class CWebPane;
 class QStackedWidget;
@@ -22,6 +23,8 @@ class CTabViewPane {
 public:
     virtual ~CTabViewPane() = default;
     virtual void OnViewUpdate(long hint, const CUpdateHint* data) = 0;
+    // Where the view's commands go while the pane is shown; none by default.
+    virtual CCmdTarget* CommandTarget() { return nullptr; }
 };
 
 // Makes the journal tab's pane; the journal area sets it at start-up, before a view is built.

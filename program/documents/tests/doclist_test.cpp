@@ -844,6 +844,104 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     EXPECT_TRUE(QFile::exists(module));
 }
 
+// The report library's reports are defined from the list: a new chess report by its wizard
+// becomes a selected row, editing it again renames the row, and a user who defines a report
+// holds every right on it; without the folder's right to define reports the commands are off.
+TEST_F(DocList, ReportListDefinesLibraryReportsWithTheirRights)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    page()->Tabs()->SelectTab(CTabView74::TabReports);
+    auto* reports = dynamic_cast<CRepListCtrl*>(page()->Tabs()->ReportList());
+    ASSERT_NE(reports, nullptr);
+    const auto enabled = [&](UINT id) {
+        struct Probe : CCmdUI {
+            bool on = false;
+            void Enable(BOOL b) override { on = b; }
+        } probe;
+        probe.m_nID = id;
+        probe.DoUpdate(reports, FALSE);
+        return probe.on;
+    };
+    // Drives the wizard on the screen: its first page as it stands, then the name.
+    const auto wizard = [&](const QString& name, std::function<void(CPropertySheet&)> options = {}) {
+        whileModal([=] {
+            auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(sheet, nullptr);
+            if (options)
+                options(*sheet);
+            sheet->PressButton(ID_WIZNEXT);
+            sheet->GetActivePage()->SetDlgItemText(1045, name);
+            sheet->PressButton(ID_WIZFINISH);
+        });
+    };
+    const auto selectedId = [&] {
+        const std::vector<long> ids = reports->SelectedIds();
+        return ids.size() == 1 ? ids[0] : 0L;
+    };
+
+    for (UINT id : {30984u, 30985u, 30986u, 30999u})
+        EXPECT_TRUE(enabled(id)) << id;
+    wizard(QStringLiteral("Шахматка договоров"));
+    reports->SendMessage(WM_COMMAND, 30984, 0);
+    const long chess = selectedId();
+    ASSERT_NE(chess, 0);
+    ASSERT_NE(reports->Elem(chess), nullptr);
+    EXPECT_EQ(reports->Elem(chess)->kind, 20);
+    EXPECT_EQ(reports->Model()->RowAt(reports->FindRow(quint32(chess))).texts[1], QStringLiteral("Шахматка договоров"));
+    // The pop-up menu follows the selection: a report its wizard edits, a standard report, none
+    // in a folder (files and the library's reports only).
+    EXPECT_EQ(reports->GetContextMenuState(), 3);
+    reports->DeselectAllItems();
+    EXPECT_EQ(reports->GetContextMenuState(), 5);
+    reports->SelectRow(0);
+    EXPECT_EQ(reports->GetContextMenuState(), 4);
+    reports->DeselectAllItems();
+    reports->SelectRow(reports->FindRow(quint32(chess)));
+
+    EXPECT_TRUE(enabled(31023));
+    bool merged = false;
+    wizard(QStringLiteral("Шахматка с субсчетами"), [&](CPropertySheet& sheet) {
+        auto* merge = qobject_cast<QAbstractButton*>(sheet.GetActivePage()->GetDlgItemWidget(1007));
+        ASSERT_NE(merge, nullptr);
+        merge->setChecked(true);
+        merged = true;
+    });
+    reports->SendMessage(WM_COMMAND, 31023, 0);
+    EXPECT_TRUE(merged);
+    EXPECT_EQ(reports->Model()->RowAt(reports->FindRow(quint32(chess))).texts[1], QStringLiteral("Шахматка с субсчетами"));
+    FULL_REPORT_INFO stored;
+    stored.ID = chess;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Name.toQString(), QStringLiteral("Шахматка с субсчетами"));
+    EXPECT_EQ(stored.String1.toQString(), QStringLiteral("merge=1"));
+
+    // A user with the folder's right: the new report is theirs in full.
+    asUser();
+    wizard(QStringLiteral("Журнал-ордер договоров"));
+    reports->SendMessage(WM_COMMAND, 30986, 0);
+    const long journal = selectedId();
+    ASSERT_NE(journal, 0);
+    ASSERT_NE(journal, chess);
+    EXPECT_EQ(reports->Elem(journal)->kind, 17);
+    CAclCheckRights rights;
+    rights.Type = etReport;
+    rights.ID = journal;
+    EXPECT_TRUE(rights.IsEnabled(ACL_COMMON_FLAGS(15), false));
+
+    // Without it: nothing defines a report here, and no wizard opens.
+    extGetAcl().Clear();
+    extGetAcl().EnableElement(etFolder, 0, aclVisible | acl0080);
+    reports->Reload();
+    for (UINT id : {30984u, 30985u, 30986u, 30999u})
+        EXPECT_FALSE(enabled(id)) << id;
+    const int rowsBefore = reports->Model()->RowCount();
+    reports->SendMessage(WM_COMMAND, 30985, 0);
+    Pump();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(reports->Model()->RowCount(), rowsBefore);
+}
+
 // A project item's sheet: a dialog has its links page, where linking the same item twice leaves
 // one row; a new name reaches the registry and the cached item; a sheet has no links page and
 // hides what it has not. The chooser opened on a sheet's id selects nothing; a sheet compiles.

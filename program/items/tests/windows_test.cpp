@@ -38,12 +38,17 @@
 #include "program/items/series.h"
 #include "program/items/seriesdialogs.h"
 #include "program/items/units.h"
+#include "outside/reports/reportmanager.h"
+#include "outside/reports/reportwindow.h"
+#include "program/workview/findbar.h"
+#include "program/workview/updatehint.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -380,6 +385,112 @@ TEST_P(PriceGridTest, ARefusedPriceIsNotWritten)
 
 // The history lists the dated entries, the latest first; a date already listed is refused before
 // the book is asked, a new one is added, an entry changed and deleted.
+// The find bar finds item names by text (case as typed) and prices by amount, stepping round
+// the grid either way from where the last search stopped; a miss says so and starts over.
+TEST_P(PriceGridTest, FindBarFindsNamesAndPricesRoundTheGrid)
+{
+    auto p = pane();
+    CPriceGridCtrl& grid = p->Grid();
+    ASSERT_EQ(grid.Rows().size(), 2u);
+    const int flour = grid.Rows()[0] == item ? 0 : 1, sugarRow = 1 - flour;
+    const QString notFound[] = {AfxLoadString(28087), AfxLoadString(28086)};
+    struct Case {
+        const char* what;
+        QPoint from;
+        const char* text;
+        qint64 sum;   // roubles; 0: a text search
+        bool upward;
+        QPoint found; // (-1, -1): nothing matches
+    };
+    const Case cases[] = {
+        {"a name", {0, 0}, "Сахар", 0, false, {0, sugarRow}},
+        {"the start cell last", {0, sugarRow}, "Сахар", 0, false, {0, sugarRow}},
+        {"a price in effect", {0, 0}, "", 40, false, {2, flour}},
+        {"a price dated today", {0, 0}, "", 75, false, {2, sugarRow}},
+        {"forward from the last cell wraps", {3, 1}, "Мука", 0, false, {0, flour}},
+        {"upward from the first cell wraps", {0, 0}, "а", 0, true, {0, 1}},
+        {"case as typed", {0, 0}, "мука", 0, false, {-1, -1}},
+        {"units and prices are no names", {0, 0}, "40", 0, false, {-1, -1}},
+        {"no such price", {0, 0}, "", 12, false, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        grid.m_findPos = c.from;
+        FIND_BAR_PARAMS request;
+        request.text = QString::fromUtf8(c.text);
+        request.bySum = c.sum ? 1 : 0;
+        request.sum = COleCurrency(c.sum, 0);
+        request.upward = c.upward;
+        const bool hit = grid.OnFindNext(request);
+        if (c.found.x() < 0) {
+            EXPECT_FALSE(hit);
+            EXPECT_EQ(m_boxes, QStringList{notFound[c.sum ? 1 : 0]});
+            EXPECT_EQ(grid.m_findPos, QPoint(0, 0));
+            continue;
+        }
+        EXPECT_TRUE(hit);
+        EXPECT_TRUE(m_boxes.isEmpty());
+        EXPECT_EQ(grid.m_findPos, c.found);
+        EXPECT_EQ(grid.m_ptEdit.y(), c.found.y());
+        // A name selects its row; a price does not.
+        EXPECT_EQ(grid.m_rcRowSelection.top, c.sum ? -1 : c.found.y());
+    }
+
+    // The bar itself: a name typed into it and Find; leaving the tab closes it.
+    grid.ClearRowSelection(false);
+    grid.SetEditPos(QPoint(2, 0));
+    grid.OnFind();
+    ASSERT_NE(grid.FindBar(), nullptr);
+    QWidget* bar = grid.FindBar()->widget();
+    bar->findChild<QComboBox*>()->setEditText(QStringLiteral("Сахар"));
+    QPushButton* find = nullptr;
+    for (QPushButton* b : bar->findChildren<QPushButton*>())
+        if (b->property("zemCtrlId").toInt() == IDC_FIND_NEXT)
+            find = b;
+    ASSERT_NE(find, nullptr);
+    find->click();
+    EXPECT_EQ(grid.m_rcRowSelection.top, sugarRow);
+    picture(p.get(), QStringLiteral("price_grid_find"));
+    p->OnViewUpdate(HINT_PANE_HIDING, nullptr);
+    EXPECT_EQ(grid.FindBar(), nullptr);
+    EXPECT_EQ(grid.m_rcRowSelection.top, -1);
+}
+
+// The price-list report of the grid: the group's items in the list's kinds on the grid's day,
+// titled with the list's name.
+TEST_P(PriceGridTest, PriceListReportShowsTheGridsListOnItsDay)
+{
+    auto p = pane();
+    CPriceGridCtrl& grid = p->Grid();
+    const auto windows = [] {
+        std::vector<ReportWindow*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<ReportWindow*>(w); r && r->isVisible())
+                shown.push_back(r);
+        return shown;
+    };
+    const size_t before = windows().size();
+    grid.OnPriceListReport();
+    const std::vector<ReportWindow*> after = windows();
+    ASSERT_EQ(after.size(), before + 1) << qPrintable(m_boxes.join('\n'));
+    const ReportWindow* report = after.back();
+    EXPECT_EQ(report->windowTitle().contains(QStringLiteral("\"Основной\"")), true) << qPrintable(report->windowTitle());
+    const ReportDocument& doc = report->document();
+    EXPECT_EQ(report->request().priceList, list);
+    EXPECT_EQ(report->request().to, QDate(2026, 3, 10));
+    ASSERT_EQ(doc.columns.size(), 3u);
+    EXPECT_EQ(doc.columns[1].caption, QStringLiteral("Розничная"));
+    std::map<QString, QString> retailOf;
+    for (const ReportRow& row : doc.rows)
+        retailOf[doc.cellText(row, 0)] = doc.cellText(row, 1);
+    EXPECT_EQ(retailOf, (std::map<QString, QString>{{QStringLiteral("Мука"), QStringLiteral("40,00")},
+                                                    {QStringLiteral("Сахар"), QStringLiteral("75,00")}}));
+    const_cast<ReportWindow*>(report)->resize(640, 300);
+    picture(const_cast<ReportWindow*>(report), QStringLiteral("price_list_report"));
+    extGetReportManager()->CloseAllOwned();
+}
+
 TEST_P(PriceGridTest, TheHistoryKeepsTheDatedEntriesOfAPrice)
 {
     setPrice(item, retail, kToday, 45);
