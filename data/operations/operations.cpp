@@ -4,6 +4,7 @@
 #include "data/session/record.h"
 #include "database/error.h"
 #include "database/operations/records.h"
+#include "database/operations/saveundo.h"
 #include "database/unit.h"
 
 #include <optional>
@@ -141,36 +142,49 @@ void writeTransaction(SaveCommands& commands, const TRANSACTION_INFO& t, bool is
 }
 
 // The unit of one save: a transaction of its own, or, when the caller already holds one on the
-// session (an import of many operations), a savepoint in it, so that a failed save takes back its
-// own work and nothing of the caller's. The savepoint's statements are prepared once per
-// connection, not parsed again for each of the import's documents. Since the unit undoes all of
-// the save when any step fails, the steps' procedures run without savepoints of their own.
+// session (an import of many operations), a part of it that a failed save takes back, leaving
+// the caller's work as it was: a savepoint, or for a new operation where the engine allows, the
+// removal of the rows the save wrote (NewOperationUndo), which costs nothing until it is needed.
+// The savepoint's statements are prepared once per connection, not parsed again for each of the
+// import's documents. Since the unit undoes all of the save when any step fails, the steps'
+// procedures run without savepoints of their own.
 class SaveUnit {
 public:
-    explicit SaveUnit(CPSession& ps) : ps_(ps), session_(ps.GetSession())
+    SaveUnit(CPSession& ps, bool isNew) : ps_(ps), session_(ps.GetSession())
     {
+        zdb::Connection& conn = session_.connection();
         if (session_.InTransaction()) {
-            session_.connection().statement("SAVEPOINT zem_operation_save").run({});
-            savepoint_ = true;
+            if (isNew)
+                removal_ = zdb::ops::NewOperationUndo::mark(conn);
+            if (!removal_) {
+                conn.statement("SAVEPOINT zem_operation_save").run({});
+                savepoint_ = true;
+            }
         } else if (!ps_.BeginTransaction()) {
             refused(QStringLiteral("The transaction could not be started."));
         }
         open_ = true;
-        unit_.emplace(session_.connection());
+        unit_.emplace(conn);
     }
     ~SaveUnit()
     {
         if (!open_)
             return;
+        zdb::Connection& conn = session_.connection();
         try {
             if (savepoint_) {
-                session_.connection().statement("ROLLBACK TO SAVEPOINT zem_operation_save").run({});
-                session_.connection().statement("RELEASE SAVEPOINT zem_operation_save").run({});
+                conn.statement("ROLLBACK TO SAVEPOINT zem_operation_save").run({});
+                conn.statement("RELEASE SAVEPOINT zem_operation_save").run({});
+            } else if (removal_) {
+                removal_->undo(conn);
             } else if (ps_.nesting() > 0) {
                 ps_.Rollback();
             }
         } catch (...) {
-            // The connection is gone; nothing of the save was committed.
+            // The save's rows could not be taken back alone: nothing of the caller's transaction
+            // may be committed with them, so all of it goes (its commit then fails).
+            if (removal_)
+                conn.rollback();
         }
     }
     oledb::Session& session() { return session_; }
@@ -178,7 +192,7 @@ public:
     {
         if (savepoint_)
             session_.connection().statement("RELEASE SAVEPOINT zem_operation_save").run({});
-        else if (!ps_.CommitTransaction())
+        else if (!removal_ && !ps_.CommitTransaction())
             refused(QStringLiteral("The transaction could not be committed."));
         open_ = false;
     }
@@ -187,6 +201,7 @@ private:
     CPSession& ps_;
     oledb::Session& session_;
     bool savepoint_ = false;
+    std::optional<zdb::ops::NewOperationUndo> removal_;
     bool open_ = false;
     std::optional<zdb::CallUnit> unit_;
 };
@@ -206,9 +221,9 @@ bool DB_Operation_Save(OPERATION_SAVE_INFO& info)
     CPSession ps;
     const bool ok = DbReported(false, [&] {
         try {
-            SaveUnit unit(ps);
-            oledb::Session& session = unit.session();
             const bool isNew = info.ID == 0;
+            SaveUnit unit(ps, isNew);
+            oledb::Session& session = unit.session();
             writeHeader(session, info, isNew);
             if (!isNew)
                 deleteTransactions(session, info.DeletedTrans);
@@ -222,7 +237,7 @@ bool DB_Operation_Save(OPERATION_SAVE_INFO& info)
             close.Execute();
             unit.commit();
             return true;
-        } catch (const zdb::Error& e) { // of the savepoint statements
+        } catch (const zdb::Error& e) { // of the unit's own statements
             refused(e.text());
         }
     });

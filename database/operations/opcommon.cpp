@@ -86,6 +86,11 @@ StoredOperation lockOperation(Connection& conn, int id)
     return stored;
 }
 
+void keepOperation(Connection& conn, int id, const StoredOperation& written)
+{
+    conn.keepMemo(&kOperationMemo, kOperationTable, KeptOperation{id, written});
+}
+
 namespace {
 
 void requireLive(const StoredOperation& op, int id)

@@ -42,6 +42,9 @@ struct StoredOperation {
 StoredOperation lockOperation(Connection& conn, int id);
 // The same, refused (Refused) while the operation lies in the recycle bin.
 StoredOperation lockLiveOperation(Connection& conn, int id);
+// Keeps what the save of an operation has just written to its row as lockOperation would read
+// it, so that the saves of its transactions need not read it back.
+void keepOperation(Connection& conn, int id, const StoredOperation& written);
 
 struct LiveOperation {
     StoredOperation stored;

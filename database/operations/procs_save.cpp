@@ -125,7 +125,9 @@ void bp_operation_update(Call& c)
             "INSERT INTO operations (" ZDB_OP_HEADER_COLUMNS ", op_company, op_folder, op_guid, op_stamp) VALUES (?, ?, "
             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             "op_id");
-        const int newId = int(conn.insertRow(kInsert, values << c.argInt(28) << nullIfZero(folder) << guid << oleDateNow()));
+        const int company = c.argInt(28);
+        const int newId = int(conn.insertRow(kInsert, values << company << nullIfZero(folder) << guid << oleDateNow()));
+        keepOperation(conn, newId, {done, date, company});
         logDocument(conn, newId, 1, c.argInt(27));
         c.setReturn(newId);
         return;

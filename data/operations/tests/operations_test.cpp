@@ -229,27 +229,87 @@ TEST_P(OperationsTest, FailureInALaterStepRollsBackAndRestoresTheRecord)
 }
 
 // An import saves many operations in one transaction of its own: a save that fails inside it
-// takes back only its own work.
+// takes back only its own work, all of it (the operation, its transactions with every kind of
+// row, its line of the change log) wherever it fails, and leaves the import going.
 TEST_P(OperationsTest, SavesJoinTheCallersTransaction)
 {
+    exec("UPDATE sys_params SET text_value = 'ON' WHERE name = 'LOGDOC'");
+    // Three transactions with a row of every kind; the last one fails where the case says.
+    auto rich = [] {
+        OPERATION_SAVE_INFO op = newOperation(3);
+        for (TRANSACTION_INFO& t : op.Trans) {
+            t.Misc.push_back({0, kMiscItem, 1});
+            t.Curs.push_back({0, kCurrency, kRateKind, 1, money(5000), money(0), money(912345)});
+            t.Params.push_back({952, COleVariant(LONG(42)), false});
+            t.Taxes.push_back({0, 77, -1, QStringLiteral("A1"), QString()});
+        }
+        return op;
+    };
+    OPERATION_SAVE_INFO stored = rich();
+    const long storedId = save(stored);
+    const char* const tables[] = {"operations", "transactions", "trans_misc", "trans_curs",
+                                  "trans_params", "trans_taxes", "change_log"};
+    // Counted inside the import's transaction, on its own connection.
+    CPSession ps;
+    zdb::Connection& conn = ps.GetSession().connection();
+    auto counts = [&] {
+        std::vector<qint64> n;
+        for (const char* table : tables) {
+            zdb::Statement q = conn.scriptStatement(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table));
+            q.run({});
+            n.push_back(q.next() ? q.integer(0) : -1);
+        }
+        return n;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(OPERATION_SAVE_INFO&)> change;
+    };
+    const Case cases[] = {
+        {"header", [](OPERATION_SAVE_INFO& op) { op.NewFolderID = 4040; }},
+        {"transaction", [](OPERATION_SAVE_INFO& op) { op.Trans[2].EntID = 9999; }},
+        {"analytics row", [](OPERATION_SAVE_INFO& op) { op.Trans[2].Misc[0].ID = 123456; }},
+        {"currency row", [](OPERATION_SAVE_INFO& op) { op.Trans[2].Curs[0].CurID = 5555; }},
+        {"parameter row", [](OPERATION_SAVE_INFO& op) { op.Trans[2].Params[0].ParamID = 4444; }},
+        {"tax row", [](OPERATION_SAVE_INFO& op) { op.Trans[2].Taxes[0].TaxID = 0; }},
+        {"stored operation", [&](OPERATION_SAVE_INFO& op) {
+             op = stored;
+             op.Name = QStringLiteral("Изменено");
+             op.Trans[1].Sum = money(1);
+             op.Trans.push_back(transaction(3, 5));
+             op.Trans.back().AccDbID = 4242;
+         }},
+    };
     CIDataSource* ds = extGetIDataSource();
     ASSERT_TRUE(ds->BeginTransaction());
-    OPERATION_SAVE_INFO good = newOperation(2), bad = newOperation(3), after = newOperation(1);
-    bad.Trans[2].EntID = 9999;
-    save(good);
-    EXPECT_FALSE(DB_Operation_Save(bad));
-    EXPECT_EQ(messages_.size(), 1u);
-    messages_.clear();
-    save(after);
+    OPERATION_SAVE_INFO first = rich();
+    save(first);
+    for (const Case& c : cases) {
+        const std::vector<qint64> before = counts();
+        OPERATION_SAVE_INFO bad = rich();
+        c.change(bad);
+        messages_.clear();
+        EXPECT_FALSE(DB_Operation_Save(bad)) << c.name;
+        EXPECT_EQ(messages_.size(), 1u) << c.name;
+        EXPECT_EQ(counts(), before) << c.name;
+        messages_.clear();
+        OPERATION_SAVE_INFO after = rich();
+        save(after);
+    }
     ASSERT_TRUE(ds->CommitTransaction());
-    EXPECT_EQ(count("operations"), 2);
-    EXPECT_EQ(count("transactions"), 3);
+    EXPECT_EQ(count("operations"), 2 + long(std::size(cases)));
+    EXPECT_EQ(count("transactions"), 3 * (2 + long(std::size(cases))));
+    EXPECT_EQ(count("change_log"), 2 + long(std::size(cases)));
+    EXPECT_EQ(scalar("SELECT op_name FROM operations WHERE op_id = " + QString::number(storedId)).toString(),
+              QStringLiteral("Продажа"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM transactions WHERE tr_sum = 10000").toInt(), 2 + int(std::size(cases)));
 
     ASSERT_TRUE(ds->BeginTransaction());
     OPERATION_SAVE_INFO dropped = newOperation(1);
     save(dropped);
     ASSERT_TRUE(ds->Rollback());
-    EXPECT_EQ(count("operations"), 2);
+    EXPECT_EQ(count("operations"), 2 + long(std::size(cases)));
 }
 
 // An import looks up the open period and the elements it refers to once, not for every document:
