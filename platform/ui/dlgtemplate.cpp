@@ -1,5 +1,6 @@
 #include "platform/ui/dlgtemplate.h"
 
+#include "platform/ui/fontscale.h"
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
@@ -79,6 +80,12 @@ DialogBaseUnits AfxDialogBaseUnits(const QFont& font)
     u.x = (width / 26 + 1) / 2;
     u.y = fm.height();
     return u;
+}
+
+int AfxScaleToFont(int pixels, const QFont& font)
+{
+    constexpr int kClassicBaseWidth = 6;
+    return mulDiv(pixels, AfxDialogBaseUnits(font).x, kClassicBaseWidth);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "program/demo/demobook.h"
 
+#include "program/demo/demodocuments.h"
+
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/reference/currencies.h"
@@ -234,7 +236,7 @@ QString text(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
-bool fillChart(QString* error)
+bool fillChart(QMap<QString, long>& ids, QString* error)
 {
     const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(
         QStringLiteral("94н"), QStringLiteral("План счетов бухгалтерского учета"), GUID_NULL);
@@ -255,13 +257,15 @@ bool fillChart(QString* error)
         }
         if (a.level < 2)
             parents[a.level + 1] = id;
+        if (a.level > 0)
+            ids[text(a.code)] = id;
     }
     return true;
 }
 
 template <class Info, class Item>
 bool fillTree(const Item* items, size_t count, short groupType, const std::function<short(const Item&)>& typeOf,
-              QString* error, long* ownCompany = nullptr)
+              QMap<QString, long>& ids, QString* error, long* ownCompany = nullptr)
 {
     QMap<QString, long> groups;
     for (size_t k = 0; k < count; ++k) {
@@ -278,6 +282,7 @@ bool fillTree(const Item* items, size_t count, short groupType, const std::funct
             *error = QStringLiteral("The element %1 could not be made.").arg(text(item.name));
             return false;
         }
+        ids[text(item.name)] = id;
         if (ownCompany && typeOf(item) == 5)
             *ownCompany = id;
     }
@@ -320,7 +325,7 @@ bool fillCurrencies(QString* error)
 
 } // namespace
 
-bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* error)
+bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* error, DemoContent content)
 {
     QString ignored;
     QString& err = error ? *error : ignored;
@@ -329,8 +334,9 @@ bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* err
         return false;
     }
     QDir().mkpath(QFileInfo(zdbPath).absolutePath());
+    QStringList files = {zdbPath, zdbPath + QStringLiteral("-wal"), zdbPath + QStringLiteral("-shm"), udlPath};
     const auto cleanUp = [&] {
-        for (const QString& f : {zdbPath, zdbPath + QStringLiteral("-wal"), zdbPath + QStringLiteral("-shm"), udlPath})
+        for (const QString& f : files)
             QFile::remove(f);
     };
     try {
@@ -357,12 +363,15 @@ bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* err
         return false;
     }
     long ownCompany = 0;
-    const bool filled = fillChart(&err)
+    DemoIds ids;
+    bool filled = fillChart(ids.accounts, &err)
         && fillTree<SHORT_AGENT_INFO, DemoAgent>(kAgents, std::size(kAgents), 0,
-                                                 [](const DemoAgent& a) { return a.type; }, &err, &ownCompany)
+                                                 [](const DemoAgent& a) { return a.type; }, ids.agents, &err, &ownCompany)
         && fillTree<SHORT_ENTITY_INFO, DemoEntity>(kEntities, std::size(kEntities), 0,
-                                                   [](const DemoEntity&) { return short(1001); }, &err)
+                                                   [](const DemoEntity&) { return short(1001); }, ids.entities, &err)
         && fillCurrencies(&err) && (!ownCompany || ds->SysParams.SetMyCompany(ownCompany));
+    if (filled && content == DemoContent::WithDocuments)
+        filled = FillDemoDocuments(ids, QFileInfo(zdbPath).absolutePath(), files, &err);
     ds->Close();
     if (!filled)
         cleanUp();

@@ -4,6 +4,7 @@
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/fontscale.h"
 #include "program/accounts/currency.h"
 #include "program/items/units.h"
 #include "program/operations/formitems.h"
@@ -92,20 +93,25 @@ std::array<int, CJournalColumns::kCount>& CJournalColumns::Widths()
     return widths;
 }
 
-void CJournalColumns::Load()
+std::array<int, CJournalColumns::kCount> CJournalColumns::Defaults(const QFont& font)
+{
+    std::array<int, kCount> widths = kDefaults;
+    for (int& w : widths)
+        w = AfxScaleToFont(w, font);
+    return widths;
+}
+
+void CJournalColumns::Load(const QFont& font)
 {
     const QString text = GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
     const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (parts.size() < kCount)
-        return;
     std::array<int, kCount> read{};
-    for (int i = 0; i < kCount; ++i) {
-        bool ok = false;
-        read[size_t(i)] = parts[i].trimmed().toInt(&ok);
-        if (!ok || read[size_t(i)] <= 0)
-            return;
+    bool whole = parts.size() >= kCount;
+    for (int i = 0; whole && i < kCount; ++i) {
+        read[size_t(i)] = parts[i].trimmed().toInt(&whole);
+        whole = whole && read[size_t(i)] > 0;
     }
-    Widths() = read;
+    Widths() = whole ? read : Defaults(font);
 }
 
 void CJournalColumns::Save()

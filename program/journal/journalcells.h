@@ -5,6 +5,7 @@
 // the in-place editor and the transaction grids read a transaction row through.
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -27,8 +28,11 @@ public:
     static constexpr int kCount = 7;
     static constexpr std::array<int, kCount> kDefaults = {18, 18, 73, 60, 70, 120, 120};
     static std::array<int, kCount>& Widths();
-    // Takes the profile's entry when it has all seven widths, each greater than 0.
-    static void Load();
+    // The built-in widths fitted to the font the journal draws with.
+    static std::array<int, kCount> Defaults(const QFont& font);
+    // Takes the profile's entry when it has all seven widths, each greater than 0; else the
+    // defaults for `font`.
+    static void Load(const QFont& font);
     static void Save();
     // A divider dragged to `width`: 5 to 300 pixels.
     static int Clamp(int width) { return std::clamp(width, 5, 300); }

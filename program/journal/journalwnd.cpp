@@ -81,7 +81,7 @@ CJournalWnd::CJournalWnd(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     Attach(this);
     SetDlgCtrlID(1104);
-    CJournalColumns::Load();
+    CJournalColumns::Load(extGetAppData()->GetUIFont());
     m_widths = CJournalColumns::Widths();
     m_vbar = new QScrollBar(Qt::Vertical, this);
     m_vbar->setObjectName(QStringLiteral("journalScroll"));

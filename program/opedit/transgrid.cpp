@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/fontscale.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/opedit/opeditids.h"
@@ -71,7 +72,10 @@ std::vector<int>& CTransactionGrid::ColumnWidths()
 {
     static std::vector<int> widths;
     if (widths.empty()) {
-        widths.assign(std::begin(kDefaultWidths), std::end(kDefaultWidths));
+        // The defaults follow the font; what the user saved is kept as saved.
+        const QFont font = extGetAppData()->GetUIFont();
+        for (int w : kDefaultWidths)
+            widths.push_back(AfxScaleToFont(w, font));
         const QStringList saved = GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid")).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (int i = 0; i < saved.size() && i < 6; ++i)
             widths[size_t(i)] = std::max(1, saved[i].trimmed().toInt());

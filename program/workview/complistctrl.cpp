@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/fontscale.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/workview/listlayout.h"
@@ -332,9 +333,12 @@ void CComListCtrl::SetupColumns(std::span<const ColumnDescriptor> table, const Q
     m_widthsEntry = widthsEntry;
     m_orderEntry = orderEntry;
     m_model->SetColumns(table);
+    // The table's widths are for the classic dialog font: they follow the font of the lists.
+    // Saved widths are the user's and are taken as they stand.
+    const QFont font = extGetAppData()->GetUIFont();
     std::vector<int> widths;
     for (const ColumnDescriptor& c : table)
-        widths.push_back(c.visible ? c.width : 0);
+        widths.push_back(c.visible ? AfxScaleToFont(c.width, font) : 0);
     if (!widthsEntry.isEmpty())
         ParseColumnWidths(GetUserProfile().GetProfileString(kSettings, widthsEntry), widths);
     if (!widths.empty())
@@ -392,7 +396,7 @@ void CComListCtrl::ShowColumn(int column, bool show)
     const std::vector<int> widths = ColumnWidths();
     if (column < 0 || size_t(column) >= widths.size())
         return;
-    SetColumnWidth(column, show ? (widths[size_t(column)] > 0 ? widths[size_t(column)] : 90) : 0);
+    SetColumnWidth(column, show ? (widths[size_t(column)] > 0 ? widths[size_t(column)] : AfxScaleToFont(90, extGetAppData()->GetUIFont())) : 0);
 }
 
 void CComListCtrl::FitColumn(int column)

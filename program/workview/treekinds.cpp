@@ -6,6 +6,7 @@
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
 #include "data/reference/misc.h"
+#include "data/templates/templates.h"
 #include "platform/ui/modal.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
@@ -30,7 +31,9 @@ bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows)
         long type = 0;
         std::vector<TreeRow>* rows = nullptr;
         // The reference queries hand a row to change, the document queries a row to read.
-        using Arg = std::conditional_t<std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY>, const Row&, Row&>;
+        using Arg = std::conditional_t<std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY> ||
+                                           std::is_same_v<Query, DBC_TEMPLATE_QUERY>,
+                                       const Row&, Row&>;
         void OnRow(Arg row) override
         {
             CNode* node = CElementRegistry::GetNodeNoLoad(type, row.ID);
@@ -75,6 +78,7 @@ bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows
     case etMisc: return queryRows<DBC_MISC_QUERY, SHORT_MISC_INFO>(type, path, rows);
     case etFolder: return queryRows<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(type, path, rows);
     case etBinder: return queryRows<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(type, path, rows);
+    case etTemplate: return queryRows<DBC_TEMPLATE_QUERY, SHORT_TEMPLATE_INFO>(type, path, rows);
     default: return true;   // the kinds whose records come later show their root alone
     }
 }

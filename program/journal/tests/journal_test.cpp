@@ -33,7 +33,9 @@
 #include "program/workview/webpages.h"
 #include "program/workview/workpage.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QLineEdit>
 #include <QComboBox>
@@ -142,24 +144,36 @@ protected:
 
 } // namespace
 
-TEST(JournalColumns, ProfileEntryIsTakenOnlyWhole)
+TEST(JournalColumns, ProfileEntryIsTakenOnlyWholeElseTheDefaultsForTheFont)
 {
     struct Case {
         const char* entry;
-        std::array<int, 7> widths;
+        bool taken;
     };
-    const auto defaults = CJournalColumns::kDefaults;
     const Case cases[] = {
-        {"20,30,40,50,60,70,80,", {20, 30, 40, 50, 60, 70, 80}},
-        {"20,30,40,50,60,70", defaults},      // six numbers
-        {"20,0,40,50,60,70,80,", defaults},   // a zero among them
-        {"20,x,40,50,60,70,80,", defaults},
+        {"20,30,40,50,60,70,80,", true},
+        {"", false},
+        {"20,30,40,50,60,70", false},      // six numbers
+        {"20,0,40,50,60,70,80,", false},   // a zero among them
+        {"20,x,40,50,60,70,80,", false},
     };
+    QFont large = QApplication::font();
+    large.setPointSize(16);
+    const auto defaults = CJournalColumns::kDefaults;
     for (const Case& c : cases) {
         CJournalColumns::Widths() = defaults;
         GetUserProfile().WriteProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString::fromLatin1(c.entry));
-        CJournalColumns::Load();
-        EXPECT_EQ(CJournalColumns::Widths(), c.widths) << c.entry;
+        CJournalColumns::Load(large);
+        const std::array<int, 7> expected = c.taken ? std::array<int, 7>{20, 30, 40, 50, 60, 70, 80} : CJournalColumns::Defaults(large);
+        EXPECT_EQ(CJournalColumns::Widths(), expected) << c.entry;
+    }
+    // The classic widths cut a date short in a larger font; the defaults grow with the font.
+    for (int points : {8, 10, 12, 16, 20}) {
+        QFont f = QApplication::font();
+        f.setPointSize(points);
+        const auto widths = CJournalColumns::Defaults(f);
+        EXPECT_GE(widths[kJrnColDate], QFontMetrics(f).horizontalAdvance(QStringLiteral("31.12.2026"))) << points;
+        EXPECT_GE(widths[kJrnColAccount], QFontMetrics(f).horizontalAdvance(QStringLiteral("д: 10.10"))) << points;
     }
     CJournalColumns::Widths() = defaults;
     CJournalColumns::Save();
@@ -403,7 +417,7 @@ TEST_F(Journal, ColumnDragIsClampedAndSharedByWindows)
     EXPECT_EQ(CJournalColumns::Widths()[2], 5);
     m_journal.reset();   // written back when the window goes
     CJournalColumns::Widths() = CJournalColumns::kDefaults;
-    CJournalColumns::Load();   // as after a restart
+    CJournalColumns::Load(QApplication::font());   // as after a restart
     {
         CJournalWnd another;
         EXPECT_EQ(another.ColumnLeft(3) - another.ColumnLeft(2), 5);

@@ -8,6 +8,7 @@
 #include "data/session/datasource.h"
 #include "data/session/sysparams.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/logfont.h"
 #include "platform/ui/tests/modal.h"
 #include "program/opedit/linkmap.h"
 #include "program/opedit/operationeditor.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -467,11 +469,24 @@ TEST_F(OpEdit, FirstRowSumFollowsTheOperationOnlyWhenAlone)
     op->ExternalRelease();
 }
 
-TEST_F(OpEdit, GridWidthsComeFromTheProfile)
+TEST_F(OpEdit, GridWidthsComeFromTheProfileAndTheRestFollowTheFont)
 {
+    // Saved widths stand as saved; the defaults of the others grow with a larger font.
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid"), QStringLiteral("0,50"));
+    const QFont before = extGetAppData()->GetUIFont();
+    QFont large = before;
+    large.setPointSize(18);
+    extGetAppData()->SetUIFont(AfxLogFontFromFont(large));
     CTransactionGrid::ResetColumnWidths();
-    EXPECT_EQ(CTransactionGrid::ColumnWidths(), std::vector<int>({1, 50, 60, 90, 120, 120}));
+    const std::vector<int> widths = CTransactionGrid::ColumnWidths();
+    extGetAppData()->SetUIFont(AfxLogFontFromFont(before));
+    ASSERT_EQ(widths.size(), 6u);
+    EXPECT_EQ(widths[0], 1);
+    EXPECT_EQ(widths[1], 50);
+    EXPECT_GE(widths[2], QFontMetrics(large).horizontalAdvance(QStringLiteral("д: 10.10")));
+    EXPECT_GT(widths[3], 90);
+    CTransactionGrid::ResetColumnWidths();
+    EXPECT_EQ(CTransactionGrid::ColumnWidths()[1], 50);
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid"), QString());
     CTransactionGrid::ResetColumnWidths();
 }

@@ -2,8 +2,10 @@
 // find next, the count text, selecting all and the cut marks.
 #include "program/workview/tests/workviewfixture.h"
 
+#include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/fontscale.h"
 #include "platform/ui/modal.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/listlayout.h"
@@ -143,18 +145,20 @@ TEST_F(ListControl, HeaderMenuOffersTheColumnCommandsOfTheLanguageLibrary)
 
 TEST_F(ListControl, ReadsAndWritesItsLayoutInTheProfile)
 {
+    const auto scaled = [](int width) { return AfxScaleToFont(width, extGetAppData()->GetUIFont()); };
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths"), QStringLiteral("99,abc,55,x"));
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QStringLiteral("0,2,1,3"));
     {
         NamedList list;
-        // Column 0 keeps the list's own width; "abc" leaves the default; the hidden column stays hidden.
-        EXPECT_EQ(list.ColumnWidths(), (std::vector<int>{20, 120, 55, 0}));
+        // Column 0 keeps the list's own width; "abc" leaves the default, which follows the
+        // font; the saved 55 stands as saved; the hidden column stays hidden.
+        EXPECT_EQ(list.ColumnWidths(), (std::vector<int>{20, scaled(120), 55, 0}));
         EXPECT_EQ(list.ColumnOrder(), (std::vector<int>{0, 2, 1, 3}));
         list.ShowColumn(3, true);
         list.SetColumnWidth(1, 0);
         list.SaveLayout();
     }
-    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths")), QStringLiteral("20,0,55,90"));
+    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths")), QStringLiteral("20,0,55,%1").arg(scaled(90)));
     EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder")), QStringLiteral("0,2,1,3"));
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths"), QString());
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QString());

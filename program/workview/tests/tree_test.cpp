@@ -8,6 +8,7 @@
 #include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
+#include "data/templates/templates.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -85,6 +86,21 @@ TEST_F(ElementTree, FillsLevelsWhenOpenedAndReleasesThemWhenClosed)
     EXPECT_EQ(CElementRegistry::FindNode(etAccount, child), nullptr);
     // The label is the code and the name.
     EXPECT_TRUE(parent->text(0).contains(QLatin1Char(' ')));
+}
+
+TEST_F(ElementTree, TheTemplatesViewShowsGroupsAndTheirTemplates)
+{
+    CComTreeView* tree = Show(30821);
+    const long group = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 0, QStringLiteral("Торговля"), GUID_NULL);
+    const long sale = SHORT_TEMPLATE_INFO::DB_CreateNew(group, 1, QStringLiteral("Реализация товаров"), GUID_NULL);
+    ASSERT_TRUE(group && sale);
+    tree->Refresh();
+    QTreeWidgetItem* groupItem = Child(tree, tree->Root(), QStringLiteral("Торговля"));
+    EXPECT_EQ(groupItem->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    groupItem->setExpanded(true);
+    ASSERT_EQ(groupItem->childCount(), 1);
+    EXPECT_EQ(tree->ItemId(groupItem->child(0)), sale);
+    EXPECT_TRUE(DB_Template_Delete(sale) && DB_Template_Delete(group));
 }
 
 TEST_F(ElementTree, AnnouncesOnlyTheSelectionThatSettled)

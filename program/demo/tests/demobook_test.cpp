@@ -1,0 +1,281 @@
+// The demo book a new user starts from: it opens in the program with its folders, templates,
+// the cash receipt's dialog and two months of documents; each template makes from a first row
+// exactly what the book's documents of that template hold; the dialog enters a document.
+#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/scriptprobe.h"
+
+#include "data/documents/folders.h"
+#include "data/journal/journal.h"
+#include "data/operations/store.h"
+#include "data/templates/forms.h"
+#include "data/templates/templates.h"
+#include "dialogs/dialogdoc.h"
+#include "dialogs/dialogmanager.h"
+#include "program/demo/demobook.h"
+#include "program/operations/operation.h"
+#include "program/operations/operationcache.h"
+#include "program/operations/register.h"
+#include "program/shell/workarea.h"
+#include "program/templates/collections.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+class DemoBook : public ShellTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_udl = TestFolder() + QStringLiteral("/full/demo.udl");
+        QString error;
+        ASSERT_TRUE(CreateDemoBook(TestFolder() + QStringLiteral("/full/demo.zdb"), s_udl, &error, DemoContent::WithDocuments))
+            << qPrintable(error);
+    }
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        static bool registered = false;
+        if (!registered) {
+            RegisterOperationObjects();
+            RegisterElementCollections();
+            registered = true;
+        }
+        ASSERT_TRUE(Start({s_udl})) << qPrintable(m_messages.join(u'\n'));
+        m_probe = std::make_unique<ScriptProbe>();
+        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    }
+    void TearDown() override
+    {
+        m_probe.reset();
+        ShellTest::TearDown();
+    }
+    std::string run(const QString& s) { return m_probe->Run(s); }
+    std::string eval(const QString& s) { return m_probe->Eval(s); }
+
+    // The book's documents of the two months, by template (0: none).
+    static std::map<long, std::vector<long>> documentsByTemplate()
+    {
+        struct Rows : DBC_JOURNAL_QUERY {
+            void OnRow(JRN_ROW_INFO& row) override { ids.push_back(row.OperationID); }
+            std::vector<long> ids;
+        } rows;
+        const QDate first = QDate::currentDate().addMonths(-1);
+        OPERATION_QUERY_INFO query;
+        query.DateFrom = COleDateTime(first.year(), first.month(), 1, 0, 0, 0);
+        const QDate last = first.addMonths(2).addDays(-1);
+        query.DateTo = COleDateTime(last.year(), last.month(), last.day(), 23, 59, 59);
+        EXPECT_TRUE(rows.Query(query));
+        std::map<long, std::vector<long>> byTemplate;
+        for (long id : rows.ids)
+            byTemplate[COperationHash::GetLoadedOperation(id)->m_templateId].push_back(id);
+        return byTemplate;
+    }
+
+    static inline QString s_udl;
+    std::unique_ptr<ScriptProbe> m_probe;
+};
+
+// The book's templates by name: those at the top and those in its groups, with their cards.
+struct TemplateRow {
+    struct Rows : DBC_TEMPLATE_QUERY {
+        void OnRow(const SHORT_TEMPLATE_INFO& row) override { rows.push_back(row); }
+        std::vector<SHORT_TEMPLATE_INFO> rows;
+    };
+    bool QueryAll()
+    {
+        Rows top;
+        QUERY_TREE root;
+        if (!top.Query(root))
+            return false;
+        for (const SHORT_TEMPLATE_INFO& row : top.rows) {
+            Rows nested;
+            if (row.Type == 0 && !nested.QueryNested(row.ID))
+                return false;
+            for (const SHORT_TEMPLATE_INFO& r : row.Type == 0 ? nested.rows : std::vector{row}) {
+                FULL_TEMPLATE_INFO card;
+                card.ID = r.ID;
+                if (r.Type != 0 && card.DB_Load() == LoadResultLoaded)
+                    templates[card.Name.toQString()] = card;
+            }
+        }
+        return true;
+    }
+    std::map<QString, FULL_TEMPLATE_INFO> templates;
+};
+
+TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
+{
+    TemplateRow found;
+    ASSERT_TRUE(found.QueryAll());
+    ASSERT_EQ(found.templates.size(), 4u);
+    for (const auto& [name, row] : found.templates) {
+        FULL_TEMPLATE_INFO info;
+        info.ID = row.ID;
+        QString script;
+        ASSERT_TRUE(info.DB_LoadScript(script));
+        EXPECT_TRUE(script.contains(QStringLiteral("Sub Template_OnApply(op)"))) << qPrintable(name);
+    }
+    // The cash receipt is entered through its dialog, a project item of type 1 whose file is there.
+    const FULL_TEMPLATE_INFO& receipt = found.templates.at(QStringLiteral("Приходный кассовый ордер"));
+    ASSERT_NE(receipt.FormID, 0);
+    struct Forms : DBC_FORM_QUERY {
+        void OnRow(const FORM_ITEM_INFO& row) override { items.push_back(row); }
+        std::vector<FORM_ITEM_INFO> items;
+    } forms;
+    ASSERT_TRUE(forms.Query());
+    ASSERT_EQ(forms.items.size(), 1u);
+    EXPECT_EQ(forms.items[0].ID, receipt.FormID);
+    EXPECT_EQ(forms.items[0].Type, FORM_ITEM_INFO::kDialog);
+    auto* dialog = new CDialogDoc;
+    ASSERT_TRUE(dialog->OnOpenDocument(forms.items[0].FileName.toQString()));
+    for (const char* name : {"dtDate", "cboPayer", "txtSum", "txtBasis", "cmdOk", "cmdCancel"})
+        EXPECT_NE(dialog->FindItemByName(QString::fromLatin1(name)), nullptr) << name;
+    dialog->ExternalRelease();
+
+    // Documents of both months, of every template and a few without one; every one loads in the
+    // program complete: each row has both accounts and a sum.
+    const auto byTemplate = documentsByTemplate();
+    size_t total = 0;
+    for (const auto& [name, row] : found.templates) {
+        EXPECT_GE(byTemplate.count(row.ID) ? byTemplate.at(row.ID).size() : 0u, 5u) << qPrintable(name);
+    }
+    for (const auto& [tmpl, ids] : byTemplate) {
+        total += ids.size();
+        for (long id : ids) {
+            SCOPED_TRACE(id);
+            ASSERT_EQ(run(QStringLiteral("Set d = Workarea.Operation(%1)").arg(id)), "");
+            EXPECT_EQ(eval(QStringLiteral("d.Done")), "True");
+            const int rows = std::stoi(eval(QStringLiteral("d.TransCount")));
+            EXPECT_GE(rows, 1);
+            for (int k = 1; k <= rows; ++k)
+                EXPECT_EQ(eval(QStringLiteral("(d.Trans(%1).AccDbID > 0) & (d.Trans(%1).AccCrID > 0) & (d.Trans(%1).Sum > 0)").arg(k)),
+                          "TrueTrueTrue");
+        }
+    }
+    EXPECT_GE(total, 30u);
+    // A new document in the folder of a template's documents comes from that template.
+    for (const auto& [name, row] : found.templates) {
+        FULL_FOLDER_INFO folder;
+        folder.ID = DB_Operation_GetFolder(byTemplate.at(row.ID).front());
+        ASSERT_EQ(folder.DB_Load(), LoadResultLoaded) << qPrintable(name);
+        EXPECT_EQ(folder.TemplateID, row.ID) << qPrintable(name);
+    }
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+}
+
+// For each template: a new operation made by its script from the first row of one of the book's
+// documents holds the same rows, sums and agents, and saves.
+TEST_F(DemoBook, EachTemplateMakesWhatItsDocumentsHold)
+{
+    TemplateRow found;
+    ASSERT_TRUE(found.QueryAll());
+    ASSERT_EQ(found.templates.size(), 4u);
+    const auto byTemplate = documentsByTemplate();
+    for (const auto& [name, row] : found.templates) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(byTemplate.count(row.ID));
+        const long stored = byTemplate.at(row.ID).back();
+        ASSERT_EQ(run(QStringLiteral("Set d = Workarea.Operation(%1)\n"
+                                     "Set op = Workarea.CreateOperation : op.TemplateID = %2 : op.SetDate d.Date\n"
+                                     "op.TemplateInvoker.FireOnApply\n"
+                                     "Set t = op.Trans(1) : Set s = d.Trans(1)\n"
+                                     "t.AgToID = s.AgToID : t.AgFromID = s.AgFromID : t.EntID = s.EntID\n"
+                                     "t.Qty = s.Qty : t.Price = s.Price : t.Sum = s.Sum\n"
+                                     "op.TemplateInvoker.FireOnRecalc")
+                          .arg(stored)
+                          .arg(row.ID)),
+                  "");
+        EXPECT_EQ(eval(QStringLiteral("op.Name & \"|\" & op.Sum & \"|\" & op.TransCount")),
+                  eval(QStringLiteral("d.Name & \"|\" & d.Sum & \"|\" & d.TransCount")));
+        const int rows = std::stoi(eval(QStringLiteral("d.TransCount")));
+        for (int k = 1; k <= rows; ++k) {
+            const QString fields = QStringLiteral("x.Trans(%1).AccDbID & \" \" & x.Trans(%1).AccCrID & \" \" & x.Trans(%1).Sum & \" \" & "
+                                                  "x.Trans(%1).AgToID & \" \" & x.Trans(%1).AgFromID")
+                                       .arg(k);
+            EXPECT_EQ(eval(QString(fields).replace(QStringLiteral("x."), QStringLiteral("op."))),
+                      eval(QString(fields).replace(QStringLiteral("x."), QStringLiteral("d."))))
+                << "row " << k;
+        }
+        EXPECT_EQ(eval(QStringLiteral("op.Save")), "True") << qPrintable(m_messages.join(u'\n'));
+        EXPECT_EQ(eval(QStringLiteral("op.Done")), "True");
+    }
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+}
+
+// The cash receipt's dialog, run as the new-document command runs it, makes and saves a receipt
+// from the template with what the user entered.
+TEST_F(DemoBook, TheReceiptDialogEntersADocument)
+{
+    TemplateRow found;
+    ASSERT_TRUE(found.QueryAll());
+    const FULL_TEMPLATE_INFO& receipt = found.templates.at(QStringLiteral("Приходный кассовый ордер"));
+    const size_t before = documentsByTemplate()[receipt.ID].size();
+    struct Forms : DBC_FORM_QUERY {
+        void OnRow(const FORM_ITEM_INFO& row) override { file = row.FileName.toQString(); }
+        QString file;
+    } forms;
+    ASSERT_TRUE(forms.Query());
+
+    FORM_PARAMS_INFO params;
+    params.TemplateID = receipt.ID;
+    params.FormItemID = receipt.FormID;
+    IDispatch* dialog = extGetDialogManager()->CreateDialogWithParams(forms.file, params);
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddRef();
+    m_probe->Add(QStringLiteral("Dlg"), dialog);
+    bool played = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (played || !modal || !modal->isVisible())
+            return;
+        played = true;
+        const auto pressOk = [modal] {
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("OK"))
+                    b->click();
+        };
+        // Without a payer, and then without a sum, OK says what is missing and keeps the dialog.
+        EXPECT_EQ(eval(QStringLiteral("Dlg.Control(\"cboPayer\").Count")), "3");
+        pressOk();
+        EXPECT_EQ(run(QStringLiteral("Dlg.Control(\"cboPayer\").SelectedItem = 2")), "");
+        pressOk();
+        EXPECT_EQ(m_messages, QStringList({QStringLiteral("Укажите, от кого приняты деньги."),
+                                           QStringLiteral("Укажите сумму больше нуля.")}));
+        m_messages.clear();
+        EXPECT_EQ(run(QStringLiteral("Dlg.Control(\"txtSum\").Value = 1250.5\n"
+                                     "Dlg.Control(\"txtBasis\").Text = \"Оплата по счету № 44\"")),
+                  "");
+        // The sum shows as the program shows sums.
+        EXPECT_EQ(eval(QStringLiteral("Replace(Dlg.Control(\"txtSum\").Text, \",\", \".\")")), "1 250.50");
+        pressOk();
+    });
+    poll.start();
+    QTimer::singleShot(8000, [] {
+        while (QWidget* modal = QApplication::activeModalWidget())
+            static_cast<QDialog*>(modal)->done(2);
+    });
+    EXPECT_EQ(eval(QStringLiteral("Dlg.DoModal")), "1") << qPrintable(m_messages.join(u'\n'));
+    poll.stop();
+    EXPECT_TRUE(played);
+    dialog->Release();
+
+    const std::vector<long> after = documentsByTemplate()[receipt.ID];
+    ASSERT_EQ(after.size(), before + 1) << qPrintable(m_messages.join(u'\n'));
+    const long id = *std::max_element(after.begin(), after.end());
+    ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
+    EXPECT_EQ(eval(QStringLiteral("(r.Sum = 1250.5) & \"|\" & r.Memo & \"|\" & (r.Trans(1).AgFromID > 0) & \"|\" & r.FormID")),
+              QStringLiteral("True|Оплата по счету № 44|True|%1").arg(receipt.FormID).toStdString());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+}
+
+} // namespace
