@@ -1,5 +1,6 @@
 // The page's data, geometry and grid operations.
 #include "sheets/page.h"
+#include "sheets/sheetprint.h"
 
 #include "platform/core/archive.h"
 #include "sheets/sheetdoc.h"
@@ -851,14 +852,20 @@ void CSheetPage::Serialize(CArchive& ar)
         ar << kPageMarker2;
         ar << LONG(m_rcPrintTitles.left()) << LONG(m_rcPrintTitles.top()) << LONG(m_rcPrintTitles.left() + m_rcPrintTitles.width())
            << LONG(m_rcPrintTitles.top() + m_rcPrintTitles.height()) << DWORD(0);
-        ar << DWORD(0);   // pictures
+        ar << DWORD(m_pictures.size());
+        for (const auto& [key, picture] : m_pictures) {
+            // The width is negated for a picture behind the cells.
+            ar << DWORD(key & 0xFFFF) << DWORD(key >> 16) << LONG(picture.behind ? -picture.width : picture.width)
+               << LONG(picture.height) << kPictureMarker;
+            picture.Write(ar);
+        }
         ar << DWORD(0) << DWORD(0) << DWORD(0);
         writeInts(ar, m_columnWidths);
         writeInts(ar, m_rowHeights);
         ar.WriteCount(static_cast<DWORD>(m_rows.size()));
         for (CRow* row : m_rows)
             ar.WriteObject(row);
-        ar << DWORD(0);   // the page set-up: nothing of its own yet
+        WritePageSetup(ar, m_pPageSetup.get());
         return;
     }
     Clear();
@@ -885,13 +892,19 @@ void CSheetPage::Serialize(CArchive& ar)
     } else {
         ar >> pictures;
     }
+    m_pictures.clear();
     for (DWORD i = 0; i < pictures; ++i) {
-        // Pictures are not shown by this version: their records are stepped over.
-        LONG column, row, width, height;
-        DWORD tag;
+        DWORD column, row, tag;
+        LONG width, height;
         ar >> column >> row >> width >> height >> tag;
-        if (tag == kPictureMarker)
-            throw CArchiveException(CArchiveException::genericException, QStringLiteral("pictures are not supported"));
+        // A record without its picture is dropped, as is one whose bytes are no image.
+        CPagePicture picture;
+        if (tag != kPictureMarker || !picture.Read(ar) || column >= DWORD(kMaxColumns) || row >= DWORD(kMaxRows))
+            continue;
+        picture.behind = width < 0;
+        picture.width = width < 0 ? -width : width;
+        picture.height = height;
+        m_pictures[CSheetUndo::Key(int(column), int(row))] = std::move(picture);
     }
     DWORD reserved;
     ar >> reserved >> reserved >> reserved;
@@ -903,8 +916,7 @@ void CSheetPage::Serialize(CArchive& ar)
     m_rows.assign(count, nullptr);
     for (DWORD i = 0; i < count; ++i)
         m_rows[i] = static_cast<CRow*>(ar.ReadObject(RUNTIME_CLASS(CRow)));
-    DWORD setup;
-    ar >> setup;
+    m_pPageSetup = ReadPageSetup(ar);
     UpdateUsedColumns();
     RecalcTotals();
 }

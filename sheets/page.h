@@ -7,15 +7,18 @@
 
 #include "base/script/scriptitem.h"
 #include "sheets/cell.h"
+#include "sheets/sheetpicture.h"
 
 #include <QPoint>
 #include <QRect>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
 class CSheetDoc;
+class QPainter;
 
 // A row: its cells by column (null: none), its grouping entries and its hidden flag.
 class CRow : public CObject {
@@ -53,6 +56,7 @@ enum SheetHint : LPARAM {
     kHintRunMode = 5,
     kHintEditMode = 6,
     kHintEndBarDesign = 7,
+    kHintBarDesign = 8,
     kHintRowsColumns = 9,
     kHintColumnCount = 10,
     kHintRowCount = 11,
@@ -114,6 +118,8 @@ public:
     std::set<long> m_rowBreaks;
     std::set<long> m_columnBreaks;
     std::shared_ptr<struct CSheetPageSetup> m_pPageSetup;   // made on first use (sheetprint.h)
+    // Pictures by their anchor cell (key row << 16 | column).
+    std::map<DWORD, CPagePicture> m_pictures;
 
     // ---- cells and rows ----
     CCell6* GetCell(int column, int row) const;
@@ -168,6 +174,23 @@ public:
     void ClearCells(const QRect& block);
     // One undo step holding every cell of the block, column by column.
     void RecordForUndo(const QRect& block);
+
+    // ---- pictures (at the selection's top-left cell) ----
+    // A picture file with a size (-1: the picture's own) and flags (bit 0: behind the cells).
+    bool InsertPicture(const QString& file, int width = -1, int height = -1, int flags = 0);
+    bool AddPicture(const CPagePicture& picture, int width, int height, bool behind);
+    bool HasPicture() const;
+    // The picture dialog for the picture there; true when its values were taken.
+    bool EditPicture(CWnd* parent);
+    bool DeletePicture();
+    const CPagePicture* PictureAt(int column, int row) const;
+    // For undo: hands back the picture at the cell (null for none) and puts a copy of `picture`
+    // there, or none for null.
+    std::unique_ptr<CPagePicture> ReplacePicture(int column, int row, const CPagePicture* picture);
+    // Where the cell's top-left corner is shown (also when scrolled away).
+    QPoint PictureOrigin(int column, int row) const;
+    // The pictures behind the cells or over them; with a block only those anchored in it.
+    void PaintPictures(QPainter& dc, bool behind, const QRect* block = nullptr) const;
 
     // ---- find and replace over the data extent ----
     bool FindInCell(int column, int row, const QString& text, bool matchCase) const;
@@ -261,6 +284,7 @@ protected:
 
 private:
     IDispatch* MakeRange(QRect block);
+    void RecordPicture(int column, int row);
 };
 
 // Raises an automation error of the sheet objects: the number with its string resource (one

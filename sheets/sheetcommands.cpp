@@ -3,11 +3,13 @@
 // print preview.
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetprint.h"
 #include "sheets/sheetview.h"
 
+#include <QInputDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -20,6 +22,8 @@ enum : UINT {
     ID_DELETE_ROWS = 34011,
     ID_DELETE_COLUMNS = 34012,
     ID_PAGE_BREAK = 34014,
+    ID_ROW_HEIGHT = 34017,
+    ID_COLUMN_WIDTH = 34018,
     ID_GRID = 34019,
     ID_MERGE = 34035,
     ID_PAGE_SETUP = 34052,
@@ -35,6 +39,7 @@ bool isPageCommand(UINT id)
 {
     switch (id) {
     case ID_INSERT_ROWS: case ID_INSERT_COLUMNS: case ID_DELETE_ROWS: case ID_DELETE_COLUMNS: case ID_PAGE_BREAK:
+    case ID_ROW_HEIGHT: case ID_COLUMN_WIDTH:
     case ID_GRID: case ID_MERGE: case ID_PAGE_SETUP: case ID_SET_PRINT_TITLES: case ID_CLEAR_PRINT_TITLES:
     case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW:
         return true;
@@ -56,11 +61,41 @@ void setTitles(CSheetPage& page, int first, int end, bool rows)
     }
 }
 
+// The width of the selection's columns or the height of its rows, asked of the user; one undo
+// step keeps the sizes they had.
+void askSize(CSheetView& view, CSheetPage& page, bool columns)
+{
+    const QRect block = page.GetSelRect();
+    if (block.isEmpty())
+        return;
+    const int first = columns ? block.left() : block.top(), end = columns ? block.right() + 1 : block.bottom() + 1;
+    bool ok = false;
+    int size;
+    {
+        CModalBracket modal;
+        size = QInputDialog::getInt(view.Widget(), AfxLoadString(columns ? ID_COLUMN_WIDTH : ID_ROW_HEIGHT).section(u'\n', 1, 1),
+                                    QString(), columns ? page.ColWidth(first) : page.RowHeight(first), -32767, 32767, 1, &ok);
+    }
+    if (!ok)
+        return;
+    page.m_pDoc->m_undo.RecordSizes(&page, columns ? CSheetUndo::kWidths : CSheetUndo::kHeights, first, end);
+    for (int i = first; i < end; ++i) {
+        if (columns)
+            page.SetColWidth(i, size, false);
+        else
+            page.SetRowHeight(i, size, false);
+    }
+    page.RecalcTotals();
+    page.m_pDoc->UpdateAllViews(nullptr, kHintSizes);
+}
+
 } // namespace
 
 BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
     CSheetPage* page = GetPage();
+    if (OnCellCommand(nID, nCode, pExtra))
+        return TRUE;
     if (!page || !isPageCommand(nID))
         return CView::OnCmdMsg(nID, nCode, pExtra);
     CSheetDoc* doc = GetDocument();
@@ -156,8 +191,14 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         return TRUE;
     }
     case ID_PAGE_SETUP:
-        // The set-up is edited in place; the print titles are not changed by it.
-        SheetPageSetup(*page).Browse(Widget(), PrintTitlesText(*page));
+        // The set-up is edited in place and stored with the page; the print titles are not
+        // changed by it.
+        if (SheetPageSetup(*page).Browse(Widget(), PrintTitlesText(*page)))
+            doc->SetModifiedFlag(TRUE);
+        return TRUE;
+    case ID_COLUMN_WIDTH:
+    case ID_ROW_HEIGHT:
+        askSize(*this, *page, nID == ID_COLUMN_WIDTH);
         return TRUE;
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT: {

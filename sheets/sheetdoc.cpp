@@ -355,6 +355,11 @@ void CSheetDoc::Recalculate()
 
 bool CSheetDoc::RunCommand(UINT id)
 {
+    // A user button tells the script which one was pressed.
+    if (id >= kUserButtonFirst && id <= kUserButtonLast) {
+        FireEvent(kEvOnBarClick, {COleVariant(LONG(id - kUserButtonFirst))});
+        return true;
+    }
     switch (id) {
     case ID_SHEET_RUN:
         if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
@@ -548,6 +553,7 @@ void CSheetDoc::DeleteContents()
 {
     m_undo.Clear();
     DestroyPages();
+    m_buttonBar.Clear();
     m_fonts.clear();
     m_interiors.clear();
     UpdateAllViews(nullptr, kHintRedraw);

@@ -9,6 +9,7 @@
 #include "base/storage/summinfo.h"
 #include "sheets/cell.h"
 #include "sheets/sheetundo.h"
+#include "sheets/userbuttons.h"
 
 #include <QRect>
 
@@ -68,6 +69,7 @@ enum : UINT {
     IDS_SHEET_NOTFOUND = 45803,
     IDS_SHEET_READONLY = 45805,
     IDS_SHEET_OPENHTML = 45807,
+    IDS_SHEET_NOMEMORY = 45604,
 };
 
 class CSheetDoc : public CScriptDocument {
@@ -94,6 +96,8 @@ public:
     std::map<WORD, CCharFormat> m_fonts;
     std::map<WORD, CInterior> m_interiors;
     CSheetUndo m_undo;
+    // The book's own tool bar of user buttons.
+    CUserButtonBar m_buttonBar{this};
     // The book was read in its compiled form: its script is not shown nor edited.
     bool IsCompiled() const { return m_bPackedCode; }
 
@@ -161,7 +165,10 @@ public:
     // Writes the current page as HTML in Excel's dialect to a file the user picks, then offers
     // to open it; the export to Excel hands such a file to the desktop's spreadsheet program.
     void SaveAsHtml();
+    // The current page's values to the desktop's spreadsheet program (sheetexport.h); the
+    // HTML worksheet instead when the application's option asks for it.
     void ExportToExcel();
+    void ExportToHtmlProgram();
 
     // ---- script host ----
     QString GetTopLevelName() override { return QStringLiteral("ShtBook"); }
@@ -188,6 +195,8 @@ public:
     IDispatch* GetActiveSheet();
     IDispatch* GetMap() { return nullptr; }
     IDispatch* GetToolbar() { return nullptr; }
+    // The assistant of the window's help bar; Nothing without a window.
+    IDispatch* GetAssistant();
     QString GetTypeName() { return QStringLiteral("ShtBook"); }
     QString GetCaption() { return GetTitle(); }
     void SetCaption(const QString& caption);

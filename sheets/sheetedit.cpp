@@ -1,5 +1,6 @@
 // The book's edit commands (undo and redo, the clipboard, find and replace) and its exports.
 // The in-place editor of the view takes the edit commands while it is open.
+#include "base/ui/appdata.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "sheets/page.h"
@@ -7,6 +8,7 @@
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetfind.h"
 #include "sheets/sheetframe.h"
+#include "sheets/sheetexport.h"
 #include "sheets/sheethtml.h"
 #include "sheets/sheetview.h"
 
@@ -16,6 +18,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
+
+namespace {
+
+constexpr DWORD kOptHtmlExport = 0x8000;   // the application's option: export as HTML
+
+} // namespace
 
 QLineEdit* CSheetDoc::ActiveEditor() const
 {
@@ -79,8 +87,13 @@ bool CSheetDoc::RunEditCommand(UINT id)
         VARIANT skip = SheetFalse();
         FireEvent(kEvOnToExcel, {DispRef(&skip)});
         COleVariant answer(skip);
-        if (FAILED(VariantChangeType(&answer, &answer, 0, VT_BOOL)) || answer.boolVal == VARIANT_FALSE)
-            ExportToExcel();
+        if (FAILED(VariantChangeType(&answer, &answer, 0, VT_BOOL)) || answer.boolVal == VARIANT_FALSE) {
+            // The application's option chooses the HTML worksheet over the values file.
+            if (extGetAppData()->m_dwOptions & kOptHtmlExport)
+                ExportToHtmlProgram();
+            else
+                ExportToExcel();
+        }
         return true;
     }
     default:
@@ -125,15 +138,28 @@ void CSheetDoc::SaveAsHtml()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void CSheetDoc::ExportToExcel()
+void CSheetDoc::ExportToHtmlProgram()
 {
-    // There is no spreadsheet program to drive by automation here: the page always travels as
-    // an HTML file that the desktop opens with the program it associates with such files.
+    // The page as an HTML worksheet that the desktop opens with its program for such files.
     CSheetPage* page = GetCurrentPage();
     if (!page)
         return;
     const QString path = SheetHtml::TemporaryPath();
     if (path.isEmpty() || !SheetHtml::WriteFile(*page, path))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void CSheetDoc::ExportToExcel()
+{
+    // The page's values go to a spreadsheet program as a flat OpenDocument file (sheetexport.h);
+    // a page beyond the limits is not exported.
+    CSheetPage* page = GetCurrentPage();
+    if (!page || !SheetExport::FitsLimits(*page))
+        return;
+    CWaitCursor wait;
+    const QString path = SheetHtml::TemporaryPath(QStringLiteral(".fods"));
+    if (path.isEmpty() || !SheetExport::WriteFile(*page, path))
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -85,7 +85,7 @@ void CSheetDoc::Serialize(CArchive& ar)
             for (const CBorder& side : interior.sides)
                 ar << static_cast<LONG>(side.style) << DWORD(side.colour);
         }
-        ar << DWORD(0);   // the user button bar: no buttons
+        m_buttonBar.Serialize(ar);
         return;
     }
 
@@ -152,7 +152,6 @@ void CSheetDoc::Serialize(CArchive& ar)
         }
         m_interiors[key] = interior;
     }
-    DWORD buttons;
-    ar >> buttons;
+    m_buttonBar.Serialize(ar);
     m_nCurrentPage = 0;
 }

@@ -1,6 +1,10 @@
 #include "sheets/sheetframe.h"
 
 #include "base/controls/bmenu.h"
+#include "base/controls/colorpicker.h"
+#include "base/ui/appdata.h"
+#include "base/web/webpane.h"
+#include "outside/cmlib/cmlib.h"
 #include "base/foundation/optionalargs.h"
 #include "base/ui/lookfeel.h"
 #include "platform/ui/cmdtarget.h"
@@ -8,10 +12,21 @@
 #include "platform/ui/resources.h"
 #include "sheets/formulabar.h"
 #include "sheets/page.h"
+#include "sheets/sheetdialog.h"
 #include "sheets/sheetdoc.h"
+#include "sheets/sheetsplitter.h"
 #include "sheets/sheetview.h"
+#include "sheets/userbuttons.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QInputDialog>
@@ -46,7 +61,22 @@ constexpr UINT ID_BAR_EDIT_ZOOM = 59417;
 constexpr UINT ID_BAR_FORMULA = 59403;
 constexpr UINT ID_POPUP_FIRST = 3000;
 constexpr UINT ID_POPUP_LAST = 3999;
+constexpr UINT IDR_FORMAT_BAR = 17040;
+constexpr UINT ID_BAR_FORMAT = 59418;
+constexpr UINT ID_BAR_USER = 59404;
+constexpr UINT ID_BAR_HELP = 59407;
+constexpr UINT ID_PAGES = 34033;
+constexpr UINT ID_BUTTON_ADD = 34070;
+constexpr UINT ID_BUTTON_PROPERTIES = 34071;
+constexpr UINT ID_BUTTON_DELETE = 34072;
+constexpr UINT IDS_NEW_BUTTON = 34070;
 } // namespace
+
+// The help bar of a book: pages shown in it may reach the book.
+class CSheetHelpBar : public CDynamicHelpBar {
+public:
+    CSheetDoc* m_pDoc = nullptr;
+};
 
 CSheetFrame::CSheetFrame() = default;
 
@@ -119,9 +149,13 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
     m_editZoomBar->hide();
     m_formulaBar->hide();
     m_editBar->hide();
+    CreateFormatBar();
+    CreateUserBar();
+    if (!m_formatBar.bar())
+        return false;
 
     // In the designer a right click on a bar opens the bars' menu.
-    for (QToolBar* bar : {m_toolBar, m_editZoomBar, m_editBar, static_cast<QToolBar*>(m_formulaBar)}) {
+    for (QToolBar* bar : {m_toolBar, m_editZoomBar, m_editBar, static_cast<QToolBar*>(m_formulaBar), m_formatBar.bar()}) {
         bar->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(bar, &QToolBar::customContextMenuRequested, window, [this, bar](QPoint at) {
             if (m_doc && m_doc->m_bEditMode)
@@ -146,6 +180,237 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
     window->statusBar()->addPermanentWidget(m_cellLabel);
     UpdateTitle();
     return true;
+}
+
+void CSheetFrame::CreateFormatBar()
+{
+    QMainWindow* window = mainWindow();
+    m_formatBar.m_pOwner = this;
+    if (!m_formatBar.Create(window, ID_BAR_FORMAT) || !m_formatBar.LoadToolBar2(IDR_FORMAT_BAR)) {
+        m_formatBar.DestroyWindow();
+        return;
+    }
+    m_formatBar.PositionCombos();
+    // Above the formula bar, a row of its own.
+    window->insertToolBar(m_formulaBar, m_formatBar.bar());
+    window->insertToolBarBreak(m_formulaBar);
+    // The colour buttons apply their colour; their arrows open the picker.
+    for (UINT cmd : {ID_FILL_COLOUR, ID_TEXT_COLOUR, ID_BORDER_COLOUR})
+        if (extToolbarSetDropDownByID(m_formatBar, cmd, true)) {
+            QMenu* menu = m_formatBar.FindButton(cmd)->menu();
+            QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu, cmd] {
+                QTimer::singleShot(0, menu, [this, menu, cmd] {
+                    menu->close();
+                    OnColourDropDown(cmd);
+                });
+            });
+        }
+    m_formatBar.bar()->hide();
+}
+
+void CSheetFrame::CreateUserBar()
+{
+    QMainWindow* window = mainWindow();
+    m_userBar = new QToolBar(window);
+    m_userBar->setObjectName(QStringLiteral("toolbar%1").arg(ID_BAR_USER));
+    m_userBar->setMovable(false);
+    m_userBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    window->addToolBarBreak();
+    window->addToolBar(m_userBar);
+    m_userBar->hide();
+    // In the designer a right click on the bar selects the button under it and opens the
+    // button menu, also where no button is, so that the first one can be added.
+    m_userBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_userBar, &QToolBar::customContextMenuRequested, window, [this](QPoint at) {
+        if (!m_doc || !m_doc->m_bEditMode)
+            return;
+        if (QAction* a = m_userBar->actionAt(at))
+            if (const CUserButton* b = m_doc->m_buttonBar.FindByCommand(a->data().toUInt()))
+                m_doc->m_buttonBar.Select(b->id);
+        RefreshUserBar();
+        extTrackPopupMenu(IDR_SHEET_BARS, 1, this, m_userBar->mapToGlobal(at), 0, false);
+    });
+    // Through the book: the bar outlives this window.
+    if (m_doc)
+        m_doc->m_buttonBar.changed = [doc = m_doc] {
+            if (CSheetFrame* frame = doc->GetSheetFrame())
+                frame->RefreshUserBar();
+        };
+    RefreshUserBar();
+}
+
+void CSheetFrame::RefreshUserBar()
+{
+    if (!m_userBar || !m_doc)
+        return;
+    const CUserButtonBar& buttons = m_doc->m_buttonBar;
+    m_userBar->clear();
+    const CUserButton* selected = buttons.GetSelectedButton();
+    for (const CUserButton& b : buttons.Buttons()) {
+        QAction* a = m_userBar->addAction(b.caption.isEmpty() ? QStringLiteral("...") : b.caption);
+        a->setData(b.command);
+        a->setToolTip(b.toolTip);
+        // While the bar is designed a click selects the button instead of pressing it.
+        a->setCheckable(buttons.IsDesignMode());
+        a->setChecked(selected && selected->id == b.id);
+        const UINT command = b.command;
+        const DWORD id = b.id;
+        QObject::connect(a, &QAction::triggered, m_userBar, [this, command, id] {
+            if (m_doc->m_buttonBar.IsDesignMode()) {
+                m_doc->m_buttonBar.Select(id);
+                RefreshUserBar();
+            } else {
+                SendMessage(WM_COMMAND, command, 0);
+            }
+        });
+        if (b.dropDown)
+            if (auto* button = qobject_cast<QToolButton*>(m_userBar->widgetForAction(a))) {
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+                auto* menu = new QMenu(button);
+                button->setMenu(menu);
+                QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu, command] {
+                    QTimer::singleShot(0, menu, [this, menu, command] {
+                        menu->close();
+                        OnUserButtonDropDown(command);
+                    });
+                });
+            }
+    }
+    // Run mode shows the bar only when it has buttons.
+    if (!m_doc->m_bEditMode)
+        m_userBar->setVisible(!buttons.IsEmpty());
+}
+
+void CSheetFrame::OnUserButtonDropDown(UINT command)
+{
+    const CUserButton* button = m_doc ? m_doc->m_buttonBar.FindByCommand(command) : nullptr;
+    if (!button)
+        return;
+    if (button->menu.isEmpty()) {
+        m_doc->FireEvent(kEvOnBarDropDown, {COleVariant(LONG(command - kUserButtonFirst))});
+        return;
+    }
+    QPoint at(-1, -1);
+    if (m_userBar)
+        for (QAction* each : m_userBar->actions())
+            if (each->data().toUInt() == command)
+                if (QWidget* w = m_userBar->widgetForAction(each))
+                    at = w->mapToGlobal(QPoint(0, w->height()));
+    // The menu's items come back as commands 3000 + n, which fire OnPopup; a bad menu is ignored.
+    CBMenu popup(button->menu, ID_POPUP_FIRST);
+    try {
+        popup.Create();
+        popup.Track(this, at);
+    } catch (const CBMenu::Error&) {
+    }
+}
+
+void CSheetFrame::OnUserButtonProperties()
+{
+    const CUserButton* selected = m_doc ? m_doc->m_buttonBar.GetSelectedButton() : nullptr;
+    if (!selected)
+        return;
+    CUserButton values = *selected;
+    QDialog dialog(mainWindow());
+    dialog.setObjectName(QStringLiteral("UserButtonDialog"));
+    dialog.setWindowTitle(AfxLoadString(ID_BUTTON_PROPERTIES).section(u'\n', 1, 1));
+    auto* form = new QFormLayout(&dialog);
+    const auto edit = [&](const QString& text, const char* name) {
+        auto* e = new QLineEdit(text, &dialog);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    QLineEdit* caption = edit(values.caption, "caption");
+    QLineEdit* tip = edit(values.toolTip, "tip");
+    QLineEdit* tag = edit(values.tag, "tag");
+    QLineEdit* menu = edit(values.menu, "menu");
+    auto* dropDown = new QCheckBox(QStringLiteral("Раскрывающаяся часть"), &dialog);
+    dropDown->setObjectName(QStringLiteral("dropDown"));
+    dropDown->setChecked(values.dropDown);
+    form->addRow(QStringLiteral("Надпись:"), caption);
+    form->addRow(QStringLiteral("Подсказка:"), tip);
+    form->addRow(QStringLiteral("Метка:"), tag);
+    form->addRow(dropDown);
+    form->addRow(QStringLiteral("Меню:"), menu);
+    form->addRow(new QLabel(QStringLiteral("Команда %1 (OnBarClick %2)").arg(values.command).arg(values.command - kUserButtonFirst), &dialog));
+    if (!RunSheetDialog(dialog, form))
+        return;
+    values.caption = caption->text();
+    values.toolTip = tip->text();
+    values.tag = tag->text();
+    values.menu = menu->text();
+    values.dropDown = dropDown->isChecked();
+    m_doc->m_buttonBar.ChangeButton(values);
+}
+
+void CSheetFrame::OnColourDropDown(UINT cmd)
+{
+    QToolButton* button = m_formatBar.FindButton(cmd);
+    if (!button)
+        return;
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    CAppData* app = extGetAppData();
+    CColorPicker picker(40, 5, DWORD(-1));
+    DWORD style = 0;
+    if (cmd == ID_FILL_COLOUR)
+        picker.SetDefault(QStringLiteral("Без заливки"), QStringLiteral("Выключить заливку (сделать прозрачной)"), DWORD(-1));
+    else
+        style = CPickerCtrl::kNoDefault;
+    picker.Create(&m_formatBar, style);
+    picker.m_dwValue = cmd == ID_FILL_COLOUR ? app->m_crFill : cmd == ID_TEXT_COLOUR ? app->m_crText : app->m_crBorder;
+    if (picker.Pick(&anchor, CPickerCtrl::kBelow, QSize(0, 0)))
+        OnColourPicked(cmd, COLORREF(picker.m_dwValue));
+}
+
+void CSheetFrame::OnColourPicked(UINT cmd, COLORREF colour)
+{
+    CAppData* app = extGetAppData();
+    (cmd == ID_FILL_COLOUR ? app->m_crFill : cmd == ID_TEXT_COLOUR ? app->m_crText : app->m_crBorder) = colour;
+    m_formatBar.UpdateColourStrips();
+    // The border colour is used by the border commands; the other two colour the selection now.
+    if (cmd != ID_BORDER_COLOUR)
+        PostMessage(WM_COMMAND, cmd, 0);
+}
+
+void CSheetFrame::SetupPages()
+{
+    if (!m_doc)
+        return;
+    CSheetSplitter pages(m_doc);
+    pages.SetupPages();
+    RefreshTabs();
+    if (m_view)
+        m_view->OnUpdate(nullptr, kHintLayout);
+}
+
+bool CSheetFrame::IsHelpBarVisible() const
+{
+    return m_helpBar && m_helpBar->dock() && !m_helpBar->dock()->isHidden();
+}
+
+void CSheetFrame::ShowHelpBar(bool show)
+{
+    if (!show) {
+        if (m_helpBar && m_helpBar->dock())
+            m_helpBar->dock()->hide();
+        return;
+    }
+    // The browser of the help bar is made when the bar is first shown.
+    if (!m_helpBar) {
+        m_helpBar = std::make_unique<CSheetHelpBar>();
+        m_helpBar->m_pDoc = m_doc;
+        if (!m_helpBar->Create(mainWindow(), QSize(200, 100), ID_BAR_HELP)) {
+            m_helpBar.reset();
+            return;
+        }
+        m_helpBar->DockTo(Qt::RightDockWidgetArea);
+    }
+    m_helpBar->dock()->show();
+}
+
+IDispatch* CSheetFrame::GetAssistant()
+{
+    return mcmGetAssistant(m_helpBar.get(), this);
 }
 
 QComboBox* CSheetFrame::AddZoom(QToolBar* bar)
@@ -193,10 +458,29 @@ void CSheetFrame::SetModeLayout(bool edit)
     m_editZoomBar->setVisible(edit);
     m_formulaBar->setVisible(edit);
     m_editBar->setVisible(edit);
+    m_bDesignLayout = false;
+    m_formatBar.bar()->setVisible(edit);
+    // Run mode shows the user buttons when there are any; the designer shows them only while
+    // they are designed.
+    m_userBar->setVisible(!edit && m_doc && !m_doc->m_buttonBar.IsEmpty());
+    if (edit)
+        HideHelpBar();
     // Books of a program without the designer have only the run menu.
     LoadModeMenu(edit ? IDR_SHEET_EDIT : IDR_SHEET_RUN);
     if (edit)
         m_formulaBar->OnIdleUpdate();
+}
+
+void CSheetFrame::SetButtonDesignLayout(bool design)
+{
+    if (!mainWindow())
+        return;
+    m_bDesignLayout = design;
+    mainWindow()->setUpdatesEnabled(false);
+    m_formatBar.bar()->setVisible(!design);
+    m_userBar->setVisible(design);
+    RefreshUserBar();
+    mainWindow()->setUpdatesEnabled(true);
 }
 
 int CSheetFrame::VisibleTabCount() const
@@ -264,6 +548,8 @@ QToolBar* CSheetFrame::BarOf(UINT id) const
     case ID_BAR_EDIT: return m_editBar;
     case ID_BAR_EDIT_ZOOM: return m_editZoomBar;
     case ID_BAR_FORMULA: return m_formulaBar;
+    case ID_BAR_FORMAT: return m_formatBar.bar();
+    case ID_BAR_USER: return m_userBar;
     default: return nullptr;
     }
 }
@@ -282,9 +568,36 @@ BOOL CSheetFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
             return TRUE;
         }
     }
+    if (nID == ID_BAR_HELP) {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+            static_cast<CCmdUI*>(pExtra)->SetCheck(IsHelpBarVisible() ? 1 : 0);
+            return TRUE;
+        }
+        if (nCode == CN_COMMAND && !pExtra) {
+            ShowHelpBar(!IsHelpBarVisible());
+            return TRUE;
+        }
+    }
+    const bool designing = m_view && m_view->IsButtonDesign();
     if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
         auto* ui = static_cast<CCmdUI*>(pExtra);
         switch (nID) {
+        case ID_PAGES:
+            ui->Enable(m_doc != nullptr);
+            return TRUE;
+        case ID_FILL_COLOUR:
+        case ID_TEXT_COLOUR:
+        case ID_BORDER_COLOUR:
+            ui->Enable(TRUE);
+            return TRUE;
+        case ID_BUTTON_ADD:
+            ui->Enable(designing);
+            return TRUE;
+        case ID_BUTTON_PROPERTIES:
+        case ID_BUTTON_DELETE:
+            ui->Enable(designing && m_doc->m_buttonBar.GetSelectedButton());
+            return TRUE;
         case ID_PAGE_HIDE:
         case ID_PAGE_REMOVE:
             ui->Enable(VisibleTabCount() > 1);
@@ -307,6 +620,20 @@ BOOL CSheetFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
     } else if (nCode == CN_COMMAND && !pExtra) {
         switch (nID) {
         case ID_PAGE_ADD: AddPage(); return TRUE;
+        case ID_PAGES: SetupPages(); return TRUE;
+        case ID_BUTTON_ADD:
+            if (designing)
+                m_doc->m_buttonBar.AddButton(AfxLoadString(IDS_NEW_BUTTON).section(u'\n', 1, 1));
+            return TRUE;
+        case ID_BUTTON_PROPERTIES:
+            if (designing)
+                OnUserButtonProperties();
+            return TRUE;
+        case ID_BUTTON_DELETE:
+            if (designing)
+                if (const CUserButton* b = m_doc->m_buttonBar.GetSelectedButton())
+                    m_doc->m_buttonBar.RemoveButton(b->id);
+            return TRUE;
         case ID_PAGE_REMOVE: RemoveCurrentPage(); return TRUE;
         case ID_PAGE_HIDE: HideCurrentPage(); return TRUE;
         case ID_PAGE_RENAME: RenameCurrentPage(); return TRUE;
@@ -339,6 +666,24 @@ LRESULT CSheetFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_MAIN_NAVIGATE)
         return 0;
+    // The format bar asks for the current cell's font and applies a face or a size.
+    if (message == WM_NOTIFY && wParam == ID_BAR_FORMAT && m_view && m_doc) {
+        auto* nm = reinterpret_cast<NMCHARFORMAT*>(lParam);
+        const CSheetPage* page = m_doc->GetCurrentPage();
+        if (nm->hdr.code == FN_GETFORMAT && page) {
+            m_barFormat = m_doc->GetCellFont(page->m_nCurColumn, page->m_nCurRow);
+            nm->format = &m_barFormat;
+            return 1;
+        }
+        if (nm->hdr.code == FN_SETFORMAT && nm->format) {
+            m_view->ApplyFormatBarFont(*nm->format);
+            return 1;
+        }
+        if (nm->hdr.code == NM_RETURN)
+            if (QWidget* w = m_view->m_hWnd)
+                w->setFocus();
+        return 0;
+    }
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -395,6 +740,10 @@ void CSheetFrame::UpdateStatus()
     m_cellLabel->setText(m_doc->TopHeaderText(page->m_nCurColumn) + m_doc->LeftHeaderText(page->m_nCurRow));
     if (m_formulaBar && m_formulaBar->isVisible())
         m_formulaBar->OnIdleUpdate();
+    if (m_formatBar.bar() && m_formatBar.bar()->isVisible()) {
+        m_formatBar.SyncFromOwner();
+        m_formatBar.OnUpdateCommandUI(this);
+    }
     if (const CCell6* cell = page->GetCell(page->m_nCurColumn, page->m_nCurRow); cell && !cell->m_strTip.isEmpty())
         SetMessageText(cell->m_strTip);
     else
@@ -458,6 +807,12 @@ bool CSheetFrame::PreQtEvent(QEvent* event)
         QTimer::singleShot(0, [closed, doc] { closed(doc); });
     }
     return false;
+}
+
+IDispatch* CSheetDoc::GetAssistant()
+{
+    CSheetFrame* frame = GetSheetFrame();
+    return frame ? frame->GetAssistant() : nullptr;
 }
 
 void CSheetDoc::ShowPopup(const QString& menu, const COleVariant& x, const COleVariant& y)

@@ -1,10 +1,12 @@
 #pragma once
 // CSheetFrame: the window of one book: its view above a tab row of the pages, and the bars of
-// both modes: in run mode the run tool bar with the zoom; in edit mode (the designer) the edit
-// zoom bar, the formula bar and the edit tool bar, with the designer's menu. It runs the page tab
+// both modes: in run mode the run tool bar with the zoom and the book's user buttons; in edit
+// mode (the designer) the edit zoom bar, the format bar with its colour drop-downs, the formula
+// bar and the edit tool bar, with the designer's menu; a help bar docks at the right. It runs the page tab
 // commands, hands the formula bar's notifications to the view and script popup menus' choices
 // to the book. Closing it asks the book (the script's CanClose and the save question) first.
 
+#include "base/controls/zoombars.h"
 #include "platform/ui/docview.h"
 
 #include <map>
@@ -17,6 +19,7 @@ class QLabel;
 class QTabBar;
 class QToolBar;
 class CFormulaBar;
+class CSheetHelpBar;
 
 class CSheetFrame : public CFrameWnd {
 public:
@@ -39,6 +42,27 @@ public:
     void SetTopmost(bool on);
     // The bars of run mode or of edit mode.
     void SetModeLayout(bool edit);
+    // The user button bar in place of the format bar while its buttons are designed.
+    void SetButtonDesignLayout(bool design);
+    CFormatBar& FormatBar() { return m_formatBar; }
+    QToolBar* UserBar() const { return m_userBar; }
+    // Shows the book's user buttons again (after a change of the bar).
+    void RefreshUserBar();
+    // The drop-down of a colour button of the format bar: the picker opens at the button.
+    void OnColourDropDown(UINT cmd);
+    // A colour chosen for one of the three buttons: kept as the user's current colour and
+    // applied through the button's command.
+    void OnColourPicked(UINT cmd, COLORREF colour);
+    // The drop-down part of a user button: its menu, or the script is asked.
+    void OnUserButtonDropDown(UINT command);
+    // The pages dialog of the tab row.
+    void SetupPages();
+    // The help bar (made when first shown).
+    bool IsHelpBarVisible() const;
+    void ShowHelpBar(bool show);
+    void HideHelpBar() { ShowHelpBar(false); }
+    // The help bar's assistant for scripts: there is none on this platform.
+    IDispatch* GetAssistant();
     CFormulaBar* FormulaBar() const { return m_formulaBar; }
     QToolBar* RunBar() const { return m_toolBar; }
     QToolBar* EditZoomBar() const { return m_editZoomBar; }
@@ -78,6 +102,14 @@ private:
     QComboBox* AddZoom(QToolBar* bar);
     QToolBar* BarOf(UINT id) const;
     QLabel* m_cellLabel = nullptr;
+    CFormatBar m_formatBar;
+    QToolBar* m_userBar = nullptr;
+    std::unique_ptr<CSheetHelpBar> m_helpBar;
+    bool m_bDesignLayout = false;
+    CCharFormat m_barFormat;   // the current cell's font, as the format bar asks for it
+    void CreateFormatBar();
+    void CreateUserBar();
+    void OnUserButtonProperties();
     std::vector<int> m_tabPages;   // page index of each tab
     bool m_refreshing = false;
 };

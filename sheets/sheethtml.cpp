@@ -350,9 +350,9 @@ QString AskPath()
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
 }
 
-QString TemporaryPath()
+QString TemporaryPath(const QString& suffix)
 {
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("XHTXXXXXX.htm")));
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("XHTXXXXXX") + suffix));
     file.setAutoRemove(false);
     if (!file.open())
         return QString();

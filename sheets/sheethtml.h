@@ -18,7 +18,7 @@ bool WriteFile(const CSheetPage& page, const QString& path);
 // Asks for the file to write a page to; empty when the user cancels.
 QString AskPath();
 // A new temporary file for handing a page to another program; removed at the library's clean-up.
-QString TemporaryPath();
+QString TemporaryPath(const QString& suffix = QStringLiteral(".htm"));
 void DeleteTemporaryFiles();
 
 } // namespace SheetHtml

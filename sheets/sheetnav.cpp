@@ -234,6 +234,8 @@ void CSheetView::OnLButtonDown(QPoint pixel)
     CSheetPage* page = GetPage();
     if (!page)
         return;
+    // A click in the sheet ends the design of the user buttons.
+    SetButtonDesign(false);
     if (m_widget)
         m_widget->setFocus();
     EndEdit();
@@ -461,6 +463,7 @@ void CSheetView::OnLButtonDblClk(QPoint pixel)
     CSheetPage* page = GetPage();
     if (!page)
         return;
+    SetButtonDesign(false);
     const int kind = HitTest(pixel);
     if (kind == hitColumnBorder && m_nHitIndex >= 0 && m_nHitIndex < page->m_nColumns) {
         QRect block(m_nHitIndex, 0, 1, page->m_nRows);

@@ -1,8 +1,10 @@
 #include "sheets/sheetprint.h"
 
 #include "base/ui/appdata.h"
+#include "platform/core/archive.h"
 #include "platform/ui/modal.h"
 #include "sheets/page.h"
+#include "sheets/sheetdialog.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetview.h"
 
@@ -168,6 +170,56 @@ void printPageCells(CSheetView& view, QPainter& dc, const CSheetPage& page, cons
 
 } // namespace
 
+namespace {
+
+constexpr DWORD kSetupTag = 0x50534731;   // a stored page set-up follows
+constexpr WORD kSetupVersion = 1;
+
+} // namespace
+
+void WritePageSetup(CArchive& ar, const CSheetPageSetup* setup)
+{
+    if (!setup) {
+        ar << DWORD(0);
+        return;
+    }
+    ar << kSetupTag << kSetupVersion;
+    ar << LONG(setup->left) << LONG(setup->top) << LONG(setup->right) << LONG(setup->bottom) << LONG(setup->headerDistance)
+       << LONG(setup->footerDistance);
+    ar << setup->header << setup->footer << WORD(setup->orientation) << BYTE(setup->fitToPage ? 1 : 0);
+}
+
+std::shared_ptr<CSheetPageSetup> ReadPageSetup(CArchive& ar)
+{
+    DWORD tag;
+    ar >> tag;
+    if (tag == 0)
+        return nullptr;
+    WORD version;
+    if (tag == kSetupTag)
+        ar >> version;
+    if (tag != kSetupTag || version != kSetupVersion)
+        throw CArchiveException(CArchiveException::badSchema, QStringLiteral("page set-up"));
+    auto setup = std::make_shared<CSheetPageSetup>();
+    LONG l, t, r, b, hd, fd;
+    WORD orientation;
+    BYTE fit;
+    ar >> l >> t >> r >> b >> hd >> fd >> setup->header >> setup->footer >> orientation >> fit;
+    // Lengths outside a sheet of paper are a damaged record.
+    for (LONG v : {l, t, r, b, hd, fd})
+        if (v < 0 || v > 10000)
+            throw CArchiveException(CArchiveException::badIndex, QStringLiteral("page set-up margin %1").arg(v));
+    setup->left = l;
+    setup->top = t;
+    setup->right = r;
+    setup->bottom = b;
+    setup->headerDistance = hd;
+    setup->footerDistance = fd;
+    setup->orientation = orientation;
+    setup->fitToPage = fit != 0;
+    return setup;
+}
+
 CSheetPageSetup& SheetPageSetup(CSheetPage& page)
 {
     if (!page.m_pPageSetup)
@@ -242,16 +294,7 @@ bool CSheetPageSetup::Browse(QWidget* parent, const QString& titles)
     form->addRow(QStringLiteral("Нижний колонтитул"), footerEdit);
     form->addRow(QStringLiteral("Отступ"), fd);
     form->addRow(QStringLiteral("Печатаемые заголовки"), new QLabel(titles, &dialog));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    int answer;
-    {
-        CModalBracket modal;
-        answer = dialog.exec();
-    }
-    if (answer != QDialog::Accepted)
+    if (!RunSheetDialog(dialog, form))
         return false;
     left = l->value() * 10;
     top = t->value() * 10;

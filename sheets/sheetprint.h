@@ -6,8 +6,10 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+class CArchive;
 class CSheetPage;
 class CSheetView;
 class QPainter;
@@ -27,6 +29,12 @@ struct CSheetPageSetup {
     // The set-up dialog; true when confirmed. `titles` shows the print titles ("1:2|A:C").
     bool Browse(QWidget* parent, const QString& titles);
 };
+
+// The page set-up in the page's stored record: a tag and its fields, or a zero DWORD for a page
+// that never had one (books written before the set-up was stored have that too).
+void WritePageSetup(CArchive& ar, const CSheetPageSetup* setup);
+// Null for the zero DWORD (the defaults apply).
+std::shared_ptr<CSheetPageSetup> ReadPageSetup(CArchive& ar);
 
 // The page set-up a page keeps (made with the defaults on first use).
 CSheetPageSetup& SheetPageSetup(CSheetPage& page);

@@ -2,6 +2,8 @@
 
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
+#include "sheets/sheetpicture.h"
+#include "sheets/userbuttons.h"
 
 CSheetUndo::CUndoItem::~CUndoItem() = default;
 
@@ -54,12 +56,45 @@ void CSheetUndo::RecordSizes(CSheetPage* page, int kind, int first, int end)
         step->sizes[i] = kind == kWidths ? page->ColWidth(i) : page->RowHeight(i);
 }
 
+void CSheetUndo::RecordPicture(CSheetPage* page, int column, int row, const CPagePicture* picture)
+{
+    if (!m_bRecording || !page)
+        return;
+    CUndoItem* step = Push(page, kPicture);
+    step->anchor = Key(column, row);
+    if (picture)
+        step->picture = std::make_unique<CPagePicture>(*picture);
+}
+
+void CSheetUndo::RecordButton(int kind, const CUserButton& button)
+{
+    if (m_bRecording)
+        Push(nullptr, kind)->button = std::make_unique<CUserButton>(button);
+}
+
+void CSheetUndo::RecordRemovedButton(const CUserButton& button, DWORD position)
+{
+    if (!m_bRecording)
+        return;
+    CUndoItem* step = Push(nullptr, kButtonRemoved);
+    step->button = std::make_unique<CUserButton>(button);
+    step->position = position;
+}
+
 void CSheetUndo::Apply(CSheetDoc* book, CUndoItem& step)
 {
+    if (step.button) {
+        ApplyButton(book, step);
+        return;
+    }
     CSheetPage* page = step.page;
     if (!page || book->GetPageIndex(page) < 0)
         return;
     switch (step.kind) {
+    case kPicture:
+        book->ActivatePage(page);
+        step.picture = page->ReplacePicture(int(step.anchor & 0xFFFF), int(step.anchor >> 16), step.picture.get());
+        break;
     case kCells:
         book->ActivatePage(page);
         for (auto& [key, saved] : step.cells)
@@ -80,7 +115,31 @@ void CSheetUndo::Apply(CSheetDoc* book, CUndoItem& step)
         page->RecalcTotals();
         break;
     default:
-        // The user button bar's steps: the bar keeps no history of its own here.
+        break;
+    }
+}
+
+void CSheetUndo::ApplyButton(CSheetDoc* book, CUndoItem& step)
+{
+    CUserButtonBar& bar = book->m_buttonBar;
+    // The bar shows its design state while its steps are undone in the designer.
+    book->UpdateAllViews(nullptr, kHintBarDesign);
+    switch (step.kind) {
+    case kButtonChanged:
+        if (std::unique_ptr<CUserButton> was = bar.UnChangeButton(*step.button))
+            step.button = std::move(was);
+        break;
+    case kButtonRemoved:
+        bar.InsertButtonUndo(*step.button, step.position);
+        step.kind = kButtonInserted;
+        step.position = 0;
+        break;
+    case kButtonInserted:
+        step.position = bar.FindPreviousId(step.button->id);
+        bar.RemoveButtonUndo(step.button->id);
+        step.kind = kButtonRemoved;
+        break;
+    default:
         break;
     }
 }

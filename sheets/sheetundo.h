@@ -1,6 +1,6 @@
 #pragma once
 // CSheetUndo: the book's undo and redo histories of the user's edits: cells, column widths and
-// row heights. A step keeps the state that applying it restores; applying swaps that state with
+// row heights, pictures and the user button bar's buttons. A step keeps the state that applying it restores; applying swaps that state with
 // the page's, so the same step moves between the two histories.
 
 #include "platform/core/types.h"
@@ -10,12 +10,15 @@
 #include <memory>
 
 class CCell6;
+struct CPagePicture;
+struct CUserButton;
 class CSheetDoc;
 class CSheetPage;
 
 class CSheetUndo {
 public:
-    enum Kind { kCells = 0, kButtonChanged = 1, kButtonRemoved = 2, kButtonInserted = 3, kWidths = 4, kHeights = 5 };
+    enum Kind { kCells = 0, kButtonChanged = 1, kButtonRemoved = 2, kButtonInserted = 3, kWidths = 4, kHeights = 5,
+                kPicture = 6 };
     static constexpr size_t kMaxSteps = 10;
 
     struct CUndoItem {
@@ -25,6 +28,13 @@ public:
         // Key row << 16 | column; null: there was no cell.
         std::map<DWORD, std::unique_ptr<CCell6>> cells;
         std::map<long, int> sizes;
+        // kPicture: the picture at the anchor (null: none).
+        DWORD anchor = 0;
+        std::unique_ptr<CPagePicture> picture;
+        // The user button bar's steps: the button as it was, and for a removed button the
+        // identifier of the one before it (0: it was first).
+        std::unique_ptr<CUserButton> button;
+        DWORD position = 0;
     };
 
     CSheetUndo();
@@ -41,6 +51,13 @@ public:
     void RecordEditedCell(CSheetPage* page, int kind, const CCell6* cell, int column, int row);
     // The widths (kind 4) or heights (kind 5) of columns or rows first .. end - 1.
     void RecordSizes(CSheetPage* page, int kind, int first, int end);
+
+    // The picture anchored at a cell before it changes (null: none there).
+    void RecordPicture(CSheetPage* page, int column, int row, const CPagePicture* picture);
+    // The user button bar: a button before it changes (kind 1) or after it was inserted (3).
+    void RecordButton(int kind, const CUserButton& button);
+    // A button removed from after the button `position` (0: it was first).
+    void RecordRemovedButton(const CUserButton& button, DWORD position);
 
     void Undo(CSheetDoc* book);
     void Redo(CSheetDoc* book);
@@ -62,6 +79,7 @@ private:
     CUndoItem* Push(CSheetPage* page, int kind);
     static void Trim(History& history);
     static void Apply(CSheetDoc* book, CUndoItem& step);
+    static void ApplyButton(CSheetDoc* book, CUndoItem& step);
     void Move(CSheetDoc* book, History& from, History& to);
 
     History m_undo;   // newest first

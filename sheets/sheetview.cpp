@@ -290,6 +290,13 @@ void CSheetView::OnUpdate(CView*, LPARAM hint)
     case kHintEndEdit:
         EndEdit();
         break;
+    case kHintRunMode:
+    case kHintEndBarDesign:
+        SetButtonDesign(false);
+        break;
+    case kHintBarDesign:
+        SetButtonDesign(true);
+        break;
     case kHintRecalc:
         if (page)
             page->RecalcTotals();
@@ -338,6 +345,7 @@ void CSheetView::PrintCellBlock(QPainter& dc, const QRect& block, QPoint origin,
     const bool printing = m_bPrinting, withBackgrounds = m_bPrintBackgrounds;
     m_bPrinting = true;
     m_bPrintBackgrounds = backgrounds;
+    m_printBlock = block;
     dc.save();
     dc.translate(origin);
     dc.setClipRect(QRect(0, 0, width, height));
@@ -412,6 +420,10 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
             }
             cells.push_back(p);
         }
+
+    // Pictures behind the cells; on paper only those anchored in the printed block.
+    const QRect* pictureBlock = m_bPrinting ? &m_printBlock : nullptr;
+    page.PaintPictures(dc, true, pictureBlock);
 
     // Backgrounds and grid lines.
     for (const QPoint& p : cells) {
@@ -493,6 +505,7 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         interior->sides[3].Draw(dc, x1, y2, x2 + 1, y2);
     }
 
+    page.PaintPictures(dc, false, pictureBlock);
     dc.restore();
 }
 

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QRect>
 
+class CCharFormat;
 class CSheetDoc;
 class CSheetPage;
 class QPainter;
@@ -51,6 +52,16 @@ public:
     void PrintCellBlock(QPainter& dc, const QRect& block, QPoint origin, bool backgrounds);
     // Print, print preview and the page commands of the current page.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
+    // The designer's cell commands (font effects, alignment, colours, borders, pictures, the
+    // button design mode); FALSE for another id.
+    BOOL OnCellCommand(UINT nID, int nCode, void* pExtra);
+    // The format bar's face or size for the selection (one undo step).
+    void ApplyFormatBarFont(const CCharFormat& format);
+    void OnPictureCommand(UINT id);
+    // The user button bar's design mode (edit mode only): the frame shows the bar in place of
+    // the format bar and a click selects a button instead of pressing it.
+    void SetButtonDesign(bool on);
+    bool IsButtonDesign() const { return m_bButtonDesign; }
 
     // ---- units ----
     double Scale() const { return double(kZoom[m_nZoom][0]) / kZoom[m_nZoom][1]; }
@@ -171,6 +182,8 @@ private:
     QPoint m_lastMouse;
     bool m_updatingBars = false;
     bool m_bPrintBackgrounds = true;
+    bool m_bButtonDesign = false;
+    QRect m_printBlock;   // the cells being printed
 };
 
 // Row groups of a page: a click on a group's mark opens or closes it; a level button shows the

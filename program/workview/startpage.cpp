@@ -12,7 +12,7 @@ void CWorkareaBridge::ShowView(int command)
         showView(command);
 }
 
-CStartPageView::CStartPageView(QWidget* parent) : CWebPane(parent)
+CStartPageView::CStartPageView(QWidget* parent) : CTabWebPane(parent)
 {
     setObjectName(QStringLiteral("startPage"));
 }

@@ -29,7 +29,7 @@ public slots:
     void ShowView(int command);
 };
 
-class CStartPageView : public CWebPane {
+class CStartPageView : public CTabWebPane {
 public:
     explicit CStartPageView(QWidget* parent = nullptr);
     // The page for the state of the book: the book's own pages when its folders have them, else

@@ -110,7 +110,7 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
     m_reports->setObjectName(QStringLiteral("reportList"));
     m_files = makeList(factories.files, this, AttachedFilesColumns(), QStringLiteral("ExtColWidths"), QStringLiteral("ExtListOrder"));
     m_files->setObjectName(QStringLiteral("fileList"));
-    m_web = new CWebPane(this);
+    m_web = new CTabWebPane(this);
     m_web->setObjectName(QStringLiteral("webPane"));
     QWidget* journal = extJournalPaneFactory() ? extJournalPaneFactory()(this) : new QWidget(this);
     QWidget* price = extPricePaneFactory() ? extPricePaneFactory()(this) : new QWidget(this);

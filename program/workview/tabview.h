@@ -13,7 +13,7 @@
 
 class CCmdTarget;
 class CComListCtrl;
-class CWebPane;
+class CTabWebPane;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
@@ -78,7 +78,7 @@ public:
     CComListCtrl* DocumentList() const { return m_documents; }
     CComListCtrl* ReportList() const { return m_reports; }
     CComListCtrl* FileList() const { return m_files; }
-    CWebPane* WebPane() const { return m_web; }
+    CTabWebPane* WebPane() const { return m_web; }
 
 private:
     void rebuild(DWORD tabs);
@@ -95,7 +95,7 @@ private:
     CComListCtrl* m_documents = nullptr;
     CComListCtrl* m_reports = nullptr;
     CComListCtrl* m_files = nullptr;
-    CWebPane* m_web = nullptr;
+    CTabWebPane* m_web = nullptr;
     DWORD m_tabsMask = 0xFFFFFFFF;
     unsigned m_shownSet = 0;
     int m_shownTab = -1;

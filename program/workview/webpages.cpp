@@ -100,18 +100,18 @@ QUrl ResolveWebAddress(const QString& text, const std::function<QString(const QS
     return QUrl::fromLocalFile(full);
 }
 
-// ---- CWebPane -------------------------------------------------------------------------------
+// ---- CTabWebPane -------------------------------------------------------------------------------
 
-CWebPane::CWebPane(QWidget* parent) : QWidget(parent)
+CTabWebPane::CTabWebPane(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_channel = new QWebChannel(this);
 }
 
-CWebPane::~CWebPane() = default;
+CTabWebPane::~CTabWebPane() = default;
 
-QWebEngineView* CWebPane::View()
+QWebEngineView* CTabWebPane::View()
 {
     // The browser starts its engine with the first view, which costs the program's start-up
     // most of its time: a pane makes its view when it is first shown or asked for.
@@ -132,13 +132,13 @@ QWebEngineView* CWebPane::View()
     return m_view;
 }
 
-void CWebPane::showEvent(QShowEvent* event)
+void CTabWebPane::showEvent(QShowEvent* event)
 {
     View();
     QWidget::showEvent(event);
 }
 
-void CWebPane::SetPageObject(const QString& name, QObject* object)
+void CTabWebPane::SetPageObject(const QString& name, QObject* object)
 {
     if (m_object)
         m_channel->deregisterObject(m_object);
@@ -148,14 +148,14 @@ void CWebPane::SetPageObject(const QString& name, QObject* object)
         m_channel->registerObject(name, object);
 }
 
-void CWebPane::updateChannel(const QUrl& url)
+void CTabWebPane::updateChannel(const QUrl& url)
 {
     // A page from anywhere else gets no object of the program.
     if (m_view)
         m_view->page()->setWebChannel(IsOwnPage(url) && m_object ? m_channel : nullptr);
 }
 
-void CWebPane::Load(const QUrl& url)
+void CTabWebPane::Load(const QUrl& url)
 {
     m_pending = url;
     if (!m_view && !isVisible())
@@ -164,12 +164,12 @@ void CWebPane::Load(const QUrl& url)
     View()->setUrl(url);
 }
 
-QUrl CWebPane::Url() const
+QUrl CTabWebPane::Url() const
 {
     return m_view ? m_view->url() : m_pending;
 }
 
-void CWebPane::CallScript(const QString& function, const QString& argument)
+void CTabWebPane::CallScript(const QString& function, const QString& argument)
 {
     if (!m_view || !IsOwnPage(m_view->url()))
         return;

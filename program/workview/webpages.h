@@ -26,10 +26,10 @@ bool IsOwnPage(const QUrl& url);
 QUrl ResolveWebAddress(const QString& text, const std::function<QString(const QString&)>& findFile);
 
 // A browser pane that hands the named object to the program's own pages only.
-class CWebPane : public QWidget {
+class CTabWebPane : public QWidget {
 public:
-    explicit CWebPane(QWidget* parent = nullptr);
-    ~CWebPane() override;
+    explicit CTabWebPane(QWidget* parent = nullptr);
+    ~CTabWebPane() override;
     void Load(const QUrl& url);
     QUrl Url() const;
     // The browser view, made on first use.

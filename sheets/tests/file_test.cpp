@@ -4,9 +4,12 @@
 #include "platform/com/comptr.h"
 #include "platform/storage/storage.h"
 #include "sheets/sheetmanager.h"
+#include "sheets/sheetprint.h"
 #include "sheets/tests/sheetfixture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -74,6 +77,35 @@ void fill(CSheetDoc* doc)
     page->GetCellGrow(QPoint(1, 0))->m_value = COleVariant(COleDateTime(2026, 12, 15, 0, 0, 0));
     page->GetCellGrow(QPoint(0, 5))->m_value = COleVariant(2.5);
     page->MergeCells(4, 4, 2, 3);
+    // The page set-up and a picture behind the cells.
+    CSheetPageSetup& setup = SheetPageSetup(*page);
+    setup.left = 123;
+    setup.bottom = 77;
+    setup.footerDistance = 55;
+    setup.header = QStringLiteral("&A|стр. &P из &N|");
+    setup.footer = QStringLiteral("||&F");
+    setup.orientation = 2;
+    setup.fitToPage = true;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    CPagePicture picture;
+    EXPECT_TRUE(picture.SetData(png));
+    picture.width = 40;
+    picture.height = 30;
+    picture.behind = true;
+    page->m_pictures[CSheetUndo::Key(2, 1)] = picture;
+    // The user buttons.
+    doc->m_buttonBar.AddButton(QStringLiteral("Печать"));
+    CUserButton second = doc->m_buttonBar.AddButton(QStringLiteral("Отчёт"));
+    second.toolTip = QStringLiteral("Построить отчёт");
+    second.menu = QStringLiteral("1:Кратко:1|1:Подробно:2");
+    second.tag = QStringLiteral("report");
+    second.dropDown = true;
+    doc->m_buttonBar.ChangeButton(second);
     doc->AddPage(-1, QStringLiteral("Второй"))->GetCellGrow(QPoint(7, 7))->m_value = COleVariant(LONG(-5));
 }
 
@@ -96,6 +128,19 @@ void expectSame(const CSheetDoc* a, const CSheetDoc* b)
         EXPECT_EQ(q->m_rcPrintTitles, p->m_rcPrintTitles);
         EXPECT_EQ(q->m_columnWidths, p->m_columnWidths);
         EXPECT_EQ(q->m_rowHeights, p->m_rowHeights);
+        ASSERT_EQ(!q->m_pPageSetup, !p->m_pPageSetup);
+        if (p->m_pPageSetup) {
+            const CSheetPageSetup &x = *p->m_pPageSetup, &y = *q->m_pPageSetup;
+            EXPECT_EQ(std::tie(y.left, y.top, y.right, y.bottom, y.headerDistance, y.footerDistance, y.header, y.footer, y.orientation, y.fitToPage),
+                      std::tie(x.left, x.top, x.right, x.bottom, x.headerDistance, x.footerDistance, x.header, x.footer, x.orientation, x.fitToPage));
+        }
+        ASSERT_EQ(q->m_pictures.size(), p->m_pictures.size());
+        for (const auto& [key, x] : p->m_pictures) {
+            const CPagePicture* y = q->PictureAt(int(key & 0xFFFF), int(key >> 16));
+            ASSERT_NE(y, nullptr);
+            EXPECT_EQ(std::tie(y->width, y->height, y->behind, y->data), std::tie(x.width, x.height, x.behind, x.data));
+            EXPECT_EQ(y->image.size(), x.image.size());
+        }
         ASSERT_EQ(q->m_rows.size(), p->m_rows.size());
         for (size_t r = 0; r < p->m_rows.size(); ++r)
             for (int c = 0; c < p->GetRowCellCount(static_cast<int>(r)); ++c) {
@@ -115,6 +160,14 @@ void expectSame(const CSheetDoc* a, const CSheetDoc* b)
                 EXPECT_EQ(y->m_pattern.GetCode(), x->m_pattern.GetCode());
                 EXPECT_EQ(y->m_dwFlags, x->m_dwFlags);
             }
+    }
+    const auto& buttonsA = a->m_buttonBar.Buttons();
+    const auto& buttonsB = b->m_buttonBar.Buttons();
+    ASSERT_EQ(buttonsB.size(), buttonsA.size());
+    for (size_t i = 0; i < buttonsA.size(); ++i) {
+        const CUserButton &x = buttonsA[i], &y = buttonsB[i];
+        EXPECT_EQ(std::tie(y.command, y.caption, y.toolTip, y.menu, y.tag, y.dropDown),
+                  std::tie(x.command, x.caption, x.toolTip, x.menu, x.tag, x.dropDown));
     }
     ASSERT_EQ(b->m_fonts.size(), a->m_fonts.size());
     for (const auto& [key, format] : a->m_fonts)

@@ -17,56 +17,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace {
-
-class SheetFrameTest : public SheetTest {
-protected:
-    void Open(const QString& script = QString())
-    {
-        const QString path = Path(QStringLiteral("frame.zsh"));
-        auto* book = new CSheetDoc;
-        ASSERT_TRUE(book->OnNewDocument());
-        book->m_strScript = script;
-        ASSERT_TRUE(book->OnSaveDocument(path));
-        book->ExternalRelease();
-        m_book = static_cast<CSheetDoc*>(m_manager.OpenSheet2(path, 1, nullptr));
-        ASSERT_NE(m_book, nullptr);
-        m_frame = m_book->GetSheetFrame();
-        m_view = m_frame->View();
-        m_frame->m_hWnd->resize(760, 480);
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        m_manager.CloseAllOwned();
-        SheetTest::TearDown();
-    }
-    // Whether an update handler enables the command.
-    bool Enabled(UINT id)
-    {
-        struct Probe : CCmdUI {
-            bool on = false;
-            void Enable(BOOL b) override { on = b; }
-        } probe;
-        probe.m_nID = id;
-        m_frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
-        return probe.on;
-    }
-    QStringList MenuTitles() const
-    {
-        QStringList titles;
-        for (QAction* a : m_frame->mainWindow()->menuBar()->actions())
-            titles << a->text();
-        return titles;
-    }
-
-    CSheetManager m_manager;
-    CSheetDoc* m_book = nullptr;
-    CSheetFrame* m_frame = nullptr;
-    CSheetView* m_view = nullptr;
-};
-
-} // namespace
 
 TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
 {
@@ -81,7 +31,7 @@ TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
     EXPECT_FALSE(m_frame->EditZoomBar()->isHidden());
     EXPECT_FALSE(m_frame->FormulaBar()->isHidden());
     EXPECT_FALSE(m_frame->EditBar()->isHidden());
-    EXPECT_EQ(MenuTitles().size(), 3);
+    EXPECT_EQ(MenuTitles().size(), 6);
     QApplication::processEvents();
     const QImage picture = m_frame->m_hWnd->grab().toImage();
     picture.save(Path(QStringLiteral("designer.png")));

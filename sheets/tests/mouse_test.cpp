@@ -15,28 +15,15 @@
 namespace {
 
 // A shown book of one page at 100 %, its view 600 x 400 pixels inside the window.
-class SheetMouseTest : public SheetTest {
+class SheetMouseTest : public SheetFrameTest {
 protected:
     void Open(const QString& script = QString())
     {
-        const QString path = Path(QStringLiteral("mouse.zsh"));
-        auto* book = new CSheetDoc;
-        ASSERT_TRUE(book->OnNewDocument());
-        book->m_strScript = script;
-        ASSERT_TRUE(book->OnSaveDocument(path));
-        book->ExternalRelease();
-        m_book = static_cast<CSheetDoc*>(m_manager.OpenSheet2(path, 1, nullptr));
-        ASSERT_NE(m_book, nullptr);
-        m_view = m_book->GetSheetFrame()->View();
+        SheetFrameTest::Open(script);
         m_page = m_book->GetCurrentPage();
-        m_book->GetSheetFrame()->m_hWnd->resize(700, 520);
+        m_frame->m_hWnd->resize(700, 520);
         QApplication::processEvents();
         m_viewport = static_cast<QAbstractScrollArea*>(m_view->Widget())->viewport();
-    }
-    void TearDown() override
-    {
-        m_manager.CloseAllOwned();
-        SheetTest::TearDown();
     }
     void Drag(QPoint from, QPoint to)
     {
@@ -46,9 +33,6 @@ protected:
     }
     QPoint CellCentre(int column, int row) const { return m_page->CellRect(QPoint(column, row)).center(); }
 
-    CSheetManager m_manager;
-    CSheetDoc* m_book = nullptr;
-    CSheetView* m_view = nullptr;
     CSheetPage* m_page = nullptr;
     QWidget* m_viewport = nullptr;
 };

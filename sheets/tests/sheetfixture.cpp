@@ -3,7 +3,14 @@
 #include "base/ui/appdata.h"
 #include "platform/script/value.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/tests/testlibs.h"
+#include "sheets/sheetframe.h"
+#include "sheets/sheetview.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 
 namespace {
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
@@ -72,4 +79,52 @@ long SheetTest::ErrorOf(const QString& statement)
         return -1;
     COleVariant v = Eval(QStringLiteral("LastError"));
     return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)) ? v.lVal : -1;
+}
+
+void SheetFrameTest::Open(const QString& script)
+{
+    const QString path = Path(QStringLiteral("frame.zsh"));
+    auto* book = new CSheetDoc;
+    ASSERT_TRUE(book->OnNewDocument());
+    book->m_strScript = script;
+    ASSERT_TRUE(book->OnSaveDocument(path));
+    book->ExternalRelease();
+    m_book = static_cast<CSheetDoc*>(m_manager.OpenSheet2(path, 1, nullptr));
+    ASSERT_NE(m_book, nullptr);
+    m_frame = m_book->GetSheetFrame();
+    m_view = m_frame->View();
+    m_frame->m_hWnd->resize(760, 480);
+    QApplication::processEvents();
+}
+
+void SheetFrameTest::TearDown()
+{
+    m_manager.CloseAllOwned();
+    SheetTest::TearDown();
+}
+
+bool SheetFrameTest::Enabled(UINT id)
+{
+    struct Probe : CCmdUI {
+        bool on = false;
+        void Enable(BOOL b) override { on = b; }
+    } probe;
+    probe.m_nID = id;
+    m_frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
+    return probe.on;
+}
+
+QStringList SheetFrameTest::MenuTitles() const
+{
+    QStringList titles;
+    for (QAction* a : m_frame->mainWindow()->menuBar()->actions())
+        titles << a->text();
+    return titles;
+}
+
+void SheetFrameTest::Picture(const QString& name) const
+{
+    QApplication::processEvents();
+    if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
+        m_frame->m_hWnd->grab().toImage().save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + u'.' + name + QStringLiteral(".png"));
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/tests/qtapp.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
+#include "sheets/sheetmanager.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,4 +38,24 @@ protected:
     QStringList m_messages;   // message boxes shown
     QTemporaryDir m_dir;
     ScopedContext m_context;
+};
+
+class CSheetFrame;
+class CSheetView;
+
+// A book opened in its window through the manager.
+class SheetFrameTest : public SheetTest {
+protected:
+    void Open(const QString& script = QString());
+    void TearDown() override;
+    // Whether an update handler enables the command.
+    bool Enabled(UINT id);
+    QStringList MenuTitles() const;
+    // Saves a picture of the window when ZEMVIK_SHEET_PICTURE names a file prefix.
+    void Picture(const QString& name) const;
+
+    CSheetManager m_manager;
+    CSheetDoc* m_book = nullptr;
+    CSheetFrame* m_frame = nullptr;
+    CSheetView* m_view = nullptr;
 };

@@ -146,7 +146,7 @@ TEST(WebAddress, OwnPagesOnlyByTheirPrefix)
 }
 
 // Waits for the page to finish loading; false after ten seconds.
-bool waitLoaded(CWebPane& pane, const QUrl& url)
+bool waitLoaded(CTabWebPane& pane, const QUrl& url)
 {
     bool done = false, ok = false;
     pane.onLoaded = [&](bool result) {
@@ -161,7 +161,7 @@ bool waitLoaded(CWebPane& pane, const QUrl& url)
     return ok;
 }
 
-QVariant runScript(CWebPane& pane, const QString& script)
+QVariant runScript(CTabWebPane& pane, const QString& script)
 {
     QVariant result;
     bool done = false;

@@ -1,0 +1,169 @@
+// The sheet view's cell commands of the designer: font effects, alignment, fill and text colours,
+// borders, the font of the format bar, pictures, and the user button bar's design mode.
+#include "base/ui/appdata.h"
+#include "base/controls/zoombars.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/modal.h"
+#include "sheets/page.h"
+#include "sheets/sheetdoc.h"
+#include "sheets/sheetframe.h"
+#include "sheets/sheetview.h"
+
+namespace {
+
+enum : UINT {
+    ID_BORDER_FIRST = 33001,
+    ID_BORDER_LAST = 33010,
+    ID_BOLD = 33100,
+    ID_UNDERLINE = 33102,
+    ID_ALIGN_FIRST = 33110,
+    ID_ALIGN_LAST = 33113,
+    ID_FILL = 33114,
+    ID_TEXT = 33115,
+    ID_BORDERS_COLOUR = 33116,
+    ID_BUTTON_DESIGN = 34044,
+    ID_PICTURE_INSERT = 34062,
+    ID_PICTURE_DELETE = 34063,
+    ID_PICTURE_PROPERTIES = 34064,
+};
+
+// The lines each border command draws or clears.
+DWORD borderFlags(UINT id)
+{
+    static const DWORD flags[] = {0x20000000, 0x1000000F, 0x1000003F, 0x01, 0x04, 0x02, 0x08, 0x10, 0x20, 0x30};
+    return flags[id - ID_BORDER_FIRST];
+}
+
+bool isCellCommand(UINT id)
+{
+    return (id >= ID_BORDER_FIRST && id <= ID_BORDER_LAST) || (id >= ID_BOLD && id <= ID_UNDERLINE) ||
+           (id >= ID_ALIGN_FIRST && id <= ID_BORDERS_COLOUR) || id == ID_BUTTON_DESIGN ||
+           (id >= ID_PICTURE_INSERT && id <= ID_PICTURE_PROPERTIES);
+}
+
+} // namespace
+
+BOOL CSheetView::OnCellCommand(UINT nID, int nCode, void* pExtra)
+{
+    CSheetPage* page = GetPage();
+    CSheetDoc* doc = GetDocument();
+    if (!page || !doc || !isCellCommand(nID))
+        return FALSE;
+    const QRect rect = GetSelectionRect();
+    const QPoint topLeft = rect.topLeft();
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
+        auto* ui = static_cast<CCmdUI*>(pExtra);
+        if (nID >= ID_BOLD && nID <= ID_UNDERLINE) {
+            ui->Enable(!IsEditing());
+            const DWORD bit = DWORD(1) << (nID - ID_BOLD);
+            ui->SetCheck((doc->GetCellFont(topLeft.x(), topLeft.y()).dwEffects & bit) ? 1 : 0);
+        } else if (nID >= ID_ALIGN_FIRST && nID <= ID_ALIGN_LAST) {
+            ui->Enable(!IsEditing());
+            const CCell6* cell = page->GetCell(topLeft.x(), topLeft.y());
+            ui->SetCheck(cell ? cell->CheckAlign(int(nID - 33109)) : nID == ID_ALIGN_FIRST);
+        } else if (nID == ID_BUTTON_DESIGN) {
+            ui->Enable(doc->m_bEditMode);
+            ui->SetCheck(m_bButtonDesign ? 1 : 0);
+        } else if (nID == ID_PICTURE_INSERT) {
+            ui->Enable(!page->HasPicture());
+        } else if (nID == ID_PICTURE_DELETE || nID == ID_PICTURE_PROPERTIES) {
+            ui->Enable(page->HasPicture());
+        } else {
+            ui->Enable(TRUE);
+        }
+        return TRUE;
+    }
+    if (nCode != CN_COMMAND || pExtra)
+        return FALSE;
+    const CAppData* app = extGetAppData();
+    if (nID == ID_BUTTON_DESIGN) {
+        if (doc->m_bEditMode)
+            SetButtonDesign(!m_bButtonDesign);
+        return TRUE;
+    }
+    if (nID >= ID_PICTURE_INSERT && nID <= ID_PICTURE_PROPERTIES) {
+        OnPictureCommand(nID);
+        return TRUE;
+    }
+    if (rect.isEmpty() || nID == ID_BORDERS_COLOUR)
+        return TRUE;
+    if (nID >= ID_BOLD && nID <= ID_UNDERLINE) {
+        // The top-left cell decides: its effect is turned the other way for the whole block.
+        const DWORD bit = DWORD(1) << (nID - ID_BOLD);
+        const DWORD effects = (doc->GetCellFont(topLeft.x(), topLeft.y()).dwEffects & bit) ? 0 : bit;
+        for (int r = rect.top(); r <= rect.bottom(); ++r)
+            for (int c = rect.left(); c <= rect.right(); ++c)
+                page->GetCellGrow(QPoint(c, r))->SetTextEffects(effects, bit, doc);
+    } else if (nID >= ID_ALIGN_FIRST && nID <= ID_ALIGN_LAST) {
+        page->SetAlign(rect, int(nID - 33109));
+    } else if (nID == ID_FILL) {
+        page->SetBkColor(rect, app->m_crFill, true);
+    } else if (nID == ID_TEXT) {
+        page->RecordForUndo(rect);
+        for (int r = rect.top(); r <= rect.bottom(); ++r)
+            for (int c = rect.left(); c <= rect.right(); ++c)
+                page->GetCellGrow(QPoint(c, r))->SetTextColor(app->m_crText, doc);
+    } else {
+        CELL_SET_BORDER request;
+        request.flags = borderFlags(nID);
+        request.colours.fill(app->m_crBorder);
+        request.styles.fill(1);
+        page->SetBorder(rect, request, true);
+    }
+    doc->SetModifiedFlag(TRUE);
+    doc->UpdateAllViews(nullptr, kHintRedraw);
+    return TRUE;
+}
+
+void CSheetView::ApplyFormatBarFont(const CCharFormat& format)
+{
+    CSheetPage* page = GetPage();
+    CSheetDoc* doc = GetDocument();
+    const QRect rect = GetSelectionRect();
+    if (!page || !doc || rect.isEmpty())
+        return;
+    page->RecordForUndo(rect);
+    for (int r = rect.top(); r <= rect.bottom(); ++r)
+        for (int c = rect.left(); c <= rect.right(); ++c)
+            page->GetCellGrow(QPoint(c, r))->SetFont(format, doc);
+    doc->SetModifiedFlag(TRUE);
+    doc->UpdateAllViews(nullptr, kHintRedraw);
+}
+
+void CSheetView::OnPictureCommand(UINT id)
+{
+    CSheetPage* page = GetPage();
+    CSheetDoc* doc = GetDocument();
+    bool changed = false;
+    if (id == ID_PICTURE_INSERT) {
+        CSheetInsertPicDlg dialog;
+        if (!dialog.DoModal(GetParentFrame()))
+            return;
+        CPagePicture picture;
+        if (!picture.Load(dialog.m_strPath)) {
+            AfxMessageBox(IDS_SHEET_BADPICTURE, MB_OK | MB_ICONWARNING);
+            return;
+        }
+        changed = page->AddPicture(picture, dialog.m_nWidth, dialog.m_nHeight, dialog.m_bBehind);
+    } else if (id == ID_PICTURE_DELETE) {
+        changed = page->DeletePicture();
+    } else {
+        changed = page->EditPicture(GetParentFrame());
+    }
+    if (changed) {
+        doc->SetModifiedFlag(TRUE);
+        doc->UpdateAllViews(nullptr, kHintRedraw);
+    }
+}
+
+void CSheetView::SetButtonDesign(bool on)
+{
+    CSheetDoc* doc = GetDocument();
+    if (!doc || on == m_bButtonDesign || (on && !doc->m_bEditMode))
+        return;
+    m_bButtonDesign = on;
+    auto* frame = dynamic_cast<CSheetFrame*>(GetParentFrame());
+    if (frame)
+        frame->SetButtonDesignLayout(on);
+    doc->m_buttonBar.SetDesignMode(on);
+}
