@@ -280,7 +280,8 @@ void CDialogDoc::OnShowProgram()
     CVBEditManager* manager = extGetScriptEditManager();
     if (!manager)
         return;
-    CDocument* editor = manager->OpenEditor(GetPathName(), m_pScriptEditor, this, &m_strScript, 1, nullptr);
+    // The editor works on the document's own text: a name would make it read the file as a module.
+    CDocument* editor = manager->OpenEditor(QString(), m_pScriptEditor, this, &m_strScript, 1, nullptr);
     if (!editor)
         return;
     CDialogView* view = designerViewOf(this);
