@@ -7,7 +7,7 @@
 // dialog inside a compound file). In project mode, and for compiled files and dialogs inside
 // compound files, opening a dialog runs it instead.
 
-#include "outside/forms/formmanager.h"
+#include "dialogs/formparams.h"
 #include "platform/core/unknown.h"
 
 #include <QString>
