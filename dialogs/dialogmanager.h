@@ -78,3 +78,9 @@ private:
 };
 
 CDialogManager* extGetDialogManager();
+
+// The first `size` bytes (fewer when it is shorter) of the "Contents" stream of a compound file,
+// which tell the kind of a dialog's or form's file; empty when there is no such stream.
+QByteArray ReadContentsHead(const QString& path, int size);
+// The little-endian word at `at` of such bytes (the caller checked their length).
+DWORD ContentsWord(const QByteArray& bytes, int at);

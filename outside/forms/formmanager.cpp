@@ -8,10 +8,9 @@
 #include "dialogs/designer/dialogframe.h"
 #include "dialogs/designer/dialogview.h"
 #include "dialogs/dialoglib.h"
+#include "dialogs/dialogmanager.h"
 #include "outside/forms/formdoc.h"
 #include "outside/forms/openforms.h"
-#include "platform/storage/storage.h"
-#include "platform/storage/streamdevice.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 
@@ -169,26 +168,12 @@ bool CFormManager::CloseAllOwned()
 
 bool CFormManager::IsFormFile(const QString& path, bool* compiled)
 {
-    if (path.contains(u'#') || StgIsStorageFile(path) != S_OK)
-        return false;
-    ComPtr<IStorage> root;
-    if (FAILED(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_NONE | STGM_DIRECT_SWMR, &root)))
-        return false;
-    ComPtr<IStream> stream;
-    if (FAILED(root->OpenStream(QStringLiteral("Contents"), STGM_READ | STGM_SHARE_EXCLUSIVE, &stream)))
-        return false;
-    CStreamDevice device(stream.get());
-    if (!device.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = device.read(16);
-    const auto word = [&](int at) {
-        return DWORD(uchar(head[at])) | DWORD(uchar(head[at + 1])) << 8 | DWORD(uchar(head[at + 2])) << 16 |
-               DWORD(uchar(head[at + 3])) << 24;
-    };
-    if (head.size() < 8 || word(0) != kFormMagic)
+    const QByteArray head = ReadContentsHead(path, 16);
+    if (head.size() < 8 || ContentsWord(head, 0) != kFormMagic)
         return false;
     if (compiled)
-        *compiled = head.size() == 16 && word(8) == kDialogCompiledMagic && word(12) == kDialogCompiledVersion;
+        *compiled = head.size() == 16 && ContentsWord(head, 8) == kDialogCompiledMagic &&
+                    ContentsWord(head, 12) == kDialogCompiledVersion;
     return true;
 }
 
@@ -361,10 +346,12 @@ IDispatch* CFormManager::GetOpenForms()
 
 void CFormManager::WaitForClose(const QString& guid)
 {
+    // Only a form on the screen can be closed by the user: one that a script merely holds (the
+    // waiting script, say) would be waited for for ever.
     const auto isOpen = [&] {
         for (CFormDoc* doc : CFormDoc::LiveForms())
             if (doc->m_bListed && doc->GetGuid().compare(guid, Qt::CaseInsensitive) == 0)
-                return true;
+                return doc->IsRunning() || doc->GetFirstView() != nullptr;
         return false;
     };
     QEventLoop loop;

@@ -68,7 +68,8 @@ public:
     // The forms open now (designed, running or held by scripts) as a collection for scripts: a
     // new object with one reference for the caller.
     IDispatch* GetOpenForms();
-    // Returns once no open form has the identifier `guid` (at once when none has it).
+    // Returns once the form with the identifier `guid` is no longer running or designed (at once
+    // when none is).
     void WaitForClose(const QString& guid);
     // The forms open in the designer now.
     std::vector<CFormDoc*> DesignedForms() const;

@@ -3,23 +3,20 @@
 #include "outside/forms/formdoc.h"
 #include "outside/forms/formmanager.h"
 
-#include "base/script/scripterror.h"
 #include "base/scripteditor/findinfiles.h"
 #include "base/storage/redirect.h"
 #include "base/ui/tests/uitest.h"
+#include "dialogs/tests/dialogtesting.h"
 #include "dialogs/designer/dialogframe.h"
 #include "dialogs/designer/dialogview.h"
 #include "dialogs/dialogmanager.h"
 #include "dialogs/items/staticitems.h"
-#include "platform/com/dispatchdriver.h"
-#include "platform/script/value.h"
-#include "platform/storage/storage.h"
-#include "platform/storage/streamdevice.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -40,37 +37,20 @@ const QString kScript = QStringLiteral(
     "  Unload vbOk ' Итого по документу\r\n"
     "End Sub\r\n");
 
-class FormTest : public UiTest {
+class FormTest : public DialogTest {
 protected:
-    struct Reporter final : CScriptErrorReporter {
-        int ShowScriptError(const ScriptErrorReport& r) override
-        {
-            errors.push_back(r.description);
-            return Stop;
-        }
-        std::vector<QString> errors;
-    };
-
     void SetUp() override
     {
-        UiTest::SetUp();
-        m_previousBox = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
-            messages.push_back(text);
-            return IDNO;
-        });
-        m_previousReporter = SetScriptErrorReporter(&reporter);
+        DialogTest::SetUp();
+        ASSERT_TRUE(LoadUiLibraries("rus"));
         CFormManager::EnableDesigner();
     }
     void TearDown() override
     {
         extGetFormManager()->Cleanup();
         CFormManager::DisableDesigner();
-        SetScriptErrorReporter(m_previousReporter);
-        AfxSetMessageBoxHook(m_previousBox);
-        UiTest::TearDown();
+        DialogTest::TearDown();
     }
-
-    QString path(const QString& name) const { return dir.filePath(name); }
 
     // A form file made the way the designer makes a new form, with the test's program.
     QString makeForm(const QString& name)
@@ -88,30 +68,10 @@ protected:
         return file;
     }
 
-    // Runs `user` against the modal window once it is up; whatever is left open after a few
-    // seconds is closed so that a failing test cannot hang.
-    static void playModal(std::function<void(QDialog*)> user)
-    {
-        auto* poll = new QTimer(qApp);
-        poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, user] {
-            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal || !modal->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            user(modal);
-        });
-        poll->start();
-        QTimer::singleShot(8000, qApp, [] {
-            while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                modal->done(2);
-        });
-    }
     // Clicks the form's OK button (its program unloads the form) and notes the window's title.
     void closeWithOk(QString* title = nullptr)
     {
-        playModal([title](QDialog* form) {
+        playUser([title](QWidget* form) {
             if (title)
                 *title = form->windowTitle();
             for (QPushButton* b : form->findChildren<QPushButton*>())
@@ -120,19 +80,6 @@ protected:
         });
     }
 
-    static QString mapText(IDispatch* form, const QString& key)
-    {
-        COleDispatchDriver d(form, false);
-        IDispatch* map = nullptr;
-        d.InvokeHelper(6, DISPATCH_PROPERTYGET, VT_DISPATCH, &map, reinterpret_cast<const BYTE*>(VTS_NONE));
-        COleDispatchDriver m(map, true);
-        VARIANT value;
-        static const BYTE keyType[] = VTS_BSTR;
-        m.InvokeHelper(0, DISPATCH_PROPERTYGET, VT_VARIANT, &value, keyType, key.utf16());
-        COleVariant v;
-        v.Attach(value);
-        return vbs::toStr(v);
-    }
     static LONG openFormCount()
     {
         COleDispatchDriver d(extGetFormManager()->GetOpenForms(), true);
@@ -155,44 +102,7 @@ protected:
         form->Release();
         return seen;
     }
-
-    std::vector<QString> messages;
-    Reporter reporter;
-
-private:
-    MessageBoxHook m_previousBox;
-    CScriptErrorReporter* m_previousReporter = nullptr;
 };
-
-// The raw "Contents" of a compound file, and a compound file made of such bytes.
-QByteArray contentsOf(const QString& file)
-{
-    ComPtr<IStorage> root;
-    if (FAILED(StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_NONE | STGM_DIRECT_SWMR, &root)))
-        return {};
-    ComPtr<IStream> stream;
-    if (FAILED(root->OpenStream(QStringLiteral("Contents"), STGM_READ | STGM_SHARE_EXCLUSIVE, &stream)))
-        return {};
-    CStreamDevice device(stream.get());
-    device.open(QIODevice::ReadOnly);
-    return device.readAll();
-}
-
-void writeContents(const QString& file, const QByteArray& bytes)
-{
-    ComPtr<IStorage> root;
-    ASSERT_TRUE(SUCCEEDED(StgCreateDocfile(file, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root)));
-    ComPtr<IStream> stream;
-    ASSERT_TRUE(SUCCEEDED(
-        root->CreateStream(QStringLiteral("Contents"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &stream)));
-    {
-        CStreamDevice device(stream.get());
-        device.open(QIODevice::WriteOnly);
-        device.write(bytes);
-    }
-    stream->Commit(STGC_DEFAULT);
-    root->Commit(STGC_DEFAULT);
-}
 
 TEST_F(FormTest, RunsWithTheDocumentsParametersAndIsListedWhileOpen)
 {
@@ -202,7 +112,7 @@ TEST_F(FormTest, RunsWithTheDocumentsParametersAndIsListedWhileOpen)
     params.TemplateID = 7;
     LONG whileRunning = -1;
     QString title;
-    playModal([&](QDialog* form) {
+    playUser([&](QWidget* form) {
         whileRunning = openFormCount();
         title = form->windowTitle();
         SavePicture(form, QStringLiteral("form_running"));
@@ -220,7 +130,13 @@ TEST_F(FormTest, RunsWithTheDocumentsParametersAndIsListedWhileOpen)
     EXPECT_EQ(openFormCount(), 1);
     form->Release();
     EXPECT_EQ(openFormCount(), 0);
-    EXPECT_TRUE(reporter.errors.empty()) << qPrintable(reporter.errors.front());
+    // Made for a script that runs it itself: open while held.
+    form = extGetFormManager()->OpenFormWithParam(file, params, false, false);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(openFormCount(), 1);
+    form->Release();
+    EXPECT_EQ(openFormCount(), 0);
+    EXPECT_TRUE(reporter.reports.empty()) << qPrintable(reporter.reports.front().description);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -279,7 +195,7 @@ TEST_F(FormTest, CompiledAndStoredFormsRunTheSameProgram)
     host.file = path(QStringLiteral("redirect.txt"));
     QFile rules(host.file);
     ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
-    rules.write((QStringLiteral("*.zfm = ") + dir.path() + u'\n').toUtf8());
+    rules.write((QStringLiteral("*.zfm = ") + QFileInfo(host.file).absolutePath() + u'\n').toUtf8());
     rules.close();
     CRedirect::SetHost(&host);
     CRedirect::Reset();
@@ -298,7 +214,7 @@ TEST_F(FormTest, CompiledAndStoredFormsRunTheSameProgram)
         root->Commit(STGC_DEFAULT);
     }
     EXPECT_EQ(runFor(project + QStringLiteral("#source.zfm"), 9, 3), QStringLiteral("9/3"));
-    EXPECT_TRUE(reporter.errors.empty()) << qPrintable(reporter.errors.front());
+    EXPECT_TRUE(reporter.reports.empty()) << qPrintable(reporter.reports.front().description);
     EXPECT_TRUE(messages.empty()) << qPrintable(messages.front());
 }
 
