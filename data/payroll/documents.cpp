@@ -15,11 +15,7 @@ DB_RECORD_BINDER(bindDocument, PDOCUMENT_INFO, ZDB_PDOCUMENT_RECORD)
 void readHeader(const oledb::Rowset& rs, PDOCUMENT_INFO& row)
 {
     readDocument(rs, row);
-    // These amounts read as a zero amount, not as nothing, when the document holds none.
-    for (COleVariant* sum : {&row.Sum1, &row.Sum2, &row.Sum3}) {
-        if (sum->vt == VT_EMPTY)
-            *sum = COleVariant(COleCurrency());
-    }
+    PayrollZeroWhenEmpty({&row.Sum1, &row.Sum2, &row.Sum3});
 }
 
 } // namespace

@@ -18,11 +18,7 @@ DB_RECORD_BINDER(bindLine, PJOURNAL_INFO, ZDB_PJOURNAL_RECORD)
 void DB_ReadPayrollLine(const oledb::Rowset& rs, PJOURNAL_INFO& row)
 {
     readLine(rs, row);
-    // These amounts read as a zero amount, not as nothing, when the line holds none.
-    for (COleVariant* sum : {&row.SumB, &row.Sum1, &row.Sum2, &row.Sum3}) {
-        if (sum->vt == VT_EMPTY)
-            *sum = COleVariant(COleCurrency());
-    }
+    PayrollZeroWhenEmpty({&row.SumB, &row.Sum1, &row.Sum2, &row.Sum3});
 }
 
 void DB_WritePayrollLine(oledb::Session& session, PJOURNAL_INFO& line)

@@ -30,3 +30,11 @@ COleDateTime PayrollDate(const oledb::Rowset& rs, int column)
     DB_ReadVariant(rs, column, value);
     return COleDateTime(value);
 }
+
+void PayrollZeroWhenEmpty(std::initializer_list<COleVariant*> sums)
+{
+    for (COleVariant* sum : sums) {
+        if (sum->vt == VT_EMPTY)
+            *sum = COleVariant(COleCurrency());
+    }
+}

@@ -18,5 +18,7 @@ std::span<const Procedure> payrollPropProcedures();
 std::span<const Procedure> payrollTemplateProcedures();
 std::span<const Procedure> payrollTimeTableProcedures();
 std::span<const Procedure> payrollUserTableProcedures();
+std::span<const Procedure> payrollReportProcedures();
+std::span<const Procedure> payrollTotalProcedures();
 
 } // namespace zdb

@@ -58,7 +58,7 @@ std::span<const Procedure> payrollProcedures()
         for (auto part : {payrollMtdCodeProcedures(), payrollCalcProcedures(), payrollPeriodProcedures(),
                           payrollCodeListProcedures(), payrollJournalProcedures(), payrollDocumentProcedures(),
                           payrollPropProcedures(), payrollTemplateProcedures(), payrollTimeTableProcedures(),
-                          payrollUserTableProcedures()})
+                          payrollUserTableProcedures(), payrollReportProcedures(), payrollTotalProcedures()})
             list.insert(list.end(), part.begin(), part.end());
         return list;
     }();

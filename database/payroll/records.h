@@ -110,3 +110,135 @@
     X(pt_longa,    Int,   LongA,    0,     Never,     0)                                           \
     X(pt_parent,   Int,   ParentID, 0,     Never,     0)                                           \
     X(pt_longb,    Int,   LongB,    0,     WhenEmpty, 9)
+
+// The rows of the report data sets. They are read only, so no column is a save argument; an
+// expression in a column's place is the figure the report gives there.
+
+// A document of the document-list report: the header, the total of its lines and its flags.
+#define ZDB_PREP_DOCLIST_RECORD(X)                                                                 \
+    /* column      kind   member      width  NULL rule  save arg */                                \
+    X(d.pd_id,     Int,   ID,         0,     Never,     0)                                         \
+    X(d.pd_date,   Date,  VarA,       0,     Never,     0)                                         \
+    X(d.pd_period, Int,   LongA,      0,     Never,     0)                                         \
+    X(d.pd_dep,    Int,   LongB,      0,     Never,     0)                                         \
+    X(d.pd_texta,  Text,  TextA,      512,   Never,     0)                                         \
+    X(d.pd_textb,  Text,  TextB,      512,   Never,     0)                                         \
+    X(d.pd_number, Text,  ShortTextA, 102,   Never,     0)                                         \
+    X(total,       Money, VarB,       0,     Never,     0,                                         \
+      "(SELECT COALESCE(SUM(j.pj_sum), 0) FROM payroll_journal j WHERE j.pj_doc = d.pd_id)")       \
+    X(d.pd_longe,  Int,   LongE,      0,     Never,     0)                                         \
+    X(d.pd_longc,  Int,   LongC,      0,     Never,     0)                                         \
+    X(d.pd_tag,    Text,  ShortTextB, 102,   Never,     0)                                         \
+    X(d.pd_done,   Int,   Flag,       0,     Never,     0)                                         \
+    X(d.pd_long1,  Int,   Long1,      0,     Never,     0)                                         \
+    X(d.pd_long2,  Int,   Long2,      0,     Never,     0)                                         \
+    X(d.pd_long3,  Int,   Long3,      0,     Never,     0)                                         \
+    X(d.pd_sum1,   Money, Sum1,       0,     Never,     0)                                         \
+    X(d.pd_sum2,   Money, Sum2,       0,     Never,     0)                                         \
+    X(d.pd_sum3,   Money, Sum3,       0,     Never,     0)
+
+// A journal line of the line-list report.
+#define ZDB_PREP_SUBLIST_RECORD(X)                                                                 \
+    /* column      kind   member  width  NULL rule  save arg */                                    \
+    X(j.pj_short,  Short, ShortA, 0,     Never,     0)                                             \
+    X(j.pj_id,     Int,   ID,     0,     Never,     0)                                             \
+    X(j.pj_agent,  Int,   RefA1,  0,     Never,     0)                                             \
+    X(j.pj_agent2, Int,   RefA2,  0,     Never,     0)                                             \
+    X(j.pj_code,   Int,   RefB1,  0,     Never,     0)                                             \
+    X(j.pj_code2,  Int,   RefB2,  0,     Never,     0)                                             \
+    X(j.pj_sum,    Money, Sum,    0,     Never,     0)                                             \
+    X(j.pj_suma,   Money, SumA,   0,     Never,     0)                                             \
+    X(j.pj_doc,    Int,   DocID,  0,     Never,     0)                                             \
+    X(j.pj_period2, Int,  RefC2,  0,     Never,     0)                                             \
+    X(j.pj_flags,  Int,   LongA,  0,     Never,     0)                                             \
+    X(j.pj_longb,  Int,   LongB,  0,     Never,     0)                                             \
+    X(j.pj_codea,  Text,  CodeA,  18,    Never,     0)                                             \
+    X(j.pj_codeb,  Text,  CodeB,  18,    Never,     0)
+
+// A method code in one month of the year statement (selected from the month's totals `t`).
+#define ZDB_PREP_YEARBILL_RECORD(X)                                                                \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(t.month,     Int,   Long1,    0,     Never,     0)                                           \
+    X(t.code,      Int,   Long2,    0,     Never,     0)                                           \
+    X(t.period,    Int,   PeriodID, 0,     Never,     0)                                           \
+    X(t.amount,    Money, Value1,   0,     Never,     0)                                           \
+    X(t.lines,     Int,   Long3,    0,     Never,     0)                                           \
+    X(t.kind,      Short, Short1,   0,     Never,     0)                                           \
+    X(t.lastdoc,   Int,   Long4,    0,     Never,     0)                                           \
+    X(running,     Money, Value2,   0,     Never,     0,                                           \
+      "SUM(t.amount) OVER (PARTITION BY t.code ORDER BY t.month)")                                 \
+    X(t.docs,      Int,   Long5,    0,     Never,     0)
+
+// A group of journal lines of the report wizard (selected from the groups `g`).
+#define ZDB_PREP_WIZARD_RECORD(X)                                                                  \
+    /* column      kind   member   width  NULL rule  save arg */                                   \
+    X(g.period,    Int,   Long1,   0,     Never,     0)                                            \
+    X(g.worker,    Int,   Long2,   0,     Never,     0)                                            \
+    X(g.code,      Int,   Long3,   0,     Never,     0)                                            \
+    X(m.mc_type,   Int,   Long4,   0,     Never,     0)                                            \
+    X(m.mc_parent, Int,   Long5,   0,     Never,     0)                                            \
+    X(g.lines,     Int,   Long6,   0,     Never,     0)                                            \
+    X(a.ag_name,   Text,  String1, 512,   Never,     0)                                            \
+    X(m.mc_name,   Text,  String2, 512,   Never,     0)                                            \
+    X(p.pp_month,  Int,   Long15,  0,     Never,     0)                                            \
+    X(p.pp_year,   Int,   Long16,  0,     Never,     0)                                            \
+    X(g.amount,    Money, Sum1,    0,     Never,     0)                                            \
+    X(g.docs,      Int,   Long7,   0,     Never,     0)                                            \
+    X(g.workers,   Int,   Long8,   0,     Never,     0)                                            \
+    X(sign,        Int,   Long17,  0,     Never,     0,                                            \
+      "CASE m.mc_type WHEN 101 THEN 1 WHEN 102 THEN -1 END")
+
+// A method code's totals (selected from the codes `m` and their totals `t`): of the month for
+// a unit, of a department's period and of a worker's period.
+#define ZDB_PREP_TOTAL_RECORD(X)                                                                   \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(t.workers,   Int,   RepLong1, 0,     Never,     0)                                           \
+    X(m.mc_id,     Int,   ID,       0,     Never,     0)                                           \
+    X(m.mc_type,   Short, Type,     0,     Never,     0)                                           \
+    X(long3,       Int,   Long3,    0,     Never,     0, "COALESCE(m.mc_long3, 0)")                \
+    X(m.mc_code,   Text,  Code,     102,   Never,     0)                                           \
+    X(m.mc_name,   Text,  Name,     512,   Never,     0)                                           \
+    X(t.amount,    Money, RepSum,   0,     Never,     0)                                           \
+    X(t.lines,     Int,   RepLong5, 0,     Never,     0)
+#define ZDB_PREP_TOTALDEP_RECORD(X)                                                                \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(t.workers,   Int,   RepLong1, 0,     Never,     0)                                           \
+    X(m.mc_id,     Int,   ID,       0,     Never,     0)                                           \
+    X(m.mc_type,   Short, Type,     0,     Never,     0)                                           \
+    X(long3,       Int,   Long3,    0,     Never,     0, "COALESCE(m.mc_long3, 0)")                \
+    X(t.amount,    Money, RepSum,   0,     Never,     0)                                           \
+    X(t.period,    Int,   RepLong2, 0,     Never,     0)                                           \
+    X(t.docs,      Int,   RepLong3, 0,     Never,     0)                                           \
+    X(t.lastdoc,   Int,   RepLong4, 0,     Never,     0)                                           \
+    X(t.lines,     Int,   RepLong5, 0,     Never,     0)
+#define ZDB_PREP_TOTALAG_RECORD(X)                                                                 \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(m.mc_id,     Int,   ID,       0,     Never,     0)                                           \
+    X(m.mc_type,   Short, Type,     0,     Never,     0)                                           \
+    X(long3,       Int,   Long3,    0,     Never,     0, "COALESCE(m.mc_long3, 0)")                \
+    X(m.mc_code,   Text,  Code,     102,   Never,     0)                                           \
+    X(m.mc_name,   Text,  Name,     512,   Never,     0)                                           \
+    X(t.amount,    Money, RepSum,   0,     Never,     0)                                           \
+    X(t.period,    Int,   RepLong2, 0,     Never,     0)                                           \
+    X(t.docs,      Int,   RepLong3, 0,     Never,     0)                                           \
+    X(t.lastdoc,   Int,   RepLong4, 0,     Never,     0)                                           \
+    X(t.lines,     Int,   RepLong5, 0,     Never,     0)
+
+// A ledger account's turnover on one side (selected from the turnovers `g`).
+#define ZDB_PREP_GLEDGER_RECORD(X)                                                                 \
+    /* column      kind   member  width  NULL rule  save arg */                                    \
+    X(g.side,      Int,   Long1,  0,     Never,     0)                                             \
+    X(g.account,   Text,  Text1,  18,    Never,     0)                                             \
+    X(g.amount,    Money, Sum,    0,     Never,     0)                                             \
+    X(g.lines,     Int,   Long2,  0,     Never,     0)                                             \
+    X(g.workers,   Int,   Long3,  0,     Never,     0)                                             \
+    X(g.codes,     Int,   Long4,  0,     Never,     0)
+
+// A method code's share of what the payroll owes (selected from the codes `m` and balances `t`).
+#define ZDB_PREP_DEBTS_RECORD(X)                                                                   \
+    /* column      kind   member    width  NULL rule  save arg */                                  \
+    X(t.code,      Int,   RepLong1, 0,     Never,     0)                                           \
+    X(t.balance,   Money, RepSum,   0,     Never,     0)                                           \
+    X(m.mc_type,   Short, Type,     0,     Never,     0)                                           \
+    X(m.mc_long3,  Int,   Long3,    0,     Never,     0)                                           \
+    X(m.mc_long5,  Int,   Long5,    0,     Never,     0)
