@@ -4,6 +4,7 @@
 #include "outside/forms/formmanager.h"
 
 #include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "base/storage/redirect.h"
 #include "base/ui/tests/uitest.h"
 #include "dialogs/tests/dialogtesting.h"
@@ -48,6 +49,8 @@ protected:
     void TearDown() override
     {
         extGetFormManager()->Cleanup();
+        // A hit opens the script editor too: its windows must go while the application lives.
+        extGetScriptEditManager()->Cleanup();
         CFormManager::DisableDesigner();
         DialogTest::TearDown();
     }
