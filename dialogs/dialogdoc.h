@@ -10,7 +10,7 @@
 #include "base/script/scriptdocument.h"
 #include "dialogs/designer/dialogundo.h"
 #include "dialogs/items/dialogitem.h"
-#include "outside/forms/formmanager.h"
+#include "dialogs/formparams.h"
 
 #include <functional>
 #include <memory>
@@ -200,6 +200,12 @@ public:
     bool CanCloseFrame() { return SaveModified(); }
     // Saves under the document's path (asking for one when it has none); false on failure.
     bool DoFileSave();
+    // The file kind of the document (a form keeps its dialog in files of its own): the
+    // extension without its dot and the file dialogs' filter, of the source or compiled file.
+    virtual QString FileExtension(bool compiled) const;
+    virtual QString FileFilter(bool compiled) const;
+    // Runs the document from its saved file, as the program will run it.
+    virtual void RunSavedFile();
     void OnTestRun();
     void OnChooseFont();
     void OnToggleGrid();

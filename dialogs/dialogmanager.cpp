@@ -158,27 +158,33 @@ CDialogDoc* CDialogManager::openTemporary(const QString& path)
     return doc.release();
 }
 
-bool CDialogManager::IsCompiledDialogFile(const QString& path)
+QByteArray ReadContentsHead(const QString& path, int size)
 {
     if (path.contains(u'#') || StgIsStorageFile(path) != S_OK)
-        return false;
+        return {};
     ComPtr<IStorage> root;
     if (FAILED(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_NONE | STGM_DIRECT_SWMR, &root)))
-        return false;
+        return {};
     ComPtr<IStream> stream;
     if (FAILED(root->OpenStream(QStringLiteral("Contents"), STGM_READ | STGM_SHARE_EXCLUSIVE, &stream)))
-        return false;
+        return {};
     CStreamDevice device(stream.get());
     if (!device.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = device.read(8);
-    if (head.size() != 8)
-        return false;
-    const auto word = [&](int at) {
-        return DWORD(uchar(head[at])) | DWORD(uchar(head[at + 1])) << 8 | DWORD(uchar(head[at + 2])) << 16 |
-               DWORD(uchar(head[at + 3])) << 24;
-    };
-    return word(0) == kDialogCompiledMagic && word(4) == kDialogCompiledVersion;
+        return {};
+    return device.read(size);
+}
+
+DWORD ContentsWord(const QByteArray& bytes, int at)
+{
+    return DWORD(uchar(bytes[at])) | DWORD(uchar(bytes[at + 1])) << 8 | DWORD(uchar(bytes[at + 2])) << 16 |
+           DWORD(uchar(bytes[at + 3])) << 24;
+}
+
+bool CDialogManager::IsCompiledDialogFile(const QString& path)
+{
+    const QByteArray head = ReadContentsHead(path, 8);
+    return head.size() == 8 && ContentsWord(head, 0) == kDialogCompiledMagic &&
+           ContentsWord(head, 4) == kDialogCompiledVersion;
 }
 
 CDialogDoc* CDialogManager::OpenDialog(const QString& name, int visible)

@@ -7,7 +7,7 @@
 // dialog inside a compound file). In project mode, and for compiled files and dialogs inside
 // compound files, opening a dialog runs it instead.
 
-#include "outside/forms/formmanager.h"
+#include "dialogs/formparams.h"
 #include "platform/core/unknown.h"
 
 #include <QString>
@@ -78,3 +78,9 @@ private:
 };
 
 CDialogManager* extGetDialogManager();
+
+// The first `size` bytes (fewer when it is shorter) of the "Contents" stream of a compound file,
+// which tell the kind of a dialog's or form's file; empty when there is no such stream.
+QByteArray ReadContentsHead(const QString& path, int size);
+// The little-endian word at `at` of such bytes (the caller checked their length).
+DWORD ContentsWord(const QByteArray& bytes, int at);

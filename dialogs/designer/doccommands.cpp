@@ -68,8 +68,8 @@ bool CDialogDoc::DoFileSave()
 {
     QString path = GetPathName();
     if (path.isEmpty() || path.contains(u'#')) {
-        CFileDialogEx dlg(FALSE, QStringLiteral("zdg"), GetTitle(), 0x281806,
-                          QStringLiteral("Файлы диалогов (*.zdg)|*.zdg||"), AfxGetMainWnd());
+        const QString ext = FileExtension(false);
+        CFileDialogEx dlg(FALSE, ext, GetTitle(), 0x281806, FileFilter(false), AfxGetMainWnd());
         if (dlg.DoModal() != IDOK)
             return false;
         path = dlg.GetPathName();
@@ -120,7 +120,22 @@ bool CDialogDoc::SaveModified()
     return true;
 }
 
+QString CDialogDoc::FileExtension(bool compiled) const
+{
+    return compiled ? QStringLiteral("zdc") : QStringLiteral("zdg");
+}
+
+QString CDialogDoc::FileFilter(bool compiled) const
+{
+    return compiled ? QStringLiteral("Файлы диалогов (*.zdc)|*.zdc||") : QStringLiteral("Файлы диалогов (*.zdg)|*.zdg||");
+}
+
 // ---- the test run ----
+
+void CDialogDoc::RunSavedFile()
+{
+    extGetDialogManager()->RunDialog(GetPathName());
+}
 
 void CDialogDoc::OnTestRun()
 {
@@ -135,7 +150,7 @@ void CDialogDoc::OnTestRun()
         // Hosted controls run from the file, as the program will run them.
         if (IsModified() && !DoFileSave())
             return;
-        extGetDialogManager()->RunDialog(GetPathName());
+        RunSavedFile();
         return;
     }
     CAppData* app = extGetAppData();
@@ -260,9 +275,8 @@ void CDialogDoc::OnUpdateAutoSize(CCmdUI* ui)
 
 void CDialogDoc::OnCompile()
 {
-    QString name = GetTitle().toLower().replace(QStringLiteral("zdg"), QStringLiteral("zdc"));
-    CFileDialogEx dlg(FALSE, QStringLiteral("zdc"), name, 0x281806, QStringLiteral("Файлы диалогов (*.zdc)|*.zdc||"),
-                      AfxGetMainWnd());
+    QString name = GetTitle().toLower().replace(FileExtension(false), FileExtension(true));
+    CFileDialogEx dlg(FALSE, FileExtension(true), name, 0x281806, FileFilter(true), AfxGetMainWnd());
     if (dlg.DoModal() != IDOK)
         return;
     if (!SaveCopy(dlg.GetPathName(), true))
@@ -280,7 +294,8 @@ void CDialogDoc::OnShowProgram()
     CVBEditManager* manager = extGetScriptEditManager();
     if (!manager)
         return;
-    CDocument* editor = manager->OpenEditor(GetPathName(), m_pScriptEditor, this, &m_strScript, 1, nullptr);
+    // The editor works on the document's own text: a name would make it read the file as a module.
+    CDocument* editor = manager->OpenEditor(QString(), m_pScriptEditor, this, &m_strScript, 1, nullptr);
     if (!editor)
         return;
     CDialogView* view = designerViewOf(this);

@@ -465,7 +465,8 @@ LRESULT CDialogView::OnPaneFill(QComboBox* combo, bool scriptNames)
     const QVariant before = combo->currentIndex() >= 0 ? combo->currentData() : QVariant();
     combo->clear();
     CDialogDoc* doc = GetDocument();
-    combo->addItem(scriptNames ? QStringLiteral("Dialog") : QStringLiteral("[Dialog]"), qulonglong(doc));
+    const QString top = doc->GetTopLevelName();
+    combo->addItem(scriptNames ? top : u'[' + top + u']', qulonglong(doc));
     for (CDialogItem* item : doc->m_items) {
         if (scriptNames && item->m_strName.isEmpty())
             continue;

@@ -1,35 +1,101 @@
 #include "outside/forms/formmanager.h"
 
+#include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/vbeditids.h"
+#include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
+#include "dialogs/designer/designerids.h"
+#include "dialogs/designer/dialogframe.h"
+#include "dialogs/designer/dialogview.h"
+#include "dialogs/dialoglib.h"
+#include "dialogs/dialogmanager.h"
+#include "outside/forms/formdoc.h"
+#include "outside/forms/openforms.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include <memory>
 
 namespace {
 
-constexpr unsigned IDS_FORMS_UNAVAILABLE = 46200;
+enum : UINT {
+    IDS_NOT_A_FORM = 46200,      // "Файл %1 не является формой."
+    IDS_FORM_UNTITLED = 46202,   // "Форма без имени"
+};
 
-void showNotice(const QString& path)
+// Forms read for one errand are released, not deleted: a script may still hold a reference.
+struct FormRelease {
+    void operator()(CFormDoc* doc) const { doc->ExternalRelease(); }
+};
+using TempForm = std::unique_ptr<CFormDoc, FormRelease>;
+
+QString stringOr(UINT id, const QString& fallback)
 {
-    QString text = CResources::LoadString(IDS_FORMS_UNAVAILABLE);
-    if (text.isEmpty())
-        text = QStringLiteral("Forms are not available in this version: %1");
-    QMessageBox::information(QApplication::activeWindow(), QString(), text.arg(path));
+    const QString text = CResources::LoadString(id);
+    return text.isEmpty() ? fallback : text;
 }
 
-FormsUnavailableNotice g_notice = &showNotice;
+QString resolve(const QString& name, bool report = true)
+{
+    if (name.isEmpty())
+        return QString();
+    QString full;
+    if (!CRedirect().GetFullName(name, full, report))
+        return QString();
+    return full;
+}
+
+bool projectMode()
+{
+    const CAppData* app = extGetAppData();
+    return app && !app->m_strProjectName.isEmpty();
+}
+
+// Says so and answers true when `path` is a file of another kind (a dialog, say): a damaged form
+// is named by the storage's own message when it is read.
+bool refuseOtherKind(const QString& path)
+{
+    if (path.contains(u'#') || !QFileInfo(path).isFile() || CFormManager::IsFormFile(path))
+        return false;
+    AfxMessageBox(stringOr(IDS_NOT_A_FORM, QStringLiteral("Файл %1 не является формой.")).arg(path),
+                  MB_OK | MB_ICONWARNING);
+    return true;
+}
+
+// A form read from `path`, or null after the failure was shown.
+TempForm openForm(const QString& path)
+{
+    if (refuseOtherKind(path))
+        return nullptr;
+    TempForm doc(new CFormDoc);
+    if (!doc->OnOpenDocument(path))
+        return nullptr;
+    doc->SetPathName(path, FALSE);
+    return doc;
+}
+
+CDialogFrame* frameOf(CFormDoc* doc)
+{
+    if (auto* view = dynamic_cast<CDialogView*>(doc->GetFirstView()))
+        return dynamic_cast<CDialogFrame*>(view->GetParentFrame());
+    return nullptr;
+}
 
 } // namespace
-
-void SetFormsUnavailableNotice(FormsUnavailableNotice notice)
-{
-    g_notice = notice ? notice : &showNotice;
-}
 
 CFormManager* extGetFormManager()
 {
     static CFormManager manager;
     return &manager;
+}
+
+CFormManager::~CFormManager()
+{
+    Cleanup();
 }
 
 void CFormManager::Initialize()
@@ -40,16 +106,255 @@ void CFormManager::Initialize()
 void CFormManager::Cleanup()
 {
     m_initialized = false;
+    if (!m_pTemplate)
+        return;
+    m_pTemplate->CloseAllDocuments();
+    if (CAppData* app = extGetAppData())
+        app->RemoveTemplate(m_pTemplate);
+    delete m_pTemplate;
+    m_pTemplate = nullptr;
 }
 
-void* CFormManager::OpenForm(const QString& path, bool, bool)
+void CFormManager::ForceCacheTypeLib()
 {
-    g_notice(path);
+    ComPtr<ITypeLib> lib;
+    GetDialogTypeLib(lib.put());
+}
+
+CDocTemplate* CFormManager::designTemplate()
+{
+    if (!m_pTemplate) {
+        m_pTemplate = new CDocTemplate(
+            IDR_DIALOG_DESIGNER,
+            [] {
+                auto* doc = new CFormDoc;
+                doc->m_bListed = true;
+                return doc;
+            },
+            [] { return new CDialogFrame; }, [] { return new CDialogView; });
+        if (CAppData* app = extGetAppData())
+            app->AddTemplate(m_pTemplate);
+    }
+    return m_pTemplate;
+}
+
+std::vector<CFormDoc*> CFormManager::DesignedForms() const
+{
+    std::vector<CFormDoc*> forms;
+    if (m_pTemplate)
+        for (CDocument* doc : m_pTemplate->Documents())
+            if (auto* form = dynamic_cast<CFormDoc*>(doc))
+                forms.push_back(form);
+    return forms;
+}
+
+bool CFormManager::SaveAllModified()
+{
+    for (CFormDoc* doc : DesignedForms())
+        if (!doc->SaveModified())
+            return false;
+    return true;
+}
+
+bool CFormManager::CloseAllOwned()
+{
+    if (!m_pTemplate)
+        return true;
+    if (!SaveAllModified())
+        return false;
+    m_pTemplate->CloseAllDocuments();
+    return m_pTemplate->Documents().empty();
+}
+
+bool CFormManager::IsFormFile(const QString& path, bool* compiled)
+{
+    const QByteArray head = ReadContentsHead(path, 16);
+    if (head.size() < 8 || ContentsWord(head, 0) != kFormMagic)
+        return false;
+    if (compiled)
+        *compiled = head.size() == 16 && ContentsWord(head, 8) == kDialogCompiledMagic &&
+                    ContentsWord(head, 12) == kDialogCompiledVersion;
+    return true;
+}
+
+CFormDoc* CFormManager::findDesigned(const QString& path) const
+{
+    for (CFormDoc* doc : DesignedForms())
+        if (!path.isEmpty() && doc->GetPathName().compare(path, Qt::CaseInsensitive) == 0)
+            return doc;
     return nullptr;
 }
 
-void* CFormManager::OpenFormWithParam(const QString& nameOrPath, const FORM_PARAMS_INFO&, bool, bool)
+bool CFormManager::mustRun(const QString& path) const
 {
-    g_notice(nameOrPath);
+    if (path.isEmpty())
+        return false;   // a new form exists only in the designer
+    if (!s_designer || projectMode() || path.contains(u'#'))
+        return true;
+    bool compiled = false;
+    return IsFormFile(path, &compiled) && compiled;
+}
+
+void CFormManager::run(const QString& path, const FORM_PARAMS_INFO* params)
+{
+    TempForm doc = openForm(path);
+    if (!doc)
+        return;
+    doc->m_bListed = true;
+    if (params)
+        doc->SetParams(*params);
+    doc->RunModal();
+}
+
+CFormDoc* CFormManager::openInDesigner(const QString& path, bool show)
+{
+    // A file of another kind is refused before the designer makes a window for it.
+    if (refuseOtherKind(path))
+        return nullptr;
+    auto* doc = static_cast<CFormDoc*>(designTemplate()->OpenDocumentFile(path, FALSE));
+    if (!doc)
+        return nullptr;
+    doc->m_undo.ClearUndo();
+    doc->m_undo.ClearRedo();
+    doc->SetModifiedFlag(FALSE);
+    if (path.isEmpty())
+        doc->SetTitle(stringOr(IDS_FORM_UNTITLED, QStringLiteral("Форма без имени")));
+    else if (doc->GetTitle().isEmpty())
+        doc->SetTitle(QFileInfo(path).fileName());
+    if (CDialogFrame* frame = frameOf(doc)) {
+        if (frame->mainWindow())
+            frame->mainWindow()->setWindowTitle(doc->GetTitle());
+        if (show)
+            frame->ActivateFrame();
+    }
+    return doc;
+}
+
+CFormDoc* CFormManager::OpenForm(const QString& name, bool design, bool show)
+{
+    const QString path = resolve(name);
+    if (!name.isEmpty() && path.isEmpty())
+        return nullptr;
+    if (!design || mustRun(path)) {
+        if (!path.isEmpty())
+            run(path, nullptr);
+        return nullptr;
+    }
+    return openInDesigner(path, show);
+}
+
+CFormDoc* CFormManager::OpenForm2(const QString& name, bool design, bool show)
+{
+    if (name.isEmpty() || !design)
+        return OpenForm(name, design, show);
+    const QString path = resolve(name);
+    if (path.isEmpty())
+        return nullptr;
+    if (CFormDoc* open = findDesigned(path)) {
+        if (CDialogFrame* frame = frameOf(open))
+            frame->ActivateFrame();
+        return open;
+    }
+    return OpenForm(path, design, show);
+}
+
+CFormDoc* CFormManager::OpenForm3(const QString& name, bool design, bool show, long itemId)
+{
+    if (name.isEmpty() || !projectMode())
+        return OpenForm2(name, design, show);
+    const QString path = resolve(name);
+    if (path.isEmpty())
+        return nullptr;
+    FORM_PARAMS_INFO params;
+    params.FormItemID = itemId;
+    run(path, &params);
     return nullptr;
+}
+
+IDispatch* CFormManager::OpenFormWithParam(const QString& name, const FORM_PARAMS_INFO& params, bool show, bool)
+{
+    const QString path = resolve(name);
+    if (path.isEmpty())
+        return nullptr;
+    TempForm doc = openForm(path);
+    if (!doc)
+        return nullptr;
+    doc->m_bListed = true;
+    doc->SetParams(params);
+    if (show)
+        doc->RunModal();
+    // The document's own reference becomes the caller's.
+    return doc.release()->GetIDispatch(false);
+}
+
+void CFormManager::RunFormWithParams(const QString& name, const FORM_PARAMS_INFO& params)
+{
+    if (IDispatch* form = OpenFormWithParam(name, params, true, false))
+        form->Release();
+}
+
+bool CFormManager::FormSaveCompiled(const QString& name, const QString& target)
+{
+    const QString path = resolve(name);
+    if (path.isEmpty())
+        return false;
+    TempForm doc = openForm(path);
+    return doc && doc->SaveCopy(target, true);
+}
+
+bool CFormManager::SaveFormToStorage(IStorage* storage, const QString& name)
+{
+    const QString path = resolve(name);
+    if (path.isEmpty())
+        return false;
+    TempForm doc = openForm(path);
+    return doc && doc->SaveCompiledToStorage(storage, name);
+}
+
+void CFormManager::FindInFiles(const QString& name, FIND_IN_FILES& search)
+{
+    const QString path = resolve(name, false);
+    if (path.isEmpty() || !QFileInfo::exists(path.section(u'#', 0, 0))) {
+        search.OnItemNotFound(name);
+        return;
+    }
+    if (TempForm doc = openForm(path))
+        search.FindInString(doc->m_strScript, FIND_IN_FILES_RESULT::FIF_TEXT, 0, path);
+}
+
+void CFormManager::FindInFilesGoto(const FIND_IN_FILES_RESULT& hit)
+{
+    CFormDoc* doc = OpenForm2(hit.name, true, true);
+    if (!doc)
+        return;
+    doc->OnShowProgram();
+    if (!doc->m_pScriptEditor)
+        return;
+    if (CView* view = doc->m_pScriptEditor->GetFirstView())
+        if (CFrameWnd* frame = view->GetParentFrame())
+            frame->PostMessage(WM_VBEDIT_GOTO, 2, reinterpret_cast<LPARAM>(&hit));
+}
+
+IDispatch* CFormManager::GetOpenForms()
+{
+    std::vector<IDispatch*> forms;
+    for (CFormDoc* doc : CFormDoc::LiveForms())
+        if (doc->m_bListed)
+            forms.push_back(doc->GetIDispatch(false));
+    return (new COpenForms(forms))->GetIDispatch(false);
+}
+
+void CFormManager::WaitForClose(const QString& guid)
+{
+    // Only a form on the screen can be closed by the user: one that a script merely holds (the
+    // waiting script, say) would be waited for for ever.
+    const auto isOpen = [&] {
+        for (CFormDoc* doc : CFormDoc::LiveForms())
+            if (doc->m_bListed && doc->GetGuid().compare(guid, Qt::CaseInsensitive) == 0)
+                return doc->IsRunning() || doc->GetFirstView() != nullptr;
+        return false;
+    };
+    QEventLoop loop;
+    while (isOpen())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
 }

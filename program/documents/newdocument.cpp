@@ -38,7 +38,7 @@ bool grants(long kind, long id, DWORD right)
 void openItem(CFormItem* item, const FORM_PARAMS_INFO& params)
 {
     if (item->m_type == 0)
-        extGetFormManager()->OpenFormWithParam(item->m_fileName, params, true, false);
+        extGetFormManager()->RunFormWithParams(item->m_fileName, params);
     else if (item->m_type == 1)
         extGetDialogManager()->RunDialogWithParams(item->m_fileName, params);
 }

@@ -80,7 +80,7 @@ IDispatch* OpenDocument(long id)
         params.DocumentID = id;
         if (item->m_type == 0) {
             params.FormItemID = item->m_id;
-            extGetFormManager()->OpenFormWithParam(item->m_fileName, params, true, false);
+            extGetFormManager()->RunFormWithParams(item->m_fileName, params);
         } else if (item->m_type == 1) {
             // A user dialog runs modally: the document is answered once the user has closed it.
             extGetDialogManager()->RunDialogWithParams(item->m_fileName, params);

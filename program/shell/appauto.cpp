@@ -167,10 +167,9 @@ IDispatch* CMainApp::CreateForm(const COleVariant& form, const COleVariant& docI
     if (ref.name.isEmpty())
         ThrowAutomationError(AUTO_E_BADREF);
     const DWORD flags = iCheckOptionalDWord(flagsArg, 0);
-    // The form library says itself when it cannot open forms; it then makes no form object.
-    extGetFormManager()->OpenFormWithParam(ref.name, formParams(docId, fldId, tmlId, ref.itemId), !(flags & 0x1),
-                                           (flags & 0x2) != 0);
-    return nullptr;
+    // The form library reports itself why it opened nothing (Nothing then).
+    return extGetFormManager()->OpenFormWithParam(ref.name, formParams(docId, fldId, tmlId, ref.itemId), !(flags & 0x1),
+                                                  (flags & 0x2) != 0);
 }
 
 IDispatch* CMainApp::CreateDialog(const COleVariant& dialog, const COleVariant& docId, const COleVariant& fldId,

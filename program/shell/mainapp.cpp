@@ -292,8 +292,9 @@ BOOL CMainApp::OnIdle(long lCount)
 bool CMainApp::OpenFileByExtension(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("zfm")) {
-        extGetFormManager()->OpenForm(path, true, true);
+    if (ext == QLatin1String("zfm") || ext == QLatin1String("zfc")) {
+        // A form opens in the designer (or runs, where it cannot be designed).
+        extGetFormManager()->OpenForm2(path, true, true);
         return true;
     }
     if (ext == QLatin1String("zvb")) {

@@ -298,8 +298,9 @@ bool OpenReportByType(long reportId, short type, long kindIndex, long elementId)
             extGetDialogManager()->RunDialog(file);
         return !file.isEmpty();
     case 19:
-        // The form library says itself when forms cannot be opened here.
-        return loadFile(reportId, type, file) && extGetFormManager()->OpenForm(file, false, true);
+        if (loadFile(reportId, type, file))
+            extGetFormManager()->OpenForm(file, false, true);
+        return !file.isEmpty();
     case 23:
         return loadFile(reportId, type, file) && extGetHtmlManager()->Navigate(file, TRUE);
     case 15:

@@ -7,6 +7,9 @@
 #include "data/session/datasource.h"
 #include "data/templates/templates.h"
 #include "dialogs/dialogmanager.h"
+#include "outside/forms/formdoc.h"
+#include "outside/forms/formmanager.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "sheets/sheetmanager.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -16,6 +19,7 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workarea.h"
 #include "program/templates/projectitems.h"
 
 #include <QFileInfo>
@@ -31,6 +35,7 @@ constexpr GUID IID_IFormItem{0x6f3b6f63, 0x110e, 0x4034, {0xaa, 0x15, 0x0b, 0xda
 enum : UINT { IDS_FORM_NOT_FOUND = 28518 };   // "Форма или диалог не найдены"
 constexpr UINT kElementChanged = 0x49F;
 constexpr WPARAM kProjectItemKind = 14;
+constexpr UINT kDesignedProjectItem = 0x4B2;
 
 // The registry's widths of the texts.
 constexpr qsizetype kNameWidth = 255, kShortNameWidth = 16, kTagWidth = 50;
@@ -329,11 +334,45 @@ bool CFormItem::Compile(const QString& filePath, const COleVariant&)
     case FORM_ITEM_INFO::kSheet:
         return extGetSheetManager()->SheetSaveCompiled(m_fileName, filePath);
     case FORM_ITEM_INFO::kForm:
-        // Forms cannot be opened in this version, so neither can they be compiled.
-        ThrowUnavailable(QStringLiteral("ProjectItem.Compile"));
+        return extGetFormManager()->FormSaveCompiled(m_fileName, filePath);
     default:
         return true;
     }
+}
+
+void CFormItem::Open()
+{
+    const CAppData* app = extGetAppData();
+    const bool project = app && !app->m_strProjectName.isEmpty();
+    CDocument* designed = nullptr;
+    CDocument* editor = nullptr;
+    switch (m_type) {
+    case FORM_ITEM_INFO::kForm:
+        designed = project ? extGetFormManager()->OpenForm3(m_fileName, true, true, m_id)
+                           : extGetFormManager()->OpenForm2(m_fileName, true, true);
+        break;
+    case FORM_ITEM_INFO::kDialog:
+        designed = project ? extGetDialogManager()->OpenDialog3(m_fileName, 1, m_id)
+                           : extGetDialogManager()->OpenDialog2(m_fileName, 1);
+        break;
+    case FORM_ITEM_INFO::kSheet:
+        extGetSheetManager()->OpenSheetExists(m_fileName, 1);
+        break;
+    case FORM_ITEM_INFO::kModule:
+        extGetScriptEditManager()->OpenEditorExists(m_fileName, editor, nullptr, nullptr, 1, nullptr);
+        break;
+    case FORM_ITEM_INFO::kWorkareaModule:
+        if (CWorkArea* area = extGetWorkArea())
+            extGetScriptEditManager()->OpenEditorExists(m_fileName, editor, area, nullptr, 1, nullptr);
+        break;
+    default:
+        break;
+    }
+    // The designer learns which project item it shows.
+    if (designed)
+        if (CView* view = designed->GetFirstView())
+            if (CFrameWnd* frame = view->GetParentFrame())
+                frame->SendMessage(kDesignedProjectItem, 0, LPARAM(m_id));
 }
 
 bool CFormItem::AddLink(bool incoming, LONG id)

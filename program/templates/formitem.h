@@ -78,6 +78,9 @@ public:
     bool AddLink(bool incoming, LONG id);
     bool RemoveLink(bool incoming, LONG id);
     void ShowProps();
+    // Shows the item for editing: a form or dialog in its designer (run instead while the book
+    // runs from a project file), a sheet, a module in the script editor.
+    void Open();
     // Forgets the parameters read so far: the next use reads them again.
     void ReleaseParams();
 

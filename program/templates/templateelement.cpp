@@ -440,10 +440,7 @@ IDispatch* CTemplate::CreateDocument()
     params.TemplateID = m_id;
     params.FormItemID = item->m_id;
     if (item->m_type == 0) {
-        auto* form = static_cast<IDispatch*>(extGetFormManager()->OpenFormWithParam(item->m_fileName, params, true, false));
-        if (form)
-            form->AddRef();
-        return form;
+        return extGetFormManager()->OpenFormWithParam(item->m_fileName, params, true, false);
     }
     if (item->m_type == 1)
         extGetDialogManager()->RunDialogWithParams(item->m_fileName, params);

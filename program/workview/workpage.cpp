@@ -52,7 +52,7 @@ CWorkViewPage::CWorkViewPage(QWidget* parent)
           [this](long kind, long id) { showPlace(kind, id); },
           [](const QString& file, const FORM_PARAMS_INFO& params) {
               if (CFormManager* forms = extGetFormManager())
-                  forms->OpenFormWithParam(file, params, true, false);
+                  forms->RunFormWithParams(file, params);
           }})
 {
     m_work = new QWidget(parent);

@@ -51,11 +51,14 @@
 #include "outside/cmlib/period.h"
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
+#include "outside/forms/formdoc.h"
 #include "outside/forms/formmanager.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/tabview.h"
 #include "program/workview/workpage.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QAbstractButton>
 #include <QDialog>
 #include <QComboBox>
@@ -67,6 +70,35 @@
 #include <QTreeWidget>
 
 namespace {
+
+// Writes a form whose program gives its window the caption `caption` (a VBScript expression).
+void writeForm(const QString& file, const QString& caption)
+{
+    auto* doc = new CFormDoc;
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->m_strScript = QStringLiteral("Sub Form_OnLoad\r\n  Form.Caption = %1\r\nEnd Sub\r\n").arg(caption);
+    ASSERT_TRUE(doc->OnSaveDocument(file));
+    doc->ExternalRelease();
+}
+
+// Closes the next modal window titled `title` once it is up (a form run by the code under test,
+// from whatever modal loop), noting that it ran; gives up after a few seconds.
+void closeModalTitled(const QString& title, bool* seen)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, title, seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal->windowTitle() != title)
+            return;
+        *seen = true;
+        poll->stop();
+        poll->deleteLater();
+        modal->close();
+    });
+    poll->start();
+    QTimer::singleShot(8000, poll, [poll] { poll->deleteLater(); });
+}
 
 void picture(QWidget* w, const QString& name)
 {
@@ -397,14 +429,14 @@ TEST_F(DocList, NewDocumentWizardInAFolderWithItsRight)
     EXPECT_TRUE(CanCreateDocument(docs));
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
 
-    // A form without templates: the second step offers no template and Finish opens the form
-    // (the form library answers through its notice here).
+    // A form without templates: the second step offers no template and Finish runs the form
+    // with the folder among its parameters.
     const QString file = TestFolder() + QStringLiteral("/wizard.zfm");
+    writeForm(file, QStringLiteral("\"Мастер \" & Map(\"2\")"));
     const long form = CreateFormItem(file, 0, QStringLiteral("Форма мастера"));
     ASSERT_NE(form, 0);
-    static QStringList opened;
-    opened.clear();
-    SetFormsUnavailableNotice([](const QString& path) { opened << path; });
+    bool formRan = false;
+    closeModalTitled(QStringLiteral("Мастер %1").arg(folder), &formRan);
     bool withoutChosen = false, withDisabled = false;
     QStringList listed;
     whileModal([&] {
@@ -428,11 +460,10 @@ TEST_F(DocList, NewDocumentWizardInAFolderWithItsRight)
         qobject_cast<QAbstractButton*>(sheet->GetDlgItemWidget(ID_WIZFINISH))->click();
     });
     RunNewDocumentWizard(folder);
-    SetFormsUnavailableNotice(nullptr);
     EXPECT_TRUE(listed.contains(QStringLiteral("Форма мастера"))) << qPrintable(listed.join(QLatin1Char('|')));
     EXPECT_TRUE(withoutChosen);
     EXPECT_TRUE(withDisabled);
-    EXPECT_EQ(opened, QStringList{file});
+    EXPECT_TRUE(formRan);
     RemoveFormItem(form);
 }
 
@@ -714,8 +745,8 @@ TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
 
 // The reports tab of a folder: the standard rows first, then the definitions the book keeps for
 // it, each of the kind its file's extension says. Opening a row runs its report by that kind: a
-// module, a sheet, a user dialog, any other file through the desktop, a chess report through the
-// report library, and a form, which says that forms cannot open here. Offering a report for
+// module, a sheet, a user dialog, a form, any other file through the desktop, and a chess report
+// through the report library. Offering a report for
 // every folder gives it the second image; deleting it leaves the book without it.
 TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
 {
@@ -735,7 +766,8 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     // Module files are ANSI text.
     const QString module = write(QStringLiteral("модуль.zvb"), QStringEncoder("windows-1251")(QStringLiteral("MsgBox \"Отчет модуля\"\r\n")));
     const QString notes = write(QStringLiteral("notes.txt"), "text");
-    const QString form = write(QStringLiteral("форма.zfm"), "");
+    const QString form = dir + QStringLiteral("/форма.zfm");
+    writeForm(form, QStringLiteral("\"Отчет-форма\""));
     const QString sheet = dir + QStringLiteral("/таблица.zsh");
     {
         auto* book = dynamic_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
@@ -787,18 +819,17 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     open("модуль");
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Отчет модуля")});
 
-    static QStringList shellOpened, formNotices;
+    static QStringList shellOpened;
     shellOpened.clear();
-    formNotices.clear();
     const auto keepShell = g_reportShellOpen;
     g_reportShellOpen = [](const QString& full) { shellOpened << full; return true; };
     open("notes");
     g_reportShellOpen = keepShell;
     EXPECT_EQ(shellOpened, QStringList{notes});
-    SetFormsUnavailableNotice([](const QString& path) { formNotices << path; });
+    bool formRan = false;
+    closeModalTitled(QStringLiteral("Отчет-форма"), &formRan);
     open("форма");
-    SetFormsUnavailableNotice(nullptr);
-    EXPECT_EQ(formNotices, QStringList{form});
+    EXPECT_TRUE(formRan);
 
     open("таблица");
     bool sheetOpen = false;

@@ -8,6 +8,7 @@
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
 #include "dialogs/dialogdoc.h"
+#include "outside/forms/formdoc.h"
 #include "platform/ui/tests/modal.h"
 #include "program/documents/finddocdialog.h"
 #include "program/documents/register.h"
@@ -338,34 +339,47 @@ TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)
     EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(987654) Is Nothing")), "True");
 }
 
-// A document whose form is a user dialog: the dialog runs modally with the document's id as its
+// A document whose form is a user dialog or a form: it runs modally with the document's id as its
 // first parameter, and the document is answered once the user has closed it.
-TEST_F(Documents, OpenDocumentRunsItsUserDialog)
+TEST_F(Documents, OpenDocumentRunsItsUserDialogOrForm)
 {
-    const QString file = TestFolder() + QStringLiteral("/docdialog.zdg");
-    auto* doc = new CDialogDoc;
-    ASSERT_TRUE(doc->OnNewDocument());
-    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n  Dialog.Caption = \"Документ \" & Dialog.Map(1)\r\nEnd Sub\r\n");
-    EXPECT_TRUE(doc->OnSaveDocument(file));
-    doc->ExternalRelease();
-    const long item = CreateFormItem(file, 1, QStringLiteral("Диалог документа"));
-    ASSERT_NE(item, 0);
-    const long id = saveNew(QStringLiteral("С диалогом"), QStringLiteral("F-1"), 40);
-    ASSERT_EQ(run(QStringLiteral("o.FormID = %1 : ok = o.Save").arg(item)), "");
-    ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+    struct Case {
+        short type;
+        const char* file;
+        const char* top;
+        CDialogDoc* (*make)();
+    };
+    const Case cases[] = {
+        {1, "/docdialog.zdg", "Dialog", [] { return new CDialogDoc; }},
+        {0, "/docform.zfm", "Form", []() -> CDialogDoc* { return new CFormDoc; }},
+    };
+    for (const Case& c : cases) {
+        const QString file = TestFolder() + QString::fromUtf8(c.file);
+        CDialogDoc* doc = c.make();
+        ASSERT_TRUE(doc->OnNewDocument());
+        doc->m_strScript = QStringLiteral("Sub %1_OnLoad\r\n  %1.Caption = \"Документ \" & %1.Map(1)\r\nEnd Sub\r\n")
+                               .arg(QString::fromUtf8(c.top));
+        EXPECT_TRUE(doc->OnSaveDocument(file));
+        doc->ExternalRelease();
+        const long item = CreateFormItem(file, c.type, QStringLiteral("Форма документа"));
+        ASSERT_NE(item, 0);
+        const long id = saveNew(QStringLiteral("С формой"), QStringLiteral("F-%1").arg(c.type), 40);
+        ASSERT_EQ(run(QStringLiteral("o.FormID = %1 : ok = o.Save").arg(item)), "");
+        ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
 
-    QString caption;
-    whileModal([&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        caption = dialog->windowTitle();
-        dialog->close();
-    });
-    EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(%1).ID").arg(id)), std::to_string(id));
-    EXPECT_EQ(caption, QStringLiteral("Документ %1").arg(id));
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
-    RemoveFormItem(item);
+        QString caption;
+        whileModal([&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->windowTitle();
+            dialog->close();
+        });
+        EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(%1).ID").arg(id)), std::to_string(id)) << c.top;
+        EXPECT_EQ(caption, QStringLiteral("Документ %1").arg(id)) << c.top;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        RemoveFormItem(item);
+    }
 }
 
 TEST_F(Documents, FindDialogConditionsResultsAndRefusals)

@@ -12,6 +12,7 @@
 #include "data/reference/agents.h"
 #include "data/session/datasource.h"
 #include "dialogs/dialogdoc.h"
+#include "outside/forms/formdoc.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -172,6 +173,27 @@ protected:
         const QString log = text(QStringLiteral("Log"));
         run(QStringLiteral("Log = \"\""));
         return log;
+    }
+
+    // The user presses OK once a modal window is up; whatever happens, nothing stays open.
+    static void pressOkOnceUp()
+    {
+        QTimer::singleShot(8000, qApp, [] {
+            while (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("OK"))
+                    b->click();
+        });
+        poll->start(20);
     }
 
     // A new dialog saved where the project item points.
@@ -443,6 +465,39 @@ TEST_F(Automation, ModulesAndFormsByProjectItemOrFileName)
     EXPECT_TRUE(DB_Form_Delete(module.ID) && DB_Form_Delete(dialog.ID));
 }
 
+// A project item's form made by a script: with Flags bit 0 it is only made, listed among the open
+// forms; without, it runs with the caller's values first and comes back once the user closed it.
+TEST_F(Automation, ScriptsCreateProjectFormsAndListTheOpenOnes)
+{
+    FORM_ITEM_INFO form;
+    form.Type = FORM_ITEM_INFO::kForm;
+    form.Name = QStringLiteral("Заказ");
+    form.FileName = TestFolder() + QStringLiteral("/order.zfm");
+    {
+        auto* doc = new CFormDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        doc->m_strCaption = QStringLiteral("Заказ");
+        doc->m_strScript += QStringLiteral("Sub Form_OnLoad\r\n  Form.Map.Add \"shown\", Form.Map(1)\r\nEnd Sub\r\n");
+        ASSERT_TRUE(doc->OnSaveDocument(form.FileName));
+        doc->ExternalRelease();
+    }
+    ASSERT_TRUE(DB_Form_CreateNew(form));
+    run(QStringLiteral("FormItem = %1").arg(form.ID));
+    run(QStringLiteral("Set F = Workarea.Application.CreateForm(FormItem, 77, 5, 0, 1)"));
+    EXPECT_EQ(text(QStringLiteral("F.Caption & \" \" & F.Map(1) & \" \" & F.Map(2) & \" \" & F.TypeName & \" \" & "
+                                  "(Workarea.Application.OpenForms(1).Guid = F.Guid)")),
+              QStringLiteral("Заказ 77 5 Form True"));
+    // A form the script merely holds is not on the screen: waiting for it ends at once.
+    run(QStringLiteral("Workarea.Application.WaitForCloseForm F.Guid : Set F = Nothing"));
+
+    pressOkOnceUp();
+    run(QStringLiteral("Set F = Workarea.Application.CreateForm(FormItem, 42) : S = F.Map(\"shown\") : Set F = Nothing"));
+    EXPECT_EQ(text(QStringLiteral("S")), QStringLiteral("42"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(DB_Form_Delete(form.ID));
+}
+
 // A project item's dialog made by a script, run with the caller's values and closed by its OK
 // button; a property sheet without pages ends at once.
 TEST_F(Automation, ScriptsCreateAndRunProjectDialogs)
@@ -457,23 +512,7 @@ TEST_F(Automation, ScriptsCreateAndRunProjectDialogs)
     run(QStringLiteral("Set D = Workarea.Application.CreateDialog(DialogItem, 77, 5)"));
     EXPECT_EQ(text(QStringLiteral("D.Caption & \" \" & D.Map(1) & \" \" & D.Map(2) & \" \" & D.FileName")),
               QStringLiteral("Выбор 77 5 choice.zdg"));
-    // The user presses OK once the dialog is up; whatever happens, nothing stays open.
-    QTimer::singleShot(8000, qApp, [] {
-        while (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        for (QPushButton* b : modal->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("OK"))
-                b->click();
-    });
-    poll->start(20);
+    pressOkOnceUp();
     EXPECT_EQ(number(QStringLiteral("D.DoModal")), 1);
     EXPECT_EQ(text(QStringLiteral("D.Map(\"shown\")")), QStringLiteral("77"));
     run(QStringLiteral("Set D = Nothing"));

@@ -10,6 +10,8 @@
 #include "data/tests/dbfixture.h"
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialogmanager.h"
+#include "outside/forms/formdoc.h"
+#include "outside/forms/formmanager.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "program/accounts/autonum.h"
@@ -203,6 +205,33 @@ TEST_P(ProjectItemsTest, ADialogItemCompilesItsDialog)
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Missing.Compile(\"") + dir.filePath(QStringLiteral("pick.zdc")) +
                            QStringLiteral("\")")),
               "False");
+}
+
+// A form item compiles into a compiled form; opening the item shows its form in the designer, once.
+TEST_P(ProjectItemsTest, AFormItemCompilesAndOpensItsForm)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("order.zfm"));
+    const QString target = dir.filePath(QStringLiteral("order.zfc"));
+    auto* doc = new CFormDoc;
+    ASSERT_TRUE(doc->OnNewDocument());
+    ASSERT_TRUE(doc->OnSaveDocument(source));
+    doc->ExternalRelease();
+    const long item = registered(FORM_ITEM_INFO::kForm, QStringLiteral("Заказ"), source);
+    m_probe.Add(QStringLiteral("Item"), member(64, {COleVariant(LONG(item))}));
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Item.Compile(\"") + target + QStringLiteral("\")")), "True");
+    bool compiled = false;
+    EXPECT_TRUE(CFormManager::IsFormFile(target, &compiled));
+    EXPECT_TRUE(compiled);
+
+    CFormManager::EnableDesigner();
+    GetFormItem(item)->Open();
+    GetFormItem(item)->Open();
+    const auto designed = extGetFormManager()->DesignedForms();
+    extGetFormManager()->Cleanup();
+    CFormManager::DisableDesigner();
+    ASSERT_EQ(designed.size(), 1u);
+    EXPECT_TRUE(m_boxes.isEmpty()) << qPrintable(m_boxes.join(u'\n'));
 }
 
 TEST_P(ProjectItemsTest, LinksReachBothEndsAndTheirListsCannotCreate)
