@@ -21,7 +21,9 @@ enum : UINT {
     ID_FILL = 33114,
     ID_TEXT = 33115,
     ID_BORDERS_COLOUR = 33116,
+    ID_FORMAT_CELLS = 34034,
     ID_BUTTON_DESIGN = 34044,
+    ID_FONT_DIALOG = 34053,
     ID_PICTURE_INSERT = 34062,
     ID_PICTURE_DELETE = 34063,
     ID_PICTURE_PROPERTIES = 34064,
@@ -37,7 +39,8 @@ DWORD borderFlags(UINT id)
 bool isCellCommand(UINT id)
 {
     return (id >= ID_BORDER_FIRST && id <= ID_BORDER_LAST) || (id >= ID_BOLD && id <= ID_UNDERLINE) ||
-           (id >= ID_ALIGN_FIRST && id <= ID_BORDERS_COLOUR) || id == ID_BUTTON_DESIGN ||
+           (id >= ID_ALIGN_FIRST && id <= ID_BORDERS_COLOUR) || id == ID_BUTTON_DESIGN || id == ID_FORMAT_CELLS ||
+           id == ID_FONT_DIALOG ||
            (id >= ID_PICTURE_INSERT && id <= ID_PICTURE_PROPERTIES);
 }
 
@@ -85,6 +88,10 @@ BOOL CSheetView::OnCellCommand(UINT nID, int nCode, void* pExtra)
         OnPictureCommand(nID);
         return TRUE;
     }
+    if (nID == ID_FORMAT_CELLS || nID == ID_FONT_DIALOG) {
+        OnFormatCells(nID == ID_FONT_DIALOG);
+        return TRUE;
+    }
     if (rect.isEmpty() || nID == ID_BORDERS_COLOUR)
         return TRUE;
     if (nID >= ID_BOLD && nID <= ID_UNDERLINE) {
@@ -123,6 +130,14 @@ void CSheetView::ApplyFormatBarFont(const CCharFormat& format)
     if (!page || !doc || rect.isEmpty())
         return;
     page->RecordForUndo(rect);
+    ApplyFontToSelection(format);
+}
+
+void CSheetView::ApplyFontToSelection(const CCharFormat& format)
+{
+    CSheetPage* page = GetPage();
+    CSheetDoc* doc = GetDocument();
+    const QRect rect = GetSelectionRect();
     for (int r = rect.top(); r <= rect.bottom(); ++r)
         for (int c = rect.left(); c <= rect.right(); ++c)
             page->GetCellGrow(QPoint(c, r))->SetFont(format, doc);

@@ -57,6 +57,13 @@ public:
     BOOL OnCellCommand(UINT nID, int nCode, void* pExtra);
     // The format bar's face or size for the selection (one undo step).
     void ApplyFormatBarFont(const CCharFormat& format);
+    // The cell-format sheet (number, alignment, border and font pages) or the font sheet alone,
+    // loaded from the selection's top-left cell; nothing for an empty selection.
+    void OnFormatCells(bool fontOnly);
+    // One undo step holding every cell of the selection before a format change.
+    void SnapshotSelection();
+    // A format page applied (message 1184).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPictureCommand(UINT id);
     // The user button bar's design mode (edit mode only): the frame shows the bar in place of
     // the format bar and a click selects a button instead of pressing it.
@@ -166,6 +173,9 @@ private:
     int ScrollOffsetY(const CSheetPage& page) const;
     void InvalidateAll();
     void InvalidateCell(QPoint cell);
+    // Applies a format page that reports a change to the selection; false when it reports none.
+    bool ApplyFormatPage(WPARAM which, class CPropertyPage* page);
+    void ApplyFontToSelection(const CCharFormat& format);
 
     class SheetWidget* m_widget = nullptr;
     class QLineEdit* m_edit = nullptr;
@@ -183,6 +193,8 @@ private:
     bool m_updatingBars = false;
     bool m_bPrintBackgrounds = true;
     bool m_bButtonDesign = false;
+    // The pages applied by one press of OK or Apply share one undo step.
+    bool m_bFormatStep = false;
     QRect m_printBlock;   // the cells being printed
 };
 
