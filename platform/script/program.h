@@ -80,7 +80,7 @@ struct ClassInfo {
 struct MemberCache {
     const ClassInfo *cls = nullptr;  // script objects: the class and the member
     int member = -1;
-    IDispatch *obj = nullptr;        // host objects: the object (held) and its DISPID
+    IDispatch *obj = nullptr;        // host objects: the object (held until the run ends) and its DISPID
     DISPID dispid = DISPID_UNKNOWN;
     NativeObject *native = nullptr;  // obj when it is one of the engine's own objects
 };
@@ -97,6 +97,7 @@ struct Module {
     std::vector<std::unique_ptr<ClassInfo>> classes;
     Function *main = nullptr;
     bool optionExplicit = false;    // Option Explicit of this text
+    bool holdsObjects = false;      // some cache holds a host object (Vm::releaseMemberCaches)
     ~Module();
 };
 

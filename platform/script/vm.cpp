@@ -613,6 +613,7 @@ void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller)
     auto drop = [this, &m] {
         if (m_debug)
             m_debug->moduleDropped(m);
+        std::erase(m_cacheHolders, &m);
         for (auto it = m_modules.begin(); it != m_modules.end(); ++it) {
             if (it->get() == &m) {
                 m_modules.erase(it);

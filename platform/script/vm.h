@@ -182,6 +182,8 @@ private:
     void callGlobal(int slot, int argc);
     void callVariable(VARIANT &var, int argc, const QString &name);
     void memberGet(const Instr &in);
+    DISPID cachedDispid(Module &mod, MemberCache &c, IDispatch *d, const QString &name);
+    void releaseMemberCaches();
     void memberPut(const Instr &in, bool isSet);
     void indexPut(const Instr &in, bool isSet);
     void refElement(const Instr &in);
@@ -202,6 +204,7 @@ private:
     QHash<QString, int> m_globalIndex;     // lower-case name -> slot (compile time only)
     std::vector<NamedItem> m_items;
     std::vector<std::unique_ptr<Module>> m_modules;
+    std::vector<Module *> m_cacheHolders;  // modules whose member caches hold host objects
     FrameStack m_frames;
     VARIANT *m_stack = nullptr;
     VARIANT *m_stackEnd = nullptr;

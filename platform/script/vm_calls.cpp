@@ -11,10 +11,10 @@ namespace vbs {
 
 using namespace detail;
 
-namespace {
-
-// The DISPID of a host object's member, looked up once per instruction while the object is the same.
-DISPID cachedDispid(MemberCache &c, IDispatch *d, const QString &name)
+// The DISPID of a host object's member, looked up once per instruction while the object is the
+// same. The cache holds the object so that a hit can never meet another object at a freed
+// address; releaseMemberCaches lets go of it when the outermost run ends.
+DISPID Vm::cachedDispid(Module &mod, MemberCache &c, IDispatch *d, const QString &name)
 {
     if (c.obj == d)
         return c.dispid;
@@ -25,10 +25,33 @@ DISPID cachedDispid(MemberCache &c, IDispatch *d, const QString &name)
     c.obj = d;
     c.dispid = id;
     c.native = nativeObject(d);
+    if (!mod.holdsObjects) {
+        mod.holdsObjects = true;
+        m_cacheHolders.push_back(&mod);
+    }
     return id;
 }
 
-} // namespace
+// Code lives on after its run (procedures, the statements of a work area), and so do its caches:
+// an object they kept would outlive the script's last reference to it, and a form set to Nothing
+// would stay open. Each run from the host starts with empty caches.
+void Vm::releaseMemberCaches()
+{
+    // A Release can run script (a form's closing event), which fills caches anew.
+    std::vector<Module *> holders;
+    holders.swap(m_cacheHolders);
+    for (Module *mod : holders) {
+        mod->holdsObjects = false;
+        for (MemberCache &c : mod->caches) {
+            if (IDispatch *obj = c.obj) {
+                c.obj = nullptr;
+                c.native = nullptr;
+                c.dispid = DISPID_UNKNOWN;
+                obj->Release();
+            }
+        }
+    }
+}
 
 void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int argc, VARIANT *result)
 {
@@ -56,6 +79,8 @@ void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int a
         for (VARIANT *p = start; p < m_sp; ++p)
             vclear(*p);
         m_sp = saved;
+        if (depth == 0)
+            releaseMemberCaches();
         throw;
     }
     if (result) {
@@ -66,6 +91,8 @@ void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int a
     for (VARIANT *p = start; p < m_sp; ++p)
         vclear(*p);
     m_sp = saved;
+    if (depth == 0)
+        releaseMemberCaches();
 }
 
 void Vm::invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *args, int argc, VARIANT *result,
@@ -329,7 +356,7 @@ void Vm::memberGet(const Instr &in)
         pushFrame(cm.get, objSlot + 1, argc, objSlot, so, false);
         return;
     }
-    DISPID id = cachedDispid(c, d, name);
+    DISPID id = cachedDispid(mod, c, d, name);
     VARIANT res;
     vinit(res);
     try {
@@ -406,7 +433,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
         m_frames.back().discard = true;
         return;
     }
-    DISPID id = in.a >= 0 ? cachedDispid(mod.caches[in.c], d, name) : DISPID_VALUE;
+    DISPID id = in.a >= 0 ? cachedDispid(mod, mod.caches[in.c], d, name) : DISPID_VALUE;
     if (!isSet && value.vt == VT_DISPATCH) {
         VARIANT tmp;
         vinit(tmp);

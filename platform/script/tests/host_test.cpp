@@ -2,6 +2,7 @@
 // collections, dialogs through the host and calls into the script with by-reference arguments.
 #include "platform/com/classregistry.h"
 #include "platform/com/enumerators.h"
+#include "platform/com/refcounted.h"
 #include "platform/core/olevariant.h"
 #include "platform/script/dispatch.h"
 #include "platform/script/engine.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vbs;
@@ -265,4 +267,88 @@ TEST(Host, LoadPictureReadsAFileIntoAPictureObject)
     ScriptError err;
     EXPECT_FALSE(e.parseScriptText(QStringLiteral("Set q = LoadPicture(\"%1/none.png\")").arg(dir.path()), 0, 1, &err));
     EXPECT_EQ(err.number, 53);
+}
+
+namespace {
+
+// A host object of the COM layer, not one of the engine's own: Caption (read/write) and Close.
+class Window final : public CRefCounted<IDispatch> {
+public:
+    ULONG refs()
+    {
+        AddRef();
+        return Release();
+    }
+    HRESULT GetTypeInfoCount(UINT *n) override
+    {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT, LCID, DISPID *ids) override
+    {
+        QString name = QString::fromUtf16(names[0]);
+        ids[0] = name.compare(u"Caption", Qt::CaseInsensitive) == 0 ? 1
+                 : name.compare(u"Close", Qt::CaseInsensitive) == 0 ? 2 : DISPID_UNKNOWN;
+        return ids[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *result, EXCEPINFO *, UINT *) override
+    {
+        if (id == 1 && result)
+            setStr(*result, QStringLiteral("Sales"));
+        return S_OK;
+    }
+
+private:
+    void *findInterface(REFIID iid) override
+    {
+        return iid == IID_IUnknown || iid == IID_IDispatch ? static_cast<IDispatch *>(this) : nullptr;
+    }
+};
+
+} // namespace
+
+// A member read or call remembers its object to skip the name lookup next time; that must not
+// keep the object alive once the script lets go of it, whether the statements run as one text
+// or one by one (a work area), and whatever kind of object it is.
+TEST(Host, MemberAccessKeepsNoReferenceAfterTheScriptLetsGo)
+{
+    auto *ledger = new Ledger;
+    auto *window = new Window;
+    const struct {
+        const char *kind;
+        IDispatch *object;
+        std::function<ULONG()> refs;
+        QString property, method;
+    } objects[] = {
+        {"engine's own", ledger, [&] { ledger->AddRef(); return ledger->Release(); }, QStringLiteral("Total"),
+         QStringLiteral("Add 1")},
+        {"foreign", window, [&] { return window->refs(); }, QStringLiteral("Caption"), QStringLiteral("Close")},
+    };
+    for (const auto &o : objects) {
+        const QStringList script = {QStringLiteral("Set F = X"), QStringLiteral("c = F.") + o.property,
+                                    QStringLiteral("F.") + o.method, QStringLiteral("Set F = Nothing")};
+        for (bool oneByOne : {true, false}) {
+            SCOPED_TRACE(std::string(o.kind) + (oneByOne ? ", one by one" : ", one text"));
+            Engine e;
+            e.addNamedItem(QStringLiteral("X"), o.object);
+            const ULONG start = o.refs();
+            if (oneByOne) {
+                for (const QString &statement : script)
+                    ASSERT_TRUE(e.parseScriptText(statement)) << statement.toStdString();
+            } else {
+                ASSERT_TRUE(e.parseScriptText(script.join(u'\n')));
+            }
+            EXPECT_EQ(o.refs(), start);
+            // A procedure keeps its code, and so its caches, after it returns.
+            ASSERT_TRUE(e.parseScriptText(QStringLiteral("Function Peek(o)\n  Peek = o.%1\nEnd Function").arg(o.property)));
+            VARIANT arg;
+            arg.vt = VT_DISPATCH;
+            arg.pdispVal = o.object;
+            ASSERT_TRUE(e.call(QStringLiteral("Peek"), &arg, 1, nullptr));
+            EXPECT_EQ(o.refs(), start);
+        }
+    }
+    ledger->Release();
+    window->Release();
 }
