@@ -152,10 +152,11 @@ void CWebPage::ShowOwnHtml(const QString& html)
 
 bool CWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    // Only the load that ShowOwnHtml started shows the program's own text: a page that goes to
-    // a data address of its own making is no more trusted than any other.
+    // Only the load that ShowOwnHtml started shows the program's own text (and reloads of it): a
+    // page that goes to a data address of its own making is no more trusted than any other.
     if (isMainFrame) {
-        m_bOwnHtml = std::exchange(m_bOwnHtmlPending, false) && url.scheme() == QLatin1String("data");
+        const bool reload = m_bOwnHtml && type == NavigationTypeReload && url == this->url();
+        m_bOwnHtml = (std::exchange(m_bOwnHtmlPending, false) && url.scheme() == QLatin1String("data")) || reload;
         if (m_filter && !m_filter(url))
             return false;
     }

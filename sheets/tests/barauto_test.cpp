@@ -170,6 +170,13 @@ TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return Value(QStringLiteral("Heard")) == QStringLiteral("pages=1"); }, 10000))
         << Value(QStringLiteral("Heard")).toStdString();
+    // The bar's refresh shows the same text, still reaching the book.
+    ASSERT_TRUE(Do(QStringLiteral("Heard = Empty")));
+    bool trusted = false;
+    m_frame->HelpBar()->SendMessage(WM_COMMAND, ID_HELPBAR_REFRESH, 0);
+    ASSERT_TRUE(Offered(page, trusted));
+    EXPECT_TRUE(trusted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Value(QStringLiteral("Heard")) == QStringLiteral("pages=1"); }, 10000));
     QTest::qWait(200);
     Picture(QStringLiteral("assistant"));
     if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
@@ -182,7 +189,7 @@ TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<html><body><script>var probe = 1;</script>elsewhere</body></html>");
     }
-    bool trusted = true;
+    trusted = true;
     ASSERT_TRUE(Do(QStringLiteral("a.Navigate \"") + outside + QStringLiteral("\"")));
     ASSERT_TRUE(Offered(page, trusted));
     EXPECT_FALSE(trusted);
