@@ -464,6 +464,8 @@ void Compiler::finishFunction()
     emitOp(OpCode::Return);
     foldJumpsToReturn();
     m_fn->anyByVal = std::find(m_fn->byVal.begin(), m_fn->byVal.end(), true) != m_fn->byVal.end();
+    m_fn->frameSlots = m_fn->nlocals + m_fn->maxStack;
+    m_fn->plainEntry = !m_fn->anyByVal && m_fn->implicitGlobals.empty();
     // On Error Resume Next continues at the next statement boundary after the failing instruction.
     std::sort(m_marks.begin(), m_marks.end());
     m_marks.erase(std::unique(m_marks.begin(), m_marks.end()), m_marks.end());

@@ -43,16 +43,10 @@ namespace {
 }
 } // namespace
 
-// A call is as frequent as any instruction: its frame is made inside the loop, not by a call.
-[[gnu::always_inline]] inline void Vm::enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
-                                                   ScriptObject *me, bool entry)
+// Copies of ByVal arguments and implicit globals lent to the frame, then the frame: the rarer
+// half of a call, kept out of line so that the common half keeps its values in registers.
+[[gnu::noinline]] void Vm::enterFrameSlow(Function *fn, VARIANT *args, int argc)
 {
-    if (argc != fn->nparams) [[unlikely]]
-        throwWrongArgs(fn->name);
-    if (m_frames.full() || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd) [[unlikely]]
-        throwError(ErrOutOfStack);
-    if (m_interrupt.load(std::memory_order_relaxed))
-        checkInterrupt();
     if (fn->anyByVal) {
         for (int i = 0; i < argc; ++i) {
             VARIANT &a = args[i];
@@ -64,20 +58,41 @@ namespace {
             }
         }
     }
+    for (const auto &[local, slot] : fn->implicitGlobals) {
+        GlobalSlot &g = m_globals[slot];
+        if (g.kind == GlobalKind::Var) {
+            args[local].vt = VT_BYREF | VT_VARIANT;
+            args[local].pvarVal = &derefMut(g.value);
+        }
+    }
+}
+
+// A call is as frequent as any instruction: its frame is made inside the loop, not by a call.
+// Nothing on this path returns from a call, so the loop's values stay in registers; the
+// interrupt is checked by the caller (enterFrame, or the call instruction before it begins).
+[[gnu::always_inline]] inline Frame *Vm::enterFrameFast(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
+                                                         ScriptObject *me, bool entry)
+{
+    if (argc != fn->nparams) [[unlikely]]
+        throwWrongArgs(fn->name);
+    if (m_frames.full() || args + fn->frameSlots + kSlack > m_stackEnd) [[unlikely]]
+        throwError(ErrOutOfStack);
     VARIANT *top = args + fn->nlocals;
     for (VARIANT *p = args + argc; p < top; ++p)
         p->vt = VT_EMPTY;
-    if (!fn->implicitGlobals.empty()) [[unlikely]] {
-        for (const auto &[local, slot] : fn->implicitGlobals) {
-            GlobalSlot &g = m_globals[slot];
-            if (g.kind == GlobalKind::Var) {
-                args[local].vt = VT_BYREF | VT_VARIANT;
-                args[local].pvarVal = &derefMut(g.value);
-            }
-        }
-    }
+    if (!fn->plainEntry) [[unlikely]]
+        enterFrameSlow(fn, args, argc);
     m_sp = top;
-    m_frames.push_back(Frame{fn, fn->code.data(), fn->code.data(), args, top, resultSlot, me, false, entry, false});
+    const Instr *code = fn->code.data();
+    return m_frames.push(Frame{fn, code, code, args, top, resultSlot, me, false, entry, false});
+}
+
+[[gnu::always_inline]] inline Frame *Vm::enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
+                                                     ScriptObject *me, bool entry)
+{
+    if (m_interrupt.load(std::memory_order_relaxed)) [[unlikely]]
+        checkInterrupt();
+    return enterFrameFast(fn, args, argc, resultSlot, me, entry);
 }
 
 void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry)
@@ -88,26 +103,36 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
 [[gnu::always_inline]] inline void Vm::popFrame()
 {
     Frame &f = m_frames.back();
-    VARIANT result;
-    result.vt = VT_EMPTY;
-    if (f.fn->retSlot >= 0) {
-        VARIANT &r = f.base[f.fn->retSlot];
-        copyBits(result, r);
+    VARIANT *slot = f.resultSlot;
+    VARIANT *top = m_sp;
+    bool discard = f.discard;
+    // The result's bits, kept apart from its slot while the frame's slots are let go.
+    VARTYPE vt = VT_EMPTY;
+    long long bits = 0;
+    VARIANT wide;   // a Decimal needs all sixteen bytes
+    int ret = f.fn->retSlot;
+    if (ret >= 0) {
+        VARIANT &r = f.base[ret];
+        vt = r.vt;
+        if (isPlainScalar(vt)) [[likely]]
+            bits = r.llVal;
+        else
+            wide = r;
         r.vt = VT_EMPTY;
     }
-    VARIANT *slot = f.resultSlot;
-    bool discard = f.discard;
-    VARIANT *top = m_sp;
     m_frames.pop_back();
     // Numbers need no clearing: the slots are dead, and a value that owns nothing may stay.
     for (VARIANT *p = slot; p < top; ++p)
         if (ownsResource(p->vt))
             vclear(*p);
-    if (discard) {
-        vclear(result);
+    if (isPlainScalar(vt)) [[likely]]
+        putScalar(*slot, vt, bits);
+    else
+        *slot = wide;
+    if (discard) [[unlikely]] {
+        vclear(*slot);
         m_sp = slot;
     } else {
-        copyBits(*slot, result);
         m_sp = slot + 1;
     }
 }
@@ -649,15 +674,10 @@ void Vm::execute(size_t entryDepth)
                     const VARIANT &v = deref(f->base[in.a]);
                     if (VBS_FAST_INT(v)) {
                         long long x = VBS_INT_OF(v), k = static_cast<int16_t>(in.c);
-                        bool t;
-                        switch (static_cast<OpCode>(static_cast<int>(OpCode::Eq) + in.d)) {
-                        case OpCode::Eq: t = x == k; break;
-                        case OpCode::Ne: t = x != k; break;
-                        case OpCode::Lt: t = x < k; break;
-                        case OpCode::Gt: t = x > k; break;
-                        case OpCode::Le: t = x <= k; break;
-                        default: t = x >= k; break;
-                        }
+                        // Which of less, equal and greater each test accepts (bits 0, 1, 2, in the
+                        // order of Eq .. Ge): the test is a shift, not a branch on its kind.
+                        static constexpr unsigned char kAccepts[] = {2, 5, 1, 4, 3, 6};
+                        bool t = (kAccepts[in.d] >> ((x > k) - (x < k) + 1)) & 1;
                         if (!t)
                             ip = f->code + in.b;
                         VBS_NEXT;
@@ -721,13 +741,17 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT;
                 }
                 L_CallGlobal: {
-                    GlobalSlot &g = m_globals[in.a];
                     f->ip = ip;
+                    GlobalSlot &g = m_globals[in.a];
                     m_sp = sp;
-                    if (g.kind == GlobalKind::Proc)
-                        enterFrame(g.proc, sp - in.b, in.b, sp - in.b, nullptr, false);
-                    else
-                        callGlobal(in.a, in.b);
+                    if (g.kind == GlobalKind::Proc) [[likely]] {
+                        // The callee's frame straight into the loop's registers.
+                        f = enterFrame(g.proc, sp - in.b, in.b, sp - in.b, nullptr, false);
+                        sp = f->stackBase;
+                        ip = f->code;
+                        VBS_NEXT;
+                    }
+                    callGlobal(in.a, in.b);
                     sp = m_sp;
                     VBS_RELOAD_FRAME;
                     VBS_NEXT;
@@ -826,10 +850,9 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT_SLOW;
                 }
                 L_Return: {
-                    bool entry = f->entry;
                     m_sp = sp;
                     popFrame();
-                    if (entry)
+                    if (f->entry)   // the frame's record stays readable after it ends
                         return;
                     sp = m_sp;
                     VBS_RELOAD_FRAME;
