@@ -1065,7 +1065,8 @@ void Compiler::compileSelect(Stmt &s)
 void Compiler::compileFor(Stmt &s)
 {
     auto [st, idx] = variableFor(s.var, s.varPos);
-    int hidden = newHidden();
+    int hidden = newHidden();   // the limit, the step and the counter's address
+    newHidden();
     newHidden();
     compileExpr(*s.from);
     compileExpr(*s.to);

@@ -79,7 +79,7 @@
     X(Unlock, AB)          /* after the call: releases the locks in hidden locals a .. a + b - 1 */ \
     X(New, A)              /* an instance of class a */                                            \
     X(Return, N)                                                                                   \
-    X(ForInit, ABC)        /* counter a (storage c), hidden slots b, b+1; jumps past on none */    \
+    X(ForInit, ABC)        /* counter a (storage c), hidden slots b .. b+2; jumps past on none */ \
     X(ForNext, ABC)        /* adds the step and jumps back while in range */                       \
     X(ForEachInit, ABC)    /* collection on the stack; enumerator in hidden slot b */              \
     X(ForEachNext, ABC)    /* next element into a (storage c), or jump to the exit */              \

@@ -424,8 +424,19 @@ void Vm::execute(size_t entryDepth)
                 L_AddGlobal:
                     addDst = &derefMut(m_globals[in.a].value);
                 addInPlace: {
-                    VARIANT popped;
-                    const VARIANT &v = *inPlaceOperand(in, *f, sp, popped);
+                    // The added value where it is: on the stack (c 0), in a local (1), a global (2)
+                    // or a constant (3). The fast cases below add numbers, which own nothing, so
+                    // a popped operand is simply dropped.
+                    const VARIANT *src;
+                    if (in.c == 2)
+                        src = &deref(m_globals[in.b].value);
+                    else if (in.c == 1)
+                        src = &deref(f->base[in.b]);
+                    else if (in.c == 3)
+                        src = &f->fn->module->consts[in.b];
+                    else
+                        src = sp - 1;
+                    const VARIANT &v = *src;
                     VARIANT &dst = *addDst;
                     if (dst.vt == VT_R8) {
                         // A running total that has grown past a Long: the common case of a long sum.
@@ -440,11 +451,9 @@ void Vm::execute(size_t entryDepth)
                             goto addGeneral;
                         double r = dst.dblVal + x;
                         if (!std::isfinite(r)) [[unlikely]]
-                            VBS_SYNC(throwError(ErrOverflow));
+                            goto addGeneral;   // the general add raises the overflow
                         dst.dblVal = r;
-                        VBS_NEXT;
-                    }
-                    if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
+                    } else if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
                         long long r = VBS_INT_OF(dst) + VBS_INT_OF(v);
                         if (dst.vt == VT_I2 && v.vt == VT_I2 && r >= -32768 && r <= 32767) {
                             dst.llVal = r;
@@ -457,21 +466,25 @@ void Vm::execute(size_t entryDepth)
                     } else if (VBS_FAST_INT(dst) && v.vt == VT_R8) {
                         double r = vbsNum(dst) + v.dblVal;
                         if (!std::isfinite(r)) [[unlikely]]
-                            VBS_SYNC(throwError(ErrOverflow));
+                            goto addGeneral;
                         dst.vt = VT_R8;
                         dst.dblVal = r;
                     } else {
-                    addGeneral:
-                        m_sp = sp;
-                        {
-                            ValueGuard guard(popped);
-                            VARIANT r;
-                            r.vt = VT_EMPTY;
-                            opAdd(r, dst, v);
-                            letPopped(dst, r);
-                        }
-                        sp = m_sp;
+                        goto addGeneral;
                     }
+                    if (in.c == 0)
+                        --sp;
+                    VBS_NEXT;
+                addGeneral:
+                    VBS_SYNC({
+                        VARIANT popped;
+                        const VARIANT &operand = *inPlaceOperand(in, *f, m_sp, popped);
+                        ValueGuard guard(popped);
+                        VARIANT r;
+                        r.vt = VT_EMPTY;
+                        opAdd(r, *addDst, operand);
+                        letPopped(*addDst, r);
+                    });
                     VBS_NEXT;
                 }
                 L_ConcatLocal:
@@ -868,45 +881,38 @@ void Vm::execute(size_t entryDepth)
                     // The common loop: an Integer or Long counter, limit and step. ForInit keeps
                     // the limit and step of such a loop in all eight bytes and marks the limit,
                     // so that they are read without asking their types.
-                    VARIANT *c;
-                    if (in.c == StLocal) {
-                        c = &f->base[in.a];
+                    const VARIANT *hidden = &f->base[in.b];   // the limit, the step, the counter
+                    if (hidden[0].wReserved1 != kIntegerBounds)
+                        goto forNextSlow;
+                    VARIANT *c = hidden[2].pvarVal;
+                    long long step = hidden[1].llVal;
+                    long long v;
+                    if (c->vt == VT_I4) {
+                        // A Long counter (any loop past 32767 turns) stays a Long while it fits.
+                        v = c->lVal + step;
+                        if (v != static_cast<int32_t>(v)) [[unlikely]]
+                            goto forNextSlow;
+                        c->llVal = v;
+                    } else if (c->vt == VT_I2) {
+                        // Integer plus Integer stays an Integer while it fits, as + gives.
+                        v = c->iVal + step;
+                        if (v != static_cast<int32_t>(v)) [[unlikely]]
+                            goto forNextSlow;
+                        bool narrow = hidden[1].vt == VT_I2 && v == static_cast<int16_t>(v);
+                        putScalar(*c, narrow ? VT_I2 : VT_I4, v);
                     } else {
-                        if (in.c != StGlobal)
-                            goto forNextSlow;
-                        GlobalSlot &g = m_globals[in.a];
-                        if (g.kind != GlobalKind::Var)
-                            goto forNextSlow;
-                        c = &g.value;
+                        goto forNextSlow;
                     }
-                    {
-                        const VARIANT *hidden = &f->base[in.b];   // the limit, then the step
-                        if (hidden[0].wReserved1 != kIntegerBounds)
-                            goto forNextSlow;
-                        long long step = hidden[1].llVal;
-                        long long v;
-                        if (c->vt == VT_I4) {
-                            // A Long counter (any loop past 32767 turns) stays a Long while it fits.
-                            v = c->lVal + step;
-                            if (v != static_cast<int32_t>(v)) [[unlikely]]
-                                goto forNextSlow;
-                            c->llVal = v;
-                        } else if (c->vt == VT_I2) {
-                            // Integer plus Integer stays an Integer while it fits, as + gives.
-                            v = c->iVal + step;
-                            if (v != static_cast<int32_t>(v)) [[unlikely]]
-                                goto forNextSlow;
-                            bool narrow = hidden[1].vt == VT_I2 && v == static_cast<int16_t>(v);
-                            putScalar(*c, narrow ? VT_I2 : VT_I4, v);
-                        } else {
-                            goto forNextSlow;
-                        }
-                        if (step >= 0 ? v <= hidden[0].llVal : v >= hidden[0].llVal)
-                            ip = f->code + ip->a;
-                        else
-                            ++ip;
-                        VBS_NEXT;
-                    }
+                    bool more;
+                    if (step >= 0)
+                        more = v <= hidden[0].llVal;
+                    else
+                        more = v >= hidden[0].llVal;
+                    if (more)
+                        ip = f->code + ip->a;
+                    else
+                        ++ip;
+                    VBS_NEXT;
                 }
                 forNextSlow:
                     // Going on takes the jump that follows at once; finishing steps over it.
