@@ -59,6 +59,8 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::RefElement: return 1 - (c >> 4);
     case OpCode::RefInnerElement: return -a;
     case OpCode::ForInit: return -3;
+    case OpCode::MoveLocal: return 0;
+    case OpCode::AddStoreLocal: return -2;
     case OpCode::DimArray: case OpCode::ReDim: return -b;
     case OpCode::Randomize: return -a;
     default: return 0;
@@ -893,6 +895,28 @@ void Compiler::compileAssign(Stmt &s)
                     compileExpr(*v.right);
                 m_pos = s.pos;
                 emitOp(op, r.index, b, c);
+                return;
+            }
+        }
+        if (!s.isSet && r.kind == Resolved::Local) {
+            // x = y and x = a + b between locals: one instruction where the general code takes
+            // two or three.
+            int from = localSlot(v);
+            if (from >= 0) {
+                m_pos = t.pos;
+                emitOp(OpCode::MoveLocal, r.index, from);
+                return;
+            }
+            if (v.kind == ExprKind::Binary && v.op == Op::Add) {
+                compileExpr(v);
+                Instr &last = m_fn->code.back();
+                if (last.op == OpCode::Add) {
+                    last.op = OpCode::AddStoreLocal;
+                    last.a = r.index;
+                    m_depth = std::max(m_depth - 1, 0);
+                } else {
+                    storeTo(t.text, t.pos, false);
+                }
                 return;
             }
         }

@@ -59,6 +59,8 @@
     X(CmpLocalInt, ABCD)   /* local a against Integer c (as int16) by test d (Eq + d): jumps to b */ \
                            /* when false; the If of "n < 2" in one instruction */                   \
     X(ArithLocalInt, ABCD) /* pushes local a + (d 0) or - (d 1) Integer c (as int16) */            \
+    X(MoveLocal, AB)       /* local a = local b (Let) */                                           \
+    X(AddStoreLocal, L)    /* local a = the sum of the two values on the stack (Add, StoreLocal) */ \
     X(Jump, J)                                                                                     \
     X(JumpIfFalse, J)      /* pops the condition */                                                \
     X(JumpIfTrue, J)                                                                               \

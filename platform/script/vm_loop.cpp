@@ -10,6 +10,7 @@
 #include "platform/script/vm_internal.h"
 #include "platform/core/bstrappend.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -726,6 +727,61 @@ void Vm::execute(size_t entryDepth)
                     if (in.d)
                         goto L_Sub;
                     goto L_Add;
+                }
+                L_MoveLocal: {
+                    const VARIANT &src = deref(f->base[in.b]);
+                    VARIANT &dst = derefMut(f->base[in.a]);
+                    if (isPlainScalar(src.vt) && !ownsResource(dst.vt)) {
+                        copyScalar(dst, src);
+                        VBS_NEXT;
+                    }
+                    // Strings, objects, arrays: the load and the store of the general code.
+                    VBS_PUSH_COPY(src);
+                    unfused = in;
+                    unfused.op = OpCode::StoreLocal;
+                    inp = &unfused;
+                    goto L_StoreLocal;
+                }
+                L_AddStoreLocal: {
+                    VARIANT &a = sp[-2];
+                    VARIANT &b = sp[-1];
+                    VARIANT &dst = derefMut(f->base[in.a]);
+                    if (!ownsResource(dst.vt)) {
+                        // Numbers by the rules of +, straight into the variable.
+                        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {
+                            long long r = VBS_INT_OF(a) + VBS_INT_OF(b);
+                            if (a.vt == VT_I2 && b.vt == VT_I2 && r >= -32768 && r <= 32767)
+                                putScalar(dst, VT_I2, r);
+                            else if (r >= INT32_MIN && r <= INT32_MAX)
+                                putScalar(dst, VT_I4, r);
+                            else
+                                putScalar(dst, VT_R8, std::bit_cast<long long>(static_cast<double>(r)));
+                            sp -= 2;
+                            VBS_NEXT;
+                        }
+                        if ((a.vt == VT_R8 || VBS_FAST_INT(a)) && (b.vt == VT_R8 || VBS_FAST_INT(b))) {
+                            double r = vbsNum(a) + vbsNum(b);
+                            if (std::isfinite(r)) {
+                                putScalar(dst, VT_R8, std::bit_cast<long long>(r));
+                                sp -= 2;
+                                VBS_NEXT;
+                            }
+                        }
+                    }
+                    // Anything else (and an overflow): the general add, then the store.
+                    VBS_SYNC({
+                        VARIANT r;
+                        r.vt = VT_EMPTY;
+                        opAdd(r, a, b);
+                        vclear(b);
+                        --m_sp;
+                        vclear(a);
+                        a = r;
+                    });
+                    unfused = in;
+                    unfused.op = OpCode::StoreLocal;
+                    inp = &unfused;
+                    goto L_StoreLocal;
                 }
                 L_Jump:
                     if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->code - 1)
