@@ -44,8 +44,8 @@ namespace {
 }
 } // namespace
 
-// Copies of ByVal arguments and implicit globals lent to the frame, then the frame: the rarer
-// half of a call, kept out of line so that the common half keeps its values in registers.
+// Copies of ByVal arguments and implicit globals lent to the frame: the rarer half of a call,
+// kept out of line so that the common half keeps its values in registers.
 [[gnu::noinline]] void Vm::enterFrameSlow(Function *fn, VARIANT *args, int argc)
 {
     if (fn->anyByVal) {
@@ -69,8 +69,7 @@ namespace {
 }
 
 // A call is as frequent as any instruction: its frame is made inside the loop, not by a call.
-// Nothing on this path returns from a call, so the loop's values stay in registers; the
-// interrupt is checked by the caller (enterFrame, or the call instruction before it begins).
+// Only a callee with ByVal parameters or implicit globals calls out (enterFrameSlow).
 [[gnu::always_inline]] inline Frame *Vm::enterFrameFast(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
                                                          ScriptObject *me, bool entry)
 {
@@ -88,6 +87,7 @@ namespace {
     return m_frames.push(Frame{fn, code, code, args, top, resultSlot, me, false, entry, false});
 }
 
+// The same after a look at the interrupt, which a call honours before its frame exists.
 [[gnu::always_inline]] inline Frame *Vm::enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
                                                      ScriptObject *me, bool entry)
 {
