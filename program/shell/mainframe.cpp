@@ -656,6 +656,9 @@ LRESULT CMainFrame::OnSettingChange(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == 1 && UINT(lParam) == m_currentView)
         PostMessage(WM_COMMAND, ID_TREE_REFRESH);
+    if (wParam == 3)
+        for (const auto& changed : extShellObjectFactories().uiFontChanged)
+            changed();
     return 0;
 }
 

@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -50,8 +51,6 @@ const QString kProjectFilter = QStringLiteral("Файлы проектов Зе�
 constexpr UINT ID_CLOSE_WINDOW = 57602;
 constexpr UINT ID_RECENT_FIRST = CProjectRecentFiles::ID_FIRST;
 constexpr UINT ID_RECENT_LAST = CProjectRecentFiles::ID_LAST;
-constexpr UINT WM_ZEM_SETTINGCHANGE_MSG = 0x49D;
-constexpr WPARAM kFontChanged = 3;
 constexpr int kResultBarId = 31077;
 
 // The filters chosen last in the two open dialogs, for the program's run.
@@ -214,7 +213,9 @@ void CProjectWindow::OnCreateFrame()
     // As wide as the tool bar wants, half the desktop high, at its top left; or where it was.
     const QRect desk = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 800, 600);
     const int frameWidth = window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    window->setGeometry(desk.left(), desk.top(), bar->sizeHint().width() + 32 + 2 * frameWidth, desk.height() / 2);
+    // The menu bar must fit too: its titles are longer than the bar in some languages.
+    const int width = std::max(bar->sizeHint().width() + 32 + 2 * frameWidth, window->menuBar()->sizeHint().width());
+    window->setGeometry(desk.left(), desk.top(), width, desk.height() / 2);
     WindowPlacementFields p;
     if (extReadWindowPlacement(p, kPlacementEntry) && p.right > p.left && p.bottom > p.top) {
         window->setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
@@ -223,14 +224,12 @@ void CProjectWindow::OnCreateFrame()
     }
 }
 
-LRESULT CProjectWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+void CProjectWindow::OnUIFontChanged()
 {
-    // The user-interface font changed: the tree takes it.
-    if (message == WM_ZEM_SETTINGCHANGE_MSG && wParam == kFontChanged && m_tree.tree()) {
-        m_tree.tree()->setFont(extGetAppData()->GetUIFont());
-        m_tree.RefreshAll();
-    }
-    return CSingleFrameWnd::WindowProc(message, wParam, lParam);
+    if (!m_tree.tree())
+        return;
+    m_tree.tree()->setFont(extGetAppData()->GetUIFont());
+    m_tree.RefreshAll();
 }
 
 bool CProjectWindow::PreQtEvent(QEvent* event)
@@ -683,5 +682,9 @@ void RegisterProjectWindow()
     extShellObjectFactories().releaseCaches.push_back([] {
         if (window)
             window->mainWindow()->close();
+    });
+    extShellObjectFactories().uiFontChanged.push_back([] {
+        if (window)
+            window->OnUIFontChanged();
     });
 }

@@ -87,6 +87,9 @@ public:
     // Opens a file of a project kind by the end of its name; the opened document or null.
     static CDocument* OpenProjectFile(const QString& path);
 
+    // The tree takes the user-interface font that changed.
+    void OnUIFontChanged();
+
     // Commands of the main window's registry (the menu actions, the common rights) work here too.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
     // None while a name is edited: Delete, F2 and the rest reach the edit box.
@@ -97,7 +100,6 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnCreateFrame() override;
     bool PreQtEvent(QEvent* event) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void OnNew();
     void OnNewKind(UINT id);
