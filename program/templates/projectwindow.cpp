@@ -643,24 +643,7 @@ const std::vector<ACCEL>* CProjectWindow::GetDefaultAccelerator()
 
 BOOL CProjectWindow::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
-    if (CSingleFrameWnd::OnCmdMsg(nID, nCode, pExtra))
-        return TRUE;
-    const CShellCommand* command =
-        nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI ? extFindShellCommand(nID) : nullptr;
-    if (!command)
-        return FALSE;
-    if (nCode == CN_UPDATE_COMMAND_UI) {
-        auto* ui = static_cast<CCmdUI*>(pExtra);
-        if (command->update)
-            command->update(ui);
-        else
-            ui->Enable(TRUE);
-    } else if (pExtra) {
-        static_cast<AFX_CMDHANDLERINFO*>(pExtra)->pTarget = this;
-    } else if (command->run) {
-        command->run();
-    }
-    return TRUE;
+    return CSingleFrameWnd::OnCmdMsg(nID, nCode, pExtra) || extRouteShellCommand(this, nID, nCode, pExtra);
 }
 
 // ---- registration ---------------------------------------------------------------------------
