@@ -16,6 +16,7 @@
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
 #include "program/templates/projectfile.h"
+#include "program/templates/projectrecent.h"
 #include "program/templates/projectwindow.h"
 
 #include <QDir>
@@ -286,6 +287,29 @@ TEST_F(ProjectWindowTest, BindingTheWorkAreaModuleFollowsTheAnswer)
     window->ToggleWorkareaModule();
     EXPECT_EQ(GetFormItem(first)->m_type, FORM_ITEM_INFO::kModule);
     EXPECT_TRUE(m_messages.last().startsWith(QStringLiteral("Отменить связывание модуля")));
+}
+
+TEST_F(ProjectWindowTest, RecentProjectFilesKeepTheLatestTenOnceEach)
+{
+    const auto path = [this](int k) { return QDir(m_folder).absoluteFilePath(QStringLiteral("f%1.zfm").arg(k)); };
+    for (int k = 1; k <= 11; ++k)
+        CProjectRecentFiles::Add(path(k));
+    CProjectRecentFiles::Add(path(5));
+    QStringList entries = CProjectRecentFiles::Load();
+    ASSERT_EQ(entries.size(), 10);
+    EXPECT_EQ(entries.front(), path(5));
+    EXPECT_EQ(entries.count(path(5)), 1);
+    EXPECT_EQ(entries[1], path(11));
+    EXPECT_FALSE(entries.contains(path(1)));
+    CProjectRecentFiles::Remove(path(5));
+    EXPECT_FALSE(CProjectRecentFiles::Load().contains(path(5)));
+    for (const QString& entry : CProjectRecentFiles::Load())
+        CProjectRecentFiles::Remove(entry);
+
+    // Shown with its number, the end of a long path kept, an ampersand not taken as a mnemonic.
+    EXPECT_EQ(CProjectRecentFiles::MenuText(0, QStringLiteral("/a&b.zfm")), QStringLiteral("&1 /a&&b.zfm"));
+    EXPECT_EQ(CProjectRecentFiles::MenuText(9, QStringLiteral("/home/someone/books/forms/invoice.zfm")),
+              QStringLiteral("1&0 ...one/books/forms/invoice.zfm"));
 }
 
 TEST(ProjectFileName, TheBooksDataLinkNameBecomesTheProjectsName)
