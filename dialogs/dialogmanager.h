@@ -17,6 +17,8 @@
 
 class CDialogDoc;
 class CDocTemplate;
+class FIND_IN_FILES;
+struct FIND_IN_FILES_RESULT;
 struct IStorage;
 
 class CDialogManager {
@@ -59,6 +61,11 @@ public:
     bool SaveDialogToStorage(IStorage* storage, const QString& name);
     // Writes the dialog compiled to `target`; true also when the source cannot be opened.
     bool DialogSaveCompiled(const QString& name, const QString& target);
+    // Hands the dialog's program to the project's search; a name that does not resolve goes to
+    // its not-found operation. A hit names the dialog's file.
+    void FindInFiles(const QString& name, FIND_IN_FILES& search);
+    // Opens the dialog of a hit in the designer and its program in the script editor at the hit.
+    void FindInFilesGoto(const FIND_IN_FILES_RESULT& hit);
     // Whether a file is a compiled dialog (its archive starts with the compiled header).
     static bool IsCompiledDialogFile(const QString& path);
 
