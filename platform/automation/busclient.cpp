@@ -16,8 +16,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <map>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -222,7 +224,10 @@ CAutomationBusClient* CAutomationBusClient::Session(QString* why)
             static int argc = 1;
             static char name[] = "zemvik-automation-client";
             static char* argv[] = {name, nullptr};
+            // The application object takes the environment's locale; the host's stays as it was.
+            const std::string locale = std::setlocale(LC_ALL, nullptr);
             new QCoreApplication(argc, argv);
+            std::setlocale(LC_ALL, locale.c_str());
         }
         QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("zemvik-automation-client"));
         if (bus.isConnected())
@@ -298,7 +303,7 @@ HRESULT CAutomationBusClient::StartAndAttach(REFCLSID clsid, const QString& prog
     return Attach(name, object);
 }
 
-void InstallAutomationBusClient()
+LocalServerBridge AutomationBusBridge()
 {
     const auto session = []() -> CAutomationBusClient* {
         QString why;
@@ -307,7 +312,7 @@ void InstallAutomationBusClient()
             setErrorText(why);
         return client;
     };
-    CoSetLocalServerBridge(LocalServerBridge{
+    return LocalServerBridge{
         [session](REFCLSID clsid, const QString& program, IDispatch** object) {
             CAutomationBusClient* client = session();
             return client ? client->StartAndAttach(clsid, program, CAutomationBusClient::s_startTimeoutMs, object)
@@ -316,5 +321,10 @@ void InstallAutomationBusClient()
         [session](REFCLSID clsid, IDispatch** object) {
             CAutomationBusClient* client = session();
             return client ? client->AttachToClass(clsid, object) : MK_E_UNAVAILABLE;
-        }});
+        }};
+}
+
+void InstallAutomationBusClient()
+{
+    CoSetLocalServerBridge(AutomationBusBridge());
 }

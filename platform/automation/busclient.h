@@ -44,6 +44,9 @@ private:
     QDBusConnection m_bus;
 };
 
-// Puts the session bus client behind CreateObject and GetObject for classes that a program
-// serves (the class registry's local-server bridge).
+struct LocalServerBridge;
+// The session bus client as the class registry's local-server bridge: CreateObject and GetObject
+// for classes that a program serves.
+LocalServerBridge AutomationBusBridge();
+// Installs it.
 void InstallAutomationBusClient();
