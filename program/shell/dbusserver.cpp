@@ -46,12 +46,11 @@ bool RecordWorkareaClass(bool record, const QString& program, QString* error)
         write(ClassIdKey(CLSID_Workarea, QStringLiteral("LocalServer32")), program);
     } else {
         for (const QString& name : {progId, independent})
-            store.DeleteSection(ClassesKey(name));
-        store.DeleteSection(ClassIdKey(CLSID_Workarea));
+            ok = store.DeleteSection(ClassesKey(name)) && ok;
+        ok = store.DeleteSection(ClassIdKey(CLSID_Workarea)) && ok;
     }
-    ok = store.Commit() && ok;
     if (!ok && error)
-        *error = QStringLiteral("the machine settings cannot be written");
+        *error = store.FilePath();
     return ok;
 }
 

@@ -56,7 +56,7 @@ TEST_F(AutomationBus, RegisterRecordsTheProgramAsTheClassServer)
     EXPECT_TRUE(m_messages[0].contains(QLatin1String("Zemvik.Workarea"))) << qPrintable(m_messages[0]);
     EXPECT_EQ(LocalServerOfClass(CLSID_Workarea), QCoreApplication::applicationFilePath());
     CLSID clsid{};
-    EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"zemvik.workarea"), &clsid), S_OK);
+    EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"Zemvik.Workarea.7"), &clsid), S_OK);
     EXPECT_TRUE(IsEqualGUID(clsid, CLSID_Workarea));
     Stop();
     ASSERT_TRUE(Start({QStringLiteral("/unregister")}));
