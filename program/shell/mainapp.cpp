@@ -154,6 +154,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         qCritical("The resource libraries cannot be loaded from %s", qPrintable(folder));
         return false;
     }
+    CResources::SetToolkitLanguage(state->m_dwOptions);
     m_steps << QStringLiteral("resources");
     m_steps << QStringLiteral("objects");   // the object model needs no initialisation here
 
