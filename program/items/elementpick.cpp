@@ -85,7 +85,7 @@ bool PickElementLike(long kind, const QString& text, long& id)
     return AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) == IDOK && PickElement(kind, id, false);
 }
 
-bool PickTreeElementLike(long kind, const QString& text, long& id, int field)
+bool PickTreeElementLike(long kind, const QString& text, long& id, int field, int likeMode, long root)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -95,6 +95,8 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field)
     QUERY_LIKE like;
     like.Pattern = t;
     like.Short1 = short(field);
+    like.Short2 = short(likeMode);
+    like.Long1 = root;
     std::vector<long> ids;
     bool ok = false;
     UINT notFound = 0;

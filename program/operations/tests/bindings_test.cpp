@@ -1,6 +1,7 @@
 // The binding objects of transaction rows as template scripts use them: each part of a row set
 // through its binding, saved, read back from the book; the values a binding refuses; the own
-// company's binding; and the copies of misc analytics and currencies between transactions.
+// company's binding; the copies of misc analytics and currencies between transactions; and the
+// elements that reference parameters name by a text.
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
@@ -15,6 +16,7 @@
 #include "data/values/params.h"
 #include "program/accounts/bankcollections.h"
 #include "program/items/elementparams.h"
+#include "program/items/elementpick.h"
 #include "program/items/likefound.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
@@ -24,9 +26,11 @@
 #include "platform/ui/tests/modal.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -405,3 +409,53 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
     EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(tagged.ID)) << "a name is no tag";
     EXPECT_EQ(messages(), QStringLiteral("Шаблон не найден"));
 }
+
+// Root keeps a template reference's search to the subtree of a group (the parameter's own root
+// when none is given), and Like asks for a name that begins with the text (1) or is it (2).
+TEST_F(Bindings, TemplateReferenceSearchKeepsToTheRootGroupAndTheLikeMode)
+{
+    const QString run_ = QStringLiteral("Тк%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const long group = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 0, run_ + QStringLiteral("Группа"), GUID_NULL);
+    const long inside = SHORT_TEMPLATE_INFO::DB_CreateNew(group, 1, run_ + QStringLiteral("Аренда"), GUID_NULL);
+    const long outside = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, run_ + QStringLiteral("Аренда офиса"), GUID_NULL);
+    ASSERT_TRUE(group && inside && outside) << qPrintable(messages());
+    auto* params = new CParamCollection(nullptr);
+    params->m_key = FullElementType{etDatabase, 1, 0};
+    m_probe->Add(QStringLiteral("P"), params->GetIDispatch(false));
+    ASSERT_EQ(run(QStringLiteral("Set R = P.CreateRef(\"%1\", 7) : Set RG = P.CreateRef(\"%1G\", 7, %2)").arg(run_).arg(group)), "");
+
+    struct Case {
+        const char* assignment;   // %1 the run's prefix, %2 the group, %3 the prefix less its letters
+        long found;               // 0: none found (the message says so)
+    };
+    const Case cases[] = {
+        {"R.Value3(\"\", %2) = \"%1Аренда\"", inside},       // the one outside the group is not offered
+        {"RG.Value3 = \"%1Аренда\"", inside},                // the parameter's own root
+        {"R.Value3(\"\", %2) = \"%1Аренда офиса\"", 0},
+        {"R.Value3(\"\", 0, 2) = \"%1Аренда\"", inside},     // the whole name only
+        {"R.Value3(\"\", 0, 1) = \"%1Аренда о\"", outside},  // the name's beginning
+        {"R.Value3(\"\", 0, 1) = \"%3Аренда\"", 0},         // inside the names, at no beginning
+    };
+    // A list offered here means that more was found than asked for: it is closed, and fails.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* list = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()))) {
+            ADD_FAILURE() << "several templates were offered";
+            list->OnCancel();
+        }
+    });
+    guard.start(20);
+    for (const Case& c : cases) {
+        const QString assignment = QString::fromUtf8(c.assignment)
+                                       .replace(QLatin1String("%1"), run_)
+                                       .replace(QLatin1String("%2"), QString::number(group))
+                                       .replace(QLatin1String("%3"), run_.mid(2));
+        SCOPED_TRACE(assignment.toStdString());
+        m_messages.clear();
+        ASSERT_EQ(run(QStringLiteral("R.Value = 0 : RG.Value = 0 : ") + assignment), "");
+        const QString param = assignment.startsWith(QLatin1String("RG")) ? QStringLiteral("RG") : QStringLiteral("R");
+        EXPECT_EQ(eval(param + QStringLiteral(".Value")), std::to_string(c.found));
+        EXPECT_EQ(messages(), c.found ? QString() : QStringLiteral("Шаблон не найден"));
+    }
+}
+
