@@ -459,3 +459,50 @@ TEST_F(Bindings, TemplateReferenceSearchKeepsToTheRootGroupAndTheLikeMode)
     }
 }
 
+// More than 100 folders, binders or templates found: the kind's message says to type more, and
+// the list still offers them all.
+TEST_F(Bindings, MoreThanAHundredFoundIsSaidBeforeTheList)
+{
+    const QString run_ = QStringLiteral("Мн%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    struct Kind {
+        long kind;
+        const char* tooMany;
+        std::function<long(long parent, const QString& name)> create;
+    };
+    const auto binder = [](long parent, const QString& name) {
+        SHORT_BINDER_INFO b;
+        b.Name = name;
+        b.Type = parent ? 1 : 0;
+        return b.DB_CreateNew(parent, GUID_NULL) ? b.ID : 0L;
+    };
+    const Kind kinds[] = {
+        {etFolder, "Найдено слишком много похожих папок (>100)\nВведите более длинный фрагмент для поиска.",
+         [](long parent, const QString& name) { return SHORT_FOLDER_INFO::DB_CreateNew(parent, 0, name, GUID_NULL); }},
+        {etBinder, "Найдено слишком много похожих подшивок (>100)\nВведите более длинный фрагмент для поиска.", binder},
+        {etTemplate, "Найдено слишком много похожих шаблонов (>100)\nВведите более длинный фрагмент для поиска.",
+         [](long parent, const QString& name) {
+             return SHORT_TEMPLATE_INFO::DB_CreateNew(parent, parent ? 1 : 0, name, GUID_NULL);
+         }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        // Kept in a group of their own, whose name the search does not find.
+        const long group = k.create(0, run_ + QStringLiteral("группа"));
+        ASSERT_NE(group, 0) << qPrintable(messages());
+        for (int i = 0; i < 101; ++i)
+            ASSERT_NE(k.create(group, run_ + QStringLiteral("Элемент %1").arg(i)), 0) << qPrintable(messages());
+        m_messages.clear();
+        int listed = 0;
+        whileModal([&] {
+            auto* list = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_TRUE(list);
+            listed = list->list()->topLevelItemCount();
+            list->OnCancel();
+        });
+        long id = 7;
+        EXPECT_FALSE(PickTreeElementLike(k.kind, run_ + QStringLiteral("Элемент"), id));
+        EXPECT_EQ(id, 7);
+        EXPECT_EQ(listed, 101);
+        EXPECT_EQ(messages(), QString::fromUtf8(k.tooMany));
+    }
+}
