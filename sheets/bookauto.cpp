@@ -10,6 +10,7 @@
 #include "sheets/range.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
+#include "sheets/userbarauto.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -241,6 +242,11 @@ IDispatch* CSheetDoc::GetApplication()
 {
     CWinApp* app = AfxGetApp();
     return app && app->IsAutomationEnabled() ? app->GetIDispatch(true) : nullptr;
+}
+
+IDispatch* CSheetDoc::GetToolbar()
+{
+    return CUserBarAuto::Get(this);
 }
 
 IDispatch* CSheetDoc::GetActiveSheet()

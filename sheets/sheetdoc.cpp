@@ -277,6 +277,8 @@ void CSheetDoc::OnRunScript(bool switchFrame, bool show)
     m_bEventsStopped = false;
     ReleaseEngine();
     ReleaseTypeInfo();
+    // Each run starts from the bar as designed; the script sets what it wants anew.
+    m_buttonBar.ClearRunValues();
     HRESULT hr = CreateEngine();
     if (switchFrame) {
         RefreshTabs();
@@ -305,6 +307,7 @@ void CSheetDoc::EnterEditMode()
     if (m_bEditMode || !extGetAppData()->m_bDesignMode)
         return;
     m_bEditMode = true;
+    m_buttonBar.ClearRunValues();
     if (CSheetPage* page = GetCurrentPage())
         page->m_nFlags |= CSheetPage::kFlagGrid | CSheetPage::kFlagHeadings;
     ReleaseEngine();

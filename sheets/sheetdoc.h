@@ -98,6 +98,8 @@ public:
     CSheetUndo m_undo;
     // The book's own tool bar of user buttons.
     CUserButtonBar m_buttonBar{this};
+    // The bar's automation object while a script holds it (no reference: it holds the book).
+    class CUserBarAuto* m_pToolbarAuto = nullptr;
     // The book was read in its compiled form: its script is not shown nor edited.
     bool IsCompiled() const { return m_bPackedCode; }
 
@@ -194,7 +196,7 @@ public:
     IDispatch* GetApplication();
     IDispatch* GetActiveSheet();
     IDispatch* GetMap() { return nullptr; }
-    IDispatch* GetToolbar() { return nullptr; }
+    IDispatch* GetToolbar();
     // The assistant of the window's help bar; Nothing without a window.
     IDispatch* GetAssistant();
     QString GetTypeName() { return QStringLiteral("ShtBook"); }

@@ -13,6 +13,7 @@
 #include "sheets/formulabar.h"
 #include "sheets/page.h"
 #include "sheets/sheetdialog.h"
+#include "sheets/sheethelpbar.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetsplitter.h"
 #include "sheets/sheetview.h"
@@ -71,12 +72,6 @@ constexpr UINT ID_BUTTON_PROPERTIES = 34071;
 constexpr UINT ID_BUTTON_DELETE = 34072;
 constexpr UINT IDS_NEW_BUTTON = 34070;
 } // namespace
-
-// The help bar of a book: pages shown in it may reach the book.
-class CSheetHelpBar : public CDynamicHelpBar {
-public:
-    CSheetDoc* m_pDoc = nullptr;
-};
 
 CSheetFrame::CSheetFrame() = default;
 
@@ -246,10 +241,15 @@ void CSheetFrame::RefreshUserBar()
     const CUserButtonBar& buttons = m_doc->m_buttonBar;
     m_userBar->clear();
     const CUserButton* selected = buttons.GetSelectedButton();
-    for (const CUserButton& b : buttons.Buttons()) {
+    // Run mode shows the buttons as the script left them; the designer shows the design.
+    const bool run = !m_doc->m_bEditMode;
+    for (const CUserButton& design : buttons.Buttons()) {
+        const CUserButton& b = run ? buttons.Shown(design) : design;
         QAction* a = m_userBar->addAction(b.caption.isEmpty() ? QStringLiteral("...") : b.caption);
         a->setData(b.command);
         a->setToolTip(b.toolTip);
+        a->setEnabled(b.enabled);
+        a->setVisible(b.visible);
         // While the bar is designed a click selects the button instead of pressing it.
         a->setCheckable(buttons.IsDesignMode());
         a->setChecked(selected && selected->id == b.id);
@@ -276,9 +276,14 @@ void CSheetFrame::RefreshUserBar()
                 });
             }
     }
-    // Run mode shows the bar only when it has buttons.
-    if (!m_doc->m_bEditMode)
-        m_userBar->setVisible(!buttons.IsEmpty());
+    if (run)
+        m_userBar->setVisible(RunUserBarShown());
+}
+
+bool CSheetFrame::RunUserBarShown() const
+{
+    // Only a bar with buttons shows, and not when the script hid it.
+    return m_doc && !m_doc->m_buttonBar.IsEmpty() && !m_doc->m_buttonBar.IsRunHidden();
 }
 
 void CSheetFrame::OnUserButtonDropDown(UINT command)
@@ -395,22 +400,28 @@ void CSheetFrame::ShowHelpBar(bool show)
             m_helpBar->dock()->hide();
         return;
     }
-    // The browser of the help bar is made when the bar is first shown.
-    if (!m_helpBar) {
-        m_helpBar = std::make_unique<CSheetHelpBar>();
-        m_helpBar->m_pDoc = m_doc;
-        if (!m_helpBar->Create(mainWindow(), QSize(200, 100), ID_BAR_HELP)) {
-            m_helpBar.reset();
-            return;
-        }
-        m_helpBar->DockTo(Qt::RightDockWidgetArea);
+    if (CSheetHelpBar* bar = HelpBar())
+        bar->dock()->show();
+}
+
+CSheetHelpBar* CSheetFrame::HelpBar()
+{
+    // The browser of the help bar is made when the bar is first needed, hidden.
+    if (!m_helpBar && mainWindow()) {
+        auto bar = std::make_unique<CSheetHelpBar>();
+        bar->m_pDoc = m_doc;
+        if (!bar->Create(mainWindow(), QSize(200, 100), ID_BAR_HELP))
+            return nullptr;
+        bar->DockTo(Qt::RightDockWidgetArea);
+        bar->dock()->hide();
+        m_helpBar = std::move(bar);
     }
-    m_helpBar->dock()->show();
+    return m_helpBar.get();
 }
 
 IDispatch* CSheetFrame::GetAssistant()
 {
-    return mcmGetAssistant(m_helpBar.get(), this);
+    return mcmGetAssistant(HelpBar(), this);
 }
 
 QComboBox* CSheetFrame::AddZoom(QToolBar* bar)
@@ -462,7 +473,7 @@ void CSheetFrame::SetModeLayout(bool edit)
     m_formatBar.bar()->setVisible(edit);
     // Run mode shows the user buttons when there are any; the designer shows them only while
     // they are designed.
-    m_userBar->setVisible(!edit && m_doc && !m_doc->m_buttonBar.IsEmpty());
+    m_userBar->setVisible(!edit && RunUserBarShown());
     if (edit)
         HideHelpBar();
     // Books of a program without the designer have only the run menu.
@@ -556,6 +567,9 @@ QToolBar* CSheetFrame::BarOf(UINT id) const
 
 BOOL CSheetFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
+    // The help bar's own commands (its history, its hiding) come first.
+    if (m_helpBar && m_helpBar->OnCmdMsg(nID, nCode, pExtra))
+        return TRUE;
     // A bar's id shows and hides it; its menu item is checked while it shows.
     if (QToolBar* bar = BarOf(nID)) {
         if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {

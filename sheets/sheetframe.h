@@ -61,7 +61,9 @@ public:
     bool IsHelpBarVisible() const;
     void ShowHelpBar(bool show);
     void HideHelpBar() { ShowHelpBar(false); }
-    // The help bar's assistant for scripts: there is none on this platform.
+    // The help bar, made (hidden) when first asked for; null when it cannot be made.
+    CSheetHelpBar* HelpBar();
+    // The help bar's assistant for scripts, with a reference for the caller.
     IDispatch* GetAssistant();
     CFormulaBar* FormulaBar() const { return m_formulaBar; }
     QToolBar* RunBar() const { return m_toolBar; }
@@ -109,6 +111,7 @@ private:
     CCharFormat m_barFormat;   // the current cell's font, as the format bar asks for it
     void CreateFormatBar();
     void CreateUserBar();
+    bool RunUserBarShown() const;
     void OnUserButtonProperties();
     std::vector<int> m_tabPages;   // page index of each tab
     bool m_refreshing = false;

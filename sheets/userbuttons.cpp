@@ -36,7 +36,50 @@ int CUserButtonBar::IndexOf(DWORD id) const
 QString CUserButtonBar::GetButtonTag(UINT command) const
 {
     const CUserButton* b = FindByCommand(command);
-    return b ? b->tag : QString();
+    return b ? Shown(*b).tag : QString();
+}
+
+const CUserButton& CUserButtonBar::Shown(const CUserButton& button) const
+{
+    for (const CUserButton& r : m_run)
+        if (r.id == button.id)
+            return r;
+    return button;
+}
+
+bool CUserButtonBar::SetRunValues(const CUserButton& values)
+{
+    const int i = IndexOf(values.id);
+    if (i < 0)
+        return false;
+    // What identifies the button and what only the designer changes stay as designed.
+    CUserButton shown = values;
+    const CUserButton& design = m_buttons[size_t(i)];
+    shown.command = design.command;
+    shown.menu = design.menu;
+    shown.dropDown = design.dropDown;
+    std::erase_if(m_run, [&](const CUserButton& r) { return r.id == values.id; });
+    if (!(shown == design))
+        m_run.push_back(shown);
+    Changed();
+    return true;
+}
+
+void CUserButtonBar::SetRunHidden(bool hidden)
+{
+    if (m_bRunHidden == hidden)
+        return;
+    m_bRunHidden = hidden;
+    Changed();
+}
+
+void CUserButtonBar::ClearRunValues()
+{
+    if (m_run.empty() && !m_bRunHidden)
+        return;
+    m_run.clear();
+    m_bRunHidden = false;
+    Changed();
 }
 
 void CUserButtonBar::SetDesignMode(bool on)
@@ -105,6 +148,7 @@ bool CUserButtonBar::RemoveButton(DWORD id)
     if (m_pBook && m_pBook->m_bEditMode)
         m_pBook->m_undo.RecordRemovedButton(m_buttons[size_t(i)], FindPreviousId(id));
     m_buttons.erase(m_buttons.begin() + i);
+    std::erase_if(m_run, [id](const CUserButton& r) { return r.id == id; });
     if (m_nSelected == id)
         m_nSelected = 0;
     if (m_pBook)
@@ -130,6 +174,7 @@ void CUserButtonBar::RemoveButtonUndo(DWORD id)
     if (i < 0)
         return;
     m_buttons.erase(m_buttons.begin() + i);
+    std::erase_if(m_run, [id](const CUserButton& r) { return r.id == id; });
     if (m_nSelected == id)
         m_nSelected = 0;
     Changed();
@@ -154,6 +199,8 @@ DWORD CUserButtonBar::FindPreviousId(DWORD id) const
 void CUserButtonBar::Clear()
 {
     m_buttons.clear();
+    m_run.clear();
+    m_bRunHidden = false;
     m_nSelected = 0;
     m_nNextId = 1;
     Changed();
@@ -172,6 +219,8 @@ void CUserButtonBar::Serialize(CArchive& ar)
         return;
     }
     m_buttons.clear();
+    m_run.clear();
+    m_bRunHidden = false;
     m_nSelected = 0;
     m_nNextId = 1;
     DWORD tag;

@@ -3,6 +3,10 @@
 // (each sends command 4000 + n, which the script hears as OnBarClick n), with an optional
 // drop-down part that opens a menu or asks the script. The bar is stored in the book's file and
 // edited in the designer's button design mode; every edit there is one undo step of the book.
+// A running script may change how a button shows (its caption, tip, tag, whether it is enabled
+// or seen) and hide the bar: those run values lie over the designed buttons until the script runs
+// again or the designer opens, and are never stored nor undone, so that a script's state does
+// not creep into the book's design.
 
 #include "platform/core/types.h"
 
@@ -23,6 +27,9 @@ struct CUserButton {
     QString menu;             // the drop-down menu's text (empty: the script is asked)
     QString tag;
     bool dropDown = false;    // has a drop-down part
+    // Run values only (a designed button is always enabled and seen; neither is stored).
+    bool enabled = true;
+    bool visible = true;
 
     bool operator==(const CUserButton&) const = default;
 };
@@ -58,6 +65,16 @@ public:
     void InsertButtonUndo(const CUserButton& button, DWORD after);
     DWORD FindPreviousId(DWORD id) const;
 
+    // The button as it shows now: its run values when a script changed it, else as designed.
+    const CUserButton& Shown(const CUserButton& button) const;
+    // A script's change of a button (matched by id); false for a button that is not there.
+    bool SetRunValues(const CUserButton& values);
+    // The script's wish to hide the whole bar (it still shows only when it has buttons).
+    bool IsRunHidden() const { return m_bRunHidden; }
+    void SetRunHidden(bool hidden);
+    // Back to the design: a new run of the script or the designer starts from it.
+    void ClearRunValues();
+
     void Clear();
     // The bar's record in the book's file: a count (0 for a bar without buttons, which older
     // books have), then the buttons.
@@ -73,6 +90,8 @@ private:
 
     CSheetDoc* m_pBook;
     std::vector<CUserButton> m_buttons;
+    std::vector<CUserButton> m_run;   // run values of the buttons a script changed
+    bool m_bRunHidden = false;
     DWORD m_nNextId = 1;
     DWORD m_nSelected = 0;
     bool m_bDesign = false;

@@ -18,6 +18,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+
+#include <utility>
 #include <QWebEngineUrlSchemeHandler>
 
 namespace {
@@ -142,19 +144,31 @@ void CWebPage::SetObjectSource(const QString& name, ObjectSource source)
     m_sources.emplace_back(name, std::move(source));
 }
 
+void CWebPage::ShowOwnHtml(const QString& html)
+{
+    m_bOwnHtmlPending = true;
+    setHtml(html);
+}
+
 bool CWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (isMainFrame && m_filter && !m_filter(url))
-        return false;
+    // Only the load that ShowOwnHtml started shows the program's own text (and reloads of it): a
+    // page that goes to a data address of its own making is no more trusted than any other.
+    if (isMainFrame) {
+        const bool reload = m_bOwnHtml && type == NavigationTypeReload && url == this->url();
+        m_bOwnHtml = (std::exchange(m_bOwnHtmlPending, false) && url.scheme() == QLatin1String("data")) || reload;
+        if (m_filter && !m_filter(url))
+            return false;
+    }
     // The channel is there only while the main frame shows a trusted page.
     if (isMainFrame)
-        setWebChannel(IsTrustedPageUrl(url) ? m_channel : nullptr);
+        setWebChannel(m_bOwnHtml || IsTrustedPageUrl(url) ? m_channel : nullptr);
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 void CWebPage::OfferObjects(bool ok)
 {
-    const bool trusted = ok && IsTrustedPageUrl(url()) && webChannel() == m_channel;
+    const bool trusted = ok && (m_bOwnHtml || IsTrustedPageUrl(url())) && webChannel() == m_channel;
     for (CDispatchBridge* old : m_published) {
         m_channel->deregisterObject(old);
         old->deleteLater();

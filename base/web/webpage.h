@@ -39,6 +39,10 @@ public:
     // Asked before the main frame goes to another address; false keeps the page.
     void SetNavigationFilter(std::function<bool(const QUrl&)> filter) { m_filter = std::move(filter); }
 
+    // Shows HTML text that the program's own code composed (a book's script, say): the page it
+    // makes gets the objects as a trusted page does, until the page goes elsewhere.
+    void ShowOwnHtml(const QString& html);
+
     // Assigns a value to a global of the page's script, when the page declares it. False when
     // the name is not a script name.
     bool SetGlobal(const QString& name, const QVariant& value);
@@ -55,6 +59,8 @@ private:
 
     QWebChannel* m_channel;
     std::function<bool(const QUrl&)> m_filter;
+    bool m_bOwnHtmlPending = false;   // the next main-frame load is the text of ShowOwnHtml
+    bool m_bOwnHtml = false;          // the main frame shows that text
     std::vector<std::pair<QString, ObjectSource>> m_sources;
     std::vector<CDispatchBridge*> m_published;
 };

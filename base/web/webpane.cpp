@@ -84,6 +84,14 @@ void CWebHost::NavigateTo(const QString& url)
     m_page->load(QUrl(url));
 }
 
+void CWebHost::ShowHtml(const QString& html)
+{
+    if (!m_page)
+        return;
+    m_strUrl.clear();
+    m_page->ShowOwnHtml(html);
+}
+
 int CWebHost::LoadFromResource(const QString& name)
 {
     const QString url = ResourcePageUrl(name);

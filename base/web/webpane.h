@@ -39,6 +39,8 @@ public:
     QWebEngineView* Create(QWidget* parent, class CWebHostEvents* owner);
     void NavigateTo(const QString& url);
     int LoadFromResource(const QString& name);
+    // HTML text of the program's own (CWebPage::ShowOwnHtml); NavigateTo goes anywhere after it.
+    void ShowHtml(const QString& html);
     const QString& CurrentUrl() const { return m_strUrl; }
     QWebEngineView* Browser() const { return m_browser; }
     CWebPage* Page() const { return m_page; }
@@ -104,6 +106,7 @@ public:
 
     void NavigateTo(const QString& url) { m_host.NavigateTo(url); }
     int LoadFromResource(const QString& name) { return m_host.LoadFromResource(name); }
+    void ShowHtml(const QString& html) { m_host.ShowHtml(html); }
     const QString& CurrentUrl() const { return m_host.CurrentUrl(); }
     // Assigns the value to the global of that name of the loaded page, when the page has one.
     void SetArgument(const QString& name, const QVariant& value);

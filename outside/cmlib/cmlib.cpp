@@ -139,11 +139,6 @@ short mcmShowHTMLDialog(const QString&, const QString&, COleVariant&, long)
     return 0;
 }
 
-IDispatch* mcmGetAssistant(void*, void*)
-{
-    return nullptr;
-}
-
 IDispatch* mcmCreateMapObject()
 {
     auto* map = new CMapObject;

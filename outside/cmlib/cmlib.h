@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class CDynamicHelpBar;
 class QWidget;
 
 // The page set-up of reports: paper orientation and margins in millimetres, kept in the user's
@@ -29,8 +30,9 @@ void mcmForceCacheTypeLib();
 IDispatch* mcmGetLibObject2(const QString& name, long variant, long reserved);
 // HTML dialogs have no engine here: the answer is always 0 (cancelled).
 short mcmShowHTMLDialog(const QString& url, const QString& features, COleVariant& arguments, long flags);
-// The assistant of the dynamic-help bar; none on this platform.
-IDispatch* mcmGetAssistant(void* helpBar, void* frame);
+// The assistant of a frame's dynamic-help bar for scripts, with a reference for the caller (the
+// same object while a script holds it); null without a bar or a frame.
+IDispatch* mcmGetAssistant(CDynamicHelpBar* helpBar, void* frame);
 // A new progress meter for scripts (Open, Pos, Close), with a reference for the caller.
 IDispatch* mcmGetBasicMeterDisp();
 // A new map object: a dictionary of keys (compared without case) and values for scripts.
