@@ -15,6 +15,12 @@ namespace zdb {
 
 namespace {
 
+// SQLite counts every allocation under a process-wide mutex unless told not to; nothing here reads
+// the counts, and a save allocates and frees a few hundred times per document. The setting takes
+// only before the library's first use, so it is made as the program loads (a later call would be
+// refused, harmlessly).
+[[maybe_unused]] const int kAllocationCountsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 Error failure(sqlite3* db)
 {
     return Error(Error::Kind::Engine, QString::fromUtf8(sqlite3_errmsg(db)),
@@ -255,21 +261,28 @@ private:
         case QMetaType::Nullptr:
             rc = sqlite3_bind_null(stmt_, at);
             break;
-        case QMetaType::Bool:
+        // The common kinds read in place, without a conversion.
         case QMetaType::Int:
+            rc = sqlite3_bind_int64(stmt_, at, *static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(stmt_, at, *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(stmt_, at, *static_cast<const double*>(v.constData()));
+            break;
+        case QMetaType::Bool:
         case QMetaType::UInt:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Long:
         case QMetaType::ULong:
-        case QMetaType::LongLong:
         case QMetaType::ULongLong:
         case QMetaType::Char:
         case QMetaType::SChar:
         case QMetaType::UChar:
             rc = sqlite3_bind_int64(stmt_, at, v.toLongLong());
             break;
-        case QMetaType::Double:
         case QMetaType::Float:
             rc = sqlite3_bind_double(stmt_, at, v.toDouble());
             break;

@@ -260,7 +260,9 @@ void checkArguments(const Procedure& p, Call& call)
                         .arg(declared)
                         .arg(args.size()));
     for (int i = 0; i < declared; ++i) {
-        if (args[i].isNull() || p.args[i] == 'v')
+        // What is already of its kind stays as it came.
+        if (args[i].isNull() || p.args[i] == 'v' || (p.args[i] == 'i' && isInteger(args[i]))
+            || (p.args[i] == 't' && isText(args[i])))
             continue;
         QVariant converted = convert(p.args[i], args[i]);
         if (!converted.isValid())

@@ -62,12 +62,18 @@ public:
     Call(Connection& conn, QVariantList args) : conn_(conn), args_(std::move(args)) {}
 
     Connection& conn() { return conn_; }
-    // Procedure arguments, 0-based, in marker order (the return value is not among them).
-    QVariant arg(int i) const { return i < args_.size() ? args_[i] : QVariant(); }
+    // Procedure arguments, 0-based, in marker order (the return value is not among them). Read
+    // in place: a save reads a hundred of them per document.
+    const QVariant& arg(int i) const { return i >= 0 && i < args_.size() ? args_[i] : none(); }
     QVariantList& args() { return args_; }
     int argCount() const { return int(args_.size()); }
     bool isNull(int i) const { return arg(i).isNull(); }
-    int argInt(int i) const { return arg(i).toInt(); }
+    int argInt(int i) const
+    {
+        const QVariant& v = arg(i);
+        // Ids and flags come as int (checkArguments keeps them so): read without a conversion.
+        return v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData()) : v.toInt();
+    }
     QString argText(int i) const { return arg(i).toString(); }
 
     void setReturn(int value) { return_ = value; }
@@ -77,6 +83,12 @@ public:
     std::vector<ResultSet>& results() { return results_; }
 
 private:
+    static const QVariant& none()
+    {
+        static const QVariant kNone;
+        return kNone;
+    }
+
     Connection& conn_;
     QVariantList args_;
     std::optional<int> return_;

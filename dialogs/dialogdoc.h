@@ -196,7 +196,7 @@ public:
 
     // ---- designing (the commands of the designer's frame that the document handles) ----
     // Asks to save a modified dialog; false when the user cancels.
-    bool SaveModified();
+    bool SaveModified() override;
     bool CanCloseFrame() { return SaveModified(); }
     // Saves under the document's path (asking for one when it has none); false on failure.
     bool DoFileSave();

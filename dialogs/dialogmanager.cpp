@@ -31,60 +31,16 @@ CDialogManager* extGetDialogManager()
     return &manager;
 }
 
-CDialogManager::~CDialogManager()
+CDialogManager::CDialogManager()
+    : m_designs(
+          IDR_DIALOG_DESIGNER, [] { return new CDialogDoc; }, [] { return new CDialogFrame; },
+          [] { return new CDialogView; })
 {
-    Cleanup();
-}
-
-CDocTemplate* CDialogManager::designTemplate()
-{
-    if (!m_pTemplate) {
-        m_pTemplate = new CDocTemplate(
-            IDR_DIALOG_DESIGNER, [] { return new CDialogDoc; }, [] { return new CDialogFrame; },
-            [] { return new CDialogView; });
-        if (CAppData* app = extGetAppData())
-            app->AddTemplate(m_pTemplate);
-    }
-    return m_pTemplate;
-}
-
-void CDialogManager::Cleanup()
-{
-    if (!m_pTemplate)
-        return;
-    m_pTemplate->CloseAllDocuments();
-    if (CAppData* app = extGetAppData())
-        app->RemoveTemplate(m_pTemplate);
-    delete m_pTemplate;
-    m_pTemplate = nullptr;
 }
 
 std::vector<CDialogDoc*> CDialogManager::OpenDocuments() const
 {
-    std::vector<CDialogDoc*> docs;
-    if (m_pTemplate)
-        for (CDocument* doc : m_pTemplate->Documents())
-            if (auto* dialog = dynamic_cast<CDialogDoc*>(doc))
-                docs.push_back(dialog);
-    return docs;
-}
-
-bool CDialogManager::SaveAllModified()
-{
-    for (CDialogDoc* doc : OpenDocuments())
-        if (!doc->SaveModified())
-            return false;
-    return true;
-}
-
-bool CDialogManager::CloseAllOwned()
-{
-    if (!m_pTemplate)
-        return true;
-    if (!SaveAllModified())
-        return false;
-    m_pTemplate->CloseAllDocuments();
-    return m_pTemplate->Documents().empty();
+    return m_designs.DocumentsOf<CDialogDoc>();
 }
 
 CDialogDoc* CDialogManager::findOpen(const QString& path) const
@@ -115,8 +71,7 @@ bool CDialogManager::runInstead(const QString& path)
 
 CDialogDoc* CDialogManager::openInDesigner(const QString& path, int visible)
 {
-    CDocTemplate* t = designTemplate();
-    auto* doc = static_cast<CDialogDoc*>(t->OpenDocumentFile(path, FALSE));
+    auto* doc = static_cast<CDialogDoc*>(m_designs.Get()->OpenDocumentFile(path, FALSE));
     if (!doc)
         return nullptr;
     doc->m_undo.ClearUndo();
@@ -204,7 +159,6 @@ CDialogDoc* CDialogManager::OpenDialog2(const QString& name, int visible)
     const QString path = resolve(name);
     if (path.isEmpty())
         return nullptr;
-    designTemplate();
     if (CDialogDoc* open = findOpen(path)) {
         if (auto* view = dynamic_cast<CDialogView*>(open->GetFirstView()))
             if (auto* frame = dynamic_cast<CDialogFrame*>(view->GetParentFrame()))
@@ -226,7 +180,6 @@ CDialogDoc* CDialogManager::OpenDialog3(const QString& name, int visible, long c
         const QString path = resolve(name);
         if (path.isEmpty())
             return nullptr;
-        designTemplate();
         if (CDialogDoc* open = findOpen(path))
             return open;
         return openInDesigner(path, visible);

@@ -7,6 +7,7 @@
 // dialog inside a compound file). In project mode, and for compiled files and dialogs inside
 // compound files, opening a dialog runs it instead.
 
+#include "base/ui/librarytemplate.h"
 #include "dialogs/formparams.h"
 #include "platform/core/unknown.h"
 
@@ -16,23 +17,23 @@
 #include <vector>
 
 class CDialogDoc;
-class CDocTemplate;
+class FIND_IN_FILES;
+struct FIND_IN_FILES_RESULT;
 struct IStorage;
 
 class CDialogManager {
 public:
-    CDialogManager() = default;
-    ~CDialogManager();
+    CDialogManager();
     CDialogManager(const CDialogManager&) = delete;
     CDialogManager& operator=(const CDialogManager&) = delete;
 
     void Initialize() {}
     // Closes every designer window without questions.
-    void Cleanup();
+    void Cleanup() { m_designs.Cleanup(); }
     // Asks to save the modified designed dialogs (false when the user cancels), then closes them
     // all; true when none is left open.
-    bool CloseAllOwned();
-    bool SaveAllModified();
+    bool CloseAllOwned() { return m_designs.CloseAllOwned(); }
+    bool SaveAllModified() { return m_designs.SaveAllModified(); }
     // Builds the library's type information once.
     void ForceCacheTypeLib();
 
@@ -59,17 +60,21 @@ public:
     bool SaveDialogToStorage(IStorage* storage, const QString& name);
     // Writes the dialog compiled to `target`; true also when the source cannot be opened.
     bool DialogSaveCompiled(const QString& name, const QString& target);
+    // Hands the dialog's program to the project's search; a name that does not resolve goes to
+    // its not-found operation. A hit names the dialog's file.
+    void FindInFiles(const QString& name, FIND_IN_FILES& search);
+    // Opens the dialog of a hit in the designer and its program in the script editor at the hit.
+    void FindInFilesGoto(const FIND_IN_FILES_RESULT& hit);
     // Whether a file is a compiled dialog (its archive starts with the compiled header).
     static bool IsCompiledDialogFile(const QString& path);
 
 private:
-    CDocTemplate* designTemplate();
     CDialogDoc* openInDesigner(const QString& path, int visible);
     CDialogDoc* findOpen(const QString& path) const;
     // Runs the dialog instead of designing it where it must run; true when it ran (or failed).
     bool runInstead(const QString& path);
 
-    CDocTemplate* m_pTemplate = nullptr;
+    CLibraryTemplate m_designs;
 
     // The resolved path of a name, or empty after the resolver reported the failure.
     static QString resolve(const QString& name, bool report = true);

@@ -7,6 +7,7 @@
 #include "program/opedit/register.h"
 #include "program/journal/register.h"
 #include "program/operations/register.h"
+#include "program/shell/dbusserver.h"
 #include "program/shell/mainapp.h"
 #include "program/templates/collections.h"
 #include "program/workview/webpages.h"
@@ -38,11 +39,13 @@ int main(int argc, char** argv)
     RegisterOperationEditor();
     RegisterDocumentObjects();
     RegisterJournal();
+    InstallAutomationClient();
     {
         CMainApp app;
         if (app.InitInstance(QApplication::arguments().mid(1))) {
-            // Started for automation, the program has no window and nothing to wait for yet.
-            code = app.IsEmbedded() ? 0 : QApplication::exec();
+            // Started for automation, the program serves its clients without a window; started
+            // to record its class, it has done its work.
+            code = app.IsEmbedded() ? RunAutomationServer(app) : app.IsRegistering() ? 0 : QApplication::exec();
         }
         app.ExitInstance();
     }

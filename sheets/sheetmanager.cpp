@@ -1,6 +1,7 @@
 #include "sheets/sheetmanager.h"
 #include "sheets/sheethtml.h"
 
+#include "base/scripteditor/findinfiles.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "platform/core/context.h"
@@ -8,6 +9,7 @@
 #include "sheets/sheetframe.h"
 #include "sheets/sheetview.h"
 
+#include <QFileInfo>
 #include <QMainWindow>
 
 struct CSheetManager::Book {
@@ -201,6 +203,23 @@ bool CSheetManager::SaveSheetToStorage(IStorage* target, const QString& name)
     const bool ok = doc->SaveStorage(target, name);
     doc->m_bCompileOnSave = false;
     return ok;
+}
+
+void CSheetManager::FindInFiles(const QString& name, FIND_IN_FILES& search)
+{
+    QString path;
+    if (name.isEmpty() || !CRedirect().GetFullName(name, path, false)
+        || !QFileInfo::exists(path.section(u'#', 0, 0))) {
+        search.OnItemNotFound(name);
+        return;
+    }
+    if (auto doc = LoadTemporary(path))
+        search.FindInString(doc->GetScript(), FIND_IN_FILES_RESULT::FIF_TEXT, 2, path);
+}
+
+void CSheetManager::FindInFilesGoto(const FIND_IN_FILES_RESULT& hit)
+{
+    OpenSheetExists(hit.name, 1);
 }
 
 bool CSheetManager::SheetSaveCompiled(const QString& source, const QString& target)

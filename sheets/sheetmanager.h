@@ -11,6 +11,8 @@
 #include <vector>
 
 class CDocument;
+class FIND_IN_FILES;
+struct FIND_IN_FILES_RESULT;
 class CSheetDoc;
 class CSheetFrame;
 class QWidget;
@@ -43,6 +45,11 @@ public:
     bool SaveSheetToStorage(IStorage* target, const QString& name);
     // Writes the compiled form of the book `source` to `target`.
     bool SheetSaveCompiled(const QString& source, const QString& target);
+    // Hands the book's program to the project's search (a compiled book shows none); a name that
+    // does not resolve goes to the search's not-found operation. A hit names the book's file.
+    void FindInFiles(const QString& name, FIND_IN_FILES& search);
+    // Opens the book of a hit.
+    void FindInFilesGoto(const FIND_IN_FILES_RESULT& hit);
 
     // The open books, in order.
     std::vector<CSheetDoc*> OpenBooks() const;

@@ -26,7 +26,7 @@ public:
     bool IsTextModified() const;
     void SetTextModified(bool modified);
     // Asked before the editor closes and before its text is used: false when the user cancels.
-    bool SaveModified();
+    bool SaveModified() override;
 
     // Reads and writes a module file as windows-1251 text (line ends as LF in the view).
     BOOL OnOpenDocument(const QString& path) override;

@@ -37,6 +37,9 @@ CVBEditManager* extGetScriptEditManager()
 
 // The application state is made first, so that it outlives the manager and its editors.
 CVBEditManager::CVBEditManager()
+    : m_editors(
+          IDR_VBEDIT, [] { return new CVBEditDoc; }, [] { return new CVBEditFrame; },
+          [] { return new CVBEditViewWnd; })
 {
     extGetAppData();
 }
@@ -46,66 +49,21 @@ CVBEditManager::~CVBEditManager()
     Cleanup();
 }
 
-CDocTemplate* CVBEditManager::EnsureTemplate()
-{
-    if (!m_template) {
-        m_template = std::make_unique<CDocTemplate>(
-            IDR_VBEDIT, [] { return new CVBEditDoc; }, [] { return new CVBEditFrame; },
-            [] { return new CVBEditViewWnd; });
-        extGetAppData()->AddTemplate(m_template.get());
-    }
-    return m_template.get();
-}
-
-void CVBEditManager::Cleanup()
-{
-    if (!m_template)
-        return;
-    m_template->CloseAllDocuments();
-    extGetAppData()->RemoveTemplate(m_template.get());
-    m_template.reset();
-}
-
-bool CVBEditManager::SaveAllModified()
-{
-    if (!m_template)
-        return true;
-    const std::list<CDocument*> docs = m_template->Documents();
-    for (CDocument* doc : docs)
-        if (auto* edit = dynamic_cast<CVBEditDoc*>(doc); edit && !edit->SaveModified())
-            return false;
-    return true;
-}
-
-bool CVBEditManager::CloseAllOwned()
-{
-    if (!m_template)
-        return true;
-    if (!SaveAllModified())
-        return false;
-    const std::list<CDocument*> docs = m_template->Documents();
-    for (CDocument* doc : docs)
-        doc->OnCloseDocument();
-    return m_template->Documents().empty();
-}
-
 CVBEditDoc* CVBEditManager::FindEditor(const CDocument* doc) const
 {
-    if (!m_template || !doc)
-        return nullptr;
-    for (CDocument* d : m_template->Documents())
+    for (CVBEditDoc* d : m_editors.DocumentsOf<CVBEditDoc>())
         if (d == doc)
-            return dynamic_cast<CVBEditDoc*>(d);
+            return d;
     return nullptr;
 }
 
 CVBEditDoc* CVBEditManager::FindByPath(const QString& path) const
 {
-    if (!m_template || path.isEmpty())
+    if (path.isEmpty())
         return nullptr;
-    for (CDocument* d : m_template->Documents())
+    for (CVBEditDoc* d : m_editors.DocumentsOf<CVBEditDoc>())
         if (d->GetPathName().compare(path, Qt::CaseInsensitive) == 0)
-            return dynamic_cast<CVBEditDoc*>(d);
+            return d;
     return nullptr;
 }
 
@@ -151,7 +109,7 @@ CDocument* CVBEditManager::OpenFileEditor(const QString& name, int show, int mod
         AfxMessageBox(IDS_VBEDIT_COMPILED, MB_OK | MB_ICONWARNING);
         return nullptr;
     }
-    auto* doc = dynamic_cast<CVBEditDoc*>(EnsureTemplate()->OpenDocumentFile(path, FALSE));
+    auto* doc = dynamic_cast<CVBEditDoc*>(m_editors.Get()->OpenDocumentFile(path, FALSE));
     if (!doc)
         return nullptr;
     if (newText) {
@@ -178,7 +136,7 @@ CDocument* CVBEditManager::OpenBoundEditor(const QString& name, CDocument* owner
         if (!redirect.GetFullName(name, path, true))
             return nullptr;
     }
-    auto* doc = dynamic_cast<CVBEditDoc*>(EnsureTemplate()->OpenDocumentFile(path, FALSE));
+    auto* doc = dynamic_cast<CVBEditDoc*>(m_editors.Get()->OpenDocumentFile(path, FALSE));
     if (!doc)
         return nullptr;
     doc->m_pOwner = owner;
@@ -202,7 +160,7 @@ CDocument* CVBEditManager::OpenBoundEditor(const QString& name, CDocument* owner
 CDocument* CVBEditManager::OpenEditor(const QString& name, CDocument*& editor, CDocument* owner, QString* text,
                                       int show, const QRect* rect)
 {
-    EnsureTemplate();
+    m_editors.Get();
     if (!owner && !text) {
         if (CVBEditDoc* open = name.isEmpty() ? nullptr : FindByPath(name)) {
             Activate(open);
@@ -239,7 +197,7 @@ CDocument* CVBEditManager::OpenEditorExists(const QString& name, CDocument*& edi
         extRunScriptFile(path);
         return nullptr;
     }
-    EnsureTemplate();
+    m_editors.Get();
     if (CVBEditDoc* open = FindByPath(path)) {
         Activate(open);
         return open;
@@ -250,10 +208,8 @@ CDocument* CVBEditManager::OpenEditorExists(const QString& name, CDocument*& edi
 CDocument* CVBEditManager::OpenEditor2(long key, const QString& text, const QString& title,
                                        const QString& frameTitle, int show)
 {
-    EnsureTemplate();
-    for (CDocument* d : m_template->Documents()) {
-        auto* open = dynamic_cast<CVBEditDoc*>(d);
-        if (!open || open->m_nKey != key)
+    for (CVBEditDoc* open : m_editors.DocumentsOf<CVBEditDoc>()) {
+        if (open->m_nKey != key)
             continue;
         Activate(open);
         if (open->IsTextModified() &&
@@ -277,7 +233,7 @@ CDocument* CVBEditManager::OpenEditor2(long key, const QString& text, const QStr
 
 void CVBEditManager::CloseEditor(CDocument*& editor)
 {
-    if (!editor || !m_template)
+    if (!editor || !m_editors.Find())
         return;
     if (CVBEditDoc* doc = FindEditor(editor)) {
         if (CVBEditFrame* frame = frameOf(doc))
@@ -289,12 +245,8 @@ void CVBEditManager::CloseEditor(CDocument*& editor)
 
 void CVBEditManager::CloseEditor2(long key)
 {
-    if (!m_template)
-        return;
-    const std::list<CDocument*> docs = m_template->Documents();
-    for (CDocument* d : docs) {
-        auto* doc = dynamic_cast<CVBEditDoc*>(d);
-        if (!doc || doc->m_nKey != key)
+    for (CVBEditDoc* doc : m_editors.DocumentsOf<CVBEditDoc>()) {
+        if (doc->m_nKey != key)
             continue;
         CVBEditFrame* frame = frameOf(doc);
         if (!frame)
@@ -308,7 +260,7 @@ void CVBEditManager::CloseEditor2(long key)
 
 bool CVBEditManager::IsEditorOpened(CDocument* doc)
 {
-    EnsureTemplate();
+    m_editors.Get();
     return FindEditor(doc) != nullptr;
 }
 

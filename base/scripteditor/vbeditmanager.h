@@ -3,13 +3,11 @@
 // closes editor windows through this manager. An editor shows a module file, an owner's module
 // file, an owner's script text, or a keyed script (the script of an operation template).
 
+#include "base/ui/librarytemplate.h"
+
 #include <QRect>
 #include <QString>
 
-#include <memory>
-
-class CDocTemplate;
-class CDocument;
 class CVBEditDoc;
 class FIND_IN_FILES;
 struct FIND_IN_FILES_RESULT;
@@ -21,11 +19,11 @@ public:
 
     void Initialize() {}
     // Closes every editor without asking and drops the template.
-    void Cleanup();
+    void Cleanup() { m_editors.Cleanup(); }
     // Asks each modified editor to save; false when the user cancels.
-    bool SaveAllModified();
+    bool SaveAllModified() { return m_editors.SaveAllModified(); }
     // SaveAllModified, then closes every editor; true when none is left.
-    bool CloseAllOwned();
+    bool CloseAllOwned() { return m_editors.CloseAllOwned(); }
 
     // Opens or activates an editor (null on failure): with neither owner nor text, the module
     // file `name` (a new untitled module for an empty name); with owner and text, the owner's
@@ -53,20 +51,19 @@ public:
     // then).
     void FindInFilesGoto(const FIND_IN_FILES_RESULT& hit);
 
-    CDocTemplate* Template() const { return m_template.get(); }
+    CDocTemplate* Template() const { return m_editors.Find(); }
     // True when the path is a compiled module: a project item, any module while the program
     // works from a project file, or a file that begins with the code-file magic.
     static bool IsCompiledModule(const QString& path);
 
 private:
-    CDocTemplate* EnsureTemplate();
     CVBEditDoc* FindEditor(const CDocument* doc) const;
     CVBEditDoc* FindByPath(const QString& path) const;
     CDocument* OpenFileEditor(const QString& name, int show, int mode, bool newText);
     CDocument* OpenBoundEditor(const QString& name, CDocument* owner, QString* text, int show, const QRect* rect);
     static void Activate(CVBEditDoc* doc);
 
-    std::unique_ptr<CDocTemplate> m_template;
+    CLibraryTemplate m_editors;
 };
 
 CVBEditManager* extGetScriptEditManager();

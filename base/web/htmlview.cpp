@@ -1,7 +1,6 @@
 #include "base/web/htmlview.h"
 
 #include "base/storage/redirect.h"
-#include "base/ui/appdata.h"
 #include "base/web/webpage.h"
 #include "platform/core/context.h"
 
@@ -131,18 +130,15 @@ CAHtmlManager* extGetHtmlManager()
     return &zemState<CAHtmlManager>();
 }
 
-CAHtmlManager::~CAHtmlManager()
+CAHtmlManager::CAHtmlManager()
+    : m_pages(
+          IDR_HTMLFRAME, [] { return new CAHtmlDoc; }, [] { return new CAHtmlFrame; }, [] { return new CAHtmlView; })
 {
-    Cleanup();
 }
 
 CDocument* CAHtmlManager::Navigate(const QString& name, BOOL)
 {
-    if (!m_pTemplate) {
-        m_pTemplate = std::make_unique<CDocTemplate>(
-            IDR_HTMLFRAME, [] { return new CAHtmlDoc; }, [] { return new CAHtmlFrame; }, [] { return new CAHtmlView; });
-        extGetAppData()->AddTemplate(m_pTemplate.get());
-    }
+    CDocTemplate* pages = m_pages.Get();
     bool isAddress = false;
     QUrl url = HtmlPageAddress(name, isAddress);
     if (!isAddress) {
@@ -152,30 +148,5 @@ CDocument* CAHtmlManager::Navigate(const QString& name, BOOL)
             return nullptr;   // the resolver has shown its warning
         url = QUrl::fromLocalFile(path);
     }
-    return m_pTemplate->OpenDocumentFile(url.toString(), TRUE);
-}
-
-bool CAHtmlManager::SaveAllModified()
-{
-    // Page documents keep nothing that could be saved.
-    return true;
-}
-
-bool CAHtmlManager::CloseAllOwned()
-{
-    if (!m_pTemplate)
-        return true;
-    if (!SaveAllModified())
-        return false;
-    m_pTemplate->CloseAllDocuments();
-    return m_pTemplate->Documents().empty();
-}
-
-void CAHtmlManager::Cleanup()
-{
-    if (!m_pTemplate)
-        return;
-    m_pTemplate->CloseAllDocuments();
-    extGetAppData()->RemoveTemplate(m_pTemplate.get());
-    m_pTemplate.reset();
+    return pages->OpenDocumentFile(url.toString(), TRUE);
 }

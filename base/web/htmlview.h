@@ -5,6 +5,7 @@
 // name that name redirection turns into a file. Trusted pages (webpage.h) that declare a global
 // "Workarea" receive the open database's work-area object after every load.
 
+#include "base/ui/librarytemplate.h"
 #include "base/ui/singleframe.h"
 #include "platform/ui/docview.h"
 
@@ -78,8 +79,7 @@ private:
 
 class CAHtmlManager {
 public:
-    CAHtmlManager() = default;
-    ~CAHtmlManager();
+    CAHtmlManager();
     CAHtmlManager(const CAHtmlManager&) = delete;
     CAHtmlManager& operator=(const CAHtmlManager&) = delete;
 
@@ -87,13 +87,14 @@ public:
     // Opens a window for the page; null when the name cannot be resolved (the resolver has said
     // so) or the page cannot be opened. The flag is not used.
     CDocument* Navigate(const QString& name, BOOL flag = FALSE);
-    bool SaveAllModified();
-    bool CloseAllOwned();
-    void Cleanup();
-    CDocTemplate* Template() const { return m_pTemplate.get(); }
+    // Page documents keep nothing that could be saved: none of them asks.
+    bool SaveAllModified() { return m_pages.SaveAllModified(); }
+    bool CloseAllOwned() { return m_pages.CloseAllOwned(); }
+    void Cleanup() { m_pages.Cleanup(); }
+    CDocTemplate* Template() const { return m_pages.Find(); }
 
 private:
-    std::unique_ptr<CDocTemplate> m_pTemplate;
+    CLibraryTemplate m_pages;
 };
 
 CAHtmlManager* extGetHtmlManager();

@@ -143,7 +143,8 @@ bool DB_Binder_FindLike(QUERY_LIKE& query, CGArray<SHORT_BINDER_INFO>& result)
     return DB_RunFindLike(QStringLiteral("{call bp_binder_like} ?, ?, ?"), query, [&](const oledb::Rowset& rs) {
         SHORT_BINDER_INFO row;
         readBinderRow(rs, row);
-        if (extAclIsItemVisibleTree(etBinder, row.ID, DB_ReadRowPath(rs, 5)))
+        const CTreePath path = DB_ReadRowPath(rs, 5);
+        if (DB_LikeRowWanted(query, row, path) && extAclIsItemVisibleTree(etBinder, row.ID, path))
             result.Add(row);
     });
 }

@@ -48,8 +48,9 @@ LoadResult DB_Binder_GetParent(long id, long& parent);
 bool DB_Operation_ToBinder(const std::vector<long>& documents, long binder);
 bool DB_Operation_FromBinder(const std::vector<long>& documents, long binder);
 
-// Appends the binders whose name (Short1 0) or tag (Short1 1) contains the pattern, hiding what
-// the access lists hide; the array is not emptied first.
+// Appends the binders whose name (Short1 0) or tag (Short1 1) matches the pattern as the
+// comparison mode Short2 asks, below the binder Long1 (0: anywhere; DB_LikeRowWanted), hiding
+// what the access lists hide; the array is not emptied first.
 bool DB_Binder_FindLike(QUERY_LIKE& query, CGArray<SHORT_BINDER_INFO>& result);
 
 // The binders' row source. The application derives a class per use; the record handed to OnRow

@@ -104,7 +104,8 @@ bool DB_Folder_FindLike(QUERY_LIKE& query, CGArray<SHORT_FOLDER_INFO>& result)
     return DB_RunFindLike(QStringLiteral("{call bp_folder_like} ?, ?, ?"), query, [&](const oledb::Rowset& rs) {
         SHORT_FOLDER_INFO row;
         readFolderRow(rs, row);
-        if (extAclIsItemVisibleTree(etFolder, row.ID, DB_ReadRowPath(rs, 6)))
+        const CTreePath path = DB_ReadRowPath(rs, 6);
+        if (DB_LikeRowWanted(query, row, path) && extAclIsItemVisibleTree(etFolder, row.ID, path))
             result.Add(row);
     });
 }

@@ -43,8 +43,9 @@ struct FULL_FOLDER_INFO : SHORT_FOLDER_INFO {
     bool DB_Save();
 };
 
-// Appends the folders whose name (Short1 0) or tag (Short1 1) contains the pattern, hiding what
-// the access lists hide; the array is not emptied first.
+// Appends the folders whose name (Short1 0) or tag (Short1 1) matches the pattern as the
+// comparison mode Short2 asks, below the folder Long1 (0: anywhere; DB_LikeRowWanted), hiding
+// what the access lists hide; the array is not emptied first.
 bool DB_Folder_FindLike(QUERY_LIKE& query, CGArray<SHORT_FOLDER_INFO>& result);
 
 // The folders' row source: one level of the tree, hiding what the access lists hide. The record

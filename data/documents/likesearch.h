@@ -3,6 +3,7 @@
 // reserved 0 as parameters, and rows that end with the path of the element's main place, by
 // which the client hides what the access lists hide.
 
+#include "data/reference/elementquery.h"
 #include "data/session/conventions.h"
 #include "data/session/hooks.h"
 #include "data/session/rowquery.h"

@@ -21,3 +21,20 @@ CTreePath DB_ReadMainPath(const oledb::Rowset& rs, int first)
             path.Add(DWORD(id));
     return path;
 }
+
+bool DB_LikeRowWanted(const QUERY_LIKE& query, const ELEMENT_HEAD& row, const CTreePath& path)
+{
+    if (query.Long1 != 0) {
+        bool inScope = false;
+        for (qsizetype i = 0; i < path.GetSize() && !inScope; ++i)
+            inScope = long(path.GetAt(i)) == query.Long1;
+        if (!inScope)
+            return false;
+    }
+    const QString field = query.Short1 == 1 ? row.Tag.toQString() : row.Name.toQString();
+    switch (query.Short2) {
+    case 1: return field.startsWith(query.Pattern, Qt::CaseInsensitive);
+    case 2: return field.compare(query.Pattern, Qt::CaseInsensitive) == 0;
+    default: return true;   // the book matched the text anywhere in the field
+    }
+}

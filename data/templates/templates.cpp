@@ -3,6 +3,7 @@
 #include "data/templates/links.h"
 
 #include "data/access/acl.h"
+#include "data/reference/elementquery.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
@@ -32,17 +33,10 @@ void readListRow(const oledb::Rowset& rs, SHORT_TEMPLATE_INFO& row)
     rs.GetWStr(5, row.Memo);
 }
 
-// Whether the user may see the template of a row that carries its path (eight ids from column
-// `first`, the template first; zeros left out).
-bool visibleByPath(const oledb::Rowset& rs, int first, long id)
+// Whether the user may see the template at the main-place path that its row carries.
+bool visibleAt(long id, const CTreePath& path)
 {
-    if (extIsAdminMode())
-        return true;
-    CTreePath path;
-    for (int i = 0; i < 8; ++i)
-        if (const qint32 at = rs.GetI4(first + i); at != 0)
-            path.Add(DWORD(at));
-    return extAclIsItemVisibleTree(etTemplate, id, path);
+    return extIsAdminMode() || extAclIsItemVisibleTree(etTemplate, id, path);
 }
 
 } // namespace
@@ -258,7 +252,8 @@ bool DB_Template_FindLike(QUERY_LIKE& like, CGArray<SHORT_TEMPLATE_INFO>& found)
         [&](const oledb::Rowset& rs) {
             readListRow(rs, row);
             // The search covers the whole tree: what the access lists hide stays out here.
-            if (visibleByPath(rs, 6, row.ID))
+            const CTreePath path = DB_ReadMainPath(rs, 6);
+            if (DB_LikeRowWanted(like, row, path) && visibleAt(row.ID, path))
                 found.Add(row);
         });
 }
@@ -306,7 +301,7 @@ bool DBC_TEMPLATE_QUERY::QueryForm(long form)
         },
         [&](const oledb::Rowset& rs) {
             readListRow(rs, row);
-            if (admin || visibleByPath(rs, 6, row.ID))
+            if (admin || visibleAt(row.ID, DB_ReadMainPath(rs, 6)))
                 OnRow(row);
         });
 }

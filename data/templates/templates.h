@@ -61,8 +61,9 @@ struct FULL_TEMPLATE_INFO : SHORT_TEMPLATE_INFO {
 // True when nothing keeps the template (reported failures answer false).
 bool DB_Template_CanDelete(long id);
 bool DB_Template_Delete(long id);
-// Appends the templates whose name contains the pattern and that the user may see (not emptied
-// first); false after a reported failure.
+// Appends the templates whose name (Short1 0) or tag (Short1 1) matches the pattern as the
+// comparison mode Short2 asks, below the group Long1 (0: anywhere), and that the user may see
+// (DB_LikeRowWanted; not emptied first); false after a reported failure.
 bool DB_Template_FindLike(QUERY_LIKE& like, CGArray<SHORT_TEMPLATE_INFO>& found);
 
 // The templates' row source. The application derives a class per use; the record handed to

@@ -193,10 +193,10 @@ void bp_trans_update(Call& c)
                         idOrNull(c, 18), idOrNull(c, 21), idOrNull(c, 22), textOrNull(c, 23)};
     if (id == 0) {
         static const InsertSql kInsert = ZDB_INSERT_ID(
-            "INSERT INTO transactions (op_id, " ZDB_TRANS_COLUMNS ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "INSERT INTO transactions (" ZDB_TRANS_COLUMNS ", op_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?, ?, ?, ?)",
             "tr_id");
-        c.setReturn(int(conn.insertRow(kInsert, QVariantList{op} + values)));
+        c.setReturn(int(conn.insertRow(kInsert, values << op)));
         // The tables a long import of documents grows (the transactions stand for the rest).
         conn.noteGrowth("operations, transactions, trans_misc, trans_curs, trans_params, trans_taxes");
         return;

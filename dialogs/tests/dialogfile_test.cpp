@@ -1,5 +1,6 @@
 // The dialog file: its bytes, both variants, every kind's record read back, and damaged or
 // hostile files refused with a report instead of a crash or a half-read dialog.
+#include "base/scripteditor/findinfiles.h"
 #include "dialogs/dialogmanager.h"
 #include "dialogs/items/buttonitems.h"
 #include "dialogs/items/dateitem.h"
@@ -237,6 +238,35 @@ TEST_F(DialogFileTest, DamagedAndHostileFilesAreRefusedAndReported)
     ASSERT_TRUE(read->OnOpenDocument(path(QStringLiteral("prog.zdc"))));
     EXPECT_TRUE(read->m_strScript.isEmpty());
     read->ExternalRelease();
+}
+
+// The project's search reads a dialog's program: its hits name the dialog's file; a compiled
+// dialog shows no program, and a dialog that is not there is reported as missing.
+TEST_F(DialogFileTest, TheProjectSearchReadsTheProgramOfASourceDialog)
+{
+    struct Recorder : FIND_IN_FILES {
+        QStringList lines;
+        void OnSearchItem(const QString&) override {}
+        void OnMatch(const FIND_IN_FILES_RESULT& r) override
+        {
+            lines << QStringLiteral("%1 %2 %3:%4").arg(r.name).arg(r.itemKind).arg(r.line).arg(r.column);
+        }
+        void OnItemNotFound(const QString& name) override { lines << QStringLiteral("missing ") + name; }
+    } search;
+    search.pattern = QStringLiteral("MsgBox");
+    CDialogDoc* doc = newDialog();
+    doc->m_strScript = QStringLiteral("Sub OK_Click\r\n  MsgBox 1\r\nEnd Sub");
+    ASSERT_TRUE(doc->OnSaveDocument(path(QStringLiteral("prog.zdg"))));
+    ASSERT_TRUE(doc->SaveCopy(path(QStringLiteral("prog.zdc")), true));
+    doc->ExternalRelease();
+
+    CDialogManager* manager = extGetDialogManager();
+    manager->FindInFiles(path(QStringLiteral("prog.zdg")), search);
+    manager->FindInFiles(path(QStringLiteral("prog.zdc")), search);
+    manager->FindInFiles(path(QStringLiteral("gone.zdg")), search);
+    EXPECT_EQ(search.lines, (QStringList{path(QStringLiteral("prog.zdg")) + QStringLiteral(" 1 1:2"),
+                                         QStringLiteral("missing ") + path(QStringLiteral("gone.zdg"))}));
+    EXPECT_EQ(search.itemsWithHits, 1);
 }
 
 } // namespace

@@ -93,6 +93,18 @@ CFormManager* extGetFormManager()
     return &manager;
 }
 
+CFormManager::CFormManager()
+    : m_designs(
+          IDR_DIALOG_DESIGNER,
+          [] {
+              auto* doc = new CFormDoc;
+              doc->m_bListed = true;
+              return doc;
+          },
+          [] { return new CDialogFrame; }, [] { return new CDialogView; })
+{
+}
+
 CFormManager::~CFormManager()
 {
     Cleanup();
@@ -106,13 +118,7 @@ void CFormManager::Initialize()
 void CFormManager::Cleanup()
 {
     m_initialized = false;
-    if (!m_pTemplate)
-        return;
-    m_pTemplate->CloseAllDocuments();
-    if (CAppData* app = extGetAppData())
-        app->RemoveTemplate(m_pTemplate);
-    delete m_pTemplate;
-    m_pTemplate = nullptr;
+    m_designs.Cleanup();
 }
 
 void CFormManager::ForceCacheTypeLib()
@@ -121,49 +127,9 @@ void CFormManager::ForceCacheTypeLib()
     GetDialogTypeLib(lib.put());
 }
 
-CDocTemplate* CFormManager::designTemplate()
-{
-    if (!m_pTemplate) {
-        m_pTemplate = new CDocTemplate(
-            IDR_DIALOG_DESIGNER,
-            [] {
-                auto* doc = new CFormDoc;
-                doc->m_bListed = true;
-                return doc;
-            },
-            [] { return new CDialogFrame; }, [] { return new CDialogView; });
-        if (CAppData* app = extGetAppData())
-            app->AddTemplate(m_pTemplate);
-    }
-    return m_pTemplate;
-}
-
 std::vector<CFormDoc*> CFormManager::DesignedForms() const
 {
-    std::vector<CFormDoc*> forms;
-    if (m_pTemplate)
-        for (CDocument* doc : m_pTemplate->Documents())
-            if (auto* form = dynamic_cast<CFormDoc*>(doc))
-                forms.push_back(form);
-    return forms;
-}
-
-bool CFormManager::SaveAllModified()
-{
-    for (CFormDoc* doc : DesignedForms())
-        if (!doc->SaveModified())
-            return false;
-    return true;
-}
-
-bool CFormManager::CloseAllOwned()
-{
-    if (!m_pTemplate)
-        return true;
-    if (!SaveAllModified())
-        return false;
-    m_pTemplate->CloseAllDocuments();
-    return m_pTemplate->Documents().empty();
+    return m_designs.DocumentsOf<CFormDoc>();
 }
 
 bool CFormManager::IsFormFile(const QString& path, bool* compiled)
@@ -211,7 +177,7 @@ CFormDoc* CFormManager::openInDesigner(const QString& path, bool show)
     // A file of another kind is refused before the designer makes a window for it.
     if (refuseOtherKind(path))
         return nullptr;
-    auto* doc = static_cast<CFormDoc*>(designTemplate()->OpenDocumentFile(path, FALSE));
+    auto* doc = static_cast<CFormDoc*>(m_designs.Get()->OpenDocumentFile(path, FALSE));
     if (!doc)
         return nullptr;
     doc->m_undo.ClearUndo();

@@ -8,6 +8,7 @@
 // compiled form, a form inside a compound file, and any form while the designer is disabled
 // (outside the design mode of the book).
 
+#include "base/ui/librarytemplate.h"
 #include "dialogs/formparams.h"
 #include "platform/core/unknown.h"
 
@@ -15,7 +16,6 @@
 
 #include <vector>
 
-class CDocTemplate;
 class CFormDoc;
 class FIND_IN_FILES;
 struct FIND_IN_FILES_RESULT;
@@ -23,7 +23,7 @@ struct IStorage;
 
 class CFormManager {
 public:
-    CFormManager() = default;
+    CFormManager();
     ~CFormManager();
     CFormManager(const CFormManager&) = delete;
     CFormManager& operator=(const CFormManager&) = delete;
@@ -34,9 +34,9 @@ public:
     bool IsInitialized() const { return m_initialized; }
 
     // Asks to save the modified designed forms (false when the user cancels).
-    bool SaveAllModified();
+    bool SaveAllModified() { return m_designs.SaveAllModified(); }
     // SaveAllModified, then closes the designers; true when none is left open.
-    bool CloseAllOwned();
+    bool CloseAllOwned() { return m_designs.CloseAllOwned(); }
     void ForceCacheTypeLib();
 
     // With `design`, opens the form in the designer (a new form for an empty name) and answers
@@ -83,13 +83,12 @@ public:
     static bool IsDesignerEnabled() { return s_designer; }
 
 private:
-    CDocTemplate* designTemplate();
     CFormDoc* openInDesigner(const QString& path, bool show);
     CFormDoc* findDesigned(const QString& path) const;
     bool mustRun(const QString& path) const;
     void run(const QString& path, const FORM_PARAMS_INFO* params);
 
-    CDocTemplate* m_pTemplate = nullptr;
+    CLibraryTemplate m_designs;
     bool m_initialized = false;
     static inline bool s_designer = false;
 };

@@ -138,7 +138,11 @@ ReportRequest CReportManager::RequestOf(const StdRepDescriptor& descriptor)
     request.priceList = descriptor.PriceListId;
     switch (descriptor.ElementKind) {
     case 1:
-        request.account = descriptor.ElementId;
+        // The trial balance and the chess sheet are asked for on a chart, the others on an account.
+        if (request.kind == ReportKind::Balance || request.kind == ReportKind::Chess)
+            request.chart = descriptor.ElementId;
+        else
+            request.account = descriptor.ElementId;
         break;
     case 2: case 3: case 4:
         // The turnover sheet's analytic follows the element's kind (2 agents, 3 entities, 4 misc).

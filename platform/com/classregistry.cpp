@@ -57,11 +57,31 @@ void* serverLibrary(const QString& path)
     return handle;
 }
 
+LocalServerBridge& localServerBridge()
+{
+    static LocalServerBridge bridge;
+    return bridge;
+}
+
+// A class that no library of this process serves: through the program recorded for it.
+HRESULT createFromLocalServer(REFCLSID clsid, REFIID iid, void** ppv)
+{
+    const QString program = LocalServerOfClass(clsid);
+    const LocalServerBridge& bridge = localServerBridge();
+    if (program.isEmpty() || !bridge.create) return REGDB_E_CLASSNOTREG;
+    IDispatch* object = nullptr;
+    HRESULT hr = bridge.create(clsid, program, &object);
+    if (FAILED(hr)) return hr;
+    hr = object->QueryInterface(iid, ppv);
+    object->Release();
+    return hr;
+}
+
 // Creates an object of a class recorded in the machine store through its server library.
 HRESULT createFromServerLibrary(REFCLSID clsid, REFIID iid, void** ppv)
 {
     const QString path = InprocServerOfClass(clsid);
-    if (path.isEmpty()) return REGDB_E_CLASSNOTREG;
+    if (path.isEmpty()) return createFromLocalServer(clsid, iid, ppv);
     // Only the recorded absolute path: a bare or relative name would be looked up in the current
     // folder or the library search path, which is not the file that was registered.
     if (!QFileInfo(path).isAbsolute()) return CO_E_DLLNOTFOUND;
@@ -100,6 +120,16 @@ bool IsValidProgIdName(const QString& progId)
 QString InprocServerOfClass(REFCLSID clsid)
 {
     return recordedValue(ClassIdKey(clsid, QStringLiteral("InprocServer32")));
+}
+
+QString LocalServerOfClass(REFCLSID clsid)
+{
+    return recordedValue(ClassIdKey(clsid, QStringLiteral("LocalServer32")));
+}
+
+void CoSetLocalServerBridge(LocalServerBridge bridge)
+{
+    localServerBridge() = std::move(bridge);
 }
 
 HRESULT CoRegisterClass(REFCLSID clsid, const QString& progId, const QString& independent,
@@ -176,19 +206,41 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
     return factory(iid, ppv);
 }
 
+namespace {
+
+// A ProgID or a braced CLSID text to the class.
+HRESULT classOfName(const QString& name, CLSID* clsid)
+{
+    *clsid = CLSID_NULL;
+    if (name.startsWith(u'{'))
+        return GuidFromString(name, clsid) ? S_OK : CO_E_CLASSSTRING;
+    BSTR text = QStringToBstr(name);
+    HRESULT hr = CLSIDFromProgID(text, clsid);
+    SysFreeString(text);
+    return hr;
+}
+
+} // namespace
+
 HRESULT CreateObjectFromName(const QString& name, IDispatch** pp)
 {
     if (!pp) return E_POINTER;
     *pp = nullptr;
     CLSID clsid = CLSID_NULL;
-    if (name.startsWith(u'{')) {
-        if (!GuidFromString(name, &clsid)) return CO_E_CLASSSTRING;
-    } else {
-        BSTR text = QStringToBstr(name);
-        HRESULT hr = CLSIDFromProgID(text, &clsid);
-        SysFreeString(text);
-        if (FAILED(hr)) return hr;
-    }
+    if (HRESULT hr = classOfName(name, &clsid); FAILED(hr)) return hr;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, reinterpret_cast<void**>(pp));
     return hr == REGDB_E_CLASSNOTREG ? CO_E_CLASSSTRING : hr;
+}
+
+HRESULT GetObjectFromName(const QString& name, IDispatch** pp)
+{
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    CLSID clsid = CLSID_NULL;
+    if (HRESULT hr = classOfName(name, &clsid); FAILED(hr)) return hr;
+    if (factoryOf(clsid) || !InprocServerOfClass(clsid).isEmpty())
+        return CreateObjectFromName(name, pp);
+    const LocalServerBridge& bridge = localServerBridge();
+    if (LocalServerOfClass(clsid).isEmpty() || !bridge.attach) return CO_E_CLASSSTRING;
+    return bridge.attach(clsid, pp);
 }

@@ -19,13 +19,18 @@
 //   Classes\CLSID\{clsid}                     @ = description, subkeys ProgID and
 //                                             VersionIndependentProgID
 //   Classes\CLSID\{clsid}\InprocServer32      @ = absolute path of the library, ThreadingModel
-//   Classes\CLSID\{clsid}\LocalServer32       @ = path of the program (recorded only: nothing here
-//                                             starts a server in another process)
+//   Classes\CLSID\{clsid}\LocalServer32       @ = absolute path of the program that serves the
+//                                             class from a process of its own
 // "@" is the entry of a key's default value. A class that is not registered in memory is created
 // by loading its InprocServer32 library (only by an absolute path, never found through the
 // current folder or a search path) and asking its exported DllGetClassObject for a class
 // factory. Loaded libraries stay loaded for the life of the process: objects made by them may
 // live until the end.
+//
+// A class with a LocalServer32 record is reached through the local-server bridge that the host
+// program installs (the automation bus client): CreateObject starts the recorded program, and
+// GetObject attaches to one that already serves the class. Without a bridge such a class cannot
+// be created here.
 
 #include <QString>
 #include <functional>
@@ -70,6 +75,22 @@ QString InprocServerOfClass(REFCLSID clsid);
 // The entry point a server library exports to hand out its class factories.
 using DllGetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID iid, void** ppv);
 
+// The recorded LocalServer32 path of a class; empty when there is none.
+QString LocalServerOfClass(REFCLSID clsid);
+
+struct LocalServerBridge {
+    // Starts `program` for automation and hands out the class object it serves.
+    std::function<HRESULT(REFCLSID clsid, const QString& program, IDispatch** object)> create;
+    // The class object of a program that already serves the class; MK_E_UNAVAILABLE when none.
+    std::function<HRESULT(REFCLSID clsid, IDispatch** object)> attach;
+};
+// Installs (or, with an empty bridge, removes) the way to classes of other programs.
+void CoSetLocalServerBridge(LocalServerBridge bridge);
+
 // What CreateObject does: a ProgID or a braced CLSID text to a new object's IDispatch.
 // CO_E_CLASSSTRING when the name is not known; the class's own failure otherwise.
 HRESULT CreateObjectFromName(const QString& name, IDispatch** ppDispatch);
+
+// What GetObject("", name) does: a class made in this process is created as by CreateObject;
+// any other class is attached to in a program that serves it (MK_E_UNAVAILABLE when none does).
+HRESULT GetObjectFromName(const QString& name, IDispatch** ppDispatch);

@@ -182,6 +182,7 @@ ZEM_HR(CO_E_OBJNOTREG, 0x800401FB);
 ZEM_HR(CO_E_OBJISREG, 0x800401FC);
 ZEM_HR(CO_E_OBJNOTCONNECTED, 0x800401FD);
 ZEM_HR(CO_E_SERVER_EXEC_FAILURE, 0x80080005);
+ZEM_HR(MK_E_UNAVAILABLE, 0x800401E3);
 
 // Errors of controls and of the script run time: FACILITY_CONTROL with the
 // run-time error number in the low word.

@@ -59,6 +59,8 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::RefElement: return 1 - (c >> 4);
     case OpCode::RefInnerElement: return -a;
     case OpCode::ForInit: return -3;
+    case OpCode::MoveLocal: return 0;
+    case OpCode::AddStoreLocal: return -2;
     case OpCode::DimArray: case OpCode::ReDim: return -b;
     case OpCode::Randomize: return -a;
     default: return 0;
@@ -464,6 +466,8 @@ void Compiler::finishFunction()
     emitOp(OpCode::Return);
     foldJumpsToReturn();
     m_fn->anyByVal = std::find(m_fn->byVal.begin(), m_fn->byVal.end(), true) != m_fn->byVal.end();
+    m_fn->frameSlots = m_fn->nlocals + m_fn->maxStack;
+    m_fn->plainEntry = !m_fn->anyByVal && m_fn->implicitGlobals.empty();
     // On Error Resume Next continues at the next statement boundary after the failing instruction.
     std::sort(m_marks.begin(), m_marks.end());
     m_marks.erase(std::unique(m_marks.begin(), m_marks.end()), m_marks.end());
@@ -894,6 +898,28 @@ void Compiler::compileAssign(Stmt &s)
                 return;
             }
         }
+        if (!s.isSet && r.kind == Resolved::Local) {
+            // x = y and x = a + b between locals: one instruction where the general code takes
+            // two or three.
+            int from = localSlot(v);
+            if (from >= 0) {
+                m_pos = t.pos;
+                emitOp(OpCode::MoveLocal, r.index, from);
+                return;
+            }
+            if (v.kind == ExprKind::Binary && v.op == Op::Add) {
+                compileExpr(v);
+                Instr &last = m_fn->code.back();
+                if (last.op == OpCode::Add) {
+                    last.op = OpCode::AddStoreLocal;
+                    last.a = r.index;
+                    m_depth = std::max(m_depth - 1, 0);
+                } else {
+                    storeTo(t.text, t.pos, false);
+                }
+                return;
+            }
+        }
         compileExpr(*s.value);
         storeTo(t.text, t.pos, s.isSet);
         return;
@@ -1063,7 +1089,8 @@ void Compiler::compileSelect(Stmt &s)
 void Compiler::compileFor(Stmt &s)
 {
     auto [st, idx] = variableFor(s.var, s.varPos);
-    int hidden = newHidden();
+    int hidden = newHidden();   // the limit, the step and the counter's address
+    newHidden();
     newHidden();
     compileExpr(*s.from);
     compileExpr(*s.to);

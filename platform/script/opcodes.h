@@ -59,6 +59,8 @@
     X(CmpLocalInt, ABCD)   /* local a against Integer c (as int16) by test d (Eq + d): jumps to b */ \
                            /* when false; the If of "n < 2" in one instruction */                   \
     X(ArithLocalInt, ABCD) /* pushes local a + (d 0) or - (d 1) Integer c (as int16) */            \
+    X(MoveLocal, AB)       /* local a = local b (Let) */                                           \
+    X(AddStoreLocal, L)    /* local a = the sum of the two values on the stack (Add, StoreLocal) */ \
     X(Jump, J)                                                                                     \
     X(JumpIfFalse, J)      /* pops the condition */                                                \
     X(JumpIfTrue, J)                                                                               \
@@ -79,7 +81,7 @@
     X(Unlock, AB)          /* after the call: releases the locks in hidden locals a .. a + b - 1 */ \
     X(New, A)              /* an instance of class a */                                            \
     X(Return, N)                                                                                   \
-    X(ForInit, ABC)        /* counter a (storage c), hidden slots b, b+1; jumps past on none */    \
+    X(ForInit, ABC)        /* counter a (storage c), hidden slots b .. b+2; jumps past on none */ \
     X(ForNext, ABC)        /* adds the step and jumps back while in range */                       \
     X(ForEachInit, ABC)    /* collection on the stack; enumerator in hidden slot b */              \
     X(ForEachNext, ABC)    /* next element into a (storage c), or jump to the exit */              \

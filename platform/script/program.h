@@ -35,6 +35,9 @@ struct Function {
     int retSlot = -1;               // local holding the result (Function / Property Get)
     int nlocals = 0;                // parameters, result, variables and hidden slots
     int maxStack = 0;               // deepest operand stack the code can build
+    // Set when the code is finished, so that a call reads one field for each of its checks:
+    int frameSlots = 0;             // nlocals + maxStack, the room a call takes above its arguments
+    bool plainEntry = false;        // no ByVal parameter and no implicit global: arguments stay as passed
     std::vector<QString> localNames; // "" for hidden slots
     // Names the procedure assigns without declaring: its own locals unless a global variable of
     // that name exists when it is called (local slot, global slot).

@@ -2,6 +2,7 @@
 #include "platform/script/runtime.h"
 
 #include "platform/com/classregistry.h"
+#include "platform/com/errorinfo.h"
 #include "platform/com/olepicture.h"
 #include "platform/script/engine.h"
 #include "platform/script/objects.h"
@@ -31,6 +32,21 @@ void fnGetRef(Vm &vm, VARIANT *args, int, VARIANT &r)
     r.pdispVal = ref;
 }
 
+// Error 429 naming the class, with what the class's server said when it said anything.
+[[noreturn]] void throwCannotCreate(const QString &name)
+{
+    QString text = errorDescription(ErrCannotCreate) + QStringLiteral(": '") + name + u'\'';
+    IErrorInfo *info = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+        BSTR why = nullptr;
+        if (SUCCEEDED(info->GetDescription(&why)) && SysStringLen(why) > 0)
+            text += QStringLiteral(" (") + BstrToQString(why) + u')';
+        SysFreeString(why);
+        info->Release();
+    }
+    throwError(ErrCannotCreate, text);
+}
+
 void fnCreateObject(Vm &vm, VARIANT *args, int, VARIANT &r)
 {
     QString name = toStr(args[0]);
@@ -42,9 +58,10 @@ void fnCreateObject(Vm &vm, VARIANT *args, int, VARIANT &r)
         return;
     }
     IDispatch *d = nullptr;
+    SetErrorInfo(0, nullptr);
     HRESULT hr = CreateObjectFromName(name, &d);
     if (FAILED(hr) || !d)
-        throwError(ErrCannotCreate, errorDescription(ErrCannotCreate) + QStringLiteral(": '") + name + u'\'');
+        throwCannotCreate(name);
     vclear(r);
     r.vt = VT_DISPATCH;
     r.pdispVal = d;
@@ -52,14 +69,16 @@ void fnCreateObject(Vm &vm, VARIANT *args, int, VARIANT &r)
 
 void fnGetObject(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    // Without running objects to attach to, GetObject("", "Class") creates like CreateObject.
+    // GetObject(, "Class") attaches to a program that serves the class; a class of this process
+    // is created as CreateObject does. Files are not opened through GetObject.
     QString path = given(args, argc, 0) ? toStr(args[0]) : QString();
     QString cls = given(args, argc, 1) ? toStr(args[1]) : QString();
     if (cls.isEmpty() || !path.isEmpty())
         throwError(ErrCannotCreate);
     IDispatch *d = nullptr;
-    if (FAILED(CreateObjectFromName(cls, &d)) || !d)
-        throwError(ErrCannotCreate, errorDescription(ErrCannotCreate) + QStringLiteral(": '") + cls + u'\'');
+    SetErrorInfo(0, nullptr);
+    if (FAILED(GetObjectFromName(cls, &d)) || !d)
+        throwCannotCreate(cls);
     vclear(r);
     r.vt = VT_DISPATCH;
     r.pdispVal = d;

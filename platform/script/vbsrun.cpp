@@ -1,6 +1,7 @@
 // vbsrun FILE [args]: runs a script module from a terminal, with a WScript object in the manner
 // of the classic console host. The creatable classes that the platform offers every script
-// (ADODB.Connection, Recordset, Command) are registered, so that a script can reach a book.
+// (ADODB.Connection, Recordset, Command) are registered, so that a script can reach a book, and
+// classes served by other programs are reached over the session bus.
 #include "platform/com/classregistry.h"
 #include "platform/core/ansi.h"
 #include "platform/core/guid.h"
@@ -296,6 +297,39 @@ void registerDataObjectsOnDemand()
     }
 }
 
+// Classes that other programs serve (the program's own work area among them) are reached over the
+// session bus by the module vbsrun_bus.so beside vbsrun, loaded at the first such CreateObject or
+// GetObject.
+const LocalServerBridge *automationBus()
+{
+    static const LocalServerBridge *bridge = []() -> const LocalServerBridge * {
+        QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/vbsrun_bus.so");
+        void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        auto get = module ? reinterpret_cast<void (*)(LocalServerBridge *)>(dlsym(module, "vbsrunAutomationBus")) : nullptr;
+        if (!get) {
+            fprintf(stderr, "vbsrun: cannot load the automation bus client: %s\n", dlerror());
+            return nullptr;
+        }
+        auto *loaded = new LocalServerBridge;
+        get(loaded);
+        return loaded;
+    }();
+    return bridge;
+}
+
+void registerAutomationBusOnDemand()
+{
+    CoSetLocalServerBridge(LocalServerBridge{
+        [](REFCLSID clsid, const QString &program, IDispatch **object) {
+            const LocalServerBridge *bus = automationBus();
+            return bus ? bus->create(clsid, program, object) : CO_E_SERVER_EXEC_FAILURE;
+        },
+        [](REFCLSID clsid, IDispatch **object) {
+            const LocalServerBridge *bus = automationBus();
+            return bus ? bus->attach(clsid, object) : MK_E_UNAVAILABLE;
+        }});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -317,6 +351,7 @@ int main(int argc, char **argv)
     SetUserDefaultLCID(localeFromEnvironment());
     setCurrentLcid(GetUserDefaultLCID());
     registerDataObjectsOnDemand();
+    registerAutomationBusOnDemand();
     ConsoleHost host(path);
     auto *wscript = new WScriptObject(path, args);
     int code = 0;

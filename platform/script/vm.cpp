@@ -369,8 +369,14 @@ bool Vm::forInit(const Instr &in)
         else if (bound->vt == VT_I4)
             putScalar(*bound, VT_I4, bound->lVal);
     }
-    // The limit's spare bytes say so when both are: Next then checks only the counter.
+    // The limit's spare bytes say so when both are: Next then checks only the counter, which it
+    // finds through the third hidden slot. The counter stays where it is for the whole loop: a
+    // local or field of this frame, or a global variable (which is never redefined as anything
+    // else).
     hLimit.wReserved1 = isIntegerBound(hLimit.vt) && isIntegerBound(hStep.vt) ? kIntegerBounds : 0;
+    VARIANT &hCounter = f.base[in.b + 2];
+    hCounter.vt = VT_BYREF | VT_VARIANT;
+    hCounter.pvarVal = counter;
     m_sp -= 3;
     return forInRange(*counter, hLimit, hStep);
 }

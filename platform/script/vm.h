@@ -50,6 +50,11 @@ public:
     const Frame& at(size_t i) const { return m_frames[i]; }
     // The caller checks the depth against the reserve first (error 28).
     void push_back(const Frame &f) { *m_top++ = f; }
+    Frame *push(const Frame &f)
+    {
+        *m_top = f;
+        return m_top++;
+    }
     void pop_back() { --m_top; }
 
 private:
@@ -169,7 +174,9 @@ private:
     void execute(size_t entryDepth);
     void pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
     // pushFrame as the interpreter loop takes it inline (vm_loop.cpp only), and the frame's end.
-    void enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
+    Frame *enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
+    Frame *enterFrameFast(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
+    void enterFrameSlow(Function *fn, VARIANT *args, int argc);
     void popFrame();
     bool handleError(ScriptException &ex, size_t entryDepth);
     void checkInterrupt();

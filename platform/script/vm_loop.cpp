@@ -10,6 +10,7 @@
 #include "platform/script/vm_internal.h"
 #include "platform/core/bstrappend.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -43,16 +44,10 @@ namespace {
 }
 } // namespace
 
-// A call is as frequent as any instruction: its frame is made inside the loop, not by a call.
-[[gnu::always_inline]] inline void Vm::enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
-                                                   ScriptObject *me, bool entry)
+// Copies of ByVal arguments and implicit globals lent to the frame: the rarer half of a call,
+// kept out of line so that the common half keeps its values in registers.
+[[gnu::noinline]] void Vm::enterFrameSlow(Function *fn, VARIANT *args, int argc)
 {
-    if (argc != fn->nparams) [[unlikely]]
-        throwWrongArgs(fn->name);
-    if (m_frames.full() || args + fn->nlocals + fn->maxStack + kSlack > m_stackEnd) [[unlikely]]
-        throwError(ErrOutOfStack);
-    if (m_interrupt.load(std::memory_order_relaxed))
-        checkInterrupt();
     if (fn->anyByVal) {
         for (int i = 0; i < argc; ++i) {
             VARIANT &a = args[i];
@@ -64,20 +59,41 @@ namespace {
             }
         }
     }
+    for (const auto &[local, slot] : fn->implicitGlobals) {
+        GlobalSlot &g = m_globals[slot];
+        if (g.kind == GlobalKind::Var) {
+            args[local].vt = VT_BYREF | VT_VARIANT;
+            args[local].pvarVal = &derefMut(g.value);
+        }
+    }
+}
+
+// A call is as frequent as any instruction: its frame is made inside the loop, not by a call.
+// Only a callee with ByVal parameters or implicit globals calls out (enterFrameSlow).
+[[gnu::always_inline]] inline Frame *Vm::enterFrameFast(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
+                                                         ScriptObject *me, bool entry)
+{
+    if (argc != fn->nparams) [[unlikely]]
+        throwWrongArgs(fn->name);
+    if (m_frames.full() || args + fn->frameSlots + kSlack > m_stackEnd) [[unlikely]]
+        throwError(ErrOutOfStack);
     VARIANT *top = args + fn->nlocals;
     for (VARIANT *p = args + argc; p < top; ++p)
         p->vt = VT_EMPTY;
-    if (!fn->implicitGlobals.empty()) [[unlikely]] {
-        for (const auto &[local, slot] : fn->implicitGlobals) {
-            GlobalSlot &g = m_globals[slot];
-            if (g.kind == GlobalKind::Var) {
-                args[local].vt = VT_BYREF | VT_VARIANT;
-                args[local].pvarVal = &derefMut(g.value);
-            }
-        }
-    }
+    if (!fn->plainEntry) [[unlikely]]
+        enterFrameSlow(fn, args, argc);
     m_sp = top;
-    m_frames.push_back(Frame{fn, fn->code.data(), fn->code.data(), args, top, resultSlot, me, false, entry, false});
+    const Instr *code = fn->code.data();
+    return m_frames.push(Frame{fn, code, code, args, top, resultSlot, me, false, entry, false});
+}
+
+// The same after a look at the interrupt, which a call honours before its frame exists.
+[[gnu::always_inline]] inline Frame *Vm::enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
+                                                     ScriptObject *me, bool entry)
+{
+    if (m_interrupt.load(std::memory_order_relaxed)) [[unlikely]]
+        checkInterrupt();
+    return enterFrameFast(fn, args, argc, resultSlot, me, entry);
 }
 
 void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry)
@@ -88,26 +104,36 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
 [[gnu::always_inline]] inline void Vm::popFrame()
 {
     Frame &f = m_frames.back();
-    VARIANT result;
-    result.vt = VT_EMPTY;
-    if (f.fn->retSlot >= 0) {
-        VARIANT &r = f.base[f.fn->retSlot];
-        copyBits(result, r);
+    VARIANT *slot = f.resultSlot;
+    VARIANT *top = m_sp;
+    bool discard = f.discard;
+    // The result's bits, kept apart from its slot while the frame's slots are let go.
+    VARTYPE vt = VT_EMPTY;
+    long long bits = 0;
+    VARIANT wide;   // a Decimal needs all sixteen bytes
+    int ret = f.fn->retSlot;
+    if (ret >= 0) {
+        VARIANT &r = f.base[ret];
+        vt = r.vt;
+        if (isPlainScalar(vt)) [[likely]]
+            bits = r.llVal;
+        else
+            wide = r;
         r.vt = VT_EMPTY;
     }
-    VARIANT *slot = f.resultSlot;
-    bool discard = f.discard;
-    VARIANT *top = m_sp;
     m_frames.pop_back();
     // Numbers need no clearing: the slots are dead, and a value that owns nothing may stay.
     for (VARIANT *p = slot; p < top; ++p)
         if (ownsResource(p->vt))
             vclear(*p);
-    if (discard) {
-        vclear(result);
+    if (isPlainScalar(vt)) [[likely]]
+        putScalar(*slot, vt, bits);
+    else
+        *slot = wide;
+    if (discard) [[unlikely]] {
+        vclear(*slot);
         m_sp = slot;
     } else {
-        copyBits(*slot, result);
         m_sp = slot + 1;
     }
 }
@@ -399,8 +425,19 @@ void Vm::execute(size_t entryDepth)
                 L_AddGlobal:
                     addDst = &derefMut(m_globals[in.a].value);
                 addInPlace: {
-                    VARIANT popped;
-                    const VARIANT &v = *inPlaceOperand(in, *f, sp, popped);
+                    // The added value where it is: on the stack (c 0), in a local (1), a global (2)
+                    // or a constant (3). The fast cases below add numbers, which own nothing, so
+                    // a popped operand is simply dropped.
+                    const VARIANT *src;
+                    if (in.c == 2)
+                        src = &deref(m_globals[in.b].value);
+                    else if (in.c == 1)
+                        src = &deref(f->base[in.b]);
+                    else if (in.c == 3)
+                        src = &f->fn->module->consts[in.b];
+                    else
+                        src = sp - 1;
+                    const VARIANT &v = *src;
                     VARIANT &dst = *addDst;
                     if (dst.vt == VT_R8) {
                         // A running total that has grown past a Long: the common case of a long sum.
@@ -415,11 +452,9 @@ void Vm::execute(size_t entryDepth)
                             goto addGeneral;
                         double r = dst.dblVal + x;
                         if (!std::isfinite(r)) [[unlikely]]
-                            VBS_SYNC(throwError(ErrOverflow));
+                            goto addGeneral;   // the general add raises the overflow
                         dst.dblVal = r;
-                        VBS_NEXT;
-                    }
-                    if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
+                    } else if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
                         long long r = VBS_INT_OF(dst) + VBS_INT_OF(v);
                         if (dst.vt == VT_I2 && v.vt == VT_I2 && r >= -32768 && r <= 32767) {
                             dst.llVal = r;
@@ -432,21 +467,25 @@ void Vm::execute(size_t entryDepth)
                     } else if (VBS_FAST_INT(dst) && v.vt == VT_R8) {
                         double r = vbsNum(dst) + v.dblVal;
                         if (!std::isfinite(r)) [[unlikely]]
-                            VBS_SYNC(throwError(ErrOverflow));
+                            goto addGeneral;
                         dst.vt = VT_R8;
                         dst.dblVal = r;
                     } else {
-                    addGeneral:
-                        m_sp = sp;
-                        {
-                            ValueGuard guard(popped);
-                            VARIANT r;
-                            r.vt = VT_EMPTY;
-                            opAdd(r, dst, v);
-                            letPopped(dst, r);
-                        }
-                        sp = m_sp;
+                        goto addGeneral;
                     }
+                    if (in.c == 0)
+                        --sp;
+                    VBS_NEXT;
+                addGeneral:
+                    VBS_SYNC({
+                        VARIANT popped;
+                        const VARIANT &operand = *inPlaceOperand(in, *f, m_sp, popped);
+                        ValueGuard guard(popped);
+                        VARIANT r;
+                        r.vt = VT_EMPTY;
+                        opAdd(r, *addDst, operand);
+                        letPopped(*addDst, r);
+                    });
                     VBS_NEXT;
                 }
                 L_ConcatLocal:
@@ -649,15 +688,10 @@ void Vm::execute(size_t entryDepth)
                     const VARIANT &v = deref(f->base[in.a]);
                     if (VBS_FAST_INT(v)) {
                         long long x = VBS_INT_OF(v), k = static_cast<int16_t>(in.c);
-                        bool t;
-                        switch (static_cast<OpCode>(static_cast<int>(OpCode::Eq) + in.d)) {
-                        case OpCode::Eq: t = x == k; break;
-                        case OpCode::Ne: t = x != k; break;
-                        case OpCode::Lt: t = x < k; break;
-                        case OpCode::Gt: t = x > k; break;
-                        case OpCode::Le: t = x <= k; break;
-                        default: t = x >= k; break;
-                        }
+                        // Which of less, equal and greater each test accepts (bits 0, 1, 2, in the
+                        // order of Eq .. Ge): the test is a shift, not a branch on its kind.
+                        static constexpr unsigned char kAccepts[] = {2, 5, 1, 4, 3, 6};
+                        bool t = (kAccepts[in.d] >> ((x > k) - (x < k) + 1)) & 1;
                         if (!t)
                             ip = f->code + in.b;
                         VBS_NEXT;
@@ -694,6 +728,61 @@ void Vm::execute(size_t entryDepth)
                         goto L_Sub;
                     goto L_Add;
                 }
+                L_MoveLocal: {
+                    const VARIANT &src = deref(f->base[in.b]);
+                    VARIANT &dst = derefMut(f->base[in.a]);
+                    if (isPlainScalar(src.vt) && !ownsResource(dst.vt)) {
+                        copyScalar(dst, src);
+                        VBS_NEXT;
+                    }
+                    // Strings, objects, arrays: the load and the store of the general code.
+                    VBS_PUSH_COPY(src);
+                    unfused = in;
+                    unfused.op = OpCode::StoreLocal;
+                    inp = &unfused;
+                    goto L_StoreLocal;
+                }
+                L_AddStoreLocal: {
+                    VARIANT &a = sp[-2];
+                    VARIANT &b = sp[-1];
+                    VARIANT &dst = derefMut(f->base[in.a]);
+                    if (!ownsResource(dst.vt)) {
+                        // Numbers by the rules of +, straight into the variable.
+                        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {
+                            long long r = VBS_INT_OF(a) + VBS_INT_OF(b);
+                            if (a.vt == VT_I2 && b.vt == VT_I2 && r >= -32768 && r <= 32767)
+                                putScalar(dst, VT_I2, r);
+                            else if (r >= INT32_MIN && r <= INT32_MAX)
+                                putScalar(dst, VT_I4, r);
+                            else
+                                putScalar(dst, VT_R8, std::bit_cast<long long>(static_cast<double>(r)));
+                            sp -= 2;
+                            VBS_NEXT;
+                        }
+                        if ((a.vt == VT_R8 || VBS_FAST_INT(a)) && (b.vt == VT_R8 || VBS_FAST_INT(b))) {
+                            double r = vbsNum(a) + vbsNum(b);
+                            if (std::isfinite(r)) {
+                                putScalar(dst, VT_R8, std::bit_cast<long long>(r));
+                                sp -= 2;
+                                VBS_NEXT;
+                            }
+                        }
+                    }
+                    // Anything else (and an overflow): the general add, then the store.
+                    VBS_SYNC({
+                        VARIANT r;
+                        r.vt = VT_EMPTY;
+                        opAdd(r, a, b);
+                        vclear(b);
+                        --m_sp;
+                        vclear(a);
+                        a = r;
+                    });
+                    unfused = in;
+                    unfused.op = OpCode::StoreLocal;
+                    inp = &unfused;
+                    goto L_StoreLocal;
+                }
                 L_Jump:
                     if (m_interrupt.load(std::memory_order_relaxed) && in.a <= ip - f->code - 1)
                         VBS_SYNC(checkInterrupt());
@@ -721,13 +810,17 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT;
                 }
                 L_CallGlobal: {
-                    GlobalSlot &g = m_globals[in.a];
                     f->ip = ip;
+                    GlobalSlot &g = m_globals[in.a];
                     m_sp = sp;
-                    if (g.kind == GlobalKind::Proc)
-                        enterFrame(g.proc, sp - in.b, in.b, sp - in.b, nullptr, false);
-                    else
-                        callGlobal(in.a, in.b);
+                    if (g.kind == GlobalKind::Proc) [[likely]] {
+                        // The callee's frame straight into the loop's registers.
+                        f = enterFrame(g.proc, sp - in.b, in.b, sp - in.b, nullptr, false);
+                        sp = f->stackBase;
+                        ip = f->code;
+                        VBS_NEXT;
+                    }
+                    callGlobal(in.a, in.b);
                     sp = m_sp;
                     VBS_RELOAD_FRAME;
                     VBS_NEXT;
@@ -826,10 +919,9 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT_SLOW;
                 }
                 L_Return: {
-                    bool entry = f->entry;
                     m_sp = sp;
                     popFrame();
-                    if (entry)
+                    if (f->entry)   // the frame's record stays readable after it ends
                         return;
                     sp = m_sp;
                     VBS_RELOAD_FRAME;
@@ -845,45 +937,38 @@ void Vm::execute(size_t entryDepth)
                     // The common loop: an Integer or Long counter, limit and step. ForInit keeps
                     // the limit and step of such a loop in all eight bytes and marks the limit,
                     // so that they are read without asking their types.
-                    VARIANT *c;
-                    if (in.c == StLocal) {
-                        c = &f->base[in.a];
+                    const VARIANT *hidden = &f->base[in.b];   // the limit, the step, the counter
+                    if (hidden[0].wReserved1 != kIntegerBounds)
+                        goto forNextSlow;
+                    VARIANT *c = hidden[2].pvarVal;
+                    long long step = hidden[1].llVal;
+                    long long v;
+                    if (c->vt == VT_I4) {
+                        // A Long counter (any loop past 32767 turns) stays a Long while it fits.
+                        v = c->lVal + step;
+                        if (v != static_cast<int32_t>(v)) [[unlikely]]
+                            goto forNextSlow;
+                        c->llVal = v;
+                    } else if (c->vt == VT_I2) {
+                        // Integer plus Integer stays an Integer while it fits, as + gives.
+                        v = c->iVal + step;
+                        if (v != static_cast<int32_t>(v)) [[unlikely]]
+                            goto forNextSlow;
+                        bool narrow = hidden[1].vt == VT_I2 && v == static_cast<int16_t>(v);
+                        putScalar(*c, narrow ? VT_I2 : VT_I4, v);
                     } else {
-                        if (in.c != StGlobal)
-                            goto forNextSlow;
-                        GlobalSlot &g = m_globals[in.a];
-                        if (g.kind != GlobalKind::Var)
-                            goto forNextSlow;
-                        c = &g.value;
+                        goto forNextSlow;
                     }
-                    {
-                        const VARIANT *hidden = &f->base[in.b];   // the limit, then the step
-                        if (hidden[0].wReserved1 != kIntegerBounds)
-                            goto forNextSlow;
-                        long long step = hidden[1].llVal;
-                        long long v;
-                        if (c->vt == VT_I4) {
-                            // A Long counter (any loop past 32767 turns) stays a Long while it fits.
-                            v = c->lVal + step;
-                            if (v != static_cast<int32_t>(v)) [[unlikely]]
-                                goto forNextSlow;
-                            c->llVal = v;
-                        } else if (c->vt == VT_I2) {
-                            // Integer plus Integer stays an Integer while it fits, as + gives.
-                            v = c->iVal + step;
-                            if (v != static_cast<int32_t>(v)) [[unlikely]]
-                                goto forNextSlow;
-                            bool narrow = hidden[1].vt == VT_I2 && v == static_cast<int16_t>(v);
-                            putScalar(*c, narrow ? VT_I2 : VT_I4, v);
-                        } else {
-                            goto forNextSlow;
-                        }
-                        if (step >= 0 ? v <= hidden[0].llVal : v >= hidden[0].llVal)
-                            ip = f->code + ip->a;
-                        else
-                            ++ip;
-                        VBS_NEXT;
-                    }
+                    bool more;
+                    if (step >= 0)
+                        more = v <= hidden[0].llVal;
+                    else
+                        more = v >= hidden[0].llVal;
+                    if (more)
+                        ip = f->code + ip->a;
+                    else
+                        ++ip;
+                    VBS_NEXT;
                 }
                 forNextSlow:
                     // Going on takes the jump that follows at once; finishing steps over it.

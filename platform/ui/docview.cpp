@@ -504,3 +504,22 @@ void CDocTemplate::CloseAllDocuments()
         f->DestroyWindow();
     m_frames.clear();
 }
+
+bool CDocTemplate::SaveAllModified()
+{
+    // Saving one document may open or close others: each of those open now is asked once,
+    // unless it has gone meanwhile.
+    const std::list<CDocument*> docs = m_docs;
+    for (CDocument* doc : docs)
+        if (std::find(m_docs.begin(), m_docs.end(), doc) != m_docs.end() && !doc->SaveModified())
+            return false;
+    return true;
+}
+
+bool CDocTemplate::CloseAllOwned()
+{
+    if (!SaveAllModified())
+        return false;
+    CloseAllDocuments();
+    return m_docs.empty();
+}

@@ -81,6 +81,9 @@ public:
     virtual BOOL OnOpenDocument(const QString& path);
     virtual BOOL OnSaveDocument(const QString& path);
     virtual void OnCloseDocument();
+    // Asks the user about unsaved changes and saves them when asked to; false when the user
+    // cancels. A document that holds nothing the user could lose keeps this answer: true.
+    virtual bool SaveModified() { return true; }
     // The document's own accelerators, or null to use the frame's.
     virtual const std::vector<ACCEL>* GetDefaultAccelerator() { return nullptr; }
 
@@ -184,7 +187,14 @@ public:
     virtual CDocument* OpenDocumentFile(const QString& path, BOOL bMakeVisible = TRUE);
     const std::list<CDocument*>& Documents() const { return m_docs; }
     void RemoveDocument(CDocument* pDoc);
+    // Closes every document and its frames without asking.
     void CloseAllDocuments();
+    // Asks each open document in turn to save its changes (SaveModified); false, and the rest
+    // left unasked, at the first the user cancels.
+    bool SaveAllModified();
+    // SaveAllModified, then closes every document; false when the user cancelled or a document
+    // stayed open.
+    bool CloseAllOwned();
 
 private:
     DocFactory m_newDoc;

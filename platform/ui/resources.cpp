@@ -6,13 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QResource>
+#include <QTranslator>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -260,6 +264,29 @@ QString CResources::LanguageLibraryName(DWORD optionFlags)
     if (optionFlags & 0x800000)
         return QStringLiteral("lngukr74.rll");
     return QStringLiteral("lngrus74.rll");
+}
+
+void CResources::SetToolkitLanguage(DWORD optionFlags)
+{
+    static QTranslator* installed = nullptr;
+    QLocale locale(QLocale::Russian, QLocale::Russia);
+    if (optionFlags & 0x1000000)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    else if (optionFlags & 0x800000)
+        locale = QLocale(QLocale::Ukrainian, QLocale::Ukraine);
+    QLocale::setDefault(locale);
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (locale.language() == QLocale::English)
+        return;   // Qt's texts are English already
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator.get()))
+        installed = translator.release();
 }
 
 QString CResources::LibraryFolder()

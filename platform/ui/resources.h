@@ -72,6 +72,11 @@ public:
     // The language library's file name for the options flag word: bit 24 English, else bit 23
     // Ukrainian, else Russian.
     static QString LanguageLibraryName(DWORD optionFlags);
+    // Makes Qt's own texts (an edit's menu, standard buttons, file and colour dialogs) and its
+    // calendars speak the interface language of the flag word, as the language library does: the
+    // default locale becomes that language's and Qt's translation of it is installed when the
+    // system has one. Called again, it replaces the language set before.
+    static void SetToolkitLanguage(DWORD optionFlags);
     // The folder that holds the built libraries: the environment's ZEMVIK_RESOURCE_DIR, else the
     // program's own folder.
     static QString LibraryFolder();

@@ -38,6 +38,12 @@ void RegisterAdminCommands()
                                  if (!extIsAdminMode() || !extGetAppData()->m_bDesignMode)
                                      ui->Enable(FALSE);
                              }});
+    // The common rights sheet of the project window, for administrators in design mode.
+    extRegisterShellCommand(31084, {ShowCommonRights, [whileOpen](CCmdUI* ui) {
+                                        whileOpen(ui);
+                                        if (!IsAclPageEnabled())
+                                            ui->Enable(FALSE);
+                                    }});
     CWorkArea::s_configUpdates = [] { RunConfigUpdates(); };
     CElementSheet::s_accessPage = [](ElementType kind, long id, const QString& name,
                                      const CAclCheckRights&) -> std::unique_ptr<CPropertyPage> {

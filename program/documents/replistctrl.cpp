@@ -4,8 +4,10 @@
 #include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
 #include "data/documents/favorites.h"
+#include "data/reference/accounts.h"
 #include "data/reports/reportdefs.h"
 #include "data/session/datasource.h"
+#include "data/session/sysparams.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/modal.h"
@@ -31,22 +33,71 @@ enum Column { ColIcon, ColName, ColMemo };
 constexpr short kForAll = 100;
 constexpr long kCommonArea = 4;
 
-// The standard reports an element kind offers: (name string, kind code), and whether its root
-// offers them too.
+// The standard reports an element kind offers: (name string, kind code).
 struct StdRow {
     UINT name;
     long code;
+    int image = 3;
 };
 constexpr StdRow kFolderRows[] = {{IDS_STD_REPORT_DOCLIST, 10}, {IDS_STD_REPORT_SUBLIST, 3}};
 constexpr StdRow kBinderRows[] = {{IDS_STD_REPORT_DOCLIST, 10}};
+constexpr StdRow kChartRows[] = {{IDS_STD_REPORT_BALANCE, 0, 1}, {IDS_STD_REPORT_CHESS, 1, 2}};
+// The register of documents is left out for an account: the report library lists the documents
+// of a folder or a template only, and would list every document under an account's name.
+constexpr StdRow kAccountRows[] = {{IDS_STD_REPORT_ANALYSIS, 2}, {IDS_STD_REPORT_TURNOVER, 11},
+                                   {IDS_STD_REPORT_SUBLIST, 3}, {IDS_STD_REPORT_LEDGER, 4}};
+constexpr StdRow kBankRow{IDS_STD_REPORT_BANK, 8};
+constexpr StdRow kCashRow{IDS_STD_REPORT_CASH, 9};
 
-std::span<const StdRow> stdRowsOf(long kind)
+// The standard reports shown for an element, and the element they are built for: the accounts'
+// root stands for the default chart.
+struct StdOffer {
+    long element = 0;
+    std::vector<StdRow> rows;
+};
+
+StdOffer standardOffer(long kind, long element)
 {
+    StdOffer offer{element, {}};
+    const auto take = [&](std::span<const StdRow> rows) { offer.rows.assign(rows.begin(), rows.end()); };
     switch (kind) {
-    case etFolder: case etEntity: case etMisc: return kFolderRows;
-    case etBinder: return kBinderRows;
-    default: return {};
+    case etFolder: take(kFolderRows); break;
+    case etEntity: case etMisc:
+        if (element)
+            take(kFolderRows);
+        break;
+    case etBinder: case etTemplate:
+        if (element)
+            take(kBinderRows);
+        break;
+    case etAccount: {
+        const CDBSysParams* sys = extGetSysParams();
+        if (!element && sys)
+            offer.element = element = sys->DefaultPlan;
+        if (!element)
+            break;
+        bool chart = sys && element == sys->DefaultPlan;
+        if (!chart) {
+            FULL_ACCOUNT_INFO card;
+            card.ID = element;
+            if (card.DB_Load() != LoadResultLoaded)
+                break;
+            chart = card.Type == -1;
+        }
+        if (chart) {
+            take(kChartRows);
+            break;
+        }
+        take(kAccountRows);
+        if (sys && sys->IsAccountBank(element))
+            offer.rows.push_back(kBankRow);
+        if (sys && sys->IsAccountCash(element))
+            offer.rows.push_back(kCashRow);
+        break;
     }
+    default: break;
+    }
+    return offer;
 }
 
 bool commonRight(DWORD flag)
@@ -126,10 +177,7 @@ int ReportImage(short kind, short type)
 
 long StdReportKindOf(long elementKind, long elementId, const QString& text)
 {
-    // The folders' root offers its reports; the other kinds only on an element.
-    if (elementId == 0 && elementKind != etFolder)
-        return -1;
-    for (const StdRow& row : stdRowsOf(elementKind))
+    for (const StdRow& row : standardOffer(elementKind, elementId).rows)
         if (CResources::LoadString(row.name) == text)
             return row.code;
     return -1;
@@ -236,11 +284,12 @@ void CRepListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
 void CRepListCtrl::addStandardRows(std::vector<CListModel::Row>& rows)
 {
     const long kind = kindIndex();
-    if ((m_element == 0 && kind != etFolder) || !extAclIsItemFlagTree(ElementType(kind), m_element, m_path, acl0080))
+    const StdOffer offer = standardOffer(kind, m_element);
+    if (offer.rows.empty() || !extAclIsItemFlagTree(ElementType(kind), offer.element, m_path, acl0080))
         return;
-    for (const StdRow& std : stdRowsOf(kind)) {
+    for (const StdRow& std : offer.rows) {
         CListModel::Row row;
-        row.image = 3;
+        row.image = std.image;
         row.texts = {QString(), CResources::LoadString(std.name), CResources::LoadString(IDS_STD_REPORT_MEMO)};
         rows.push_back(std::move(row));
     }
@@ -322,10 +371,13 @@ void CRepListCtrl::OpenItem(quint32 key)
 void CRepListCtrl::OpenItemWithoutData(int row)
 {
     const long kind = kindIndex();
-    const long code = StdReportKindOf(kind, m_element, Model()->RowAt(row).texts[ColName]);
-    if (code < 0)
-        return;
-    OpenStandardElementReport(code, kind, m_element);
+    const StdOffer offer = standardOffer(kind, m_element);
+    const QString text = Model()->RowAt(row).texts[ColName];
+    for (const StdRow& std : offer.rows)
+        if (CResources::LoadString(std.name) == text) {
+            OpenStandardElementReport(std.code, kind, offer.element);
+            return;
+        }
 }
 
 void CRepListCtrl::OnOpen()

@@ -16,7 +16,14 @@ enum : UINT {
     IDB_REPORT_IMAGES = 6514,
     IDS_STD_REPORT_MEMO = 22900,
     IDS_STD_REPORT_DOCLIST = 22901,
+    IDS_STD_REPORT_ANALYSIS = 22902,
+    IDS_STD_REPORT_TURNOVER = 22903,
     IDS_STD_REPORT_SUBLIST = 22904,
+    IDS_STD_REPORT_LEDGER = 22905,
+    IDS_STD_REPORT_BALANCE = 22906,
+    IDS_STD_REPORT_CHESS = 22907,
+    IDS_STD_REPORT_BANK = 22908,
+    IDS_STD_REPORT_CASH = 22909,
     IDS_REPORT_FILES_FILTER = 22994,
     IDS_CONFIRM_DELETE_REPORTS = 28223,
     IDS_CONFIRM_UNFAVOR_REPORTS = 22802,
@@ -36,7 +43,7 @@ struct CReportElem {
 
 // The image of a report of the kind, the second of its pair for a report of every element.
 int ReportImage(short kind, short type);
-// The standard report (its kind code) of the row text offered for the element kind; -1 none.
+// The standard report (its kind code) of the row text offered for the element; -1 none.
 long StdReportKindOf(long elementKind, long elementId, const QString& text);
 
 class CRepListCtrl : public CComListCtrl, public CWnd {

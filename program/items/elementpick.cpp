@@ -18,7 +18,11 @@ namespace {
 enum : UINT {
     IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND = 28506, IDS_BINDER_NOT_FOUND = 28507,
     IDS_TEMPLATE_NOT_FOUND = 28514, IDS_FOLDER_NOT_FOUND = 28529,
+    IDS_TOO_MANY_TEMPLATES = 28515, IDS_TOO_MANY_FOLDERS = 28530, IDS_TOO_MANY_BINDERS = 28531,
 };
+
+// Beyond this many found the user is told to type more; the list still offers them all.
+constexpr size_t kManyFound = 100;
 
 template <class Query, class Row>
 bool findIds(const QString& text, std::vector<long>& ids)
@@ -85,7 +89,7 @@ bool PickElementLike(long kind, const QString& text, long& id)
     return AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) == IDOK && PickElement(kind, id, false);
 }
 
-bool PickTreeElementLike(long kind, const QString& text, long& id, int field)
+bool PickTreeElementLike(long kind, const QString& text, long& id, int field, int likeMode, long root)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -95,21 +99,26 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field)
     QUERY_LIKE like;
     like.Pattern = t;
     like.Short1 = short(field);
+    like.Short2 = short(likeMode);
+    like.Long1 = root;
     std::vector<long> ids;
     bool ok = false;
-    UINT notFound = 0;
+    UINT notFound = 0, tooMany = 0;
     switch (kind) {
     case etFolder:
         ok = findTreeIds<SHORT_FOLDER_INFO>(DB_Folder_FindLike, like, ids);
         notFound = IDS_FOLDER_NOT_FOUND;
+        tooMany = IDS_TOO_MANY_FOLDERS;
         break;
     case etBinder:
         ok = findTreeIds<SHORT_BINDER_INFO>(DB_Binder_FindLike, like, ids);
         notFound = IDS_BINDER_NOT_FOUND;
+        tooMany = IDS_TOO_MANY_BINDERS;
         break;
     case etTemplate:
         ok = findTreeIds<SHORT_TEMPLATE_INFO>(DB_Template_FindLike, like, ids);
         notFound = IDS_TEMPLATE_NOT_FOUND;
+        tooMany = IDS_TOO_MANY_TEMPLATES;
         break;
     default: return false;
     }
@@ -119,6 +128,8 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field)
         id = ids.front();
         return true;
     }
+    if (ids.size() > kManyFound)
+        AfxMessageBox(tooMany, MB_OK | MB_ICONWARNING);
     if (!ids.empty())
         return ChooseLikeFound(kind, ids, id);
     AfxMessageBox(notFound, MB_OK | MB_ICONINFORMATION);

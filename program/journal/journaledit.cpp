@@ -55,6 +55,13 @@ void CJournalEdit::SetGreyed(bool grey)
     setPalette(p);
 }
 
+int CJournalEdit::DateWidth(int height) const
+{
+    const int button = std::max(height, 16);   // as resizeEvent places it
+    // Two pixels of margin on each side of the text, and the edit's own two on each side.
+    return fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 8 + button + 2;
+}
+
 void CJournalEdit::resizeEvent(QResizeEvent* event)
 {
     if (event)

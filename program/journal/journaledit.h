@@ -32,6 +32,9 @@ public:
     // becomes today.
     bool TakeTypedDate();
     void SetGreyed(bool grey);
+    // The width that shows a whole date beside the button at the height given: a date cell's
+    // editor is never narrower, so that no digit of the day scrolls out of sight.
+    int DateWidth(int height) const;
     // Presses the button as a click would: the calendar of a date, else the owner's handler.
     void PressButton();
     QCalendarWidget* Calendar() const { return m_calendar; }

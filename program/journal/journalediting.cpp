@@ -207,7 +207,10 @@ void CJournalWnd::placeEditor()
         if (m_curColumn == kJrnColEntity && m_innerBar && m_innerBar->isVisible())
             w -= m_innerBar->width();
     }
-    m_editor->setGeometry(x, y, std::max(w - 1, 8), m_lineHeight - 1);
+    w = std::max(w - 1, 8);
+    if (m_editor->InputMode() == CJournalEdit::ModeDate)
+        w = std::max(w, m_editor->DateWidth(m_lineHeight - 1));
+    m_editor->setGeometry(x, y, w, m_lineHeight - 1);
 }
 
 void CJournalWnd::LoadCellEditor(int column)

@@ -128,7 +128,7 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
     case etAgent: return FindAgentLike(member, id, text, byCode ? 2 : byTag, int(like), root);
     case etEntity: return FindEntityLike(member, root, text, id, byTag, int(like));
     case etFolder: case etBinder: case etTemplate:
-        return PickTreeElementLike(kind, text, id, NameOrTagField(field));
+        return PickTreeElementLike(kind, text, id, NameOrTagField(field), int(like), root);
     case etMisc: {
         // The root is an element of the analytic to search; without one every analytic is.
         long number = 0;

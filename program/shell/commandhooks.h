@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CCmdTarget;
 class CCmdUI;
 
 struct CShellCommand {
@@ -18,3 +19,6 @@ struct CShellCommand {
 void extRegisterShellCommand(UINT id, CShellCommand command);
 // The handler of a command id, or null.
 const CShellCommand* extFindShellCommand(UINT id);
+// Routes a command or its update (OnCmdMsg's arguments) to the registered handler on behalf of
+// `target`, for a window whose own routing found none; FALSE when the id has no handler.
+BOOL extRouteShellCommand(CCmdTarget* target, UINT nID, int nCode, void* pExtra);

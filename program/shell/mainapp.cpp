@@ -1,5 +1,7 @@
 #include "program/shell/mainapp.h"
 
+#include "program/shell/dbusserver.h"
+
 #include "base/addins/addinsmanager.h"
 #include "base/script/scriptdebugger.h"
 #include "base/scripteditor/vbeditmanager.h"
@@ -15,6 +17,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/dbusserver.h"
 #include "program/shell/defaultview.h"
 #include "program/shell/hooks.h"
 #include "program/shell/ids.h"
@@ -151,6 +154,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         qCritical("The resource libraries cannot be loaded from %s", qPrintable(folder));
         return false;
     }
+    CResources::SetToolkitLanguage(state->m_dwOptions);
     m_steps << QStringLiteral("resources");
     m_steps << QStringLiteral("objects");   // the object model needs no initialisation here
 
@@ -209,6 +213,17 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         m_steps << QStringLiteral("embedded");
         return true;
     }
+    if (IsRegistering()) {
+        const bool record = m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::AppRegister;
+        QString why;
+        if (RecordWorkareaClass(record, QCoreApplication::applicationFilePath(), &why))
+            AfxMessageBox(CResources::LoadString(record ? IDS_REGISTERED : IDS_UNREGISTERED), MB_OK | MB_ICONINFORMATION);
+        else
+            AfxMessageBox(CResources::LoadString(IDS_REGISTER_FAILED).replace(QLatin1String("%1"), why),
+                          MB_OK | MB_ICONERROR);
+        m_steps << QStringLiteral("registered");
+        return true;
+    }
     state->m_bDesignMode = m_cmdInfo.m_bDesign;
     m_bReadOnlySwitch = m_cmdInfo.m_bReadOnly;
     if (m_bReadOnlySwitch)
@@ -253,6 +268,15 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     }
     m_steps << QStringLiteral("posted");
     return true;
+}
+
+CWorkArea* CMainApp::CreateAutomationWorkArea()
+{
+    if (!m_pWorkArea && m_pTemplate) {
+        m_pWorkArea = static_cast<CWorkArea*>(m_pTemplate->OpenDocumentFile(QString(), FALSE));
+        m_pMainWnd = extGetMainFrame();
+    }
+    return m_pWorkArea;
 }
 
 int CMainApp::ExitInstance()

@@ -46,6 +46,16 @@ public:
     int ExitInstance();
     bool IsWebInterface() const { return m_bWebUI; }
     bool IsEmbedded() const { return m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated; }
+    // Started to record or remove the program's class ("-Register", "-Unregister"): done at start-up.
+    bool IsRegistering() const
+    {
+        return m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::AppRegister ||
+               m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::AppUnregister;
+    }
+    // The work area an automation client asks for: made with its main frame, which stays hidden.
+    CWorkArea* CreateAutomationWorkArea();
+    // Application.Quit: the book closed without questions, then the message loop ends.
+    void QuitMember();
 
     CDocument* OpenDocumentFile(const QString& path);
     bool OpenFileByExtension(const QString& path);
@@ -119,7 +129,6 @@ private:
     void RunModule(const COleVariant& module, const COleVariant& subName, const COleVariant& argument);
     void OpenURL(const QString& url, const COleVariant& flags);
     void FlushIdle() { m_idleSeconds = 0; }
-    void QuitMember();
     IDispatch* AddIn(const QString& name, const COleVariant& param1, const COleVariant& param2);
     IDispatch* DefPattern(SHORT index);
     QString GetProperty(const QString& name);

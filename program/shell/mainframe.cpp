@@ -135,24 +135,7 @@ CMainFrame::~CMainFrame()
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
-    if (CSingleFrameWnd::OnCmdMsg(nID, nCode, pExtra))
-        return TRUE;
-    const CShellCommand* command =
-        nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI ? extFindShellCommand(nID) : nullptr;
-    if (!command)
-        return FALSE;
-    if (nCode == CN_UPDATE_COMMAND_UI) {
-        auto* ui = static_cast<CCmdUI*>(pExtra);
-        if (command->update)
-            command->update(ui);
-        else
-            ui->Enable(TRUE);
-    } else if (pExtra) {
-        static_cast<AFX_CMDHANDLERINFO*>(pExtra)->pTarget = this; // only asked whether it exists
-    } else if (command->run) {
-        command->run();
-    }
-    return TRUE;
+    return CSingleFrameWnd::OnCmdMsg(nID, nCode, pExtra) || extRouteShellCommand(this, nID, nCode, pExtra);
 }
 
 CDefaultView* CMainFrame::defaultView() const
@@ -656,6 +639,9 @@ LRESULT CMainFrame::OnSettingChange(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == 1 && UINT(lParam) == m_currentView)
         PostMessage(WM_COMMAND, ID_TREE_REFRESH);
+    if (wParam == 3)
+        for (const auto& changed : extShellObjectFactories().uiFontChanged)
+            changed();
     return 0;
 }
 

@@ -75,6 +75,9 @@ struct CShellObjectFactories {
     // Run when the application exits, before its state is saved: the areas write what they keep
     // in the user's profile for the next run.
     std::vector<std::function<void()>> exitInstance;
+    // Run when the user-interface font changed: windows of the areas above the shell that the
+    // main window's broadcast does not reach (the project window) take the new font.
+    std::vector<std::function<void()>> uiFontChanged;
     // The element selector of ElementType `kind` (0-6) run on the request: true on OK, the chosen
     // id then in the request. Empty when the area that makes the dialog is not linked.
     std::function<bool(SELECTOR_PARAMS& request, long kind)> selectElement;

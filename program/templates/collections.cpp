@@ -27,6 +27,7 @@
 #include "program/templates/formitem.h"
 #include "program/templates/global.h"
 #include "program/templates/idsort.h"
+#include "program/templates/projectwindow.h"
 #include "program/templates/taxreports.h"
 
 #include <algorithm>
@@ -517,6 +518,7 @@ void RegisterElementCollections()
     RegisterElementChildren();
     RegisterGlobalObject();
     RegisterProjectItems();
+    RegisterProjectWindow();
     RegisterTaxReportObjects();
     RegisterTemplateInvoker();
     RegisterTemplateFormulas();

@@ -3,6 +3,7 @@
 #include "base/storage/redirect.h"
 #include "platform/com/comptr.h"
 #include "platform/storage/storage.h"
+#include "base/scripteditor/findinfiles.h"
 #include "sheets/sheetmanager.h"
 #include "sheets/sheetprint.h"
 #include "sheets/tests/sheetfixture.h"
@@ -321,6 +322,36 @@ TEST_F(SheetTest, BooksInsideAProjectFile)
     EXPECT_TRUE(manager.SheetSaveCompiled(source, target));
     EXPECT_EQ(contentsOf(target).left(4), QByteArray("\x26\x03\x99\x19", 4));
     EXPECT_EQ(contentsOf(source).left(3), QByteArray("\xFF\xFE\xFF", 3));
+}
+
+// The project's search reads a book's program: its hits name the book's file; a compiled book
+// shows none, and a book that is not there is reported as missing.
+TEST_F(SheetTest, TheProjectSearchReadsTheProgramOfASourceBook)
+{
+    struct Recorder : FIND_IN_FILES {
+        QStringList lines;
+        void OnSearchItem(const QString&) override {}
+        void OnMatch(const FIND_IN_FILES_RESULT& r) override
+        {
+            lines << QStringLiteral("%1 %2 %3:%4").arg(r.name).arg(r.itemKind).arg(r.line).arg(r.column);
+        }
+        void OnItemNotFound(const QString& name) override { lines << QStringLiteral("missing ") + name; }
+    } search;
+    search.pattern = QStringLiteral("Итого");
+    NewBook();
+    m_doc->m_strScript = QStringLiteral("' программа\r\nИтого = 1");
+    const QString source = Path(QStringLiteral("find.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(source));
+    m_doc->m_bCompileOnSave = true;
+    ASSERT_TRUE(m_doc->OnSaveDocument(Path(QStringLiteral("find.zsc"))));
+    m_doc->m_bCompileOnSave = false;
+
+    CSheetManager manager;
+    manager.FindInFiles(source, search);
+    manager.FindInFiles(Path(QStringLiteral("find.zsc")), search);
+    manager.FindInFiles(Path(QStringLiteral("gone.zsh")), search);
+    EXPECT_EQ(search.lines, (QStringList{source + QStringLiteral(" 2 1:0"),
+                                         QStringLiteral("missing ") + Path(QStringLiteral("gone.zsh"))}));
 }
 
 TEST_F(SheetTest, ABookAnotherWindowHoldsOpensReadOnly)

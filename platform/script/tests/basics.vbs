@@ -128,3 +128,38 @@ part = 0: acc = big Mod part
 CheckT "Mod by zero", Err.Number, 11, "Long"
 Err.Clear
 On Error GoTo 0
+' Assignments between a procedure's own variables keep the rules of Let and of +.
+Function LocalSum(x, y)
+    Dim r
+    r = "old text"
+    r = x + y
+    LocalSum = r
+End Function
+For Each addend_ In Array(Array(1, 2, 3, "Integer"), Array(32767, 1, 32768, "Long"), _
+                          Array(2147483647, 1, 2147483648, "Double"), Array(1.5, 2, 3.5, "Double"), _
+                          Array("1", "2", "12", "String"), Array("1", 2, 3, "Double"), Array(Empty, 2, 2, "Integer"))
+    CheckT "local sum of " & TypeName(addend_(0)) & " and " & TypeName(addend_(1)), _
+           LocalSum(addend_(0), addend_(1)), addend_(2), addend_(3)
+Next
+CheckT "local sum with Null", IsNull(LocalSum(Null, 1)), True, "Boolean"
+Function SumOverflow(x)
+    Dim r
+    r = 7
+    On Error Resume Next
+    r = x + x
+    SumOverflow = Err.Number & "/" & r
+End Function
+CheckT "overflowing local sum keeps the old value", SumOverflow(1.7E308), "6/7", "String"
+Sub SumInto(ByRef target, x, y)
+    target = x + y
+End Sub
+acc = 0: SumInto acc, 2, 3
+CheckT "sum into a ByRef argument", acc, 5, "Integer"
+Function LocalCopies(s)
+    Dim a, b
+    a = s
+    b = a
+    a = a & "!"
+    LocalCopies = a & "/" & b
+End Function
+CheckT "local copies of text", LocalCopies("ab"), "ab!/ab", "String"

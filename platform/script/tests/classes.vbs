@@ -161,3 +161,11 @@ CheckT "IsNumeric of a default date", IsNumeric(box), False, "Boolean"
 CheckT "IsObject stays true", IsObject(box), True, "Boolean"
 CheckT "IsNull of an object without default", IsNull(gd), False, "Boolean"
 CheckT "VarType of an object without default", VarType(gd), vbObject, "Integer"
+Function LetOfLocalObject()
+    Dim o, v
+    Set o = New Cell
+    o.Content = 42
+    v = o
+    LetOfLocalObject = v
+End Function
+CheckT "Let of a local object takes its default", LetOfLocalObject(), 42, "Integer"

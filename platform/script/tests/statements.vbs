@@ -86,6 +86,45 @@ Class FieldCounter
     End Function
 End Class
 CheckT "field counter", (New FieldCounter).Run(), 40003, "Long"
+' Next finds its counter where For found it, whoever changes it meanwhile.
+total = 0
+For i = 1 To 3 Step 0: total = total + 1: If total = 5 Then Exit For
+Next
+CheckT "Step 0 stays put", Array(i, total)(0) & "/" & total, "1/5", "String"
+arr = Array(0, 2147483645, 0)
+CountUp arr(1)
+CheckT "element counter past Long", arr(1), 2147483648, "Double"
+Sub SkipFive()
+    i = i + 5
+End Sub
+total = 0
+For i = 1 To 20: total = total + 1: SkipFive: Next
+CheckT "counter moved by a call", Array(i, total)(0) & "/" & total, "25/4", "String"
+Function ExecutedCounter()
+    Dim k, n
+    For k = 1 To 10
+        n = n + 1
+        If k = 2 Then Execute "k = 9"
+    Next
+    ExecutedCounter = k & "/" & n
+End Function
+CheckT "counter moved by Execute", ExecutedCounter(), "11/3", "String"
+Function Tri(n)
+    Dim k
+    Tri = 0
+    For k = 1 To n: Tri = Tri + k: Next
+    If n > 1 Then Tri = Tri + Tri(n - 1)
+    If k <> n + 1 Then Tri = -1   ' the callee's loop left this one's counter alone
+End Function
+CheckT "loops in recursive calls", Tri(4), 20, "Integer"
+Function OverflowKeeps(x)
+    Dim t
+    t = x
+    On Error Resume Next
+    t = t + x * 1
+    OverflowKeeps = Err.Number & "/" & (t = x)
+End Function
+CheckT "overflowing local keeps its value", OverflowKeeps(1.7E308), "6/True", "String"
 
 i = 0
 Do While i < 5: i = i + 1: Loop

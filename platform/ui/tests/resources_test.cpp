@@ -3,7 +3,10 @@
 #include "testlibs.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,31 @@ TEST(Resources, ImageStripsKeepTheirIndexesAndLanguageChoiceFollowsTheFlags)
     EXPECT_EQ(CResources::LanguageLibraryName(0x800000), QStringLiteral("lngukr74.rll"));
     EXPECT_EQ(CResources::LanguageLibraryName(0x1800000), QStringLiteral("lngeng74.rll"));
     EXPECT_FALSE(CResources::LoadLibraries(QStringLiteral("/nonexistent/lngneu74.rll"), QString()));
+}
+
+// Qt's own texts and calendars follow the interface language, not the machine's locale.
+TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
+{
+    struct Case {
+        DWORD flags;
+        QLocale::Language language;
+        const char* qm;   // Qt's translation, when the system has it
+    };
+    const Case cases[] = {{0x212180, QLocale::Russian, "qtbase_ru.qm"},
+                          {0x800000, QLocale::Ukrainian, "qtbase_uk.qm"},
+                          {0x1800000, QLocale::English, nullptr}};
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        CResources::SetToolkitLanguage(c.flags);
+        EXPECT_EQ(QLocale().language(), c.language);
+        const QString undo = QCoreApplication::translate("QLineEdit", "&Undo");
+        if (!c.qm)
+            EXPECT_EQ(undo, QStringLiteral("&Undo"));
+        else if (QFile::exists(folder + QLatin1Char('/') + QLatin1String(c.qm)))
+            EXPECT_NE(undo, QStringLiteral("&Undo"));
+    }
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST(Resources, DialogTemplateParserReportsMalformedLines)

@@ -12,6 +12,8 @@
 #include "data/documents/folders.h"
 #include "data/operations/store.h"
 #include "data/session/datasource.h"
+#include "data/session/sysparams.h"
+#include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
 #include "program/items/tests/listprobe.h"
 #include "program/opedit/linkmap.h"
@@ -45,6 +47,7 @@
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
 #include "program/shell/defaultview.h"
+#include "program/shell/elements.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/ids.h"
 #include "program/shell/workarea.h"
@@ -873,6 +876,74 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     reports->Reload();
     EXPECT_EQ(reports->FindRow(quint32(moduleId)), -1);
     EXPECT_TRUE(QFile::exists(module));
+}
+
+// The standard reports of the chart, its accounts and a template: the chart (and the accounts'
+// root, which stands for the default chart) offers the trial balance and the chess sheet, an
+// account its analyses and ledgers with the cash book on a cash account, a template its register.
+// The trial balance opens in a report window.
+TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
+{
+    showFirstFolder();
+    page()->Tabs()->SelectTab(CTabView74::TabReports);
+    auto* reports = dynamic_cast<CRepListCtrl*>(page()->Tabs()->ReportList());
+    ASSERT_NE(reports, nullptr);
+    const auto shown = [&](long view, long id) {
+        CUpdateHint hint;
+        hint.command = view;
+        hint.value = id;
+        reports->OnViewNotify(HINT_SELECTION, &hint);
+        QStringList names;
+        for (int r = 0; r < reports->Model()->RowCount(); ++r)
+            if (!reports->Model()->RowAt(r).key)
+                names << reports->Model()->RowAt(r).texts[1];
+        return names;
+    };
+    const auto text = [](UINT id) { return CResources::LoadString(id); };
+    CDBSysParams* sys = extGetSysParams();
+    ASSERT_NE(sys->DefaultPlan, 0);
+    const QStringList chartRows{text(IDS_STD_REPORT_BALANCE), text(IDS_STD_REPORT_CHESS)};
+    EXPECT_EQ(shown(30816, 0), chartRows);
+    EXPECT_EQ(reports->Model()->RowAt(1).image, 2);   // the chart's reports have pictures of their own
+    EXPECT_EQ(shown(30816, sys->DefaultPlan), chartRows);
+
+    const long account = AccountIdByCode(QStringLiteral("51"), 0);
+    ASSERT_NE(account, 0);
+    const bool wasCash = sys->IsAccountCash(account);
+    sys->CashAccounts.SetAt(account);
+    const QStringList accountRows{text(IDS_STD_REPORT_ANALYSIS), text(IDS_STD_REPORT_TURNOVER), text(IDS_STD_REPORT_SUBLIST),
+                                  text(IDS_STD_REPORT_LEDGER), text(IDS_STD_REPORT_CASH)};
+    EXPECT_EQ(shown(30816, account), accountRows);
+    EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_CASH)), 9);
+    EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_BALANCE)), -1);
+    if (!wasCash) {
+        CSet<long> kept;
+        for (long id : sys->CashAccounts)
+            if (id != account)
+                kept.SetAt(id);
+        sys->CashAccounts = kept;
+    }
+
+    const long tmpl = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон отчетов"), GUID_NULL);
+    ASSERT_NE(tmpl, 0);
+    EXPECT_EQ(shown(30821, tmpl), QStringList{text(IDS_STD_REPORT_DOCLIST)});
+    EXPECT_EQ(shown(30821, 0), QStringList{});
+    EXPECT_TRUE(DB_Template_Delete(tmpl));
+
+    const auto reportWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<ReportWindow*>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    shown(30816, 0);
+    const int before = reportWindows();
+    reports->DeselectAllItems();
+    reports->SelectRow(0);
+    reports->OnOpen();
+    Pump();
+    EXPECT_EQ(reportWindows(), before + 1) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    extGetReportManager()->CloseAllOwned();
 }
 
 // The report library's reports are defined from the list: a new chess report by its wizard

@@ -426,6 +426,34 @@ TEST_F(Journal, ColumnDragIsClampedAndSharedByWindows)
     CJournalColumns::Save();
 }
 
+// A date cell's editor shows the whole date beside its calendar button, on the header line and on
+// a transaction line, in the default column and in one narrowed by the user.
+TEST_F(Journal, DateEditorShowsTheWholeDate)
+{
+    save(QStringLiteral("Дата целиком"), 23, {{"62", "90", 100}});
+    const int before = CJournalColumns::Widths()[kJrnColDate];
+    for (int width : {before, 30}) {
+        CJournalColumns::Widths()[kJrnColDate] = width;
+        m_journal = std::make_unique<CJournalWnd>();
+        m_journal->resize(900, 600);
+        m_journal->show();
+        fillAll();
+        ASSERT_TRUE(m_journal->BeginEdit());
+        for (int line : {0, 1}) {
+            ASSERT_TRUE(m_journal->MoveToCell(kJrnColDate, line));
+            const CJournalEdit* editor = m_journal->Editor();
+            ASSERT_EQ(editor->InputMode(), CJournalEdit::ModeDate);
+            const QMargins margins = editor->textMargins();
+            // The edit keeps two pixels of its own on each side of the text area.
+            const int room = editor->width() - margins.left() - margins.right() - 4;
+            EXPECT_GE(room, editor->fontMetrics().horizontalAdvance(editor->text()))
+                << "width " << width << ", line " << line << ": " << qPrintable(editor->text());
+        }
+        m_journal->CancelEdit();
+    }
+    CJournalColumns::Widths()[kJrnColDate] = before;
+}
+
 TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
 {
     const long id = save(QStringLiteral("Три проводки"), 3, {{"62", "90", 10}, {"62", "90", 20}, {"60", "90", 30}}, true);

@@ -1,6 +1,7 @@
 // The binding objects of transaction rows as template scripts use them: each part of a row set
 // through its binding, saved, read back from the book; the values a binding refuses; the own
-// company's binding; and the copies of misc analytics and currencies between transactions.
+// company's binding; the copies of misc analytics and currencies between transactions; and the
+// elements that reference parameters name by a text.
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
@@ -15,6 +16,7 @@
 #include "data/values/params.h"
 #include "program/accounts/bankcollections.h"
 #include "program/items/elementparams.h"
+#include "program/items/elementpick.h"
 #include "program/items/likefound.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
@@ -24,9 +26,11 @@
 #include "platform/ui/tests/modal.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -404,4 +408,101 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
     ASSERT_EQ(run(QStringLiteral("R.Value3(\"Tag\") = \"%1A1\"").arg(run_)), "");
     EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(tagged.ID)) << "a name is no tag";
     EXPECT_EQ(messages(), QStringLiteral("Шаблон не найден"));
+}
+
+// Root keeps a template reference's search to the subtree of a group (the parameter's own root
+// when none is given), and Like asks for a name that begins with the text (1) or is it (2).
+TEST_F(Bindings, TemplateReferenceSearchKeepsToTheRootGroupAndTheLikeMode)
+{
+    const QString run_ = QStringLiteral("Тк%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const long group = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 0, run_ + QStringLiteral("Группа"), GUID_NULL);
+    const long inside = SHORT_TEMPLATE_INFO::DB_CreateNew(group, 1, run_ + QStringLiteral("Аренда"), GUID_NULL);
+    const long outside = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, run_ + QStringLiteral("Аренда офиса"), GUID_NULL);
+    ASSERT_TRUE(group && inside && outside) << qPrintable(messages());
+    auto* params = new CParamCollection(nullptr);
+    params->m_key = FullElementType{etDatabase, 1, 0};
+    m_probe->Add(QStringLiteral("P"), params->GetIDispatch(false));
+    ASSERT_EQ(run(QStringLiteral("Set R = P.CreateRef(\"%1\", 7) : Set RG = P.CreateRef(\"%1G\", 7, %2)").arg(run_).arg(group)), "");
+
+    struct Case {
+        const char* assignment;   // %1 the run's prefix, %2 the group, %3 the prefix less its letters
+        long found;               // 0: none found (the message says so)
+    };
+    const Case cases[] = {
+        {"R.Value3(\"\", %2) = \"%1Аренда\"", inside},       // the one outside the group is not offered
+        {"RG.Value3 = \"%1Аренда\"", inside},                // the parameter's own root
+        {"R.Value3(\"\", %2) = \"%1Аренда офиса\"", 0},
+        {"R.Value3(\"\", 0, 2) = \"%1Аренда\"", inside},     // the whole name only
+        {"R.Value3(\"\", 0, 1) = \"%1Аренда о\"", outside},  // the name's beginning
+        {"R.Value3(\"\", 0, 1) = \"%3Аренда\"", 0},         // inside the names, at no beginning
+    };
+    // A list offered here means that more was found than asked for: it is closed, and fails.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* list = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()))) {
+            ADD_FAILURE() << "several templates were offered";
+            list->OnCancel();
+        }
+    });
+    guard.start(20);
+    for (const Case& c : cases) {
+        const QString assignment = QString::fromUtf8(c.assignment)
+                                       .replace(QLatin1String("%1"), run_)
+                                       .replace(QLatin1String("%2"), QString::number(group))
+                                       .replace(QLatin1String("%3"), run_.mid(2));
+        SCOPED_TRACE(assignment.toStdString());
+        m_messages.clear();
+        ASSERT_EQ(run(QStringLiteral("R.Value = 0 : RG.Value = 0 : ") + assignment), "");
+        const QString param = assignment.startsWith(QLatin1String("RG")) ? QStringLiteral("RG") : QStringLiteral("R");
+        EXPECT_EQ(eval(param + QStringLiteral(".Value")), std::to_string(c.found));
+        EXPECT_EQ(messages(), c.found ? QString() : QStringLiteral("Шаблон не найден"));
+    }
+}
+
+// More than 100 folders, binders or templates found: the kind's message says to type more, and
+// the list still offers them all.
+TEST_F(Bindings, MoreThanAHundredFoundIsSaidBeforeTheList)
+{
+    const QString run_ = QStringLiteral("Мн%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    struct Kind {
+        long kind;
+        const char* tooMany;
+        std::function<long(long parent, const QString& name)> create;
+    };
+    const auto binder = [](long parent, const QString& name) {
+        SHORT_BINDER_INFO b;
+        b.Name = name;
+        b.Type = parent ? 1 : 0;
+        return b.DB_CreateNew(parent, GUID_NULL) ? b.ID : 0L;
+    };
+    const Kind kinds[] = {
+        {etFolder, "Найдено слишком много похожих папок (>100)\nВведите более длинный фрагмент для поиска.",
+         [](long parent, const QString& name) { return SHORT_FOLDER_INFO::DB_CreateNew(parent, 0, name, GUID_NULL); }},
+        {etBinder, "Найдено слишком много похожих подшивок (>100)\nВведите более длинный фрагмент для поиска.", binder},
+        {etTemplate, "Найдено слишком много похожих шаблонов (>100)\nВведите более длинный фрагмент для поиска.",
+         [](long parent, const QString& name) {
+             return SHORT_TEMPLATE_INFO::DB_CreateNew(parent, parent ? 1 : 0, name, GUID_NULL);
+         }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        // Kept in a group of their own, whose name the search does not find.
+        const long group = k.create(0, run_ + QStringLiteral("группа"));
+        ASSERT_NE(group, 0) << qPrintable(messages());
+        for (int i = 0; i < 101; ++i)
+            ASSERT_NE(k.create(group, run_ + QStringLiteral("Элемент %1").arg(i)), 0) << qPrintable(messages());
+        m_messages.clear();
+        int listed = 0;
+        whileModal([&] {
+            auto* list = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_TRUE(list);
+            listed = list->list()->topLevelItemCount();
+            list->OnCancel();
+        });
+        long id = 7;
+        EXPECT_FALSE(PickTreeElementLike(k.kind, run_ + QStringLiteral("Элемент"), id));
+        EXPECT_EQ(id, 7);
+        EXPECT_EQ(listed, 101);
+        EXPECT_EQ(messages(), QString::fromUtf8(k.tooMany));
+    }
 }

@@ -1,0 +1,43 @@
+// The project's search through user dialogs: a dialog's program is its only text.
+#include "dialogs/dialogmanager.h"
+
+#include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/vbeditids.h"
+#include "dialogs/dialogdoc.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+struct DocRelease {
+    void operator()(CDialogDoc* doc) const { doc->ExternalRelease(); }
+};
+
+} // namespace
+
+void CDialogManager::FindInFiles(const QString& name, FIND_IN_FILES& search)
+{
+    const QString path = resolve(name, false);
+    if (path.isEmpty() || !QFileInfo::exists(path.section(u'#', 0, 0))) {
+        search.OnItemNotFound(name);
+        return;
+    }
+    std::unique_ptr<CDialogDoc, DocRelease> doc(openTemporary(path));
+    if (doc && !doc->m_bPackedCode)
+        search.FindInString(doc->m_strScript, FIND_IN_FILES_RESULT::FIF_TEXT, 1, path);
+}
+
+void CDialogManager::FindInFilesGoto(const FIND_IN_FILES_RESULT& hit)
+{
+    CDialogDoc* doc = OpenDialog2(hit.name, 1);
+    if (!doc)
+        return;
+    doc->OnShowProgram();
+    if (!doc->m_pScriptEditor)
+        return;
+    if (CView* view = doc->m_pScriptEditor->GetFirstView())
+        if (CFrameWnd* frame = view->GetParentFrame())
+            frame->PostMessage(WM_VBEDIT_GOTO, 2, reinterpret_cast<LPARAM>(&hit));
+}

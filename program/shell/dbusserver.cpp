@@ -1,0 +1,97 @@
+#include "program/shell/dbusserver.h"
+
+#include "platform/automation/busclient.h"
+#include "platform/automation/busserver.h"
+#include "platform/automation/buswire.h"
+#include "platform/com/classregistry.h"
+#include "platform/core/guid.h"
+#include "platform/core/profilestore.h"
+#include "program/shell/mainapp.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/workarea.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+// A program started for a client that never comes does not stay behind.
+constexpr int kFirstClientWaitMs = 60 * 1000;
+
+} // namespace
+
+bool RecordWorkareaClass(bool record, const QString& program, QString* error)
+{
+    CProfileStore& store = GetMachineProfile();
+    const QString progId = QString::fromUtf16(kWorkareaProgId);
+    const QString independent = QString::fromUtf16(kWorkareaIndependentProgId);
+    const QString description = QStringLiteral("Рабочая область");
+    const QString clsid = GuidToString(CLSID_Workarea);
+    const QString entry = QString::fromUtf16(kDefaultValueEntry);
+    bool ok = true;
+    if (record) {
+        const auto write = [&](const QString& key, const QString& value) {
+            ok = ok && store.WriteProfileString(key, entry, value);
+        };
+        for (const QString& name : {progId, independent}) {
+            write(ClassesKey(name), description);
+            write(ClassesKey(name + QStringLiteral("\\CLSID")), clsid);
+        }
+        write(ClassIdKey(CLSID_Workarea), description);
+        write(ClassIdKey(CLSID_Workarea, QStringLiteral("ProgID")), progId);
+        write(ClassIdKey(CLSID_Workarea, QStringLiteral("VersionIndependentProgID")), independent);
+        write(ClassIdKey(CLSID_Workarea, QStringLiteral("LocalServer32")), program);
+    } else {
+        for (const QString& name : {progId, independent})
+            ok = store.DeleteSection(ClassesKey(name)) && ok;
+        ok = store.DeleteSection(ClassIdKey(CLSID_Workarea)) && ok;
+    }
+    if (!ok && error)
+        *error = store.FilePath();
+    return ok;
+}
+
+int RunAutomationServer(CMainApp& app)
+{
+    QString why;
+    const QString address = busauto::SessionBusAddress(&why);
+    if (address.isEmpty()) {
+        qCritical("zemvik: cannot serve automation: %s", qPrintable(why));
+        return 1;
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("zemvik-automation-server"));
+    CAutomationBusServer server(bus, CLSID_Workarea, [&app](IDispatch** object) {
+        CWorkArea* area = app.CreateAutomationWorkArea();
+        *object = area ? area->GetIDispatch(true) : nullptr;
+        return *object ? S_OK : E_OUTOFMEMORY;
+    });
+    // Ends as Application.Quit does, once the reply that released the last object is out.
+    bool ending = false;
+    const auto end = [&app, &ending] {
+        if (!std::exchange(ending, true))
+            QTimer::singleShot(0, qApp, [&app] { app.QuitMember(); });
+    };
+    server.onLastClientGone = [end] {
+        // Shown to the user, the program is theirs now: it stays until they close it.
+        CMainFrame* frame = extGetMainFrame();
+        if (!frame || !frame->widget() || !frame->widget()->isVisible())
+            end();
+    };
+    if (!server.Start(&why)) {
+        qCritical("zemvik: cannot serve automation: %s", qPrintable(why));
+        return 1;
+    }
+    QTimer::singleShot(kFirstClientWaitMs, qApp, [&server, end] {
+        if (server.ClientCount() == 0)
+            end();
+    });
+    return QApplication::exec();
+}
+
+void InstallAutomationClient()
+{
+    InstallAutomationBusClient();
+}

@@ -1,0 +1,141 @@
+// The program driven from another process: vbsrun's script creates the work area's class, which
+// starts the program for automation on a private session bus, opens the demo book, reads and
+// writes through Application and Workarea, gets an error back, attaches a second time with
+// GetObject and lets go; the program then ends by itself. And "-Register" / "-Unregister".
+#include "platform/automation/buswire.h"
+#include "platform/com/classregistry.h"
+#include "program/shell/dbusserver.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/tests/shellfixture.h"
+#include "program/shell/workarea.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+class AutomationBus : public ShellTest {};
+
+// A private session bus for one test; never the user's.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
+            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
+} // namespace
+
+TEST_F(AutomationBus, RegisterRecordsTheProgramAsTheClassServer)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-Register")}));
+    EXPECT_EQ(m_app->m_steps.last(), QStringLiteral("registered"));
+    EXPECT_EQ(extGetMainFrame(), nullptr);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QLatin1String("Zemvik.Workarea"))) << qPrintable(m_messages[0]);
+    EXPECT_EQ(LocalServerOfClass(CLSID_Workarea), QCoreApplication::applicationFilePath());
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"Zemvik.Workarea.7"), &clsid), S_OK);
+    EXPECT_TRUE(IsEqualGUID(clsid, CLSID_Workarea));
+    Stop();
+    ASSERT_TRUE(Start({QStringLiteral("/unregister")}));
+    EXPECT_TRUE(LocalServerOfClass(CLSID_Workarea).isEmpty());
+    EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"Zemvik.Workarea"), &clsid), CO_E_CLASSSTRING);
+}
+
+TEST_F(AutomationBus, AScriptElsewhereStartsDrivesAndReleasesTheProgram)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon: the program is not driven from another process here";
+    QString why;
+    ASSERT_TRUE(RecordWorkareaClass(true, QStringLiteral(ZEM_ZEMVIK), &why)) << qPrintable(why);
+
+    const QString script = TestFolder() + QStringLiteral("/drive.vbs");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"(
+Set wa = CreateObject("Zemvik.Workarea")
+Set app = wa.Application
+WScript.Echo "app " & app.AppName & " " & app.AppType & " " & app.Visible & " " & wa.IsDatabaseOpen
+WScript.Echo "open " & wa.OpenDatabase2("%1") & " " & wa.IsDatabaseOpen & " " & wa.FileName
+WScript.Echo "account " & wa.GetAccCode(wa.GetAccID("50.1"))
+app.Property("Через шину") = "значение " & 1.5
+WScript.Echo "property " & app.Property("Через шину")
+WScript.Echo "same " & (wa.Application Is app) & " " & TypeName(wa.Period)
+On Error Resume Next
+x = app.AppOption("Nonsense")
+WScript.Echo "error " & Err.Number & " " & Err.Description
+Err.Clear
+wa.NoSuchMember 1
+WScript.Echo "member " & Err.Number
+On Error GoTo 0
+Set again = GetObject(, "Zemvik.Workarea")
+WScript.Echo "again " & again.FileName
+wa.CloseDatabase
+Set again = Nothing
+Set app = Nothing
+Set wa = Nothing
+WScript.Echo "done"
+)").arg(DemoUdl()).toUtf8());
+    file.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    // The program and vbsrun read the class record and their settings where this test keeps them.
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), TestFolder() + QStringLiteral("/machine"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestFolder() + QStringLiteral("/user"));
+    QProcess vbsrun;
+    vbsrun.setProcessEnvironment(env);
+    vbsrun.start(QStringLiteral(ZEM_VBSRUN), {script});
+    ASSERT_TRUE(vbsrun.waitForFinished(120000));
+    const QString out = QString::fromUtf8(vbsrun.readAllStandardOutput());
+    const QString err = QString::fromUtf8(vbsrun.readAllStandardError());
+    EXPECT_EQ(vbsrun.exitCode(), 0) << qPrintable(err);
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList expected = {
+        QStringLiteral("app zemvik OLEDB False False"),
+        QStringLiteral("open True True demo.udl"),
+        QStringLiteral("account 50.1"),
+        QStringLiteral("property значение 1.5"),
+        QStringLiteral("same True Object"),
+        QStringLiteral("error 29002 "),
+        QStringLiteral("member 438"),
+        QStringLiteral("again demo.udl"),
+        QStringLiteral("done"),
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << qPrintable(out) << qPrintable(err);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(expected[i])) << qPrintable(lines[i]) << " / " << qPrintable(expected[i]);
+
+    // With its last client gone the program leaves the bus and ends.
+    QDBusConnection watcher = QDBusConnection::connectToBus(bus.address, QStringLiteral("automation-watcher"));
+    const QString name = busauto::ClassBusName(CLSID_Workarea);
+    QDeadlineTimer deadline(30000);
+    while (watcher.interface()->isServiceRegistered(name).value() && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_FALSE(watcher.interface()->isServiceRegistered(name).value());
+    QDBusConnection::disconnectFromBus(watcher.name());
+    RecordWorkareaClass(false, QString(), &why);
+}
