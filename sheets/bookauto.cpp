@@ -207,8 +207,12 @@ const DispatchMap& CSheetDoc::dispatchMap()
             .method(u"FireUserEvent", 19, &B::FireUserEvent, {u"Kind", u"Param"})
             .method(u"C_V_", 20, &B::C_V_, {u"Row", u"Col"})
             .method(u"Move", 21, &B::Move, {u"Left", u"Top", u"Width", u"Height"}).optional(4)
+            .method(u"Cut", 22, &B::Cut)
+            .method(u"Copy", 23, &B::Copy)
+            .method(u"Paste", 24, &B::Paste)
             .method(u"Maximize", 25, &B::Maximize)
             .method(u"Close", 26, &B::Close)
+            .method(u"ExecBarTag", 27, &B::ExecBarTag, {u"Command"})
             .method(u"SaveAs", 28, &B::SaveAs, {u"FileName"})
             .method(u"Save", 29, &B::Save)
             .method(u"ShowPopup", 30, &B::ShowPopup, {u"Menu", u"x", u"y"}).optional(2)
@@ -219,6 +223,8 @@ const DispatchMap& CSheetDoc::dispatchMap()
             .method(u"AddSheet", 35, &B::AddSheet, {u"Name"}).optional(1)
             .method(u"RemoveSheet", 36, &B::RemoveSheet, {u"Index"})
             .method(u"Minimize", 37, &B::Minimize)
+            .method(u"Preview", 38, &B::Preview)
+            .method(u"Print", 39, &B::Print, {u"ShowDialog"}).optional(1)
             .method(u"F_SUM_", 40, &B::F_SUM_, {u"Left", u"Top", u"right", u"bottom"})
             .method(u"SetTabAreaWidth", 41, &B::SetTabAreaWidth, {u"Width"})
             .method(u"ExecProc", 42, &B::ExecProc, {u"SubName", u"Argument"}).optional(1)
@@ -406,6 +412,46 @@ void CSheetDoc::Close()
     m_rootStorage.reset();
     if (CSheetFrame* frame = GetSheetFrame(); frame && frame->m_hWnd)
         QTimer::singleShot(0, frame->m_hWnd, [w = frame->m_hWnd] { w->close(); });
+}
+
+void CSheetDoc::RunFrameCommand(UINT id, bool finish)
+{
+    CSheetFrame* frame = GetSheetFrame();
+    if (!frame || !frame->m_hWnd)
+        return;
+    QTimer::singleShot(0, frame->m_hWnd, [w = frame->m_hWnd, id] {
+        CWnd* target = CWnd::FromHandlePermanent(w);
+        if (!target)
+            return;
+        struct Probe : CCmdUI {
+            bool on = false;
+            void Enable(BOOL b) override
+            {
+                on = b;
+                m_bEnableChanged = true;
+            }
+        } probe;
+        probe.m_nID = id;
+        probe.DoUpdate(target, TRUE);
+        if (probe.on)
+            target->SendMessage(WM_COMMAND, id, 0);
+    });
+    if (finish)
+        extProcessAllMessages();
+}
+
+void CSheetDoc::ExecBarTag(LONG command)
+{
+    if (m_bEditMode)
+        return;
+    const QString tag = m_buttonBar.GetButtonTag(static_cast<UINT>(command));
+    if (!tag.isEmpty())
+        CalcExpression(tag, QStringLiteral("ExecBarTag: command=%1 source=\"%2\"").arg(QString::number(command), tag));
+}
+
+void CSheetDoc::Print(const COleVariant& showDialog)
+{
+    RunFrameCommand(iCheckOptionalLong(showDialog, 0) != 0 ? ID_FILE_PRINT : ID_FILE_PRINT_DIRECT, false);
 }
 
 void CSheetDoc::SaveAs(const QString& fileName)

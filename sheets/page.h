@@ -274,6 +274,8 @@ public:
     void GroupRowsAuto(LONG row, LONG count, LONG level) { GroupRows(row - 1, count, level); }
     void MakeHeader(LONG row, LONG column, const QString& text, const COleVariant& flags);
     bool SaveAsHTML(const QString& fileName, const COleVariant& flags);
+    bool InsertPictureAuto(const QString& fileName, const COleVariant& width, const COleVariant& height,
+                           const COleVariant& flags);
 
     // The result of the view's last hit test, for CellAt: a cell was hit.
     bool m_bLastHitCell = false;

@@ -105,7 +105,8 @@ const DispatchMap& CSheetPage::dispatchMap()
             .method(u"SetRealSize", 34, &P::SetRealSize)
             .method(u"GroupRows", 39, &P::GroupRowsAuto, {u"Row", u"Count", u"Level"})
             .method(u"MakeHeader", 22, &P::MakeHeader, {u"Row", u"Column", u"Text", u"Flags"}).optional(1)
-            .method(u"SaveAsHTML", 35, &P::SaveAsHTML, {u"FileName", u"Flags"}).optional(1);
+            .method(u"SaveAsHTML", 35, &P::SaveAsHTML, {u"FileName", u"Flags"}).optional(1)
+            .method(u"InsertPicture", 38, &P::InsertPictureAuto, {u"FileName", u"Width", u"Height", u"Flags"}).optional(3);
         return m;
     }();
     return map;
@@ -454,4 +455,14 @@ bool CSheetPage::SaveAsHTML(const QString& fileName, const COleVariant&)
 {
     const QString path = fileName.isEmpty() ? SheetHtml::AskPath() : fileName;
     return !path.isEmpty() && SheetHtml::WriteFile(*this, path);
+}
+
+bool CSheetPage::InsertPictureAuto(const QString& fileName, const COleVariant& width, const COleVariant& height,
+                                   const COleVariant& flags)
+{
+    if (!InsertPicture(fileName, iCheckOptionalLong(width, -1), iCheckOptionalLong(height, -1),
+                       iCheckOptionalLong(flags, 0)))
+        return false;
+    Changed(kHintRedraw, true);
+    return true;
 }

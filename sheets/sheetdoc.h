@@ -45,6 +45,10 @@ enum : UINT {
     ID_EDIT_REPLACE = 57641,
     ID_EDIT_UNDO = 57643,
     ID_EDIT_REDO = 57644,
+    // ... and its print commands.
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_DIRECT = 57608,
+    ID_FILE_PRINT_PREVIEW = 57609,
 };
 
 // Events of the book (IBookEvents).
@@ -227,6 +231,12 @@ public:
     void Maximize();
     void Minimize();
     void Close();
+    void Cut() { RunFrameCommand(ID_EDIT_CUT, true); }
+    void Copy() { RunFrameCommand(ID_EDIT_COPY, true); }
+    void Paste() { RunFrameCommand(ID_EDIT_PASTE, true); }
+    void ExecBarTag(LONG command);
+    void Preview() { RunFrameCommand(ID_FILE_PRINT_PREVIEW, false); }
+    void Print(const COleVariant& showDialog);
     void SaveAs(const QString& fileName);
     void Save();
     // Called before a print job breaks the current page into printed pages, with the printable
@@ -262,6 +272,9 @@ protected:
 
 private:
     void DestroyPages();
+    // Posts a command to the book's frame, which runs it as its menu would: only while it
+    // enables it. `finish` processes the pending events so that the command is done on return.
+    void RunFrameCommand(UINT id, bool finish);
     // Set while an older ".mss" file is read: the archive holds that format.
     QString m_strOlderPath;
 };

@@ -6,12 +6,15 @@
 #include "sheets/sheetview.h"
 #include "sheets/tests/sheetfixture.h"
 
+#include "platform/script/value.h"
 #include "platform/ui/cmdtarget.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -178,4 +181,100 @@ TEST_F(SheetFrameTest, ScriptPopupMenusTellTheChoice)
     ASSERT_EQ(VariantChangeType(&number, &number, 0, VT_I4), S_OK);
     EXPECT_EQ(number.lVal, 10205);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
+{
+    Open(QStringLiteral("Dim Log\r\nSub ShtBook_BeforePrint()\r\n  Log = Log & \"before;\"\r\nEnd Sub\r\n"
+                        "Sub ShtBook_AfterPrint()\r\n  Log = Log & \"after;\"\r\nEnd Sub\r\n"));
+    const auto log = [&] {
+        COleVariant value;
+        return SUCCEEDED(m_book->CalcFormula(QStringLiteral("Log"), value)) ? vbs::toStr(value) : QStringLiteral("<failed>");
+    };
+    CSheetPage* page = m_book->GetCurrentPage();
+    page->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("один"));
+    const auto firstRow = [&] {
+        QStringList texts;
+        for (int c = 0; c < 3; ++c)
+            texts << (page->GetCell(c, 0) ? page->GetCell(c, 0)->GetText() : QString());
+        return texts.join(u'|');
+    };
+
+    // The clipboard members are done when they return: nothing is processed in between.
+    const struct {
+        int column;
+        const char* statement;
+        const char* row;
+    } edits[] = {
+        {0, "ShtBook.Copy", "один||"},
+        {1, "ShtBook.Paste", "один|один|"},
+        {1, "ShtBook.Cut", "один||"},
+        {2, "ShtBook.Paste", "один||один"},
+    };
+    for (const auto& e : edits) {
+        page->SelectBlock(QRect(e.column, 0, 1, 1));
+        ASSERT_EQ(m_book->CalcExpression(QString::fromUtf8(e.statement)), S_OK) << e.statement;
+        EXPECT_EQ(firstRow(), QString::fromUtf8(e.row)) << e.statement;
+    }
+
+    // The print members post their command: its dialog opens once the script has returned.
+    const struct {
+        const char* statement;
+        const char* dialog;
+    } prints[] = {
+        {"ShtBook.Preview", "QPrintPreviewDialog"},
+        {"ShtBook.Print True", "QPrintDialog"},
+    };
+    for (const auto& p : prints) {
+        ASSERT_EQ(m_book->CalcExpression(QString::fromUtf8(p.statement)), S_OK) << p.statement;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << p.statement;
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = QString::fromUtf8(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+        QApplication::processEvents();
+        EXPECT_EQ(shown, QString::fromUtf8(p.dialog)) << p.statement;
+    }
+    // Printing without the dialog goes to the default printer: proved by the print events only
+    // where there is none, so that no test ever prints on paper.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        ASSERT_EQ(m_book->CalcExpression(QStringLiteral("Log = Empty\nShtBook.Print")), S_OK);
+        QApplication::processEvents();
+        EXPECT_EQ(log(), QStringLiteral("before;after;"));
+    }
+
+    // A button's tag runs in run mode, found by the button's command id (4000 + its number).
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    for (const char* tag : {"Log = \"tagged\"", "", "Err.Raise 5"}) {
+        CUserButton b = m_book->m_buttonBar.AddButton(QStringLiteral("Кнопка"));
+        b.tag = QString::fromUtf8(tag);
+        m_book->m_buttonBar.ChangeButton(b);
+    }
+    m_book->RunCommand(ID_SHEET_LEAVE_EDIT);
+    QApplication::processEvents();   // the script's restart
+    const struct {
+        const char* statement;
+        const char* log;
+        const char* errorSource;
+    } tags[] = {
+        {"ShtBook.ExecBarTag 4000", "tagged", ""},
+        {"Log = Empty\nShtBook.ExecBarTag 4001", "", ""},   // an empty tag
+        {"ShtBook.ExecBarTag 0", "", ""},                   // no button has that id
+        {"ShtBook.ExecBarTag 4002", "", "ExecBarTag: command=4002 source=\"Err.Raise 5\""},
+    };
+    for (const auto& t : tags) {
+        m_errorSources.clear();
+        m_book->CalcExpression(QString::fromUtf8(t.statement));
+        EXPECT_EQ(log(), QString::fromUtf8(t.log)) << t.statement;
+        EXPECT_EQ(m_errorSources.value(0), QString::fromUtf8(t.errorSource)) << t.statement;
+    }
+
+    // Without a frame the frame's commands do nothing.
+    NewBook();
+    ASSERT_TRUE(Run(QStringLiteral("ShtBook.Copy\nShtBook.Paste\nShtBook.Cut\nShtBook.Preview\nShtBook.Print True")));
+    QTimer::singleShot(0, [] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); });
+    QApplication::processEvents();
 }

@@ -85,6 +85,36 @@ TEST_F(SheetTest, PicturesAreAddedReplacedAndDeletedWithUndo)
     EXPECT_FALSE(m_doc->m_undo.CanUndo());
 }
 
+TEST_F(SheetTest, ScriptsInsertPicturesAtTheSelection)
+{
+    NewBook();
+    const QString red = imageFile(Path(QStringLiteral("red.png")), QSize(30, 20), Qt::red);
+    ASSERT_TRUE(Run(QStringLiteral("ShtBook.EnableButtons 4\nSheet1.Range(2, 3, 2, 3).Select")));
+    const CSheetPage* page = m_doc->GetCurrentPage();
+    const struct {
+        const char* arguments;
+        bool inserted;
+        QSize size;
+        bool behind;
+    } cases[] = {
+        {"\"%1\"", true, QSize(30, 20), false},
+        {"\"%1\", 50, 60, 1", true, QSize(50, 60), true},
+        {"\"%1\", 40", true, QSize(40, 20), false},
+        {"\"%1\", -1, 7, 2", true, QSize(30, 7), false},
+        {"\"%1.missing\", 5, 5, 1", false, QSize(30, 7), false},   // nothing changes
+    };
+    for (const auto& c : cases) {
+        m_doc->SetModifiedFlag(FALSE);
+        const QString call = QStringLiteral("Sheet1.InsertPicture(%1)").arg(QString::fromUtf8(c.arguments).arg(red));
+        EXPECT_EQ(Text(call), c.inserted ? QStringLiteral("True") : QStringLiteral("False")) << c.arguments;
+        EXPECT_EQ(m_doc->IsModified(), c.inserted) << c.arguments;
+        const CPagePicture* placed = page->PictureAt(1, 2);
+        ASSERT_NE(placed, nullptr) << c.arguments;
+        EXPECT_EQ(std::tie(placed->width, placed->height, placed->behind),
+                  std::make_tuple(c.size.width(), c.size.height(), c.behind)) << c.arguments;
+    }
+}
+
 TEST_F(SheetFrameTest, PictureCommandsUseThePictureDialog)
 {
     Open();

@@ -40,6 +40,7 @@ void SheetTest::TearDown()
 int SheetTest::ShowScriptError(const ScriptErrorReport& report)
 {
     m_errors << report.description;
+    m_errorSources << report.sourceFile;
     return Continue;
 }
 

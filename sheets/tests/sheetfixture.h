@@ -35,6 +35,7 @@ protected:
 
     CSheetDoc* m_doc = nullptr;
     QStringList m_errors;     // script errors reported
+    QStringList m_errorSources;   // the context names of their texts
     QStringList m_messages;   // message boxes shown
     QTemporaryDir m_dir;
     ScopedContext m_context;
