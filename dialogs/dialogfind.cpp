@@ -2,7 +2,7 @@
 #include "dialogs/dialogmanager.h"
 
 #include "base/scripteditor/findinfiles.h"
-#include "base/scripteditor/vbeditids.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "dialogs/dialogdoc.h"
 
 #include <QFileInfo>
@@ -35,9 +35,5 @@ void CDialogManager::FindInFilesGoto(const FIND_IN_FILES_RESULT& hit)
     if (!doc)
         return;
     doc->OnShowProgram();
-    if (!doc->m_pScriptEditor)
-        return;
-    if (CView* view = doc->m_pScriptEditor->GetFirstView())
-        if (CFrameWnd* frame = view->GetParentFrame())
-            frame->PostMessage(WM_VBEDIT_GOTO, 2, reinterpret_cast<LPARAM>(&hit));
+    CVBEditManager::GotoHitIn(doc->m_pScriptEditor, hit);
 }

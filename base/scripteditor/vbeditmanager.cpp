@@ -288,7 +288,11 @@ void CVBEditManager::FindInFiles(const QString& moduleName, FIND_IN_FILES& searc
 void CVBEditManager::FindInFilesGoto(const FIND_IN_FILES_RESULT& hit)
 {
     CDocument* editor = nullptr;
-    CDocument* doc = OpenEditorExists(hit.name, editor, nullptr, nullptr, 1, nullptr);
-    if (CVBEditFrame* frame = frameOf(doc))
+    GotoHitIn(OpenEditorExists(hit.name, editor, nullptr, nullptr, 1, nullptr), hit);
+}
+
+void CVBEditManager::GotoHitIn(CDocument* editor, const FIND_IN_FILES_RESULT& hit)
+{
+    if (CVBEditFrame* frame = frameOf(editor))
         frame->PostMessage(WM_VBEDIT_GOTO, 2, reinterpret_cast<LPARAM>(&hit));
 }

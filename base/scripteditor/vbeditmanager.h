@@ -50,6 +50,8 @@ public:
     // Opens the hit's module and selects the hit (posted to the editor; the hit must live until
     // then).
     void FindInFilesGoto(const FIND_IN_FILES_RESULT& hit);
+    // Selects the hit in an editor that is already open (a dialog's or form's program).
+    static void GotoHitIn(CDocument* editor, const FIND_IN_FILES_RESULT& hit);
 
     CDocTemplate* Template() const { return m_editors.Find(); }
     // True when the path is a compiled module: a project item, any module while the program

@@ -1,7 +1,7 @@
 #include "outside/forms/formmanager.h"
 
 #include "base/scripteditor/findinfiles.h"
-#include "base/scripteditor/vbeditids.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "dialogs/designer/designerids.h"
@@ -294,11 +294,7 @@ void CFormManager::FindInFilesGoto(const FIND_IN_FILES_RESULT& hit)
     if (!doc)
         return;
     doc->OnShowProgram();
-    if (!doc->m_pScriptEditor)
-        return;
-    if (CView* view = doc->m_pScriptEditor->GetFirstView())
-        if (CFrameWnd* frame = view->GetParentFrame())
-            frame->PostMessage(WM_VBEDIT_GOTO, 2, reinterpret_cast<LPARAM>(&hit));
+    CVBEditManager::GotoHitIn(doc->m_pScriptEditor, hit);
 }
 
 IDispatch* CFormManager::GetOpenForms()
