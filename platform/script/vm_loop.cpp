@@ -425,26 +425,33 @@ void Vm::execute(size_t entryDepth)
                 L_AddGlobal:
                     addDst = &derefMut(m_globals[in.a].value);
                 addInPlace: {
-                    // The added value where it is: on the stack (c 0), in a local (1), a global (2)
-                    // or a constant (3). The fast cases below add numbers, which own nothing, so
-                    // a popped operand is simply dropped.
+                    // The added value where it is: in a global (c 2), a local (1), a constant (3) or
+                    // popped off the stack (0). The fast cases below add numbers, which own
+                    // nothing, so a popped operand is simply dropped; the general add finds it
+                    // back on the stack.
                     const VARIANT *src;
-                    if (in.c == 2)
+                    if (in.c == 2) [[likely]]
                         src = &deref(m_globals[in.b].value);
                     else if (in.c == 1)
                         src = &deref(f->base[in.b]);
                     else if (in.c == 3)
                         src = &f->fn->module->consts[in.b];
                     else
-                        src = sp - 1;
+                        src = --sp;
                     const VARIANT &v = *src;
                     VARIANT &dst = *addDst;
+                    // A Long onto a running total that has grown past a Long, the step of every long
+                    // sum, on a straight path of its own.
+                    if (dst.vt == VT_R8 && v.vt == VT_I4) [[likely]] {
+                        double r = dst.dblVal + v.lVal;
+                        if (!std::isfinite(r)) [[unlikely]]
+                            goto addGeneral;   // the general add raises the overflow
+                        dst.dblVal = r;
+                        VBS_NEXT;
+                    }
                     if (dst.vt == VT_R8) {
-                        // A running total that has grown past a Long: the common case of a long sum.
                         double x;
-                        if (v.vt == VT_I4)
-                            x = v.lVal;
-                        else if (v.vt == VT_R8)
+                        if (v.vt == VT_R8)
                             x = v.dblVal;
                         else if (v.vt == VT_I2)
                             x = v.iVal;
@@ -473,10 +480,10 @@ void Vm::execute(size_t entryDepth)
                     } else {
                         goto addGeneral;
                     }
-                    if (in.c == 0)
-                        --sp;
                     VBS_NEXT;
                 addGeneral:
+                    if (in.c == 0)
+                        ++sp;   // the popped operand, still in its slot, back for the general add
                     VBS_SYNC({
                         VARIANT popped;
                         const VARIANT &operand = *inPlaceOperand(in, *f, m_sp, popped);
