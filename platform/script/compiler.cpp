@@ -1125,7 +1125,9 @@ void Compiler::compileCountedLoop(Stmt &s, OpCode next, int var, int hidden, int
     m_pos = s.endPos;
     mark();
     emitOp(next, var, hidden, storage);
-    emitOp(OpCode::Jump, body);
+    // The jump back holds its distance too (b), so that Next goes on without its frame's code.
+    int back = here();
+    emitOp(OpCode::Jump, body, body - back);
     patch(skip, here());
     for (int j : m_loops.back().exits)
         patch(j, here());

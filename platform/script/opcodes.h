@@ -61,7 +61,7 @@
     X(ArithLocalInt, ABCD) /* pushes local a + (d 0) or - (d 1) Integer c (as int16) */            \
     X(MoveLocal, AB)       /* local a = local b (Let) */                                           \
     X(AddStoreLocal, L)    /* local a = the sum of the two values on the stack (Add, StoreLocal) */ \
-    X(Jump, J)                                                                                     \
+    X(Jump, J)             /* to a; the one after a ForNext holds it in b as a distance too */   \
     X(JumpIfFalse, J)      /* pops the condition */                                                \
     X(JumpIfTrue, J)                                                                               \
     X(CallGlobal, AB)      /* global a with b arguments: procedure, array element or default */    \

@@ -950,7 +950,7 @@ void Vm::execute(size_t entryDepth)
                     VARIANT *c = hidden[2].pvarVal;
                     long long step = hidden[1].llVal;
                     long long v;
-                    if (c->vt == VT_I4) {
+                    if (c->vt == VT_I4) [[likely]] {
                         // A Long counter (any loop past 32767 turns) stays a Long while it fits.
                         v = c->lVal + step;
                         if (v != static_cast<int32_t>(v)) [[unlikely]]
@@ -966,15 +966,18 @@ void Vm::execute(size_t entryDepth)
                     } else {
                         goto forNextSlow;
                     }
-                    bool more;
-                    if (step >= 0)
-                        more = v <= hidden[0].llVal;
-                    else
-                        more = v >= hidden[0].llVal;
-                    if (more)
-                        ip = f->code + ip->a;
-                    else
-                        ++ip;
+                    // Going on takes the jump that follows, by its distance (b) from there.
+                    long long limit = hidden[0].llVal;
+                    if (step >= 0) [[likely]] {
+                        if (v <= limit) [[likely]] {
+                            ip += ip->b;
+                            VBS_NEXT;
+                        }
+                    } else if (v >= limit) {
+                        ip += ip->b;
+                        VBS_NEXT;
+                    }
+                    ++ip;
                     VBS_NEXT;
                 }
                 forNextSlow:
