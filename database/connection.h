@@ -43,7 +43,8 @@ enum WatchedTable : unsigned {
     kSettingsTable = 1u << 0, // sys_params
     kElementTables = 1u << 1, // accounts, agents, entities, units, series, bank_accounts
     kOperationTable = 1u << 2, // operations
-    kAllWatched = (1u << 3) - 1,
+    kTransactionTable = 1u << 3, // transactions
+    kAllWatched = (1u << 4) - 1,
 };
 
 class Connection;

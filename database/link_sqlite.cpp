@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    static constexpr int kTables = 3;
+    static constexpr int kTables = 4;
     static_assert(kAllWatched == (1u << kTables) - 1);
 
     static unsigned tableBit(const char* table)
@@ -89,6 +89,7 @@ private:
             {"sys_params", kSettingsTable}, {"accounts", kElementTables}, {"agents", kElementTables},
             {"entities", kElementTables},   {"units", kElementTables},    {"series", kElementTables},
             {"bank_accounts", kElementTables}, {"operations", kOperationTable},
+            {"transactions", kTransactionTable},
         };
         if (!table)
             return 0;

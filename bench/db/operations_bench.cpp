@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QUuid>
 #include <map>
 
 namespace {
@@ -230,6 +231,84 @@ void BM_Import(benchmark::State& state, zdb::Engine engine)
     rate(state, "operations/s", double(count));
 }
 
+// The floor of an import: the rows that BM_Import writes (each operation with a new GUID, its
+// transactions and analytics), inserted by plain sqlite3 into a book of the same schema and
+// settings, one prepared statement per table and nothing checked but what the schema checks.
+void BM_PlainSqliteImport(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<Book>(zdb::Engine::SQLite, 0);
+        book->conn.reset();
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(book->db->settings().file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+                        "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        sqlite3_stmt *op = nullptr, *tr = nullptr, *misc = nullptr;
+        sqlite3_prepare_v3(h, "INSERT INTO operations (op_date, op_done, op_sum, op_name, op_docno, op_company, op_guid, "
+                              "op_stamp) VALUES (?, 2, ?, ?, ?, 0, ?, ?)", -1, SQLITE_PREPARE_PERSISTENT, &op, nullptr);
+        sqlite3_prepare_v3(h, "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, "
+                              "tr_qty, tr_fqty, ag_to, ent_id) VALUES (?, 0, ?, ?, 2, ?, ?, ?, ?, 0, ?, ?)",
+                           -1, SQLITE_PREPARE_PERSISTENT, &tr, nullptr);
+        sqlite3_prepare_v3(h, "INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) VALUES (?, ?, 1, ?)", -1,
+                           SQLITE_PREPARE_PERSISTENT, &misc, nullptr);
+        const QByteArray name = QStringLiteral("Реализация товаров").toUtf8();
+        state.ResumeTiming();
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < count; ++i) {
+            const double date = kMonth + i % 28;
+            const QByteArray docno = QByteArray::number(i);
+            const QByteArray guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toLatin1();
+            sqlite3_bind_double(op, 1, date);
+            sqlite3_bind_int64(op, 2, 1000000 + i);
+            sqlite3_bind_text(op, 3, name.constData(), int(name.size()), SQLITE_STATIC);
+            sqlite3_bind_text(op, 4, docno.constData(), int(docno.size()), SQLITE_STATIC);
+            sqlite3_bind_text(op, 5, guid.constData(), int(guid.size()), SQLITE_STATIC);
+            sqlite3_bind_double(op, 6, date);
+            sqlite3_step(op);
+            sqlite3_reset(op);
+            const sqlite3_int64 opId = sqlite3_last_insert_rowid(h);
+            for (int k = 0; k < 2 + i % 5; ++k) {
+                sqlite3_bind_int64(tr, 1, opId);
+                sqlite3_bind_int(tr, 2, k);
+                sqlite3_bind_double(tr, 3, date);
+                sqlite3_bind_int(tr, 4, 1 + (i * 7 + k) % kAccounts);
+                sqlite3_bind_int(tr, 5, 1 + (i * 13 + k * 3) % kAccounts);
+                sqlite3_bind_int64(tr, 6, 123450000 + k);
+                sqlite3_bind_int64(tr, 7, k % 2 ? 10000 : 0);
+                if (k == 0)
+                    sqlite3_bind_int(tr, 8, 1 + i % kAgents);
+                else
+                    sqlite3_bind_null(tr, 8);
+                if (k % 2)
+                    sqlite3_bind_int(tr, 9, 1 + (i + k) % kEntities);
+                else
+                    sqlite3_bind_null(tr, 9);
+                sqlite3_step(tr);
+                sqlite3_reset(tr);
+                if (k % 4 == 0) {
+                    sqlite3_bind_int64(misc, 1, sqlite3_last_insert_rowid(h));
+                    sqlite3_bind_int(misc, 2, 1 + i % kAnalytics);
+                    sqlite3_bind_double(misc, 3, date);
+                    sqlite3_step(misc);
+                    sqlite3_reset(misc);
+                }
+            }
+        }
+        if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError(sqlite3_errmsg(h));
+        state.PauseTiming();
+        sqlite3_finalize(op);
+        sqlite3_finalize(tr);
+        sqlite3_finalize(misc);
+        sqlite3_close_v2(h);
+        book.reset();
+        state.ResumeTiming();
+    }
+    rate(state, "operations/s", double(count));
+}
+
 struct LoadedCount : DBC_OPERATION_QUERY {
     long headers = 0, rows = 0;
     void OnOperation(SHORT_OPERATION_INFO&) override { ++headers; }
@@ -400,6 +479,7 @@ void BM_BookSize(benchmark::State& state, zdb::Engine engine)
 
 BENCHMARK(BM_PlainSqliteOneRowCommits)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 ZEM_BOTH(BM_SaveOperation, ->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond));
+BENCHMARK(BM_PlainSqliteImport)->Arg(2000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 ZEM_BOTH(BM_Import, ->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
 ZEM_BOTH(BM_SaveAndLoadLarge, ->Arg(1000)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond));
 ZEM_BOTH(BM_BookSize, ->Iterations(1));

@@ -18,10 +18,23 @@ const char kPeriodMemo = 0;     // OpenPeriod
 const char kLogMemo = 0;        // bool: the book logs documents
 const char kOperationMemo = 0;  // KeptOperation: the operation last looked up
 const char kElementsMemo = 0;   // KnownElements
+const char kSettledMemo = 0;    // SettledRows
+const char kLastRowMemo = 0;    // LastRow
 
 struct KeptOperation {
     int id = 0;
     StoredOperation stored;
+};
+
+// The operation whose transactions all carry its state `done`.
+struct SettledRows {
+    int op = 0;
+    int done = 0;
+};
+
+struct LastRow {
+    int transaction = 0;
+    double date = 0;
 };
 
 } // namespace
@@ -89,6 +102,37 @@ StoredOperation lockOperation(Connection& conn, int id)
 void keepOperation(Connection& conn, int id, const StoredOperation& written)
 {
     conn.keepMemo(&kOperationMemo, kOperationTable, KeptOperation{id, written});
+}
+
+WrittenRows::WrittenRows(Connection& conn, int op, int done)
+    : conn_(conn), op_(op), done_(done), settled_(settled(conn, op, done))
+{}
+
+void WrittenRows::keepNew(Connection& conn, int op, int done)
+{
+    conn.keepMemo(&kSettledMemo, kTransactionTable | kOperationTable, SettledRows{op, done});
+}
+
+void WrittenRows::written(int transaction, double date) const
+{
+    if (settled_)
+        keepNew(conn_, op_, done_);
+    // The removal of operations takes their transactions with them.
+    conn_.keepMemo(&kLastRowMemo, kTransactionTable | kOperationTable, LastRow{transaction, date});
+}
+
+bool WrittenRows::settled(Connection& conn, int op, int done)
+{
+    const SettledRows* kept = conn.memo<SettledRows>(&kSettledMemo);
+    return kept && kept->op == op && kept->done == done;
+}
+
+std::optional<double> WrittenRows::dateOf(Connection& conn, int transaction)
+{
+    const LastRow* kept = conn.memo<LastRow>(&kLastRowMemo);
+    if (!kept || kept->transaction != transaction)
+        return std::nullopt;
+    return kept->date;
 }
 
 namespace {

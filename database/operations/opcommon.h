@@ -46,6 +46,32 @@ StoredOperation lockLiveOperation(Connection& conn, int id);
 // it, so that the saves of its transactions need not read it back.
 void keepOperation(Connection& conn, int id, const StoredOperation& written);
 
+// What the saves of a new operation's transactions leave known, for the steps that follow them in
+// the same transaction (where the engine allows, Connection::memo): each of those saves writes
+// its row with the operation's stored state, so that while nothing else writes the transactions,
+// the closing step has nothing to change; and the date of the transaction written last, which its
+// analytics rows copy.
+class WrittenRows {
+public:
+    // Before the save of a transaction of the operation: whether its rows are known to carry
+    // the state `done` so far.
+    WrittenRows(Connection& conn, int op, int done);
+    // The rows of a new operation: none yet.
+    static void keepNew(Connection& conn, int op, int done);
+    // After the save wrote the transaction (with the operation's state) and nothing else.
+    void written(int transaction, double date) const;
+    // The rows of the operation all carry the state `done`.
+    static bool settled(Connection& conn, int op, int done);
+    // The date of the transaction as its save wrote it, when that is the last one written and
+    // nothing has written the transactions since.
+    static std::optional<double> dateOf(Connection& conn, int transaction);
+
+private:
+    Connection& conn_;
+    int op_, done_;
+    bool settled_;
+};
+
 struct LiveOperation {
     StoredOperation stored;
     OpenPeriod period;

@@ -128,6 +128,7 @@ void bp_operation_update(Call& c)
         const int company = c.argInt(28);
         const int newId = int(conn.insertRow(kInsert, values << company << nullIfZero(folder) << guid << oleDateNow()));
         keepOperation(conn, newId, {done, date, company});
+        WrittenRows::keepNew(conn, newId, done);
         logDocument(conn, newId, 1, c.argInt(27));
         c.setReturn(newId);
         return;
@@ -191,12 +192,15 @@ void bp_trans_update(Call& c)
                         idOrNull(c, 7), idOrNull(c, 8), idOrNull(c, 9), idOrNull(c, 13), idOrNull(c, 14),
                         moneyValue(c, 15, QStringLiteral("The foreign quantity")), idOrNull(c, 16), idOrNull(c, 17),
                         idOrNull(c, 18), idOrNull(c, 21), idOrNull(c, 22), textOrNull(c, 23)};
+    const WrittenRows rows(conn, op, stored.done);
     if (id == 0) {
         static const InsertSql kInsert = ZDB_INSERT_ID(
             "INSERT INTO transactions (" ZDB_TRANS_COLUMNS ", op_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?, ?, ?, ?)",
             "tr_id");
-        c.setReturn(int(conn.insertRow(kInsert, values << op)));
+        const int newId = int(conn.insertRow(kInsert, values << op));
+        rows.written(newId, date);
+        c.setReturn(newId);
         // The tables a long import of documents grows (the transactions stand for the rest).
         conn.noteGrowth("operations, transactions, trans_misc, trans_curs, trans_params, trans_taxes");
         return;
@@ -216,6 +220,7 @@ void bp_trans_update(Call& c)
         .run(values << id);
     if (oldDate != date)
         conn.statement("UPDATE trans_misc SET tm_date = ? WHERE tr_id = ?").run({date, id});
+    rows.written(id, date);
     c.setReturn(id);
 }
 
@@ -257,9 +262,11 @@ void bp_trans_misc(Call& c)
 {
     Connection& conn = c.conn();
     const int id = c.argInt(0), transaction = c.argInt(1), item = c.argInt(2), slot = c.argInt(3);
-    if (item != 0 && id == 0) {
-        // The common case of a new document: the row takes its date from the transaction in the
-        // same statement, and no row written means no such transaction.
+    // The common case of a new document: the transaction has just been written, with its date.
+    const std::optional<double> written = WrittenRows::dateOf(conn, transaction);
+    if (item != 0 && id == 0 && !written) {
+        // Else the row takes its date from the transaction in the same statement, and no row
+        // written means no such transaction.
         Statement q = conn.statement(
             "INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) SELECT tr_id, ?, ?, tr_date FROM transactions "
             "WHERE tr_id = ? ON CONFLICT (tr_id, tm_no) DO UPDATE SET msc_id = excluded.msc_id, tm_date = excluded.tm_date");
@@ -268,7 +275,7 @@ void bp_trans_misc(Call& c)
             transactionGone(transaction);
         return;
     }
-    const double date = transactionDate(conn, transaction);
+    const double date = written ? *written : transactionDate(conn, transaction);
     if (item == 0) {
         conn.statement("DELETE FROM trans_misc WHERE tr_id = ? AND (tm_id = ? OR tm_no = ?)").run({transaction, id, slot});
         return;
@@ -353,6 +360,8 @@ void bp_trans_setdone(Call& c)
     Connection& conn = c.conn();
     const int op = c.argInt(0);
     const StoredOperation stored = lockLiveOperation(conn, op);
+    if (WrittenRows::settled(conn, op, stored.done))
+        return;
     conn.statement("UPDATE transactions SET tr_done = ? WHERE op_id = ? AND tr_done <> ?").run({stored.done, op, stored.done});
 }
 
