@@ -278,7 +278,9 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
         EXPECT_EQ(firstRow(), QString::fromUtf8(e.row)) << e.statement;
     }
 
-    // The print members post their command: its dialog opens once the script has returned.
+    // The print members post their command: its dialog opens once the script has returned. The
+    // frame takes part in the modal bracket as the program's windows do.
+    AfxGetEnableMap().Add(m_frame->m_hWnd);
     const struct {
         const char* statement;
         const char* dialog;
@@ -290,15 +292,19 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
         ASSERT_EQ(m_book->CalcExpression(QString::fromUtf8(p.statement)), S_OK) << p.statement;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << p.statement;
         QString shown;
-        QTimer::singleShot(0, [&shown] {
+        bool enabled = false;   // the user can answer it: the modal bracket leaves it enabled
+        QTimer::singleShot(0, [&shown, &enabled] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 shown = QString::fromUtf8(dialog->metaObject()->className());
+                enabled = dialog->isEnabled();
                 dialog->reject();
             }
         });
         QApplication::processEvents();
         EXPECT_EQ(shown, QString::fromUtf8(p.dialog)) << p.statement;
+        EXPECT_TRUE(enabled) << p.statement;
     }
+    AfxGetEnableMap().Remove(m_frame->m_hWnd);
     // Printing without the dialog goes to the default printer: proved by the print events only
     // where there is none, so that no test ever prints on paper.
     if (QPrinterInfo::defaultPrinter().isNull()) {
