@@ -464,12 +464,17 @@ void CSheetDoc::Save()
 {
     QString path = GetPathName();
     if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(nullptr, QString(), GetTitle() + QStringLiteral(".zsh"),
-                                            QStringLiteral("Файлы таблиц (*.zsh)"));
+        path = AskSavePath();
         if (path.isEmpty())
             return;
     }
     SaveAs(path);
+}
+
+QString CSheetDoc::AskSavePath() const
+{
+    return QFileDialog::getSaveFileName(nullptr, QString(), GetTitle() + QStringLiteral(".zsh"),
+                                        QStringLiteral("Файлы таблиц (*.zsh)"));
 }
 
 void CSheetDoc::EnableButtons(LONG flags)

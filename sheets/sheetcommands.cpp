@@ -203,8 +203,7 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         if (nID == ID_FILE_PRINT) {
             QPrintDialog dialog(&printer, Widget());
             dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-            CModalBracket modal;
-            if (dialog.exec() != QDialog::Accepted)
+            if (AfxExecModal(dialog) != QDialog::Accepted)
                 return TRUE;
         }
         PrintSheet(*this, printer);
@@ -214,8 +213,7 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         QPrinter printer(QPrinter::HighResolution);
         QPrintPreviewDialog preview(&printer, Widget());
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter* p) { PrintSheet(*this, *p); });
-        CModalBracket modal;
-        preview.exec();
+        AfxExecModal(preview);
         return TRUE;
     }
     default:

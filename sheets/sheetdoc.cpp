@@ -3,6 +3,7 @@
 
 #include "base/ui/appdata.h"
 #include "platform/core/archive.h"
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "sheets/page.h"
@@ -13,6 +14,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 IMPLEMENT_SERIAL(CSheetDoc, CObject, 6)
 
@@ -418,6 +422,57 @@ bool CSheetDoc::RunCommand(UINT id)
         if (CSheetPage* page = GetCurrentPage())
             page->AutoFit(QRect(0, 0, page->m_nColumns, page->m_nRows), 3);
         return true;
+    case ID_FILE_SAVE:
+        Save();
+        return true;
+    case ID_FILE_SAVE_AS: {
+        // A copy under a new name: the book keeps its own path.
+        const QString path = AskSavePath();
+        if (!path.isEmpty())
+            OnSaveDocument(path);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CSheetDoc::IsBookCommand(UINT id)
+{
+    static constexpr UINT ids[] = {
+        ID_SHEET_LEAVE_EDIT, ID_SHEET_ENTER_EDIT, ID_SHEET_HEADINGS, ID_SHEET_RUN, ID_SHEET_SHOW_EDIT,
+        ID_SHEET_REQUERY, ID_SHEET_AUTOFIT, ID_SHEET_RECALC, ID_SHEET_WHATTHIS, ID_SHEET_RUN_HIDDEN,
+        ID_SHEET_RESTART, ID_SHEET_RERUN, ID_FILE_SAVE, ID_FILE_SAVE_AS,
+    };
+    return (id >= kUserButtonFirst && id <= kUserButtonLast) || std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+bool CSheetDoc::UpdateCommand(UINT id, CCmdUI* cmdUI)
+{
+    switch (id) {
+    case ID_SHEET_LEAVE_EDIT:
+        cmdUI->Enable(TRUE);
+        cmdUI->SetCheck(m_bEditMode ? 1 : 0);
+        return true;
+    case ID_SHEET_ENTER_EDIT:
+        cmdUI->Enable(!IsCompiled());
+        cmdUI->SetCheck(m_bEditMode ? 1 : 0);
+        return true;
+    case ID_SHEET_HEADINGS: {
+        const CSheetPage* page = GetCurrentPage();
+        cmdUI->Enable(page != nullptr);
+        cmdUI->SetCheck(page && (page->m_nFlags & CSheetPage::kFlagHeadings) ? 1 : 0);
+        return true;
+    }
+    case ID_SHEET_REQUERY:
+        cmdUI->Enable((m_nButtonFlags & 1) != 0);
+        return true;
+    case ID_SHEET_WHATTHIS:
+        cmdUI->Enable((m_nButtonFlags & 2) != 0);
+        return true;
+    case ID_FILE_SAVE:
+        cmdUI->Enable(IsModified());
+        return true;
     default:
         return false;
     }
@@ -427,7 +482,13 @@ BOOL CSheetDoc::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
     if (nCode == CN_COMMAND && !pExtra && (RunCommand(nID) || RunEditCommand(nID)))
         return TRUE;
-    if (nCode == CN_UPDATE_COMMAND_UI && pExtra && UpdateEditCommand(nID, static_cast<CCmdUI*>(pExtra)))
+    // Asked whether a handler exists: the menus and bars enable what the book carries out.
+    if (nCode == CN_COMMAND && pExtra && (IsBookCommand(nID) || IsEditCommand(nID))) {
+        static_cast<AFX_CMDHANDLERINFO*>(pExtra)->pTarget = this;
+        return TRUE;
+    }
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra
+        && (UpdateCommand(nID, static_cast<CCmdUI*>(pExtra)) || UpdateEditCommand(nID, static_cast<CCmdUI*>(pExtra))))
         return TRUE;
     return CScriptDocument::OnCmdMsg(nID, nCode, pExtra);
 }

@@ -49,6 +49,9 @@ enum : UINT {
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_DIRECT = 57608,
     ID_FILE_PRINT_PREVIEW = 57609,
+    // ... and its save commands.
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
 };
 
 // Events of the book (IBookEvents).
@@ -138,8 +141,13 @@ public:
     void SetModifiedFlag(BOOL modified = TRUE);
     // Runs one of the book's commands (see the ids above); false for an unknown one.
     bool RunCommand(UINT id);
+    // Whether RunCommand carries out the id, so that menus and bars offer it.
+    static bool IsBookCommand(UINT id);
+    // The update state of the book's commands that have one: false for another id.
+    bool UpdateCommand(UINT id, class CCmdUI* cmdUI);
     // The edit commands (undo, clipboard, find) and the exports; false for another id.
     bool RunEditCommand(UINT id);
+    static bool IsEditCommand(UINT id);
     // Their update state: false for an id that is not one of them.
     bool UpdateEditCommand(UINT id, class CCmdUI* cmdUI);
     // The view's in-place editor while it is open, else null.
@@ -239,6 +247,8 @@ public:
     void Print(const COleVariant& showDialog);
     void SaveAs(const QString& fileName);
     void Save();
+    // The file dialog of a save, proposing the title; empty when cancelled.
+    QString AskSavePath() const;
     // Called before a print job breaks the current page into printed pages, with the printable
     // area in screen pixels: a derived book may set manual page breaks here.
     virtual void SetPageBreaks(const QRect& area) {}

@@ -101,6 +101,18 @@ bool CSheetDoc::RunEditCommand(UINT id)
     }
 }
 
+bool CSheetDoc::IsEditCommand(UINT id)
+{
+    switch (id) {
+    case ID_EDIT_UNDO: case ID_EDIT_REDO: case ID_EDIT_CLEAR: case ID_EDIT_COPY: case ID_EDIT_CUT:
+    case ID_EDIT_PASTE: case ID_EDIT_FIND: case ID_EDIT_REPLACE: case ID_EDIT_REPEAT:
+    case ID_SHEET_SAVE_HTML: case ID_SHEET_TO_EXCEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CSheetDoc::UpdateEditCommand(UINT id, CCmdUI* cmdUI)
 {
     QLineEdit* editor = ActiveEditor();

@@ -46,7 +46,6 @@ constexpr UINT IDR_SHEET_TABS = 8100;   // the tab row's popup menu
 constexpr UINT IDR_RUN_BAR = 17044;
 constexpr UINT IDR_EDIT_ZOOM_BAR = 17038;
 constexpr UINT IDR_EDIT_BAR = 17032;
-constexpr UINT ID_FILE_SAVE = 57603;
 constexpr UINT ID_PAGE_HIDE = 34030;
 constexpr UINT ID_PAGE_ADD = 34031;
 constexpr UINT ID_PAGE_REMOVE = 34032;

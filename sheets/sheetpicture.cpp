@@ -220,8 +220,7 @@ bool RunSheetDialog(QDialog& dialog, QFormLayout* form)
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    CModalBracket modal;
-    return dialog.exec() == QDialog::Accepted;
+    return AfxExecModal(dialog) == QDialog::Accepted;
 }
 
 bool CSheetInsertPicDlg::TakeFile(const QString& path)

@@ -6,6 +6,7 @@
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -93,6 +94,13 @@ QString buttonText(int result)
 }
 
 } // namespace
+
+int AfxExecModal(QDialog& dialog)
+{
+    CModalBracket bracket;
+    dialog.setEnabled(true);
+    return dialog.exec();
+}
 
 MessageBoxHook AfxSetMessageBoxHook(MessageBoxHook hook)
 {

@@ -38,6 +38,11 @@ public:
     CModalBracket& operator=(const CModalBracket&) = delete;
 };
 
+// Runs a dialog modally inside the bracket and answers exec()'s result. Qt disables the windows
+// a widget owns along with it, so a dialog made before the bracket, below a registered window,
+// would be disabled by the bracket and could not be answered: it is enabled again first.
+int AfxExecModal(class QDialog& dialog);
+
 // A message box inside the enable bracket: the buttons, icon and default button of nType
 // (MB_ flags), and a help context id for F1 (0 for none). Returns IDOK, IDCANCEL, IDYES ...
 int AfxMessageBox(const QString& text, UINT nType = MB_OK, UINT nIDHelp = 0);

@@ -78,8 +78,7 @@ QStringList chooseFiles(QWidget* parent, const QStringList& filters, bool severa
             full = new QCheckBox(QStringLiteral("Сохранять полный путь"), &dialog);
             grid->addWidget(full, grid->rowCount(), 0, 1, -1);
         }
-    CModalBracket bracket;
-    if (dialog.exec() != QDialog::Accepted)
+    if (AfxExecModal(dialog) != QDialog::Accepted)
         return {};
     remembered = dialog.selectedNameFilter();
     if (fullPath)

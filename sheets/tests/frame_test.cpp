@@ -8,9 +8,12 @@
 
 #include "platform/script/value.h"
 #include "platform/ui/cmdtarget.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +56,64 @@ TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
     EXPECT_FALSE(m_book->m_bEditMode);
     EXPECT_FALSE(m_frame->RunBar()->isHidden());
     EXPECT_TRUE(m_frame->FormulaBar()->isHidden());
+}
+
+// The book's own commands are offered in both modes; the designer saves a changed book to its
+// file, and "save as" writes a copy while the book keeps its own file.
+TEST_F(SheetFrameTest, BookCommandsAreOfferedAndSaveWritesTheFile)
+{
+    Open();
+    const struct {
+        UINT id;
+        bool edit;
+        bool modified;
+        bool on;
+    } cases[] = {
+        {ID_SHEET_ENTER_EDIT, false, false, true}, {ID_FILE_SAVE, false, false, false},
+        {ID_SHEET_LEAVE_EDIT, true, false, true},  {ID_SHEET_RECALC, true, false, true},
+        {ID_SHEET_HEADINGS, true, false, true},    {ID_SHEET_REQUERY, true, false, false},
+        {ID_FILE_SAVE, true, false, false},        {ID_FILE_SAVE, true, true, true},
+        {ID_FILE_SAVE_AS, true, false, true},      {ID_EDIT_FIND, true, false, true},
+    };
+    for (const auto& c : cases) {
+        if (c.edit != m_book->m_bEditMode)
+            m_book->RunCommand(c.edit ? ID_SHEET_ENTER_EDIT : ID_SHEET_LEAVE_EDIT);
+        m_book->SetModifiedFlag(c.modified);
+        EXPECT_EQ(Enabled(c.id), c.on) << c.id << " edit " << c.edit << " modified " << c.modified;
+    }
+
+    const auto firstCell = [](const QString& path) {
+        auto* book = new CSheetDoc;
+        QString text = QStringLiteral("<unreadable>");
+        if (book->OnOpenDocument(path)) {
+            const CSheetPage* page = book->GetCurrentPage();
+            const CCell6* cell = page ? page->GetCell(0, 0) : nullptr;
+            text = cell ? cell->GetText() : QString();
+        }
+        book->DeleteContents();
+        book->ExternalRelease();
+        return text;
+    };
+    const QString own = m_book->GetPathName();
+    CSheetPage* page = m_book->GetCurrentPage();
+    page->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("сохранено"));
+    m_book->SetModifiedFlag(TRUE);
+    m_frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    EXPECT_FALSE(m_book->IsModified());
+    EXPECT_EQ(firstCell(own), QStringLiteral("сохранено"));
+
+    const QString copy = Path(QStringLiteral("copy.zsh"));
+    page->GetCell(0, 0)->SetText(QStringLiteral("копия"));
+    whileModal([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(copy);
+        static_cast<QDialog*>(dialog)->accept();   // the file dialog's own accept takes the name
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    EXPECT_EQ(firstCell(copy), QStringLiteral("копия"));
+    EXPECT_EQ(firstCell(own), QStringLiteral("сохранено"));
+    EXPECT_EQ(m_book->GetPathName(), own);
 }
 
 TEST_F(SheetFrameTest, TabCommandsAddHideAndRemovePages)
@@ -217,7 +278,9 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
         EXPECT_EQ(firstRow(), QString::fromUtf8(e.row)) << e.statement;
     }
 
-    // The print members post their command: its dialog opens once the script has returned.
+    // The print members post their command: its dialog opens once the script has returned. The
+    // frame takes part in the modal bracket as the program's windows do.
+    AfxGetEnableMap().Add(m_frame->m_hWnd);
     const struct {
         const char* statement;
         const char* dialog;
@@ -229,15 +292,19 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
         ASSERT_EQ(m_book->CalcExpression(QString::fromUtf8(p.statement)), S_OK) << p.statement;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << p.statement;
         QString shown;
-        QTimer::singleShot(0, [&shown] {
+        bool enabled = false;   // the user can answer it: the modal bracket leaves it enabled
+        QTimer::singleShot(0, [&shown, &enabled] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 shown = QString::fromUtf8(dialog->metaObject()->className());
+                enabled = dialog->isEnabled();
                 dialog->reject();
             }
         });
         QApplication::processEvents();
         EXPECT_EQ(shown, QString::fromUtf8(p.dialog)) << p.statement;
+        EXPECT_TRUE(enabled) << p.statement;
     }
+    AfxGetEnableMap().Remove(m_frame->m_hWnd);
     // Printing without the dialog goes to the default printer: proved by the print events only
     // where there is none, so that no test ever prints on paper.
     if (QPrinterInfo::defaultPrinter().isNull()) {

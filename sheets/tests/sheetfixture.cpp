@@ -111,7 +111,8 @@ bool SheetFrameTest::Enabled(UINT id)
         void Enable(BOOL b) override { on = b; }
     } probe;
     probe.m_nID = id;
-    m_frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
+    // As a menu or a bar asks: a command without an update handler is on when it has a handler.
+    probe.DoUpdate(m_frame, TRUE);
     return probe.on;
 }
 

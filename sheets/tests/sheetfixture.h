@@ -49,7 +49,7 @@ class SheetFrameTest : public SheetTest {
 protected:
     void Open(const QString& script = QString());
     void TearDown() override;
-    // Whether an update handler enables the command.
+    // Whether the command is on in the window's menus and bars.
     bool Enabled(UINT id);
     QStringList MenuTitles() const;
     // Saves a picture of the window when ZEMVIK_SHEET_PICTURE names a file prefix.

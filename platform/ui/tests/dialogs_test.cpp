@@ -172,6 +172,30 @@ TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
     AfxGetEnableMap().Remove(&frame);
 }
 
+// A dialog made below a registered window before the bracket opens is disabled with its owner;
+// run through AfxExecModal it can still be answered, and the owner comes back enabled.
+TEST(EnableBracket, ADialogMadeBeforeTheBracketCanBeAnswered)
+{
+    ScopedContext context;
+    QWidget frame;
+    AfxRegisterWindow(&frame);
+    AfxGetEnableMap().Add(&frame);
+    QWidget inner(&frame);
+    QDialog dialog(&inner);
+    bool frameDisabled = false, dialogEnabled = false;
+    whileModal([&] {
+        frameDisabled = !frame.isEnabled();
+        dialogEnabled = dialog.isEnabled();
+        dialog.accept();
+    });
+    EXPECT_EQ(AfxExecModal(dialog), QDialog::Accepted);
+    EXPECT_TRUE(frameDisabled);
+    EXPECT_TRUE(dialogEnabled);
+    EXPECT_TRUE(frame.isEnabled());
+    EXPECT_TRUE(inner.isEnabled());
+    AfxGetEnableMap().Remove(&frame);
+}
+
 TEST(WaitCursor, ShownWhileItLivesAndRestoredEarlyOnRequest)
 {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
