@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <vector>
+
 
 TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
 {
@@ -218,15 +220,21 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
     }
 
     // The print members post their command: its dialog opens once the script has returned.
-    const struct {
+    struct Print {
         const char* statement;
         const char* dialog;
-    } prints[] = {
+    };
+    std::vector<Print> prints{
         {"ShtBook.Preview", "QPrintPreviewDialog"},
         {"ShtBook.Print True", "QPrintDialog"},
     };
-    for (const auto& p : prints) {
-        ASSERT_EQ(m_book->CalcExpression(QString::fromUtf8(p.statement)), S_OK) << p.statement;
+    // Printing without the dialog goes to the default printer; where there is none the print
+    // dialog lets the user choose. Tried only there, so that no test ever prints on paper.
+    if (QPrinterInfo::defaultPrinter().isNull())
+        prints.push_back({"ShtBook.Print", "QPrintDialog"});
+    for (const Print& p : prints) {
+        ASSERT_EQ(m_book->CalcExpression(QStringLiteral("Log = Empty\n") + QString::fromUtf8(p.statement)), S_OK)
+            << p.statement;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << p.statement;
         QString shown;
         QTimer::singleShot(0, [&shown] {
@@ -238,13 +246,9 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
         QApplication::processEvents();
         EXPECT_EQ(shown, QString::fromUtf8(p.dialog)) << p.statement;
     }
-    // Printing without the dialog goes to the default printer: proved by the print events only
-    // where there is none, so that no test ever prints on paper.
-    if (QPrinterInfo::defaultPrinter().isNull()) {
-        ASSERT_EQ(m_book->CalcExpression(QStringLiteral("Log = Empty\nShtBook.Print")), S_OK);
-        QApplication::processEvents();
-        EXPECT_EQ(log(), QStringLiteral("before;after;"));
-    }
+    // The print dialog cancelled: nothing printed, no print event, no message.
+    EXPECT_EQ(log(), QString());
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 
     // A button's tag runs in run mode, found by the button's command id (4000 + its number).
     m_book->RunCommand(ID_SHEET_ENTER_EDIT);
