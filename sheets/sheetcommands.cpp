@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace {
 
@@ -200,7 +201,9 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT: {
         QPrinter printer(QPrinter::HighResolution);
-        if (nID == ID_FILE_PRINT) {
+        // Printing directly goes to the default printer; where there is none the user chooses in
+        // the print dialog (another printer, or a file) instead of a job that cannot print.
+        if (nID == ID_FILE_PRINT || QPrinterInfo::defaultPrinter().isNull()) {
             QPrintDialog dialog(&printer, Widget());
             dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
             if (AfxExecModal(dialog) != QDialog::Accepted)

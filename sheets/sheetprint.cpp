@@ -21,6 +21,7 @@
 
 namespace {
 
+constexpr UINT IDS_PRINT_NOT_STARTED = 45840;
 constexpr DWORD kOptPrintBackgrounds = 0x4000;   // the application's option: cell fills are printed
 constexpr int kScreenDpi = 96;                   // a logical unit is a screen pixel
 
@@ -379,6 +380,10 @@ int PrintSheet(CSheetView& view, QPrinter& printer)
         dc.end();
         page->m_rcPrintTitles = titles;
         printed = count;
+    } else {
+        // The printer refused the job (no such printer, a file that cannot be written): nothing
+        // was printed, and the user hears it. AfterPrint still closes what BeforePrint opened.
+        AfxMessageBox(IDS_PRINT_NOT_STARTED, MB_OK | MB_ICONWARNING);
     }
     printer.setPageOrientation(saved);
     printer.setCopyCount(1);

@@ -58,5 +58,6 @@ public:
 // their header texts, joined by "|" ("1:2|A:C"; "|" without titles).
 QString PrintTitlesText(const CSheetPage& page);
 
-// Prints the view's current page on the printer; the number of pages printed (0: nothing).
+// Prints the view's current page on the printer; the number of pages printed (0: nothing, and
+// a printer that could not start the job is reported to the user).
 int PrintSheet(CSheetView& view, QPrinter& printer);

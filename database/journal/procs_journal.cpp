@@ -8,9 +8,11 @@
 //   were saved under; 0 is the book without companies).
 // - The element: Kind -1, or an id of 0, lists every document; a folder (0) its own documents, an
 //   account (1) the documents with a transaction on the account or any account below it in the
-//   chart, debit or credit; an agent (2) those with a transaction to or from it; an entity (3) and
-//   a misc analytic item (4) those with a transaction on it; a binder (5) the documents filed in
-//   it; a template (6) the documents it made. The document lists also take the documents linked
+//   chart, debit or credit; an agent (2) those with a transaction to or from it or any agent below
+//   it in its tree (a group stands for its members, as the account of sub-accounts does); an
+//   entity (3) likewise with a transaction on it or an entity below it; a misc analytic item (4)
+//   those with a transaction on it; a binder (5) the documents filed in it; a template (6) the
+//   documents it made. Shortcuts in a group are not its members. The document lists also take the documents linked
 //   to an operation (15: their link names it), of every date, since a document's links do not
 //   depend on the period shown. Other kinds list nothing.
 // - bp_journal_load2 and bp_doclist_load2 (the default) take the documents dated in the period;
@@ -79,14 +81,18 @@ Period periodOf(const Call& c, int fromArg, int toArg)
     return {std::floor(c.arg(fromArg).toDouble()), std::floor(c.arg(toArg).toDouble()) + 1.0};
 }
 
-// The account and every account below it in the chart (nine markers: the account's id).
-#define JRN_ACCOUNTS                                                                                 \
-    "WITH accs (id) AS (SELECT CAST(? AS INTEGER) UNION SELECT elem_id FROM tree_items "                  \
-    "WHERE elem_type = 1 AND shortcut = 0 AND (a1 = ? OR a2 = ? OR a3 = ? OR a4 = ? OR a5 = ? OR a6 = ? "   \
-    "OR a7 = ? OR a8 = ?)) "
+// The element and every element placed below it in its tree, as the table `name` (nine markers:
+// the element's id).
+#define JRN_BELOW(name, kind)                                                                        \
+    "WITH " name " (id) AS (SELECT CAST(? AS INTEGER) UNION SELECT elem_id FROM tree_items "              \
+    "WHERE elem_type = " kind " AND shortcut = 0 AND (a1 = ? OR a2 = ? OR a3 = ? OR a4 = ? OR a5 = ? "    \
+    "OR a6 = ? OR a7 = ? OR a8 = ?)) "
+#define JRN_ACCOUNTS JRN_BELOW("accs", "1")
+#define JRN_AGENTS JRN_BELOW("ags", "2")
+#define JRN_ENTITIES JRN_BELOW("ents", "3")
 #define JRN_ON_ACCOUNTS " AND (t.acc_db IN (SELECT id FROM accs) OR t.acc_cr IN (SELECT id FROM accs))"
-#define JRN_ON_AGENT " AND (t.ag_to = ? OR t.ag_from = ?)"
-#define JRN_ON_ENTITY " AND t.ent_id = ?"
+#define JRN_ON_AGENT " AND (t.ag_to IN (SELECT id FROM ags) OR t.ag_from IN (SELECT id FROM ags))"
+#define JRN_ON_ENTITY " AND t.ent_id IN (SELECT id FROM ents)"
 // The analytic's rows of the period (markers: the item, the period's bounds).
 #define JRN_ON_MISC " AND t.tr_id IN (SELECT m.tr_id FROM trans_misc m WHERE m.msc_id = ? AND m.tm_date >= ? AND m.tm_date < ?)"
 #define JRN_IN_FOLDER " AND o.op_folder = ?"
@@ -131,8 +137,8 @@ const Texts kJournalByDocDate{
     JRN_BY_DOC JRN_IN_FOLDER JRN_BY_DOC_ORDER,
     JRN_BY_DOC JRN_BY_TEMPLATE JRN_BY_DOC_ORDER,
     JRN_ACCOUNTS JRN_BY_DOC JRN_HAS(JRN_ON_ACCOUNTS) JRN_BY_DOC_ORDER,
-    JRN_BY_DOC JRN_HAS(JRN_ON_AGENT) JRN_BY_DOC_ORDER,
-    JRN_BY_DOC JRN_HAS(JRN_ON_ENTITY) JRN_BY_DOC_ORDER,
+    JRN_AGENTS JRN_BY_DOC JRN_HAS(JRN_ON_AGENT) JRN_BY_DOC_ORDER,
+    JRN_ENTITIES JRN_BY_DOC JRN_HAS(JRN_ON_ENTITY) JRN_BY_DOC_ORDER,
     JRN_BY_DOC JRN_HAS_MISC JRN_BY_DOC_ORDER,
     JRN_BY_DOC JRN_IN_BINDER JRN_BY_DOC_ORDER,
 };
@@ -148,8 +154,8 @@ const Texts kTransOps{
     JRN_TRANS_OPS JRN_TRANS_GROUP,
     JRN_TRANS_OPS JRN_TRANS_GROUP,
     JRN_ACCOUNTS JRN_TRANS_OPS JRN_ON_ACCOUNTS JRN_TRANS_GROUP,
-    JRN_TRANS_OPS JRN_ON_AGENT JRN_TRANS_GROUP,
-    JRN_TRANS_OPS JRN_ON_ENTITY JRN_TRANS_GROUP,
+    JRN_AGENTS JRN_TRANS_OPS JRN_ON_AGENT JRN_TRANS_GROUP,
+    JRN_ENTITIES JRN_TRANS_OPS JRN_ON_ENTITY JRN_TRANS_GROUP,
     JRN_TRANS_OPS JRN_ON_MISC JRN_TRANS_GROUP,
     JRN_TRANS_OPS JRN_TRANS_GROUP,
 };
@@ -185,9 +191,7 @@ void addElementArgs(QVariantList& args, Selection s, int id, const Period* trans
     switch (s) {
     case Selection::Folder:
     case Selection::Template:
-    case Selection::Binder:
-    case Selection::Entity: args << id; break;
-    case Selection::Agent: args << id << id; break;
+    case Selection::Binder: args << id; break;
     case Selection::Misc:
         args << id;
         if (transPeriod)
@@ -197,10 +201,11 @@ void addElementArgs(QVariantList& args, Selection s, int id, const Period* trans
     }
 }
 
-QVariantList accountArgs(Selection s, int id)
+// The markers of the elements below the account, agent or entity (JRN_BELOW), which come first.
+QVariantList belowArgs(Selection s, int id)
 {
     QVariantList args;
-    if (s == Selection::Account)
+    if (s == Selection::Account || s == Selection::Agent || s == Selection::Entity)
         for (int i = 0; i < 9; ++i)
             args << id;
     return args;
@@ -209,7 +214,7 @@ QVariantList accountArgs(Selection s, int id)
 // The documents with transactions of the element dated in the period, by id, with their number.
 std::vector<std::pair<int, qint64>> transOps(Connection& conn, Selection s, int id, const Period& p)
 {
-    QVariantList args = accountArgs(s, id);
+    QVariantList args = belowArgs(s, id);
     args << p.from << p.to;
     if (ofIdsVariant(s) == 0)
         addElementArgs(args, s, id, &p);
@@ -292,7 +297,7 @@ void journal(Call& c, bool byTransDate)
         c.addResult(ResultSet(std::move(rows)));
         return;
     }
-    QVariantList args = accountArgs(s, id);
+    QVariantList args = belowArgs(s, id);
     args << company << p.from << p.to;
     addElementArgs(args, s, id, nullptr);
     Statement q = c.conn().statement(kJournalByDocDate.of(s));
@@ -334,8 +339,9 @@ constexpr auto kDocFolder = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_
 constexpr auto kDocTemplate = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_BY_TEMPLATE DOC_ORDER);
 constexpr auto kDocAccount =
     sqlJoin(JRN_ACCOUNTS "SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS(JRN_ON_ACCOUNTS) DOC_ORDER);
-constexpr auto kDocAgent = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS(JRN_ON_AGENT) DOC_ORDER);
-constexpr auto kDocEntity = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS(JRN_ON_ENTITY) DOC_ORDER);
+constexpr auto kDocAgent = sqlJoin(JRN_AGENTS "SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS(JRN_ON_AGENT) DOC_ORDER);
+constexpr auto kDocEntity =
+    sqlJoin(JRN_ENTITIES "SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS(JRN_ON_ENTITY) DOC_ORDER);
 constexpr auto kDocMisc = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_HAS_MISC DOC_ORDER);
 constexpr auto kDocBinder = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC JRN_IN_BINDER DOC_ORDER);
 
@@ -424,7 +430,7 @@ void docList(Call& c, bool byTransDate)
         c.addResult(ResultSet(std::move(rows), kDocKinds));
         return;
     }
-    QVariantList args = accountArgs(s, id);
+    QVariantList args = belowArgs(s, id);
     args << company << p.from << p.to << allDocs << state << state;
     addElementArgs(args, s, id, nullptr);
     Statement q = c.conn().statement(kDocsByDocDate.of(s));

@@ -274,7 +274,8 @@ void CFrameWnd::ConnectActions(const QList<QAction*>& actions)
         if (id == 0 || a->menu())
             continue;
         QObject::connect(a, &QAction::triggered, [this, id] {
-            if (m_hWnd)
+            // The item may show a state older than the command's (tool bars update at idle time).
+            if (m_hWnd && IsCommandEnabled(id))
                 SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
         });
     }
@@ -369,11 +370,31 @@ bool CFrameWnd::TranslateAccelerator(const QKeySequence& key)
         return false;
     for (const ACCEL& a : *table) {
         if (a.key == key) {
-            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(a.cmd), 1), 0);
+            // A disabled command's key is taken and does nothing, as its grey menu item would.
+            if (IsCommandEnabled(a.cmd))
+                SendMessage(WM_COMMAND, MAKEWPARAM(WORD(a.cmd), 1), 0);
             return true;
         }
     }
     return false;
+}
+
+bool CFrameWnd::IsCommandEnabled(UINT nID)
+{
+    // Asks the update handlers only: a command that has none is left to whoever handles it.
+    struct Probe : CCmdUI {
+        bool enabled = true;
+        void Enable(BOOL bOn) override
+        {
+            enabled = bOn;
+            m_bEnableChanged = true;
+        }
+        void SetCheck(int) override {}
+        void SetText(const QString&) override {}
+    } probe;
+    probe.m_nID = nID;
+    probe.DoUpdate(this, FALSE);
+    return probe.enabled;
 }
 
 void CFrameWnd::UpdateMenu(QMenu* menu)

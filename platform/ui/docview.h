@@ -145,8 +145,11 @@ public:
     // The accelerators in force: the frame's own, or null when keys should reach the focused
     // window untranslated.
     virtual const std::vector<ACCEL>* GetDefaultAccelerator();
-    // Runs the command of a key, when the table in force has one; true when it did.
+    // Runs the command of a key, when the table in force has one and the command is enabled;
+    // true when the table has the key.
     bool TranslateAccelerator(const QKeySequence& key);
+    // False when the command's update handler disables it now.
+    bool IsCommandEnabled(UINT nID);
 
     // Updates the enable/check/text state of menu items (before a popup opens) and tool buttons.
     void UpdateMenu(class QMenu* menu);

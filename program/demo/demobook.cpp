@@ -236,6 +236,19 @@ QString text(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
+// The book's cash and bank accounts are those that the cash and bank documents post to.
+bool markMoneyAccounts(const QMap<QString, long>& ids, CDBSysParams& params, QString* error)
+{
+    params.CashAccounts.RemoveAll();
+    params.BankAccounts.RemoveAll();
+    params.CashAccounts.SetAt(ids.value(QStringLiteral("50.1")));
+    params.BankAccounts.SetAt(ids.value(QStringLiteral("51")));
+    if (params.WriteAccounts())
+        return true;
+    *error = QStringLiteral("The cash and bank accounts could not be named.");
+    return false;
+}
+
 bool fillChart(QMap<QString, long>& ids, QString* error)
 {
     const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(
@@ -369,7 +382,8 @@ bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* err
                                                  [](const DemoAgent& a) { return a.type; }, ids.agents, &err, &ownCompany)
         && fillTree<SHORT_ENTITY_INFO, DemoEntity>(kEntities, std::size(kEntities), 0,
                                                    [](const DemoEntity&) { return short(1001); }, ids.entities, &err)
-        && fillCurrencies(&err) && (!ownCompany || ds->SysParams.SetMyCompany(ownCompany));
+        && fillCurrencies(&err) && (!ownCompany || ds->SysParams.SetMyCompany(ownCompany))
+        && markMoneyAccounts(ids.accounts, ds->SysParams, &err);
     if (filled && content == DemoContent::WithDocuments)
         filled = FillDemoDocuments(ids, QFileInfo(zdbPath).absolutePath(), files, &err);
     ds->Close();

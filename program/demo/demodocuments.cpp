@@ -1,6 +1,7 @@
 #include "program/demo/demodocuments.h"
 
 #include "data/documents/folders.h"
+#include "data/operations/autonum.h"
 #include "data/operations/operations.h"
 #include "data/operations/records.h"
 #include "data/templates/forms.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -485,6 +487,16 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
     for (const char16_t* name : kReceiptPayers)
         payers << QString::number(ids.agents.value(text(name)));
     files << dialogPath;
+    // New cash receipts are numbered on from the demo's own, by the form's autonumbering.
+    FORM_AUTONUM_INFO numbering;
+    numbering.Name = QStringLiteral("Приходные кассовые ордера");
+    numbering.Number = 1 + int(std::count_if(std::begin(kDocuments), std::end(kDocuments),
+                                             [](const DemoDocument& d) { return d.kind == kCashReceipt; }));
+    if (!numbering.DB_Save() || !numbering.ID) {
+        *error = QStringLiteral("The numbering of cash receipts could not be made.");
+        return false;
+    }
+    form.AutonumID = numbering.ID;
     FULL_TEMPLATE_INFO receipt;
     receipt.ID = templates[kCashReceipt];
     bool formMade = DB_Form_CreateNew(form) && form.ID;

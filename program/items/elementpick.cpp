@@ -18,7 +18,9 @@ namespace {
 enum : UINT {
     IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND = 28506, IDS_BINDER_NOT_FOUND = 28507,
     IDS_TEMPLATE_NOT_FOUND = 28514, IDS_FOLDER_NOT_FOUND = 28529,
-    IDS_TOO_MANY_TEMPLATES = 28515, IDS_TOO_MANY_FOLDERS = 28530, IDS_TOO_MANY_BINDERS = 28531,
+    IDS_TOO_MANY_AGENTS = 28509, IDS_TOO_MANY_ENTITIES = 28513, IDS_TOO_MANY_TEMPLATES = 28515,
+    IDS_TOO_MANY_ACCOUNTS = 28516, IDS_TOO_MANY_MISC = 28525, IDS_TOO_MANY_FOLDERS = 28530,
+    IDS_TOO_MANY_BINDERS = 28531,
 };
 
 // Beyond this many found the user is told to type more; the list still offers them all.
@@ -48,7 +50,37 @@ bool findTreeIds(bool (*find)(QUERY_LIKE&, CGArray<Row>&), QUERY_LIKE& like, std
     return ok;
 }
 
+UINT tooManyFound(long kind)
+{
+    switch (kind) {
+    case etFolder: return IDS_TOO_MANY_FOLDERS;
+    case etAccount: return IDS_TOO_MANY_ACCOUNTS;
+    case etAgent: return IDS_TOO_MANY_AGENTS;
+    case etEntity: return IDS_TOO_MANY_ENTITIES;
+    case etMisc: return IDS_TOO_MANY_MISC;
+    case etBinder: return IDS_TOO_MANY_BINDERS;
+    case etTemplate: return IDS_TOO_MANY_TEMPLATES;
+    default: return 0;
+    }
+}
+
 } // namespace
+
+bool TakeLikeFound(long kind, const std::vector<long>& ids, long& id, UINT notFound)
+{
+    if (ids.size() == 1) {
+        id = ids.front();
+        return true;
+    }
+    if (ids.empty()) {
+        if (notFound)
+            AfxMessageBox(notFound, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (const UINT tooMany = tooManyFound(kind); tooMany && ids.size() > kManyFound)
+        AfxMessageBox(tooMany, MB_OK | MB_ICONWARNING);
+    return ChooseLikeFound(kind, ids, id);
+}
 
 bool PickElement(long kind, long& id, bool groups)
 {
@@ -75,16 +107,8 @@ bool PickElementLike(long kind, const QString& text, long& id)
     if (!(entity ? findIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(text.trimmed(), ids)
                  : findIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(text.trimmed(), ids)))
         return false;
-    if (ids.size() == 1) {
-        id = ids.front();
-        return true;
-    }
-    if (!ids.empty())
-        return ChooseLikeFound(kind, ids, id);
-    if (!entity) {
-        AfxMessageBox(IDS_AGENT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
+    if (!ids.empty() || !entity)
+        return TakeLikeFound(kind, ids, id, IDS_AGENT_NOT_FOUND);
     // No item bears the name: the user may pick one in the tree instead.
     return AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) == IDOK && PickElement(kind, id, false);
 }
@@ -103,37 +127,25 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field, in
     like.Long1 = root;
     std::vector<long> ids;
     bool ok = false;
-    UINT notFound = 0, tooMany = 0;
+    UINT notFound = 0;
     switch (kind) {
     case etFolder:
         ok = findTreeIds<SHORT_FOLDER_INFO>(DB_Folder_FindLike, like, ids);
         notFound = IDS_FOLDER_NOT_FOUND;
-        tooMany = IDS_TOO_MANY_FOLDERS;
         break;
     case etBinder:
         ok = findTreeIds<SHORT_BINDER_INFO>(DB_Binder_FindLike, like, ids);
         notFound = IDS_BINDER_NOT_FOUND;
-        tooMany = IDS_TOO_MANY_BINDERS;
         break;
     case etTemplate:
         ok = findTreeIds<SHORT_TEMPLATE_INFO>(DB_Template_FindLike, like, ids);
         notFound = IDS_TEMPLATE_NOT_FOUND;
-        tooMany = IDS_TOO_MANY_TEMPLATES;
         break;
     default: return false;
     }
     if (!ok)
         return false;   // the data layer has reported it
-    if (ids.size() == 1) {
-        id = ids.front();
-        return true;
-    }
-    if (ids.size() > kManyFound)
-        AfxMessageBox(tooMany, MB_OK | MB_ICONWARNING);
-    if (!ids.empty())
-        return ChooseLikeFound(kind, ids, id);
-    AfxMessageBox(notFound, MB_OK | MB_ICONINFORMATION);
-    return false;
+    return TakeLikeFound(kind, ids, id, notFound);
 }
 
 QString ElementNameOf(long kind, long id)

@@ -2,8 +2,16 @@
 // How windows let the user name an element: the element selector (the dots button), or a typed
 // fragment of its name (several found: the user picks one in the list).
 
+#include "platform/core/types.h"
+
 #include <QString>
 
+#include <vector>
+
+// The end of every like-search, over the ids found of ElementType `kind`: one gives its id and
+// true; of several the user picks one in the kind's list, told first by the kind's message to type
+// more when over a hundred were found; none shows `notFound` (0: nothing) and gives false.
+bool TakeLikeFound(long kind, const std::vector<long>& ids, long& id, UINT notFound);
 // The element selector of ElementType `kind` with `id` shown; groups may be chosen when `groups`.
 // True and the choice in `id` after OK; false when cancelled or no selector is linked.
 bool PickElement(long kind, long& id, bool groups);

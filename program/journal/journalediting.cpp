@@ -15,6 +15,7 @@
 #include "program/journal/journalsheets.h"
 #include "program/journal/transsheet.h"
 #include "program/opedit/operationsheet.h"
+#include "program/items/elementpick.h"
 #include "program/opedit/pqsdialog.h"
 #include "program/operations/bindingsupport.h"
 #include "program/operations/operation.h"
@@ -23,7 +24,6 @@
 #include "program/operations/transaction.h"
 #include "program/operations/transparts.h"
 #include "program/operations/windowhooks.h"
-#include "data/templates/templates.h"
 #include "program/shell/elements.h"
 #include "program/shell/mainframe.h"
 #include "data/access/rights.h"
@@ -49,26 +49,15 @@ void putProperty(CCmdTarget* target, DISPID id, const COleVariant& value)
     driver.InvokeHelper(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, params, static_cast<const VARIANT*>(&value));
 }
 
-// A template named by a typed text: the one whose name is the text, else the only one whose
-// name contains it; 0 when there is none or the choice is not clear.
+// The template that a typed text names, the user choosing among several; 0 when none is found
+// (the search says so), none is chosen, or the one chosen is a group, which cannot be run.
 long templateNamed(const QString& text)
 {
-    QUERY_LIKE like;
-    like.Pattern = text;
-    CGArray<SHORT_TEMPLATE_INFO> found;
-    if (!DB_Template_FindLike(like, found))
+    long id = 0;
+    if (!PickTreeElementLike(etTemplate, text, id) || !id)
         return 0;
-    long only = 0;
-    int count = 0;
-    for (const SHORT_TEMPLATE_INFO& t : found) {
-        if (t.Type == 0)
-            continue;   // a group of templates
-        if (t.Name.toQString().compare(text, Qt::CaseInsensitive) == 0)
-            return t.ID;
-        only = t.ID;
-        ++count;
-    }
-    return count == 1 ? only : 0;
+    CNode* node = CElementRegistry::GetNode(id, etTemplate);
+    return node && !node->IsMissing() && node->m_type != 0 ? id : 0;
 }
 
 unsigned long headerLocks(const COperation& op)

@@ -12,7 +12,7 @@
 #include "platform/ui/resources.h"
 #include "program/items/elementfacts.h"
 #include "program/items/elementparams.h"
-#include "program/items/likefound.h"
+#include "program/items/elementpick.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
@@ -26,22 +26,6 @@ enum : UINT {
     IDS_BAD_VALUE_TYPE = 29004, IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND_CHOOSE = 28506,
     IDS_ACCOUNT_NOT_FOUND = 28508, IDS_MISC_NOT_FOUND = 28524,
 };
-
-// The one element found: true with its id; none found shows `notFound` (0: nothing) and gives
-// false; of several the user chooses one in the list of the kind.
-bool takeFound(long kind, const std::vector<long>& found, long& id, UINT notFound)
-{
-    if (found.size() == 1) {
-        id = found.front();
-        return true;
-    }
-    if (found.empty()) {
-        if (notFound)
-            AfxMessageBox(notFound, MB_OK);
-        return false;
-    }
-    return ChooseLikeFound(kind, found, id);
-}
 
 // Whether the agent lies below the group `root` (or is it).
 bool agentUnder(long id, long root)
@@ -158,7 +142,7 @@ bool FindAccountLike(const QString& member, long& id, const QString& text, int f
     like.Long1 = extGetDefaultAccountPlan();
     if (!q.QueryLike(like))
         return false;
-    return takeFound(etAccount, q.ids, id, IDS_ACCOUNT_NOT_FOUND);
+    return TakeLikeFound(etAccount, q.ids, id, IDS_ACCOUNT_NOT_FOUND);
 }
 
 bool FindAgentLike(const QString& member, long& id, const QString& text, int field, int likeMode, long root)
@@ -183,7 +167,7 @@ bool FindAgentLike(const QString& member, long& id, const QString& text, int fie
     like.Short2 = short(likeMode);
     if (!q.Query(like))
         return false;
-    return takeFound(etAgent, q.ids, id, IDS_AGENT_NOT_FOUND);
+    return TakeLikeFound(etAgent, q.ids, id, IDS_AGENT_NOT_FOUND);
 }
 
 bool FindEntityLike(const QString& member, long root, const QString& text, long& id, int field, int likeMode)
@@ -204,7 +188,7 @@ bool FindEntityLike(const QString& member, long root, const QString& text, long&
     if (!q.Query(like))
         return false;
     if (!q.ids.empty())
-        return takeFound(etEntity, q.ids, id, 0);
+        return TakeLikeFound(etEntity, q.ids, id, 0);
     if (AfxMessageBox(IDS_ENTITY_NOT_FOUND_CHOOSE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     long chosen = 0;
@@ -236,7 +220,7 @@ bool FindMiscLike(const QString& member, int field, const QString& text, long& i
     for (const SHORT_MISC_INFO& row : found)
         if (row.Type == 1)   // items; groups are not values
             ids.push_back(row.ID);
-    return takeFound(etMisc, ids, id, IDS_MISC_NOT_FOUND);
+    return TakeLikeFound(etMisc, ids, id, IDS_MISC_NOT_FOUND);
 }
 
 int NameOrTagField(const QString& field)

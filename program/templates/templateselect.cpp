@@ -2,7 +2,6 @@
 
 #include "data/templates/templates.h"
 #include "platform/ui/modal.h"
-#include "program/items/likefound.h"
 #include "program/operations/templatescript.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
@@ -152,44 +151,6 @@ bool SelectTemplateFormEx(long& templateId, long linkedTo, const QString& captio
     dlg.m_bLinkMode = true;
     dlg.m_bOutgoing = outgoing;
     return runChoice(dlg, templateId, caption);
-}
-
-bool FindTemplateLike(long& id, const QString& text)
-{
-    enum : UINT { IDS_TEMPLATE_NOT_FOUND = 28514, IDS_TOO_MANY_TEMPLATES = 28515 };
-    if (text.isEmpty()) {
-        id = 0;
-        return true;
-    }
-    QUERY_LIKE like;
-    like.Pattern = text;
-    like.Flag = true;
-    CGArray<SHORT_TEMPLATE_INFO> found;
-    if (!DB_Template_FindLike(like, found))
-        return false;
-    std::vector<long> ids;
-    for (const SHORT_TEMPLATE_INFO& row : found) {
-        // The list shows the found records as they are now.
-        CNode* node = CElementRegistry::GetNodeNoLoad(etTemplate, row.ID);
-        node->m_type = row.Type;
-        node->m_name = row.Name;
-        node->m_tag = row.Tag;
-        node->m_memo = row.Memo;
-        node->m_flags &= ~DWORD(CNode::Loaded | CNode::KindSpecific);
-        node->UpdateLabel();
-        ids.push_back(row.ID);
-    }
-    if (ids.empty()) {
-        AfxMessageBox(IDS_TEMPLATE_NOT_FOUND, MB_OK | MB_ICONWARNING);
-        return false;
-    }
-    if (ids.size() == 1) {
-        id = ids.front();
-        return true;
-    }
-    if (ids.size() > 100)
-        AfxMessageBox(IDS_TOO_MANY_TEMPLATES, MB_OK | MB_ICONWARNING);
-    return ChooseLikeFound(etTemplate, ids, id);
 }
 
 void RegisterTemplateSelection()

@@ -37,9 +37,5 @@ private:
 bool SelectTemplateForm(long& templateId, long formId, const QString& caption);
 bool SelectTemplateFormEx(long& templateId, long linkedTo, const QString& caption, bool outgoing);
 
-// The template whose name contains the text: the only one found, or the one the user picks in
-// the list of those found; an empty text gives 0 and true; none found says so and gives false.
-bool FindTemplateLike(long& id, const QString& text);
-
 // Fills the operations' hook through which BrowseTemplate offers the templates of a form.
 void RegisterTemplateSelection();

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <vector>
+
 
 TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
 {
@@ -281,15 +283,21 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
     // The print members post their command: its dialog opens once the script has returned. The
     // frame takes part in the modal bracket as the program's windows do.
     AfxGetEnableMap().Add(m_frame->m_hWnd);
-    const struct {
+    struct Print {
         const char* statement;
         const char* dialog;
-    } prints[] = {
+    };
+    std::vector<Print> prints{
         {"ShtBook.Preview", "QPrintPreviewDialog"},
         {"ShtBook.Print True", "QPrintDialog"},
     };
-    for (const auto& p : prints) {
-        ASSERT_EQ(m_book->CalcExpression(QString::fromUtf8(p.statement)), S_OK) << p.statement;
+    // Printing without the dialog goes to the default printer; where there is none the print
+    // dialog lets the user choose. Tried only there, so that no test ever prints on paper.
+    if (QPrinterInfo::defaultPrinter().isNull())
+        prints.push_back({"ShtBook.Print", "QPrintDialog"});
+    for (const Print& p : prints) {
+        ASSERT_EQ(m_book->CalcExpression(QStringLiteral("Log = Empty\n") + QString::fromUtf8(p.statement)), S_OK)
+            << p.statement;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << p.statement;
         QString shown;
         bool enabled = false;   // the user can answer it: the modal bracket leaves it enabled
@@ -305,13 +313,9 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
         EXPECT_TRUE(enabled) << p.statement;
     }
     AfxGetEnableMap().Remove(m_frame->m_hWnd);
-    // Printing without the dialog goes to the default printer: proved by the print events only
-    // where there is none, so that no test ever prints on paper.
-    if (QPrinterInfo::defaultPrinter().isNull()) {
-        ASSERT_EQ(m_book->CalcExpression(QStringLiteral("Log = Empty\nShtBook.Print")), S_OK);
-        QApplication::processEvents();
-        EXPECT_EQ(log(), QStringLiteral("before;after;"));
-    }
+    // The print dialog cancelled: nothing printed, no print event, no message.
+    EXPECT_EQ(log(), QString());
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 
     // A button's tag runs in run mode, found by the button's command id (4000 + its number).
     m_book->RunCommand(ID_SHEET_ENTER_EDIT);

@@ -7,6 +7,7 @@
 #include "sheets/tests/sheetfixture.h"
 
 #include "platform/ui/cmdtarget.h"
+#include "platform/ui/resources.h"
 
 #include <QApplication>
 #include <QFile>
@@ -119,6 +120,11 @@ TEST_F(SheetTest, ABookPrintsToPdfWithItsEvents)
     COleVariant log;
     ASSERT_EQ(book->CalcFormula(QStringLiteral("Log"), log), S_OK);
     EXPECT_EQ(BstrToQString(log.bstrVal), QStringLiteral("before;after;"));
+
+    // A printer that cannot start the job prints nothing, and the user is told once.
+    m_messages.clear();
+    EXPECT_EQ(print(QStringLiteral("no such folder/sheet.pdf")), 0);
+    EXPECT_EQ(m_messages, QStringList{AfxLoadString(45840)});
 
     // Fit to page: everything on one sheet; the designer fires no print events.
     SheetPageSetup(*page).fitToPage = true;

@@ -84,8 +84,39 @@ protected:
         return j.rows;
     }
 
+    // Places the element of the tree `kind` under its parents, the nearest first.
+    void place(int kind, long id, std::vector<long> path, bool shortcut = false)
+    {
+        path.resize(8, 0);
+        QVariantList args{kind, int(id)};
+        for (long a : path)
+            args << int(a);
+        args << (shortcut ? 1 : 0);
+        execOf("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               args);
+    }
+    // Groups: Альфа in Покупатели, Бета one group further down; a group that holds only a shortcut
+    // to Альфа; the entity in a group of goods.
+    void makeGroups()
+    {
+        buyers_ = agent("Покупатели");
+        const long inner = agent("Оптовые");
+        shortcuts_ = agent("Избранные");
+        place(2, buyers_, {});
+        place(2, agentA_, {buyers_});
+        place(2, inner, {buyers_});
+        place(2, agentB_, {inner, buyers_});
+        place(2, shortcuts_, {});
+        place(2, agentA_, {shortcuts_}, true);
+        goods_ = entity("Товары");
+        place(3, goods_, {});
+        place(3, ent_, {goods_});
+    }
+
     long agentA_ = 0, agentB_ = 0, ent_ = 0, misc_ = 0, folder_ = 0;
     long op1_ = 0, op2_ = 0, op3_ = 0, op4_ = 0, deleted_ = 0;
+    long buyers_ = 0, shortcuts_ = 0, goods_ = 0;
 };
 ZDB_BOTH_ENGINES(JournalTest);
 
@@ -96,6 +127,7 @@ TEST_P(JournalTest, JournalOfThePeriodByElement)
     const long binder = scalarOf("INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (1, 'Папка', 'B1') "
                                  "RETURNING bnd_id", {}).toInt();
     execOf("INSERT INTO binder_docs (bnd_id, op_id) VALUES (?, ?)", {int(binder), int(op2_)});
+    makeGroups();
     const double from = day(2024, 3, 1), to = day(2024, 3, 31);
     struct Case {
         long kind, id;
@@ -110,7 +142,10 @@ TEST_P(JournalTest, JournalOfThePeriodByElement)
         {1, acc50_, {{op1_, 2}, {op2_, 1}}},
         {2, agentA_, {{op1_, 2}}},
         {2, agentB_, {}},
+        {2, buyers_, {{op1_, 2}}}, // a group: its members'
+        {2, shortcuts_, {}},       // a shortcut is no member
         {3, ent_, {{op2_, 1}}},
+        {3, goods_, {{op2_, 1}}},
         {4, misc_, {{op2_, 1}}},
         {6, 9, {{op2_, 1}}},
         {5, binder, {{op2_, 1}}},
@@ -126,6 +161,8 @@ TEST_P(JournalTest, JournalOfThePeriodByElement)
     }
     // The last day counts whole; a day later the April document joins.
     EXPECT_EQ(journal(1, acc41_, from, day(2024, 4, 1)), (Lines{{op1_, 2}, {op4_, 1}}));
+    // ... and so does the April document of the member two groups down.
+    EXPECT_EQ(journal(2, buyers_, from, day(2024, 4, 1)), (Lines{{op1_, 2}, {op4_, 1}}));
 }
 
 TEST_P(JournalTest, JournalByTransactionDatesShowsTheElementsLinesOfThePeriod)
@@ -137,6 +174,9 @@ TEST_P(JournalTest, JournalByTransactionDatesShowsTheElementsLinesOfThePeriod)
     EXPECT_EQ(journal(1, acc60_, from, to), (Lines{{op2_, 1}}));
     EXPECT_EQ(journal(1, acc60_, day(2024, 4, 1), day(2024, 4, 30)), (Lines{{op1_, 1}, {op4_, 1}}));
     EXPECT_EQ(journal(4, misc_, from, to), (Lines{{op2_, 1}}));
+    makeGroups();
+    EXPECT_EQ(journal(2, buyers_, day(2024, 4, 1), day(2024, 4, 30)), (Lines{{op4_, 1}}));
+    EXPECT_EQ(journal(3, goods_, from, to), (Lines{{op2_, 1}}));
     EXPECT_EQ(journal(0, folder_, from, to), Lines{});
     const long binder = scalarOf("INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (1, 'Папка', 'B1') "
                                  "RETURNING bnd_id", {}).toInt();
@@ -210,6 +250,17 @@ TEST_P(JournalTest, DocumentListSwitchesAndRows)
     q = request(1, acc60_, day(2024, 4, 1), day(2024, 4, 30));
     q.AllDocs = true;
     EXPECT_EQ(list(q), (Ids{op1_, op4_}));
+    // A group's list: the documents of its members, on either option.
+    makeGroups();
+    for (const bool byTransactions : {true, false}) {
+        useTransactionDates(byTransactions);
+        q = request(2, buyers_, from, day(2024, 4, 30));
+        q.AllDocs = true;
+        EXPECT_EQ(list(q), (Ids{op1_, op4_})) << byTransactions;
+        q = request(3, goods_, from, to);
+        q.AllDocs = true;
+        EXPECT_EQ(list(q), Ids{op2_}) << byTransactions;
+    }
 
     // A row's NULL columns: empty VARIANTs and texts, 0 ids; the GUID is not among the columns.
     execOf("UPDATE operations SET op_inbinder = 2, op_str2 = 'второй', op_sum1 = 15000, op_xstatus = 'A  ', "

@@ -96,10 +96,11 @@ END_MESSAGE_MAP()
 class TestDoc : public CDocument {
 public:
     bool checked = true;
+    bool enabled = true;
     void OnDocCmd() { g_trace.push_back("doc"); }
     void OnUpdateDocCmd(CCmdUI* ui)
     {
-        ui->Enable(TRUE);
+        ui->Enable(enabled);
         ui->SetCheck(checked);
         ui->SetText(QStringLiteral("Renamed"));
     }
@@ -123,6 +124,11 @@ END_MESSAGE_MAP()
 class TestFrame : public CFrameWnd {
 public:
     void OnFrameCmd(UINT id) { g_trace.push_back("frame" + std::to_string(id)); }
+    void UseKeys(std::vector<ACCEL> keys)
+    {
+        m_accelTable = std::move(keys);
+        m_hasAccelTable = true;
+    }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
@@ -159,4 +165,36 @@ TEST(CommandRouting, ViewThenDocumentThenFrameThenApplication)
     EXPECT_EQ(handled.text(), QStringLiteral("Renamed"));
     EXPECT_FALSE(unhandled.isEnabled());
     EXPECT_TRUE(appOnly.isEnabled());   // a command handler anywhere on the route keeps it enabled
+}
+
+// A command that its update handler disables does not run from its key; the key is still taken,
+// as a grey menu item's would be. Commands without an update handler run as before.
+TEST(CommandRouting, ADisabledCommandDoesNotRunFromItsKey)
+{
+    TestApp app;
+    CDocTemplate tmpl(
+        0, [] { return new TestDoc; }, [] { return new TestFrame; }, [] { return new TestView; });
+    auto* doc = static_cast<TestDoc*>(tmpl.OpenDocumentFile(QString(), FALSE));
+    ASSERT_NE(doc, nullptr);
+    auto* frame = static_cast<TestFrame*>(doc->GetFirstView()->GetParentFrame());
+    frame->UseKeys({{QKeySequence(QStringLiteral("Ctrl+B")), 102}, {QKeySequence(QStringLiteral("Ctrl+D")), 103}});
+    struct Case {
+        bool enabled;
+        const char* key;
+        std::vector<std::string> trace;
+    };
+    const Case cases[] = {
+        {true, "Ctrl+B", {"doc"}},
+        {false, "Ctrl+B", {}},
+        {false, "Ctrl+D", {"frame103"}},   // no update handler
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.enabled ? " enabled" : " disabled"));
+        doc->enabled = c.enabled;
+        g_trace.clear();
+        EXPECT_TRUE(frame->TranslateAccelerator(QKeySequence(QString::fromUtf8(c.key))));
+        EXPECT_EQ(g_trace, c.trace);
+        EXPECT_EQ(frame->IsCommandEnabled(102), c.enabled);
+    }
+    EXPECT_FALSE(frame->TranslateAccelerator(QKeySequence(QStringLiteral("Ctrl+E"))));
 }

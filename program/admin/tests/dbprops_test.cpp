@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -144,6 +146,14 @@ TEST_F(DbProperties, AccountListsAreCheckedAndTheChartCanBeNone)
         CDBPage* page = show(dlg, 590);
         auto* charts = qobject_cast<QComboBox*>(page->GetDlgItemWidget(1071));
         EXPECT_GE(charts->count(), 2);
+        // Every chart's name shows whole in the closed box.
+        QStyleOptionComboBox box;
+        box.initFrom(charts);
+        box.rect = charts->rect();
+        const int room = charts->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, charts).width();
+        for (int i = 0; i < charts->count(); ++i)
+            EXPECT_LE(charts->fontMetrics().horizontalAdvance(charts->itemText(i)) + charts->iconSize().width() + 4, room)
+                << charts->itemText(i).toStdString();
         charts->setCurrentIndex(0);
         page->SetDlgItemText(11094, QStringLiteral("51, 999"));
         page->SetDlgItemText(11095, QStringLiteral("50"));

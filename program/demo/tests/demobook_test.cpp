@@ -4,9 +4,11 @@
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
+#include "base/ui/appdata.h"
 #include "data/documents/folders.h"
 #include "data/journal/journal.h"
 #include "data/operations/store.h"
+#include "data/session/sysparams.h"
 #include "data/templates/forms.h"
 #include "data/templates/templates.h"
 #include "dialogs/dialogdoc.h"
@@ -15,6 +17,7 @@
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
+#include "program/shell/elements.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
 
@@ -161,6 +164,26 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
         }
     }
     EXPECT_GE(total, 30u);
+    // The cash and bank documents post to the book's cash and bank accounts, so that the
+    // book's money reports find them.
+    const CDBSysParams* params = extGetSysParams();
+    const struct {
+        const char* tmpl;
+        const char* side;
+        const char* code;
+        bool (CDBSysParams::*is)(long) const;
+    } money[] = {
+        {"Приходный кассовый ордер", "AccDbID", "50.1", &CDBSysParams::IsAccountCash},
+        {"Платежное поручение поставщику", "AccCrID", "51", &CDBSysParams::IsAccountBank},
+    };
+    for (const auto& m : money) {
+        const long account = AccountIdByCode(QString::fromUtf8(m.code), extGetDefaultAccountPlan());
+        EXPECT_TRUE((params->*m.is)(account)) << m.code;
+        for (long id : byTemplate.at(found.templates.at(QString::fromUtf8(m.tmpl)).ID)) {
+            ASSERT_EQ(run(QStringLiteral("Set d = Workarea.Operation(%1)").arg(id)), "");
+            EXPECT_EQ(eval(QStringLiteral("d.Trans(1).%1").arg(QString::fromLatin1(m.side))), std::to_string(account)) << m.tmpl;
+        }
+    }
     // A new document in the folder of a template's documents comes from that template.
     for (const auto& [name, row] : found.templates) {
         FULL_FOLDER_INFO folder;
@@ -275,6 +298,8 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
     ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
     EXPECT_EQ(eval(QStringLiteral("(r.Sum = 1250.5) & \"|\" & r.Memo & \"|\" & (r.Trans(1).AgFromID > 0) & \"|\" & r.FormID")),
               QStringLiteral("True|Оплата по счету № 44|True|%1").arg(receipt.FormID).toStdString());
+    // Numbered by the form's autonumbering, after the demo's seven cash receipts.
+    EXPECT_GE(std::stoi(eval(QStringLiteral("CLng(r.DocNo)"))), 8);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 

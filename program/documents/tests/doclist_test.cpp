@@ -907,8 +907,10 @@ TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
     EXPECT_EQ(reports->Model()->RowAt(1).image, 2);   // the chart's reports have pictures of their own
     EXPECT_EQ(shown(30816, sys->DefaultPlan), chartRows);
 
-    const long account = AccountIdByCode(QStringLiteral("51"), 0);
+    // An account that the book names neither cash nor bank (51 is its bank account).
+    const long account = AccountIdByCode(QStringLiteral("57"), 0);
     ASSERT_NE(account, 0);
+    ASSERT_FALSE(sys->IsAccountBank(account));
     const bool wasCash = sys->IsAccountCash(account);
     sys->CashAccounts.SetAt(account);
     const QStringList accountRows{text(IDS_STD_REPORT_ANALYSIS), text(IDS_STD_REPORT_TURNOVER), text(IDS_STD_REPORT_SUBLIST),

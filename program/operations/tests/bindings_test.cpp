@@ -8,16 +8,20 @@
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/journal/taxes.h"
+#include "data/reference/accounts.h"
 #include "data/reference/agents.h"
+#include "data/reference/entities.h"
 #include "data/reference/banks.h"
 #include "data/reference/misc.h"
 #include "data/reference/units.h"
+#include "data/session/sysparams.h"
 #include "data/templates/templates.h"
 #include "data/values/params.h"
 #include "program/accounts/bankcollections.h"
 #include "program/items/elementparams.h"
 #include "program/items/elementpick.h"
 #include "program/items/likefound.h"
+#include "program/operations/bindingsupport.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
 #include "program/shell/objecthooks.h"
@@ -459,8 +463,8 @@ TEST_F(Bindings, TemplateReferenceSearchKeepsToTheRootGroupAndTheLikeMode)
     }
 }
 
-// More than 100 folders, binders or templates found: the kind's message says to type more, and
-// the list still offers them all.
+// More than 100 elements found: the kind's message says to type more, and the list still offers
+// them all.
 TEST_F(Bindings, MoreThanAHundredFoundIsSaidBeforeTheList)
 {
     const QString run_ = QStringLiteral("Мн%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
@@ -468,6 +472,7 @@ TEST_F(Bindings, MoreThanAHundredFoundIsSaidBeforeTheList)
         long kind;
         const char* tooMany;
         std::function<long(long parent, const QString& name)> create;
+        std::function<bool(const QString& text, long& id)> find;
     };
     const auto binder = [](long parent, const QString& name) {
         SHORT_BINDER_INFO b;
@@ -475,14 +480,54 @@ TEST_F(Bindings, MoreThanAHundredFoundIsSaidBeforeTheList)
         b.Type = parent ? 1 : 0;
         return b.DB_CreateNew(parent, GUID_NULL) ? b.ID : 0L;
     };
+    const auto tree = [](long kind) {
+        return [kind](const QString& text, long& id) { return PickTreeElementLike(kind, text, id); };
+    };
+    int accounts = 0;
+    const auto account = [&](long parent, const QString& name) -> long {
+        // A section of the default chart without a code, and accounts with codes unique in it.
+        long planId = 0;
+        QString planText;
+        return SHORT_ACCOUNT_INFO::DB_CreateNew(parent ? parent : extGetSysParams()->DefaultPlan, 2,
+                                                parent ? run_.mid(2) + QStringLiteral(".%1").arg(++accounts) : QString(),
+                                                name, planId, planText, GUID_NULL);
+    };
+    long miscNo = 0;
+    const auto misc = [&](long parent, const QString& name) -> long {
+        SHORT_MISC_INFO m;
+        m.Name = name;
+        m.Type = parent ? SHORT_MISC_INFO::kItem : SHORT_MISC_INFO::kAnalyticType;
+        m.MscNo = miscNo;
+        if (!m.DB_CreateNew(parent, GUID_NULL))
+            return 0;
+        if (!parent)
+            miscNo = m.MscNo;
+        return m.ID;
+    };
+    const QString member = QStringLiteral("Test");
     const Kind kinds[] = {
         {etFolder, "Найдено слишком много похожих папок (>100)\nВведите более длинный фрагмент для поиска.",
-         [](long parent, const QString& name) { return SHORT_FOLDER_INFO::DB_CreateNew(parent, 0, name, GUID_NULL); }},
-        {etBinder, "Найдено слишком много похожих подшивок (>100)\nВведите более длинный фрагмент для поиска.", binder},
+         [](long parent, const QString& name) { return SHORT_FOLDER_INFO::DB_CreateNew(parent, 0, name, GUID_NULL); },
+         tree(etFolder)},
+        {etBinder, "Найдено слишком много похожих подшивок (>100)\nВведите более длинный фрагмент для поиска.", binder,
+         tree(etBinder)},
         {etTemplate, "Найдено слишком много похожих шаблонов (>100)\nВведите более длинный фрагмент для поиска.",
          [](long parent, const QString& name) {
              return SHORT_TEMPLATE_INFO::DB_CreateNew(parent, parent ? 1 : 0, name, GUID_NULL);
-         }},
+         },
+         tree(etTemplate)},
+        {etAgent, "Найдено слишком много похожих корреспондентов (>100)\nВведите более длинный фрагмент для поиска.",
+         [](long parent, const QString& name) { return SHORT_AGENT_INFO::DB_CreateNew(parent, parent ? 1 : 0, name, GUID_NULL); },
+         [&](const QString& text, long& id) { return FindAgentLike(member, id, text, 0, 0, 0); }},
+        {etEntity, "Найдено слишком много похожих объектов учета (>100)\nВведите более длинный фрагмент для поиска.",
+         [](long parent, const QString& name) {
+             return SHORT_ENTITY_INFO::DB_CreateNew(parent, parent ? 1001 : 0, name, GUID_NULL);
+         },
+         [&](const QString& text, long& id) { return FindEntityLike(member, 0, text, id, 0, 0); }},
+        {etAccount, "Найдено слишком много похожих счетов (>100)\nВведите более длинный фрагмент для поиска.", account,
+         [&](const QString& text, long& id) { return FindAccountLike(member, id, text, 0); }},
+        {etMisc, "Найдено слишком много похожих элементов (>100)\nВведите более длинный фрагмент для поиска.", misc,
+         [&](const QString& text, long& id) { return FindMiscLike(member, 0, text, id, miscNo, 0); }},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.kind);
@@ -500,7 +545,7 @@ TEST_F(Bindings, MoreThanAHundredFoundIsSaidBeforeTheList)
             list->OnCancel();
         });
         long id = 7;
-        EXPECT_FALSE(PickTreeElementLike(k.kind, run_ + QStringLiteral("Элемент"), id));
+        EXPECT_FALSE(k.find(run_ + QStringLiteral("Элемент"), id));
         EXPECT_EQ(id, 7);
         EXPECT_EQ(listed, 101);
         EXPECT_EQ(messages(), QString::fromUtf8(k.tooMany));

@@ -14,6 +14,7 @@
 #include "data/templates/forms.h"
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
+#include "program/items/elementpick.h"
 #include "program/items/likefound.h"
 #include "program/items/miscattrpages.h"
 #include "program/operations/operation.h"
@@ -378,7 +379,7 @@ TEST_F(TemplateWindows, SeveralTemplatesFoundAreListedToChooseFrom)
     const long a = makeTemplate(0, 1, QStringLiteral("Фрагмент Б"));
     const long b = makeTemplate(0, 1, QStringLiteral("Фрагмент А"));
     long id = 0;
-    EXPECT_TRUE(FindTemplateLike(id, QString()));
+    EXPECT_TRUE(PickTreeElementLike(etTemplate, QString(), id));
     EXPECT_EQ(id, 0);
     whileModal([&] {
         auto* dlg = modal<CLikeFoundDialog>();
@@ -392,10 +393,10 @@ TEST_F(TemplateWindows, SeveralTemplatesFoundAreListedToChooseFrom)
         list->setCurrentItem(list->topLevelItem(0));
         dlg->OnOK();
     });
-    ASSERT_TRUE(FindTemplateLike(id, QStringLiteral("Фрагмент")));
+    ASSERT_TRUE(PickTreeElementLike(etTemplate, QStringLiteral("Фрагмент"), id));
     EXPECT_TRUE(id == a || id == b);
     m_messages.clear();
-    EXPECT_FALSE(FindTemplateLike(id, QStringLiteral("Нет такого шаблона")));
+    EXPECT_FALSE(PickTreeElementLike(etTemplate, QStringLiteral("Нет такого шаблона"), id));
     EXPECT_EQ(m_messages, QStringList{AfxLoadString(28514)});
 }
 
