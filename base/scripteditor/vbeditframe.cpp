@@ -164,17 +164,6 @@ void CVBEditFrame::OnInsertButton()
     extTrackPopupMenu(IDR_VBEDIT_POPUP, 1, this, at, 0, false);
 }
 
-void CVBEditFrame::SavePlacement()
-{
-    QMainWindow* window = mainWindow();
-    const QRect r = window->isMaximized() || window->isMinimized() ? window->normalGeometry() : window->geometry();
-    WindowPlacementFields p;
-    p.showCmd = 1;
-    p.flags = window->isMaximized() ? 2 : 0;   // restore maximised
-    p.left = r.left(), p.top = r.top(), p.right = r.right() + 1, p.bottom = r.bottom() + 1;
-    extWriteWindowPlacement(p, kPlacementEntry);
-}
-
 bool CVBEditFrame::PreQtEvent(QEvent* event)
 {
     if (event->type() != QEvent::Close)
@@ -187,7 +176,7 @@ bool CVBEditFrame::PreQtEvent(QEvent* event)
         return true;
     }
     m_closing = true;
-    SavePlacement();
+    SavePlacement(kPlacementEntry);
     if (CVBFindDialog* find = CVBFindDialog::Current(); find && find->parentWidget() == mainWindow())
         find->close();
     // The frame goes with its document, once its own close event is over.

@@ -32,7 +32,6 @@ protected:
     void OnInsertButton();
 
 private:
-    void SavePlacement();
     QToolBar* m_toolBar = nullptr;
     CVBClassBar* m_classBar = nullptr;
     QLabel* m_position = nullptr;

@@ -1,10 +1,12 @@
 #include "base/ui/singleframe.h"
 
+#include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -85,6 +87,17 @@ const std::vector<ACCEL>* CSingleFrameWnd::GetDefaultAccelerator()
     if (const std::vector<ACCEL>* docTable = doc->GetDefaultAccelerator())
         return docTable;
     return own;
+}
+
+void CSingleFrameWnd::SavePlacement(const QString& entry)
+{
+    QMainWindow* window = mainWindow();
+    const QRect r = window->isMaximized() || window->isMinimized() ? window->normalGeometry() : window->geometry();
+    WindowPlacementFields p;
+    p.showCmd = 1;
+    p.flags = window->isMaximized() ? 2 : 0;   // restore maximised
+    p.left = r.left(), p.top = r.top(), p.right = r.right() + 1, p.bottom = r.bottom() + 1;
+    extWriteWindowPlacement(p, entry);
 }
 
 void CSingleFrameWnd::OnHelp()

@@ -24,6 +24,9 @@ protected:
     void OnDestroy() override;
     void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
     bool PreQtEvent(QEvent* event) override;
+    // Keeps the frame's normal place and size, and whether it was maximised, in the user's
+    // profile under the entry (read back with extReadWindowPlacement).
+    void SavePlacement(const QString& entry);
     void OnHelp();
     void OnHelpFinder();
     void OnScriptHelp();

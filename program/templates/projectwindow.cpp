@@ -235,7 +235,7 @@ bool CProjectWindow::PreQtEvent(QEvent* event)
 {
     if (event->type() != QEvent::Close)
         return CSingleFrameWnd::PreQtEvent(event);
-    savePlacement();
+    SavePlacement(kPlacementEntry);
     if (m_slot)
         *m_slot = nullptr;
     m_slot = nullptr;
@@ -245,17 +245,6 @@ bool CProjectWindow::PreQtEvent(QEvent* event)
         delete this;
     });
     return false;
-}
-
-void CProjectWindow::savePlacement()
-{
-    QMainWindow* window = mainWindow();
-    const QRect r = window->isMaximized() || window->isMinimized() ? window->normalGeometry() : window->geometry();
-    WindowPlacementFields p;
-    p.showCmd = 1;
-    p.flags = window->isMaximized() ? 2 : 0;   // restore maximised
-    p.left = r.left(), p.top = r.top(), p.right = r.right() + 1, p.bottom = r.bottom() + 1;
-    extWriteWindowPlacement(p, kPlacementEntry);
 }
 
 // ---- menus ----------------------------------------------------------------------------------

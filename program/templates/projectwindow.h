@@ -136,7 +136,6 @@ private:
     void showResultMenu(QPoint at);
     void fillDropDown(UINT command, class QMenu* menu);
     void prepareMenu(class QMenu* menu);
-    void savePlacement();
     void writeResult(const QString& line, DWORD data);
 
     CProjectWindow** m_slot = nullptr;
