@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${ZEMVIK_BUILD_DIR:-build}
 JOBS=${ZEMVIK_JOBS:-$(nproc)}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# CI asks for its quick build type (ZEMVIK_BUILD_TYPE=CI); a developer's build keeps debug information.
+TYPE=${ZEMVIK_BUILD_TYPE:-RelWithDebInfo}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
