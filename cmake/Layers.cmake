@@ -70,6 +70,8 @@ function(zem_add_layers_check)
   zem_write_layers_manifest()
   zem_check_below_ui(platform_script platform_oledb zemvik_database database_tool vbsrun
                      base_foundation base_storage base_automation modsql74 modsql74_tests)
+  add_test(NAME required_packages_listed
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_packages.cmake)
   add_test(NAME include_layers
     COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}
             -DMANIFEST=${CMAKE_BINARY_DIR}/layers-manifest.cmake
