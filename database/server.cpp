@@ -39,10 +39,15 @@ ConnectionSettings parseLibpqSettings(const QString& text)
 
 namespace {
 
-void runOnServer(const ConnectionSettings& server, const QString& name, const char* verb, const char* options = "")
+void checkName(const QString& name)
 {
     if (!isValidDatabaseName(name))
         throw Error(Error::Kind::BadInput, QStringLiteral("'%1' is not a valid database name.").arg(name));
+}
+
+void runOnServer(const ConnectionSettings& server, const QString& name, const char* verb, const char* options = "")
+{
+    checkName(name);
     auto conn = Connection::open(server);
     // The name has been checked above: an identifier, quoted, cannot change the statement.
     conn->execDirect(QStringLiteral("%1 \"%2\"%3").arg(QLatin1String(verb), name, QLatin1String(options)));
@@ -69,6 +74,23 @@ void createServerDatabase(const ConnectionSettings& server, const QString& name)
 void dropServerDatabase(const ConnectionSettings& server, const QString& name)
 {
     runOnServer(server, name, "DROP DATABASE IF EXISTS");
+}
+
+void copyServerDatabase(const ConnectionSettings& server, const QString& name, const QString& source)
+{
+    checkName(name);
+    checkName(source);
+    auto conn = Connection::open(server);
+    // Both names have been checked: identifiers, quoted, cannot change the statement.
+    conn->execDirect(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(name, source));
+}
+
+void renameServerDatabase(const ConnectionSettings& server, const QString& name, const QString& newName)
+{
+    checkName(name);
+    checkName(newName);
+    auto conn = Connection::open(server);
+    conn->execDirect(QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(name, newName));
 }
 
 } // namespace zdb

@@ -15,5 +15,9 @@ ConnectionSettings parseLibpqSettings(const QString& text);
 
 void createServerDatabase(const ConnectionSettings& server, const QString& name);
 void dropServerDatabase(const ConnectionSettings& server, const QString& name);
+// A new database as a copy of another of the same server (nobody may be connected to that one).
+void copyServerDatabase(const ConnectionSettings& server, const QString& name, const QString& source);
+// Gives a database another name (nobody may be connected to it).
+void renameServerDatabase(const ConnectionSettings& server, const QString& name, const QString& newName);
 
 } // namespace zdb

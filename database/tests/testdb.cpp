@@ -2,9 +2,12 @@
 
 #include "database/password.h"
 #include "database/schema.h"
+#include "database/schema_steps.h"
 #include "database/server.h"
 
 #include <QAtomicInteger>
+#include <QCryptographicHash>
+#include <QMutex>
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <unistd.h>
@@ -28,7 +31,78 @@ std::string engineName(zdb::Engine engine)
 
 namespace {
 QAtomicInteger<int> g_seq;
+
+QString uniqueName(const char* prefix)
+{
+    // Several test programs share the server: pid, a counter and a random part keep names apart.
+    return QStringLiteral("%1_%2_%3_%4")
+        .arg(QLatin1String(prefix))
+        .arg(::getpid())
+        .arg(++g_seq)
+        .arg(QRandomGenerator::global()->generate() % 100000);
 }
+
+// The name of the template for the schema as this build defines it: its statements, revisions and
+// versions, so that a server kept between builds never hands out an older schema.
+QString templateName()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(zdb::kSchemaVersion));
+    hash.addData(QByteArray::number(zdb::kPayrollVersion));
+    hash.addData(QByteArray::number(kTestPasswordIterations));
+    for (const zdb::schema::Step& step : zdb::schema::steps()) {
+        hash.addData(QByteArray::number(step.revision));
+        hash.addData(QByteArray::number(step.build != nullptr));
+        for (const zdb::schema::Ddl& ddl : step.statements) {
+            hash.addData(QByteArray::number(int(ddl.only)));
+            hash.addData(QByteArrayView(ddl.text));
+        }
+    }
+    return QStringLiteral("zt_tpl_") + QString::fromLatin1(hash.result().toHex().left(24));
+}
+
+// Building the schema is most of a PostgreSQL test's set-up, and CTest runs every test case as a
+// process of its own: the schema is built once per server and build into a template database,
+// which each test database copies. An advisory lock on the server keeps two processes from
+// building it at once; it is built under a name of its own and renamed when whole, so a process
+// that dies half-way leaves no broken template behind.
+QString schemaTemplate(const zdb::ConnectionSettings& server)
+{
+    static QMutex mutex;
+    static QString known;
+    QMutexLocker locker(&mutex);
+    if (!known.isEmpty())
+        return known;
+    const QString name = templateName();
+    auto admin = zdb::Connection::open(server);
+    admin->execDirect(QStringLiteral("SELECT pg_advisory_lock(740404)"));
+    try {
+        zdb::Statement q = admin->statement("SELECT 1 FROM pg_database WHERE datname = ?");
+        q.run({name});
+        if (!q.next()) {
+            const QString building = uniqueName("zt_tplnew");
+            zdb::createServerDatabase(server, building);
+            try {
+                zdb::ConnectionSettings settings = server;
+                settings.database = building;
+                auto conn = zdb::Connection::open(settings);
+                zdb::createSchema(*conn);
+                conn.reset();
+                zdb::renameServerDatabase(server, building, name);
+            } catch (...) {
+                zdb::dropServerDatabase(server, building);
+                throw;
+            }
+        }
+    } catch (...) {
+        admin->execDirect(QStringLiteral("SELECT pg_advisory_unlock(740404)"));
+        throw;
+    }
+    admin->execDirect(QStringLiteral("SELECT pg_advisory_unlock(740404)"));
+    known = name;
+    return known;
+}
+} // namespace
 
 TestDatabase::TestDatabase(zdb::Engine engine, bool withSchema)
 {
@@ -44,18 +118,13 @@ TestDatabase::TestDatabase(zdb::Engine engine, bool withSchema)
         return;
     }
     const zdb::ConnectionSettings server = postgresServer();
-    // Several test programs share the server: pid, a counter and a random part keep names apart.
-    pgName_ = QStringLiteral("zt_%1_%2_%3")
-                  .arg(::getpid())
-                  .arg(++g_seq)
-                  .arg(QRandomGenerator::global()->generate() % 100000);
-    zdb::createServerDatabase(server, pgName_);
+    pgName_ = uniqueName("zt");
+    if (withSchema)
+        zdb::copyServerDatabase(server, pgName_, schemaTemplate(server));
+    else
+        zdb::createServerDatabase(server, pgName_);
     settings_ = server;
     settings_.database = pgName_;
-    if (withSchema) {
-        auto conn = zdb::Connection::open(settings_);
-        zdb::createSchema(*conn);
-    }
 }
 
 TestDatabase::~TestDatabase()
