@@ -22,6 +22,7 @@ function(zem_static_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZEM_WARNINGS})
+  zem_pch_candidate(${name})
 endfunction()
 
 # The target name of the current folder: its path from the top with "/" as "_" (data/access is
@@ -146,6 +147,7 @@ function(zem_program name)
   target_compile_options(${name} PRIVATE ${ZEM_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   zem_record_files(${name} "${A_SOURCES}" "${A_LIBS}")
+  zem_pch_candidate(${name})
 endfunction()
 
 # Records a library or program that is no area, by its files, for the include check.
@@ -169,6 +171,7 @@ function(zem_tests name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZEM_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  zem_pch_candidate(${name})
   # Each property value is a single item: the discovery passes the list on unquoted.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
