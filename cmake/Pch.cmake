@@ -1,13 +1,10 @@
 # Precompiled headers. Most files of the tree read the same standard and Qt headers, and parsing
-# them is most of a small file's compile time: each target of several files compiles them once.
-# The set depends on what the target may include (the Qt modules and GoogleTest that reach it
-# through its links). On by default in the CI build type; -DZEM_PCH=ON/OFF decides elsewhere.
+# them is most of a small file's compile time: with -DZEM_PCH=ON each target of several files
+# compiles them once. The set depends on what the target may include (the Qt modules and
+# GoogleTest that reach it through its links). Off by default: with GCC each target's header
+# took as long as a dozen of its files to compile, and one header per target did not pay.
 
-if(CMAKE_BUILD_TYPE STREQUAL "CI")
-  option(ZEM_PCH "Precompile the common headers of each target" ON)
-else()
-  option(ZEM_PCH "Precompile the common headers of each target" OFF)
-endif()
+option(ZEM_PCH "Precompile the common headers of each target" OFF)
 
 set(ZEM_PCH_CORE
   <algorithm> <array> <cmath> <cstring> <functional> <map> <memory> <optional> <string>
