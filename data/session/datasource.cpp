@@ -4,6 +4,7 @@
 #include "data/session/hooks.h"
 #include "data/session/messages.h"
 #include "data/session/oledbexception.h"
+#include "data/session/openerror.h"
 #include "data/session/psession.h"
 #include "platform/core/context.h"
 #include "platform/com/dispatchdriver.h"
@@ -36,6 +37,11 @@ QString systemUserName()
 
 } // namespace
 
+CDbOpenError& extGetDbOpenError()
+{
+    return zemState<CDbOpenError>();
+}
+
 CIDataSource::CIDataSource() : OpenTime(nullDate()) {}
 
 CIDataSource::~CIDataSource()
@@ -66,9 +72,10 @@ bool CIDataSource::connect(const QString& udlPath)
     // With credentials handed over (automation) nothing is shown: the reason is kept for the
     // caller instead.
     const bool silent = CredentialsGiven;
-    OpenError.clear();
+    QString& kept = extGetDbOpenError().Text;
+    kept.clear();
     const auto tell = [&](const QString& text) {
-        OpenError = text;
+        kept = text;
         if (!silent)
             DbShowMessage(text, DbMessageIcon::None);
     };
@@ -175,6 +182,7 @@ void CIDataSource::TurnOnSecurityAndRestart()
         restart(true);
 }
 
+// The logon rules hold as in the program: a user whose logon the book forbids is refused too.
 bool CIDataSource::CheckLogon(const QString& user, const QString& password) const
 {
     if (!IsOpen() || user.isEmpty())

@@ -39,8 +39,6 @@ public:
     bool CredentialsGiven = false;
     QString LogonUser;
     QString LogonPassword;
-    // Why the last connection failed, also when nothing was shown (credentials handed over).
-    QString OpenError;
     oledb::Session Session;
 
     CIDataSource();
@@ -58,9 +56,8 @@ public:
     static void TurnOnSecurityAndRestart();
 
     // Checks a user name and password of the open book as the logon does, on a connection of its
-    // own that closes at once; nothing is shown. False for a user whose logon the book forbids,
-    // and for a book that keeps no users of its own, which is open to whoever holds its file but
-    // to nobody elsewhere.
+    // own that closes at once; nothing is shown. False as well for a book that keeps no users of
+    // its own, which is open to whoever holds its file but to nobody elsewhere.
     bool CheckLogon(const QString& user, const QString& password) const;
 
     bool BeginTransaction();

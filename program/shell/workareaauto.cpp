@@ -23,6 +23,7 @@
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "data/session/messages.h"
+#include "data/session/openerror.h"
 #include "data/templates/templates.h"
 #include "outside/cmlib/cmlib.h"
 #include "outside/reports/reportmanager.h"
@@ -667,7 +668,7 @@ public:
     {
         if (!m_texts.isEmpty())
             return m_texts.join(QLatin1Char('\n'));
-        const QString kept = extGetIDataSource()->OpenError;
+        const QString kept = extGetDbOpenError().Text;
         if (!kept.isEmpty())
             return kept;
         return m_logonAsked ? DbLoadString(IDS_DB_BAD_LOGON) : QString();
