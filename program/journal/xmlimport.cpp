@@ -61,6 +61,12 @@ long ImportTransactionsPlan(const XmlImportPlan& plan, const std::function<bool(
     COleDateTime today = COleDateTime::GetCurrentTime();
     extTrimTime(today);
     op->SetDateAll(today);
+    // Each account set asks the operation whether all its rows are complete now, a walk over
+    // all of them: over a payroll's thousands of rows that is quadratic. The state of an
+    // operation in the trash is left as it is, so the rows are filled while the operation is
+    // held there, and its state is worked out once at the end.
+    const int doneState = op->DoneState();
+    op->SetDoneState(100);
     // A payroll names the same few accounts again and again: each code is looked up once.
     QHash<QString, long> accounts;
     bool stopped = false;
@@ -85,6 +91,8 @@ long ImportTransactionsPlan(const XmlImportPlan& plan, const std::function<bool(
         if (*found)
             row->SetAccount(step.kind == XmlImportStep::Credit, *found);
     }
+    op->SetDoneState(doneState);
+    op->UpdateState();
     // Stopped: the operation goes unsaved. A failed save tells its own reason.
     const long id = !stopped && op->DoSave(0, 0) ? op->m_id : 0;
     op->ExternalRelease();

@@ -712,7 +712,8 @@ bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connAr
             password = value;
     }
     std::optional<CWindowlessOpen> windowless;
-    if (app->IsEmbedded() && !app->GetVisible())
+    const CMainFrame* frame = extGetMainFrame();
+    if (app->IsEmbedded() && !(frame && frame->widget() && frame->widget()->isVisible()))
         windowless.emplace();
     QString path;
     const bool found = CRedirect().GetFullName(fileName, path, true);

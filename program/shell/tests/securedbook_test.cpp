@@ -6,6 +6,7 @@
 
 #include "data/access/users.h"
 #include "data/session/datasource.h"
+#include "platform/com/dispatchdriver.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/profilestore.h"
 #include "platform/oledb/udl.h"
@@ -21,7 +22,8 @@ namespace {
 
 using SecuredBook = ShellTest;
 
-// The demo book with users: "boss", its administrator, and "barred", whose logon is forbidden.
+// The demo book with users: "boss", its administrator, and "barred", of a group whose logon is
+// forbidden.
 // Its link names no user, as links usually do. Empty when it could not be made.
 QString securedBook(QStringList& messages)
 {
@@ -43,7 +45,9 @@ QString securedBook(QStringList& messages)
     ds->LogonUser = QStringLiteral("boss");
     ds->LogonPassword = QStringLiteral("boss-pass");
     made = made && ds->Open(bossUdl) && machine.WriteProfileString(section, entry, QStringLiteral("barred-pass"))
-        && DB_CreateUser(QStringLiteral("barred"), QString(), false) && DB_RightSetUsrRights(QStringLiteral("barred"), 0x1);
+        && DB_CreateUser(QStringLiteral("barred"), QString(), false) && DB_CreateGroup(QStringLiteral("outsiders"))
+        && DB_IncludeIn(QStringLiteral("barred"), QStringLiteral("_outsiders"))
+        && DB_RightSetUsrRights(QStringLiteral("outsiders"), 0x1);   // the group's logon is forbidden
     machine.DeleteEntry(section, entry);
     ds->Close();
     ds->CredentialsGiven = false;
@@ -85,18 +89,25 @@ TEST_F(SecuredBook, WindowlessOpenUsesTheCredentialsAndAnswersRefusalsAsErrors)
         m_messages.clear();
         bool opened = false;
         QString error;
+        COleDispatchDriver workarea(area->GetIDispatch(false), false);
+        static const BYTE params[] = VTS_BSTR VTS_BSTR;
+        BOOL answer = FALSE;
         try {
-            opened = area->OpenDatabase2(udl, COleVariant(c.connection), COleVariant());
+            workarea.InvokeHelper(83, DISPATCH_METHOD, VT_BOOL, &answer, params,
+                                  reinterpret_cast<const char16_t*>(udl.utf16()),
+                                  reinterpret_cast<const char16_t*>(c.connection.utf16()));   // OpenDatabase2
+            opened = answer;
         } catch (const COleDispatchException& e) {
             error = e.m_strDescription;
         }
+        workarea.DetachDispatch();
         EXPECT_EQ(opened, c.opens) << qPrintable(c.connection) << qPrintable(error);
         EXPECT_EQ(error.isEmpty(), c.reason.isEmpty()) << qPrintable(c.connection) << qPrintable(error);
         EXPECT_TRUE(error.contains(c.reason)) << qPrintable(c.connection) << qPrintable(error);
         EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(c.connection) << qPrintable(m_messages.join(QLatin1Char('\n')));
         if (opened) {
             EXPECT_EQ(extGetIDataSource()->UserName, QStringLiteral("boss"));
-            area->CloseDatabaseMember();
+            m_app->CloseDatabase();
         }
         EXPECT_FALSE(extGetIDataSource()->CredentialsGiven);
     }
