@@ -927,8 +927,11 @@ void Vm::execute(size_t entryDepth)
                 }
                 L_Return: {
                     m_sp = sp;
+                    // Read before the frame goes: letting its locals go may run a Class_Terminate,
+                    // whose own frame takes the place of this one's record.
+                    bool entry = f->entry;
                     popFrame();
-                    if (f->entry)   // the frame's record stays readable after it ends
+                    if (entry)
                         return;
                     sp = m_sp;
                     VBS_RELOAD_FRAME;
