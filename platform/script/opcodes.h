@@ -79,7 +79,7 @@
                            /* the array stays locked by hidden local b until Unlock */              \
     X(RefInnerElement, AB) /* element, a indexes, of the array in the element below; lock in b */  \
     X(Unlock, AB)          /* after the call: releases the locks in hidden locals a .. a + b - 1 */ \
-    X(New, A)              /* an instance of class a */                                            \
+    X(New, AB)             /* an instance of class a; b 1: the built-in RegExp */                  \
     X(Return, N)                                                                                   \
     X(ForInit, ABC)        /* counter a (storage c), hidden slots b .. b+2; jumps past on none */ \
     X(ForNext, ABC)        /* adds the step and jumps back while in range */                       \

@@ -152,6 +152,10 @@ public:
                             bool fromInside);
     ScriptObject *newObject(ClassInfo *cls);
     void terminateObject(ScriptObject *obj);
+    // Deletes an object whose last reference went. The objects that die with it (held in its
+    // fields) are deleted after it in a loop, not inside its deletion: a chain of 200 000 objects
+    // would otherwise take as many nested calls.
+    void destroyObject(ScriptObject *obj);
 
     // ---- state the library uses ----
     ErrState err;
@@ -221,6 +225,8 @@ private:
     Debugger* m_debug = nullptr;
     ErrObject *m_errObject = nullptr;
     int m_nativeDepth = 0;
+    bool m_destroying = false;                 // an object's fields are being let go
+    std::vector<ScriptObject *> m_doomed;      // objects released meanwhile, deleted next
 };
 
 // Element of an array for the given indexes (error 9 when out of range).

@@ -909,8 +909,8 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT_SLOW;
                 L_New: { m_sp = sp;
                     GlobalSlot &g = m_globals[in.a];
-                    if (g.kind != GlobalKind::Class) {
-                        if (g.name.compare(u"RegExp", Qt::CaseInsensitive) == 0) {
+                    if (in.b || g.kind != GlobalKind::Class) {
+                        if (in.b) {
                             m_sp->vt = VT_DISPATCH;
                             m_sp->pdispVal = createRegExp(*this);
                             ++m_sp;

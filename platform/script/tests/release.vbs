@@ -195,7 +195,6 @@ For Each it In items
 Next
 CheckT "For Each with calls", tags, "i02i12i22", "String"
 trace_ = ""
-it = Empty   ' the loop variable still holds the last element
 Erase items
 CheckT "Erase terminates the elements", trace_, "~i0~i1~i2", "String"
 
