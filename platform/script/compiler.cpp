@@ -1463,7 +1463,9 @@ bool Compiler::isPureValue(Expr &root)
         switch (e->kind) {
         case ExprKind::Literal: break;
         case ExprKind::Name:
-            if (!isPlainValue(*e))
+            // A global not yet known when this is compiled (a variable used without Dim) is
+            // read as a value too.
+            if (!isPlainValue(*e) && !isUnknownGlobal(*e))
                 return false;
             break;
         case ExprKind::Paren: case ExprKind::Unary: case ExprKind::Binary:
@@ -1496,7 +1498,8 @@ bool Compiler::compileAppendChain(const Resolved &r, const QString &target, Expr
         if (n->op != Op::Concat)
             return false;
     bool local = r.kind == Resolved::Local;
-    if (!local && !(r.kind == Resolved::Global && m_vm.global(r.index).kind == GlobalKind::Var))
+    if (!local && !(r.kind == Resolved::Global
+                    && (m_vm.global(r.index).kind == GlobalKind::Var || m_vm.global(r.index).kind == GlobalKind::Unknown)))
         return false;
     bool ownLocal = local && r.index >= m_fn->nparams
         && std::none_of(m_fn->implicitGlobals.begin(), m_fn->implicitGlobals.end(),
@@ -1507,15 +1510,26 @@ bool Compiler::compileAppendChain(const Resolved &r, const QString &target, Expr
             && !(ownLocal && !mentionsName(part, {target, QStringLiteral("eval"), QStringLiteral("execute"), QStringLiteral("executeglobal")})))
             return false;
     }
-    compileExpr(*innermost.right);
-    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
-        compileExpr(*(*it)->right);
-        m_pos = (*it)->pos;
-        emitOp(OpCode::Concat);
+    // One part that is a variable or a constant is read where it is; otherwise the parts joined.
+    int b = 0;
+    int c = chain.size() == 1 ? inPlaceOperand(*innermost.right, b) : 0;
+    if (c == 0) {
+        compileExpr(*innermost.right);
+        for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+            compileExpr(*(*it)->right);
+            m_pos = (*it)->pos;
+            emitOp(OpCode::Concat);
+        }
     }
     m_pos = v.pos;
-    emitOp(local ? OpCode::ConcatLocal : OpCode::ConcatGlobal, r.index, 0, 0);
+    emitOp(local ? OpCode::ConcatLocal : OpCode::ConcatGlobal, r.index, b, c);
     return true;
+}
+
+bool Compiler::isUnknownGlobal(Expr &e)
+{
+    Resolved r = resolve(e.text, false);
+    return r.kind == Resolved::Global && m_vm.global(r.index).kind == GlobalKind::Unknown;
 }
 
 bool Compiler::pushVariableRef(Expr &e)

@@ -95,6 +95,7 @@ private:
     int inPlaceOperand(Expr &e, int &index);
     bool pushVariableRef(Expr &e);
     bool isPureValue(Expr &e);
+    bool isUnknownGlobal(Expr &e);
     bool compileAppendChain(const Resolved &r, const QString &target, Expr &v);
 
     Vm &m_vm;

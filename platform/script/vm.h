@@ -203,6 +203,9 @@ private:
     void releaseLocks(Frame &f);
     void callMethodOfMe(int member, int argc);
     bool resolveHostName(int slot);
+    // An append to a global that was not yet a variable when the code was compiled: makes it one
+    // (false: the caller appends), or reads, joins and stores as the general code (true: done).
+    bool concatToName(int slot, const VARIANT &part);
     bool forInit(const Instr &in);
     bool forNext(const Instr &in);
     bool forEachInit(const Instr &in);

@@ -500,6 +500,11 @@ void Vm::execute(size_t entryDepth)
                     VARIANT popped;
                     const VARIANT *src = inPlaceOperand(in, *f, m_sp, popped);
                     ValueGuard guard(popped);
+                    if (in.op == OpCode::ConcatGlobal && m_globals[in.a].kind != GlobalKind::Var) [[unlikely]] {
+                        f->ip = ip;
+                        if (concatToName(in.a, *src))
+                            VBS_NEXT_SLOW;
+                    }
                     VARIANT &dst = in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
                     if (dst.vt == VT_BSTR && src->vt == VT_BSTR && src->bstrVal != dst.bstrVal) {
                         // Text onto a variable's own text: appended in its block, which the

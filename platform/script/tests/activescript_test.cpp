@@ -281,6 +281,16 @@ TEST_F(ActiveScriptTest, EventsFiredFromATerminatorRunInsideCallsLoopsWithAndHan
     book->onCaption = nullptr;
 }
 
+TEST_F(ActiveScriptTest, TextAppendedToAGlobalMemberOfAnItemGoesToTheMember)
+{
+    // Caption is not known when the text is compiled: the append finds the item's member when it
+    // runs, and reads, joins and stores through it.
+    ASSERT_EQ(engine->AddNamedItem(ole(u"App"), SCRIPTITEM_GLOBALMEMBERS), S_OK);
+    site.items.insert(QStringLiteral("app"), book->GetIDispatch(false));
+    ASSERT_EQ(run(QStringLiteral("Caption = Caption & \"-\" & \"x\"\nFor i = 1 To 2\n  Caption = Caption & i\nNext\n")), S_OK);
+    EXPECT_EQ(book->caption, QStringLiteral("main-x12"));
+}
+
 TEST_F(ActiveScriptTest, TypedByReferenceArgumentsGetTheHandlersValueInTheirOwnType)
 {
     ASSERT_EQ(engine->AddNamedItem(ole(u"Book"), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE), S_OK);

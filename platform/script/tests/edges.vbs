@@ -182,3 +182,13 @@ s = s & "x" & (1 / 0)
 CheckErr "a failing part", 11
 CheckT "the text is kept whole", s, "keep", "String"
 On Error GoTo 0
+
+' Variables used without Dim: the same results.
+undeclaredPart = "p"
+For i = 1 To 3
+    undeclaredText = undeclaredText & undeclaredPart & i
+Next
+CheckT "a text without Dim grown by parts", undeclaredText, "p1p2p3", "String"
+undeclaredNumber = 1
+undeclaredNumber = undeclaredNumber & 2 & 3
+CheckT "a number without Dim joined", undeclaredNumber, "123", "String"
