@@ -37,9 +37,11 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::PushInt: case OpCode::PushLong: case OpCode::PushBool: case OpCode::PushConst:
     case OpCode::LoadLocal: case OpCode::RefLocal: case OpCode::LoadGlobal: case OpCode::RefGlobal:
     case OpCode::LoadField: case OpCode::RefField: case OpCode::LoadMe: case OpCode::New:
+    case OpCode::NewRegExp:
     case OpCode::ArithLocalInt:
         return 1;
     case OpCode::AddLocal: case OpCode::AddGlobal: case OpCode::ConcatLocal: case OpCode::ConcatGlobal:
+    case OpCode::ConcatName:
         return c == 0 ? -1 : 0;   // c 1/2: the added value is read in place from a variable
     case OpCode::Pop: case OpCode::StoreLocal: case OpCode::SetLocal: case OpCode::StoreGlobal:
     case OpCode::SetGlobal: case OpCode::StoreField: case OpCode::SetField: case OpCode::JumpIfFalse:
@@ -1522,7 +1524,9 @@ bool Compiler::compileAppendChain(const Resolved &r, const QString &target, Expr
         }
     }
     m_pos = v.pos;
-    emitOp(local ? OpCode::ConcatLocal : OpCode::ConcatGlobal, r.index, b, c);
+    OpCode op = local ? OpCode::ConcatLocal
+              : m_vm.global(r.index).kind == GlobalKind::Var ? OpCode::ConcatGlobal : OpCode::ConcatName;
+    emitOp(op, r.index, b, c);
     return true;
 }
 
@@ -1662,8 +1666,11 @@ void Compiler::compileExpr(Expr &e)
     }
     case ExprKind::New: {
         m_pos = e.pos;
-        // The built-in RegExp wins over a class of the script with its name (b 1).
-        emitOp(OpCode::New, m_vm.globalSlot(e.text, true), e.text.compare(u"RegExp", Qt::CaseInsensitive) == 0);
+        // The built-in RegExp wins over a class of the script with its name.
+        if (e.text.compare(u"RegExp", Qt::CaseInsensitive) == 0)
+            emitOp(OpCode::NewRegExp);
+        else
+            emitOp(OpCode::New, m_vm.globalSlot(e.text, true));
         return;
     }
     case ExprKind::Me:

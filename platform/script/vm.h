@@ -181,7 +181,7 @@ private:
     Frame *enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
     Frame *enterFrameFast(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
     void enterFrameSlow(Function *fn, VARIANT *args, int argc);
-    void popFrame();
+    bool popFrame();   // true when the frame was an entry frame (started by a native call)
     bool handleError(ScriptException &ex, size_t entryDepth);
     void checkInterrupt();
 
@@ -203,9 +203,9 @@ private:
     void releaseLocks(Frame &f);
     void callMethodOfMe(int member, int argc);
     bool resolveHostName(int slot);
-    // An append to a global that was not yet a variable when the code was compiled: makes it one
-    // (false: the caller appends), or reads, joins and stores as the general code (true: done).
-    bool concatToName(int slot, const VARIANT &part);
+    // ConcatName: an append to a global that was not yet a variable when the code was compiled.
+    // Makes it one and appends in place, or reads, joins and stores as the general code does.
+    void concatToName(const Instr &in);
     bool forInit(const Instr &in);
     bool forNext(const Instr &in);
     bool forEachInit(const Instr &in);

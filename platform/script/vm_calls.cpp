@@ -261,34 +261,6 @@ void Vm::loadGlobal(int slot, VARIANT *)
     }
 }
 
-bool Vm::concatToName(int slot, const VARIANT &part)
-{
-    GlobalSlot &g = m_globals[slot];
-    if (g.kind == GlobalKind::Unknown && !resolveHostName(slot)) {
-        if (optionExplicit())
-            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
-        g.kind = GlobalKind::Var;
-    }
-    if (g.kind == GlobalKind::Var)
-        return false;
-    // A name the host gave or a later text defined: its value, joined, stored back.
-    VARIANT cur;
-    vinit(cur);
-    ValueGuard curGuard(cur);
-    if (g.kind == GlobalKind::HostMember)
-        invokeDispatch(g.host, g.dispid, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0, &cur, false, g.name);
-    else if (g.kind == GlobalKind::Const || g.kind == GlobalKind::Item)
-        vassign(cur, g.value);
-    else
-        throwError(ErrIllegalAssign, withName(ErrIllegalAssign, g.name));
-    VARIANT joined;
-    vinit(joined);
-    ValueGuard joinedGuard(joined);
-    opConcat(joined, cur, part);
-    storeGlobal(slot, joined, false);
-    return true;
-}
-
 void Vm::storeGlobal(int slot, VARIANT &value, bool isSet)
 {
     GlobalSlot &g = m_globals[slot];

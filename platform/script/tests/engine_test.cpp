@@ -221,7 +221,7 @@ TEST(Engine, ATextGrownByAnyChainOfPartsIsAppendedInPlace)
     // Variables used without Dim are appended to in place as well; Option Explicit still holds.
     ASSERT_TRUE(e.parseScriptText(QStringLiteral("p = \"p\"\nFor i = 1 To 3\n  u = u & p & i\nNext\n")));
     QString undeclared = e.disassemble(QString());
-    EXPECT_TRUE(undeclared.contains(QStringLiteral("ConcatGlobal"))) << undeclared.toStdString();
+    EXPECT_TRUE(undeclared.contains(QStringLiteral("ConcatName"))) << undeclared.toStdString();
     EXPECT_EQ(evalStr(e, QStringLiteral("u")), QStringLiteral("p1p2p3|String"));
     ScriptError err;
     EXPECT_FALSE(e.parseScriptText(QStringLiteral("Option Explicit\nDim q\nnope = nope & q & q\n"), 0, 1, &err));
