@@ -94,6 +94,9 @@ private:
     bool isPlainValue(Expr &e);
     int inPlaceOperand(Expr &e, int &index);
     bool pushVariableRef(Expr &e);
+    bool isPureValue(Expr &e);
+    bool isUnknownGlobal(Expr &e);
+    bool compileAppendChain(const Resolved &r, const QString &target, Expr &v);
 
     Vm &m_vm;
     Module &m_mod;
@@ -104,6 +107,12 @@ private:
     QHash<QString, int> m_localConsts;   // name -> constant index
     QHash<QString, int> m_moduleConsts;
     std::vector<int> m_marks;
+    // Code whose failure under On Error Resume Next skips a whole statement (a For's bounds, a
+    // Select's test): instructions first .. last resume at target.
+    struct ResumeSkip {
+        int first, last, target;
+    };
+    std::vector<ResumeSkip> m_resumeSkips;
     std::vector<Loop> m_loops;
     std::vector<int> m_withSlots;
     Pos m_pos;

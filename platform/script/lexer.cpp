@@ -164,6 +164,8 @@ void Lexer::readNumber(Token &t)
     }
     t.kind = Tok::Float;
     t.dval = s.toDouble();
+    if (!std::isfinite(t.dval))   // past the largest Double: 1E+309
+        fail(ErrOverflow, m_line, start - m_lineStart + 1);
 }
 
 std::vector<Token> Lexer::tokenize()

@@ -39,7 +39,7 @@ void ScriptObject::finalRelease()
         if (--m_refs != 0)
             return;   // the terminator kept a reference
     }
-    delete this;
+    m_vm.destroyObject(this);
 }
 
 HRESULT ScriptObject::GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids)

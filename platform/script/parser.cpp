@@ -336,6 +336,15 @@ StmtPtr Parser::parseCallOrAssign()
 {
     Pos p = pos();
     ExprPtr head = parsePostfix(true);
+    if (spacedIndexBeforeEq(*head)) {
+        // "a (0) = 5" assigns the element: the parenthesised list is its index, not an argument.
+        auto c = std::make_unique<Expr>(ExprKind::Call, head->pos);
+        next();
+        c->parens = true;
+        c->left = std::move(head);
+        parseArgs(c->args, Tok::RParen);
+        head = std::move(c);
+    }
     if (isTok(Tok::Eq)) {
         next();
         auto s = std::make_unique<Stmt>(StmtKind::Assign, p);
@@ -378,6 +387,23 @@ StmtPtr Parser::parseCallOrAssign()
     }
     s->target = std::move(call);
     return s;
+}
+
+bool Parser::spacedIndexBeforeEq(const Expr &head) const
+{
+    if (!isTok(Tok::LParen) || (head.kind != ExprKind::Name && head.kind != ExprKind::Member))
+        return false;
+    int depth = 0;
+    for (size_t i = m_pos; i < m_toks.size(); ++i) {
+        Tok k = m_toks[i].kind;
+        if (k == Tok::NewLine || k == Tok::End)
+            return false;
+        if (k == Tok::LParen)
+            ++depth;
+        else if (k == Tok::RParen && --depth == 0)
+            return i + 1 < m_toks.size() && m_toks[i + 1].kind == Tok::Eq;
+    }
+    return false;
 }
 
 void Parser::parseVarDecl(std::vector<VarDecl> &out)
@@ -972,24 +998,7 @@ ExprPtr Parser::parseIntDiv()
 ExprPtr Parser::parseMul()
 {
     static const OpToken ops[] = {{Tok::Star, Kw::None, Op::Mul}, {Tok::Slash, Kw::None, Op::Div}};
-    return parseChain(&Parser::parseNeg, ops);
-}
-
-ExprPtr Parser::parseNeg()
-{
-    NestingGuard guard(m_nesting);
-    if (m_nesting > kMaxNesting)
-        fail(ErrOutOfStack);
-    if (isTok(Tok::Minus)) {
-        Pos p = pos();
-        next();
-        return makeUnary(Op::Neg, parseNeg(), p);
-    }
-    if (isTok(Tok::Plus)) {
-        next();
-        return parseNeg();
-    }
-    return parsePow();
+    return parseChain(&Parser::parsePow, ops);
 }
 
 ExprPtr Parser::parsePowOperand()
@@ -1009,9 +1018,10 @@ ExprPtr Parser::parsePowOperand()
     return parsePostfix();
 }
 
+// A sign binds tighter than ^: -3 ^ 2 is 9.
 ExprPtr Parser::parsePow()
 {
-    ExprPtr l = parsePostfix();
+    ExprPtr l = parsePowOperand();
     while (isTok(Tok::Caret)) {
         Pos p = pos();
         next();

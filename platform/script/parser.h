@@ -76,10 +76,11 @@ private:
     ExprPtr parseMod();
     ExprPtr parseIntDiv();
     ExprPtr parseMul();
-    ExprPtr parseNeg();
     ExprPtr parsePow();
     ExprPtr parsePowOperand();
     ExprPtr parsePostfix(bool statementHead = false);
+    // At "(" after a statement's head: a parenthesised list followed by "=" (an element assigned).
+    bool spacedIndexBeforeEq(const Expr &head) const;
     ExprPtr parsePrimary();
     void parseArgs(std::vector<ExprPtr> &args, Tok closer);
 

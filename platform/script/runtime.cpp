@@ -136,7 +136,7 @@ Parts dateParts(const VARIANT &v)
 
 void checkDateRange(double linear)
 {
-    if (linear < MIN_DATE || linear >= MAX_DATE + 1)
+    if (linear < MIN_DATE || linear >= kDateEnd)
         throwError(ErrInvalidCall);
 }
 

@@ -142,12 +142,13 @@ void fnInStrRev(Vm &, VARIANT *args, int argc, VARIANT &r)
     bool text = textCompareArg(args, argc, 3);
     if (start == -1)
         start = s1.size();
-    if (s2.isEmpty()) {
-        setI4(r, start);
-        return;
-    }
+    // A start past the end finds nothing, not even the empty text.
     if (start > s1.size()) {
         setI4(r, 0);
+        return;
+    }
+    if (s2.isEmpty()) {
+        setI4(r, start);
         return;
     }
     int from = start - s2.size();
@@ -178,19 +179,30 @@ void fnReplace(Vm &, VARIANT *args, int argc, VARIANT &r)
         setStr(r, s);
         return;
     }
-    QString out;
-    int pos = 0, done = 0;
-    while (count < 0 || done < count) {
-        int hit = s.indexOf(find, pos, cs);
-        if (hit < 0)
-            break;
-        out += QStringView(s).mid(pos, hit - pos);
-        out += with;
+    // The hits are counted first, so that the result's length is known before anything is built:
+    // a result too long for a text (or one the allocator refuses) is error 14, not the end of the
+    // process.
+    auto nextHit = [&](qsizetype from) { return s.indexOf(find, from, cs); };
+    size_t n = 0;
+    for (qsizetype hit = nextHit(0); hit >= 0 && (count < 0 || n < static_cast<size_t>(count));
+         hit = nextHit(hit + find.size()))
+        ++n;
+    size_t length = static_cast<size_t>(s.size()) - n * static_cast<size_t>(find.size());
+    if (!with.isEmpty() && n > (kMaxStringLength - std::min(length, kMaxStringLength)) / static_cast<size_t>(with.size()))
+        throwError(ErrOutOfString);
+    length += n * static_cast<size_t>(with.size());
+    BSTR out = allocText(length);
+    OLECHAR *w = out;
+    auto put = [&w](QStringView part) { w = std::copy(part.utf16(), part.utf16() + part.size(), w); };
+    qsizetype pos = 0;
+    for (size_t i = 0; i < n; ++i) {
+        qsizetype hit = nextHit(pos);
+        put(QStringView(s).mid(pos, hit - pos));
+        put(with);
         pos = hit + find.size();
-        ++done;
     }
-    out += QStringView(s).mid(pos);
-    setStr(r, out);
+    put(QStringView(s).mid(pos));
+    setStrTake(r, out);
 }
 
 void fnStrComp(Vm &, VARIANT *args, int argc, VARIANT &r)

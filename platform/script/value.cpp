@@ -177,7 +177,7 @@ void arith(Arith op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
             storeFloat(r, v, RkDouble);
             return;
         }
-        if (v < MIN_DATE || v > MAX_DATE + 1)
+        if (v < MIN_DATE || v >= kDateEnd)
             throwError(ErrOverflow);
         setDate(r, LinearToDate(v));
         return;
@@ -546,12 +546,14 @@ double toDate(const VARIANT &in)
         if (SUCCEEDED(VarDateFromStr(u.c_str(), currentLcid(), 0, &d)))
             return d;
         double num;
-        if (parseNumber(s, num))
-            return LinearToDate(num);
-        throwError(ErrTypeMismatch);
+        if (!parseNumber(s, num))
+            throwError(ErrTypeMismatch);
+        if (num < MIN_DATE || num >= kDateEnd)
+            throwError(ErrOverflow);
+        return LinearToDate(num);
     }
     double x = toDouble(v);
-    if (x < MIN_DATE || x > MAX_DATE + 1)
+    if (x < MIN_DATE || x >= kDateEnd)
         throwError(ErrOverflow);
     return LinearToDate(x);
 }
@@ -830,6 +832,17 @@ void opNot(VARIANT &r, const VARIANT &ain)
     case VT_EMPTY: setI2(r, -1); return;
     case VT_I2: setI2(r, ~a.iVal); return;
     case VT_UI1: vclear(r); r.vt = VT_UI1; r.bVal = static_cast<BYTE>(~a.bVal); return;
+    case VT_BSTR: {
+        // Text that is not a number may still name a Boolean ("True", "#FALSE#"): its negation
+        // is a Boolean.
+        double d;
+        if (!parseNumber(BstrToQString(a.bstrVal), d)) {
+            setBool(r, !toBool(a));
+            return;
+        }
+        setI4(r, ~toLong(a));
+        return;
+    }
     default: setI4(r, ~toLong(a)); return;
     }
 }
@@ -915,6 +928,11 @@ int compareValues(const VARIANT &ain, const VARIANT &bin, bool textCompare, int 
     if (x.rank == RkCur && y.rank == RkCur)
         return x.i < y.i ? CmpLess : x.i > y.i ? CmpGreater : CmpEqual;
     double dx = x.asDouble(), dy = y.asDouble();
+    // A Double compared with a Single is rounded to the Single's precision: CSng(0.1) = 0.1.
+    if ((x.rank == RkSingle && y.rank == RkDouble) || (x.rank == RkDouble && y.rank == RkSingle)) {
+        dx = static_cast<float>(dx);
+        dy = static_cast<float>(dy);
+    }
     return dx < dy ? CmpLess : dx > dy ? CmpGreater : CmpEqual;
 }
 

@@ -107,6 +107,10 @@ inline void vmove(VARIANT &dst, VARIANT &src)
 // Nothing gives error 91, an object without a default member 438.
 void defaultValue(VARIANT &out, const VARIANT &in);
 
+// The end of the dates a Date holds: 9999-12-31 23:59:59 is the last, and anything from half a
+// second before the next midnight on would show as the year 10000.
+constexpr double kDateEnd = 2958466.0 - 0.5 / 86400.0;
+
 // The engine's current locale (GetLocale / SetLocale).
 LCID currentLcid();
 void setCurrentLcid(LCID lcid);

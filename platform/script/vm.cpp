@@ -12,9 +12,11 @@
 #include "platform/script/parser.h"
 #include "platform/script/vm_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vbs {
 
@@ -285,11 +287,36 @@ ScriptObject *Vm::newObject(ClassInfo *cls)
 
 void Vm::terminateObject(ScriptObject *obj)
 {
+    // The terminator's own releases are its own: they happen at once, not after the deletion
+    // that may be under way around it.
+    bool destroying = std::exchange(m_destroying, false);
     try {
         callFunction(obj->cls()->term, obj, nullptr, 0, nullptr);
     } catch (ScriptException &) {
         // An error in Class_Terminate is dropped, as the classic engine does.
     }
+    m_destroying = destroying;
+}
+
+void Vm::destroyObject(ScriptObject *obj)
+{
+    if (m_destroying) {
+        m_doomed.push_back(obj);
+        return;
+    }
+    size_t base = m_doomed.size();
+    m_destroying = true;
+    m_doomed.push_back(obj);
+    while (m_doomed.size() > base) {
+        ScriptObject *o = m_doomed.back();
+        m_doomed.pop_back();
+        size_t mark = m_doomed.size();
+        delete o;
+        // Those it held, in the order it let them go (its first field first, as a nested release
+        // would have run their terminators).
+        std::reverse(m_doomed.begin() + static_cast<std::ptrdiff_t>(mark), m_doomed.end());
+    }
+    m_destroying = false;
 }
 
 VARIANT *Vm::varAddr(int storage, int index)
@@ -474,8 +501,10 @@ bool Vm::forEachNext(const Instr &in)
     VARIANT *var = varAddr(in.c, in.a);
     if (SAFEARRAY *psa = arrayOf(hColl)) {
         long next = hIndex.lVal + 1;
-        if (next >= static_cast<long>(SafeArrayElementCount(psa)))
+        if (next >= static_cast<long>(SafeArrayElementCount(psa))) {
+            vclear(*var);   // a loop that runs out leaves its variable Empty
             return false;
+        }
         hIndex.lVal = next;
         readElement(psa, static_cast<ULONG>(next), *var);
         return true;
@@ -488,6 +517,7 @@ bool Vm::forEachNext(const Instr &in)
         HRESULT hr = en->Next(1, &item, &fetched);
         if (hr != S_OK || fetched != 1) {
             vclear(item);
+            vclear(*var);
             return false;
         }
         vmove(*var, item);

@@ -101,12 +101,15 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     enterFrame(fn, args, argc, resultSlot, me, entry);
 }
 
-[[gnu::always_inline]] inline void Vm::popFrame()
+[[gnu::always_inline]] inline bool Vm::popFrame()
 {
     Frame &f = m_frames.back();
     VARIANT *slot = f.resultSlot;
     VARIANT *top = m_sp;
     bool discard = f.discard;
+    // Read while the record is this frame's: letting its locals go may run a Class_Terminate,
+    // whose own frame takes the record's place.
+    bool entry = f.entry;
     // The result's bits, kept apart from its slot while the frame's slots are let go.
     VARTYPE vt = VT_EMPTY;
     long long bits = 0;
@@ -136,6 +139,7 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     } else {
         m_sp = slot + 1;
     }
+    return entry;
 }
 
 // ---- the interpreter loop ----
@@ -209,6 +213,46 @@ inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIAN
         popped.vt = VT_EMPTY;
         return &f.fn->module->consts[in.b];
     }
+}
+
+[[gnu::noinline]] void Vm::concatToName(const Instr &in)
+{
+    VARIANT popped;
+    const VARIANT *part = inPlaceOperand(in, m_frames.back(), m_sp, popped);
+    ValueGuard partGuard(popped);
+    GlobalSlot &g = m_globals[in.a];
+    if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
+        if (optionExplicit())
+            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+        g.kind = GlobalKind::Var;
+    }
+    VARIANT cur;
+    vinit(cur);
+    ValueGuard curGuard(cur);
+    if (g.kind == GlobalKind::Var) {
+        VARIANT &dst = derefMut(g.value);
+        if (dst.vt == VT_BSTR && part->vt == VT_BSTR && part->bstrVal != dst.bstrVal) {
+            // As ConcatGlobal: appended in the variable's own block.
+            UINT added = SysStringLen(part->bstrVal);
+            if (size_t(SysStringLen(dst.bstrVal)) + added > kMaxStringLength
+                || !BstrAppend(&dst.bstrVal, part->bstrVal, added))
+                throwError(ErrOutOfString);
+            return;
+        }
+        vassign(cur, dst);
+    } else if (g.kind == GlobalKind::HostMember) {
+        // A name the host gave: its value, joined, stored back through it.
+        invokeDispatch(g.host, g.dispid, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0, &cur, false, g.name);
+    } else if (g.kind == GlobalKind::Const || g.kind == GlobalKind::Item) {
+        vassign(cur, g.value);
+    } else {
+        throwError(ErrIllegalAssign, withName(ErrIllegalAssign, g.name));
+    }
+    VARIANT joined;
+    vinit(joined);
+    ValueGuard joinedGuard(joined);
+    opConcat(joined, cur, *part);
+    storeGlobal(in.a, joined, false);
 }
 
 void Vm::execute(size_t entryDepth)
@@ -925,10 +969,18 @@ void Vm::execute(size_t entryDepth)
                     ++m_sp;
                     VBS_NEXT_SLOW;
                 }
+                L_NewRegExp: m_sp = sp;
+                    m_sp->vt = VT_DISPATCH;
+                    m_sp->pdispVal = createRegExp(*this);
+                    ++m_sp;
+                    VBS_NEXT_SLOW;
+                L_ConcatName: m_sp = sp;
+                    f->ip = ip;
+                    concatToName(in);
+                    VBS_NEXT_SLOW;
                 L_Return: {
                     m_sp = sp;
-                    popFrame();
-                    if (f->entry)   // the frame's record stays readable after it ends
+                    if (popFrame())
                         return;
                     sp = m_sp;
                     VBS_RELOAD_FRAME;
