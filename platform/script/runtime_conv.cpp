@@ -160,7 +160,6 @@ void fnAbs(Vm &, VARIANT *args, int, VARIANT &r)
 
 void fnSgn(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     double d = toDouble(args[0]);
     setI2(r, d > 0 ? 1 : d < 0 ? -1 : 0);
 }
