@@ -112,18 +112,19 @@ void Lexer::readHexOct(Token &t, int base)
         ++digits;
         advance();
     }
-    if (peek() == u'&')
-        advance();   // a trailing & asks for Long
+    // A trailing & reads the digits as 32 bits (&hFFFF& is 65535); without it up to four hex
+    // digits are 16 bits (&hFFFF is -1). The value then takes the smallest type that holds it.
+    bool wide = peek() == u'&';
+    if (wide)
+        advance();
     if (digits == 0)
         fail(ErrInvalidNumber, m_line, startCol);
     t.kind = Tok::Integer;
-    if (v <= 0xFFFF) {
+    if (v <= 0xFFFF && !wide)
         t.ival = static_cast<qint16>(static_cast<quint16>(v));
-        t.isLong = false;
-    } else {
+    else
         t.ival = static_cast<qint32>(static_cast<quint32>(v));
-        t.isLong = true;
-    }
+    t.isLong = t.ival < -32768 || t.ival > 32767;
 }
 
 void Lexer::readNumber(Token &t)
