@@ -589,16 +589,28 @@ void Compiler::compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls
     m_proc = nullptr;
 }
 
+// The blocks a statement holds: the branches of an If, the cases of a Select, a loop's or a
+// With's body.
+namespace {
+template <class F>
+void forEachInnerBlock(Stmt &s, F f)
+{
+    for (auto &b : s.blocks)
+        f(b);
+    for (auto &c : s.cases)
+        f(c.body);
+    f(s.body);
+}
+} // namespace
+
 // The procedures and classes of a block of global code, and of the blocks inside it.
 void Compiler::compileProcedures(Block &block)
 {
     for (auto &sp : block) {
         Stmt &s = *sp;
-        switch (s.kind) {
-        case StmtKind::Procedure:
+        if (s.kind == StmtKind::Procedure) {
             compileProcedure(*s.proc, m_procFunctions.value(s.proc.get()), nullptr);
-            break;
-        case StmtKind::Class: {
+        } else if (s.kind == StmtKind::Class) {
             ClassInfo *cls = nullptr;
             for (auto &c : m_mod.classes)
                 if (c->name.compare(s.cls->name, Qt::CaseInsensitive) == 0)
@@ -609,21 +621,8 @@ void Compiler::compileProcedures(Block &block)
                              : p->kind == ProcKind::PropertySet ? m.set : m.get;
                 compileProcedure(*p, fn, cls);
             }
-            break;
-        }
-        case StmtKind::If:
-            for (auto &b : s.blocks)
-                compileProcedures(b);
-            break;
-        case StmtKind::Select:
-            for (auto &c : s.cases)
-                compileProcedures(c.body);
-            break;
-        case StmtKind::For: case StmtKind::ForEach: case StmtKind::Do: case StmtKind::With:
-            compileProcedures(s.body);
-            break;
-        default:
-            break;
+        } else {
+            forEachInnerBlock(s, [this](Block &inner) { compileProcedures(inner); });
         }
     }
 }
@@ -1235,12 +1234,19 @@ void Compiler::compileWithObject(Pos p)
         emitOp(OpCode::LoadLocal, m_withSlots.back());
 }
 
-void Compiler::emitRuntimeError(int number)
+void Compiler::emitRuntimeError(int number, const QString &name)
 {
     int index = 0;
     findBuiltin(QString::fromLatin1(kRaiseAtRunName), &index);
     emitOp(OpCode::PushInt, number);
-    emitOp(OpCode::CallBuiltin, index, 1);
+    if (!name.isEmpty()) {
+        VARIANT v;
+        vinit(v);
+        setStr(v, name);
+        emitOp(OpCode::PushConst, constIndex(v));
+        vclear(v);
+    }
+    emitOp(OpCode::CallBuiltin, index, name.isEmpty() ? 1 : 2);
 }
 
 // ---- expressions ----
@@ -1371,7 +1377,7 @@ void Compiler::compileCall(Expr &e)
             if (argc < b.minArgs || argc > b.maxArgs) {
                 // A catchable error when it runs, as in the classic engine.
                 m_pos = callee.pos;
-                emitRuntimeError(ErrWrongArgs);
+                emitRuntimeError(ErrWrongArgs, callee.text);
                 return;
             }
             unlocks = compileArgs(e.args, b.byRef);

@@ -92,8 +92,8 @@ private:
     bool pushElementRef(Expr &e, std::vector<Instr> &unlocks);
     void emitUnlocks(const std::vector<Instr> &unlocks);
     void compileWithObject(Pos p);
-    // Pushes a value that raises error number when it is computed.
-    void emitRuntimeError(int number);
+    // Pushes a value that raises error number when it is computed (about name when given).
+    void emitRuntimeError(int number, const QString &name = {});
     bool isPlainValue(Expr &e);
     int inPlaceOperand(Expr &e, int &index);
     bool pushVariableRef(Expr &e);

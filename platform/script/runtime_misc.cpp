@@ -171,13 +171,16 @@ void fnLoadPicture(Vm &, VARIANT *args, int argc, VARIANT &r)
 
 // What the compiler puts where the classic engine accepts a text but fails when it runs it
 // (Call LBound(), .x outside With). No script can name it: "[...]" ends at the first "]".
-void fnRaiseAtRun(Vm &, VARIANT *args, int, VARIANT &) { throwError(toLong(args[0])); }
+void fnRaiseAtRun(Vm &, VARIANT *args, int argc, VARIANT &)
+{
+    throwNamedError(toLong(args[0]), argc > 1 ? toStr(args[1]) : QString());
+}
 void fnGlobalMe(Vm &vm, VARIANT *, int, VARIANT &r) { setDispatch(r, vm.globalObject); }
 
 } // namespace
 
 const Builtin kMiscBuiltins[] = {
-    {kRaiseAtRunName, fnRaiseAtRun, 1, 1}, {kGlobalMeName, fnGlobalMe, 0, 0},
+    {kRaiseAtRunName, fnRaiseAtRun, 1, 2}, {kGlobalMeName, fnGlobalMe, 0, 0},
     {"Err", fnErr, 0, 0}, {"Eval", fnEval, 1, 1}, {"Execute", fnExecute, 1, 1},
     {"ExecuteGlobal", fnExecuteGlobal, 1, 1}, {"GetRef", fnGetRef, 1, 1},
     {"CreateObject", fnCreateObject, 1, 2}, {"GetObject", fnGetObject, 0, 2},

@@ -119,7 +119,8 @@ struct Builtin {
     bool byRef = false;   // variables go by reference: UBound sees the array itself, not a copy
 };
 
-// The library function that raises the error number it is given when it runs.
+// The library function that raises the error number it is given when it runs (about a name
+// when it is given one).
 inline constexpr char kRaiseAtRunName[] = "]raise";
 // The one that gives the script's global object: Me outside a class.
 inline constexpr char kGlobalMeName[] = "]me";

@@ -359,6 +359,11 @@ TEST_F(ActiveScriptTest, TheSiteSeesTheNameThatErrDescriptionLeavesOut)
     EXPECT_EQ(eval(QStringLiteral("seen")), QStringLiteral("Type mismatch"));
     ASSERT_EQ(site.errors.size(), 1u);
     EXPECT_EQ(site.errors[0].description, QStringLiteral("Type mismatch: 'NoSuchFunction'"));
+    // A wrong argument count of a library function is a run-time error about the function.
+    EXPECT_EQ(run(QStringLiteral("Call LBound()\n")), SCRIPT_E_REPORTED);
+    ASSERT_EQ(site.errors.size(), 2u);
+    EXPECT_EQ(site.errors[1].description,
+              QStringLiteral("Wrong number of arguments or invalid property assignment: 'LBound'"));
 }
 
 TEST_F(ActiveScriptTest, EngineDialogsAreBracketedByEnableModeless)
