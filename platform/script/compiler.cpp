@@ -302,10 +302,9 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
             GlobalSlot &g = m_vm.global(slot);
             if (g.kind == GlobalKind::Var || g.kind == GlobalKind::Const)
                 fail(ErrNameRedefined, d.pos);
-            for (auto &f : m_mod.functions)
-                if (f->cls == nullptr && f->name.compare(d.name, Qt::CaseInsensitive) == 0)
-                    fail(ErrNameRedefined, d.pos);
+            // A second procedure of the same name replaces the first, as in the classic engine.
             Function *fn = newFunction(d.name);
+            m_procFunctions.insert(&d, fn);
             fn->kind = d.kind;
             fn->isPublic = d.isPublic;
             fn->declPos = d.pos;
@@ -316,6 +315,17 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
         }
         case StmtKind::Class:
             declareClass(*s.cls);
+            break;
+        case StmtKind::ReDim:
+            // ReDim declares the array it names, under Option Explicit too.
+            for (auto &v : s.vars) {
+                int slot = m_vm.globalSlot(v.name, true);
+                GlobalSlot &g = m_vm.global(slot);
+                if (g.kind == GlobalKind::Unknown && !m_vm.resolveHostName(slot)) {
+                    g.kind = GlobalKind::Var;
+                    vclear(g.value);
+                }
+            }
             break;
         case StmtKind::If:
             for (auto &b : s.blocks)
@@ -446,6 +456,20 @@ void Compiler::collectLocals(Block &block)
                 m_fn->localNames.push_back(v.name);
             }
             break;
+        case StmtKind::ReDim:
+            // Under Option Explicit ReDim of a name known nowhere declares a local (without it
+            // such a name is found as the procedure's implicit variables are).
+            for (auto &v : s.vars) {
+                QString key = v.name.toLower();
+                if (!m_mod.optionExplicit || m_locals.contains(key) || (m_cls && m_cls->findMember(v.name) >= 0))
+                    continue;
+                int slot = m_vm.globalSlot(v.name, false);
+                if (slot >= 0 && (m_vm.global(slot).kind != GlobalKind::Unknown || m_vm.resolveHostName(slot)))
+                    continue;
+                m_locals.insert(key, m_fn->nlocals++);
+                m_fn->localNames.push_back(v.name);
+            }
+            break;
         case StmtKind::If:
             for (auto &b : s.blocks)
                 collectLocals(b);
@@ -571,28 +595,50 @@ void Compiler::compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls
     m_proc = nullptr;
 }
 
-Function *Compiler::compileProgram(Program &prog)
+// The blocks a statement holds: the branches of an If, the cases of a Select, a loop's or a
+// With's body.
+namespace {
+template <class F>
+void forEachInnerBlock(Stmt &s, F f)
 {
-    m_mod.optionExplicit = m_mod.optionExplicit || prog.optionExplicit;
-    declareGlobals(prog.body, true);
-    // Procedures and classes first, so that every name of the module is known.
-    for (auto &sp : prog.body) {
-        if (sp->kind == StmtKind::Procedure) {
-            Function *fn = m_vm.global(m_vm.globalSlot(sp->proc->name, false)).proc;
-            compileProcedure(*sp->proc, fn, nullptr);
-        } else if (sp->kind == StmtKind::Class) {
+    for (auto &b : s.blocks)
+        f(b);
+    for (auto &c : s.cases)
+        f(c.body);
+    f(s.body);
+}
+} // namespace
+
+// The procedures and classes of a block of global code, and of the blocks inside it.
+void Compiler::compileProcedures(Block &block)
+{
+    for (auto &sp : block) {
+        Stmt &s = *sp;
+        if (s.kind == StmtKind::Procedure) {
+            compileProcedure(*s.proc, m_procFunctions.value(s.proc.get()), nullptr);
+        } else if (s.kind == StmtKind::Class) {
             ClassInfo *cls = nullptr;
             for (auto &c : m_mod.classes)
-                if (c->name.compare(sp->cls->name, Qt::CaseInsensitive) == 0)
+                if (c->name.compare(s.cls->name, Qt::CaseInsensitive) == 0)
                     cls = c.get();
-            for (auto &p : sp->cls->procs) {
+            for (auto &p : s.cls->procs) {
                 ClassMember &m = cls->members[cls->findMember(p->name)];
                 Function *fn = p->kind == ProcKind::PropertyLet ? m.let
                              : p->kind == ProcKind::PropertySet ? m.set : m.get;
                 compileProcedure(*p, fn, cls);
             }
+        } else {
+            forEachInnerBlock(s, [this](Block &inner) { compileProcedures(inner); });
         }
     }
+}
+
+Function *Compiler::compileProgram(Program &prog)
+{
+    m_mod.optionExplicit = m_mod.optionExplicit || prog.optionExplicit;
+    declareGlobals(prog.body, true);
+    // Procedures and classes first, so that every name of the module is known.
+    compileProcedures(prog.body);
     Function *main = newFunction(QStringLiteral("<global>"));
     m_depth = 0;
     m_fn = main;
@@ -1195,9 +1241,26 @@ void Compiler::compileWith(Stmt &s)
 
 void Compiler::compileWithObject(Pos p)
 {
+    m_pos = p;
     if (m_withSlots.empty())
-        fail(ErrSyntax, p);
-    emitOp(OpCode::LoadLocal, m_withSlots.back());
+        emitRuntimeError(ErrInvalidReference);
+    else
+        emitOp(OpCode::LoadLocal, m_withSlots.back());
+}
+
+void Compiler::emitRuntimeError(int number, const QString &name)
+{
+    int index = 0;
+    findBuiltin(QString::fromLatin1(kRaiseAtRunName), &index);
+    emitOp(OpCode::PushInt, number);
+    if (!name.isEmpty()) {
+        VARIANT v;
+        vinit(v);
+        setStr(v, name);
+        emitOp(OpCode::PushConst, constIndex(v));
+        vclear(v);
+    }
+    emitOp(OpCode::CallBuiltin, index, name.isEmpty() ? 1 : 2);
 }
 
 // ---- expressions ----
@@ -1325,11 +1388,16 @@ void Compiler::compileCall(Expr &e)
         switch (r.kind) {
         case Resolved::Builtin: {
             const Builtin &b = builtinAt(r.index);
-            if (argc < b.minArgs || argc > b.maxArgs)
-                fail(ErrWrongArgs, callee.pos);
-            compileArgs(e.args, false);
+            if (argc < b.minArgs || argc > b.maxArgs) {
+                // A catchable error when it runs, as in the classic engine.
+                m_pos = callee.pos;
+                emitRuntimeError(ErrWrongArgs, callee.text);
+                return;
+            }
+            unlocks = compileArgs(e.args, b.byRef);
             m_pos = callee.pos;
             emitOp(OpCode::CallBuiltin, r.index, argc);
+            emitUnlocks(unlocks);
             return;
         }
         case Resolved::Local:
@@ -1673,18 +1741,25 @@ void Compiler::compileExpr(Expr &e)
             emitOp(OpCode::New, m_vm.globalSlot(e.text, true));
         return;
     }
-    case ExprKind::Me:
-        if (!m_cls)
-            fail(ErrInvalidMe, e.pos);
+    case ExprKind::Me: {
         m_pos = e.pos;
-        emitOp(OpCode::LoadMe);
+        int global = 0;
+        if (!m_cls && findBuiltin(QString::fromLatin1(kGlobalMeName), &global))
+            emitOp(OpCode::CallBuiltin, global, 0);
+        else
+            emitOp(OpCode::LoadMe);
         return;
+    }
     case ExprKind::Paren:
         compileExpr(*e.left);
         return;
     case ExprKind::Missing:
         m_pos = e.pos;
         emitOp(OpCode::PushMissing);
+        return;
+    case ExprKind::Fault:
+        m_pos = e.pos;
+        emitRuntimeError(static_cast<int>(e.ival));
         return;
     }
 }

@@ -50,6 +50,7 @@ private:
     Function *newFunction(const QString &name);
     void declareClass(ClassDecl &decl);
     void compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls);
+    void compileProcedures(Block &block);
     void compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls, const std::vector<QString> &implicit);
     void collectLocals(Block &block);
     void finishFunction();
@@ -91,6 +92,8 @@ private:
     bool pushElementRef(Expr &e, std::vector<Instr> &unlocks);
     void emitUnlocks(const std::vector<Instr> &unlocks);
     void compileWithObject(Pos p);
+    // Pushes a value that raises error number when it is computed (about name when given).
+    void emitRuntimeError(int number, const QString &name = {});
     bool isPlainValue(Expr &e);
     int inPlaceOperand(Expr &e, int &index);
     bool pushVariableRef(Expr &e);
@@ -106,6 +109,7 @@ private:
     QHash<QString, int> m_locals;
     QHash<QString, int> m_localConsts;   // name -> constant index
     QHash<QString, int> m_moduleConsts;
+    QHash<const ProcDecl *, Function *> m_procFunctions;   // the function of each global procedure
     std::vector<int> m_marks;
     // Code whose failure under On Error Resume Next skips a whole statement (a For's bounds, a
     // Select's test): instructions first .. last resume at target.

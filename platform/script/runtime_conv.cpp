@@ -171,7 +171,6 @@ void fnAbs(Vm &, VARIANT *args, int, VARIANT &r)
 
 void fnSgn(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     double d = toDouble(args[0]);
     setI2(r, d > 0 ? 1 : d < 0 ? -1 : 0);
 }
@@ -335,7 +334,7 @@ void bound(VARIANT *args, int argc, VARIANT &r, bool upper)
     if (!psa)
         throwError(ErrTypeMismatch);
     LONG dim = optLong(args, argc, 1, 1);
-    if (dim < 1 || dim > psa->cDims)
+    if (dim < 1 || dim > psa->cDims || (psa->fFeatures & kArrayUndimensioned))
         throwError(ErrSubscript);
     LONG v = 0;
     HRESULT hr = upper ? SafeArrayGetUBound(psa, dim, &v) : SafeArrayGetLBound(psa, dim, &v);
@@ -359,8 +358,8 @@ const Builtin kConvBuiltins[] = {
     {"Timer", fnTimer, 0, 0}, {"RGB", fnRGB, 3, 3}, {"VarType", fnVarType, 1, 1},
     {"TypeName", fnTypeName, 1, 1}, {"IsEmpty", fnIsEmpty, 1, 1}, {"IsNull", fnIsNull, 1, 1},
     {"IsArray", fnIsArray, 1, 1}, {"IsObject", fnIsObject, 1, 1}, {"IsNumeric", fnIsNumeric, 1, 1},
-    {"IsDate", fnIsDate, 1, 1}, {"Array", fnArray, 0, 0x7FFF}, {"UBound", fnUBound, 1, 2},
-    {"LBound", fnLBound, 1, 2},
+    {"IsDate", fnIsDate, 1, 1}, {"Array", fnArray, 0, 0x7FFF}, {"UBound", fnUBound, 1, 2, true},
+    {"LBound", fnLBound, 1, 2, true},
 };
 const int kConvBuiltinCount = sizeof(kConvBuiltins) / sizeof(kConvBuiltins[0]);
 

@@ -38,33 +38,31 @@ LONG nonNegative(VARIANT *args, int i)
     return n;
 }
 
+// The counts are checked before a Null text gives Null: Right(Null, -1) is error 5.
 void fnLeft(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     LONG n = nonNegative(args, 1);
+    NULL_IN_NULL_OUT(0);
     setStr(r, toStr(args[0]).left(n));
 }
 
 void fnRight(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     LONG n = nonNegative(args, 1);
+    NULL_IN_NULL_OUT(0);
     setStr(r, toStr(args[0]).right(n));
 }
 
 void fnMid(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
+    // Both numbers are read (13 when one is not a number), then checked (5), then the text.
     LONG start = toLong(args[1]);
-    if (start < 1)
+    LONG n = given(args, argc, 2) ? toLong(args[2]) : -1;
+    if (start < 1 || (given(args, argc, 2) && n < 0))
         throwError(ErrInvalidCall);
+    NULL_IN_NULL_OUT(0);
     QString s = toStr(args[0]);
-    if (given(args, argc, 2)) {
-        LONG n = nonNegative(args, 2);
-        setStr(r, s.mid(start - 1, n));
-    } else {
-        setStr(r, s.mid(start - 1));
-    }
+    setStr(r, n < 0 ? s.mid(start - 1) : s.mid(start - 1, n));
 }
 
 // The byte forms treat the text as bytes of UTF-16 code units.
@@ -130,11 +128,7 @@ void fnInStr(Vm &, VARIANT *args, int argc, VARIANT &r)
 
 void fnInStrRev(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    // InStrRev(string1, string2[, start[, compare]])
-    if (isNull(args[0]) || isNull(args[1])) {
-        setNull(r);
-        return;
-    }
+    // InStrRev(string1, string2[, start[, compare]]): Null is error 94 in every argument.
     QString s1 = toStr(args[0]), s2 = toStr(args[1]);
     LONG start = optLong(args, argc, 2, -1);
     if (start == 0 || start < -1)
@@ -162,11 +156,7 @@ void fnInStrRev(Vm &, VARIANT *args, int argc, VARIANT &r)
 
 void fnReplace(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    // Replace(expression, find, replacewith[, start[, count[, compare]]])
-    if (isNull(args[0]) || isNull(args[1]) || isNull(args[2])) {
-        setNull(r);
-        return;
-    }
+    // Replace(expression, find, replacewith[, start[, count[, compare]]]): Null is error 94.
     QString s = toStr(args[0]), find = toStr(args[1]), with = toStr(args[2]);
     LONG start = optLong(args, argc, 3, 1);
     LONG count = optLong(args, argc, 4, -1);
@@ -461,8 +451,8 @@ void fnSplit(Vm &, VARIANT *args, int argc, VARIANT &r)
     QString s = toStr(args[0]);
     QString delim = given(args, argc, 1) ? toStr(args[1]) : QStringLiteral(" ");
     LONG count = optLong(args, argc, 2, -1);
-    if (count < -1)
-        throwError(ErrInvalidCall);
+    if (count < -1 || optLong(args, argc, 3, 0) == 2)
+        throwError(ErrInvalidCall);   // Split knows binary and text comparison only
     Qt::CaseSensitivity cs = textCompareArg(args, argc, 3) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringList items;
     if (!s.isEmpty() && count != 0) {

@@ -336,25 +336,31 @@ void vassign(VARIANT &dst, const VARIANT &src)
     dst = tmp;
 }
 
-void throwHr(HRESULT hr)
+int errorNumberOf(HRESULT hr)
 {
     switch (hr) {
-    case DISP_E_OVERFLOW: throwError(ErrOverflow);
-    case DISP_E_TYPEMISMATCH: throwError(ErrTypeMismatch);
-    case DISP_E_DIVBYZERO: throwError(ErrDivByZero);
-    case DISP_E_BADINDEX: throwError(ErrSubscript);
-    case DISP_E_ARRAYISLOCKED: throwError(ErrArrayLocked);
-    case E_OUTOFMEMORY: throwError(ErrOutOfMemory);
-    case DISP_E_MEMBERNOTFOUND: case DISP_E_UNKNOWNNAME: throwError(ErrNoSuchMember);
-    case DISP_E_BADPARAMCOUNT: case DISP_E_PARAMNOTOPTIONAL: throwError(ErrWrongArgs);
+    case DISP_E_OVERFLOW: return ErrOverflow;
+    case DISP_E_TYPEMISMATCH: return ErrTypeMismatch;
+    case DISP_E_DIVBYZERO: return ErrDivByZero;
+    case DISP_E_BADINDEX: return ErrSubscript;
+    case DISP_E_ARRAYISLOCKED: return ErrArrayLocked;
+    case E_OUTOFMEMORY: return ErrOutOfMemory;
+    case DISP_E_MEMBERNOTFOUND: case DISP_E_UNKNOWNNAME: return ErrNoSuchMember;
+    case DISP_E_BADPARAMCOUNT: case DISP_E_PARAMNOTOPTIONAL: return ErrWrongArgs;
     default:
         break;
     }
     if ((static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x800A0000u)
-        throwError(static_cast<int>(hr & 0xFFFF));
+        return static_cast<int>(hr & 0xFFFF);
+    return static_cast<int>(hr);
+}
+
+void throwHr(HRESULT hr)
+{
+    int number = errorNumberOf(hr);
     ScriptError e;
-    e.number = static_cast<int>(hr);
-    e.description = errorDescription(static_cast<int>(hr));
+    e.number = number;
+    e.description = errorDescription(number);
     throw ScriptException{e};
 }
 

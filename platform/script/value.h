@@ -128,6 +128,9 @@ bool isNumericValue(const VARIANT &v);   // IsNumeric
 bool parseNumber(const QString &text, double &out);
 // Converts v to type vt with the engine's messages; used by CInt, CStr ...
 void changeType(VARIANT &out, const VARIANT &in, VARTYPE vt);
+// The engine's number for a failure: that of a failure it knows (E_OUTOFMEMORY is 7), the low
+// word of 0x800Axxxx, or the HRESULT itself.
+int errorNumberOf(HRESULT hr);
 [[noreturn]] void throwHr(HRESULT hr);
 
 inline bool isNullOrEmptyRef(const VARIANT &v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
@@ -164,5 +167,8 @@ SAFEARRAY *newVariantArray(LONG count);
 VARIANT *arrayData(SAFEARRAY *psa);
 // The array a value holds (through a reference), or null.
 SAFEARRAY *arrayOf(const VARIANT &v);
+// Mark of the empty array of "Dim a()": it has no bounds until ReDim gives it some (a flag the
+// array functions leave alone).
+inline constexpr USHORT kArrayUndimensioned = 0x0008;
 
 } // namespace vbs

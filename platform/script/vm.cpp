@@ -101,11 +101,6 @@ long linearIndex(SAFEARRAY *psa, const VARIANT *idx, int n)
     return linear;
 }
 
-QString withName(int number, const QString &name)
-{
-    return errorDescription(number) + QStringLiteral(": '") + name + u'\'';
-}
-
 } // namespace detail
 
 using namespace detail;
@@ -270,6 +265,7 @@ ScriptObject *Vm::newObject(ClassInfo *cls)
         SAFEARRAY *psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
         if (!psa)
             throwError(ErrOutOfMemory);
+        psa->fFeatures |= fi.bounds.empty() ? kArrayUndimensioned : FADF_FIXEDSIZE;
         VARIANT &f = obj->fields()[i];
         f.vt = VT_ARRAY | VT_VARIANT;
         f.parray = psa;
@@ -329,11 +325,11 @@ VARIANT *Vm::varAddr(int storage, int index)
         GlobalSlot &g = m_globals[index];
         if (g.kind == GlobalKind::Unknown) {
             if (optionExplicit())
-                throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+                throwNamedError(ErrVariableUndefined, g.name);
             g.kind = GlobalKind::Var;
         }
         if (g.kind != GlobalKind::Var)
-            throwError(ErrIllegalAssign, withName(ErrIllegalAssign, g.name));
+            throwNamedError(ErrIllegalAssign, g.name);
         return &derefMut(g.value);
     }
     }
@@ -530,6 +526,11 @@ void Vm::dimArray(const Instr &in, bool redim)
 {
     int n = in.b;
     VARIANT *bounds = m_sp - n;
+    // A fixed array refuses ReDim before its new bounds are looked at.
+    VARIANT *var = varAddr(in.c & 15, in.a);
+    SAFEARRAY *old = arrayOf(*var);
+    if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
+        throwError(ErrArrayLocked);
     std::vector<SAFEARRAYBOUND> b(std::max(n, 1));
     b[0] = {0, 0};
     for (int i = 0; i < n; ++i) {
@@ -541,10 +542,6 @@ void Vm::dimArray(const Instr &in, bool redim)
     for (VARIANT *p = bounds; p < m_sp; ++p)
         vclear(*p);
     m_sp = bounds;
-    VARIANT *var = varAddr(in.c & 15, in.a);
-    SAFEARRAY *old = arrayOf(*var);
-    if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
-        throwError(ErrArrayLocked);
     bool preserve = redim && (in.c & 16);
     if (preserve && old) {
         if (old->cDims != static_cast<USHORT>(b.size()))
@@ -558,6 +555,8 @@ void Vm::dimArray(const Instr &in, bool redim)
         throwError(ErrOutOfMemory);
     if (!redim && n > 0)
         psa->fFeatures |= FADF_FIXEDSIZE;
+    if (!redim && n == 0)
+        psa->fFeatures |= kArrayUndimensioned;
     if (preserve && old) {
         VARTYPE et = VT_VARIANT;
         SafeArrayGetVartype(old, &et);

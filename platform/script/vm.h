@@ -116,8 +116,14 @@ struct Builtin {
     BuiltinFn fn;
     int minArgs;
     int maxArgs;
+    bool byRef = false;   // variables go by reference: UBound sees the array itself, not a copy
 };
 
+// The library function that raises the error number it is given when it runs (about a name
+// when it is given one).
+inline constexpr char kRaiseAtRunName[] = "]raise";
+// The one that gives the script's global object: Me outside a class.
+inline constexpr char kGlobalMeName[] = "]me";
 // Library functions and constants (runtime*.cpp); looked up by lower-case name at compile time.
 const Builtin *findBuiltin(const QString &name, int *index = nullptr);
 const Builtin &builtinAt(int index);
@@ -161,6 +167,7 @@ public:
     ErrState err;
     ErrObject *errObject();
     ScriptHost *host = nullptr;
+    IDispatch *globalObject = nullptr;   // the script's global names as an object (not held)
     std::mt19937 rng;
     float lastRnd = 0;
     quint32 rndSeed = 0x50000;

@@ -40,7 +40,7 @@ using namespace detail;
 namespace {
 [[noreturn, gnu::cold, gnu::noinline]] void throwWrongArgs(const QString &name)
 {
-    throwError(ErrWrongArgs, withName(ErrWrongArgs, name));
+    throwNamedError(ErrWrongArgs, name);
 }
 } // namespace
 
@@ -159,6 +159,8 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
             err.number = e.number;
             err.description = e.description;
             err.source = e.source.isEmpty() ? QStringLiteral("VBScript runtime error") : e.source;
+            err.helpFile = e.helpFile;
+            err.helpContext = e.helpContext;
             for (VARIANT *p = f.stackBase; p < m_sp; ++p)
                 vclear(*p);
             m_sp = f.stackBase;
@@ -429,7 +431,7 @@ void Vm::execute(size_t entryDepth)
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
                         if (optionExplicit())
-                            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+                            throwNamedError(ErrVariableUndefined, g.name);
                         g.kind = GlobalKind::Var;
                     }
                     if (g.kind == GlobalKind::Var) {
@@ -900,7 +902,7 @@ void Vm::execute(size_t entryDepth)
                         callVariable(f->me->fields()[cm.field], in.b, cm.name);
                     } else {
                         if (!cm.get)
-                            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
+                            throwNamedError(ErrNoSuchMember, cm.name);
                         f->ip = ip;
                         enterFrame(cm.get, m_sp - in.b, in.b, m_sp - in.b, f->me, false);
                         VBS_RELOAD_FRAME;
@@ -960,7 +962,7 @@ void Vm::execute(size_t entryDepth)
                             ++m_sp;
                             VBS_NEXT_SLOW;
                         }
-                        throwError(ErrClassNotDefined, withName(ErrClassNotDefined, g.name));
+                        throwNamedError(ErrClassNotDefined, g.name);
                     }
                     ScriptObject *obj = newObject(g.cls);
                     f = &m_frames.back();
@@ -1053,6 +1055,10 @@ void Vm::execute(size_t entryDepth)
                 L_WithStore: { m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
+                    if (deref(v).vt != VT_DISPATCH && deref(v).vt != VT_UNKNOWN) {
+                        vclear(v);
+                        throwError(ErrObjectRequired);
+                    }
                     vmove(f->base[in.a], v);
                     VBS_NEXT_SLOW;
                 }

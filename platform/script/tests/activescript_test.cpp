@@ -389,7 +389,23 @@ TEST_F(ActiveScriptTest, ErrorsReachTheSiteWithTheirPlace)
     // An item the site does not know is an undefined name where the script uses it.
     ASSERT_EQ(engine->AddNamedItem(ole(u"Ghost"), SCRIPTITEM_ISVISIBLE), S_OK);
     EXPECT_EQ(run(QStringLiteral("Option Explicit\nGhost.Run\n"), 4), SCRIPT_E_REPORTED);
-    EXPECT_EQ(site.errors.size(), 4u);
+    ASSERT_EQ(site.errors.size(), 4u);
+    EXPECT_EQ(site.errors[3].description, QStringLiteral("Variable is undefined: 'Ghost'"));
+}
+
+TEST_F(ActiveScriptTest, TheSiteSeesTheNameThatErrDescriptionLeavesOut)
+{
+    EXPECT_EQ(run(QStringLiteral("On Error Resume Next\nx = NoSuchFunction(1)\nseen = Err.Description\n"
+                                 "On Error GoTo 0\nx = NoSuchFunction(1)\n")),
+              SCRIPT_E_REPORTED);
+    EXPECT_EQ(eval(QStringLiteral("seen")), QStringLiteral("Type mismatch"));
+    ASSERT_EQ(site.errors.size(), 1u);
+    EXPECT_EQ(site.errors[0].description, QStringLiteral("Type mismatch: 'NoSuchFunction'"));
+    // A wrong argument count of a library function is a run-time error about the function.
+    EXPECT_EQ(run(QStringLiteral("Call LBound()\n")), SCRIPT_E_REPORTED);
+    ASSERT_EQ(site.errors.size(), 2u);
+    EXPECT_EQ(site.errors[1].description,
+              QStringLiteral("Wrong number of arguments or invalid property assignment: 'LBound'"));
 }
 
 TEST_F(ActiveScriptTest, EngineDialogsAreBracketedByEnableModeless)
