@@ -28,6 +28,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/mainframe.h"
 #include "data/access/rights.h"
+#include "data/session/datasource.h"
 #include "base/foundation/datetext.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
@@ -505,7 +506,8 @@ void CJournalWnd::leaveEdit()
     m_work->Clear();
     m_editRow = -1;
     if (m_lockedId) {
-        if (COperation* locked = COperationHash::Find(m_lockedId))
+        // A book that has closed has let its locks go with its connection.
+        if (COperation* locked = COperationHash::Find(m_lockedId); locked && extGetIDataSource()->IsOpen())
             locked->Unlock();
         m_lockedId = 0;
     }

@@ -727,7 +727,7 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
             one->OnOK();
         });
         page->OnEdit();
-        EXPECT_TRUE(column(page->list(), 1).value(0).contains(QStringLiteral("ящик = 12"))) << column(page->list(), 1).value(0);
+        EXPECT_TRUE(column(page->list(), 1).value(0).contains(QStringLiteral("ящик = 12"))) << qPrintable(column(page->list(), 1).value(0));
         reflist::Select(page->list(), 1);
         page->OnMove(33236);
         EXPECT_EQ(column(page->list(), 0), (QStringList{"мешок", "ящик"}));
