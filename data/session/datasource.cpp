@@ -1,5 +1,6 @@
 #include "data/session/datasource.h"
 
+#include "data/session/bookcaches.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
 #include "data/session/messages.h"
@@ -35,6 +36,16 @@ QString systemUserName()
     return name.left(1000);
 }
 
+void closeConnections(CIDataSource& ds)
+{
+    extGetAppLockHolder().Close();
+    ds.Session.Close();
+    if (ds.DataSource)
+        ds.DataSource->Close();
+    ds.DataSource.reset();
+    ds.PooledOpen = false;
+}
+
 } // namespace
 
 CDbOpenError& extGetDbOpenError()
@@ -46,7 +57,8 @@ CIDataSource::CIDataSource() : OpenTime(nullDate()) {}
 
 CIDataSource::~CIDataSource()
 {
-    // The connections go with the data source (a context that ends closes its book).
+    // The connections go with the data source (a context that ends closes its book); its caches
+    // go when the next book opens.
     Session.Close();
     if (DataSource)
         DataSource->Close();
@@ -59,12 +71,10 @@ bool CIDataSource::IsOpen() const
 
 void CIDataSource::Close()
 {
-    extGetAppLockHolder().Close();
-    Session.Close();
-    if (DataSource)
-        DataSource->Close();
-    DataSource.reset();
-    PooledOpen = false;
+    // The caches go first: a cached object may still give back what it holds in the book.
+    if (IsOpen())
+        ReleaseBookCaches();
+    closeConnections(*this);
 }
 
 bool CIDataSource::connect(const QString& udlPath)
@@ -143,6 +153,8 @@ bool CIDataSource::connect(const QString& udlPath)
 
 bool CIDataSource::Open(const QString& udlPath)
 {
+    // Nothing cached from a book that went without a close (its context ended) is seen in this one.
+    ReleaseBookCaches();
     CDbWaitCursor wait;
     CDbStatusMessage status(DbLoadString(IDS_DB_OPENING));
     if (!connect(udlPath))
@@ -242,7 +254,7 @@ void CIDataSource::SetConnectionPool()
         return;
     InitString = DataSource->GetInitializationString(false);
     InitPassword.Seal(oledb::ConnectionString::parse(init)->value(QStringLiteral("Password")));
-    Close();
+    closeConnections(*this);   // the book stays open, now on pooled sessions: its caches stay
     PooledOpen = true;
 }
 
