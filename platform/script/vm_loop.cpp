@@ -225,7 +225,7 @@ inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIAN
     GlobalSlot &g = m_globals[in.a];
     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
         if (optionExplicit())
-            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+            throwNamedError(ErrVariableUndefined, g.name);
         g.kind = GlobalKind::Var;
     }
     VARIANT cur;
@@ -248,7 +248,7 @@ inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIAN
     } else if (g.kind == GlobalKind::Const || g.kind == GlobalKind::Item) {
         vassign(cur, g.value);
     } else {
-        throwError(ErrIllegalAssign, withName(ErrIllegalAssign, g.name));
+        throwNamedError(ErrIllegalAssign, g.name);
     }
     VARIANT joined;
     vinit(joined);
