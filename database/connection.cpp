@@ -129,8 +129,12 @@ void Connection::checkLogon()
         // Scoped so that the read is over before the rehash below writes.
         Statement q = statement("SELECT salt, hash FROM users WHERE name = ?");
         q.run({settings_.user});
-        if (!q.next())
+        if (!q.next()) {
+            // As much work as a wrong password takes, so that the time tells nobody which user
+            // names exist.
+            (void)hashPassword(settings_.password);
             throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
+        }
         salt = q.value(0).toByteArray();
         stored = q.value(1).toByteArray();
     }

@@ -67,11 +67,30 @@ void bp_user_getgroups2(Call& c)
     c.addResult(ResultSet(nameRows(c.conn().dialect().groupsOf(c.conn(), c.argText(0)))));
 }
 
+// (name) -> 0 taken (again, by its holder), negative when another session holds it.
 void bp_applock(Call& c)
 {
     if (c.argText(0).isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("A lock needs a name."));
-    c.setReturn(c.conn().dialect().takeLock(c.conn(), c.argText(0)));
+    const int result = c.conn().dialect().takeLock(c.conn(), c.argText(0));
+    if (result >= 0)
+        c.conn()
+            .statement("INSERT INTO lock_holders (name, user_name, since) VALUES (?, ?, ?) ON CONFLICT (name) "
+                       "DO UPDATE SET user_name = excluded.user_name, since = excluded.since")
+            .run({c.argText(0), c.conn().user(), oleDateNow()});
+    c.setReturn(result);
+}
+
+// (name). Row: the logon name of the last session that took the lock and when; none when no
+// session ever took it.
+void bp_applock_holder(Call& c)
+{
+    Statement q = c.conn().statement("SELECT user_name, since FROM lock_holders WHERE name = ?");
+    q.run({c.argText(0)});
+    std::vector<QVariantList> rows;
+    if (q.next())
+        rows.push_back({q.value(0), q.value(1)});
+    c.addResult(ResultSet(std::move(rows), {ColumnKind::Value, ColumnKind::Date}));
 }
 
 void bp_appunlock(Call& c)
@@ -143,6 +162,7 @@ const Procedure kProcedures[] = {
     {"bp_user_getgroups", bp_user_getgroups, "", Access::Reads},
     {"bp_user_getgroups2", bp_user_getgroups2, "t", Access::Reads},
     {"bp_applock", bp_applock, "t"},
+    {"bp_applock_holder", bp_applock_holder, "t", Access::Reads},
     {"bp_appunlock", bp_appunlock, "t"},
     {"bp_log_cleardays", bp_log_cleardays, ""},
     {"bp_log_clearnow", bp_log_clearnow, ""},

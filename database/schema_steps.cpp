@@ -534,6 +534,13 @@ const Ddl kRevision13[] = {
     {Only::Both, "CREATE INDEX payroll_jobs_parent ON payroll_jobs (job_parent)"},
 };
 
+// Revision 14: who holds an application lock. Every take of a lock writes the taker's logon name
+// and the time; a lock that cannot be taken is held by whoever took it last, so the row answers
+// who holds it (a row of a lock released since is simply old).
+const Ddl kRevision14[] = {
+    {Only::Both, "CREATE TABLE lock_holders (name TEXT PRIMARY KEY, user_name TEXT, since {REAL})"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -554,6 +561,7 @@ const Step kSteps[] = {
     {11, kRevision11},
     {12, kRevision12},
     {13, kRevision13},
+    {14, kRevision14},
 };
 
 } // namespace

@@ -65,6 +65,7 @@ CDialogDoc::CDialogDoc()
 CDialogDoc::~CDialogDoc()
 {
     *m_alive = false;
+    DetachScriptEditor();
     for (CDialogItem* item : m_items) {
         item->m_pDoc = nullptr;
         item->m_hWnd = nullptr;

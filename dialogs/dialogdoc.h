@@ -196,8 +196,12 @@ public:
 
     // ---- designing (the commands of the designer's frame that the document handles) ----
     // Asks to save a modified dialog; false when the user cancels.
+    // Asks to save a modified dialog (the script editor's edits count); false when the user
+    // cancels.
     bool SaveModified() override;
-    bool CanCloseFrame() { return SaveModified(); }
+    // SaveModified, then the script editor closes.
+    bool CanCloseFrame();
+    void OnCloseDocument() override;
     // Saves under the document's path (asking for one when it has none); false on failure.
     bool DoFileSave();
     // The file kind of the document (a form keeps its dialog in files of its own): the
@@ -225,6 +229,13 @@ public:
     void OnUpdateFileSave(CCmdUI* ui);
     // The script editor open on the program, or null.
     CDocument* m_pScriptEditor = nullptr;
+    // Takes the program from a modified script editor (the document becomes modified).
+    void TakeEditorText();
+    // Takes the editor's program, then closes the editor: it writes into m_strScript, so it
+    // must not outlive the document.
+    void CloseScriptEditor();
+    // The last resort of a document that goes without being closed: the editor forgets it.
+    void DetachScriptEditor();
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -35,10 +35,12 @@ void CDialogDoc::Serialize(CArchive& ar)
         serializePair(ar, m_size);
         ar << m_strCaption << m_strFontName << LONG(m_nFontSize);
         if (m_bSaveCompiled) {
+            // The length is that of the packed form, which keeps characters windows-1251 lacks.
             QByteArray packed;
-            if (!m_strScript.isEmpty())
-                CCompressor().Compress(m_strScript, packed);
-            ar << LONG(m_strScript.size()) << LONG(packed.size());
+            int length = 0;
+            if (!CCompressor().CompressText(m_strScript, packed, length))
+                throw CArchiveException(CArchiveException::genericException, QStringLiteral("program too long"));
+            ar << LONG(length) << LONG(packed.size());
             ar.WriteByteArray(packed);
         } else {
             ar << m_strScript;
@@ -79,12 +81,10 @@ void CDialogDoc::Serialize(CArchive& ar)
         LONG length = 0, packedLength = 0;
         ar >> length >> packedLength;
         const QByteArray packed = ar.ReadByteArray();
-        QString text;
-        // A damaged program reads as an empty one.
-        if (length > 0 && CCompressor().Expand(packed, text, int(length)) && text.size() == length)
-            m_strScript = text;
-        else
-            m_strScript.clear();
+        // A damaged program fails the open: read as empty, it would be run, and written back
+        // by the next save.
+        if (length < 0 || !CCompressor().ExpandText(packed, int(length), m_strScript))
+            throw CArchiveException(CArchiveException::genericException, QStringLiteral("damaged program"));
     } else {
         ar >> m_strScript;
     }

@@ -25,6 +25,7 @@ enum : WORD {
     DLG_E_PAGE_MODE = 10612,
     DLG_E_TOO_MANY_PAGES = 10613,
     DLG_E_SHEET_NOT_RUNNING = 10614,
+    DLG_E_GRID_GONE = 10616,          // a grid range kept after its grid item was destroyed
     DLG_E_INVALID_VALUE = 10000,      // the common library's "invalid argument value"
 };
 // "Элемент с именем %1 уже существует"

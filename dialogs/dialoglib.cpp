@@ -41,6 +41,7 @@ const std::map<UINT, const char16_t*>& fallbackTexts()
         {DLG_E_PAGE_MODE, u"Свойство недоступно в режиме страниц свойств."},
         {DLG_E_TOO_MANY_PAGES, u"Допустимо не более 16 страниц свойств."},
         {DLG_E_SHEET_NOT_RUNNING, u"Метод или свойство доступны только из дочерних диалогов."},
+        {DLG_E_GRID_GONE, u"Таблица, к которой относится диапазон, уже удалена"},
         {DLG_E_INVALID_VALUE, u"Недопустимое значение аргумента"},
         {IDS_DLG_DUPLICATE_NAME, u"Элемент с именем %1 уже существует"},
         {IDS_DLG_TEXT_NOT_FOUND, u"Заданный текст не найден"},

@@ -63,11 +63,11 @@ CFormulaBar::CFormulaBar(QWidget* parent) : QToolBar(parent)
     addWidget(m_formula);
 }
 
-bool CFormulaBar::Send(int code, CLocalEdit* edit, QString& text)
+bool CFormulaBar::Send(int code, CLocalEdit* edit, QString& text, bool changed)
 {
     if (!notify)
         return false;
-    FormulaBarNotify n{code, edit->Id(), text};
+    FormulaBarNotify n{code, edit->Id(), text, changed};
     const bool answered = notify(n);
     text = n.text;
     return answered;
@@ -81,9 +81,11 @@ void CFormulaBar::SendCommit(CLocalEdit* edit)
 
 void CFormulaBar::SendFocus(int code)
 {
-    // Either edit's focus change speaks of the formula edit and its text.
+    // Either edit's focus change speaks of the formula edit and its text. The text shown is
+    // the cell's display form (grouped money, an empty zero): written back unchanged it would
+    // turn the value into other text, so the owner learns whether the user typed.
     QString text = m_formula->text();
-    Send(code, m_formula, text);
+    Send(code, m_formula, text, m_formula->isModified());
 }
 
 void CFormulaBar::Reload(CLocalEdit* edit)
@@ -95,6 +97,8 @@ void CFormulaBar::Reload(CLocalEdit* edit)
     } else if (!edit->text().isEmpty()) {
         edit->clear();
     }
+    // What was loaded is the cell's own text, whether or not the edit showed it already.
+    edit->setModified(false);
 }
 
 void CFormulaBar::OnIdleUpdate()

@@ -26,6 +26,8 @@ struct FormulaBarNotify {
     int code = 0;
     int id = 0;        // the edit concerned
     QString text;      // the edit's text; the answer to FBN_GETTEXT
+    // FBN_KILLFOCUS: the user changed the formula edit's text since it was last loaded.
+    bool changed = true;
 };
 
 class CFormulaBar;
@@ -67,7 +69,7 @@ public:
 
 private:
     friend class CLocalEdit;
-    bool Send(int code, CLocalEdit* edit, QString& text);
+    bool Send(int code, CLocalEdit* edit, QString& text, bool changed = true);
     void SendCommit(CLocalEdit* edit);
     void SendFocus(int code);
     CLocalEdit* m_formula = nullptr;

@@ -92,7 +92,7 @@ void CRow::Serialize(CArchive& ar)
             throw CArchiveException(CArchiveException::badIndex, QStringLiteral("row of %1 cells").arg(count));
         m_cells.assign(count, nullptr);
         for (DWORD i = 0; i < count; ++i)
-            m_cells[i] = static_cast<CCell6*>(ar.ReadObject(RUNTIME_CLASS(CCell6)));
+            m_cells[i] = static_cast<CCell6*>(ar.ReadNewObject(RUNTIME_CLASS(CCell6)));
     }
 }
 
@@ -441,8 +441,15 @@ int CSheetPage::ColumnAtX(int x) const
 
 // ---- rows and columns ----
 
+bool CSheetPage::IsFull() const
+{
+    return std::max(m_nRows, static_cast<int>(m_rows.size())) >= kMaxRows;
+}
+
 int CSheetPage::InsertRow(int row)
 {
+    if (IsFull())
+        return -1;
     if (row < static_cast<int>(m_rows.size()))
         m_rows.insert(m_rows.begin() + row, nullptr);
     if (row < static_cast<int>(m_rowHeights.size()))
@@ -454,6 +461,8 @@ int CSheetPage::InsertRow(int row)
 
 int CSheetPage::AppendRow()
 {
+    if (IsFull())
+        return -1;
     ++m_nRows;
     Changed(kHintSizes, true);
     return m_nRows - 1;
@@ -738,7 +747,7 @@ void CSheetPage::ShowColumn(int column)
 void CSheetPage::GroupRows(int first, int count, int level)
 {
     // Sixteen levels fit the row's entries; others would write past them.
-    if (count <= 0 || first < 0 || level < 0 || level > 15)
+    if (count <= 0 || first < 0 || level < 0 || level > 15 || qint64(first) + count > kMaxRows)
         return;
     m_nFlags |= kFlagBand;
     for (int i = 0; i < count; ++i) {
@@ -915,7 +924,7 @@ void CSheetPage::Serialize(CArchive& ar)
         throw CArchiveException(CArchiveException::badIndex, QStringLiteral("%1 rows").arg(count));
     m_rows.assign(count, nullptr);
     for (DWORD i = 0; i < count; ++i)
-        m_rows[i] = static_cast<CRow*>(ar.ReadObject(RUNTIME_CLASS(CRow)));
+        m_rows[i] = static_cast<CRow*>(ar.ReadNewObject(RUNTIME_CLASS(CRow)));
     m_pPageSetup = ReadPageSetup(ar);
     UpdateUsedColumns();
     RecalcTotals();

@@ -154,6 +154,9 @@ public:
     int ColumnAtX(int x) const;
 
     // ---- grid operations ----
+    // A page holds at most kMaxRows rows (the stored form and the undo keys have room for no
+    // more): a full page inserts and appends none (-1).
+    bool IsFull() const;
     int InsertRow(int row);
     int AppendRow();
     int InsertColumn(int column);
@@ -271,7 +274,7 @@ public:
     void SetPrintTitleRows(LONG top, LONG bottom);
     void SetPrintTitleColumns(LONG left, LONG right);
     void SetRealSize() { SetActualSize(); }
-    void GroupRowsAuto(LONG row, LONG count, LONG level) { GroupRows(row - 1, count, level); }
+    void GroupRowsAuto(LONG row, LONG count, LONG level);
     void MakeHeader(LONG row, LONG column, const QString& text, const COleVariant& flags);
     bool SaveAsHTML(const QString& fileName, const COleVariant& flags);
     bool InsertPictureAuto(const QString& fileName, const COleVariant& width, const COleVariant& height,

@@ -300,6 +300,8 @@ void CSheetPage::Activate()
 LONG CSheetPage::AutoInsertRow(const COleVariant& arg, int base)
 {
     LONG row = 0;
+    if (IsFull())
+        badArgument();
     if (!extCheckOptionalLong(arg, row) || row - 1 >= m_nRows)
         return AppendRow() + base;
     const int at = std::max<LONG>(row - 1, 0);
@@ -412,6 +414,13 @@ void CSheetPage::SetPrintTitleColumns(LONG left, LONG right)
     m_rcPrintTitles.setRight(right - 1);
     if (m_rcPrintTitles != before && m_pDoc)
         m_pDoc->SetModifiedFlag(TRUE);
+}
+
+void CSheetPage::GroupRowsAuto(LONG row, LONG count, LONG level)
+{
+    if (count > 0 && qint64(row) - 1 + count > kMaxRows)
+        badArgument();
+    GroupRows(row - 1, count, level);
 }
 
 IDispatch* CSheetPage::MakeRange(QRect block)

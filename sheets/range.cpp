@@ -68,6 +68,16 @@ CSheetPage* CRange::Page()
     return m_page;
 }
 
+CSheetPage* CRange::Writable()
+{
+    // A page holds no cell, width or height past its last row and column: neither its stored
+    // form nor its undo keys have room for them. The range itself may reach there (it reads
+    // as empty); a change is refused before anything changes.
+    if (m_right > CSheetPage::kMaxColumns || m_bottom > CSheetPage::kMaxRows)
+        ThrowSheetError(IDS_SHEET_BADARG);
+    return Page();
+}
+
 CCell6* CRange::First()
 {
     return Page()->GetCell(m_left, m_top);
@@ -76,7 +86,7 @@ CCell6* CRange::First()
 template <class F>
 void CRange::EachCell(F f)
 {
-    CSheetPage* page = Page();
+    CSheetPage* page = Writable();
     for (int r = m_top; r < m_bottom; ++r)
         for (int c = m_left; c < m_right; ++c)
             f(page->GetCellGrow(QPoint(c, r)));
@@ -150,7 +160,7 @@ COleVariant CRange::GetValue()
 
 void CRange::SetValue(const COleVariant& value)
 {
-    CSheetPage* page = Page();
+    CSheetPage* page = Writable();
     const VARIANT* v = &SheetDeref(value);
     SAFEARRAY* array = nullptr;
     if (v->vt == (VT_ARRAY | VT_VARIANT))
@@ -166,9 +176,12 @@ void CRange::SetValue(const COleVariant& value)
             SafeArrayGetLBound(array, 2, &lo2);
             SafeArrayGetUBound(array, 2, &hi2);
         }
+        // An array reaching past the page's last row or column is refused before any cell changes.
+        const qint64 columns = dims == 2 || dims == 1 ? qint64(hi1) - lo1 + 1 : 0;
+        const qint64 rows = dims == 2 ? qint64(hi2) - lo2 + 1 : 1;
+        if (m_left + columns > CSheetPage::kMaxColumns || m_top + rows > CSheetPage::kMaxRows)
+            ThrowSheetError(IDS_SHEET_BADARG);
         auto put = [&](const LONG* index, int column, int row) {
-            if (column >= CSheetPage::kMaxColumns || row >= CSheetPage::kMaxRows)
-                return;
             VARIANT element;
             VariantInit(&element);
             if (SUCCEEDED(SafeArrayGetElement(array, index, &element))) {
@@ -200,7 +213,7 @@ bool CRange::GetMergeCells()
 
 void CRange::SetMergeCells(bool on)
 {
-    CSheetPage* page = Page();
+    CSheetPage* page = Writable();
     if (m_right - m_left >= 128 || m_bottom - m_top >= 128)
         ThrowSheetError(IDS_SHEET_BADARG);
     if (!on) {
@@ -276,7 +289,7 @@ void CRange::SetAlignment(SHORT align)
 {
     if (align < 0 || align > 2)
         ThrowSheetError(IDS_SHEET_BADARG);
-    Page()->SetAlign(Block(), align + 1);
+    Writable()->SetAlign(Block(), align + 1);
     Updated();
 }
 
@@ -300,7 +313,7 @@ bool CRange::GetMultiline()
 
 void CRange::SetMultiline(bool on)
 {
-    Page()->SetMultiline(Block(), on);
+    Writable()->SetMultiline(Block(), on);
     Updated();
 }
 
@@ -321,7 +334,7 @@ LONG CRange::GetColumnWidth()
 
 void CRange::SetColumnWidth(LONG width)
 {
-    CSheetPage* page = Page();
+    CSheetPage* page = Writable();
     for (int c = m_left; c < m_right; ++c)
         page->SetColWidth(c, std::max<LONG>(width, 0), false);
     page->Changed(kHintSizes, true);
@@ -334,7 +347,7 @@ LONG CRange::GetRowHeight()
 
 void CRange::SetRowHeight(LONG height)
 {
-    CSheetPage* page = Page();
+    CSheetPage* page = Writable();
     for (int r = m_top; r < m_bottom; ++r)
         page->SetRowHeight(r, std::max<LONG>(height, 0), false);
     page->Changed(kHintSizes, true);
@@ -404,7 +417,7 @@ void CRange::SetFormula(const QString& formula)
 
 void CRange::SetBorder(SHORT borders, const COleVariant& style, const COleVariant& colour)
 {
-    CSheetPage* page = Page();
+    CSheetPage* page = Writable();
     CELL_SET_BORDER request;
     request.flags = static_cast<DWORD>(static_cast<LONG>(borders)) & 0x1000003F;
     const LONG lineStyle = iCheckOptionalLong(style, 1);
@@ -416,14 +429,14 @@ void CRange::SetBorder(SHORT borders, const COleVariant& style, const COleVarian
 
 void CRange::Stripe(const COleVariant& even, const COleVariant& odd)
 {
-    Page()->Stripe(Block(), static_cast<COLORREF>(iCheckOptionalLong(even, -1)),
+    Writable()->Stripe(Block(), static_cast<COLORREF>(iCheckOptionalLong(even, -1)),
                    static_cast<COLORREF>(iCheckOptionalLong(odd, -1)));
     Updated();
 }
 
 void CRange::Equalize(const COleVariant& flags)
 {
-    Page()->Equalize(Block(), iCheckOptionalLong(flags, 3) & 3);
+    Writable()->Equalize(Block(), iCheckOptionalLong(flags, 3) & 3);
 }
 
 void CRange::Select()
@@ -433,7 +446,7 @@ void CRange::Select()
 
 void CRange::AutoFit(const COleVariant& flags)
 {
-    Page()->AutoFit(Block(), iCheckOptionalLong(flags, 3) & 3);
+    Writable()->AutoFit(Block(), iCheckOptionalLong(flags, 3) & 3);
 }
 
 void CRange::SetNumFormat(SHORT precision, const COleVariant& grouping, const COleVariant& delimiter)

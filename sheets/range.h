@@ -78,6 +78,8 @@ protected:
 private:
     // The page, while it is still in its book; error 10000 otherwise.
     CSheetPage* Page();
+    // Page() for a change of the range's cells or sizes (see range.cpp).
+    CSheetPage* Writable();
     class CCell6* First();
     QRect Block() const { return QRect(QPoint(m_left, m_top), QPoint(m_right - 1, m_bottom - 1)); }
     template <class F>

@@ -3,11 +3,16 @@
 #include "platform/core/archive.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
+#include "sheets/sheetold.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <map>
+#include <optional>
+#include <set>
 
 namespace SheetClipboard {
 
@@ -18,6 +23,69 @@ namespace {
 constexpr LONG kVersion = 2;
 // The smallest cell record: three empty strings, four words, an empty value and five DWORDs.
 constexpr UINT kMinCellBytes = 33;
+// After the cells: the fonts and interiors they name, by value, so that another book maps them to
+// its own tables. Readers that stop after the cells never see them.
+constexpr DWORD kStylesTag = 0x53545953;   // "STYS"
+
+struct BlockStyles {
+    std::map<WORD, CCharFormat> fonts;
+    std::map<WORD, CInterior> interiors;
+};
+
+void writeStyles(CArchive& ar, const CSheetDoc* doc, const std::set<WORD>& fonts, const std::set<WORD>& interiors)
+{
+    BlockStyles styles;
+    for (WORD key : fonts)
+        if (doc && doc->m_fonts.count(key))
+            styles.fonts.emplace(key, doc->m_fonts.at(key));
+    for (WORD key : interiors)
+        if (doc && doc->m_interiors.count(key))
+            styles.interiors.emplace(key, doc->m_interiors.at(key));
+    ar << kStylesTag << DWORD(styles.fonts.size());
+    for (const auto& [key, font] : styles.fonts) {
+        ar << key;
+        WriteSheetFont(ar, font);
+    }
+    ar << DWORD(styles.interiors.size());
+    for (const auto& [key, interior] : styles.interiors) {
+        ar << key;
+        WriteSheetInterior(ar, interior);
+    }
+}
+
+// The styles after the cells; none from a writer that stored only the cells.
+std::optional<BlockStyles> readStyles(CArchive& ar)
+{
+    DWORD tag = 0;
+    if (ar.BytesRemaining() < 4)
+        return std::nullopt;
+    ar >> tag;
+    if (tag != kStylesTag)
+        return std::nullopt;
+    BlockStyles styles;
+    for (DWORD n = ReadSheetTableCount(ar, kFontEntryBytes); n > 0; --n) {
+        WORD key;
+        ar >> key;
+        styles.fonts[key] = ReadSheetFont(ar);
+    }
+    for (DWORD n = ReadSheetTableCount(ar, kInteriorEntryBytes); n > 0; --n) {
+        WORD key;
+        ar >> key;
+        styles.interiors[key] = ReadSheetInterior(ar);
+    }
+    return styles;
+}
+
+// A style key of the copying book as the pasting book's key of the same style; a key the copying
+// book did not have showed as no style.
+template <class Table, class Add>
+WORD mappedStyle(WORD key, const Table& copied, Add add)
+{
+    if (key == kNoStyle)
+        return key;
+    const auto it = copied.find(key);
+    return it == copied.end() ? kNoStyle : add(it->second);
+}
 
 QRect selection(const CSheetPage& page)
 {
@@ -43,12 +111,16 @@ QByteArray WriteBlock(const CSheetPage& page, const QRect& block)
        << LONG(block.top() + block.height());
     ar.WriteCount(DWORD(block.width()) * DWORD(block.height()));
     const CCell6 empty;
+    std::set<WORD> fonts, interiors;
     for (int c = block.left(); c <= block.right(); ++c)
         for (int r = block.top(); r <= block.bottom(); ++r) {
             const CCell6* cell = page.GetCell(c, r);
             CCell6 copy(cell ? *cell : empty);
             copy.Serialize(ar);
+            fonts.insert(copy.m_wFont);
+            interiors.insert(copy.m_wInterior);
         }
+    writeStyles(ar, page.m_pDoc, fonts, interiors);
     return bytes;
 }
 
@@ -109,6 +181,7 @@ bool PasteCells(CSheetPage& page, const QByteArray& data)
     const QRect sel = selection(page);
     const int left = sel.left(), top = sel.top();
     std::vector<CCell6> cells;
+    std::optional<BlockStyles> styles;
     LONG source[4] = {};
     try {
         QByteArray copy(data);
@@ -122,6 +195,7 @@ bool PasteCells(CSheetPage& page, const QByteArray& data)
         cells.resize(count);
         for (CCell6& cell : cells)
             cell.Serialize(ar);
+        styles = readStyles(ar);
     } catch (const CArchiveException&) {
         return false;
     }
@@ -156,6 +230,12 @@ bool PasteCells(CSheetPage& page, const QByteArray& data)
             to->Copy(from);
             if (merged)
                 to->m_wMerge = 0;
+            if (styles && page.m_pDoc) {
+                CSheetDoc* doc = page.m_pDoc;
+                to->m_wFont = mappedStyle(from.m_wFont, styles->fonts, [doc](const CCharFormat& f) { return doc->AddFontFormat(f); });
+                to->m_wInterior = mappedStyle(from.m_wInterior, styles->interiors,
+                                              [doc](const CInterior& i) { return doc->AddInterior(i); });
+            }
         }
     page.Changed(kHintRedraw);
     return true;

@@ -17,7 +17,7 @@ namespace SheetClipboard {
 extern const QString kFormat;
 
 // The own format of a block (left/top inclusive as QRect): version, rectangle, cells column by
-// column, a default cell for each missing one.
+// column, a default cell for each missing one, then the fonts and interiors the cells name.
 QByteArray WriteBlock(const CSheetPage& page, const QRect& block);
 // The display texts of the block's shown rows and columns, tab-separated, lines CR LF.
 QString WriteRangeText(const CSheetPage& page, const QRect& block);

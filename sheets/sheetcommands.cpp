@@ -140,6 +140,8 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         return TRUE;
     case ID_INSERT_ROWS:
         for (int i = 0; i < block.height(); ++i) {
+            if (page->IsFull())
+                break;
             page->UnmergeRow(block.top());
             page->InsertRow(block.top());
             doc->UpdateAllViews(nullptr, kHintRowsColumns);

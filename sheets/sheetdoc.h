@@ -282,6 +282,12 @@ protected:
 
 private:
     void DestroyPages();
+    // The "Contents" record, which starts its archive (object indexes count from it); storing
+    // gives the position of the summary flag, set when `summary` will be written.
+    qint64 StoreContents(CArchive& ar, bool summary);
+    void LoadContents(CArchive& ar);
+    // Raises the archive's error when the stored record does not read back whole.
+    static void ReadBack(const QByteArray& bytes);
     // Posts a command to the book's frame, which runs it as its menu would: only while it
     // enables it. `finish` processes the pending events so that the command is done on return.
     void RunFrameCommand(UINT id, bool finish);

@@ -5,6 +5,8 @@
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetold.h"
 
+#include <QBuffer>
+
 
 namespace {
 
@@ -40,9 +42,30 @@ CCharFormat ReadSheetFont(CArchive& ar)
     return format;
 }
 
-namespace {
+void WriteSheetInterior(CArchive& ar, const CInterior& interior)
+{
+    ar << DWORD(interior.back);
+    for (const CBorder& side : interior.sides)
+        ar << static_cast<LONG>(side.style) << DWORD(side.colour);
+}
 
-DWORD readTableCount(CArchive& ar, qint64 minEntryBytes)
+CInterior ReadSheetInterior(CArchive& ar)
+{
+    CInterior interior;
+    DWORD back;
+    ar >> back;
+    interior.back = back;
+    for (CBorder& side : interior.sides) {
+        LONG style;
+        DWORD colour;
+        ar >> style >> colour;
+        side.style = style;
+        side.colour = colour;
+    }
+    return interior;
+}
+
+DWORD ReadSheetTableCount(CArchive& ar, qint64 minEntryBytes)
 {
     DWORD count;
     ar >> count;
@@ -51,44 +74,87 @@ DWORD readTableCount(CArchive& ar, qint64 minEntryBytes)
     return count;
 }
 
-} // namespace
-
 void CSheetDoc::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        if (m_bCompileOnSave) {
-            QByteArray packed;
-            CCompressor packer;
-            // A book whose program cannot be packed must not be stored unreadable: the save fails.
-            if (!packer.Compress(m_strScript, packed))
-                throw CArchiveException(CArchiveException::genericException, QStringLiteral("the program cannot be packed"));
-            ar << kCompiledTag1 << kCompiledTag2 << DWORD(m_strScript.size()) << DWORD(packed.size());
-            ar.WriteByteArray(packed);
-        } else {
-            ar << m_strScript;
+        // The record is made in memory and read back into a scratch book before a byte of it
+        // goes out: a book that would not read back fails to save, and the file keeps what it had.
+        // The summary information is written after that, since writing it commits the storage.
+        const bool summary = m_summary && m_rootStorage;
+        QByteArray bytes;
+        qint64 summaryFlag = 0;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            CArchive memory(&buffer, CArchive::store);
+            summaryFlag = StoreContents(memory, summary);
         }
-        WriteSheetFont(ar, m_defaultFont);
-        const bool summary = m_summary && m_rootStorage && m_summary->WriteToStorage(m_rootStorage.get());
-        ar << DWORD(summary ? 1 : 0) << DWORD(1) << DWORD(m_linkColour);
-        ar << DWORD(0) << DWORD(0) << DWORD(0) << DWORD(0);
-        ar.WriteCount(static_cast<DWORD>(m_pages.size()));
-        for (CSheetPage* page : m_pages)
-            ar.WriteObject(page);
-        ar << DWORD(m_fonts.size());
-        for (const auto& [key, format] : m_fonts) {
-            ar << key;
-            WriteSheetFont(ar, format);
-        }
-        ar << DWORD(m_interiors.size());
-        for (const auto& [key, interior] : m_interiors) {
-            ar << key << DWORD(interior.back);
-            for (const CBorder& side : interior.sides)
-                ar << static_cast<LONG>(side.style) << DWORD(side.colour);
-        }
-        m_buttonBar.Serialize(ar);
+        ReadBack(bytes);
+        if (summary && !m_summary->WriteToStorage(m_rootStorage.get()))
+            bytes[summaryFlag] = 0;   // the flag's low byte: 1 becomes 0
+        ar.Write(bytes.constData(), static_cast<UINT>(bytes.size()));
         return;
     }
+    LoadContents(ar);
+}
 
+void CSheetDoc::ReadBack(const QByteArray& bytes)
+{
+    auto* check = new CSheetDoc;
+    QString damage;
+    try {
+        QByteArray copy(bytes);
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        CArchive load(&buffer, CArchive::load);
+        check->LoadContents(load);
+        if (load.BytesRemaining() != 0)
+            damage = QStringLiteral("%1 bytes left over").arg(load.BytesRemaining());
+    } catch (const CArchiveException& e) {
+        damage = QString::fromUtf8(e.what());
+    }
+    check->DeleteContents();
+    check->ExternalRelease();
+    if (!damage.isEmpty())
+        throw CArchiveException(CArchiveException::genericException, QStringLiteral("the book would not read back: ") + damage);
+}
+
+qint64 CSheetDoc::StoreContents(CArchive& ar, bool summary)
+{
+    if (m_bCompileOnSave) {
+        QByteArray packed;
+        CCompressor packer;
+        // A book whose program cannot be packed must not be stored unreadable: the save fails.
+        if (!packer.Compress(m_strScript, packed))
+            throw CArchiveException(CArchiveException::genericException, QStringLiteral("the program cannot be packed"));
+        ar << kCompiledTag1 << kCompiledTag2 << DWORD(m_strScript.size()) << DWORD(packed.size());
+        ar.WriteByteArray(packed);
+    } else {
+        ar << m_strScript;
+    }
+    WriteSheetFont(ar, m_defaultFont);
+    const qint64 summaryFlag = ar.GetPosition();
+    ar << DWORD(summary ? 1 : 0) << DWORD(1) << DWORD(m_linkColour);
+    ar << DWORD(0) << DWORD(0) << DWORD(0) << DWORD(0);
+    ar.WriteCount(static_cast<DWORD>(m_pages.size()));
+    for (CSheetPage* page : m_pages)
+        ar.WriteObject(page);
+    ar << DWORD(m_fonts.size());
+    for (const auto& [key, format] : m_fonts) {
+        ar << key;
+        WriteSheetFont(ar, format);
+    }
+    ar << DWORD(m_interiors.size());
+    for (const auto& [key, interior] : m_interiors) {
+        ar << key;
+        WriteSheetInterior(ar, interior);
+    }
+    m_buttonBar.Serialize(ar);
+    return summaryFlag;
+}
+
+void CSheetDoc::LoadContents(CArchive& ar)
+{
     DeleteContents();
     if (!m_strOlderPath.isEmpty()) {
         ReadOlderSheet(ar, *this);
@@ -124,33 +190,25 @@ void CSheetDoc::Serialize(CArchive& ar)
     ar >> reserved >> reserved >> reserved >> reserved;
     if (summary == 1 && m_summary && m_rootStorage)
         m_summary->ReadFromStorage(m_rootStorage.get());
+    // Books store every object once: a reference back to one already read is damage (it would
+    // give the page, row or cell a second owner).
     const DWORD pages = ar.ReadCount(2);
     for (DWORD i = 0; i < pages; ++i) {
-        auto* page = static_cast<CSheetPage*>(ar.ReadObject(RUNTIME_CLASS(CSheetPage)));
+        auto* page = static_cast<CSheetPage*>(ar.ReadNewObject(RUNTIME_CLASS(CSheetPage)));
         if (!page)
             continue;
         page->m_pDoc = this;
         m_pages.push_back(page);
     }
-    for (DWORD n = readTableCount(ar, 62); n > 0; --n) {
+    for (DWORD n = ReadSheetTableCount(ar, kFontEntryBytes); n > 0; --n) {
         WORD key;
         ar >> key;
         m_fonts[key] = ReadSheetFont(ar);
     }
-    for (DWORD n = readTableCount(ar, 38); n > 0; --n) {
+    for (DWORD n = ReadSheetTableCount(ar, kInteriorEntryBytes); n > 0; --n) {
         WORD key;
-        DWORD back;
-        CInterior interior;
-        ar >> key >> back;
-        interior.back = back;
-        for (CBorder& side : interior.sides) {
-            LONG style;
-            DWORD colour;
-            ar >> style >> colour;
-            side.style = style;
-            side.colour = colour;
-        }
-        m_interiors[key] = interior;
+        ar >> key;
+        m_interiors[key] = ReadSheetInterior(ar);
     }
     m_buttonBar.Serialize(ar);
     m_nCurrentPage = 0;

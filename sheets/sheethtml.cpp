@@ -26,6 +26,42 @@ QString g(double value)
     return QString::asprintf("%g", value);
 }
 
+// Text as HTML: markup characters as entities (the quote too, for attribute values), and
+// characters the page's code page lacks as numeric references, so that no text is lost or read
+// as markup.
+QString escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        switch (ch.unicode()) {
+        case u'&': out += QStringLiteral("&amp;"); continue;
+        case u'<': out += QStringLiteral("&lt;"); continue;
+        case u'>': out += QStringLiteral("&gt;"); continue;
+        case u'"': out += QStringLiteral("&quot;"); continue;
+        default: break;
+        }
+        if (ch.unicode() < 0x80) {
+            out += ch;
+            continue;
+        }
+        char32_t code = ch.unicode();
+        qsizetype length = 1;
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(ch, text.at(i + 1));
+            length = 2;
+        }
+        const QString character = text.mid(i, length);
+        if (length == 1 && !ch.isSurrogate() && IsAnsiRepresentable(character))
+            out += character;
+        else
+            out += QStringLiteral("&#%1;").arg(quint32(code));
+        i += length - 1;
+    }
+    return out;
+}
+
 QString hexColour(COLORREF c)
 {
     return QString::asprintf("#%02x%02x%02x", unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF), unsigned((c >> 16) & 0xFF));
@@ -209,7 +245,7 @@ QString valueAttribute(const CCell6& cell)
     case VT_CY: number = CCrcPattern::FormatForEditor(COleCurrency(v.cyVal)); break;
     default: {
         const QString text = cell.GetText();
-        return text.startsWith(u'\'') ? QStringLiteral(" x:str=\"%1\"").arg(text) : QString();
+        return text.startsWith(u'\'') ? QStringLiteral(" x:str=\"%1\"").arg(escaped(text)) : QString();
     }
     }
     return QStringLiteral(" x:num=\"%1\"").arg(number);
@@ -220,7 +256,7 @@ QString cellContent(const CCell6& cell)
     QString text = cell.GetText();
     if (text.startsWith(u'\''))
         text.remove(0, 1);
-    return text.replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+    return escaped(text);
 }
 
 } // namespace
@@ -237,7 +273,7 @@ QByteArray Write(const CSheetPage& page, double dpiX, double dpiY)
     out += QStringLiteral("<head> \r\n"
                           "<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\"> \r\n"
                           "<meta name=ProgId content=Excel.Sheet>\r\n");
-    out += QStringLiteral("<title>%1</title>\r\n").arg(page.m_strCaption);
+    out += QStringLiteral("<title>%1</title>\r\n").arg(escaped(page.m_strCaption));
 
     out += QStringLiteral("<style>\r\n");
     baseStyles(out, defaultFont);

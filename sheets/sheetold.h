@@ -3,6 +3,7 @@
 // column, read (never written) into a one-page book of the current kind.
 
 #include "base/ui/charformat.h"
+#include "sheets/cell.h"
 
 class CArchive;
 class CSheetDoc;
@@ -16,3 +17,10 @@ void ReadOlderSheet(CArchive& ar, CSheetDoc& doc);
 // The 60-byte ANSI character-format record of sheet files.
 CCharFormat ReadSheetFont(CArchive& ar);
 void WriteSheetFont(CArchive& ar, const CCharFormat& format);
+// An interior record: background colour, then style and colour of the left, top, right and
+// bottom lines.
+CInterior ReadSheetInterior(CArchive& ar);
+void WriteSheetInterior(CArchive& ar, const CInterior& interior);
+// The entry count of a style table, refused when absurd or larger than the input could hold.
+constexpr qint64 kFontEntryBytes = 62, kInteriorEntryBytes = 38;   // key and record
+DWORD ReadSheetTableCount(CArchive& ar, qint64 minEntryBytes);

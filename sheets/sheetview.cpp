@@ -257,6 +257,8 @@ bool CSheetView::OnFormulaBarNotify(FormulaBarNotify& notify)
             CommitCellText(notify.text);
         return true;
     case FBN_KILLFOCUS:
+        if (!notify.changed)
+            return true;
         CommitCellText(notify.text);
         GetDocument()->SetModifiedFlag(TRUE);
         return true;

@@ -150,13 +150,13 @@ bool extLoadAnsiTextFromFile(QIODevice& file, QString& text)
     if (auto* f = qobject_cast<QFileDevice*>(&file); f && f->error() != QFileDevice::NoError)
         return false;
     if (!bytes.isEmpty())
-        text = AnsiToQString(bytes);
+        text = ScriptTextFromBytes(bytes);
     return true;
 }
 
 bool extWriteAnsiTextToFile(QIODevice& file, const QString& text)
 {
-    const QByteArray bytes = QStringToAnsi(text);
+    const QByteArray bytes = ScriptTextToBytes(text);
     if (file.write(bytes) != bytes.size())
         return false;
     // A file keeps what it is given in its own buffer: a full disk shows only when that

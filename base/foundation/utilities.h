@@ -55,11 +55,13 @@ DWORD extGetExtensionDWordKey(const CProfileStore& machineStore, const QString& 
 // Handles every event waiting in the thread's queue.
 void extProcessAllMessages();
 
-// Reads the whole device as windows-1251 text. An empty file leaves the text as it is and
-// gives true; a read error gives false.
+// Reads the whole device as windows-1251 text (UTF-8 after a byte-order mark, the form that
+// extWriteAnsiTextToFile gives a text windows-1251 cannot hold). An empty file leaves the text
+// as it is and gives true; a read error gives false.
 bool extLoadAnsiTextFromFile(QIODevice& file, QString& text);
-// Writes the text as windows-1251 without a terminating zero; false when the device refuses
-// the write or takes only part of it.
+// Writes the text as windows-1251 without a terminating zero, or, when it holds a character
+// that windows-1251 lacks, as UTF-8 after a byte-order mark; false when the device refuses the
+// write or takes only part of it.
 bool extWriteAnsiTextToFile(QIODevice& file, const QString& text);
 
 // "Arial 10 pt." from a face name, a font height in logical units and the screen's pixels per

@@ -50,11 +50,12 @@ bool PackCodeText(const QString& text, QByteArray& file)
     file.clear();
     QByteArray packed;
     CCompressor packer;
-    if (!text.isEmpty() && !packer.Compress(text, packed))
+    int length = 0;
+    if (!packer.CompressText(text, packed, length))
         return false;
     putWord(file, kCodeFileMagic);
     putWord(file, kCodeFileVersion);
-    putWord(file, static_cast<quint32>(text.size()));
+    putWord(file, static_cast<quint32>(length));
     putWord(file, static_cast<quint32>(packed.size()));
     file.append(packed);
     return true;
@@ -77,10 +78,8 @@ CodeUnpack UnpackCodeText(const QByteArray& bytes, QString& text)
     const quint32 packedLength = wordAt(bytes, 12);
     if (packedLength > static_cast<quint32>(bytes.size() - 16) || length > 0x7fffffffu)
         return CodeUnpack::Damaged;
-    if (length == 0)
-        return packedLength == 0 ? CodeUnpack::Packed : CodeUnpack::Damaged;
     CCompressor packer;
-    if (!packer.Expand(bytes.mid(16, static_cast<int>(packedLength)), text, static_cast<int>(length))) {
+    if (!packer.ExpandText(bytes.mid(16, static_cast<int>(packedLength)), static_cast<int>(length), text)) {
         text.clear();
         return CodeUnpack::Damaged;
     }

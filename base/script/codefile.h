@@ -4,7 +4,10 @@
 // sub-storage of a project file (a compound name "file#item").
 //
 // Packed form, 32-bit little-endian words: magic 0x19990326, version 0x01000002 (written, never
-// tested), text length in characters, packed length in bytes, then the packed bytes.
+// tested), text length, packed length in bytes, then the packed bytes. The text length counts
+// the bytes the packer took (CCompressor::CompressText): the characters of a windows-1251 text,
+// the UTF-8 form of one that windows-1251 cannot hold. A plain module holding such a text is
+// UTF-8 after a byte-order mark too.
 
 #include "platform/core/hresult.h"
 #include "platform/core/types.h"

@@ -181,7 +181,7 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
         report.category = !error->source.isEmpty() ? error->source
                           : error->compile         ? QStringLiteral("VBScript compilation error")
                                                    : QStringLiteral("VBScript runtime error");
-        report.description = error->description;
+        report.description = error->reportedDescription();
         report.line = qMax(error->line, 1);
         report.column = qMax(error->column, 1);
         report.sourceFile = m_names.value(error->cookie, kUnknownScriptSource);
@@ -223,7 +223,7 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
     case Reason::Error:
         m_status->setText(QStringLiteral("Ошибка %1: %2")
                               .arg(error ? error->number : 0)
-                              .arg(error ? error->description : QString()));
+                              .arg(error ? error->reportedDescription() : QString()));
         break;
     case Reason::Breakpoint:
         m_status->setText(QStringLiteral("Точка останова"));
@@ -321,5 +321,5 @@ void CScriptDebugWindow::EvaluateExpression()
     if (evaluate(text, &v, m_frame, &error))
         m_result->setText(QStringLiteral("%1 (%2)").arg(v.value, v.type));
     else
-        m_result->setText(QStringLiteral("Ошибка %1: %2").arg(error.number).arg(error.description));
+        m_result->setText(QStringLiteral("Ошибка %1: %2").arg(error.number).arg(error.reportedDescription()));
 }

@@ -2,6 +2,8 @@
 
 #include "platform/core/ansi.h"
 
+#include <limits>
+
 namespace {
 
 // Bits go into bytes from the most significant bit down.
@@ -82,6 +84,11 @@ QByteArray ansiBytes(const QString& text) {
     return bytes;
 }
 
+QString beforeNul(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
 }  // namespace
 
 CCompressor::CCompressor() = default;
@@ -89,11 +96,33 @@ CCompressor::~CCompressor() = default;
 
 bool CCompressor::Compress(const QString& text, QByteArray& packed) {
     packed.clear();
+    const QString body = beforeNul(text);
+    if (!body.isEmpty()) compressBytes(ansiBytes(body), packed);
+    return true;
+}
+
+bool CCompressor::CompressText(const QString& text, QByteArray& packed, int& length) {
+    packed.clear();
+    const QByteArray in = ScriptTextToBytes(beforeNul(text));
+    if (in.size() > std::numeric_limits<int>::max()) return false;
+    length = int(in.size());
+    if (!in.isEmpty()) compressBytes(in, packed);
+    return true;
+}
+
+bool CCompressor::ExpandText(const QByteArray& packed, int length, QString& text) {
+    text.clear();
+    if (length == 0) return packed.isEmpty();
+    QByteArray bytes;
+    if (!expandBytes(packed, length, bytes)) return false;
+    text = ScriptTextFromBytes(bytes);
     const qsizetype nul = text.indexOf(QChar(0));
-    const QString body = nul < 0 ? text : text.left(nul);
-    const qsizetype n = body.size();
-    if (n == 0) return true;
-    const QByteArray in = ansiBytes(body);
+    if (nul >= 0) text.truncate(nul);
+    return true;
+}
+
+void CCompressor::compressBytes(const QByteArray& in, QByteArray& packed) {
+    const qsizetype n = in.size();
     // Nine bits a byte plus the end bit is the worst case; reserving it once means
     // no text is ever refused and nothing is allocated per byte.
     packed.reserve(qsizetype((9 * qint64(n) + 1 + 7) / 8));
@@ -137,7 +166,6 @@ bool CCompressor::Compress(const QString& text, QByteArray& packed) {
     out.bit(false);
     out.finish();
     packed.squeeze();
-    return true;
 }
 
 int CCompressor::insertNode(int n) {

@@ -21,6 +21,16 @@ public:
     // Any text packs: the output is sized for the worst case of nine bits a byte.
     bool Compress(const QString& text, QByteArray& packed);
 
+    // Packs a script text so that every character comes back: the packer takes the text's
+    // stored form (up to its first NUL; ScriptTextToBytes: windows-1251 when the text has it,
+    // else UTF-8 after a byte-order mark). `length` receives the count of those bytes, which is
+    // what the formats store as the text's length (for a windows-1251 text, its length in
+    // characters, as older files have it).
+    bool CompressText(const QString& text, QByteArray& packed, int& length);
+    // Unpacks a text packed by CompressText or by older writers: false when `packed` does not
+    // give exactly `length` bytes (or gives any for a length of 0). `text` is emptied first.
+    bool ExpandText(const QByteArray& packed, int length, QString& text);
+
     // Unpacks `packed`, which must yield exactly `length` bytes, into `text`.
     // `text` is emptied first and receives the result only on success.
     bool Expand(const QByteArray& packed, QString& text, int length);
@@ -36,6 +46,7 @@ private:
     void deleteNode(int p);
     void takePlace(int old, int n);
     bool expandBytes(const QByteArray& packed, int length, QByteArray& out);
+    void compressBytes(const QByteArray& in, QByteArray& packed);
 
     // Kept between calls on purpose: the bytes a previous call left in the window
     // may steer which earlier position a match refers to, never the text decoded.

@@ -11,7 +11,6 @@
 #include <QHostInfo>
 #include <QRandomGenerator>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
 
@@ -25,22 +24,15 @@ QString message(UINT id, const char* fallback, int port)
     return text.arg(port);
 }
 
-// Accepts each pending connection into a connection object that owns itself.
+// Accepts each connection into a connection object that owns itself.
 class CListenSocket : public QTcpServer {
 public:
-    explicit CListenSocket(std::shared_ptr<CHttpSettings> settings) : m_settings(std::move(settings))
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] { OnAccept(); });
-    }
+    explicit CListenSocket(std::shared_ptr<CHttpSettings> settings) : m_settings(std::move(settings)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { new CRequestSocket(m_settings, descriptor); }
 
 private:
-    void OnAccept()
-    {
-        while (QTcpSocket* socket = nextPendingConnection()) {
-            socket->setParent(nullptr);
-            new CRequestSocket(m_settings, socket);
-        }
-    }
     std::shared_ptr<CHttpSettings> m_settings;
 };
 
@@ -86,18 +78,29 @@ QString CHttpSettings::SessionUser(const QString& token)
 QString CHttpSettings::Login(const QHostAddress& peer, const QString& user, const QString& password, bool& locked)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    Failures& failed = m_failures[peer.toString()];
-    if (failed.Count > 0 && failed.Since.secsTo(now) > LockSeconds)
-        failed = Failures();
-    locked = failed.Count >= MaxFailedTries;
+    if (m_failures.size() > 10000) {
+        // Names tried once long ago are forgotten, so that guessing names cannot fill memory.
+        for (auto it = m_failures.begin(); it != m_failures.end();)
+            it = it->second.Since.secsTo(now) > LockSeconds ? m_failures.erase(it) : std::next(it);
+    }
+    // Tries are counted for the address and for the user name: neither another address nor
+    // another name gives more tries.
+    Failures& byAddress = m_failures[QStringLiteral("a:") + peer.toString()];
+    Failures& byUser = m_failures[QStringLiteral("u:") + user.toCaseFolded()];
+    for (Failures* failed : {&byAddress, &byUser})
+        if (failed->Count > 0 && failed->Since.secsTo(now) > LockSeconds)
+            *failed = Failures();
+    locked = byAddress.Count >= MaxFailedTries || byUser.Count >= MaxFailedTries;
     if (locked)
         return QString();
     if (user.isEmpty() || !Check || !Check(user, password)) {
-        if (failed.Count++ == 0)
-            failed.Since = now;
+        for (Failures* failed : {&byAddress, &byUser})
+            if (failed->Count++ == 0)
+                failed->Since = now;
         return QString();
     }
-    failed = Failures();
+    byAddress = Failures();
+    byUser = Failures();
     QByteArray random(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
                                          reinterpret_cast<quint32*>(random.data() + random.size()));

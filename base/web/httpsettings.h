@@ -10,6 +10,8 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <map>
+
 class CHttpSettings {
 public:
     // Read once from the profile.
@@ -22,7 +24,8 @@ public:
     HTTP_LIMITS Limits;
     CHttpServer::LoginCheck Check;
 
-    // Logins. A session is a random token sent as a cookie; tries are counted per address.
+    // Logins. A session is a random token sent as a cookie; tries are counted per address and
+    // per user name.
     static constexpr int MaxFailedTries = 5;
     static constexpr qint64 LockSeconds = 300;
     static constexpr qint64 SessionSeconds = 12 * 3600;
@@ -31,8 +34,8 @@ public:
     bool LoginRequired() const { return !Address.isLoopback(); }
     // The user of a valid session token, or empty.
     QString SessionUser(const QString& token);
-    // Checks a login; on success answers a new session token. Locked tells that the address has
-    // used up its tries (no check was made).
+    // Checks a login; on success answers a new session token. Locked tells that the address or
+    // the user has used up its tries (no check was made).
     QString Login(const QHostAddress& peer, const QString& user, const QString& password, bool& locked);
     void Load();
 
@@ -46,5 +49,5 @@ private:
         QDateTime Since;
     };
     QHash<QString, Session> m_sessions;
-    QHash<QString, Failures> m_failures;
+    std::map<QString, Failures> m_failures;   // nodes stay put while others are added
 };

@@ -10,9 +10,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QRegularExpression>
-#include <QTcpSocket>
 #include <QUrlQuery>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -20,6 +24,11 @@ constexpr qint64 kChunk = 16 * 1024;          // file bytes read per write notif
 constexpr qint64 kPendingLimit = 64 * 1024;   // unsent bytes before the next chunk waits
 const QString kHostPath = QStringLiteral("/zemvik.host");
 const QString kLoginPath = QStringLiteral("/zemvik.login");
+// The program's own pages (the book's pages, the logon form) load nothing from elsewhere and run
+// no script; their forms post only here.
+const QString kPagePolicy = QStringLiteral(
+    "default-src 'self'; script-src 'none'; object-src 'none'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
 
 const char* standardPhrase(int code)
 {
@@ -47,42 +56,47 @@ QString stringOr(UINT id, const char* fallback)
 
 }  // namespace
 
-CRequestSocket::CRequestSocket(std::shared_ptr<CHttpSettings> settings, QTcpSocket* socket)
-    : m_settings(std::move(settings)), m_socket(socket), m_reader(m_settings->Limits)
+CRequestSocket::CRequestSocket(std::shared_ptr<CHttpSettings> settings, qintptr descriptor)
+    : m_settings(std::move(settings)),
+      m_fd(int(descriptor)),
+      m_readable(descriptor, QSocketNotifier::Read),
+      m_writable(descriptor, QSocketNotifier::Write),
+      m_reader(m_settings->Limits)
 {
-    m_socket->setParent(this);
-    // The socket never holds more than one read chunk: a flood waits in the kernel, not here.
-    m_socket->setReadBufferSize(kChunk);
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        m_peer.setAddress(reinterpret_cast<const sockaddr*>(&address));
     m_root = QFileInfo(m_settings->WebDir).canonicalFilePath();
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(m_settings->Limits.ReadTimeoutMs);
     m_started.start();
-    connect(&m_timeout, &QTimer::timeout, this, [this] {
-        // Silent for too long, while reading or while the peer does not take the answer.
-        m_socket->abort();
-        Release();
-    });
-    connect(m_socket, &QTcpSocket::readyRead, this, &CRequestSocket::OnReceive);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &CRequestSocket::OnSend);
-    connect(m_socket, &QTcpSocket::disconnected, this, &CRequestSocket::OnClose);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        if (e != QAbstractSocket::RemoteHostClosedError)
-            Release();
-    });
+    // Silent for too long, while reading or while the peer does not take the answer.
+    connect(&m_timeout, &QTimer::timeout, this, &CRequestSocket::Release);
+    connect(&m_readable, &QSocketNotifier::activated, this, &CRequestSocket::OnReceive);
+    connect(&m_writable, &QSocketNotifier::activated, this, &CRequestSocket::OnSend);
+    m_writable.setEnabled(false);
     m_timeout.start();
-    if (m_socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &CRequestSocket::OnReceive, Qt::QueuedConnection);
 }
 
-CRequestSocket::~CRequestSocket() = default;
+CRequestSocket::~CRequestSocket()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 void CRequestSocket::Release()
 {
     if (m_released)
         return;
     m_released = true;
+    m_readable.setEnabled(false);
+    m_writable.setEnabled(false);
     m_timeout.stop();
     m_file.close();
+    ::close(m_fd);
+    m_fd = -1;
     deleteLater();
 }
 
@@ -102,31 +116,38 @@ void CRequestSocket::OnReceive()
 {
     if (m_released)
         return;
-    if (m_answered) {
-        // What comes after the request is dropped, so that closing does not reset the
-        // connection before the peer has read the answer.
-        m_socket->read(m_socket->bytesAvailable());
+    char buffer[kChunk];
+    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            Release();
         return;
     }
+    if (n == 0) {
+        // The peer has ended its side. An answer on its way still goes out; a request that
+        // never completed gets none.
+        m_peerDone = true;
+        m_readable.setEnabled(false);
+        if (!m_answered || m_finished)
+            Release();
+        return;
+    }
+    if (m_answered)
+        return;   // what comes after the request is dropped
     m_timeout.start();
-    while (m_socket->bytesAvailable() > 0 && !m_answered) {
-        const QByteArray bytes = m_socket->read(kChunk);
-        if (bytes.isEmpty())
-            break;
-        const auto state = m_reader.Feed(bytes);
-        if (state == CRequestReader::Malformed) {
-            m_answered = true;
-            SendError(400);
-        } else if (state == CRequestReader::Complete) {
-            m_answered = true;
-            Answer();
-        }
+    const auto state = m_reader.Feed(buffer, qsizetype(n));
+    if (state == CRequestReader::Malformed) {
+        m_answered = true;
+        SendError(400);
+    } else if (state == CRequestReader::Complete) {
+        m_answered = true;
+        Answer();
     }
 }
 
-void CRequestSocket::OnClose()
+void CRequestSocket::Write(const QByteArray& bytes)
 {
-    Release();
+    m_out += bytes;
 }
 
 void CRequestSocket::OnSend()
@@ -134,25 +155,49 @@ void CRequestSocket::OnSend()
     if (m_released)
         return;
     m_timeout.start();
-    // Qt keeps what the peer has not taken yet; the next chunk of the file is read only when
-    // little is left, so that a large file never sits in memory whole.
-    while (m_file.isOpen() && m_socket->bytesToWrite() < kPendingLimit) {
-        const QByteArray chunk = m_file.read(kChunk);
-        if (chunk.isEmpty()) {
+    for (;;) {
+        while (!m_out.isEmpty()) {
+            const ssize_t n = ::send(m_fd, m_out.constData(), size_t(m_out.size()), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                    m_writable.setEnabled(true);   // the rest when the peer has taken some
+                    return;
+                }
+                Release();
+                return;
+            }
+            m_out.remove(0, qsizetype(n));
+        }
+        // The next chunk of the file only when the last one has gone, so that a large file
+        // never sits in memory whole.
+        if (!m_file.isOpen())
+            break;
+        m_out = m_file.read(kChunk);
+        if (m_out.isEmpty()) {
             m_file.close();
             break;
         }
-        if (m_socket->write(chunk) < 0) {
-            m_socket->abort();
-            Release();
-            return;
-        }
     }
-    if (!m_file.isOpen() && m_socket->bytesToWrite() == 0 && m_answered) {
-        m_socket->disconnectFromHost();
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            Release();
-    }
+    m_writable.setEnabled(false);
+    if (m_answered)
+        Finish();
+}
+
+void CRequestSocket::Finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    ::shutdown(m_fd, SHUT_WR);
+    // Closing at once could reset the connection before the peer has read the answer: the
+    // connection goes when the peer closes (or at the timeout).
+    if (m_peerDone)
+        Release();
+}
+
+bool CRequestSocket::IsHead() const
+{
+    return m_reader.Request().m_strMethod.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
 }
 
 // -- the head
@@ -165,6 +210,16 @@ void CRequestSocket::StartHead(int code)
     if (!server.isEmpty())
         AddHeader(QStringLiteral("Server"), server);
     AddHeader(QStringLiteral("Date"), HttpDate(QDateTime::currentDateTimeUtc()));
+    // Browsers take a file for what its type says, never for what its bytes look like.
+    AddHeader(QStringLiteral("X-Content-Type-Options"), QStringLiteral("nosniff"));
+}
+
+void CRequestSocket::AddPageHeaders()
+{
+    AddHeader(QStringLiteral("Content-Security-Policy"), kPagePolicy);
+    // Pages show the book's figures: no cache, shared or private, is to keep them.
+    AddHeader(QStringLiteral("Cache-Control"), QStringLiteral("no-store"));
+    AddHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
 }
 
 void CRequestSocket::AddHeader(const QString& name, const QString& value)
@@ -175,7 +230,7 @@ void CRequestSocket::AddHeader(const QString& name, const QString& value)
 void CRequestSocket::EndHead()
 {
     m_head += "\r\n";
-    m_socket->write(m_head);
+    Write(m_head);
     m_head.clear();
 }
 
@@ -192,11 +247,12 @@ void CRequestSocket::SendPage(int code, const QString& html, const QString& extr
     StartHead(code);
     AddHeader(QStringLiteral("Content-type"), QStringLiteral("text/html; charset=utf-8"));
     AddHeader(QStringLiteral("Content-length"), QString::number(body.size()));
+    AddPageHeaders();
     if (!extraHeader.isEmpty())
         m_head += extraHeader.toLatin1() + "\r\n";
     EndHead();
-    if (m_reader.Request().m_strMethod != QLatin1String("HEAD"))
-        m_socket->write(body);
+    if (!IsHead())
+        Write(body);
     OnSend();
 }
 
@@ -321,15 +377,10 @@ bool CRequestSocket::DefaultDocument(const QString& folder)
 
 QString CRequestSocket::AbsoluteUrl(const QString& relative) const
 {
-    // The name the client asked for, so that the address works from where the client stands;
-    // the machine's name only when the request gave none that can be trusted in a header.
-    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$|^\\[[0-9A-Fa-f:.]+\\](:[0-9]{1,5})?$"));
-    QString host = m_reader.Request().Header(QStringLiteral("host")).trimmed();
-    if (host.isEmpty() || !hostPattern.match(host).hasMatch()) {
-        host = m_settings->HostName;
-        if (m_settings->Port != 80)
-            host += QLatin1Char(':') + QString::number(m_settings->Port);
-    }
+    // The server's own name: what a client puts in "Host" is never sent back in a header.
+    QString host = m_settings->HostName;
+    if (m_settings->Port != 80)
+        host += QLatin1Char(':') + QString::number(m_settings->Port);
     QString path = relative;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QStringLiteral("http://") + host + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
@@ -357,9 +408,10 @@ void CRequestSocket::SendIntranetPage()
     }
     StartHead(built >= 400 && built <= 599 ? int(built) : 200);
     AddHeader(QStringLiteral("Content-type"), QStringLiteral("text/html"));
+    AddPageHeaders();
     EndHead();
-    if (r.m_strMethod != QLatin1String("HEAD"))
-        m_socket->write(QStringToAnsi(page));   // the page declares windows-1251
+    if (!IsHead())
+        Write(QStringToAnsi(page));   // the page declares windows-1251
     OnSend();
 }
 
@@ -399,7 +451,7 @@ void CRequestSocket::SendStaticFile()
     if (modified.isValid())
         AddHeader(QStringLiteral("Last-Modified"), HttpDate(modified));
     EndHead();
-    if (r.m_strMethod.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0)
+    if (IsHead())
         m_file.close();
     OnSend();
 }
@@ -424,7 +476,7 @@ bool CRequestSocket::CheckLogin()
         body.replace(QLatin1Char('+'), QLatin1Char(' '));
         const QUrlQuery form(body);
         bool locked = false;
-        const QString token = m_settings->Login(m_socket->peerAddress(),
+        const QString token = m_settings->Login(m_peer,
                                                 form.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded),
                                                 form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded),
                                                 locked);

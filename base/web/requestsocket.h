@@ -1,23 +1,29 @@
 #pragma once
 // One connection of the intranet server: reads one request, answers it and closes. It owns
-// itself: it goes when its answer is sent, when the peer closes, on a send error or when the peer
-// stays silent past the read timeout.
+// itself: it goes when its answer is sent and the peer has closed, on a send error, or when the
+// peer stays silent past the read timeout.
+//
+// The connection works on the socket itself rather than through QTcpSocket, which closes the
+// whole connection as soon as the peer ends its side: a client that half-closes after its
+// request (as HTTP/1.0 clients may) still gets its answer.
 
 #include "base/web/httprequest.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <memory>
 
-class QTcpSocket;
 class CHttpSettings;
 
 class CRequestSocket : public QObject {
 public:
-    CRequestSocket(std::shared_ptr<CHttpSettings> settings, QTcpSocket* socket);
+    // Takes over an accepted socket's descriptor.
+    CRequestSocket(std::shared_ptr<CHttpSettings> settings, qintptr descriptor);
     ~CRequestSocket() override;
 
     // Status texts: the language library's string of the code, else the standard phrase.
@@ -28,8 +34,11 @@ public:
 private:
     void OnReceive();
     void OnSend();
-    void OnClose();
+    void Write(const QByteArray& bytes);
+    // Everything is sent: our side ends, and the connection goes once the peer has closed too.
+    void Finish();
     void Release();
+    bool IsHead() const;
 
     void Answer();
     bool CheckLogin();
@@ -40,6 +49,8 @@ private:
 
     void StartHead(int code);
     void AddHeader(const QString& name, const QString& value);
+    // The headers of the program's own pages: their content policy and no caching.
+    void AddPageHeaders();
     void EndHead();
     void SendError(int code);
     void SendPage(int code, const QString& html, const QString& extraHeader = QString());
@@ -47,7 +58,11 @@ private:
     bool InsideWebDir(const QString& path) const;
 
     std::shared_ptr<CHttpSettings> m_settings;
-    QTcpSocket* m_socket;
+    int m_fd;
+    QHostAddress m_peer;
+    QSocketNotifier m_readable;
+    QSocketNotifier m_writable;
+    QByteArray m_out;   // bytes the peer has not taken yet
     CRequestReader m_reader;
     QByteArray m_head;
     QFile m_file;
@@ -55,5 +70,7 @@ private:
     QElapsedTimer m_started;
     QString m_root;   // the web folder without links
     bool m_answered = false;
+    bool m_finished = false;   // our side is shut down
+    bool m_peerDone = false;   // the peer has ended its side
     bool m_released = false;
 };

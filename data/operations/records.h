@@ -33,8 +33,9 @@ enum TransactionChange : long {
     tcParentDoc = 0x1000, tcTag = 0x8000,
 };
 
-// DoneState of an operation: 1 not done, 2 done; from 100 on the operation is in the recycle bin.
-enum OperationDoneState : short { osNotDone = 1, osDone = 2, osDeleted = 100 };
+// DoneState of an operation: 0 incomplete (a transaction lacks an account), 1 not done, 2 done;
+// from 100 on the operation is in the recycle bin.
+enum OperationDoneState : short { osIncomplete = 0, osNotDone = 1, osDone = 2, osDeleted = 100 };
 
 struct SHORT_OPERATION_INFO {
     long ID = 0;

@@ -30,7 +30,7 @@ struct REP_DOCLIST_ITEM {
     WStrField<102> Text3, Text4;   // number, tag
     COleVariant Value1, Value2;    // sum, date
     long Long2 = 0;                // folder
-    short Short1 = 0;              // 1 draft, 2 done
+    short Short1 = 0;              // 0 or 1 draft, 2 done
 };
 
 struct REP_TAX_ITEM {

@@ -3,6 +3,7 @@
 #include "platform/core/context.h"
 
 #include "data/session/oledbexception.h"
+#include "data/session/psession.h"
 #include "platform/oledb/command.h"
 
 #include <QRandomGenerator>
@@ -10,6 +11,17 @@
 CAppLockHolder& extGetAppLockHolder()
 {
     return zemState<CAppLockHolder>();
+}
+
+QString extGetLockHolderName(const QString& name)
+{
+    return DbReported(QString(), [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_applock_holder} ?"));
+        cmd.SetWStr(1, name, 512);
+        oledb::Rowset rs = cmd.Execute();
+        return rs.MoveNext() == S_OK ? rs.GetWStr(1, 256) : QString();
+    });
 }
 
 int CAppLockHolder::Lock(const QString& initString, const QString& name)

@@ -27,6 +27,10 @@ private:
 
 CAppLockHolder& extGetAppLockHolder();
 
+// The logon name of whoever holds the named lock (the last session to take it); empty when the
+// book cannot say (reported when the question fails).
+QString extGetLockHolderName(const QString& name);
+
 // A secret kept in memory only masked with a key of the process, so that the kept connection
 // string and dumps of it never show it in the clear.
 class CSealedSecret {

@@ -1,9 +1,11 @@
 #include "data/session/datasource.h"
 
+#include "data/session/bookcaches.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
 #include "data/session/messages.h"
 #include "data/session/oledbexception.h"
+#include "data/session/openerror.h"
 #include "data/session/psession.h"
 #include "platform/core/context.h"
 #include "platform/com/dispatchdriver.h"
@@ -22,6 +24,10 @@ COleDateTime nullDate()
     return d;
 }
 
+// The restriction word's rows of "{call bp_user_loadrights}" and its bit that forbids the logon.
+constexpr qint16 kUserFlagsKind = -5;
+constexpr DWORD kLogonForbidden = 0x1;
+
 QString systemUserName()
 {
     QString name = qEnvironmentVariable("USER");
@@ -30,13 +36,29 @@ QString systemUserName()
     return name.left(1000);
 }
 
+void closeConnections(CIDataSource& ds)
+{
+    extGetAppLockHolder().Close();
+    ds.Session.Close();
+    if (ds.DataSource)
+        ds.DataSource->Close();
+    ds.DataSource.reset();
+    ds.PooledOpen = false;
+}
+
 } // namespace
+
+CDbOpenError& extGetDbOpenError()
+{
+    return zemState<CDbOpenError>();
+}
 
 CIDataSource::CIDataSource() : OpenTime(nullDate()) {}
 
 CIDataSource::~CIDataSource()
 {
-    // The connections go with the data source (a context that ends closes its book).
+    // The connections go with the data source (a context that ends closes its book); its caches
+    // go when the next book opens.
     Session.Close();
     if (DataSource)
         DataSource->Close();
@@ -49,43 +71,46 @@ bool CIDataSource::IsOpen() const
 
 void CIDataSource::Close()
 {
-    extGetAppLockHolder().Close();
-    Session.Close();
-    if (DataSource)
-        DataSource->Close();
-    DataSource.reset();
-    PooledOpen = false;
+    // The caches go first: a cached object may still give back what it holds in the book.
+    if (IsOpen())
+        ReleaseBookCaches();
+    closeConnections(*this);
 }
 
 bool CIDataSource::connect(const QString& udlPath)
 {
+    // With credentials handed over (automation) nothing is shown: the reason is kept for the
+    // caller instead.
     const bool silent = CredentialsGiven;
+    QString& kept = extGetDbOpenError().Text;
+    kept.clear();
+    const auto tell = [&](const QString& text) {
+        kept = text;
+        if (!silent)
+            DbShowMessage(text, DbMessageIcon::None);
+    };
     // A single-file book whose link names no user opens for its owner while it has no users of
     // its own; once it has, the logon is refused and the next attempts ask for a name and password.
     bool askLogon = false;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const oledb::UdlResult udl = oledb::ReadUdlFile(udlPath);
         if (udl.hr == STG_E_FILENOTFOUND) {
-            if (!silent)
-                DbShowMessage(DbFormatString(IDS_DB_FILE_NOT_FOUND, udlPath), DbMessageIcon::None);
+            tell(DbFormatString(IDS_DB_FILE_NOT_FOUND, udlPath));
             return false;
         }
         if (FAILED(udl.hr)) {
-            if (!silent)
-                DbShowMessage(DbFormatString(IDS_DB_CANNOT_CONNECT, udl.error), DbMessageIcon::None);
+            tell(DbFormatString(IDS_DB_CANNOT_CONNECT, udl.error));
             return false;
         }
         auto cs = oledb::ConnectionString::parse(udl.initString);
         if (!oledb::DataSource::IsKnownProvider(cs->provider())) {
             // Told before any logon is asked for: no password can make it work.
-            if (!silent)
-                DbShowMessage(DbFormatString(IDS_DB_CANNOT_CONNECT,
-                                             QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.")
-                                                 .arg(cs->provider())),
-                              DbMessageIcon::None);
+            tell(DbFormatString(IDS_DB_CANNOT_CONNECT,
+                                QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.").arg(cs->provider())));
             return false;
         }
-        Integrated = cs->integratedSecurity() && !askLogon;
+        // Credentials handed over are used even where the link would log on as the file's owner.
+        Integrated = cs->integratedSecurity() && !askLogon && !CredentialsGiven;
         if (!Integrated) {
             if (!CredentialsGiven) {
                 QString user, password;
@@ -95,6 +120,7 @@ bool CIDataSource::connect(const QString& udlPath)
                 LogonUser = user.left(128);
                 LogonPassword = password.left(128);
             }
+            cs->remove(QStringLiteral("Integrated Security"));
             cs->set(QStringLiteral("User ID"), LogonUser);
             cs->set(QStringLiteral("Password"), LogonPassword);
         }
@@ -104,20 +130,19 @@ bool CIDataSource::connect(const QString& udlPath)
         try {
             source->Initialize(init);
         } catch (const oledb::Exception& e) {
-            if (silent)
-                return false;
             if (e.hr() == STG_E_FILENOTFOUND) {
-                DbShowMessage(DbFormatString(IDS_DB_FILE_NOT_FOUND, cs->value(QStringLiteral("Data Source"))),
-                              DbMessageIcon::None);
+                tell(DbFormatString(IDS_DB_FILE_NOT_FOUND, cs->value(QStringLiteral("Data Source"))));
                 return false;
             }
             if (e.hr() == oledb::DB_SEC_E_AUTH_FAILED) {
-                DbShowMessage(DbLoadString(IDS_DB_BAD_LOGON), DbMessageIcon::None);
+                tell(DbLoadString(IDS_DB_BAD_LOGON));
+                if (silent)
+                    return false;   // the same credentials would fail again
                 askLogon = true;
                 Close();
                 continue;
             }
-            DbShowMessage(DbFormatString(IDS_DB_CANNOT_CONNECT, e.description()), DbMessageIcon::None);
+            tell(DbFormatString(IDS_DB_CANNOT_CONNECT, e.description()));
             return false;
         }
         DataSource = std::move(source);
@@ -128,6 +153,8 @@ bool CIDataSource::connect(const QString& udlPath)
 
 bool CIDataSource::Open(const QString& udlPath)
 {
+    // Nothing cached from a book that went without a close (its context ended) is seen in this one.
+    ReleaseBookCaches();
     CDbWaitCursor wait;
     CDbStatusMessage status(DbLoadString(IDS_DB_OPENING));
     if (!connect(udlPath))
@@ -167,6 +194,7 @@ void CIDataSource::TurnOnSecurityAndRestart()
         restart(true);
 }
 
+// The logon rules hold as in the program: a user whose logon the book forbids is refused too.
 bool CIDataSource::CheckLogon(const QString& user, const QString& password) const
 {
     if (!IsOpen() || user.isEmpty())
@@ -184,10 +212,21 @@ bool CIDataSource::CheckLogon(const QString& user, const QString& password) cons
     oledb::DataSource probe;
     try {
         probe.Initialize(cs->toString());
+        if (!probe.connection() || !probe.connection()->passwordChecked())
+            return false;
+        // The logon rules hold here as in the program: a user whose logon is forbidden (bit 1
+        // of the restriction word) is refused.
+        oledb::Session session;
+        session.Open(probe);
+        oledb::Command cmd(session, QStringLiteral("{call bp_user_loadrights}"));
+        oledb::Rowset rs = cmd.Execute();
+        while (rs.MoveNext() == S_OK)
+            if (rs.GetI2(1) == kUserFlagsKind && (DWORD(rs.GetI4(3)) & kLogonForbidden))
+                return false;
     } catch (const oledb::Exception&) {
         return false;
     }
-    return probe.connection() && probe.connection()->passwordChecked();
+    return true;
 }
 
 bool CIDataSource::BeginTransaction()
@@ -215,7 +254,7 @@ void CIDataSource::SetConnectionPool()
         return;
     InitString = DataSource->GetInitializationString(false);
     InitPassword.Seal(oledb::ConnectionString::parse(init)->value(QStringLiteral("Password")));
-    Close();
+    closeConnections(*this);   // the book stays open, now on pooled sessions: its caches stay
     PooledOpen = true;
 }
 

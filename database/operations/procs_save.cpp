@@ -13,8 +13,8 @@
 //   chart itself), agents, entities, units, series, bank accounts. Debit and credit of a
 //   transaction are one sum, so a transaction balances by construction; either account may be
 //   left empty (an off-balance posting).
-// - Done state: 1 not done, 2 done (0 counts as 1); deleted states (100 and above) are reached only
-//   through the recycle bin. The transactions always take their operation's stored state (the
+// - Done state: 0 incomplete (a transaction lacks an account), 1 not done, 2 done; deleted states
+//   (100 and above) are reached only through the recycle bin. The transactions always take their operation's stored state (the
 //   closing step makes them equal), whatever a transaction's own argument says.
 // - The save flag (bit 0 of the client's flags): 1 keeps the operation's time stamp (op_stamp) as it
 //   was, for saves that file or renumber a document rather than change it; 0 stamps the save.
@@ -94,12 +94,10 @@ void bp_operation_update(Call& c)
     Connection& conn = c.conn();
     const int id = c.argInt(0);
     const double date = requiredDate(c, 1, QStringLiteral("An operation needs a date."));
-    int done = c.argInt(6);
-    if (done == 0)
-        done = 1;
-    if (done != 1 && done != 2)
+    const int done = c.argInt(6);
+    if (done < 0 || done > 2)
         throw Error(Error::Kind::BadInput,
-                    QStringLiteral("%1 is not a state of an operation (1 not done, 2 done).").arg(done));
+                    QStringLiteral("%1 is not a state of an operation (0 incomplete, 1 not done, 2 done).").arg(done));
     const OpenPeriod period(conn);
     period.require(date);
     if (!idOrNull(c, 22).isNull() && c.argInt(22) != id)

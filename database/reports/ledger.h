@@ -117,14 +117,14 @@ inline constexpr char kHistoryDebit[] =
 inline constexpr char kHistoryCredit[] =
     "SELECT t.tr_id, t.tr_date, t.tr_sum, t.tr_qty, t.ag_from, t.ent_id FROM transactions t "
     "WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2";
-// (account, period start, period end, 1 with drafts / 2 done only): an account's transactions
+// (account, period start, period end, 0 with drafts / 2 done only): an account's transactions
 // in the period: id, date, corresponding account.
 inline constexpr char kPeriodDebit[] =
     "SELECT t.tr_id, t.tr_date, t.acc_cr FROM transactions t "
-    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
+    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done BETWEEN ? AND 2";
 inline constexpr char kPeriodCredit[] =
     "SELECT t.tr_id, t.tr_date, t.acc_db FROM transactions t "
-    "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done IN (2, ?)";
+    "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done BETWEEN ? AND 2";
 // (tax report, period start, period end): the links of the done transactions of the period that
 // feed the report: its two cell addresses, its sign and the transaction's sum.
 inline constexpr char kTaxCells[] =

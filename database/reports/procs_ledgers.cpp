@@ -79,13 +79,13 @@ void bp_account_saldo(Call& c)
 // operation not deleted.
 constexpr char kOpsOfCompany[] =
     "SELECT op_id FROM operations WHERE op_company = ? AND op_date >= ? AND op_date < ? "
-    "AND (op_done = 2 OR (? = 0 AND op_done = 1)) ORDER BY op_date, op_id";
+    "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
 constexpr char kOpsOfFolder[] =
     "SELECT op_id FROM operations WHERE op_folder = ? AND op_date >= ? AND op_date < ? "
-    "AND (op_done = 2 OR (? = 0 AND op_done = 1)) ORDER BY op_date, op_id";
+    "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
 constexpr char kOpsOfTemplate[] =
     "SELECT op_id FROM operations WHERE op_template = ? AND op_date >= ? AND op_date < ? "
-    "AND (op_done = 2 OR (? = 0 AND op_done = 1)) ORDER BY op_date, op_id";
+    "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
 
 Statement operationsOf(Call& c, int kind, int element, int company, const Period& period, bool doneOnly)
 {
@@ -94,7 +94,7 @@ Statement operationsOf(Call& c, int kind, int element, int company, const Period
                     QStringLiteral("Documents are listed by folder (0) or template (6), not by kind %1.").arg(kind));
     const bool all = kind == 0 && element == 0;
     Statement q = c.conn().statement(all ? Sql(kOpsOfCompany) : kind == 0 ? Sql(kOpsOfFolder) : Sql(kOpsOfTemplate));
-    q.run({all ? company : element, period.from, period.to, doneOnly ? 1 : 0});
+    q.run({all ? company : element, period.from, period.to, doneOnly ? 2 : 0});
     return q;
 }
 
@@ -134,7 +134,7 @@ void bp_rep_journal(Call& c)
 // (kind 0 folder / 6 template, folder or template (0 with kind 0: every one), first day, last
 // day, company, 1 done only / 0 drafts too). The register of documents of the period, by date
 // and id; deleted documents never. Columns: id, date, folder, sum, name, memo, number, tag,
-// state (1 draft, 2 done).
+// state (0 incomplete or 1 not done: a draft; 2 done).
 void bp_rep_doclist(Call& c)
 {
     const Period period = reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble());

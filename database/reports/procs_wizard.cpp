@@ -30,7 +30,7 @@ using reports::Period;
 
 constexpr char kWizardCompany[] =
     "SELECT t.tr_id, t.tr_date FROM operations o JOIN transactions t ON t.op_id = o.op_id "
-    "WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? AND o.op_done IN (2, ?)";
+    "WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? AND o.op_done BETWEEN ? AND 2";
 constexpr char kWizardRow[] =
     "SELECT t.tr_date, o.op_id, t.tr_id, t.ag_to, t.ag_from, t.ent_id, "
     "(SELECT m.msc_id FROM trans_misc m WHERE m.tr_id = t.tr_id ORDER BY m.tm_no LIMIT 1), o.op_folder, o.op_done, "
@@ -46,7 +46,7 @@ void bp_rep_wiz3(Call& c)
     const int agent = c.argInt(0), entity = c.argInt(1), misc = c.argInt(2);
     const int account = c.argInt(3), corresponding = c.argInt(4);
     const Period period = reports::periodOf(c.arg(5).toDouble(), c.arg(6).toDouble());
-    const int drafts = c.argInt(7) == 1 ? 1 : 2;
+    const int lowest = c.argInt(7) == 1 ? 0 : 2;   // drafts are the states below done
     const int currency = c.argInt(10), folder = c.argInt(11), company = c.argInt(12);
 
     const AccountTree tree(c.conn());
@@ -60,14 +60,14 @@ void bp_rep_wiz3(Call& c)
         Statement credit = c.conn().statement(reports::sql::kPeriodCredit);
         for (int id : tree.subtree(account))
             for (Statement* q : {&debit, &credit}) {
-                q->run({id, period.from, period.to, drafts});
+                q->run({id, period.from, period.to, lowest});
                 while (q->next())
                     if (corresponding == 0 || others.contains(int(q->integer(2))))
                         chosen[{q->real(1), q->integer(0)}] = true;
             }
     } else {
         Statement q = c.conn().statement(kWizardCompany);
-        q.run({company, period.from, period.to, drafts});
+        q.run({company, period.from, period.to, lowest});
         while (q.next())
             chosen[{q.real(1), q.integer(0)}] = true;
     }

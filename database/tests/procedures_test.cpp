@@ -87,12 +87,19 @@ TEST_P(ProceduresTest, SystemParametersRoundTrip)
     EXPECT_EQ(period[0][0].toString(), "END_DATE");
 }
 
-TEST_P(ProceduresTest, ApplicationLocksKeepOtherConnectionsOff)
+TEST_P(ProceduresTest, ApplicationLocksKeepOtherConnectionsOffAndSayWhoHoldsThem)
 {
     auto other = db_->connect();
+    const auto holder = [&] { return call(*other, "bp_applock_holder", {QStringLiteral("op_12")}).sets.at(0); };
+    EXPECT_TRUE(holder().empty()) << "never taken";
     EXPECT_EQ(call(*conn_, "bp_applock", {QStringLiteral("op_12")}).ret, 0);
     EXPECT_EQ(call(*conn_, "bp_applock", {QStringLiteral("op_12")}).ret, 0); // own lock again
+    const auto taken = holder();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0][0].toString(), conn_->user());
+    EXPECT_GT(taken[0][1].toDouble(), 40000.0) << "when";
     EXPECT_EQ(call(*other, "bp_applock", {QStringLiteral("op_12")}).ret, -1);
+    EXPECT_EQ(holder(), taken) << "a refused take changes nothing";
     EXPECT_EQ(call(*other, "bp_applock", {QStringLiteral("op_13")}).ret, 0);
     EXPECT_EQ(call(*other, "bp_appunlock", {QStringLiteral("op_12")}).ret, -999);
     EXPECT_EQ(call(*conn_, "bp_appunlock", {QStringLiteral("op_12")}).ret, 0);

@@ -3,6 +3,7 @@
 #include "dialogs/dialogdoc.h"
 
 #include "base/properties/propertylist.h"
+#include "base/scripteditor/vbeditdoc.h"
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/ui/appdata.h"
 #include "base/ui/hcdialog.h"
@@ -25,6 +26,19 @@ constexpr DWORD kOptionSaveBeforeRun = 0x100;
 CDialogView* designerViewOf(const CDialogDoc* doc)
 {
     return dynamic_cast<CDialogView*>(doc->GetFirstView());
+}
+
+// The open script editor that `pointer` names when it still shows the program of `doc` (an
+// editor closed by the user leaves the pointer stale).
+CVBEditDoc* boundEditor(CDocument* pointer, const CDialogDoc* doc)
+{
+    if (!pointer)
+        return nullptr;
+    CVBEditManager* manager = extGetScriptEditManager();
+    if (!manager || !manager->Template() || !manager->IsEditorOpened(pointer))
+        return nullptr;
+    auto* editor = dynamic_cast<CVBEditDoc*>(pointer);
+    return editor && editor->m_pOwner == doc ? editor : nullptr;
 }
 
 } // namespace
@@ -62,10 +76,51 @@ bool CDialogDoc::ChooseInsertedControl(GUID& clsid)
     return true;
 }
 
+// ---- the script editor ----
+
+void CDialogDoc::TakeEditorText()
+{
+    if (CVBEditDoc* editor = boundEditor(m_pScriptEditor, this))
+        extGetScriptEditManager()->GetScriptTextIfChanged(editor);
+}
+
+void CDialogDoc::CloseScriptEditor()
+{
+    if (!boundEditor(m_pScriptEditor, this)) {
+        m_pScriptEditor = nullptr;
+        return;
+    }
+    TakeEditorText();
+    extGetScriptEditManager()->CloseEditor(m_pScriptEditor);
+}
+
+void CDialogDoc::DetachScriptEditor()
+{
+    CVBEditDoc* editor = boundEditor(m_pScriptEditor, this);
+    m_pScriptEditor = nullptr;
+    if (!editor)
+        return;
+    // Bound to nothing, the editor is a module without a file: closing it asks before its
+    // edits are lost.
+    editor->m_pOwner = nullptr;
+    editor->m_pOwnerText = nullptr;
+    if (CView* view = editor->GetFirstView())
+        if (CFrameWnd* frame = view->GetParentFrame(); frame && frame->mainWindow())
+            frame->mainWindow()->close();
+}
+
+void CDialogDoc::OnCloseDocument()
+{
+    CloseScriptEditor();
+    CScriptDocument::OnCloseDocument();
+}
+
 // ---- saving ----
 
 bool CDialogDoc::DoFileSave()
 {
+    // The program being edited is part of what is saved.
+    TakeEditorText();
     QString path = GetPathName();
     if (path.isEmpty() || path.contains(u'#')) {
         const QString ext = FileExtension(false);
@@ -105,6 +160,7 @@ void CDialogDoc::OnUpdateFileSave(CCmdUI* ui)
 
 bool CDialogDoc::SaveModified()
 {
+    TakeEditorText();
     if (!IsModified())
         return true;
     if (CDialogView* view = designerViewOf(this); view && view->GetParentFrame() && view->GetParentFrame()->m_hWnd)
@@ -117,6 +173,14 @@ bool CDialogDoc::SaveModified()
         return false;
     if (answer == IDYES)
         return DoFileSave();
+    return true;
+}
+
+bool CDialogDoc::CanCloseFrame()
+{
+    if (!SaveModified())
+        return false;
+    CloseScriptEditor();
     return true;
 }
 
@@ -146,6 +210,8 @@ void CDialogDoc::OnTestRun()
     NotifyViews(HintLeaveTabOrder);
     NotifyViews(HintSelect, nullptr);
     CDialogTool::ResetTool();
+    // The run shows the program as the editor has it.
+    TakeEditorText();
     if (HasActiveXItem()) {
         // Hosted controls run from the file, as the program will run them.
         if (IsModified() && !DoFileSave())
@@ -275,6 +341,7 @@ void CDialogDoc::OnUpdateAutoSize(CCmdUI* ui)
 
 void CDialogDoc::OnCompile()
 {
+    TakeEditorText();
     QString name = GetTitle().toLower().replace(FileExtension(false), FileExtension(true));
     CFileDialogEx dlg(FALSE, FileExtension(true), name, 0x281806, FileFilter(true), AfxGetMainWnd());
     if (dlg.DoModal() != IDOK)

@@ -4,7 +4,8 @@
 
 #include <QLabel>
 
-IMPLEMENT_SERIAL(CDlgActiveX, CDialogItem, 6)
+// Written with schema 7; files of schema 6 hold the same record and are read too.
+IMPLEMENT_SERIAL(CDlgActiveX, CDialogItem, VERSIONABLE_SCHEMA | 7)
 
 namespace {
 
@@ -37,6 +38,12 @@ void CDlgActiveX::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 
 void CDlgActiveX::Serialize(CArchive& ar)
 {
+    if (ar.IsLoading()) {
+        // Unknown (no object header) when the record is read on its own, as a copy does.
+        const UINT schema = ar.GetObjectSchema();
+        if (schema != 6 && schema != 7 && schema != 0xFFFFFFFFu)
+            throw CArchiveException(CArchiveException::badSchema, QStringLiteral("CDlgActiveX schema %1").arg(schema));
+    }
     CDialogItem::Serialize(ar);
     if (ar.IsStoring()) {
         ar << m_strControlName;

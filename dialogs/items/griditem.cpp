@@ -43,6 +43,11 @@ const DispatchMap* gridEvents()
 
 } // namespace
 
+CDlgGrid::~CDlgGrid()
+{
+    *m_self = nullptr;
+}
+
 CDlgGrid::CDlgGrid()
 {
     m_dwStyle |= WS_CLIPCHILDREN_HSCROLL_VSCROLL;
@@ -471,7 +476,7 @@ void CDlgGrid::DeferSetPos(LONG row, LONG column)
 
 IDispatch* CDlgGrid::makeRange(int left, int top, int right, int bottom)
 {
-    return (new CDlgGridRange(this, left, top, right, bottom))->GetIDispatch(false);
+    return (new CDlgGridRange(m_self, left, top, right, bottom))->GetIDispatch(false);
 }
 
 IDispatch* CDlgGrid::GetEntireGrid()
@@ -509,8 +514,8 @@ IDispatch* CDlgGrid::GetEntireColumn(LONG column)
 
 // ---- range ----
 
-CDlgGridRange::CDlgGridRange(CDlgGrid* grid, int left, int top, int right, int bottom)
-    : m_pGrid(grid), m_nLeft(left), m_nTop(top), m_nRight(right), m_nBottom(bottom)
+CDlgGridRange::CDlgGridRange(std::shared_ptr<CDlgGrid*> grid, int left, int top, int right, int bottom)
+    : m_nLeft(left), m_nTop(top), m_nRight(right), m_nBottom(bottom), m_grid(std::move(grid))
 {
     EnableAutomation();
 }
@@ -549,19 +554,27 @@ HRESULT CDlgGridRange::GetTypeLib(LCID, ITypeLib** lib)
     return GetDialogTypeLib(lib);
 }
 
+CDlgGrid& CDlgGridRange::grid() const
+{
+    if (!*m_grid)
+        ThrowDialogError(DLG_E_GRID_GONE);
+    return **m_grid;
+}
+
 const CDlgGridCell* CDlgGridRange::first() const
 {
-    return m_pGrid->m_grid.FindCell(m_nLeft, m_nTop);
+    return grid().m_grid.FindCell(m_nLeft, m_nTop);
 }
 
 template <class F>
 void CDlgGridRange::forEach(F set, bool repaint)
 {
+    CDlgGridControl& control = grid().m_grid;
     for (int row = m_nTop; row < m_nBottom; ++row)
         for (int col = m_nLeft; col < m_nRight; ++col)
-            set(*m_pGrid->m_grid.GetCell(col, row));
+            set(*control.GetCell(col, row));
     if (repaint)
-        m_pGrid->m_grid.Repaint();
+        control.Repaint();
 }
 
 namespace {
@@ -628,7 +641,7 @@ void CDlgGridRange::SetCellType(SHORT type)
 
 IDispatch* CDlgGridRange::GetParent()
 {
-    return m_pGrid->GetIDispatch(true);
+    return grid().GetIDispatch(true);
 }
 
 COleVariant CDlgGridRange::GetValue()
@@ -739,5 +752,5 @@ void CDlgGridRange::SetAttr(const COleVariant& type, const COleVariant& dataType
         SetBackColor(ArgToLong(back));
     if (!IsOmitted(fore))
         SetForeColor(ArgToLong(fore));
-    m_pGrid->m_grid.Repaint();
+    grid().m_grid.Repaint();
 }

@@ -8,6 +8,8 @@
 #include "dialogs/items/dialogitem.h"
 #include "dialogs/items/gridcells.h"
 
+#include <memory>
+
 class CDlgGrid : public CDialogItem {
     DECLARE_SERIAL(CDlgGrid)
 public:
@@ -96,12 +98,15 @@ public:
     static void CheckIndex(LONG value, int limit);
 
 protected:
-    ~CDlgGrid() override = default;
+    ~CDlgGrid() override;
 
 private:
     void setDisplay(int bit, bool on);
     void documentModified();
     IDispatch* makeRange(int left, int top, int right, int bottom);
+    // What the grid's ranges hold of it: this grid, null once the grid is gone (a script may
+    // keep a range after its dialog was released).
+    std::shared_ptr<CDlgGrid*> m_self = std::make_shared<CDlgGrid*>(this);
     // The bound cell's context text for the script host.
     QString cellContext(const QString& context, int col, int row) const;
 };
@@ -113,12 +118,11 @@ inline constexpr CLSID CLSID_DlgGridRange{0x8b647f9d, 0x31f1, 0x11d3, {0xa0, 0x3
 // cell. Columns and rows from 0, right and bottom exclusive.
 class CDlgGridRange : public CAutomationObject {
 public:
-    CDlgGridRange(CDlgGrid* grid, int left, int top, int right, int bottom);
+    CDlgGridRange(std::shared_ptr<CDlgGrid*> grid, int left, int top, int right, int bottom);
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
     static const DispatchMap& dispatchMap();
     HRESULT GetTypeLib(LCID lcid, ITypeLib** lib) override;
 
-    CDlgGrid* m_pGrid;
     int m_nLeft, m_nTop, m_nRight, m_nBottom;
 
     LONG GetBackColor();
@@ -151,6 +155,9 @@ public:
     void SetDataSourceCheck(const QString& text);
 
 private:
+    std::shared_ptr<CDlgGrid*> m_grid;
+    // The grid; a range whose grid is gone raises 10616.
+    CDlgGrid& grid() const;
     const CDlgGridCell* first() const;
     // Applies `set` to every cell of the range, creating the cells.
     template <class F>

@@ -6,6 +6,9 @@
 #include "base/properties/propertylist.h"
 #include "base/properties/propertypane.h"
 #include "base/properties/singleproperty.h"
+#include "base/scripteditor/vbeditdoc.h"
+#include "base/scripteditor/vbeditmanager.h"
+#include "base/scripteditor/vbeditview.h"
 #include "base/ui/lookfeel.h"
 #include "dialogs/designer/captionedit.h"
 #include "dialogs/designer/designerids.h"
@@ -559,6 +562,73 @@ TEST_F(DesignerTest, ADesignedDialogIsSavedReopenedAndRun)
     EXPECT_EQ(seen, QStringLiteral("Иван"));
     EXPECT_EQ(state(doc), saved);
     EXPECT_EQ(doc->m_pItems, &doc->m_items);
+}
+
+// ---- the program in the script editor ----
+
+// Types at the end of the script editor's text.
+void typeInto(CDocument* editor, const QString& text)
+{
+    auto* doc = dynamic_cast<CVBEditDoc*>(editor);
+    ASSERT_TRUE(doc && doc->EditView());
+    doc->EditView()->moveCursor(QTextCursor::End);
+    doc->EditView()->insertPlainText(text);
+}
+
+TEST_F(DesignerTest, TheProgramBeingEditedIsWhatRunsAndWhatIsSaved)
+{
+    const QString file = dir.filePath(QStringLiteral("edited.zdg"));
+    doc->SetPathName(file, FALSE);   // a run may save first
+    command(ID_DESIGN_SHOW_PROGRAM);
+    CDocument* editor = doc->m_pScriptEditor;
+    ASSERT_TRUE(editor);
+    typeInto(editor, QStringLiteral("\nSub Dialog_OnLoad\n  Dialog.Caption = \"из редактора\"\nEnd Sub\n"));
+    QString caption;
+    playModal([&caption](QDialog* modal) {
+        caption = modal->windowTitle();
+        modal->done(IDCANCEL);
+    });
+    doc->OnTestRun();
+    EXPECT_EQ(caption, QStringLiteral("из редактора"));
+
+    // Saving the dialog takes the editor's latest text; the editor then has nothing unsaved.
+    typeInto(editor, QStringLiteral("' сохранено\n"));
+    command(ID_FILE_SAVE_);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(dynamic_cast<CVBEditDoc*>(editor)->IsTextModified());
+    auto* read = new CDialogDoc;
+    ASSERT_TRUE(read->OnOpenDocument(file));
+    EXPECT_TRUE(read->m_strScript.endsWith(QStringLiteral("' сохранено\n")));
+    EXPECT_TRUE(read->m_strScript.contains(QStringLiteral("из редактора")));
+    read->ExternalRelease();
+}
+
+TEST_F(DesignerTest, ADialogClosesItsScriptEditorBeforeItGoes)
+{
+    CVBEditManager* editors = extGetScriptEditManager();
+    command(ID_DESIGN_SHOW_PROGRAM);
+    CDocument* editor = doc->m_pScriptEditor;
+    ASSERT_TRUE(editor);
+    typeInto(editor, QStringLiteral("' правка\n"));
+    // Closing the designer asks about the edited program as about any change (the answer is
+    // No), then the editor goes first: it writes into the dialog's program.
+    frame->mainWindow()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(editors->IsEditorOpened(editor));
+    EXPECT_TRUE(extGetDialogManager()->OpenDocuments().empty());
+
+    // A dialog closed by the manager (as at the program's exit) takes its editor along too.
+    doc = extGetDialogManager()->OpenDialog(QString(), 1);
+    ASSERT_TRUE(doc);
+    doc->OnShowProgram();
+    editor = doc->m_pScriptEditor;
+    ASSERT_TRUE(editor);
+    typeInto(editor, QStringLiteral("' ещё\n"));
+    extGetDialogManager()->Cleanup();
+    QApplication::processEvents();
+    EXPECT_FALSE(editors->IsEditorOpened(editor));
+    doc = nullptr;
 }
 
 TEST_F(DesignerTest, OpenRunsWhatCannotBeDesigned)

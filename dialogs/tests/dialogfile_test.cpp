@@ -61,6 +61,47 @@ TEST_F(DialogFileTest, ANewDialogIsWrittenInBothVariantsAndReadsBack)
     }
 }
 
+// A program keeps characters that windows-1251 lacks in every file a dialog is kept in: a source
+// file holds it in clear, a compiled file and a project's sub-storage pack it in a form that
+// keeps them. A program that windows-1251 holds is packed as it always was, its length in
+// characters stated before it.
+TEST_F(DialogFileTest, AProgramKeepsEveryCharacterInEveryFile)
+{
+    const QString wide = QStringLiteral("MsgBox \"Ελλάδα — café 😀 №5\"\r\n' Итого\r\n");
+    const QString cyrillic = QStringLiteral("MsgBox \"Итого №5 — «счёт»\"\r\n");
+    for (const QString& program : {wide, cyrillic}) {
+        SCOPED_TRACE(program.toStdString());
+        CDialogDoc* doc = newDialog();
+        doc->m_strScript = program;
+        ASSERT_TRUE(doc->OnSaveDocument(path(QStringLiteral("p.zdg"))));
+        ASSERT_TRUE(doc->SaveCopy(path(QStringLiteral("p.zdc")), true));
+        {
+            ComPtr<IStorage> project;
+            ASSERT_EQ(StgCreateDocfile(path(QStringLiteral("p.zcp")), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                       &project),
+                      S_OK);
+            ASSERT_TRUE(doc->SaveCompiledToStorage(project.get(), QStringLiteral("Dialog1")));
+            ASSERT_EQ(project->Commit(0), S_OK);
+        }
+        doc->ExternalRelease();
+        for (const QString& name : {QStringLiteral("p.zdg"), QStringLiteral("p.zdc"), QStringLiteral("p.zcp#Dialog1")}) {
+            SCOPED_TRACE(name.toStdString());
+            auto* read = new CDialogDoc;
+            ASSERT_TRUE(read->OnOpenDocument(path(name)));
+            EXPECT_EQ(read->m_strScript, program);
+            read->ExternalRelease();
+        }
+        const QByteArray compiled = contentsOf(path(QStringLiteral("p.zdc")));
+        const int lengthAt = 8 + 4 + 8 + (4 + 12) + (4 + 24) + 4;
+        const qint32 stated = *reinterpret_cast<const qint32*>(compiled.constData() + lengthAt);
+        if (program == cyrillic)
+            EXPECT_EQ(stated, program.size());
+        else
+            EXPECT_EQ(stated, 3 + program.toUtf8().size());   // the byte-order mark and UTF-8
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(DialogFileTest, EveryKindKeepsItsOwnFields)
 {
     auto* doc = new CDialogDoc;
@@ -223,21 +264,44 @@ TEST_F(DialogFileTest, DamagedAndHostileFilesAreRefusedAndReported)
     EXPECT_FALSE(read->OnOpenDocument(path(QStringLiteral("plain.zdg"))));
     read->ExternalRelease();
 
-    // A damaged packed program reads as an empty program.
+    // A damaged packed program is refused with the storage's message, as a damaged module is:
+    // read as empty, it would run as nothing and be saved back over the program.
     doc = new CDialogDoc;
     doc->m_strScript = DefaultDialogScript();
     ASSERT_TRUE(doc->SaveCopy(path(QStringLiteral("prog.zdc")), true));
     doc->ExternalRelease();
-    QByteArray prog = contentsOf(path(QStringLiteral("prog.zdc")));
+    const QByteArray prog = contentsOf(path(QStringLiteral("prog.zdc")));
     // The character count follows the font size: header 8, OLE items 4, size 8, the caption
     // (tag and length 4, six characters) and the font name (4 and twelve), font size 4.
     const int lengthAt = 8 + 4 + 8 + (4 + 12) + (4 + 24) + 4;
-    prog[lengthAt] = char(prog[lengthAt] + 5);
-    writeContents(path(QStringLiteral("prog.zdc")), prog);
-    read = new CDialogDoc;
-    ASSERT_TRUE(read->OnOpenDocument(path(QStringLiteral("prog.zdc"))));
-    EXPECT_TRUE(read->m_strScript.isEmpty());
-    read->ExternalRelease();
+    const auto withLength = [&](qint32 length) {
+        QByteArray bytes = prog;
+        bytes.replace(lengthAt, 4, QByteArray(reinterpret_cast<const char*>(&length), 4));
+        return bytes;
+    };
+    const qint32 stated = *reinterpret_cast<const qint32*>(prog.constData() + lengthAt);
+    ASSERT_EQ(stated, DefaultDialogScript().size());
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } damaged[] = {
+        {"longer than packed", withLength(stated + 5)},
+        {"shorter than packed", withLength(stated - 5)},
+        {"empty but with packed bytes", withLength(0)},
+        {"negative", withLength(-1)},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.what);
+        writeContents(path(QStringLiteral("prog.zdc")), c.bytes);
+        messages.clear();
+        read = new CDialogDoc;
+        EXPECT_FALSE(read->OnOpenDocument(path(QStringLiteral("prog.zdc"))));
+        EXPECT_TRUE(read->m_strScript.isEmpty());
+        EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Ошибка при обращении к файлу %1: файл повреждён или "
+                                                                "записан в другом формате.")
+                                                     .arg(path(QStringLiteral("prog.zdc")))});
+        read->ExternalRelease();
+    }
 }
 
 // The project's search reads a dialog's program: its hits name the dialog's file; a compiled

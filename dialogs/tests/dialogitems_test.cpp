@@ -47,6 +47,18 @@ IDispatch* pictureOf(const QByteArray& bytes)
     return picture;
 }
 
+// The code of the dispatch exception that `f` raises, or 0.
+template <class F>
+int codeOf(F&& f)
+{
+    try {
+        f();
+    } catch (const COleDispatchException& e) {
+        return int(e.m_wCode);
+    }
+    return 0;
+}
+
 template <class T>
 T* insert(CDialogDoc* doc, int kind, const DlgRect& rect, const char16_t* name)
 {
@@ -211,16 +223,84 @@ TEST_F(DialogItemsTest, HostileRecordsAreRefusedBeforeAnythingIsAllocated)
     }
 }
 
+// A script may keep a range after the dialog that made it is gone: the range then answers the
+// library's error instead of reaching for the grid.
+TEST_F(DialogItemsTest, ARangeKeptAfterItsDialogWasReleasedAnswersAnError)
+{
+    CDialogDoc* doc = newDialog();
+    auto* grid = static_cast<CDlgGrid*>(doc->InsertItem(kindGrid, {5, 5, 100, 50}));
+    grid->SetColumns(2);
+    grid->SetRows(2);
+    COleDispatchDriver cell(grid->GetCellRange(1, 1), true);
+    COleDispatchDriver column(grid->GetEntireColumn(2), true);
+    const auto value = [&cell] {
+        QString v;
+        cell.InvokeHelper(6, DISPATCH_PROPERTYGET, VT_BSTR, &v, reinterpret_cast<const BYTE*>(VTS_NONE));
+        return v;
+    };
+    const COleVariant five(QStringLiteral("пять"));
+    cell.InvokeHelper(6, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, reinterpret_cast<const BYTE*>(VTS_VARIANT), &five);
+    EXPECT_EQ(value(), QStringLiteral("пять"));
+
+    doc->ExternalRelease();   // the dialog and its items go; the ranges stay with the script
+    const BYTE* none = reinterpret_cast<const BYTE*>(VTS_NONE);
+    const BYTE* variant = reinterpret_cast<const BYTE*>(VTS_VARIANT);
+    EXPECT_EQ(codeOf([&] { value(); }), DLG_E_GRID_GONE);
+    EXPECT_EQ(codeOf([&] { cell.InvokeHelper(6, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, variant, &five); }),
+              DLG_E_GRID_GONE);
+    IDispatch* parent = nullptr;
+    EXPECT_EQ(codeOf([&] { cell.InvokeHelper(5, DISPATCH_PROPERTYGET, VT_DISPATCH, &parent, none); }),
+              DLG_E_GRID_GONE);
+    const COleVariant check(LONG(6));
+    EXPECT_EQ(codeOf([&] { column.InvokeHelper(4, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, variant, &check); }),
+              DLG_E_GRID_GONE);
+    EXPECT_EQ(codeOf([&] {
+                  column.InvokeHelper(13, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                      reinterpret_cast<const BYTE*>(VTS_VARIANT VTS_VARIANT), &check, &five);
+              }),
+              DLG_E_GRID_GONE);
+    QString type;
+    column.InvokeHelper(10, DISPATCH_PROPERTYGET, VT_BSTR, &type, none);
+    EXPECT_EQ(type, QStringLiteral("DlgGridRange"));
+}
+
+// The ActiveX item is written with schema 7 and read with 7 or 6; other schemas are refused.
+TEST_F(DialogItemsTest, TheActiveXItemIsWrittenWithSchemaSevenAndReadsSixToo)
+{
+    CDialogDoc* doc = newDialog();
+    auto* control = insert<CDlgActiveX>(doc, kindActiveX, {5, 5, 60, 40}, u"ax");
+    ASSERT_NE(control, nullptr);
+    control->m_bHasState = true;
+    control->m_state = QByteArray("state", 5);
+    ASSERT_TRUE(doc->OnSaveDocument(path(QStringLiteral("ax.zdg"))));
+    doc->ExternalRelease();
+    const QByteArray written = contentsOf(path(QStringLiteral("ax.zdg")));
+    const int name = written.indexOf("CDlgActiveX");
+    ASSERT_GT(name, 4);
+    // FFFF, the schema, the name's length, the name.
+    EXPECT_EQ(written.mid(name - 6, 6).toHex(), QByteArray("ffff07000b00"));
+
+    for (const int schema : {7, 6, 5, 8}) {
+        SCOPED_TRACE(schema);
+        QByteArray bytes = written;
+        bytes[name - 4] = char(schema);
+        writeContents(path(QStringLiteral("read.zdg")), bytes);
+        messages.clear();
+        auto* read = new CDialogDoc;
+        const bool known = schema == 6 || schema == 7;
+        EXPECT_EQ(bool(read->OnOpenDocument(path(QStringLiteral("read.zdg")))), known);
+        EXPECT_EQ(messages.size(), known ? 0u : 1u);
+        if (known) {
+            auto* item = dynamic_cast<CDlgActiveX*>(read->FindItemByName(QStringLiteral("ax")));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->m_state, QByteArray("state", 5));
+        }
+        read->ExternalRelease();
+    }
+}
+
 TEST_F(DialogItemsTest, GridCellsFollowTheirTypeRules)
 {
-    const auto codeOf = [](auto&& f) {
-        try {
-            f();
-        } catch (const COleDispatchException& e) {
-            return int(e.m_wCode);
-        }
-        return 0;
-    };
     CDlgGridCell cell;
     EXPECT_EQ(cell.GetText(), QString());
     // Data types by cell type: the refused ones raise 10609 and leave the value cleared.

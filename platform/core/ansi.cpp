@@ -48,3 +48,30 @@ bool IsAnsiRepresentable(const QString& text)
 {
     return AnsiToQString(QStringToAnsi(text)) == text;
 }
+
+namespace {
+const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
+}
+
+QByteArray ScriptTextToBytes(const QString& text)
+{
+    // A windows-1251 text that happens to begin with the mark's three bytes would read back as
+    // UTF-8: it takes the UTF-8 form too.
+    if (IsAnsiRepresentable(text)) {
+        QByteArray ansi = QStringToAnsi(text);
+        if (!ansi.startsWith(kUtf8Mark))
+            return ansi;
+    }
+    return kUtf8Mark + text.toUtf8();
+}
+
+QString ScriptTextFromBytes(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf8Mark)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(QByteArrayView(bytes.constData() + kUtf8Mark.size(), bytes.size() - kUtf8Mark.size()));
+        if (!decoder.hasError())
+            return text;
+    }
+    return AnsiToQString(bytes);
+}

@@ -47,7 +47,7 @@ public:
             source = m_error.compile ? QStringLiteral("VBScript compilation error")
                                      : QStringLiteral("VBScript runtime error");
         ei->bstrSource = SysAllocString(reinterpret_cast<LPCOLESTR>(source.utf16()));
-        ei->bstrDescription = SysAllocString(reinterpret_cast<LPCOLESTR>(m_error.description.utf16()));
+        ei->bstrDescription = SysAllocString(reinterpret_cast<LPCOLESTR>(m_error.reportedDescription().utf16()));
         return S_OK;
     }
     HRESULT GetSourcePosition(DWORD_PTR *context, ULONG *line, LONG *charPosition) override

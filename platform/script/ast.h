@@ -25,6 +25,7 @@ enum class ExprKind : unsigned char {
     Me,
     Paren,       // (expr): kept because a parenthesised argument goes by value
     Missing,     // an omitted argument: f(a, , b)
+    Fault,       // accepted text that raises error ival when it runs (x = Randomize(0))
 };
 
 enum class LitKind : unsigned char { Integer, Long, Double, String, Bool, Date, Empty, Null, Nothing };

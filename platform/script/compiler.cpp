@@ -37,9 +37,11 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::PushInt: case OpCode::PushLong: case OpCode::PushBool: case OpCode::PushConst:
     case OpCode::LoadLocal: case OpCode::RefLocal: case OpCode::LoadGlobal: case OpCode::RefGlobal:
     case OpCode::LoadField: case OpCode::RefField: case OpCode::LoadMe: case OpCode::New:
+    case OpCode::NewRegExp:
     case OpCode::ArithLocalInt:
         return 1;
     case OpCode::AddLocal: case OpCode::AddGlobal: case OpCode::ConcatLocal: case OpCode::ConcatGlobal:
+    case OpCode::ConcatName:
         return c == 0 ? -1 : 0;   // c 1/2: the added value is read in place from a variable
     case OpCode::Pop: case OpCode::StoreLocal: case OpCode::SetLocal: case OpCode::StoreGlobal:
     case OpCode::SetGlobal: case OpCode::StoreField: case OpCode::SetField: case OpCode::JumpIfFalse:
@@ -300,10 +302,9 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
             GlobalSlot &g = m_vm.global(slot);
             if (g.kind == GlobalKind::Var || g.kind == GlobalKind::Const)
                 fail(ErrNameRedefined, d.pos);
-            for (auto &f : m_mod.functions)
-                if (f->cls == nullptr && f->name.compare(d.name, Qt::CaseInsensitive) == 0)
-                    fail(ErrNameRedefined, d.pos);
+            // A second procedure of the same name replaces the first, as in the classic engine.
             Function *fn = newFunction(d.name);
+            m_procFunctions.insert(&d, fn);
             fn->kind = d.kind;
             fn->isPublic = d.isPublic;
             fn->declPos = d.pos;
@@ -314,6 +315,17 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
         }
         case StmtKind::Class:
             declareClass(*s.cls);
+            break;
+        case StmtKind::ReDim:
+            // ReDim declares the array it names, under Option Explicit too.
+            for (auto &v : s.vars) {
+                int slot = m_vm.globalSlot(v.name, true);
+                GlobalSlot &g = m_vm.global(slot);
+                if (g.kind == GlobalKind::Unknown && !m_vm.resolveHostName(slot)) {
+                    g.kind = GlobalKind::Var;
+                    vclear(g.value);
+                }
+            }
             break;
         case StmtKind::If:
             for (auto &b : s.blocks)
@@ -444,6 +456,20 @@ void Compiler::collectLocals(Block &block)
                 m_fn->localNames.push_back(v.name);
             }
             break;
+        case StmtKind::ReDim:
+            // Under Option Explicit ReDim of a name known nowhere declares a local (without it
+            // such a name is found as the procedure's implicit variables are).
+            for (auto &v : s.vars) {
+                QString key = v.name.toLower();
+                if (!m_mod.optionExplicit || m_locals.contains(key) || (m_cls && m_cls->findMember(v.name) >= 0))
+                    continue;
+                int slot = m_vm.globalSlot(v.name, false);
+                if (slot >= 0 && (m_vm.global(slot).kind != GlobalKind::Unknown || m_vm.resolveHostName(slot)))
+                    continue;
+                m_locals.insert(key, m_fn->nlocals++);
+                m_fn->localNames.push_back(v.name);
+            }
+            break;
         case StmtKind::If:
             for (auto &b : s.blocks)
                 collectLocals(b);
@@ -479,7 +505,11 @@ void Compiler::finishFunction()
             ++k;
         m_fn->resume[i] = k < m_marks.size() ? std::min(m_marks[k], n - 1) : n - 1;
     }
+    for (const ResumeSkip &skip : m_resumeSkips)
+        for (int i = skip.first; i <= skip.last && i < n; ++i)
+            m_fn->resume[i] = std::min(skip.target, n - 1);
     m_marks.clear();
+    m_resumeSkips.clear();
 }
 
 // A jump whose target is the procedure's end (the Else or the Exit of a short If) becomes that
@@ -565,28 +595,50 @@ void Compiler::compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls
     m_proc = nullptr;
 }
 
-Function *Compiler::compileProgram(Program &prog)
+// The blocks a statement holds: the branches of an If, the cases of a Select, a loop's or a
+// With's body.
+namespace {
+template <class F>
+void forEachInnerBlock(Stmt &s, F f)
 {
-    m_mod.optionExplicit = m_mod.optionExplicit || prog.optionExplicit;
-    declareGlobals(prog.body, true);
-    // Procedures and classes first, so that every name of the module is known.
-    for (auto &sp : prog.body) {
-        if (sp->kind == StmtKind::Procedure) {
-            Function *fn = m_vm.global(m_vm.globalSlot(sp->proc->name, false)).proc;
-            compileProcedure(*sp->proc, fn, nullptr);
-        } else if (sp->kind == StmtKind::Class) {
+    for (auto &b : s.blocks)
+        f(b);
+    for (auto &c : s.cases)
+        f(c.body);
+    f(s.body);
+}
+} // namespace
+
+// The procedures and classes of a block of global code, and of the blocks inside it.
+void Compiler::compileProcedures(Block &block)
+{
+    for (auto &sp : block) {
+        Stmt &s = *sp;
+        if (s.kind == StmtKind::Procedure) {
+            compileProcedure(*s.proc, m_procFunctions.value(s.proc.get()), nullptr);
+        } else if (s.kind == StmtKind::Class) {
             ClassInfo *cls = nullptr;
             for (auto &c : m_mod.classes)
-                if (c->name.compare(sp->cls->name, Qt::CaseInsensitive) == 0)
+                if (c->name.compare(s.cls->name, Qt::CaseInsensitive) == 0)
                     cls = c.get();
-            for (auto &p : sp->cls->procs) {
+            for (auto &p : s.cls->procs) {
                 ClassMember &m = cls->members[cls->findMember(p->name)];
                 Function *fn = p->kind == ProcKind::PropertyLet ? m.let
                              : p->kind == ProcKind::PropertySet ? m.set : m.get;
                 compileProcedure(*p, fn, cls);
             }
+        } else {
+            forEachInnerBlock(s, [this](Block &inner) { compileProcedures(inner); });
         }
     }
+}
+
+Function *Compiler::compileProgram(Program &prog)
+{
+    m_mod.optionExplicit = m_mod.optionExplicit || prog.optionExplicit;
+    declareGlobals(prog.body, true);
+    // Procedures and classes first, so that every name of the module is known.
+    compileProcedures(prog.body);
     Function *main = newFunction(QStringLiteral("<global>"));
     m_depth = 0;
     m_fn = main;
@@ -898,6 +950,8 @@ void Compiler::compileAssign(Stmt &s)
                 return;
             }
         }
+        if (!s.isSet && compileAppendChain(r, t.text, v))
+            return;
         if (!s.isSet && r.kind == Resolved::Local) {
             // x = y and x = a + b between locals: one instruction where the general code takes
             // two or three.
@@ -1055,8 +1109,9 @@ void Compiler::compileIf(Stmt &s)
 void Compiler::compileSelect(Stmt &s)
 {
     int h = newHidden();
+    int first = here();
     compileExpr(*s.value);
-    emitOp(OpCode::StoreLocal, h);
+    int stored = emitOp(OpCode::StoreLocal, h);
     std::vector<int> ends;
     for (auto &c : s.cases) {
         m_pos = c.pos;
@@ -1083,6 +1138,8 @@ void Compiler::compileSelect(Stmt &s)
     }
     for (int j : ends)
         patch(j, here());
+    // A test that failed selects no case: Resume Next goes on at the end.
+    m_resumeSkips.push_back({first, stored, here()});
     emitOp(OpCode::ClearVar, h, StLocal);
 }
 
@@ -1092,6 +1149,7 @@ void Compiler::compileFor(Stmt &s)
     int hidden = newHidden();   // the limit, the step and the counter's address
     newHidden();
     newHidden();
+    int first = here();
     compileExpr(*s.from);
     compileExpr(*s.to);
     if (s.step)
@@ -1099,8 +1157,10 @@ void Compiler::compileFor(Stmt &s)
     else
         emitOp(OpCode::PushInt, 1);
     m_pos = s.pos;
-    emitOp(OpCode::ForInit, idx, hidden, st);
+    int init = emitOp(OpCode::ForInit, idx, hidden, st);
     compileCountedLoop(s, OpCode::ForNext, idx, hidden, st);
+    // A loop whose bounds failed does not run: Resume Next goes on after it.
+    m_resumeSkips.push_back({first, init, here()});
 }
 
 void Compiler::compileForEach(Stmt &s)
@@ -1181,9 +1241,26 @@ void Compiler::compileWith(Stmt &s)
 
 void Compiler::compileWithObject(Pos p)
 {
+    m_pos = p;
     if (m_withSlots.empty())
-        fail(ErrSyntax, p);
-    emitOp(OpCode::LoadLocal, m_withSlots.back());
+        emitRuntimeError(ErrInvalidReference);
+    else
+        emitOp(OpCode::LoadLocal, m_withSlots.back());
+}
+
+void Compiler::emitRuntimeError(int number, const QString &name)
+{
+    int index = 0;
+    findBuiltin(QString::fromLatin1(kRaiseAtRunName), &index);
+    emitOp(OpCode::PushInt, number);
+    if (!name.isEmpty()) {
+        VARIANT v;
+        vinit(v);
+        setStr(v, name);
+        emitOp(OpCode::PushConst, constIndex(v));
+        vclear(v);
+    }
+    emitOp(OpCode::CallBuiltin, index, name.isEmpty() ? 1 : 2);
 }
 
 // ---- expressions ----
@@ -1311,11 +1388,16 @@ void Compiler::compileCall(Expr &e)
         switch (r.kind) {
         case Resolved::Builtin: {
             const Builtin &b = builtinAt(r.index);
-            if (argc < b.minArgs || argc > b.maxArgs)
-                fail(ErrWrongArgs, callee.pos);
-            compileArgs(e.args, false);
+            if (argc < b.minArgs || argc > b.maxArgs) {
+                // A catchable error when it runs, as in the classic engine.
+                m_pos = callee.pos;
+                emitRuntimeError(ErrWrongArgs, callee.text);
+                return;
+            }
+            unlocks = compileArgs(e.args, b.byRef);
             m_pos = callee.pos;
             emitOp(OpCode::CallBuiltin, r.index, argc);
+            emitUnlocks(unlocks);
             return;
         }
         case Resolved::Local:
@@ -1414,6 +1496,112 @@ bool Compiler::isPlainValue(Expr &e)
         return k == GlobalKind::Var || k == GlobalKind::Const;
     }
     return false;
+}
+
+namespace {
+// Whether the expression, or anything inside it, is one of the names (lower case).
+bool mentionsName(const Expr &root, std::initializer_list<QString> names)
+{
+    // A chain of 70 000 operators nests as deep as it is long: walked with a list, not by recursion.
+    std::vector<const Expr *> todo{&root};
+    while (!todo.empty()) {
+        const Expr *e = todo.back();
+        todo.pop_back();
+        if (e->kind == ExprKind::Name || e->kind == ExprKind::Member) {
+            for (const QString &n : names)
+                if (e->text.compare(n, Qt::CaseInsensitive) == 0)
+                    return true;
+        }
+        for (const ExprPtr *p : {&e->left, &e->right})
+            if (*p)
+                todo.push_back(p->get());
+        for (const ExprPtr &a : e->args)
+            todo.push_back(a.get());
+    }
+    return false;
+}
+} // namespace
+
+// Whether the expression only reads values: literals, variables and constants under operators.
+// It runs no procedure of the script (a variable's object may still give its default member).
+bool Compiler::isPureValue(Expr &root)
+{
+    std::vector<Expr *> todo{&root};
+    while (!todo.empty()) {
+        Expr *e = todo.back();
+        todo.pop_back();
+        switch (e->kind) {
+        case ExprKind::Literal: break;
+        case ExprKind::Name:
+            // A global not yet known when this is compiled (a variable used without Dim) is
+            // read as a value too.
+            if (!isPlainValue(*e) && !isUnknownGlobal(*e))
+                return false;
+            break;
+        case ExprKind::Paren: case ExprKind::Unary: case ExprKind::Binary:
+            todo.push_back(e->left.get());
+            if (e->right)
+                todo.push_back(e->right.get());
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// text = text & a & b & ...: the parts joined first, then appended to the variable in its own
+// block, so that a loop growing a text stays linear whatever the expression's shape (the plain
+// "text = text & a" has its own instruction form). The variable is then read after the parts
+// rather than before them, so this is done only where the parts cannot change it: they only
+// read values, or the variable is a local of this procedure (no other code reaches it) that
+// they do not name.
+bool Compiler::compileAppendChain(const Resolved &r, const QString &target, Expr &v)
+{
+    if (v.kind != ExprKind::Binary || v.op != Op::Concat)
+        return false;
+    std::vector<Expr *> chain = leftChain(v);   // outermost first
+    Expr &innermost = *chain.back();
+    if (innermost.left->kind != ExprKind::Name || innermost.left->text.compare(target, Qt::CaseInsensitive) != 0)
+        return false;
+    for (Expr *n : chain)
+        if (n->op != Op::Concat)
+            return false;
+    bool local = r.kind == Resolved::Local;
+    if (!local && !(r.kind == Resolved::Global
+                    && (m_vm.global(r.index).kind == GlobalKind::Var || m_vm.global(r.index).kind == GlobalKind::Unknown)))
+        return false;
+    bool ownLocal = local && r.index >= m_fn->nparams
+        && std::none_of(m_fn->implicitGlobals.begin(), m_fn->implicitGlobals.end(),
+                        [&](const auto &g) { return g.first == r.index; });
+    for (Expr *n : chain) {
+        Expr &part = *n->right;
+        if (!isPureValue(part)
+            && !(ownLocal && !mentionsName(part, {target, QStringLiteral("eval"), QStringLiteral("execute"), QStringLiteral("executeglobal")})))
+            return false;
+    }
+    // One part that is a variable or a constant is read where it is; otherwise the parts joined.
+    int b = 0;
+    int c = chain.size() == 1 ? inPlaceOperand(*innermost.right, b) : 0;
+    if (c == 0) {
+        compileExpr(*innermost.right);
+        for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+            compileExpr(*(*it)->right);
+            m_pos = (*it)->pos;
+            emitOp(OpCode::Concat);
+        }
+    }
+    m_pos = v.pos;
+    OpCode op = local ? OpCode::ConcatLocal
+              : m_vm.global(r.index).kind == GlobalKind::Var ? OpCode::ConcatGlobal : OpCode::ConcatName;
+    emitOp(op, r.index, b, c);
+    return true;
+}
+
+bool Compiler::isUnknownGlobal(Expr &e)
+{
+    Resolved r = resolve(e.text, false);
+    return r.kind == Resolved::Global && m_vm.global(r.index).kind == GlobalKind::Unknown;
 }
 
 bool Compiler::pushVariableRef(Expr &e)
@@ -1546,21 +1734,32 @@ void Compiler::compileExpr(Expr &e)
     }
     case ExprKind::New: {
         m_pos = e.pos;
-        emitOp(OpCode::New, m_vm.globalSlot(e.text, true));
+        // The built-in RegExp wins over a class of the script with its name.
+        if (e.text.compare(u"RegExp", Qt::CaseInsensitive) == 0)
+            emitOp(OpCode::NewRegExp);
+        else
+            emitOp(OpCode::New, m_vm.globalSlot(e.text, true));
         return;
     }
-    case ExprKind::Me:
-        if (!m_cls)
-            fail(ErrInvalidMe, e.pos);
+    case ExprKind::Me: {
         m_pos = e.pos;
-        emitOp(OpCode::LoadMe);
+        int global = 0;
+        if (!m_cls && findBuiltin(QString::fromLatin1(kGlobalMeName), &global))
+            emitOp(OpCode::CallBuiltin, global, 0);
+        else
+            emitOp(OpCode::LoadMe);
         return;
+    }
     case ExprKind::Paren:
         compileExpr(*e.left);
         return;
     case ExprKind::Missing:
         m_pos = e.pos;
         emitOp(OpCode::PushMissing);
+        return;
+    case ExprKind::Fault:
+        m_pos = e.pos;
+        emitRuntimeError(static_cast<int>(e.ival));
         return;
     }
 }

@@ -50,6 +50,7 @@ private:
     Function *newFunction(const QString &name);
     void declareClass(ClassDecl &decl);
     void compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls);
+    void compileProcedures(Block &block);
     void compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls, const std::vector<QString> &implicit);
     void collectLocals(Block &block);
     void finishFunction();
@@ -91,9 +92,14 @@ private:
     bool pushElementRef(Expr &e, std::vector<Instr> &unlocks);
     void emitUnlocks(const std::vector<Instr> &unlocks);
     void compileWithObject(Pos p);
+    // Pushes a value that raises error number when it is computed (about name when given).
+    void emitRuntimeError(int number, const QString &name = {});
     bool isPlainValue(Expr &e);
     int inPlaceOperand(Expr &e, int &index);
     bool pushVariableRef(Expr &e);
+    bool isPureValue(Expr &e);
+    bool isUnknownGlobal(Expr &e);
+    bool compileAppendChain(const Resolved &r, const QString &target, Expr &v);
 
     Vm &m_vm;
     Module &m_mod;
@@ -103,7 +109,14 @@ private:
     QHash<QString, int> m_locals;
     QHash<QString, int> m_localConsts;   // name -> constant index
     QHash<QString, int> m_moduleConsts;
+    QHash<const ProcDecl *, Function *> m_procFunctions;   // the function of each global procedure
     std::vector<int> m_marks;
+    // Code whose failure under On Error Resume Next skips a whole statement (a For's bounds, a
+    // Select's test): instructions first .. last resume at target.
+    struct ResumeSkip {
+        int first, last, target;
+    };
+    std::vector<ResumeSkip> m_resumeSkips;
     std::vector<Loop> m_loops;
     std::vector<int> m_withSlots;
     Pos m_pos;

@@ -138,7 +138,7 @@ DISPID dispidOf(IDispatch *d, const QString &name)
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = d->GetIDsOfNames(IID_NULL, &p, 1, currentLcid(), &id);
     if (FAILED(hr))
-        throwError(ErrNoSuchMember, errorDescription(ErrNoSuchMember) + QStringLiteral(": '") + name + u'\'');
+        throwNamedError(ErrNoSuchMember, name);
     return id;
 }
 
@@ -147,7 +147,7 @@ namespace {
 [[noreturn]] void throwCallFailure(HRESULT hr, const QString &memberName)
 {
     if ((hr == DISP_E_MEMBERNOTFOUND || hr == DISP_E_UNKNOWNNAME) && !memberName.isEmpty())
-        throwError(ErrNoSuchMember, errorDescription(ErrNoSuchMember) + QStringLiteral(": '") + memberName + u'\'');
+        throwNamedError(ErrNoSuchMember, memberName);
     throwHr(hr);
 }
 
@@ -183,6 +183,9 @@ void rethrowFromNative(const ScriptException &ex, const QString &memberName)
     e.number = (static_cast<uint32_t>(code) & 0xFFFF0000u) == 0x800A0000u ? (code & 0xFFFF) : static_cast<int>(code);
     e.description = ex.error.description.isEmpty() ? errorDescription(e.number) : ex.error.description;
     e.source = ex.error.source;
+    e.detail = ex.error.detail;
+    e.helpFile = ex.error.helpFile;
+    e.helpContext = ex.error.helpContext;
     e.uncatchable = ex.error.uncatchable;
     throw ScriptException{e};
 }

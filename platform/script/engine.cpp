@@ -76,7 +76,12 @@ private:
 
 } // namespace
 
-Engine::Engine() : m_vm(std::make_unique<Vm>()) {}
+Engine::Engine() : m_vm(std::make_unique<Vm>())
+{
+    // Me outside a class is this object too.
+    m_dispatch = new ScriptDispatch(*m_vm);
+    m_vm->globalObject = m_dispatch;
+}
 
 Engine::~Engine()
 {
@@ -135,7 +140,7 @@ bool Engine::call(const QString &name, const VARIANT *args, int argc, VARIANT *r
     try {
         int slot = m_vm->globalSlot(name, false);
         if (slot < 0 || m_vm->global(slot).kind != GlobalKind::Proc)
-            throwError(ErrUndefinedProc, errorDescription(ErrUndefinedProc) + QStringLiteral(": '") + name + u'\'');
+            throwNamedError(ErrUndefinedProc, name);
         VARIANT r;
         vinit(r);
         m_vm->callFunction(m_vm->global(slot).proc, nullptr, args, argc, &r);
@@ -151,8 +156,6 @@ bool Engine::call(const QString &name, const VARIANT *args, int argc, VARIANT *r
 
 IDispatch *Engine::scriptDispatch()
 {
-    if (!m_dispatch)
-        m_dispatch = new ScriptDispatch(*m_vm);
     m_dispatch->AddRef();
     return m_dispatch;
 }

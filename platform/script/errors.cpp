@@ -139,6 +139,21 @@ uint32_t ScriptError::hresult() const
     return static_cast<uint32_t>(number);
 }
 
+QString ScriptError::reportedDescription() const
+{
+    return detail.isEmpty() ? description : description + QStringLiteral(": ") + detail;
+}
+
+void throwNamedError(int number, const QString &name)
+{
+    ScriptError e;
+    e.number = number;
+    e.description = errorDescription(number);
+    if (!name.isEmpty())
+        e.detail = u'\'' + name + u'\'';
+    throw ScriptException{e};
+}
+
 void throwError(int number, const QString &description)
 {
     ScriptError e;

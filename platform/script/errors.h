@@ -36,6 +36,7 @@ enum ErrNo : int {
     ErrVariableUndefined = 500,
     ErrIllegalAssign = 501,
     ErrNotSafeToCreate = 502,
+    ErrInvalidReference = 505,
     ErrClassNotDefined = 506,
     ErrException = 507,
     ErrSyntax = 1002,
@@ -105,6 +106,11 @@ struct ScriptError {
     int number = 0;          // the VBScript number (Err.Number), or a full HRESULT for foreign errors
     QString description;
     QString source;          // Err.Source
+    QString helpFile;        // Err.HelpFile and Err.HelpContext
+    int helpContext = 0;
+    // What the error is about, such as the quoted name of a variable or member. Err.Description
+    // has the standard text alone; the host's error report shows the detail after it.
+    QString detail;
     int line = 0;            // 1-based; 0 when unknown
     int column = 0;          // 1-based
     QString lineText;        // the source line the error points at
@@ -115,6 +121,8 @@ struct ScriptError {
 
     // 0x800A0000 + number for the engine's own numbers.
     uint32_t hresult() const;
+    // The description as a host reports it: with the name, "Variable is undefined: 'x'".
+    QString reportedDescription() const;
 };
 
 // Thrown inside the engine; caught by On Error handling or at the host boundary.
@@ -123,5 +131,7 @@ struct ScriptException {
 };
 
 [[noreturn]] void throwError(int number, const QString &description = {});
+// The error with its standard text, about the given name (see ScriptError::detail).
+[[noreturn]] void throwNamedError(int number, const QString &name);
 
 } // namespace vbs

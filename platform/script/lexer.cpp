@@ -41,6 +41,11 @@ const QHash<QString, Kw> &keywordTable()
 
 bool isIdentStart(QChar c) { return c.isLetter(); }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isRadixDigit(QChar c, int base)
+{
+    char16_t u = c.toLower().unicode();
+    return (u >= u'0' && u <= u'7') || (base == 16 && ((u >= u'8' && u <= u'9') || (u >= u'a' && u <= u'f')));
+}
 
 } // namespace
 
@@ -112,18 +117,19 @@ void Lexer::readHexOct(Token &t, int base)
         ++digits;
         advance();
     }
-    if (peek() == u'&')
-        advance();   // a trailing & asks for Long
+    // A trailing & reads the digits as 32 bits (&hFFFF& is 65535); without it up to four hex
+    // digits are 16 bits (&hFFFF is -1). The value then takes the smallest type that holds it.
+    bool wide = peek() == u'&';
+    if (wide)
+        advance();
     if (digits == 0)
         fail(ErrInvalidNumber, m_line, startCol);
     t.kind = Tok::Integer;
-    if (v <= 0xFFFF) {
+    if (v <= 0xFFFF && !wide)
         t.ival = static_cast<qint16>(static_cast<quint16>(v));
-        t.isLong = false;
-    } else {
+    else
         t.ival = static_cast<qint32>(static_cast<quint32>(v));
-        t.isLong = true;
-    }
+    t.isLong = t.ival < -32768 || t.ival > 32767;
 }
 
 void Lexer::readNumber(Token &t)
@@ -164,6 +170,8 @@ void Lexer::readNumber(Token &t)
     }
     t.kind = Tok::Float;
     t.dval = s.toDouble();
+    if (!std::isfinite(t.dval))   // past the largest Double: 1E+309
+        fail(ErrOverflow, m_line, start - m_lineStart + 1);
 }
 
 std::vector<Token> Lexer::tokenize()
@@ -282,7 +290,9 @@ std::vector<Token> Lexer::tokenize()
             push(t);
             continue;
         }
-        if (c == u'&' && (peek(1) == u'h' || peek(1) == u'H' || peek(1) == u'o' || peek(1) == u'O')) {
+        // &H and &O start a number only before a digit: in "x" &hi the & joins a name.
+        if (c == u'&' && (peek(1) == u'h' || peek(1) == u'H' || peek(1) == u'o' || peek(1) == u'O')
+            && isRadixDigit(peek(2), peek(1).toLower() == u'h' ? 16 : 8)) {
             int base = peek(1).toLower() == u'h' ? 16 : 8;
             advance();
             advance();
@@ -313,7 +323,8 @@ std::vector<Token> Lexer::tokenize()
             if (t.text.size() > 255)
                 fail(ErrIdentTooLong, t.line, t.column);
             QString lower = t.text.toLower();
-            if (lower == u"rem") {
+            // After a dot "rem" names a member (obj.rem); elsewhere it starts a comment.
+            if (lower == u"rem" && (out.empty() || out.back().kind != Tok::Dot)) {
                 // Rem comment: the rest of the line.
                 while (m_pos < m_text.size() && peek() != u'\r' && peek() != u'\n')
                     advance();
@@ -344,6 +355,7 @@ std::vector<Token> Lexer::tokenize()
             break;
         case u'>':
             if (peek() == u'=') { advance(); t.kind = Tok::Ge; }
+            else if (peek() == u'<') { advance(); t.kind = Tok::Ne; }
             else t.kind = Tok::Gt;
             break;
         default:

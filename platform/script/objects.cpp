@@ -39,7 +39,7 @@ void ScriptObject::finalRelease()
         if (--m_refs != 0)
             return;   // the terminator kept a reference
     }
-    delete this;
+    m_vm.destroyObject(this);
 }
 
 HRESULT ScriptObject::GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids)
@@ -137,12 +137,19 @@ void ErrObject::invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VAR
         expectArgs(argc, 1, 5);
         auto given = [&](int i) { return i < argc && !(args[i].vt == VT_ERROR && args[i].scode == DISP_E_PARAMNOTFOUND); };
         ScriptError se;
+        // The script's own numbers are 1 to 65535; a negative one is an HRESULT, which becomes
+        // the engine's number when it has one (&h8007000E is 7).
         LONG n = toLong(args[0]);
-        if (n == 0)
+        if (n == 0 || n > 65535)
             throwError(ErrInvalidCall);
-        se.number = (n > 0 && n <= 65535) ? n : n;
-        se.source = given(1) ? toStr(args[1]) : QString();
-        se.description = given(2) ? toStr(args[2]) : errorDescription(n);
+        se.number = n < 0 ? errorNumberOf(static_cast<HRESULT>(n)) : n;
+        // What is left out comes from what Err still holds, as the classic Raise does.
+        se.source = given(1) ? toStr(args[1]) : e.source;
+        se.description = given(2) ? toStr(args[2]) : e.description;
+        se.helpFile = given(3) ? toStr(args[3]) : e.helpFile;
+        se.helpContext = given(4) ? toLong(args[4]) : e.helpContext;
+        if (se.description.isEmpty())
+            se.description = errorDescription(se.number);
         if (se.description.isEmpty())
             se.description = QStringLiteral("Unknown runtime error");
         if (se.source.isEmpty())

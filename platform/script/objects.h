@@ -30,6 +30,7 @@ protected:
     void finalRelease() override;
 
 private:
+    friend class Vm;   // deletes it (destroyObject)
     Vm &m_vm;
     ClassInfo *m_cls;
     std::vector<VARIANT> m_fields;

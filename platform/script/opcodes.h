@@ -34,6 +34,7 @@
     X(AddGlobal, ABC)      /* or local b (c 1), global b (c 2) or constant b (c 3) */             \
     X(ConcatLocal, ABC)    /* x = x & value, the value as for AddLocal */                         \
     X(ConcatGlobal, ABC)                                                                           \
+    X(ConcatName, ABC)     /* ConcatGlobal to a global not known as a variable when compiled */    \
     X(Add, N)                                                                                      \
     X(Sub, N)                                                                                      \
     X(Mul, N)                                                                                      \
@@ -80,6 +81,7 @@
     X(RefInnerElement, AB) /* element, a indexes, of the array in the element below; lock in b */  \
     X(Unlock, AB)          /* after the call: releases the locks in hidden locals a .. a + b - 1 */ \
     X(New, A)              /* an instance of class a */                                            \
+    X(NewRegExp, N)        /* the built-in RegExp (over a class of the script with its name) */    \
     X(Return, N)                                                                                   \
     X(ForInit, ABC)        /* counter a (storage c), hidden slots b .. b+2; jumps past on none */ \
     X(ForNext, ABC)        /* adds the step and jumps back while in range */                       \

@@ -162,6 +162,15 @@ ExprPtr Parser::parseWholeExpression()
     return e;
 }
 
+bool Parser::atProcedureEnd() const
+{
+    // "Sub S() Echo 1 End Sub": a procedure may end right after a statement on its line.
+    if (m_procDepth == 0 || !isKw(Kw::End))
+        return false;
+    Kw k = peekTok().kind == Tok::Ident ? peekTok().kw : Kw::None;
+    return k == Kw::Sub || k == Kw::Function || k == Kw::Property;
+}
+
 bool Parser::atBlockEnd() const
 {
     if (cur().kind == Tok::End)
@@ -190,7 +199,7 @@ Block Parser::parseBlock(bool topLevel, bool)
         StmtPtr s = parseStatement(topLevel);
         if (s)
             block.push_back(std::move(s));
-        if (!atEos())
+        if (!atEos() && !atProcedureEnd())
             fail(ErrExpectedEndOfStatement);
     }
     return block;
@@ -215,7 +224,8 @@ StmtPtr Parser::parseStatement(bool topLevel)
             m_seenStatement = true;
             return parseClass();
         case Kw::Sub: case Kw::Function:
-            if (!topLevel)
+            // Also inside an If or a loop of the global code: defined whatever runs.
+            if (!topLevel && m_procDepth > 0)
                 fail(ErrSyntax);
             m_seenStatement = true;
             {
@@ -257,7 +267,7 @@ StmtPtr Parser::parseStatement(bool topLevel)
 StmtPtr Parser::parseSimpleStatement()
 {
     Pos p = pos();
-    if (cur().kind == Tok::Dot && m_withDepth > 0)
+    if (cur().kind == Tok::Dot)
         return parseCallOrAssign();
     if (cur().kind != Tok::Ident)
         fail(ErrExpectedStatement);
@@ -336,6 +346,15 @@ StmtPtr Parser::parseCallOrAssign()
 {
     Pos p = pos();
     ExprPtr head = parsePostfix(true);
+    if (spacedIndexBeforeEq(*head)) {
+        // "a (0) = 5" assigns the element: the parenthesised list is its index, not an argument.
+        auto c = std::make_unique<Expr>(ExprKind::Call, head->pos);
+        next();
+        c->parens = true;
+        c->left = std::move(head);
+        parseArgs(c->args, Tok::RParen);
+        head = std::move(c);
+    }
     if (isTok(Tok::Eq)) {
         next();
         auto s = std::make_unique<Stmt>(StmtKind::Assign, p);
@@ -378,6 +397,23 @@ StmtPtr Parser::parseCallOrAssign()
     }
     s->target = std::move(call);
     return s;
+}
+
+bool Parser::spacedIndexBeforeEq(const Expr &head) const
+{
+    if (!isTok(Tok::LParen) || (head.kind != ExprKind::Name && head.kind != ExprKind::Member))
+        return false;
+    int depth = 0;
+    for (size_t i = m_pos; i < m_toks.size(); ++i) {
+        Tok k = m_toks[i].kind;
+        if (k == Tok::NewLine || k == Tok::End)
+            return false;
+        if (k == Tok::LParen)
+            ++depth;
+        else if (k == Tok::RParen && --depth == 0)
+            return i + 1 < m_toks.size() && m_toks[i + 1].kind == Tok::Eq;
+    }
+    return false;
 }
 
 void Parser::parseVarDecl(std::vector<VarDecl> &out)
@@ -773,8 +809,10 @@ std::unique_ptr<ProcDecl> Parser::parseProcedure(bool isPublic, bool isDefault)
     }
     if ((proc->kind == ProcKind::PropertyLet || proc->kind == ProcKind::PropertySet) && proc->params.empty())
         fail(ErrPropLetSetNeedsArg);
-    expectEos();
+    // The body may start on the header's line.
+    ++m_procDepth;
     proc->body = parseBlock(false);
+    --m_procDepth;
     if (!isKw(Kw::End))
         fail(ErrExpectedEnd);
     proc->endPos = pos();
@@ -840,7 +878,8 @@ StmtPtr Parser::parseClass()
         } else {
             fail(ErrExpectedEnd);
         }
-        expectEos();
+        if (!(isKw(Kw::End) && peekTok().kw == Kw::Class))
+            expectEos();
     }
     s->endPos = pos();
     next();
@@ -972,24 +1011,7 @@ ExprPtr Parser::parseIntDiv()
 ExprPtr Parser::parseMul()
 {
     static const OpToken ops[] = {{Tok::Star, Kw::None, Op::Mul}, {Tok::Slash, Kw::None, Op::Div}};
-    return parseChain(&Parser::parseNeg, ops);
-}
-
-ExprPtr Parser::parseNeg()
-{
-    NestingGuard guard(m_nesting);
-    if (m_nesting > kMaxNesting)
-        fail(ErrOutOfStack);
-    if (isTok(Tok::Minus)) {
-        Pos p = pos();
-        next();
-        return makeUnary(Op::Neg, parseNeg(), p);
-    }
-    if (isTok(Tok::Plus)) {
-        next();
-        return parseNeg();
-    }
-    return parsePow();
+    return parseChain(&Parser::parsePow, ops);
 }
 
 ExprPtr Parser::parsePowOperand()
@@ -1009,9 +1031,10 @@ ExprPtr Parser::parsePowOperand()
     return parsePostfix();
 }
 
+// A sign binds tighter than ^: -3 ^ 2 is 9.
 ExprPtr Parser::parsePow()
 {
-    ExprPtr l = parsePostfix();
+    ExprPtr l = parsePowOperand();
     while (isTok(Tok::Caret)) {
         Pos p = pos();
         next();
@@ -1064,6 +1087,9 @@ ExprPtr Parser::parsePostfix(bool statementHead)
                 break;
             Pos p = pos();
             next();
+            // "(F)(x)" calls F with x, as F(x) does.
+            while (e->kind == ExprKind::Paren)
+                e = std::move(e->left);
             auto c = std::make_unique<Expr>(ExprKind::Call, e->pos);
             (void)p;
             c->parens = true;
@@ -1118,8 +1144,7 @@ ExprPtr Parser::parsePrimary()
         return e;
     }
     case Tok::Dot: {
-        if (m_withDepth == 0)
-            fail(ErrInvalidChar);
+        // Outside With the classic engine accepts it and fails when it runs (error 505).
         next();
         auto m = std::make_unique<Expr>(ExprKind::Member, p);
         m->text = expectMemberName();
@@ -1148,6 +1173,13 @@ ExprPtr Parser::parsePrimary()
         case Kw::Me:
             next();
             return std::make_unique<Expr>(ExprKind::Me, p);
+        case Kw::Randomize: {
+            // A statement used as a function: accepted, and a type mismatch when it runs.
+            next();
+            auto e = std::make_unique<Expr>(ExprKind::Fault, p);
+            e->ival = ErrTypeMismatch;
+            return e;
+        }
         case Kw::New: {
             next();
             auto e = std::make_unique<Expr>(ExprKind::New, p);

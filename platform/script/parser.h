@@ -41,6 +41,7 @@ private:
     // statements
     Block parseBlock(bool topLevel, bool inClass = false);
     bool atBlockEnd() const;
+    bool atProcedureEnd() const;
     StmtPtr parseStatement(bool topLevel);
     void parseSimpleStatements(Block &into);  // statements of a one-line If up to the line end
     StmtPtr parseSimpleStatement();
@@ -76,10 +77,11 @@ private:
     ExprPtr parseMod();
     ExprPtr parseIntDiv();
     ExprPtr parseMul();
-    ExprPtr parseNeg();
     ExprPtr parsePow();
     ExprPtr parsePowOperand();
     ExprPtr parsePostfix(bool statementHead = false);
+    // At "(" after a statement's head: a parenthesised list followed by "=" (an element assigned).
+    bool spacedIndexBeforeEq(const Expr &head) const;
     ExprPtr parsePrimary();
     void parseArgs(std::vector<ExprPtr> &args, Tok closer);
 
@@ -88,6 +90,7 @@ private:
     std::vector<Token> m_toks;
     size_t m_pos = 0;
     int m_withDepth = 0;
+    int m_procDepth = 0;         // inside a procedure's body
     int m_nesting = 0;           // expressions and blocks inside each other (bounded)
     bool m_optionExplicit = false;
     bool m_seenStatement = false;

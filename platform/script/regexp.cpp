@@ -18,6 +18,53 @@ enum { IdItem = 0, IdCount = 1, IdValue = 2, IdFirstIndex, IdLength, IdSubMatche
 
 bool isPut(WORD flags) { return flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF); }
 
+// An argument as the object's text parameters take it: a Boolean is its number ("-1", "0"),
+// as an automation conversion to text gives it, not the language's "True".
+QString textArg(const VARIANT &v)
+{
+    const VARIANT &d = deref(v);
+    if (d.vt == VT_BOOL)
+        return d.boolVal ? QStringLiteral("-1") : QStringLiteral("0");
+    return toStr(d);
+}
+
+// The pattern in the matcher's syntax: \uXXXX (a character by its code) becomes \x{XXXX}; a \u
+// without four hex digits is the letter u. Everything else passes as written.
+QString matcherPattern(const QString &pattern)
+{
+    QString out;
+    out.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        QChar c = pattern.at(i);
+        if (c != u'\\' || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        QChar n = pattern.at(i + 1);
+        if (n != u'u') {
+            out += c;
+            out += n;
+            ++i;
+            continue;
+        }
+        bool hex = i + 5 < pattern.size();   // room for the four digits
+        for (qsizetype k = i + 2; hex && k < i + 6; ++k) {
+            char16_t d = pattern.at(k).unicode();
+            hex = (d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'f') || (d >= u'A' && d <= u'F');
+        }
+        if (hex) {
+            out += QStringLiteral("\\x{");
+            out += QStringView(pattern).mid(i + 2, 4);
+            out += u'}';
+            i += 5;
+        } else {
+            out += u'u';
+            ++i;
+        }
+    }
+    return out;
+}
+
 // The text a pattern runs over. Its UTF-16 is checked once here, with every lone surrogate
 // read as U+FFFD (one unit for one, so positions stay those of the text), so that each match
 // need not check the whole text again: a global Replace or Execute stays linear.
@@ -165,7 +212,7 @@ protected:
         case IdItem: case IdPattern:
             if (isPut(flags)) {
                 expectArgs(argc, 1, 1);
-                m_pattern = toStr(args[0]);
+                m_pattern = textArg(args[0]);
             } else {
                 expectArgs(argc, 0, 0);
                 setStr(result, m_pattern);
@@ -176,17 +223,17 @@ protected:
         case IdMultiline: boolProp(m_multiline); return;
         case IdTest: {
             expectArgs(argc, 1, 1);
-            setBool(result, Subject(toStr(args[0])).match(compiled(), 0).hasMatch());
+            setBool(result, Subject(textArg(args[0])).match(compiled(), 0).hasMatch());
             return;
         }
         case IdExecute: {
             expectArgs(argc, 1, 1);
-            execute(toStr(args[0]), result);
+            execute(textArg(args[0]), result);
             return;
         }
         case IdReplace: {
             expectArgs(argc, 2, 2);
-            setStr(result, replace(toStr(args[0]), toStr(args[1])));
+            setStr(result, replace(textArg(args[0]), textArg(args[1])));
             return;
         }
         default:
@@ -202,7 +249,7 @@ private:
             opts |= QRegularExpression::CaseInsensitiveOption;
         if (m_multiline)
             opts |= QRegularExpression::MultilineOption;
-        QRegularExpression re(m_pattern, opts);
+        QRegularExpression re(matcherPattern(m_pattern), opts);
         if (!re.isValid())
             throwError(ErrRegExpSyntax);
         return re;

@@ -34,15 +34,15 @@ const Registry &registry()
 
 struct Constant {
     const char *name;
-    int kind;   // 0 Integer/Long, 1 string, 2 bool
+    int kind;   // 0 Integer or Long by the value, 1 string, 3 Long whatever the value
     qint64 number;
     const char16_t *text;
 };
 
 const Constant kConstants[] = {
-    {"vbBlack", 0, 0x000000, nullptr}, {"vbRed", 0, 0x0000FF, nullptr}, {"vbGreen", 0, 0x00FF00, nullptr},
-    {"vbYellow", 0, 0x00FFFF, nullptr}, {"vbBlue", 0, 0xFF0000, nullptr}, {"vbMagenta", 0, 0xFF00FF, nullptr},
-    {"vbCyan", 0, 0xFFFF00, nullptr}, {"vbWhite", 0, 0xFFFFFF, nullptr},
+    {"vbBlack", 3, 0x000000, nullptr}, {"vbRed", 3, 0x0000FF, nullptr}, {"vbGreen", 3, 0x00FF00, nullptr},
+    {"vbYellow", 3, 0x00FFFF, nullptr}, {"vbBlue", 3, 0xFF0000, nullptr}, {"vbMagenta", 3, 0xFF00FF, nullptr},
+    {"vbCyan", 3, 0xFFFF00, nullptr}, {"vbWhite", 3, 0xFFFFFF, nullptr},
     {"vbBinaryCompare", 0, 0, nullptr}, {"vbTextCompare", 0, 1, nullptr}, {"vbDatabaseCompare", 0, 2, nullptr},
     {"vbGeneralDate", 0, 0, nullptr}, {"vbLongDate", 0, 1, nullptr}, {"vbShortDate", 0, 2, nullptr},
     {"vbLongTime", 0, 3, nullptr}, {"vbShortTime", 0, 4, nullptr},
@@ -58,7 +58,7 @@ const Constant kConstants[] = {
     {"vbInformation", 0, 64, nullptr}, {"vbDefaultButton1", 0, 0, nullptr}, {"vbDefaultButton2", 0, 256, nullptr},
     {"vbDefaultButton3", 0, 512, nullptr}, {"vbDefaultButton4", 0, 768, nullptr},
     {"vbApplicationModal", 0, 0, nullptr}, {"vbSystemModal", 0, 4096, nullptr},
-    {"vbMsgBoxHelpButton", 0, 16384, nullptr}, {"vbMsgBoxSetForeground", 0, 65536, nullptr},
+    {"vbMsgBoxHelpButton", 3, 16384, nullptr}, {"vbMsgBoxSetForeground", 0, 65536, nullptr},
     {"vbMsgBoxRight", 0, 524288, nullptr}, {"vbMsgBoxRtlReading", 0, 1048576, nullptr},
     {"vbOK", 0, 1, nullptr}, {"vbCancel", 0, 2, nullptr}, {"vbAbort", 0, 3, nullptr}, {"vbRetry", 0, 4, nullptr},
     {"vbIgnore", 0, 5, nullptr}, {"vbYes", 0, 6, nullptr}, {"vbNo", 0, 7, nullptr},
@@ -105,7 +105,7 @@ bool findBuiltinConstant(const QString &name, VARIANT &value)
             setStr(value, QString(QChar(0)));
         else
             setStr(value, QString::fromUtf16(c->text));
-    } else if (c->number >= -32768 && c->number <= 32767) {
+    } else if (c->kind == 0 && c->number >= -32768 && c->number <= 32767) {
         setI2(value, static_cast<int>(c->number));
     } else {
         setI4(value, static_cast<LONG>(c->number));
@@ -136,7 +136,7 @@ Parts dateParts(const VARIANT &v)
 
 void checkDateRange(double linear)
 {
-    if (linear < MIN_DATE || linear >= MAX_DATE + 1)
+    if (linear < MIN_DATE || linear >= kDateEnd)
         throwError(ErrInvalidCall);
 }
 

@@ -17,7 +17,18 @@ namespace {
 void convert(VARIANT *args, VARIANT &r, VARTYPE vt) { changeType(r, args[0], vt); }
 
 void fnCBool(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_BOOL); }
-void fnCByte(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_UI1); }
+void fnCByte(Vm &, VARIANT *a, int, VARIANT &r)
+{
+    // True is all bits set, which as a Byte is 255 (not -1, an overflow).
+    const VARIANT &v = deref(a[0]);
+    if (v.vt == VT_BOOL) {
+        vclear(r);
+        r.vt = VT_UI1;
+        r.bVal = v.boolVal ? 255 : 0;
+        return;
+    }
+    convert(a, r, VT_UI1);
+}
 void fnCCur(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_CY); }
 void fnCDate(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_DATE); }
 void fnCDbl(Vm &, VARIANT *a, int, VARIANT &r) { convert(a, r, VT_R8); }
@@ -51,7 +62,7 @@ void intFix(VARIANT *args, VARIANT &r, bool isInt)
     switch (v.vt) {
     case VT_EMPTY: setI2(r, 0); return;
     case VT_I2: case VT_I4: case VT_UI1: vassign(r, v); return;
-    case VT_BOOL: setI2(r, v.boolVal ? -1 : 0); return;
+    case VT_BOOL: setBool(r, v.boolVal != 0); return;
     case VT_R4: {
         float f = isInt ? std::floor(v.fltVal) : std::trunc(v.fltVal);
         vclear(r);
@@ -112,7 +123,7 @@ void fnRound(Vm &, VARIANT *args, int argc, VARIANT &r)
     switch (v.vt) {
     case VT_EMPTY: setI2(r, 0); return;
     case VT_I2: case VT_I4: case VT_UI1: vassign(r, v); return;
-    case VT_BOOL: setI2(r, v.boolVal ? -1 : 0); return;
+    case VT_BOOL: setBool(r, v.boolVal != 0); return;
     case VT_R4: {
         vclear(r);
         r.vt = VT_R4;
@@ -160,7 +171,6 @@ void fnAbs(Vm &, VARIANT *args, int, VARIANT &r)
 
 void fnSgn(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     double d = toDouble(args[0]);
     setI2(r, d > 0 ? 1 : d < 0 ? -1 : 0);
 }
@@ -324,7 +334,7 @@ void bound(VARIANT *args, int argc, VARIANT &r, bool upper)
     if (!psa)
         throwError(ErrTypeMismatch);
     LONG dim = optLong(args, argc, 1, 1);
-    if (dim < 1 || dim > psa->cDims)
+    if (dim < 1 || dim > psa->cDims || (psa->fFeatures & kArrayUndimensioned))
         throwError(ErrSubscript);
     LONG v = 0;
     HRESULT hr = upper ? SafeArrayGetUBound(psa, dim, &v) : SafeArrayGetLBound(psa, dim, &v);
@@ -348,8 +358,8 @@ const Builtin kConvBuiltins[] = {
     {"Timer", fnTimer, 0, 0}, {"RGB", fnRGB, 3, 3}, {"VarType", fnVarType, 1, 1},
     {"TypeName", fnTypeName, 1, 1}, {"IsEmpty", fnIsEmpty, 1, 1}, {"IsNull", fnIsNull, 1, 1},
     {"IsArray", fnIsArray, 1, 1}, {"IsObject", fnIsObject, 1, 1}, {"IsNumeric", fnIsNumeric, 1, 1},
-    {"IsDate", fnIsDate, 1, 1}, {"Array", fnArray, 0, 0x7FFF}, {"UBound", fnUBound, 1, 2},
-    {"LBound", fnLBound, 1, 2},
+    {"IsDate", fnIsDate, 1, 1}, {"Array", fnArray, 0, 0x7FFF}, {"UBound", fnUBound, 1, 2, true},
+    {"LBound", fnLBound, 1, 2, true},
 };
 const int kConvBuiltinCount = sizeof(kConvBuiltins) / sizeof(kConvBuiltins[0]);
 

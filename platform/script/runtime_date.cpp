@@ -68,25 +68,20 @@ int weekdayOf(const Parts &p, int firstDay) { return ((p.dayOfWeek - firstDay + 
 
 void fnWeekday(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
+    // A Null date gives Null; a Null first day is an error (94) all the same.
+    int firstDay = firstDayArg(args, argc, 1);
     NULL_IN_NULL_OUT(0);
-    setI2(r, weekdayOf(dateParts(args[0]), firstDayArg(args, argc, 1)));
+    setI2(r, weekdayOf(dateParts(args[0]), firstDay));
 }
 
+// DateSerial and TimeSerial need numbers: Null is error 94, not a Null result.
 void fnDateSerial(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    if (isNull(args[0]) || isNull(args[1]) || isNull(args[2])) {
-        setNull(r);
-        return;
-    }
     setDate(r, partsToDate(toLong(args[0]), toLong(args[1]), toLong(args[2]), 0, 0, 0));
 }
 
 void fnTimeSerial(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    if (isNull(args[0]) || isNull(args[1]) || isNull(args[2])) {
-        setNull(r);
-        return;
-    }
     qint64 secs = static_cast<qint64>(toLong(args[0])) * 3600 + static_cast<qint64>(toLong(args[1])) * 60
                 + toLong(args[2]);
     double linear = secs / 86400.0;
@@ -148,11 +143,11 @@ double addMonths(double date, qint64 months)
 void fnDateAdd(Vm &, VARIANT *args, int, VARIANT &r)
 {
     Interval iv = interval(args);
-    if (isNull(args[1]) || isNull(args[2])) {
+    double n = toDouble(args[1]);   // a Null count is error 94; a Null date gives Null
+    if (isNull(args[2])) {
         setNull(r);
         return;
     }
-    double n = toDouble(args[1]);
     qint64 k = static_cast<qint64>(std::trunc(n));
     double date = toDate(args[2]);
     double linear = DateToLinear(date);
@@ -315,8 +310,8 @@ QString formatDatePart(double date, int kind)
 
 void fnFormatDateTime(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
+    LONG kind = optLong(args, argc, 1, 0);   // the later arguments first: Null there is error 94
     NULL_IN_NULL_OUT(0);
-    LONG kind = optLong(args, argc, 1, 0);
     if (kind < 0 || kind > 4)
         throwError(ErrInvalidCall);
     setStr(r, formatDatePart(toDate(args[0]), kind));
@@ -426,25 +421,27 @@ FormatArgs formatArgs(VARIANT *args, int argc)
     return f;
 }
 
+// The later arguments are read first: a Null among them is error 94 even when the value is Null.
 void fnFormatNumber(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     FormatArgs f = formatArgs(args, argc);
+    if (isNull(args[0]))
+        throwError(ErrTypeMismatch);   // FormatNumber alone refuses a Null value
     setStr(r, formatNumber(toDouble(args[0]), f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group));
 }
 
 void fnFormatPercent(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     FormatArgs f = formatArgs(args, argc);
+    NULL_IN_NULL_OUT(0);
     setStr(r, formatNumber(toDouble(args[0]) * 100.0, f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group)
                   + u'%');
 }
 
 void fnFormatCurrency(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     FormatArgs f = formatArgs(args, argc);
+    NULL_IN_NULL_OUT(0);
     const LocaleConventions &lc = GetLocaleConventions(currentLcid());
     double v = toDouble(args[0]);
     bool english = ResolveLCID(currentLcid()) == LCID_ENGLISH_US;

@@ -35,16 +35,19 @@ void fnGetRef(Vm &vm, VARIANT *args, int, VARIANT &r)
 // Error 429 naming the class, with what the class's server said when it said anything.
 [[noreturn]] void throwCannotCreate(const QString &name)
 {
-    QString text = errorDescription(ErrCannotCreate) + QStringLiteral(": '") + name + u'\'';
+    ScriptError e;
+    e.number = ErrCannotCreate;
+    e.description = errorDescription(ErrCannotCreate);
+    e.detail = u'\'' + name + u'\'';
     IErrorInfo *info = nullptr;
     if (GetErrorInfo(0, &info) == S_OK && info) {
         BSTR why = nullptr;
         if (SUCCEEDED(info->GetDescription(&why)) && SysStringLen(why) > 0)
-            text += QStringLiteral(" (") + BstrToQString(why) + u')';
+            e.detail += QStringLiteral(" (") + BstrToQString(why) + u')';
         SysFreeString(why);
         info->Release();
     }
-    throwError(ErrCannotCreate, text);
+    throw ScriptException{e};
 }
 
 void fnCreateObject(Vm &vm, VARIANT *args, int, VARIANT &r)
@@ -166,9 +169,18 @@ void fnLoadPicture(Vm &, VARIANT *args, int argc, VARIANT &r)
     r.pdispVal = pic;
 }
 
+// What the compiler puts where the classic engine accepts a text but fails when it runs it
+// (Call LBound(), .x outside With). No script can name it: "[...]" ends at the first "]".
+void fnRaiseAtRun(Vm &, VARIANT *args, int argc, VARIANT &)
+{
+    throwNamedError(toLong(args[0]), argc > 1 ? toStr(args[1]) : QString());
+}
+void fnGlobalMe(Vm &vm, VARIANT *, int, VARIANT &r) { setDispatch(r, vm.globalObject); }
+
 } // namespace
 
 const Builtin kMiscBuiltins[] = {
+    {kRaiseAtRunName, fnRaiseAtRun, 1, 2}, {kGlobalMeName, fnGlobalMe, 0, 0},
     {"Err", fnErr, 0, 0}, {"Eval", fnEval, 1, 1}, {"Execute", fnExecute, 1, 1},
     {"ExecuteGlobal", fnExecuteGlobal, 1, 1}, {"GetRef", fnGetRef, 1, 1},
     {"CreateObject", fnCreateObject, 1, 2}, {"GetObject", fnGetObject, 0, 2},

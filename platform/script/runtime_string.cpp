@@ -38,33 +38,31 @@ LONG nonNegative(VARIANT *args, int i)
     return n;
 }
 
+// The counts are checked before a Null text gives Null: Right(Null, -1) is error 5.
 void fnLeft(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     LONG n = nonNegative(args, 1);
+    NULL_IN_NULL_OUT(0);
     setStr(r, toStr(args[0]).left(n));
 }
 
 void fnRight(Vm &, VARIANT *args, int, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
     LONG n = nonNegative(args, 1);
+    NULL_IN_NULL_OUT(0);
     setStr(r, toStr(args[0]).right(n));
 }
 
 void fnMid(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    NULL_IN_NULL_OUT(0);
+    // Both numbers are read (13 when one is not a number), then checked (5), then the text.
     LONG start = toLong(args[1]);
-    if (start < 1)
+    LONG n = given(args, argc, 2) ? toLong(args[2]) : -1;
+    if (start < 1 || (given(args, argc, 2) && n < 0))
         throwError(ErrInvalidCall);
+    NULL_IN_NULL_OUT(0);
     QString s = toStr(args[0]);
-    if (given(args, argc, 2)) {
-        LONG n = nonNegative(args, 2);
-        setStr(r, s.mid(start - 1, n));
-    } else {
-        setStr(r, s.mid(start - 1));
-    }
+    setStr(r, n < 0 ? s.mid(start - 1) : s.mid(start - 1, n));
 }
 
 // The byte forms treat the text as bytes of UTF-16 code units.
@@ -130,11 +128,7 @@ void fnInStr(Vm &, VARIANT *args, int argc, VARIANT &r)
 
 void fnInStrRev(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    // InStrRev(string1, string2[, start[, compare]])
-    if (isNull(args[0]) || isNull(args[1])) {
-        setNull(r);
-        return;
-    }
+    // InStrRev(string1, string2[, start[, compare]]): Null is error 94 in every argument.
     QString s1 = toStr(args[0]), s2 = toStr(args[1]);
     LONG start = optLong(args, argc, 2, -1);
     if (start == 0 || start < -1)
@@ -142,12 +136,13 @@ void fnInStrRev(Vm &, VARIANT *args, int argc, VARIANT &r)
     bool text = textCompareArg(args, argc, 3);
     if (start == -1)
         start = s1.size();
-    if (s2.isEmpty()) {
-        setI4(r, start);
-        return;
-    }
+    // A start past the end finds nothing, not even the empty text.
     if (start > s1.size()) {
         setI4(r, 0);
+        return;
+    }
+    if (s2.isEmpty()) {
+        setI4(r, start);
         return;
     }
     int from = start - s2.size();
@@ -161,11 +156,7 @@ void fnInStrRev(Vm &, VARIANT *args, int argc, VARIANT &r)
 
 void fnReplace(Vm &, VARIANT *args, int argc, VARIANT &r)
 {
-    // Replace(expression, find, replacewith[, start[, count[, compare]]])
-    if (isNull(args[0]) || isNull(args[1]) || isNull(args[2])) {
-        setNull(r);
-        return;
-    }
+    // Replace(expression, find, replacewith[, start[, count[, compare]]]): Null is error 94.
     QString s = toStr(args[0]), find = toStr(args[1]), with = toStr(args[2]);
     LONG start = optLong(args, argc, 3, 1);
     LONG count = optLong(args, argc, 4, -1);
@@ -178,19 +169,30 @@ void fnReplace(Vm &, VARIANT *args, int argc, VARIANT &r)
         setStr(r, s);
         return;
     }
-    QString out;
-    int pos = 0, done = 0;
-    while (count < 0 || done < count) {
-        int hit = s.indexOf(find, pos, cs);
-        if (hit < 0)
-            break;
-        out += QStringView(s).mid(pos, hit - pos);
-        out += with;
+    // The hits are counted first, so that the result's length is known before anything is built:
+    // a result too long for a text (or one the allocator refuses) is error 14, not the end of the
+    // process.
+    auto nextHit = [&](qsizetype from) { return s.indexOf(find, from, cs); };
+    size_t n = 0;
+    for (qsizetype hit = nextHit(0); hit >= 0 && (count < 0 || n < static_cast<size_t>(count));
+         hit = nextHit(hit + find.size()))
+        ++n;
+    size_t length = static_cast<size_t>(s.size()) - n * static_cast<size_t>(find.size());
+    if (!with.isEmpty() && n > (kMaxStringLength - std::min(length, kMaxStringLength)) / static_cast<size_t>(with.size()))
+        throwError(ErrOutOfString);
+    length += n * static_cast<size_t>(with.size());
+    BSTR out = allocText(length);
+    OLECHAR *w = out;
+    auto put = [&w](QStringView part) { w = std::copy(part.utf16(), part.utf16() + part.size(), w); };
+    qsizetype pos = 0;
+    for (size_t i = 0; i < n; ++i) {
+        qsizetype hit = nextHit(pos);
+        put(QStringView(s).mid(pos, hit - pos));
+        put(with);
         pos = hit + find.size();
-        ++done;
     }
-    out += QStringView(s).mid(pos);
-    setStr(r, out);
+    put(QStringView(s).mid(pos));
+    setStrTake(r, out);
 }
 
 void fnStrComp(Vm &, VARIANT *args, int argc, VARIANT &r)
@@ -449,8 +451,8 @@ void fnSplit(Vm &, VARIANT *args, int argc, VARIANT &r)
     QString s = toStr(args[0]);
     QString delim = given(args, argc, 1) ? toStr(args[1]) : QStringLiteral(" ");
     LONG count = optLong(args, argc, 2, -1);
-    if (count < -1)
-        throwError(ErrInvalidCall);
+    if (count < -1 || optLong(args, argc, 3, 0) == 2)
+        throwError(ErrInvalidCall);   // Split knows binary and text comparison only
     Qt::CaseSensitivity cs = textCompareArg(args, argc, 3) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringList items;
     if (!s.isEmpty() && count != 0) {

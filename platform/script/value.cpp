@@ -177,7 +177,7 @@ void arith(Arith op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
             storeFloat(r, v, RkDouble);
             return;
         }
-        if (v < MIN_DATE || v > MAX_DATE + 1)
+        if (v < MIN_DATE || v >= kDateEnd)
             throwError(ErrOverflow);
         setDate(r, LinearToDate(v));
         return;
@@ -336,25 +336,31 @@ void vassign(VARIANT &dst, const VARIANT &src)
     dst = tmp;
 }
 
-void throwHr(HRESULT hr)
+int errorNumberOf(HRESULT hr)
 {
     switch (hr) {
-    case DISP_E_OVERFLOW: throwError(ErrOverflow);
-    case DISP_E_TYPEMISMATCH: throwError(ErrTypeMismatch);
-    case DISP_E_DIVBYZERO: throwError(ErrDivByZero);
-    case DISP_E_BADINDEX: throwError(ErrSubscript);
-    case DISP_E_ARRAYISLOCKED: throwError(ErrArrayLocked);
-    case E_OUTOFMEMORY: throwError(ErrOutOfMemory);
-    case DISP_E_MEMBERNOTFOUND: case DISP_E_UNKNOWNNAME: throwError(ErrNoSuchMember);
-    case DISP_E_BADPARAMCOUNT: case DISP_E_PARAMNOTOPTIONAL: throwError(ErrWrongArgs);
+    case DISP_E_OVERFLOW: return ErrOverflow;
+    case DISP_E_TYPEMISMATCH: return ErrTypeMismatch;
+    case DISP_E_DIVBYZERO: return ErrDivByZero;
+    case DISP_E_BADINDEX: return ErrSubscript;
+    case DISP_E_ARRAYISLOCKED: return ErrArrayLocked;
+    case E_OUTOFMEMORY: return ErrOutOfMemory;
+    case DISP_E_MEMBERNOTFOUND: case DISP_E_UNKNOWNNAME: return ErrNoSuchMember;
+    case DISP_E_BADPARAMCOUNT: case DISP_E_PARAMNOTOPTIONAL: return ErrWrongArgs;
     default:
         break;
     }
     if ((static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x800A0000u)
-        throwError(static_cast<int>(hr & 0xFFFF));
+        return static_cast<int>(hr & 0xFFFF);
+    return static_cast<int>(hr);
+}
+
+void throwHr(HRESULT hr)
+{
+    int number = errorNumberOf(hr);
     ScriptError e;
-    e.number = static_cast<int>(hr);
-    e.description = errorDescription(static_cast<int>(hr));
+    e.number = number;
+    e.description = errorDescription(number);
     throw ScriptException{e};
 }
 
@@ -546,12 +552,14 @@ double toDate(const VARIANT &in)
         if (SUCCEEDED(VarDateFromStr(u.c_str(), currentLcid(), 0, &d)))
             return d;
         double num;
-        if (parseNumber(s, num))
-            return LinearToDate(num);
-        throwError(ErrTypeMismatch);
+        if (!parseNumber(s, num))
+            throwError(ErrTypeMismatch);
+        if (num < MIN_DATE || num >= kDateEnd)
+            throwError(ErrOverflow);
+        return LinearToDate(num);
     }
     double x = toDouble(v);
-    if (x < MIN_DATE || x > MAX_DATE + 1)
+    if (x < MIN_DATE || x >= kDateEnd)
         throwError(ErrOverflow);
     return LinearToDate(x);
 }
@@ -830,6 +838,17 @@ void opNot(VARIANT &r, const VARIANT &ain)
     case VT_EMPTY: setI2(r, -1); return;
     case VT_I2: setI2(r, ~a.iVal); return;
     case VT_UI1: vclear(r); r.vt = VT_UI1; r.bVal = static_cast<BYTE>(~a.bVal); return;
+    case VT_BSTR: {
+        // Text that is not a number may still name a Boolean ("True", "#FALSE#"): its negation
+        // is a Boolean.
+        double d;
+        if (!parseNumber(BstrToQString(a.bstrVal), d)) {
+            setBool(r, !toBool(a));
+            return;
+        }
+        setI4(r, ~toLong(a));
+        return;
+    }
     default: setI4(r, ~toLong(a)); return;
     }
 }
@@ -915,6 +934,11 @@ int compareValues(const VARIANT &ain, const VARIANT &bin, bool textCompare, int 
     if (x.rank == RkCur && y.rank == RkCur)
         return x.i < y.i ? CmpLess : x.i > y.i ? CmpGreater : CmpEqual;
     double dx = x.asDouble(), dy = y.asDouble();
+    // A Double compared with a Single is rounded to the Single's precision: CSng(0.1) = 0.1.
+    if ((x.rank == RkSingle && y.rank == RkDouble) || (x.rank == RkDouble && y.rank == RkSingle)) {
+        dx = static_cast<float>(dx);
+        dy = static_cast<float>(dy);
+    }
     return dx < dy ? CmpLess : dx > dy ? CmpGreater : CmpEqual;
 }
 

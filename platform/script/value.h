@@ -107,6 +107,10 @@ inline void vmove(VARIANT &dst, VARIANT &src)
 // Nothing gives error 91, an object without a default member 438.
 void defaultValue(VARIANT &out, const VARIANT &in);
 
+// The end of the dates a Date holds: 9999-12-31 23:59:59 is the last, and anything from half a
+// second before the next midnight on would show as the year 10000.
+constexpr double kDateEnd = 2958466.0 - 0.5 / 86400.0;
+
 // The engine's current locale (GetLocale / SetLocale).
 LCID currentLcid();
 void setCurrentLcid(LCID lcid);
@@ -124,6 +128,9 @@ bool isNumericValue(const VARIANT &v);   // IsNumeric
 bool parseNumber(const QString &text, double &out);
 // Converts v to type vt with the engine's messages; used by CInt, CStr ...
 void changeType(VARIANT &out, const VARIANT &in, VARTYPE vt);
+// The engine's number for a failure: that of a failure it knows (E_OUTOFMEMORY is 7), the low
+// word of 0x800Axxxx, or the HRESULT itself.
+int errorNumberOf(HRESULT hr);
 [[noreturn]] void throwHr(HRESULT hr);
 
 inline bool isNullOrEmptyRef(const VARIANT &v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
@@ -160,5 +167,8 @@ SAFEARRAY *newVariantArray(LONG count);
 VARIANT *arrayData(SAFEARRAY *psa);
 // The array a value holds (through a reference), or null.
 SAFEARRAY *arrayOf(const VARIANT &v);
+// Mark of the empty array of "Dim a()": it has no bounds until ReDim gives it some (a flag the
+// array functions leave alone).
+inline constexpr USHORT kArrayUndimensioned = 0x0008;
 
 } // namespace vbs

@@ -181,7 +181,7 @@ public:
         QString number = (e.number > 0 && e.number <= 0xFFFF) ? QString::number(e.number)
                                                               : QStringLiteral("0x%1").arg(static_cast<quint32>(e.number), 8, 16, QLatin1Char('0'));
         writeOut(stderr, QStringLiteral("%1(%2, %3) VBScript %4 %5: %6\n")
-                             .arg(m_path).arg(e.line).arg(e.column).arg(kind, number, e.description));
+                             .arg(m_path).arg(e.line).arg(e.column).arg(kind, number, e.reportedDescription()));
         if (e.compile && !e.lineText.isEmpty())
             writeOut(stderr, e.lineText + u'\n');
     }

@@ -12,9 +12,11 @@
 #include "platform/script/parser.h"
 #include "platform/script/vm_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vbs {
 
@@ -97,11 +99,6 @@ long linearIndex(SAFEARRAY *psa, const VARIANT *idx, int n)
         stride *= static_cast<long>(b.cElements);
     }
     return linear;
-}
-
-QString withName(int number, const QString &name)
-{
-    return errorDescription(number) + QStringLiteral(": '") + name + u'\'';
 }
 
 } // namespace detail
@@ -268,6 +265,7 @@ ScriptObject *Vm::newObject(ClassInfo *cls)
         SAFEARRAY *psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
         if (!psa)
             throwError(ErrOutOfMemory);
+        psa->fFeatures |= fi.bounds.empty() ? kArrayUndimensioned : FADF_FIXEDSIZE;
         VARIANT &f = obj->fields()[i];
         f.vt = VT_ARRAY | VT_VARIANT;
         f.parray = psa;
@@ -285,11 +283,36 @@ ScriptObject *Vm::newObject(ClassInfo *cls)
 
 void Vm::terminateObject(ScriptObject *obj)
 {
+    // The terminator's own releases are its own: they happen at once, not after the deletion
+    // that may be under way around it.
+    bool destroying = std::exchange(m_destroying, false);
     try {
         callFunction(obj->cls()->term, obj, nullptr, 0, nullptr);
     } catch (ScriptException &) {
         // An error in Class_Terminate is dropped, as the classic engine does.
     }
+    m_destroying = destroying;
+}
+
+void Vm::destroyObject(ScriptObject *obj)
+{
+    if (m_destroying) {
+        m_doomed.push_back(obj);
+        return;
+    }
+    size_t base = m_doomed.size();
+    m_destroying = true;
+    m_doomed.push_back(obj);
+    while (m_doomed.size() > base) {
+        ScriptObject *o = m_doomed.back();
+        m_doomed.pop_back();
+        size_t mark = m_doomed.size();
+        delete o;
+        // Those it held, in the order it let them go (its first field first, as a nested release
+        // would have run their terminators).
+        std::reverse(m_doomed.begin() + static_cast<std::ptrdiff_t>(mark), m_doomed.end());
+    }
+    m_destroying = false;
 }
 
 VARIANT *Vm::varAddr(int storage, int index)
@@ -302,11 +325,11 @@ VARIANT *Vm::varAddr(int storage, int index)
         GlobalSlot &g = m_globals[index];
         if (g.kind == GlobalKind::Unknown) {
             if (optionExplicit())
-                throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+                throwNamedError(ErrVariableUndefined, g.name);
             g.kind = GlobalKind::Var;
         }
         if (g.kind != GlobalKind::Var)
-            throwError(ErrIllegalAssign, withName(ErrIllegalAssign, g.name));
+            throwNamedError(ErrIllegalAssign, g.name);
         return &derefMut(g.value);
     }
     }
@@ -474,8 +497,10 @@ bool Vm::forEachNext(const Instr &in)
     VARIANT *var = varAddr(in.c, in.a);
     if (SAFEARRAY *psa = arrayOf(hColl)) {
         long next = hIndex.lVal + 1;
-        if (next >= static_cast<long>(SafeArrayElementCount(psa)))
+        if (next >= static_cast<long>(SafeArrayElementCount(psa))) {
+            vclear(*var);   // a loop that runs out leaves its variable Empty
             return false;
+        }
         hIndex.lVal = next;
         readElement(psa, static_cast<ULONG>(next), *var);
         return true;
@@ -488,6 +513,7 @@ bool Vm::forEachNext(const Instr &in)
         HRESULT hr = en->Next(1, &item, &fetched);
         if (hr != S_OK || fetched != 1) {
             vclear(item);
+            vclear(*var);
             return false;
         }
         vmove(*var, item);
@@ -500,6 +526,11 @@ void Vm::dimArray(const Instr &in, bool redim)
 {
     int n = in.b;
     VARIANT *bounds = m_sp - n;
+    // A fixed array refuses ReDim before its new bounds are looked at.
+    VARIANT *var = varAddr(in.c & 15, in.a);
+    SAFEARRAY *old = arrayOf(*var);
+    if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
+        throwError(ErrArrayLocked);
     std::vector<SAFEARRAYBOUND> b(std::max(n, 1));
     b[0] = {0, 0};
     for (int i = 0; i < n; ++i) {
@@ -511,10 +542,6 @@ void Vm::dimArray(const Instr &in, bool redim)
     for (VARIANT *p = bounds; p < m_sp; ++p)
         vclear(*p);
     m_sp = bounds;
-    VARIANT *var = varAddr(in.c & 15, in.a);
-    SAFEARRAY *old = arrayOf(*var);
-    if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
-        throwError(ErrArrayLocked);
     bool preserve = redim && (in.c & 16);
     if (preserve && old) {
         if (old->cDims != static_cast<USHORT>(b.size()))
@@ -528,6 +555,8 @@ void Vm::dimArray(const Instr &in, bool redim)
         throwError(ErrOutOfMemory);
     if (!redim && n > 0)
         psa->fFeatures |= FADF_FIXEDSIZE;
+    if (!redim && n == 0)
+        psa->fFeatures |= kArrayUndimensioned;
     if (preserve && old) {
         VARTYPE et = VT_VARIANT;
         SafeArrayGetVartype(old, &et);

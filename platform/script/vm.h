@@ -116,8 +116,14 @@ struct Builtin {
     BuiltinFn fn;
     int minArgs;
     int maxArgs;
+    bool byRef = false;   // variables go by reference: UBound sees the array itself, not a copy
 };
 
+// The library function that raises the error number it is given when it runs (about a name
+// when it is given one).
+inline constexpr char kRaiseAtRunName[] = "]raise";
+// The one that gives the script's global object: Me outside a class.
+inline constexpr char kGlobalMeName[] = "]me";
 // Library functions and constants (runtime*.cpp); looked up by lower-case name at compile time.
 const Builtin *findBuiltin(const QString &name, int *index = nullptr);
 const Builtin &builtinAt(int index);
@@ -152,11 +158,16 @@ public:
                             bool fromInside);
     ScriptObject *newObject(ClassInfo *cls);
     void terminateObject(ScriptObject *obj);
+    // Deletes an object whose last reference went. The objects that die with it (held in its
+    // fields) are deleted after it in a loop, not inside its deletion: a chain of 200 000 objects
+    // would otherwise take as many nested calls.
+    void destroyObject(ScriptObject *obj);
 
     // ---- state the library uses ----
     ErrState err;
     ErrObject *errObject();
     ScriptHost *host = nullptr;
+    IDispatch *globalObject = nullptr;   // the script's global names as an object (not held)
     std::mt19937 rng;
     float lastRnd = 0;
     quint32 rndSeed = 0x50000;
@@ -177,7 +188,7 @@ private:
     Frame *enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
     Frame *enterFrameFast(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry);
     void enterFrameSlow(Function *fn, VARIANT *args, int argc);
-    void popFrame();
+    bool popFrame();   // true when the frame was an entry frame (started by a native call)
     bool handleError(ScriptException &ex, size_t entryDepth);
     void checkInterrupt();
 
@@ -199,6 +210,9 @@ private:
     void releaseLocks(Frame &f);
     void callMethodOfMe(int member, int argc);
     bool resolveHostName(int slot);
+    // ConcatName: an append to a global that was not yet a variable when the code was compiled.
+    // Makes it one and appends in place, or reads, joins and stores as the general code does.
+    void concatToName(const Instr &in);
     bool forInit(const Instr &in);
     bool forNext(const Instr &in);
     bool forEachInit(const Instr &in);
@@ -221,6 +235,8 @@ private:
     Debugger* m_debug = nullptr;
     ErrObject *m_errObject = nullptr;
     int m_nativeDepth = 0;
+    bool m_destroying = false;                 // an object's fields are being let go
+    std::vector<ScriptObject *> m_doomed;      // objects released meanwhile, deleted next
 };
 
 // Element of an array for the given indexes (error 9 when out of range).

@@ -122,7 +122,7 @@ void Vm::invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *
         }
         Function *fn = (flags & DISPATCH_PROPERTYPUTREF) ? (cm.set ? cm.set : cm.let) : (cm.let ? cm.let : cm.set);
         if (!fn)
-            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
+            throwNamedError(ErrNoSuchMember, cm.name);
         callFunction(fn, obj, args, argc, nullptr);
         return;
     }
@@ -147,7 +147,7 @@ void Vm::invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *
         throwError(ErrTypeMismatch);
     }
     if (!cm.get)
-        throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
+        throwNamedError(ErrNoSuchMember, cm.name);
     callFunction(cm.get, obj, args, argc, result);
 }
 
@@ -167,7 +167,7 @@ void Vm::invokeOnValue(VARIANT *target, int argc, VARIANT *args, const QString &
     } else if (argc == 0) {
         vassign(res, v);
     } else {
-        throwError(ErrTypeMismatch, name.isEmpty() ? QString() : withName(ErrTypeMismatch, name));
+        throwNamedError(ErrTypeMismatch, name);
     }
     for (VARIANT *p = args; p < m_sp; ++p)
         vclear(*p);
@@ -218,14 +218,14 @@ void Vm::callGlobal(int slot, int argc)
         }
         if (argc == 0) {
             if (optionExplicit())
-                throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+                throwNamedError(ErrVariableUndefined, g.name);
             m_sp->vt = VT_EMPTY;
             ++m_sp;
             return;
         }
-        throwError(ErrTypeMismatch, withName(ErrTypeMismatch, g.name));
+        throwNamedError(ErrTypeMismatch, g.name);
     case GlobalKind::Class:
-        throwError(ErrTypeMismatch, withName(ErrTypeMismatch, g.name));
+        throwNamedError(ErrTypeMismatch, g.name);
     }
 }
 
@@ -252,12 +252,12 @@ void Vm::loadGlobal(int slot, VARIANT *)
             return;
         }
         if (optionExplicit())
-            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+            throwNamedError(ErrVariableUndefined, g.name);
         m_sp->vt = VT_EMPTY;
         ++m_sp;
         return;
     case GlobalKind::Class:
-        throwError(ErrTypeMismatch, withName(ErrTypeMismatch, g.name));
+        throwNamedError(ErrTypeMismatch, g.name);
     }
 }
 
@@ -277,7 +277,7 @@ void Vm::storeGlobal(int slot, VARIANT &value, bool isSet)
             return;
         }
         if (optionExplicit())
-            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+            throwNamedError(ErrVariableUndefined, g.name);
         g.kind = GlobalKind::Var;
         storeGlobal(slot, value, isSet);
         return;
@@ -288,7 +288,7 @@ void Vm::storeGlobal(int slot, VARIANT &value, bool isSet)
         return;
     }
     default:
-        throwError(ErrIllegalAssign, withName(ErrIllegalAssign, g.name));
+        throwNamedError(ErrIllegalAssign, g.name);
     }
 }
 
@@ -303,7 +303,7 @@ void Vm::memberGet(const Instr &in)
     // A member of Nothing is "object required" as well: the classic engine keeps "object
     // variable not set" for other places.
     if (ov.vt != VT_DISPATCH || !ov.pdispVal)
-        throwError(ErrObjectRequired, withName(ErrObjectRequired, name));
+        throwNamedError(ErrObjectRequired, name);
     IDispatch *d = ov.pdispVal;
     MemberCache &c = mod.caches[in.c];
     VARIANT *args = objSlot + 1;
@@ -319,7 +319,7 @@ void Vm::memberGet(const Instr &in)
             c.member = m;
         }
         if (m < 0 || (!so->cls()->members[m].isPublic && (!f.me || f.me->cls() != so->cls())))
-            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, name));
+            throwNamedError(ErrNoSuchMember, name);
         const ClassMember &cm = so->cls()->members[m];
         if (cm.field >= 0) {
             VARIANT res;
@@ -333,7 +333,7 @@ void Vm::memberGet(const Instr &in)
                 invokeDispatch(fv.pdispVal, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res,
                                true);
             } else {
-                throwError(ErrTypeMismatch, withName(ErrTypeMismatch, name));
+                throwNamedError(ErrTypeMismatch, name);
             }
             for (VARIANT *p = objSlot; p < m_sp; ++p)
                 vclear(*p);
@@ -342,7 +342,7 @@ void Vm::memberGet(const Instr &in)
             return;
         }
         if (!cm.get)
-            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, name));
+            throwNamedError(ErrNoSuchMember, name);
         if (argc > 0 && cm.get->nparams == 0) {
             // A property without parameters: the arguments index (or call) its value.
             VARIANT res;
@@ -392,7 +392,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
     QString name = in.a >= 0 ? mod.names[in.a] : QString();
     const VARIANT &ov = deref(*objSlot);
     if (ov.vt != VT_DISPATCH || !ov.pdispVal)
-        throwError(ErrObjectRequired, name.isEmpty() ? QString() : withName(ErrObjectRequired, name));
+        throwNamedError(ErrObjectRequired, name);
     IDispatch *d = ov.pdispVal;
     auto cleanup = [&] {
         for (VARIANT *p = objSlot; p < m_sp; ++p)
@@ -402,7 +402,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
     if (ScriptObject *so = ScriptObject::from(d)) {
         int m = in.a >= 0 ? so->cls()->findMember(name) : so->cls()->defaultMember;
         if (m < 0 || (!so->cls()->members[m].isPublic && (!f.me || f.me->cls() != so->cls())))
-            throwError(ErrNoSuchMember, name.isEmpty() ? QString() : withName(ErrNoSuchMember, name));
+            throwNamedError(ErrNoSuchMember, name);
         const ClassMember &cm = so->cls()->members[m];
         if (cm.field >= 0) {
             VARIANT *target = &so->fields()[cm.field];
@@ -421,8 +421,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
         }
         Function *fn = isSet ? (cm.set ? cm.set : nullptr) : (cm.let ? cm.let : nullptr);
         if (!fn)
-            throwError(isSet || cm.set ? ErrNoSuchMember : ErrIllegalAssign,
-                       withName(isSet || cm.set ? ErrNoSuchMember : ErrIllegalAssign, cm.name));
+            throwNamedError(isSet || cm.set ? ErrNoSuchMember : ErrIllegalAssign, cm.name);
         if (!isSet && value.vt == VT_DISPATCH) {
             VARIANT tmp;
             vinit(tmp);

@@ -77,7 +77,5 @@ inline void setPopped(VARIANT &dst, VARIANT &v)
 void readElement(SAFEARRAY *psa, ULONG i, VARIANT &out);
 // The memory-order index of an element (error 9 when out of range or of the wrong rank).
 long linearIndex(SAFEARRAY *psa, const VARIANT *idx, int n);
-// An error's text with the name it concerns.
-QString withName(int number, const QString &name);
 
 } // namespace vbs::detail

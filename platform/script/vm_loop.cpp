@@ -40,7 +40,7 @@ using namespace detail;
 namespace {
 [[noreturn, gnu::cold, gnu::noinline]] void throwWrongArgs(const QString &name)
 {
-    throwError(ErrWrongArgs, withName(ErrWrongArgs, name));
+    throwNamedError(ErrWrongArgs, name);
 }
 } // namespace
 
@@ -101,12 +101,15 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     enterFrame(fn, args, argc, resultSlot, me, entry);
 }
 
-[[gnu::always_inline]] inline void Vm::popFrame()
+[[gnu::always_inline]] inline bool Vm::popFrame()
 {
     Frame &f = m_frames.back();
     VARIANT *slot = f.resultSlot;
     VARIANT *top = m_sp;
     bool discard = f.discard;
+    // Read while the record is this frame's: letting its locals go may run a Class_Terminate,
+    // whose own frame takes the record's place.
+    bool entry = f.entry;
     // The result's bits, kept apart from its slot while the frame's slots are let go.
     VARTYPE vt = VT_EMPTY;
     long long bits = 0;
@@ -136,6 +139,7 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     } else {
         m_sp = slot + 1;
     }
+    return entry;
 }
 
 // ---- the interpreter loop ----
@@ -155,6 +159,8 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
             err.number = e.number;
             err.description = e.description;
             err.source = e.source.isEmpty() ? QStringLiteral("VBScript runtime error") : e.source;
+            err.helpFile = e.helpFile;
+            err.helpContext = e.helpContext;
             for (VARIANT *p = f.stackBase; p < m_sp; ++p)
                 vclear(*p);
             m_sp = f.stackBase;
@@ -209,6 +215,46 @@ inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIAN
         popped.vt = VT_EMPTY;
         return &f.fn->module->consts[in.b];
     }
+}
+
+[[gnu::noinline]] void Vm::concatToName(const Instr &in)
+{
+    VARIANT popped;
+    const VARIANT *part = inPlaceOperand(in, m_frames.back(), m_sp, popped);
+    ValueGuard partGuard(popped);
+    GlobalSlot &g = m_globals[in.a];
+    if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
+        if (optionExplicit())
+            throwNamedError(ErrVariableUndefined, g.name);
+        g.kind = GlobalKind::Var;
+    }
+    VARIANT cur;
+    vinit(cur);
+    ValueGuard curGuard(cur);
+    if (g.kind == GlobalKind::Var) {
+        VARIANT &dst = derefMut(g.value);
+        if (dst.vt == VT_BSTR && part->vt == VT_BSTR && part->bstrVal != dst.bstrVal) {
+            // As ConcatGlobal: appended in the variable's own block.
+            UINT added = SysStringLen(part->bstrVal);
+            if (size_t(SysStringLen(dst.bstrVal)) + added > kMaxStringLength
+                || !BstrAppend(&dst.bstrVal, part->bstrVal, added))
+                throwError(ErrOutOfString);
+            return;
+        }
+        vassign(cur, dst);
+    } else if (g.kind == GlobalKind::HostMember) {
+        // A name the host gave: its value, joined, stored back through it.
+        invokeDispatch(g.host, g.dispid, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, 0, &cur, false, g.name);
+    } else if (g.kind == GlobalKind::Const || g.kind == GlobalKind::Item) {
+        vassign(cur, g.value);
+    } else {
+        throwNamedError(ErrIllegalAssign, g.name);
+    }
+    VARIANT joined;
+    vinit(joined);
+    ValueGuard joinedGuard(joined);
+    opConcat(joined, cur, *part);
+    storeGlobal(in.a, joined, false);
 }
 
 void Vm::execute(size_t entryDepth)
@@ -385,7 +431,7 @@ void Vm::execute(size_t entryDepth)
                     GlobalSlot &g = m_globals[in.a];
                     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
                         if (optionExplicit())
-                            throwError(ErrVariableUndefined, withName(ErrVariableUndefined, g.name));
+                            throwNamedError(ErrVariableUndefined, g.name);
                         g.kind = GlobalKind::Var;
                     }
                     if (g.kind == GlobalKind::Var) {
@@ -856,7 +902,7 @@ void Vm::execute(size_t entryDepth)
                         callVariable(f->me->fields()[cm.field], in.b, cm.name);
                     } else {
                         if (!cm.get)
-                            throwError(ErrNoSuchMember, withName(ErrNoSuchMember, cm.name));
+                            throwNamedError(ErrNoSuchMember, cm.name);
                         f->ip = ip;
                         enterFrame(cm.get, m_sp - in.b, in.b, m_sp - in.b, f->me, false);
                         VBS_RELOAD_FRAME;
@@ -916,7 +962,7 @@ void Vm::execute(size_t entryDepth)
                             ++m_sp;
                             VBS_NEXT_SLOW;
                         }
-                        throwError(ErrClassNotDefined, withName(ErrClassNotDefined, g.name));
+                        throwNamedError(ErrClassNotDefined, g.name);
                     }
                     ScriptObject *obj = newObject(g.cls);
                     f = &m_frames.back();
@@ -925,10 +971,18 @@ void Vm::execute(size_t entryDepth)
                     ++m_sp;
                     VBS_NEXT_SLOW;
                 }
+                L_NewRegExp: m_sp = sp;
+                    m_sp->vt = VT_DISPATCH;
+                    m_sp->pdispVal = createRegExp(*this);
+                    ++m_sp;
+                    VBS_NEXT_SLOW;
+                L_ConcatName: m_sp = sp;
+                    f->ip = ip;
+                    concatToName(in);
+                    VBS_NEXT_SLOW;
                 L_Return: {
                     m_sp = sp;
-                    popFrame();
-                    if (f->entry)   // the frame's record stays readable after it ends
+                    if (popFrame())
                         return;
                     sp = m_sp;
                     VBS_RELOAD_FRAME;
@@ -1001,6 +1055,10 @@ void Vm::execute(size_t entryDepth)
                 L_WithStore: { m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
+                    if (deref(v).vt != VT_DISPATCH && deref(v).vt != VT_UNKNOWN) {
+                        vclear(v);
+                        throwError(ErrObjectRequired);
+                    }
                     vmove(f->base[in.a], v);
                     VBS_NEXT_SLOW;
                 }

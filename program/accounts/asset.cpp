@@ -1,6 +1,7 @@
 #include "program/accounts/asset.h"
 
 #include "data/reference/assets.h"
+#include "data/session/bookcaches.h"
 #include "program/shell/node.h"
 
 #include <unordered_map>
@@ -13,6 +14,7 @@ constexpr GUID IID_IAsset{0x5e0c2a41, 0x9d3b, 0x4c7e, {0x8a, 0x61, 0x2f, 0x14, 0
 std::unordered_map<long, CAsset*>& keptCards()
 {
     static std::unordered_map<long, CAsset*> cards;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllAssets);
     return cards;
 }
 

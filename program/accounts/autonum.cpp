@@ -1,5 +1,6 @@
 #include "program/accounts/autonum.h"
 
+#include "data/session/bookcaches.h"
 #include "data/session/datasource.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/findtext.h"
@@ -24,6 +25,7 @@ const std::map<long, QString> kNone;   // the names while no book is open
 std::optional<std::map<long, QString>>& names()
 {
     static std::optional<std::map<long, QString>> cache;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease([] { names().reset(); });
     return cache;
 }
 
@@ -37,7 +39,8 @@ const std::map<long, QString>& loadedNames()
             std::map<long, QString> names;
             void OnRow(const FORM_AUTONUM_INFO& row) override { names[row.ID] = row.Name.toQString(); }
         } rows;
-        rows.LoadAll();   // a failure was shown; what was read stands until the next reset
+        if (!rows.LoadAll())
+            return kNone;   // a failure was shown; the next use reads again
         cache = std::move(rows.names);
     }
     return *cache;

@@ -2,6 +2,7 @@
 
 #include "base/foundation/utilities.h"
 #include "data/reference/banks.h"
+#include "data/session/bookcaches.h"
 #include "program/accounts/appobjects.h"
 #include "program/accounts/changerights.h"
 #include "program/accounts/refcache.h"
@@ -17,6 +18,7 @@ enum : UINT { IDS_BANK_CODE_EMPTY = 29108, IDS_BANK_NAME_EMPTY = 29109 };
 CRefCache<CBank>& cache()
 {
     static CRefCache<CBank> c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&CBankHash::RemoveAll);
     return c;
 }
 

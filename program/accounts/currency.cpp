@@ -5,6 +5,7 @@
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "data/reference/currencies.h"
+#include "data/session/bookcaches.h"
 #include "data/session/hooks.h"
 #include "platform/core/profilestore.h"
 #include "program/accounts/changerights.h"
@@ -30,6 +31,7 @@ struct Cache {
 Cache& cache()
 {
     static Cache c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&CCurrencyHash::ReleaseAll);
     return c;
 }
 
@@ -39,10 +41,23 @@ struct Preset {
     long rateKind = 0;
 };
 
+// The kind is a kind of the book it was chosen in: when that book closes it is written and the
+// run forgets it, so that the next book starts at its own default kind.
 Preset& preset()
 {
     static Preset p;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease([] {
+        CCurrencyHash::SavePreset();
+        preset().rateKind = 0;
+    });
     return p;
+}
+
+QStringList storedPreset()
+{
+    return GetUserProfile()
+        .GetProfileString(QStringLiteral("Settings"), QStringLiteral("CurPreset"))
+        .split(QLatin1Char(','));
 }
 
 // The kind and the day a rate member asks for: the default kind for 0 or a missing kind, today
@@ -213,8 +228,7 @@ void CCurrencyHash::Load()
     if (c.loaded)
         return;
     CDbWaitCursor wait;
-    // Marked before the query: a failed load is not repeated until the cache is emptied.
-    c.loaded = true;
+    c.loaded = true;   // also keeps a call made while reading from reading again
     struct Rows : DBC_CURRENCY_QUERY {
         void OnRow(CURRENCY_INFO& row) override
         {
@@ -223,7 +237,8 @@ void CCurrencyHash::Load()
             cache().records.put(row.ID, record);
         }
     } rows;
-    rows.LoadAll();
+    if (!rows.LoadAll())
+        c.clear();   // reported; the next call reads again
 }
 
 bool CCurrencyHash::Lookup(long id, CCurrencyImpl*& record)
@@ -330,9 +345,7 @@ void CCurrencyHash::LoadPreset()
     if (p.read)
         return;
     p.read = true;
-    const QStringList parts = GetUserProfile()
-                                  .GetProfileString(QStringLiteral("Settings"), QStringLiteral("CurPreset"))
-                                  .split(QLatin1Char(','));
+    const QStringList parts = storedPreset();
     if (parts.size() < 2)
         return;
     p.period = parts[0].trimmed().toInt();
@@ -346,8 +359,12 @@ void CCurrencyHash::SavePreset()
     // throw away the one the user made in an earlier run.
     if (!p.read)
         return;
+    // No kind since its book closed: the one written then stays for the next run.
+    long kind = p.rateKind;
+    if (const QStringList parts = storedPreset(); !kind && parts.size() >= 2)
+        kind = parts[1].trimmed().toLong();
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("CurPreset"),
-                                        QStringLiteral("%1,%2").arg(p.period).arg(p.rateKind));
+                                        QStringLiteral("%1,%2").arg(p.period).arg(kind));
 }
 
 int CCurrencyHash::PresetPeriod()

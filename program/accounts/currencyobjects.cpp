@@ -77,7 +77,7 @@ void RegisterCurrencyObjects()
     f.elementTexts[kTextCurrency] = fillCurrencyText;
     f.releaseCaches.push_back([] {
         CCurrencyHash::ReleaseAll();
-        CRateKindHash::RemoveAll();
+        CRateKindHash::ReleaseAll();
         CBankHash::RemoveAll();
     });
     f.exitInstance.push_back(CCurrencyHash::SavePreset);

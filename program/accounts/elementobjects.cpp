@@ -1,5 +1,6 @@
 #include "program/accounts/elementobjects.h"
 
+#include "data/session/bookcaches.h"
 #include "program/accounts/asset.h"
 #include "program/accounts/bankcollections.h"
 #include "program/shell/node.h"
@@ -9,10 +10,13 @@
 
 namespace {
 
+void releaseAllAccounts();
+
 // The kept collections, by agent id, one reference on each.
 std::unordered_map<long, CBankAccounts*>& keptAccounts()
 {
     static std::unordered_map<long, CBankAccounts*> accounts;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&releaseAllAccounts);
     return accounts;
 }
 

@@ -129,6 +129,8 @@ void CRateSide::FillKinds(long kindId)
     int index = kinds->findData(qlonglong(kindId));
     if (index < 0)
         index = kinds->findData(qlonglong(CCurrencyHash::PresetRateKind()));
+    if (index < 0)   // nothing asked for or remembered in this book: its default kind
+        index = kinds->findData(qlonglong(CRateKindHash::DefaultID()));
     kinds->setCurrentIndex(index >= 0 ? index : 0);
 }
 

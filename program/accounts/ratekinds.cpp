@@ -1,6 +1,7 @@
 #include "program/accounts/ratekinds.h"
 
 #include "data/reference/currencies.h"
+#include "data/session/bookcaches.h"
 #include "program/accounts/appobjects.h"
 #include "program/accounts/changerights.h"
 #include "program/accounts/refcache.h"
@@ -14,7 +15,8 @@ constexpr GUID IID_IRateKinds{0x33aa2a2a, 0x1916, 0x11d5, {0xa3, 0xa1, 0x00, 0x8
 struct Cache {
     CRefCache<CRateKind> kinds;
     bool loaded = false;
-    // Never cleared: a load that finds no default kind keeps the one known before.
+    // Kept by clear(): a load that finds no default kind keeps the one known before in the same
+    // book. Forgotten when the book closes.
     long defaultId = 0;
     void clear()
     {
@@ -37,6 +39,7 @@ struct Cache {
 Cache& cache()
 {
     static Cache c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&CRateKindHash::ReleaseAll);
     return c;
 }
 
@@ -122,11 +125,12 @@ void CRateKindHash::Load()
     Cache& c = cache();
     if (c.loaded)
         return;
-    c.loaded = true;
+    c.loaded = true;   // also keeps a call made while reading from reading again
     struct Rows : DBC_RATENAME_QUERY {
         void OnRow(RATES_NAME_INFO& row) override { cache().put(row.ID, row.Name, row.Memo, row.Flags & 1); }
     } rows;
-    rows.QueryAll();
+    if (!rows.QueryAll())
+        c.clear();   // reported; the next call reads again
 }
 
 CRateKind* CRateKindHash::Lookup(long id)
@@ -157,6 +161,12 @@ void CRateKindHash::SetDefault(long id)
 void CRateKindHash::RemoveAll()
 {
     cache().clear();
+}
+
+void CRateKindHash::ReleaseAll()
+{
+    cache().clear();
+    cache().defaultId = 0;
 }
 
 long CRateKindHash::DefaultID()

@@ -44,7 +44,10 @@ public:
     // Default reads true for the given kind only.
     static void SetDefault(long id);
     static void RemoveAll();
-    // The kind marked default by the last load or save (loaded first); 0 when none ever was.
+    // Empties the cache and forgets the default kind: the book closes.
+    static void ReleaseAll();
+    // The kind marked default by the last load or save (loaded first) of the open book; 0 when
+    // none was.
     static long DefaultID();
     // Adds the kind to a loaded cache (a kind the program has just made).
     static void Add(long id, const QString& name, const QString& memo, bool isDefault);

@@ -1,5 +1,6 @@
 #include "program/items/databasevalues.h"
 
+#include "data/session/bookcaches.h"
 #include "program/items/elementfacts.h"
 #include "program/items/elementparams.h"
 #include "program/shell/workarea.h"
@@ -11,12 +12,14 @@ constexpr FullElementType kDatabase{etDatabase, 1, 0};
 CParamCollection*& keptParams()
 {
     static CParamCollection* params = nullptr;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseDatabaseParams);
     return params;
 }
 
 CFacts*& keptFacts()
 {
     static CFacts* facts = nullptr;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseDatabaseFacts);
     return facts;
 }
 

@@ -269,16 +269,8 @@ void CEntityPPUnits::OnEdit()
     dlg.m_denom = entry->m_denom;
     if (dlg.DoModal() != IDOK || !mayChange())
         return;
-    ENT_UNIT_INFO record;
-    record.ID = entry->m_id;
-    record.UnitID = dlg.m_nUnitID;
-    record.Num = COleVariant(dlg.m_num);
-    record.Denom = COleVariant(dlg.m_denom);
-    if (!record.DB_Update())
+    if (!entry->Rewrite(dlg.m_nUnitID, dlg.m_num, dlg.m_denom))
         return;
-    entry->m_unitId = dlg.m_nUnitID;
-    entry->m_num = dlg.m_num;
-    entry->m_denom = dlg.m_denom;
     setRowTexts(list()->topLevelItem(row), *entry);
     written();
 }

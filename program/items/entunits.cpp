@@ -43,16 +43,26 @@ bool CEntUnit::Save()
 {
     if (m_id == 0)
         return false;
-    if (!m_modified)
-        return true;
+    return !m_modified || Rewrite(m_unitId, m_num, m_denom);
+}
+
+bool CEntUnit::Rewrite(long unitId, const COleCurrency& num, const COleCurrency& denom)
+{
+    if (m_id == 0)
+        return false;
     // The book rewrites a row only within its entity's list, so the entity goes with it.
     ENT_UNIT_INFO info;
     info.ID = m_id;
     info.EntID = m_entId;
-    info.UnitID = m_unitId;
-    info.Num = COleVariant(m_num);
-    info.Denom = COleVariant(m_denom);
-    return info.DB_Update();
+    info.UnitID = unitId;
+    info.Num = COleVariant(num);
+    info.Denom = COleVariant(denom);
+    if (!info.DB_Update())
+        return false;
+    m_unitId = unitId;
+    m_num = num;
+    m_denom = denom;
+    return true;
 }
 
 void CEntUnit::SetUnitID(LONG v) { ItemsSet(m_unitId, long(v), m_modified); }

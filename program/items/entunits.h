@@ -23,6 +23,9 @@ public:
     void SetFromInfo(const ENT_UNIT_INFO& info);
     // False without an id; true without writing when nothing changed. Modified stays as it is.
     bool Save();
+    // Writes the stored entry with these values, which it takes on success; on failure (reported)
+    // it stays as it was.
+    bool Rewrite(long unitId, const COleCurrency& num, const COleCurrency& denom);
 
     const DispatchMap* GetDispatchMap() const override;
 

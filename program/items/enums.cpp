@@ -1,6 +1,7 @@
 #include "program/items/enums.h"
 
 #include "base/foundation/optionalargs.h"
+#include "data/session/bookcaches.h"
 #include "program/items/itemsupport.h"
 #include "program/shell/automationerrors.h"
 
@@ -18,6 +19,7 @@ struct EnumCache {
 EnumCache& cache()
 {
     static EnumCache c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllEnums);
     return c;
 }
 
@@ -36,8 +38,11 @@ void loadEnums()
             cache().list.push_back(e);
         }
     } rows;
-    rows.QueryNames();
-    c.loaded = true;   // also after a failure: the next reset reads again
+    if (rows.QueryNames()) {
+        c.loaded = true;
+        return;
+    }
+    ReleaseAllEnums();   // reported; the next use reads again
 }
 
 } // namespace

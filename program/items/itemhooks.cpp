@@ -1,6 +1,7 @@
 #include "program/items/itemhooks.h"
 
 #include "base/foundation/datetext.h"
+#include "data/session/bookcaches.h"
 #include "program/items/entunits.h"
 #include "program/items/enums.h"
 #include "program/items/itemsupport.h"
@@ -18,6 +19,7 @@ namespace {
 CItemHash<CEntUnits>& entityUnits()
 {
     static CItemHash<CEntUnits> c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease([] { entityUnits().ReleaseAll(); });
     return c;
 }
 

@@ -1,6 +1,7 @@
 #include "program/items/norms.h"
 
 #include "base/foundation/optionalargs.h"
+#include "data/session/bookcaches.h"
 #include "platform/ui/modal.h"
 #include "program/items/changerights.h"
 #include "program/items/itemsupport.h"
@@ -21,6 +22,7 @@ struct NormCache {
 NormCache& cache()
 {
     static NormCache c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllNorms);
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/foundation/optionalargs.h"
 #include "data/access/acl.h"
+#include "data/session/bookcaches.h"
 #include "data/values/prices.h"
 #include "platform/com/errorinfo.h"
 #include "program/items/changerights.h"
@@ -292,12 +293,14 @@ bool CPriceList::AddRights(const QString& user, LONG rights)
 CPKindHash& extPriceKinds()
 {
     static CPKindHash cache;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease([] { extPriceKinds().ReleaseAll(); });
     return cache;
 }
 
 CPriceHash& extPriceLists()
 {
     static CPriceHash cache;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease([] { extPriceLists().ReleaseAll(); });
     return cache;
 }
 

@@ -1,6 +1,7 @@
 #include "program/items/recipes.h"
 
 #include "base/foundation/optionalargs.h"
+#include "data/session/bookcaches.h"
 #include "program/items/entitypickers.h"
 #include "program/items/itemsupport.h"
 #include "program/shell/automationerrors.h"
@@ -17,6 +18,7 @@ constexpr GUID IID_IRecipes{0x91ce5409, 0x477d, 0x11d5, {0xa3, 0xec, 0x00, 0x80,
 CItemHash<CRecipe>& recipeCache()
 {
     static CItemHash<CRecipe> c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllRecipes);
     return c;
 }
 
@@ -376,6 +378,8 @@ bool CRecipes::RemoveRecipe(long id)
         return false;
     if (auto it = std::find(m_ids.begin(), m_ids.end(), id); it != m_ids.end())
         m_ids.erase(it);
+    // Gone from the book, gone from the cache: a script that holds the object keeps it.
+    recipeCache().Drop(id);
     return true;
 }
 

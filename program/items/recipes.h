@@ -139,7 +139,7 @@ public:
     std::vector<LONG> m_ids;
 
     bool Fill();
-    // Deletes the recipe in the book and takes its id out of the list; the cache keeps it.
+    // Deletes the recipe in the book and takes it out of the list and the cache.
     bool RemoveRecipe(long id);
 
     const DispatchMap* GetDispatchMap() const override;

@@ -1,6 +1,7 @@
 #include "program/items/series.h"
 
 #include "base/foundation/optionalargs.h"
+#include "data/session/bookcaches.h"
 #include "platform/ui/modal.h"
 #include "program/items/itemsupport.h"
 #include "program/items/seriesdialogs.h"
@@ -18,6 +19,7 @@ constexpr GUID IID_ISeriesCollection{0x66acd3ec, 0x0e57, 0x11d5, {0xa3, 0x94, 0x
 CItemHash<CSeries>& seriesCache()
 {
     static CItemHash<CSeries> c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllSeries);
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/foundation/optionalargs.h"
 #include "base/foundation/utilities.h"
+#include "data/session/bookcaches.h"
 #include "platform/core/guid.h"
 #include "platform/ui/modal.h"
 #include "program/items/itemsupport.h"
@@ -22,6 +23,7 @@ struct UnitCache {
 UnitCache& cache()
 {
     static UnitCache c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllUnits);
     return c;
 }
 
@@ -172,8 +174,7 @@ void LoadAllUnits()
     if (c.loaded)
         return;
     CWaitCursor wait;
-    // Set first: a load that fails is not repeated until the next reset.
-    c.loaded = true;
+    c.loaded = true;   // also keeps a call made while reading from reading again
     struct Rows : DBC_UNIT_QUERY {
         void OnRow(UNIT_INFO& row) override
         {
@@ -182,7 +183,10 @@ void LoadAllUnits()
             cache().units.Store(row.ID, unit);
         }
     } rows;
-    rows.QueryAll();
+    if (!rows.QueryAll()) {
+        c.units.ReleaseAll();   // reported; the next call reads again
+        c.loaded = false;
+    }
 }
 
 bool LookupUnit(long id, CUnitImpl*& unit)

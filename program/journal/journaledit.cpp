@@ -50,8 +50,21 @@ void CJournalEdit::SetInputMode(int mode)
 
 void CJournalEdit::SetGreyed(bool grey)
 {
+    m_greyed = grey;
+    paintBase();
+}
+
+void CJournalEdit::SetMarked(bool marked)
+{
+    m_marked = marked;
+    paintBase();
+}
+
+void CJournalEdit::paintBase()
+{
     QPalette p = palette();
-    p.setColor(QPalette::Base, grey ? QColor(227, 227, 227) : QApplication::palette().color(QPalette::Base));
+    const QColor base = m_marked ? QColor(255, 192, 192) : m_greyed ? QColor(227, 227, 227) : QApplication::palette().color(QPalette::Base);
+    p.setColor(QPalette::Base, base);
     setPalette(p);
 }
 
@@ -85,6 +98,7 @@ void CJournalEdit::SetDate(const COleDateTime& date)
 
 void CJournalEdit::rewriteFromDate()
 {
+    SetMarked(false);
     setText(extFormatDateTime(m_date));
     if (hasFocus())
         selectAll();
@@ -103,12 +117,12 @@ bool CJournalEdit::TakeTypedDate()
     }
     if (!analizeDate(typed, parsed, today) || parsed.GetStatus() != COleDateTime::valid) {
         QApplication::beep();
-        m_date = today;
-        extTrimTime(m_date);
+        SetMarked(true);
         return false;
     }
     extTrimTime(parsed);
     m_date = parsed;
+    SetMarked(false);
     return true;
 }
 

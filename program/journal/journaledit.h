@@ -28,10 +28,13 @@ public:
     int InputMode() const { return m_mode; }
     void SetDate(const COleDateTime& date);
     COleDateTime GetDate() const { return m_date; }
-    // Parses the typed date against today: false (a beep) when it is no date; the date then
-    // becomes today.
+    // Parses the typed date against today (an empty text is today): false (a beep) when it is no
+    // date; the date then stays as it was and the text is marked.
     bool TakeTypedDate();
     void SetGreyed(bool grey);
+    // A text the cell cannot take is marked until it is mended or the cell is loaded again.
+    void SetMarked(bool marked);
+    bool IsMarked() const { return m_marked; }
     // The width that shows a whole date beside the button at the height given: a date cell's
     // editor is never narrower, so that no digit of the day scrolls out of sight.
     int DateWidth(int height) const;
@@ -50,6 +53,7 @@ protected:
 
 private:
     void rewriteFromDate();
+    void paintBase();
     void dropCalendar();
     bool atStart() const;
     bool atEnd() const;
@@ -57,6 +61,7 @@ private:
 
     int m_button = ButtonArrow;
     int m_mode = ModeText;
+    bool m_greyed = false, m_marked = false;
     COleDateTime m_date;
     QToolButton* m_tool = nullptr;
     QCalendarWidget* m_calendar = nullptr;

@@ -17,6 +17,7 @@
 #include "program/opedit/operationsheet.h"
 #include "program/items/elementpick.h"
 #include "program/opedit/pqsdialog.h"
+#include "program/opedit/transcells.h"
 #include "program/operations/bindingsupport.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -27,6 +28,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/mainframe.h"
 #include "data/access/rights.h"
+#include "data/session/datasource.h"
 #include "base/foundation/datetext.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
@@ -209,6 +211,7 @@ void CJournalWnd::LoadCellEditor(int column)
     m_editor->SetButtonKind(button);
     m_editor->SetInputMode(mode);
     m_editor->SetGreyed(isLockedLook(m_curLine, column));
+    m_editor->SetMarked(false);
     const int row = TransOfLine(m_curLine);
     const bool second = m_curLine > 0 && m_curLine % 2 == 0;
     if (column == kJrnColDate && (m_curLine == 0 || !JournalIsMultiRow(*m_work, row))) {
@@ -232,7 +235,8 @@ bool CJournalWnd::StoreCellEditor(int column)
         if (row < 0) {
             switch (column) {
             case kJrnColDate:
-                m_editor->TakeTypedDate();
+                if (!takeTypedDate())
+                    return false;
                 putProperty(m_work, kOpDate, COleVariant(m_editor->GetDate()));
                 break;
             case kJrnColAccount:
@@ -277,7 +281,8 @@ bool CJournalWnd::StoreCellEditor(int column)
         switch (column) {
         case kJrnColDate:
             if (!second) {
-                m_editor->TakeTypedDate();
+                if (!takeTypedDate())
+                    return false;
                 putProperty(t, kTransDate, COleVariant(m_editor->GetDate()));
             }
             break;
@@ -291,7 +296,9 @@ bool CJournalWnd::StoreCellEditor(int column)
                     return false;
                 }
             }
-            list->ApplyAccount(second, id);
+            // As in the operation's own cells: a balance account paired with an off-balance one
+            // is said at once.
+            TransCells::SetAccount(*m_work, row, second, id);
             break;
         }
         case kJrnColSum:
@@ -331,11 +338,25 @@ bool CJournalWnd::StoreCellEditor(int column)
     return true;
 }
 
+bool CJournalWnd::takeTypedDate()
+{
+    if (m_editor->TakeTypedDate())
+        return true;
+    // The text stays, marked and still to be stored, until the user mends it.
+    m_editor->setModified(true);
+    return false;
+}
+
+bool CJournalWnd::StoreCurrentCell()
+{
+    StoreCellEditor(m_curColumn);
+    return !m_editor || !m_editor->IsMarked();
+}
+
 bool CJournalWnd::MoveToCell(int column, int line)
 {
-    if (!IsCellEditable(line, column))
+    if (!IsCellEditable(line, column) || !StoreCurrentCell())
         return false;
-    StoreCellEditor(m_curColumn);
     m_editor->hide();
     m_curColumn = column;
     m_curLine = line;
@@ -372,6 +393,13 @@ bool CJournalWnd::BeginEdit()
         // The folder's right to edit documents refuses silently; the protected period says why.
         if (!op->IsFolderRightEnabled(0x800, false) || !op->CanChangeDate())
             return false;
+        // Nobody else edits the document meanwhile (the operation editor takes the same lock);
+        // held by another, the lock's refusal says by whom.
+        if (!op->m_locked) {
+            if (!op->Lock(0x1))
+                return false;
+            m_lockedId = id;
+        }
     }
     m_editing = true;
     m_editRow = m_current;
@@ -410,9 +438,8 @@ long CJournalWnd::targetFolder() const
 
 bool CJournalWnd::SaveEdited()
 {
-    if (!m_editing)
+    if (!m_editing || !StoreCurrentCell())
         return false;
-    StoreCellEditor(m_curColumn);
     if (!m_work->IsModified())
         return true;
     if (!m_haveSelection)
@@ -454,9 +481,8 @@ bool CJournalWnd::SaveEdited()
 
 bool CJournalWnd::EndEdit()
 {
-    if (!m_editing)
+    if (!m_editing || !StoreCurrentCell())
         return false;
-    StoreCellEditor(m_curColumn);
     if (m_work->IsModified() && !SaveEdited())
         return false;
     leaveEdit();
@@ -479,6 +505,12 @@ void CJournalWnd::leaveEdit()
     m_editing = false;
     m_work->Clear();
     m_editRow = -1;
+    if (m_lockedId) {
+        // A book that has closed has let its locks go with its connection.
+        if (COperation* locked = COperationHash::Find(m_lockedId); locked && extGetIDataSource()->IsOpen())
+            locked->Unlock();
+        m_lockedId = 0;
+    }
     updateScrollBar();
     update();
     setFocus();
@@ -633,9 +665,8 @@ void CJournalWnd::AddTransRow()
         ShowStateRefusal(sfRows, m_work->m_stateId);
         return;
     }
-    if (!m_work->IsFolderRightEnabled(kRightEditDocs, false))
+    if (!m_work->IsFolderRightEnabled(kRightEditDocs, false) || !StoreCurrentCell())
         return;
-    StoreCellEditor(m_curColumn);
     long at = m_work->ListCount();
     if (m_marked >= 0 && m_marked < at) {
         m_work->InsertList(m_marked);
@@ -712,9 +743,8 @@ void CJournalWnd::scrollInner(int delta)
 {
     const int count = int(m_work->ListCount());
     const int first = std::clamp(m_firstTrans + delta, 0, std::max(0, count - 7));
-    if (first == m_firstTrans)
+    if (first == m_firstTrans || !StoreCurrentCell())
         return;
-    StoreCellEditor(m_curColumn);
     const int moved = first - m_firstTrans;
     m_firstTrans = first;
     // The editor stays on its transaction while it is still shown; otherwise it keeps its line,
@@ -795,7 +825,10 @@ bool CJournalWnd::OnEditKey(int key, Qt::KeyboardModifiers)
         return true;
     }
     case CJournalEdit::kStoreKey:
-        StoreCellEditor(m_curColumn);
+        if (!StoreCurrentCell()) {
+            m_editor->selectAll();
+            return true;
+        }
         LoadCellEditor(m_curColumn);
         m_editor->selectAll();
         update();
@@ -924,7 +957,7 @@ void CJournalWnd::OnEditorButton()
             case kJrnColAccount:
                 id = second ? (t->m_accCr ? t->m_accCr : t->m_accDb) : (t->m_accDb ? t->m_accDb : t->m_accCr);
                 if (JournalSelectElement(1, id, 0))
-                    list->ApplyAccount(second, id);
+                    TransCells::SetAccount(*m_work, row, second, id);
                 break;
             case kJrnColAgent:
                 id = second ? t->m_agFrom : t->m_agTo;

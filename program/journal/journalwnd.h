@@ -89,6 +89,9 @@ public:
     bool MoveToCell(int column, int line);
     void LoadCellEditor(int column);
     bool StoreCellEditor(int column);
+    // Stores the current cell; false while it holds a text it cannot take (a date that does not
+    // parse): the cell is then neither left nor is anything saved.
+    bool StoreCurrentCell();
     void RunTemplate(bool allEvents);
     bool NewOperation(long templateId);
     void AddTransRow();
@@ -153,6 +156,7 @@ private:
     void afterRowsChanged();
     void updateInnerBar();
     void scrollInner(int delta);
+    bool takeTypedDate();
     void recalc();
     void editClick(const QPoint& p);
     int lineAt(int y) const;
@@ -167,6 +171,7 @@ private:
     QScrollBar* m_innerBar = nullptr;
     bool m_newRow = false;
     int m_editRow = -1;
+    long m_lockedId = 0;   // the operation whose named lock the edit took (0 none)
     bool m_editing = false;
     COperation* m_work = nullptr;   // the working copy (one reference)
     CTemplateRunner* m_runner = nullptr;

@@ -9,6 +9,7 @@
 #include "data/documents/binders.h"
 #include "data/operations/operations.h"
 #include "data/operations/store.h"
+#include "data/session/applocks.h"
 #include "data/session/datasource.h"
 #include "data/session/sysparams.h"
 #include "platform/ui/modal.h"
@@ -31,7 +32,8 @@ namespace {
 
 enum : UINT {
     IDS_PROTECTED_PERIOD = 28072, IDS_ROW_WITHOUT_DATE = 28079, IDS_OUTSIDE_PERIOD = 28123,
-    IDS_PLANS_DIFFER = 28125, IDS_NO_OWN_COMPANY = 28126, IDS_DOC_LOCKED = 28130, IDS_NO_DATE = 29100,
+    IDS_PLANS_DIFFER = 28125, IDS_NO_OWN_COMPANY = 28126, IDS_DOC_LOCKED = 28130, IDS_DOC_LOCKED_BY = 28131,
+    IDS_NO_DATE = 29100,
 };
 
 bool isSet(const COleDateTime& d)
@@ -718,9 +720,14 @@ bool COperation::Lock(long flags)
 {
     if (m_id == 0 || m_locked)
         return true;
-    if (extGetIDataSource()->Lock(QStringLiteral("op_%1").arg(m_id)) < 0) {
-        if (flags & 0x1)
-            AfxMessageBox(IDS_DOC_LOCKED, MB_OK);
+    const QString name = QStringLiteral("op_%1").arg(m_id);
+    if (extGetIDataSource()->Lock(name) < 0) {
+        if (flags & 0x1) {
+            QString text = CResources::LoadString(IDS_DOC_LOCKED);
+            if (const QString holder = extGetLockHolderName(name); !holder.isEmpty())
+                text += QStringLiteral("\n\n") + CResources::LoadString(IDS_DOC_LOCKED_BY).arg(holder);
+            AfxMessageBox(text, MB_OK, IDS_DOC_LOCKED);
+        }
         return false;
     }
     m_locked = true;

@@ -260,7 +260,11 @@ IDispatch* COperation::GetFolder()
 bool COperation::GetDone()
 {
     EnsureLoaded();
+    // Reading is no change: a state brought up to date here is saved with the next real change.
+    const bool modified = IsModified();
     UpdateState();
+    if (!modified)
+        m_state &= ~kOpModified;
     return DoneState() == 2;
 }
 

@@ -1,6 +1,7 @@
 #include "program/operations/operationcache.h"
 
 #include "data/operations/operations.h"
+#include "data/session/bookcaches.h"
 #include "program/operations/operation.h"
 #include "program/operations/transaction.h"
 
@@ -11,6 +12,7 @@ namespace {
 std::unordered_map<long, COperation*>& entries()
 {
     static std::unordered_map<long, COperation*> map;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&COperationHash::RemoveAll);
     return map;
 }
 

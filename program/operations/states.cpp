@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/rights.h"
 #include "data/access/states.h"
+#include "data/session/bookcaches.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -28,11 +29,12 @@ struct StateCache {
 StateCache& cache()
 {
     static StateCache c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&CStaticStateHash::RemoveAll);
     return c;
 }
 
-// Reads the states once per open book. A failed read leaves the cache empty but loaded until
-// the book closes: the look-ups then find nothing, and the failure has been reported once.
+// Reads the states once per open book. A failed read leaves the cache empty and unloaded: the
+// look-up finds nothing, and the next one reads again.
 const std::map<long, CachedState>& states()
 {
     StateCache& c = cache();
@@ -46,8 +48,10 @@ const std::map<long, CachedState>& states()
             }
         } rows;
         rows.out = &c.states;
-        if (!rows.QueryAll())
-            c.states.clear();
+        if (!rows.QueryAll()) {
+            c.states.clear();   // reported; the next look-up reads again
+            c.loaded = false;
+        }
     }
     return c.states;
 }

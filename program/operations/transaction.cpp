@@ -1250,9 +1250,13 @@ void CTransactionList::Sort(SHORT field, const COleVariant& flags)
         default: return a->m_qty < b->m_qty;
         }
     };
+    const std::vector<CTransaction*> before = m_rows;
     // Slots never addressed hold no row: they go last, the rows are ordered before them.
     auto rows = std::stable_partition(m_rows.begin(), m_rows.end(), [](const CTransaction* r) { return r != nullptr; });
     std::stable_sort(m_rows.begin(), rows, less);
+    // The book keys rows by their position: a new order is written whole, every row anew.
+    if (m_rows != before)
+        RenewRows(false);
 }
 
 template <class F>

@@ -4,6 +4,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/ui/resources.h"
 #include "data/reference/misc.h"
+#include "data/session/bookcaches.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
@@ -19,7 +20,11 @@ constexpr GUID IID_INode{0x885c6e52, 0x3774, 0x11d2, {0x95, 0xc2, 0x00, 0x80, 0x
 
 std::array<CHash, CElementRegistry::kCaches>& caches()
 {
-    static std::array<CHash, CElementRegistry::kCaches> all;
+    // The elements belong to the open book: they go whenever it closes.
+    static std::array<CHash, CElementRegistry::kCaches> all = [] {
+        extBookCacheReleases().push_back(&CElementRegistry::ReleaseAll);
+        return std::array<CHash, CElementRegistry::kCaches>{};
+    }();
     return all;
 }
 

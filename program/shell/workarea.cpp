@@ -7,6 +7,7 @@
 #include "data/access/menuactions.h"
 #include "data/access/rights.h"
 #include "data/reference/agents.h"
+#include "data/session/bookcaches.h"
 #include "data/session/datasource.h"
 #include "outside/cmlib/cmlib.h"
 #include "outside/forms/formmanager.h"
@@ -213,9 +214,7 @@ void CWorkArea::ReleaseCaches()
 {
     if (CMainFrame* frame = extGetMainFrame())
         frame->SetScriptTimer(0);
-    CElementRegistry::ReleaseAll();
-    for (const auto& release : extShellObjectFactories().releaseCaches)
-        release();
+    ReleaseBookCaches();
     CAppData* state = extGetAppData();
     state->SetMyCompanyID(0);
     if (CMainFrame* frame = extGetMainFrame())

@@ -21,6 +21,9 @@
 #include "data/reference/entities.h"
 #include "data/reference/misc.h"
 #include "data/session/datasource.h"
+#include "data/session/hooks.h"
+#include "data/session/messages.h"
+#include "data/session/openerror.h"
 #include "data/templates/templates.h"
 #include "outside/cmlib/cmlib.h"
 #include "outside/reports/reportmanager.h"
@@ -38,6 +41,8 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/repelems.h"
 #include "base/foundation/utilities.h"
+
+#include <optional>
 #include "program/shell/vbwindow.h"
 #include "program/shell/workareaperiod.h"
 
@@ -630,6 +635,65 @@ void CWorkArea::OpenDatabase(const QString& fileName, const COleVariant& flagsAr
     app->OpenDocumentFile(path);
 }
 
+namespace {
+
+// While a program that runs for automation alone, without a window, opens a book: nobody is
+// there to answer a logon dialog or a message box. The logon is not asked (the client gives its
+// credentials), a message takes its default button, and what was said is kept for the client.
+class CWindowlessOpen {
+public:
+    CWindowlessOpen()
+    {
+        CDbHooks& hooks = extGetDbHooks();
+        m_logon = hooks.logon;
+        hooks.logon = [this](QString&, QString&) {
+            m_logonAsked = true;
+            return false;
+        };
+        m_previous = AfxSetMessageBoxHook([this](const QString& text, UINT type, UINT) {
+            m_texts << text;
+            return defaultButton(type);
+        });
+    }
+    ~CWindowlessOpen()
+    {
+        extGetDbHooks().logon = m_logon;
+        AfxSetMessageBoxHook(m_previous);
+    }
+    CWindowlessOpen(const CWindowlessOpen&) = delete;
+    CWindowlessOpen& operator=(const CWindowlessOpen&) = delete;
+
+    // Why the book did not open, for the client.
+    QString Reason() const
+    {
+        if (!m_texts.isEmpty())
+            return m_texts.join(QLatin1Char('\n'));
+        const QString kept = extGetDbOpenError().Text;
+        if (!kept.isEmpty())
+            return kept;
+        return m_logonAsked ? DbLoadString(IDS_DB_BAD_LOGON) : QString();
+    }
+
+private:
+    static int defaultButton(UINT type)
+    {
+        static const int buttons[][3] = {
+            {IDOK, IDOK, IDOK}, {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+            {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO}, {IDRETRY, IDCANCEL, IDCANCEL},
+        };
+        const UINT set = type & MB_TYPEMASK;
+        const UINT which = (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
+        return set < std::size(buttons) ? buttons[set][which] : IDOK;
+    }
+
+    std::function<bool(QString&, QString&)> m_logon;
+    MessageBoxHook m_previous;
+    QStringList m_texts;
+    bool m_logonAsked = false;
+};
+
+} // namespace
+
 bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connArg, const COleVariant& flagsArg)
 {
     CMainApp* app = extGetMainApp();
@@ -647,26 +711,40 @@ bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connAr
         else if (key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
             password = value;
     }
+    std::optional<CWindowlessOpen> windowless;
+    const CMainFrame* frame = extGetMainFrame();
+    if (app->IsEmbedded() && !(frame && frame->widget() && frame->widget()->isVisible()))
+        windowless.emplace();
     QString path;
-    if (!CRedirect().GetFullName(fileName, path, true))
-        return false;
-    if (!(flags & 0x1))
-        m_bShowOnOpen = false;
-    CIDataSource* ds = extGetIDataSource();
-    const bool given = !user.isEmpty() || !password.isEmpty();
-    if (given) {
-        ds->CredentialsGiven = true;
-        ds->LogonUser = user;
-        ds->LogonPassword = password;
+    const bool found = CRedirect().GetFullName(fileName, path, true);
+    bool opened = false;
+    if (found) {
+        if (!(flags & 0x1))
+            m_bShowOnOpen = false;
+        CIDataSource* ds = extGetIDataSource();
+        const bool given = !user.isEmpty() || !password.isEmpty();
+        if (given) {
+            ds->CredentialsGiven = true;
+            ds->LogonUser = user;
+            ds->LogonPassword = password;
+        }
+        app->OpenDocumentFile(path);
+        // The logon serves this one open: nothing of it stays in memory for a later one.
+        if (given) {
+            ds->CredentialsGiven = false;
+            ds->LogonUser.clear();
+            ds->LogonPassword.clear();
+        }
+        opened = m_bOpen && ds->IsOpen();
     }
-    app->OpenDocumentFile(path);
-    // The logon serves this one open: nothing of it stays in memory for a later one.
-    if (given) {
-        ds->CredentialsGiven = false;
-        ds->LogonUser.clear();
-        ds->LogonPassword.clear();
+    if (!opened && windowless) {
+        // The client hears why, instead of a box that nobody would close.
+        const QString reason = windowless->Reason();
+        windowless.reset();
+        if (!reason.isEmpty())
+            throw COleDispatchException(WORD(AUTO_E_GENERAL), reason);
     }
-    return m_bOpen && ds->IsOpen();
+    return opened;
 }
 
 void CWorkArea::CloseDatabaseMember()

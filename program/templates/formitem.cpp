@@ -4,6 +4,7 @@
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "data/session/bookcaches.h"
 #include "data/session/datasource.h"
 #include "data/templates/templates.h"
 #include "dialogs/dialogmanager.h"
@@ -59,6 +60,7 @@ struct FormItemCache {
 FormItemCache& cache()
 {
     static FormItemCache c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseFormItems);
     return c;
 }
 

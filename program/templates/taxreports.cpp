@@ -2,6 +2,7 @@
 
 #include "base/foundation/optionalargs.h"
 #include "data/journal/taxes.h"
+#include "data/session/bookcaches.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
@@ -28,6 +29,7 @@ struct TaxReportCache {
 TaxReportCache& cache()
 {
     static TaxReportCache c;
+    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseTaxReports);
     return c;
 }
 
@@ -54,10 +56,10 @@ void loadCache()
     TaxReportCache& c = cache();
     if (c.loaded)
         return;
-    // A failed read is reported by the data library; what was read stays usable.
+    // A failed read is reported by the data library; what was read stays usable and the next use
+    // reads again (a row read twice keeps its object).
     CacheFill fill;
-    fill.QueryAll();
-    c.loaded = true;
+    c.loaded = fill.QueryAll();
 }
 
 IDispatch* dispatchOf(CTaxReport* report)

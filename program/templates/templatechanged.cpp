@@ -74,9 +74,17 @@ void CTemplateChangedDialog::OnChoice()
 
 void CTemplateChangedDialog::OnOK()
 {
+    // The run pumps window messages between operations: OK, Enter and Escape then must not
+    // start a second run inside the first, nor end the dialog under it.
+    if (m_bRunning)
+        return;
     readChoice();
     if (m_nChoice < 0)
         return;
+    m_bRunning = true;
+    for (int id : {IDOK, IDCANCEL})
+        if (CWnd* button = GetDlgItem(id))
+            button->EnableWindow(FALSE);
     bool ok = false;
     m_refused.clear();
     if (m_nChoice == 0) {
@@ -85,9 +93,11 @@ void CTemplateChangedDialog::OnOK()
     } else if (m_nChoice == 1) {
         ok = ReapplyFromDate(startOfTime());
     } else {
+        // The older operations are detached only once the script has run over the newer ones:
+        // a script that cannot start leaves every operation as it was.
         COleDateTime from = m_date->GetDate();
         extTrimTime(from);
-        ok = SHORT_TEMPLATE_INFO::Unlink(m_nTemplateID, from) && ReapplyFromDate(from);
+        ok = ReapplyFromDate(from) && SHORT_TEMPLATE_INFO::Unlink(m_nTemplateID, from);
     }
     if (!m_refused.empty()) {
         QStringList ids;
@@ -95,6 +105,7 @@ void CTemplateChangedDialog::OnOK()
             ids << QString::number(id);
         AfxMessageBox(AfxLoadString(IDS_TMLCH_REFUSED).arg(ids.join(QStringLiteral(", "))), MB_OK | MB_ICONWARNING);
     }
+    m_bRunning = false;
     if (!ok) {
         EndDialog(IDCANCEL);
         return;
@@ -102,6 +113,12 @@ void CTemplateChangedDialog::OnOK()
     if (CWorkArea* area = extGetWorkArea())
         area->UpdateAllViews(nullptr, kHintTemplateOperations);
     EndDialog(IDOK);
+}
+
+void CTemplateChangedDialog::OnCancel()
+{
+    if (!m_bRunning)
+        CHCDialog::OnCancel();
 }
 
 bool CTemplateChangedDialog::ReapplyFromDate(const COleDateTime& date)
@@ -157,18 +174,26 @@ bool CTemplateChangedDialog::ReapplyToOperation(long operationId)
         runner->Close();
     };
     op->Load();
+    if (!op->IsLoaded() || op->m_missing) {
+        // Not read (the data layer told why): nothing is run on it, nothing saved.
+        detach();
+        m_refused.push_back(operationId);
+        return true;
+    }
     if (!runner->LoadTemplateScript(m_nTemplateID) || FAILED(runner->Init()) ||
         (!runner->m_strScript.isEmpty() && FAILED(runner->StartScript(runner->m_strScript)))) {
         detach();
         return false;
     }
     IDispatch* disp = op->GetIDispatch(false);
+    const int errors = runner->ErrorCount();
     runner->FireOnApply(disp);
     runner->FireOnEdit(disp);
     runner->FireOnRecalc(disp);
-    // A refused save (the script's BeforeSave, a closed period, a missing right) is not a stop:
-    // the run goes on and the user is told which operations kept their old values.
-    if (op->IsModified() && !op->DoSave(op->m_folderId, 0))
+    // An operation that a handler's error left half changed, or whose save was refused (the
+    // script's BeforeSave, a closed period, a missing right), keeps its stored values; the run
+    // goes on with the next one and the user is told at the end.
+    if (runner->ErrorCount() != errors || (op->IsModified() && !op->DoSave(op->m_folderId, 0)))
         m_refused.push_back(operationId);
     detach();
     return true;

@@ -11,6 +11,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/templatechanged.h"
+#include "program/templates/templateelement.h"
 #include "program/templates/templategenerator.h"
 #include "program/templates/templatepages.h"
 #include "program/templates/templateprops.h"
@@ -152,11 +153,18 @@ bool EditTemplate(long templateId)
         }
         if (removed)
             AfxMessageBox(IDS_MISSING_ELEMENTS, MB_OK | MB_ICONWARNING);
+        // A program without the section that names the form says nothing about it: the
+        // template's own form stands, rather than being cleared by a confirmed sheet.
+        if (op.ApplyEnd <= op.ApplyBegin)
+            op.OpFormID = record.FormID;
     }
     if (op.OpFormID != record.FormID)
         AfxMessageBox(IDS_FORM_DIFFERS, MB_OK | MB_ICONWARNING);
     if (op.Rows.empty())
         op.Rows.emplace_back();
+    // What the sheet starts from: a section the program lacks is added only when the sheet
+    // changed what it would hold.
+    const CTOperation opened = op;
 
     CTemplatePPGen general(&op);
     CTemplatePPTrans trans(&op);
@@ -180,11 +188,13 @@ bool EditTemplate(long templateId)
         AfxMessageBox(IDS_SAVE_FAILED, MB_OK | MB_ICONERROR);
         return false;
     }
-    const QString script = BuildTemplateScript(op, text);
+    const QString script = BuildTemplateScript(op, text, &opened);
     record.FormID = op.OpFormID;
-    // The cached template element reads the stored form again on its next load.
     if (!record.DB_SaveScript(script, true))
         return false;
+    // The cached element shows the stored form at once, not after the tree is read again.
+    if (auto* cached = dynamic_cast<CTemplate*>(CElementRegistry::FindTemplateNode(templateId)))
+        cached->m_nFormID = record.FormID;
     OnTemplateScriptSaved(templateId);
     return true;
 }

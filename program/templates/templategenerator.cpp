@@ -2,8 +2,10 @@
 
 #include "base/foundation/datetext.h"
 #include "base/ui/appdata.h"
+#include "program/templates/templaterefs.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace {
 
@@ -310,7 +312,36 @@ QString EmitNewTemplateScript(CTOperation& op)
            QStringLiteral("End Sub\r\n\r\nSub Template_OnRecalc(op)\r\n") + EmitRecalcSection(op) + QStringLiteral("End Sub\r\n");
 }
 
-QString BuildTemplateScript(CTOperation& op, const QString& text)
+namespace {
+
+// Puts `section` at the start of the body of the author's own procedure Template_<event>; false
+// when the text has no such procedure. A body that goes on after the procedure's line (after a
+// colon) moves to the line after the section.
+bool insertIntoAuthorsProc(QString& text, const char* event, const QString& section)
+{
+    const QRegularExpression header(
+        QStringLiteral("^([ \\t]*(?:(?:public|private)[ \\t]+)?(?:sub|function)[ \\t]+Template_%1\\b[ \\t]*(?:\\([^)\\r\\n]*\\))?)"
+                       "([^\\r\\n]*)(\\r\\n|\\n|\\r|$)")
+            .arg(QLatin1String(event)),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = header.match(text);
+    if (!m.hasMatch())
+        return false;
+    QString rest = m.captured(2).trimmed();
+    if (rest.isEmpty() || rest.startsWith(QLatin1Char('\''))) {
+        text.insert(m.capturedEnd(), (m.captured(3).isEmpty() ? QStringLiteral("\r\n") : QString()) + section);
+        return true;
+    }
+    if (rest.startsWith(QLatin1Char(':')))
+        rest = rest.mid(1).trimmed();
+    const QString lineEnd = m.captured(3).isEmpty() ? QStringLiteral("\r\n") : m.captured(3);
+    text.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + QStringLiteral("\r\n") + section + QStringLiteral("  ") + rest + lineEnd);
+    return true;
+}
+
+} // namespace
+
+QString BuildTemplateScript(CTOperation& op, const QString& text, const CTOperation* opened)
 {
     if (text.isEmpty())
         return EmitNewTemplateScript(op);
@@ -337,11 +368,23 @@ QString BuildTemplateScript(CTOperation& op, const QString& text)
                 sections[j].end += delta;
         }
     }
-    if (!sections[0].present())
-        out += wrapProc("OnApply", emitted[0]);
-    if (!sections[1].present())
-        out += wrapProc("OnEdit", emitted[1]);
-    if (!sections[2].present())
-        out += wrapProc("OnRecalc", emitted[2]);
+    // A section the text lacks, when the sheet left unchanged what it would hold, is not added:
+    // the author's program stays as it was.
+    QString unchanged[3];
+    if (opened) {
+        CTOperation before = *opened;
+        CheckTemplateRefs(before);
+        unchanged[0] = EmitApplySection(before);
+        unchanged[1] = EmitEditSection(before);
+        unchanged[2] = EmitRecalcSection(before);
+    }
+    static const char* const events[3] = {"OnApply", "OnEdit", "OnRecalc"};
+    for (int k = 0; k < 3; ++k) {
+        if (sections[k].present() || (opened && emitted[k] == unchanged[k]))
+            continue;
+        // A procedure the author wrote is never written a second time: the section goes into it.
+        if (!insertIntoAuthorsProc(out, events[k], emitted[k]))
+            out += wrapProc(events[k], emitted[k]);
+    }
     return out;
 }

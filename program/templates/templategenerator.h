@@ -14,5 +14,8 @@ QString EmitOnEditProc(const CTOperation& op);
 QString EmitOnRecalcProc(const CTOperation& op);
 QString EmitNewTemplateScript(CTOperation& op);
 // The script with its sections rebuilt; `text` is the script `op` was parsed from (empty for a
-// template without script). The levels must have been computed (CheckTemplateRefs).
-QString BuildTemplateScript(CTOperation& op, const QString& text);
+// template without script). The levels must have been computed (CheckTemplateRefs). A section
+// the text lacks goes into the author's own procedure of its event when there is one, else into
+// a new procedure at the end; given `opened` (the template as it was before the sheet changed
+// it), such a section is added only when it would hold something else than before.
+QString BuildTemplateScript(CTOperation& op, const QString& text, const CTOperation* opened = nullptr);

@@ -276,6 +276,7 @@ bool CTemplateRunner::Evaluate(const QString& formulaExpression, COleVariant& re
 
 HRESULT CTemplateRunner::OnSiteScriptError(IActiveScriptError* error)
 {
+    ++m_errors;
     // The debugger has shown the error where it was raised: it is not shown twice.
     if (m_debug && m_debug->TakeErrorAnswer())
         return S_OK;

@@ -40,6 +40,8 @@ public:
     // handlers. Needs an engine; a parse failure of the text is returned (and was shown).
     HRESULT StartScript(const QString& text);
     bool IsStarted() const { return m_started; }
+    // Script errors that reached this runner (shown to the user or to the debugger).
+    int ErrorCount() const { return m_errors; }
     // The debugger's session on the engine; null unless script debugging is on.
     CScriptDebugSession* DebugSession() const { return m_debug.get(); }
 
@@ -83,6 +85,7 @@ private:
     ComPtr<IActiveScriptParse> m_parser;
     std::unique_ptr<CScriptDebugSession> m_debug;
     bool m_started = false;
+    int m_errors = 0;
     QSet<QString> m_included;   // files parsed in this run: each once, which also cuts include cycles
     CScriptSiteOf<CTemplateRunner> m_xSite{this};
     CScriptSiteWindow m_xSiteWindow{this};

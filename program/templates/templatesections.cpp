@@ -13,13 +13,6 @@ bool isIdentStart(QChar c) { return c.isLetter() || c == u'$' || c == u'_'; }
 bool isIdentChar(QChar c) { return isIdentStart(c) || c.isDigit(); }
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-QString quoted(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 bool is(const QString& a, const char* b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
@@ -35,6 +28,7 @@ bool CTScriptReader::NextTemplateToken()
         ++m_pos;
     m_kind = tkEnd;
     m_token.clear();
+    m_tokenStart = m_pos;
     if (m_pos >= len || m_text[m_pos].isNull())
         return false;
     const qsizetype start = m_pos;
@@ -171,22 +165,22 @@ QString CTScriptReader::readString()
     return value;
 }
 
-void CTScriptReader::readRestOfLine(QString* out)
+qsizetype CTScriptReader::readRestOfLine()
 {
-    while (m_kind != tkLineEnd && m_kind != tkEnd) {
-        if (out && m_kind == tkString)
-            *out += quoted(m_token);
-        else if (out)
-            *out += m_token;
+    while (m_kind != tkLineEnd && m_kind != tkEnd)
         NextTemplateToken();
-    }
+    const qsizetype end = m_tokenStart;
     // The last line of a text may end without a line break.
     if (m_kind == tkLineEnd)
         NextTemplateToken();
+    return end;
 }
 
+// An expression keeps the text the author wrote ("a Mod b", "x ^ 2"), blanks at its ends aside:
+// a template opened and confirmed unchanged writes it back as it was.
 QString CTScriptReader::readValue()
 {
+    const qsizetype from = m_tokenStart;
     if (m_kind == tkString) {
         const QString text = m_token;
         NextTemplateToken();
@@ -194,13 +188,9 @@ QString CTScriptReader::readValue()
             NextTemplateToken();
             return text;
         }
-        QString value = QLatin1Char('=') + quoted(text);
-        readRestOfLine(&value);
-        return value;
     }
-    QString value = QStringLiteral("=");
-    readRestOfLine(&value);
-    return value;
+    const qsizetype end = readRestOfLine();
+    return QLatin1Char('=') + m_text.mid(from, end - from).trimmed();
 }
 
 void CTScriptReader::Parse()

@@ -49,7 +49,8 @@ private:
     void parseBody(const QString& name);
     void parseStatement(const QString& member);
     void parseRowStatement(long index, const QString& member);
-    void readRestOfLine(QString* out = nullptr);
+    // Reads to the end of the line and over its line end; the offset where the line's text ends.
+    qsizetype readRestOfLine();
     // Reads over the rest of a comment line as raw text.
     void readRestOfLineRaw();
     [[noreturn]] void fail(const QString& what) const;
@@ -66,6 +67,7 @@ private:
     CTOperation& m_op;
     qsizetype m_pos = 0;
     qsizetype m_scanStart = 0;
+    qsizetype m_tokenStart = 0;   // where the current token itself begins, blanks skipped
     int m_kind = tkEnd;
     QString m_token;
     int m_offsets[6] = {};   // ApplyBegin, ApplyEnd, RecalcBegin, RecalcEnd, EditBegin, EditEnd

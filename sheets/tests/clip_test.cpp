@@ -40,6 +40,7 @@ TEST_F(SheetTest, CopiedBlocksPasteWholeIntoAnotherBookAndAsTextElsewhere)
     from->GetCellGrow(QPoint(1, 0))->m_value = COleVariant(2469.0);
     from->GetCellGrow(QPoint(0, 1))->SetText(QStringLiteral("текст"));
     from->GetCellGrow(QPoint(0, 1))->SetTextColor(0xFF, source);
+    from->GetCellGrow(QPoint(0, 0))->SetBkColor(0xE0FFFF, source);
     from->MergeCells(1, 1, 2, 1);
     from->GetCellGrow(QPoint(1, 1))->SetString(QStringLiteral("merged"));
     from->GetCellGrow(QPoint(2, 2))->SetText(QStringLiteral("hidden"));
@@ -61,11 +62,40 @@ TEST_F(SheetTest, CopiedBlocksPasteWholeIntoAnotherBookAndAsTextElsewhere)
     ASSERT_TRUE(target->OnNewDocument());
     CSheetPage* to = target->GetCurrentPage();
     to->GetCellGrow(QPoint(6, 4))->SetText(QStringLiteral("goes"));   // under a blank source cell
+    // The target's own styles take the keys the source's styles have there.
+    to->GetCellGrow(QPoint(9, 9))->SetTextColor(0x00FF00, target);
+    to->GetCellGrow(QPoint(9, 9))->SetBkColor(0x00FF00, target);
     select(to, 4, 4, 1, 1);   // the selection's size does not matter
     SheetClipboard::Paste(*to);
+    // Cells arrive whole, their fonts and interiors by value under the target's own keys.
+    const auto withoutStyles = [](const CCell6* cell) {
+        if (!cell)
+            return QByteArray();
+        CCell6 copy(*cell);
+        copy.m_wFont = copy.m_wInterior = kNoStyle;
+        return serialized(&copy);
+    };
     for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r)
-            EXPECT_EQ(serialized(to->GetCell(4 + c, 4 + r)), serialized(from->GetCell(c, r))) << c << "," << r;
+        for (int r = 0; r < 3; ++r) {
+            const CCell6* pasted = to->GetCell(4 + c, 4 + r);
+            const CCell6* copied = from->GetCell(c, r);
+            EXPECT_EQ(withoutStyles(pasted), withoutStyles(copied)) << c << "," << r;
+            if (!pasted || !copied)
+                continue;
+            EXPECT_TRUE(target->GetFontFormat(pasted->m_wFont) == source->GetFontFormat(copied->m_wFont)) << c << "," << r;
+            const CInterior* a = target->GetInterior(pasted->m_wInterior);
+            const CInterior* b = source->GetInterior(copied->m_wInterior);
+            ASSERT_EQ(!a, !b) << c << "," << r;
+            if (a)
+                EXPECT_TRUE(*a == *b) << c << "," << r;
+        }
+    EXPECT_EQ(target->GetFontFormat(to->GetCell(4, 5)->m_wFont).crTextColor, COLORREF(0xFF));   // red stays red
+    EXPECT_EQ(target->GetInterior(to->GetCell(4, 4)->m_wInterior)->back, COLORREF(0xE0FFFF));
+    // Pasted in its own book a block keeps its keys.
+    select(from, 0, 5);
+    SheetClipboard::Paste(*from);
+    EXPECT_EQ(from->GetCell(0, 6)->m_wFont, from->GetCell(0, 1)->m_wFont);
+    EXPECT_EQ(from->GetCell(0, 5)->m_wInterior, from->GetCell(0, 0)->m_wInterior);
     EXPECT_EQ(to->GetCell(5, 4)->m_strFormula, QStringLiteral("=A1*2"));   // references unchanged
     EXPECT_EQ(to->GetCell(6, 4), nullptr);
     EXPECT_TRUE(to->GetCell(5, 5)->IsMaster());

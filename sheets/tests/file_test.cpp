@@ -1,16 +1,21 @@
 // The stored book: a book written and read back keeps everything it stores, in source and compiled
 // form, also inside a project file; damaged and hostile streams are refused with a message.
 #include "base/storage/redirect.h"
+#include "platform/core/archive.h"
+#include "platform/script/value.h"
 #include "platform/com/comptr.h"
 #include "platform/storage/storage.h"
 #include "base/scripteditor/findinfiles.h"
 #include "sheets/sheetmanager.h"
+#include "sheets/sheetold.h"
 #include "sheets/sheetprint.h"
 #include "sheets/tests/sheetfixture.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+
+#include <functional>
 
 namespace {
 
@@ -278,6 +283,134 @@ TEST_F(SheetTest, DamagedAndHostileStreamsAreRefusedWithAMessage)
         EXPECT_TRUE(read->m_pages.empty()) << what;
         read->ExternalRelease();
     }
+}
+
+namespace {
+
+// A book's stream as the writer makes it, with its pages written by `pages`.
+QByteArray contentsWith(CSheetDoc* doc, const std::function<void(CArchive&)>& pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    CArchive ar(&buffer, CArchive::store);
+    ar << doc->m_strScript;
+    WriteSheetFont(ar, doc->m_defaultFont);
+    ar << DWORD(0) << DWORD(1) << DWORD(0xFFFFFFFF) << DWORD(0) << DWORD(0) << DWORD(0) << DWORD(0);
+    pages(ar);
+    ar << DWORD(0) << DWORD(0);
+    doc->m_buttonBar.Serialize(ar);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(SheetTest, AStreamThatRefersBackToAnObjectReadIsDamage)
+{
+    // The archive writes an object it meets again as a reference back to it: here a cell, a row
+    // and a page that a damaged file names twice. Read as two owners, they would be freed twice.
+    NewBook();
+    CSheetPage* page = m_doc->GetCurrentPage();
+    page->GetCellGrow(QPoint(0, 0))->m_value = COleVariant(LONG(1));
+    CRow* row = page->m_rows[0];
+    const auto onePage = [&](CArchive& ar) {
+        ar.WriteCount(1);
+        ar.WriteObject(page);
+    };
+    std::vector<std::pair<const char*, QByteArray>> cases;
+    row->m_cells.push_back(row->m_cells[0]);
+    cases.emplace_back("a cell twice", contentsWith(m_doc, onePage));
+    row->m_cells.pop_back();
+    page->m_rows.push_back(row);
+    cases.emplace_back("a row twice", contentsWith(m_doc, onePage));
+    page->m_rows.pop_back();
+    cases.emplace_back("a page twice", contentsWith(m_doc, [&](CArchive& ar) {
+        ar.WriteCount(2);
+        ar.WriteObject(page);
+        ar.WriteObject(page);
+    }));
+    cases.emplace_back("no reference", contentsWith(m_doc, onePage));
+
+    for (const auto& [what, bytes] : cases) {
+        m_messages.clear();
+        const QString file = Path(QStringLiteral("twice.zsh"));
+        writeContents(file, bytes);
+        auto* read = new CSheetDoc;
+        const bool whole = std::string(what) == "no reference";
+        EXPECT_EQ(read->OnOpenDocument(file), whole) << what;
+        EXPECT_EQ(m_messages.size(), whole ? 0 : 1) << what;
+        EXPECT_EQ(read->m_pages.size(), whole ? 1u : 0u) << what;
+        read->DeleteContents();
+        read->ExternalRelease();
+    }
+}
+
+TEST_F(SheetTest, NoCellPastTheLastRowAndTheLastRowSurvivesASave)
+{
+    NewBook();
+    CSheetPage* page = m_doc->GetCurrentPage();
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Cell(65535, 3).Value = 7 : Dim x")));
+    // Past the last row or column a page can hold, a range reads as empty, and changes through
+    // it are refused before anything changes.
+    EXPECT_EQ(ErrorOf(QStringLiteral("x = IsEmpty(Sheet1.Cell(70000, 1).Value)")), 0);
+    EXPECT_EQ(Text(QStringLiteral("x")), QStringLiteral("True"));
+    for (const char* statement : {"Sheet1.Cell(70000, 1).Value = 1", "Sheet1.Cell(65536, 1).BackColor = 255",
+                                  "Sheet1.Cell(70000, 1).RowHeight = 30", "Sheet1.Range(1, 70000, 1, 70001).MergeCells = True",
+                                  "Sheet1.Range(1, 65530, 2, 65536).Value = 1", "Sheet1.Cell(1, 16385).Value = 1",
+                                  "Sheet1.Cell(65535, 16384).Value = Array(1, 2)", "Sheet1.GroupRows 65530, 10, 0",
+                                  "Sheet1.InsertRow 1", "Sheet1.InsertRow"})
+        EXPECT_EQ(ErrorOf(QString::fromLatin1(statement)), 10000) << statement;
+    EXPECT_EQ(page->m_rows.size(), size_t(CSheetPage::kMaxRows));
+    EXPECT_EQ(page->m_nRows, 100);
+    EXPECT_EQ(page->GetRowCellCount(CSheetPage::kMaxRows - 1), 3);
+    EXPECT_EQ(page->GetCell(0, 70000 - 1 - 65536), nullptr);
+
+    // The last row's keys do not wrap: undo takes back exactly the cells it changed.
+    const int last = CSheetPage::kMaxRows - 1;
+    page->SetBkColor(QRect(0, last, 3, 1), 0x0000FF, true);
+    m_doc->m_undo.Undo(m_doc);
+    EXPECT_EQ(page->GetCell(0, last), nullptr);
+    ASSERT_NE(page->GetCell(2, last), nullptr);
+    EXPECT_EQ(page->GetCell(2, last)->m_wInterior, kNoStyle);
+    EXPECT_EQ(page->GetCell(0, last & 0xFFFF), nullptr);
+
+    // The whole file round trip: saved, read (from a copy the book does not hold), saved again,
+    // the same bytes.
+    const QString first = Path(QStringLiteral("rows.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(first));
+    const QString copy = Path(QStringLiteral("rows-copy.zsh"));
+    ASSERT_TRUE(QFile::copy(first, copy));
+    auto* read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(copy));
+    expectSame(m_doc, read);
+    EXPECT_EQ(vbs::toStr(read->GetCurrentPage()->GetCellValue(last, 2)), QStringLiteral("7"));
+    const QString second = Path(QStringLiteral("rows2.zsh"));
+    ASSERT_TRUE(read->OnSaveDocument(second));
+    EXPECT_EQ(contentsOf(second), contentsOf(first));
+    read->ExternalRelease();
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
+}
+
+TEST_F(SheetTest, ASaveThatWouldNotReadBackKeepsTheFile)
+{
+    NewBook();
+    CSheetPage* page = m_doc->GetCurrentPage();
+    page->GetCellGrow(QPoint(0, 0))->m_value = COleVariant(LONG(1));
+    const QString path = Path(QStringLiteral("kept.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(path));
+    m_doc->SetPathName(path, FALSE);
+    const QByteArray before = contentsOf(path);
+
+    // A row past what a page can hold, made beneath the script's checks, cannot be read back.
+    page->GetCellGrow(QPoint(0, CSheetPage::kMaxRows))->m_value = COleVariant(LONG(2));
+    m_messages.clear();
+    EXPECT_FALSE(m_doc->OnSaveDocument(path));
+    EXPECT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(contentsOf(path), before);
+    auto* read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(path));
+    EXPECT_EQ(read->GetCurrentPage()->GetCellValue(0, 0), COleVariant(LONG(1)));
+    read->ExternalRelease();
 }
 
 TEST_F(SheetTest, BooksInsideAProjectFile)

@@ -194,6 +194,41 @@ TEST_F(SheetFrameTest, FormulaBarShowsAndWritesTheCurrentCell)
     EXPECT_TRUE(m_book->IsModified());
 }
 
+TEST_F(SheetFrameTest, FormulaBarLeftWithItsTextUnchangedWritesNothing)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    CFormulaBar* bar = m_frame->FormulaBar();
+    // The bar shows display forms: grouped money, and nothing for a zero amount.
+    page->GetCellGrow(QPoint(0, 0))->m_value = COleVariant(COleCurrency(1234, 5000));
+    page->GetCellGrow(QPoint(1, 0))->m_value = COleVariant(COleCurrency(0, 0));
+    const auto leave = [&] {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(bar->FormulaEdit(), &out);
+    };
+    for (int column : {0, 1}) {
+        const COleVariant before = page->GetCell(column, 0)->m_value;
+        m_view->MoveCurrentCell(column, 0);
+        bar->OnIdleUpdate();
+        m_book->SetModifiedFlag(FALSE);
+        leave();
+        ASSERT_NE(page->GetCell(column, 0), nullptr) << column;
+        EXPECT_EQ(page->GetCell(column, 0)->m_value, before) << column;
+        EXPECT_FALSE(m_book->IsModified()) << column;
+    }
+    // Typed text is written when the edit is left, and only then.
+    bar->FormulaEdit()->selectAll();
+    QTest::keyClicks(bar->FormulaEdit(), QStringLiteral("7"));
+    leave();
+    EXPECT_FALSE(page->GetCell(1, 0)->m_value == COleVariant(COleCurrency(0, 0)));
+    EXPECT_TRUE(m_book->IsModified());
+    bar->OnIdleUpdate();
+    m_book->SetModifiedFlag(FALSE);
+    leave();
+    EXPECT_FALSE(m_book->IsModified());
+}
+
 TEST(SheetCellNames, ParseLettersAndDigits)
 {
     struct Case {

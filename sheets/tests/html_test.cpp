@@ -122,6 +122,24 @@ TEST_F(SheetTest, APageIsWrittenAsHtmlThatReadsBackItsCells)
     EXPECT_EQ(rows[4].size(), 1);
 }
 
+TEST_F(SheetTest, EveryTextOfTheHtmlIsEscaped)
+{
+    NewBook();
+    CSheetPage* page = m_doc->GetCurrentPage();
+    page->m_strCaption = QStringLiteral("<b>&amp;</b>");
+    page->GetCellGrow(QPoint(0, 0))->SetString(QStringLiteral("R&D <x> \"q\""));
+    page->GetCellGrow(QPoint(1, 0))->SetText(QStringLiteral("'a&\"b"));
+    // Characters the page's code page lacks are kept as references, not lost.
+    page->GetCellGrow(QPoint(2, 0))->SetString(QStringLiteral("ок ✓ ") + QString::fromUcs4(U"\U0001F600"));
+
+    const QString html = AnsiToQString(SheetHtml::Write(*page, 96, 96));
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>&lt;b&gt;&amp;amp;&lt;/b&gt;</title>\r\n"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral(">\r\nR&amp;D &lt;x&gt; &quot;q&quot;</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(" x:str=\"'a&amp;&quot;b\">\r\na&amp;&quot;b</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">\r\nок &#10003; &#128512;</td>")));
+    EXPECT_FALSE(html.contains(u'?'));
+}
+
 TEST_F(SheetTest, ScriptsSaveAPageAsHtmlAndLearnOfFailure)
 {
     NewBook(QStringLiteral("Sheet1.Cell(1, 1).Value = \"Итог\"\n"));

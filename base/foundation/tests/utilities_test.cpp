@@ -114,6 +114,25 @@ TEST(AnsiText, RoundTripAndFailures)
     EXPECT_EQ(back, text);
     buffer.close();
 
+    // A text windows-1251 cannot hold is kept whole, as UTF-8 after a byte-order mark; so is one
+    // whose windows-1251 bytes would begin like that mark.
+    for (const QString& wide : {QStringLiteral("MsgBox \"Ελλάδα 😀\""), QStringLiteral("п»їMsgBox 1")}) {
+        QBuffer w;
+        w.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(extWriteAnsiTextToFile(w, wide));
+        EXPECT_EQ(w.data(), QByteArray("\xEF\xBB\xBF") + wide.toUtf8());
+        w.close();
+        w.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(extLoadAnsiTextFromFile(w, back));
+        EXPECT_EQ(back, wide);
+    }
+    // Bytes after the mark that are not UTF-8 read as windows-1251, as they always did.
+    QBuffer old;
+    old.setData(QByteArray("\xEF\xBB\xBF\xC8\xF2\xEE\xE3\xEE"));
+    old.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(extLoadAnsiTextFromFile(old, back));
+    EXPECT_EQ(back, QStringLiteral("п»їИтого"));
+
     QBuffer empty;
     empty.open(QIODevice::ReadOnly);
     back = QStringLiteral("kept");

@@ -1,5 +1,6 @@
 // The script editor windows: the manager's bindings, saving, the view's commands, find and
 // replace, running the text, and the error dialog.
+#include "base/script/codefile.h"
 #include "base/script/scriptdebugger.h"
 #include "base/script/scripthost.h"
 #include "base/script/tests/recordingreporter.h"
@@ -18,6 +19,7 @@
 #include "base/foundation/tests/qstringprint.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/ui/modal.h"
+#include "platform/storage/storage.h"
 #include "platform/ui/tests/modal.h"
 
 #include <QAbstractButton>
@@ -120,6 +122,55 @@ TEST_F(VBEditorTest, NewModuleIsUntitledAndSavesAsAnsiText)
     EXPECT_TRUE(manager->IsEditorOpened(module));
     EXPECT_TRUE(manager->CloseAllOwned());
     EXPECT_FALSE(manager->IsEditorOpened(module));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// A module keeps characters that windows-1251 lacks in each of its files: saved from the editor
+// (the plain module then holds UTF-8 after a byte-order mark), compiled, and in a project. The
+// texts read back whole wherever modules are read.
+TEST_F(VBEditorTest, ModulesKeepCharactersWindows1251Lacks)
+{
+    CVBEditManager* manager = extGetScriptEditManager();
+    CDocument* none = nullptr;
+    const QString path = write(QStringLiteral("wide.zvb"), ansi(QStringLiteral("Dim Сумма\r\n")));
+    auto* module = dynamic_cast<CVBEditDoc*>(manager->OpenEditor(path, none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(module, nullptr);
+    module->EditView()->moveCursor(QTextCursor::End);
+    module->EditView()->insertPlainText(QStringLiteral("MsgBox \"Ελλάδα — café 😀 №5\"\n"));
+    const QString text = module->Text();
+    ASSERT_EQ(text, QStringLiteral("Dim Сумма\nMsgBox \"Ελλάδα — café 😀 №5\"\n"));
+    frame(module)->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+    EXPECT_FALSE(module->IsTextModified());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    ASSERT_TRUE(manager->CloseAllOwned());
+
+    module = dynamic_cast<CVBEditDoc*>(manager->OpenEditor(path, none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->Text(), text);
+    QString loaded;
+    bool packed = true;
+    ASSERT_TRUE(LoadCodeFromFile(path, path, loaded, packed));
+    EXPECT_EQ(loaded, text);
+    EXPECT_FALSE(packed);
+
+    const QString compiled = dir.filePath(QStringLiteral("wide.zvc"));
+    ASSERT_TRUE(extSaveCompiledFile(compiled, text));
+    ASSERT_TRUE(LoadCodeFromFile(compiled, compiled, loaded, packed));
+    EXPECT_EQ(loaded, text);
+    EXPECT_TRUE(packed);
+
+    const QString project = dir.filePath(QStringLiteral("wide.zcp"));
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(project, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root), S_OK);
+        ASSERT_TRUE(extSaveToStorageFile(root.get(), QStringLiteral("Wide.zvb"), text));
+        ASSERT_EQ(root->Commit(0), S_OK);
+    }
+    QString resolved;
+    ASSERT_TRUE(LoadCodeFromStorage(project, QStringLiteral("Wide.zvb"), loaded, resolved));
+    EXPECT_EQ(loaded, text);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

@@ -45,14 +45,30 @@ inline HttpAnswer HttpParse(const QByteArray& raw)
     return a;
 }
 
+// How the client behaves: whether it ends its side after sending (a half-close), and the
+// loopback address it comes from (127.0.0.1 unless given).
+struct HttpClientWay {
+    bool halfClose = false;
+    const char* from = nullptr;
+};
+
 // Sends the pieces in order (waiting pauseMs between them), then reads until the server closes.
-inline HttpAnswer HttpExchange(int port, const QList<QByteArray>& pieces, int pauseMs = 0)
+inline HttpAnswer HttpExchange(int port, const QList<QByteArray>& pieces, int pauseMs = 0, HttpClientWay way = {})
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return {};
     timeval tv{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (way.from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, way.from, &local.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return {};
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(quint16(port));
@@ -68,6 +84,8 @@ inline HttpAnswer HttpExchange(int port, const QList<QByteArray>& pieces, int pa
         if (::send(fd, p.constData(), size_t(p.size()), MSG_NOSIGNAL) < 0)
             break;
     }
+    if (way.halfClose)
+        ::shutdown(fd, SHUT_WR);
     QByteArray raw;
     char buf[8192];
     bool closed = false;
@@ -100,7 +118,7 @@ T RunWithEvents(std::function<T()> work)
     return future.get();
 }
 
-inline HttpAnswer Fetch(int port, const QByteArray& request)
+inline HttpAnswer Fetch(int port, const QByteArray& request, HttpClientWay way = {})
 {
-    return RunWithEvents<HttpAnswer>([=] { return HttpExchange(port, {request}); });
+    return RunWithEvents<HttpAnswer>([=] { return HttpExchange(port, {request}, 0, way); });
 }

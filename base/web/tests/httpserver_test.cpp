@@ -165,12 +165,55 @@ TEST_F(HttpServerTest, FolderRedirectsToItsDefaultDocument)
     // Without a Host header: the machine's name and the port (not 80).
     EXPECT_EQ(a.headers.value("location"),
               QStringLiteral("http://%1:%2/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1());
-    // With one: the name the client asked for.
-    a = get("/sub", "Host: intranet.example:8080\r\n");
-    EXPECT_EQ(a.headers.value("location"), "http://intranet.example:8080/sub/index.htm");
-    // A Host that is no host name is not copied into the answer.
-    a = get("/sub", "Host: evil.example/\"><script>\r\n");
-    EXPECT_TRUE(a.headers.value("location").startsWith("http://" + CHttpServer::Instance().HostName().toLatin1()));
+    // What the client puts in "Host" is never copied into the answer.
+    for (const QByteArray host : {QByteArray("intranet.example:8080"), QByteArray("evil.example/\"><script>")}) {
+        a = get("/sub", "Host: " + host + "\r\n");
+        EXPECT_EQ(a.headers.value("location"),
+                  QStringLiteral("http://%1:%2/sub/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1())
+            << host.constData();
+    }
+}
+
+// Every answer forbids guessing at its type; the program's pages carry their content policy and
+// are kept by no cache. A method is a method in any case, and a client that ends its side after
+// the request still gets the whole answer.
+TEST_F(HttpServerTest, AnswersCarryTheirRulesAndReachHalfClosedClients)
+{
+    write(QStringLiteral("big.txt"), QByteArray(300000, 'b'));
+    port = start();
+    struct Case {
+        const char* request;
+        bool halfClose;
+        int status;
+        int bodySize;   // -1: the page of the main window
+        bool ownPage;
+    };
+    const Case cases[] = {
+        {"GET /page.htm HTTP/1.0\r\n\r\n", false, 200, 17, false},
+        {"head /page.htm HTTP/1.0\r\n\r\n", false, 200, 0, false},
+        {"head /zemvik.host?a=1 HTTP/1.0\r\n\r\n", false, 200, 0, true},
+        {"Head /zemvik.host?a=1 HTTP/1.0\r\n\r\n", false, 200, 0, true},
+        {"GET /zemvik.host?a=1 HTTP/1.0\r\n\r\n", false, 200, -1, true},
+        {"GET /zemvik.host?a=1 HTTP/1.0\r\n\r\n", true, 200, -1, true},
+        {"GET /page.htm HTTP/1.0\r\n\r\n", true, 200, 17, false},
+        {"GET /big.txt HTTP/1.0\r\n\r\n", true, 200, 300000, false},
+        {"GET /missing.htm HTTP/1.0\r\n\r\n", true, 404, 0, false},
+        {"GET /page.htm HTTP/1.0\r\n", true, 0, 0, false},   // cut short: no answer
+    };
+    const QByteArray page = QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт a=1</BODY></HTML>"));
+    for (const Case& c : cases) {
+        const HttpAnswer a = Fetch(port, c.request, {c.halfClose});
+        const std::string what = std::string(c.request).substr(0, 30) + (c.halfClose ? " (half-closed)" : "");
+        EXPECT_TRUE(a.ok) << what;
+        EXPECT_EQ(a.status, c.status) << what;
+        if (c.status == 0)
+            continue;
+        EXPECT_EQ(a.body.size(), c.bodySize < 0 ? page.size() : c.bodySize) << what;
+        EXPECT_EQ(a.headers.value("x-content-type-options"), "nosniff") << what;
+        EXPECT_EQ(a.headers.value("cache-control"), c.ownPage ? "no-store" : "") << what;
+        const QByteArray policy = a.headers.value("content-security-policy");
+        EXPECT_EQ(policy.contains("default-src 'self'") && policy.contains("script-src 'none'"), c.ownPage) << what;
+    }
 }
 
 TEST_F(HttpServerTest, IfModifiedSinceInItsThreeForms)
@@ -406,6 +449,21 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     EXPECT_EQ(checks, checked);
     // The session made before still works.
     EXPECT_EQ(get("/page.htm", "Cookie: " + token + "\r\n").status, 200);
+
+    // Tries are counted per user as well: another address gets no more tries at a user whose
+    // tries are used up, while other users may still log on from there.
+    const auto loginFrom = [&](const char* from, const QByteArray& form) {
+        return Fetch(port,
+                     "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form,
+                     {false, from});
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(loginFrom("127.0.0.3", "user=%D0%98%D0%B2%D0%B0%D0%BD%D0%BE%D0%B2&password=wrong").status, 401);
+    const int before = checks;
+    EXPECT_EQ(loginFrom("127.0.0.4", right).status, 429);
+    EXPECT_EQ(checks, before);
+    EXPECT_EQ(loginFrom("127.0.0.4", "user=other&password=x").status, 401);
+    EXPECT_EQ(checks, before + 1);
 }
 
 TEST_F(HttpServerTest, ManyConcurrentRequestsAllAnsweredRightly)

@@ -181,6 +181,32 @@ TEST_P(OperationsTest, StoredOperationChangesDeletesAndAddsTransactions)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM transactions WHERE tr_done = 2").toInt(), 4);
 }
 
+// Every state a live document may have comes back as it was saved, its transactions with it; an
+// incomplete document (a transaction without its credit account) stays incomplete.
+TEST_P(OperationsTest, EveryDoneStateRoundTrips)
+{
+    OPERATION_SAVE_INFO op = newOperation(2);
+    op.Trans[1].AccCrID = 0;
+    op.DoneState = osIncomplete;
+    const long id = save(op);
+    for (short state : {osIncomplete, osNotDone, osDone, osIncomplete}) {
+        Loaded loaded;
+        ASSERT_TRUE(loaded.LoadOne(id));
+        OPERATION_SAVE_INFO change;
+        static_cast<SHORT_OPERATION_INFO&>(change) = loaded.headers[0];
+        change.DoneState = state;
+        ASSERT_EQ(save(change), id) << state;
+        Loaded back;
+        ASSERT_TRUE(back.LoadOne(id));
+        EXPECT_EQ(back.headers[0].DoneState, state);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM transactions WHERE tr_done = " + QString::number(state)).toInt(), 2) << state;
+    }
+    OPERATION_SAVE_INFO wrong = newOperation(1);
+    wrong.DoneState = 3;
+    EXPECT_FALSE(DB_Operation_Save(wrong));
+    EXPECT_EQ(count("operations"), 1);
+}
+
 TEST_P(OperationsTest, LoadSevenDeliversEveryHeaderBeforeTheTransactions)
 {
     std::vector<long> ids;

@@ -4,7 +4,9 @@
 #include "outside/forms/formmanager.h"
 
 #include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/vbeditdoc.h"
 #include "base/scripteditor/vbeditmanager.h"
+#include "base/scripteditor/vbeditview.h"
 #include "base/storage/redirect.h"
 #include "base/ui/tests/uitest.h"
 #include "dialogs/tests/dialogtesting.h"
@@ -170,6 +172,37 @@ TEST_F(FormTest, ADesignedFormIsSavedAsAFormAndRunsWhereItCannotBeDesigned)
     closeWithOk(&title);
     EXPECT_EQ(extGetFormManager()->OpenForm(file, true, true), nullptr);
     EXPECT_EQ(title, QStringLiteral("Спроектированная"));
+    EXPECT_TRUE(extGetFormManager()->DesignedForms().empty());
+}
+
+// A form's program being edited is saved with the form, and its editor goes with the form.
+TEST_F(FormTest, TheProgramInTheEditorIsSavedWithTheFormAndClosesWithIt)
+{
+    CFormDoc* doc = extGetFormManager()->OpenForm(QString(), true, true);
+    ASSERT_NE(doc, nullptr);
+    doc->OnShowProgram();
+    auto* editor = dynamic_cast<CVBEditDoc*>(doc->m_pScriptEditor);
+    ASSERT_TRUE(editor && editor->EditView());
+    const auto type = [editor](const QString& text) {
+        editor->EditView()->moveCursor(QTextCursor::End);
+        editor->EditView()->insertPlainText(text);
+    };
+    type(QStringLiteral("' из редактора\n"));
+    const QString file = path(QStringLiteral("edited.zfm"));
+    doc->SetPathName(file, FALSE);
+    ASSERT_TRUE(doc->DoFileSave());
+    auto* read = new CFormDoc;
+    ASSERT_TRUE(read->OnOpenDocument(file));
+    EXPECT_TRUE(read->m_strScript.endsWith(QStringLiteral("' из редактора\n")));
+    read->ExternalRelease();
+
+    type(QStringLiteral("' ещё\n"));
+    auto* frame = dynamic_cast<CDialogFrame*>(doc->GetFirstView()->GetParentFrame());
+    ASSERT_TRUE(frame && frame->mainWindow());
+    frame->mainWindow()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1u);   // the unsaved program is asked about
+    EXPECT_FALSE(extGetScriptEditManager()->IsEditorOpened(editor));
     EXPECT_TRUE(extGetFormManager()->DesignedForms().empty());
 }
 

@@ -44,7 +44,12 @@ public:
         return S_OK;
     }
     QString GetCaption() { return caption; }
-    void SetCaption(QString c) { caption = std::move(c); }
+    void SetCaption(QString c)
+    {
+        caption = std::move(c);
+        if (onCaption)
+            onCaption();
+    }
 
     static const DispatchMap &dispatchMap()
     {
@@ -77,6 +82,7 @@ public:
 
     CConnectionPoint *point;
     QString caption = QStringLiteral("main");
+    std::function<void()> onCaption;   // a test's reaction to a new caption
 };
 
 struct RecordedError {
@@ -249,6 +255,42 @@ TEST_F(ActiveScriptTest, EventsReachHandlersOnlyWhileConnectedAndCancelComesBack
     EXPECT_EQ(engine->SetScriptState(SCRIPTSTATE_STARTED), E_SCRIPT_UNEXPECTED);
 }
 
+TEST_F(ActiveScriptTest, EventsFiredFromATerminatorRunInsideCallsLoopsWithAndHandlers)
+{
+    // A local's Class_Terminate sets the caption, which fires Changed: the handler runs inside
+    // the return of the procedure that held the local, and the caller goes on with its state.
+    book->onCaption = [this] { book->point->Fire(2, {COleVariant(book->caption)}); };
+    ASSERT_EQ(engine->AddNamedItem(ole(u"Book"), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE), S_OK);
+    ASSERT_EQ(run(QStringLiteral(
+                  "Dim seen\n"
+                  "Sub Book_Changed(v)\n  seen = seen & v & \";\"\nEnd Sub\n"
+                  "Class Closer\n  Public Tag\n  Private Sub Class_Terminate()\n    Book.Caption = Tag\n  End Sub\nEnd Class\n"
+                  "Function Work(n)\n  Dim c\n  Set c = New Closer\n  c.Tag = \"t\" & n\n  Work = n * 2\nEnd Function\n"
+                  "Function Total()\n  Dim s, i\n  For i = 1 To 3\n    s = s + Work(i)\n  Next\n  Total = s & \"/\" & i\nEnd Function\n"
+                  "Function InWith()\n  With New Closer\n    .Tag = \"w\"\n    InWith = Work(5)\n  End With\n  InWith = InWith + 1\nEnd Function\n"
+                  "Function Guarded()\n  On Error Resume Next\n  Dim c\n  Set c = New Closer\n  c.Tag = \"g\"\n"
+                  "  Guarded = Work(1) + Err.Number\n  Err.Raise 5\n  Guarded = Guarded + Err.Number\nEnd Function\n")),
+              S_OK);
+    ASSERT_EQ(engine->SetScriptState(SCRIPTSTATE_CONNECTED), S_OK);
+    EXPECT_EQ(eval(QStringLiteral("Total()")), QStringLiteral("12/4"));
+    EXPECT_EQ(eval(QStringLiteral("seen")), QStringLiteral("t1;t2;t3;"));
+    EXPECT_EQ(eval(QStringLiteral("InWith()")), QStringLiteral("11"));
+    EXPECT_EQ(eval(QStringLiteral("Guarded()")), QStringLiteral("7"));
+    EXPECT_EQ(eval(QStringLiteral("seen")), QStringLiteral("t1;t2;t3;t5;w;t1;g;"));
+    EXPECT_EQ(book->caption, QStringLiteral("g"));
+    book->onCaption = nullptr;
+}
+
+TEST_F(ActiveScriptTest, TextAppendedToAGlobalMemberOfAnItemGoesToTheMember)
+{
+    // Caption is not known when the text is compiled: the append finds the item's member when it
+    // runs, and reads, joins and stores through it.
+    ASSERT_EQ(engine->AddNamedItem(ole(u"App"), SCRIPTITEM_GLOBALMEMBERS), S_OK);
+    site.items.insert(QStringLiteral("app"), book->GetIDispatch(false));
+    ASSERT_EQ(run(QStringLiteral("Caption = Caption & \"-\" & \"x\"\nFor i = 1 To 2\n  Caption = Caption & i\nNext\n")), S_OK);
+    EXPECT_EQ(book->caption, QStringLiteral("main-x12"));
+}
+
 TEST_F(ActiveScriptTest, TypedByReferenceArgumentsGetTheHandlersValueInTheirOwnType)
 {
     ASSERT_EQ(engine->AddNamedItem(ole(u"Book"), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE), S_OK);
@@ -347,7 +389,23 @@ TEST_F(ActiveScriptTest, ErrorsReachTheSiteWithTheirPlace)
     // An item the site does not know is an undefined name where the script uses it.
     ASSERT_EQ(engine->AddNamedItem(ole(u"Ghost"), SCRIPTITEM_ISVISIBLE), S_OK);
     EXPECT_EQ(run(QStringLiteral("Option Explicit\nGhost.Run\n"), 4), SCRIPT_E_REPORTED);
-    EXPECT_EQ(site.errors.size(), 4u);
+    ASSERT_EQ(site.errors.size(), 4u);
+    EXPECT_EQ(site.errors[3].description, QStringLiteral("Variable is undefined: 'Ghost'"));
+}
+
+TEST_F(ActiveScriptTest, TheSiteSeesTheNameThatErrDescriptionLeavesOut)
+{
+    EXPECT_EQ(run(QStringLiteral("On Error Resume Next\nx = NoSuchFunction(1)\nseen = Err.Description\n"
+                                 "On Error GoTo 0\nx = NoSuchFunction(1)\n")),
+              SCRIPT_E_REPORTED);
+    EXPECT_EQ(eval(QStringLiteral("seen")), QStringLiteral("Type mismatch"));
+    ASSERT_EQ(site.errors.size(), 1u);
+    EXPECT_EQ(site.errors[0].description, QStringLiteral("Type mismatch: 'NoSuchFunction'"));
+    // A wrong argument count of a library function is a run-time error about the function.
+    EXPECT_EQ(run(QStringLiteral("Call LBound()\n")), SCRIPT_E_REPORTED);
+    ASSERT_EQ(site.errors.size(), 2u);
+    EXPECT_EQ(site.errors[1].description,
+              QStringLiteral("Wrong number of arguments or invalid property assignment: 'LBound'"));
 }
 
 TEST_F(ActiveScriptTest, EngineDialogsAreBracketedByEnableModeless)

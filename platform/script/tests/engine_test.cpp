@@ -6,6 +6,10 @@
 
 #include <QStringList>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace vbs;
@@ -196,4 +200,57 @@ TEST(Engine, OptionExplicitBelongsToItsText)
     EXPECT_FALSE(e.call(QStringLiteral("Strict"), nullptr, 0, nullptr, &err));
     EXPECT_EQ(err.number, ErrVariableUndefined);
     EXPECT_EQ(err.line, 4);
+}
+
+TEST(Engine, ATextGrownByAnyChainOfPartsIsAppendedInPlace)
+{
+    // s = s & a & b appends to s in its own block (linear in a loop); the general form would
+    // copy the whole of s at every turn. The local is not named by the parts, which may call.
+    Engine e;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
+        "Function Build(n)\n  Dim s, i, a\n  a = \"a\"\n  For i = 1 To n\n"
+        "    s = s & a & \"<\" & CStr(i) & \">\"\n  Next\n  Build = s\nEnd Function\n"
+        "Dim g, x, y\nx = \"x\" : y = \"y\"\ng = g & x & y\n")));
+    QString fn = e.disassemble(QStringLiteral("Build"));
+    EXPECT_TRUE(fn.contains(QStringLiteral("ConcatLocal"))) << fn.toStdString();
+    EXPECT_FALSE(fn.contains(QStringLiteral("RefLocal"))) << fn.toStdString();
+    QString main = e.disassemble(QString());
+    EXPECT_TRUE(main.contains(QStringLiteral("ConcatGlobal"))) << main.toStdString();
+    EXPECT_EQ(evalStr(e, QStringLiteral("Build(2) & g")), QStringLiteral("a<1>a<2>xy|String"));
+
+    // Variables used without Dim are appended to in place as well; Option Explicit still holds.
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("p = \"p\"\nFor i = 1 To 3\n  u = u & p & i\nNext\n")));
+    QString undeclared = e.disassemble(QString());
+    EXPECT_TRUE(undeclared.contains(QStringLiteral("ConcatName"))) << undeclared.toStdString();
+    EXPECT_EQ(evalStr(e, QStringLiteral("u")), QStringLiteral("p1p2p3|String"));
+    ScriptError err;
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("Option Explicit\nDim q\nnope = nope & q & q\n"), 0, 1, &err));
+    EXPECT_EQ(err.number, ErrVariableUndefined);
+}
+
+TEST(Engine, AReplaceWhoseResultCannotBeAllocatedIsOutOfStringSpace)
+{
+    // A result within the length a text may have, refused by the allocator: in a child whose
+    // address space is bounded, error 14 comes back to the script and the process goes on.
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            Engine e;
+            ScriptError err;
+            e.parseScriptText(QStringLiteral("s = Space(100000)\n"), 0, 1, &err);
+            // What the process has mapped now and 256 MB more: well below the 1 GB result.
+            unsigned long long pages = 0;
+            if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%llu", &pages) != 1)
+                    pages = 0;
+                std::fclose(statm);
+            }
+            limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + (256ull << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            bool ok = e.parseScriptText(
+                QStringLiteral("On Error Resume Next\nr = Replace(s, \" \", Space(5000))\nn = Err.Number\n"), 0, 1, &err);
+            std::exit(ok && evalStr(e, QStringLiteral("n")) == QStringLiteral("14|Long") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -54,12 +54,12 @@ TEST(Lexer, CommentsAndSeparators)
 
 TEST(Parser, PrecedenceFollowsTheLanguage)
 {
-    // -2 ^ 2 is -(2 ^ 2); Not binds looser than comparison; & looser than +.
+    // -2 ^ 2 is (-2) ^ 2; Not binds looser than comparison; & looser than +.
     Parser p(QStringLiteral("-2 ^ 2"));
     ExprPtr e = p.parseWholeExpression();
-    ASSERT_EQ(e->kind, ExprKind::Unary);
-    EXPECT_EQ(e->left->kind, ExprKind::Binary);
-    EXPECT_EQ(e->left->op, Op::Pow);
+    ASSERT_EQ(e->kind, ExprKind::Binary);
+    EXPECT_EQ(e->op, Op::Pow);
+    EXPECT_EQ(e->left->kind, ExprKind::Unary);
 
     Parser q(QStringLiteral("Not a = b"));
     e = q.parseWholeExpression();

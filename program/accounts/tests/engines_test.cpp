@@ -15,6 +15,7 @@
 #include "program/accounts/currency.h"
 #include "program/accounts/ratekinds.h"
 #include "program/accounts/rates.h"
+#include "program/accounts/register.h"
 
 #include <QCoreApplication>
 
@@ -252,6 +253,41 @@ TEST_P(CurrencyEngines, BankAccountsOfAnAgent)
     auto* again = new CBankAccounts(agent);
     EXPECT_EQ(again->GetCount(), 1);
     again->ExternalRelease();
+}
+
+// The currencies and rate kinds belong to the open book: the next book reads its own and has no
+// default kind of the one before; a read that failed is tried again, not kept as an empty list.
+TEST_P(CurrencyEngines, ASecondBookReadsItsOwnCurrenciesAndRateKinds)
+{
+    static const bool registered = (RegisterAccountObjects(), true);   // the releases at a close
+    (void)registered;
+    const long official = rateKind(QStringLiteral("Официальный"), true);
+    EXPECT_EQ(CRateKindHash::DefaultID(), official);
+    EXPECT_EQ(CCurrencyHash::FindByCode(QStringLiteral("USD")), usd);
+
+    zdbtest::TestDatabase other(GetParam());
+    const QString second = writeUdl(QStringLiteral("second.udl"), other.initString(GetParam() == zdb::Engine::SQLite));
+    const auto reopen = [&] {
+        if (GetParam() == zdb::Engine::PostgreSQL)
+            logons_.push_back({other.settings().user, other.settings().password});
+        return extGetIDataSource()->Open(second);
+    };
+    extGetIDataSource()->Close();
+    ASSERT_TRUE(reopen());
+    const long eur = currency(u"978", u"EUR", u"Евро");
+    EXPECT_EQ(CRateKindHash::DefaultID(), 0);
+    EXPECT_EQ(CCurrencyHash::FindByCode(QStringLiteral("USD")), 0);
+    EXPECT_EQ(CCurrencyHash::FindByCode(QStringLiteral("EUR")), eur);
+
+    extGetIDataSource()->Close();
+    messages_.clear();
+    EXPECT_EQ(CCurrencyHash::FindByCode(QStringLiteral("EUR")), 0);
+    EXPECT_EQ(CRateKindHash::DefaultID(), 0);
+    EXPECT_EQ(messages_.size(), 2u) << "each failed read is reported";
+    ASSERT_TRUE(reopen());
+    const long market = rateKind(QStringLiteral("Биржевой"), true);
+    EXPECT_EQ(CCurrencyHash::FindByCode(QStringLiteral("EUR")), eur);
+    EXPECT_EQ(CRateKindHash::DefaultID(), market);
 }
 
 ZDB_BOTH_ENGINES(CurrencyEngines);

@@ -96,6 +96,34 @@ TEST_P(Items, UnitsAreCachedOnceAndFoundByTheBeginningOfTheirShortName)
     EXPECT_EQ(UnitShortName(litre), QStringLiteral("л"));
 }
 
+// The units belong to the open book: the next book reads its own, and a read that failed is
+// tried again, not kept as an empty list.
+TEST_P(Items, UnitsGoWithTheirBookAndAFailedReadIsTriedAgain)
+{
+    const long kg = unit(QStringLiteral("кг"));
+    ASSERT_NE(FindUnit(kg), nullptr);
+    zdbtest::TestDatabase other(GetParam());
+    const QString second = writeUdl(QStringLiteral("second.udl"), other.initString(GetParam() == zdb::Engine::SQLite));
+    if (GetParam() == zdb::Engine::PostgreSQL)
+        logons_.push_back({other.settings().user, other.settings().password});
+    extGetIDataSource()->Close();
+    ASSERT_TRUE(extGetIDataSource()->Open(second));
+    const long pcs = unit(QStringLiteral("шт"));
+    ASSERT_NE(FindUnit(pcs), nullptr);
+    EXPECT_EQ(UnitShortName(pcs), QStringLiteral("шт"));
+    EXPECT_EQ(FindUnitIdByName(QStringLiteral("кг")), 0);
+
+    extGetIDataSource()->Close();
+    messages_.clear();
+    EXPECT_EQ(FindUnit(pcs), nullptr);
+    EXPECT_EQ(messages_.size(), 1u) << "the failed read is reported";
+    if (GetParam() == zdb::Engine::PostgreSQL)
+        logons_.push_back({other.settings().user, other.settings().password});
+    ASSERT_TRUE(extGetIDataSource()->Open(second));
+    ASSERT_NE(FindUnit(pcs), nullptr);
+    EXPECT_EQ(UnitShortName(pcs), QStringLiteral("шт"));
+}
+
 TEST_P(Items, ScriptsWorkOnCopiesOfUnits)
 {
     const long kg = unit(QStringLiteral("кг"), QStringLiteral("Килограмм"));
@@ -348,6 +376,7 @@ TEST_P(Items, RecipesKeepTheirEntries)
     EXPECT_EQ(eval(QStringLiteral("Other.ItemID(%1).Name & \" \" & Other.RemoveID(%1) & \" \" & R2.Count")
                        .arg(recipe).toUtf8().constData()),
               "Хлеб True 1");
+    EXPECT_EQ(GetRecipe(recipe)->m_name, QString()) << "deleted: no longer cached";
     ReleaseAllRecipes();
     probe().Add(QStringLiteral("R3"), GetEntityRecipesDispatch(item));
     EXPECT_EQ(eval("R3.Count"), "0");

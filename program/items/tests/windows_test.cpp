@@ -672,8 +672,8 @@ TEST_P(ItemWindows, AnItemsTypeIsChangedInItsDialog)
 }
 
 // The units page lists the item's further units with their conversions to its own unit; a new
-// unit is written at once, the same unit twice is refused, a move keeps the selection; the series
-// page lists the item's series.
+// unit is written at once, the same unit twice is refused, an edited one is rewritten in place, a
+// move keeps the selection; the series page lists the item's series.
 TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
 {
     UNIT_INFO kg, bag, box;
@@ -718,6 +718,16 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
             one->EndDialog(IDCANCEL);
         });
         page->OnNew();
+        reflist::Select(page->list(), 0);
+        whileModal([&] {
+            auto* one = modal<CEntUnitItemDlg>();
+            ASSERT_TRUE(one);
+            EXPECT_EQ(control<QLineEdit>(one->GetSafeHwnd(), 11005)->text(), QStringLiteral("ящик"));
+            one->SetDlgItemText(11006, QStringLiteral("12"));
+            one->OnOK();
+        });
+        page->OnEdit();
+        EXPECT_TRUE(column(page->list(), 1).value(0).contains(QStringLiteral("ящик = 12"))) << qPrintable(column(page->list(), 1).value(0));
         reflist::Select(page->list(), 1);
         page->OnMove(33236);
         EXPECT_EQ(column(page->list(), 0), (QStringList{"мешок", "ящик"}));
@@ -735,6 +745,8 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
     ASSERT_EQ(stored->Entries().size(), 2u);
     EXPECT_EQ(stored->Entries()[0]->m_unitId, bag.ID) << "moved up in the book";
     EXPECT_EQ(stored->Entries()[0]->m_num.m_cur.int64, 500000);
+    EXPECT_EQ(stored->Entries()[1]->m_unitId, box.ID);
+    EXPECT_EQ(stored->Entries()[1]->m_num.m_cur.int64, 120000) << "edited";
     stored->ExternalRelease();
 }
 

@@ -3,8 +3,11 @@
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
+#include "base/foundation/datetext.h"
 #include "base/ui/appdata.h"
 #include "data/session/sysparams.h"
+#include "database/connection.h"
+#include "database/registry.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
@@ -317,6 +320,96 @@ TEST_F(Journal, RefusedEditsSayWhyAndChangeNothing)
     EXPECT_FALSE(m_journal->WorkingCopy()->IsModified());
     m_journal->CancelEdit();
     EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_lists[0]->m_rows[0]->m_accDb, accountId("62"));
+}
+
+// Editing in place takes the document's named lock, as the operation editor does: while another
+// user holds it the edit is refused with the message naming that user, and while the journal edits
+// nobody else can take it.
+TEST_F(Journal, EditingTakesTheDocumentsLockAndNamesWhoHoldsIt)
+{
+    const long id = save(QStringLiteral("Занятая"), 7, {{"62", "90", 100}});
+    fillAll();
+    zdb::ConnectionSettings settings;
+    settings.file = TestFolder() + QStringLiteral("/demo/demo.zdb");
+    settings.user = QStringLiteral("Петрова");
+    const auto other = zdb::Connection::open(settings);
+    const auto lock = [&](const char* procedure) {
+        zdb::Call call(*other, {QStringLiteral("op_%1").arg(id)});
+        zdb::runProcedure(*zdb::findProcedure(QString::fromLatin1(procedure)), call);
+        return call.returnValue().value_or(-1000);
+    };
+    ASSERT_EQ(lock("bp_applock"), 0);
+    EXPECT_FALSE(m_journal->BeginEdit());
+    EXPECT_FALSE(m_journal->IsEditing());
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].startsWith(CResources::LoadString(28130))) << qPrintable(m_messages[0]);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("\"Петрова\""))) << qPrintable(m_messages[0]);
+
+    ASSERT_EQ(lock("bp_appunlock"), 0);
+    ASSERT_TRUE(m_journal->BeginEdit());
+    EXPECT_EQ(lock("bp_applock"), -1) << "the journal holds it";
+    m_journal->CancelEdit();
+    EXPECT_EQ(lock("bp_applock"), 0) << "given up with the edit";
+    EXPECT_EQ(lock("bp_appunlock"), 0);
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColSum, 0));
+    type(QStringLiteral("150"));
+    ASSERT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(lock("bp_applock"), 0) << "given up after the save";
+}
+
+// A date that does not parse stays in its cell, marked: the cell is not left, the document's and
+// its rows' dates stay, and nothing is saved until the date is mended.
+TEST_F(Journal, AMistypedDateStaysMarkedAndNothingIsSavedUntilMended)
+{
+    const long id = save(QStringLiteral("Дата"), 10, {{"62", "90", 100}});
+    fillAll();
+    const COleDateTime day(m_year, m_month, 10, 0, 0, 0);
+    struct Case {
+        int line;
+        const char* typed;
+    };
+    for (const Case& c : {Case{0, "zzz"}, Case{0, "31.02.2050"}, Case{1, "zzz"}}) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(m_journal->BeginEdit());
+        ASSERT_TRUE(m_journal->MoveToCell(kJrnColDate, c.line));
+        type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(m_journal->Editor()->text(), QString::fromLatin1(c.typed));
+        EXPECT_TRUE(m_journal->Editor()->IsMarked());
+        EXPECT_EQ(m_journal->WorkingCopy()->m_date, day);
+        EXPECT_EQ(m_journal->WorkingCopy()->m_lists[0]->m_rows[0]->m_date, day);
+        EXPECT_FALSE(m_journal->MoveToCell(kJrnColSum, c.line));
+        EXPECT_EQ(m_journal->CurrentColumn(), kJrnColDate);
+        m_journal->OnEditKey(Qt::Key_Return, {});
+        EXPECT_TRUE(m_journal->IsEditing());
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        m_journal->CancelEdit();
+    }
+    // Mended, it is taken and saved.
+    ASSERT_TRUE(m_journal->BeginEdit());
+    type(QStringLiteral("zzz"));
+    type(extFormatDateTime(COleDateTime(m_year, m_month, 12, 0, 0, 0)));
+    EXPECT_FALSE(m_journal->Editor()->IsMarked());
+    ASSERT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    COperationHash::Remove(id);
+    EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_date, COleDateTime(m_year, m_month, 12, 0, 0, 0));
+}
+
+// An off-balance account typed against a balance one is warned of, as in the operation's own
+// cells, and is set.
+TEST_F(Journal, AnOffBalanceAccountAgainstABalanceOneIsWarned)
+{
+    save(QStringLiteral("Забалансовый"), 8, {{"62", "90", 100}});
+    fillAll();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 1));
+    type(QStringLiteral("001"));
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28103)});
+    EXPECT_EQ(m_journal->WorkingCopy()->m_lists[0]->m_rows[0]->m_accDb, accountId("001"));
+    m_messages.clear();
+    type(QStringLiteral("60"));
+    EXPECT_TRUE(m_messages.isEmpty()) << "two balance accounts";
+    m_journal->CancelEdit();
 }
 
 TEST_F(Journal, FailedSaveKeepsTheEditAndCancelRestoresTheRow)

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
+
 namespace {
 
 XmlImportPlan read(const QByteArray& xml)
@@ -125,6 +127,9 @@ TEST_F(XmlImport, BadFilesAreRefusedWhole)
                               "<r source-application=\"salvex7\"><t><transaction no=\"1\"><db code=\"&b;\"/></transaction></t></r>";
     const QByteArray external = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
                                 "<r source-application=\"salvex7\"><t><transaction no=\"1\"><db code=\"&x;\"/></transaction></t></r>";
+    QByteArray manyAttributes;
+    for (int i = 0; i < 20000; ++i)
+        manyAttributes += "a" + QByteArray::number(i) + "=\"1\" ";
     const Case cases[] = {
         {"<r><t/></r>", "source-application"},
         {file("<t><transaction no=\"1\"><db code=\"62\"/></transaction><transaction><db code=\"90\"/></transaction></t>"), "\"no\""},
@@ -135,6 +140,14 @@ TEST_F(XmlImport, BadFilesAreRefusedWhole)
         {file("<t><transaction no=\"99999999999999999999\"/></t>"), "99999999999999999999"},
         {file("<t><transaction no=\"1\"><value sum=\"12x\"/></transaction></t>"), "\"12x\""},
         {file("<t><transaction no=\"1\"><value sum=\"1e400\"/></transaction></t>"), "\"1e400\""},
+        // Numbers are what the format allows, or nothing: no reading of a number's front.
+        {file("<t><transaction no=\"12abc\"/></t>"), "\"12abc\""},
+        {file("<t><transaction no=\"1.5\"/></t>"), "\"1.5\""},
+        {file("<t><transaction no=\"1\"><value sum=\"\"/></transaction></t>"), "\"\""},
+        {file("<t><transaction no=\"1\"><value sum=\"(5)\"/></transaction></t>"), "\"(5)\""},
+        {file("<t><transaction no=\"1\"><value sum=\"1.00005\"/></transaction></t>"), "\"1.00005\""},
+        // One element with a huge number of attributes is refused before it is parsed.
+        {file("<t><transaction no=\"1\"><extra " + manyAttributes + "/></transaction></t>"), "256"},
         {laughs, "DOCTYPE"},
         {external, "DOCTYPE"},
         {file("<t><transaction no=\"1\"><db code=\"&undeclared;\"/></transaction></t>"), "XML"},
@@ -152,8 +165,48 @@ TEST_F(XmlImport, BadFilesAreRefusedWhole)
         EXPECT_TRUE(plan.error.contains(QString::fromUtf8(c.reason))) << shown << " -> " << qPrintable(plan.error);
     }
     // The line of the fault is told.
-    const QString error = read(file("\n\n<t>\n<transaction no=\"1\">\n<value sum=\"?\"/></transaction></t>")).error;
+    QString error = read(file("\n\n<t>\n<transaction no=\"1\">\n<value sum=\"?\"/></transaction></t>")).error;
     EXPECT_TRUE(error.endsWith(QStringLiteral("(строка 6)."))) << qPrintable(error);
+    error = read(file("\n<t>\n<transaction no=\"1\">\n<x " + manyAttributes + "/></transaction></t>")).error;
+    EXPECT_TRUE(error.endsWith(QStringLiteral("(строка 5)."))) << qPrintable(error);
+}
+
+// The numbers of the format, exactly: a transaction number of digits after blanks and a sign; a
+// sum of digits with at most four decimals after a point or a comma.
+TEST(XmlNumbers, OnlyWhatTheFormatAllows)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        long number;
+    } numbers[] = {
+        {"1", true, 1}, {" +3", true, 3}, {"-4", true, -4}, {"100000", true, 100000}, {"007", true, 7},
+        {"", false, 0}, {" ", false, 0}, {"+", false, 0}, {"12abc", false, 0}, {"1.5", false, 0},
+        {"3 ", false, 0}, {"1e3", false, 0}, {"100001", false, 0}, {"0x10", false, 0},
+    };
+    for (const auto& c : numbers) {
+        long number = -99;
+        EXPECT_EQ(XmlTransactionNumber(QString::fromLatin1(c.text), number), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(number, c.number) << c.text;
+    }
+    const struct {
+        const char* text;
+        bool ok;
+        qint64 units;   // ten-thousandths
+    } sums[] = {
+        {"7", true, 70000}, {"100,50", true, 1005000}, {"-2.25", true, -22500}, {" 1.0001 ", true, 10001},
+        {"+0,5", true, 5000}, {"922337203685477.5807", true, std::numeric_limits<qint64>::max()},
+        {"", false, 0}, {" ", false, 0}, {"(5)", false, 0}, {"1.00005", false, 0}, {"1.", false, 0},
+        {".5", false, 0}, {"1,5,0", false, 0}, {"1 000", false, 0}, {"5-", false, 0}, {"1e3", false, 0},
+        {"922337203685477.5808", false, 0}, {"99999999999999999999", false, 0}, {"--1", false, 0},
+    };
+    for (const auto& c : sums) {
+        COleCurrency sum;
+        EXPECT_EQ(XmlSum(QString::fromLatin1(c.text), sum), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(CY(sum).int64, c.units) << c.text;
+    }
 }
 
 // A small file into the demo book: one new operation dated today, transactions 1 and 3 filled
@@ -200,4 +253,29 @@ TEST_F(XmlImport, SmallFileIsImportedAndReadBack)
     m_messages.clear();
     EXPECT_FALSE(ImportTransactionsFile(m_dir.filePath(QStringLiteral("missing.xml"))));
     EXPECT_EQ(m_messages.size(), 1);
+}
+
+// An import stopped half way saves nothing: the next operation saved takes the very next id.
+TEST_F(XmlImport, StoppedImportSavesNothing)
+{
+    QByteArray body = "<t>";
+    for (int i = 1; i <= 3000; ++i)
+        body += "<transaction no=\"" + QByteArray::number(i) + "\"><db code=\"62\"/><cr code=\"90\"/><value sum=\"1\"/></transaction>";
+    const XmlImportPlan plan = read(file(body + "</t>"));
+    ASSERT_TRUE(plan.ok) << qPrintable(plan.error);
+    XmlImportPlan small;
+    small.ok = true;
+    small.steps.assign(plan.steps.begin(), plan.steps.begin() + 3);
+    const long before = ImportTransactionsPlan(small);
+    ASSERT_NE(before, 0);
+    std::vector<size_t> told;
+    EXPECT_EQ(ImportTransactionsPlan(plan, [&](size_t done) {
+                  told.push_back(done);
+                  return told.size() < 3;
+              }),
+              0);
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_LT(told.back(), plan.steps.size());
+    EXPECT_EQ(ImportTransactionsPlan(small), before + 1);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }

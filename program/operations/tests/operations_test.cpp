@@ -15,6 +15,7 @@
 #include "data/reference/accounts.h"
 #include "data/operations/store.h"
 #include "data/session/datasource.h"
+#include "database/tests/testdb.h"
 #include "platform/core/profilestore.h"
 #include "platform/oledb/udl.h"
 #include "program/demo/demobook.h"
@@ -354,6 +355,50 @@ TEST_F(Operations, HtmlValuesAgainstTheZeroAccount)
                                   "(mm.Trans(1, 2).AccDbID = %1)").arg(zero)),
               "2 200 0/200 True");
     EXPECT_EQ(eval(QStringLiteral("mm.Save")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A sort is a change saved whole: the rows are written anew in their new order, so that a later
+// edit of a row changes that row alone. The document, its rows lacking their accounts, is
+// incomplete, is stored so and reads back so, and asking whether it is done changes nothing. On
+// the demo book, then on a book of the server when there is one.
+TEST_F(Operations, ASortedListIsSavedInOrderAndAnIncompleteDocumentStaysSo)
+{
+    const auto check = [&](const char* book) {
+        SCOPED_TRACE(book);
+        ASSERT_EQ(run(QStringLiteral("Set s = Workarea.CreateOperation : s.Name = \"Сортировка\"\n"
+                                     "s.Trans(1, 1).Sum = 30 : s.Trans(1, 2).Sum = 10 : s.Trans(1, 3).Sum = 20 : s.Sum = 60\n"
+                                     "first = s.Save\n"
+                                     "s.TransList(1).Sort 2\n"
+                                     "sorted = s.Modified\n"
+                                     "s.Trans(1, 1).Sum = 11\n"
+                                     "second = s.Save")),
+                  "");
+        EXPECT_EQ(eval(QStringLiteral("first & \" \" & sorted & \" \" & second")), "True True True")
+            << qPrintable(m_messages.join(QLatin1Char('\n')));
+        const long id = std::stol(eval(QStringLiteral("s.ID")));
+        Stored stored;
+        ASSERT_TRUE(stored.LoadOne(id));
+        ASSERT_EQ(stored.headers.size(), 1u);
+        EXPECT_EQ(stored.layout(), "0.0:0/0=11 0.1:0/0=20 0.2:0/0=30 ");
+        EXPECT_EQ(stored.headers[0].DoneState, osIncomplete);
+        COperationHash::Remove(id);
+        ASSERT_EQ(run(QStringLiteral("Set back = Workarea.Operation(%1)").arg(id)), "");
+        EXPECT_EQ(eval(QStringLiteral("back.TransList(1).Sum & \" \" & back.Done & \" \" & back.Modified")), "61 False False");
+    };
+    check("demo book");
+    if (!zdbtest::postgresAvailable())
+        return;
+    zdbtest::TestDatabase db(zdb::Engine::PostgreSQL);
+    const QString udl = db.folder() + QStringLiteral("/book.udl");
+    ASSERT_TRUE(oledb::WriteUdlFile(udl, db.initString(false)));
+    m_probe->Run(QStringLiteral("Function Logon()\n Logon = \"uid=%1;pwd=%2\"\nEnd Function")
+                     .arg(db.settings().user, db.settings().password));
+    ASSERT_EQ(eval(QStringLiteral("Workarea.OpenDatabase2(\"%1\", Logon())").arg(udl)), "True")
+        << qPrintable(m_messages.join(QLatin1Char('\n')));
+    extGetAppData()->SetMyCompanyID(1);   // a new book has no own company yet
+    check("server book");
+    ASSERT_EQ(run(QStringLiteral("Set s = Nothing : Set back = Nothing")), "");
+    m_app->CloseDatabase();
 }
 
 TEST_F(Operations, CachesAreEmptiedWhenTheBookCloses)

@@ -4,20 +4,24 @@
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
+#include "base/controls/datecombo.h"
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
+#include "program/demo/demobook.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
 #include "program/templates/templatechanged.h"
+#include "program/templates/templateelement.h"
 #include "program/templates/templateeditor.h"
 #include "program/templates/templatepages.h"
 #include "program/templates/templatesections.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -32,7 +36,7 @@ protected:
             RegisterElementCollections();
             registered = true;
         }
-        ASSERT_TRUE(Start({DemoUdl()}));
+        ASSERT_TRUE(Start({udl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
         m_probe->Run(QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")"));
@@ -44,6 +48,7 @@ protected:
         m_probe.reset();
         ShellTest::TearDown();
     }
+    virtual QString udl() const { return DemoUdl(); }
     long makeTemplate(const QString& name, const QString& script)
     {
         const long id = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, name, GUID_NULL);
@@ -60,6 +65,46 @@ protected:
         QString text;
         EXPECT_TRUE(info.DB_LoadScript(text));
         return text;
+    }
+    // Opens the template's sheet and confirms it as it stands; the re-application offered after
+    // the store, if any, is declined.
+    bool confirmUnchanged(long id)
+    {
+        whileModal([&] {
+            auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(sheet, nullptr);
+            sheet->PressButton(IDOK);
+        });
+        QTimer decline;
+        decline.setInterval(0);
+        QObject::connect(&decline, &QTimer::timeout, [] {
+            if (auto* offer = dynamic_cast<CTemplateChangedDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget())))
+                offer->OnCancel();
+        });
+        decline.start();
+        return EditTemplate(id);
+    }
+    // The demo book's templates (those in its groups), by id.
+    static std::vector<FULL_TEMPLATE_INFO> demoTemplates()
+    {
+        struct Rows : DBC_TEMPLATE_QUERY {
+            void OnRow(const SHORT_TEMPLATE_INFO& row) override { rows.push_back(row); }
+            std::vector<SHORT_TEMPLATE_INFO> rows;
+        } groups;
+        QUERY_TREE root;
+        EXPECT_TRUE(groups.Query(root));
+        std::vector<FULL_TEMPLATE_INFO> found;
+        for (const SHORT_TEMPLATE_INFO& group : groups.rows) {
+            Rows nested;
+            EXPECT_TRUE(nested.QueryNested(group.ID));
+            for (const SHORT_TEMPLATE_INFO& row : nested.rows) {
+                FULL_TEMPLATE_INFO card;
+                card.ID = row.ID;
+                if (row.Type != 0 && card.DB_Load() == LoadResultLoaded)
+                    found.push_back(card);
+            }
+        }
+        return found;
     }
     std::string run(const QString& s) { return m_probe->Run(s); }
     std::string eval(const QString& s) { return m_probe->Eval(s); }
@@ -232,6 +277,172 @@ TEST_F(TemplateEditing, ReapplicationChangesTheOperationsAndReportsTheRefusedOne
     });
     EXPECT_EQ(detach.DoModal(), IDOK);
     EXPECT_EQ(SHORT_TEMPLATE_INFO::CountOps(tid), 0);
+}
+
+// The demo book with its templates and documents, for this suite alone.
+class DemoTemplates : public TemplateEditing {
+protected:
+    static void SetUpTestSuite()
+    {
+        QString error;
+        ASSERT_TRUE(CreateDemoBook(TestFolder() + QStringLiteral("/templates/demo.zdb"), bookUdl(), &error, DemoContent::WithDocuments))
+            << qPrintable(error);
+    }
+    static QString bookUdl() { return TestFolder() + QStringLiteral("/templates/demo.udl"); }
+    QString udl() const override { return bookUdl(); }
+};
+
+TEST_F(DemoTemplates, HandWrittenProgramsSurviveTheSheetConfirmedUnchanged)
+{
+    // The demo book's templates are programs without generated sections.
+    const std::vector<FULL_TEMPLATE_INFO> demo = demoTemplates();
+    ASSERT_EQ(demo.size(), 4u);
+    for (const FULL_TEMPLATE_INFO& t : demo) {
+        SCOPED_TRACE(t.Name.toQString().toStdString());
+        const QString before = scriptOf(t.ID);
+        m_messages.clear();
+        EXPECT_TRUE(confirmUnchanged(t.ID));
+        FULL_TEMPLATE_INFO after;
+        after.ID = t.ID;
+        ASSERT_EQ(after.DB_Load(), LoadResultLoaded);
+        const QString stored = scriptOf(t.ID);
+        EXPECT_EQ(stored, before);
+        EXPECT_EQ(after.FormID, t.FormID);
+        // Its operations still run the program.
+        ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll").arg(t.ID)), "");
+        EXPECT_NE(eval(QStringLiteral("op.Trans(1).AccDbID")), "0");
+        EXPECT_EQ(m_messages, QStringList()) << qPrintable(m_messages.join(u'\n'));
+    }
+
+    // A row set in the sheet of such a program goes into the author's procedure, which runs it.
+    const long tid = makeTemplate(QStringLiteral("Авторская"),
+                                  crlf(QStringLiteral("Sub Template_OnApply(op)\n    op.Name = \"Своя\"\nEnd Sub\n")));
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->m_grid.SetCellText({1, 0}, QStringLiteral("01"));
+        sheet->PressButton(IDOK);
+    });
+    EXPECT_TRUE(EditTemplate(tid));
+    EXPECT_EQ(scriptOf(tid).count(QStringLiteral("Sub Template_OnApply")), 1) << qPrintable(scriptOf(tid));
+    m_messages.clear();
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll").arg(tid)), "");
+    EXPECT_EQ(eval(QStringLiteral("op.Name & \"|\" & (op.Trans(1).AccDbID = a01)")), "Своя|True");
+    EXPECT_EQ(m_messages, QStringList()) << qPrintable(m_messages.join(u'\n'));
+}
+
+TEST_F(DemoTemplates, TheCachedTemplateHasTheStoredFormAtOnce)
+{
+    const std::vector<FULL_TEMPLATE_INFO> demo = demoTemplates();
+    const auto withForm = std::find_if(demo.begin(), demo.end(), [](const FULL_TEMPLATE_INFO& t) { return t.FormID != 0; });
+    ASSERT_NE(withForm, demo.end());
+    const long form = withForm->FormID;
+    const long tid = makeTemplate(QStringLiteral("С формой"),
+                                  crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransCount = 1\n"
+                                                      "  op.FormID = %1\n  '}} END_APPLY\nEnd Sub\n"))
+                                      .arg(form));
+    auto* cached = dynamic_cast<CTemplate*>(CElementRegistry::GetTemplateNode(tid));
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->m_nFormID, 0);
+    EXPECT_TRUE(confirmUnchanged(tid));
+    FULL_TEMPLATE_INFO stored;
+    stored.ID = tid;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.FormID, form);
+    EXPECT_EQ(cached->m_nFormID, form);
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Template(%1).FormID").arg(tid)), std::to_string(form));
+}
+
+class TemplateReapplying : public TemplateEditing {
+protected:
+    long makeOp(long tid, int sum, int daysAgo = 0)
+    {
+        run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.Name = \"до\" : op.SetDate Date - %3\n"
+                           "op.Trans(1).AccDbID = a01 : op.Trans(1).AccCrID = a02 : op.Trans(1).Sum = %2 : op.Sum = %2")
+                .arg(tid)
+                .arg(sum)
+                .arg(daysAgo));
+        EXPECT_EQ(eval(QStringLiteral("op.Save")), "True");
+        return std::stol(eval(QStringLiteral("op.ID")));
+    }
+    void setScript(long tid, const QString& script)
+    {
+        FULL_TEMPLATE_INFO info;
+        info.ID = tid;
+        ASSERT_TRUE(info.DB_SaveScript(crlf(script), false));
+    }
+    std::string names(const std::vector<long>& ids)
+    {
+        QStringList parts;
+        for (long id : ids) {
+            COperationHash::Remove(id);
+            parts << QStringLiteral("Workarea.Operation(%1).Name").arg(id);
+        }
+        return eval(parts.join(QStringLiteral(" & \"|\" & ")));
+    }
+    // Runs the dialog with the choice (its radio control), the date when it is the third.
+    int runDialog(CTemplateChangedDialog& dlg, long tid, int count, UINT choice, std::function<void()> duringRun = {},
+                  int daysAgo = 0)
+    {
+        dlg.m_nTemplateID = tid;
+        dlg.m_nCount = count;
+        whileModal([&] {
+            qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(choice))->click();
+            COleDateTime from = COleDateTime::GetCurrentTime() - COleDateTimeSpan(daysAgo, 0, 0, 0);
+            dlg.DateCombo().SetDate(from);
+            if (duringRun)
+                QTimer::singleShot(0, duringRun);
+            dlg.OnOK();
+        });
+        return dlg.DoModal();
+    }
+};
+
+TEST_F(TemplateReapplying, OkEnterAndEscapeDuringTheRunStartNothingElse)
+{
+    const long tid = makeTemplate(QStringLiteral("Один раз"), crlf(QStringLiteral("Sub Template_OnApply(op) : End Sub\n")));
+    const std::vector<long> ops = {makeOp(tid, 100), makeOp(tid, 200)};
+    setScript(tid, QStringLiteral("Sub Template_OnEdit(op) : op.Name = op.Name & \"+\" : End Sub\n"));
+    CTemplateChangedDialog dlg;
+    bool okDisabled = false;
+    // Comes while the first operation's run pumps the window messages.
+    const auto pressEverything = [&] {
+        okDisabled = !dlg.GetDlgItem(IDOK)->IsWindowEnabled();
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDOK))->click();
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    };
+    EXPECT_EQ(runDialog(dlg, tid, 2, IDC_TMLCH_ALL, pressEverything), IDOK);
+    EXPECT_TRUE(okDisabled);
+    EXPECT_EQ(names(ops), "до+|до+");
+}
+
+TEST_F(TemplateReapplying, AFailureLeavesItsOperationAsItWasAndTheOthersRun)
+{
+    const long tid = makeTemplate(QStringLiteral("По одной"), crlf(QStringLiteral("Sub Template_OnApply(op) : End Sub\n")));
+    const long old = makeOp(tid, 50, 10);
+    const std::vector<long> recent = {makeOp(tid, 100), makeOp(tid, 200), makeOp(tid, 300)};
+
+    // A script that does not start: nothing is detached, nothing run.
+    setScript(tid, QStringLiteral("Sub Template_OnEdit(op) : op.Name = \"после\"\nEnd Sub\nSub Broken(\n"));
+    CTemplateChangedDialog broken;
+    EXPECT_EQ(runDialog(broken, tid, 4, IDC_TMLCH_FROM, {}, 5), IDCANCEL);
+    EXPECT_EQ(SHORT_TEMPLATE_INFO::CountOps(tid), 4);
+    EXPECT_EQ(names(recent), "до|до|до");
+
+    // An error in a handler halfway through one operation: that one keeps its stored values, the
+    // rest are run and saved, the older one is detached.
+    setScript(tid, QStringLiteral("Sub Template_OnEdit(op)\n op.Name = \"после\"\n If op.Sum = 200 Then Err.Raise 5\nEnd Sub\n"));
+    CTemplateChangedDialog dlg;
+    m_messages.clear();
+    EXPECT_EQ(runDialog(dlg, tid, 4, IDC_TMLCH_FROM, {}, 5), IDOK);
+    EXPECT_EQ(dlg.m_refused, std::vector<long>{recent[1]});
+    EXPECT_EQ(names(recent), "после|до|после");
+    EXPECT_EQ(names({old}), "до");
+    EXPECT_EQ(SHORT_TEMPLATE_INFO::CountOps(tid), 3);
+    ASSERT_FALSE(m_messages.isEmpty());
+    EXPECT_TRUE(m_messages.last().contains(QString::number(recent[1]))) << qPrintable(m_messages.join(u'\n'));
 }
 
 } // namespace

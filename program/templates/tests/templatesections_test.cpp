@@ -159,6 +159,66 @@ TEST(TemplateSections, RebuildKeepsTheUsersCodeAndAddsMissingSections)
     EXPECT_TRUE(out.startsWith(crlf("  '{{ BEGIN_EDIT\n  '--Число проводок--\n  op.TransCount = 2\n  op.LockUI &H8\n  '}} END_EDIT\n")));
 }
 
+TEST(TemplateSections, ExpressionsComeBackAsTheyWereWritten)
+{
+    // Word operators, "^" and ":" are kept, and so are the author's blanks inside.
+    const QString text = crlf("Sub Template_OnApply(op)\n") +
+                         section("APPLY", "  '--Число проводок--\n  op.TransCount = 1\n  '--Общие--\n"
+                                          "  op.Name2 = \"N\" & a Mod b\n  op.Memo2 = x ^ 2\n  op.Tag = Left(t,  3) : y = 1\n") +
+                         crlf("End Sub\n");
+    CTOperation op = parsed(text);
+    EXPECT_EQ(op.OpName, QStringLiteral("=\"N\" & a Mod b"));
+    EXPECT_EQ(op.OpMemo, QStringLiteral("=x ^ 2"));
+    EXPECT_EQ(op.OpTag, QStringLiteral("=Left(t,  3) : y = 1"));
+    ASSERT_TRUE(CheckTemplateRefs(op));
+    const CTOperation opened = op;
+    EXPECT_EQ(BuildTemplateScript(op, text, &opened), text);
+}
+
+TEST(TemplateSections, TheAuthorsOwnProceduresAreNeverWrittenTwice)
+{
+    const QString author = crlf("' мой шаблон\nSub Template_OnApply(op)\n    op.Name = \"Касса\"\nEnd Sub\n\n"
+                                "sub template_onrecalc( OP ) ' пересчет\n    op.Sum = 1\nEnd Sub\n");
+    // Confirmed without a change, the program stays as the author wrote it.
+    CTOperation op = parsed(author);
+    op.Rows.resize(1);
+    ASSERT_TRUE(CheckTemplateRefs(op));
+    const CTOperation opened = op;
+    EXPECT_EQ(BuildTemplateScript(op, author, &opened), author);
+
+    // Changed in the sheet: the sections go into the author's procedures, the missing one is added.
+    op.Rows[0].AccDb = 5;
+    op.Rows[0].SumFormula = QStringLiteral("=100");
+    op.OpSumFormula = QStringLiteral("=$1");
+    ASSERT_TRUE(CheckTemplateRefs(op));
+    const QString changed = BuildTemplateScript(op, author, &opened);
+    EXPECT_EQ(changed.count(QStringLiteral("Template_OnApply"), Qt::CaseInsensitive), 1) << qPrintable(changed);
+    EXPECT_EQ(changed.count(QStringLiteral("Template_OnRecalc"), Qt::CaseInsensitive), 1);
+    EXPECT_EQ(changed.count(QStringLiteral("Template_OnEdit"), Qt::CaseInsensitive), 1);
+    EXPECT_TRUE(changed.startsWith(crlf("' мой шаблон\nSub Template_OnApply(op)\n") + EmitApplySection(op) +
+                                   crlf("    op.Name = \"Касса\"\nEnd Sub\n\nsub template_onrecalc( OP ) ' пересчет\n") +
+                                   EmitRecalcSection(op) + crlf("    op.Sum = 1\nEnd Sub\n")))
+        << qPrintable(changed);
+    EXPECT_TRUE(changed.endsWith(EmitOnEditProc(op)));
+    CTOperation back = parsed(changed);
+    EXPECT_EQ(back.Rows[0].AccDb, 5);
+    EXPECT_EQ(back.Rows[0].SumFormula, QStringLiteral("=100"));
+    // Opened again and confirmed, the sections are replaced in place: nothing is added.
+    ASSERT_TRUE(CheckTemplateRefs(back));
+    const CTOperation again = back;
+    EXPECT_EQ(BuildTemplateScript(back, changed, &again), changed);
+
+    // A procedure on one line is split, its statements kept after the section.
+    const QString oneLine = crlf("Sub Template_OnApply(op) : MsgBox 1 : End Sub\n");
+    CTOperation single = parsed(oneLine);
+    single.Rows.resize(1);
+    ASSERT_TRUE(CheckTemplateRefs(single));
+    const QString split = BuildTemplateScript(single, oneLine);
+    EXPECT_TRUE(split.startsWith(crlf("Sub Template_OnApply(op)\n") + EmitApplySection(single) + crlf("  MsgBox 1 : End Sub\n")))
+        << qPrintable(split);
+    EXPECT_EQ(split.count(QStringLiteral("Template_OnApply")), 1);
+}
+
 TEST(TemplateSections, GeneratorWritesTheMinimalSections)
 {
     CTOperation op;

@@ -13,7 +13,8 @@ foreach(program IN LISTS programs)
   file(WRITE "${WORK_DIR}/${name}" "${body}\n${support}")
   execute_process(COMMAND "${VBSRUN}" "${WORK_DIR}/${name}" arg1 "second arg"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
-  if(rc EQUAL 0)
+  # A program that stops early without a word exits 0 too: its own count line must be there.
+  if(rc EQUAL 0 AND out MATCHES "(^|\n)[0-9]+ passed, 0 failed\n")
     math(EXPR passed "${passed} + 1")
     message(STATUS "${name}: ok")
   else()

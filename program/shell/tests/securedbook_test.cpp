@@ -1,0 +1,136 @@
+// A book with users of its own: opened by a client of the program that runs for automation
+// alone, without a window (the credentials the client gives are used, and a refusal comes back
+// to the client as the call's error instead of a box that nobody would close), and the logon of
+// users from elsewhere (the intranet), which keeps the book's logon rules.
+#include "program/shell/tests/shellfixture.h"
+
+#include "data/access/users.h"
+#include "data/session/datasource.h"
+#include "platform/com/dispatchdriver.h"
+#include "platform/com/errorinfo.h"
+#include "platform/core/profilestore.h"
+#include "platform/oledb/udl.h"
+#include "program/demo/demobook.h"
+#include "program/shell/workarea.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+using SecuredBook = ShellTest;
+
+// The demo book with users: "boss", its administrator, and "barred", of a group whose logon is
+// forbidden.
+// Its link names no user, as links usually do. Empty when it could not be made.
+QString securedBook(QStringList& messages)
+{
+    const QString folder = TestFolder() + QStringLiteral("/secured");
+    QDir(folder).removeRecursively();
+    const QString zdb = folder + QStringLiteral("/book.zdb");
+    const QString udl = folder + QStringLiteral("/book.udl");
+    const QString bossUdl = folder + QStringLiteral("/boss.udl");
+    if (!CreateDemoBook(zdb, udl))
+        return QString();
+    CIDataSource* ds = extGetIDataSource();
+    CProfileStore& machine = GetMachineProfile();
+    const QString section = QStringLiteral("Users"), entry = QStringLiteral("InitialPassword");
+    bool made = ds->Open(udl) && machine.WriteProfileString(section, entry, QStringLiteral("boss-pass"))
+        && DB_CreateUser(QStringLiteral("boss"), QString(), false);
+    ds->Close();
+    made = made && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    made = made && ds->Open(bossUdl) && machine.WriteProfileString(section, entry, QStringLiteral("barred-pass"))
+        && DB_CreateUser(QStringLiteral("barred"), QString(), false) && DB_CreateGroup(QStringLiteral("outsiders"))
+        && DB_IncludeIn(QStringLiteral("barred"), QStringLiteral("_outsiders"))
+        && DB_RightSetUsrRights(QStringLiteral("outsiders"), 0x1);   // the group's logon is forbidden
+    machine.DeleteEntry(section, entry);
+    ds->Close();
+    ds->CredentialsGiven = false;
+    if (!made)
+        ADD_FAILURE() << qPrintable(messages.join(QLatin1Char('\n')));
+    return made ? udl : QString();
+}
+
+TEST_F(SecuredBook, WindowlessOpenUsesTheCredentialsAndAnswersRefusalsAsErrors)
+{
+    const QString udl = securedBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    ASSERT_TRUE(Start({QStringLiteral("/Automation")}));
+    CWorkArea* area = m_app->CreateAutomationWorkArea();
+    ASSERT_NE(area, nullptr);
+    // A modal window would wait for ever: each one that comes up is counted and closed.
+    int modals = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++modals;
+            modal->close();
+        }
+    });
+    closer.start(20);
+
+    const struct {
+        QString connection;
+        bool opens;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral("uid=boss;pwd=boss-pass"), true, QString()},
+        {QStringLiteral(" UID = boss ; PWD = boss-pass "), true, QString()},
+        {QString(), false, QStringLiteral("Неправильное имя пользователя или пароль")},
+        {QStringLiteral("uid=boss;pwd=wrong"), false, QStringLiteral("Неправильное имя пользователя или пароль")},
+        {QStringLiteral("uid=barred;pwd=barred-pass"), false, QStringLiteral("Доступ запрещен")},
+    };
+    for (const auto& c : cases) {
+        m_messages.clear();
+        bool opened = false;
+        QString error;
+        COleDispatchDriver workarea(area->GetIDispatch(false), false);
+        static const BYTE params[] = VTS_BSTR VTS_BSTR;
+        BOOL answer = FALSE;
+        try {
+            workarea.InvokeHelper(83, DISPATCH_METHOD, VT_BOOL, &answer, params,
+                                  reinterpret_cast<const char16_t*>(udl.utf16()),
+                                  reinterpret_cast<const char16_t*>(c.connection.utf16()));   // OpenDatabase2
+            opened = answer;
+        } catch (const COleDispatchException& e) {
+            error = e.m_strDescription;
+        }
+        workarea.DetachDispatch();
+        EXPECT_EQ(opened, c.opens) << qPrintable(c.connection) << qPrintable(error);
+        EXPECT_EQ(error.isEmpty(), c.reason.isEmpty()) << qPrintable(c.connection) << qPrintable(error);
+        EXPECT_TRUE(error.contains(c.reason)) << qPrintable(c.connection) << qPrintable(error);
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(c.connection) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        if (opened) {
+            EXPECT_EQ(extGetIDataSource()->UserName, QStringLiteral("boss"));
+            m_app->CloseDatabase();
+        }
+        EXPECT_FALSE(extGetIDataSource()->CredentialsGiven);
+    }
+    closer.stop();
+    EXPECT_EQ(modals, 0);
+}
+
+// A user whose logon the book forbids is refused from elsewhere too, whatever the password.
+TEST_F(SecuredBook, LogonFromElsewhereKeepsTheLogonRules)
+{
+    const QString udl = securedBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(ds->Open(udl));
+    ds->CredentialsGiven = false;
+    EXPECT_TRUE(ds->CheckLogon(QStringLiteral("boss"), QStringLiteral("boss-pass")));
+    EXPECT_FALSE(ds->CheckLogon(QStringLiteral("boss"), QStringLiteral("wrong")));
+    EXPECT_FALSE(ds->CheckLogon(QStringLiteral("barred"), QStringLiteral("barred-pass")));
+    EXPECT_FALSE(ds->CheckLogon(QStringLiteral("nobody"), QStringLiteral("barred-pass")));
+    ds->Close();
+}
+
+} // namespace
