@@ -33,6 +33,8 @@ constexpr UINT IDS_DLG_DUPLICATE_NAME = 48000;
 // Messages of the list view's find.
 constexpr UINT IDS_DLG_TEXT_NOT_FOUND = 48002;
 constexpr UINT IDS_DLG_FIND_EMPTY_LIST = 48003;
+// A money edit refuses text that is no amount: "Введите сумму".
+constexpr UINT IDS_DLG_ENTER_SUM = 28085;
 // Title of a dialog run without a file.
 constexpr UINT IDS_DLG_UNTITLED = 10615;
 

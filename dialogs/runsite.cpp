@@ -107,7 +107,9 @@ QWidget* CDialogRunSite::CreateItemWindows(CDialogDoc* doc, QWidget* parent, int
         QWidget* w = item->CreateControl(parent);
         if (!w)
             continue;
-        if (!first)
+        // The focus starts on the first item the user could tab to, as a dialog's does: never
+        // on a label.
+        if (!first && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden())
             first = w;
         item->SetControlFont(m_font);
         if (!item->m_strToolTip.isEmpty())

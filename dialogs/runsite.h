@@ -39,8 +39,8 @@ public:
 
 protected:
     // Makes the windows of the document's items on `parent`, with ids from 100: font and tool
-    // tip for each; returns the first window made (the one to focus) and reports default ids,
-    // tab strips and snap values through the callbacks.
+    // tip for each; returns the first window that takes Tab (the one to focus) and reports
+    // default ids, tab strips and snap values through the callbacks.
     QWidget* CreateItemWindows(CDialogDoc* doc, QWidget* parent, int& defaultId);
     // Commits the item whose window has the focus (before the dialog closes).
     void CommitFocusedItem(CDialogDoc* doc);

@@ -7,11 +7,14 @@
 #include "platform/core/bstr.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/wnd.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
 
 IMPLEMENT_SERIAL(CDlgEdit, CDialogItem, 6)
 
@@ -52,6 +55,32 @@ public:
 private:
     CDlgEdit* m_item;
 };
+
+// Typed money as the currency parser takes it: either decimal mark, no group separators.
+QString amountText(const QString& text)
+{
+    QString plain = text;
+    plain.replace(u',', u'.').remove(u' ').remove(QChar(0x00A0));
+    return plain;
+}
+
+bool isEmptyValue(const VARIANT& v)
+{
+    switch (v.vt) {
+    case VT_I2:
+        return v.iVal == 0;
+    case VT_I4:
+        return v.lVal == 0;
+    case VT_R4:
+        return v.fltVal == 0;
+    case VT_R8:
+        return v.dblVal == 0;
+    case VT_CY:
+        return v.cyVal.int64 == 0;
+    default:
+        return false;
+    }
+}
 
 Qt::Alignment editAlignment(DWORD style)
 {
@@ -209,6 +238,10 @@ bool CDlgEdit::OnControlCommand(WORD code)
 {
     switch (code) {
     case NC_KILLFOCUS:
+        if (m_varValue.vt == VT_CY && !IsAmountText(windowText())) {
+            RefuseText();
+            return true;
+        }
         if (windowModified()) {
             clearWindowModified();
             // The binding runs once the focus change is over and the text is committed.
@@ -218,7 +251,10 @@ bool CDlgEdit::OnControlCommand(WORD code)
         CommitText();
         return true;
     case NC_SETFOCUS:
+        // The whole text is selected, so that what the user types replaces the value shown.
         RefreshShownText(true);
+        if (auto* line = qobject_cast<QLineEdit*>(m_hWnd))
+            line->selectAll();
         return true;
     case NC_CHANGE:
         FireEvent(evOnChanged);
@@ -226,6 +262,26 @@ bool CDlgEdit::OnControlCommand(WORD code)
     default:
         return false;
     }
+}
+
+bool CDlgEdit::IsAmountText(const QString& text)
+{
+    const QString plain = amountText(text);
+    COleCurrency amount;
+    return plain.isEmpty() || amount.ParseCurrency(plain, 0, 1033);
+}
+
+void CDlgEdit::RefuseText()
+{
+    // The value stays as it was and nothing is bound; the user gets the box back to type again.
+    clearWindowModified();
+    RefreshShownText();
+    AfxMessageBox(DialogString(IDS_DLG_ENTER_SUM), MB_OK | MB_ICONWARNING, IDS_DLG_ENTER_SUM);
+    QPointer<QWidget> window = m_hWnd;
+    QTimer::singleShot(0, window, [window] {
+        if (window && window->isVisible())
+            window->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void CDlgEdit::OnCommit()
@@ -255,7 +311,10 @@ void CDlgEdit::RefreshShownText(bool forEditing)
 {
     if (!m_hWnd)
         return;
-    const QString text = FormatValue(m_varValue, m_strFormat, forEditing);
+    // An empty value (the type's zero) is edited from an empty box: a click into it leaves no
+    // "0.00" in front of what is typed.
+    const QString text =
+        forEditing && isEmptyValue(m_varValue) ? QString() : FormatValue(m_varValue, m_strFormat, forEditing);
     if (text != windowText()) {
         // Showing a value is no typing: the window's modified mark stays as it was.
         const bool modified = windowModified();
@@ -288,10 +347,8 @@ void CDlgEdit::ConvertIntoValue(const VARIANT& in)
         break;
     case VT_CY:
         if (isText) {
-            QString plain = text;
-            plain.replace(u',', u'.').remove(u' ').remove(QChar(0x00A0));
             COleCurrency amount;
-            if (!amount.ParseCurrency(plain, 0, 1033))
+            if (!amount.ParseCurrency(amountText(text), 0, 1033))
                 amount = COleCurrency();
             result = COleVariant(amount);
         } else if (FAILED(VariantChangeType(&result, &input, 0, VT_CY))) {

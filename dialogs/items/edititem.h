@@ -40,6 +40,9 @@ public:
     void RefreshShownText(bool forEditing = false);
     // The window's text parsed into Value.
     void CommitText();
+    // Whether typed text is an amount: digits with a decimal comma or point and optional group
+    // spaces; an empty text is the amount 0.
+    static bool IsAmountText(const QString& text);
 
     QString GetText() { return GetCaption(); }
     void SetText(const QString& text);
@@ -65,6 +68,8 @@ public:
     void SetAlignment(LONG value);
 
 private:
+    // Text that is no amount leaving a money edit: a message, the value shown again, the focus back.
+    void RefuseText();
     QString windowText() const;
     void setWindowText(const QString& text);
     bool windowModified() const;

@@ -233,4 +233,122 @@ TEST_F(DialogRunTest, DialogsRunAsPagesOfASheetThatTheirScriptsDrive)
     sheet->Release();
 }
 
+// A receipt-like dialog: labels before the fields, an empty money field and a text field, then
+// the buttons. The user types into the money field as it comes and tabs on.
+class MoneyEditTest : public DialogRunTest {
+protected:
+    CDialogDoc* makeReceipt()
+    {
+        CDialogDoc* doc = newDialog();
+        doc->InsertItem(kindLabel, {5, 5, 60, 15})->m_strCaption = QStringLiteral("Сумма:");
+        auto* sum = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {65, 5, 130, 17}));
+        sum->m_strName = QStringLiteral("txtSum");
+        sum->m_nDataType = VT_CY;
+        sum->m_strFormat = QStringLiteral("(&s)");
+        doc->InsertItem(kindLabel, {5, 22, 60, 32})->m_strCaption = QStringLiteral("Основание:");
+        doc->InsertItem(kindEdit, {65, 22, 130, 34})->m_strName = QStringLiteral("txtBasis");
+        int n = 0;
+        for (const char* name : {"txtSum", "txtBasis", "cmdOk", "cmdCancel"})
+            doc->SetTabPosition(doc->FindItemByName(QString::fromLatin1(name)), n++);
+        doc->m_strScript =
+            QStringLiteral("Sub cmdOk_OnClick\r\n"
+                           "  Dialog.Map.Add \"sum\", TypeName(txtSum.Value) & \":\" & txtSum.Value\r\n"
+                           "  Unload vbOk\r\n"
+                           "End Sub\r\n");
+        return doc;
+    }
+    static QString nameOf(QWidget* w)
+    {
+        CDialogItem* item = CDialogItem::FromWidget(w);
+        return item ? item->m_strName : QStringLiteral("?");
+    }
+};
+
+TEST_F(MoneyEditTest, FocusStartsOnTheFirstFieldTabFollowsTheFieldsAndTypingReplacesTheValue)
+{
+    CDialogDoc* doc = makeReceipt();
+    QStringList order;
+    playUser([&](QWidget* w) {
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        order << nameOf(focus);
+        // The empty amount is all selected: typing replaces it.
+        QTest::keyClicks(focus, QStringLiteral("15000"));
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            order << nameOf(QApplication::focusWidget());
+        }
+        QPushButton* ok = button(w, QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(order.join(u' '), QStringLiteral("txtSum txtBasis cmdOk cmdCancel txtSum"));
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("sum")), QStringLiteral("Currency:15000"));
+    EXPECT_TRUE(messages.empty());
+    doc->ExternalRelease();
+}
+
+TEST_F(MoneyEditTest, AClickIntoTheEmptyAmountTypesTheAmountAlone)
+{
+    CDialogDoc* doc = makeReceipt();
+    playUser([&](QWidget* w) {
+        QApplication::processEvents();
+        const QList<QLineEdit*> edits = w->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        edits[1]->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        QLineEdit* sum = edits[0];
+        QTest::mouseClick(sum, Qt::LeftButton, {}, QPoint(sum->width() - 3, sum->height() / 2));
+        QApplication::processEvents();
+        QTest::keyClicks(sum, QStringLiteral("15000"));
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("sum")), QStringLiteral("Currency:15000"));
+    doc->ExternalRelease();
+}
+
+TEST_F(MoneyEditTest, TextThatIsNoAmountIsRefusedWithAMessageAndTheValueKept)
+{
+    const struct {
+        const char* typed;
+        const char* value; // the value once the field is left; empty when the text is refused
+    } cases[] = {
+        {"1 234,5", "1234,5"}, {"1234.50", "1234,5"}, {"", "0"},
+        {"15 OOO", ""},        {"1.234,56", ""},      {"12abc", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        CDialogDoc* doc = makeReceipt();
+        QString shown, focused;
+        playUser([&](QWidget* w) {
+            QApplication::processEvents();
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(c.typed));
+            if (!*c.typed)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            focused = nameOf(QApplication::focusWidget());
+            shown = w->findChildren<QLineEdit*>().value(0)->text();
+            button(w, QStringLiteral("OK"))->click();
+        });
+        EXPECT_EQ(doc->DoModal(), 1);
+        const bool refused = !*c.value;
+        EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("sum")),
+                  QStringLiteral("Currency:") + (refused ? QStringLiteral("0") : QString::fromUtf8(c.value)));
+        if (refused) {
+            EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Введите сумму")});
+            EXPECT_EQ(focused, QStringLiteral("txtSum")); // back to be typed again
+            EXPECT_NE(shown, QString::fromUtf8(c.typed));
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(focused, QStringLiteral("txtBasis"));
+        }
+        doc->ExternalRelease();
+    }
+}
+
 } // namespace
