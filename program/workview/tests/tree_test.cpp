@@ -109,6 +109,11 @@ TEST_F(ElementTree, AnnouncesOnlyTheSelectionThatSettled)
     WaitAnnounced();
     std::vector<long> hints;
     std::vector<long> announced;
+    // The closing book in TearDown still sends updates: the listener must not outlive the lists.
+    struct Unhook {
+        CComTreeView* tree;
+        ~Unhook() { tree->onUpdate = nullptr; }
+    } unhook{tree};
     tree->onUpdate = [&](long hint, const CUpdateHint* data) {
         hints.push_back(hint);
         if (hint == HINT_SELECTION)
