@@ -42,9 +42,9 @@ DefaultReporter g_defaultReporter;
 // button and icon codes of MsgBox are those of the message box.
 class ApplicationDialogs final : public ScriptDialogs {
 public:
-    int msgBox(HWND, const QString& prompt, int buttons, const QString&) override
+    int msgBox(HWND, const QString& prompt, int buttons, const QString& title) override
     {
-        return AfxMessageBox(prompt, static_cast<UINT>(buttons));
+        return AfxMessageBoxTitled(prompt, title, static_cast<UINT>(buttons));
     }
     QString inputBox(HWND owner, const QString& prompt, const QString& title, const QString& defaultText,
                      bool* cancelled) override

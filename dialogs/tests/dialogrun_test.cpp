@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -231,6 +232,36 @@ TEST_F(DialogRunTest, DialogsRunAsPagesOfASheetThatTheirScriptsDrive)
     VariantClear(&value);
     EXPECT_EQ(vbs::toStr(apply), QStringLiteral("1"));
     sheet->Release();
+}
+
+// A script's MsgBox shows the title it was given, over the application's message box.
+TEST_F(DialogRunTest, ScriptMessageBoxesShowTheirTitle)
+{
+    CDialogDoc* doc = newDialog();
+    const MessageBoxHook tests = AfxSetMessageBoxHook(nullptr);
+    QString title, text;
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    poll->start();
+    ASSERT_EQ(doc->CreateEngine(), S_OK);
+    EXPECT_EQ(
+        doc->RunScript(QStringLiteral("MsgBox \"Сумма не указана\", vbExclamation, \"Приходный ордер\"\r\n"),
+                       QStringLiteral("Box")),
+        S_OK);
+    AfxSetMessageBoxHook(tests);
+    EXPECT_EQ(text, QStringLiteral("Сумма не указана"));
+    EXPECT_EQ(title, QStringLiteral("Приходный ордер"));
+    doc->ExternalRelease();
 }
 
 // A receipt-like dialog: labels before the fields, an empty money field and a text field, then

@@ -127,7 +127,8 @@ void fnMsgBox(Vm &vm, VARIANT *args, int argc, VARIANT &r)
 {
     QString prompt = isNull(args[0]) ? QStringLiteral("Null") : toStr(args[0]);
     LONG buttons = optLong(args, argc, 1, 0);
-    QString title = given(args, argc, 2) ? toStr(args[2]) : QStringLiteral("VBScript");
+    // Without a title the host's own one shows (the application's name).
+    QString title = given(args, argc, 2) ? toStr(args[2]) : QString();
     int answer = vm.host ? vm.host->msgBox(prompt, buttons, title) : 1;
     setI2(r, answer);
 }

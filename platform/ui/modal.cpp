@@ -111,6 +111,11 @@ MessageBoxHook AfxSetMessageBoxHook(MessageBoxHook hook)
 
 int AfxMessageBox(const QString& text, UINT nType, UINT nIDHelp)
 {
+    return AfxMessageBoxTitled(text, QString(), nType, nIDHelp);
+}
+
+int AfxMessageBoxTitled(const QString& text, const QString& title, UINT nType, UINT nIDHelp)
+{
     CModalBracket bracket;
     if (messageBoxHook())
         return messageBoxHook()(text, nType, nIDHelp);
@@ -118,7 +123,9 @@ int AfxMessageBox(const QString& text, UINT nType, UINT nIDHelp)
     CWinApp* app = AfxGetApp();
     QWidget* owner = QApplication::activeWindow();
     QMessageBox box(owner);
-    box.setWindowTitle(app ? app->m_pszAppName : QCoreApplication::applicationName());
+    box.setWindowTitle(!title.isEmpty() ? title
+                       : app            ? app->m_pszAppName
+                                        : QCoreApplication::applicationName());
     box.setText(text);
     switch (nType & MB_ICONMASK) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;

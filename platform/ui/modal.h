@@ -46,6 +46,8 @@ int AfxExecModal(class QDialog& dialog);
 // A message box inside the enable bracket: the buttons, icon and default button of nType
 // (MB_ flags), and a help context id for F1 (0 for none). Returns IDOK, IDCANCEL, IDYES ...
 int AfxMessageBox(const QString& text, UINT nType = MB_OK, UINT nIDHelp = 0);
+// The same box under a title of the caller's (an empty title is the application's name).
+int AfxMessageBoxTitled(const QString& text, const QString& title, UINT nType = MB_OK, UINT nIDHelp = 0);
 // The text of a string resource; its id is the help context unless another is given.
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = UINT(-1));
 
