@@ -401,8 +401,16 @@ int CFileDialogEx::DoModal()
         // The platform's "Text|*.txt|All|*.*|" pairs become Qt's "Text (*.txt)" filters.
         QStringList parts = m_filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
         QStringList filters;
-        for (int k = 0; k + 1 < parts.size(); k += 2)
-            filters << QStringLiteral("%1 (%2)").arg(parts[k], QString(parts[k + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+        // A description that shows patterns of its own ("Модули (*.zvb)") shows them once, the
+        // ones that filter: Qt reads the patterns from the last parentheses.
+        for (int k = 0; k + 1 < parts.size(); k += 2) {
+            QString description = parts[k].trimmed();
+            if (const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+                open > 0 && description.endsWith(QLatin1Char(')')))
+                description = description.left(open).trimmed();
+            const QString patterns = QString(parts[k + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+            filters << QStringLiteral("%1 (%2)").arg(description, patterns);
+        }
         dlg.setNameFilters(filters);
     }
     CustomizeDialog(dlg);

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,22 @@ TEST_F(DialogsTest, InputDialogReturnsTheEditedLineOnlyOnOk)
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(dlg.m_strText.isEmpty());
+}
+
+// The file dialog's filters: a description that shows its patterns keeps them once.
+TEST_F(DialogsTest, FileDialogFiltersShowEachPatternOnce)
+{
+    CFileDialogEx dlg(FALSE, QStringLiteral("zvb"), QStringLiteral("Модуль"), 0,
+                      QStringLiteral("Модули (*.zvb)|*.zvb|Документы|*.zfm;*.zsh|Все файлы (*.*)|*||"));
+    QStringList filters;
+    whileModal([&] {
+        auto* file = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(file, nullptr);
+        filters = file->nameFilters();
+        file->reject();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(filters, (QStringList{"Модули (*.zvb)", "Документы (*.zfm *.zsh)", "Все файлы (*)"}));
 }
 
 TEST_F(DialogsTest, PatternDialogBuildsTheWordAndShowsTheSample)
