@@ -1,5 +1,7 @@
 #include "database/registry.h"
 
+#include <algorithm>
+
 #include "database/error.h"
 #include "database/oledate.h"
 #include "database/unit.h"
@@ -73,6 +75,13 @@ void ResultSet::materialize()
     if (kinds_.empty() && rows_.empty())
         kinds_.assign(size_t(columns), ColumnKind::Value);
     statement_.reset();
+    row_ = -1;
+}
+
+void ResultSet::sortRows(const std::function<bool(const QVariantList&, const QVariantList&)>& less)
+{
+    materialize();
+    std::stable_sort(rows_.begin(), rows_.end(), less);
     row_ = -1;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     // Reads a live statement's rows to the end and keeps them, so that the work is done before
     // the procedure's transaction ends.
     void materialize();
+    // Reads the rows and puts them in the order `less` gives (stable), for orders that SQL cannot
+    // express on both engines.
+    void sortRows(const std::function<bool(const QVariantList&, const QVariantList&)>& less);
     QVariant value(int column) const;
     // Typed readers that skip the QVariant of a live statement; they read as value() converts.
     bool isNull(int column) const;

@@ -9,6 +9,7 @@
 #include "database/reference/procedures.h"
 #include "database/reference/records.h"
 
+#include "database/reference/codeorder.h"
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
 #include "database/reference/placerules.h"
@@ -112,6 +113,40 @@ int insertAccount(Connection& conn, int type, const QString& code, const QString
 }
 
 // Like pattern: the text's own characters taken literally, with % around as asked.
+constexpr int kOffBalance = 3; // the balance kind of off-balance accounts and their sections
+
+// Where an account row keeps what its order reads.
+struct OrderColumns {
+    int chart; // -1: every row is of one chart
+    int code;
+    int balanceKind;
+    int name;
+    int id;
+};
+
+// Charts (when the rows mix them) as made, then codes by their numbers with the off-balance
+// accounts last, then names and ids: sections without a code keep the chart's own order.
+void sortAccountRows(ResultSet& rows, OrderColumns at)
+{
+    rows.sortRows([at](const QVariantList& a, const QVariantList& b) {
+        if (at.chart >= 0) {
+            const qint64 ca = a[at.chart].toLongLong(), cb = b[at.chart].toLongLong();
+            if (ca != cb)
+                return ca < cb;
+        }
+        const int byCode = extCompareAccounts(a[at.balanceKind].toInt() == kOffBalance, a[at.code].toString(),
+                                              b[at.balanceKind].toInt() == kOffBalance, b[at.code].toString());
+        if (byCode != 0)
+            return byCode < 0;
+        if (at.name >= 0) {
+            const int byName = a[at.name].toString().compare(b[at.name].toString(), Qt::CaseInsensitive);
+            if (byName != 0)
+                return byName < 0;
+        }
+        return a[at.id].toLongLong() < b[at.id].toLongLong();
+    });
+}
+
 QString literalLike(const QString& text, bool anyBefore)
 {
     return (anyBefore ? QStringLiteral("%") : QString()) + args::likeLiteral(text) + QLatin1Char('%');
@@ -257,7 +292,10 @@ void bp_account_tree(Call& c)
         " ORDER BY a.acc_code, zem_fold(a.acc_name), a.acc_id");
     Statement q = c.conn().statement(kTree.text);
     q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q)));
+    ResultSet rows(std::move(q));
+    // id, has children, code, chart, chart text, name, kind, balance kind, ...
+    sortAccountRows(rows, {.chart = -1, .code = 2, .balanceKind = 7, .name = 5, .id = 0});
+    c.addResult(std::move(rows));
 }
 
 // (chart). Rows: id, code, chart, kind of every group and account below the chart, or below
@@ -295,7 +333,10 @@ void bp_account_like(Call& c)
         "ORDER BY p.acc_id, a.acc_code, a.acc_id");
     const QString begins = literalLike(pattern, false), contains = literalLike(pattern, true);
     q.run({pattern, chart, chart, field, begins, field, contains, field, contains});
-    c.addResult(ResultSet(std::move(q)));
+    ResultSet rows(std::move(q));
+    // id, kind, name, tag, code, balance kind, chart, ...
+    sortAccountRows(rows, {.chart = 6, .code = 4, .balanceKind = 5, .name = -1, .id = 0});
+    c.addResult(std::move(rows));
 }
 
 // (seven ids, 0 in unused slots). Rows: id, kind, name, tag, memo, code, flag, balance kind, GUID.

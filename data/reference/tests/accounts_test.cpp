@@ -344,6 +344,51 @@ TEST_P(AccountsTest, TheCodeTableAndTheSearchAreNotFilteredAndSendTheirArguments
     EXPECT_TRUE(messages_.empty());
 }
 
+// Codes order by their numbers, whatever their length, and the off-balance section comes after
+// the balance ones although its name sorts first: in the tree and in the search lists alike.
+TEST_P(AccountsTest, CodesOrderByTheirNumbersAndOffBalanceComesLast)
+{
+    const long chart = plan(QStringLiteral("Х"), QStringLiteral("Хозрасчётный"));
+    const auto balanceKind = [](long id, short kind) {
+        FULL_ACCOUNT_INFO card;
+        card.ID = id;
+        ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
+        card.SaldoType = kind;
+        ASSERT_TRUE(card.DB_Save());
+    };
+    const long stock = account(chart, QString(), QStringLiteral("Раздел II. Запасы"), 0);
+    const long offBalance = account(chart, QString(), QStringLiteral("Забалансовые счета"), 0);
+    balanceKind(offBalance, 3);
+    const long leased = account(offBalance, QStringLiteral("001"), QStringLiteral("Арендованные средства"));
+    balanceKind(leased, 3);
+    const long materials = account(stock, QStringLiteral("10"), QStringLiteral("Материалы"), 0);
+    std::vector<long> subs;
+    for (const char* code : {"10.10", "10.2", "10.1", "10.9"})
+        subs.push_back(account(materials, QString::fromLatin1(code), QStringLiteral("Материалы ") + code));
+
+    QUERY_TREE top;
+    top.Add(DWORD(chart));
+    AccountRows sections;
+    ASSERT_TRUE(sections.Query(top));
+    EXPECT_EQ(sections.ids(), (std::vector<long>{stock, offBalance}));
+
+    QUERY_TREE under;
+    under.Add(DWORD(materials));
+    under.Add(DWORD(stock));
+    under.Add(DWORD(chart));
+    AccountRows level;
+    ASSERT_TRUE(level.Query(under));
+    EXPECT_EQ(level.codes(), QStringList({"10.1", "10.2", "10.9", "10.10"}));
+
+    QUERY_LIKE q;
+    q.Pattern = QStringLiteral("0");
+    q.Short1 = 0;
+    AccountRows found;
+    ASSERT_TRUE(found.QueryLike(q));
+    EXPECT_EQ(found.codes(), QStringList({"10.1", "10.2", "10.9", "10.10", "001"}));
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_P(AccountsTest, ArraysLoadSevenIdsPerExecutionAndAppend)
 {
     const long chart = plan(QStringLiteral("ПС"), QStringLiteral("План"));

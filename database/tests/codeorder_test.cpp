@@ -1,6 +1,5 @@
-#include "base/foundation/codeorder.h"
+#include "database/reference/codeorder.h"
 
-#include "base/foundation/tests/qstringprint.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +52,7 @@ TEST(AccountCodeOrder, OffBalanceAccountsComeLast)
     QStringList codes;
     for (const Account& a : chart)
         codes << a.code;
-    EXPECT_EQ(codes.join(u' '), QStringLiteral("01 010 10.1 10.2 10.10 90 001 002"));
+    EXPECT_EQ(codes.join(u' ').toStdString(), "01 010 10.1 10.2 10.10 90 001 002");
 }
 
 } // namespace

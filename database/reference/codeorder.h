@@ -1,5 +1,6 @@
 #pragma once
-// The order of account codes wherever accounts are listed: pick lists and the chart's tree.
+// The order of account codes wherever accounts are listed: the chart's tree and the searches
+// that pick lists show. The procedures sort their rows with it; SQL cannot.
 // A code is read as runs of digits and runs of other characters; digit runs compare as
 // numbers ("10.2" before "10.10", "9" before "010"), other runs as text without regard to
 // case. Codes of equal value ("01" and "001") fall back to their plain text so that the order

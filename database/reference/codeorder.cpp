@@ -1,4 +1,4 @@
-#include "base/foundation/codeorder.h"
+#include "database/reference/codeorder.h"
 
 namespace {
 
