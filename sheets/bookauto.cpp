@@ -11,6 +11,7 @@
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
 #include "sheets/userbarauto.h"
+#include "base/ui/filefolder.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -473,8 +474,10 @@ void CSheetDoc::Save()
 
 QString CSheetDoc::AskSavePath() const
 {
-    return QFileDialog::getSaveFileName(nullptr, QString(), GetTitle() + QStringLiteral(".zsh"),
-                                        QStringLiteral("Файлы таблиц (*.zsh)"));
+    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), extFileDialogStartPath(GetTitle() + QStringLiteral(".zsh")),
+                                                      QStringLiteral("Файлы таблиц (*.zsh)"));
+    extRememberFileDialogFolder(path);
+    return path;
 }
 
 void CSheetDoc::EnableButtons(LONG flags)

@@ -2,6 +2,7 @@
 // and the picture dialog.
 #include "sheets/sheetpicture.h"
 
+#include "base/ui/filefolder.h"
 #include "platform/core/archive.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -278,7 +279,8 @@ bool CSheetInsertPicDlg::DoModal(CWnd* parent)
     });
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         const QString chosen = QFileDialog::getOpenFileName(
-            &dialog, QString(), QString(), QStringLiteral("Файлы картинок (*.bmp *.gif *.jpg *.jpeg *.png *.ico);;Все файлы (*)"));
+            &dialog, QString(), extFileDialogFolder(), QStringLiteral("Файлы картинок (*.bmp *.gif *.jpg *.jpeg *.png *.ico);;Все файлы (*)"));
+        extRememberFileDialogFolder(chosen);
         if (!chosen.isEmpty() && TakeFile(chosen)) {
             path->setText(m_strPath);
             width->setValue(m_nWidth);

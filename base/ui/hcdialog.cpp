@@ -1,6 +1,7 @@
 #include "base/ui/hcdialog.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/filefolder.h"
 #include "base/ui/hcsheet.h"
 #include "base/ui/lookfeel.h"
 #include "platform/core/profilestore.h"
@@ -13,6 +14,9 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -395,6 +399,8 @@ int CFileDialogEx::DoModal()
                                                                   : QFileDialog::ExistingFile);
     if (!m_defExt.isEmpty())
         dlg.setDefaultSuffix(m_defExt);
+    if (!QFileInfo(m_fileName).isAbsolute())
+        dlg.setDirectory(extFileDialogFolder());
     if (!m_fileName.isEmpty())
         dlg.selectFile(m_fileName);
     if (!m_filter.isEmpty()) {
@@ -418,6 +424,8 @@ int CFileDialogEx::DoModal()
         return IDCANCEL;
     ReadBack();
     m_paths = dlg.selectedFiles();
+    if (!m_paths.isEmpty())
+        extRememberFileDialogFolder(m_paths.front());
     return IDOK;
 }
 

@@ -1,6 +1,7 @@
 #include "outside/reports/reportwindow.h"
 #include "outside/reports/reportstrings.h"
 
+#include "base/ui/filefolder.h"
 #include "outside/reports/reporthtml.h"
 #include "outside/reports/reportoutput.h"
 
@@ -78,10 +79,12 @@ bool ReportWindow::saveAs(const QString& path)
 void ReportWindow::saveAsAsked()
 {
     QString selected;
-    const QString path = QFileDialog::getSaveFileName(this, repText(IDS_REP_CMD_SAVE_TITLE), doc_.title + QStringLiteral(".pdf"),
+    const QString path = QFileDialog::getSaveFileName(this, repText(IDS_REP_CMD_SAVE_TITLE),
+                                                      extFileDialogStartPath(doc_.title + QStringLiteral(".pdf")),
                                                       QStringLiteral("PDF (*.pdf);;HTML (*.html *.htm)"), &selected);
     if (path.isEmpty())
         return;
+    extRememberFileDialogFolder(path);
     QString target = path;
     if (QFileInfo(target).suffix().isEmpty())
         target += selected.startsWith(QLatin1String("HTML")) ? QStringLiteral(".html") : QStringLiteral(".pdf");

@@ -4,6 +4,7 @@
 #include "base/foundation/utilities.h"
 #include "base/scripteditor/findinfilesdialog.h"
 #include "base/scripteditor/vbeditmanager.h"
+#include "base/ui/filefolder.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
@@ -66,7 +67,7 @@ QString message(UINT id, const QString& name)
 QStringList chooseFiles(QWidget* parent, const QStringList& filters, bool several, QString& remembered,
                         bool* fullPath)
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, QString(), extFileDialogFolder());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
@@ -81,6 +82,8 @@ QStringList chooseFiles(QWidget* parent, const QStringList& filters, bool severa
     if (AfxExecModal(dialog) != QDialog::Accepted)
         return {};
     remembered = dialog.selectedNameFilter();
+    if (!dialog.selectedFiles().isEmpty())
+        extRememberFileDialogFolder(dialog.selectedFiles().front());
     if (fullPath)
         *fullPath = full && full->isChecked();
     return dialog.selectedFiles();

@@ -3,6 +3,7 @@
 #include "base/addins/aboutbox.h"
 #include "base/ui/appdata.h"
 #include "base/ui/browsefolder.h"
+#include "base/ui/filefolder.h"
 #include "base/ui/inputdialog.h"
 #include "base/ui/patterndialog.h"
 #include "base/storage/redirect.h"
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +81,39 @@ TEST_F(DialogsTest, FileDialogFiltersShowEachPatternOnce)
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(filters, (QStringList{"Модули (*.zvb)", "Документы (*.zfm *.zsh)", "Все файлы (*)"}));
+}
+
+// File dialogs start in the documents folder, then where the user last chose a file, also in a
+// later session (the profile keeps it); a suggested name lands in that folder.
+TEST_F(DialogsTest, FileDialogsStartWhereTheLastFileWasChosen)
+{
+    const auto startFolder = [&](const QString& name) {
+        CFileDialogEx dlg(FALSE, QStringLiteral("zvb"), name, 0, QStringLiteral("Модули|*.zvb||"));
+        QString folder;
+        whileModal([&] {
+            auto* file = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(file, nullptr);
+            folder = file->directory().absolutePath();
+            file->reject();
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        return folder;
+    };
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString first = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    EXPECT_EQ(startFolder(QStringLiteral("Модуль")), QDir(first).absolutePath());
+
+    QTemporaryDir chosen;
+    ASSERT_TRUE(chosen.isValid());
+    extRememberFileDialogFolder(QDir(chosen.path()).filePath(QStringLiteral("отчёт.pdf")));
+    EXPECT_EQ(startFolder(QStringLiteral("Модуль")), QDir(chosen.path()).absolutePath());
+    EXPECT_EQ(extFileDialogStartPath(QStringLiteral("Баланс.pdf")), QDir(chosen.path()).filePath(QStringLiteral("Баланс.pdf")));
+    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("LastFileFolder")),
+              QDir(chosen.path()).absolutePath());
+    // A name with its own folder keeps it; a remembered folder that is gone is not offered.
+    EXPECT_EQ(extFileDialogStartPath(QStringLiteral("/tmp/x.pdf")), QStringLiteral("/tmp/x.pdf"));
+    chosen.remove();
+    EXPECT_EQ(extFileDialogFolder(), first);
 }
 
 TEST_F(DialogsTest, PatternDialogBuildsTheWordAndShowsTheSample)
