@@ -222,13 +222,16 @@ struct DemoCurrency {
     const char16_t* shortName;
     const char16_t* fullName;
     double rate;   // roubles for one unit on the first day of the month (0: the base currency)
+    // Amounts in words: gender (1 masculine, 0 feminine) and the forms for many, one and few,
+    // of the unit and then of its hundredth, as the currency dialog stores them.
+    const char16_t* inWords;
 };
 
 constexpr DemoCurrency kCurrencies[] = {
-    {u"643", u"руб.", u"Российский рубль", 0},
-    {u"840", u"USD", u"Доллар США", 92.5},
-    {u"978", u"EUR", u"Евро", 99.8},
-    {u"156", u"CNY", u"Китайский юань", 12.7},
+    {u"643", u"руб.", u"Российский рубль", 0, u"1\tрублей\tрубль\tрубля\t0\tкопеек\tкопейка\tкопейки"},
+    {u"840", u"USD", u"Доллар США", 92.5, u"1\tдолларов\tдоллар\tдоллара\t1\tцентов\tцент\tцента"},
+    {u"978", u"EUR", u"Евро", 99.8, u"1\tевро\tевро\tевро\t1\tцентов\tцент\tцента"},
+    {u"156", u"CNY", u"Китайский юань", 12.7, u"1\tюаней\tюань\tюаня\t1\tфэней\tфэнь\tфэня"},
 };
 
 QString text(const char16_t* s)
@@ -321,6 +324,7 @@ bool fillCurrencies(QString* error)
         info.ShortName = text(c.shortName);
         info.FullName = text(c.fullName);
         info.Denom = 1;
+        info.InWords = text(c.inWords);
         if (!info.DB_Save() || !info.ID) {
             *error = QStringLiteral("The currency %1 could not be made.").arg(text(c.fullName));
             return false;

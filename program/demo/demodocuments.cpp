@@ -114,7 +114,8 @@ constexpr const char16_t* kFolders[] = {u"Касса", u"Банк", u"Покуп
 
 // ---- the user dialog of the cash receipt ---------------------------------------------------------
 
-// %1 the dialog's project item, %2 the ids of the counterparties it offers.
+// %1 the dialog's project item. The payer's field is bound to the first row's giving
+// counterparty: a typed name finds it, the dots button opens the counterparties to pick or add one.
 constexpr const char16_t* kReceiptDialogScript =
     uR"(Option Explicit
 
@@ -124,11 +125,6 @@ Const kFormID = %1
 Dim op
 
 Sub Dialog_OnLoad
-    Dim id, n
-    For Each id In Array(%2)
-        n = cboPayer.AddItem(Workarea.Agent(id).Name)
-        cboPayer.ItemParam(n) = id
-    Next
     If Dialog.Map(1) <> 0 Then
         Set op = Workarea.Operation(Dialog.Map(1))
     Else
@@ -142,14 +138,11 @@ Sub Dialog_OnLoad
     dtDate.Value = op.Date
     txtSum.Value = op.Trans(1).Sum
     txtBasis.Text = op.Memo
-    For n = 1 To cboPayer.Count
-        If cboPayer.ItemParam(n) = op.Trans(1).AgFromID Then cboPayer.SelectedItem = n
-    Next
 End Sub
 
 Sub cmdOk_OnClick
     Dim sum
-    If cboPayer.SelectedItem < 1 Then
+    If op.Trans(1).AgFromID = 0 Then
         MsgBox "Укажите, от кого приняты деньги.", vbExclamation
         Exit Sub
     End If
@@ -160,7 +153,6 @@ Sub cmdOk_OnClick
         Exit Sub
     End If
     op.SetDate dtDate.Value
-    op.Trans(1).AgFromID = cboPayer.ItemParam(cboPayer.SelectedItem)
     op.Trans(1).Sum = sum
     op.Memo = txtBasis.Text
     op.TemplateInvoker.FireOnRecalc
@@ -172,8 +164,6 @@ Sub cmdCancel_OnClick
 End Sub
 )";
 
-constexpr const char16_t* kReceiptPayers[] = {u"ИП Кузнецов Андрей Петрович", u"ООО «Альфа-Сервис»", u"ООО «Стройинвест»"};
-
 template <class Item>
 Item* insert(CDialogDoc& doc, int kind, const DlgRect& rect, const QString& name = QString())
 {
@@ -183,7 +173,7 @@ Item* insert(CDialogDoc& doc, int kind, const DlgRect& rect, const QString& name
     return item;
 }
 
-bool writeReceiptDialog(const QString& path, long formId, const QString& payers)
+bool writeReceiptDialog(const QString& path, long formId)
 {
     auto* doc = new CDialogDoc;
     doc->OnNewDocument();
@@ -196,7 +186,7 @@ bool writeReceiptDialog(const QString& path, long formId, const QString& payers)
         int width;
     } rows[] = {
         {u"Дата:", kindDate, u"dtDate", 70},
-        {u"Принято от:", kindComboBox, u"cboPayer", 160},
+        {u"Принято от:", kindSelector, u"selPayer", 160},
         {u"Сумма, руб.:", kindEdit, u"txtSum", 70},
         {u"Основание:", kindEdit, u"txtBasis", 160},
     };
@@ -206,10 +196,11 @@ bool writeReceiptDialog(const QString& path, long formId, const QString& payers)
         auto* label = insert<CDialogItem>(*doc, kindLabel, {left, top + 2, field - 3, top + 12});
         if (label)
             label->m_strCaption = text(r.caption);
-        const int bottom = r.kind == kindComboBox ? top + 80 : top + 12;
-        made = made && label && insert<CDialogItem>(*doc, r.kind, {field, top, field + r.width, bottom}, text(r.name));
+        made = made && label && insert<CDialogItem>(*doc, r.kind, {field, top, field + r.width, top + 12}, text(r.name));
         top += rowHeight + 4;
     }
+    if (CDialogItem* payer = doc->FindItemByName(QStringLiteral("selPayer")))
+        payer->m_strDataSource = QStringLiteral("op.Trans(1).AgFromBind.Name");
     if (auto* sum = dynamic_cast<CDlgEdit*>(doc->FindItemByName(QStringLiteral("txtSum")))) {
         sum->m_nDataType = VT_CY;
         sum->m_strFormat = QStringLiteral("(&s)");   // as the program shows sums
@@ -225,7 +216,7 @@ bool writeReceiptDialog(const QString& path, long formId, const QString& payers)
         doc->SetTabPosition(cancel, int(doc->m_items.size()) - 1);
     }
     doc->m_size = QSize(236, top + 25);
-    doc->m_strScript = text(kReceiptDialogScript).arg(formId).arg(payers);
+    doc->m_strScript = text(kReceiptDialogScript).arg(formId);
     made = made && doc->OnSaveDocument(path);
     doc->ExternalRelease();
     return made;
@@ -483,9 +474,6 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
     form.Memo = QStringLiteral("Ввод приходного кассового ордера: дата, от кого принято, сумма, основание.");
     const QString dialogPath = QDir(folder).absoluteFilePath(QStringLiteral("pko.zdg"));
     form.FileName = dialogPath;
-    QStringList payers;
-    for (const char16_t* name : kReceiptPayers)
-        payers << QString::number(ids.agents.value(text(name)));
     files << dialogPath;
     // New cash receipts are numbered on from the demo's own, by the form's autonumbering.
     FORM_AUTONUM_INFO numbering;
@@ -501,7 +489,7 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
     receipt.ID = templates[kCashReceipt];
     bool formMade = DB_Form_CreateNew(form) && form.ID;
     form.FolderID = folders.value(QStringLiteral("Касса"));
-    formMade = formMade && form.DB_Save() && writeReceiptDialog(dialogPath, form.ID, payers.join(QStringLiteral(", "))) &&
+    formMade = formMade && form.DB_Save() && writeReceiptDialog(dialogPath, form.ID) &&
                receipt.DB_Load() == LoadResultLoaded;
     receipt.FormID = form.ID;
     if (!formMade || !receipt.DB_Save()) {

@@ -4,15 +4,18 @@
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
+#include "base/foundation/spellnumber.h"
 #include "base/ui/appdata.h"
 #include "data/documents/folders.h"
 #include "data/journal/journal.h"
+#include "data/reference/currencies.h"
 #include "data/operations/store.h"
 #include "data/session/sysparams.h"
 #include "data/templates/forms.h"
 #include "data/templates/templates.h"
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialogmanager.h"
+#include "dialogs/items/selectoritem.h"
 #include "program/demo/demobook.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -25,7 +28,9 @@
 #include <QDate>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <map>
@@ -139,7 +144,7 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
     EXPECT_EQ(forms.items[0].Type, FORM_ITEM_INFO::kDialog);
     auto* dialog = new CDialogDoc;
     ASSERT_TRUE(dialog->OnOpenDocument(forms.items[0].FileName.toQString()));
-    for (const char* name : {"dtDate", "cboPayer", "txtSum", "txtBasis", "cmdOk", "cmdCancel"})
+    for (const char* name : {"dtDate", "selPayer", "txtSum", "txtBasis", "cmdOk", "cmdCancel"})
         EXPECT_NE(dialog->FindItemByName(QString::fromLatin1(name)), nullptr) << name;
     dialog->ExternalRelease();
 
@@ -235,6 +240,29 @@ TEST_F(DemoBook, EachTemplateMakesWhatItsDocumentsHold)
 
 // The cash receipt's dialog, run as the new-document command runs it, makes and saves a receipt
 // from the template with what the user entered.
+// Documents print their sums in words: each currency of the demo knows the words of its units.
+TEST_F(DemoBook, CurrenciesSpellTheirAmountsInTheirOwnWords)
+{
+    struct Words : DBC_CURRENCY_QUERY {
+        std::map<QString, QString> byCode;
+        void OnRow(CURRENCY_INFO& row) override { byCode[row.Code.toQString()] = row.InWords.toQString(); }
+    } words;
+    ASSERT_TRUE(words.LoadAll());
+    const struct {
+        const char* code;
+        const char* spelt;
+    } cases[] = {
+        {"643", "Две тысячи пятьсот один рубль пятьдесят копеек"},
+        {"840", "Две тысячи пятьсот один доллар пятьдесят центов"},
+        {"978", "Две тысячи пятьсот один евро пятьдесят центов"},
+        {"156", "Две тысячи пятьсот один юань пятьдесят фэней"},
+    };
+    for (const auto& c : cases) {
+        const QString text = extSpellMoney(COleCurrency::FromDouble(2501.5), words.byCode[QString::fromLatin1(c.code)], 0, 0);
+        EXPECT_EQ(text.simplified().toStdString(), c.spelt) << c.code;
+    }
+}
+
 TEST_F(DemoBook, TheReceiptDialogEntersADocument)
 {
     TemplateRow found;
@@ -268,9 +296,17 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
                     b->click();
         };
         // Without a payer, and then without a sum, OK says what is missing and keeps the dialog.
-        EXPECT_EQ(eval(QStringLiteral("Dlg.Control(\"cboPayer\").Count")), "3");
         pressOk();
-        EXPECT_EQ(run(QStringLiteral("Dlg.Control(\"cboPayer\").SelectedItem = 2")), "");
+        // The payer is typed as a user types it: part of a counterparty's name finds it.
+        auto* payer = dynamic_cast<CDlgSelector*>(
+            dynamic_cast<CDialogDoc*>(CAutomationObject::FromIDispatch(dialog))->FindItemByName(QStringLiteral("selPayer")));
+        ASSERT_NE(payer, nullptr);
+        QLineEdit* line = payer->m_edit.edit();
+        line->setFocus();
+        line->insert(QStringLiteral("стройинвест"));
+        QTest::keyClick(line, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(line->text(), QStringLiteral("ООО «Стройинвест»"));
         pressOk();
         EXPECT_EQ(m_messages, QStringList({QStringLiteral("Укажите, от кого приняты деньги."),
                                            QStringLiteral("Укажите сумму больше нуля.")}));
