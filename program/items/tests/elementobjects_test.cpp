@@ -4,6 +4,8 @@
 #include "program/items/tests/valuesfixture.h"
 
 #include "base/ui/appdata.h"
+#include "data/access/accessmessages.h"
+#include "data/access/acl.h"
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/reference/accounts.h"
@@ -366,6 +368,46 @@ TEST_P(ElementObjects, LabelsFollowTheUsersPatterns)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CElementRegistry::GetNode(c.id, c.kind)->GetLabel(), c.label) << c.kind << " " << c.id;
+}
+
+// A script makes units, enumerations and an entity's series, units and recipes only with the
+// rights the program's own dialogs and pages ask: without one it gets Nothing and the access
+// message, with it the object.
+TEST_P(ElementObjects, ScriptsMakeReferenceListsOnlyWithTheirRights)
+{
+    const long id = SHORT_ENTITY_INFO::DB_CreateNew(0, 1004, QStringLiteral("Сахар"), GUID_NULL);
+    FULL_ENTITY_INFO card;
+    card.ID = id;
+    ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
+    card.UnSelf = 1;   // the entity's units are its own
+    ASSERT_TRUE(card.DB_Save());
+    probe_.Add(QStringLiteral("E"), CElementRegistry::GetDisp(etEntity, id));
+    probe_.Add(QStringLiteral("Units"), member(7));
+    probe_.Add(QStringLiteral("Enums"), member(89));
+    ASSERT_EQ(run("Set U = Units.Create(\"кг\") : unit = U.ID"), "");
+    asUser();
+    const std::string denied = AccessLoadString(IDS_ACCESS_DENIED).toStdString();
+    struct Case {
+        const char* make;   // sets X
+        ElementType kind;
+        long id;
+        DWORD rights;
+    } cases[] = {
+        {"Set X = Units.Create(\"т\")", etDatabase, 2, 0x2},
+        {"Set X = Enums.Create(\"Цвета\", \"\")", etDatabase, 2, 0x20},
+        {"Set X = E.SeriesColl.Create(\"Партия 1\")", etEntity, id, 0x4 | 0x200},
+        {"Set X = E.EntUnits.Create(unit, 1, 1000)", etEntity, id, 0x4 | 0x800},
+        {"Set X = E.Recipes.Create(\"Рецепт\", 1)", etEntity, id, 0x400},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(QString::fromUtf8(c.make)), "") << c.make;
+        EXPECT_EQ(eval("X Is Nothing"), "True") << c.make;
+        EXPECT_EQ(shown(), denied) << c.make;
+        extGetAcl().EnableElement(c.kind, c.id, c.rights);
+        ASSERT_EQ(run(QString::fromUtf8(c.make)), "") << c.make;
+        EXPECT_EQ(eval("X Is Nothing"), "False") << c.make;
+        EXPECT_EQ(shown(), "") << c.make;
+    }
 }
 
 ZDB_BOTH_ENGINES(ElementObjects);
