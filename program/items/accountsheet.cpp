@@ -266,7 +266,8 @@ void CAccountDlgNewPlan::enableOk()
 
 void CAccountDlgNewPlan::OnOK()
 {
-    if (!UpdateData(TRUE) || !planTextsGiven(this, m_strCode, m_strName))
+    // A code or a name of blanks alone is no code or name: they are stored trimmed.
+    if (!UpdateData(TRUE) || !planTextsGiven(this, m_strCode.trimmed(), m_strName.trimmed()))
         return;
     CHCDialog::OnOK();
 }
