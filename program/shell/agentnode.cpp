@@ -67,17 +67,7 @@ IDispatch* CAgent::GetParent()
     long parent = 0;
     if (SHORT_AGENT_INFO::DB_GetParent(m_id, parent) != LoadResultLoaded || parent == 0)
         return nullptr;
-    // A detached copy: a script that saves it refreshes the registry's object.
-    auto* copy = new CAgent;
-    if (CNode* cached = CElementRegistry::FindNode(etAgent, parent))
-        copy->AssignFrom(*cached);
-    else {
-        copy->m_id = parent;
-        copy->Load();
-    }
-    IDispatch* disp = copy->GetIDispatch(true);
-    copy->ExternalRelease();
-    return disp;
+    return DetachedCopy<CAgent>(etAgent, parent);
 }
 
 void CAgent::AssignFrom(const CNode& node)
@@ -123,12 +113,7 @@ void CAgent::setDate(COleDateTime& field, const COleDateTime& v)
 
 IDispatch* CAgent::GetNested()
 {
-    struct Rows : DBC_AGENT_QUERY {
-        CSet<long> ids;
-        void OnRow(SHORT_AGENT_INFO& row) override { ids.SetAt(row.ID); }
-    } rows;
-    rows.QueryNested(m_id);
-    return ElementCollection(etAgent, std::vector<long>(rows.ids.begin(), rows.ids.end()), m_id);
+    return NestedCollection<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(etAgent, m_id);
 }
 
 bool CAgent::Save()

@@ -17,6 +17,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // Rename and delete over the kind's row record.
 template <class Info>
 class CTreeNode : public CNode {
@@ -347,5 +349,36 @@ int LoadCard(CNode& node)
 // A new collection of the kind's elements (one reference for the caller); null when the area
 // that makes collections is not linked.
 IDispatch* ElementCollection(long kind, const std::vector<long>& ids, long parent);
+
+// The collection of the elements below `id` at any depth, each once, as the kind's nested query
+// gives them (Nested).
+template <class Query, class Row>
+IDispatch* NestedCollection(long kind, long id)
+{
+    struct Rows : Query {
+        CSet<long> ids;
+        void OnRow(Row& row) override { ids.SetAt(row.ID); }
+    } rows;
+    rows.QueryNested(id);
+    return ElementCollection(kind, std::vector<long>(rows.ids.begin(), rows.ids.end()), id);
+}
+
+// A detached copy of the element `id` (Parent): the registry's object's data when it holds one,
+// else the card; a script that saves it refreshes the registry's object. One reference for the
+// caller.
+template <class Node>
+IDispatch* DetachedCopy(long kind, long id)
+{
+    auto* copy = new Node;
+    if (CNode* cached = CElementRegistry::FindNode(kind, id))
+        copy->AssignFrom(*cached);
+    else {
+        copy->m_id = id;
+        copy->Load();
+    }
+    IDispatch* disp = copy->GetIDispatch(true);
+    copy->ExternalRelease();
+    return disp;
+}
 // The user's label patterns of a kind.
 const CViewInfo& ElementViewInfo(ElementType kind);

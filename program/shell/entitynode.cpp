@@ -63,18 +63,7 @@ int CEntity::GetImage() const
 IDispatch* CEntity::GetParent()
 {
     const long parent = ParentId();
-    if (parent == 0)
-        return nullptr;
-    auto* copy = new CEntity;
-    if (CNode* cached = CElementRegistry::FindNode(etEntity, parent))
-        copy->AssignFrom(*cached);
-    else {
-        copy->m_id = parent;
-        copy->Load();
-    }
-    IDispatch* disp = copy->GetIDispatch(true);
-    copy->ExternalRelease();
-    return disp;
+    return parent ? DetachedCopy<CEntity>(etEntity, parent) : nullptr;
 }
 
 void CEntity::AssignFrom(const CNode& node)
@@ -116,12 +105,7 @@ IDispatch* CEntity::ItemObject()
 
 IDispatch* CEntity::GetNested()
 {
-    struct Rows : DBC_ENTITY_QUERY {
-        CSet<long> ids;
-        void OnRow(SHORT_ENTITY_INFO& row) override { ids.SetAt(row.ID); }
-    } rows;
-    rows.QueryNested(m_id);
-    return ElementCollection(etEntity, std::vector<long>(rows.ids.begin(), rows.ids.end()), m_id);
+    return NestedCollection<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(etEntity, m_id);
 }
 
 LONG CEntity::GetUnitID()

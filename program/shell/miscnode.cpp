@@ -122,12 +122,7 @@ void CMisc::setDate(COleDateTime& field, const COleDateTime& v)
 
 IDispatch* CMisc::GetNested()
 {
-    struct Rows : DBC_MISC_QUERY {
-        CSet<long> ids;
-        void OnRow(SHORT_MISC_INFO& row) override { ids.SetAt(row.ID); }
-    } rows;
-    rows.QueryNested(m_id);
-    return ElementCollection(etMisc, std::vector<long>(rows.ids.begin(), rows.ids.end()), m_id);
+    return NestedCollection<DBC_MISC_QUERY, SHORT_MISC_INFO>(etMisc, m_id);
 }
 
 bool CMisc::Save()

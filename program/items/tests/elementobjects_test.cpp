@@ -29,6 +29,16 @@ struct Member {
     std::string expected;
 };
 
+// The name the book holds for the element, read past every cache.
+template <class Card>
+QString cardName(long id)
+{
+    Card card;
+    card.ID = id;
+    card.DB_Load();
+    return card.Name.toQString();
+}
+
 class ElementObjects : public ValuesTest {
 protected:
     std::string eval(const QString& expression) { return probe_.Eval(expression); }
@@ -40,9 +50,11 @@ protected:
     {
         probe_.Add(QStringLiteral("O"), CElementRegistry::GetDisp(kind, id));
         const QString before = storedName();
-        for (const Member& m : members)
-            if (m.set)
+        for (const Member& m : members) {
+            if (m.set) {
                 ASSERT_EQ(run(QStringLiteral("O.") + QString::fromUtf8(m.set)), "") << m.set;
+            }
+        }
         ASSERT_EQ(run(QStringLiteral("O.Name = \"Новое имя\" : O.Tag = \"Метка\" : O.Memo = \"Примечание\"")), "");
         EXPECT_EQ(eval(QStringLiteral("O.Modified & \" \" & O.Name")), "True Новое имя");
         EXPECT_EQ(storedName(), before) << "a setter wrote to the book";
@@ -68,12 +80,7 @@ TEST_P(ElementObjects, AccountMembersAndTheCodeCache)
                                                      planId, planText, GUID_NULL);
     ASSERT_NE(id, 0);
     CAccountHash::Invalidate();
-    const auto storedName = [id] {
-        FULL_ACCOUNT_INFO card;
-        card.ID = id;
-        card.DB_Load();
-        return card.Name.toQString();
-    };
+    const auto storedName = [id] { return cardName<FULL_ACCOUNT_INFO>(id); };
     const std::string planText_ = std::to_string(plan);
     roundTrip(etAccount, id,
               {{"SaldoType = 1", "N.SaldoType", "1"},
@@ -152,12 +159,7 @@ TEST_P(ElementObjects, AgentMembers)
 {
     const long id = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Контрагент"), GUID_NULL);
     ASSERT_NE(id, 0);
-    const auto storedName = [id] {
-        FULL_AGENT_INFO card;
-        card.ID = id;
-        card.DB_Load();
-        return card.Name.toQString();
-    };
+    const auto storedName = [id] { return cardName<FULL_AGENT_INFO>(id); };
     roundTrip(etAgent, id,
               {{"Code = \"12345678\"", "N.Code", "12345678"},
                {"VatNo = \"111\"", "N.VatNo", "111"},
@@ -195,12 +197,7 @@ TEST_P(ElementObjects, EntityMembers)
     const long group = SHORT_ENTITY_INFO::DB_CreateNew(0, 0, QStringLiteral("Товары"), GUID_NULL);
     const long id = SHORT_ENTITY_INFO::DB_CreateNew(group, 1004, QStringLiteral("Мука"), GUID_NULL);
     ASSERT_NE(id, 0);
-    const auto storedName = [id] {
-        FULL_ENTITY_INFO card;
-        card.ID = id;
-        card.DB_Load();
-        return card.Name.toQString();
-    };
+    const auto storedName = [id] { return cardName<FULL_ENTITY_INFO>(id); };
     roundTrip(etEntity, id,
               {{"Cat = \"К-1\"", "N.Cat", "К-1"},
                {"Nom = \"Н-2\"", "N.Nom", "Н-2"},
@@ -233,12 +230,7 @@ TEST_P(ElementObjects, MiscMembers)
     item.MscNo = type.MscNo;
     ASSERT_TRUE(item.DB_CreateNew(type.ID, GUID_NULL));
     const long id = item.ID;
-    const auto storedName = [id] {
-        FULL_MISC_INFO card;
-        card.ID = id;
-        card.DB_Load();
-        return card.Name.toQString();
-    };
+    const auto storedName = [id] { return cardName<FULL_MISC_INFO>(id); };
     roundTrip(etMisc, id,
               {{"String1 = \"один\" : O.String2 = \"два\" : O.String3 = \"три\"",
                 "N.String1 & N.String2 & N.String3", "одиндватри"},
@@ -262,12 +254,7 @@ TEST_P(ElementObjects, FolderMembers)
 {
     const long id = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Папка"), GUID_NULL);
     ASSERT_NE(id, 0);
-    const auto storedName = [id] {
-        FULL_FOLDER_INFO card;
-        card.ID = id;
-        card.DB_Load();
-        return card.Name.toQString();
-    };
+    const auto storedName = [id] { return cardName<FULL_FOLDER_INFO>(id); };
     // A folder runs a template or a form: setting one clears the other.
     probe_.Add(QStringLiteral("F"), CElementRegistry::GetDisp(etFolder, id));
     EXPECT_EQ(eval("F.Image"), "8");
@@ -289,12 +276,7 @@ TEST_P(ElementObjects, BinderMembers)
     binder.Name = QStringLiteral("Договоры");
     ASSERT_TRUE(binder.DB_CreateNew(0, GUID_NULL));
     const long id = binder.ID;
-    const auto storedName = [id] {
-        FULL_BINDER_INFO card;
-        card.ID = id;
-        card.DB_Load();
-        return card.Name.toQString();
-    };
+    const auto storedName = [id] { return cardName<FULL_BINDER_INFO>(id); };
     roundTrip(etBinder, id,
               {{"Params.Create(3, \"Номер\").Value = 12", "N.Params(\"Номер\").Value", "12"},
                {nullptr, "N.Image & \" \" & N.Type", "45 1"},
