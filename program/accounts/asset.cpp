@@ -1,4 +1,5 @@
 #include "program/accounts/asset.h"
+#include "program/accounts/changerights.h"
 
 #include "data/reference/assets.h"
 #include "data/session/bookcaches.h"
@@ -121,6 +122,9 @@ bool CAsset::Save()
 {
     if (!(m_flags & Modified))
         return true;
+    // The card is the entity's: its right to edit, as the asset sheet's data page asks it.
+    if (!HasElementRight(etEntity, m_entityId, acl0004))
+        return false;
     // The stored values that no window shows are read first, so that the write keeps them.
     ASSET_INFO card;
     card.EntID = m_entityId;

@@ -31,12 +31,17 @@ bool CanChangeReference(DWORD right)
     return HasDatabaseRight(2, ACL_COMMON_FLAGS(right));
 }
 
-bool CanChangeAgent(long agentId)
+bool HasElementRight(ElementType kind, long id, ACL_COMMON_FLAGS flag)
 {
     if (!CanChangeBook())
         return false;
     CAclCheckRights rights;
-    rights.Type = etAgent;
-    rights.ID = agentId;
-    return rights.IsEnabled(acl0004, true);
+    rights.Type = kind;
+    rights.ID = id;
+    return rights.IsEnabled(flag, true);
+}
+
+bool CanChangeAgent(long agentId)
+{
+    return HasElementRight(etAgent, agentId, acl0004);
 }

@@ -3,6 +3,7 @@
 // enables the program's own dialog for it (the database's common rights, group 2), and never in
 // a book opened read-only. A refusal shows the access message and answers false.
 
+#include "base/foundation/elementtype.h"
 #include "data/access/acl.h"
 #include "platform/core/types.h"
 
@@ -14,10 +15,16 @@ bool HasDatabaseRight(long group, ACL_COMMON_FLAGS flag);
 
 enum : DWORD {
     kRightCurrencies = 0x1,   // currencies, their rates and the rate kinds
+    kRightUnits = 0x2,        // units of measure
     kRightBanks = 0x10,
+    kRightEnums = 0x20,       // enumerations
 };
 
 bool CanChangeReference(DWORD right);
+
+// A right on one element (its access list, as its property sheet asks it: 4 edit, 512 the series
+// page, 1024 the recipes, 2048 the units page ...), in a book open for writing.
+bool HasElementRight(ElementType kind, long id, ACL_COMMON_FLAGS flag);
 
 // Whether the user may change the agent's own data (its bank accounts): the right to edit the
 // agent, as its property pages ask it, in a book that is not read-only.

@@ -106,7 +106,7 @@ void CSelectAccountsDlg::fillLevel(QTreeWidgetItem* item)
         QTreeWidgetItem* parent;
         void OnRow(SHORT_ACCOUNT_INFO& row) override
         {
-            FillNodeFromRow(CElementRegistry::GetNodeNoLoad(etAccount, row.ID), row, row.Code, row.PlanID);
+            FillNodeFromRow(CElementRegistry::GetNodeNoLoad(etAccount, row.ID), row, row.Code, row.PlanID, row.PlanText);
             showAccount(new QTreeWidgetItem(parent), row.ID, row.HasChildren != 0);
         }
     } level;

@@ -182,7 +182,8 @@ bool CSimpleCurrencyDialog::readField(int id, COleCurrency& value)
         return false;
     e->setModified(false);
     const COleCurrency typed = CCrcPattern::ParseCurrency(e->text());
-    if (scaled(typed) == scaled(value))
+    // Text that is no amount is not taken for 0: the field shows its value again.
+    if (typed.GetStatus() == COleCurrency::invalid || scaled(typed) == scaled(value))
         return false;
     value = typed;
     return true;

@@ -4,6 +4,7 @@
 #include "platform/ui/resources.h"
 #include "program/items/changerights.h"
 #include "program/items/valuelist.h"
+#include "program/shell/accounthash.h"
 #include "program/shell/node.h"
 
 #include <QComboBox>
@@ -222,8 +223,10 @@ bool SaveAccountInfo(bool codeChanged, FULL_ACCOUNT_INFO& record, bool fireEvent
 {
     if (!record.DB_Save(codeChanged))
         return false;
-    // Codes are looked up in the book each time and labels carry no chart code, so only the
-    // element's own cached object reads its card again.
+    // A new code leaves the code cache behind; the element's own cached object reads its card
+    // again.
+    if (codeChanged)
+        CAccountHash::Invalidate();
     if (fireEvent)
         AnnounceElementChanged(etAccount, record.ID);
     else if (CNode* node = CElementRegistry::FindNode(etAccount, record.ID)) {
@@ -263,7 +266,8 @@ void CAccountDlgNewPlan::enableOk()
 
 void CAccountDlgNewPlan::OnOK()
 {
-    if (!UpdateData(TRUE) || !planTextsGiven(this, m_strCode, m_strName))
+    // A code or a name of blanks alone is no code or name: they are stored trimmed.
+    if (!UpdateData(TRUE) || !planTextsGiven(this, m_strCode.trimmed(), m_strName.trimmed()))
         return;
     CHCDialog::OnOK();
 }
@@ -277,6 +281,7 @@ bool NewAccountPlanDialog(SHORT_ACCOUNT_INFO& record)
     const long id = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(code, name, GUID_NULL);
     if (id == 0)
         return false;
+    CAccountHash::Invalidate();
     record.ID = record.PlanID = id;
     record.Name = name;
     record.Code = code;

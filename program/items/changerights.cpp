@@ -21,10 +21,11 @@ bool CanChangeValuesOf(ElementType kind, ACL_COMMON_FLAGS databaseFlag)
 
 bool CanChangeElement(ElementType kind, long id)
 {
-    if (!CanChangeBook())
-        return false;
-    CAclCheckRights rights;
-    rights.Type = kind;
-    rights.ID = id;
-    return rights.IsEnabled(acl0004, true);
+    return HasElementRight(kind, id, acl0004);
+}
+
+bool CanChangeEntityList(long entityId, ACL_COMMON_FLAGS page)
+{
+    // The page's own right first: without it the user never sees the list.
+    return HasElementRight(etEntity, entityId, page) && HasElementRight(etEntity, entityId, acl0004);
 }

@@ -26,3 +26,10 @@ bool CanChangeValuesOf(ElementType kind, ACL_COMMON_FLAGS databaseFlag);
 // The right to edit the element (its access list's flag 4, as its property pages ask it), which
 // also covers the lists it owns: an entity's series and units.
 bool CanChangeElement(ElementType kind, long id);
+
+// The entity's lists as its sheet's pages change them: the page's flag (series 512, units 2048)
+// and the right to edit the entity. The recipes ask their own flag alone (kEntityRecipes).
+inline constexpr ACL_COMMON_FLAGS kEntitySeriesPage = acl0200;
+inline constexpr ACL_COMMON_FLAGS kEntityRecipes = acl0400;
+inline constexpr ACL_COMMON_FLAGS kEntityUnitsPage = acl0800;
+bool CanChangeEntityList(long entityId, ACL_COMMON_FLAGS page);

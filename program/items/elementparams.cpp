@@ -4,6 +4,8 @@
 #include "base/foundation/optionalargs.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/resources.h"
+#include "program/accounts/currency.h"
+#include "program/accounts/currencydialogs.h"
 #include "program/items/changerights.h"
 #include "program/items/pricecache.h"
 #include "program/items/unitdialogs.h"
@@ -296,9 +298,7 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
         writeValue(value);
         return;
     }
-    const bool resolvable = (m_refKind >= 1 && m_refKind <= 7) || m_refKind == 27 || m_refKind == 28;
-    if (m_refKind == 29)
-        return;   // a currency is not resolved here: the value stays as it is
+    const bool resolvable = (m_refKind >= 1 && m_refKind <= 7) || (m_refKind >= 27 && m_refKind <= 29);
     if (!resolvable)
         ThrowInvalidArgument();
     COleVariant v(value);
@@ -317,6 +317,14 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
                 ThrowInvalidArgument();   // no kind of that name
             break;
         }
+        if (m_refKind == 29) {
+            // A currency by its short name, or by its code when the field says so.
+            const bool byCode = optionalText(field).compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0;
+            id = CCurrencyHash::FindByCode(BstrToQString(v.bstrVal), byCode ? 2 : 0);
+            if (id == 0)
+                ThrowInvalidArgument();   // no currency of that name
+            break;
+        }
         if (m_refKind == 28) {
             // Units are named by their short name only.
             const QString name = optionalText(field);
@@ -330,6 +338,11 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
     case VT_VOID:
         if (m_refKind == 28) {
             if (!SelectUnit(id))
+                return;
+            break;
+        }
+        if (m_refKind == 29) {
+            if (!CSmallCurrencyDialog::SelectCurrency(id, false))
                 return;
             break;
         }

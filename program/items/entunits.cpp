@@ -1,4 +1,5 @@
 #include "program/items/entunits.h"
+#include "program/items/changerights.h"
 
 #include "base/foundation/optionalargs.h"
 #include "platform/ui/modal.h"
@@ -43,7 +44,9 @@ bool CEntUnit::Save()
 {
     if (m_id == 0)
         return false;
-    return !m_modified || Rewrite(m_unitId, m_num, m_denom);
+    if (!m_modified)
+        return true;
+    return CanChangeEntityList(m_entId, kEntityUnitsPage) && Rewrite(m_unitId, m_num, m_denom);
 }
 
 bool CEntUnit::Rewrite(long unitId, const COleCurrency& num, const COleCurrency& denom)
@@ -182,6 +185,8 @@ LONG CEntUnits::Browse(const COleVariant& id)
 
 IDispatch* CEntUnits::Create(LONG unitId, const COleCurrency& num, const COleCurrency& denom)
 {
+    if (!CanChangeEntityList(m_entId, kEntityUnitsPage))
+        return nullptr;
     entries();
     ENT_UNIT_INFO info;
     info.EntID = m_entId;

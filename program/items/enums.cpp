@@ -1,4 +1,5 @@
 #include "program/items/enums.h"
+#include "program/items/changerights.h"
 
 #include "base/foundation/optionalargs.h"
 #include "data/session/bookcaches.h"
@@ -120,6 +121,8 @@ QString CEnum::PopupMenuText(LONG startCommand)
 
 LONG CEnum::Create(const QString& name, const COleVariant& tagArg)
 {
+    if (!CanChangeReference(kRightEnums))
+        return 0;
     Values();
     const QString tag = iCheckOptionalString(tagArg, QString());
     ENUM_INFO info;
@@ -277,6 +280,8 @@ IDispatch* CEnumCollection::Item(LONG index)
 
 IDispatch* CEnumCollection::Create(const QString& name, const QString& tag)
 {
+    if (!CanChangeReference(kRightEnums))
+        return nullptr;
     load();
     ENUM_INFO info;
     info.Name = name;

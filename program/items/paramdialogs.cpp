@@ -113,9 +113,10 @@ void CPrmLong::OnOK()
         if (text.isEmpty()) {
             m_value = COleVariant::Null();
         } else {
-            bool ok = !text.contains(QRegularExpression(QStringLiteral("[^0-9]")));
-            const long n = ok ? text.toLong(&ok) : 0;
-            if (!ok || n > 0x7fffffffL) {
+            // A whole number with an optional minus sign: a parameter holds any 32-bit value.
+            bool ok = QRegularExpression(QStringLiteral("^-?[0-9]+$")).match(text).hasMatch();
+            const qlonglong n = ok ? text.toLongLong(&ok) : 0;
+            if (!ok || n > 0x7fffffffLL || n < -0x80000000LL) {
                 AfxMessageBox(IDS_ENTER_INTEGER, MB_OK | MB_ICONWARNING);
                 focus(this, 11003);
                 return;

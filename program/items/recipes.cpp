@@ -1,4 +1,5 @@
 #include "program/items/recipes.h"
+#include "program/items/changerights.h"
 
 #include "base/foundation/optionalargs.h"
 #include "data/session/bookcaches.h"
@@ -82,6 +83,9 @@ IDispatch* CRecipEntry::GetParams()
 bool CRecipEntry::Save()
 {
     // The book keeps an entry under the recipe it is sent with, so the recipe goes with it.
+    const CRecipe* recipe = ::GetRecipe(m_recipeId);
+    if (!HasElementRight(etEntity, recipe ? recipe->m_entId : 0, kEntityRecipes))
+        return false;
     RECIPENTRY_INFO info;
     info.ID = m_id;
     info.RecipeID = m_recipeId;
@@ -230,6 +234,8 @@ bool CRecipe::Save()
 {
     if (!m_modified)
         return true;
+    if (!HasElementRight(etEntity, m_entId, kEntityRecipes))
+        return false;
     RECIPE_INFO info;
     info.ID = m_id;
     info.EntID = m_entId;
@@ -266,6 +272,8 @@ IDispatch* CRecipe::AddEntry(LONG entId, const COleCurrency& qty)
 {
     if (entId == 0)
         ThrowInvalidArgument();
+    if (!HasElementRight(etEntity, m_entId, kEntityRecipes))
+        return nullptr;
     Entries();
     RECIPENTRY_INFO info;
     info.RecipeID = m_id;
@@ -397,6 +405,8 @@ IDispatch* CRecipes::GetApplication()
 
 IDispatch* CRecipes::Create(const QString& name, const COleCurrency& qty)
 {
+    if (!HasElementRight(etEntity, m_entId, kEntityRecipes))
+        return nullptr;
     RECIPE_INFO info;
     info.EntID = m_entId;
     info.Name = name;

@@ -1,4 +1,5 @@
 #include "program/items/series.h"
+#include "program/items/changerights.h"
 
 #include "base/foundation/optionalargs.h"
 #include "data/session/bookcaches.h"
@@ -78,6 +79,8 @@ bool CSeries::Save()
 {
     if (!m_modified)
         return true;
+    if (!CanChangeEntityList(m_entId, kEntitySeriesPage))
+        return false;
     SERIES_INFO info;
     info.ID = m_id;
     info.EntID = m_entId;
@@ -277,6 +280,8 @@ IDispatch* CSeriesCollection::GetApplication()
 IDispatch* CSeriesCollection::Create(const COleVariant& name, const COleVariant& code, const COleVariant& number,
                                      const COleVariant& dateIn, const COleVariant& dateOut)
 {
+    if (!CanChangeEntityList(m_entId, kEntitySeriesPage))
+        return nullptr;
     SERIES_INFO info;
     info.EntID = m_entId;
     info.Name = optionalText(name);

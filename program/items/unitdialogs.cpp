@@ -133,7 +133,7 @@ void CUnitSmallDialog::OnOK()
 
 bool CUnitSmallDialog::NewUnit()
 {
-    if (!CanChangeBook())
+    if (!CanChangeReference(kRightUnits))
         return false;
     CUnitItemDialog dlg;
     if (dlg.DoModal() != IDOK)
@@ -160,7 +160,7 @@ bool CUnitSmallDialog::EditUnit()
 {
     const long id = reflist::SelectedId(list());
     CUnitImpl* unit = nullptr;
-    if (id == 0 || !LookupUnit(id, unit) || !CanChangeBook())
+    if (id == 0 || !LookupUnit(id, unit) || !CanChangeReference(kRightUnits))
         return false;
     CUnitItemDialog dlg;
     dlg.m_nID = id;
@@ -193,7 +193,7 @@ bool CUnitSmallDialog::EditUnit()
 bool CUnitSmallDialog::DeleteUnit()
 {
     const long id = reflist::SelectedId(list());
-    if (id == 0 || !CanChangeBook() || !UNIT_INFO::DB_CanDelete(id))
+    if (id == 0 || !CanChangeReference(kRightUnits) || !UNIT_INFO::DB_CanDelete(id))
         return false;
     if (AfxMessageBox(IDS_DELETE_UNIT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;

@@ -1,4 +1,5 @@
 #include "program/items/units.h"
+#include "program/items/changerights.h"
 
 #include "base/foundation/optionalargs.h"
 #include "base/foundation/utilities.h"
@@ -141,6 +142,8 @@ QString CUnitImpl::GetGUID()
 void CUnitImpl::Save()
 {
     requiredShortName(m_shortName);
+    if (m_modified && !CanChangeReference(kRightUnits))
+        return;   // refused with the access message
     SaveToDB();   // a refusal was shown by the data layer; the script goes on
 }
 
@@ -313,6 +316,8 @@ IDispatch* CUnits::GetParent()
 
 IDispatch* CUnits::create(const QString& shortName, const ::GUID& guid)
 {
+    if (!CanChangeReference(kRightUnits))
+        return nullptr;
     UNIT_INFO info;
     info.ShortName = shortName;
     info.GUID = guid;

@@ -72,6 +72,27 @@ void RegisterPriceObjects()
         const COleVariant date = args.empty() ? COleVariant::Missing() : args[0];
         return object(GetDatabaseFacts(FactsDateArgument(date))->GetIDispatch(true));
     };
+    // The element objects' own parameters and facts; the element keeps them, and a script that
+    // holds them past the element finds no Parent.
+    auto& values = hooks.elementValues;
+    values.params = [](CCmdTarget* owner, long kind, long id, long subKind) -> CCmdTarget* {
+        auto* params = new CParamCollection(owner);
+        params->m_key = FullElementType{ElementType(kind), id, subKind};
+        return params;
+    };
+    values.facts = [](CCmdTarget* owner, long kind, long id, long subKind, const COleDateTime& date) -> CCmdTarget* {
+        return new CFacts(FullElementType{ElementType(kind), id, subKind}, date, owner);
+    };
+    values.factsOf = [](CCmdTarget* facts, const COleDateTime& date) {
+        return SameFactDate(static_cast<CFacts*>(facts)->m_date, date);
+    };
+    values.release = [](CCmdTarget* kept) {
+        if (auto* params = dynamic_cast<CParamCollection*>(kept))
+            params->m_owner = nullptr;
+        else if (auto* facts = dynamic_cast<CFacts*>(kept))
+            facts->m_parent = nullptr;
+        kept->ExternalRelease();
+    };
     hooks.releaseCaches.push_back([] {
         extPriceKinds().ReleaseAll();
         extPriceLists().ReleaseAll();

@@ -52,8 +52,9 @@ CNode* CreateElementNode(long kind);
 long ElementLoadCount();
 
 // Fills an element object from its row in a tree query (type, name, tag, children; for accounts
-// the code, chart and label), unless the object is loaded already; the label follows.
-void FillNodeFromRow(CNode* node, const ELEMENT_HEAD& row, const QString& code = QString(), long planId = 0);
+// the code, chart and the chart's text), unless the object is loaded already; the label follows.
+void FillNodeFromRow(CNode* node, const ELEMENT_HEAD& row, const QString& code = QString(), long planId = 0,
+                     const QString& planText = QString());
 // An account's code and chart (0 for the other kinds).
 QString NodeCode(const CNode* node);
 long NodePlanId(const CNode* node);

@@ -5,7 +5,12 @@
 #include "platform/ui/resources.h"
 #include "data/reference/misc.h"
 #include "data/session/bookcaches.h"
+#include "base/foundation/datetext.h"
+#include "base/foundation/optionalargs.h"
+#include "platform/core/datetime.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
+#include "program/shell/mainapp.h"
 #include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -50,7 +55,11 @@ CNode::CNode()
     EnableAutomation();
 }
 
-CNode::~CNode() = default;
+CNode::~CNode()
+{
+    ReleaseParams();
+    ReleaseFacts();
+}
 
 void CNode::OnFinalRelease()
 {
@@ -63,6 +72,99 @@ void CNode::Clear()
     m_id = m_parentId = m_type = 0;
     m_name.clear(), m_tag.clear(), m_label.clear(), m_memo.clear(), m_sysCode.clear();
     m_flags = 0;
+    ReleaseParams();
+    ReleaseFacts();
+}
+
+static void releaseValues(CCmdTarget*& kept)
+{
+    if (CCmdTarget* values = std::exchange(kept, nullptr)) {
+        if (const auto& release = extShellObjectFactories().elementValues.release)
+            release(values);
+        else
+            values->ExternalRelease();
+    }
+}
+
+void CNode::ReleaseParams()
+{
+    releaseValues(m_params);
+}
+
+void CNode::ReleaseFacts()
+{
+    releaseValues(m_facts);
+}
+
+IDispatch* CNode::ParamsProp()
+{
+    const auto& make = extShellObjectFactories().elementValues.params;
+    if (!make)
+        ThrowUnavailable(QStringLiteral("Params"));
+    if (!m_params)
+        m_params = make(this, GetElementType(), m_id, ValuesSubKind());
+    return m_params ? m_params->GetIDispatch(true) : nullptr;
+}
+
+IDispatch* CNode::FactsProp(const COleVariant& date)
+{
+    const auto& hooks = extShellObjectFactories().elementValues;
+    if (!hooks.facts)
+        ThrowUnavailable(QStringLiteral("Facts"));
+    COleDateTime day;
+    if (!extCheckOptionalDate(date, day)) {
+        day = COleDateTime::GetCurrentTime();
+        extTrimTime(day);
+    }
+    if (!m_facts || !hooks.factsOf(m_facts, day)) {
+        ReleaseFacts();
+        m_facts = hooks.facts(this, GetElementType(), m_id, ValuesSubKind(), day);
+    }
+    return m_facts ? m_facts->GetIDispatch(true) : nullptr;
+}
+
+IDispatch* CNode::ApplicationProp()
+{
+    CMainApp* app = extGetMainApp();
+    return app ? app->GetIDispatch(true) : nullptr;
+}
+
+void CNode::Reload()
+{
+    const long id = m_id;
+    Clear();
+    m_flags &= ~DWORD(Loaded);
+    m_id = id;
+    Load();
+}
+
+QString CNode::ExpandNamePattern(const QString& pattern) const
+{
+    QString text = pattern;
+    text.replace(QStringLiteral("%id"), QString::number(qulonglong(ulong(m_id))));
+    text.replace(QStringLiteral("%name"), m_name);
+    text.replace(QStringLiteral("%tag"), m_tag);
+    return text;
+}
+
+void CNode::NotifyChanged() const
+{
+    if (CAppData* data = extGetAppData())
+        data->BroadcastMessage(0x49F, WPARAM(GetElementType()), LPARAM(m_id));
+    if (CWorkArea* area = extGetWorkArea())
+        area->FireOnChanged(GetElementType(), m_id);
+}
+
+void CNode::AfterScriptSave()
+{
+    m_flags &= ~DWORD(Modified);
+    CNode* cached = CElementRegistry::FindNode(GetElementType(), m_id);
+    if (!cached || cached == this)
+        return;
+    cached->AssignFrom(*this);
+    cached->m_flags &= ~DWORD(Modified);
+    cached->UpdateLabel();
+    NotifyChanged();
 }
 
 void CNode::AssignFrom(const CNode& n)

@@ -31,6 +31,10 @@ public:
     ::GUID m_guid = GUID_NULL;
     QString m_sysCode;
     DWORD m_flags = 0;
+    // The element's parameters and the facts of one date, made on first use through the items
+    // area's hooks (objecthooks.h); one reference each belongs to the element.
+    CCmdTarget* m_params = nullptr;
+    CCmdTarget* m_facts = nullptr;
 
     CNode();
     ~CNode() override;
@@ -42,7 +46,8 @@ public:
     static inline std::function<IDispatch*(long kind, long id, long flags)> s_children;
     virtual void Load() {}
     virtual void Clear();
-    virtual void ReleaseFacts() {}
+    virtual void ReleaseFacts();
+    void ReleaseParams();
     virtual QString GetLabel() const { return m_label; }
     virtual void UpdateLabel() { m_label = m_name; }
     virtual int GetImage() const { return 0; }
@@ -58,7 +63,21 @@ public:
     virtual void CopyFrom(CNode* node) {}
     virtual void OnRegistryGet() {}
 
-    void AssignFrom(const CNode& node);
+    // Copies the fields of another object of the same kind (a detached copy that a script saved
+    // gives its data to the registry's object); each kind adds its own.
+    virtual void AssignFrom(const CNode& node);
+    // The pattern with "%id", "%name" and "%tag" replaced, in this order.
+    QString ExpandNamePattern(const QString& pattern) const;
+
+    // Members that several kinds' interfaces share under DISPIDs of their own.
+    SHORT ImageProp() { return SHORT(GetImage() + 1); }
+    IDispatch* ParamsProp();
+    // The facts of the date (today without its time when missing or not a date); the element
+    // keeps those of the last date asked.
+    IDispatch* FactsProp(const COleVariant& date);
+    IDispatch* ApplicationProp();
+    // Forgets the card and reads it again.
+    void Reload();
     bool IsLoaded() const { return m_flags & Loaded; }
     bool IsMissing() const { return m_flags & NotFound; }
 
@@ -67,6 +86,24 @@ public:
 
 protected:
     void OnFinalRelease() override;
+    // The owner sub-kind of the element's parameters and facts.
+    virtual long ValuesSubKind() const { return m_type; }
+    // A script's setter: loads the card, then stores a different value and marks it modified.
+    template <class T>
+    void SetField(T& field, const T& value)
+    {
+        Load();
+        if (!(field == value)) {
+            field = value;
+            m_flags |= Modified;
+        }
+    }
+    // After a save by a script: the modified mark goes; when the registry holds another object
+    // of this id (this one is a detached copy), that one takes this one's data and the windows
+    // and the work area's script hear of the change.
+    void AfterScriptSave();
+    // The windows and the work area's OnChanged hear that the element changed.
+    void NotifyChanged() const;
     // Loads through the kind's record: the result of its DB_Load with its fields copied on 1.
     void LoadWith(const std::function<int()>& load);
 

@@ -15,7 +15,9 @@
 #include <vector>
 
 struct ELEMENT_TEXT_REQUEST;
+class CCmdTarget;
 class CNode;
+class COleDateTime;
 
 // A request to the element selector: flags (1 only the subtree of the root, the root being the top
 // item; 2 groups may be chosen too; 4 the root's children fill the top level; 8 the tree queries
@@ -60,6 +62,16 @@ struct CShellObjectFactories {
     // Members of an agent's object whose objects live above the shell (its bank accounts 104),
     // by DISPID: the object with one reference for the caller.
     std::map<long, std::function<IDispatch*(CNode* agent)>> agentObjects;
+    // The parameters and facts of the element objects, which the items area makes: a new
+    // collection for the owner key (kind, id, sub-kind) with `owner` as its Parent, one reference
+    // for the caller; whether kept facts are those of a date; and the release of either, which
+    // first detaches it from its owner. Empty when the area is not linked.
+    struct ElementValueHooks {
+        std::function<CCmdTarget*(CCmdTarget* owner, long kind, long id, long subKind)> params;
+        std::function<CCmdTarget*(CCmdTarget* owner, long kind, long id, long subKind, const COleDateTime& date)> facts;
+        std::function<bool(CCmdTarget* facts, const COleDateTime& date)> factsOf;
+        std::function<void(CCmdTarget* values)> release;
+    } elementValues;
     // The short name of a unit of measure; empty when there is none.
     std::function<QString(long unitId)> unitShortName;
     // A new operations collection, one reference for the caller: the documents of an element

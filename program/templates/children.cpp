@@ -28,7 +28,7 @@ bool readLevel(long kind, QUERY_TREE& query, std::vector<long>& ids)
         {
             CNode* node = CElementRegistry::GetNodeNoLoad(kind, row.ID);
             if constexpr (std::is_same_v<Row, SHORT_ACCOUNT_INFO>)
-                FillNodeFromRow(node, row, row.Code, row.PlanID);
+                FillNodeFromRow(node, row, row.Code, row.PlanID, row.PlanText);
             else
                 FillNodeFromRow(node, row);
             ids->push_back(row.ID);

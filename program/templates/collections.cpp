@@ -16,6 +16,7 @@
 #include "data/templates/templates.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/guid.h"
+#include "program/shell/accounthash.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/findtext.h"
@@ -381,6 +382,7 @@ IDispatch* CElementCollection::createAccount(short type, const QString& codeArg,
         const long id = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(code, name, guid);
         if (!id)
             return nullptr;
+        CAccountHash::Invalidate();
         CNode* node = CElementRegistry::GetNodeNoLoad(etAccount, id);
         node->m_type = type, node->m_name = name, node->m_guid = guid;
         SetNodeAccount(node, code, id);
@@ -393,6 +395,7 @@ IDispatch* CElementCollection::createAccount(short type, const QString& codeArg,
     const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(m_parent, type, code, name, planId, planText, guid);
     if (!id)
         return nullptr;
+    CAccountHash::Invalidate();
     SetNodeAccount(CElementRegistry::GetNodeNoLoad(etAccount, id), code, planId);
     return adopt(id, type, name, guid);
 }

@@ -71,15 +71,6 @@ int GetTemplateImage(long kind)
     }
 }
 
-QString ExpandNamePattern(const CNode& node, const QString& pattern)
-{
-    QString text = pattern;
-    text.replace(QStringLiteral("%id"), QString::number(qulonglong(ulong(node.m_id))));
-    text.replace(QStringLiteral("%name"), node.m_name);
-    text.replace(QStringLiteral("%tag"), node.m_tag);
-    return text;
-}
-
 CTemplate* TemplateNode(long id)
 {
     return id ? dynamic_cast<CTemplate*>(CElementRegistry::GetTemplateNode(id)) : nullptr;
@@ -156,7 +147,7 @@ void CTemplate::UpdateLabel()
         return;
     }
     const CViewInfo& view = app->GetViewInfo(etTemplate);
-    m_label = ExpandNamePattern(*this, m_type == 0 ? view.GroupText : view.ViewText);
+    m_label = ExpandNamePattern(m_type == 0 ? view.GroupText : view.ViewText);
 }
 
 int CTemplate::GetImage() const

@@ -66,8 +66,6 @@ private:
 
 // The tree image of a template kind: 29, 28 and 30 for kinds 1-3, 9 otherwise.
 int GetTemplateImage(long kind);
-// The pattern with %id, then %name, then %tag replaced by the element's fields.
-QString ExpandNamePattern(const CNode& node, const QString& pattern);
 // The template's cached object, made and loaded when missing; null for id 0.
 CTemplate* TemplateNode(long id);
 // Announces a changed template to every window and to the work area's script.

@@ -8,6 +8,7 @@
 #include "data/reference/misc.h"
 #include "data/templates/templates.h"
 #include "platform/ui/modal.h"
+#include "program/shell/accounthash.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 
@@ -38,7 +39,7 @@ bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows)
         {
             CNode* node = CElementRegistry::GetNodeNoLoad(type, row.ID);
             if constexpr (std::is_same_v<Row, SHORT_ACCOUNT_INFO>)
-                FillNodeFromRow(node, row, row.Code, row.PlanID);
+                FillNodeFromRow(node, row, row.Code, row.PlanID, row.PlanText);
             else
                 FillNodeFromRow(node, row);
             rows->push_back({row.ID, row.HasChildren != 0, row.IsShortcut != 0});
@@ -153,11 +154,12 @@ long CreateTreeElement(long type, const NewElement& request)
         QString planText;
         id = SHORT_ACCOUNT_INFO::DB_CreateNew(request.parent, request.subKind == -2 ? 0 : 1, code, name, planId, planText, GUID_NULL);
         if (id) {
+            CAccountHash::Invalidate();
             SHORT_ACCOUNT_INFO row;
             row.ID = id;
             row.Type = request.subKind == -2 ? 0 : 1;
             row.Name = name;
-            FillNodeFromRow(CElementRegistry::GetNodeNoLoad(type, id), row, code, planId);
+            FillNodeFromRow(CElementRegistry::GetNodeNoLoad(type, id), row, code, planId, planText);
         }
         return id;
     }

@@ -567,6 +567,12 @@ TEST_F(ReferenceDialogs, TheSimpleCurrencyDialogWorksOutTheThirdFigure)
         dlg.TakeSum();
         EXPECT_EQ(dlg.m_amount, COleCurrency(10, 0)) << "the amount stays";
         EXPECT_EQ(dlg.m_rate, COleCurrency(100, 0));
+        // Text that is no amount is not taken for 0: the figures stay and the field shows its value.
+        type(dlg, 11005, QStringLiteral("тысяча"));
+        dlg.TakeSum();
+        EXPECT_EQ(dlg.m_sum, COleCurrency(1000, 0));
+        EXPECT_EQ(dlg.m_rate, COleCurrency(100, 0));
+        EXPECT_EQ(dlg.GetDlgItemText(11005), extFormatSum(COleCurrency(1000, 0), false));
         picture(dlg.GetSafeHwnd(), QStringLiteral("simple_currency"));
         dlg.OnOK();
     });

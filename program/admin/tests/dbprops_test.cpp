@@ -195,7 +195,8 @@ TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
         COleVariant stored;
     };
     const Case cases[] = {
-        {"Ред целое", 11003, "-5", false, COleVariant::Null()},
+        {"Ред целое", 11003, "-5", true, COleVariant(LONG(-5))},
+        {"Ред целое", 11003, "5-", false, COleVariant::Null()},
         {"Ред целое", 11003, "1 2", false, COleVariant::Null()},
         {"Ред целое", 11003, "42", true, COleVariant(LONG(42))},
         {"Ред целое", 11003, "", true, COleVariant::Null()},

@@ -257,8 +257,12 @@ TEST_P(ElementSheets, AChartNeedsACodeAndAName)
         auto* dlg = dynamic_cast<CAccountDlgNewPlan*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
         ASSERT_TRUE(dlg);
         EXPECT_FALSE(dlg->GetDlgItemWidget(IDOK)->isEnabled());
-        type(dlg->GetSafeHwnd(), 1045, QStringLiteral("  Управленческий  "));
+        // A name of blanks alone is no name: the dialog says so and stays.
+        type(dlg->GetSafeHwnd(), 1045, QStringLiteral("   "));
         type(dlg->GetSafeHwnd(), 1037, QStringLiteral("УП"));
+        dlg->OnOK();
+        EXPECT_TRUE(dlg->GetSafeHwnd()->isVisible());
+        type(dlg->GetSafeHwnd(), 1045, QStringLiteral("  Управленческий  "));
         EXPECT_TRUE(dlg->GetDlgItemWidget(IDOK)->isEnabled());
         dlg->OnOK();
     });
@@ -277,7 +281,8 @@ TEST_P(ElementSheets, AChartNeedsACodeAndAName)
         type(w, 3008, QStringLiteral("Для отчетов"));
         sheet->PressButton(IDOK);
     }));
-    EXPECT_EQ(m_boxes, QStringList{"Код плана счетов не может быть пустым"});
+    EXPECT_EQ(m_boxes, (QStringList{"Наименование плана счетов не может быть пустым",
+                                    "Код плана счетов не может быть пустым"}));
     const FULL_ACCOUNT_INFO stored = account(created.ID);
     EXPECT_EQ(stored.Code.toQString(), QStringLiteral("УП2"));
     EXPECT_EQ(stored.Memo.toQString(), QStringLiteral("Для отчетов"));

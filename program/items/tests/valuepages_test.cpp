@@ -107,6 +107,56 @@ TEST_F(ValuePages, AReferenceIsTypedByNameAndClearedByEmptyingTheField)
     });
 }
 
+// A plain whole number takes a minus sign; blanks, other characters and numbers past 32 bits are
+// refused and the editor stays; an empty text stores no value.
+TEST_F(ValuePages, TheIntegerEditorTakesWholeNumbersWithTheirSign)
+{
+    DB_PARAM_INFO def;
+    def.Kind = etAgent;
+    def.Type = VT_I4;
+    def.Name = QStringLiteral("Остаток");
+    ASSERT_EQ(DB_ParamAddName(def), AddResultAdded);
+    const auto stored = [] {
+        std::vector<PARAM_INFO> rows;
+        DB_ParamsLoad(kAgent, rows);
+        for (const PARAM_INFO& r : rows)
+            if (r.Name.toQString() == QStringLiteral("Остаток"))
+                return r.Value;
+        return COleVariant();
+    };
+    struct Case {
+        const char* typed;
+        bool taken;
+        const char* value;   // stored after the case, "" for no value
+    } cases[] = {
+        {"-15", true, "-15"}, {"2147483647", true, "2147483647"}, {"-2147483648", true, "-2147483648"},
+        {"1 000", false, "-2147483648"}, {"2147483648", false, "-2147483648"}, {"--1", false, "-2147483648"},
+        {"12a", false, "-2147483648"}, {"", true, ""},
+    };
+    CParamsPP page;
+    page.m_list.m_key = kAgent;
+    runSheet(page, [&](CHCPropertySheet&) {
+        for (const Case& c : cases) {
+            ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Остаток")));
+            const qsizetype shown = m_messages.size();
+            bool stayed = false;
+            onDialog<CPrmLong>([&](CPrmLong& d) {
+                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11003));
+                edit->setText(QString::fromUtf8(c.typed));
+                d.OnOK();
+                stayed = d.m_hWnd->isVisible();
+                if (stayed)
+                    d.OnCancel();
+            });
+            page.SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);
+            EXPECT_EQ(stayed, !c.taken) << c.typed;
+            EXPECT_EQ(m_messages.size() > shown, !c.taken) << c.typed;
+            const COleVariant value = stored();
+            EXPECT_EQ(value.vt == VT_I4 ? QString::number(value.lVal) : QString(), QString::fromUtf8(c.value)) << c.typed;
+        }
+    });
+}
+
 TEST_F(ValuePages, AnElementIsChosenInTheSelector)
 {
     DB_PARAM_INFO def;

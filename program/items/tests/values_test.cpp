@@ -7,6 +7,8 @@
 #include "data/access/acl.h"
 #include "data/access/accessmessages.h"
 #include "data/values/params.h"
+#include "data/reference/currencies.h"
+#include "program/accounts/currency.h"
 #include "program/items/elementparams.h"
 
 namespace {
@@ -81,9 +83,18 @@ TEST_P(DatabaseValues, ReferenceParametersReadTheirElements)
     // A currency the program cannot name shows "???"; an enumeration value of id 0 reads 0.
     ASSERT_EQ(run("C.Value = 987654 : En.Value = 0"), "");
     EXPECT_EQ(eval("C.ValueString & \" \" & En.Value3 & \" \" & VarType(En.Value3)"), "??? 0 3");
-    // Value3 puts an id; a currency reference is left as it is.
+    // Value3 puts an id, and a currency by its short name; a name of no currency is refused.
     ASSERT_EQ(run("K.Value3 = 42 : C.Value3 = 5"), "");
-    EXPECT_EQ(eval("K.Value & \" \" & C.Value"), "42 987654");
+    EXPECT_EQ(eval("K.Value & \" \" & C.Value"), "42 5");
+    CURRENCY_INFO hryvnia;
+    hryvnia.ShortName = QStringLiteral("грн");
+    hryvnia.Code = QStringLiteral("UAH");
+    hryvnia.Denom = 1;
+    ASSERT_TRUE(hryvnia.DB_Save());
+    CCurrencyHash::ReleaseAll();
+    ASSERT_EQ(run("C.Value3 = \"ГРН\""), "");
+    EXPECT_EQ(eval("C.Value & \" \" & E(\"C.Value3 = \"\"нет такой\"\"\") & \" \" & C.Value"),
+              std::to_string(hryvnia.ID) + " 10000 " + std::to_string(hryvnia.ID));
 }
 
 TEST_P(DatabaseValues, FactsAreKeptPerDateAndWrittenOnIt)
