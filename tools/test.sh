@@ -10,3 +10,29 @@ TYPE=${ZEMVIK_BUILD_TYPE:-RelWithDebInfo}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
+
+# Then every test program whole, in an order shuffled by a seed that changes from run to run: a
+# test that leans on what an earlier one left behind (a cache of the book before) fails here,
+# though it passes in a process of its own as ctest runs it. The seed is printed; a failure is
+# replayed with ZEMVIK_SHUFFLE_SEED=<seed>. PostgreSQL cases run too when ZEMVIK_TEST_PG is set.
+SEED=${ZEMVIK_SHUFFLE_SEED:-$(($(date +%s) % 99999 + 1))}   # 0 would make each program pick its own
+echo "Every test program whole and shuffled with seed $SEED (replay: ZEMVIK_SHUFFLE_SEED=$SEED $0)"
+mapfile -t PROGRAMS < <(ctest --test-dir "$BUILD" --show-only=json-v1 \
+  | grep -A2 '"command"' | grep -o '"/[^"]*"' | tr -d '"' | grep '_tests$' | sort -u)
+((${#PROGRAMS[@]})) || { echo "no test programs found in $BUILD"; exit 1; }
+LOGS=$(mktemp -d)
+trap 'rm -rf "$LOGS"' EXIT
+export QT_QPA_PLATFORM=offscreen ZEMVIK_SOURCE_DIR="$PWD" SEED LOGS
+shuffled() {
+  local log="$LOGS/$(basename "$1").log"
+  if (cd "$(dirname "$1")" && timeout 3600 "$1" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1) >"$log" 2>&1; then
+    echo "passed shuffled: $(basename "$1")"
+  else
+    echo "FAILED shuffled (seed $SEED): $1"
+    tail -n 60 "$log"
+    return 1
+  fi
+}
+export -f shuffled
+printf '%s\n' "${PROGRAMS[@]}" | xargs -P "$JOBS" -I{} bash -c 'shuffled "$1"' _ {} \
+  || { echo "Shuffled run failed with seed $SEED"; exit 1; }

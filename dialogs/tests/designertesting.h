@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 class DesignerTest : public UiTest {
 protected:
@@ -40,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        m_playing.reset();   // the user's steps and the closing timer belong to this test
         extGetDialogManager()->Cleanup();
         AfxSetMessageBoxHook(m_previousBox);
         UiTest::TearDown();
@@ -64,9 +66,11 @@ protected:
     }
     // Runs `user` against the modal window once it is up; whatever modal window is left after a
     // few seconds is closed so that a failing test cannot hang.
-    static void playModal(std::function<void(QDialog*)> user)
+    void playModal(std::function<void(QDialog*)> user)
     {
-        auto* poll = new QTimer(qApp);
+        if (!m_playing)
+            m_playing = std::make_unique<QObject>();
+        auto* poll = new QTimer(m_playing.get());
         poll->setInterval(20);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, user] {
             auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -77,7 +81,7 @@ protected:
             user(modal);
         });
         poll->start();
-        QTimer::singleShot(8000, qApp, [] {
+        QTimer::singleShot(8000, m_playing.get(), [] {
             while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 modal->done(2);
         });
@@ -144,4 +148,5 @@ protected:
 
 private:
     MessageBoxHook m_previousBox;
+    std::unique_ptr<QObject> m_playing;   // parent of the timers that playModal starts
 };

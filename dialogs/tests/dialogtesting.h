@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,9 @@ protected:
     }
     void TearDown() override
     {
+        // The user's steps and the closing timer belong to this test: left behind, they would act
+        // on the dialog of a later one.
+        m_playing.reset();
         AfxSetMessageBoxHook(m_previousBox);
         SetScriptErrorReporter(m_previousReporter);
     }
@@ -53,7 +57,9 @@ protected:
     // a few seconds so that a failing test cannot hang.
     void playUser(std::function<void(QWidget*)> user)
     {
-        auto* poll = new QTimer(qApp);
+        if (!m_playing)
+            m_playing = std::make_unique<QObject>();
+        auto* poll = new QTimer(m_playing.get());
         poll->setInterval(20);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, user] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -64,7 +70,7 @@ protected:
             user(modal);
         });
         poll->start();
-        QTimer::singleShot(8000, qApp, [] {
+        QTimer::singleShot(8000, m_playing.get(), [] {
             while (QWidget* modal = QApplication::activeModalWidget())
                 static_cast<QDialog*>(modal)->done(2);
         });
@@ -114,6 +120,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<QObject> m_playing;   // parent of the timers that playUser starts
     MessageBoxHook m_previousBox;
     CScriptErrorReporter* m_previousReporter = nullptr;
 };

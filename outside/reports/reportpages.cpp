@@ -12,6 +12,10 @@ namespace {
 
 constexpr UINT WM_ZEM_GETPERIOD = 0x499; // the main window copies the book's work period
 const QString kPage = QStringLiteral("/zemvik.host");
+// The program's window waits while a page is built: a page covers a period of at most this many
+// years and shows at most this many rows of its table, and says so when a request goes past.
+constexpr int kMaxPeriodYears = 10;
+constexpr size_t kMaxPageRows = 5000;
 
 QString esc(const QString& text)
 {
@@ -108,10 +112,28 @@ int buildPage(const ReportParams& params, QString& body)
     QString error;
     if (!readReportParams(params, request, error))
         return errorPage(400, error, body);
+    if (request.from.isValid() && request.to.isValid() && request.from.addYears(kMaxPeriodYears) <= request.to)
+        return errorPage(400,
+                         repText(IDS_REP_PERIOD_TOO_LONG)
+                             .arg(kMaxPeriodYears)
+                             .arg(request.from.toString(QStringLiteral("dd.MM.yyyy")), request.to.toString(QStringLiteral("dd.MM.yyyy"))),
+                         body);
     CReportObject report(request);
     if (!report.EnsureBuilt())
         return errorPage(500, report.LastError(), body);
-    body = QStringLiteral("<BODY>") + kStyle + backLink() + reportHeadingHtml(report.Document()) + reportTableHtml(report.Document()) + QStringLiteral("</BODY>");
+    const ReportDocument& doc = report.Document();
+    QString table, cut;
+    if (doc.rows.size() > kMaxPageRows) {
+        ReportDocument shown;
+        shown.kind = doc.kind;
+        shown.columns = doc.columns;
+        shown.rows.assign(doc.rows.begin(), doc.rows.begin() + ptrdiff_t(kMaxPageRows));
+        table = reportTableHtml(shown);
+        cut = QStringLiteral("<P CLASS=\"error\">%1</P>").arg(esc(repText(IDS_REP_PAGE_CUT).arg(kMaxPageRows).arg(doc.rows.size())));
+    } else {
+        table = reportTableHtml(doc);
+    }
+    body = QStringLiteral("<BODY>") + kStyle + backLink() + reportHeadingHtml(doc) + cut + table + cut + QStringLiteral("</BODY>");
     return 200;
 }
 

@@ -131,6 +131,8 @@ enum : unsigned {
     IDS_REP_BAD_FILE = 46270,        // %1: the file
     IDS_REP_BAD_INDEX = 46272,       // %1, %2: the row and column asked for
     IDS_REP_NEEDS_ACCOUNT = 46273,   // %1: the report's title, %2: the parameter
+    IDS_REP_PERIOD_TOO_LONG = 46274, // %1: the most years, %2, %3: the first and last days
+    IDS_REP_PAGE_CUT = 46275,        // %1: the rows shown, %2: the rows of the report
 };
 
 // The string of the language library; the id in brackets when it is missing, so that a gap in

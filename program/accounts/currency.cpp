@@ -7,6 +7,7 @@
 #include "data/reference/currencies.h"
 #include "data/session/bookcaches.h"
 #include "data/session/hooks.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "program/accounts/changerights.h"
 #include "program/accounts/currencies.h"
@@ -41,16 +42,16 @@ struct Preset {
     long rateKind = 0;
 };
 
-// The kind is a kind of the book it was chosen in: when that book closes it is written and the
-// run forgets it, so that the next book starts at its own default kind.
+// The choice belongs to the run of the program, kept in its context. The kind is a kind of the
+// book it was chosen in: when that book closes it is written and the run forgets it, so that the
+// next book starts at its own default kind.
 Preset& preset()
 {
-    static Preset p;
     [[maybe_unused]] static const bool released = AddBookCacheRelease([] {
         CCurrencyHash::SavePreset();
         preset().rateKind = 0;
     });
-    return p;
+    return zemState<Preset>();
 }
 
 QStringList storedPreset()
@@ -365,6 +366,12 @@ void CCurrencyHash::SavePreset()
         kind = parts[1].trimmed().toLong();
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("CurPreset"),
                                         QStringLiteral("%1,%2").arg(p.period).arg(kind));
+}
+
+void CCurrencyHash::EndPresetRun()
+{
+    SavePreset();
+    preset() = Preset();
 }
 
 int CCurrencyHash::PresetPeriod()

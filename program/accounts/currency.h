@@ -99,10 +99,13 @@ public:
     static void ReleaseAll();
     static bool IsLoaded();
 
-    // The rate lists' remembered period (0-4) and rate kind: read from the profile once per
-    // process, written at exit.
+    // The rate lists' remembered period (0-4) and rate kind: read from the profile once per run
+    // of the program, written at exit.
     static void LoadPreset();
     static void SavePreset();
+    // The program exits: the choice is written and forgotten, so that a later run in the same
+    // process (an automation server started again) reads what this one wrote.
+    static void EndPresetRun();
     static int PresetPeriod();
     static long PresetRateKind();
     static void SetPreset(int period, long rateKind);

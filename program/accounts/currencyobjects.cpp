@@ -80,5 +80,5 @@ void RegisterCurrencyObjects()
         CRateKindHash::ReleaseAll();
         CBankHash::RemoveAll();
     });
-    f.exitInstance.push_back(CCurrencyHash::SavePreset);
+    f.exitInstance.push_back(CCurrencyHash::EndPresetRun);
 }

@@ -235,12 +235,18 @@ TEST_F(Currency, PresetIsReadOnceAndWrittenAtExit)
     EXPECT_EQ(CCurrencyHash::PresetPeriod(), 3);
     EXPECT_EQ(CCurrencyHash::PresetRateKind(), 7);
     profile()->WriteProfileString(section, entry, QStringLiteral("4,9"));
-    CCurrencyHash::LoadPreset();   // once per process
+    CCurrencyHash::LoadPreset();   // once per run
     EXPECT_EQ(CCurrencyHash::PresetPeriod(), 3);
     CCurrencyHash::SetPreset(1, 12);
     ASSERT_TRUE(Start({DemoUdl()}));
     Stop();
     EXPECT_EQ(profile()->GetProfileString(section, entry), QStringLiteral("1,12"));
+    // A later run in the same process reads the stored choice afresh.
+    profile()->WriteProfileString(section, entry, QStringLiteral("2,5"));
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CCurrencyHash::LoadPreset();
+    EXPECT_EQ(CCurrencyHash::PresetPeriod(), 2);
+    EXPECT_EQ(CCurrencyHash::PresetRateKind(), 5);
 }
 
 } // namespace

@@ -167,30 +167,34 @@ protected:
             EXPECT_TRUE(DB_Operation_Move({id}, folder));
         return id;
     }
-    // The first real folder at the top of the folders tree, announced to the views.
+    // The first real folder at the top of the folders tree, announced to the views; one is made
+    // in a book that has none.
     long showFirstFolder()
     {
         extGetMainFrame()->SendMessage(WM_COMMAND, 30815, 0);
         Pump();
         CComTreeView* tree = page()->Tree();
-        static long made = 0;
-        if (!made) {
-            made = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Договоры"), GUID_NULL);
-            EXPECT_NE(made, 0);
+        const auto firstFolder = [tree]() -> QTreeWidgetItem* {
+            for (int k = 0; k < tree->Root()->childCount(); ++k) {
+                QTreeWidgetItem* item = tree->Root()->child(k);
+                if (tree->ItemId(item) && !item->data(0, CComTreeView::VirtualRole).toUInt())
+                    return item;
+            }
+            return nullptr;
+        };
+        if (!firstFolder()) {
+            EXPECT_NE(SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Договоры"), GUID_NULL), 0);
             tree->SwitchKind(30817, QString());
             tree->SwitchKind(30815, QString());
             Pump();
         }
-        for (int k = 0; k < tree->Root()->childCount(); ++k) {
-            QTreeWidgetItem* item = tree->Root()->child(k);
-            if (tree->ItemId(item) && !item->data(0, CComTreeView::VirtualRole).toUInt()) {
-                tree->setCurrentItem(item);
-                tree->AnnounceNow();
-                Pump();
-                return tree->ItemId(item);
-            }
-        }
-        return 0;
+        QTreeWidgetItem* item = firstFolder();
+        if (!item)
+            return 0;
+        tree->setCurrentItem(item);
+        tree->AnnounceNow();
+        Pump();
+        return tree->ItemId(item);
     }
     int rowOf(long id) const { return list()->FindRow(quint32(id)); }
     QString text(long id, int column) const

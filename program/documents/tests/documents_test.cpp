@@ -27,8 +27,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -98,6 +102,7 @@ protected:
     }
 
     std::unique_ptr<ScriptProbe> m_probe;
+    std::vector<std::shared_ptr<void>> m_keep;   // what a test's timers call, for the test's life
 };
 
 TEST_F(Documents, FinderCriteriaSearchAndResults)
@@ -325,13 +330,25 @@ TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)
         shown << page->windowTitle();
         picture(page, QStringLiteral("trash_page"));
         qobject_cast<QDialog*>(page)->reject();
-        // Then the document, which has no form, opens in the operation editor.
-        QTimer::singleShot(50, [&] {
+        // Then the document, which has no form, opens in the operation editor; on a loaded
+        // machine it comes up a few turns of the loop later.
+        const QPointer<QWidget> trash = page;
+        auto closeEditor = std::make_shared<std::function<void(int)>>();
+        *closeEditor = [&editor, trash, weak = std::weak_ptr(closeEditor)](int left) {
             QWidget* sheet = QApplication::activeModalWidget();
+            if ((!sheet || sheet == trash.data()) && left > 0) {
+                QTimer::singleShot(50, [weak, left] {
+                    if (const auto next = weak.lock())
+                        (*next)(left - 1);
+                });
+                return;
+            }
             ASSERT_NE(sheet, nullptr);
             editor = sheet->windowTitle();
             sheet->close();
-        });
+        };
+        m_keep.push_back(closeEditor);
+        (*closeEditor)(100);
     });
     EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(%1).ID").arg(id)), std::to_string(id));
     EXPECT_EQ(editor, QStringLiteral("Операция %1").arg(id));

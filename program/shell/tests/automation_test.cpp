@@ -175,14 +175,17 @@ protected:
         return log;
     }
 
-    // The user presses OK once a modal window is up; whatever happens, nothing stays open.
-    static void pressOkOnceUp()
+    // The user presses OK once a modal window is up; whatever happens, nothing stays open. The
+    // timers go with the test, so that they never act on the windows of a later one.
+    void pressOkOnceUp()
     {
-        QTimer::singleShot(8000, qApp, [] {
+        if (!m_playing)
+            m_playing = std::make_unique<QObject>();
+        QTimer::singleShot(8000, m_playing.get(), [] {
             while (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
-        auto* poll = new QTimer(qApp);
+        auto* poll = new QTimer(m_playing.get());
         QObject::connect(poll, &QTimer::timeout, poll, [poll] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal)
@@ -208,6 +211,13 @@ protected:
     }
 
     CWorkArea* area = nullptr;
+    void TearDown() override
+    {
+        m_playing.reset();
+        ShellTest::TearDown();
+    }
+
+    std::unique_ptr<QObject> m_playing;   // parent of the timers that pressOkOnceUp starts
 };
 
 TEST_F(Automation, MembersRaiseTheirErrors)

@@ -54,6 +54,20 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
     EXPECT_EQ(refused.status, 400);
     EXPECT_TRUE(AnsiToQString(refused.body).contains(QStringLiteral("2024-31-01")));
     EXPECT_TRUE(AnsiToQString(refused.body).endsWith(QStringLiteral("</HTML>")));
+    // A period past the limit is refused before anything is built, and the page says why.
+    const struct {
+        const char* query;
+        int status;
+    } periods[] = {
+        {"rep=RepGLedger&acc=1&from=0001-01-01&to=9999-12-31&bymonth=1", 400},
+        {"rep=RepBalance&from=2016-01-01&to=2026-01-01", 400},
+        {"rep=RepBalance&from=2016-01-02&to=2026-01-01", 200},
+    };
+    for (const auto& p : periods) {
+        const HttpAnswer a = Fetch(port, QByteArray("GET /zemvik.host?") + p.query + " HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(a.status, p.status) << p.query;
+        EXPECT_EQ(AnsiToQString(a.body).contains(QStringLiteral("не более чем за 10 лет")), p.status == 400) << p.query;
+    }
 
     // A book without users of its own logs nobody on from elsewhere, whatever is typed.
     EXPECT_FALSE(extGetIDataSource()->CheckLogon(QStringLiteral("admin"), QString()));

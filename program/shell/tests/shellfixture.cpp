@@ -8,11 +8,17 @@
 #include "program/shell/workarea.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
+
+QString demoFile() { return g_dir->path() + QStringLiteral("/demo/demo.zdb"); }
+// The demo book as it was made, before any test wrote to it.
+QString pristineFile() { return g_dir->path() + QStringLiteral("/demo/pristine.zdb"); }
 
 class ShellEnvironment : public ::testing::Environment {
 public:
@@ -29,7 +35,8 @@ public:
         m_app = new QApplication(argc, argv);
         SetProfileFolders(g_dir->path() + QStringLiteral("/user"), g_dir->path() + QStringLiteral("/machine"));
         QString error;
-        ASSERT_TRUE(CreateDemoBook(g_dir->path() + QStringLiteral("/demo/demo.zdb"), DemoUdl(), &error)) << qPrintable(error);
+        ASSERT_TRUE(CreateDemoBook(demoFile(), DemoUdl(), &error)) << qPrintable(error);
+        ASSERT_TRUE(QFile::copy(demoFile(), pristineFile()));
     }
     void TearDown() override
     {
@@ -65,6 +72,15 @@ int ShellErrorReporter::ShowScriptError(const ScriptErrorReport& report)
 
 void ShellTest::SetUp()
 {
+    // Each test starts from the demo book as it was made and from an empty profile, as a user's
+    // first run does: nothing an earlier test wrote to the book or the profile is seen.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(demoFile() + QLatin1String(suffix));
+    ASSERT_TRUE(QFile::copy(pristineFile(), demoFile()));
+    const QString user = g_dir->path() + QStringLiteral("/user"), machine = g_dir->path() + QStringLiteral("/machine");
+    QDir(user).removeRecursively();
+    QDir(machine).removeRecursively();
+    SetProfileFolders(user, machine);
     SetScriptErrorReporter(&m_errors);
     AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
         m_messages << text;

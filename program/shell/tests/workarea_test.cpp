@@ -182,6 +182,7 @@ TEST_F(WorkArea, LogonRightsAndAccessListsOfAUser)
     const QString zdb = TestFolder() + QStringLiteral("/users/book.zdb");
     const QString udl = TestFolder() + QStringLiteral("/users/book.udl");
     const QString password = QStringLiteral("Секрет-42!");
+    QDir(TestFolder() + QStringLiteral("/users")).removeRecursively();
     ASSERT_TRUE(CreateDemoBook(zdb, udl));
     {
         // The owner sets the entries and makes the book's first user, its administrator,
@@ -230,7 +231,7 @@ TEST_F(WorkArea, LogonRightsAndAccessListsOfAUser)
     ASSERT_TRUE(Start({udl}));
     timer.stop();
     CWorkArea* area = extGetWorkArea();
-    ASSERT_TRUE(area->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_TRUE(area->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n'))) << " asked " << asked;
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(extIsAdminMode());
     EXPECT_EQ(area->m_items & 0x7F, 0x1u | 0x2u | 0x8u);
