@@ -5,6 +5,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "base/ui/appdata.h"
 #include "program/documents/binderwindow.h"
+#include "program/documents/bindersheet.h"
 #include "program/documents/docbinders.h"
 #include "program/documents/docprops.h"
 #include "program/documents/docselect.h"
@@ -15,6 +16,7 @@
 #include "program/shell/elementfinderdisp.h"
 #include "program/documents/finddocdialog.h"
 #include "program/documents/finder.h"
+#include "program/documents/foldersheet.h"
 #include "program/documents/formitemprops.h"
 #include "program/documents/opendocument.h"
 #include "program/documents/replistctrl.h"
@@ -149,6 +151,8 @@ void RegisterDocumentObjects()
         return MemberObject(OpenDocument(optionalLong(args, 0)));
     };
     hooks.selectElement = SelectElement;
+    hooks.elementProperties[etFolder] = ShowFolderProperties;
+    hooks.elementProperties[etBinder] = ShowBinderProperties;
     COperationPPGeneric::s_selectFormItem = [](long& formId) { return SelectFormItem(QString(), formId, false); };
     // Operation.ShowProps: a document in the trash shows its trash page, any other its sheet.
     extOperationWindows().showProps = [](COperation* op) {
