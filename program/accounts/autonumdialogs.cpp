@@ -8,9 +8,7 @@
 #include "program/shell/commandhooks.h"
 #include "program/shell/workarea.h"
 
-#include <QEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -26,26 +24,6 @@ enum : UINT {
 constexpr int kRuleImage = 23;
 constexpr int kTextWidth = 50;
 constexpr ACL_COMMON_FLAGS kRightAutonums = ACL_COMMON_FLAGS(0x80);
-
-// Insert, F2 and Delete on the list post the commands.
-class RuleListKeys : public QObject {
-public:
-    explicit RuleListKeys(CWnd* dlg) : m_dlg(dlg) {}
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Insert: m_dlg->PostMessage(WM_COMMAND, ID_NEW); return true;
-        case Qt::Key_F2: m_dlg->PostMessage(WM_COMMAND, ID_EDIT); return true;
-        case Qt::Key_Delete: m_dlg->PostMessage(WM_COMMAND, ID_DELETE); return true;
-        default: return false;
-        }
-    }
-
-private:
-    CWnd* m_dlg;
-};
 
 } // namespace
 
@@ -110,9 +88,7 @@ BOOL CAutonumDlg::OnInitDialog()
     l->setColumnWidth(1, 70);
     l->setColumnWidth(2, 60);
     l->setColumnWidth(3, 70);
-    auto* keys = new RuleListKeys(this);
-    keys->setParent(l);
-    l->installEventFilter(keys);
+    reflist::PostKeyCommands(l, this, {{Qt::Key_Insert, ID_NEW}, {Qt::Key_F2, ID_EDIT}, {Qt::Key_Delete, ID_DELETE}});
     struct Rows : DBC_AUTONUM_QUERY {
         CAutonumDlg* dlg = nullptr;
         void OnRow(const FORM_AUTONUM_INFO& row) override

@@ -4,6 +4,7 @@
 #include "program/items/accountsheet.h"
 #include "program/items/agentsheet.h"
 #include "program/items/entitysheet.h"
+#include "program/items/enumsdialog.h"
 #include "program/items/miscsheet.h"
 #include "program/items/unitdialogs.h"
 #include "program/shell/objecthooks.h"
@@ -16,4 +17,5 @@ void RegisterElementSheets()
     sheets[etEntity] = ShowEntityProperties;
     sheets[etMisc] = ShowMiscProperties;
     RegisterUnitsCommand();
+    RegisterEnumsCommand();
 }
