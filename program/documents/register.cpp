@@ -44,6 +44,7 @@
 namespace {
 
 enum : long { kFinder = 30, kBrowse = 39, kOpenDocument = 78 };
+constexpr UINT kNewAccountPlan = 30685;   // the account tree's command, made by the items area
 
 long optionalLong(const std::vector<COleVariant>& args, size_t i)
 {
@@ -180,6 +181,24 @@ void RegisterDocumentObjects()
         docId = request.DocumentID;
         return true;
     };
+    // The frame's new chart of accounts: the account tree shows it at once when it is open.
+    extRegisterShellCommand(kNewAccountPlan, {[] {
+                                                      CWorkViewPage* page = workPage();
+                                                      if (page && page->Tree()->KindType() == etAccount) {
+                                                          if (!page->Tree()->currentItem())
+                                                              page->Tree()->setCurrentItem(page->Tree()->Root());
+                                                          page->Tree()->RunAreaCommand(kNewAccountPlan);
+                                                          return;
+                                                      }
+                                                      long id = 0;
+                                                      extShellObjectFactories().treeCommands.at({long(etAccount), kNewAccountPlan})(id);
+                                                  },
+                                                  [](CCmdUI* ui) {
+                                                      CWorkArea* area = extGetWorkArea();
+                                                      ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
+                                                                 && extShellObjectFactories().treeCommands.count(
+                                                                        {long(etAccount), kNewAccountPlan}));
+                                                  }});
     extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
                                                         const long binder = selectedBinder();
                                                         if (!binder)

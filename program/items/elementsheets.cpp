@@ -16,6 +16,14 @@ void RegisterElementSheets()
     sheets[etAgent] = EditAgentProperties;
     sheets[etEntity] = ShowEntityProperties;
     sheets[etMisc] = ShowMiscProperties;
+    // The account tree's new chart of accounts: the chart's id goes back to the tree.
+    extShellObjectFactories().treeCommands[{long(etAccount), ID_NEW_ACCOUNT_PLAN}] = [](long& id) {
+        SHORT_ACCOUNT_INFO record;
+        if (!NewAccountPlanDialog(record))
+            return false;
+        id = record.ID;
+        return true;
+    };
     RegisterUnitsCommand();
     RegisterEnumsCommand();
 }

@@ -9,6 +9,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
+#include "data/reference/accounts.h"
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/operations/store.h"
@@ -17,6 +18,9 @@
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
 #include "program/items/tests/listprobe.h"
+#include "program/items/accountsheet.h"
+#include "program/items/elementsheets.h"
+#include "program/shell/commandhooks.h"
 #include "program/opedit/linkmap.h"
 #include "program/shell/repelems.h"
 #include "base/ui/hcsheet.h"
@@ -70,6 +74,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringEncoder>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -623,6 +628,35 @@ TEST_F(DocList, BinderSheetWritesTheCard)
     m_messages.clear();
     EXPECT_FALSE(ShowBinderProperties(binder));
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Подшивка не найдена")});
+}
+
+// The frame's new chart of accounts runs the new-chart dialog; the chart goes to the book and the
+// open account tree shows it under its top item, selected.
+TEST_F(DocList, NewChartOfAccountsFromTheFrameJoinsTheTree)
+{
+    RegisterElementSheets();
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30816, 0);
+    Pump();
+    CComTreeView* tree = page()->Tree();
+    ASSERT_EQ(tree->KindType(), etAccount);
+    const CShellCommand* command = extFindShellCommand(ID_NEW_ACCOUNT_PLAN);
+    ASSERT_TRUE(command && command->run);
+    onDialog<CAccountDlgNewPlan>([](CAccountDlgNewPlan& dlg) {
+        dlg.SetDlgItemText(1045, QStringLiteral("Налоговый план"));
+        dlg.SetDlgItemText(1037, QStringLiteral("НП-%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000));
+        dlg.OnOK();
+    });
+    command->run();
+    Pump();
+    QTreeWidgetItem* current = tree->currentItem();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->parent(), tree->Root());
+    const long id = tree->ItemId(current);
+    FULL_ACCOUNT_INFO stored;
+    stored.ID = id;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Name.toQString(), QStringLiteral("Налоговый план"));
+    EXPECT_EQ(stored.Type, -1) << "a chart of accounts";
 }
 
 // Site.Selected answers the documents selected in the document list, in selection order.
