@@ -25,6 +25,9 @@ bool IsSafeToOpen(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         return !url.host().isEmpty();
+    // A mail address opens the desktop's mail program.
+    if (scheme == QLatin1String("mailto"))
+        return !url.path().isEmpty();
     if (scheme == QLatin1String("file")) {
         const QString path = url.path().toLower();
         return path.endsWith(QLatin1String(".htm")) || path.endsWith(QLatin1String(".html"));

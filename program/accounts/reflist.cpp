@@ -3,13 +3,39 @@
 #include "base/ui/appdata.h"
 #include "platform/ui/resources.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <vector>
 
 namespace reflist {
 
 namespace {
+
+class KeyCommands : public QObject {
+public:
+    KeyCommands(CWnd* dialog, std::initializer_list<std::pair<int, UINT>> keys) : m_dialog(dialog), m_keys(keys) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int pressed = key->key() | (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)).toInt();
+        for (const auto& [combination, command] : m_keys)
+            if (combination == pressed) {
+                m_dialog->PostMessage(WM_COMMAND, command);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    CWnd* m_dialog;
+    std::vector<std::pair<int, UINT>> m_keys;
+};
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 } // namespace
@@ -126,6 +152,13 @@ void FitColumns(QTreeWidget* list)
     header->setStretchLastSection(true);
     for (int c = 0; c + 1 < list->columnCount(); ++c)
         list->resizeColumnToContents(c);
+}
+
+void PostKeyCommands(QWidget* list, CWnd* dialog, std::initializer_list<std::pair<int, UINT>> keys)
+{
+    auto* filter = new KeyCommands(dialog, keys);
+    filter->setParent(list);
+    list->installEventFilter(filter);
 }
 
 } // namespace reflist

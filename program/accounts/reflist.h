@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <utility>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -36,6 +37,8 @@ void RemoveRow(QTreeWidget* list, int row);
 void SwapRows(QTreeWidget* list, int a, int b);
 // Each column but the last fits its contents, the last takes the rest.
 void FitColumns(QTreeWidget* list);
+// Keys on the list that post commands to the dialog: (key with its modifiers, command).
+void PostKeyCommands(QWidget* list, CWnd* dialog, std::initializer_list<std::pair<int, UINT>> keys);
 
 } // namespace reflist
 

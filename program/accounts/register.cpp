@@ -3,6 +3,7 @@
 #include "platform/ui/modal.h"
 #include "program/accounts/agenttype.h"
 #include "program/accounts/autonum.h"
+#include "program/accounts/autonumdialogs.h"
 #include "program/accounts/currencyobjects.h"
 #include "program/accounts/dialogcommands.h"
 #include "program/accounts/elementobjects.h"
@@ -39,6 +40,7 @@ void RegisterAccountObjects()
 {
     RegisterCurrencyObjects();
     RegisterAutonumObjects();
+    RegisterAutonumCommand();
     RegisterAccountDialogCommands();
     RegisterElementObjects();
     extShellObjectFactories().treeCommands[{long(etAgent), ID_CHANGE_TYPE}] = changeAgentType;

@@ -5,6 +5,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "base/ui/appdata.h"
 #include "program/documents/binderwindow.h"
+#include "program/documents/bindersheet.h"
 #include "program/documents/docbinders.h"
 #include "program/documents/docprops.h"
 #include "program/documents/docselect.h"
@@ -15,6 +16,7 @@
 #include "program/shell/elementfinderdisp.h"
 #include "program/documents/finddocdialog.h"
 #include "program/documents/finder.h"
+#include "program/documents/foldersheet.h"
 #include "program/documents/formitemprops.h"
 #include "program/documents/opendocument.h"
 #include "program/documents/replistctrl.h"
@@ -42,6 +44,7 @@
 namespace {
 
 enum : long { kFinder = 30, kBrowse = 39, kOpenDocument = 78 };
+constexpr UINT kNewAccountPlan = 30685;   // the account tree's command, made by the items area
 
 long optionalLong(const std::vector<COleVariant>& args, size_t i)
 {
@@ -149,6 +152,8 @@ void RegisterDocumentObjects()
         return MemberObject(OpenDocument(optionalLong(args, 0)));
     };
     hooks.selectElement = SelectElement;
+    hooks.elementProperties[etFolder] = ShowFolderProperties;
+    hooks.elementProperties[etBinder] = ShowBinderProperties;
     COperationPPGeneric::s_selectFormItem = [](long& formId) { return SelectFormItem(QString(), formId, false); };
     // Operation.ShowProps: a document in the trash shows its trash page, any other its sheet.
     extOperationWindows().showProps = [](COperation* op) {
@@ -176,6 +181,24 @@ void RegisterDocumentObjects()
         docId = request.DocumentID;
         return true;
     };
+    // The frame's new chart of accounts: the account tree shows it at once when it is open.
+    extRegisterShellCommand(kNewAccountPlan, {[] {
+                                                      CWorkViewPage* page = workPage();
+                                                      if (page && page->Tree()->KindType() == etAccount) {
+                                                          if (!page->Tree()->currentItem())
+                                                              page->Tree()->setCurrentItem(page->Tree()->Root());
+                                                          page->Tree()->RunAreaCommand(kNewAccountPlan);
+                                                          return;
+                                                      }
+                                                      long id = 0;
+                                                      extShellObjectFactories().treeCommands.at({long(etAccount), kNewAccountPlan})(id);
+                                                  },
+                                                  [](CCmdUI* ui) {
+                                                      CWorkArea* area = extGetWorkArea();
+                                                      ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
+                                                                 && extShellObjectFactories().treeCommands.count(
+                                                                        {long(etAccount), kNewAccountPlan}));
+                                                  }});
     extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
                                                         const long binder = selectedBinder();
                                                         if (!binder)

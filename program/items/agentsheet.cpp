@@ -13,6 +13,7 @@
 #include "program/items/itemsupport.h"
 #include "program/shell/node.h"
 
+#include <QUrl>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -166,8 +167,14 @@ void CAgentInfoPP::enableButtons()
 
 void CAgentInfoPP::OnSendMail()
 {
-    if (const QString mail = GetDlgItemText(11073); !mail.isEmpty())
-        extStartInternetExplorer(QStringLiteral("mailto:%1").arg(mail), IDS_NO_MAIL_PROGRAM, false);
+    const QString mail = GetDlgItemText(11073).trimmed();
+    if (mail.isEmpty())
+        return;
+    // The field is the address only: what it holds never becomes headers of the message.
+    QUrl address;
+    address.setScheme(QStringLiteral("mailto"));
+    address.setPath(mail);
+    extStartInternetExplorer(address.toString(QUrl::FullyEncoded), IDS_NO_MAIL_PROGRAM, false);
 }
 
 void CAgentInfoPP::OnOpenSite()

@@ -24,6 +24,9 @@ enum : UINT {
     IDS_SHORT_NAME_NEEDED = 28019,
     IDS_DELETE_UNIT = 28038,
 };
+
+// Database group 2, right 2: the units dialog.
+constexpr ACL_COMMON_FLAGS kUnitsRight = ACL_COMMON_FLAGS(0x2);
 constexpr int kUnitImage = 2;
 constexpr long kUnitsKind = 27;
 
@@ -223,8 +226,14 @@ void ShowUnitsDialog()
 
 void RegisterUnitsCommand()
 {
-    extRegisterShellCommand(ID_UNITS_COMMAND, {ShowUnitsDialog, [](CCmdUI* ui) {
+    // The list always shows what the book holds now, also units other users made meanwhile.
+    const auto run = [] {
+        ReleaseAllUnits();
+        ShowUnitsDialog();
+    };
+    extRegisterShellCommand(ID_UNITS_COMMAND, {run, [](CCmdUI* ui) {
                                                    CWorkArea* area = extGetWorkArea();
-                                                   ui->Enable(area && area->IsDatabaseOpen());
+                                                   ui->Enable(area && area->IsDatabaseOpen()
+                                                              && extAclIsItemFlagSimple(etDatabase, 2, kUnitsRight));
                                                }});
 }

@@ -5,11 +5,13 @@
 #include "base/ui/lookfeel.h"
 #include "base/ui/menumanager.h"
 #include "data/access/acl.h"
+#include "data/documents/folders.h"
 #include "data/journal/journal.h"
 #include "data/operations/store.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/documents/newdocument.h"
 #include "program/documents/opendocument.h"
 #include "program/journal/journaledit.h"
 #include "program/journal/journalsheets.h"
@@ -680,6 +682,26 @@ QString CJournalWnd::StatusText() const
     return QStringLiteral("Всего: %1").arg(RowCount());
 }
 
+// A new operation where the view stands: a template's view runs the template; a folder makes its
+// documents with its own template or form when it names one.
+bool CJournalWnd::newInView()
+{
+    if (m_viewCommand == 30821)
+        return NewOperation(m_elementId);
+    if (m_viewCommand == kViewFolders && m_elementId) {
+        FULL_FOLDER_INFO folder;
+        folder.ID = m_elementId;
+        if (folder.DB_Load() == LoadResultLoaded) {
+            if (folder.FormID) {
+                OpenFormForNewDocument(m_elementId, folder.FormID);
+                return true;
+            }
+            return NewOperation(folder.TemplateID);
+        }
+    }
+    return NewOperation(0);
+}
+
 // ---- commands ----------------------------------------------------------------------------------
 
 bool CJournalWnd::IsCommandEnabled(UINT id) const
@@ -734,7 +756,7 @@ bool CJournalWnd::OnJournalCommand(UINT id)
         return false;
     switch (id) {
     case ID_JRN_NEW:
-    case ID_JRN_NEW2: return NewOperation(m_viewCommand == 30821 ? m_elementId : 0);
+    case ID_JRN_NEW2: return newInView();
     case ID_JRN_NEW_FROM_TEMPLATE: {
         long templateId = m_viewCommand == 30821 ? m_elementId : 0;
         if (!templateId && !JournalSelectElement(6, templateId))

@@ -145,6 +145,7 @@ private:
     void restoreCurrent();
     void emptyTrash();
     void openCurrent();
+    bool newInView();
     void copyOperation(long id);
     void paste();
     void showProperties();

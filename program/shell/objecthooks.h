@@ -103,7 +103,7 @@ struct CShellObjectFactories {
     // The global object of scripts (no reference added), registered with the application state
     // at start-up so that every script host adds it as its global-members item.
     std::function<IUnknown*()> globalObject;
-    // The property sheet of an element of ElementType `kind` (1-4), by kind: true when the user
+    // The property sheet of an element of ElementType `kind` (0-6), by kind: true when the user
     // confirmed it (and what changed was written). A kind without an entry has no sheet.
     std::map<long, std::function<bool(long id)>> elementProperties;
     // Commands of the element tree on its current item that areas above the shell carry out, by

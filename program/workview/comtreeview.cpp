@@ -826,7 +826,8 @@ bool CComTreeView::RunAreaCommand(UINT command)
     long id = item == Root() ? 0 : ItemId(item);
     if (!found->second(id))
         return false;
-    if (command != 30688) {
+    // A new reference analytic (30688) and a new chart of accounts (30685) are top elements.
+    if (command != 30688 && command != 30685) {
         refreshItem(item);
         RepaintItems();
         return true;
@@ -1285,9 +1286,9 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     }
     const auto& areaCommands = extShellObjectFactories().treeCommands;
     const auto offered = [&](UINT command) { return areaCommands.count({long(m_type), command}) != 0; };
-    if (offered(30688) && create) {
-        add(create, 30688, writable, [this] { RunAreaCommand(30688); });
-    }
+    for (UINT top : {30688u, 30685u})
+        if (offered(top) && create)
+            add(create, top, writable, [this, top] { RunAreaCommand(top); });
     const bool element = item != Root() && ItemId(item);
     for (UINT command : {UINT(ID_CHANGE_TYPE), 31069u})
         if (offered(command))

@@ -28,10 +28,10 @@ public:
     QStringList opened;
 };
 
-TEST(StartBrowser, OpensOnlyWebPagesAndHtmlFiles)
+TEST(StartBrowser, OpensOnlyWebPagesHtmlFilesAndMailAddresses)
 {
     UrlCatcher catcher;
-    for (const char* scheme : {"http", "https", "file", "ftp", "smb"})
+    for (const char* scheme : {"http", "https", "file", "ftp", "smb", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
     ScopedContext context;
     QList<UINT> shown;
@@ -42,18 +42,19 @@ TEST(StartBrowser, OpensOnlyWebPagesAndHtmlFiles)
 
     EXPECT_TRUE(extStartInternetExplorer(QStringLiteral("http://127.0.0.1:8080/journal"), 501));
     EXPECT_TRUE(extStartInternetExplorer(QStringLiteral("/usr/share/doc/guide74/index.html"), 501));
+    EXPECT_TRUE(extStartInternetExplorer(QStringLiteral("mailto:buh@example.ru"), 501));
     EXPECT_TRUE(shown.isEmpty());
     for (const char* refused : {"file:///usr/bin/xterm", "/tmp/run.desktop", "ftp://host/x",
-                                "smb://host/share", "javascript:alert(1)", ""}) {
+                                "smb://host/share", "javascript:alert(1)", "mailto:", ""}) {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(extStartInternetExplorer(QString::fromUtf8(refused), 502));
     }
     EXPECT_EQ(catcher.opened, QStringList({"http://127.0.0.1:8080/journal",
-                                           "file:///usr/share/doc/guide74/index.html"}));
-    EXPECT_EQ(shown.size(), 6);
+                                           "file:///usr/share/doc/guide74/index.html", "mailto:buh@example.ru"}));
+    EXPECT_EQ(shown.size(), 7);
     EXPECT_EQ(shown.value(0), 502u);
 
-    for (const char* scheme : {"http", "https", "file", "ftp", "smb"})
+    for (const char* scheme : {"http", "https", "file", "ftp", "smb", "mailto"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 

@@ -1,4 +1,4 @@
-// The dialogs of currencies, rates, rate kinds and banks on the demo book: what they list, what
+// The dialogs of currencies, rates, rate kinds, banks and autonumbering rules on the demo book: what they list, what
 // an edit writes and reads back, what a refused right leaves, and the frame's commands.
 #include "program/shell/tests/shellfixture.h"
 
@@ -11,10 +11,13 @@
 #include "data/reference/entities.h"
 #include "data/reference/banks.h"
 #include "data/reference/currencies.h"
+#include "data/operations/autonum.h"
 #include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
 #include "program/accounts/bank.h"
 #include "program/accounts/agenttype.h"
+#include "program/accounts/autonum.h"
+#include "program/accounts/autonumdialogs.h"
 #include "program/accounts/bankaccountdialogs.h"
 #include "program/accounts/bankcollections.h"
 #include "program/accounts/bankdialogs.h"
@@ -47,6 +50,12 @@ QStringList column(const QTreeWidget* list, int c)
         texts << list->topLevelItem(k)->text(c);
     return texts;
 }
+
+class CUpdateProbe : public CCmdUI {
+public:
+    bool enabled = false;
+    void Enable(BOOL on) override { enabled = on; }
+};
 
 bool visible(const CWnd& dlg, int id)
 {
@@ -611,6 +620,104 @@ TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
         });
         command->run();
     }
+}
+
+// The frame's autonumbering command keeps the rules in place: a new rule written with its
+// preview, an edit read back, a delete asked first; the same list picks a rule for SelectAutonum;
+// a user without the database's right finds the command disabled.
+TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
+{
+    RegisterAccountObjects();
+    const CShellCommand* command = extFindShellCommand(ID_AUTONUMS_COMMAND);
+    ASSERT_TRUE(command && command->run && command->update);
+    const auto rowOf = [](CAutonumDlg* dlg, const QString& name) {
+        const QStringList names = column(dlg->list(), 0);
+        return int(names.indexOf(name));
+    };
+    long id = 0;
+    QString preview, caption;
+    whileModal([&] {
+        auto* dlg = modal<CAutonumDlg>();
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(visible(*dlg, IDOK)) << "the changes are written at once";
+        EXPECT_EQ(dlg->GetDlgItemText(IDCANCEL), AfxLoadString(IDS_CLOSE));
+        dlg->list()->clearSelection();
+        EXPECT_FALSE(dlg->GetDlgItem(30111)->IsWindowEnabled());
+        whileModal([&] {
+            auto* item = modal<CAutonumItemDlg>();
+            ASSERT_TRUE(item);
+            caption = item->GetWindowText();
+            type(*item, IDC_AUTONUM_PREFIX, QStringLiteral("INV-"));
+            type(*item, IDC_AUTONUM_NUMBER, QStringLiteral("12"));
+            type(*item, IDC_AUTONUM_SUFFIX, QStringLiteral("/A"));
+            preview = item->GetDlgItemText(IDC_AUTONUM_PREVIEW);
+            type(*item, IDC_AUTONUM_NAME, QStringLiteral("Счета на оплату"));
+            picture(item->GetSafeHwnd(), QStringLiteral("autonum_item"));
+            item->OnOK();
+        });
+        dlg->OnNew();
+        const int row = rowOf(dlg, QStringLiteral("Счета на оплату"));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(reflist::SelectedRow(dlg->list()), row) << "the new rule is selected";
+        EXPECT_EQ(dlg->list()->topLevelItem(row)->text(2), QStringLiteral("12"));
+        id = reflist::Id(dlg->list()->topLevelItem(row));
+        whileModal([&] {
+            auto* item = modal<CAutonumItemDlg>();
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->GetDlgItemText(IDC_AUTONUM_PREFIX), QStringLiteral("INV-"));
+            type(*item, IDC_AUTONUM_NUMBER, QStringLiteral("40"));
+            item->OnOK();
+        });
+        dlg->OnEdit();
+        EXPECT_EQ(dlg->list()->topLevelItem(row)->text(2), QStringLiteral("40"));
+        picture(dlg->GetSafeHwnd(), QStringLiteral("autonums"));
+        dlg->EndDialog(IDCANCEL);
+    });
+    command->run();
+    EXPECT_EQ(caption, QStringLiteral("Автонумерация [Новый]"));
+    EXPECT_EQ(preview, QStringLiteral("INV-12/A"));
+    FORM_AUTONUM_INFO stored;
+    stored.ID = id;
+    ASSERT_TRUE(stored.DB_Load());
+    EXPECT_EQ(stored.Name.toQString(), QStringLiteral("Счета на оплату"));
+    EXPECT_EQ(stored.Suffix.toQString(), QStringLiteral("/A"));
+    EXPECT_EQ(stored.Number, 40);
+    EXPECT_EQ(GetAutonumName(id), QStringLiteral("Счета на оплату")) << "the names are read anew";
+
+    // Selection mode: OK takes the selected rule.
+    long chosen = 0;
+    whileModal([&] {
+        auto* dlg = modal<CAutonumDlg>();
+        ASSERT_TRUE(dlg);
+        EXPECT_TRUE(visible(*dlg, IDOK));
+        reflist::Select(dlg->list(), rowOf(dlg, QStringLiteral("Счета на оплату")));
+        dlg->OnOK();
+    });
+    ASSERT_TRUE(SelectAutonum(chosen));
+    EXPECT_EQ(chosen, id);
+
+    // Delete asks first: Cancel keeps the rule, OK removes it.
+    whileModal([&] {
+        auto* dlg = modal<CAutonumDlg>();
+        ASSERT_TRUE(dlg);
+        reflist::Select(dlg->list(), rowOf(dlg, QStringLiteral("Счета на оплату")));
+        m_answers = {IDCANCEL};
+        dlg->OnDelete();
+        EXPECT_GE(rowOf(dlg, QStringLiteral("Счета на оплату")), 0);
+        m_answers = {IDOK};
+        dlg->OnDelete();
+        EXPECT_LT(rowOf(dlg, QStringLiteral("Счета на оплату")), 0);
+        dlg->EndDialog(IDCANCEL);
+    });
+    command->run();
+    EXPECT_FALSE(stored.DB_Load()) << "deleted";
+
+    CUpdateProbe update;
+    command->update(&update);
+    EXPECT_TRUE(update.enabled);
+    asUser();
+    command->update(&update);
+    EXPECT_FALSE(update.enabled) << "the database's right 0x80 is needed";
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 // the new-document wizard with the folder's create right, and Site.Selected from a script.
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
+#include "program/documents/tests/formprobe.h"
 
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
+#include "data/reference/accounts.h"
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/operations/store.h"
@@ -16,6 +18,9 @@
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
 #include "program/items/tests/listprobe.h"
+#include "program/items/accountsheet.h"
+#include "program/items/elementsheets.h"
+#include "program/shell/commandhooks.h"
 #include "program/opedit/linkmap.h"
 #include "program/shell/repelems.h"
 #include "base/ui/hcsheet.h"
@@ -26,6 +31,8 @@
 #include "outside/reports/reportmanager.h"
 #include "outside/reports/reportwindow.h"
 #include "program/documents/binderwindow.h"
+#include "program/documents/bindersheet.h"
+#include "program/documents/foldersheet.h"
 #include "program/documents/docbinders.h"
 #include "program/documents/doclistctrl.h"
 #include "program/documents/doclistload.h"
@@ -67,41 +74,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringEncoder>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
-
-// Writes a form whose program gives its window the caption `caption` (a VBScript expression).
-void writeForm(const QString& file, const QString& caption)
-{
-    auto* doc = new CFormDoc;
-    ASSERT_TRUE(doc->OnNewDocument());
-    doc->m_strScript = QStringLiteral("Sub Form_OnLoad\r\n  Form.Caption = %1\r\nEnd Sub\r\n").arg(caption);
-    ASSERT_TRUE(doc->OnSaveDocument(file));
-    doc->ExternalRelease();
-}
-
-// Closes the next modal window titled `title` once it is up (a form run by the code under test,
-// from whatever modal loop), noting that it ran; gives up after a few seconds.
-void closeModalTitled(const QString& title, bool* seen)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, title, seen] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->windowTitle() != title)
-            return;
-        *seen = true;
-        poll->stop();
-        poll->deleteLater();
-        modal->close();
-    });
-    poll->start();
-    QTimer::singleShot(8000, poll, [poll] { poll->deleteLater(); });
-}
 
 void picture(QWidget* w, const QString& name)
 {
@@ -195,6 +175,24 @@ protected:
         tree->AnnounceNow();
         Pump();
         return tree->ItemId(item);
+    }
+    // The folder `id` (at the top of the tree) as the tree's current item, the tree read anew.
+    bool showFolder(long id)
+    {
+        extGetMainFrame()->SendMessage(WM_COMMAND, 30815, 0);
+        Pump();
+        CComTreeView* tree = page()->Tree();
+        tree->SwitchKind(30817, QString());
+        tree->SwitchKind(30815, QString());
+        Pump();
+        for (int k = 0; k < tree->Root()->childCount(); ++k)
+            if (tree->ItemId(tree->Root()->child(k)) == id) {
+                tree->setCurrentItem(tree->Root()->child(k));
+                tree->AnnounceNow();
+                Pump();
+                return true;
+            }
+        return false;
     }
     int rowOf(long id) const { return list()->FindRow(quint32(id)); }
     QString text(long id, int column) const
@@ -505,6 +503,164 @@ TEST_F(DocList, NewOperationFromTheListIsSaved)
     COperation* op = COperationHash::GetLoadedOperation(id);
     EXPECT_EQ(op->m_folderId, folder);
     EXPECT_EQ(op->m_sum, COleCurrency::FromDouble(1500.25));
+}
+
+// Types into a reference field and ends with Enter, which looks the text up.
+void typeAndTake(CWnd* page, int id, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(page->GetDlgItemWidget(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setText(text);
+    edit->setModified(true);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+}
+
+// Properties on a folder in the tree opens its sheet; a template found by a typed fragment is
+// written with the card, a form chosen later puts the template out, and the document list's new
+// document is then made with what the folder names.
+TEST_F(DocList, FolderSheetBindsTheTemplateOrFormOfNewDocuments)
+{
+    const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Папка со свойствами"), GUID_NULL);
+    ASSERT_NE(folder, 0);
+    const long tml = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон для папки со свойствами"), GUID_NULL);
+    ASSERT_NE(tml, 0);
+    const QString file = QDir::temp().filePath(QStringLiteral("folder-sheet-form-%1.zfm").arg(folder));
+    writeForm(file, QStringLiteral("\"Папка \" & Map(\"2\")"));
+    const long form = CreateFormItem(file, 0, QStringLiteral("Форма для папки со свойствами"));
+    ASSERT_NE(form, 0);
+    ASSERT_TRUE(showFolder(folder));
+    FULL_FOLDER_INFO stored;
+    stored.ID = folder;
+
+    QString caption, shown;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& sheet) {
+        caption = sheet.GetWindowText();
+        CPropertyPage* general = sheet.GetPage(0);
+        general->SetDlgItemText(1036, QStringLiteral("ПСВ"));
+        typeAndTake(general, IDC_FOLDER_TEMPLATE, QStringLiteral("для папки со св"));
+        shown = general->GetDlgItemText(IDC_FOLDER_TEMPLATE);
+        picture(sheet.GetSafeHwnd(), QStringLiteral("folder_sheet"));
+        sheet.PressButton(IDOK);
+    });
+    page()->Tree()->ShowProperties();
+    EXPECT_EQ(caption, QStringLiteral("Элемент %1").arg(folder));
+    EXPECT_EQ(shown, QStringLiteral("Шаблон для папки со свойствами"));
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Tag.toQString(), QStringLiteral("ПСВ"));
+    EXPECT_EQ(stored.TemplateID, tml);
+    EXPECT_EQ(stored.FormID, 0);
+
+    // A new document in the folder is the template's: the editor opens with it.
+    QString editorTemplate;
+    onDialog<COperationPS>([&](COperationPS& sheet) {
+        editorTemplate = sheet.m_general.GetDlgItemText(11083);
+        sheet.PressButton(IDCANCEL);
+    });
+    list()->SendMessage(WM_COMMAND, 30974, 0);
+    Pump();
+    EXPECT_EQ(editorTemplate, QStringLiteral("Шаблон для папки со свойствами"));
+
+    // A text no template bears is refused and keeps the template; a form then replaces it.
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& sheet) {
+        CPropertyPage* general = sheet.GetPage(0);
+        m_messages.clear();
+        typeAndTake(general, IDC_FOLDER_TEMPLATE, QStringLiteral("нет такого шаблона"));
+        EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('|')));
+        typeAndTake(general, IDC_FOLDER_FORM, QStringLiteral("для папки со св"));
+        shown = general->GetDlgItemText(IDC_FOLDER_TEMPLATE) + QLatin1Char('|') + general->GetDlgItemText(IDC_FOLDER_FORM);
+        sheet.PressButton(IDOK);
+    });
+    EXPECT_TRUE(CElementRegistry::GetFolderNode(folder)->ShowProperties());
+    EXPECT_EQ(shown, QStringLiteral("|Форма для папки со свойствами"));
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.TemplateID, 0);
+    EXPECT_EQ(stored.FormID, form);
+
+    bool formRan = false;
+    closeModalTitled(QStringLiteral("Папка %1").arg(folder), &formRan);
+    list()->SendMessage(WM_COMMAND, 30974, 0);
+    Pump();
+    EXPECT_TRUE(formRan);
+
+    // Cancel writes nothing.
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& sheet) {
+        sheet.GetPage(0)->SetDlgItemText(1036, QStringLiteral("Отменено"));
+        sheet.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(CElementRegistry::GetFolderNode(folder)->ShowProperties());
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Tag.toQString(), QStringLiteral("ПСВ"));
+    RemoveFormItem(form);
+    QFile::remove(file);
+}
+
+// Properties on a binder or a group of binders: the caption of its type, the card written and
+// the cached object following; a binder that another user deleted says so and opens nothing.
+TEST_F(DocList, BinderSheetWritesTheCard)
+{
+    SHORT_BINDER_INFO group;
+    group.Name = QStringLiteral("Подшивки отдела");
+    group.Type = 0;
+    ASSERT_TRUE(group.DB_CreateNew(0, GUID_NULL));
+    const long binder = newBinder(QStringLiteral("Подшивка со свойствами"));
+    struct Case {
+        long id;
+        QString caption;
+    };
+    for (const Case& c : {Case{group.ID, QStringLiteral("Свойства группы подшивок %1").arg(group.ID)},
+                          Case{binder, QStringLiteral("Свойства подшивки %1").arg(binder)}}) {
+        QString caption;
+        onDialog<CHCPropertySheet>([&](CHCPropertySheet& sheet) {
+            caption = sheet.GetWindowText();
+            sheet.GetPage(0)->SetDlgItemText(1036, QStringLiteral("Тег %1").arg(c.id));
+            sheet.GetPage(0)->SetDlgItemText(3008, QStringLiteral("Описание"));
+            picture(sheet.GetSafeHwnd(), QStringLiteral("binder_sheet_%1").arg(c.id == binder));
+            sheet.PressButton(IDOK);
+        });
+        CNode* node = CElementRegistry::GetBinderNode(c.id);
+        EXPECT_TRUE(node->ShowProperties());
+        EXPECT_EQ(caption, c.caption);
+        FULL_BINDER_INFO stored;
+        stored.ID = c.id;
+        ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+        EXPECT_EQ(stored.Tag.toQString(), QStringLiteral("Тег %1").arg(c.id));
+        EXPECT_EQ(stored.Memo.toQString(), QStringLiteral("Описание"));
+        EXPECT_EQ(node->m_tag, QStringLiteral("Тег %1").arg(c.id)) << "the cached object follows";
+    }
+    ASSERT_TRUE(SHORT_BINDER_INFO::DB_Delete(binder));
+    m_messages.clear();
+    EXPECT_FALSE(ShowBinderProperties(binder));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Подшивка не найдена")});
+}
+
+// The frame's new chart of accounts runs the new-chart dialog; the chart goes to the book and the
+// open account tree shows it under its top item, selected.
+TEST_F(DocList, NewChartOfAccountsFromTheFrameJoinsTheTree)
+{
+    RegisterElementSheets();
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30816, 0);
+    Pump();
+    CComTreeView* tree = page()->Tree();
+    ASSERT_EQ(tree->KindType(), etAccount);
+    const CShellCommand* command = extFindShellCommand(ID_NEW_ACCOUNT_PLAN);
+    ASSERT_TRUE(command && command->run);
+    onDialog<CAccountDlgNewPlan>([](CAccountDlgNewPlan& dlg) {
+        dlg.SetDlgItemText(1045, QStringLiteral("Налоговый план"));
+        dlg.SetDlgItemText(1037, QStringLiteral("НП-%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000));
+        dlg.OnOK();
+    });
+    command->run();
+    Pump();
+    QTreeWidgetItem* current = tree->currentItem();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->parent(), tree->Root());
+    const long id = tree->ItemId(current);
+    FULL_ACCOUNT_INFO stored;
+    stored.ID = id;
+    ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(stored.Name.toQString(), QStringLiteral("Налоговый план"));
+    EXPECT_EQ(stored.Type, -1) << "a chart of accounts";
 }
 
 // Site.Selected answers the documents selected in the document list, in selection order.

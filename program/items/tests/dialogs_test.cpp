@@ -11,6 +11,7 @@
 #include "data/reference/agents.h"
 #include "data/reference/currencies.h"
 #include "data/reference/entities.h"
+#include "data/reference/enums.h"
 #include "data/reference/series.h"
 #include "data/reference/units.h"
 #include "data/values/prices.h"
@@ -19,6 +20,8 @@
 #include "platform/ui/tests/modal.h"
 #include "program/items/entitypickers.h"
 #include "program/items/entunits.h"
+#include "program/items/enums.h"
+#include "program/items/enumsdialog.h"
 #include "program/items/normdialogs.h"
 #include "program/items/norms.h"
 #include "program/items/pricecache.h"
@@ -28,9 +31,11 @@
 #include "program/items/seriesdialogs.h"
 #include "program/items/units.h"
 #include "program/shell/node.h"
+#include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -40,6 +45,29 @@ template <class T>
 T* modal()
 {
     return dynamic_cast<T*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+}
+
+// Ends the label edit under way in the tree with the text, as typing it and Enter do.
+void endLabelEdit(QTreeWidget* tree, const QString& text)
+{
+    // Editors of edits that ended may still wait for their deletion.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_TRUE(editor) << "a label is edited";
+    editor->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    QApplication::processEvents();   // the delegate commits on the next turn of the loop
+}
+
+QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& name)
+{
+    for (int k = 0; k < parent->childCount(); ++k)
+        if (parent->child(k)->text(0) == name)
+            return parent->child(k);
+    return nullptr;
 }
 
 QStringList column(const QTreeWidget* list, int c)
@@ -126,6 +154,89 @@ protected:
     QStringList m_boxes;
     std::unique_ptr<ScriptProbe> m_probe;
 };
+
+// The frame's enumerations command: the tree lists the book's enumerations (only those with values
+// can open), values are added, renamed and described in place and written at once, an empty
+// name is refused, a delete removes the enumeration.
+TEST_P(ItemDialogs, EnumerationsAreKeptInTheirTree)
+{
+    ENUM_INFO colours, empty, red;
+    colours.Name = QStringLiteral("Цвета");
+    ASSERT_TRUE(colours.DB_UpdateName());
+    empty.Name = QStringLiteral("Пустое");
+    ASSERT_TRUE(empty.DB_UpdateName());
+    red.Name = QStringLiteral("Красный");
+    red.EnumID = colours.ID;
+    ASSERT_TRUE(red.DB_UpdateValue());
+    RegisterEnumsCommand();
+    const CShellCommand* command = extFindShellCommand(ID_ENUMS_COMMAND);
+    ASSERT_TRUE(command && command->run && command->update);
+    const auto values = [](long enumId) {
+        QStringList names;
+        if (CEnum* e = FindEnum(enumId))
+            for (const CEnum::Entry& v : e->Values())
+                names << v.name + QLatin1Char(':') + v.tag;
+        return names;
+    };
+    // A script held the cache before: the dialog reads the book anew.
+    ASSERT_NE(FindEnum(colours.ID), nullptr);
+
+    QStringList shown;
+    bool emptyOpens = true;
+    whileModal([&] {
+        auto* dlg = modal<CEnumsDialog>();
+        ASSERT_TRUE(dlg);
+        QTreeWidget* tree = dlg->tree();
+        QTreeWidgetItem* root = dlg->root();
+        EXPECT_EQ(root->text(0), QStringLiteral("Перечисления"));
+        QTreeWidgetItem* colourItem = childNamed(root, QStringLiteral("Цвета"));
+        QTreeWidgetItem* emptyItem = childNamed(root, QStringLiteral("Пустое"));
+        ASSERT_TRUE(colourItem && emptyItem);
+        emptyOpens = emptyItem->childCount() != 0;
+        colourItem->setExpanded(true);
+        for (int k = 0; k < colourItem->childCount(); ++k)
+            shown << colourItem->child(k)->text(0);
+
+        // A new value under the enumeration, named in place.
+        tree->setCurrentItem(colourItem);
+        dlg->OnNew();
+        endLabelEdit(tree, QStringLiteral("Синий"));
+        ASSERT_TRUE(childNamed(colourItem, QStringLiteral("Синий")));
+        // An empty name: told, and the new item goes.
+        tree->setCurrentItem(colourItem);
+        dlg->OnNew();
+        endLabelEdit(tree, QString());
+        EXPECT_EQ(colourItem->childCount(), 2);
+        EXPECT_EQ(tree->currentItem(), colourItem);
+
+        // Renamed in place, and described in its own dialog.
+        tree->setCurrentItem(childNamed(colourItem, QStringLiteral("Красный")));
+        dlg->OnRename();
+        endLabelEdit(tree, QStringLiteral("Алый"));
+        whileModal([&] {
+            auto* item = modal<CEnumItemDialog>();
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->GetWindowText(), QStringLiteral("Свойства элемента перечисления (ID: %1)").arg(red.ID));
+            type(item->GetSafeHwnd(), 1036, QStringLiteral("R"));
+            picture(item->GetSafeHwnd(), QStringLiteral("enum_item"));
+            item->OnOK();
+        });
+        dlg->OnProperties();
+        picture(dlg->GetSafeHwnd(), QStringLiteral("enums"));
+
+        tree->setCurrentItem(emptyItem);
+        dlg->OnDelete();
+        EXPECT_FALSE(childNamed(root, QStringLiteral("Пустое")));
+        dlg->EndDialog(IDCANCEL);
+    });
+    command->run();
+    EXPECT_FALSE(emptyOpens) << "an enumeration without values has nothing to open";
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Красный")});
+    EXPECT_EQ(m_boxes.join(QLatin1Char('|')).toStdString(), QStringList({QStringLiteral("Имя перечисления не может быть пустым"),
+                                    QStringLiteral("Вы действительно хотите удалить перечисление?\n(все значения также будут удалены)")}).join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(values(colours.ID).join(QLatin1Char('|')).toStdString(), "Алый:R|Синий:");
+    EXPECT_EQ(FindEnum(empty.ID), nullptr) << "deleted";
+}
 
 // The scripts' Browse of series, recipes and units: the dialog lists the entity's own, starts at
 // the given one, and answers the row picked, or 0 when cancelled.

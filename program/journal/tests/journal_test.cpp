@@ -2,9 +2,12 @@
 // a row in place through its working copy, the refusals, the broadcasts, and the journal tab.
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
+#include "program/documents/tests/formprobe.h"
 
 #include "base/foundation/datetext.h"
 #include "base/ui/appdata.h"
+#include "data/documents/folders.h"
+#include "data/templates/templates.h"
 #include "data/session/sysparams.h"
 #include "database/connection.h"
 #include "database/registry.h"
@@ -32,6 +35,7 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
+#include "program/templates/formitem.h"
 #include "program/workview/tabview.h"
 #include "program/workview/webpages.h"
 #include "program/workview/workpage.h"
@@ -455,6 +459,50 @@ TEST_F(Journal, NewOperationRowGoesOnEscapeAndIsKeptOnSave)
     const long id = m_journal->Row(1).id;
     EXPECT_NE(id, 0);
     EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_name, QStringLiteral("Новая из журнала"));
+}
+
+// Insert in a folder makes the document the folder's way: with its template in the row, with its
+// form in the form's window, or as a plain operation when it names neither.
+TEST_F(Journal, NewOperationInAFolderTakesItsTemplateOrForm)
+{
+    const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Папка журнала"), GUID_NULL);
+    ASSERT_NE(folder, 0);
+    const long tml = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон папки"), GUID_NULL);
+    ASSERT_NE(tml, 0);
+    const QString file = QDir::temp().filePath(QStringLiteral("journal-folder-form-%1.zfm").arg(folder));
+    writeForm(file, QStringLiteral("\"Журнал \" & Map(\"2\")"));
+    const long form = CreateFormItem(file, 0, QStringLiteral("Форма папки"));
+    ASSERT_NE(form, 0);
+    auto bind = [&](long templateId, long formId) {
+        FULL_FOLDER_INFO record;
+        record.ID = folder;
+        ASSERT_EQ(record.DB_Load(), LoadResultLoaded);
+        record.TemplateID = templateId;
+        record.FormID = formId;
+        ASSERT_TRUE(record.DB_Save());
+    };
+    m_journal->Fill(0, 30815, folder);
+
+    bind(tml, 0);
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_NEW));
+    ASSERT_TRUE(m_journal->IsEditing());
+    EXPECT_EQ(m_journal->WorkingCopy()->m_templateId, tml);
+    EXPECT_EQ(m_journal->WorkingCopy()->m_folderId, folder);
+    m_journal->CancelEdit();
+
+    bind(0, 0);
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_NEW));
+    EXPECT_EQ(m_journal->WorkingCopy()->m_templateId, 0);
+    m_journal->CancelEdit();
+
+    bind(0, form);
+    bool formRan = false;
+    closeModalTitled(QStringLiteral("Журнал %1").arg(folder), &formRan);
+    EXPECT_TRUE(m_journal->OnJournalCommand(ID_JRN_NEW));
+    EXPECT_TRUE(formRan) << "the folder's form opens for the new document";
+    EXPECT_FALSE(m_journal->IsEditing()) << "no row is edited in place";
+    RemoveFormItem(form);
+    QFile::remove(file);
 }
 
 TEST_F(Journal, DocumentMessagesReloadAppendAndFree)

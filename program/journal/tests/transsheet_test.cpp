@@ -102,10 +102,11 @@ protected:
     }
     std::string run(const QString& statements) { return m_probe->Run(statements); }
     std::string eval(const QString& expression) { return m_probe->Eval(expression); }
-    // A saved operation of one row 62 / 90, kept in the script as `name`.
+    // A saved operation of one row 62 / 90, kept in the script as `name`, dated before the months
+    // the journal tests take for themselves (2039 and 2040 on), so that it never shows in their lists.
     long saveNew(const QString& var, const QString& name)
     {
-        EXPECT_EQ(run(QStringLiteral("Set %1 = Workarea.CreateOperation\n %1.Name = \"%2\" : %1.Date = DateSerial(2041, 3, 4)\n"
+        EXPECT_EQ(run(QStringLiteral("Set %1 = Workarea.CreateOperation\n %1.Name = \"%2\" : %1.Date = DateSerial(2038, 3, 4)\n"
                                      " %1.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : %1.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
                                      " %1.Trans(1).Sum = 120 : %1.Sum = 120\n ok = %1.Save")
                           .arg(var, name)),
@@ -222,7 +223,7 @@ TEST_F(TransSheet, ChangesAreWrittenAndReadBack)
                                   ASSERT_NE(series, nullptr);
                                   series->OnParentDots();
                                   EXPECT_EQ(series->m_parentDoc, parent);
-                                  EXPECT_TRUE(series->ParentText().startsWith(QStringLiteral("Счет поставщика от 04/03/2041 на сумму ")))
+                                  EXPECT_TRUE(series->ParentText().startsWith(QStringLiteral("Счет поставщика от 04/03/2038 на сумму ")))
                                       << qPrintable(series->ParentText());
                                   sheet.m_hWnd->grab().save(QStringLiteral("pictures/transaction_sheet_series.png"));
                                   sheet.PressButton(IDOK);
