@@ -2,6 +2,7 @@
 
 #include "program/shell/dbusserver.h"
 
+#include "base/addins/aboutbox.h"
 #include "base/addins/addinsmanager.h"
 #include "base/script/scriptdebugger.h"
 #include "base/scripteditor/vbeditmanager.h"
@@ -23,6 +24,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/programversion.h"
 #include "program/shell/workarea.h"
 #include "sheets/sheetmanager.h"
 
@@ -146,6 +148,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     CAppData* state = extGetAppData();
     state->InitInstance();
     m_steps << QStringLiteral("options");
+    RegisterProgramVersion();
 
     const QString folder = CResources::LibraryFolder();
     if (!CResources::LoadLibraries(folder + QStringLiteral("/lngneu74.rll"),
@@ -678,5 +681,5 @@ void CMainApp::OnUpdateScriptDebugging(CCmdUI* pCmdUI)
 
 void CMainApp::OnAppAbout()
 {
-    AfxMessageBox(CResources::LoadString(IDR_MAINFRAME), MB_OK | MB_ICONINFORMATION);
+    extAboutBox();
 }

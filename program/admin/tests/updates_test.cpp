@@ -9,6 +9,7 @@
 #include "program/admin/updates.h"
 #include "program/admin/zupfile.h"
 #include "program/demo/demobook.h"
+#include "program/shell/programversion.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +191,30 @@ TEST_F(Updates, AFailingPackageChangesNothing)
     m_answers = {IDCANCEL};
     EXPECT_FALSE(RunConfigUpdates());
     expectUnchanged();
+}
+
+TEST_F(Updates, ThePackagesRequiredBuildIsComparedWithTheProgramsOwn)
+{
+    // The program as started carries the build's number: a package for build 1 is for it, one
+    // for the next build is refused with both numbers said.
+    const long build = GetProgramVersion().build;
+    ASSERT_GE(build, 1);
+    EXPECT_EQ(AppBuildNumber(), build);
+    auto next = goodEntries();
+    next[0].second = QStringLiteral(R"(<update application="zemvik7" required_build="%1"/>)").arg(build + 1).toLatin1();
+    writeFile(package(1), ZupBuild(next));
+    EXPECT_FALSE(RunConfigUpdates());
+    ASSERT_FALSE(m_messages.isEmpty());
+    EXPECT_TRUE(m_messages.join(u'|').contains(QStringLiteral("(текущая версия: 7.4.%1)").arg(build, 3, 10, QLatin1Char('0'))))
+        << qPrintable(m_messages.join(u'|'));
+    expectUnchanged();
+
+    auto first = goodEntries();
+    first[0].second = R"(<update application="zemvik7" required_build="1"/>)";
+    writeFile(package(1), ZupBuild(first));
+    m_messages.clear();
+    EXPECT_TRUE(RunConfigUpdates()) << qPrintable(m_messages.join(u'|'));
+    EXPECT_EQ(installedVersion(), 1);
 }
 
 TEST(ZupFile, NamesThatLeaveTheFolderAreRefused)
