@@ -38,6 +38,7 @@ public:
     bool m_bPostOpen = false;
     long m_idleSeconds = 0;
     bool m_bPooledConnections = false;
+    bool m_bRegisterFailed = false;   // "-Register" or "-Unregister" could not write the record
     COleDateTime m_currentDate;
     QStringList m_recent;             // data-link files, most recent first
 

@@ -4,6 +4,7 @@
 // GetObject and lets go; the program then ends by itself. And "-Register" / "-Unregister".
 #include "platform/automation/buswire.h"
 #include "platform/com/classregistry.h"
+#include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/automationerrors.h"
@@ -51,13 +52,52 @@ private:
 
 } // namespace
 
-TEST_F(AutomationBus, RegisterRecordsTheProgramAsTheClassServer)
+TEST_F(AutomationBus, RegisterAndUnregisterSayTheirResultOnTheTerminalAndEnd)
 {
+    // The program itself, as a user runs it from a terminal: it must end by itself (no message
+    // box waits), say what it did, and record the class where this test reads it.
+    const auto run = [](const QStringList& args, const QString& machine, QString* out, QString* err) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), machine);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestFolder() + QStringLiteral("/user"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(ZEM_ZEMVIK), args);
+        const bool ended = program.waitForFinished(60000);
+        if (!ended)
+            program.kill();
+        EXPECT_TRUE(ended) << "the program waited";
+        *out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        *err = QString::fromLocal8Bit(program.readAllStandardError());
+        return ended ? program.exitCode() : -1;
+    };
+    const QString machine = TestFolder() + QStringLiteral("/machine");
+    const auto recorded = [] {
+        QFile file(GetMachineProfile().FilePath());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArrayLiteral(ZEM_ZEMVIK));
+    };
+    QString out, err;
+    EXPECT_EQ(run({QStringLiteral("-Register")}, machine, &out, &err), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QLatin1String("(Zemvik.Workarea)"))) << qPrintable(out);
+    EXPECT_TRUE(recorded());
+    EXPECT_EQ(run({QStringLiteral("/unregister")}, machine, &out, &err), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QStringLiteral("сервера автоматизации удалена"))) << qPrintable(out);
+    EXPECT_FALSE(recorded());
+    // Settings that cannot be written: said on the error stream, and the exit code tells.
+    const QString blocked = TestFolder() + QStringLiteral("/not-a-folder");
+    QFile plain(blocked);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(run({QStringLiteral("-Register")}, blocked + QStringLiteral("/machine"), &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Не удалось записать регистрацию"))) << qPrintable(err);
+    EXPECT_TRUE(out.isEmpty()) << qPrintable(out);
+
+    // In the process itself the switch records the class and opens no window.
     ASSERT_TRUE(Start({QStringLiteral("-Register")}));
     EXPECT_EQ(m_app->m_steps.last(), QStringLiteral("registered"));
     EXPECT_EQ(extGetMainFrame(), nullptr);
-    ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages[0].contains(QLatin1String("Zemvik.Workarea"))) << qPrintable(m_messages[0]);
+    EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(LocalServerOfClass(CLSID_Workarea), QCoreApplication::applicationFilePath());
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"Zemvik.Workarea.7"), &clsid), S_OK);
