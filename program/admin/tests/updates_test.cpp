@@ -8,6 +8,7 @@
 #include "database/connection.h"
 #include "program/admin/updates.h"
 #include "program/admin/zupfile.h"
+#include "platform/ui/resources.h"
 #include "program/demo/demobook.h"
 #include "program/shell/programversion.h"
 
@@ -214,6 +215,33 @@ TEST_F(Updates, ThePackagesRequiredBuildIsComparedWithTheProgramsOwn)
     writeFile(package(1), ZupBuild(first));
     m_messages.clear();
     EXPECT_TRUE(RunConfigUpdates()) << qPrintable(m_messages.join(u'|'));
+    EXPECT_EQ(installedVersion(), 1);
+}
+
+TEST_F(Updates, TheBeforeUpdateModuleRunsOnlyOnceTheAdministratorAgrees)
+{
+    const QString module = m_root + QStringLiteral("/Modules/_before_update.zvb");
+    writeFile(module, ansi(QStringLiteral("Sub Main\r\n MsgBox \"Подготовка\"\r\nEnd Sub\r\n")));
+    // No package waits: nothing to prepare, nothing asked.
+    EXPECT_TRUE(RunConfigUpdates());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'|'));
+
+    // Refused: the module does not run and no package is applied.
+    writeFile(package(1), ZupBuild(goodEntries()));
+    m_answers = {IDCANCEL};
+    EXPECT_FALSE(RunConfigUpdates());
+    ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'|'));
+    EXPECT_EQ(m_messages[0], AfxLoadString(IDS_BEFORE_UPDATE_ASK).arg(module, package(1)));
+    EXPECT_FALSE(QFile::exists(m_root + QStringLiteral("/Forms/Invoice.zfm")));
+    EXPECT_EQ(installedVersion(), 0);
+
+    // Agreed: the module runs, then the package is asked about and applied.
+    m_messages.clear();
+    EXPECT_TRUE(RunConfigUpdates());
+    ASSERT_GE(m_messages.size(), 3) << qPrintable(m_messages.join(u'|'));
+    EXPECT_TRUE(m_messages[0].contains(package(1)));
+    EXPECT_EQ(m_messages[1], QStringLiteral("Подготовка"));
+    EXPECT_TRUE(m_messages[2].startsWith(QStringLiteral("Текущая настройка (Trade) требует обновления.")));
     EXPECT_EQ(installedVersion(), 1);
 }
 
