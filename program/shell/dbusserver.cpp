@@ -141,11 +141,12 @@ int RunAutomationServer(CMainApp& app)
         *object = area ? area->GetIDispatch(true) : nullptr;
         return *object ? S_OK : E_OUTOFMEMORY;
     });
-    // Ends as Application.Quit does, once the reply that released the last object is out.
+    // Ends as Application.Quit does (without questions nobody would answer), once the reply that
+    // released the last object is out.
     bool ending = false;
     const auto end = [&app, &ending] {
         if (!std::exchange(ending, true))
-            QTimer::singleShot(0, qApp, [&app] { app.QuitMember(); });
+            QTimer::singleShot(0, qApp, [&app] { app.QuitWithoutQuestions(); });
     };
     server.takeUnshownMessage = [&messages](WORD* code, QString* text) { return messages.Take(code, text); };
     server.onLastClientGone = [end] {
