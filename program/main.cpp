@@ -45,7 +45,9 @@ int main(int argc, char** argv)
         if (app.InitInstance(QApplication::arguments().mid(1))) {
             // Started for automation, the program serves its clients without a window; started
             // to record its class, it has done its work.
-            code = app.IsEmbedded() ? RunAutomationServer(app) : app.IsRegistering() ? 0 : QApplication::exec();
+            code = app.IsEmbedded()      ? RunAutomationServer(app)
+                   : app.IsRegistering() ? (app.m_bRegisterFailed ? 1 : 0)
+                                         : QApplication::exec();
         }
         app.ExitInstance();
     }

@@ -215,6 +215,14 @@ void CAutomationBusServer::replyFailure(const QDBusMessage& message, HRESULT hr,
     m_bus.send(reply);
 }
 
+void CAutomationBusServer::replyException(const QDBusMessage& message, WORD code, SCODE scode,
+                                          const QString& description, const QString& source)
+{
+    QDBusMessage reply = message.createErrorReply(QLatin1String(kExceptionError), description);
+    reply.setArguments({int(code), int(scode), source});
+    m_bus.send(reply);
+}
+
 void CAutomationBusServer::invoke(const QDBusMessage& message, Exported& target)
 {
     const QVariantList in = message.arguments();
@@ -269,20 +277,29 @@ void CAutomationBusServer::invoke(const QDBusMessage& message, Exported& target)
     VariantInit(&result);
     EXCEPINFO info{};
     UINT argError = 0;
+    WORD shownCode = 0;
+    QString shownText;
+    if (takeUnshownMessage)
+        takeUnshownMessage(&shownCode, &shownText);   // one said before this call is not its error
     hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, WORD(kind), &params, &result, &info, &argError);
     for (VARIANT& a : args)
         VariantClear(&a);
     object->Release();
-    if (hr == DISP_E_EXCEPTION) {
-        if (info.pfnDeferredFillIn)
-            info.pfnDeferredFillIn(&info);
-        const QString description = BstrToQString(info.bstrDescription);
-        QDBusMessage reply = message.createErrorReply(QLatin1String(kExceptionError), description);
-        reply.setArguments({int(info.wCode), int(info.scode), BstrToQString(info.bstrSource)});
-        SysFreeString(info.bstrDescription);
-        SysFreeString(info.bstrSource);
-        SysFreeString(info.bstrHelpFile);
-        m_bus.send(reply);
+    if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn)
+        info.pfnDeferredFillIn(&info);
+    // What the call would have shown is what a user would have read first: it is the call's error.
+    const bool shown = takeUnshownMessage && takeUnshownMessage(&shownCode, &shownText);
+    if (shown || hr == DISP_E_EXCEPTION) {
+        if (shown)
+            replyException(message, shownCode, 0, shownText, QCoreApplication::applicationName());
+        else
+            replyException(message, info.wCode, info.scode, BstrToQString(info.bstrDescription),
+                           BstrToQString(info.bstrSource));
+        if (hr == DISP_E_EXCEPTION) {
+            SysFreeString(info.bstrDescription);
+            SysFreeString(info.bstrSource);
+            SysFreeString(info.bstrHelpFile);
+        }
         VariantClear(&result);
         return;
     }

@@ -36,6 +36,9 @@ public:
     int ObjectCount() const { return int(m_objects.size()); }
 
     std::function<void()> onLastClientGone;
+    // The message a call would have shown to a user who is not there: true with its number and
+    // text, and forgotten once taken. Taken after every call, whose error it then becomes.
+    std::function<bool(WORD* code, QString* text)> takeUnshownMessage;
 
 private:
     class Handler;
@@ -54,6 +57,8 @@ private:
     void release(const QString& path);
     void clientGone(const QString& client);
     void replyFailure(const QDBusMessage& message, HRESULT hr, const QString& text = {});
+    void replyException(const QDBusMessage& message, WORD code, SCODE scode, const QString& description,
+                        const QString& source);
 
     QDBusConnection m_bus;
     CLSID m_clsid;

@@ -2,6 +2,7 @@
 
 #include "platform/core/context.h"
 #include "platform/ui/docview.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 
@@ -119,7 +120,11 @@ int AfxMessageBoxTitled(const QString& text, const QString& title, UINT nType, U
     CModalBracket bracket;
     if (messageBoxHook())
         return messageBoxHook()(text, nType, nIDHelp);
+    return AfxShowMessageBox(text, nType, nIDHelp);
+}
 
+int AfxShowMessageBox(const QString& text, UINT nType, UINT nIDHelp)
+{
     CWinApp* app = AfxGetApp();
     QWidget* owner = QApplication::activeWindow();
     QMessageBox box(owner);

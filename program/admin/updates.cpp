@@ -436,18 +436,67 @@ private:
 
 } // namespace
 
+namespace {
+
+// The package that brings a configuration to the version: "trade_00004.zup".
+QString packageName(const QString& config, long version)
+{
+    return QStringLiteral("%1_%2.zup").arg(config).arg(version, 5, 10, QLatin1Char('0')).toLower();
+}
+
+// The full name of the slot's next package; empty when its configuration is up to date.
+QString nextPackage(const UPDATES_PRM_INFO& slot, long version)
+{
+    const QString config = QString(slot.Text);
+    QString path;
+    CRedirect redirect;
+    const QString name = packageName(config, version);
+    if (config.isEmpty() || !redirect.IsFileExists(name) || !redirect.GetFullName(name, path, false))
+        return QString();
+    return path;
+}
+
+std::vector<UPDATES_PRM_INFO> readSlots()
+{
+    // A fresh table for every read: nothing is left from a book opened earlier in this run.
+    std::vector<UPDATES_PRM_INFO> slotTable(10);
+    SlotQuery query(slotTable);
+    query.QueryAll();
+    return slotTable;
+}
+
+// "_before_update.zvb" prepares the book for the packages: it runs only when a package is about
+// to be applied, and only once the administrator, told which module and which package, agrees.
+// False when they refused (no package is applied then).
+bool runBeforeUpdate(std::vector<UPDATES_PRM_INFO>& slotTable)
+{
+    CRedirect redirect;
+    QString module;
+    if (!redirect.IsFileExists(kBeforeUpdate) || !redirect.GetFullName(kBeforeUpdate, module, false))
+        return true;
+    QString package;
+    for (const UPDATES_PRM_INFO& slot : slotTable)
+        if (package.isEmpty())
+            package = nextPackage(slot, slot.Number + 1);
+    if (package.isEmpty())
+        return true;
+    if (AfxMessageBox(AfxLoadString(IDS_BEFORE_UPDATE_ASK).arg(module, package), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return false;
+    extRunScriptFileAndCall(kBeforeUpdate, QStringLiteral("Main"), nullptr, 0);
+    // The module may have changed what the book records of its configurations.
+    slotTable = readSlots();
+    return true;
+}
+
+} // namespace
+
 bool ApplySlotUpdates(UPDATES_PRM_INFO& slot)
 {
     const QString config = QString(slot.Text);
-    if (config.isEmpty())
-        return true;
-    CRedirect redirect;
     for (;;) {
         const long version = slot.Number + 1;
-        const QString name =
-            QStringLiteral("%1_%2.zup").arg(config).arg(version, 5, 10, QLatin1Char('0')).toLower();
-        QString path;
-        if (!redirect.IsFileExists(name) || !redirect.GetFullName(name, path, false))
+        const QString path = nextPackage(slot, version);
+        if (path.isEmpty())
             return true;
         CUpdatePackage package(path, version);
         package.m_build = AppBuildNumber();
@@ -464,19 +513,11 @@ bool RunConfigUpdates()
     CIDataSource* ds = extGetIDataSource();
     if (ds->Lock(kUpdateLock) < 0)
         return true; // another administrator is updating this book now
-    if (CRedirect().IsFileExists(kBeforeUpdate))
-        extRunScriptFileAndCall(kBeforeUpdate, QStringLiteral("Main"), nullptr, 0);
-    // A fresh table for every pass: nothing is left from a book opened earlier in this run.
-    std::vector<UPDATES_PRM_INFO> slotTable(10);
-    SlotQuery query(slotTable);
-    query.QueryAll();
-    bool result = true;
-    for (UPDATES_PRM_INFO& slot : slotTable) {
-        if (!ApplySlotUpdates(slot)) {
-            result = false;
-            break;
-        }
-    }
+    std::vector<UPDATES_PRM_INFO> slotTable = readSlots();
+    // The first refusal or failure ends the pass: later slots wait for the next one.
+    bool result = runBeforeUpdate(slotTable);
+    for (UPDATES_PRM_INFO& slot : slotTable)
+        result = result && ApplySlotUpdates(slot);
     ds->Unlock(kUpdateLock);
     return result;
 }

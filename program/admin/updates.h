@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-enum : UINT { IDS_UPDATE_ASK = 28295 };
+enum : UINT { IDS_UPDATE_ASK = 28295, IDS_BEFORE_UPDATE_ASK = 28297 };
 
 // The package's log beside it ("<package>.log"), in ANSI text, each line ended by "\r\n".
 class CUpdateLog {

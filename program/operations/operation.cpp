@@ -649,6 +649,11 @@ bool COperation::DoSave(long folder, long flags)
             CTransaction* row = list->m_rows[size_t(t)];
             if (!row || (row->m_id != 0 && !row->IsModified()))
                 continue;
+            // A new row with neither account nor sum holds no entry: reaching a later transaction
+            // (Trans(3)) makes the ones before it, and an untouched one is not a row of the book.
+            // The operation's first row stays, as every operation has one.
+            if ((i > 0 || t > 0) && row->m_id == 0 && !row->m_accDb && !row->m_accCr && row->m_sum == COleCurrency())
+                continue;
             TRANSACTION_INFO record;
             record.ListIndex = short(i);
             record.RowIndex = short(t);

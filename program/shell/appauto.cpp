@@ -226,6 +226,14 @@ void CMainApp::OpenURL(const QString& url, const COleVariant& flagsArg)
 
 void CMainApp::QuitMember()
 {
+    // A script's Quit drops nothing modified: the libraries ask about their documents first, as
+    // the idle guard does, and a document the user keeps keeps the program running.
+    if (SaveLibraryDocuments())
+        QuitWithoutQuestions();
+}
+
+void CMainApp::QuitWithoutQuestions()
+{
     CAppData* state = extGetAppData();
     if (m_pWorkArea)
         m_pWorkArea->UpdateAllViews(nullptr, 24);

@@ -12,6 +12,7 @@
 #include "platform/ui/datalinkdialog.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/dbmessages.h"
 #include "program/shell/ids.h"
 #include "program/shell/logondialog.h"
 #include "program/shell/mainframe.h"
@@ -79,7 +80,10 @@ void InstallProgramHooks()
     CHttpServer::Instance().SetLoginCheck(
         [](const QString& user, const QString& password) { return extGetIDataSource()->CheckLogon(user, password); });
     CDbHooks& hooks = extGetDbHooks();
-    hooks.showMessage = [](const QString& text, DbMessageIcon icon) { return AfxMessageBox(text, MB_OK | iconFlags(icon)); };
+    // The database words its messages in English: the user reads them in the interface language.
+    hooks.showMessage = [](const QString& text, DbMessageIcon icon) {
+        return AfxMessageBox(TranslateDbMessage(text), MB_OK | iconFlags(icon));
+    };
     hooks.logon = &logon;
     hooks.promptDataLink = [](void* parent, QList<QPair<QString, QString>>& properties) {
         return PromptDataLink(static_cast<QWidget*>(parent), properties);

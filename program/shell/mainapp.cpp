@@ -2,6 +2,7 @@
 
 #include "program/shell/dbusserver.h"
 
+#include "base/addins/aboutbox.h"
 #include "base/addins/addinsmanager.h"
 #include "base/script/scriptdebugger.h"
 #include "base/scripteditor/vbeditmanager.h"
@@ -23,6 +24,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/programversion.h"
 #include "program/shell/workarea.h"
 #include "sheets/sheetmanager.h"
 
@@ -37,10 +39,17 @@
 #include <QTimer>
 
 #include <clocale>
+#include <cstdio>
 
 namespace {
 
 CMainApp* g_app = nullptr;
+
+void printLine(std::FILE* stream, const QString& text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
 
 constexpr int kRecentMax = 10;
 const QString kRecentSection = QStringLiteral("Recent File List");
@@ -146,6 +155,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     CAppData* state = extGetAppData();
     state->InitInstance();
     m_steps << QStringLiteral("options");
+    RegisterProgramVersion();
 
     const QString folder = CResources::LibraryFolder();
     if (!CResources::LoadLibraries(folder + QStringLiteral("/lngneu74.rll"),
@@ -205,9 +215,17 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     m_steps << QStringLiteral("command-line");
     if (!m_cmdInfo.m_strLocationFile.isEmpty())
         state->m_strRedirectPath = m_cmdInfo.m_strLocationFile;
-    if (!m_cmdInfo.m_strMissingLocation.isEmpty())
-        AfxMessageBox(CResources::LoadString(IDS_NO_LOCATION_FILE).replace(QLatin1String("%1"), m_cmdInfo.m_strMissingLocation),
-                      MB_OK | MB_ICONWARNING, IDS_NO_LOCATION_FILE);
+    // Started without a user (for automation, or to record the class), the program says what it
+    // has to say on the terminal: nobody would answer a message box.
+    const bool unattended = IsEmbedded() || IsRegistering();
+    if (!m_cmdInfo.m_strMissingLocation.isEmpty()) {
+        const QString text =
+            CResources::LoadString(IDS_NO_LOCATION_FILE).replace(QLatin1String("%1"), m_cmdInfo.m_strMissingLocation);
+        if (unattended)
+            printLine(stderr, text);
+        else
+            AfxMessageBox(text, MB_OK | MB_ICONWARNING, IDS_NO_LOCATION_FILE);
+    }
 
     if (IsEmbedded()) {
         m_steps << QStringLiteral("embedded");
@@ -216,11 +234,11 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     if (IsRegistering()) {
         const bool record = m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::AppRegister;
         QString why;
-        if (RecordWorkareaClass(record, QCoreApplication::applicationFilePath(), &why))
-            AfxMessageBox(CResources::LoadString(record ? IDS_REGISTERED : IDS_UNREGISTERED), MB_OK | MB_ICONINFORMATION);
+        m_bRegisterFailed = !RecordWorkareaClass(record, QCoreApplication::applicationFilePath(), &why);
+        if (m_bRegisterFailed)
+            printLine(stderr, CResources::LoadString(IDS_REGISTER_FAILED).replace(QLatin1String("%1"), why));
         else
-            AfxMessageBox(CResources::LoadString(IDS_REGISTER_FAILED).replace(QLatin1String("%1"), why),
-                          MB_OK | MB_ICONERROR);
+            printLine(stdout, CResources::LoadString(record ? IDS_REGISTERED : IDS_UNREGISTERED));
         m_steps << QStringLiteral("registered");
         return true;
     }
@@ -678,5 +696,5 @@ void CMainApp::OnUpdateScriptDebugging(CCmdUI* pCmdUI)
 
 void CMainApp::OnAppAbout()
 {
-    AfxMessageBox(CResources::LoadString(IDR_MAINFRAME), MB_OK | MB_ICONINFORMATION);
+    extAboutBox();
 }

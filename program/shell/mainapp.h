@@ -38,6 +38,7 @@ public:
     bool m_bPostOpen = false;
     long m_idleSeconds = 0;
     bool m_bPooledConnections = false;
+    bool m_bRegisterFailed = false;   // "-Register" or "-Unregister" could not write the record
     COleDateTime m_currentDate;
     QStringList m_recent;             // data-link files, most recent first
 
@@ -54,8 +55,12 @@ public:
     }
     // The work area an automation client asks for: made with its main frame, which stays hidden.
     CWorkArea* CreateAutomationWorkArea();
-    // Application.Quit: the book closed without questions, then the message loop ends.
+    // Application.Quit: the libraries' modified documents are asked about first; then the book
+    // closes without questions and the message loop ends.
     void QuitMember();
+    // The same end without asking about the libraries' documents (the automation server whose
+    // last client has gone: nobody is there to answer).
+    void QuitWithoutQuestions();
 
     CDocument* OpenDocumentFile(const QString& path);
     bool OpenFileByExtension(const QString& path);

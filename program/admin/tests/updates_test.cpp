@@ -8,7 +8,9 @@
 #include "database/connection.h"
 #include "program/admin/updates.h"
 #include "program/admin/zupfile.h"
+#include "platform/ui/resources.h"
 #include "program/demo/demobook.h"
+#include "program/shell/programversion.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +192,57 @@ TEST_F(Updates, AFailingPackageChangesNothing)
     m_answers = {IDCANCEL};
     EXPECT_FALSE(RunConfigUpdates());
     expectUnchanged();
+}
+
+TEST_F(Updates, ThePackagesRequiredBuildIsComparedWithTheProgramsOwn)
+{
+    // The program as started carries the build's number: a package for build 1 is for it, one
+    // for the next build is refused with both numbers said.
+    const long build = GetProgramVersion().build;
+    ASSERT_GE(build, 1);
+    EXPECT_EQ(AppBuildNumber(), build);
+    auto next = goodEntries();
+    next[0].second = QStringLiteral(R"(<update application="zemvik7" required_build="%1"/>)").arg(build + 1).toLatin1();
+    writeFile(package(1), ZupBuild(next));
+    EXPECT_FALSE(RunConfigUpdates());
+    ASSERT_FALSE(m_messages.isEmpty());
+    EXPECT_TRUE(m_messages.join(u'|').contains(QStringLiteral("(текущая версия: 7.4.%1)").arg(build, 3, 10, QLatin1Char('0'))))
+        << qPrintable(m_messages.join(u'|'));
+    expectUnchanged();
+
+    auto first = goodEntries();
+    first[0].second = R"(<update application="zemvik7" required_build="1"/>)";
+    writeFile(package(1), ZupBuild(first));
+    m_messages.clear();
+    EXPECT_TRUE(RunConfigUpdates()) << qPrintable(m_messages.join(u'|'));
+    EXPECT_EQ(installedVersion(), 1);
+}
+
+TEST_F(Updates, TheBeforeUpdateModuleRunsOnlyOnceTheAdministratorAgrees)
+{
+    const QString module = m_root + QStringLiteral("/Modules/_before_update.zvb");
+    writeFile(module, ansi(QStringLiteral("Sub Main\r\n MsgBox \"Подготовка\"\r\nEnd Sub\r\n")));
+    // No package waits: nothing to prepare, nothing asked.
+    EXPECT_TRUE(RunConfigUpdates());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'|'));
+
+    // Refused: the module does not run and no package is applied.
+    writeFile(package(1), ZupBuild(goodEntries()));
+    m_answers = {IDCANCEL};
+    EXPECT_FALSE(RunConfigUpdates());
+    ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'|'));
+    EXPECT_EQ(m_messages[0], AfxLoadString(IDS_BEFORE_UPDATE_ASK).arg(module, package(1)));
+    EXPECT_FALSE(QFile::exists(m_root + QStringLiteral("/Forms/Invoice.zfm")));
+    EXPECT_EQ(installedVersion(), 0);
+
+    // Agreed: the module runs, then the package is asked about and applied.
+    m_messages.clear();
+    EXPECT_TRUE(RunConfigUpdates());
+    ASSERT_GE(m_messages.size(), 3) << qPrintable(m_messages.join(u'|'));
+    EXPECT_TRUE(m_messages[0].contains(package(1)));
+    EXPECT_EQ(m_messages[1], QStringLiteral("Подготовка"));
+    EXPECT_TRUE(m_messages[2].startsWith(QStringLiteral("Текущая настройка (Trade) требует обновления.")));
+    EXPECT_EQ(installedVersion(), 1);
 }
 
 TEST(ZupFile, NamesThatLeaveTheFolderAreRefused)

@@ -163,6 +163,32 @@ TEST_F(Operations, NewOperationWithTransactionsIsSavedAndReadBack)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
+TEST_F(Operations, UntouchedTransactionsBeforeAReachedOneAreNotSavedAsRows)
+{
+    const long a01 = m_acc["01"], a02 = m_acc["02"], a10 = m_acc["10"], a60 = m_acc["60"];
+    // Trans(3) makes transactions 2 and 3; the second is never touched, and the fourth is only
+    // read: neither becomes a row of the book.
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation\n op.Name = \"Пропуск\"\n"
+                                 "op.Trans(1).AccDbID = %1 : op.Trans(1).AccCrID = %2 : op.Trans(1).Sum = 4\n"
+                                 "op.Trans(3).AccDbID = %3 : op.Trans(3).AccCrID = %4 : op.Trans(3).Sum = 6\n"
+                                 "x = op.Trans(4).Sum\n op.Sum = 10\n ok = op.Save")
+                      .arg(a01)
+                      .arg(a02)
+                      .arg(a10)
+                      .arg(a60)),
+              "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+    Stored stored;
+    ASSERT_TRUE(stored.LoadOne(std::stol(eval(QStringLiteral("op.ID")))));
+    EXPECT_EQ(stored.layout(), QStringLiteral("0.0:%1/%2=4 2.0:%3/%4=6 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
+    // A row with an account but no sum is still an entry, and is kept.
+    ASSERT_EQ(run(QStringLiteral("op.Trans(2).AccDbID = %1 : ok = op.Save").arg(a01)), "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+    Stored again;
+    ASSERT_TRUE(again.LoadOne(std::stol(eval(QStringLiteral("op.ID")))));
+    EXPECT_EQ(again.layout(), QStringLiteral("0.0:%1/%2=4 1.0:%1/0=0 2.0:%3/%4=6 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
+}
+
 TEST_F(Operations, ChangedRowsAreWrittenAndRemovedOnesDeleted)
 {
     const long a01 = m_acc["01"], a02 = m_acc["02"], a10 = m_acc["10"], a60 = m_acc["60"];

@@ -4,6 +4,10 @@
 // GetObject and lets go; the program then ends by itself. And "-Register" / "-Unregister".
 #include "platform/automation/buswire.h"
 #include "platform/com/classregistry.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/dbusserver.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/tests/shellfixture.h"
@@ -17,6 +21,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QWidget>
 
 namespace {
 
@@ -47,13 +52,52 @@ private:
 
 } // namespace
 
-TEST_F(AutomationBus, RegisterRecordsTheProgramAsTheClassServer)
+TEST_F(AutomationBus, RegisterAndUnregisterSayTheirResultOnTheTerminalAndEnd)
 {
+    // The program itself, as a user runs it from a terminal: it must end by itself (no message
+    // box waits), say what it did, and record the class where this test reads it.
+    const auto run = [](const QStringList& args, const QString& machine, QString* out, QString* err) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), machine);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestFolder() + QStringLiteral("/user"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(ZEM_ZEMVIK), args);
+        const bool ended = program.waitForFinished(60000);
+        if (!ended)
+            program.kill();
+        EXPECT_TRUE(ended) << "the program waited";
+        *out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        *err = QString::fromLocal8Bit(program.readAllStandardError());
+        return ended ? program.exitCode() : -1;
+    };
+    const QString machine = TestFolder() + QStringLiteral("/machine");
+    const auto recorded = [] {
+        QFile file(GetMachineProfile().FilePath());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArrayLiteral(ZEM_ZEMVIK));
+    };
+    QString out, err;
+    EXPECT_EQ(run({QStringLiteral("-Register")}, machine, &out, &err), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QLatin1String("(Zemvik.Workarea)"))) << qPrintable(out);
+    EXPECT_TRUE(recorded());
+    EXPECT_EQ(run({QStringLiteral("/unregister")}, machine, &out, &err), 0) << qPrintable(err);
+    EXPECT_TRUE(out.contains(QStringLiteral("сервера автоматизации удалена"))) << qPrintable(out);
+    EXPECT_FALSE(recorded());
+    // Settings that cannot be written: said on the error stream, and the exit code tells.
+    const QString blocked = TestFolder() + QStringLiteral("/not-a-folder");
+    QFile plain(blocked);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(run({QStringLiteral("-Register")}, blocked + QStringLiteral("/machine"), &out, &err), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Не удалось записать регистрацию"))) << qPrintable(err);
+    EXPECT_TRUE(out.isEmpty()) << qPrintable(out);
+
+    // In the process itself the switch records the class and opens no window.
     ASSERT_TRUE(Start({QStringLiteral("-Register")}));
     EXPECT_EQ(m_app->m_steps.last(), QStringLiteral("registered"));
     EXPECT_EQ(extGetMainFrame(), nullptr);
-    ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages[0].contains(QLatin1String("Zemvik.Workarea"))) << qPrintable(m_messages[0]);
+    EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(LocalServerOfClass(CLSID_Workarea), QCoreApplication::applicationFilePath());
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"Zemvik.Workarea.7"), &clsid), S_OK);
@@ -62,6 +106,54 @@ TEST_F(AutomationBus, RegisterRecordsTheProgramAsTheClassServer)
     ASSERT_TRUE(Start({QStringLiteral("/unregister")}));
     EXPECT_TRUE(LocalServerOfClass(CLSID_Workarea).isEmpty());
     EXPECT_EQ(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(u"Zemvik.Workarea"), &clsid), CO_E_CLASSSTRING);
+}
+
+TEST_F(AutomationBus, WithNoWindowShownMessagesAreAnsweredHarmlesslyAndKeptForTheClient)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-Automation")}));
+    CWorkArea* area = m_app->CreateAutomationWorkArea();
+    ASSERT_NE(area, nullptr);
+    CUnattendedMessages unattended;
+    WORD code = 0;
+    QString text;
+    // Nobody answers: each box gets the button that changes nothing, and none is shown.
+    const struct {
+        UINT type;
+        int answer;
+    } boxes[] = {
+        {MB_OK | MB_ICONERROR, IDOK},           {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON1, IDCANCEL}, {MB_YESNO | MB_ICONQUESTION, IDNO},
+        {MB_ABORTRETRYIGNORE, IDABORT},         {MB_RETRYCANCEL, IDCANCEL},
+    };
+    for (const auto& box : boxes) {
+        EXPECT_EQ(AfxMessageBox(QStringLiteral("Вопрос"), box.type), box.answer) << box.type;
+        ASSERT_TRUE(unattended.Take(&code, &text));
+        EXPECT_EQ(code, AUTO_E_GENERAL);
+        EXPECT_EQ(text, QStringLiteral("Вопрос"));
+        EXPECT_FALSE(unattended.Take(&code, &text)) << "taken once";
+    }
+    // A message of the language library keeps its number; the first of a call is the one kept.
+    AfxMessageBox(UINT(AUTO_E_BADREF), MB_OK);
+    AfxMessageBox(QStringLiteral("Следствие"), MB_OK);
+    ASSERT_TRUE(unattended.Take(&code, &text));
+    EXPECT_EQ(code, AUTO_E_BADREF);
+    EXPECT_EQ(text, CResources::LoadString(AUTO_E_BADREF));
+    EXPECT_FALSE(text.isEmpty());
+    // A script error is kept too, and stops the script.
+    ScriptErrorReport report;
+    report.description = QStringLiteral("Деление на ноль");
+    EXPECT_EQ(GetScriptErrorReporter().ShowScriptError(report), CScriptErrorReporter::Stop);
+    ASSERT_TRUE(unattended.Take(&code, &text));
+    EXPECT_EQ(text, QStringLiteral("Деление на ноль"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+
+    // Shown to a user, the program asks them as usual and keeps nothing back.
+    extGetMainFrame()->widget()->show();
+    m_answers = {IDYES};
+    EXPECT_EQ(AfxMessageBox(QStringLiteral("Сохранить?"), MB_YESNO), IDYES);
+    EXPECT_FALSE(unattended.Take(&code, &text));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Сохранить?")});
+    extGetMainFrame()->widget()->hide();
 }
 
 TEST_F(AutomationBus, AScriptElsewhereStartsDrivesAndReleasesTheProgram)
@@ -90,6 +182,13 @@ WScript.Echo "error " & Err.Number & " " & Err.Description
 Err.Clear
 wa.NoSuchMember 1
 WScript.Echo "member " & Err.Number
+Set op = wa.CreateOperation
+op.Name = "Чужой счёт"
+op.Trans(1).AccDbID = 999999 : op.Trans(1).AccCrID = wa.GetAccID("50.1") : op.Trans(1).Sum = 1 : op.Sum = 1
+ok = op.Save
+WScript.Echo "save " & Err.Number & " " & Err.Description & "|" & IsEmpty(ok)
+Err.Clear
+Set op = Nothing
 On Error GoTo 0
 Set again = GetObject(, "Zemvik.Workarea")
 WScript.Echo "again " & again.FileName
@@ -122,6 +221,7 @@ WScript.Echo "done"
         QStringLiteral("same True Object"),
         QStringLiteral("error 29002 "),
         QStringLiteral("member 438"),
+        QStringLiteral("save 29014 Проводка ссылается на отсутствующий элемент: счёт дебета 999999.|True"),
         QStringLiteral("again demo.udl"),
         QStringLiteral("done"),
     };

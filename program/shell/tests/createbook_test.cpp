@@ -13,8 +13,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <memory>
 
@@ -99,5 +101,40 @@ TEST_F(CreateBook, ClosingTheProgramAsksToSaveAModifiedBook)
     EXPECT_TRUE(m_app->CloseAllOwned());
     EXPECT_EQ(m_messages, QStringList{question});
     EXPECT_TRUE(extGetSheetManager()->OpenBooks().empty());
+    extGetAppData()->m_bDesignMode = false;
+}
+
+// Application.Quit from a script asks about the modified book as closing the window does: Cancel
+// keeps the program, the book and the open database; No lets the program end.
+TEST_F(CreateBook, ApplicationQuitAsksToSaveAModifiedBookFirst)
+{
+    extGetAppData()->m_bDesignMode = true;
+    auto* book = static_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
+    ASSERT_NE(book, nullptr);
+    book->SetModifiedFlag();
+    const QString question = QStringLiteral("Сохранить изменения в %1?").arg(book->GetTitle());
+
+    m_answers = {IDCANCEL};
+    ASSERT_EQ(m_probe->Run(QStringLiteral("App.Quit")), "");
+    EXPECT_EQ(m_messages, QStringList{question}) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(extGetSheetManager()->OpenBooks().size(), 1u);
+    EXPECT_TRUE(extGetIDataSource()->IsOpen());
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen);
+    // The message loop was not told to end: a loop started now runs until it is ended.
+    QEventLoop kept;
+    QTimer::singleShot(0, &kept, [&kept] { kept.exit(1); });
+    EXPECT_EQ(kept.exec(), 1);
+
+    m_messages.clear();
+    m_answers = {IDNO};
+    ASSERT_EQ(m_probe->Run(QStringLiteral("App.Quit")), "");
+    EXPECT_EQ(m_messages, QStringList{question});
+    EXPECT_FALSE(extGetIDataSource()->IsOpen());
+    EXPECT_FALSE(extGetWorkArea()->m_bOpen);
+    QEventLoop ended;
+    QTimer::singleShot(0, &ended, [&ended] { ended.exit(1); });
+    EXPECT_EQ(ended.exec(), -1);   // told to end: a loop started now returns at once
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });   // takes the word back for the next tests
+    QCoreApplication::exec();
     extGetAppData()->m_bDesignMode = false;
 }

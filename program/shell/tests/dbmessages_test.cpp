@@ -1,0 +1,64 @@
+// The database's messages in the interface language: the catalogue's entries matched against
+// whole texts, their parts translated in turn, and the program's message path using the library.
+#include "program/shell/tests/shellfixture.h"
+
+#include "data/session/hooks.h"
+#include "program/shell/dbmessages.h"
+
+namespace {
+
+TEST(DbMessages, EntriesMatchWholeTextsAndTranslateTheirParts)
+{
+    const DbMessageCatalogue catalogue = ParseDbMessageCatalogue(QStringLiteral(R"(
+# a comment, then pairs
+"The %1 %2 of the transaction does not exist."
+"Нет элемента: %1 %2."
+"debit account"
+"счёт дебета"
+"bank account of the receiving agent"
+"счёт получателя"
+
+"The %1 row %2 of the transaction %3 does not exist."
+"Строка %2 (%1) проводки %3 не существует."
+"tax"
+"налог"
+"Two\nlines with \"quotes\""
+"Две\nстроки"
+)"));
+    ASSERT_EQ(catalogue.size(), 6u);
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"The debit account 999999 of the transaction does not exist.", "Нет элемента: счёт дебета 999999."},
+        // A part of several words is split where the words are known, not at the first space.
+        {"The bank account of the receiving agent 12 of the transaction does not exist.",
+         "Нет элемента: счёт получателя 12."},
+        // An unknown part stays as it is; the order of parts follows the translation.
+        {"The ledger 7 of the transaction does not exist.", "Нет элемента: ledger 7."},
+        {"The tax row 5 of the transaction 9 does not exist.", "Строка 5 (налог) проводки 9 не существует."},
+        {"Two\nlines with \"quotes\"", "Две\nстроки"},
+        // Line by line when the whole text is no entry.
+        {"Cannot save.\nThe debit account 1 of the transaction does not exist.",
+         "Cannot save.\nНет элемента: счёт дебета 1."},
+        {"Something else entirely.", "Something else entirely."},
+        {"The debit account 5 of the transaction does not exist. Really.",
+         "The debit account 5 of the transaction does not exist. Really."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TranslateDbMessage(catalogue, QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
+using DbMessagesShown = ShellTest;
+
+TEST_F(DbMessagesShown, TheDatabasesMessageReachesTheUserInTheInterfaceLanguage)
+{
+    ASSERT_TRUE(Start({}));
+    DbShowMessage(QStringLiteral("The debit account 999999 of the transaction does not exist."), DbMessageIcon::Warning);
+    DbShowMessage(QStringLiteral("Неизвестное сообщение."), DbMessageIcon::None);
+    EXPECT_EQ(m_messages, (QStringList{QStringLiteral("Проводка ссылается на отсутствующий элемент: счёт дебета 999999."),
+                                       QStringLiteral("Неизвестное сообщение.")}));
+}
+
+} // namespace
