@@ -1,7 +1,5 @@
 #include "platform/ui/resources.h"
 
-#include "platform/core/lcid.h"
-
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -272,17 +270,11 @@ void CResources::SetToolkitLanguage(DWORD optionFlags)
 {
     static QTranslator* installed = nullptr;
     QLocale locale(QLocale::Russian, QLocale::Russia);
-    LCID lcid = LCID_RUSSIAN;
-    if (optionFlags & 0x1000000) {
+    if (optionFlags & 0x1000000)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        lcid = LCID_ENGLISH_US;
-    } else if (optionFlags & 0x800000) {
+    else if (optionFlags & 0x800000)
         locale = QLocale(QLocale::Ukrainian, QLocale::Ukraine);
-        lcid = LCID_UKRAINIAN;
-    }
     QLocale::setDefault(locale);
-    // The process's user locale follows: the script engine's error texts speak its language.
-    SetUserDefaultLCID(lcid);
     if (installed) {
         QCoreApplication::removeTranslator(installed);
         delete installed;

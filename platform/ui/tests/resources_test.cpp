@@ -1,5 +1,4 @@
 // The resource libraries in each language.
-#include "platform/core/lcid.h"
 #include "platform/ui/resources.h"
 #include "testlibs.h"
 
@@ -68,26 +67,22 @@ TEST(Resources, ImageStripsKeepTheirIndexesAndLanguageChoiceFollowsTheFlags)
     EXPECT_FALSE(CResources::LoadLibraries(QStringLiteral("/nonexistent/lngneu74.rll"), QString()));
 }
 
-// Qt's own texts and calendars follow the interface language, not the machine's locale, and so
-// does the process's user locale (the script engine's error texts speak its language).
+// Qt's own texts and calendars follow the interface language, not the machine's locale.
 TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
 {
     struct Case {
         DWORD flags;
         QLocale::Language language;
-        LCID lcid;
         const char* qm;   // Qt's translation, when the system has it
     };
-    const Case cases[] = {{0x212180, QLocale::Russian, LCID_RUSSIAN, "qtbase_ru.qm"},
-                          {0x800000, QLocale::Ukrainian, LCID_UKRAINIAN, "qtbase_uk.qm"},
-                          {0x1800000, QLocale::English, LCID_ENGLISH_US, nullptr}};
+    const Case cases[] = {{0x212180, QLocale::Russian, "qtbase_ru.qm"},
+                          {0x800000, QLocale::Ukrainian, "qtbase_uk.qm"},
+                          {0x1800000, QLocale::English, nullptr}};
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    SetUserDefaultLCID(LCID_ENGLISH_US); // Russian too must be set, not left from before
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         CResources::SetToolkitLanguage(c.flags);
         EXPECT_EQ(QLocale().language(), c.language);
-        EXPECT_EQ(GetUserDefaultLCID(), c.lcid);
         const QString undo = QCoreApplication::translate("QLineEdit", "&Undo");
         if (!c.qm)
             EXPECT_EQ(undo, QStringLiteral("&Undo"));
@@ -95,7 +90,6 @@ TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
             EXPECT_NE(undo, QStringLiteral("&Undo"));
     }
     QLocale::setDefault(QLocale::c());
-    SetUserDefaultLCID(0);
 }
 
 TEST(Resources, DialogTemplateParserReportsMalformedLines)
