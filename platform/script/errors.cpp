@@ -152,7 +152,7 @@ QString errorDescription(int number, LCID lcid)
                                      [](const ErrorText& t, int n) { return t.number < n; });
     if (it == end || it->number != number)
         return {};
-    switch (ResolveLCID(lcid)) {
+    switch (lcid == LOCALE_USER_DEFAULT ? GetUserDefaultUILanguage() : ResolveLCID(lcid)) {
     case LCID_RUSSIAN:
         return QString::fromUtf16(it->russian);
     case LCID_UKRAINIAN:

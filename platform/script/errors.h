@@ -100,9 +100,9 @@ enum ErrNo : int {
     ErrStop = 32811,
 };
 
-// The classic engine's text for an error number in a locale's language: Russian for 1049,
-// Ukrainian for 1058, English for any other; by default the process's user locale, which the
-// program sets from its interface language. Empty when the number has no text.
+// The classic engine's text for an error number in a language: Russian for 1049, Ukrainian for
+// 1058, English for any other; by default (LOCALE_USER_DEFAULT) the interface language, which the
+// program sets at start. Empty when the number has no text.
 QString errorDescription(int number, LCID lcid = LOCALE_USER_DEFAULT);
 
 // Error of the engine as the host and Err see it.

@@ -182,7 +182,7 @@ protected:
     void SetUp() override
     {
         // The error texts compared here are the English ones.
-        SetUserDefaultLCID(LCID_ENGLISH_US);
+        SetUserDefaultUILanguage(LCID_ENGLISH_US);
         book = new CBook;
         site.items.insert(QStringLiteral("book"), book->GetIDispatch(false));
         ASSERT_EQ(CreateScriptEngine(&engine), S_OK);
@@ -198,7 +198,7 @@ protected:
         engine.reset();
         EXPECT_EQ(site.refs, 0u);
         book->ExternalRelease();
-        SetUserDefaultLCID(0);
+        SetUserDefaultUILanguage(0);
     }
     HRESULT run(const QString &text, DWORD_PTR cookie = 0, ULONG startLine = 0)
     {

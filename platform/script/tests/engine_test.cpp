@@ -40,12 +40,12 @@ QString evalStr(Engine &e, const QString &expr)
     return s;
 }
 
-// Sets the process's user locale for one test and gives the default back after it.
-struct UserLocale {
-    explicit UserLocale(LCID lcid) { SetUserDefaultLCID(lcid); }
-    ~UserLocale() { SetUserDefaultLCID(0); }
-    UserLocale(const UserLocale&) = delete;
-    UserLocale& operator=(const UserLocale&) = delete;
+// Sets the interface language for one test and gives the default back after it.
+struct InterfaceLanguage {
+    explicit InterfaceLanguage(LCID lcid) { SetUserDefaultUILanguage(lcid); }
+    ~InterfaceLanguage() { SetUserDefaultUILanguage(0); }
+    InterfaceLanguage(const InterfaceLanguage&) = delete;
+    InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
 };
 
 } // namespace
@@ -109,9 +109,11 @@ TEST(Engine, ErrorTextsSpeakTheLanguageOfTheLocale)
         EXPECT_EQ(errorDescription(c.number, LCID_ENGLISH_US), QString::fromUtf16(c.english));
         EXPECT_EQ(errorDescription(c.number, LCID_RUSSIAN), QString::fromUtf16(c.russian));
         EXPECT_EQ(errorDescription(c.number, LCID_UKRAINIAN), QString::fromUtf16(c.ukrainian));
-        // Any other language reads English; without one, the text follows the user's locale.
+        // Any other language reads English; without one, the text follows the interface language,
+        // not the user locale that conversions follow.
         EXPECT_EQ(errorDescription(c.number, 1031), QString::fromUtf16(c.english));
-        UserLocale ukrainian(LCID_UKRAINIAN);
+        InterfaceLanguage ukrainian(LCID_UKRAINIAN);
+        EXPECT_EQ(GetUserDefaultLCID(), LCID_RUSSIAN);
         EXPECT_EQ(errorDescription(c.number), QString::fromUtf16(c.ukrainian));
     }
     // A number without a text has none in any language.
@@ -121,7 +123,7 @@ TEST(Engine, ErrorTextsSpeakTheLanguageOfTheLocale)
 
 TEST(Engine, ARunningScriptReportsItsErrorsInTheUsersLanguage)
 {
-    UserLocale russian(LCID_RUSSIAN);
+    InterfaceLanguage russian(LCID_RUSSIAN);
     Engine e;
     TestHost host;
     e.setHost(&host);
@@ -164,7 +166,7 @@ TEST(Engine, CallsProceduresAndExposesTheScriptDispatch)
 
 TEST(Engine, AnArrayLentByReferenceIsFreeAgainAfterAnUncaughtError)
 {
-    UserLocale english(LCID_ENGLISH_US);
+    InterfaceLanguage english(LCID_ENGLISH_US);
     Engine e;
     TestHost host;
     e.setHost(&host);
