@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<LCID> g_userLcid{LCID_RUSSIAN};
+std::atomic<LCID> g_uiLanguage{LCID_RUSSIAN};
 
 const LocaleConventions kEnglish{LCID_ENGLISH_US, u'.', u',', u'/', DateOrder::MDY, false, true,
                                  QStringLiteral("AM"), QStringLiteral("PM"), QStringLiteral("$")};
@@ -21,6 +22,13 @@ LCID GetSystemDefaultLCID() { return g_userLcid.load(); }
 void SetUserDefaultLCID(LCID lcid)
 {
     g_userLcid.store(lcid == 0 ? LCID_RUSSIAN : ResolveLCID(lcid));
+}
+
+LCID GetUserDefaultUILanguage() { return g_uiLanguage.load(); }
+
+void SetUserDefaultUILanguage(LCID lcid)
+{
+    g_uiLanguage.store(lcid == 0 ? LCID_RUSSIAN : ResolveLCID(lcid));
 }
 
 LCID ResolveLCID(LCID lcid)

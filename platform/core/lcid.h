@@ -28,6 +28,11 @@ LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
 // Sets the process's user locale (start-up and tests). 0 restores Russian.
 void SetUserDefaultLCID(LCID lcid);
+// The language of the texts the process shows (the interface language), apart from the user
+// locale that conversions follow: an English interface keeps the book's Russian conventions.
+// Russian unless set; 0 restores Russian.
+LCID GetUserDefaultUILanguage();
+void SetUserDefaultUILanguage(LCID lcid);
 
 enum class DateOrder { MDY, DMY, YMD };
 

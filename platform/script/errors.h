@@ -1,6 +1,8 @@
 // Run-time and compile-time errors of the VBScript engine.
 #pragma once
 
+#include "platform/core/lcid.h"
+
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
@@ -98,8 +100,10 @@ enum ErrNo : int {
     ErrStop = 32811,
 };
 
-// The classic engine's English text for an error number; empty when it has none.
-QString errorDescription(int number);
+// The classic engine's text for an error number in a language: Russian for 1049, Ukrainian for
+// 1058, English for any other; by default (LOCALE_USER_DEFAULT) the interface language, which the
+// program sets at start. Empty when the number has no text.
+QString errorDescription(int number, LCID lcid = LOCALE_USER_DEFAULT);
 
 // Error of the engine as the host and Err see it.
 struct ScriptError {

@@ -349,6 +349,7 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     SetUserDefaultLCID(localeFromEnvironment());
+    SetUserDefaultUILanguage(localeFromEnvironment());
     setCurrentLcid(GetUserDefaultLCID());
     registerDataObjectsOnDemand();
     registerAutomationBusOnDemand();

@@ -1,5 +1,7 @@
 #include "platform/ui/resources.h"
 
+#include "platform/core/lcid.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -275,6 +277,11 @@ void CResources::SetToolkitLanguage(DWORD optionFlags)
     else if (optionFlags & 0x800000)
         locale = QLocale(QLocale::Ukrainian, QLocale::Ukraine);
     QLocale::setDefault(locale);
+    // The script engine's error texts speak the interface language; the user locale that value
+    // conversions follow stays as it is.
+    SetUserDefaultUILanguage(locale.language() == QLocale::English   ? LCID_ENGLISH_US
+                             : locale.language() == QLocale::Ukrainian ? LCID_UKRAINIAN
+                                                                       : LCID_RUSSIAN);
     if (installed) {
         QCoreApplication::removeTranslator(installed);
         delete installed;

@@ -181,6 +181,8 @@ class ActiveScriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The error texts compared here are the English ones.
+        SetUserDefaultUILanguage(LCID_ENGLISH_US);
         book = new CBook;
         site.items.insert(QStringLiteral("book"), book->GetIDispatch(false));
         ASSERT_EQ(CreateScriptEngine(&engine), S_OK);
@@ -196,6 +198,7 @@ protected:
         engine.reset();
         EXPECT_EQ(site.refs, 0u);
         book->ExternalRelease();
+        SetUserDefaultUILanguage(0);
     }
     HRESULT run(const QString &text, DWORD_PTR cookie = 0, ULONG startLine = 0)
     {

@@ -40,6 +40,14 @@ QString evalStr(Engine &e, const QString &expr)
     return s;
 }
 
+// Sets the interface language for one test and gives the default back after it.
+struct InterfaceLanguage {
+    explicit InterfaceLanguage(LCID lcid) { SetUserDefaultUILanguage(lcid); }
+    ~InterfaceLanguage() { SetUserDefaultUILanguage(0); }
+    InterfaceLanguage(const InterfaceLanguage&) = delete;
+    InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
+};
+
 } // namespace
 
 TEST(Engine, RunsCodeAndEvaluatesExpressions)
@@ -78,6 +86,62 @@ TEST(Engine, ReportsRuntimeErrorsWithPosition)
     EXPECT_EQ(err.lineText, QStringLiteral("b = (2"));
 }
 
+TEST(Engine, ErrorTextsSpeakTheLanguageOfTheLocale)
+{
+    struct Case {
+        int number;
+        const char16_t* english;
+        const char16_t* russian;
+        const char16_t* ukrainian;
+    };
+    const Case cases[] = {
+        {ErrDivByZero, u"Division by zero", u"Деление на ноль", u"Ділення на нуль"},
+        {ErrTypeMismatch, u"Type mismatch", u"Несоответствие типа", u"Невідповідність типу"},
+        {ErrNoSuchMember, u"Object doesn't support this property or method",
+         u"Объект не поддерживает это свойство или метод", u"Об'єкт не підтримує цю властивість або метод"},
+        {ErrVariableUndefined, u"Variable is undefined", u"Переменная не определена", u"Змінну не визначено"},
+        {ErrExpectedEndOfStatement, u"Expected end of statement", u"Предполагается наличие конца инструкции",
+         u"Очікується кінець інструкції"},
+        {ErrStop, u"Element not found", u"Элемент не найден", u"Елемент не знайдено"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(errorDescription(c.number, LCID_ENGLISH_US), QString::fromUtf16(c.english));
+        EXPECT_EQ(errorDescription(c.number, LCID_RUSSIAN), QString::fromUtf16(c.russian));
+        EXPECT_EQ(errorDescription(c.number, LCID_UKRAINIAN), QString::fromUtf16(c.ukrainian));
+        // Any other language reads English; without one, the text follows the interface language,
+        // not the user locale that conversions follow.
+        EXPECT_EQ(errorDescription(c.number, 1031), QString::fromUtf16(c.english));
+        InterfaceLanguage ukrainian(LCID_UKRAINIAN);
+        EXPECT_EQ(GetUserDefaultLCID(), LCID_RUSSIAN);
+        EXPECT_EQ(errorDescription(c.number), QString::fromUtf16(c.ukrainian));
+    }
+    // A number without a text has none in any language.
+    for (LCID lcid : {LCID_ENGLISH_US, LCID_RUSSIAN, LCID_UKRAINIAN})
+        EXPECT_TRUE(errorDescription(1000, lcid).isEmpty());
+}
+
+TEST(Engine, ARunningScriptReportsItsErrorsInTheUsersLanguage)
+{
+    InterfaceLanguage russian(LCID_RUSSIAN);
+    Engine e;
+    TestHost host;
+    e.setHost(&host);
+    ScriptError err;
+    // Err.Description inside the script, and the error the host is told of.
+    ASSERT_TRUE(
+        e.parseScriptText(QStringLiteral("On Error Resume Next\nx = 1 / 0\nseen = Err.Description\n")));
+    EXPECT_EQ(evalStr(e, QStringLiteral("seen")), QStringLiteral("Деление на ноль|String"));
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("Option Explicit\nghost = 1\n"), 0, 1, &err));
+    EXPECT_EQ(err.number, ErrVariableUndefined);
+    EXPECT_EQ(err.reportedDescription(), QStringLiteral("Переменная не определена: 'ghost'"));
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].description, QStringLiteral("Переменная не определена"));
+    // A syntax error too.
+    EXPECT_FALSE(e.parseScriptText(QStringLiteral("b = (2\n"), 0, 1, &err));
+    EXPECT_EQ(err.description, QStringLiteral("Предполагается наличие ')'"));
+}
+
 TEST(Engine, CallsProceduresAndExposesTheScriptDispatch)
 {
     Engine e;
@@ -102,6 +166,7 @@ TEST(Engine, CallsProceduresAndExposesTheScriptDispatch)
 
 TEST(Engine, AnArrayLentByReferenceIsFreeAgainAfterAnUncaughtError)
 {
+    InterfaceLanguage english(LCID_ENGLISH_US);
     Engine e;
     TestHost host;
     e.setHost(&host);

@@ -1,4 +1,5 @@
 // The resource libraries in each language.
+#include "platform/core/lcid.h"
 #include "platform/ui/resources.h"
 #include "testlibs.h"
 
@@ -67,22 +68,27 @@ TEST(Resources, ImageStripsKeepTheirIndexesAndLanguageChoiceFollowsTheFlags)
     EXPECT_FALSE(CResources::LoadLibraries(QStringLiteral("/nonexistent/lngneu74.rll"), QString()));
 }
 
-// Qt's own texts and calendars follow the interface language, not the machine's locale.
+// Qt's own texts and calendars follow the interface language, not the machine's locale; so do
+// the script engine's error texts, while the user locale that conversions follow stays.
 TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
 {
     struct Case {
         DWORD flags;
         QLocale::Language language;
+        LCID lcid;
         const char* qm;   // Qt's translation, when the system has it
     };
-    const Case cases[] = {{0x212180, QLocale::Russian, "qtbase_ru.qm"},
-                          {0x800000, QLocale::Ukrainian, "qtbase_uk.qm"},
-                          {0x1800000, QLocale::English, nullptr}};
+    const Case cases[] = {{0x212180, QLocale::Russian, LCID_RUSSIAN, "qtbase_ru.qm"},
+                          {0x800000, QLocale::Ukrainian, LCID_UKRAINIAN, "qtbase_uk.qm"},
+                          {0x1800000, QLocale::English, LCID_ENGLISH_US, nullptr}};
+    SetUserDefaultUILanguage(LCID_ENGLISH_US); // Russian too must be set, not left from before
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         CResources::SetToolkitLanguage(c.flags);
         EXPECT_EQ(QLocale().language(), c.language);
+        EXPECT_EQ(GetUserDefaultUILanguage(), c.lcid);
+        EXPECT_EQ(GetUserDefaultLCID(), LCID_RUSSIAN);
         const QString undo = QCoreApplication::translate("QLineEdit", "&Undo");
         if (!c.qm)
             EXPECT_EQ(undo, QStringLiteral("&Undo"));
@@ -90,6 +96,7 @@ TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
             EXPECT_NE(undo, QStringLiteral("&Undo"));
     }
     QLocale::setDefault(QLocale::c());
+    SetUserDefaultUILanguage(0);
 }
 
 TEST(Resources, DialogTemplateParserReportsMalformedLines)

@@ -166,15 +166,16 @@ TEST_F(TemplateRuns, ScriptErrorsAreShownOnceWithTheirSourceAndLine)
         QStringList messages;
     };
     const Case cases[] = {
-        // A run-time error in a handler: the template names itself; the run goes on.
+        // A run-time error in a handler: the template names itself; the run goes on. The program
+        // speaks Russian, and so does the engine's text.
         {QStringLiteral("Sub Template_OnApply(op)\n x = 1\n y = x / 0\nEnd Sub\nSub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\n"),
-         {QStringLiteral("Шаблон операции:3 Division by zero")}, {"edit"}},
+         {QStringLiteral("Шаблон операции:3 Деление на ноль")}, {"edit"}},
         // A syntax error stops the script from starting: nothing fires.
         {QStringLiteral("Sub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\nIf Then\n"),
          {QStringLiteral("Шаблон операции:2 ")}, {}},
         // An error inside an included file names the file.
         {include + QStringLiteral("Sub Template_OnApply(op) : MsgBox Half(2) : End Sub\n"),
-         {QStringLiteral("%1/bad.zvb:2 Division by zero").arg(TestFolder())}, {}},
+         {QStringLiteral("%1/bad.zvb:2 Деление на ноль").arg(TestFolder())}, {}},
     };
     for (const Case& c : cases) {
         m_reporter.shown.clear();
