@@ -11,6 +11,7 @@
 #include "database/reference/agentcolumns.h"
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
+#include "database/rowversion.h"
 
 namespace zdb {
 
@@ -253,8 +254,13 @@ void bp_agent_nested(Call& c)
 }
 
 // (id). Row: the card.
+constexpr VersionedRows kAgentRows{
+    "agents", "SELECT ag_version FROM agents WHERE ag_id = ?",
+    "UPDATE agents SET ag_version = ag_version + 1 WHERE ag_id = ? RETURNING ag_version", "The agent"};
+
 void bp_agent_load(Call& c)
 {
+    noteLoadedVersion(c.conn(), kAgentRows, c.argInt(0));
     static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_CARD_RECORD).text,
                                           " FROM agents WHERE ag_id = ?");
     Statement q = c.conn().statement(kLoad.text);
@@ -282,6 +288,7 @@ void bp_agent_save(Call& c)
         "ag_dateout = ?, ag_contact = ?, ag_country = ?, ag_email = ?, ag_www = ? WHERE ag_id = ?");
     q.run(values);
     requireRow(q, id);
+    saveRowVersion(c.conn(), kAgentRows, id);
     changelog::write(c.conn(), kAgent, id, changelog::Action::Changed);
 }
 

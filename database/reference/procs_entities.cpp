@@ -10,6 +10,7 @@
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
 #include "database/reference/entityprocs.h"
+#include "database/rowversion.h"
 
 #include <vector>
 
@@ -223,8 +224,13 @@ void bp_entity_nested(Call& c)
 
 // (id). Row: the card. The code of the entity follows the GUID as a fifteenth column, so that a
 // card loaded and saved again keeps its code.
+constexpr VersionedRows kEntityRows{
+    "entities", "SELECT ent_version FROM entities WHERE ent_id = ?",
+    "UPDATE entities SET ent_version = ent_version + 1 WHERE ent_id = ? RETURNING ent_version", "The item"};
+
 void bp_entity_load(Call& c)
 {
+    noteLoadedVersion(c.conn(), kEntityRows, c.argInt(0));
     static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_CARD_RECORD).text,
                                           " FROM entities e WHERE e.ent_id = ?");
     Statement q = c.conn().statement(kLoad.text);
@@ -250,6 +256,7 @@ void bp_entity_save(Call& c)
         "ent_acself = ? WHERE ent_id = ?");
     q.run(values);
     args::requireOneRow(q, missing(id));
+    saveRowVersion(c.conn(), kEntityRows, id);
     changelog::write(c.conn(), kEntity, id, changelog::Action::Changed);
 }
 

@@ -7,6 +7,7 @@
 #include "database/reports/records.h"
 
 #include "database/reference/elementargs.h"
+#include "database/rowversion.h"
 
 namespace zdb {
 
@@ -48,8 +49,13 @@ void bp_repfav_load(Call& c)
 }
 
 // (id). One row: the whole definition.
+constexpr VersionedRows kReportRows{
+    "report_defs", "SELECT rep_version FROM report_defs WHERE rep_id = ?",
+    "UPDATE report_defs SET rep_version = rep_version + 1 WHERE rep_id = ? RETURNING rep_version", "The report definition"};
+
 void bp_report_get(Call& c)
 {
+    noteLoadedVersion(c.conn(), kReportRows, c.argInt(0));
     static constexpr auto kGet =
         sqlJoin("SELECT ", zdbColumns(ZDB_REPORT_CARD_RECORD).text, " FROM report_defs WHERE rep_id = ?");
     Statement q = c.conn().statement(kGet.text);
@@ -84,6 +90,7 @@ void bp_report_update(Call& c)
         "rep_str5 = ?, rep_long1 = ?, rep_long2 = ?, rep_long3 = ?, rep_long4 = ?, rep_long5 = ? WHERE rep_id = ?");
     q.run(values);
     args::requireOneRow(q, missing(id));
+    saveRowVersion(c.conn(), kReportRows, id);
     c.setReturn(id);
 }
 
