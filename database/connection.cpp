@@ -282,6 +282,12 @@ bool Connection::rollback()
 
 void Connection::noteVersion(const char* table, qint64 id, qint64 version)
 {
+    pendingVersions_.erase({table, id});
+    versions_->loaded[{table, id}] = version;
+}
+
+void Connection::noteSavedVersion(const char* table, qint64 id, qint64 version)
+{
     (inTransaction_ ? pendingVersions_ : versions_->loaded)[{table, id}] = version;
 }
 

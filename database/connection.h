@@ -135,9 +135,11 @@ public:
 
     // The row versions this session loaded rows at, by table and id. A save of such a row names
     // the version it was loaded at through this note and is refused when the row has moved on
-    // (another session saved it). A note made inside a transaction holds once it commits: a save
-    // rolled back leaves the note of the version loaded.
+    // (another session saved it). A load's note holds at once (what was read was shown, whatever
+    // becomes of the transaction); the note of a save holds once its transaction commits, so a
+    // save rolled back leaves the note of the version loaded.
     void noteVersion(const char* table, qint64 id, qint64 version);
+    void noteSavedVersion(const char* table, qint64 id, qint64 version);
     std::optional<qint64> loadedVersion(const char* table, qint64 id) const;
     // The notes of the client this connection serves (each connection has its own until then).
     void shareVersionNotes(std::shared_ptr<VersionNotes> notes) { versions_ = std::move(notes); }

@@ -38,7 +38,7 @@ void saveRowVersion(Connection& conn, const VersionedRows& rows, qint64 id)
                         .arg(QLatin1String(rows.what))
                         .arg(id),
                     QString::fromLatin1(kStaleSqlState));
-    conn.noteVersion(rows.table, id, *now);
+    conn.noteSavedVersion(rows.table, id, *now);
 }
 
 void moveRowVersion(Connection& conn, const VersionedRows& rows, qint64 id)
@@ -46,7 +46,7 @@ void moveRowVersion(Connection& conn, const VersionedRows& rows, qint64 id)
     const std::optional<qint64> now = moveOn(conn, rows, id);
     const std::optional<qint64> loaded = conn.loadedVersion(rows.table, id);
     if (now && loaded && *loaded == *now - 1)
-        conn.noteVersion(rows.table, id, *now);
+        conn.noteSavedVersion(rows.table, id, *now);
 }
 
 } // namespace zdb

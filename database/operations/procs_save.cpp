@@ -125,7 +125,7 @@ void bp_operation_update(Call& c)
             "op_id");
         const int company = c.argInt(28);
         const int newId = int(conn.insertRow(kInsert, values << company << nullIfZero(folder) << guid << oleDateNow()));
-        conn.noteVersion(kOperationRows.table, newId, 0);
+        conn.noteSavedVersion(kOperationRows.table, newId, 0);
         keepOperation(conn, newId, {done, date, company});
         WrittenRows::keepNew(conn, newId, done);
         logDocument(conn, newId, 1, c.argInt(27));

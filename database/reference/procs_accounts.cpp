@@ -165,6 +165,11 @@ void requireRow(const Statement& q, int id)
     args::requireOneRow(q, QStringLiteral("The account %1 does not exist.").arg(id));
 }
 
+// The versions of the cards (database/rowversion.h).
+constexpr VersionedRows kAccountRows{
+    "accounts", "SELECT acc_version FROM accounts WHERE acc_id = ?",
+    "UPDATE accounts SET acc_version = acc_version + 1 WHERE acc_id = ? RETURNING acc_version", "The account"};
+
 // (id, name).
 void bp_account_rename(Call& c)
 {
@@ -172,6 +177,7 @@ void bp_account_rename(Call& c)
     Statement q = c.conn().statement("UPDATE accounts SET acc_name = ? WHERE acc_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    moveRowVersion(c.conn(), kAccountRows, c.argInt(0));
     changelog::write(c.conn(), kAccount, c.argInt(0), changelog::Action::Changed);
 }
 
@@ -311,11 +317,6 @@ void bp_account_load7(Call& c)
     q.run(ids);
     c.addResult(ResultSet(std::move(q)));
 }
-
-// The versions of the cards (database/rowversion.h).
-constexpr VersionedRows kAccountRows{
-    "accounts", "SELECT acc_version FROM accounts WHERE acc_id = ?",
-    "UPDATE accounts SET acc_version = acc_version + 1 WHERE acc_id = ? RETURNING acc_version", "The account"};
 
 // (id). Row: the card.
 void bp_account_load(Call& c)

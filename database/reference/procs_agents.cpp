@@ -80,6 +80,11 @@ void bp_agent_createnew(Call& c)
     changelog::write(c.conn(), kAgent, id, changelog::Action::Added);
 }
 
+// The versions of the cards (database/rowversion.h).
+constexpr VersionedRows kAgentRows{
+    "agents", "SELECT ag_version FROM agents WHERE ag_id = ?",
+    "UPDATE agents SET ag_version = ag_version + 1 WHERE ag_id = ? RETURNING ag_version", "The agent"};
+
 // (id, name).
 void bp_agent_rename(Call& c)
 {
@@ -87,6 +92,7 @@ void bp_agent_rename(Call& c)
     Statement q = c.conn().statement("UPDATE agents SET ag_name = ? WHERE ag_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    moveRowVersion(c.conn(), kAgentRows, c.argInt(0));
     changelog::write(c.conn(), kAgent, c.argInt(0), changelog::Action::Changed);
 }
 
@@ -254,10 +260,6 @@ void bp_agent_nested(Call& c)
 }
 
 // (id). Row: the card.
-constexpr VersionedRows kAgentRows{
-    "agents", "SELECT ag_version FROM agents WHERE ag_id = ?",
-    "UPDATE agents SET ag_version = ag_version + 1 WHERE ag_id = ? RETURNING ag_version", "The agent"};
-
 void bp_agent_load(Call& c)
 {
     noteLoadedVersion(c.conn(), kAgentRows, c.argInt(0));

@@ -88,6 +88,11 @@ void bp_entity_createnew(Call& c)
     changelog::write(c.conn(), kEntity, id, changelog::Action::Added);
 }
 
+// The versions of the cards (database/rowversion.h).
+constexpr VersionedRows kEntityRows{
+    "entities", "SELECT ent_version FROM entities WHERE ent_id = ?",
+    "UPDATE entities SET ent_version = ent_version + 1 WHERE ent_id = ? RETURNING ent_version", "The item"};
+
 // (id, name).
 void bp_entity_rename(Call& c)
 {
@@ -95,6 +100,7 @@ void bp_entity_rename(Call& c)
     Statement q = c.conn().statement("UPDATE entities SET ent_name = ? WHERE ent_id = ?");
     q.run({name, c.argInt(0)});
     args::requireOneRow(q, missing(c.argInt(0)));
+    moveRowVersion(c.conn(), kEntityRows, c.argInt(0));
     changelog::write(c.conn(), kEntity, c.argInt(0), changelog::Action::Changed);
 }
 
@@ -224,10 +230,6 @@ void bp_entity_nested(Call& c)
 
 // (id). Row: the card. The code of the entity follows the GUID as a fifteenth column, so that a
 // card loaded and saved again keeps its code.
-constexpr VersionedRows kEntityRows{
-    "entities", "SELECT ent_version FROM entities WHERE ent_id = ?",
-    "UPDATE entities SET ent_version = ent_version + 1 WHERE ent_id = ? RETURNING ent_version", "The item"};
-
 void bp_entity_load(Call& c)
 {
     noteLoadedVersion(c.conn(), kEntityRows, c.argInt(0));

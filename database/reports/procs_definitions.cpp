@@ -48,11 +48,12 @@ void bp_repfav_load(Call& c)
     c.addResult(ResultSet(std::move(q)));
 }
 
-// (id). One row: the whole definition.
+// The versions of the definitions (database/rowversion.h).
 constexpr VersionedRows kReportRows{
     "report_defs", "SELECT rep_version FROM report_defs WHERE rep_id = ?",
     "UPDATE report_defs SET rep_version = rep_version + 1 WHERE rep_id = ? RETURNING rep_version", "The report definition"};
 
+// (id). One row: the whole definition.
 void bp_report_get(Call& c)
 {
     noteLoadedVersion(c.conn(), kReportRows, c.argInt(0));
@@ -110,6 +111,7 @@ void bp_report_move(Call& c)
 void bp_report_rename(Call& c)
 {
     args::changeOne(c, "UPDATE report_defs SET rep_name = ? WHERE rep_id = ?", {c.argText(1).trimmed().left(255)}, missing);
+    moveRowVersion(c.conn(), kReportRows, c.argInt(0));
 }
 
 // (id, element id): a copy of the definition, all of it, for another element of its kind.

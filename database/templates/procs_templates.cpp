@@ -110,6 +110,11 @@ void bp_template_createnew(Call& c)
     changelog::write(c.conn(), kTemplate, id, changelog::Action::Added);
 }
 
+// One version for the card and the script (database/rowversion.h).
+constexpr VersionedRows kTemplateRows{
+    "templates", "SELECT tml_version FROM templates WHERE tml_id = ?",
+    "UPDATE templates SET tml_version = tml_version + 1 WHERE tml_id = ? RETURNING tml_version", "The template"};
+
 // (id, name).
 void bp_template_rename(Call& c)
 {
@@ -117,6 +122,7 @@ void bp_template_rename(Call& c)
     Statement q = c.conn().statement("UPDATE templates SET tml_name = ? WHERE tml_id = ?");
     q.run({requiredName(c, 1), id});
     args::requireOneRow(q, missingTemplate(id));
+    moveRowVersion(c.conn(), kTemplateRows, id);
     changelog::write(c.conn(), kTemplate, id, changelog::Action::Changed);
 }
 
@@ -219,11 +225,6 @@ void bp_template_like(Call& c)
 }
 
 // (id). Row: the card.
-// One version for the card and the script (database/rowversion.h).
-constexpr VersionedRows kTemplateRows{
-    "templates", "SELECT tml_version FROM templates WHERE tml_id = ?",
-    "UPDATE templates SET tml_version = tml_version + 1 WHERE tml_id = ? RETURNING tml_version", "The template"};
-
 void bp_template_load(Call& c)
 {
     noteLoadedVersion(c.conn(), kTemplateRows, c.argInt(0));
