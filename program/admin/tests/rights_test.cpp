@@ -336,8 +336,10 @@ TEST_F(RightsOfUsers, WhatThePageSetsAppliesToAUserWithAnOrdinaryName)
     };
     tick(0, QStringLiteral("store|group"), 1); // the group sees every account
     tick(3, QStringLiteral("anna|user"), 2);   // anna may not see account 3
+    EXPECT_EQ(entriesOf(1, 0), (std::vector<Entry>{{"store", aclVisible}}));
     EXPECT_EQ(entriesOf(1, 3), (std::vector<Entry>{{"anna", MakeAccessWord(0, aclVisible)}}));
 
+    extGetIDataSource()->ClearACL(); // her own lists, read afresh at her logon
     ASSERT_TRUE(openAs(QStringLiteral("anna")));
     CTreePath path;
     ASSERT_TRUE(iDBCollectPath(3, ElementType(1), path));
