@@ -434,6 +434,7 @@ TEST_P(OperationsTest, ASaveOfAnOperationAnotherUserSavedMeanwhileIsRefused)
         EXPECT_EQ(change.ID, id);
         EXPECT_EQ(change.Name.toQString(), QStringLiteral("Моё"));
         EXPECT_EQ(nameOf(), QStringLiteral("Чужое"));
+        messages_.clear(); // seen
 
         Loaded again;
         ASSERT_TRUE(again.LoadOne(id));
