@@ -261,8 +261,12 @@ bool Connection::commit()
     if (!inTransaction_)
         return false;
     const bool ok = link_->control("COMMIT");
-    if (ok)
+    if (ok) {
         inTransaction_ = false;
+        for (auto& [key, version] : pendingVersions_)
+            versions_->loaded[key] = version;
+        pendingVersions_.clear();
+    }
     return ok;
 }
 
@@ -272,7 +276,30 @@ bool Connection::rollback()
         return false;
     const bool ok = link_->control("ROLLBACK");
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
+    pendingVersions_.clear();
     return ok;
+}
+
+void Connection::noteVersion(const char* table, qint64 id, qint64 version)
+{
+    pendingVersions_.erase({table, id});
+    versions_->loaded[{table, id}] = version;
+}
+
+void Connection::noteSavedVersion(const char* table, qint64 id, qint64 version)
+{
+    (inTransaction_ ? pendingVersions_ : versions_->loaded)[{table, id}] = version;
+}
+
+std::optional<qint64> Connection::loadedVersion(const char* table, qint64 id) const
+{
+    const std::pair<std::string, qint64> key{table, id};
+    if (inTransaction_)
+        if (const auto it = pendingVersions_.find(key); it != pendingVersions_.end())
+            return it->second;
+    if (const auto it = versions_->loaded.find(key); it != versions_->loaded.end())
+        return it->second;
+    return std::nullopt;
 }
 
 bool Connection::memoHolds(const Memo& m) const

@@ -11,7 +11,10 @@
 #include <QVariant>
 #include <any>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +48,13 @@ enum WatchedTable : unsigned {
     kOperationTable = 1u << 2, // operations
     kTransactionTable = 1u << 3, // transactions
     kAllWatched = (1u << 4) - 1,
+};
+
+// The row versions a client noted as it loaded rows (Connection::noteVersion), by table and id.
+// One client's connections share them: a client that opens a connection per call (a pool) still
+// saves what it loaded on another.
+struct VersionNotes {
+    std::map<std::pair<std::string, qint64>, qint64> loaded;
 };
 
 class Connection;
@@ -122,6 +132,17 @@ public:
     QString passwordVerifier(const QString& role, const QString& password);
 
     bool inTransaction() const { return inTransaction_; }
+
+    // The row versions this session loaded rows at, by table and id. A save of such a row names
+    // the version it was loaded at through this note and is refused when the row has moved on
+    // (another session saved it). A load's note holds at once (what was read was shown, whatever
+    // becomes of the transaction); the note of a save holds once its transaction commits, so a
+    // save rolled back leaves the note of the version loaded.
+    void noteVersion(const char* table, qint64 id, qint64 version);
+    void noteSavedVersion(const char* table, qint64 id, qint64 version);
+    std::optional<qint64> loadedVersion(const char* table, qint64 id) const;
+    // The notes of the client this connection serves (each connection has its own until then).
+    void shareVersionNotes(std::shared_ptr<VersionNotes> notes) { versions_ = std::move(notes); }
 
     // What a procedure read from the watched tables and may use again, rather than read again,
     // for the rest of the open transaction: a long import asks the same questions (the open
@@ -208,6 +229,8 @@ private:
     bool inTransaction_ = false;
     quint64 transactionSerial_ = 0; // counts the transactions begun, for the memos
     std::unordered_map<const void*, Memo> memos_;
+    std::shared_ptr<VersionNotes> versions_ = std::make_shared<VersionNotes>();
+    std::map<std::pair<std::string, qint64>, qint64> pendingVersions_; // noted in the open transaction
     qint64 growth_ = 0; // rows noted by noteGrowth in the open transaction
     qint64 nextRefresh_ = kFirstGrowthRefresh;
     bool snapshot_ = false; // a read snapshot is kept open

@@ -6,9 +6,13 @@
 
 namespace zdb {
 
+// The SQL state of a Stale error, by which a client tells it from other refusals.
+inline constexpr const char* kStaleSqlState = "ZV001";
+
 class Error : public std::runtime_error {
 public:
-    enum class Kind { Engine, NotFound, AuthFailed, Refused, BadInput, Version };
+    // Stale: a save of a row that another session changed since this one loaded it.
+    enum class Kind { Engine, NotFound, AuthFailed, Refused, BadInput, Version, Stale };
 
     Error(Kind kind, const QString& text, const QString& sqlState = {});
 

@@ -1,6 +1,7 @@
 // Services of the connection: the user's standing, server facts, application locks, the change
 // log and the statistics of the database.
 
+#include "database/access/holders.h"
 #include "database/error.h"
 #include "database/oledate.h"
 #include "database/registry.h"
@@ -64,7 +65,8 @@ void bp_user_getgroups(Call& c)
 
 void bp_user_getgroups2(Call& c)
 {
-    c.addResult(ResultSet(nameRows(c.conn().dialect().groupsOf(c.conn(), c.argText(0)))));
+    const QString user = storedHolderName(c.conn(), c.argText(0));
+    c.addResult(ResultSet(nameRows(c.conn().dialect().groupsOf(c.conn(), user))));
 }
 
 // (name) -> 0 taken (again, by its holder), negative when another session holds it.

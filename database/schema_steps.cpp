@@ -541,6 +541,18 @@ const Ddl kRevision14[] = {
     {Only::Both, "CREATE TABLE lock_holders (name TEXT PRIMARY KEY, user_name TEXT, since {REAL})"},
 };
 
+// Revision 15: row versions of what two users edit (operations, accounts, agents, items,
+// templates, report definitions), which every save moves on, so that a save of a row another user
+// saved since it was loaded is refused (database/rowversion.h).
+const Ddl kRevision15[] = {
+    {Only::Both, "ALTER TABLE operations ADD COLUMN op_version INTEGER NOT NULL DEFAULT 0"},
+    {Only::Both, "ALTER TABLE accounts ADD COLUMN acc_version INTEGER NOT NULL DEFAULT 0"},
+    {Only::Both, "ALTER TABLE agents ADD COLUMN ag_version INTEGER NOT NULL DEFAULT 0"},
+    {Only::Both, "ALTER TABLE entities ADD COLUMN ent_version INTEGER NOT NULL DEFAULT 0"},
+    {Only::Both, "ALTER TABLE templates ADD COLUMN tml_version INTEGER NOT NULL DEFAULT 0"},
+    {Only::Both, "ALTER TABLE report_defs ADD COLUMN rep_version INTEGER NOT NULL DEFAULT 0"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -562,6 +574,7 @@ const Step kSteps[] = {
     {12, kRevision12},
     {13, kRevision13},
     {14, kRevision14},
+    {15, kRevision15},
 };
 
 } // namespace

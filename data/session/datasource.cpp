@@ -161,6 +161,8 @@ bool CIDataSource::Open(const QString& udlPath)
         return false;
     const bool opened = DbReported(false, [&] {
         Session.Open(*DataSource);
+        VersionNotes = std::make_shared<zdb::VersionNotes>();
+        Session.connection().shareVersionNotes(VersionNotes);
         return true;
     });
     if (!opened) {

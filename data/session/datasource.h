@@ -14,6 +14,10 @@
 #include <QStringList>
 #include <memory>
 
+namespace zdb {
+struct VersionNotes;
+}
+
 class CIDataSource {
 public:
     struct SERVER_INFO {
@@ -40,6 +44,9 @@ public:
     QString LogonUser;
     QString LogonPassword;
     oledb::Session Session;
+    // The row versions the program loaded from the open book, shared by every connection it
+    // opens to it, so that a save on a pooled session names what another one loaded.
+    std::shared_ptr<zdb::VersionNotes> VersionNotes;
 
     CIDataSource();
     virtual ~CIDataSource();

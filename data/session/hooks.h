@@ -35,6 +35,8 @@ struct CDbHooks {
     // journal, the document lists and the finder send with their queries.
     std::function<unsigned long()> appOptions;
     std::function<long()> myCompanyId;
+    // A text of the program's string resources in the user's language; empty when it has none.
+    std::function<QString(unsigned id)> loadString;
 };
 
 CDbHooks& extGetDbHooks();

@@ -1,5 +1,7 @@
 #include "data/session/messages.h"
 
+#include "data/session/hooks.h"
+
 QString DbLoadString(unsigned id)
 {
     switch (id) {
@@ -37,6 +39,14 @@ QString DbLoadString(unsigned id)
     case IDS_DB_PAYROLL_OLDER:
         return QStringLiteral("Версия схемы зарплаты в этой базе данных (%1) старше версии %2, "
                               "которая нужна программе.\nОбновите базу данных и откройте ее снова.");
+    case IDS_DB_CHANGED_BY_ANOTHER:
+        // The program's resources give the user's language; this is the text without them.
+        if (const auto& load = extGetDbHooks().loadString)
+            if (QString text = load(id); !text.isEmpty())
+                return text;
+        return QStringLiteral("Этот объект изменён другим пользователем после того, как вы его открыли.\n"
+                              "Ваши изменения не записаны и остались в окне: откройте объект заново, "
+                              "чтобы увидеть чужие изменения.");
     case IDS_DB_ELEMENT_NOT_FOUND:
         return QStringLiteral("Элемент не найден. Возможно он удален другим пользователем.");
     default:

@@ -18,6 +18,7 @@ enum : unsigned {
     IDS_DB_PAYROLL_NEWER = 38417,
     IDS_DB_PAYROLL_OLDER = 46029,
     IDS_DB_ELEMENT_NOT_FOUND = 28537,
+    IDS_DB_CHANGED_BY_ANOTHER = 38460, // in the program's string resources, in every language
 };
 
 QString DbLoadString(unsigned id);

@@ -1,6 +1,7 @@
 #include "data/session/psession.h"
 
 #include "data/session/datasource.h"
+#include "database/connection.h"
 
 CPSession::~CPSession()
 {
@@ -34,6 +35,8 @@ oledb::Session& CPSession::GetSession()
     source->Initialize(ds->PooledInitString()); // throws through IID_IDBInitialize
     auto session = std::make_unique<oledb::Session>();
     session->Open(*source);
+    if (ds->VersionNotes)
+        session->connection().shareVersionNotes(ds->VersionNotes);
     m_source = std::move(source);
     m_session = std::move(session);
     m_used = m_session.get();

@@ -53,9 +53,15 @@ bool holderExists(Connection& conn, const QString& name)
 
 QString storedHolderName(Connection& conn, const QString& name)
 {
-    if (name.startsWith(u'_') || holderExists(conn, name))
+    if (name.isEmpty() || holderExists(conn, name))
         return name;
-    return u'_' + name;
+    const QString other = name.startsWith(u'_') ? name.mid(1) : u'_' + name;
+    return !other.isEmpty() && holderExists(conn, other) ? other : name;
+}
+
+QString clientHolderName(const QString& name)
+{
+    return name.startsWith(u'_') ? name : u'_' + name;
 }
 
 void roleStatement(Connection& conn, const char* op, const QString& role, const QVariant& arg)

@@ -22,9 +22,17 @@ void requireAdmin(Connection& conn);
 
 // The name is a group (a role that cannot log on, or a group of the single-file database).
 bool isGroupName(Connection& conn, const QString& name);
-// The name as stored: as given when such a user or group exists, else with the leading "_" of the
-// application's own names.
+
+// Holder names as the client speaks them. The program puts a "_" before the name of a user or
+// group it writes rights for and takes one off the names it lists; the book keeps a holder's
+// entries under the holder's own name (a user's logon name, a group's name as made), the name
+// its rights are read under at logon. These two are the only places that translate.
+//
+// The holder a client names: the name as given when such a user or group exists, else the name
+// with its leading "_" taken off (or put on) when that one exists, else the name as given.
 QString storedHolderName(Connection& conn, const QString& name);
+// The name a holder is listed under for the client: with a leading "_" (kept when it has one).
+QString clientHolderName(const QString& name);
 
 // PostgreSQL: a role statement run by the server function that quotes the role name as an
 // identifier and the password as a literal. op: create_login, create_group, password, drop,

@@ -30,7 +30,7 @@ void bp_acl_load(Call& c)
 void bp_acl_setflag(Call& c)
 {
     requireAdmin(c.conn());
-    const QString holder = c.argText(0);
+    const QString holder = storedHolderName(c.conn(), c.argText(0));
     if (holder.isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("An access-list entry needs a user or group."));
     if (c.argInt(3) == 0 && c.argInt(4) == 0) {
@@ -58,8 +58,10 @@ void bp_acl_loadforelem(Call& c)
         while (q.next())
             rows.push_back({q.value(0), q.value(1), q.value(2), 0});
     }
-    for (QVariantList& row : rows)
+    for (QVariantList& row : rows) {
         row[3] = isGroupName(c.conn(), row[0].toString()) ? 1 : 0;
+        row[0] = clientHolderName(row[0].toString());
+    }
     c.addResult(ResultSet(std::move(rows)));
 }
 
@@ -103,14 +105,14 @@ void bp_right_mask(Call& c)
     c.conn()
         .statement("INSERT INTO holder_rights (holder, kind, mask) VALUES (?, ?, ?) "
                    "ON CONFLICT (holder, kind) DO UPDATE SET mask = excluded.mask")
-        .run({c.argText(0), c.argInt(2), c.argInt(1)});
+        .run({storedHolderName(c.conn(), c.argText(0)), c.argInt(2), c.argInt(1)});
 }
 
 // (holder, kind). Row: kind, mask.
 void bp_right_getflag(Call& c)
 {
     Statement q = c.conn().statement("SELECT kind, mask FROM holder_rights WHERE holder = ? AND kind = ?");
-    q.run({c.argText(0), c.argInt(1)});
+    q.run({storedHolderName(c.conn(), c.argText(0)), c.argInt(1)});
     c.addResult(ResultSet(std::move(q)));
 }
 

@@ -24,6 +24,15 @@ QString nameArg(Call& c, int i)
     return name;
 }
 
+// A user or group that exists, named as the client names it.
+QString holderArg(Call& c, int i)
+{
+    const QString name = storedHolderName(c.conn(), c.argText(i));
+    if (name.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("A user or group needs a name."));
+    return name;
+}
+
 void insertUser(Call& c, const QString& name, const QString& password)
 {
     // The first user of a book without users administers it: setting up users must never lock
@@ -115,7 +124,7 @@ void checkOldPassword(Call& c, const QString& login, const QString& old)
 // administrators set anyone's.
 void sp_password(Call& c)
 {
-    const QString login = nameArg(c, 2);
+    const QString login = holderArg(c, 2);
     if (login == c.conn().user())
         checkOldPassword(c, login, c.argText(0));
     else
@@ -142,7 +151,7 @@ void forgetHolder(Call& c, const QString& name)
 void dropHolder(Call& c, bool group)
 {
     requireAdmin(c.conn());
-    const QString name = nameArg(c, 0);
+    const QString name = holderArg(c, 0);
     if (!group && name == c.conn().user())
         throw Error(Error::Kind::Refused, QStringLiteral("You cannot delete the user you are logged on as."));
     if (sqlite(c)) {
@@ -168,7 +177,7 @@ void bp_group_drop(Call& c) { dropHolder(c, true); }
 void setMembership(Call& c, bool include)
 {
     requireAdmin(c.conn());
-    const QString user = nameArg(c, 0), group = nameArg(c, 1);
+    const QString user = holderArg(c, 0), group = holderArg(c, 1);
     const bool admins = group == QLatin1String(kAdminsGroupName);
     if (sqlite(c)) {
         if (admins) {
@@ -200,11 +209,13 @@ void bp_user_exclude(Call& c) { setMembership(c, false); }
 void bp_users_load(Call& c)
 {
     std::vector<QVariantList> rows;
+    // Members and groups go under their client names; the two built-in groups as they are.
     auto addRole = [&](const QString& role, int id, const QStringList& members) {
+        const QString listed = id < 2 ? role : clientHolderName(role);
         if (members.isEmpty())
-            rows.push_back({role, id, 0, QVariant()});
+            rows.push_back({listed, id, 0, QVariant()});
         for (const QString& m : members)
-            rows.push_back({role, id, 0, m});
+            rows.push_back({listed, id, 0, clientHolderName(m)});
     };
     auto names = [&](Statement&& q, const QVariantList& args) {
         q.run(args);

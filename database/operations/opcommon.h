@@ -4,6 +4,7 @@
 
 #include "database/error.h"
 #include "database/registry.h"
+#include "database/rowversion.h"
 
 #include <optional>
 
@@ -29,6 +30,11 @@ public:
 private:
     std::optional<double> start_, end_;
 };
+
+// The operations' versions (database/rowversion.h).
+inline constexpr VersionedRows kOperationRows{
+    "operations", "SELECT op_version FROM operations WHERE op_id = ?",
+    "UPDATE operations SET op_version = op_version + 1 WHERE op_id = ? RETURNING op_version", "The operation"};
 
 struct StoredOperation {
     int done = 0;

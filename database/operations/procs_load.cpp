@@ -25,9 +25,25 @@ namespace {
 constexpr auto kHeaders = sqlJoin("SELECT ", zdbColumns(ZDB_OPERATION_RECORD).text, " FROM operations ");
 constexpr auto kTransactions = sqlJoin("SELECT ", zdbColumns(ZDB_TRANSACTION_RECORD).text, " FROM transactions ");
 
+// The versions of the operations about to be read, noted for their saves. Read before the rows:
+// a save between the two reads then meets a version older than what was shown, and is refused
+// rather than let through.
+void noteVersions(Call& c, const QVariantList& ids)
+{
+    static constexpr Sql kVersions{"SELECT op_id, op_version FROM operations WHERE op_id IN (?, ?, ?, ?, ?, ?, ?)"};
+    QVariantList seven = ids;
+    while (seven.size() < 7)
+        seven << 0;
+    Statement q = c.conn().statement(kVersions);
+    q.run(seven);
+    while (q.next())
+        c.conn().noteVersion(kOperationRows.table, q.integer(0), q.integer(1));
+}
+
 // (operation id): its header, then its transactions.
 void bp_operation_load(Call& c)
 {
+    noteVersions(c, {c.argInt(0)});
     static constexpr auto kOne = sqlJoin(kHeaders.text, "WHERE op_id = ?");
     static constexpr auto kItsTransactions = sqlJoin(kTransactions.text, "WHERE op_id = ? ORDER BY tr_list, tr_row, tr_id");
     Statement headers = c.conn().statement(kOne.text);
@@ -47,6 +63,7 @@ void bp_operation_load7(Call& c)
     QVariantList ids;
     for (int i = 0; i < 7; ++i)
         ids << c.argInt(i);
+    noteVersions(c, ids);
     Statement headers = c.conn().statement(kSeven.text);
     headers.run(ids);
     c.addResult(ResultSet(std::move(headers), zdbColumnKinds(ZDB_OPERATION_RECORD)));

@@ -125,6 +125,7 @@ void bp_operation_update(Call& c)
             "op_id");
         const int company = c.argInt(28);
         const int newId = int(conn.insertRow(kInsert, values << company << nullIfZero(folder) << guid << oleDateNow()));
+        conn.noteSavedVersion(kOperationRows.table, newId, 0);
         keepOperation(conn, newId, {done, date, company});
         WrittenRows::keepNew(conn, newId, done);
         logDocument(conn, newId, 1, c.argInt(27));
@@ -141,6 +142,7 @@ void bp_operation_update(Call& c)
                    "WHERE op_id = ?")
         .run(values << (guid.isEmpty() ? QVariant() : QVariant(guid)) << (keepStamp ? QVariant() : QVariant(oleDateNow()))
                     << id);
+    saveRowVersion(conn, kOperationRows, id); // last: nothing after it fails with its note taken
     logDocument(conn, id, 2, c.argInt(27));
     c.setReturn(id);
 }

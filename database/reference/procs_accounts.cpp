@@ -14,6 +14,7 @@
 #include "database/reference/elementtree.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procs_enums.h"
+#include "database/rowversion.h"
 
 namespace zdb {
 
@@ -199,6 +200,11 @@ void requireRow(const Statement& q, int id)
     args::requireOneRow(q, QStringLiteral("The account %1 does not exist.").arg(id));
 }
 
+// The versions of the cards (database/rowversion.h).
+constexpr VersionedRows kAccountRows{
+    "accounts", "SELECT acc_version FROM accounts WHERE acc_id = ?",
+    "UPDATE accounts SET acc_version = acc_version + 1 WHERE acc_id = ? RETURNING acc_version", "The account"};
+
 // (id, name).
 void bp_account_rename(Call& c)
 {
@@ -206,6 +212,7 @@ void bp_account_rename(Call& c)
     Statement q = c.conn().statement("UPDATE accounts SET acc_name = ? WHERE acc_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    moveRowVersion(c.conn(), kAccountRows, c.argInt(0));
     changelog::write(c.conn(), kAccount, c.argInt(0), changelog::Action::Changed);
 }
 
@@ -355,6 +362,7 @@ void bp_account_load7(Call& c)
 // (id). Row: the card.
 void bp_account_load(Call& c)
 {
+    noteLoadedVersion(c.conn(), kAccountRows, c.argInt(0));
     static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ACCOUNT_CARD_RECORD).text,
                                           " FROM accounts WHERE acc_id = ?");
     Statement q = c.conn().statement(kLoad.text);
@@ -387,6 +395,7 @@ void bp_account_save(Call& c)
         .statement("UPDATE accounts SET acc_type = ?, acc_name = ?, acc_tag = ?, acc_memo = ?, acc_code = COALESCE(?, ''), "
                    "acc_flag = ?, acc_s_type = ? WHERE acc_id = ?")
         .run({type, name, c.arg(3), c.arg(4), code, c.arg(6), c.arg(7), id});
+    saveRowVersion(c.conn(), kAccountRows, id);
     changelog::write(c.conn(), kAccount, id, changelog::Action::Changed);
 }
 

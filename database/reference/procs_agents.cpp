@@ -11,6 +11,7 @@
 #include "database/reference/agentcolumns.h"
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
+#include "database/rowversion.h"
 
 namespace zdb {
 
@@ -79,6 +80,11 @@ void bp_agent_createnew(Call& c)
     changelog::write(c.conn(), kAgent, id, changelog::Action::Added);
 }
 
+// The versions of the cards (database/rowversion.h).
+constexpr VersionedRows kAgentRows{
+    "agents", "SELECT ag_version FROM agents WHERE ag_id = ?",
+    "UPDATE agents SET ag_version = ag_version + 1 WHERE ag_id = ? RETURNING ag_version", "The agent"};
+
 // (id, name).
 void bp_agent_rename(Call& c)
 {
@@ -86,6 +92,7 @@ void bp_agent_rename(Call& c)
     Statement q = c.conn().statement("UPDATE agents SET ag_name = ? WHERE ag_id = ?");
     q.run({name, c.argInt(0)});
     requireRow(q, c.argInt(0));
+    moveRowVersion(c.conn(), kAgentRows, c.argInt(0));
     changelog::write(c.conn(), kAgent, c.argInt(0), changelog::Action::Changed);
 }
 
@@ -255,6 +262,7 @@ void bp_agent_nested(Call& c)
 // (id). Row: the card.
 void bp_agent_load(Call& c)
 {
+    noteLoadedVersion(c.conn(), kAgentRows, c.argInt(0));
     static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_CARD_RECORD).text,
                                           " FROM agents WHERE ag_id = ?");
     Statement q = c.conn().statement(kLoad.text);
@@ -282,6 +290,7 @@ void bp_agent_save(Call& c)
         "ag_dateout = ?, ag_contact = ?, ag_country = ?, ag_email = ?, ag_www = ? WHERE ag_id = ?");
     q.run(values);
     requireRow(q, id);
+    saveRowVersion(c.conn(), kAgentRows, id);
     changelog::write(c.conn(), kAgent, id, changelog::Action::Changed);
 }
 

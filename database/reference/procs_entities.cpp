@@ -10,6 +10,7 @@
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
 #include "database/reference/entityprocs.h"
+#include "database/rowversion.h"
 
 #include <vector>
 
@@ -87,6 +88,11 @@ void bp_entity_createnew(Call& c)
     changelog::write(c.conn(), kEntity, id, changelog::Action::Added);
 }
 
+// The versions of the cards (database/rowversion.h).
+constexpr VersionedRows kEntityRows{
+    "entities", "SELECT ent_version FROM entities WHERE ent_id = ?",
+    "UPDATE entities SET ent_version = ent_version + 1 WHERE ent_id = ? RETURNING ent_version", "The item"};
+
 // (id, name).
 void bp_entity_rename(Call& c)
 {
@@ -94,6 +100,7 @@ void bp_entity_rename(Call& c)
     Statement q = c.conn().statement("UPDATE entities SET ent_name = ? WHERE ent_id = ?");
     q.run({name, c.argInt(0)});
     args::requireOneRow(q, missing(c.argInt(0)));
+    moveRowVersion(c.conn(), kEntityRows, c.argInt(0));
     changelog::write(c.conn(), kEntity, c.argInt(0), changelog::Action::Changed);
 }
 
@@ -225,6 +232,7 @@ void bp_entity_nested(Call& c)
 // card loaded and saved again keeps its code.
 void bp_entity_load(Call& c)
 {
+    noteLoadedVersion(c.conn(), kEntityRows, c.argInt(0));
     static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_CARD_RECORD).text,
                                           " FROM entities e WHERE e.ent_id = ?");
     Statement q = c.conn().statement(kLoad.text);
@@ -250,6 +258,7 @@ void bp_entity_save(Call& c)
         "ent_acself = ? WHERE ent_id = ?");
     q.run(values);
     args::requireOneRow(q, missing(id));
+    saveRowVersion(c.conn(), kEntityRows, id);
     changelog::write(c.conn(), kEntity, id, changelog::Action::Changed);
 }
 

@@ -7,6 +7,7 @@
 #include "database/reports/records.h"
 
 #include "database/reference/elementargs.h"
+#include "database/rowversion.h"
 
 namespace zdb {
 
@@ -47,9 +48,15 @@ void bp_repfav_load(Call& c)
     c.addResult(ResultSet(std::move(q)));
 }
 
+// The versions of the definitions (database/rowversion.h).
+constexpr VersionedRows kReportRows{
+    "report_defs", "SELECT rep_version FROM report_defs WHERE rep_id = ?",
+    "UPDATE report_defs SET rep_version = rep_version + 1 WHERE rep_id = ? RETURNING rep_version", "The report definition"};
+
 // (id). One row: the whole definition.
 void bp_report_get(Call& c)
 {
+    noteLoadedVersion(c.conn(), kReportRows, c.argInt(0));
     static constexpr auto kGet =
         sqlJoin("SELECT ", zdbColumns(ZDB_REPORT_CARD_RECORD).text, " FROM report_defs WHERE rep_id = ?");
     Statement q = c.conn().statement(kGet.text);
@@ -84,6 +91,7 @@ void bp_report_update(Call& c)
         "rep_str5 = ?, rep_long1 = ?, rep_long2 = ?, rep_long3 = ?, rep_long4 = ?, rep_long5 = ? WHERE rep_id = ?");
     q.run(values);
     args::requireOneRow(q, missing(id));
+    saveRowVersion(c.conn(), kReportRows, id);
     c.setReturn(id);
 }
 
@@ -103,6 +111,7 @@ void bp_report_move(Call& c)
 void bp_report_rename(Call& c)
 {
     args::changeOne(c, "UPDATE report_defs SET rep_name = ? WHERE rep_id = ?", {c.argText(1).trimmed().left(255)}, missing);
+    moveRowVersion(c.conn(), kReportRows, c.argInt(0));
 }
 
 // (id, element id): a copy of the definition, all of it, for another element of its kind.

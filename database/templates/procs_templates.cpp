@@ -17,6 +17,7 @@
 #include "database/placerules.h"
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
+#include "database/rowversion.h"
 
 #include <vector>
 
@@ -109,6 +110,11 @@ void bp_template_createnew(Call& c)
     changelog::write(c.conn(), kTemplate, id, changelog::Action::Added);
 }
 
+// One version for the card and the script (database/rowversion.h).
+constexpr VersionedRows kTemplateRows{
+    "templates", "SELECT tml_version FROM templates WHERE tml_id = ?",
+    "UPDATE templates SET tml_version = tml_version + 1 WHERE tml_id = ? RETURNING tml_version", "The template"};
+
 // (id, name).
 void bp_template_rename(Call& c)
 {
@@ -116,6 +122,7 @@ void bp_template_rename(Call& c)
     Statement q = c.conn().statement("UPDATE templates SET tml_name = ? WHERE tml_id = ?");
     q.run({requiredName(c, 1), id});
     args::requireOneRow(q, missingTemplate(id));
+    moveRowVersion(c.conn(), kTemplateRows, id);
     changelog::write(c.conn(), kTemplate, id, changelog::Action::Changed);
 }
 
@@ -220,6 +227,7 @@ void bp_template_like(Call& c)
 // (id). Row: the card.
 void bp_template_load(Call& c)
 {
+    noteLoadedVersion(c.conn(), kTemplateRows, c.argInt(0));
     static constexpr auto kLoad =
         sqlJoin("SELECT ", zdbColumns(ZDB_TEMPLATE_CARD_RECORD).text, " FROM templates WHERE tml_id = ?");
     Statement q = c.conn().statement(kLoad.text);
@@ -237,12 +245,14 @@ void bp_template_save(Call& c)
     q.run({requiredName(c, 1), c.arg(2), c.arg(3), formArg(c.conn(), c.argInt(4)), c.argInt(5) != 0 ? 1 : 0,
            id});
     args::requireOneRow(q, missingTemplate(id));
+    saveRowVersion(c.conn(), kTemplateRows, id);
     changelog::write(c.conn(), kTemplate, id, changelog::Action::Changed);
 }
 
 // (id). Row: script text (NULL for none), form, name.
 void bp_template_loadscript(Call& c)
 {
+    noteLoadedVersion(c.conn(), kTemplateRows, c.argInt(0));
     Statement q = c.conn().statement("SELECT tml_script, form_id, tml_name FROM templates WHERE tml_id = ?");
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
@@ -263,6 +273,7 @@ void bp_template_savescript(Call& c)
     else
         q.run({text, id});
     args::requireOneRow(q, missingTemplate(id));
+    saveRowVersion(c.conn(), kTemplateRows, id);
     changelog::write(c.conn(), kTemplate, id, changelog::Action::Changed);
 }
 

@@ -14,6 +14,16 @@
 
 namespace zdbtest {
 
+zdb::Call callProcedure(zdb::Connection& conn, const char* name, QVariantList args)
+{
+    const zdb::Procedure* procedure = zdb::findProcedure(QString::fromLatin1(name));
+    if (!procedure)
+        throw std::runtime_error(std::string("no procedure ") + name);
+    zdb::Call c(conn, std::move(args));
+    zdb::runProcedure(*procedure, c);
+    return c;
+}
+
 bool postgresAvailable()
 {
     return !qEnvironmentVariableIsEmpty("ZEMVIK_TEST_PG");

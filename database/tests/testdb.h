@@ -3,6 +3,7 @@
 // named database on the PostgreSQL server that ZEMVIK_TEST_PG names (dropped at the end).
 
 #include "database/connection.h"
+#include "database/registry.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -16,6 +17,11 @@ bool postgresAvailable();
 constexpr int kTestPasswordIterations = 1000;
 zdb::ConnectionSettings postgresServer();
 std::string engineName(zdb::Engine engine);
+
+// Runs the catalogue's procedure of that name on the connection, as a client's call does: the
+// call with its return value and result sets. Throws zdb::Error as the procedure does, and
+// std::runtime_error for a name the catalogue lacks.
+zdb::Call callProcedure(zdb::Connection& conn, const char* name, QVariantList args = {});
 
 class TestDatabase {
 public:

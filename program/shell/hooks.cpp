@@ -100,6 +100,7 @@ void InstallProgramHooks()
     hooks.isDesignMode = [] { return extGetAppData()->m_bDesignMode; };
     hooks.appOptions = [] { return static_cast<unsigned long>(extGetAppData()->m_dwOptions); };
     hooks.myCompanyId = [] { return long(extGetAppData()->m_nMyCompanyID); };
+    hooks.loadString = [](unsigned id) { return AfxLoadString(UINT(id)); };
     hooks.restart = [](bool ask) {
         if (CMainFrame* frame = extGetMainFrame())
             frame->PostMessage(WM_ZEM_RESTART, ask ? 1 : 0, 0);

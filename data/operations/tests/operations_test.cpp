@@ -4,6 +4,7 @@
 #include "data/operations/store.h"
 #include "data/operations/tests/opfixture.h"
 #include "data/session/datasource.h"
+#include "data/session/messages.h"
 #include "data/session/psession.h"
 #include "platform/oledb/provider.h"
 
@@ -390,6 +391,56 @@ TEST_P(OperationsTest, AnImportSeesWhatChangesInsideIt)
     }
     ASSERT_TRUE(ds->CommitTransaction());
     EXPECT_EQ(count("operations"), 5);
+}
+
+// Another user saves the operation between this program's load and its save: the save is
+// refused with the message that says so, on the book's one session and on pooled sessions alike,
+// nothing of it is written, and the record keeps what the user entered; loaded afresh, it saves.
+TEST_P(OperationsTest, ASaveOfAnOperationAnotherUserSavedMeanwhileIsRefused)
+{
+    for (const bool pooled : {false, true}) {
+        SCOPED_TRACE(pooled ? "pooled sessions" : "one session");
+        if (pooled)
+            extGetIDataSource()->SetConnectionPool();
+        OPERATION_SAVE_INFO stored = newOperation(2);
+        const long id = save(stored);
+        Loaded mine;
+        ASSERT_TRUE(mine.LoadOne(id));
+
+        // The other user loads the operation on a connection of its own and saves a new name.
+        auto other = db_->connect();
+        const auto nameOf = [&] {
+            zdb::Statement q = other->statement("SELECT op_name FROM operations WHERE op_id = ?");
+            q.run({int(id)});
+            return q.next() ? q.text(0) : QString();
+        };
+        zdbtest::callProcedure(*other, "bp_operation_load", {int(id)});
+        QVariantList header(30);
+        header[0] = int(id);
+        header[1] = 46096.0; // the fixture's day
+        header[3] = QStringLiteral("Чужое");
+        header[6] = 2;
+        zdbtest::callProcedure(*other, "bp_operation_update", header);
+
+        OPERATION_SAVE_INFO change;
+        static_cast<SHORT_OPERATION_INFO&>(change) = mine.headers[0];
+        change.Name = QStringLiteral("Моё");
+        change.ChangeFlags = ocName;
+        messages_.clear();
+        EXPECT_FALSE(DB_Operation_Save(change));
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, DbLoadString(IDS_DB_CHANGED_BY_ANOTHER));
+        EXPECT_TRUE(messages_[0].text.contains(QStringLiteral("изменён другим пользователем")));
+        EXPECT_EQ(change.ID, id);
+        EXPECT_EQ(change.Name.toQString(), QStringLiteral("Моё"));
+        EXPECT_EQ(nameOf(), QStringLiteral("Чужое"));
+        messages_.clear(); // seen
+
+        Loaded again;
+        ASSERT_TRUE(again.LoadOne(id));
+        EXPECT_TRUE(DB_Operation_Save(change));
+        EXPECT_EQ(nameOf(), QStringLiteral("Моё"));
+    }
 }
 
 TEST_P(OperationsTest, RefusedSavesSayWhyAndWriteNothing)

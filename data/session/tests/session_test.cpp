@@ -3,6 +3,7 @@
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
 #include "data/tests/dbfixture.h"
+#include "database/error.h"
 
 #include <QFileInfo>
 
@@ -313,6 +314,28 @@ TEST(OleDbError, ReportShowsTheFirstRecordOnly)
     EXPECT_EQ(shown[0].second, DbMessageIcon::None);
     EXPECT_EQ(shown[1].first, "first\nline");
     EXPECT_EQ(shown[1].second, DbMessageIcon::Warning);
+}
+
+// A save refused because another user saved the row meanwhile is told in the program's own
+// words (its string resources, in the user's language), not in the engine's English.
+TEST(OleDbError, AStaleSaveIsToldInTheProgramsLanguage)
+{
+    ScopedContext context;
+    QStringList shown;
+    extGetDbHooks().showMessage = [&](const QString& t, DbMessageIcon) {
+        shown << t;
+        return 1;
+    };
+    const auto stale = std::make_shared<const oledb::ErrorRecords>(
+        oledb::ErrorRecords{{"The operation 7 was changed by another user", {}, zdb::kStaleSqlState}});
+    COLEDBException(stale, oledb::IID_ICommand).ReportError();
+    extGetDbHooks().loadString = [](unsigned id) {
+        return id == IDS_DB_CHANGED_BY_ANOTHER ? QStringLiteral("changed by another user") : QString();
+    };
+    COLEDBException(stale, oledb::IID_ICommand).ReportError();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("изменён другим пользователем"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("changed by another user"));
 }
 
 TEST_P(UnitTest_, TreePathsSendEightIdsAndNamesAreCut)

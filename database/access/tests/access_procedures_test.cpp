@@ -16,10 +16,7 @@ namespace {
 std::vector<std::vector<QVariant>> run(Connection& conn, const char* name, QVariantList args = {},
                                        std::optional<int>* ret = nullptr)
 {
-    const Procedure* proc = nullptr;
-    for (const Procedure& p : accessProcedures())
-        if (qstrcmp(p.name, name) == 0)
-            proc = &p;
+    const Procedure* proc = findProcedure(QString::fromLatin1(name));
     if (!proc)
         throw std::runtime_error(std::string("no procedure ") + name);
     Call c(conn, std::move(args));
@@ -60,6 +57,8 @@ protected:
         admin_ = QStringLiteral("_zadm%1").arg(tag);
         user_ = QStringLiteral("_zusr%1").arg(tag);
         group_ = QStringLiteral("_zgrp%1").arg(tag);
+        plainUser_ = QStringLiteral("zpln%1").arg(tag);
+        plainGroup_ = QStringLiteral("zplg%1").arg(tag);
     }
     void TearDown() override
     {
@@ -67,7 +66,7 @@ protected:
         db_.reset(); // the database goes first, so the roles hold nothing any more
         if (GetParam() == Engine::PostgreSQL && zdbtest::postgresAvailable()) {
             auto server = Connection::open(zdbtest::postgresServer());
-            for (const QString& role : {admin_, user_, group_}) {
+            for (const QString& role : {admin_, user_, group_, plainUser_, plainGroup_}) {
                 Statement q = server->statement("SELECT format('DROP ROLE IF EXISTS %I', CAST(? AS TEXT))");
                 q.run({role});
                 if (q.next())
@@ -85,7 +84,17 @@ protected:
         return Connection::open(s);
     }
 
+    // The first user of a single-file book administers it; PostgreSQL's owner does already.
+    std::unique_ptr<Connection> administrator()
+    {
+        if (GetParam() == Engine::PostgreSQL)
+            return std::move(conn_);
+        run(*conn_, "bp_user_create", {admin_, "7315"});
+        return logon(admin_, "7315");
+    }
+
     QString admin_, user_, group_;
+    QString plainUser_, plainGroup_; // names without the leading "_"
 };
 ZDB_BOTH_ENGINES(AccessProceduresTest);
 
@@ -203,4 +212,70 @@ TEST_P(AccessProceduresTest, ARolesPasswordReachesTheServerOnlyAsAVerifier)
     const QString written = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(written.contains(QStringLiteral("SCRAM-SHA-256$"))) << "the statements were not logged";
     EXPECT_FALSE(written.contains(secret));
+}
+
+// The program writes rights for "_" + the name it lists and lists a holder without its "_". A
+// user or group whose own name has no "_" must get what is written for it that way, and be
+// listed under a name that comes back to it.
+TEST_P(AccessProceduresTest, RightsWrittenUnderTheClientsNameReachHoldersWithOrdinaryNames)
+{
+    auto admin = administrator();
+    run(*admin, "bp_user_create", {plainUser_, "7315"});
+    run(*admin, "sp_addrole", {plainGroup_});
+    run(*admin, "bp_user_include", {"_" + plainUser_, "_" + plainGroup_});
+    const QString user = "_" + plainUser_, group = "_" + plainGroup_;
+    run(*admin, "bp_acl_setflag", {group, 0, 10, 0x1 | 0x2, 0});          // the group may see and edit
+    run(*admin, "bp_acl_setflag", {user, 0, 10, 0x2 << 16, 0});          // the user may not edit
+    run(*admin, "bp_right_mask", {user, 0x40, -5});
+    const int state = run(*admin, "bp_state_update", {0, "Проведён", "P", 1})[0][0].toInt();
+    run(*admin, "bp_state_flag", {2, state, user, 0x8});
+
+    auto session = logon(plainUser_, "7315");
+    EXPECT_EQ(session->dialect().groupsOf(*session, plainUser_), QStringList{plainGroup_});
+    const auto acl = run(*session, "bp_acl_load", {0});
+    ASSERT_EQ(acl.size(), 2u);
+    EXPECT_EQ(acl[0][0].toString(), plainGroup_);
+    EXPECT_EQ(acl[1][0].toString(), plainUser_);
+    EXPECT_EQ(acl[1][3].toLongLong(), 0x2 << 16);
+    const auto rights = run(*session, "bp_user_loadrights");
+    ASSERT_EQ(rights.size(), 1u);
+    EXPECT_EQ(rights[0][2].toLongLong(), 0x40);
+    const auto states = run(*session, "bp_state_rights");
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0][1].toInt(), 0x8);
+
+    // Read back under the client's names, whichever form the client sends.
+    for (const QString& asked : {user, plainUser_}) {
+        const auto mask = run(*admin, "bp_right_getflag", {asked, -5});
+        ASSERT_EQ(mask.size(), 1u) << asked.toStdString();
+        EXPECT_EQ(mask[0][1].toLongLong(), 0x40);
+    }
+    const auto entries = run(*admin, "bp_acl_loadforelem", {0, 10});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0][0].toString(), group);
+    EXPECT_EQ(entries[0][3].toInt(), 1);
+    EXPECT_EQ(entries[1][0].toString(), user);
+    EXPECT_EQ(entries[1][3].toInt(), 0);
+    bool listed = false;
+    for (const auto& row : run(*admin, "bp_users_load"))
+        listed = listed || (row[0].toString() == group && row[3].toString() == user);
+    EXPECT_TRUE(listed);
+    const auto groups = run(*admin, "bp_user_getgroups2", {user});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0][0].toString(), plainGroup_);
+
+    // A holder whose own name begins with "_" keeps it: the exact name wins.
+    run(*admin, "bp_user_create", {user_, "7315"});
+    run(*admin, "bp_acl_setflag", {user_, 11, 0, 0x1, 0});
+    EXPECT_EQ(run(*logon(user_, "7315"), "bp_acl_load", {11}).size(), 1u);
+    EXPECT_TRUE(run(*session, "bp_acl_load", {11}).empty());
+
+    // Taken out of the group and dropped under the client's names.
+    session.reset();
+    run(*admin, "bp_user_exclude", {user, group});
+    run(*admin, "bp_group_drop", {group});
+    run(*admin, "bp_user_drop", {user});
+    EXPECT_THROW(logon(plainUser_, "7315"), Error);
+    const auto left = run(*admin, "bp_acl_loadforelem", {0, 10});
+    EXPECT_TRUE(left.empty());
 }

@@ -11,12 +11,7 @@ namespace {
 
 int run(Connection& conn, const char* name, QVariantList args)
 {
-    const Procedure* procedure = findProcedure(QString::fromLatin1(name));
-    if (!procedure)
-        throw std::runtime_error(std::string("no procedure ") + name);
-    Call c(conn, std::move(args));
-    runProcedure(*procedure, c);
-    return c.returnValue().value_or(0);
+    return zdbtest::callProcedure(conn, name, std::move(args)).returnValue().value_or(0);
 }
 
 constexpr double kDay = 46096;   // 15.03.2026

@@ -309,6 +309,44 @@ TEST_F(RightsOfUsers, AUserWhoIsNoAdministratorChangesNoBookSettings)
     EXPECT_FALSE(shown);
 }
 
+// A user made under an ordinary name (no leading "_"): the administrator's list shows her, and
+// what the access page grants her group and denies her applies when she logs on.
+TEST_F(RightsOfUsers, WhatThePageSetsAppliesToAUserWithAnOrdinaryName)
+{
+    GetMachineProfile().WriteProfileString(kSection, kEntry, QStringLiteral("x-1"));
+    ASSERT_TRUE(DB_CreateUser(QStringLiteral("anna"), QString(), false));
+    GetMachineProfile().DeleteEntry(kSection, kEntry);
+    ASSERT_TRUE(DB_IncludeIn(QStringLiteral("anna"), QStringLiteral("_store")));
+    struct Users : DBC_USERS {
+        QStringList rows;
+        void OnRow(const QString& name) override { rows << name; }
+        void OnGroup(const QString&) override {}
+    } users;
+    ASSERT_TRUE(users.LoadUsersAndGroups());
+    EXPECT_TRUE(users.rows.contains(QStringLiteral("anna"))) << qPrintable(users.rows.join(u','));
+
+    const auto tick = [&](long id, const QString& holder, int column) {
+        onAccessPage(1, id, [&](CAclPropertyPage& page) {
+            ASSERT_TRUE(page.AddUserOrGroup(holder));
+            CCheckedList& list = page.rights();
+            for (int r = 0; r < list.GetRowCount(); ++r)
+                if (list.GetRowData(r) == aclVisible)
+                    ASSERT_TRUE(list.ClickCell(r, column));
+        });
+    };
+    tick(0, QStringLiteral("store|group"), 1); // the group sees every account
+    tick(3, QStringLiteral("anna|user"), 2);   // anna may not see account 3
+    EXPECT_EQ(entriesOf(1, 0), (std::vector<Entry>{{"store", aclVisible}}));
+    EXPECT_EQ(entriesOf(1, 3), (std::vector<Entry>{{"anna", MakeAccessWord(0, aclVisible)}}));
+
+    extGetIDataSource()->ClearACL(); // her own lists, read afresh at her logon
+    ASSERT_TRUE(openAs(QStringLiteral("anna")));
+    CTreePath path;
+    ASSERT_TRUE(iDBCollectPath(3, ElementType(1), path));
+    EXPECT_FALSE(extAclIsItemFlagTree(ElementType(1), 3, path, aclVisible));
+    EXPECT_TRUE(extAclIsItemFlagTree(ElementType(1), long(path.GetAt(1)), CTreePath(), aclVisible));
+}
+
 TEST_F(RightsOfUsers, AnalysisShowsWhoDecidesAlongThePath)
 {
     CTreePath path;
