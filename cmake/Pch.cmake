@@ -117,5 +117,12 @@ function(zem_precompile_headers)
     endif()
     zem_pch_shared("${set}" shared)
     target_precompile_headers(${t} REUSE_FROM ${shared})
+    # Loading a header costs seconds; the file of a target's moc output reads few headers.
+    get_target_property(automoc ${t} AUTOMOC)
+    if(automoc)
+      get_target_property(folder ${t} BINARY_DIR)
+      set_source_files_properties(${folder}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
 endfunction()
