@@ -1,30 +1,44 @@
-# Precompiled headers. Most files of the tree read the same standard and Qt headers, and parsing
-# them is most of a small file's compile time: with -DZEM_PCH=ON each target of several files
-# compiles them once. The set depends on what the target may include (the Qt modules and
-# GoogleTest that reach it through its links). Off by default: with GCC each target's header
-# took as long as a dozen of its files to compile, and one header per target did not pay.
+# Precompiled headers. Most files of the tree read the same standard, Qt and GoogleTest headers,
+# and parsing them is most of a small file's compile time. With -DZEM_PCH=ON (the default of the
+# CI build type) the targets share four precompiled headers instead of parsing them per file: Qt
+# Core, or Core and Widgets, each with or without GoogleTest, after what reaches a target through
+# its links; each is compiled once by a small target of its own (zem_pch_core_widgets ...) and
+# reused by every target of its set. A header made per target did not pay: with GCC each took as
+# long as a dozen of its files to compile.
+#
+# GCC uses a precompiled header only where the compiler's options and the macros are those it was
+# made with (-Winvalid-pch says when it does not): the Qt modules and GoogleTest define macros
+# (QT_WIDGETS_LIB, GTEST_HAS_PTHREAD ...), hence a header per set, and a target with options of its
+# own (sanitizers, hidden visibility) keeps parsing its headers. A file must still include what it
+# uses.
 
-option(ZEM_PCH "Precompile the common headers of each target" OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "CI")
+  option(ZEM_PCH "Share precompiled standard, Qt and GoogleTest headers between targets" ON)
+else()
+  option(ZEM_PCH "Share precompiled standard, Qt and GoogleTest headers between targets" OFF)
+endif()
 
 set(ZEM_PCH_CORE
   <algorithm> <array> <cmath> <cstring> <functional> <map> <memory> <optional> <string>
   <unordered_map> <utility> <vector>
-  <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap>
-  <QObject> <QPointer> <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QVariant>)
+  <QBuffer> <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash>
+  <QList> <QMap> <QObject> <QPointer> <QRegularExpression> <QSet> <QString> <QStringList>
+  <QTimer> <QVariant>)
 set(ZEM_PCH_WIDGETS
-  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView> <QKeyEvent> <QLabel>
-  <QLineEdit> <QListWidget> <QMainWindow> <QMenu> <QPainter> <QPushButton> <QToolBar>
-  <QTreeWidget> <QVBoxLayout> <QWidget>)
+  <QAbstractButton> <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView>
+  <QKeyEvent> <QLabel> <QLineEdit> <QListWidget> <QMainWindow> <QMenu> <QPainter> <QPushButton>
+  <QScrollBar> <QToolBar> <QTreeWidget> <QVBoxLayout> <QWidget>)
+# Not <QTest>: Qt's test module defines the folders of each test program as macros that QTest
+# reads, so no one header would be valid in two folders.
 set(ZEM_PCH_TESTS <gtest/gtest.h> <QTemporaryDir>)
-set(ZEM_PCH_QTEST <QTest>)
 
 # Targets made by our functions (cmake/Zemvik.cmake) ask for their headers here.
 function(zem_pch_candidate name)
   set_property(GLOBAL APPEND PROPERTY ZEM_PCH_TARGETS ${name})
 endfunction()
 
-# The targets whose usage requirements (include folders) reach <target>: its own links, and
-# theirs through their interfaces; a private link of a static library passes on no headers.
+# The targets whose usage requirements (include folders, macros) reach <target>: its own links,
+# and theirs through their interfaces; a private link of a static library passes on none.
 function(zem_pch_reach target out)
   get_target_property(queue ${target} LINK_LIBRARIES)
   if(NOT queue)
@@ -49,6 +63,33 @@ function(zem_pch_reach target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# The target that compiles the header of one set of Qt modules and GoogleTest (<set>, the targets
+# that define the macros its headers need), made on first use; its name in <out>.
+function(zem_pch_shared set out)
+  list(JOIN set "_" key)
+  string(REGEX REPLACE "(Qt6|GTest)::" "" key "${key}")
+  string(TOLOWER "${key}" key)
+  set(name zem_pch_${key})
+  if(NOT TARGET ${name})
+    set(headers ${ZEM_PCH_CORE})
+    if("Qt6::Widgets" IN_LIST set)
+      list(APPEND headers ${ZEM_PCH_WIDGETS})
+    endif()
+    if("GTest::gtest" IN_LIST set)
+      list(APPEND headers ${ZEM_PCH_TESTS})
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the precompiled header of ${name}.\n")
+    add_library(${name} STATIC ${source})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${ZEM_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${set})
+    target_precompile_headers(${name} PRIVATE ${headers})
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
 # Called once every target exists (the end of the top CMakeLists.txt).
 function(zem_precompile_headers)
   if(NOT ZEM_PCH)
@@ -56,26 +97,32 @@ function(zem_precompile_headers)
   endif()
   get_property(targets GLOBAL PROPERTY ZEM_PCH_TARGETS)
   foreach(t IN LISTS targets)
-    get_target_property(sources ${t} SOURCES)
-    list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    list(LENGTH sources count)
-    if(count LESS 3)
-      continue() # the header would cost more than it saves
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
+    if(NOT options STREQUAL "${ZEM_WARNINGS}" OR visibility)
+      continue() # compiled with options of its own: a shared header is not valid there
     endif()
     zem_pch_reach(${t} reach)
     if(NOT "Qt6::Core" IN_LIST reach)
       continue()
     endif()
-    set(headers ${ZEM_PCH_CORE})
+    # The header is made with only the macros that every target of its set defines too: GCC
+    # refuses one made with a macro the file lacks, or without one the header reads.
+    set(set Qt6::Core)
     if("Qt6::Widgets" IN_LIST reach)
-      list(APPEND headers ${ZEM_PCH_WIDGETS})
+      list(APPEND set Qt6::Widgets)
     endif()
     if("GTest::gtest" IN_LIST reach OR "GTest::GTest" IN_LIST reach)
-      list(APPEND headers ${ZEM_PCH_TESTS})
-      if("Qt6::Test" IN_LIST reach)
-        list(APPEND headers ${ZEM_PCH_QTEST})
-      endif()
+      list(APPEND set GTest::gtest)
     endif()
-    target_precompile_headers(${t} PRIVATE ${headers})
+    zem_pch_shared("${set}" shared)
+    target_precompile_headers(${t} REUSE_FROM ${shared})
+    # Loading a header costs seconds; the file of a target's moc output reads few headers.
+    get_target_property(automoc ${t} AUTOMOC)
+    if(automoc)
+      get_target_property(folder ${t} BINARY_DIR)
+      set_source_files_properties(${folder}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
 endfunction()
