@@ -7,4 +7,4 @@
 
 #include <QString>
 
-int AfxShowMessageBox(const QString& text, UINT nType, UINT nIDHelp);
+int AfxShowMessageBox(const QString& text, UINT nType, UINT nIDHelp, const QString& title = QString());

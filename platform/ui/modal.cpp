@@ -120,10 +120,10 @@ int AfxMessageBoxTitled(const QString& text, const QString& title, UINT nType, U
     CModalBracket bracket;
     if (messageBoxHook())
         return messageBoxHook()(text, nType, nIDHelp);
-    return AfxShowMessageBox(text, nType, nIDHelp);
+    return AfxShowMessageBox(text, nType, nIDHelp, title);
 }
 
-int AfxShowMessageBox(const QString& text, UINT nType, UINT nIDHelp)
+int AfxShowMessageBox(const QString& text, UINT nType, UINT nIDHelp, const QString& title)
 {
     CWinApp* app = AfxGetApp();
     QWidget* owner = QApplication::activeWindow();
