@@ -254,7 +254,8 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
     ASSERT_TRUE(usd);
     EXPECT_EQ(usd->m_fullName, QStringLiteral("Доллар Соединенных Штатов"));
     EXPECT_EQ(usd->m_denom, 100);
-    EXPECT_EQ(usd->m_inWords, QStringLiteral("0\tдоллар\tдоллара\tдолларов\t0\t_\t_\t_")) << "one word per form";
+    // The demo's words for the cents stay; the unit's forms are what was typed, one word each.
+    EXPECT_EQ(usd->m_inWords, QStringLiteral("1\tдоллар\tдоллара\tдолларов\t1\tцентов\tцент\tцента")) << "one word per form";
     // Put back for the other tests.
     CURRENCY_INFO info;
     info.ID = m_usd;
@@ -262,6 +263,7 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
     info.ShortName = usd->m_shortName;
     info.FullName = QStringLiteral("Доллар США");
     info.Denom = 1;
+    info.InWords = QStringLiteral("1\tдолларов\tдоллар\tдоллара\t1\tцентов\tцент\tцента");
     ASSERT_TRUE(info.DB_Save());
 }
 
