@@ -7,6 +7,7 @@
 #include "program/accounts/currencyobjects.h"
 #include "program/accounts/dialogcommands.h"
 #include "program/accounts/elementobjects.h"
+#include "program/accounts/selectaccounts.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 
@@ -44,4 +45,5 @@ void RegisterAccountObjects()
     RegisterAccountDialogCommands();
     RegisterElementObjects();
     extShellObjectFactories().treeCommands[{long(etAgent), ID_CHANGE_TYPE}] = changeAgentType;
+    extShellObjectFactories().accountList = &CSelectAccountsDlg::ParseAccountList;
 }

@@ -4,6 +4,10 @@
 #include "data/reference/accounts.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/accounts/sortids.h"
+#include "program/shell/accounthash.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 
@@ -32,7 +36,78 @@ void showAccount(QTreeWidgetItem* item, long id, bool children)
     item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
 }
 
+// The number a token starts with, as the C library reads it: blanks, a sign, digits; 0 when none.
+long leadingNumber(const QString& token)
+{
+    const QString t = token.trimmed();
+    int k = 0;
+    const bool negative = k < t.size() && t[k] == QLatin1Char('-');
+    if (k < t.size() && (t[k] == QLatin1Char('-') || t[k] == QLatin1Char('+')))
+        ++k;
+    qint64 value = 0;
+    for (; k < t.size() && t[k] >= QLatin1Char('0') && t[k] <= QLatin1Char('9') && value < 0x7FFFFFFF; ++k)
+        value = value * 10 + (t[k].unicode() - '0');
+    return long(negative ? -value : value);
+}
+
+// The list's one id gives its chart; 0 stands for the account selected in the main tree.
+bool planOfList(ACCOUNT_LIST& list)
+{
+    if (list.IDs.size() != 1)
+        return false;
+    long id = list.IDs.front();
+    if (id == 0) {
+        CMainFrame* frame = extGetMainFrame();
+        if (!frame || frame->GetCurrentView() != ID_VIEW_ACCOUNTS)
+            return false;
+        id = frame->GetSelectedElement();
+    }
+    const long plan = id ? CAccountHash::GetPlanID(id) : 0;
+    if (!plan)
+        return false;
+    list.PlanID = plan;
+    return true;
+}
+
 } // namespace
+
+void SortAccountIds(std::vector<long>& ids)
+{
+    SortIds<long>(ids, [](long a, long b) { return CAccountHash::GetCode(a).toUpper() < CAccountHash::GetCode(b).toUpper(); });
+}
+
+bool CSelectAccountsDlg::ParseAccountList(ACCOUNT_LIST& list, int operation)
+{
+    switch (operation) {
+    case 0: {
+        QStringList codes;
+        for (const QString& token : list.Text.split(QLatin1Char(';')))
+            if (const long id = leadingNumber(token))
+                codes << CAccountHash::GetCode(id);
+        list.Text = codes.join(QLatin1Char(','));
+        return true;
+    }
+    case 1: {
+        const QStringList tokens = list.Text.split(QLatin1Char(','));
+        list.Text.clear();
+        for (const QString& token : tokens)
+            if (const long id = CAccountHash::FindByCode(token.trimmed(), list.PlanID, list.PlanID != 0))
+                list.IDs.push_back(id);
+        return true;
+    }
+    case 2:
+        if (list.Text.isEmpty())
+            return true;
+        for (const QString& token : list.Text.split(QLatin1Char(',')))
+            if (!CAccountHash::FindByCode(token.trimmed()))
+                return false;
+        return true;
+    case 3: return SelectAccountList(list.PlanID, list.Text);
+    case 4: SortAccountIds(list.IDs); return true;
+    case 5: return planOfList(list);
+    default: return false;
+    }
+}
 
 BEGIN_MESSAGE_MAP(CSelectAccountsDlg, CHCDialog)
 ON_BN_CLICKED(IDC_ACCOUNT_ADD, OnAdd)

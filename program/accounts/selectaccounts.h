@@ -4,8 +4,11 @@
 
 #include "base/ui/hcdialog.h"
 
+#include <vector>
+
 class QTreeWidget;
 class QTreeWidgetItem;
+struct ACCOUNT_LIST;
 
 enum : UINT {
     IDD_SELECT_ACCOUNTS = 592,
@@ -21,6 +24,12 @@ public:
 
     long m_nPlanID;      // the chart shown: the user's default chart unless the caller says
     QString m_strText;   // in: the codes shown as chosen; out: the codes chosen
+
+    // The account-list service; the operation numbers are shared with other libraries:
+    // 0 ids (";") to codes (","); 1 codes to ids appended (the text emptied); 2 whether every
+    // code is an account's; 3 the dialog over the list (true on OK); 4 ids sorted by code; 5 the
+    // chart of the list's one id (0: the account selected in the main tree's accounts view).
+    static bool ParseAccountList(ACCOUNT_LIST& list, int operation);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -39,6 +48,9 @@ private:
     void fillLevel(QTreeWidgetItem* item);
     QTreeWidgetItem* m_root = nullptr;
 };
+
+// Account ids in the order of their codes (without case).
+void SortAccountIds(std::vector<long>& ids);
 
 // Runs the dialog on a chart (0: the user's default) and the codes; true on OK with the codes.
 bool SelectAccountList(long planId, QString& text);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class CAccountHash {
 public:
     // The account that bears the code (exact text) in the chart; plan 0 means the book's default
@@ -22,4 +24,13 @@ public:
     // Forgets the codes (the next lookup reads them again); the charts of ids stay known.
     static void Invalidate();
     static bool IsLoaded();
+};
+
+// An account list in its two forms, which the main window converts and edits for other libraries
+// (message 0x4AB): codes separated by "," (ids separated by ";" before conversion), and ids; the
+// chart the codes belong to (0: none given).
+struct ACCOUNT_LIST {
+    long PlanID = 0;
+    QString Text;
+    std::vector<long> IDs;
 };

@@ -14,6 +14,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/accounthash.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/defaultview.h"
 #include "program/shell/elements.h"
@@ -113,6 +114,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
     ON_MESSAGE(WM_ZEM_STDREPORT, OnStdReport)
     ON_MESSAGE(WM_ZEM_RESTART, OnRestart)
     ON_MESSAGE(WM_ZEM_ACCVISIBLE, OnAccountVisible)
+    ON_MESSAGE(WM_ZEM_ACCOUNTLIST, OnAccountList)
     ON_MESSAGE(WM_SCRIPT_SAVE_KEYED, OnScriptSaveKeyed)
     ON_COMMAND_RANGE(ID_VIEW_FIRST, ID_VIEW_EXIT, OnViewCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
@@ -141,6 +143,12 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 CDefaultView* CMainFrame::defaultView() const
 {
     return dynamic_cast<CDefaultView*>(GetActiveView());
+}
+
+long CMainFrame::GetSelectedElement() const
+{
+    CDefaultView* view = defaultView();
+    return view ? view->SelectedElement() : 0;
 }
 
 QToolBar* CMainFrame::createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD hiddenBit)
@@ -728,6 +736,17 @@ LRESULT CMainFrame::OnMainRequest(WPARAM wParam, LPARAM lParam)
 {
     CWorkArea* area = extGetWorkArea();
     return area ? area->GetTextRequest(wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnAccountList(WPARAM wParam, LPARAM lParam)
+{
+    // Only the low word names the operation (12 + operation).
+    const int operation = int(LOWORD(wParam)) - 12;
+    auto* list = reinterpret_cast<ACCOUNT_LIST*>(lParam);
+    const auto& service = extShellObjectFactories().accountList;
+    if (operation < 0 || operation > 5 || !list || !service)
+        return 0;
+    return service(*list, operation) ? 1 : 0;
 }
 
 LRESULT CMainFrame::OnStdReport(WPARAM wParam, LPARAM lParam)

@@ -26,6 +26,8 @@ public:
     // Switches to a layout (a request for the one shown does nothing).
     void SwitchLayout(Layout layout);
     UINT GetCurrentView() const { return m_currentView; }
+    // The id of the element selected in the main tree; 0 without a selection or a tree.
+    long GetSelectedElement() const;
     DWORD GetIdleLimit() const { return m_idleLimit; }
     bool IsIdleGuardOn() const { return m_idleTimer != nullptr; }
     bool IsScriptTimerOn() const;
@@ -87,6 +89,7 @@ protected:
     LRESULT OnStdReport(WPARAM, LPARAM);
     LRESULT OnRestart(WPARAM, LPARAM);
     LRESULT OnAccountVisible(WPARAM, LPARAM);
+    LRESULT OnAccountList(WPARAM, LPARAM);
     LRESULT OnScriptSaveKeyed(WPARAM, LPARAM);
 
     void OnViewCommand(UINT id);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+struct ACCOUNT_LIST;
 struct ELEMENT_TEXT_REQUEST;
 class CCmdTarget;
 class CNode;
@@ -72,6 +73,9 @@ struct CShellObjectFactories {
         std::function<bool(CCmdTarget* facts, const COleDateTime& date)> factsOf;
         std::function<void(CCmdTarget* values)> release;
     } elementValues;
+    // The account-list service (main window message 0x4AB): runs operation 0-5 on the list and
+    // gives its result. Empty when the accounts area is not linked.
+    std::function<bool(ACCOUNT_LIST& list, int operation)> accountList;
     // The short name of a unit of measure; empty when there is none.
     std::function<QString(long unitId)> unitShortName;
     // A new operations collection, one reference for the caller: the documents of an element

@@ -28,8 +28,11 @@
 #include "program/accounts/register.h"
 #include "program/accounts/selectaccounts.h"
 #include "program/accounts/simplecurrency.h"
+#include "program/shell/accounthash.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/elements.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/tests/scriptprobe.h"
@@ -40,6 +43,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
+
+#include <map>
 
 namespace {
 
@@ -869,6 +874,69 @@ TEST_F(ReferenceDialogs, SeveralAccountsAreChosenOnceEach)
     whileModal([&] { modal<CSelectAccountsDlg>()->EndDialog(IDCANCEL); });
     EXPECT_FALSE(SelectAccountList(plan, text));
     EXPECT_EQ(text, QStringLiteral("50,52"));
+}
+
+// The account-list service that other libraries reach through the main window: ids become
+// codes and codes ids, codes are checked, ids sorted by code, and the chart of one id found.
+TEST_F(ReferenceDialogs, AccountListsAreConvertedThroughTheMainWindow)
+{
+    RegisterAccountObjects();
+    const QString tag = QStringLiteral("Л%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(tag, QStringLiteral("План списков"), GUID_NULL);
+    ASSERT_NE(plan, 0);
+    std::map<QString, long> id;   // by code
+    for (const QString& code : {tag + QStringLiteral("A"), tag + QStringLiteral("b"), tag + QStringLiteral("C")}) {
+        long planOut = 0;
+        QString planText;
+        id[code] = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, code, code, planOut, planText, GUID_NULL);
+        ASSERT_NE(id[code], 0);
+    }
+    CAccountHash::Invalidate();
+    const QString a = tag + QStringLiteral("A"), b = tag + QStringLiteral("b"), c = tag + QStringLiteral("C");
+    CMainFrame* frame = extGetMainFrame();
+    ASSERT_TRUE(frame);
+    const auto send = [&](WPARAM wParam, ACCOUNT_LIST& list) { return frame->SendMessage(WM_ZEM_ACCOUNTLIST, wParam, reinterpret_cast<LPARAM>(&list)); };
+
+    struct Case {
+        const char* what;
+        WPARAM wParam;
+        ACCOUNT_LIST in;
+        LRESULT result;
+        QString text;
+        std::vector<long> ids;
+        long plan;
+    };
+    const QString ids = QStringLiteral("%1;0;x; %2").arg(id[c]).arg(id[a]);
+    const Case cases[] = {
+        {"ids to codes, 0 and words dropped", 12, {0, ids, {}}, 1, c + QLatin1Char(',') + a, {}, 0},
+        {"only the low word counts", 0x50000 | 12, {0, QString::number(id[b]), {}}, 1, b, {}, 0},
+        {"codes to ids of the chart", 13, {plan, QStringLiteral(" %1 ,nothing,%2").arg(b, a), {7}}, 1, QString(), {7, id[b], id[a]}, plan},
+        {"no chart: a code of any chart", 13, {0, c, {}}, 1, QString(), {id[c]}, 0},
+        {"another chart refuses the code", 13, {plan + 100000, c, {}}, 1, QString(), {}, plan + 100000},
+        {"an empty text is valid", 14, {0, QString(), {}}, 1, QString(), {}, 0},
+        {"every code known", 14, {0, QStringLiteral("%1, %2").arg(a, c), {}}, 1, QStringLiteral("%1, %2").arg(a, c), {}, 0},
+        {"one code unknown", 14, {0, a + QStringLiteral(",nothing"), {}}, 0, a + QStringLiteral(",nothing"), {}, 0},
+        {"ids sorted by code without case", 16, {0, QString(), {id[c], id[b], id[a]}}, 1, QString(), {id[a], id[b], id[c]}, 0},
+        {"the chart of one id", 17, {0, QString(), {id[b]}}, 1, QString(), {id[b]}, plan},
+        {"two ids: no chart", 17, {5, QString(), {id[a], id[b]}}, 0, QString(), {id[a], id[b]}, 5},
+        {"an operation past 5", 18, {5, a, {}}, 0, a, {}, 5},
+    };
+    for (const Case& k : cases) {
+        ACCOUNT_LIST list = k.in;
+        EXPECT_EQ(send(k.wParam, list), k.result) << k.what;
+        EXPECT_EQ(list.Text, k.text) << k.what;
+        EXPECT_EQ(list.IDs, k.ids) << k.what;
+        EXPECT_EQ(list.PlanID, k.plan) << k.what;
+    }
+
+    // The dialog: OK gives the codes chosen, Cancel leaves the list.
+    ACCOUNT_LIST list{plan, a, {}};
+    whileModal([&] { modal<CSelectAccountsDlg>()->OnOK(); });
+    EXPECT_EQ(send(15, list), 1);
+    EXPECT_EQ(list.Text, a);
+    whileModal([&] { modal<CSelectAccountsDlg>()->EndDialog(IDCANCEL); });
+    EXPECT_EQ(send(15, list), 0);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
 }
 
 // A bank account's ledger account: chosen in the element selector over the default chart, or
