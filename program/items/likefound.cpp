@@ -1,5 +1,6 @@
 #include "program/items/likefound.h"
 
+#include "base/controls/flatbars.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
 #include "program/shell/elements.h"
@@ -14,6 +15,12 @@
 namespace {
 
 enum : UINT { IDS_FOUND_COUNT = 23222 };
+constexpr int kNamesColumn = 0;
+
+QString settingsSection()
+{
+    return QStringLiteral("Settings");
+}
 
 struct KindLook {
     UINT caption;
@@ -80,12 +87,19 @@ public:
 } // namespace
 
 BEGIN_MESSAGE_MAP(CLikeFoundDialog, CRefListDialog)
-ON_BN_CLICKED(ID_LIKE_PROPERTIES, OnProperties)
+ON_COMMAND(ID_LIKE_PROPERTIES, OnProperties)
+ON_COMMAND(ID_LIKE_LIST_VIEW, OnListView)
+ON_COMMAND(ID_LIKE_TABLE_VIEW, OnTableView)
+ON_UPDATE_COMMAND_UI(ID_LIKE_PROPERTIES, OnUpdateProperties)
+ON_UPDATE_COMMAND_UI(ID_LIKE_LIST_VIEW, OnUpdateListView)
+ON_UPDATE_COMMAND_UI(ID_LIKE_TABLE_VIEW, OnUpdateTableView)
 END_MESSAGE_MAP()
 
 CLikeFoundDialog::CLikeFoundDialog(long kind, std::vector<long> ids)
-    : CRefListDialog(IDD_LIKE_FOUND), m_kind(kind), m_ids(std::move(ids))
+    : CRefListDialog(IDD_LIKE_FOUND), m_kind(kind), m_ids(std::move(ids)), m_bar(std::make_unique<CButtonsCtrl>(IDR_LIKE_FOUND_BAR))
 {}
+
+CLikeFoundDialog::~CLikeFoundDialog() = default;
 
 BOOL CLikeFoundDialog::OnInitDialog()
 {
@@ -94,7 +108,8 @@ BOOL CLikeFoundDialog::OnInitDialog()
     SetWindowText(AfxLoadString(look.caption));
     if (auto* icon = qobject_cast<QLabel*>(GetDlgItemWidget(11064)))
         icon->setPixmap(CResources::LoadIcon(look.icon).pixmap(32, 32));
-    SetDlgItemText(11065, AfxLoadString(IDS_FOUND_COUNT).arg(m_ids.size()));
+    m_bar->SubclassDlgItem(11065, this);
+    m_bar->SetWindowText2(AfxLoadString(IDS_FOUND_COUNT).arg(m_ids.size()));
     QTreeWidget* l = reflist::Setup(this, 11000, look.columns);
     for (long id : m_ids) {
         auto* item = new FoundItem(l);
@@ -102,9 +117,8 @@ BOOL CLikeFoundDialog::OnInitDialog()
         showRow(item);
     }
     // Widths the user set last time, else the kind's proportions.
-    const QStringList kept = GetUserProfile()
-                                 .GetProfileString(QStringLiteral("Settings"), QString::fromLatin1(look.settingsKey) + QStringLiteral("CW"))
-                                 .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QString key = QString::fromLatin1(look.settingsKey) + QStringLiteral("CW");
+    const QStringList kept = GetUserProfile().GetProfileString(settingsSection(), key).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const int width = l->viewport()->width() > 50 ? l->viewport()->width() : l->width();
     for (int c = 0; c < l->columnCount(); ++c)
         l->setColumnWidth(c, c < kept.size() && kept[c].toInt() > 0 ? kept[c].toInt() : width * look.widths[size_t(c)] / 12);
@@ -113,9 +127,44 @@ BOOL CLikeFoundDialog::OnInitDialog()
     QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [this](int column) { SortBy(column); });
     const SortState state = sortOf(m_kind);
     l->sortItems(state.column, state.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // A list never switched shows the table.
+    ShowTable(GetUserProfile().GetProfileInt(settingsSection(), QLatin1Char('X') + key, 1) != 0);
     reflist::Select(l, 0);
     UpdateControls();
     return TRUE;
+}
+
+void CLikeFoundDialog::ShowTable(bool table)
+{
+    QTreeWidget* l = list();
+    // The names take the whole width in the list; the table gets its column back as it was.
+    if (!table && m_table)
+        m_namesWidth = l->columnWidth(kNamesColumn);
+    if (table && !m_table && m_namesWidth > 0)
+        l->setColumnWidth(kNamesColumn, m_namesWidth);
+    m_table = table;
+    l->setHeaderHidden(!table);
+    for (int c = 0; c < l->columnCount(); ++c)
+        if (c != kNamesColumn)
+            l->setColumnHidden(c, !table);
+    if (!table)
+        l->setColumnWidth(kNamesColumn, l->viewport()->width());
+    m_bar->OnUpdateCommandUI(this);
+}
+
+void CLikeFoundDialog::OnUpdateListView(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(!m_table);
+}
+
+void CLikeFoundDialog::OnUpdateTableView(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_table);
+}
+
+void CLikeFoundDialog::OnUpdateProperties(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(reflist::SelectedId(list()) != 0);
 }
 
 void CLikeFoundDialog::showRow(QTreeWidgetItem* item)
@@ -140,7 +189,8 @@ void CLikeFoundDialog::SortBy(int column)
 
 void CLikeFoundDialog::UpdateControls()
 {
-    EnableControls({IDOK, ID_LIKE_PROPERTIES}, reflist::SelectedRow(list()) >= 0);
+    EnableControls({IDOK}, reflist::SelectedRow(list()) >= 0);
+    m_bar->OnUpdateCommandUI(this);
 }
 
 void CLikeFoundDialog::OnOK()
@@ -164,12 +214,15 @@ void CLikeFoundDialog::OnProperties()
 void CLikeFoundDialog::OnDestroy()
 {
     if (QTreeWidget* l = list()) {
-        QStringList widths;
-        for (int c = 0; c < l->columnCount(); ++c)
-            widths << QString::number(l->columnWidth(c));
-        GetUserProfile().WriteProfileString(QStringLiteral("Settings"),
-                                            QString::fromLatin1(lookOf(m_kind).settingsKey) + QStringLiteral("CW"),
-                                            widths.join(QLatin1Char(';')));
+        const QString key = QString::fromLatin1(lookOf(m_kind).settingsKey) + QStringLiteral("CW");
+        GetUserProfile().WriteProfileInt(settingsSection(), QLatin1Char('X') + key, m_table ? 1 : 0);
+        // Hidden columns have no width worth keeping: the widths are those of the table.
+        if (m_table) {
+            QStringList widths;
+            for (int c = 0; c < l->columnCount(); ++c)
+                widths << QString::number(l->columnWidth(c));
+            GetUserProfile().WriteProfileString(settingsSection(), key, widths.join(QLatin1Char(';')));
+        }
     }
     CRefListDialog::OnDestroy();
 }

@@ -4,6 +4,7 @@
 #include "data/tests/dbfixture.h"
 #include "program/items/tests/dialogprobe.h"
 
+#include "base/controls/flatbars.h"
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/reference/accounts.h"
@@ -14,6 +15,7 @@
 #include "data/reference/misc.h"
 #include "data/reference/units.h"
 #include "data/session/datasource.h"
+#include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
@@ -39,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <deque>
@@ -528,12 +531,25 @@ TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
         auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
         ASSERT_TRUE(dlg);
         EXPECT_EQ(dlg->GetWindowText(), QStringLiteral("Найденные корреспонденты"));
-        EXPECT_EQ(dlg->GetDlgItemText(11065), QStringLiteral("Найдено объектов: 3"));
+        EXPECT_EQ(dlg->Bar().Caption(), QStringLiteral("Найдено объектов: 3"));
         EXPECT_EQ(names(dlg->list()), (QStringList{"Альфа", "Бета", "Гамма"}));
         dlg->SortBy(0);   // the same column again: descending
         EXPECT_EQ(names(dlg->list()), (QStringList{"Гамма", "Бета", "Альфа"}));
         reflist::Select(dlg->list(), 1);
+        // The bar's list button shows names only; its table button every column again.
+        ASSERT_TRUE(dlg->IsTable());
+        dlg->SendMessage(WM_COMMAND, ID_LIKE_LIST_VIEW);
+        EXPECT_TRUE(dlg->list()->isHeaderHidden());
+        EXPECT_TRUE(dlg->list()->isColumnHidden(1));
+        EXPECT_TRUE(dlg->Bar().ToolBar().FindButton(ID_LIKE_LIST_VIEW)->isChecked());
+        EXPECT_TRUE(dlg->Bar().ToolBar().FindButton(ID_LIKE_PROPERTIES)->isEnabled());
+        picture(dlg->GetSafeHwnd(), QStringLiteral("like_found_list"));
+        dlg->SendMessage(WM_COMMAND, ID_LIKE_TABLE_VIEW);
+        EXPECT_FALSE(dlg->list()->isHeaderHidden());
+        EXPECT_FALSE(dlg->list()->isColumnHidden(1));
+        EXPECT_FALSE(dlg->Bar().ToolBar().FindButton(ID_LIKE_LIST_VIEW)->isChecked());
         picture(dlg->GetSafeHwnd(), QStringLiteral("like_found"));
+        dlg->SendMessage(WM_COMMAND, ID_LIKE_LIST_VIEW);
         dlg->OnOK();
     });
     ASSERT_TRUE(ChooseLikeFound(etAgent, ids, chosen));
@@ -542,10 +558,13 @@ TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
         auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
         ASSERT_TRUE(dlg);
         EXPECT_EQ(names(dlg->list()).front(), QStringLiteral("Гамма")) << "sorted as left";
+        EXPECT_FALSE(dlg->IsTable()) << "the view as left";
         dlg->SortBy(0);
+        dlg->SendMessage(WM_COMMAND, ID_LIKE_TABLE_VIEW);
         dlg->EndDialog(IDCANCEL);
     });
     EXPECT_FALSE(ChooseLikeFound(etAgent, ids, chosen));
+    EXPECT_EQ(GetUserProfile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("XLikeAgentCW"), -1), 1);
 }
 
 // A fixed asset opens its own sheet: an amount of 0 shows empty, the changed card is written
