@@ -1,9 +1,12 @@
 #include "program/items/elementpick.h"
 
+#include "base/ui/appdata.h"
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
+#include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
+#include "data/reference/misc.h"
 #include "data/templates/templates.h"
 #include "platform/ui/modal.h"
 #include "program/items/likefound.h"
@@ -17,7 +20,8 @@ namespace {
 
 enum : UINT {
     IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND = 28506, IDS_BINDER_NOT_FOUND = 28507,
-    IDS_TEMPLATE_NOT_FOUND = 28514, IDS_FOLDER_NOT_FOUND = 28529,
+    IDS_TEMPLATE_NOT_FOUND = 28514, IDS_FOLDER_NOT_FOUND = 28529, IDS_ACCOUNT_NOT_FOUND = 28508,
+    IDS_MISC_NOT_FOUND = 28524,
     IDS_TOO_MANY_AGENTS = 28509, IDS_TOO_MANY_ENTITIES = 28513, IDS_TOO_MANY_TEMPLATES = 28515,
     IDS_TOO_MANY_ACCOUNTS = 28516, IDS_TOO_MANY_MISC = 28525, IDS_TOO_MANY_FOLDERS = 28530,
     IDS_TOO_MANY_BINDERS = 28531,
@@ -146,6 +150,60 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field, in
     if (!ok)
         return false;   // the data layer has reported it
     return TakeLikeFound(kind, ids, id, notFound);
+}
+
+bool PickAccountLike(const QString& text, long& id, int field)
+{
+    if (text.isEmpty()) {
+        id = 0;
+        return true;
+    }
+    struct Q : DBC_ACCOUNT_QUERY {
+        std::vector<long> ids;
+        void OnRow(SHORT_ACCOUNT_INFO& row) override
+        {
+            if (row.Type >= 0)   // accounts, not charts
+                ids.push_back(row.ID);
+        }
+    } q;
+    QUERY_LIKE like;
+    like.Pattern = text;
+    like.Short1 = short(field == 1 ? 3 : 2);   // the book's fields: 2 the name, 3 the tag
+    like.Long1 = extGetDefaultAccountPlan();
+    if (!q.QueryLike(like))
+        return false;
+    return TakeLikeFound(etAccount, q.ids, id, IDS_ACCOUNT_NOT_FOUND);
+}
+
+bool PickMiscLike(const QString& text, long& id, long number, int field)
+{
+    if (text.isEmpty()) {
+        id = 0;
+        return true;
+    }
+    QUERY_LIKE like;
+    like.Pattern = text;
+    like.Short1 = short(number);
+    like.Long2 = field;
+    CGArray<SHORT_MISC_INFO> found;
+    if (!SHORT_MISC_INFO::DB_FindLike(like, found))
+        return false;
+    std::vector<long> ids;
+    for (const SHORT_MISC_INFO& row : found)
+        if (row.Type == 1)   // items; groups are not values
+            ids.push_back(row.ID);
+    return TakeLikeFound(etMisc, ids, id, IDS_MISC_NOT_FOUND);
+}
+
+bool FindLikeByKind(const QString& text, long& id, long kind)
+{
+    switch (kind) {
+    case etFolder: case etBinder: case etTemplate: return PickTreeElementLike(kind, text, id);
+    case etAgent: case etEntity: return PickElementLike(kind, text, id);
+    case etAccount: return PickAccountLike(text, id);
+    case etMisc: return PickMiscLike(text, id);
+    default: return false;
+    }
 }
 
 QString ElementNameOf(long kind, long id)

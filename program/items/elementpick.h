@@ -24,5 +24,14 @@ bool PickElementLike(long kind, const QString& text, long& id);
 // too-many message before the list; nothing found shows the kind's message and gives false with
 // `id` untouched.
 bool PickTreeElementLike(long kind, const QString& text, long& id, int field = 0, int like = 0, long root = 0);
+// The account of the default chart whose name (field 0) or tag (field 1) contains the text; an
+// empty text is none (id 0). Nothing found says so and gives false with `id` untouched.
+bool PickAccountLike(const QString& text, long& id, int field = 0);
+// The item of the misc analytic `number` (0: of any) whose name (field 0) or tag (field 1)
+// contains the text; as PickAccountLike otherwise. Groups are not values.
+bool PickMiscLike(const QString& text, long& id, long number = 0, int field = 0);
+// An element of ElementType `kind` (0-6) by a typed fragment of its name, with the kind's search
+// and no further options; another kind gives false.
+bool FindLikeByKind(const QString& text, long& id, long kind);
 // The element's name, loaded when needed; empty for 0 or an element the book lacks.
 QString ElementNameOf(long kind, long id);

@@ -6,6 +6,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/autonum.h"
+#include "program/accounts/autonumdialogs.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
 #include "program/items/changerights.h"
@@ -181,6 +182,8 @@ bool SelectMiscLinkedValue(long& value, long kind)
         chosen = PickElement(kind - 1, id, true);
     else if (kind == kFormLink)
         chosen = formItems().select && formItems().select(id);
+    else if (kind == 19)
+        chosen = SelectAutonum(id);
     else if (kind == 26)
         chosen = SelectPriceKind(QString(), id);
     else if (kind == 29)

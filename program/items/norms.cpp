@@ -227,6 +227,18 @@ CNorm* FindNormByCode(const QString& text)
     return nullptr;
 }
 
+bool FindNormByName(const QString& text, long& id)
+{
+    LoadAllNorms();
+    const QString wanted = text.toUpper();
+    for (const auto& [normId, norm] : cache().norms.Entries())
+        if (norm->m_name.toUpper().contains(wanted)) {
+            id = normId;
+            return true;
+        }
+    return false;
+}
+
 IDispatch* GetNormFromVariant(const VARIANT& value)
 {
     const VARIANT& v = value.vt == (VT_BYREF | VT_VARIANT) ? *value.pvarVal : value;

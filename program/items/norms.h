@@ -70,6 +70,8 @@ CNorm* GetOrCreateNorm(long id);
 QString GetNormName(long id);
 // The first norm whose code equals the text, case ignored; null when none.
 CNorm* FindNormByCode(const QString& text);
+// The first norm whose name holds the text, case ignored; false when none.
+bool FindNormByName(const QString& text, long& id);
 // A number is an id (an unknown id gives an empty norm), anything else a code; with a reference
 // for the caller, null when no code matches.
 IDispatch* GetNormFromVariant(const VARIANT& value);

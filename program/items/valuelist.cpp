@@ -6,9 +6,17 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/autonum.h"
+#include "program/accounts/autonumdialogs.h"
 #include "program/accounts/currency.h"
+#include "program/accounts/currencydialogs.h"
 #include "program/items/elementparams.h"
+#include "program/items/elementpick.h"
 #include "program/items/enums.h"
+#include "program/items/normdialogs.h"
+#include "program/items/norms.h"
+#include "program/items/pricekinddialogs.h"
+#include "program/items/pricelistdialogs.h"
+#include "program/items/unitdialogs.h"
 #include "program/items/pricecache.h"
 #include "program/items/units.h"
 #include "program/shell/elements.h"
@@ -22,6 +30,12 @@
 #include <QTreeWidget>
 
 namespace {
+
+// Reference kinds of values named outside the element kinds: a project's form or dialog (whose
+// texts the project items give under their own kind), and a norm.
+constexpr long kFormItemRef = 15;
+constexpr long kFormItemTexts = 14;
+constexpr long kNormRef = 46;
 
 // Rows compare by the column's text with case counted, not by the locale.
 class ValueRow : public QTreeWidgetItem {
@@ -201,6 +215,12 @@ QString ReferenceFieldText(long refKind, long id, long root)
         CNode* node = CElementRegistry::GetAccountNode(id);
         return node && !node->IsMissing() ? NodeCode(node) + QLatin1Char(' ') + node->m_name : QString();
     }
+    case kFormItemRef: {
+        // A project's form or dialog is named through the element texts of the project items.
+        ELEMENT_TEXT_REQUEST request;
+        request.ID = id;
+        return FillElementText(kFormItemTexts, request) ? request.S[1] : QString();
+    }
     case 18: return GetEnumItemName(root, id);
     case 20: return GetAutonumName(id);
     case 27: return GetPriceKindName(id);
@@ -213,6 +233,7 @@ QString ReferenceFieldText(long refKind, long id, long root)
         return currency ? currency->m_fullName : QStringLiteral("???");
     }
     case 30: return GetPriceListName(id);
+    case kNormRef: return GetNormName(id);
     default: return ValueTextOf(COleVariant(LONG(id)), VT_I4, refKind, root);
     }
 }
@@ -222,27 +243,23 @@ long FindReferenceByText(long refKind, const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0;
+    long id = 0;
     switch (refKind) {
-    case 20: {
-        long id = 0;
-        return FindAutonumByName(t, id) ? id : 0;
+    case kFormItemRef: {
+        const auto& find = extShellObjectFactories().formItems.findByName;
+        return find && find(t, id) ? id : 0;
     }
+    case 20: return FindAutonumByName(t, id) ? id : 0;
     case 27: return FindPriceKindByName(t);
     case 28: return FindUnitIdByName(t);
     case 29: return CCurrencyHash::FindByCode(t);
     case 30: return FindPriceListByName(t);
+    case kNormRef: return FindNormByName(t, id) ? id : 0;
     default: break;
     }
     if (refKind < 1 || refKind > 7)
         return 0;
-    // An element of the kind by its number.
-    bool number = false;
-    const long id = t.toLong(&number);
-    if (number) {
-        CNode* node = CElementRegistry::GetNode(id, refKind - 1);
-        return node && !node->IsMissing() ? id : 0;
-    }
-    return 0;
+    return FindLikeByKind(t, id, refKind - 1) ? id : 0;
 }
 
 QComboBox* ComboOf(const CWnd* dialog, int id)
@@ -293,17 +310,36 @@ long TakeReferenceText(QLineEdit* edit, long refKind, long root, long previous)
 
 bool CanSelectReference(long refKind)
 {
-    return refKind >= 1 && refKind <= 7 && extShellObjectFactories().selectElement != nullptr;
+    switch (refKind) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: return extShellObjectFactories().selectElement != nullptr;
+    case kFormItemRef: return extShellObjectFactories().formItems.select != nullptr;
+    case 20: case 27: case 28: case 29: case 30: case kNormRef: return true;
+    default: return false;
+    }
 }
 
 bool SelectReference(long refKind, long& id)
 {
     if (!CanSelectReference(refKind))
         return false;
-    SELECTOR_PARAMS request;
-    request.SelectedID = id;
-    if (!extShellObjectFactories().selectElement(request, refKind - 1))
-        return false;
-    id = request.SelectedID;
-    return true;
+    long chosen = id;
+    bool ok = false;
+    switch (refKind) {
+    case kFormItemRef: ok = extShellObjectFactories().formItems.select(chosen); break;
+    case 20: ok = SelectAutonum(chosen); break;
+    case 27: ok = SelectPriceKind(QString(), chosen); break;
+    case 28: ok = SelectUnit(chosen); break;
+    case 29: ok = CSmallCurrencyDialog::SelectCurrency(chosen, false); break;
+    case 30: ok = SelectPriceList(chosen); break;
+    case kNormRef: ok = SelectNorm(chosen); break;
+    default: {
+        SELECTOR_PARAMS request;
+        request.SelectedID = chosen;
+        ok = extShellObjectFactories().selectElement(request, refKind - 1);
+        chosen = request.SelectedID;
+    }
+    }
+    if (ok)
+        id = chosen;
+    return ok;
 }

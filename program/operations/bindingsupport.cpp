@@ -24,7 +24,6 @@ namespace {
 
 enum : UINT {
     IDS_BAD_VALUE_TYPE = 29004, IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND_CHOOSE = 28506,
-    IDS_ACCOUNT_NOT_FOUND = 28508, IDS_MISC_NOT_FOUND = 28524,
 };
 
 // Whether the agent lies below the group `root` (or is it).
@@ -122,27 +121,9 @@ bool SelectElementFor(const QString& member, long kind, long flags, long root, l
     return true;
 }
 
-bool FindAccountLike(const QString& member, long& id, const QString& text, int field)
+bool FindAccountLike(const QString&, long& id, const QString& text, int field)
 {
-    if (text.isEmpty()) {
-        id = 0;
-        return true;
-    }
-    struct Q : DBC_ACCOUNT_QUERY {
-        std::vector<long> ids;
-        void OnRow(SHORT_ACCOUNT_INFO& row) override
-        {
-            if (row.Type >= 0)   // accounts, not charts
-                ids.push_back(row.ID);
-        }
-    } q;
-    QUERY_LIKE like;
-    like.Pattern = text;
-    like.Short1 = short(field == 1 ? 3 : 2);   // the book's fields: 2 the name, 3 the tag
-    like.Long1 = extGetDefaultAccountPlan();
-    if (!q.QueryLike(like))
-        return false;
-    return TakeLikeFound(etAccount, q.ids, id, IDS_ACCOUNT_NOT_FOUND);
+    return PickAccountLike(text, id, field);
 }
 
 bool FindAgentLike(const QString& member, long& id, const QString& text, int field, int likeMode, long root)
@@ -205,22 +186,7 @@ bool FindMiscLike(const QString& member, int field, const QString& text, long& i
     case 2: return FindEntityLike(member, 0, text, id, field, likeMode);
     default: break;
     }
-    if (text.isEmpty()) {
-        id = 0;
-        return true;
-    }
-    QUERY_LIKE like;
-    like.Pattern = text;
-    like.Short1 = short(number);
-    like.Long2 = field;
-    CGArray<SHORT_MISC_INFO> found;
-    if (!SHORT_MISC_INFO::DB_FindLike(like, found))
-        return false;
-    std::vector<long> ids;
-    for (const SHORT_MISC_INFO& row : found)
-        if (row.Type == 1)   // items; groups are not values
-            ids.push_back(row.ID);
-    return TakeLikeFound(etMisc, ids, id, IDS_MISC_NOT_FOUND);
+    return PickMiscLike(text, id, number, field);
 }
 
 int NameOrTagField(const QString& field)

@@ -7,13 +7,21 @@
 #include "base/ui/hcsheet.h"
 #include "platform/ui/tests/modal.h"
 #include "program/items/tests/listprobe.h"
+#include "base/ui/appdata.h"
+#include "data/operations/autonum.h"
+#include "data/reference/accounts.h"
 #include "data/reference/agents.h"
+#include "program/accounts/autonumdialogs.h"
 #include "program/accounts/currency.h"
+#include "program/accounts/reflist.h"
+#include "program/items/elementpick.h"
+#include "program/items/miscattrpages.h"
 #include "program/items/factlist.h"
 #include "program/items/paramlist.h"
 #include "program/shell/objecthooks.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -199,6 +207,112 @@ TEST_F(ValuePages, AnElementIsChosenInTheSelector)
                                  [](const PARAM_INFO& r) { return r.Name.toQString() == QStringLiteral("Поручитель"); });
     ASSERT_NE(it, rows.end());
     EXPECT_EQ(it->Value.vt == VT_I4 ? it->Value.lVal : 0, agent);
+}
+
+// Every reference kind of a value offers its chooser on the dots, and a typed name finds the
+// element: accounts by a fragment of their name, autonumbering rules by theirs, the project's
+// forms through the template area.
+TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
+{
+    const QString tag = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000);
+    long planOut = 0;
+    QString planText;
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("П") + tag, QStringLiteral("План поиска"), GUID_NULL);
+    ASSERT_NE(plan, 0);
+    const long account = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QStringLiteral("Ш") + tag, QStringLiteral("Счет поиска ") + tag,
+                                                          planOut, planText, GUID_NULL);
+    ASSERT_NE(account, 0);
+    FORM_AUTONUM_INFO rule;
+    rule.Name = QStringLiteral("Нумерация ") + tag;
+    ASSERT_TRUE(rule.DB_Save());
+    constexpr long kForm = 4242;
+    struct Hook {
+        CShellObjectFactories::FormItemHooks saved = extShellObjectFactories().formItems;
+        std::function<bool(SELECTOR_PARAMS&, long)> selector = extShellObjectFactories().selectElement;
+        ~Hook()
+        {
+            extShellObjectFactories().formItems = saved;
+            extShellObjectFactories().selectElement = selector;
+        }
+    } hook;
+    extShellObjectFactories().selectElement = [](SELECTOR_PARAMS&, long) { return false; };
+    extShellObjectFactories().formItems = {
+        [&](long& id) { id = kForm; return true; },
+        [&](const QString& text, long& id) { id = text == QStringLiteral("Счет-фактура") ? kForm : 0; return id != 0; },
+    };
+
+    // The dots are offered for every kind that has a chooser.
+    for (long kind : {1L, 2L, 3L, 4L, 5L, 6L, 7L, 15L, 20L, 27L, 28L, 29L, 30L, 46L})
+        EXPECT_TRUE(CanSelectReference(kind)) << kind;
+    EXPECT_FALSE(CanSelectReference(18)) << "enumeration values have their own list";
+
+    struct Case {
+        const char* name;
+        long refKind;
+        QString typed;   // empty: chosen with the dots
+        long id;
+    };
+    const Case cases[] = {
+        {"Счет", 2, QStringLiteral("поиска ") + tag, account},
+        {"Форма набрана", 15, QStringLiteral("Счет-фактура"), kForm},
+        {"Форма выбрана", 15, QString(), kForm},
+        {"Нумерация набрана", 20, rule.Name.toQString(), rule.ID},
+        {"Нумерация выбрана", 20, QString(), rule.ID},
+    };
+    CParamsPP page;
+    page.m_list.m_key = kAgent;
+    for (const Case& c : cases) {
+        DB_PARAM_INFO def;
+        def.Kind = etAgent;
+        def.Type = VT_I4;
+        def.RefKind = c.refKind;
+        def.Name = QString::fromUtf8(c.name) + tag;
+        ASSERT_EQ(DB_ParamAddName(def), AddResultAdded);
+    }
+    runSheet(page, [&](CHCPropertySheet&) {
+        for (const Case& c : cases) {
+            const QString name = QString::fromUtf8(c.name) + tag;
+            ASSERT_TRUE(selectRow(page.m_list, name)) << c.name;
+            onDialog<CPrmLong>([&](CPrmLong& d) {
+                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
+                ASSERT_TRUE(edit->actions().front()->isVisible()) << c.name;
+                if (c.typed.isEmpty()) {
+                    if (c.refKind == 20)
+                        whileModal([&] {
+                            auto* list = dynamic_cast<CAutonumDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+                            ASSERT_TRUE(list);
+                            ASSERT_TRUE(reflist::SelectId(list->list(), c.id));
+                            list->OnOK();
+                        });
+                    d.SendMessage(WM_COMMAND, MAKEWPARAM(11004, EN_DOTS_BUTTON), 0);
+                } else {
+                    edit->setText(c.typed);
+                    edit->setModified(true);
+                    d.TakeReferenceText();
+                }
+                d.OnOK();
+            });
+            page.SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);
+            std::vector<PARAM_INFO> rows;
+            ASSERT_TRUE(DB_ParamsLoad(kAgent, rows));
+            const auto it = std::find_if(rows.begin(), rows.end(), [&](const PARAM_INFO& r) { return r.Name.toQString() == name; });
+            ASSERT_NE(it, rows.end());
+            EXPECT_EQ(it->Value.vt == VT_I4 ? it->Value.lVal : 0, c.id) << c.name;
+        }
+    });
+
+    // A Long attribute of an analytic bound to autonumbering takes its rule from the same list.
+    long value = 0;
+    whileModal([&] {
+        auto* list = dynamic_cast<CAutonumDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(reflist::SelectId(list->list(), rule.ID));
+        list->OnOK();
+    });
+    EXPECT_TRUE(SelectMiscLinkedValue(value, 19));
+    EXPECT_EQ(value, rule.ID);
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('|').toStdString();
+    rule.DB_Delete();
 }
 
 TEST_F(ValuePages, FactKeysAndNewFactNames)
