@@ -1,6 +1,7 @@
 #include "program/items/enumsdialog.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
 #include "data/reference/enums.h"
 #include "platform/ui/modal.h"
@@ -10,6 +11,8 @@
 #include "program/shell/workarea.h"
 
 #include <QAbstractItemDelegate>
+#include <QAction>
+#include <QMenu>
 #include <QTreeWidget>
 
 namespace {
@@ -22,7 +25,10 @@ enum : UINT {
     ID_RENAME = 30111,
     ID_DELETE = 30112,
     ID_PROPERTIES = 33014,
+    IDR_LIST_MENU = 806,
 };
+// The enumerations' pop-up among the program's list menus.
+constexpr int kEnumsSubMenu = 4;
 
 constexpr int kRootImage = 36, kEnumImage = 34, kValueImage = 35;
 constexpr int kTextWidth = 50;
@@ -128,6 +134,8 @@ BOOL CEnumsDialog::OnInitDialog()
             m_root->setExpanded(true);
     });
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { UpdateControls(); });
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(t, &QWidget::customContextMenuRequested, t, [this](const QPoint& at) { ShowContextMenu(at); });
     QObject::connect(t->itemDelegate(), &QAbstractItemDelegate::closeEditor, t,
                      [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                          onEditEnded(hint == QAbstractItemDelegate::RevertModelCache);
@@ -142,15 +150,35 @@ BOOL CEnumsDialog::OnInitDialog()
     return TRUE;
 }
 
-void CEnumsDialog::UpdateControls()
+bool CEnumsDialog::commandEnabled(UINT id) const
 {
     const QTreeWidgetItem* item = tree()->currentItem();
     const bool element = item && item != m_root;
-    if (CWnd* w = GetDlgItem(ID_NEW))
-        w->EnableWindow(item && (item == m_root || (element && flagOf(item) == kEnum)));
-    for (int id : {ID_RENAME, ID_DELETE, ID_PROPERTIES})
-        if (CWnd* w = GetDlgItem(id))
-            w->EnableWindow(element);
+    if (id == ID_NEW)
+        return item && (item == m_root || (element && flagOf(item) == kEnum));
+    return element;
+}
+
+void CEnumsDialog::UpdateControls()
+{
+    for (UINT id : {ID_NEW, ID_RENAME, ID_DELETE, ID_PROPERTIES})
+        if (CWnd* w = GetDlgItem(int(id)))
+            w->EnableWindow(commandEnabled(id));
+}
+
+void CEnumsDialog::ShowContextMenu(const QPoint& at)
+{
+    QTreeWidget* t = tree();
+    if (QTreeWidgetItem* item = t->itemAt(at))
+        t->setCurrentItem(item);
+    const UINT chosen = extTrackPopupMenuUpdated(IDR_LIST_MENU, kEnumsSubMenu, m_hWnd, t->viewport()->mapToGlobal(at), 0,
+                                                 [this](QMenu* menu) {
+                                                     for (QAction* a : menu->actions())
+                                                         if (const UINT id = AfxActionId(a))
+                                                             a->setEnabled(commandEnabled(id));
+                                                 });
+    if (chosen)
+        SendMessage(WM_COMMAND, chosen, 0);
 }
 
 void CEnumsDialog::onExpanded(QTreeWidgetItem* item)

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+class QPoint;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -46,6 +47,9 @@ public:
     void OnProperties();
     // Enables the commands for the current item.
     void UpdateControls();
+    // A right click at the point of the tree's viewport: the item there becomes the current one
+    // and the dialog's commands are offered in a pop-up menu.
+    void ShowContextMenu(const QPoint& at);
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -59,6 +63,8 @@ private:
     using Key = std::pair<long, int>;   // element id, flag
 
     static int flagOf(const QTreeWidgetItem* item);
+    // Whether the command applies to the current item.
+    bool commandEnabled(UINT id) const;
     // A value's enumeration; 0 for an enumeration.
     static long enumOf(const QTreeWidgetItem* item);
     QTreeWidgetItem* addItem(QTreeWidgetItem* parent, long id, int flag, const QString& name, const QString& tag);

@@ -6,6 +6,7 @@
 #include "program/items/tests/dialogprobe.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/reference/agents.h"
@@ -34,9 +35,11 @@
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
 
+#include <QAction>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTreeWidget>
 
 namespace {
@@ -224,8 +227,28 @@ TEST_P(ItemDialogs, EnumerationsAreKeptInTheirTree)
         dlg->OnProperties();
         picture(dlg->GetSafeHwnd(), QStringLiteral("enums"));
 
-        tree->setCurrentItem(emptyItem);
-        dlg->OnDelete();
+        // The tree's pop-up menu: the item under the cursor becomes the current one and the
+        // commands that apply to it are enabled ("-" marks a disabled one).
+        QStringList offered;
+        UINT choose = 0;
+        const auto old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+            offered.clear();
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions())
+                if (const UINT id = AfxActionId(a)) {
+                    offered << QString::number(id) + (a->isEnabled() ? "" : "-");
+                    if (id == choose)
+                        chosen = a;
+                }
+            return chosen;
+        });
+        dlg->ShowContextMenu(tree->visualItemRect(root).center());
+        EXPECT_EQ(offered, (QStringList{"30110", "30111-", "30112-", "33014-"}));
+        tree->setCurrentItem(childNamed(colourItem, QStringLiteral("Синий")));
+        choose = 30112;
+        dlg->ShowContextMenu(tree->visualItemRect(emptyItem).center());
+        AfxSetPopupMenuHook(old);
+        EXPECT_EQ(offered, (QStringList{"30110", "30111", "30112", "33014"}));
         EXPECT_FALSE(childNamed(root, QStringLiteral("Пустое")));
         dlg->EndDialog(IDCANCEL);
     });
