@@ -37,8 +37,10 @@ bool CURRENCY_INFO::DB_Delete(long id)
     return DB_ExecProcId(u"{call bp_crncy_delete} ?", id);
 }
 
-COleCurrency CURRENCY_INFO::DB_GetRate(long currencyId, long rateKindId, COleDateTime& date)
+COleCurrency CURRENCY_INFO::DB_GetRate(long currencyId, long rateKindId, COleDateTime& date, bool* failed)
 {
+    if (failed)
+        *failed = true;
     return DbReported(COleCurrency(), [&] {
         COleCurrency rate;
         CPSession ps;
@@ -54,6 +56,8 @@ COleCurrency CURRENCY_INFO::DB_GetRate(long currencyId, long rateKindId, COleDat
                 DB_ReadVariant(rs, 1, value);
             rate = value;
         }
+        if (failed)
+            *failed = false;
         return rate;
     });
 }

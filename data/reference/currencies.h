@@ -20,8 +20,9 @@ struct CURRENCY_INFO {
     bool DB_Save();
     static bool DB_Delete(long id);
     // The rate that the book gives for the currency, kind and date: a valid 0 when it has none
-    // or after a reported failure; 0 marked invalid when the rate it holds is NULL.
-    static COleCurrency DB_GetRate(long currencyId, long rateKindId, COleDateTime& date);
+    // or after a reported failure (then `failed`, when given, is set); 0 marked invalid when the
+    // rate it holds is NULL.
+    static COleCurrency DB_GetRate(long currencyId, long rateKindId, COleDateTime& date, bool* failed = nullptr);
     static bool DB_SetRate(long currencyId, long rateKindId, COleDateTime& date, COleCurrency& rate);
 };
 

@@ -19,6 +19,7 @@
 #include "program/items/units.h"
 #include "program/operations/bindingrow.h"
 #include "program/operations/bindingsupport.h"
+#include "program/operations/operation.h"
 #include "program/operations/transaction.h"
 #include "program/operations/transparts.h"
 #include "program/shell/automationerrors.h"
@@ -449,6 +450,13 @@ private:
         CCurrencyImpl* cur = m_part->m_curId > kBaseCurrency ? currency() : nullptr;
         return cur ? cur->m_shortName : QString();
     }
+    // The date of the part's document; today for a part no document holds.
+    COleDateTime rateDate() const
+    {
+        CTransaction* row = m_part->Row();
+        COperation* op = row ? row->Operation() : nullptr;
+        return op && op->m_date.GetStatus() == COleDateTime::valid ? op->m_date : COleDateTime::GetCurrentTime();
+    }
     // Modes: 0 by short name, 1 by short name without the base currency, 2 by code, 3 by short
     // name with the rate of `rateKind`.
     void putByValue(const VARIANT& written, int mode, long rateKind)
@@ -467,8 +475,13 @@ private:
                 m_part->SetCurrency(id);
                 return;
             }
-            COleDateTime now = COleDateTime::GetCurrentTime();
-            const COleCurrency rate = CURRENCY_INFO::DB_GetRate(id, rateKind, now);
+            // The rate in force on the document's date; a read that failed was shown to the
+            // user and changes nothing, rather than giving the part a rate of 0.
+            COleDateTime date = rateDate();
+            bool failed = false;
+            const COleCurrency rate = CURRENCY_INFO::DB_GetRate(id, rateKind, date, &failed);
+            if (failed)
+                return;
             m_part->SetCurrency(id);
             m_part->SetRateKind(rateKind);
             m_part->SetRateValue(rate);

@@ -5,6 +5,7 @@
 #include "program/shell/tests/shellfixture.h"
 #include "program/shell/tests/scriptprobe.h"
 
+#include "database/connection.h"
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/journal/taxes.h"
@@ -12,6 +13,7 @@
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
 #include "data/reference/banks.h"
+#include "data/reference/currencies.h"
 #include "data/reference/misc.h"
 #include "data/reference/units.h"
 #include "data/session/sysparams.h"
@@ -316,6 +318,36 @@ TEST_F(Bindings, MiscAnalyticsAndCurrenciesAreCopiedBetweenTransactions)
                        .arg(m_analytic)
                        .arg(m_contracts[1])),
               "True|90");
+}
+
+// A currency named with its rate takes the rate in force on the document's date, not today's;
+// when the rate cannot be read the user is told and the part keeps what it had.
+TEST_F(Bindings, ACurrencyNamedWithItsRateTakesTheRateOfTheDocumentsDate)
+{
+    RATES_NAME_INFO kind;
+    kind.Name = QStringLiteral("Курс банка");
+    ASSERT_TRUE(kind.DB_Save());
+    const long usd = 2;
+    COleDateTime january(2024, 1, 10, 0, 0, 0), today = COleDateTime::GetCurrentTime();
+    COleCurrency then = COleCurrency::FromDouble(90), now = COleCurrency::FromDouble(100);
+    ASSERT_TRUE(CURRENCY_INFO::DB_SetRate(usd, kind.ID, january, then));
+    ASSERT_TRUE(CURRENCY_INFO::DB_SetRate(usd, kind.ID, today, now));
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.Date = DateSerial(2024, 1, 20) : "
+                                 "Set c = op.Trans(1).TransCurs(1) : c.CurBind.NameRate(%1) = \"USD\"")
+                      .arg(kind.ID)),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("c.CurID & \"|\" & c.Rate & \"|\" & c.RateKindID")), QStringLiteral("%1|90|%2").arg(usd).arg(kind.ID).toStdString());
+    EXPECT_EQ(messages(), QString());
+
+    // The rates cannot be read: said once, and neither the currency nor the rate changes.
+    zdb::ConnectionSettings settings;
+    settings.file = TestFolder() + QStringLiteral("/demo/demo.zdb");
+    const auto other = zdb::Connection::open(settings);
+    other->execDirect(QStringLiteral("ALTER TABLE rates RENAME TO rates_away"));
+    ASSERT_EQ(run(QStringLiteral("c.CurBind.NameRate(%1) = \"EUR\"").arg(kind.ID)), "");
+    other->execDirect(QStringLiteral("ALTER TABLE rates_away RENAME TO rates"));
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(messages());
+    EXPECT_EQ(eval(QStringLiteral("c.CurID & \"|\" & c.Rate")), QStringLiteral("%1|90").arg(usd).toStdString());
 }
 
 } // namespace
