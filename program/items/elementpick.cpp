@@ -113,7 +113,7 @@ bool PickElementLike(long kind, const QString& text, long& id)
     return AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) == IDOK && PickElement(kind, id, false);
 }
 
-bool PickTreeElementLike(long kind, const QString& text, long& id, int field, int likeMode, long root)
+bool PickTreeElementLike(long kind, const QString& text, long& id, int field, int likeMode, long root, bool sayNone)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -145,7 +145,7 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field, in
     }
     if (!ok)
         return false;   // the data layer has reported it
-    return TakeLikeFound(kind, ids, id, notFound);
+    return TakeLikeFound(kind, ids, id, sayNone ? notFound : 0);
 }
 
 QString ElementNameOf(long kind, long id)

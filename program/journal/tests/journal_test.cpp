@@ -298,6 +298,25 @@ TEST_F(Journal, InPlaceEditSavesTheCopyAndUpdatesTheCacheAndRow)
     EXPECT_EQ(stored->m_lists[0]->m_rows[0]->m_accCr, accountId("60"));
 }
 
+// The header's name cell also looks templates up: its hint says so, and a name that is no
+// template's is taken as it stands, without a box that stops the typing.
+TEST_F(Journal, HeaderNameHintsTheTemplateLookUpAndTakesAPlainNameSilently)
+{
+    save(QStringLiteral("Имя"), 11, {{"62", "90", 100}});
+    fillAll();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAgent, 0));
+    EXPECT_EQ(m_journal->Editor()->placeholderText(), QStringLiteral("Название операции или имя шаблона"));
+    type(QStringLiteral("Оплата аренды за март"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(m_journal->WorkingCopy()->m_name, QStringLiteral("Оплата аренды за март"));
+    EXPECT_EQ(m_journal->WorkingCopy()->m_templateId, 0);
+    // Other cells carry no hint.
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColEntity, 0));
+    EXPECT_TRUE(m_journal->Editor()->placeholderText().isEmpty());
+    m_journal->CancelEdit();
+}
+
 TEST_F(Journal, RefusedEditsSayWhyAndChangeNothing)
 {
     const long id = save(QStringLiteral("Отказ"), 15, {{"62", "90", 100}});
