@@ -113,7 +113,11 @@ enum : unsigned {
     IDS_REP_CMD_COPY = 46805,
     IDS_REP_CMD_REFRESH = 46806,
     IDS_REP_CMD_SAVE_TITLE = 46807,
-    IDS_REP_LAST = 46807,
+    IDS_REP_CMD_PERIOD = 46808,
+    IDS_REP_FILTER_ODS = 46809,
+    IDS_REP_FILTER_CSV = 46810,
+    IDS_REP_TITLE_WIZARD2 = 46811,
+    IDS_REP_LAST = 46811,
 };
 
 // The report object, saved report files and the intranet's report pages.
