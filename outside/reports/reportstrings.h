@@ -137,6 +137,7 @@ enum : unsigned {
     IDS_REP_NEEDS_ACCOUNT = 46273,   // %1: the report's title, %2: the parameter
     IDS_REP_PERIOD_TOO_LONG = 46274, // %1: the most years, %2, %3: the first and last days
     IDS_REP_PAGE_CUT = 46275,        // %1: the rows shown, %2: the rows of the report
+    IDS_REP_UNKNOWN_ACCOUNT = 46276, // %1: the code given, %2: the parameter
 };
 
 // The string of the language library; the id in brackets when it is missing, so that a gap in
