@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace {
 
@@ -32,6 +33,11 @@ void printOn(const ReportDocument& doc, QPagedPaintDevice& device)
 {
     QTextDocument text;
     text.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    // Lines break between words only: a caption such as "Обороты, Дт" is never cut inside a word,
+    // its column widens instead.
+    QTextOption option = text.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    text.setDefaultTextOption(option);
     text.setHtml(reportToHtml(doc));
     // QTextDocument::print pages the document on the device's page and numbers the pages.
     text.print(&device);
