@@ -22,6 +22,8 @@ ReportWindow::ReportWindow(ReportRequest request, ReportDocument document, QWidg
     setObjectName(QStringLiteral("ReportWindow"));
     view_ = new QTextBrowser(this);
     view_->setOpenLinks(false);
+    // As on paper: lines break between words, never inside a date or a caption.
+    view_->setWordWrapMode(QTextOption::WordWrap);
     setCentralWidget(view_);
 
     QToolBar* bar = addToolBar(repText(IDS_REP_CMD_TOOLBAR));
