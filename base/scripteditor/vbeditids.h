@@ -44,6 +44,7 @@ enum : UINT {
     ID_EDIT_UNDO = 57643,
     ID_VBEDIT_POSITION = 52203,
 
+    IDS_VBEDIT_POSITION = 52203,           // the position pane: %1 line, %2 column
     IDS_VBEDIT_GENERAL_ERROR = 45002,      // "Общая ошибка VBScript."
     IDS_VBEDIT_COMPILED = 45003,           // "Невозможно просмотреть скомпилированный файл"
     IDS_VBEDIT_REVERT = 45100,             // "Программа была изменена. \nВернуться к ..."

@@ -3,6 +3,8 @@
 #include "base/scripteditor/stringdialog.h"
 #include "base/scripteditor/vbhighlighter.h"
 #include "base/scripteditor/vbsyntax.h"
+#include "base/scripteditor/vbeditids.h"
+#include "platform/ui/resources.h"
 
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -189,8 +191,11 @@ QString CVBEditView::PositionText() const
 {
     const QTextCursor cursor = textCursor();
     const QTextBlock block = document()->findBlock(cursor.selectionStart());
-    return QStringLiteral("Ln %1, Col %2")
-        .arg(block.blockNumber() + 1)
+    // The pane speaks the interface language; without a language library, the classic text.
+    QString format = CResources::LoadString(IDS_VBEDIT_POSITION);
+    if (format.isEmpty())
+        format = QStringLiteral("Ln %1, Col %2");
+    return format.arg(block.blockNumber() + 1)
         .arg(cursor.selectionStart() - block.position() + 1);
 }
 

@@ -41,7 +41,8 @@ public:
     void ChangeCase(bool upper);
     // Replaces the selection with a procedure skeleton ("Sub" or "Function").
     void InsertProcedure(const QString& keyword);
-    // "Ln %1, Col %2" for the selection start (from 1).
+    // The line and column of the selection start (from 1), in the interface language
+    // ("Стр 1, кол 1"); "Ln %1, Col %2" without a language library.
     QString PositionText() const;
     // The module of an "'#include" directive on the caret's line; empty when none.
     QString IncludeNameAtCaret() const;

@@ -141,7 +141,10 @@ void CVBEditViewWnd::OnRun()
     CVBEditView* edit = Edit();
     if (!doc || !edit)
         return;
-    if (doc->IsTextModified() && (extGetAppData()->m_dwOptions & kSaveBeforeRunOption))
+    // A new module that has no file yet runs as it stands ("Без имени"): saving it first would
+    // stop the run at a file dialog.
+    const bool hasHome = doc->IsOwnerText() || !doc->GetPathName().isEmpty();
+    if (hasHome && doc->IsTextModified() && (extGetAppData()->m_dwOptions & kSaveBeforeRunOption))
         if (CFrameWnd* frame = GetParentFrame())
             frame->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
     const QString context = doc->ContextName();

@@ -11,6 +11,7 @@
 #include "data/reports/repwizard.h"
 #include "data/values/prices.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -374,9 +375,21 @@ bool buildWizard(BuildContext& c)
     c.doc.addColumn(repText(IDS_REP_COL_CREDIT), ColumnKind::Text, 8);
     c.doc.addColumn(repText(IDS_REP_COL_AGENT), ColumnKind::Text, 20);
     c.doc.addColumn(repText(IDS_REP_COL_SUM), ColumnKind::Money, 14);
-    c.doc.addColumn(repText(IDS_REP_COL_QUANTITY), ColumnKind::Quantity, 10);
+    // Quantities only when some transaction has one, and then only where there is one.
+    const bool quantities = std::any_of(q.items.begin(), q.items.end(), [](const NREPWIZ_ITEM& item) { return amountOf(item.Sum3) != 0; });
+    if (quantities)
+        c.doc.addColumn(repText(IDS_REP_COL_QUANTITY), ColumnKind::Quantity, 10);
     if (r.currency)
         c.doc.addColumn(repText(IDS_REP_COL_CUR_SUM), ColumnKind::Money, 14);
+    const auto quantityCell = [](qint64 value) { return value ? QVariant(double(value) / 10000.0) : QVariant(); };
+    // The cells after the sum: the quantity where the report has the column, the amount in the
+    // currency (dropped with the currency column).
+    const auto tail = [&](std::vector<QVariant> cells, qint64 qty, qint64 amount) {
+        if (quantities)
+            cells.push_back(quantityCell(qty));
+        cells.push_back(moneyCell(amount));
+        return cells;
+    };
 
     // Groups ordered by a key that sorts as the user reads them (days by date).
     std::map<std::pair<QString, QString>, std::vector<const NREPWIZ_ITEM*>> groups;
@@ -414,20 +427,16 @@ bool buildWizard(BuildContext& c)
             gQuantity += amountOf(item->Sum3);
             gAmount += amountOf(item->Sum2);
             c.doc.addRow(RowKind::Detail, 1,
-                         {dateOf(item->Date), documentText(item->Text1, item->Text2), c.names.accountCode(item->Account1),
-                          c.names.accountCode(item->Account2), item->Text3, moneyCell(amountOf(item->Sum1)),
-                          amountOf(item->Sum3) ? QVariant(double(amountOf(item->Sum3)) / 10000.0) : QVariant(),
-                          moneyCell(amountOf(item->Sum2))});
+                         tail({dateOf(item->Date), documentText(item->Text1, item->Text2), c.names.accountCode(item->Account1),
+                               c.names.accountCode(item->Account2), item->Text3, moneyCell(amountOf(item->Sum1))},
+                              amountOf(item->Sum3), amountOf(item->Sum2)));
         }
         c.doc.addRow(RowKind::Subtotal, 0,
-                     {QVariant(), repText(IDS_REP_ROW_TOTAL_OF).arg(key.second), {}, {}, {}, moneyCell(gSum),
-                      QVariant(double(gQuantity) / 10000.0), moneyCell(gAmount)});
+                     tail({QVariant(), repText(IDS_REP_ROW_TOTAL_OF).arg(key.second), {}, {}, {}, moneyCell(gSum)}, gQuantity, gAmount));
         sum += gSum;
         quantity += gQuantity;
         amount += gAmount;
     }
-    c.doc.addRow(RowKind::Total, 0,
-                 {QVariant(), repText(IDS_REP_ROW_TOTAL), {}, {}, {}, moneyCell(sum), QVariant(double(quantity) / 10000.0),
-                  moneyCell(amount)});
+    c.doc.addRow(RowKind::Total, 0, tail({QVariant(), repText(IDS_REP_ROW_TOTAL), {}, {}, {}, moneyCell(sum)}, quantity, amount));
     return true;
 }

@@ -31,7 +31,7 @@ const KindInfo kKinds[] = {
     {ReportKind::PriceList, IDS_REP_TITLE_PRICES, buildPriceList, false, false},
     {ReportKind::Cross, IDS_REP_TITLE_CROSS, buildCross, true, true},
     {ReportKind::Wizard, IDS_REP_TITLE_WIZARD, buildWizard, false, true},
-    {ReportKind::Wizard2, IDS_REP_TITLE_WIZARD, buildWizard, false, true},
+    {ReportKind::Wizard2, IDS_REP_TITLE_WIZARD2, buildWizard, false, true},
     {ReportKind::Common, IDS_REP_TITLE_CARD, buildCommon, true, true},
     {ReportKind::Tax, IDS_REP_TITLE_TAX, buildTax, false, false},
 };

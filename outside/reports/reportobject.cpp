@@ -17,24 +17,6 @@ namespace {
 constexpr GUID IID_IZemReport{0x7c2b5e10, 0x3d4a, 0x4e8b, {0x9a, 0x61, 0x52, 0xe0, 0xc4, 0xb7, 0xd2, 0x01}};
 constexpr WORD kReportError = 10000;
 
-// The tab-separated table as CSV: ';' between fields (the separator spreadsheets of a locale
-// with a decimal comma expect), a field holding ';', a quote or a line break quoted.
-QString csvOf(const QString& tabbed)
-{
-    QString out;
-    for (const QStringView line : QStringView(tabbed).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QStringList fields;
-        for (const QStringView field : line.split(QLatin1Char('\t'))) {
-            QString f = field.toString();
-            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\r')))
-                f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-            fields << f;
-        }
-        out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    }
-    return out;
-}
-
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -140,10 +122,7 @@ bool CReportObject::SaveTo(const QString& path)
         return saveReportPdf(m_document, path, &m_error);
     if (ext == QLatin1String("html") || ext == QLatin1String("htm"))
         return saveReportHtml(m_document, path, &m_error);
-    // CSV with a byte-order mark, or spreadsheets take it for the ANSI code page.
-    const QByteArray bytes = ext == QLatin1String("csv")
-                                 ? QByteArray("\xEF\xBB\xBF") + csvOf(reportToText(m_document)).toUtf8()
-                                 : reportToText(m_document).toUtf8();
+    const QByteArray bytes = ext == QLatin1String("csv") ? reportToCsv(m_document) : reportToText(m_document).toUtf8();
     if (writeBytes(path, bytes))
         return true;
     m_error = repText(IDS_REP_CANNOT_WRITE).arg(path);

@@ -2,6 +2,8 @@
 
 #include "outside/reports/reporthtml.h"
 
+#include "base/foundation/flatods.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace {
 
@@ -30,9 +33,26 @@ void printOn(const ReportDocument& doc, QPagedPaintDevice& device)
 {
     QTextDocument text;
     text.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    // Lines break between words only: a caption such as "Обороты, Дт" is never cut inside a word,
+    // its column widens instead.
+    QTextOption option = text.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    text.setDefaultTextOption(option);
     text.setHtml(reportToHtml(doc));
     // QTextDocument::print pages the document on the device's page and numbers the pages.
     text.print(&device);
+}
+
+// Written beside the target and renamed over it, so that a failed write leaves no half file.
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -100,13 +120,59 @@ bool saveReportPdf(const ReportDocument& doc, const QString& path, QString* erro
 
 bool saveReportHtml(const ReportDocument& doc, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reportToHtml(doc).toUtf8()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    return writeWhole(path, reportToHtml(doc).toUtf8(), error);
+}
+
+QByteArray reportToCsv(const ReportDocument& doc)
+{
+    // The tab-separated table, a field holding ';', a quote or a line break quoted.
+    QString out;
+    const QString tabbed = reportToText(doc);
+    for (const QStringView line : QStringView(tabbed).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList fields;
+        for (const QStringView field : line.split(QLatin1Char('\t'))) {
+            QString f = field.toString();
+            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\r')))
+                f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+            fields << f;
+        }
+        out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
-    return true;
+    // The byte-order mark, or spreadsheet programs take the file for the ANSI code page.
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+QByteArray reportToOds(const ReportDocument& doc)
+{
+    CFlatOdsWriter ods(doc.title, int(doc.columns.size()));
+    ods.BeginRow();
+    for (const ReportColumn& col : doc.columns)
+        ods.Text(col.caption);
+    ods.EndRow();
+    for (const ReportRow& row : doc.rows) {
+        ods.BeginRow();
+        for (const QVariant& cell : row.cells) {
+            switch (cell.typeId()) {
+            case QMetaType::LongLong: ods.Money(double(cell.toLongLong()) / 10000.0); break;
+            case QMetaType::Double: ods.Number(cell.toDouble()); break;
+            case QMetaType::QDate: ods.Date(cell.toDate().startOfDay()); break;
+            case QMetaType::QString: ods.Text(cell.toString()); break;
+            default: ods.Empty(); break;
+            }
+        }
+        ods.EndRow();
+    }
+    return ods.Finish();
+}
+
+bool saveReportCsv(const ReportDocument& doc, const QString& path, QString* error)
+{
+    return writeWhole(path, reportToCsv(doc), error);
+}
+
+bool saveReportOds(const ReportDocument& doc, const QString& path, QString* error)
+{
+    return writeWhole(path, reportToOds(doc), error);
 }
 
 QMimeData* reportMimeData(const ReportDocument& doc)

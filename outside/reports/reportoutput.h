@@ -26,6 +26,13 @@ void previewReport(const ReportDocument& doc, QWidget* parent);
 // Writes the file; on failure false with the reason in `error`.
 bool saveReportPdf(const ReportDocument& doc, const QString& path, QString* error = nullptr);
 bool saveReportHtml(const ReportDocument& doc, const QString& path, QString* error = nullptr);
+// The table for a spreadsheet program: a CSV file (UTF-8, ";" between fields, since the decimal
+// separator is a comma; figures without group separators), or a flat OpenDocument spreadsheet with
+// typed cells (money, quantities, dates), the caption row first in both.
+QByteArray reportToCsv(const ReportDocument& doc);
+QByteArray reportToOds(const ReportDocument& doc);
+bool saveReportCsv(const ReportDocument& doc, const QString& path, QString* error = nullptr);
+bool saveReportOds(const ReportDocument& doc, const QString& path, QString* error = nullptr);
 
 // The table as text/plain (tab-separated) and text/html; the caller owns the object.
 QMimeData* reportMimeData(const ReportDocument& doc);

@@ -4,6 +4,8 @@
 #include "outside/reports/reporthtml.h"
 #include "outside/reports/reportobject.h"
 #include "outside/reports/reportstrings.h"
+#include "data/reference/accounts.h"
+#include "data/session/sysparams.h"
 #include "platform/core/ansi.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/wnd.h"
@@ -43,6 +45,47 @@ QDate dayOf(const COleDateTime& date)
     return date.GetStatus() == COleDateTime::valid ? QDate(date.GetYear(), date.GetMonth(), date.GetDay()) : QDate();
 }
 
+// The account a page names by its code, as a user types it ("acc=51"): the code in the chart the
+// page names (chart=), else in the book's default chart. 0 when no account bears it, -1 when the
+// book could not be read (the data layer has said why).
+long accountByCode(const QString& code, long chart)
+{
+    struct Codes : DBC_ACCOUNT_QUERY {
+        QString code;
+        long found = 0;
+        void OnRow(SHORT_ACCOUNT_INFO& row) override
+        {
+            if (!found && row.Code.toQString() == code)
+                found = row.ID;
+        }
+    } codes;
+    codes.code = code.trimmed();
+    if (!chart)
+        if (const CDBSysParams* sys = extGetSysParams())
+            chart = sys->DefaultPlan;
+    return codes.QueryHash(chart) ? codes.found : -1;
+}
+
+// The page's parameters with the accounts (acc=, corr=) turned from codes into ids; false with
+// `error` set when a code names no account.
+bool accountsByCode(ReportParams& params, QString& error)
+{
+    const auto chart = params.find(QStringLiteral("chart"));
+    const long chartId = chart == params.end() ? 0 : chart->second.trimmed().toLong();
+    for (const char* name : {"acc", "corr"}) {
+        const auto it = params.find(QLatin1String(name));
+        if (it == params.end() || it->second.trimmed().isEmpty())
+            continue;
+        const long id = accountByCode(it->second, chartId);
+        if (id <= 0) {
+            error = repText(IDS_REP_UNKNOWN_ACCOUNT).arg(it->second.trimmed(), QLatin1String(name));
+            return false;
+        }
+        it->second = QString::number(id);
+    }
+    return true;
+}
+
 const QString kStyle = QStringLiteral(
     "<STYLE>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
     "td,th{border:1px solid #999;padding:2px 6px}.error{color:#a00}form label{margin-right:1em}</STYLE>");
@@ -77,7 +120,7 @@ int indexPage(QString& body)
                             "<LABEL>%2 <SELECT NAME=\"rep\">%3</SELECT></LABEL>"
                             "<LABEL>%4 <INPUT TYPE=\"date\" NAME=\"from\" VALUE=\"%5\"></LABEL>"
                             "<LABEL>%6 <INPUT TYPE=\"date\" NAME=\"to\" VALUE=\"%7\"></LABEL>"
-                            "<LABEL>%8 <INPUT TYPE=\"number\" NAME=\"acc\" MIN=\"0\"></LABEL>"
+                            "<LABEL>%8 <INPUT TYPE=\"text\" NAME=\"acc\" SIZE=\"8\"></LABEL>"
                             "<BUTTON TYPE=\"submit\">%9</BUTTON></FORM>")
                  .arg(kPage, esc(label(0)), options, esc(label(1)), from, esc(label(2)), to, esc(label(3)), esc(label(4)))
            + QStringLiteral("<UL>") + links + QStringLiteral("</UL></BODY>");
@@ -110,7 +153,8 @@ int buildPage(const ReportParams& params, QString& body)
     request.from = dayOf(period.GetStartOf());
     request.to = dayOf(period.GetEndOf());
     QString error;
-    if (!readReportParams(params, request, error))
+    ReportParams byId = params;
+    if (!accountsByCode(byId, error) || !readReportParams(byId, request, error))
         return errorPage(400, error, body);
     if (request.from.isValid() && request.to.isValid() && request.from.addYears(kMaxPeriodYears) <= request.to)
         return errorPage(400,

@@ -113,7 +113,11 @@ enum : unsigned {
     IDS_REP_CMD_COPY = 46805,
     IDS_REP_CMD_REFRESH = 46806,
     IDS_REP_CMD_SAVE_TITLE = 46807,
-    IDS_REP_LAST = 46807,
+    IDS_REP_CMD_PERIOD = 46808,
+    IDS_REP_FILTER_ODS = 46809,
+    IDS_REP_FILTER_CSV = 46810,
+    IDS_REP_TITLE_WIZARD2 = 46811,
+    IDS_REP_LAST = 46811,
 };
 
 // The report object, saved report files and the intranet's report pages.
@@ -133,6 +137,7 @@ enum : unsigned {
     IDS_REP_NEEDS_ACCOUNT = 46273,   // %1: the report's title, %2: the parameter
     IDS_REP_PERIOD_TOO_LONG = 46274, // %1: the most years, %2, %3: the first and last days
     IDS_REP_PAGE_CUT = 46275,        // %1: the rows shown, %2: the rows of the report
+    IDS_REP_UNKNOWN_ACCOUNT = 46276, // %1: the code given, %2: the parameter
 };
 
 // The string of the language library; the id in brackets when it is missing, so that a gap in

@@ -4,6 +4,7 @@
 #include "base/ui/filefolder.h"
 #include "outside/reports/reporthtml.h"
 #include "outside/reports/reportoutput.h"
+#include "outside/cmlib/period.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -21,6 +22,8 @@ ReportWindow::ReportWindow(ReportRequest request, ReportDocument document, QWidg
     setObjectName(QStringLiteral("ReportWindow"));
     view_ = new QTextBrowser(this);
     view_->setOpenLinks(false);
+    // As on paper: lines break between words, never inside a date or a caption.
+    view_->setWordWrapMode(QTextOption::WordWrap);
     setCentralWidget(view_);
 
     QToolBar* bar = addToolBar(repText(IDS_REP_CMD_TOOLBAR));
@@ -38,6 +41,13 @@ ReportWindow::ReportWindow(ReportRequest request, ReportDocument document, QWidg
     add("document-save-as", repText(IDS_REP_CMD_SAVE), QKeySequence::SaveAs, &ReportWindow::saveAsAsked);
     add("edit-copy", repText(IDS_REP_CMD_COPY), QKeySequence::Copy, &ReportWindow::copy);
     add("view-refresh", repText(IDS_REP_CMD_REFRESH), QKeySequence::Refresh, &ReportWindow::refresh);
+    // Only reports of a period can be built for another one.
+    if (request_.from.isValid() && request_.to.isValid())
+        add("x-office-calendar", repText(IDS_REP_CMD_PERIOD), QKeySequence(), &ReportWindow::choosePeriod);
+    auto* close = new QAction(this);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 
     showDocument();
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1280, 800);
@@ -69,6 +79,10 @@ bool ReportWindow::saveAs(const QString& path)
         ok = saveReportPdf(doc_, path, &error);
     else if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
         ok = saveReportHtml(doc_, path, &error);
+    else if (suffix == QLatin1String("csv"))
+        ok = saveReportCsv(doc_, path, &error);
+    else if (suffix == QLatin1String("fods"))
+        ok = saveReportOds(doc_, path, &error);
     else
         error = repText(IDS_REP_ERR_SAVE_TYPE);
     if (!ok)
@@ -78,22 +92,55 @@ bool ReportWindow::saveAs(const QString& path)
 
 void ReportWindow::saveAsAsked()
 {
+    // Each filter with the suffix a name typed without one gets.
+    const std::pair<QString, const char*> kinds[] = {
+        {QStringLiteral("PDF (*.pdf)"), ".pdf"},
+        {QStringLiteral("HTML (*.html *.htm)"), ".html"},
+        {repText(IDS_REP_FILTER_ODS) + QStringLiteral(" (*.fods)"), ".fods"},
+        {repText(IDS_REP_FILTER_CSV) + QStringLiteral(" (*.csv)"), ".csv"},
+    };
+    QStringList filters;
+    for (const auto& kind : kinds)
+        filters << kind.first;
     QString selected;
     const QString path = QFileDialog::getSaveFileName(this, repText(IDS_REP_CMD_SAVE_TITLE),
                                                       extFileDialogStartPath(doc_.title + QStringLiteral(".pdf")),
-                                                      QStringLiteral("PDF (*.pdf);;HTML (*.html *.htm)"), &selected);
+                                                      filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty())
         return;
     extRememberFileDialogFolder(path);
     QString target = path;
     if (QFileInfo(target).suffix().isEmpty())
-        target += selected.startsWith(QLatin1String("HTML")) ? QStringLiteral(".html") : QStringLiteral(".pdf");
+        for (const auto& kind : kinds)
+            if (kind.first == selected)
+                target += QLatin1String(kind.second);
     saveAs(target);
 }
 
 void ReportWindow::copy()
 {
     copyReport(doc_);
+}
+
+bool ReportWindow::choosePeriod()
+{
+    CPeriod period;
+    period.SetRange(COleDateTime(request_.from.year(), request_.from.month(), request_.from.day(), 0, 0, 0),
+                    COleDateTime(request_.to.year(), request_.to.month(), request_.to.day(), 0, 0, 0));
+    if (!period.Browse(this))
+        return false;
+    return setPeriod(period.GetStartOf().ToQDateTime().date(), period.GetEndOf().ToQDateTime().date());
+}
+
+bool ReportWindow::setPeriod(const QDate& from, const QDate& to)
+{
+    const ReportRequest before = request_;
+    request_.from = from;
+    request_.to = to;
+    if (refresh())
+        return true;
+    request_ = before;
+    return false;
 }
 
 bool ReportWindow::refresh()

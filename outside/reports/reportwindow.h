@@ -1,6 +1,7 @@
 #pragma once
-// The window that shows a built report, with its commands: print, preview, save as PDF or HTML,
-// copy, and refresh (the report built again from the same request, as the book stands now).
+// The window that shows a built report, with its commands: print, preview, save as PDF, HTML, CSV
+// or a spreadsheet, copy, refresh (the report built again from the same request, as the book
+// stands now) and the period; Escape closes it.
 
 #include "outside/reports/reportbuilder.h"
 
@@ -19,9 +20,13 @@ public:
     // The commands, callable by the automation object as well as from the tool bar.
     void print();
     void preview();
-    bool saveAs(const QString& path); // by the file's suffix: .pdf or .htm/.html
+    bool saveAs(const QString& path); // by the file's suffix: .pdf, .htm/.html, .csv or .fods
     void copy();
     bool refresh();
+    // The period dialog, opened on the report's own period; a confirmed period builds the report
+    // again for it (the old one stays when that fails).
+    bool choosePeriod();
+    bool setPeriod(const QDate& from, const QDate& to);
 
 private:
     void saveAsAsked();

@@ -44,8 +44,9 @@ constexpr StdRow kBinderRows[] = {{IDS_STD_REPORT_DOCLIST, 10}};
 constexpr StdRow kChartRows[] = {{IDS_STD_REPORT_BALANCE, 0, 1}, {IDS_STD_REPORT_CHESS, 1, 2}};
 // The register of documents is left out for an account: the report library lists the documents
 // of a folder or a template only, and would list every document under an account's name.
-constexpr StdRow kAccountRows[] = {{IDS_STD_REPORT_ANALYSIS, 2}, {IDS_STD_REPORT_TURNOVER, 11},
-                                   {IDS_STD_REPORT_SUBLIST, 3}, {IDS_STD_REPORT_LEDGER, 4}};
+// Every report of the library that is built for one account is offered, its card among them.
+constexpr StdRow kAccountRows[] = {{IDS_STD_REPORT_CARD, 108},    {IDS_STD_REPORT_ANALYSIS, 2}, {IDS_STD_REPORT_TURNOVER, 11},
+                                   {IDS_STD_REPORT_SUBLIST, 3},   {IDS_STD_REPORT_CROSS, 105},  {IDS_STD_REPORT_LEDGER, 4}};
 constexpr StdRow kBankRow{IDS_STD_REPORT_BANK, 8};
 constexpr StdRow kCashRow{IDS_STD_REPORT_CASH, 9};
 

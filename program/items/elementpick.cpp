@@ -117,7 +117,7 @@ bool PickElementLike(long kind, const QString& text, long& id)
     return AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) == IDOK && PickElement(kind, id, false);
 }
 
-bool PickTreeElementLike(long kind, const QString& text, long& id, int field, int likeMode, long root)
+bool PickTreeElementLike(long kind, const QString& text, long& id, int field, int likeMode, long root, bool sayNone)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
@@ -149,7 +149,7 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field, in
     }
     if (!ok)
         return false;   // the data layer has reported it
-    return TakeLikeFound(kind, ids, id, notFound);
+    return TakeLikeFound(kind, ids, id, sayNone ? notFound : 0);
 }
 
 bool PickAccountLike(const QString& text, long& id, int field)

@@ -13,6 +13,7 @@
 #include "program/operations/transparts.h"
 #include "program/shell/node.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace {
@@ -101,6 +102,32 @@ std::array<int, CJournalColumns::kCount> CJournalColumns::Defaults(const QFont& 
     return widths;
 }
 
+bool& CJournalColumns::Chosen()
+{
+    static bool chosen = false;
+    return chosen;
+}
+
+std::array<int, CJournalColumns::kCount> CJournalColumns::Fit(const QFont& font, int width)
+{
+    std::array<int, kCount> widths = Defaults(font);
+    const QFontMetrics metrics(font);
+    const int pad = 8;
+    widths[kJrnColDate] = std::max(widths[kJrnColDate], metrics.horizontalAdvance(extFormatDateTime(COleDateTime(2026, 12, 28, 0, 0, 0))) + pad);
+    widths[kJrnColSum] = std::max(widths[kJrnColSum], metrics.horizontalAdvance(extFormatSum(COleCurrency(99999999, 9900), false)) + pad);
+    int used = 0;
+    for (int c : {kJrnColMark, kJrnColLabel, kJrnColDate, kJrnColSum})
+        used += widths[size_t(c)];
+    // The document column carries the account codes and names, the name column the counterparties:
+    // they share what is left with the memo, 2 : 3 : 3.
+    const int rest = width - used;
+    const int part = rest / 8;
+    widths[kJrnColAccount] = std::max(widths[kJrnColAccount], 2 * part);
+    widths[kJrnColAgent] = std::max(widths[kJrnColAgent], 3 * part);
+    widths[kJrnColEntity] = std::max(widths[kJrnColEntity], rest - widths[kJrnColAccount] - widths[kJrnColAgent]);
+    return widths;
+}
+
 void CJournalColumns::Load(const QFont& font)
 {
     const QString text = GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
@@ -112,10 +139,13 @@ void CJournalColumns::Load(const QFont& font)
         whole = whole && read[size_t(i)] > 0;
     }
     Widths() = whole ? read : Defaults(font);
+    Chosen() = whole;
 }
 
 void CJournalColumns::Save()
 {
+    if (!Chosen())
+        return;
     QString text;
     for (int w : Widths())
         text += QStringLiteral("%1,").arg(w);

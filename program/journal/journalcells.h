@@ -28,15 +28,25 @@ public:
     static constexpr int kCount = 7;
     static constexpr std::array<int, kCount> kDefaults = {18, 18, 73, 60, 70, 120, 120};
     static std::array<int, kCount>& Widths();
+    // Whether the widths are the user's: read from the profile or set by dragging a divider.
+    // Until then the journal fits them to its pane (Fit) and does not write them back.
+    static bool& Chosen();
     // The built-in widths fitted to the font the journal draws with.
     static std::array<int, kCount> Defaults(const QFont& font);
+    // The widths for a pane `width` pixels wide: the date and the sum as wide as their texts
+    // need, the rest shared by the document, the name and the memo, none below its default.
+    static std::array<int, kCount> Fit(const QFont& font, int width);
     // Takes the profile's entry when it has all seven widths, each greater than 0; else the
     // defaults for `font`.
     static void Load(const QFont& font);
+    // Writes the widths when they are the user's.
     static void Save();
     // A divider dragged to `width`: 5 to 300 pixels.
     static int Clamp(int width) { return std::clamp(width, 5, 300); }
 };
+
+// The height of the sunken edge drawn at the bottom of a journal line.
+constexpr int kJournalEdge = 2;
 
 // The number of lines an operation of `transCount` rows takes: its header and two per row, with
 // at most seven rows shown.

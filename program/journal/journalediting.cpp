@@ -51,12 +51,13 @@ void putProperty(CCmdTarget* target, DISPID id, const COleVariant& value)
     driver.InvokeHelper(id, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, params, static_cast<const VARIANT*>(&value));
 }
 
-// The template that a typed text names, the user choosing among several; 0 when none is found
-// (the search says so), none is chosen, or the one chosen is a group, which cannot be run.
+// The template that a typed text names, the user choosing among several; 0 when none is found,
+// none is chosen, or the one chosen is a group, which cannot be run. Finding none is the common
+// case of a name typed as it stands, so it is not said: the cell's hint tells what it looks up.
 long templateNamed(const QString& text)
 {
     long id = 0;
-    if (!PickTreeElementLike(etTemplate, text, id) || !id)
+    if (!PickTreeElementLike(etTemplate, text, id, 0, 0, 0, false) || !id)
         return 0;
     CNode* node = CElementRegistry::GetNode(id, etTemplate);
     return node && !node->IsMissing() && node->m_type != 0 ? id : 0;
@@ -220,6 +221,10 @@ void CJournalWnd::LoadCellEditor(int column)
     } else {
         m_editor->setText(JournalEditText(*m_work, row, column, second));
     }
+    // Without a template the header's name cell also takes a template's name: its hint says so.
+    const bool nameLooksUp = row < 0 && column == kJrnColAgent && !m_work->m_templateId;
+    m_editor->setPlaceholderText(nameLooksUp ? CResources::LoadString(IDS_JRN_NAME_HINT) : QString());
+    m_editor->setToolTip(m_editor->placeholderText());
     m_editor->setModified(false);
 }
 

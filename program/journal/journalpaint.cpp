@@ -111,7 +111,7 @@ void cellText(QPainter& p, const QRect& r, const QString& text, const QColor& co
 {
     p.setPen(colour.isValid() ? colour : normal);
     const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, r.width() - 4);
-    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
+    p.drawText(r.adjusted(2, 0, -2, -kJournalEdge), Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
 }
 
 } // namespace
@@ -196,7 +196,7 @@ void CJournalWnd::paintEvent(QPaintEvent* event)
                             p.fillRect(lr, kDark[kind]);
                         p.setFont(m_italic);
                         p.setPen(edited ? text : pal.color(QPalette::Dark));
-                        p.drawText(lr.adjusted(1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+                        p.drawText(lr.adjusted(1, 0, 0, -kJournalEdge), Qt::AlignVCenter | Qt::AlignLeft, label);
                         p.setFont(m_font);
                         cell.setLeft(cell.left() + lw);
                     }

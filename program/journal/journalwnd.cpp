@@ -117,7 +117,9 @@ void CJournalWnd::CreateFonts()
     m_italic = m_font;
     m_italic.setItalic(true);
     const int edge = 2;
-    m_lineHeight = QFontMetrics(m_font).height() + 1;
+    // The text's height and a pixel, and below them the two of the sunken edge that separates
+    // lines, so that the edge never cuts the descenders of a line's text.
+    m_lineHeight = QFontMetrics(m_font).height() + 1 + kJournalEdge;
     m_headerHeight = m_lineHeight + 2 * edge;
     m_marginWidth = std::max(m_headerHeight, 2 * edge + 11);
     m_avgChar = QFontMetrics(m_italic).averageCharWidth();
@@ -177,6 +179,8 @@ void CJournalWnd::resizeEvent(QResizeEvent*)
 
 void CJournalWnd::fitLastColumn()
 {
+    if (!CJournalColumns::Chosen())
+        m_widths = CJournalColumns::Fit(m_font, clientWidth());
     const int rest = clientWidth() - ColumnLeft(CJournalColumns::kCount - 1);
     if (rest > 0)
         m_widths[CJournalColumns::kCount - 1] = rest;
@@ -486,7 +490,9 @@ void CJournalWnd::mouseReleaseEvent(QMouseEvent* event)
     m_dragColumn = -1;
     m_dragX = -1;
     m_widths[size_t(c)] = CJournalColumns::Clamp(m_widths[size_t(c)] + event->pos().x() - m_dragStartX);
-    CJournalColumns::Widths()[size_t(c)] = m_widths[size_t(c)];
+    // From the first drag the widths are the user's: the fitted ones they started from too.
+    CJournalColumns::Widths() = m_widths;
+    CJournalColumns::Chosen() = true;
     fitLastColumn();
     if (m_editing)
         placeEditor();

@@ -286,11 +286,18 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
         if (column >= 0)
             headerMenu(header->mapToGlobal(pos), column);
     });
-    // Column 0 keeps the subclass's width.
+    // Column 0 keeps the subclass's width; a width set by other hands than the fitting's is the
+    // user's from then on.
     QObject::connect(header, &QHeaderView::sectionResized, [this, header](int column, int, int size) {
         if (column == 0 && size != 0 && size != GetFirstColumnWidth())
             header->resizeSection(0, GetFirstColumnWidth());
+        else if (column > 0 && !m_fitting)
+            m_widthsChosen = true;
     });
+    m_report->viewport()->installEventFilter(this);   // the pane's width bounds the fitting
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitToContents(); });
+    QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { fitToContents(); });
+    QObject::connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { fitToContents(); });
 
     m_icons = new QListView(this);
     m_icons->setModel(m_model);
@@ -339,12 +346,16 @@ void CComListCtrl::SetupColumns(std::span<const ColumnDescriptor> table, const Q
     std::vector<int> widths;
     for (const ColumnDescriptor& c : table)
         widths.push_back(c.visible ? AfxScaleToFont(c.width, font) : 0);
-    if (!widthsEntry.isEmpty())
-        ParseColumnWidths(GetUserProfile().GetProfileString(kSettings, widthsEntry), widths);
+    const QString saved = widthsEntry.isEmpty() ? QString() : GetUserProfile().GetProfileString(kSettings, widthsEntry);
+    ParseColumnWidths(saved, widths);
     if (!widths.empty())
         widths[0] = GetFirstColumnWidth();
+    m_fitting = true;
     for (size_t i = 0; i < widths.size(); ++i)
         SetColumnWidth(int(i), widths[i]);
+    m_fitting = false;
+    m_widthsChosen = !saved.isEmpty();
+    fitToContents();
     QHeaderView* header = m_report->header();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     const std::vector<int> order =
@@ -357,7 +368,8 @@ void CComListCtrl::SaveLayout()
 {
     if (m_style != ViewReport || m_table.empty())
         return;
-    if (!m_widthsEntry.isEmpty())
+    // Widths fitted to the contents are fitted afresh next time; only the user's are kept.
+    if (!m_widthsEntry.isEmpty() && m_widthsChosen)
         GetUserProfile().WriteProfileString(kSettings, m_widthsEntry, FormatColumnWidths(ColumnWidths()));
     if (!m_orderEntry.isEmpty())
         GetUserProfile().WriteProfileString(kSettings, m_orderEntry, FormatColumnOrder(ColumnOrder()));
@@ -403,6 +415,52 @@ void CComListCtrl::FitColumn(int column)
 {
     if (column > 0 && !m_report->header()->isSectionHidden(column))
         m_report->resizeColumnToContents(column);
+}
+
+void CComListCtrl::fitToContents()
+{
+    if (m_widthsChosen || m_table.empty())
+        return;
+    QHeaderView* header = m_report->header();
+    std::vector<int> columns, want;
+    int total = 0;
+    for (int c = 1; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        columns.push_back(c);
+        want.push_back(std::max(header->sectionSizeHint(c), static_cast<const QAbstractItemView*>(m_report)->sizeHintForColumn(c)));
+        total += want.back();
+    }
+    // Where the pane cannot take them all, the widest give way first: every column keeps what it
+    // needs up to a common cap that makes them fit, and never less than its caption.
+    const int room = m_report->viewport()->width() - header->sectionSize(0);
+    if (total > room && room > 0) {
+        std::vector<int> sorted = want;
+        std::sort(sorted.begin(), sorted.end());
+        int cap = sorted.back(), below = 0;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            const int left = int(sorted.size() - i);
+            const int share = (room - below) / left;
+            if (sorted[i] > share) {
+                cap = share;
+                break;
+            }
+            below += sorted[i];
+        }
+        for (size_t i = 0; i < want.size(); ++i)
+            want[i] = std::max(std::min(want[i], cap), header->sectionSizeHint(columns[i]));
+    }
+    m_fitting = true;
+    for (size_t i = 0; i < columns.size(); ++i)
+        header->resizeSection(columns[i], want[i]);
+    m_fitting = false;
+}
+
+bool CComListCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && m_report && watched == m_report->viewport())
+        fitToContents();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CComListCtrl::FitAllColumns()

@@ -108,6 +108,9 @@ public:
     void ShowColumn(int column, bool show);
     void FitColumn(int column);
     void FitAllColumns();
+    // Until the user sizes a column (or the profile holds the widths the user set), the columns
+    // take the width of their contents, shrunk where the pane is narrower than them all.
+    bool WidthsChosen() const { return m_widthsChosen; }
 
     int SortColumn() const { return m_sortColumn; }
     bool SortDescending() const { return m_sortDescending; }
@@ -186,6 +189,7 @@ protected:
     virtual int FindItemBySum(int row, const COleCurrency& sum) { return -1; }
 
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Shows the sub-menu of the pop-up menu at the point, its commands enabled by the target's
     // update handlers, and runs the chosen command there (the list's own command half).
     void RunContextMenu(CCmdTarget* target, UINT menu, int subMenu, const QPoint& global);
@@ -194,6 +198,7 @@ private:
     void headerMenu(const QPoint& global, int column);
     void hiddenColumnsDialog();
     void applyEditOptions();
+    void fitToContents();
 
     CListModel* m_model = nullptr;
     QStackedLayout* m_stack = nullptr;
@@ -204,6 +209,7 @@ private:
     bool m_sortDescending = false;
     std::vector<ColumnDescriptor> m_table;
     QString m_widthsEntry, m_orderEntry;
+    bool m_widthsChosen = false, m_fitting = false;
     std::unordered_set<quint32> m_cutMarks;
     std::vector<quint32> m_copyMarks;
     CFindFlatDialog* m_findBar = nullptr;

@@ -1,5 +1,12 @@
 #include "program/workview/startpage.h"
 
+#include "platform/ui/cmdtarget.h"
+#include "program/shell/commandhooks.h"
+
+#include <QApplication>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
 void CWorkareaBridge::Navigate(const QString& link)
 {
     if (navigate)
@@ -21,11 +28,74 @@ void CStartPageView::LoadStartPage(bool databaseOpen, const std::function<QStrin
 {
     const QString startup = findFile ? findFile(QStringLiteral("$startup$.htm")) : QString();
     const QString database = findFile ? findFile(QStringLiteral("$database$.htm")) : QString();
-    if (!startup.isEmpty() && !database.isEmpty()) {
-        Load(QUrl::fromLocalFile(databaseOpen ? database : startup));
-        return;
+    m_home = !startup.isEmpty() && !database.isEmpty() ? QUrl::fromLocalFile(databaseOpen ? database : startup)
+                                                        : OwnPageUrl(QStringLiteral("res1.htm"));
+    Load(m_home);
+}
+
+// Until a page has loaded there is no history to walk (and the view may not have its page yet).
+bool CStartPageView::CanGoBack()
+{
+    return HasLoaded() && View()->history()->canGoBack();
+}
+
+bool CStartPageView::CanGoForward()
+{
+    return HasLoaded() && View()->history()->canGoForward();
+}
+
+void CStartPageView::GoBack()
+{
+    if (CanGoBack())
+        View()->back();
+}
+
+void CStartPageView::GoForward()
+{
+    if (CanGoForward())
+        View()->forward();
+}
+
+void CStartPageView::GoHome()
+{
+    Load(m_home.isEmpty() ? OwnPageUrl(QStringLiteral("res1.htm")) : m_home);
+}
+
+namespace {
+
+// The start page the user sees, if any.
+CStartPageView* shownStartPage()
+{
+    // By its name and a dynamic cast: the class has no meta-object of its own for findChildren.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<QWidget*> named = top->findChildren<QWidget*>(QStringLiteral("startPage"));
+        named.prepend(top);
+        for (QWidget* widget : named)
+            if (auto* page = dynamic_cast<CStartPageView*>(widget); page && page->isVisible())
+                return page;
     }
-    Load(OwnPageUrl(QStringLiteral("res1.htm")));
+    return nullptr;
+}
+
+CShellCommand startPageCommand(void (CStartPageView::*go)(), bool (CStartPageView::*can)())
+{
+    return {[go] {
+                if (CStartPageView* page = shownStartPage())
+                    (page->*go)();
+            },
+            [can](CCmdUI* ui) {
+                CStartPageView* page = shownStartPage();
+                ui->Enable(page && (!can || (page->*can)()));
+            }};
+}
+
+} // namespace
+
+void RegisterStartPageCommands()
+{
+    extRegisterShellCommand(30701, startPageCommand(&CStartPageView::GoBack, &CStartPageView::CanGoBack));
+    extRegisterShellCommand(30702, startPageCommand(&CStartPageView::GoForward, &CStartPageView::CanGoForward));
+    extRegisterShellCommand(30703, startPageCommand(&CStartPageView::GoHome, nullptr));
 }
 
 void CStartPageView::LoadBlank()

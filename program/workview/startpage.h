@@ -36,6 +36,20 @@ public:
     // the program's page.
     void LoadStartPage(bool databaseOpen, const std::function<QString(const QString&)>& findFile);
     void LoadBlank();
+    // The start page's own bar (30701 back, 30702 forward, 30703 home): back and forward in the
+    // pages seen, home to the start page loaded last.
+    bool CanGoBack();
+    bool CanGoForward();
+    void GoBack();
+    void GoForward();
+    void GoHome();
     // Message 0x49B: documents changed (2 new, 3 changed, 4 deleted); ignored while hidden.
     void OnDocumentsChanged(long what, long id);
+
+private:
+    QUrl m_home;
 };
+
+// Registers the commands of the start page's bar with the main frame; they act on the start page
+// shown, and are disabled while none is (back and forward also while they have nowhere to go).
+void RegisterStartPageCommands();

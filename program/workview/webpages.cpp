@@ -122,6 +122,7 @@ QWebEngineView* CTabWebPane::View()
     layout()->addWidget(m_view);
     QObject::connect(m_view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) { updateChannel(url); });
     QObject::connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        m_loaded = true;
         if (onLoaded)
             onLoaded(ok);
     });

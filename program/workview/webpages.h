@@ -34,6 +34,8 @@ public:
     QUrl Url() const;
     // The browser view, made on first use.
     QWebEngineView* View();
+    // Whether the view has finished loading a page: only then has it a history to walk.
+    bool HasLoaded() const { return m_loaded; }
     // The object that the program's own pages reach as `name` (null: none).
     void SetPageObject(const QString& name, QObject* object);
     // Calls a function of the page's script with one text argument; ignored when the page has none.
@@ -47,6 +49,7 @@ private:
     void updateChannel(const QUrl& url);
 
     QWebEngineView* m_view = nullptr;
+    bool m_loaded = false;
     QUrl m_pending;   // the address to show, kept until the view exists
     QWebChannel* m_channel = nullptr;
     QString m_objectName;

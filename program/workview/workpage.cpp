@@ -314,4 +314,5 @@ void CWorkViewPage::showPlace(long kind, long id)
 void InstallWorkViews()
 {
     CDefaultView::s_workPageFactory = [](QWidget* parent) { return std::make_unique<CWorkViewPage>(parent); };
+    RegisterStartPageCommands();
 }

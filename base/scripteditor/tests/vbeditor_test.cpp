@@ -4,6 +4,7 @@
 #include "base/script/scriptdebugger.h"
 #include "base/script/scripthost.h"
 #include "base/script/tests/recordingreporter.h"
+#include "platform/ui/tests/testlibs.h"
 #include "base/scripteditor/scriptdebugwindow.h"
 #include "base/script/scriptitem.h"
 #include "base/scripteditor/findinfiles.h"
@@ -25,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -310,12 +313,20 @@ TEST(VBEditViewCommandsTest, BlockCommandsCaseAndProcedures)
         EXPECT_EQ(view.Text(), c.expected) << c.name;
         EXPECT_EQ(view.textCursor().selectedText(), c.selected) << c.name;
     }
+    // Without a language library the position pane has its classic text.
+    CResources::UnloadLibraries();
     CVBEditView empty;
     EXPECT_EQ(empty.PositionText(), QStringLiteral("Ln 1, Col 1"));
     empty.SetText(QStringLiteral("x = 1\n' #include \"\" '#include \"lib.zvb\"\n"));
     empty.GotoLine(1, 3);
     EXPECT_EQ(empty.PositionText(), QStringLiteral("Ln 2, Col 4"));
     EXPECT_EQ(empty.IncludeNameAtCaret(), QStringLiteral("lib.zvb"));
+    // With a language library the pane speaks its language.
+    ASSERT_TRUE(LoadTestLibraries("rus"));
+    EXPECT_EQ(empty.PositionText(), QStringLiteral("Стр 2, кол 4"));
+    ASSERT_TRUE(LoadTestLibraries("ukr"));
+    EXPECT_EQ(empty.PositionText(), QStringLiteral("Ряд. 2, кол. 4"));
+    CResources::UnloadLibraries();
 }
 
 TEST(VBEditViewCommandsTest, FindWrapsOnceAndReplaceAllReplacesEachOccurrenceOnce)
@@ -343,6 +354,36 @@ TEST(VBEditViewCommandsTest, FindWrapsOnceAndReplaceAllReplacesEachOccurrenceOnc
     EXPECT_EQ(view.Text(), QStringLiteral("a = total\nb = Total + subtotal\n"));
     EXPECT_TRUE(view.ReplaceNext(QStringLiteral("total"), QStringLiteral("t"), false, true));
     EXPECT_EQ(view.Text(), QStringLiteral("a = t\nb = Total + subtotal\n"));
+}
+
+// A new module runs as it stands, without a file dialog first, even where modules are saved
+// before they run.
+TEST_F(VBEditorTest, NewModuleRunsWithoutBeingSavedFirst)
+{
+    const DWORD options = extGetAppData()->m_dwOptions;
+    extGetAppData()->m_dwOptions |= 0x100;
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    doc->EditView()->moveCursor(QTextCursor::End);
+    doc->EditView()->insertPlainText(QStringLiteral("MsgBox \"новый\"\n"));
+    QApplication::processEvents();
+    ASSERT_TRUE(doc->IsTextModified());
+    int dialogs = 0;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            modal->reject();
+        }
+    });
+    guard.start(0);
+    frame(doc)->SendMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
+    guard.stop();
+    extGetAppData()->m_dwOptions = options;
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("новый")});
+    EXPECT_TRUE(doc->IsTextModified());
 }
 
 TEST_F(VBEditorTest, RunReportsAModuleThatIncludesItself)
@@ -592,7 +633,7 @@ TEST_F(VBEditorTest, FindInFilesHitOpensItsModuleAtTheHit)
     ASSERT_EQ(editors->Documents().size(), 1u);
     auto* doc = dynamic_cast<CVBEditDoc*>(editors->Documents().front());
     EXPECT_EQ(doc->EditView()->textCursor().selectedText(), QStringLiteral("Итог"));
-    EXPECT_EQ(doc->EditView()->PositionText(), QStringLiteral("Ln 2, Col 5"));
+    EXPECT_EQ(doc->EditView()->PositionText(), QStringLiteral("Стр 2, кол 5"));
 }
 
 namespace {

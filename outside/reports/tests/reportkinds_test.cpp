@@ -209,6 +209,9 @@ TEST_P(ReportKindsTest, RegistersJournalWizardAndTax)
     EXPECT_EQ(last(jr), S({"Итого", "", "", "550,00"}));
 
     const ReportDocument wizard = build(of(ReportKind::Wizard, k51));
+    // No transaction has a quantity: no quantity column, nor a row of zero quantities.
+    EXPECT_EQ(wizard.columns.size(), 6u);
+    EXPECT_EQ(last(wizard), S({"", "Итого", "", "", "", "550,00"}));
     EXPECT_EQ(row(wizard, "Итого: 60.1 Авансы").value(5), QStringLiteral("200,00"));
     EXPECT_EQ(row(wizard, "Итого: 60.2 Расчёты").value(5), QStringLiteral("50,00"));
     EXPECT_EQ(last(wizard).value(5), QStringLiteral("550,00"));

@@ -1,5 +1,6 @@
 // The report automation object driven by a script, and the intranet's report pages, on the
 // small report book of the data set tests (both engines).
+#include "data/reference/accounts.h"
 #include "outside/reports/reportmanager.h"
 #include "outside/reports/reportobject.h"
 #include "outside/reports/reportparams.h"
@@ -199,10 +200,16 @@ TEST_P(ReportObject, IntranetPagesAnswerWithTheirStatus)
         int status;
         const char16_t* part; // a text the body must hold
     };
+    // Pages name an account by its code, as a user types it.
+    CGArray<SHORT_ACCOUNT_INFO> found;
+    ASSERT_TRUE(DB_Account_LoadArray({151}, found));
+    ASSERT_EQ(found.size(), 1u);
+    const std::u16string synth = u"rep=repsynth&from=01.01.2026&to=31.01.2026&acc=" + found.front().Code.toQString().toStdU16String();
     const Case cases[] = {
         {u"", 200, u"rep=RepBalance&amp;from="},
         {u"rep=RepBalance&from=2026-01-01&to=2026-01-31", 200, u"<TABLE"},
-        {u"rep=repsynth&from=01.01.2026&to=31.01.2026&acc=151", 200, u"<TABLE"},
+        {synth.c_str(), 200, u"<TABLE"},
+        {u"rep=repsynth&from=01.01.2026&to=31.01.2026&acc=99.99.99", 400, u"Нет счёта с кодом «99.99.99»"},
         {u"rep=%3Cb%3Ex", 400, u"&lt;b&gt;x"},
         // The page goes out in windows-1251: a character it lacks is sent as a reference.
         {u"rep=%E5%90%8D", 400, u"&#21517;"},

@@ -9,7 +9,9 @@
 #include "platform/ui/tests/qtapp.h"
 #include "platform/ui/tests/testlibs.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTest>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -142,6 +144,24 @@ TEST(ReportPdf, PagesFollowTheLengthOfTheReport)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A report of a period offers its period, which a report on a date or without one does not.
+TEST(ReportWindowTest, OffersThePeriodOnlyForAReportOfAPeriod)
+{
+    const auto offers = [](const ReportRequest& request) {
+        ReportWindow window(request, sample(1));
+        for (QAction* a : window.findChild<QToolBar*>()->actions())
+            if (a->text() == QStringLiteral("Период…"))
+                return true;
+        return false;
+    };
+    ReportRequest request;
+    request.kind = ReportKind::CashBook;
+    EXPECT_FALSE(offers(request));
+    request.from = QDate(2026, 1, 1);
+    request.to = QDate(2026, 1, 31);
+    EXPECT_TRUE(offers(request));
+}
+
 TEST(ReportWindowTest, ShowsTheReportAndSavesItByTheFileType)
 {
     ReportRequest request;
@@ -165,8 +185,36 @@ TEST(ReportWindowTest, ShowsTheReportAndSavesItByTheFileType)
     EXPECT_TRUE(window.saveAs(dir.filePath(QStringLiteral("r.pdf"))));
     EXPECT_EQ(pdfPages(dir.filePath(QStringLiteral("r.pdf"))), 1);
 
+    // For a spreadsheet program: CSV with ";" (the decimal separator is a comma), fields quoted
+    // where they must be, and a flat OpenDocument table with typed cells.
+    EXPECT_TRUE(window.saveAs(dir.filePath(QStringLiteral("r.csv"))));
+    QFile csv(dir.filePath(QStringLiteral("r.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray csvBytes = csv.readAll();
+    EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList csvLines = QString::fromUtf8(csvBytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(csvLines.size(), 8);
+    EXPECT_EQ(csvLines[0], QStringLiteral("Документ;Приход;Расход;Кол-во"));
+    EXPECT_EQ(csvLines[2], QStringLiteral("\"ПКО №0 <script> \"\"x\"\"\";123,46;;1,5"));
+    EXPECT_TRUE(window.saveAs(dir.filePath(QStringLiteral("r.fods"))));
+    QFile ods(dir.filePath(QStringLiteral("r.fods")));
+    ASSERT_TRUE(ods.open(QIODevice::ReadOnly));
+    const QString odsText = QString::fromUtf8(ods.readAll());
+    EXPECT_TRUE(odsText.contains(QStringLiteral("office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"")));
+    EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"currency\" office:value=\"123.4567\"")));
+    EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"date\" office:date-value=\"2026-01-02T00:00:00\"")));
+    EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"float\" office:value=\"1.5\"")));
+    EXPECT_EQ(odsText.count(QStringLiteral("<table:table-row>")), 8);   // the captions and the seven rows
+
+    // Escape closes the window.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+
     if (qEnvironmentVariableIsSet("ZEMVIK_REPORT_PICTURES")) {
         window.show();
+        QApplication::processEvents();
         window.grab().save(qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QStringLiteral("/window.png"));
         saveReportPdf(sample(150), qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QStringLiteral("/long.pdf"));
     }

@@ -1040,7 +1040,8 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
 
 // The standard reports of the chart, its accounts and a template: the chart (and the accounts'
 // root, which stands for the default chart) offers the trial balance and the chess sheet, an
-// account its analyses and ledgers with the cash book on a cash account, a template its register.
+// account its card, analyses and ledgers with the cash book on a cash account, a template its
+// register.
 // The trial balance opens in a report window.
 TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
 {
@@ -1073,10 +1074,13 @@ TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
     ASSERT_FALSE(sys->IsAccountBank(account));
     const bool wasCash = sys->IsAccountCash(account);
     sys->CashAccounts.SetAt(account);
-    const QStringList accountRows{text(IDS_STD_REPORT_ANALYSIS), text(IDS_STD_REPORT_TURNOVER), text(IDS_STD_REPORT_SUBLIST),
-                                  text(IDS_STD_REPORT_LEDGER), text(IDS_STD_REPORT_CASH)};
+    const QStringList accountRows{text(IDS_STD_REPORT_CARD),    text(IDS_STD_REPORT_ANALYSIS), text(IDS_STD_REPORT_TURNOVER),
+                                  text(IDS_STD_REPORT_SUBLIST), text(IDS_STD_REPORT_CROSS),    text(IDS_STD_REPORT_LEDGER),
+                                  text(IDS_STD_REPORT_CASH)};
     EXPECT_EQ(shown(30816, account), accountRows);
     EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_CASH)), 9);
+    EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_CARD)), 108);
+    EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_CROSS)), 105);
     EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_BALANCE)), -1);
     if (!wasCash) {
         CSet<long> kept;

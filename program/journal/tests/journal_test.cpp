@@ -19,6 +19,7 @@
 #include "program/journal/journaledit.h"
 #include "program/journal/journalgrids.h"
 #include "program/journal/journalsheets.h"
+#include "platform/ui/fontscale.h"
 #include "program/journal/journalwnd.h"
 #include "program/journal/register.h"
 #include "program/workview/findbar.h"
@@ -183,6 +184,7 @@ TEST(JournalColumns, ProfileEntryIsTakenOnlyWholeElseTheDefaultsForTheFont)
         EXPECT_GE(widths[kJrnColAccount], QFontMetrics(f).horizontalAdvance(QStringLiteral("д: 10.10"))) << points;
     }
     CJournalColumns::Widths() = defaults;
+    CJournalColumns::Chosen() = true;
     CJournalColumns::Save();
     EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString()),
               QStringLiteral("18,18,73,60,70,120,120,"));
@@ -294,6 +296,25 @@ TEST_F(Journal, InPlaceEditSavesTheCopyAndUpdatesTheCacheAndRow)
     COperation* stored = COperationHash::GetLoadedOperation(id);
     EXPECT_EQ(stored->m_lists[0]->m_rows[0]->m_sum, COleCurrency(250, 0));
     EXPECT_EQ(stored->m_lists[0]->m_rows[0]->m_accCr, accountId("60"));
+}
+
+// The header's name cell also looks templates up: its hint says so, and a name that is no
+// template's is taken as it stands, without a box that stops the typing.
+TEST_F(Journal, HeaderNameHintsTheTemplateLookUpAndTakesAPlainNameSilently)
+{
+    save(QStringLiteral("Имя"), 11, {{"62", "90", 100}});
+    fillAll();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAgent, 0));
+    EXPECT_EQ(m_journal->Editor()->placeholderText(), QStringLiteral("Название операции или имя шаблона"));
+    type(QStringLiteral("Оплата аренды за март"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(m_journal->WorkingCopy()->m_name, QStringLiteral("Оплата аренды за март"));
+    EXPECT_EQ(m_journal->WorkingCopy()->m_templateId, 0);
+    // Other cells carry no hint.
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColEntity, 0));
+    EXPECT_TRUE(m_journal->Editor()->placeholderText().isEmpty());
+    m_journal->CancelEdit();
 }
 
 TEST_F(Journal, RefusedEditsSayWhyAndChangeNothing)
@@ -565,6 +586,48 @@ TEST_F(Journal, ColumnDragIsClampedAndSharedByWindows)
     }
     CJournalColumns::Widths()[2] = before;
     CJournalColumns::Save();
+}
+
+// Until the user drags a divider the columns share the pane: the name is not cut while the memo
+// takes half of it, and nothing of that is written back. A drag makes the widths the user's.
+TEST_F(Journal, ColumnsFitThePaneUntilTheUserSetsThem)
+{
+    const QString saved = GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
+    GetUserProfile().WriteProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
+    m_journal = std::make_unique<CJournalWnd>();
+    m_journal->CreateFonts();
+    const QFont font = extGetAppData()->GetUIFont();
+    for (int width : {700, 1200}) {
+        m_journal->resize(width, 400);
+        m_journal->show();
+        QApplication::processEvents();
+        const int name = m_journal->ColumnLeft(kJrnColEntity) - m_journal->ColumnLeft(kJrnColAgent);
+        const int memo = CJournalColumns::Fit(font, width)[kJrnColEntity];
+        EXPECT_GE(name, AfxScaleToFont(120, font)) << width;
+        EXPECT_GE(name * 3, memo * 2) << width;   // the name is not starved for the memo
+        EXPECT_GE(m_journal->ColumnLeft(kJrnColAccount) - m_journal->ColumnLeft(kJrnColDate),
+                  QFontMetrics(font).horizontalAdvance(QStringLiteral("28.12.2026"))) << width;
+    }
+    const int wide = m_journal->ColumnLeft(kJrnColEntity) - m_journal->ColumnLeft(kJrnColAgent);
+    m_journal.reset();
+    EXPECT_TRUE(GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString()).isEmpty());
+
+    // A drag: the widths stay on a resize and are written when the window goes.
+    m_journal = std::make_unique<CJournalWnd>();
+    m_journal->CreateFonts();
+    m_journal->resize(1200, 400);
+    m_journal->show();
+    QApplication::processEvents();
+    const int divider = m_journal->ColumnLeft(kJrnColAgent);
+    QTest::mousePress(m_journal.get(), Qt::LeftButton, {}, QPoint(divider, 5));
+    QTest::mouseRelease(m_journal.get(), Qt::LeftButton, {}, QPoint(divider - 10, 5));
+    m_journal->resize(700, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(m_journal->ColumnLeft(kJrnColEntity) - m_journal->ColumnLeft(kJrnColAgent), wide);
+    m_journal.reset();
+    EXPECT_FALSE(GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString()).isEmpty());
+    GetUserProfile().WriteProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), saved);
+    CJournalColumns::Load(font);
 }
 
 // A date cell's editor shows the whole date beside its calendar button, on the header line and on

@@ -59,7 +59,7 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
         const char* query;
         int status;
     } periods[] = {
-        {"rep=RepGLedger&acc=1&from=0001-01-01&to=9999-12-31&bymonth=1", 400},
+        {"rep=RepGLedger&acc=51&from=0001-01-01&to=9999-12-31&bymonth=1", 400},
         {"rep=RepBalance&from=2016-01-01&to=2026-01-01", 400},
         {"rep=RepBalance&from=2016-01-02&to=2026-01-01", 200},
     };

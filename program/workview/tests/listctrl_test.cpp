@@ -10,6 +10,8 @@
 #include "program/workview/complistctrl.h"
 #include "program/workview/listlayout.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -161,6 +163,46 @@ TEST_F(ListControl, ReadsAndWritesItsLayoutInTheProfile)
     EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths")), QStringLiteral("20,0,55,%1").arg(scaled(90)));
     EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder")), QStringLiteral("0,2,1,3"));
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths"), QString());
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QString());
+}
+
+// Without widths of the user's the columns take what their contents need, and where the pane is
+// narrower the widest gives way; those widths are not written. Sizing a column makes them the
+// user's, and they are kept.
+TEST_F(ListControl, ColumnsFitTheirContentsAndThePaneUntilTheUserSizesThem)
+{
+    const QString entry = QStringLiteral("TestColWidths");
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), entry, QString());
+    NamedList list;
+    const QString longName = QStringLiteral("Приходный кассовый ордер на оплату по счёту № 1234");
+    list.Model()->UpdateRow(0, {10, 0, 0, {QString(), longName, QStringLiteral("34 560,00"), QString()}});
+    QHeaderView* header = list.ReportView()->header();
+    const int needed = QFontMetrics(list.ReportView()->font()).horizontalAdvance(longName);
+
+    list.resize(900, 300);
+    list.show();
+    QApplication::processEvents();
+    EXPECT_GE(header->sectionSize(1), needed);
+    EXPECT_GE(header->sectionSize(2), QFontMetrics(list.ReportView()->font()).horizontalAdvance(QStringLiteral("34 560,00")));
+
+    list.resize(260, 300);
+    QApplication::processEvents();
+    const std::vector<int> narrow = list.ColumnWidths();
+    EXPECT_LE(narrow[0] + narrow[1] + narrow[2], list.ReportView()->viewport()->width());
+    EXPECT_LT(narrow[1], needed);
+    EXPECT_GE(narrow[2], header->sectionSizeHint(2));   // the number keeps at least its caption
+    EXPECT_FALSE(list.WidthsChosen());
+    list.SaveLayout();
+    EXPECT_TRUE(GetUserProfile().GetProfileString(QStringLiteral("Settings"), entry).isEmpty());
+
+    header->resizeSection(1, 77);   // as a drag of the divider does
+    list.resize(900, 300);
+    QApplication::processEvents();
+    EXPECT_TRUE(list.WidthsChosen());
+    EXPECT_EQ(header->sectionSize(1), 77);
+    list.SaveLayout();
+    EXPECT_TRUE(GetUserProfile().GetProfileString(QStringLiteral("Settings"), entry).startsWith(QStringLiteral("20,77,")));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), entry, QString());
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QString());
 }
 

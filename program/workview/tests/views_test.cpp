@@ -1,5 +1,7 @@
 // The caption, the tabbed view's choice of tabs, the web tab's addresses, and the start page in
 // the browser with the object only the program's own pages get.
+#include "platform/ui/cmdtarget.h"
+#include "program/shell/commandhooks.h"
 #include "program/workview/tests/workviewfixture.h"
 
 #include "program/shell/mainframe.h"
@@ -210,6 +212,30 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
     ASSERT_TRUE(waitLoaded(page, QUrl(QStringLiteral("data:text/html,<p>outside</p>"))));
     EXPECT_EQ(runScript(page, QStringLiteral("typeof qt === 'undefined' || typeof qt.webChannelTransport === 'undefined'")).toBool(), true);
     EXPECT_EQ(page.View()->page()->webChannel(), nullptr);
+
+    // The start page's bar: back once there is a page before, home always, on the page shown.
+    RegisterStartPageCommands();
+    struct Probe : CCmdUI {
+        bool enabled = false;
+        void Enable(BOOL on) override { enabled = on; }
+    };
+    const auto enabled = [](UINT id) {
+        Probe probe;
+        const CShellCommand* command = extFindShellCommand(id);
+        if (!command || !command->update)
+            return false;
+        command->update(&probe);
+        return probe.enabled;
+    };
+    EXPECT_TRUE(enabled(30701));
+    EXPECT_FALSE(enabled(30702));
+    EXPECT_TRUE(enabled(30703));
+    extFindShellCommand(30703)->run();   // home: the start page loaded last
+    for (int k = 0; k < 100 && page.Url() != OwnPageUrl(QStringLiteral("res1.htm")); ++k)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(page.Url().toString(), OwnPageUrl(QStringLiteral("res1.htm")).toString());
+    page.hide();
+    EXPECT_FALSE(enabled(30703));
 }
 
 } // namespace
