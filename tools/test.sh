@@ -9,7 +9,9 @@ JOBS=${ZEMVIK_JOBS:-$(nproc)}
 TYPE=${ZEMVIK_BUILD_TYPE:-RelWithDebInfo}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
+echo "Built in ${SECONDS} s"
 ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
+echo "Tested one case per process by ${SECONDS} s"
 
 # Then every test program whole, in an order shuffled by a seed that changes from run to run: a
 # test that leans on what an earlier one left behind (a cache of the book before) fails here,
@@ -36,3 +38,4 @@ shuffled() {
 export -f shuffled
 printf '%s\n' "${PROGRAMS[@]}" | xargs -P "$JOBS" -I{} bash -c 'shuffled "$1"' _ {} \
   || { echo "Shuffled run failed with seed $SEED"; exit 1; }
+echo "Every program passed shuffled by ${SECONDS} s"

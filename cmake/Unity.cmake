@@ -1,0 +1,172 @@
+# Unity builds. Parsing the same standard, Qt and GoogleTest headers is most of a small file's
+# compile time even with precompiled headers (loading one costs about two seconds of its own), so
+# the CI build type compiles the files of each target together, 16 to a compiler run
+# (-DZEM_UNITY=ON, the default of that type only): a quarter of the time on two cores. The
+# README's and the developer's build compile file by file, which also keeps each file honest about
+# what it includes.
+#
+# In a unity build the files of a batch share one scope: two files of a target must not define
+# the same file-local name (in an anonymous namespace or static). The files listed below do, and
+# compile alone; rename a clashing name and take its file off the list rather than add one.
+
+if(CMAKE_BUILD_TYPE STREQUAL "CI")
+  option(ZEM_UNITY "Compile the files of each target together (unity build)" ON)
+else()
+  option(ZEM_UNITY "Compile the files of each target together (unity build)" OFF)
+endif()
+if(ZEM_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
+
+set(ZEM_UNITY_ALONE
+  base/grids/gridedit.cpp
+  base/properties/typeprops.cpp
+  base/script/scriptstorage.cpp
+  base/script/subitems.cpp
+  base/web/tests/htmlview_test.cpp
+  data/payroll/reports.cpp
+  data/reference/tests/recipes_test.cpp
+  data/reference/tests/series_test.cpp
+  data/reports/tests/repledgers_test.cpp
+  data/reports/tests/repsublist_test.cpp
+  data/reports/tests/reptax_test.cpp
+  data/session/datasource.cpp
+  data/values/prices.cpp
+  data/values/tests/prices_test.cpp
+  database/access/procs_store.cpp
+  database/access/procs_tree.cpp
+  database/access/procs_users.cpp
+  database/access/tests/access_procedures_test.cpp
+  database/documents/procs_externals.cpp
+  database/documents/procs_favorites.cpp
+  database/documents/procs_folders.cpp
+  database/journal/procs_docfind.cpp
+  database/journal/procs_documents.cpp
+  database/journal/procs_taxes.cpp
+  database/operations/procs_autonum.cpp
+  database/operations/procs_load.cpp
+  database/operations/procs_trash.cpp
+  database/operations/tests/save_steps_test.cpp
+  database/operations/tests/versions_test.cpp
+  database/payroll/procs_journal.cpp
+  database/payroll/procs_mtdcodes.cpp
+  database/payroll/procs_props.cpp
+  database/payroll/procs_templates.cpp
+  database/procs_service.cpp
+  database/reference/procs_accounts.cpp
+  database/reference/procs_banks.cpp
+  database/reference/procs_currencies.cpp
+  database/reference/procs_entities.cpp
+  database/reference/procs_enums.cpp
+  database/reference/procs_misc.cpp
+  database/reference/procs_miscattr.cpp
+  database/reference/procs_norms.cpp
+  database/reference/procs_units.cpp
+  database/reports/procs_datasets.cpp
+  database/reports/procs_ledgers.cpp
+  database/reports/procs_sublists.cpp
+  database/reports/procs_wizard.cpp
+  database/templates/procs_finder.cpp
+  database/templates/procs_forms.cpp
+  database/tests/procedures_test.cpp
+  database/tool/tests/kill_test.cpp
+  database/values/procs_prices.cpp
+  dialogs/dialogfind.cpp
+  dialogs/items/dateitem.cpp
+  dialogs/items/meteritem.cpp
+  dialogs/items/pictureitem.cpp
+  dialogs/items/tabitem.cpp
+  dialogs/items/treeitem.cpp
+  outside/reports/reportpages.cpp
+  outside/reports/tests/reportwizards_test.cpp
+  platform/oledb/adocommand.cpp
+  platform/oledb/adofields.cpp
+  platform/oledb/adoparameter.cpp
+  platform/oledb/adorecordset.cpp
+  platform/storage/tests/commitsharing_test.cpp
+  program/accounts/autonumdialogs.cpp
+  program/accounts/bank.cpp
+  program/accounts/bankaccountdialogs.cpp
+  program/accounts/bankdialogs.cpp
+  program/accounts/ratekinds.cpp
+  program/admin/tests/accesspages_test.cpp
+  program/admin/tests/dbprops_test.cpp
+  program/demo/demodocuments.cpp
+  program/documents/binderwindow.cpp
+  program/documents/docbinders.cpp
+  program/documents/doclistctrl.cpp
+  program/documents/elementfind.cpp
+  program/documents/elementtree.cpp
+  program/documents/tests/doclist_test.cpp
+  program/items/accountsheet.h
+  program/items/agentsheet.cpp
+  program/items/assetsheet.cpp
+  program/items/elementparams.cpp
+  program/items/elementpick.cpp
+  program/items/entityunitspage.cpp
+  program/items/enums.cpp
+  program/items/factdialogs.cpp
+  program/items/miscattrpages.cpp
+  program/items/norms.cpp
+  program/items/pricegrid.cpp
+  program/items/pricekinddialogs.cpp
+  program/items/pricelistdialogs.cpp
+  program/items/recipedialogs.cpp
+  program/items/recipes.cpp
+  program/items/tests/windows_test.cpp
+  program/journal/journalediting.cpp
+  program/journal/transsheet.cpp
+  program/operations/bindingsupport.cpp
+  program/operations/operationauto.cpp
+  program/operations/templateinvoke.cpp
+  program/operations/transaction.cpp
+  program/shell/appauto.cpp
+  program/shell/tests/automationbus_test.cpp
+  program/shell/tests/shellfixture.cpp
+  program/shell/workareaauto.cpp
+  program/templates/formselect.cpp
+  program/templates/projecttree.cpp
+  program/templates/taxreports.cpp
+  program/templates/templatelinks.cpp
+  program/workview/comtreeview.cpp
+  program/workview/findbar.h
+  program/workview/tests/workviewfixture.cpp
+  sheets/bookauto.cpp
+  sheets/sheetheaders.cpp
+  sheets/sheetnav.cpp
+  sheets/sheetpicture.cpp
+)
+
+# Every target of <dir> and the folders below it.
+function(zem_unity_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    zem_unity_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Called once every target exists (the end of the top CMakeLists.txt).
+function(zem_unity_exclusions)
+  if(NOT ZEM_UNITY)
+    return()
+  endif()
+  list(TRANSFORM ZEM_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE alone)
+  zem_unity_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(folder ${t} SOURCE_DIR)
+    if(NOT sources)
+      continue()
+    endif()
+    foreach(s IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${folder} NORMALIZE OUTPUT_VARIABLE path)
+      if(path IN_LIST alone)
+        set_source_files_properties(${path} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
