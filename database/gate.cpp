@@ -176,13 +176,16 @@ void checkNeeds(const Procedure& p, Call& call)
         case Needs::Who::Document:
             checkDocument(conn, w, n, call.argInt(n.arg), call);
             break;
-        case Needs::Who::Row: {
-            Statement q = conn.statement("SELECT op_id FROM transactions WHERE tr_id = ?");
-            q.run({call.argInt(n.arg)});
-            if (q.next())
-                checkDocument(conn, w, n, long(q.integer(0)), call);
+        case Needs::Who::Row:
+            for (int i = n.arg; i < n.arg + n.kind; ++i) {
+                if (call.argInt(i) == 0)
+                    continue;
+                Statement q = conn.statement("SELECT op_id FROM transactions WHERE tr_id = ?");
+                q.run({call.argInt(i)});
+                if (q.next())
+                    checkDocument(conn, w, n, long(q.integer(0)), call);
+            }
             break;
-        }
         }
     }
     if (n.dateArg >= 0 && !call.isNull(n.dateArg) && call.arg(n.dateArg).toDouble() != 0)

@@ -117,13 +117,15 @@ enum class Access { Writes, Reads };
 //   elementIn(kindArg, arg, bits), visibleIn(kindArg, arg)  the same, the kind given by an argument
 //   document(arg, state, folder)  the operation the argument names: the action bits of its
 //                  document state and the bits on its folder; a new one (id 0) passes
-//   row(arg, state, folder)   the same for the operation of the transaction the argument names
+//   row(arg, state, folder[, count])  the same for the operations of the transactions that the
+//                  argument (and the count - 1 after it) name
 // and then .period(arg): the date the argument gives must lie in the book's open period.
 struct Needs {
     enum class Who : quint8 { Undeclared, Anyone, Admin, Area, Element, Document, Row };
     Who who = Who::Undeclared;
     qint8 kind = 0;       // Element: the access-list kind, or -1 - the argument that gives it;
-                          // Document: the argument that names a new one's folder
+                          // Document: the argument that names a new one's folder;
+                          // Row: how many arguments name transactions
     qint8 arg = -1;       // the argument that names the element, operation or transaction
     quint16 bits = 0;     // the access-list bits (Area, Element; Document and Row: of the folder)
     quint8 stateBits = 0; // Document, Row: the action bits of the document state
@@ -169,9 +171,10 @@ constexpr Needs document(int arg, unsigned stateBits, unsigned folderBits, int n
 {
     return {Needs::Who::Document, qint8(newIn), qint8(arg), quint16(folderBits), quint8(stateBits), true};
 }
-constexpr Needs row(int arg, unsigned stateBits, unsigned folderBits)
+// `count` arguments from `arg` on each name a transaction (0 for none).
+constexpr Needs row(int arg, unsigned stateBits, unsigned folderBits, int count = 1)
 {
-    return {Needs::Who::Row, 0, qint8(arg), quint16(folderBits), quint8(stateBits), true};
+    return {Needs::Who::Row, qint8(count), qint8(arg), quint16(folderBits), quint8(stateBits), true};
 }
 
 // The access-list kinds and bits that the declarations name.

@@ -369,7 +369,7 @@ const Procedure kProcedures[] = {
     // A new operation needs the right to create in its folder (argument 24).
     {"bp_operation_update", bp_operation_update, "idmtttiiittttiiimmmdddiiigiiit",
      document(0, acl::kStateEdit, acl::kChangeOps, 23).period(1)},
-    {"bp_trans_delete7", bp_trans_delete7, "iiiiiii", row(0, acl::kStateRows, acl::kChangeOps)},
+    {"bp_trans_delete7", bp_trans_delete7, "iiiiiii", row(0, acl::kStateRows, acl::kChangeOps, 7)},
     {"bp_trans_update", bp_trans_update, "iiiidiiiiimmmiimiiiiiiit",
      document(1, acl::kStateEdit, acl::kChangeOps).period(4)},
     {"bp_trans_misc", bp_trans_misc, "iiii", row(1, acl::kStateEdit, acl::kChangeOps)},

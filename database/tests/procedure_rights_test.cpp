@@ -211,6 +211,8 @@ TEST_P(ProcedureRightsTest, ADocumentSaveNeedsItsFolderAndStateRights)
 {
     const QVariantList save = header(op_, kDay, 0, state_);
     EXPECT_EQ(refusal(*user_, "bp_operation_update", save), kDenied);
+    // Every transaction a deletion names is asked for, not only the first.
+    EXPECT_EQ(refusal(*user_, "bp_trans_delete7", {0, transaction_, 0, 0, 0, 0, 0}), kDenied);
     grant(0, folder_, 0x2000 | 0x1);
     EXPECT_EQ(refusal(*user_, "bp_operation_update", save), kDenied); // the state's right is missing
     run(*admin_, "bp_state_flag", {2, state_, userName_, 2});
