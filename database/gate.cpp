@@ -10,6 +10,7 @@
 #include "database/error.h"
 #include "database/operations/opcommon.h"
 #include "database/registry.h"
+#include "database/schema.h"
 
 #include <array>
 #include <optional>
@@ -50,11 +51,17 @@ const Who& who(Connection& conn, std::optional<Who>& local)
     Who w;
     w.admin = conn.dialect().isAdmin(conn);
     // Restrictions are rare: the holders are asked for only when some holder has one.
-    Statement any = conn.statement("SELECT holder, mask FROM holder_rights WHERE kind = ? AND mask <> 0");
-    any.run({kRestrictionKind});
     std::vector<std::pair<QString, quint32>> restricted;
-    while (any.next())
-        restricted.emplace_back(any.text(0), quint32(any.integer(1)));
+    try {
+        Statement any = conn.statement("SELECT holder, mask FROM holder_rights WHERE kind = ? AND mask <> 0");
+        any.run({kRestrictionKind});
+        while (any.next())
+            restricted.emplace_back(any.text(0), quint32(any.integer(1)));
+    } catch (const Error&) {
+        // A book of the first revision, before its upgrade, has no rights and so restricts nobody.
+        if (hasTable(conn, QStringLiteral("holder_rights")))
+            throw;
+    }
     if (!w.admin || !restricted.empty())
         w.holders = currentHolders(conn);
     for (const auto& [holder, mask] : restricted)
