@@ -166,7 +166,8 @@ const Procedure kProcedures[] = {
     {"bp_applock", bp_applock, "t", kAnyone},
     {"bp_applock_holder", bp_applock_holder, "t", Access::Reads, kAnyone},
     {"bp_appunlock", bp_appunlock, "t", kAnyone},
-    {"bp_log_cleardays", bp_log_cleardays, "", kAdmin},
+    // Every logon trims the change log to the days the book keeps.
+    {"bp_log_cleardays", bp_log_cleardays, "", kAnyone},
     {"bp_log_clearnow", bp_log_clearnow, "", kAdmin},
     {"bp_log_size", bp_log_size, "", Access::Reads, kAnyone},
     {"bp_database_stat", bp_database_stat, "", Access::Reads, kAnyone},
