@@ -3,6 +3,8 @@
 // of the core (registry.h, placerules.h).
 #include "database/registry.h"
 
+#include "database/gate.h"
+
 #include "database/access/procedures.h"
 #include "database/documents/placerules.h"
 #include "database/documents/procedures.h"
@@ -35,6 +37,7 @@ const QHash<QString, const Procedure*>& table()
         placerules::registerReferenceRules();
         placerules::registerDocumentRules();
         placerules::registerTemplateRules();
+        installNeedsCheck();
         QHash<QString, const Procedure*> h;
         for (Lists area : kAreas)
             for (const Procedure& p : area())

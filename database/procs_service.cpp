@@ -159,17 +159,18 @@ void bp_database_stat(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_user_isadmin", bp_user_isadmin, "", Access::Reads},
-    {"bp_srv_info", bp_srv_info, "", Access::Reads},
-    {"bp_user_getgroups", bp_user_getgroups, "", Access::Reads},
-    {"bp_user_getgroups2", bp_user_getgroups2, "t", Access::Reads},
-    {"bp_applock", bp_applock, "t"},
-    {"bp_applock_holder", bp_applock_holder, "t", Access::Reads},
-    {"bp_appunlock", bp_appunlock, "t"},
-    {"bp_log_cleardays", bp_log_cleardays, ""},
-    {"bp_log_clearnow", bp_log_clearnow, ""},
-    {"bp_log_size", bp_log_size, "", Access::Reads},
-    {"bp_database_stat", bp_database_stat, "", Access::Reads},
+    {"bp_user_isadmin", bp_user_isadmin, "", Access::Reads, kAnyone},
+    {"bp_srv_info", bp_srv_info, "", Access::Reads, kAnyone},
+    {"bp_user_getgroups", bp_user_getgroups, "", Access::Reads, kAnyone},
+    {"bp_user_getgroups2", bp_user_getgroups2, "t", Access::Reads, kAnyone},
+    {"bp_applock", bp_applock, "t", kAnyone},
+    {"bp_applock_holder", bp_applock_holder, "t", Access::Reads, kAnyone},
+    {"bp_appunlock", bp_appunlock, "t", kAnyone},
+    // Every logon trims the change log to the days the book keeps.
+    {"bp_log_cleardays", bp_log_cleardays, "", kAnyone},
+    {"bp_log_clearnow", bp_log_clearnow, "", kAdmin},
+    {"bp_log_size", bp_log_size, "", Access::Reads, kAnyone},
+    {"bp_database_stat", bp_database_stat, "", Access::Reads, kAnyone},
 };
 
 } // namespace

@@ -131,17 +131,17 @@ void bp_updates_setversion(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_sys_load", bp_sys_load, "", Access::Reads},
-    {"bp_sysperiod_load", bp_sysperiod_load, "", Access::Reads},
-    {"bp_sys_setperiod", bp_sys_setperiod, "dd"},
-    {"bp_sys_settitles", bp_sys_settitles, "t"},
-    {"bp_sys_setprojectname", bp_sys_setprojectname, "t"},
-    {"bp_sys_setmycompany", bp_sys_setmycompany, "i"},
-    {"bp_sys_setdefplan", bp_sys_setdefplan, "i"},
-    {"bp_sys_setaccounts", bp_sys_setaccounts, "tt"},
-    {"bp_sys_setlog", bp_sys_setlog, "iii"},
-    {"bp_updates_prm", bp_updates_prm, "", Access::Reads},
-    {"bp_updates_setversion", bp_updates_setversion, "ti"},
+    {"bp_sys_load", bp_sys_load, "", Access::Reads, kAnyone},
+    {"bp_sysperiod_load", bp_sysperiod_load, "", Access::Reads, kAnyone},
+    {"bp_sys_setperiod", bp_sys_setperiod, "dd", kAdmin},
+    {"bp_sys_settitles", bp_sys_settitles, "t", kAdmin},
+    {"bp_sys_setprojectname", bp_sys_setprojectname, "t", kAdmin},
+    {"bp_sys_setmycompany", bp_sys_setmycompany, "i", kAnyWriter},
+    {"bp_sys_setdefplan", bp_sys_setdefplan, "i", kAdmin},
+    {"bp_sys_setaccounts", bp_sys_setaccounts, "tt", kAdmin},
+    {"bp_sys_setlog", bp_sys_setlog, "iii", kAdmin},
+    {"bp_updates_prm", bp_updates_prm, "", Access::Reads, kAnyone},
+    {"bp_updates_setversion", bp_updates_setversion, "ti", kAdmin},
 };
 
 } // namespace

@@ -293,9 +293,25 @@ void finishResults(Call& call)
 
 } // namespace
 
+namespace {
+NeedsCheck g_needsCheck = nullptr;
+} // namespace
+
+void setNeedsCheck(NeedsCheck check)
+{
+    g_needsCheck = check;
+}
+
 void runProcedure(const Procedure& p, Call& call)
 {
     checkArguments(p, call);
+    // Before anything of the procedure runs, and outside its transaction: a refusal leaves no
+    // trace. Without a checker (a core alone) nothing but an administrator could pass.
+    if (g_needsCheck)
+        g_needsCheck(p, call);
+    else if (!(p.needs.who == Needs::Who::Anyone && !p.needs.writes && p.needs.dateArg < 0)
+             && !call.conn().dialect().isAdmin(call.conn()))
+        throw Error(Error::Kind::Refused, QStringLiteral("Доступ запрещен!"));
     if (p.access == Access::Reads) {
         Connection::ReadScope scope(call.conn());
         try {

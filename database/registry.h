@@ -103,6 +103,95 @@ using ProcedureFn = void (*)(Call&);
 
 enum class Access { Writes, Reads };
 
+// What a procedure asks of the logged-on user, declared beside its registration and checked by
+// runProcedure() before the procedure runs. Administrators (and the owner of a book without users)
+// pass every right; the closed period and a user's read-only restriction hold for everyone.
+//   kAnyone        any logged-on user (reads open to all, and what belongs to the user alone)
+//   kAnyWriter     any logged-on user who may change the book (refused read-only)
+//   kAdmin         administrators only
+//   area(bits)     the rights of the database's reference area (kind 11, id 2) that open the
+//                  dialogs of currencies, units, price lists, banks, enumerations, autonumbering...
+//   element(kind, arg, bits)  the bits on the element of that access-list kind whose id the
+//                  argument gives (0: the kind's top), decided along its place in the tree
+//   visible(kind, arg)        the element may be seen (a read; not refused read-only)
+//   elementIn(kindArg, arg, bits), visibleIn(kindArg, arg)  the same, the kind given by an argument
+//   document(arg, state, folder)  the operation the argument names: the action bits of its
+//                  document state and the bits on its folder; a new one (id 0) passes
+//   row(arg, state, folder[, count])  the same for the operations of the transactions that the
+//                  argument (and the count - 1 after it) name
+// and then .period(arg): the date the argument gives must lie in the book's open period.
+struct Needs {
+    enum class Who : quint8 { Undeclared, Anyone, Admin, Area, Element, Document, Row };
+    Who who = Who::Undeclared;
+    qint8 kind = 0;       // Element: the access-list kind, or -1 - the argument that gives it;
+                          // Document: the argument that names a new one's folder;
+                          // Row: how many arguments name transactions
+    qint8 arg = -1;       // the argument that names the element, operation or transaction
+    quint16 bits = 0;     // the access-list bits (Area, Element; Document and Row: of the folder)
+    quint8 stateBits = 0; // Document, Row: the action bits of the document state
+    bool writes = false;  // refused to a user who works read-only
+    qint8 dateArg = -1;   // the argument whose date must lie in the open period
+
+    constexpr Needs period(int date) const
+    {
+        Needs n = *this;
+        n.dateArg = qint8(date);
+        return n;
+    }
+    bool declared() const { return who != Who::Undeclared; }
+};
+
+inline constexpr Needs kAnyone{Needs::Who::Anyone};
+inline constexpr Needs kAnyWriter{Needs::Who::Anyone, 0, -1, 0, 0, true};
+inline constexpr Needs kAdmin{Needs::Who::Admin, 0, -1, 0, 0, true};
+constexpr Needs area(unsigned bits)
+{
+    return {Needs::Who::Area, 0, -1, quint16(bits), 0, true};
+}
+constexpr Needs element(int kind, int arg, unsigned bits)
+{
+    return {Needs::Who::Element, qint8(kind), qint8(arg), quint16(bits), 0, true};
+}
+constexpr Needs visible(int kind, int arg)
+{
+    return {Needs::Who::Element, qint8(kind), qint8(arg), 0x1, 0, false};
+}
+// The same where an argument gives the kind: only the kinds that have access lists (0-14) are
+// asked; the other codes (document views, the bin, favorites) name no element.
+constexpr Needs elementIn(int kindArg, int arg, unsigned bits)
+{
+    return {Needs::Who::Element, qint8(-kindArg - 1), qint8(arg), quint16(bits), 0, true};
+}
+constexpr Needs visibleIn(int kindArg, int arg)
+{
+    return {Needs::Who::Element, qint8(-kindArg - 1), qint8(arg), 0x1, 0, false};
+}
+// A new operation (id 0) needs kCreateOps on the folder the argument newIn names, when given.
+constexpr Needs document(int arg, unsigned stateBits, unsigned folderBits, int newIn = -1)
+{
+    return {Needs::Who::Document, qint8(newIn), qint8(arg), quint16(folderBits), quint8(stateBits), true};
+}
+// `count` arguments from `arg` on each name a transaction (0 for none).
+constexpr Needs row(int arg, unsigned stateBits, unsigned folderBits, int count = 1)
+{
+    return {Needs::Who::Row, qint8(count), qint8(arg), quint16(folderBits), quint8(stateBits), true};
+}
+
+// The access-list kinds and bits that the declarations name.
+namespace acl {
+inline constexpr int kFolder = 0, kAccount = 1, kAgent = 2, kEntity = 3, kMisc = 4, kBinder = 5, kTemplate = 6,
+                     kMethodCode = 7, kUserTable = 8, kReport = 10, kDatabase = 11, kPriceList = 13, kForm = 14;
+inline constexpr unsigned kVisible = 0x1, kEdit = 0x4;
+// The reference area's rights (kind 11, id 2).
+inline constexpr unsigned kCurrencies = 0x1, kUnits = 0x2, kPriceLists = 0x4, kPriceKinds = 0x8, kBanks = 0x10,
+                          kEnums = 0x20, kTaxReports = 0x40, kAutonums = 0x80;
+// A folder's rights on the operations in it; a binder's right to file them.
+inline constexpr unsigned kCreateOps = 0x1000, kChangeOps = 0x2000, kDeleteOps = 0x4000, kMoveOps = 0x8000,
+                          kFileOps = 0x100;
+// The action bits of a document state.
+inline constexpr unsigned kStateEdit = 2, kStateRows = 4, kStateDelete = 8;
+} // namespace acl
+
 // A procedure as the registry knows it. `args` has one letter per argument, in marker order:
 //   i  integer            n  number             d  date (an automation date, a number)
 //   m  money (a count of ten-thousandths, an integer)
@@ -111,12 +200,30 @@ enum class Access { Writes, Reads };
 // another count of arguments, or a value that does not convert to its kind, is refused before the
 // procedure runs; values that convert reach it converted (text "12" for an integer as 12).
 // Procedures that only read are declared Access::Reads and run outside any transaction of ours.
+// Every procedure declares its Needs; one without (the first constructor) is refused to all but
+// administrators, and the catalogue's test lists it.
 struct Procedure {
+    constexpr Procedure(const char* n, ProcedureFn f, const char* a = "", Access ac = Access::Writes)
+        : name(n), fn(f), args(a), access(ac)
+    {}
+    constexpr Procedure(const char* n, ProcedureFn f, const char* a, Needs ne)
+        : name(n), fn(f), args(a), needs(ne)
+    {}
+    constexpr Procedure(const char* n, ProcedureFn f, const char* a, Access ac, Needs ne)
+        : name(n), fn(f), args(a), access(ac), needs(ne)
+    {}
+
     const char* name;
     ProcedureFn fn;
     const char* args = "";
     Access access = Access::Writes;
+    Needs needs;
 };
+
+// The check of a procedure's Needs against the session's user (database/gate.cpp); it throws
+// Error (Refused) with the message the user is shown. The catalogue installs it.
+using NeedsCheck = void (*)(const Procedure&, Call&);
+void setNeedsCheck(NeedsCheck check);
 
 // Checks and converts the call's arguments (Error::Kind::BadInput), then runs the procedure:
 // a writing one in a transaction of its own, or in a savepoint of the transaction the connection

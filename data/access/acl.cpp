@@ -6,21 +6,16 @@
 #include "data/session/hooks.h"
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
+#include "database/access/aclrules.h"
 #include "platform/core/context.h"
 #include "platform/oledb/command.h"
 
+#include <optional>
+#include <vector>
+
 namespace {
 
-enum class Decision { Silent, Granted, Refused };
-
-Decision decide(DWORD word, DWORD mask)
-{
-    if ((mask & (word >> 16)) != 0)
-        return Decision::Refused;
-    if ((mask & (word & 0xFFFF)) != 0)
-        return Decision::Granted;
-    return Decision::Silent;
-}
+using zdb::acl::Decision;
 
 // The decision of the entry of id in the kind's map; a missing entry is silent.
 Decision entry(const CDBAclElement* map, long id, DWORD mask)
@@ -28,20 +23,23 @@ Decision entry(const CDBAclElement* map, long id, DWORD mask)
     if (!map)
         return Decision::Silent;
     const auto it = map->constFind(id);
-    return it == map->constEnd() ? Decision::Silent : decide(*it, mask);
+    return it == map->constEnd() ? Decision::Silent : zdb::acl::decide(*it, mask);
 }
 
-// Own entry (when id is not 0), the path's ids nearest first, then the root entry.
+// Own entry (when id is not 0), the path's ids nearest first, then the root entry: the rule the
+// procedure runner applies to the same entries in the book.
 bool treeCheck(const CDBAclElement* map, long id, const CTreePath& path, DWORD mask, bool ownEntry)
 {
-    if (ownEntry) {
-        if (const Decision d = entry(map, id, mask); d != Decision::Silent)
-            return d == Decision::Granted;
-    }
+    std::vector<long> ancestors;
     for (qsizetype i = 0, n = path.GetDepth(); i < n; ++i)
-        if (const Decision d = entry(map, long(path.GetAt(i)), mask); d != Decision::Silent)
-            return d == Decision::Granted;
-    return entry(map, 0, mask) == Decision::Granted;
+        ancestors.push_back(long(path.GetAt(i)));
+    auto word = [map](long key) -> std::optional<quint32> {
+        if (!map)
+            return std::nullopt;
+        const auto it = map->constFind(key);
+        return it == map->constEnd() ? std::nullopt : std::optional<quint32>(*it);
+    };
+    return zdb::acl::treeGranted(word, id, ancestors, mask, ownEntry);
 }
 
 // Reads "{call bp_acl_load} ?" into `into`; failures propagate.

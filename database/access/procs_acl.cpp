@@ -132,15 +132,15 @@ void bp_right_enumflags(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_acl_load", bp_acl_load, "i", Access::Reads},
-    {"bp_acl_setflag", bp_acl_setflag, "tiiii"},
-    {"bp_acl_loadforelem", bp_acl_loadforelem, "ii", Access::Reads},
-    {"bp_user_loadrights", bp_user_loadrights, "", Access::Reads},
-    {"bp_state_rights", bp_state_rights, "", Access::Reads},
-    {"bp_right_mask", bp_right_mask, "tii"},
-    {"bp_right_getflag", bp_right_getflag, "ti", Access::Reads},
-    {"bp_right_cntusr", bp_right_cntusr, "", Access::Reads},
-    {"bp_right_enumflags", bp_right_enumflags, "", Access::Reads},
+    {"bp_acl_load", bp_acl_load, "i", Access::Reads, kAnyone},
+    {"bp_acl_setflag", bp_acl_setflag, "tiiii", kAdmin},
+    {"bp_acl_loadforelem", bp_acl_loadforelem, "ii", Access::Reads, kAdmin},
+    {"bp_user_loadrights", bp_user_loadrights, "", Access::Reads, kAnyone},
+    {"bp_state_rights", bp_state_rights, "", Access::Reads, kAnyone},
+    {"bp_right_mask", bp_right_mask, "tii", kAdmin},
+    {"bp_right_getflag", bp_right_getflag, "ti", Access::Reads, kAnyone},
+    {"bp_right_cntusr", bp_right_cntusr, "", Access::Reads, kAnyone},
+    {"bp_right_enumflags", bp_right_enumflags, "", Access::Reads, kAnyone},
 };
 
 } // namespace

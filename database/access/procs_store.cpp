@@ -169,17 +169,18 @@ void bp_usrprm_set(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_state_flag", bp_state_flag, "iiti"},
-    {"bp_state_update", bp_state_update, "itvv"},
-    {"bp_state_delete", bp_state_delete, "i"},
-    {"bp_state_load", bp_state_load, "", Access::Reads},
-    {"bp_menuaction_update", bp_menuaction_update, "ivv"},
-    {"bp_menuaction_delete", bp_menuaction_delete, "i"},
-    {"bp_menuaction_swap", bp_menuaction_swap, "ii"},
-    {"bp_menuaction_level", bp_menuaction_level, "ii"},
-    {"bp_menuaction_load", bp_menuaction_load, "", Access::Reads},
-    {"bp_usrprm_load", bp_usrprm_load, "t", Access::Reads},
-    {"bp_usrprm_set", bp_usrprm_set, "tivvvv"},
+    // Changes (op 2, 5, 6) the procedure leaves to an administrator itself; reads are open.
+    {"bp_state_flag", bp_state_flag, "iiti", kAnyone},
+    {"bp_state_update", bp_state_update, "itvv", kAdmin},
+    {"bp_state_delete", bp_state_delete, "i", kAdmin},
+    {"bp_state_load", bp_state_load, "", Access::Reads, kAnyone},
+    {"bp_menuaction_update", bp_menuaction_update, "ivv", kAdmin},
+    {"bp_menuaction_delete", bp_menuaction_delete, "i", kAdmin},
+    {"bp_menuaction_swap", bp_menuaction_swap, "ii", kAdmin},
+    {"bp_menuaction_level", bp_menuaction_level, "ii", kAdmin},
+    {"bp_menuaction_load", bp_menuaction_load, "", Access::Reads, kAnyone},
+    {"bp_usrprm_load", bp_usrprm_load, "t", Access::Reads, kAnyone},
+    {"bp_usrprm_set", bp_usrprm_set, "tivvvv", kAnyone},
 };
 
 } // namespace

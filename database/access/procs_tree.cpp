@@ -228,15 +228,15 @@ void bp_tree_delete(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_tree_path", bp_tree_path, "ii", Access::Reads},
-    {"bp_tree_getkey", bp_tree_getkey, "iiiiiiiiii", Access::Reads},
-    {"bp_tree_load", bp_tree_load, "ii", Access::Reads},
-    {"bp_tree_update", bp_tree_update, "iiivvvvvvvvi"},
-    {"bp_tree_getchild", bp_tree_getchild, "ii", Access::Reads},
-    {"bp_tree_countchild", bp_tree_countchild, "iii", Access::Reads},
-    {"bp_tree_countitems", bp_tree_countitems, "ii", Access::Reads},
-    {"bp_tree_haschildren", bp_tree_haschildren, "ii", Access::Reads},
-    {"bp_tree_delete", bp_tree_delete, "iiiiiiiiii"},
+    {"bp_tree_path", bp_tree_path, "ii", Access::Reads, kAnyone},
+    {"bp_tree_getkey", bp_tree_getkey, "iiiiiiiiii", Access::Reads, kAnyone},
+    {"bp_tree_load", bp_tree_load, "ii", Access::Reads, kAnyone},
+    {"bp_tree_update", bp_tree_update, "iiivvvvvvvvi", elementIn(0, 2, acl::kEdit)},
+    {"bp_tree_getchild", bp_tree_getchild, "ii", Access::Reads, kAnyone},
+    {"bp_tree_countchild", bp_tree_countchild, "iii", Access::Reads, kAnyone},
+    {"bp_tree_countitems", bp_tree_countitems, "ii", Access::Reads, kAnyone},
+    {"bp_tree_haschildren", bp_tree_haschildren, "ii", Access::Reads, kAnyone},
+    {"bp_tree_delete", bp_tree_delete, "iiiiiiiiii", elementIn(0, 1, acl::kEdit)},
 };
 
 } // namespace

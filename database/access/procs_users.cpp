@@ -249,15 +249,15 @@ void bp_users_load(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_user_create", bp_user_create, "tt"},
-    {"bp_user_grant", bp_user_grant, "tt"},
-    {"sp_addrole", sp_addrole, "t"},
-    {"sp_password", sp_password, "ttt"},
-    {"bp_user_drop", bp_user_drop, "t"},
-    {"bp_group_drop", bp_group_drop, "t"},
-    {"bp_user_include", bp_user_include, "tt"},
-    {"bp_user_exclude", bp_user_exclude, "tt"},
-    {"bp_users_load", bp_users_load, "", Access::Reads},
+    {"bp_user_create", bp_user_create, "tt", kAdmin},
+    {"bp_user_grant", bp_user_grant, "tt", kAdmin},
+    {"sp_addrole", sp_addrole, "t", kAdmin},
+    {"sp_password", sp_password, "ttt", kAnyone},
+    {"bp_user_drop", bp_user_drop, "t", kAdmin},
+    {"bp_group_drop", bp_group_drop, "t", kAdmin},
+    {"bp_user_include", bp_user_include, "tt", kAdmin},
+    {"bp_user_exclude", bp_user_exclude, "tt", kAdmin},
+    {"bp_users_load", bp_users_load, "", Access::Reads, kAnyone},
 };
 
 } // namespace

@@ -230,21 +230,21 @@ void bp_binder_fordoc(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_binder_createnew", bp_binder_createnew, "tiig"},
-    {"bp_binder_rename", bp_binder_rename, "it"},
-    {"bp_binder_tree", bp_binder_tree, "iiiiiiiivvv", Access::Reads},
-    {"bp_binder_nested", bp_binder_nested, "i", Access::Reads},
-    {"bp_binder_getparent", bp_binder_getparent, "i", Access::Reads},
-    {"bp_binder_candelete", bp_binder_candelete, "i", Access::Reads},
-    {"bp_binder_delete", bp_binder_delete, "i"},
-    {"bp_binder_load", bp_binder_load, "i", Access::Reads},
-    {"bp_binder_save", bp_binder_save, "itvv"},
-    {"bp_binder_like", bp_binder_like, "tii", Access::Reads},
-    {"bp_binder_guid", bp_binder_guid, "v", Access::Reads},
-    {"bp_operation_tobinder", bp_operation_tobinder, "ii"},
-    {"bp_operation_frombinder", bp_operation_frombinder, "ii"},
-    {"bp_operation_isinbinder", bp_operation_isinbinder, "i", Access::Reads},
-    {"bp_binder_fordoc", bp_binder_fordoc, "i", Access::Reads},
+    {"bp_binder_createnew", bp_binder_createnew, "tiig", element(acl::kBinder, 2, acl::kEdit)},
+    {"bp_binder_rename", bp_binder_rename, "it", element(acl::kBinder, 0, acl::kEdit)},
+    {"bp_binder_tree", bp_binder_tree, "iiiiiiiivvv", Access::Reads, kAnyone},
+    {"bp_binder_nested", bp_binder_nested, "i", Access::Reads, kAnyone},
+    {"bp_binder_getparent", bp_binder_getparent, "i", Access::Reads, kAnyone},
+    {"bp_binder_candelete", bp_binder_candelete, "i", Access::Reads, kAnyone},
+    {"bp_binder_delete", bp_binder_delete, "i", element(acl::kBinder, 0, acl::kEdit)},
+    {"bp_binder_load", bp_binder_load, "i", Access::Reads, kAnyone},
+    {"bp_binder_save", bp_binder_save, "itvv", element(acl::kBinder, 0, acl::kEdit)},
+    {"bp_binder_like", bp_binder_like, "tii", Access::Reads, kAnyone},
+    {"bp_binder_guid", bp_binder_guid, "v", Access::Reads, kAnyone},
+    {"bp_operation_tobinder", bp_operation_tobinder, "ii", element(acl::kBinder, 1, acl::kFileOps)},
+    {"bp_operation_frombinder", bp_operation_frombinder, "ii", element(acl::kBinder, 1, acl::kFileOps)},
+    {"bp_operation_isinbinder", bp_operation_isinbinder, "i", Access::Reads, kAnyone},
+    {"bp_binder_fordoc", bp_binder_fordoc, "i", Access::Reads, kAnyone},
 };
 
 } // namespace

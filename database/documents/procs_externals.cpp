@@ -110,16 +110,16 @@ void bp_external_mult(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_external_load", bp_external_load, "ii", Access::Reads},
-    {"bp_external_create", bp_external_create, "iitt"},
-    {"bp_external_rename", bp_external_rename, "it"},
-    {"bp_external_move", bp_external_move, "ii"},
-    {"bp_external_copy", bp_external_copy, "ii"},
-    {"bp_external_delete", bp_external_delete, "i"},
-    {"bp_external_save", bp_external_save, "ittt"},
-    {"bp_external_copy2", bp_external_copy2, "iii"},
-    {"bp_external_move2", bp_external_move2, "iii"},
-    {"bp_external_mult", bp_external_mult, "i"},
+    {"bp_external_load", bp_external_load, "ii", Access::Reads, kAnyone},
+    {"bp_external_create", bp_external_create, "iitt", kAnyWriter},
+    {"bp_external_rename", bp_external_rename, "it", kAnyWriter},
+    {"bp_external_move", bp_external_move, "ii", kAnyWriter},
+    {"bp_external_copy", bp_external_copy, "ii", kAnyWriter},
+    {"bp_external_delete", bp_external_delete, "i", kAnyWriter},
+    {"bp_external_save", bp_external_save, "ittt", kAnyWriter},
+    {"bp_external_copy2", bp_external_copy2, "iii", kAnyWriter},
+    {"bp_external_move2", bp_external_move2, "iii", kAnyWriter},
+    {"bp_external_mult", bp_external_mult, "i", kAnyWriter},
 };
 
 } // namespace

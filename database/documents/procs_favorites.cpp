@@ -101,12 +101,12 @@ void bp_favorite_removefrom(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_favorite_load", bp_favorite_load, "i", Access::Reads},
-    {"bp_favorite_createnew", bp_favorite_createnew, "tii"},
-    {"bp_favorite_rename", bp_favorite_rename, "it"},
-    {"bp_favorite_delete", bp_favorite_delete, "i"},
-    {"bp_favorite_addto", bp_favorite_addto, "iii"},
-    {"bp_favorite_removefrom", bp_favorite_removefrom, "iii"},
+    {"bp_favorite_load", bp_favorite_load, "i", Access::Reads, kAnyone},
+    {"bp_favorite_createnew", bp_favorite_createnew, "tii", kAnyWriter},
+    {"bp_favorite_rename", bp_favorite_rename, "it", kAnyWriter},
+    {"bp_favorite_delete", bp_favorite_delete, "i", kAnyWriter},
+    {"bp_favorite_addto", bp_favorite_addto, "iii", kAnyWriter},
+    {"bp_favorite_removefrom", bp_favorite_removefrom, "iii", kAnyWriter},
 };
 
 } // namespace

@@ -170,16 +170,16 @@ void bp_folder_guid(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_folder_createnew", bp_folder_createnew, "tiig"},
-    {"bp_folder_rename", bp_folder_rename, "it"},
-    {"bp_folder_tree", bp_folder_tree, "iiiiiiii", Access::Reads},
-    {"bp_folder_candelete", bp_folder_candelete, "i", Access::Reads},
-    {"bp_folder_delete", bp_folder_delete, "i"},
-    {"bp_folder_load", bp_folder_load, "i", Access::Reads},
-    {"bp_folder_save", bp_folder_save, "itvvii"},
-    {"bp_folder_getparent", bp_folder_getparent, "i", Access::Reads},
-    {"bp_folder_like", bp_folder_like, "tii", Access::Reads},
-    {"bp_folder_guid", bp_folder_guid, "v", Access::Reads},
+    {"bp_folder_createnew", bp_folder_createnew, "tiig", element(acl::kFolder, 2, acl::kEdit)},
+    {"bp_folder_rename", bp_folder_rename, "it", element(acl::kFolder, 0, acl::kEdit)},
+    {"bp_folder_tree", bp_folder_tree, "iiiiiiii", Access::Reads, kAnyone},
+    {"bp_folder_candelete", bp_folder_candelete, "i", Access::Reads, kAnyone},
+    {"bp_folder_delete", bp_folder_delete, "i", element(acl::kFolder, 0, acl::kEdit)},
+    {"bp_folder_load", bp_folder_load, "i", Access::Reads, visible(acl::kFolder, 0)},
+    {"bp_folder_save", bp_folder_save, "itvvii", element(acl::kFolder, 0, acl::kEdit)},
+    {"bp_folder_getparent", bp_folder_getparent, "i", Access::Reads, kAnyone},
+    {"bp_folder_like", bp_folder_like, "tii", Access::Reads, kAnyone},
+    {"bp_folder_guid", bp_folder_guid, "v", Access::Reads, kAnyone},
 };
 
 } // namespace

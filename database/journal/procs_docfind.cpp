@@ -205,7 +205,7 @@ void bp_document_find(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_document_find", bp_document_find, "iiiiiivvviivi", Access::Reads},
+    {"bp_document_find", bp_document_find, "iiiiiivvviivi", Access::Reads, kAnyone},
 };
 
 } // namespace

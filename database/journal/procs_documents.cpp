@@ -75,11 +75,11 @@ void bp_operation_loadextext(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_document_rename", bp_document_rename, "it"},
-    {"bp_operation_link", bp_operation_link, "ii"},
-    {"bp_operation_setowner", bp_operation_setowner, "ii"},
-    {"bp_operation_saveextext", bp_operation_saveextext, "it"},
-    {"bp_operation_loadextext", bp_operation_loadextext, "i", Access::Reads},
+    {"bp_document_rename", bp_document_rename, "it", document(0, acl::kStateEdit, acl::kChangeOps)},
+    {"bp_operation_link", bp_operation_link, "ii", document(0, acl::kStateEdit, acl::kChangeOps)},
+    {"bp_operation_setowner", bp_operation_setowner, "ii", document(0, acl::kStateEdit, acl::kChangeOps)},
+    {"bp_operation_saveextext", bp_operation_saveextext, "it", document(0, acl::kStateEdit, acl::kChangeOps)},
+    {"bp_operation_loadextext", bp_operation_loadextext, "i", Access::Reads, kAnyone},
 };
 
 } // namespace

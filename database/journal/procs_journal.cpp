@@ -463,12 +463,12 @@ void bp_doclist_load7(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_journal_load", bp_journal_load, "iiddi", Access::Reads},
-    {"bp_journal_load2", bp_journal_load2, "iiddi", Access::Reads},
-    {"bp_misc_trans", bp_misc_trans, "i", Access::Reads},
-    {"bp_doclist_load", bp_doclist_load, "iiddiiii", Access::Reads},
-    {"bp_doclist_load2", bp_doclist_load2, "iiddiiii", Access::Reads},
-    {"bp_doclist_load7", bp_doclist_load7, "iiiiiii", Access::Reads},
+    {"bp_journal_load", bp_journal_load, "iiddi", Access::Reads, visibleIn(0, 1)},
+    {"bp_journal_load2", bp_journal_load2, "iiddi", Access::Reads, visibleIn(0, 1)},
+    {"bp_misc_trans", bp_misc_trans, "i", Access::Reads, kAnyone},
+    {"bp_doclist_load", bp_doclist_load, "iiddiiii", Access::Reads, visibleIn(0, 1)},
+    {"bp_doclist_load2", bp_doclist_load2, "iiddiiii", Access::Reads, visibleIn(0, 1)},
+    {"bp_doclist_load7", bp_doclist_load7, "iiiiiii", Access::Reads, kAnyone},
 };
 
 } // namespace

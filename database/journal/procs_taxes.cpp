@@ -65,10 +65,10 @@ void bp_tax_trans(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_taxreps_load", bp_taxreps_load, "i", Access::Reads},
-    {"bp_taxreps_update", bp_taxreps_update, "itittt"},
-    {"bp_taxreps_delete", bp_taxreps_delete, "i"},
-    {"bp_tax_trans", bp_tax_trans, "i", Access::Reads},
+    {"bp_taxreps_load", bp_taxreps_load, "i", Access::Reads, kAnyone},
+    {"bp_taxreps_update", bp_taxreps_update, "itittt", area(acl::kTaxReports)},
+    {"bp_taxreps_delete", bp_taxreps_delete, "i", area(acl::kTaxReports)},
+    {"bp_tax_trans", bp_tax_trans, "i", Access::Reads, kAnyone},
 };
 
 } // namespace

@@ -66,11 +66,11 @@ void bp_operation_autonum(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_autonum_loadall", bp_autonum_loadall, "", Access::Reads},
-    {"bp_autonum_load", bp_autonum_load, "i", Access::Reads},
-    {"bp_autonum_update", bp_autonum_update, "ittti"},
-    {"bp_autonum_delete", bp_autonum_delete, "i"},
-    {"bp_operation_autonum", bp_operation_autonum, "i"},
+    {"bp_autonum_loadall", bp_autonum_loadall, "", Access::Reads, kAnyone},
+    {"bp_autonum_load", bp_autonum_load, "i", Access::Reads, kAnyone},
+    {"bp_autonum_update", bp_autonum_update, "ittti", area(acl::kAutonums)},
+    {"bp_autonum_delete", bp_autonum_delete, "i", area(acl::kAutonums)},
+    {"bp_operation_autonum", bp_operation_autonum, "i", kAnyWriter},
 };
 
 } // namespace

@@ -139,15 +139,15 @@ void bp_operation_move(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_operation_load", bp_operation_load, "i", Access::Reads},
-    {"bp_operation_load7", bp_operation_load7, "iiiiiii", Access::Reads},
-    {"bp_trans_loadcy", bp_trans_loadcy, "i", Access::Reads},
-    {"bp_opprop_load", bp_opprop_load, "i", Access::Reads},
-    {"bp_opprop_save", bp_opprop_save, "ittti"},
-    {"bp_operation_getfolder", bp_operation_getfolder, "i", Access::Reads},
-    {"bp_operation_guid", bp_operation_guid, "g", Access::Reads},
-    {"bp_operation_setxstatus", bp_operation_setxstatus, "it"},
-    {"bp_operation_move", bp_operation_move, "ii"},
+    {"bp_operation_load", bp_operation_load, "i", Access::Reads, kAnyone},
+    {"bp_operation_load7", bp_operation_load7, "iiiiiii", Access::Reads, kAnyone},
+    {"bp_trans_loadcy", bp_trans_loadcy, "i", Access::Reads, kAnyone},
+    {"bp_opprop_load", bp_opprop_load, "i", Access::Reads, kAnyone},
+    {"bp_opprop_save", bp_opprop_save, "ittti", document(0, acl::kStateEdit, acl::kChangeOps)},
+    {"bp_operation_getfolder", bp_operation_getfolder, "i", Access::Reads, kAnyone},
+    {"bp_operation_guid", bp_operation_guid, "g", Access::Reads, kAnyone},
+    {"bp_operation_setxstatus", bp_operation_setxstatus, "it", document(0, acl::kStateEdit, acl::kChangeOps)},
+    {"bp_operation_move", bp_operation_move, "ii", document(0, 0, acl::kMoveOps)},
 };
 
 } // namespace

@@ -366,14 +366,20 @@ void bp_trans_setdone(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_operation_update", bp_operation_update, "idmtttiiittttiiimmmdddiiigiiit"},
-    {"bp_trans_delete7", bp_trans_delete7, "iiiiiii"},
-    {"bp_trans_update", bp_trans_update, "iiiidiiiiimmmiimiiiiiiit"},
-    {"bp_trans_misc", bp_trans_misc, "iiii"},
-    {"bp_trans_curs", bp_trans_curs, "iiiiimmm"},
-    {"bp_trans_params", bp_trans_params, "iiitnmdi"},
-    {"bp_trans_tax", bp_trans_tax, "iiitti"},
-    {"bp_trans_setdone", bp_trans_setdone, "i"},
+    // The header is saved first and asks for the right of the state the document is in; the rows
+    // after it (in the same save, when the header may have passed it to a state the user only sees)
+    // ask for the folder's right. A new operation needs the right to create in its folder
+    // (argument 24).
+    {"bp_operation_update", bp_operation_update, "idmtttiiittttiiimmmdddiiigiiit",
+     document(0, acl::kStateEdit, acl::kChangeOps, 23).period(1)},
+    {"bp_trans_delete7", bp_trans_delete7, "iiiiiii", row(0, 0, acl::kChangeOps, 7)},
+    {"bp_trans_update", bp_trans_update, "iiiidiiiiimmmiimiiiiiiit",
+     document(1, 0, acl::kChangeOps).period(4)},
+    {"bp_trans_misc", bp_trans_misc, "iiii", row(1, 0, acl::kChangeOps)},
+    {"bp_trans_curs", bp_trans_curs, "iiiiimmm", row(1, 0, acl::kChangeOps)},
+    {"bp_trans_params", bp_trans_params, "iiitnmdi", row(1, 0, acl::kChangeOps)},
+    {"bp_trans_tax", bp_trans_tax, "iiitti", row(1, 0, acl::kChangeOps)},
+    {"bp_trans_setdone", bp_trans_setdone, "i", document(0, 0, acl::kChangeOps)},
 };
 
 } // namespace

@@ -98,12 +98,12 @@ void bp_trash_info(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_trash_delete", bp_trash_delete, "i"},
-    {"bp_trash_restore", bp_trash_restore, "i"},
-    {"bp_trash_remove", bp_trash_remove, "i"},
-    {"bp_trash_empty", bp_trash_empty, "i"},
-    {"bp_trash_isemtpy", bp_trash_isemtpy, "i", Access::Reads},
-    {"bp_trash_info", bp_trash_info, "i", Access::Reads},
+    {"bp_trash_delete", bp_trash_delete, "i", document(0, acl::kStateDelete, acl::kDeleteOps)},
+    {"bp_trash_restore", bp_trash_restore, "i", document(0, acl::kStateDelete, acl::kDeleteOps)},
+    {"bp_trash_remove", bp_trash_remove, "i", document(0, acl::kStateDelete, acl::kDeleteOps)},
+    {"bp_trash_empty", bp_trash_empty, "i", kAdmin},
+    {"bp_trash_isemtpy", bp_trash_isemtpy, "i", Access::Reads, kAnyone},
+    {"bp_trash_info", bp_trash_info, "i", Access::Reads, kAnyone},
 };
 
 } // namespace

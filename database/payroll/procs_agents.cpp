@@ -46,7 +46,7 @@ void pp_agent_depperiod(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"pp_agent_depperiod", pp_agent_depperiod, "ii", Access::Reads},
+    {"pp_agent_depperiod", pp_agent_depperiod, "ii", Access::Reads, kAnyone},
 };
 
 } // namespace

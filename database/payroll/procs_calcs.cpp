@@ -147,15 +147,15 @@ void pp_rep_commoncalc(Call& c)
 } // namespace
 
 const Procedure kCalcProcedures[] = {
-    {"pp_mtdcalc_loadone", pp_mtdcalc_loadone, "i", Access::Reads},
-    {"pp_mtdcalc_load", pp_mtdcalc_load, "i", Access::Reads},
-    {"pp_mtdcalc_agent", pp_mtdcalc_agent, "i", Access::Reads},
-    {"pp_rep_agtotal", pp_rep_agtotal, "ii", Access::Reads},
-    {"pp_mtdcodelist_value", pp_mtdcodelist_value, "ii", Access::Reads},
-    {"pp_pjournal_deleterems", pp_pjournal_deleterems, "iii"},
-    {"pp_rep_calcend", pp_rep_calcend, "i", Access::Reads},
-    {"pp_rep_taxcalc", pp_rep_taxcalc, "iiii", Access::Reads},
-    {"pp_rep_commoncalc", pp_rep_commoncalc, "iii", Access::Reads},
+    {"pp_mtdcalc_loadone", pp_mtdcalc_loadone, "i", Access::Reads, kAnyone},
+    {"pp_mtdcalc_load", pp_mtdcalc_load, "i", Access::Reads, kAnyone},
+    {"pp_mtdcalc_agent", pp_mtdcalc_agent, "i", Access::Reads, kAnyone},
+    {"pp_rep_agtotal", pp_rep_agtotal, "ii", Access::Reads, kAnyone},
+    {"pp_mtdcodelist_value", pp_mtdcodelist_value, "ii", Access::Reads, kAnyone},
+    {"pp_pjournal_deleterems", pp_pjournal_deleterems, "iii", kAnyWriter},
+    {"pp_rep_calcend", pp_rep_calcend, "i", Access::Reads, kAnyone},
+    {"pp_rep_taxcalc", pp_rep_taxcalc, "iiii", Access::Reads, kAnyone},
+    {"pp_rep_commoncalc", pp_rep_commoncalc, "iii", Access::Reads, kAnyone},
 };
 
 std::span<const Procedure> payrollCalcProcedures()

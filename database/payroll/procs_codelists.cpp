@@ -137,13 +137,13 @@ void PA_get_salary(Call& c)
 } // namespace
 
 const Procedure kCodeListProcedures[] = {
-    {"pp_mtdcodelist_agent", pp_mtdcodelist_agent, "i", Access::Reads},
-    {"pp_mtdcodelist_update", pp_mtdcodelist_update, "iim"},
-    {"pp_mtdcodelist_setextra", pp_mtdcodelist_setextra, "iiddmit"},
-    {"pp_mtdagent_all", pp_mtdagent_all, "", Access::Reads},
-    {"pp_pjournal_exists", pp_pjournal_exists, "iiii", Access::Reads},
-    {"pp_obj_blookup", pp_obj_blookup, "iii", Access::Reads},
-    {"PA_get_salary", PA_get_salary, "diii", Access::Reads},
+    {"pp_mtdcodelist_agent", pp_mtdcodelist_agent, "i", Access::Reads, kAnyone},
+    {"pp_mtdcodelist_update", pp_mtdcodelist_update, "iim", kAnyWriter},
+    {"pp_mtdcodelist_setextra", pp_mtdcodelist_setextra, "iiddmit", kAnyWriter},
+    {"pp_mtdagent_all", pp_mtdagent_all, "", Access::Reads, kAnyone},
+    {"pp_pjournal_exists", pp_pjournal_exists, "iiii", Access::Reads, kAnyone},
+    {"pp_obj_blookup", pp_obj_blookup, "iii", Access::Reads, kAnyone},
+    {"PA_get_salary", PA_get_salary, "diii", Access::Reads, kAnyone},
 };
 
 std::span<const Procedure> payrollCodeListProcedures()

@@ -142,14 +142,14 @@ void pp_pdocument_load(Call& c)
 } // namespace
 
 const Procedure kDocumentProcedures[] = {
-    {"pp_pdocument_update", pp_pdocument_update, "idiitttiitiiiiiimmm"},
-    {"pp_pjournal_delete7", pp_pjournal_delete7, "iiiiiii"},
-    {"pp_pdocument_delete", pp_pdocument_delete, "i"},
-    {"pp_resetdocdepends", pp_resetdocdepends, "i"},
-    {"pp_resetdone", pp_resetdone, "i"},
-    {"pp_pdoclist_load", pp_pdoclist_load, "iiiii", Access::Reads},
-    {"pp_pdoclist_load7", pp_pdoclist_load7, "iiiiiii", Access::Reads},
-    {"pp_pdocument_load", pp_pdocument_load, "i", Access::Reads},
+    {"pp_pdocument_update", pp_pdocument_update, "idiitttiitiiiiiimmm", kAnyWriter},
+    {"pp_pjournal_delete7", pp_pjournal_delete7, "iiiiiii", kAnyWriter},
+    {"pp_pdocument_delete", pp_pdocument_delete, "i", kAnyWriter},
+    {"pp_resetdocdepends", pp_resetdocdepends, "i", kAnyWriter},
+    {"pp_resetdone", pp_resetdone, "i", kAnyWriter},
+    {"pp_pdoclist_load", pp_pdoclist_load, "iiiii", Access::Reads, kAnyone},
+    {"pp_pdoclist_load7", pp_pdoclist_load7, "iiiiiii", Access::Reads, kAnyone},
+    {"pp_pdocument_load", pp_pdocument_load, "i", Access::Reads, kAnyone},
 };
 
 std::span<const Procedure> payrollDocumentProcedures()

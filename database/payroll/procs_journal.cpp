@@ -289,18 +289,18 @@ void pp_pjournal_setonefield(Call& c)
 } // namespace
 
 const Procedure kJournalProcedures[] = {
-    {"pp_pjournal_update", pp_pjournal_update, "iimmiiiiiiiiiitiiiitdddmttmmmtttit"},
-    {"pp_pjournal_misc_update", pp_pjournal_misc_update, "iiii"},
-    {"pp_pjournal_params_update", pp_pjournal_params_update, "iiitnmdi"},
-    {"pp_pjournal_load", pp_pjournal_load, "iiiii", Access::Reads},
-    {"pp_pjournal_agcodeload", pp_pjournal_agcodeload, "iii", Access::Reads},
-    {"pp_pjournal_clcload", pp_pjournal_clcload, "iii", Access::Reads},
-    {"pp_pjournal_misc", pp_pjournal_misc, "i", Access::Reads},
-    {"pp_resetjrndepends", pp_resetjrndepends, "i"},
-    {"pp_pjournal_delete", pp_pjournal_delete, "i"},
-    {"pp_reset_mtdcperiod", pp_reset_mtdcperiod, "ii"},
-    {"pp_pjournal_countcperiod", pp_pjournal_countcperiod, "i", Access::Reads},
-    {"pp_pjournal_setonefield", pp_pjournal_setonefield, "iivvv"},
+    {"pp_pjournal_update", pp_pjournal_update, "iimmiiiiiiiiiitiiiitdddmttmmmtttit", kAnyWriter},
+    {"pp_pjournal_misc_update", pp_pjournal_misc_update, "iiii", kAnyWriter},
+    {"pp_pjournal_params_update", pp_pjournal_params_update, "iiitnmdi", kAnyWriter},
+    {"pp_pjournal_load", pp_pjournal_load, "iiiii", Access::Reads, kAnyone},
+    {"pp_pjournal_agcodeload", pp_pjournal_agcodeload, "iii", Access::Reads, kAnyone},
+    {"pp_pjournal_clcload", pp_pjournal_clcload, "iii", Access::Reads, kAnyone},
+    {"pp_pjournal_misc", pp_pjournal_misc, "i", Access::Reads, kAnyone},
+    {"pp_resetjrndepends", pp_resetjrndepends, "i", kAnyWriter},
+    {"pp_pjournal_delete", pp_pjournal_delete, "i", kAnyWriter},
+    {"pp_reset_mtdcperiod", pp_reset_mtdcperiod, "ii", kAnyWriter},
+    {"pp_pjournal_countcperiod", pp_pjournal_countcperiod, "i", Access::Reads, kAnyone},
+    {"pp_pjournal_setonefield", pp_pjournal_setonefield, "iivvv", kAnyWriter},
 };
 
 std::span<const Procedure> payrollJournalProcedures()

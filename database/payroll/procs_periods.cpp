@@ -62,11 +62,11 @@ void pp_job_tree(Call& c)
 } // namespace
 
 const Procedure kPeriodProcedures[] = {
-    {"pp_pperiod_load", pp_pperiod_load, "i", Access::Reads},
-    {"pp_pperiod_getid", pp_pperiod_getid, "ii", Access::Reads},
-    {"pp_pperiod_load7", pp_pperiod_load7, "iiiiiii", Access::Reads},
-    {"pp_pperiod_close", pp_pperiod_close, "ii"},
-    {"pp_job_tree", pp_job_tree, "iiiiiiii", Access::Reads},
+    {"pp_pperiod_load", pp_pperiod_load, "i", Access::Reads, kAnyone},
+    {"pp_pperiod_getid", pp_pperiod_getid, "ii", Access::Reads, kAnyone},
+    {"pp_pperiod_load7", pp_pperiod_load7, "iiiiiii", Access::Reads, kAnyone},
+    {"pp_pperiod_close", pp_pperiod_close, "ii", kAdmin},
+    {"pp_job_tree", pp_job_tree, "iiiiiiii", Access::Reads, kAnyone},
 };
 
 std::span<const Procedure> payrollPeriodProcedures()

@@ -120,11 +120,11 @@ void pp_prop_history(Call& c)
 } // namespace
 
 const Procedure kPropProcedures[] = {
-    {"pp_agent_props_all", pp_agent_props_all, "ii", Access::Reads},
-    {"pp_agent_props", pp_agent_props, "iid", Access::Reads},
-    {"pp_agent_prop_delete", pp_agent_prop_delete, "iid"},
-    {"pp_agprop_update", pp_agprop_update, "iiditndm"},
-    {"pp_prop_history", pp_prop_history, "iii", Access::Reads},
+    {"pp_agent_props_all", pp_agent_props_all, "ii", Access::Reads, kAnyone},
+    {"pp_agent_props", pp_agent_props, "iid", Access::Reads, kAnyone},
+    {"pp_agent_prop_delete", pp_agent_prop_delete, "iid", kAnyWriter},
+    {"pp_agprop_update", pp_agprop_update, "iiditndm", kAnyWriter},
+    {"pp_prop_history", pp_prop_history, "iii", Access::Reads, kAnyone},
 };
 
 std::span<const Procedure> payrollPropProcedures()

@@ -107,10 +107,10 @@ void pp_rep_wiz1(Call& c)
 } // namespace
 
 const Procedure kReportProcedures[] = {
-    {"pp_rep_doclist", pp_rep_doclist, "iii", Access::Reads},
-    {"pp_rep_sublist", pp_rep_sublist, "iiii", Access::Reads},
-    {"pp_rep_yearbill", pp_rep_yearbill, "iii", Access::Reads},
-    {"pp_rep_wiz1", pp_rep_wiz1, "iiiiiiiiii", Access::Reads},
+    {"pp_rep_doclist", pp_rep_doclist, "iii", Access::Reads, kAnyone},
+    {"pp_rep_sublist", pp_rep_sublist, "iiii", Access::Reads, kAnyone},
+    {"pp_rep_yearbill", pp_rep_yearbill, "iii", Access::Reads, kAnyone},
+    {"pp_rep_wiz1", pp_rep_wiz1, "iiiiiiiiii", Access::Reads, kAnyone},
 };
 
 std::span<const Procedure> payrollReportProcedures()

@@ -99,13 +99,13 @@ void pp_ptempl_methods(Call& c)
 } // namespace
 
 const Procedure kTemplateProcedures[] = {
-    {"pp_ptempl_tree", pp_ptempl_tree, "iiiiiiii", Access::Reads},
-    {"pp_ptempl_load", pp_ptempl_load, "i", Access::Reads},
-    {"pp_ptempl_save", pp_ptempl_save, "itttiddti"},
-    {"pp_ptempl_delete", pp_ptempl_delete, "i"},
-    {"pp_ptempl_methods_add", pp_ptempl_methods_add, "ii"},
-    {"pp_ptempl_methods_delete", pp_ptempl_methods_delete, "ii"},
-    {"pp_ptempl_methods", pp_ptempl_methods, "i", Access::Reads},
+    {"pp_ptempl_tree", pp_ptempl_tree, "iiiiiiii", Access::Reads, kAnyone},
+    {"pp_ptempl_load", pp_ptempl_load, "i", Access::Reads, kAnyone},
+    {"pp_ptempl_save", pp_ptempl_save, "itttiddti", kAnyWriter},
+    {"pp_ptempl_delete", pp_ptempl_delete, "i", kAnyWriter},
+    {"pp_ptempl_methods_add", pp_ptempl_methods_add, "ii", kAnyWriter},
+    {"pp_ptempl_methods_delete", pp_ptempl_methods_delete, "ii", kAnyWriter},
+    {"pp_ptempl_methods", pp_ptempl_methods, "i", Access::Reads, kAnyone},
 };
 
 std::span<const Procedure> payrollTemplateProcedures()

@@ -150,16 +150,16 @@ void pp_timetable_setdefault(Call& c)
 } // namespace
 
 const Procedure kTimeTableProcedures[] = {
-    {"pp_timetable_loadall", pp_timetable_loadall, "", Access::Reads},
-    {"pp_timetable_value", pp_timetable_value, "ii", Access::Reads},
-    {"pp_timetableh_loadall", pp_timetableh_loadall, "", Access::Reads},
-    {"pp_timetableh_set", pp_timetableh_set, "iiii"},
-    {"pp_timetable_year", pp_timetable_year, "ii", Access::Reads},
-    {"pp_timetable_updateval", pp_timetable_updateval, "iiii"},
-    {"pp_timetable_update", pp_timetable_update, "ittiiiii"},
-    {"pp_timetable_candelete", pp_timetable_candelete, "i", Access::Reads},
-    {"pp_timetable_delete", pp_timetable_delete, "i"},
-    {"pp_timetable_setdefault", pp_timetable_setdefault, "i"},
+    {"pp_timetable_loadall", pp_timetable_loadall, "", Access::Reads, kAnyone},
+    {"pp_timetable_value", pp_timetable_value, "ii", Access::Reads, kAnyone},
+    {"pp_timetableh_loadall", pp_timetableh_loadall, "", Access::Reads, kAnyone},
+    {"pp_timetableh_set", pp_timetableh_set, "iiii", kAnyWriter},
+    {"pp_timetable_year", pp_timetable_year, "ii", Access::Reads, kAnyone},
+    {"pp_timetable_updateval", pp_timetable_updateval, "iiii", kAnyWriter},
+    {"pp_timetable_update", pp_timetable_update, "ittiiiii", kAnyWriter},
+    {"pp_timetable_candelete", pp_timetable_candelete, "i", Access::Reads, kAnyone},
+    {"pp_timetable_delete", pp_timetable_delete, "i", kAnyWriter},
+    {"pp_timetable_setdefault", pp_timetable_setdefault, "i", kAnyWriter},
 };
 
 std::span<const Procedure> payrollTimeTableProcedures()

@@ -127,11 +127,11 @@ void pp_rep_debts(Call& c)
 } // namespace
 
 const Procedure kTotalProcedures[] = {
-    {"pp_rep_total", pp_rep_total, "iiii", Access::Reads},
-    {"pp_rep_totaldep", pp_rep_totaldep, "iii", Access::Reads},
-    {"pp_rep_totalag", pp_rep_totalag, "ii", Access::Reads},
-    {"pp_rep_gledger", pp_rep_gledger, "iii", Access::Reads},
-    {"pp_rep_debts", pp_rep_debts, "iii", Access::Reads},
+    {"pp_rep_total", pp_rep_total, "iiii", Access::Reads, kAnyone},
+    {"pp_rep_totaldep", pp_rep_totaldep, "iii", Access::Reads, kAnyone},
+    {"pp_rep_totalag", pp_rep_totalag, "ii", Access::Reads, kAnyone},
+    {"pp_rep_gledger", pp_rep_gledger, "iii", Access::Reads, kAnyone},
+    {"pp_rep_debts", pp_rep_debts, "iii", Access::Reads, kAnyone},
 };
 
 std::span<const Procedure> payrollTotalProcedures()

@@ -78,11 +78,11 @@ void pp_utvalue_update(Call& c)
 } // namespace
 
 const Procedure kUserTableProcedures[] = {
-    {"pp_utable_tree", pp_utable_tree, "iiiiiiii", Access::Reads},
-    {"pp_utable_load", pp_utable_load, "i", Access::Reads},
-    {"pp_utfield_table", pp_utfield_table, "i", Access::Reads},
-    {"pp_utvalue_table", pp_utvalue_table, "i", Access::Reads},
-    {"pp_utvalue_update", pp_utvalue_update, "iiiitndm"},
+    {"pp_utable_tree", pp_utable_tree, "iiiiiiii", Access::Reads, kAnyone},
+    {"pp_utable_load", pp_utable_load, "i", Access::Reads, kAnyone},
+    {"pp_utfield_table", pp_utfield_table, "i", Access::Reads, kAnyone},
+    {"pp_utvalue_table", pp_utvalue_table, "i", Access::Reads, kAnyone},
+    {"pp_utvalue_update", pp_utvalue_update, "iiiitndm", kAnyWriter},
 };
 
 std::span<const Procedure> payrollUserTableProcedures()

@@ -400,22 +400,22 @@ void bp_account_save(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_account_createnew", bp_account_createnew, "tviiv"},
-    {"bp_accplan_createnew", bp_accplan_createnew, "tvv"},
-    {"bp_account_rename", bp_account_rename, "it"},
-    {"bp_account_candelete", bp_account_candelete, "i", Access::Reads},
-    {"bp_account_delete", bp_account_delete, "i"},
-    {"bp_account_subs", bp_account_subs, "i", Access::Reads},
-    {"bp_account_hassub", bp_account_hassub, "i", Access::Reads},
-    {"bp_account_getparent", bp_account_getparent, "i", Access::Reads},
-    {"bp_account_plan", bp_account_plan, "i", Access::Reads},
-    {"bp_account_guid", bp_account_guid, "v", Access::Reads},
-    {"bp_account_tree", bp_account_tree, "vvvvvvvvvvv", Access::Reads},
-    {"bp_account_hash", bp_account_hash, "i", Access::Reads},
-    {"bp_account_like", bp_account_like, "tivi", Access::Reads},
-    {"bp_account_load7", bp_account_load7, "iiiiiii", Access::Reads},
-    {"bp_account_load", bp_account_load, "i", Access::Reads},
-    {"bp_account_save", bp_account_save, "iivvvtvv"},
+    {"bp_account_createnew", bp_account_createnew, "tviiv", element(acl::kAccount, 3, acl::kEdit)},
+    {"bp_accplan_createnew", bp_accplan_createnew, "tvv", element(acl::kAccount, -1, acl::kEdit)},
+    {"bp_account_rename", bp_account_rename, "it", element(acl::kAccount, 0, acl::kEdit)},
+    {"bp_account_candelete", bp_account_candelete, "i", Access::Reads, kAnyone},
+    {"bp_account_delete", bp_account_delete, "i", element(acl::kAccount, 0, acl::kEdit)},
+    {"bp_account_subs", bp_account_subs, "i", Access::Reads, kAnyone},
+    {"bp_account_hassub", bp_account_hassub, "i", Access::Reads, kAnyone},
+    {"bp_account_getparent", bp_account_getparent, "i", Access::Reads, kAnyone},
+    {"bp_account_plan", bp_account_plan, "i", Access::Reads, kAnyone},
+    {"bp_account_guid", bp_account_guid, "v", Access::Reads, kAnyone},
+    {"bp_account_tree", bp_account_tree, "vvvvvvvvvvv", Access::Reads, kAnyone},
+    {"bp_account_hash", bp_account_hash, "i", Access::Reads, kAnyone},
+    {"bp_account_like", bp_account_like, "tivi", Access::Reads, kAnyone},
+    {"bp_account_load7", bp_account_load7, "iiiiiii", Access::Reads, kAnyone},
+    {"bp_account_load", bp_account_load, "i", Access::Reads, kAnyone},
+    {"bp_account_save", bp_account_save, "iivvvtvv", element(acl::kAccount, 0, acl::kEdit)},
 };
 
 } // namespace

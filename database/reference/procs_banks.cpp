@@ -198,12 +198,17 @@ void bp_bankacc_swap(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_bank_loadall", bp_bank_loadall, "", Access::Reads},   {"bp_bank_load", bp_bank_load, "i", Access::Reads},
-    {"bp_bank_update", bp_bank_update, "ittvvvvig"},     {"bp_bank_delete", bp_bank_delete, "i"},
-    {"bp_bank_find", bp_bank_find, "it", Access::Reads},         {"bp_bank_guid", bp_bank_guid, "v", Access::Reads},
-    {"bp_bankacc_agent", bp_bankacc_agent, "i", Access::Reads}, {"bp_bankacc_load", bp_bankacc_load, "i", Access::Reads},
-    {"bp_bankacc_save", bp_bankacc_save, "iiiivvviii"},   {"bp_bankacc_delete", bp_bankacc_delete, "i"},
-    {"bp_bankacc_swap", bp_bankacc_swap, "ii"},
+    {"bp_bank_loadall", bp_bank_loadall, "", Access::Reads, kAnyone},
+    {"bp_bank_load", bp_bank_load, "i", Access::Reads, kAnyone},
+    {"bp_bank_update", bp_bank_update, "ittvvvvig", area(acl::kBanks)},
+    {"bp_bank_delete", bp_bank_delete, "i", area(acl::kBanks)},
+    {"bp_bank_find", bp_bank_find, "it", Access::Reads, kAnyone},
+    {"bp_bank_guid", bp_bank_guid, "v", Access::Reads, kAnyone},
+    {"bp_bankacc_agent", bp_bankacc_agent, "i", Access::Reads, kAnyone},
+    {"bp_bankacc_load", bp_bankacc_load, "i", Access::Reads, kAnyone},
+    {"bp_bankacc_save", bp_bankacc_save, "iiiivvviii", element(acl::kAgent, 1, acl::kEdit)},
+    {"bp_bankacc_delete", bp_bankacc_delete, "i", kAnyWriter},
+    {"bp_bankacc_swap", bp_bankacc_swap, "ii", kAnyWriter},
 };
 
 } // namespace

@@ -237,12 +237,17 @@ void bp_rate_crncy(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_crncy_load", bp_crncy_load, "", Access::Reads},       {"bp_crncy_update", bp_crncy_update, "ittvvivv"},
-    {"bp_crncy_delete", bp_crncy_delete, "i"},   {"bp_crncy_getrate", bp_crncy_getrate, "iiv", Access::Reads},
-    {"bp_crncy_setrate", bp_crncy_setrate, "iivv"}, {"bp_rtname_load", bp_rtname_load, "", Access::Reads},
-    {"bp_rtname_update", bp_rtname_update, "itvi"}, {"bp_rtname_delete", bp_rtname_delete, "i"},
-    {"bp_rate_update", bp_rate_update, "iiivv"},     {"bp_rate_delete", bp_rate_delete, "i"},
-    {"bp_rate_crncy", bp_rate_crncy, "iiv", Access::Reads},
+    {"bp_crncy_load", bp_crncy_load, "", Access::Reads, kAnyone},
+    {"bp_crncy_update", bp_crncy_update, "ittvvivv", area(acl::kCurrencies)},
+    {"bp_crncy_delete", bp_crncy_delete, "i", area(acl::kCurrencies)},
+    {"bp_crncy_getrate", bp_crncy_getrate, "iiv", Access::Reads, kAnyone},
+    {"bp_crncy_setrate", bp_crncy_setrate, "iivv", area(acl::kCurrencies)},
+    {"bp_rtname_load", bp_rtname_load, "", Access::Reads, kAnyone},
+    {"bp_rtname_update", bp_rtname_update, "itvi", area(acl::kCurrencies)},
+    {"bp_rtname_delete", bp_rtname_delete, "i", area(acl::kCurrencies)},
+    {"bp_rate_update", bp_rate_update, "iiivv", area(acl::kCurrencies)},
+    {"bp_rate_delete", bp_rate_delete, "i", area(acl::kCurrencies)},
+    {"bp_rate_crncy", bp_rate_crncy, "iiv", Access::Reads, kAnyone},
 };
 
 } // namespace

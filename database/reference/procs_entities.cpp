@@ -317,22 +317,22 @@ void bp_asset_save(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_entity_createnew", bp_entity_createnew, "tiig"},
-    {"bp_entity_rename", bp_entity_rename, "it"},
-    {"bp_entity_candelete", bp_entity_candelete, "i", Access::Reads},
-    {"bp_entity_delete", bp_entity_delete, "i"},
-    {"bp_entity_settype", bp_entity_settype, "ii"},
-    {"bp_entity_getparent", bp_entity_getparent, "i", Access::Reads},
-    {"bp_entity_guid", bp_entity_guid, "v", Access::Reads},
-    {"bp_entity_nested2", bp_entity_nested2, "i", Access::Reads},
-    {"bp_entity_tree", bp_entity_tree, "vvvvvvvvvvvv", Access::Reads},
-    {"bp_entity_like", bp_entity_like, "tiii", Access::Reads},
-    {"bp_entity_load7", bp_entity_load7, "iiiiiii", Access::Reads},
-    {"bp_entity_nested", bp_entity_nested, "i", Access::Reads},
-    {"bp_entity_load", bp_entity_load, "i", Access::Reads},
-    {"bp_entity_save", bp_entity_save, "ivvvvvvvvvvvv"},
-    {"bp_asset_load", bp_asset_load, "i", Access::Reads},
-    {"bp_asset_save", bp_asset_save, "idvdvdvvvvdvdvv"},
+    {"bp_entity_createnew", bp_entity_createnew, "tiig", element(acl::kEntity, 2, acl::kEdit)},
+    {"bp_entity_rename", bp_entity_rename, "it", element(acl::kEntity, 0, acl::kEdit)},
+    {"bp_entity_candelete", bp_entity_candelete, "i", Access::Reads, kAnyone},
+    {"bp_entity_delete", bp_entity_delete, "i", element(acl::kEntity, 0, acl::kEdit)},
+    {"bp_entity_settype", bp_entity_settype, "ii", element(acl::kEntity, 0, acl::kEdit)},
+    {"bp_entity_getparent", bp_entity_getparent, "i", Access::Reads, kAnyone},
+    {"bp_entity_guid", bp_entity_guid, "v", Access::Reads, kAnyone},
+    {"bp_entity_nested2", bp_entity_nested2, "i", Access::Reads, kAnyone},
+    {"bp_entity_tree", bp_entity_tree, "vvvvvvvvvvvv", Access::Reads, kAnyone},
+    {"bp_entity_like", bp_entity_like, "tiii", Access::Reads, kAnyone},
+    {"bp_entity_load7", bp_entity_load7, "iiiiiii", Access::Reads, kAnyone},
+    {"bp_entity_nested", bp_entity_nested, "i", Access::Reads, kAnyone},
+    {"bp_entity_load", bp_entity_load, "i", Access::Reads, kAnyone},
+    {"bp_entity_save", bp_entity_save, "ivvvvvvvvvvvv", element(acl::kEntity, 0, acl::kEdit)},
+    {"bp_asset_load", bp_asset_load, "i", Access::Reads, kAnyone},
+    {"bp_asset_save", bp_asset_save, "idvdvdvvvvdvdvv", element(acl::kEntity, 0, acl::kEdit)},
 };
 
 } // namespace

@@ -103,12 +103,12 @@ void bp_enum_values(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_enumname_update", bp_enumname_update, "itv"},
-    {"bp_enum_update", bp_enum_update, "iitv"},
-    {"bp_enumname_delete", bp_enumname_delete, "i"},
-    {"bp_enum_delete", bp_enum_delete, "i"},
-    {"bp_enum_names", bp_enum_names, "", Access::Reads},
-    {"bp_enum_values", bp_enum_values, "i", Access::Reads},
+    {"bp_enumname_update", bp_enumname_update, "itv", area(acl::kEnums)},
+    {"bp_enum_update", bp_enum_update, "iitv", area(acl::kEnums)},
+    {"bp_enumname_delete", bp_enumname_delete, "i", area(acl::kEnums)},
+    {"bp_enum_delete", bp_enum_delete, "i", area(acl::kEnums)},
+    {"bp_enum_names", bp_enum_names, "", Access::Reads, kAnyone},
+    {"bp_enum_values", bp_enum_values, "i", Access::Reads, kAnyone},
 };
 
 } // namespace

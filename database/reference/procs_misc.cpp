@@ -398,22 +398,22 @@ void bp_misc_save(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_misc_createnew", bp_misc_createnew, "iviiv"},
-    {"bp_misc_createref", bp_misc_createref, "vii"},
-    {"bp_misc_getno", bp_misc_getno, "i", Access::Reads},
-    {"bp_misc_root", bp_misc_root, "i", Access::Reads},
-    {"bp_misc_rename", bp_misc_rename, "it"},
-    {"bp_misc_candelete", bp_misc_candelete, "i", Access::Reads},
-    {"bp_misc_delete", bp_misc_delete, "i"},
-    {"bp_misc_getparent", bp_misc_getparent, "i", Access::Reads},
-    {"bp_misc_guid", bp_misc_guid, "v", Access::Reads},
-    {"bp_misc_tree", bp_misc_tree, "vvvvvvvvvv", Access::Reads},
-    {"bp_misc_load7", bp_misc_load7, "iiiiiii", Access::Reads},
-    {"bp_misc_nested", bp_misc_nested, "i", Access::Reads},
-    {"bp_misc_types", bp_misc_types, "", Access::Reads},
-    {"bp_misc_like", bp_misc_like, "itivi", Access::Reads},
-    {"bp_misc_load", bp_misc_load, "i", Access::Reads},
-    {"bp_misc_save", bp_misc_save, "ivvvvvvvvvvvvvvv"},
+    {"bp_misc_createnew", bp_misc_createnew, "iviiv", element(acl::kMisc, 3, acl::kEdit)},
+    {"bp_misc_createref", bp_misc_createref, "vii", element(acl::kMisc, -1, acl::kEdit)},
+    {"bp_misc_getno", bp_misc_getno, "i", Access::Reads, kAnyone},
+    {"bp_misc_root", bp_misc_root, "i", Access::Reads, kAnyone},
+    {"bp_misc_rename", bp_misc_rename, "it", element(acl::kMisc, 0, acl::kEdit)},
+    {"bp_misc_candelete", bp_misc_candelete, "i", Access::Reads, kAnyone},
+    {"bp_misc_delete", bp_misc_delete, "i", element(acl::kMisc, 0, acl::kEdit)},
+    {"bp_misc_getparent", bp_misc_getparent, "i", Access::Reads, kAnyone},
+    {"bp_misc_guid", bp_misc_guid, "v", Access::Reads, kAnyone},
+    {"bp_misc_tree", bp_misc_tree, "vvvvvvvvvv", Access::Reads, kAnyone},
+    {"bp_misc_load7", bp_misc_load7, "iiiiiii", Access::Reads, kAnyone},
+    {"bp_misc_nested", bp_misc_nested, "i", Access::Reads, kAnyone},
+    {"bp_misc_types", bp_misc_types, "", Access::Reads, kAnyone},
+    {"bp_misc_like", bp_misc_like, "itivi", Access::Reads, kAnyone},
+    {"bp_misc_load", bp_misc_load, "i", Access::Reads, kAnyone},
+    {"bp_misc_save", bp_misc_save, "ivvvvvvvvvvvvvvv", element(acl::kMisc, 0, acl::kEdit)},
 };
 
 } // namespace

@@ -112,12 +112,12 @@ void bp_misc_loadattr(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_mscattr_load", bp_mscattr_load, "i", Access::Reads},
-    {"bp_mscattr_save", bp_mscattr_save, "ivvvvvvvvvvvvvvvvvv"},
-    {"bp_misc_hide", bp_misc_hide, "ii"},
-    {"bp_misc_ishidden", bp_misc_ishidden, "i", Access::Reads},
-    {"bp_misc_setvisible", bp_misc_setvisible, "ii"},
-    {"bp_misc_loadattr", bp_misc_loadattr, "", Access::Reads},
+    {"bp_mscattr_load", bp_mscattr_load, "i", Access::Reads, kAnyone},
+    {"bp_mscattr_save", bp_mscattr_save, "ivvvvvvvvvvvvvvvvvv", element(acl::kMisc, -1, acl::kEdit)},
+    {"bp_misc_hide", bp_misc_hide, "ii", element(acl::kMisc, -1, acl::kEdit)},
+    {"bp_misc_ishidden", bp_misc_ishidden, "i", Access::Reads, kAnyone},
+    {"bp_misc_setvisible", bp_misc_setvisible, "ii", element(acl::kMisc, -1, acl::kEdit)},
+    {"bp_misc_loadattr", bp_misc_loadattr, "", Access::Reads, kAnyone},
 };
 
 } // namespace

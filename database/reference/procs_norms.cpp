@@ -59,9 +59,9 @@ void bp_norm_setvalue(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_norm_load", bp_norm_load, "i", Access::Reads},
-    {"bp_norm_values", bp_norm_values, "i", Access::Reads},
-    {"bp_norm_setvalue", bp_norm_setvalue, "iiiv"},
+    {"bp_norm_load", bp_norm_load, "i", Access::Reads, kAnyone},
+    {"bp_norm_values", bp_norm_values, "i", Access::Reads, kAnyone},
+    {"bp_norm_setvalue", bp_norm_setvalue, "iiiv", kAnyWriter},
 };
 
 } // namespace

@@ -115,9 +115,12 @@ void bp_series_delete(Call& c)
 }
 
 const Procedure kSeries[] = {
-    {"bp_series_update", bp_series_update, "iitttttddmmi"}, {"bp_series_load", bp_series_load, "i", Access::Reads},
-    {"bp_series_entity", bp_series_entity, "i", Access::Reads}, {"bp_series_set", bp_series_set, "vvvvvvv", Access::Reads},
-    {"bp_series_candelete", bp_series_candelete, "v", Access::Reads}, {"bp_series_delete", bp_series_delete, "i"},
+    {"bp_series_update", bp_series_update, "iitttttddmmi", element(acl::kEntity, 1, acl::kEdit)},
+    {"bp_series_load", bp_series_load, "i", Access::Reads, kAnyone},
+    {"bp_series_entity", bp_series_entity, "i", Access::Reads, kAnyone},
+    {"bp_series_set", bp_series_set, "vvvvvvv", Access::Reads, kAnyone},
+    {"bp_series_candelete", bp_series_candelete, "v", Access::Reads, kAnyone},
+    {"bp_series_delete", bp_series_delete, "i", kAnyWriter},
 };
 
 // --- recipes -------------------------------------------------------------------------------------
@@ -205,10 +208,13 @@ void bp_recipentry_load(Call& c)
 }
 
 const Procedure kRecipes[] = {
-    {"bp_recipe_update", bp_recipe_update, "ivvvvddmvvv"},         {"bp_recipe_load", bp_recipe_load, "i", Access::Reads},
-    {"bp_recipe_entity", bp_recipe_entity, "i", Access::Reads},         {"bp_recipe_delete", bp_recipe_delete, "i"},
-    {"bp_recipentry_update", bp_recipentry_update, "iivmmvi"}, {"bp_recipentry_delete", bp_recipentry_delete, "i"},
-    {"bp_recipentry_load", bp_recipentry_load, "i", Access::Reads},
+    {"bp_recipe_update", bp_recipe_update, "ivvvvddmvvv", element(acl::kEntity, 1, acl::kEdit)},
+    {"bp_recipe_load", bp_recipe_load, "i", Access::Reads, kAnyone},
+    {"bp_recipe_entity", bp_recipe_entity, "i", Access::Reads, kAnyone},
+    {"bp_recipe_delete", bp_recipe_delete, "i", kAnyWriter},
+    {"bp_recipentry_update", bp_recipentry_update, "iivmmvi", kAnyWriter},
+    {"bp_recipentry_delete", bp_recipentry_delete, "i", kAnyWriter},
+    {"bp_recipentry_load", bp_recipentry_load, "i", Access::Reads, kAnyone},
 };
 
 } // namespace

@@ -201,15 +201,15 @@ void bp_entunit_load(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_unit_update", bp_unit_update, "ittttg"},
-    {"bp_unit_candelete", bp_unit_candelete, "i", Access::Reads},
-    {"bp_unit_delete", bp_unit_delete, "i"},
-    {"bp_unit_guid", bp_unit_guid, "v", Access::Reads},
-    {"bp_unit_load", bp_unit_load, "", Access::Reads},
-    {"bp_entunit_update", bp_entunit_update, "iiivmm"},
-    {"bp_entunit_delete", bp_entunit_delete, "i"},
-    {"bp_entunit_swap", bp_entunit_swap, "ii"},
-    {"bp_entunit_load", bp_entunit_load, "i", Access::Reads},
+    {"bp_unit_update", bp_unit_update, "ittttg", area(acl::kUnits)},
+    {"bp_unit_candelete", bp_unit_candelete, "i", Access::Reads, kAnyone},
+    {"bp_unit_delete", bp_unit_delete, "i", area(acl::kUnits)},
+    {"bp_unit_guid", bp_unit_guid, "v", Access::Reads, kAnyone},
+    {"bp_unit_load", bp_unit_load, "", Access::Reads, kAnyone},
+    {"bp_entunit_update", bp_entunit_update, "iiivmm", element(acl::kEntity, 1, acl::kEdit)},
+    {"bp_entunit_delete", bp_entunit_delete, "i", kAnyWriter},
+    {"bp_entunit_swap", bp_entunit_swap, "ii", kAnyWriter},
+    {"bp_entunit_load", bp_entunit_load, "i", Access::Reads, kAnyone},
 };
 
 } // namespace

@@ -137,15 +137,15 @@ void bp_report_mult(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_report_load", bp_report_load, "ii", Access::Reads},
-    {"bp_repfav_load", bp_repfav_load, "ii", Access::Reads},
-    {"bp_report_get", bp_report_get, "i", Access::Reads},
-    {"bp_report_update", bp_report_update, "ittiiittttttiiiii"},
-    {"bp_report_delete", bp_report_delete, "i"},
-    {"bp_report_move", bp_report_move, "ii"},
-    {"bp_report_rename", bp_report_rename, "it"},
-    {"bp_report_copy", bp_report_copy, "ii"},
-    {"bp_report_mult", bp_report_mult, "i"},
+    {"bp_report_load", bp_report_load, "ii", Access::Reads, kAnyone},
+    {"bp_repfav_load", bp_repfav_load, "ii", Access::Reads, kAnyone},
+    {"bp_report_get", bp_report_get, "i", Access::Reads, kAnyone},
+    {"bp_report_update", bp_report_update, "ittiiittttttiiiii", kAnyWriter},
+    {"bp_report_delete", bp_report_delete, "i", kAnyWriter},
+    {"bp_report_move", bp_report_move, "ii", kAnyWriter},
+    {"bp_report_rename", bp_report_rename, "it", kAnyWriter},
+    {"bp_report_copy", bp_report_copy, "ii", kAnyWriter},
+    {"bp_report_mult", bp_report_mult, "i", kAnyWriter},
 };
 
 } // namespace

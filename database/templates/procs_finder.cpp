@@ -119,7 +119,7 @@ void bp_element_find(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_element_find", bp_element_find, "iiiitiitiit", Access::Reads},
+    {"bp_element_find", bp_element_find, "iiiitiitiit", Access::Reads, kAnyone},
 };
 
 } // namespace

@@ -151,17 +151,17 @@ void bp_form_deletelink(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_form_loadall", bp_form_loadall, "", Access::Reads},
-    {"bp_form_createnew", bp_form_createnew, "tit"},
-    {"bp_form_save", bp_form_save, "ittttiit"},
-    {"bp_form_rename", bp_form_rename, "it"},
-    {"bp_form_candelete", bp_form_candelete, "i", Access::Reads},
-    {"bp_form_delete", bp_form_delete, "i"},
-    {"bp_form_setworkarea", bp_form_setworkarea, "i"},
-    {"bp_form_getworkarea", bp_form_getworkarea, "", Access::Reads},
-    {"bp_form_loadlinks", bp_form_loadlinks, "i", Access::Reads},
-    {"bp_form_addlink", bp_form_addlink, "ii"},
-    {"bp_form_deletelink", bp_form_deletelink, "ii"},
+    {"bp_form_loadall", bp_form_loadall, "", Access::Reads, kAnyone},
+    {"bp_form_createnew", bp_form_createnew, "tit", element(acl::kForm, -1, acl::kEdit)},
+    {"bp_form_save", bp_form_save, "ittttiit", element(acl::kForm, 0, acl::kEdit)},
+    {"bp_form_rename", bp_form_rename, "it", element(acl::kForm, 0, acl::kEdit)},
+    {"bp_form_candelete", bp_form_candelete, "i", Access::Reads, kAnyone},
+    {"bp_form_delete", bp_form_delete, "i", element(acl::kForm, 0, acl::kEdit)},
+    {"bp_form_setworkarea", bp_form_setworkarea, "i", kAdmin},
+    {"bp_form_getworkarea", bp_form_getworkarea, "", Access::Reads, kAnyone},
+    {"bp_form_loadlinks", bp_form_loadlinks, "i", Access::Reads, kAnyone},
+    {"bp_form_addlink", bp_form_addlink, "ii", element(acl::kForm, 0, acl::kEdit)},
+    {"bp_form_deletelink", bp_form_deletelink, "ii", element(acl::kForm, 0, acl::kEdit)},
 };
 
 } // namespace

@@ -39,6 +39,19 @@ std::string engineName(zdb::Engine engine)
     return engine == zdb::Engine::SQLite ? "SQLite" : "PostgreSQL";
 }
 
+void dropServerRoles(const QStringList& roles)
+{
+    if (!postgresAvailable())
+        return;
+    auto server = zdb::Connection::open(postgresServer());
+    for (const QString& role : roles) {
+        zdb::Statement q = server->statement("SELECT format('DROP ROLE IF EXISTS %I', CAST(? AS TEXT))");
+        q.run({role});
+        if (q.next())
+            server->execDirect(q.value(0).toString());
+    }
+}
+
 namespace {
 QAtomicInteger<int> g_seq;
 

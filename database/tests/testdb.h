@@ -5,6 +5,7 @@
 #include "database/connection.h"
 #include "database/registry.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ bool postgresAvailable();
 constexpr int kTestPasswordIterations = 1000;
 zdb::ConnectionSettings postgresServer();
 std::string engineName(zdb::Engine engine);
+// Drops the server roles that a test made (users and groups of a PostgreSQL book outlive it);
+// nothing without a server.
+void dropServerRoles(const QStringList& roles);
 
 // Runs the catalogue's procedure of that name on the connection, as a client's call does: the
 // call with its return value and result sets. Throws zdb::Error as the procedure does, and

@@ -64,15 +64,8 @@ protected:
     {
         conn_.reset();
         db_.reset(); // the database goes first, so the roles hold nothing any more
-        if (GetParam() == Engine::PostgreSQL && zdbtest::postgresAvailable()) {
-            auto server = Connection::open(zdbtest::postgresServer());
-            for (const QString& role : {admin_, user_, group_, plainUser_, plainGroup_}) {
-                Statement q = server->statement("SELECT format('DROP ROLE IF EXISTS %I', CAST(? AS TEXT))");
-                q.run({role});
-                if (q.next())
-                    server->execDirect(q.value(0).toString());
-            }
-        }
+        if (GetParam() == Engine::PostgreSQL)
+            zdbtest::dropServerRoles({admin_, user_, group_, plainUser_, plainGroup_});
         EngineTest::TearDown();
     }
 

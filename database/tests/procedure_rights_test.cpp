@@ -1,0 +1,243 @@
+// What every procedure declares it needs, checked where it runs: a user without the right is
+// refused by the book whatever the client does, on both engines, with an ordinary logon name.
+
+#include "database/error.h"
+#include "database/registry.h"
+#include "database/tests/engine_param.h"
+
+#include <QRandomGenerator>
+#include <cstring>
+
+using namespace zdb;
+
+namespace {
+
+const QString kDenied = QStringLiteral("Доступ запрещен!");
+constexpr double kDay = 46096; // 15.03.2026
+
+Call run(Connection& conn, const char* name, QVariantList args = {})
+{
+    return zdbtest::callProcedure(conn, name, std::move(args));
+}
+
+// The refusal's text, or an empty string when the call went through (or failed otherwise).
+QString refusal(Connection& conn, const char* name, QVariantList args)
+{
+    try {
+        if (!conn.begin())
+            throw std::runtime_error("no transaction");
+        run(conn, name, std::move(args));
+        conn.rollback();
+    } catch (const Error& e) {
+        conn.rollback();
+        return e.kind() == Error::Kind::Refused ? e.text() : QString();
+    }
+    return {};
+}
+
+// The header of a document save: (id, date, ... folder of a new one (24), ... state (27)).
+QVariantList header(int id, double date, int folder, int state)
+{
+    QVariantList args(30);
+    args[0] = id;
+    args[1] = date;
+    args[2] = qlonglong(10000);
+    args[6] = 2;
+    args[23] = folder;
+    args[26] = state ? QVariant(state) : QVariant();
+    return args;
+}
+
+} // namespace
+
+TEST(ProcedureNeeds, EveryProcedureDeclaresWhatItNeeds)
+{
+    QStringList undeclared;
+    for (const Procedure* p : allProcedures())
+        if (!p->needs.declared())
+            undeclared << QString::fromLatin1(p->name);
+    EXPECT_TRUE(undeclared.isEmpty()) << qPrintable(undeclared.join(u' '));
+}
+
+class ProcedureRightsTest : public zdbtest::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        // Ordinary names (no leading "_"), unique on the shared server.
+        const quint32 tag = QRandomGenerator::global()->generate() % 1000000;
+        adminName_ = QStringLiteral("zadm%1").arg(tag);
+        userName_ = QStringLiteral("clerk%1").arg(tag);
+        if (GetParam() == Engine::SQLite) {
+            // The first user of a single-file book administers it.
+            run(*conn_, "bp_user_create", {adminName_, "7315"});
+            admin_ = logon(adminName_);
+        } else {
+            admin_ = std::move(conn_);
+        }
+        run(*admin_, "bp_user_create", {userName_, "7315"});
+        user_ = logon(userName_);
+        ASSERT_FALSE(user_->dialect().isAdmin(*user_));
+
+        // A folder with a document in a state, and one transaction of it.
+        folder_ = run(*admin_, "bp_folder_createnew", {"Касса", 0, 0, QVariant()}).returnValue().value_or(0);
+        {
+            Call c = run(*admin_, "bp_state_update", {0, "Проведён", "П", 1});
+            ASSERT_TRUE(c.results().at(0).next());
+            state_ = int(c.results().at(0).integer(0));
+        }
+        op_ = run(*admin_, "bp_operation_update", header(0, kDay, folder_, state_)).returnValue().value_or(0);
+        QVariantList t(24);
+        t[0] = 0;
+        t[1] = op_;
+        t[10] = qlonglong(10000);
+        transaction_ = run(*admin_, "bp_trans_update", t).returnValue().value_or(0);
+        ASSERT_NE(op_, 0);
+        ASSERT_NE(transaction_, 0);
+    }
+    void TearDown() override
+    {
+        user_.reset();
+        admin_.reset();
+        conn_.reset();
+        db_.reset();
+        if (GetParam() == Engine::PostgreSQL)
+            zdbtest::dropServerRoles({adminName_, userName_});
+        EngineTest::TearDown();
+    }
+
+    std::unique_ptr<Connection> logon(const QString& name)
+    {
+        ConnectionSettings s = db_->settings();
+        s.user = name;
+        s.password = QStringLiteral("7315");
+        return Connection::open(s);
+    }
+
+    // Arguments of each kind that pass the runner's check; those that name what the procedure
+    // needs a right on name the document, its transaction, or an element that exists.
+    QVariantList argumentsFor(const Procedure& p) const
+    {
+        QVariantList args;
+        for (const char* k = p.args; *k; ++k) {
+            switch (*k) {
+            case 'i':
+                args << 1;
+                break;
+            case 'n':
+            case 'd':
+                args << kDay;
+                break;
+            case 'm':
+                args << qlonglong(10000);
+                break;
+            case 't':
+                args << QStringLiteral("x");
+                break;
+            default:
+                args << QVariant();
+            }
+        }
+        const Needs& n = p.needs;
+        if (n.who == Needs::Who::Document)
+            args[n.arg] = op_;
+        else if (n.who == Needs::Who::Row)
+            args[n.arg] = transaction_;
+        else if (n.who == Needs::Who::Element && n.arg >= 0)
+            args[n.arg] = n.kind == 0 ? folder_ : 1;
+        return args;
+    }
+
+    void grant(int kind, int id, int word) { run(*admin_, "bp_acl_setflag", {userName_, kind, id, word, 0}); }
+
+    QString adminName_, userName_;
+    std::unique_ptr<Connection> admin_, user_;
+    int folder_ = 0, state_ = 0, op_ = 0, transaction_ = 0;
+};
+ZDB_BOTH_ENGINES(ProcedureRightsTest);
+
+// Every procedure that asks for more than a logon refuses a user who holds no right at all, with
+// the message the windows show, before it changes anything.
+TEST_P(ProcedureRightsTest, AUserWithoutTheDeclaredRightIsRefusedByEveryProcedure)
+{
+    int asked = 0;
+    for (const Procedure* p : allProcedures()) {
+        if (p->needs.who == Needs::Who::Anyone)
+            continue;
+        ++asked;
+        EXPECT_EQ(refusal(*user_, p->name, argumentsFor(*p)), kDenied) << p->name;
+    }
+    EXPECT_GT(asked, 100);
+    // Nothing of it reached the book: the document is as it was.
+    Call c = run(*admin_, "bp_operation_load", {op_});
+    ASSERT_TRUE(c.results().at(0).next());
+}
+
+// A user who works read-only (restriction bit 2) is refused every procedure that changes the book,
+// even those open to every user.
+TEST_P(ProcedureRightsTest, AReadOnlyUserIsRefusedEveryChange)
+{
+    run(*admin_, "bp_right_mask", {userName_, 2, -5});
+    for (const Procedure* p : allProcedures())
+        if (p->needs.writes)
+            EXPECT_EQ(refusal(*user_, p->name, argumentsFor(*p)), kDenied) << p->name;
+    EXPECT_EQ(refusal(*user_, "bp_sys_load", {}), QString());
+}
+
+TEST_P(ProcedureRightsTest, TheClosedPeriodAndTheBooksSettingsAreTheAdministrators)
+{
+    EXPECT_EQ(refusal(*user_, "bp_sys_setperiod", {kDay + 10, QVariant()}), kDenied);
+    run(*admin_, "bp_sys_setperiod", {kDay + 10, QVariant()});
+    // A save dated in the closed period is refused to everyone, the administrator too.
+    const QString closed = refusal(*admin_, "bp_operation_update", header(0, kDay, folder_, 0));
+    EXPECT_TRUE(closed.contains(QStringLiteral("open period"))) << qPrintable(closed);
+    EXPECT_EQ(refusal(*admin_, "bp_operation_update", header(0, kDay + 11, folder_, 0)), QString());
+}
+
+TEST_P(ProcedureRightsTest, NumberingNeedsItsRightOfTheReferenceArea)
+{
+    const QVariantList rule{0, "Кассовые ордера", "КО-", "", 1};
+    EXPECT_EQ(refusal(*user_, "bp_autonum_update", rule), kDenied);
+    grant(11, 2, 0x80);
+    EXPECT_EQ(refusal(*user_, "bp_autonum_update", rule), QString());
+    grant(11, 2, 0x800000); // a deny of the same bit wins
+    EXPECT_EQ(refusal(*user_, "bp_autonum_update", rule), kDenied);
+}
+
+// A document is saved with the right of its folder and of its state; one right short is refused.
+TEST_P(ProcedureRightsTest, ADocumentSaveNeedsItsFolderAndStateRights)
+{
+    const QVariantList save = header(op_, kDay, 0, state_);
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", save), kDenied);
+    // Every transaction a deletion names is asked for, not only the first.
+    EXPECT_EQ(refusal(*user_, "bp_trans_delete7", {0, transaction_, 0, 0, 0, 0, 0}), kDenied);
+    grant(0, folder_, 0x2000 | 0x1);
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", save), kDenied); // the state's right is missing
+    run(*admin_, "bp_state_flag", {2, state_, userName_, 2});
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", save), QString());
+    // A new document needs the right to create in its folder.
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(0, kDay, folder_, 0)), kDenied);
+    grant(0, folder_, 0x2000 | 0x1000 | 0x1);
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(0, kDay, folder_, 0)), QString());
+    // A right on the parent folder reaches the folders below it.
+    const int child = run(*admin_, "bp_folder_createnew", {"Банк", 0, folder_, QVariant()}).returnValue().value_or(0);
+    EXPECT_EQ(refusal(*user_, "bp_folder_rename", {child, "Банк 2"}), kDenied);
+    grant(0, folder_, 0x2000 | 0x1000 | 0x4 | 0x1);
+    EXPECT_EQ(refusal(*user_, "bp_folder_rename", {child, "Банк 2"}), QString());
+}
+
+TEST_P(ProcedureRightsTest, AFolderTheUserMayNotSeeIsNotListed)
+{
+    const QVariantList list{0, folder_, kDay - 10, kDay + 10, 1, 1, 0, 0};
+    EXPECT_EQ(refusal(*user_, "bp_folder_load", {folder_}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_doclist_load", list), kDenied);
+    grant(0, 0, 0x1); // every folder visible ...
+    EXPECT_EQ(refusal(*user_, "bp_doclist_load", list), QString());
+    grant(0, folder_, 0x10000); // ... but this one
+    EXPECT_EQ(refusal(*user_, "bp_folder_load", {folder_}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_doclist_load", list), kDenied);
+    // The administrator sees every folder.
+    EXPECT_EQ(refusal(*admin_, "bp_doclist_load", list), QString());
+}
