@@ -25,11 +25,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStatusBar>
@@ -330,10 +332,47 @@ bool CMainFrame::SetScriptTimer(UINT milliseconds)
     return true;
 }
 
+namespace {
+
+// The local files that a drag carries.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
 bool CMainFrame::PreQtEvent(QEvent* event)
 {
     if (event->type() == QEvent::Close) {
         handleClose(event);
+        return true;
+    }
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = droppedFiles(drop->mimeData());
+        if (files.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        // Each file opens by its kind (a data link as the book, the others in their libraries),
+        // once the drag is over: an open may ask the user.
+        QTimer::singleShot(0, widget(), [files] {
+            for (const QString& file : files)
+                if (CMainApp* app = extGetMainApp())
+                    app->OpenDocumentFile(file);
+        });
         return true;
     }
     return CSingleFrameWnd::PreQtEvent(event);
@@ -477,6 +516,11 @@ void CMainFrame::RefreshMenu()
     if (id == m_menuId)
         return;
     m_menuId = id;
+    // The pop-ups of the old menu go with it: left behind, each refresh would connect their
+    // items once more. They may be showing the item that led here, so they go once it is done.
+    const auto old = mw->menuBar()->findChildren<QMenu*>();
+    for (QMenu* m : old)
+        m->deleteLater();
     mw->menuBar()->clear();
     if (id == 0)
         return;
@@ -486,6 +530,8 @@ void CMainFrame::RefreshMenu()
     AfxBuildMenu(mw->menuBar(), *menu);
     const auto menus = mw->menuBar()->findChildren<QMenu*>();
     for (QMenu* m : menus) {
+        if (old.contains(m))
+            continue;
         QObject::connect(m, &QMenu::aboutToShow, [this, m] { initPopup(m); });
         for (QAction* a : m->actions()) {
             const UINT cmd = AfxActionId(a);
