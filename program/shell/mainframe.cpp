@@ -1,5 +1,6 @@
 #include "program/shell/mainframe.h"
 
+#include "base/addins/addinsmanager.h"
 #include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
@@ -120,6 +121,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
     ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
     ON_COMMAND(ID_CLOSE_FLOATING, OnCloseFloating)
+    ON_COMMAND(ID_MENU_ACTIONS, OnMenuActions)
+    ON_COMMAND_RANGE(ID_ADDIN_ACTION_FIRST, ID_ADDIN_ACTION_LAST, OnAddInAction)
     ON_COMMAND_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnToggleBar)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnUpdateToggleBar)
 END_MESSAGE_MAP()
@@ -425,6 +428,29 @@ void CMainFrame::ShowProjectButton()
     // Design rights: granted in design mode only.
     if (QAction* a = m_mainToolBar.FindAction(ID_PROJECT_WINDOW))
         a->setVisible(extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x2)));
+}
+
+// The gear button: the book's menu actions in a pop-up under the button; the chosen one runs.
+void CMainFrame::OnMenuActions()
+{
+    CWorkArea* area = extGetWorkArea();
+    if (!area || !area->m_bOpen || !extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x20)))
+        return;
+    QMenu menu(mainWindow());
+    if (area->FillActionsMenu(&menu) == 0 || menu.isEmpty())
+        return;
+    QPoint at = mainWindow()->mapToGlobal(QPoint(0, 0));
+    if (QAction* button = m_mainToolBar.FindAction(ID_MENU_ACTIONS))
+        if (QWidget* w = m_mainBar ? m_mainBar->widgetForAction(button) : nullptr)
+            at = w->mapToGlobal(QPoint(0, w->height()));
+    QAction* chosen = extExecPopupMenu(&menu, at);
+    if (const UINT id = chosen && chosen->isEnabled() ? AfxActionId(chosen) : 0)
+        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+}
+
+void CMainFrame::OnAddInAction(UINT id)
+{
+    CAddInsManager::OnActionsMenu(LONG(id));
 }
 
 void CMainFrame::ShowActionsButton(bool show)

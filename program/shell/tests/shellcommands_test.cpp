@@ -4,6 +4,7 @@
 #include "program/shell/tests/shellfixture.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
 #include "data/session/datasource.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/resources.h"
@@ -303,6 +304,60 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w != extGetMainFrame()->mainWindow() && CWnd::FromHandlePermanent(w))
             << qPrintable(w->windowTitle());
+}
+
+// The menu's items as text: sub-menus in brackets, separators as "-".
+QString menuText(QMenu* menu)
+{
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-")
+                  : a->menu()      ? a->text() + QLatin1Char('[') + menuText(a->menu()) + QLatin1Char(']')
+                                   : a->text());
+    return items.join(QLatin1Char('|'));
+}
+
+// The gear button shows the book's menu actions nested by their levels and opens the file of
+// the one chosen; levels that do not make a menu are said once and show nothing.
+TEST_F(ShellCommands, GearButtonShowsAndRunsTheMenuActions)
+{
+    const QString book = TestFolder() + QStringLiteral("/action-book.zsh");
+    ASSERT_TRUE(Start({DemoUdl()}));
+    makeBook(book);
+    CWorkArea* area = m_app->m_pWorkArea;
+    area->m_actions = {{QStringLiteral("Книга"), book, 0},
+                       {QStringLiteral("Разное"), QString(), 0},
+                       {QStringLiteral("Отчет^Ctrl+R"), QString(), 1},
+                       {QStringLiteral("-"), QString(), 1},
+                       {QStringLiteral("Таблица"), book, 1},
+                       {QString(), QString(), 0}};
+    QString shown;
+    UINT choose = 5004;
+    const PopupMenuHook old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        shown = menuText(menu);
+        return findIn(menu->actions(), choose);
+    });
+    QAction* gear = extGetMainFrame()->m_mainToolBar.FindAction(ID_MENU_ACTIONS);
+    ASSERT_NE(gear, nullptr);
+    gear->trigger();
+    Pump();
+    EXPECT_EQ(shown, QStringLiteral("Книга|Разное[Отчет\tCtrl+R|-|Таблица]| "));
+    EXPECT_EQ(openBooks(), QStringList{book});
+    ASSERT_TRUE(extGetSheetManager()->CloseAllOwned());
+
+    choose = 5002;   // an action without a file does nothing
+    gear->trigger();
+    Pump();
+    EXPECT_TRUE(openBooks().isEmpty());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+
+    shown.clear();
+    area->m_actions = {{QStringLiteral("Книга"), book, 0}, {QStringLiteral("Глубже"), book, 2}};
+    gear->trigger();
+    Pump();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(IDS_MENU_ERROR)});
+    AfxSetPopupMenuHook(old);
 }
 
 #include "shellcommands_test.moc"
