@@ -168,7 +168,7 @@ UINT choosePopup(UINT nIDMenu, int nSubMenu, QWidget* parent, QPoint point, UINT
     }
     if (nFlags & TPM_RIGHTALIGN)
         point.rx() -= menu.sizeHint().width();
-    QAction* chosen = popupHook() ? popupHook()(&menu, point) : menu.exec(point);
+    QAction* chosen = extExecPopupMenu(&menu, point);
     return chosen && chosen->isEnabled() ? AfxActionId(chosen) : 0;
 }
 
@@ -186,6 +186,11 @@ BOOL trackPopup(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFl
 }
 
 } // namespace
+
+QAction* extExecPopupMenu(QMenu* menu, QPoint point)
+{
+    return popupHook() ? popupHook()(menu, point) : menu->exec(point);
+}
 
 PopupMenuHook AfxSetPopupMenuHook(PopupMenuHook hook)
 {

@@ -53,6 +53,9 @@ UINT extTrackPopupMenuUpdated(UINT nIDMenu, int nSubMenu, QWidget* parent, QPoin
                               const std::function<void(QMenu*)>& update);
 using PopupMenuHook = std::function<class QAction*(QMenu* menu, QPoint point)>;
 PopupMenuHook AfxSetPopupMenuHook(PopupMenuHook hook);
+// Shows a menu built by the caller at the point (through the hook when one is installed); the
+// item chosen, null when none.
+class QAction* extExecPopupMenu(QMenu* menu, QPoint point);
 
 // The desktop's visual theme seen through the platform's theme functions. On Linux the theme is
 // always the desktop's own: the themed look is what Qt draws.

@@ -10,6 +10,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/hcdialog.h"
 #include "base/ui/lookfeel.h"
+#include "base/ui/uiutilities.h"
 #include "data/session/datalink.h"
 #include "data/session/datasource.h"
 #include "dialogs/dialogmanager.h"
@@ -29,15 +30,18 @@
 #include "sheets/sheetmanager.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 
@@ -53,6 +57,7 @@ void printLine(std::FILE* stream, const QString& text)
 
 constexpr int kRecentMax = 10;
 const QString kRecentSection = QStringLiteral("Recent File List");
+const QString kProjectRecentSection = QStringLiteral("Project Recent File List");
 
 // The filter of string 22995 ('|'-separated pairs) as a file dialog takes it.
 QString dialogFilter()
@@ -119,6 +124,15 @@ BEGIN_MESSAGE_MAP(CMainApp, CWinApp)
     ON_COMMAND(ID_APP_EXIT, OnAppExit)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
     ON_COMMAND(ID_CLOSE_ALL_OWNED, CloseAllOwned)
+    ON_UPDATE_COMMAND_UI(ID_CLOSE_ALL_OWNED, OnUpdateCloseAllOwned)
+    ON_COMMAND(ID_WINDOW_LIST_DIALOG, OnWindowList)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_LIST_DIALOG, OnUpdateWindowList)
+    ON_COMMAND_RANGE(ID_WINDOWS_MENU_FIRST, ID_WINDOWS_MENU_LAST, OnWindowsMenu)
+    ON_COMMAND(ID_ADDINS_DIALOG, OnAddInsDialog)
+    ON_UPDATE_COMMAND_UI(ID_ADDINS_DIALOG, OnUpdateAddInsDialog)
+    ON_COMMAND(ID_MAKER_SITE, OnMakerSite)
+    ON_COMMAND(ID_SUPPORT_MAIL, OnSupportMail)
+    ON_COMMAND(ID_CHECK_SECURITY, OnCheckSecurity)
     ON_COMMAND(ID_NEW_MODULE, OnNewModule)
     ON_COMMAND(ID_OPEN_MODULE, OnOpenModule)
     ON_COMMAND(ID_SCRIPT_DEBUGGING, OnScriptDebugging)
@@ -349,8 +363,13 @@ bool CMainApp::OpenFileByExtension(const QString& path)
         extGetDialogManager()->OpenDialog(path, 1);
         return true;
     }
-    // Sheets have no library yet: they are not opened as databases.
-    return ext == QLatin1String("zsh");
+    if (ext == QLatin1String("zsh")) {
+        // A book opens for editing, shown, beside the open database.
+        if (extGetSheetManager()->OpenSheet(path, 1, 1))
+            AddToRecentFileList(path);
+        return true;
+    }
+    return false;
 }
 
 CDocument* CMainApp::OpenDocumentFile(const QString& path)
@@ -514,15 +533,51 @@ void CMainApp::OnStartPage()
         frame->SwitchLayout(CMainFrame::LayoutWeb);
 }
 
+namespace {
+
+// The open dialog of data links, with its read-only box.
+class COpenDatabaseDialog final : public CFileDialogEx {
+public:
+    explicit COpenDatabaseDialog(CWnd* parent)
+        : CFileDialogEx(TRUE, QStringLiteral("udl"), QString(), 0, CResources::LoadString(IDS_UDL_FILTER), parent)
+    {
+    }
+    bool m_bReadOnly = false;
+
+protected:
+    void CustomizeDialog(QFileDialog& dlg) override
+    {
+        m_box = new QCheckBox(CResources::LoadString(IDS_OPEN_READ_ONLY), &dlg);
+        m_box->setObjectName(QStringLiteral("readOnly"));
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()))
+            grid->addWidget(m_box, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    void ReadBack() override { m_bReadOnly = m_box && m_box->isChecked(); }
+
+private:
+    QCheckBox* m_box = nullptr;
+};
+
+} // namespace
+
 void CMainApp::BrowseAndOpenDatabase()
 {
-    QFileDialog dialog(mainWidget());
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("udl"));
-    dialog.setNameFilter(dialogFilter());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    COpenDatabaseDialog dialog(AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty())
         return;
-    OpenDocumentFile(dialog.selectedFiles().first());
+    const QString path = dialog.GetPathName();
+    if (!m_pWorkArea || OpenFileByExtension(path))
+        return;
+    // The box makes this book read-only; a program started read-only stays so whatever it says.
+    // The open book is closed first, as its close puts the mode back to the switch.
+    if (!CloseDatabase() || m_pWorkArea->m_bOpen)
+        return;
+    CAppData* state = extGetAppData();
+    const auto setReadOnly = [state](bool on) { state->m_dwMode = on ? (state->m_dwMode | 1) : (state->m_dwMode & ~DWORD(1)); };
+    if (!m_bReadOnlySwitch)
+        setReadOnly(dialog.m_bReadOnly);
+    if (!OpenDocumentFile(path))   // nothing opened: the box does not reach the next book
+        setReadOnly(m_bReadOnlySwitch);
 }
 
 void CMainApp::NewConnection()
@@ -564,33 +619,64 @@ void CMainApp::OnUpdateNewConnection(CCmdUI* pCmdUI)
 
 // ---- recent files --------------------------------------------------------------------------
 
-void CMainApp::readRecent()
+namespace {
+
+QStringList readList(const QString& section)
 {
-    m_recent.clear();
+    QStringList list;
     const CProfileStore& p = GetUserProfile();
     for (int k = 1; k <= kRecentMax; ++k) {
-        const QString path = p.GetProfileString(kRecentSection, QStringLiteral("File%1").arg(k));
+        const QString path = p.GetProfileString(section, QStringLiteral("File%1").arg(k));
         if (!path.isEmpty())
-            m_recent << path;
+            list << path;
     }
+    return list;
+}
+
+void writeList(const QString& section, const QStringList& list)
+{
+    CProfileStore& p = GetUserProfile();
+    for (int k = 1; k <= kRecentMax; ++k)
+        p.WriteProfileString(section, QStringLiteral("File%1").arg(k), list.value(k - 1));
+}
+
+void enterList(QStringList& list, const QString& path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    list.removeAll(full);
+    list.prepend(full);
+    while (list.size() > kRecentMax)
+        list.removeLast();
+}
+
+} // namespace
+
+void CMainApp::readRecent()
+{
+    m_recent = readList(kRecentSection);
+    m_projectRecent = readList(kProjectRecentSection);
 }
 
 void CMainApp::writeRecent()
 {
-    CProfileStore& p = GetUserProfile();
-    for (int k = 1; k <= kRecentMax; ++k)
-        p.WriteProfileString(kRecentSection, QStringLiteral("File%1").arg(k), m_recent.value(k - 1));
+    writeList(kRecentSection, m_recent);
+    writeList(kProjectRecentSection, m_projectRecent);
 }
 
+// Data links enter the books' list; forms, sheets, dialogs, modules and included files the
+// project list; nothing else is remembered.
 void CMainApp::AddToRecentFileList(const QString& path)
 {
-    if (path.right(3).compare(QLatin1String("udl"), Qt::CaseInsensitive) != 0)
-        return;
-    const QString full = QFileInfo(path).absoluteFilePath();
-    m_recent.removeAll(full);
-    m_recent.prepend(full);
-    while (m_recent.size() > kRecentMax)
-        m_recent.removeLast();
+    const QString tail = path.right(3);
+    if (tail.compare(QLatin1String("udl"), Qt::CaseInsensitive) == 0) {
+        enterList(m_recent, path);
+    } else {
+        static const char* const kProject[] = {"zfm", "zsh", "zdg", "zvb", "inc"};
+        if (std::none_of(std::begin(kProject), std::end(kProject),
+                         [&tail](const char* ext) { return tail.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0; }))
+            return;
+        enterList(m_projectRecent, path);
+    }
     writeRecent();
 }
 
@@ -697,4 +783,62 @@ void CMainApp::OnUpdateScriptDebugging(CCmdUI* pCmdUI)
 void CMainApp::OnAppAbout()
 {
     extAboutBox();
+}
+
+// ---- windows, add-ins and the maker ---------------------------------------------------------
+
+namespace {
+
+// The maker's pages and support address.
+const QString kMakerSite = QStringLiteral("https://zemvik.morvat.example/");
+const QString kSupportMail = QStringLiteral("mailto:support@morvat.example?subject=Zemvik%207.4");
+
+} // namespace
+
+void CMainApp::OnUpdateCloseAllOwned(CCmdUI* pCmdUI)
+{
+    extGetAppData()->OnUpdateMenuCommand(ID_CLOSE_ALL_OWNED, pCmdUI);
+}
+
+void CMainApp::OnWindowList()
+{
+    extGetAppData()->DoWindowList();
+}
+
+// The window list's item stands before the open windows: the menu lists them after it.
+void CMainApp::OnUpdateWindowList(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    extGetAppData()->OnUpdateWindowsMenu(pCmdUI);
+}
+
+void CMainApp::OnWindowsMenu(UINT id)
+{
+    extGetAppData()->DoMenuCommand(id);
+}
+
+void CMainApp::OnAddInsDialog()
+{
+    if (extIsAdminMode())
+        CAddInsManager::ShowAddInsDialog();
+}
+
+void CMainApp::OnUpdateAddInsDialog(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(extIsAdminMode());
+}
+
+void CMainApp::OnMakerSite()
+{
+    extStartInternetExplorer(kMakerSite, IDS_NO_WEB_SITE);
+}
+
+void CMainApp::OnSupportMail()
+{
+    extStartInternetExplorer(kSupportMail, IDS_NO_MAIL_PROGRAM);
+}
+
+void CMainApp::OnCheckSecurity()
+{
+    CIDataSource::CheckSecurityOn();
 }

@@ -41,6 +41,7 @@ public:
     bool m_bRegisterFailed = false;   // "-Register" or "-Unregister" could not write the record
     COleDateTime m_currentDate;
     QStringList m_recent;             // data-link files, most recent first
+    QStringList m_projectRecent;      // forms, sheets, dialogs and modules, most recent first
 
     // Start-up with the arguments after the program's name; false ends the program.
     bool InitInstance(const QStringList& arguments);
@@ -108,6 +109,16 @@ protected:
     void OnUpdateNewConnection(CCmdUI* pCmdUI);
     void OnAppExit();
     void OnAppAbout();
+    // The Windows menu, the add-ins dialog, the maker's site and support address.
+    void OnUpdateCloseAllOwned(CCmdUI* pCmdUI);
+    void OnWindowList();
+    void OnUpdateWindowList(CCmdUI* pCmdUI);
+    void OnWindowsMenu(UINT id);
+    void OnAddInsDialog();
+    void OnUpdateAddInsDialog(CCmdUI* pCmdUI);
+    void OnMakerSite();
+    void OnSupportMail();
+    void OnCheckSecurity();
     // The script editor and the debugger.
     void OnNewModule();
     void OnOpenModule();

@@ -1,5 +1,6 @@
 #include "program/shell/mainframe.h"
 
+#include "base/addins/addinsmanager.h"
 #include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
@@ -26,11 +27,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStatusBar>
@@ -120,6 +123,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
     ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
     ON_COMMAND(ID_CLOSE_FLOATING, OnCloseFloating)
+    ON_COMMAND(ID_MENU_ACTIONS, OnMenuActions)
+    ON_COMMAND_RANGE(ID_ADDIN_ACTION_FIRST, ID_ADDIN_ACTION_LAST, OnAddInAction)
     ON_COMMAND_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnToggleBar)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnUpdateToggleBar)
 END_MESSAGE_MAP()
@@ -338,10 +343,47 @@ bool CMainFrame::SetScriptTimer(UINT milliseconds)
     return true;
 }
 
+namespace {
+
+// The local files that a drag carries.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data)
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
 bool CMainFrame::PreQtEvent(QEvent* event)
 {
     if (event->type() == QEvent::Close) {
         handleClose(event);
+        return true;
+    }
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = droppedFiles(drop->mimeData());
+        if (files.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        // Each file opens by its kind (a data link as the book, the others in their libraries),
+        // once the drag is over: an open may ask the user.
+        QTimer::singleShot(0, widget(), [files] {
+            for (const QString& file : files)
+                if (CMainApp* app = extGetMainApp())
+                    app->OpenDocumentFile(file);
+        });
         return true;
     }
     return CSingleFrameWnd::PreQtEvent(event);
@@ -394,6 +436,29 @@ void CMainFrame::ShowProjectButton()
     // Design rights: granted in design mode only.
     if (QAction* a = m_mainToolBar.FindAction(ID_PROJECT_WINDOW))
         a->setVisible(extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x2)));
+}
+
+// The gear button: the book's menu actions in a pop-up under the button; the chosen one runs.
+void CMainFrame::OnMenuActions()
+{
+    CWorkArea* area = extGetWorkArea();
+    if (!area || !area->m_bOpen || !extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x20)))
+        return;
+    QMenu menu(mainWindow());
+    if (area->FillActionsMenu(&menu) == 0 || menu.isEmpty())
+        return;
+    QPoint at = mainWindow()->mapToGlobal(QPoint(0, 0));
+    if (QAction* button = m_mainToolBar.FindAction(ID_MENU_ACTIONS))
+        if (QWidget* w = m_mainBar ? m_mainBar->widgetForAction(button) : nullptr)
+            at = w->mapToGlobal(QPoint(0, w->height()));
+    QAction* chosen = extExecPopupMenu(&menu, at);
+    if (const UINT id = chosen && chosen->isEnabled() ? AfxActionId(chosen) : 0)
+        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+}
+
+void CMainFrame::OnAddInAction(UINT id)
+{
+    CAddInsManager::OnActionsMenu(LONG(id));
 }
 
 void CMainFrame::ShowActionsButton(bool show)
@@ -485,6 +550,11 @@ void CMainFrame::RefreshMenu()
     if (id == m_menuId)
         return;
     m_menuId = id;
+    // The pop-ups of the old menu go with it: left behind, each refresh would connect their
+    // items once more. They may be showing the item that led here, so they go once it is done.
+    const auto old = mw->menuBar()->findChildren<QMenu*>();
+    for (QMenu* m : old)
+        m->deleteLater();
     mw->menuBar()->clear();
     if (id == 0)
         return;
@@ -494,6 +564,8 @@ void CMainFrame::RefreshMenu()
     AfxBuildMenu(mw->menuBar(), *menu);
     const auto menus = mw->menuBar()->findChildren<QMenu*>();
     for (QMenu* m : menus) {
+        if (old.contains(m))
+            continue;
         QObject::connect(m, &QMenu::aboutToShow, [this, m] { initPopup(m); });
         for (QAction* a : m->actions()) {
             const UINT cmd = AfxActionId(a);

@@ -96,6 +96,8 @@ protected:
     void OnUpdateViewCommand(CCmdUI* pCmdUI);
     void OnWebLayout();
     void OnCloseFloating() {}
+    void OnMenuActions();
+    void OnAddInAction(UINT id);
     void OnToggleBar(UINT id);
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
 

@@ -22,6 +22,7 @@
 #include "program/shell/objecthooks.h"
 
 #include <QDate>
+#include <QMenu>
 
 namespace {
 
@@ -35,6 +36,41 @@ constexpr DWORD kOptPooled = 0x20000000;      // bit 29
 bool granted(long group, DWORD flag)
 {
     return extAclIsItemFlagSimple(etDatabase, group, ACL_COMMON_FLAGS(flag));
+}
+
+// Adds the actions from `next` on whose level is `depth` to the menu, an action one level deeper
+// turning the item before it into a pop-up; stops at a lower level. False for any other jump.
+bool fillActionLevel(const std::vector<CWorkArea::CAction>& actions, QMenu* menu, long depth, size_t& next)
+{
+    QAction* last = nullptr;
+    while (next < actions.size()) {
+        const CWorkArea::CAction& action = actions[next];
+        if (action.level == depth) {
+            if (action.text == QLatin1String("-")) {
+                menu->addSeparator();
+                last = nullptr;
+            } else {
+                QString text = action.text.isEmpty() ? QStringLiteral(" ") : action.text;
+                last = menu->addAction(text.replace(QLatin1Char('^'), QLatin1Char('\t')));
+                if (next <= ID_MENU_ACTION_LAST - ID_MENU_ACTION_FIRST)
+                    last->setData(UINT(ID_MENU_ACTION_FIRST + next));
+            }
+            ++next;
+        } else if (action.level == depth + 1 && last) {
+            auto* sub = new QMenu(last->text(), menu);
+            menu->insertMenu(last, sub);
+            menu->removeAction(last);
+            delete last;
+            last = nullptr;
+            if (!fillActionLevel(actions, sub, depth + 1, next))
+                return false;
+        } else if (action.level < depth) {
+            return true;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString periodMenuDate()
@@ -57,6 +93,7 @@ BEGIN_MESSAGE_MAP(CWorkArea, CScriptDocument)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_PERIOD, OnUpdateIndicatorPeriod)
     ON_COMMAND(ID_WORKAREA_LOADED, OnLoadedCommand)
     ON_COMMAND(ID_WORKAREA_LOADED_KEEP, OnLoadedCommand)
+    ON_COMMAND_RANGE(ID_MENU_ACTION_FIRST, ID_MENU_ACTION_LAST, OnMenuAction)
 END_MESSAGE_MAP()
 
 CWorkArea::CWorkArea()
@@ -440,4 +477,29 @@ LRESULT CWorkArea::GetTextRequest(WPARAM wParam, LPARAM lParam)
     default:
         return 0;
     }
+}
+
+// ---- user menu actions ----------------------------------------------------------------------
+
+int CWorkArea::FillActionsMenu(QMenu* menu)
+{
+    if (m_actions.empty() || !menu)
+        return 0;
+    size_t next = 0;
+    if (!fillActionLevel(m_actions, menu, 0, next) || next < m_actions.size()) {
+        menu->clear();
+        AfxMessageBox(CResources::LoadString(IDS_MENU_ERROR), MB_OK | MB_ICONERROR, IDS_MENU_ERROR);
+        return 0;
+    }
+    return int(m_actions.size());
+}
+
+// An action names a form, sheet, dialog or module file: it opens in its library.
+void CWorkArea::OnMenuAction(UINT id)
+{
+    const size_t n = id - ID_MENU_ACTION_FIRST;
+    if (n >= m_actions.size() || m_actions[n].action.isEmpty())
+        return;
+    if (CMainApp* app = extGetMainApp())
+        app->OpenFileByExtension(m_actions[n].action);
 }

@@ -28,6 +28,8 @@ struct CObjectRequest {
     long id = 0;
 };
 
+class QMenu;
+
 class CWorkArea : public CScriptDocument {
 public:
     struct CAction {
@@ -125,6 +127,10 @@ public:
     // The report kind of a standard report's script name (any case); -1 for an unknown name.
     static long StandardReportKind(const QString& name);
 
+    // Fills the menu with the user menu actions (commands 5000 and on, nested by their levels);
+    // the number of actions, 0 with none or when the levels do not make a menu (said to the user).
+    int FillActionsMenu(QMenu* menu);
+
     // Script documents: the work area is "Workarea".
     QString GetTopLevelName() override { return QStringLiteral("Workarea"); }
     void GetGUID(GuidType kind, GUID& guid) override;
@@ -139,6 +145,7 @@ protected:
     void OnBrowsePeriod();
     void OnUpdateIndicatorPeriod(CCmdUI* pCmdUI);
     void OnLoadedCommand() { OnWorkareaLoaded(); }
+    void OnMenuAction(UINT id);
 
 private:
     // The pair OnSiteChanged fired last.

@@ -585,45 +585,6 @@ TEST_F(Automation, ClosesAndOpensWithoutKeepingTheLogon)
         EXPECT_FALSE(m.contains(QStringLiteral("Секрет-7"))) << qPrintable(m);
 }
 
-// Answers the next file dialog: picks `path`, or cancels it for an empty one. The dialog opens
-// inside the member's call, so the answer waits for it on the event loop.
-std::shared_ptr<bool> answerFileDialog(const QString& path)
-{
-    // The widget file dialog fills its folder model in another thread and may clear a choice made
-    // before that ends, refusing the accept; so the answer is given again until the dialog is gone,
-    // and after 20 seconds it is rejected, so that a failing test fails instead of hanging.
-    auto answered = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    auto mine = std::make_shared<QPointer<QFileDialog>>();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered, clock, mine] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (*answered && (!*mine || *mine != dialog || !dialog->isVisible())) {
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
-        if (!dialog || !dialog->isVisible())
-            return;
-        *mine = dialog;
-        *answered = true;
-        if (path.isEmpty() || clock->hasExpired(20000)) {
-            dialog->reject();
-            return;
-        }
-        // The dialog leaves the name box alone while the box has the focus.
-        if (QWidget* focused = dialog->focusWidget())
-            focused->clearFocus();
-        dialog->selectFile(path);
-        if (dialog->selectedFiles() == QStringList{path})
-            static_cast<QDialog*>(dialog)->accept();   // the file dialog checks the choice
-    });
-    timer->start();
-    return answered;
-}
-
 // A name that does not lead to a file is reported once and the open book stays; a file that is
 // no data link is reported by the data source after the book was closed as asked.
 TEST_F(Automation, OpenDatabaseReportsABadPathAndKeepsTheOpenBook)

@@ -8,9 +8,14 @@
 #include "program/shell/workarea.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -124,4 +129,79 @@ void ShellTest::Pump()
         AfxPumpPostedMessages();
         QCoreApplication::processEvents();
     }
+}
+
+std::shared_ptr<bool> answerFileDialog(const QString& path, std::function<void(QFileDialog*)> before)
+{
+    // The widget file dialog fills its folder model in another thread and may clear a choice made
+    // before that ends, refusing the accept; so the answer is given again until the dialog is gone.
+    // After 20 seconds the dialog is rejected, or the watch ends when none came, so that a failing
+    // test fails instead of hanging, and no watch outlives its test to answer another one's dialog.
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto mine = std::make_shared<QPointer<QFileDialog>>();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered, clock, mine, before] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if ((*answered && (!*mine || *mine != dialog || !dialog->isVisible())) ||
+            (!*answered && !dialog && clock->hasExpired(20000))) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        if (!dialog || !dialog->isVisible())
+            return;
+        // The answer comes on a later look than the first: the dialog may be seen while it is
+        // still being shown, before its own event loop runs, and an answer then is lost.
+        if (*mine != dialog) {
+            *mine = dialog;
+            return;
+        }
+        *answered = true;
+        if (path.isEmpty() || clock->hasExpired(20000)) {
+            dialog->reject();
+            return;
+        }
+        // The dialog leaves the name box alone while the box has the focus.
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
+        if (before)
+            before(dialog);
+        dialog->selectFile(path);
+        if (dialog->selectedFiles() == QStringList{path})
+            static_cast<QDialog*>(dialog)->accept();   // the file dialog checks the choice
+    });
+    timer->start();
+    return answered;
+}
+
+ModalWatch::ModalWatch(std::function<void(QWidget*)> look)
+{
+    m_timer = new QTimer;
+    m_timer->setInterval(10);
+    m_clock.start();
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this, look] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_last)
+            return;
+        // The first modal window is shown to the test, which answers it; anything still up after
+        // 20 seconds is rejected, so that a failing test fails instead of hanging.
+        if (!m_clock.hasExpired(20000)) {
+            m_last = modal;
+            m_titles << modal->windowTitle();
+            if (look)
+                look(modal);
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    m_timer->start();
+}
+
+ModalWatch::~ModalWatch()
+{
+    m_timer->stop();
+    delete m_timer;
 }

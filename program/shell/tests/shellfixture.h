@@ -6,21 +6,46 @@
 #include "base/script/scripterror.h"
 #include "program/shell/mainapp.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 // The demo book's data link and the folder for a test's own files.
 QString DemoUdl();
 QString TestFolder();
 
+// Answers the next file dialog: picks `path` (after `before` has seen the dialog), or cancels
+// it for an empty one. The dialog opens inside a command, so the answer waits for it on the event
+// loop. True in the result once the dialog was answered.
+std::shared_ptr<bool> answerFileDialog(const QString& path, std::function<void(class QFileDialog*)> before = {});
+
 // Script errors as message boxes: the error dialog is modal and nobody would close it.
 class ShellErrorReporter final : public CScriptErrorReporter {
 public:
     int ShowScriptError(const ScriptErrorReport& report) override;
+};
+
+// Watches for modal windows while it lives: each new one is handed to `look` and then rejected
+// (a look may close it its own way first). The titles of the windows seen, in order.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget*)> look = {});
+    ~ModalWatch();
+    ModalWatch(const ModalWatch&) = delete;
+    ModalWatch& operator=(const ModalWatch&) = delete;
+    QStringList m_titles;
+
+private:
+    class QTimer* m_timer;
+    QElapsedTimer m_clock;
+    QPointer<QWidget> m_last;
 };
 
 class ShellTest : public ::testing::Test {

@@ -71,7 +71,7 @@ TEST_F(WorkArea, OpensTheBookShowsItsChartAndClosesAfterAsking)
         sections << chart->child(k)->text(0);
     EXPECT_EQ(sections.size(), 9);
     EXPECT_TRUE(sections.contains(QStringLiteral("Раздел I. Внеоборотные активы")));
-    EXPECT_EQ(frame->mainWindow()->menuBar()->actions().size(), 5);   // the work area's menu
+    EXPECT_EQ(frame->mainWindow()->menuBar()->actions().size(), 6);   // the work area's menu
 
     // Close: Cancel keeps the book open; OK closes it and empties the caches.
     CElementRegistry::GetAccountNode(3);
