@@ -24,6 +24,10 @@ set(ZEM_UNITY_ALONE
   base/properties/typeprops.cpp
   base/script/scriptstorage.cpp
   base/script/subitems.cpp
+  base/scripteditor/tests/scriptdebugwindow_test.cpp
+  base/scripteditor/tests/vbeditor_test.cpp
+  base/scripteditor/tests/vbsyntax_test.cpp
+  base/ui/tests/sheets_test.cpp
   base/web/tests/htmlview_test.cpp
   data/payroll/reports.cpp
   data/reference/tests/recipes_test.cpp
