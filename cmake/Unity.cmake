@@ -73,6 +73,7 @@ set(ZEM_UNITY_ALONE
   database/reports/procs_wizard.cpp
   database/templates/procs_finder.cpp
   database/templates/procs_forms.cpp
+  database/tests/procedure_rights_test.cpp
   database/tests/procedures_test.cpp
   database/tool/tests/kill_test.cpp
   database/values/procs_prices.cpp
@@ -118,6 +119,7 @@ set(ZEM_UNITY_ALONE
   program/items/pricelistdialogs.cpp
   program/items/recipedialogs.cpp
   program/items/recipes.cpp
+  program/items/tests/itemsworkarea_test.cpp
   program/items/tests/windows_test.cpp
   program/journal/journalediting.cpp
   program/journal/transsheet.cpp
