@@ -1,8 +1,10 @@
 #pragma once
 // The intranet HTTP/1.0 server: the files of a web folder and the pages that the main window
 // builds from the open database (the reserved path "/zemvik.host", message 0x4AD). The work area
-// starts it when a database is open and stops it when the database closes. Everything runs on the
-// user-interface thread: the sockets report through the Qt event loop.
+// starts it when a database is open and stops it when the database closes. The sockets run on the
+// user-interface thread and report through the Qt event loop; the window may build a page on
+// another thread and hand it back later (HTTP_PAGE_PENDING), so that a long report does not stop
+// the window.
 //
 // Machine settings, section "Http" of the machine profile:
 //   "Enabled"  the server starts only when this is the number 1
@@ -27,11 +29,27 @@ class CHttpSettings;
 // fills Page and answers 1, or 0 when the page could not be built. A page that tells why a
 // request was refused or failed is answered with that HTTP status (400-599) instead of 1, and
 // is sent with it.
+//
+// A handler given `Done` may instead answer HTTP_PAGE_PENDING and build the page elsewhere: it
+// then fills Page and calls Done once, on the window's thread, with what it would have answered.
+// Page stays valid until Done has been called.
 constexpr UINT WM_HTTP_INTRANET = 0x4AD;
+constexpr LRESULT HTTP_PAGE_PENDING = -1;
+
+// What the program keeps for a user who logged on to the server (a connection of the user's own,
+// the user's rights): the server holds it for the session and hands it to every page of it.
+class CHttpUser {
+public:
+    virtual ~CHttpUser() = default;
+};
+
 struct HTTP_INTRANET_REQUEST {
     const QString* Query = nullptr;     // the URL's text after "?", not decoded
     const QString* PostData = nullptr;  // the body of a POST, one character per byte
     QString* Page = nullptr;
+    // The session's user; null where nobody logs on (loopback): the program's own user.
+    CHttpUser* User = nullptr;
+    std::function<void(LRESULT)> Done;
 };
 
 // String resources of the server (texts in the language library).
@@ -53,8 +71,9 @@ enum : UINT {
 
 class CHttpServer {
 public:
-    // Checks a user name and password of the open book, as the logon does.
-    using LoginCheck = std::function<bool(const QString& user, const QString& password)>;
+    // Logs a user of the open book on, as the program's logon does: what the program keeps for
+    // the user, null when refused.
+    using LoginCheck = std::function<std::shared_ptr<CHttpUser>(const QString& user, const QString& password)>;
 
     CHttpServer();
     ~CHttpServer();
@@ -63,6 +82,7 @@ public:
 
     static CHttpServer& Instance();
     static bool Start();
+    // Stops listening and ends every session: logins belong to the book that was open.
     static void Stop();
 
     bool IsListening() const;

@@ -9,11 +9,14 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
 class CDefaultView;
+class CIntranetPages;
 
 class CMainFrame : public CSingleFrameWnd {
 public:
@@ -95,6 +98,7 @@ protected:
     void OnCloseFloating() {}
     void OnToggleBar(UINT id);
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
+    CIntranetPages& IntranetPages() { return *m_intranet; }
 
 private:
     QToolBar* createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD hiddenBit);
@@ -116,6 +120,7 @@ private:
     UINT m_menuId = 0;
     bool m_closing = false;
     DWORD m_hiddenBars = 0;
+    std::unique_ptr<CIntranetPages> m_intranet;
 };
 
 CMainFrame* extGetMainFrame();

@@ -8,21 +8,31 @@
 #include "platform/core/ansi.h"
 #include "platform/core/profilestore.h"
 
+#include "data/access/acl.h"
+#include "data/reports/repledgers.h"
 #include "data/values/prices.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/com/dispatchdriver.h"
 #include "program/shell/ids.h"
+#include "program/shell/intranetpages.h"
 #include "program/shell/mainframe.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QThread>
+#include <QTimer>
+
+#include <future>
+#include <map>
 
 namespace {
 
 using Intranet = ShellTest;
 
-TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
+// The intranet on in the machine profile, on a port the system chooses, with an empty web folder;
+// `address` is the address to listen on (any other than loopback asks for a logon).
+void enableIntranet(const QString& address = QString())
 {
     CProfileStore& machine = GetMachineProfile();
     const QString section = QStringLiteral("Http");
@@ -31,6 +41,18 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
     ASSERT_TRUE(machine.WriteProfileInt(section, QStringLiteral("Enabled"), 1));
     ASSERT_TRUE(machine.WriteProfileInt(section, QStringLiteral("Port"), 0));
     ASSERT_TRUE(machine.WriteProfileString(section, QStringLiteral("WebDir"), webDir));
+    if (!address.isEmpty())
+        ASSERT_TRUE(machine.WriteProfileString(section, QStringLiteral("Address"), address));
+}
+
+QByteArray pageRequest(const QByteArray& query, const QByteArray& cookie = QByteArray())
+{
+    return "GET /zemvik.host?" + query + " HTTP/1.0\r\n" + (cookie.isEmpty() ? QByteArray() : "Cookie: " + cookie + "\r\n") + "\r\n";
+}
+
+TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
+{
+    enableIntranet();
 
     ASSERT_TRUE(Start({DemoUdl()}));
     ASSERT_TRUE(CHttpServer::Instance().IsListening());
@@ -77,6 +99,126 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
     Stop();
     EXPECT_FALSE(CHttpServer::Instance().IsListening());
     EXPECT_EQ(Fetch(port, "GET /zemvik.host HTTP/1.0\r\n\r\n").status, 0);
+}
+
+// Each page is the logged-on user's: the book's logon rules hold, and the journal leaves out the
+// documents of a folder the user may not see, as the program's lists do; asking for that folder
+// is refused. Nothing a page does writes to the book.
+TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
+{
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    ASSERT_TRUE(CHttpServer::Instance().IsListening());
+    const int port = CHttpServer::Instance().Port();
+
+    // The operations of the period and their folders, as the administrator at the window sees them.
+    const QDate today = QDate::currentDate();
+    struct Journal : DBC_REPJOURNAL_QUERY {
+        std::map<QString, long> folderOf;
+        void Next(REP_JOURNAL_ITEM& item) override { folderOf[item.Text1.toQString()] = item.Long4; }
+    } journal;
+    journal.DateFrom = COleDateTime(today.year() - 1, today.month(), 1, 0, 0, 0);
+    journal.DateTo = COleDateTime(today.year() + 1, today.month(), 1, 0, 0, 0);
+    ASSERT_TRUE(journal.Query());
+    const QString hiddenDoc = QStringLiteral("Объявлен уставный капитал");
+    ASSERT_TRUE(journal.folderOf.count(hiddenDoc));
+    const long hidden = journal.folderOf[hiddenDoc];
+    QString shownDoc;
+    for (const auto& [name, folder] : journal.folderOf)
+        if (folder != hidden)
+            shownDoc = name;
+    ASSERT_FALSE(shownDoc.isEmpty());
+    // The clerk sees every folder but that one.
+    ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("clerk"), etFolder, 0, aclVisible, 0));
+    ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("clerk"), etFolder, hidden, DWORD(aclVisible) << 16, 0));
+
+    const auto login = [&](const QByteArray& user) {
+        const QByteArray form = "user=" + user + "&password=" + user + "-pass";
+        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size()) +
+                                             "\r\n\r\n" + form);
+        const QByteArray cookie = a.headers.value("set-cookie");
+        return a.status == 302 ? cookie.left(cookie.indexOf(';')) : QByteArray();
+    };
+    // A user whose logon is forbidden is refused here as at the program's logon.
+    EXPECT_TRUE(login("barred").isEmpty());
+    const QByteArray clerk = login("clerk"), boss = login("boss");
+    ASSERT_FALSE(clerk.isEmpty());
+    ASSERT_FALSE(boss.isEmpty());
+
+    const QByteArray period = "&from=" + today.addYears(-1).toString(Qt::ISODate).toLatin1() + "&to=" +
+                              today.addYears(1).toString(Qt::ISODate).toLatin1();
+    const QByteArray folder = "&el=" + QByteArray::number(qlonglong(hidden));
+    const struct {
+        QByteArray query;
+        const QByteArray& cookie;
+        int status;
+        bool hiddenShown, otherShown;
+    } cases[] = {
+        {"rep=RepJournal" + period, boss, 200, true, true},
+        {"rep=RepJournal" + period, clerk, 200, false, true},
+        {"rep=RepDocList" + period, clerk, 200, false, true},
+        {"rep=RepJournal" + period + folder, boss, 200, true, false},
+        {"rep=RepJournal" + period + folder, clerk, 403, false, false},
+        {"rep=RepDocList" + period + folder, clerk, 403, false, false},
+    };
+    for (const auto& c : cases) {
+        const HttpAnswer a = Fetch(port, pageRequest(c.query, c.cookie));
+        const QString page = AnsiToQString(a.body);
+        const QString who = c.cookie == boss ? QStringLiteral("boss") : QStringLiteral("clerk");
+        EXPECT_EQ(a.status, c.status) << qPrintable(who) << " " << c.query.constData();
+        EXPECT_EQ(page.contains(hiddenDoc), c.hiddenShown) << qPrintable(who) << " " << c.query.constData();
+        EXPECT_EQ(page.contains(shownDoc), c.otherShown) << qPrintable(who) << " " << c.query.constData();
+        if (c.status == 403)
+            EXPECT_TRUE(page.contains(QStringLiteral("Доступ запрещен"))) << qPrintable(page);
+    }
+    // The window's own user is still the administrator, and no box came up for the pages.
+    EXPECT_TRUE(extIsAdminMode());
+    EXPECT_EQ(ds->UserName, QStringLiteral("boss"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A page is built on a worker thread: the window's thread goes on serving while it is built. The
+// worker waits for a timer of the window's thread to fire, which could never happen if the page
+// were built on that thread.
+TEST_F(Intranet, TheWindowKeepsServingWhileAPageIsBuilt)
+{
+    enableIntranet();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const int port = CHttpServer::Instance().Port();
+    std::promise<void> ticked;
+    std::shared_future<void> tick = ticked.get_future().share();
+    std::atomic<int> waited{0}, onWindowThread{0};
+    QThread* windowThread = QThread::currentThread();
+    extGetMainFrame()->IntranetPages().SetBeforeBuild([&, tick] {
+        onWindowThread += QThread::currentThread() == windowThread;
+        waited += tick.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    });
+    QTimer timer;
+    bool fired = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!fired)
+            ticked.set_value();
+        fired = true;
+    });
+    timer.start(50);
+    const HttpAnswer a = Fetch(port, pageRequest("rep=RepGLedger&acc=1&from=2016-01-02&to=2026-01-01&bymonth=1"));
+    timer.stop();
+    extGetMainFrame()->IntranetPages().SetBeforeBuild(nullptr);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_TRUE(AnsiToQString(a.body).endsWith(QStringLiteral("</HTML>")));
+    EXPECT_EQ(waited.load(), 1);
+    EXPECT_EQ(onWindowThread.load(), 0);
+    // The limits still hold and say so.
+    const HttpAnswer refused = Fetch(port, pageRequest("rep=RepGLedger&acc=1&from=0001-01-01&to=9999-12-31&bymonth=1"));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_TRUE(AnsiToQString(refused.body).contains(QStringLiteral("не более чем за 10 лет")));
 }
 
 // The report library asks the frame for the price-list report of today by name; the object it
