@@ -46,6 +46,7 @@ void CHttpSettings::Load()
         return;
     Loaded = true;
     Port = 80;
+    Address = QHostAddress(QHostAddress::LocalHost);
     WebDir = extCreateAppPathWithName(QStringLiteral("WebPages"));
     HostName = QHostInfo::localHostName().left(15).toLower();
     const CProfileStore& store = GetMachineProfile();
@@ -141,6 +142,11 @@ bool CHttpServer::LoginRequired() { return Settings().LoginRequired(); }
 void CHttpServer::SetLoginCheck(LoginCheck check)
 {
     m_settings->Check = std::move(check);
+}
+
+void CHttpServer::ForgetSettings()
+{
+    m_settings->Loaded = false;
 }
 
 void CHttpServer::SetLimits(const HTTP_LIMITS& limits)

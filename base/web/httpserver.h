@@ -97,6 +97,8 @@ public:
     void SetLoginCheck(LoginCheck check);
     // Limits of requests and the read timeout (tests shorten them).
     void SetLimits(const HTTP_LIMITS& limits);
+    // Tests: the settings are read from the profile again at their next use.
+    void ForgetSettings();
 
 private:
     bool DoStart();

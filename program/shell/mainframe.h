@@ -31,6 +31,8 @@ public:
     UINT GetCurrentView() const { return m_currentView; }
     DWORD GetIdleLimit() const { return m_idleLimit; }
     bool IsIdleGuardOn() const { return m_idleTimer != nullptr; }
+    // The intranet's pages (message 0x4AD), built on workers of their own.
+    CIntranetPages& IntranetPages() { return *m_intranet; }
     bool IsScriptTimerOn() const;
 
     void RestorePlacementAndShow();
@@ -98,7 +100,6 @@ protected:
     void OnCloseFloating() {}
     void OnToggleBar(UINT id);
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
-    CIntranetPages& IntranetPages() { return *m_intranet; }
 
 private:
     QToolBar* createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD hiddenBit);
