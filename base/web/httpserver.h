@@ -30,10 +30,12 @@ class CHttpSettings;
 // request was refused or failed is answered with that HTTP status (400-599) instead of 1, and
 // is sent with it.
 //
-// A handler given `Done` may instead answer HTTP_PAGE_PENDING and build the page elsewhere: it
-// then fills Page and calls Done once, on the window's thread, with what it would have answered.
-// Page stays valid until Done has been called.
+// The server itself sends wParam 3 with the longer record below (the three fields, then the
+// session's user and `Done`): the handler may then answer HTTP_PAGE_PENDING and build the page
+// elsewhere, fill Page and call Done once, on the window's thread, with what it would have
+// answered. Page stays valid until Done has been called.
 constexpr UINT WM_HTTP_INTRANET = 0x4AD;
+constexpr WPARAM HTTP_INTRANET_FOR_USER = 3;
 constexpr LRESULT HTTP_PAGE_PENDING = -1;
 
 // What the program keeps for a user who logged on to the server (a connection of the user's own,
@@ -47,6 +49,8 @@ struct HTTP_INTRANET_REQUEST {
     const QString* Query = nullptr;     // the URL's text after "?", not decoded
     const QString* PostData = nullptr;  // the body of a POST, one character per byte
     QString* Page = nullptr;
+};
+struct HTTP_INTRANET_USER_REQUEST : HTTP_INTRANET_REQUEST {
     // The session's user; null where nobody logs on (loopback): the program's own user.
     CHttpUser* User = nullptr;
     std::function<void(LRESULT)> Done;

@@ -399,7 +399,10 @@ void CRequestSocket::SendIntranetPage()
     // The page lives as long as the window may still write it, even when this connection is
     // gone by then.
     auto page = std::make_shared<QString>();
-    HTTP_INTRANET_REQUEST request{&query, &post, page.get()};
+    HTTP_INTRANET_USER_REQUEST request;
+    request.Query = &query;
+    request.PostData = &post;
+    request.Page = page.get();
     request.User = m_user.get();
     request.Done = [self = QPointer<CRequestSocket>(this), page](LRESULT built) {
         if (self)
@@ -407,7 +410,7 @@ void CRequestSocket::SendIntranetPage()
     };
     CWnd* main = AfxGetMainWnd();
     const LRESULT built =
-        main ? main->SendMessage(WM_HTTP_INTRANET, 2, reinterpret_cast<LPARAM>(&request)) : 0;
+        main ? main->SendMessage(WM_HTTP_INTRANET, HTTP_INTRANET_FOR_USER, reinterpret_cast<LPARAM>(&request)) : 0;
     if (built == HTTP_PAGE_PENDING) {
         // The page is being built: the silence is ours, not the peer's.
         m_timeout.stop();

@@ -42,7 +42,7 @@ LRESULT CIntranetPages::Write(CRepHTML& page, QString& out)
     return page.Status == 200 ? 1 : page.Status;
 }
 
-LRESULT CIntranetPages::Answer(const HTTP_INTRANET_REQUEST& request)
+LRESULT CIntranetPages::Answer(const HTTP_INTRANET_REQUEST& request, const HTTP_INTRANET_USER_REQUEST* forUser)
 {
     if (!request.Page)
         return 0;
@@ -51,18 +51,18 @@ LRESULT CIntranetPages::Answer(const HTTP_INTRANET_REQUEST& request)
         page.ParseGet(*request.Query);
     // What belongs to the window is read here, on its thread.
     page.WorkPeriod = reportWorkPeriod();
-    if (!request.Done)
+    if (!forUser || !forUser->Done)
         return Write(page, *request.Page);
 
     // A session's page is its user's; only where nobody logs on is it the program's own user's.
-    const auto* loggedOn = dynamic_cast<const CIntranetUser*>(request.User);
-    if (request.User && !loggedOn)
+    const auto* loggedOn = dynamic_cast<const CIntranetUser*>(forUser->User);
+    if (forUser->User && !loggedOn)
         return 0;
     std::shared_ptr<CBookUser> user = loggedOn ? loggedOn->User : CBookUser::Program();
     if (!user)
         return 0;
     QString* target = request.Page;
-    std::function<void(LRESULT)> done = request.Done;
+    std::function<void(LRESULT)> done = forUser->Done;
     std::function<void()> before = m_beforeBuild;
     m_pool.start([this, page, user, target, done, before]() mutable {
         if (before)

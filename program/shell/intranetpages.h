@@ -34,9 +34,10 @@ public:
     CIntranetPages(const CIntranetPages&) = delete;
     CIntranetPages& operator=(const CIntranetPages&) = delete;
 
-    // Answers message 0x4AD: with `Done` the page is built on a worker and HTTP_PAGE_PENDING
-    // answered; without it the page is built here, as the program's own user.
-    LRESULT Answer(const HTTP_INTRANET_REQUEST& request);
+    // Answers message 0x4AD: with the server's record (`forUser`, its `Done` set) the page is
+    // built on a worker and HTTP_PAGE_PENDING answered; without it the page is built here, as
+    // the program's own user.
+    LRESULT Answer(const HTTP_INTRANET_REQUEST& request, const HTTP_INTRANET_USER_REQUEST* forUser);
 
     // Tests: runs on the worker before each page is built.
     void SetBeforeBuild(std::function<void()> hook) { m_beforeBuild = std::move(hook); }

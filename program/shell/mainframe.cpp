@@ -709,10 +709,17 @@ LRESULT CMainFrame::OnIntranet(WPARAM wParam, LPARAM lParam)
 {
     // The intranet server's request: the query text, the posted body, the output string, the
     // session's user and where a page built elsewhere goes.
-    const auto* request = reinterpret_cast<const HTTP_INTRANET_REQUEST*>(lParam);
-    if (wParam != 2 || !request)
+    if (!lParam)
         return 0;
-    return m_intranet->Answer(*request);
+    // The three-field record of wParam 2 is built here as the program's own user; the server's
+    // longer one (wParam 3) names the session's user and takes the page when it is built.
+    if (wParam == 2)
+        return m_intranet->Answer(*reinterpret_cast<const HTTP_INTRANET_REQUEST*>(lParam), nullptr);
+    if (wParam == HTTP_INTRANET_FOR_USER) {
+        const auto* request = reinterpret_cast<const HTTP_INTRANET_USER_REQUEST*>(lParam);
+        return m_intranet->Answer(*request, request);
+    }
+    return 0;
 }
 
 LRESULT CMainFrame::OnMainRequest(WPARAM wParam, LPARAM lParam)

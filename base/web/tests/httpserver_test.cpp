@@ -26,9 +26,9 @@ class FakeMainWnd : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message != WM_HTTP_INTRANET || wParam != 2)
+        if (message != WM_HTTP_INTRANET || wParam != HTTP_INTRANET_FOR_USER)
             return CWnd::WindowProc(message, wParam, lParam);
-        auto* request = reinterpret_cast<HTTP_INTRANET_REQUEST*>(lParam);
+        auto* request = reinterpret_cast<HTTP_INTRANET_USER_REQUEST*>(lParam);
         ++calls;
         query = *request->Query;
         post = *request->PostData;
