@@ -177,7 +177,7 @@ ReportResult buildReport(const ReportRequest& request)
     doc.title = repText(info->title);
     doc.periodFrom = request.from;
     doc.periodTo = request.to;
-    BuildContext c{request, doc, {}, oleDate(request.from), oleDate(request.to), {}, false};
+    BuildContext c{request, doc, {}, oleDate(request.from), oleDate(request.to), {}, false, {}, {}};
     doc.company = c.names.company();
     result.ok = info->build(c);
     if (!result.ok) {

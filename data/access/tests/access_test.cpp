@@ -518,10 +518,10 @@ TEST_P(AccessTest, ABookUserWorksOnItsOwnConnectionWithItsOwnRights)
     addItem(etFolder, {12, 10});
     ASSERT_TRUE(ACL_INFO::SetFlags(user_.mid(1), etFolder, 0, aclVisible, 0));
     ASSERT_TRUE(ACL_INFO::SetFlags(user_.mid(1), etFolder, 10, DWORD(aclVisible) << 16, 0));
-    EXPECT_EQ(CBookUser::Logon(user_, QStringLiteral("wrong")), nullptr);
-    EXPECT_EQ(CBookUser::Logon(QString(), QStringLiteral("7315")), nullptr);
+    EXPECT_FALSE(CBookUser::Logon(user_, QStringLiteral("wrong")));
+    EXPECT_FALSE(CBookUser::Logon(QString(), QStringLiteral("7315")));
     const std::shared_ptr<CBookUser> user = CBookUser::Logon(user_, QStringLiteral("7315"));
-    ASSERT_NE(user, nullptr);
+    ASSERT_TRUE(user) << (messages_.empty() ? "" : qPrintable(messages_.front().text));
     EXPECT_FALSE(user->Admin);
     EXPECT_TRUE(user->Acl.Loaded);
 
@@ -551,6 +551,6 @@ TEST_P(AccessTest, ABookUserWorksOnItsOwnConnectionWithItsOwnRights)
 
     // A user whose logon is forbidden gets no connection.
     ASSERT_TRUE(DB_RightSetUsrRights(user_.mid(1), 0x1));
-    EXPECT_EQ(CBookUser::Logon(user_, QStringLiteral("7315")), nullptr);
+    EXPECT_FALSE(CBookUser::Logon(user_, QStringLiteral("7315")));
     EXPECT_TRUE(messages_.empty());
 }
