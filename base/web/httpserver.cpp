@@ -46,6 +46,7 @@ void CHttpSettings::Load()
         return;
     Loaded = true;
     Port = 80;
+    Address = QHostAddress(QHostAddress::LocalHost);
     WebDir = extCreateAppPathWithName(QStringLiteral("WebPages"));
     HostName = QHostInfo::localHostName().left(15).toLower();
     const CProfileStore& store = GetMachineProfile();
@@ -63,14 +64,14 @@ void CHttpSettings::Load()
         Address = parsed;
 }
 
-QString CHttpSettings::SessionUser(const QString& token)
+std::shared_ptr<CHttpUser> CHttpSettings::SessionUser(const QString& token)
 {
     const auto it = m_sessions.find(token);
     if (it == m_sessions.end())
-        return QString();
+        return nullptr;
     if (it->Expires < QDateTime::currentDateTimeUtc()) {
         m_sessions.erase(it);
-        return QString();
+        return nullptr;
     }
     return it->User;
 }
@@ -93,7 +94,8 @@ QString CHttpSettings::Login(const QHostAddress& peer, const QString& user, cons
     locked = byAddress.Count >= MaxFailedTries || byUser.Count >= MaxFailedTries;
     if (locked)
         return QString();
-    if (user.isEmpty() || !Check || !Check(user, password)) {
+    std::shared_ptr<CHttpUser> loggedOn = user.isEmpty() || !Check ? nullptr : Check(user, password);
+    if (!loggedOn) {
         for (Failures* failed : {&byAddress, &byUser})
             if (failed->Count++ == 0)
                 failed->Since = now;
@@ -105,7 +107,7 @@ QString CHttpSettings::Login(const QHostAddress& peer, const QString& user, cons
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
                                          reinterpret_cast<quint32*>(random.data() + random.size()));
     const QString token = QString::fromLatin1(random.toHex());
-    m_sessions.insert(token, Session{user, now.addSecs(SessionSeconds)});
+    m_sessions.insert(token, Session{std::move(loggedOn), now.addSecs(SessionSeconds)});
     return token;
 }
 
@@ -142,6 +144,11 @@ void CHttpServer::SetLoginCheck(LoginCheck check)
     m_settings->Check = std::move(check);
 }
 
+void CHttpServer::ForgetSettings()
+{
+    m_settings->Loaded = false;
+}
+
 void CHttpServer::SetLimits(const HTTP_LIMITS& limits)
 {
     m_settings->Limits = limits;
@@ -156,6 +163,7 @@ void CHttpServer::Stop()
 {
     // Connections already accepted finish on their own.
     Instance().m_listen.reset();
+    Instance().m_settings->EndSessions();
 }
 
 bool CHttpServer::DoStart()

@@ -1,8 +1,10 @@
 #pragma once
 // The intranet HTTP/1.0 server: the files of a web folder and the pages that the main window
 // builds from the open database (the reserved path "/zemvik.host", message 0x4AD). The work area
-// starts it when a database is open and stops it when the database closes. Everything runs on the
-// user-interface thread: the sockets report through the Qt event loop.
+// starts it when a database is open and stops it when the database closes. The sockets run on the
+// user-interface thread and report through the Qt event loop; the window may build a page on
+// another thread and hand it back later (HTTP_PAGE_PENDING), so that a long report does not stop
+// the window.
 //
 // Machine settings, section "Http" of the machine profile:
 //   "Enabled"  the server starts only when this is the number 1
@@ -27,11 +29,31 @@ class CHttpSettings;
 // fills Page and answers 1, or 0 when the page could not be built. A page that tells why a
 // request was refused or failed is answered with that HTTP status (400-599) instead of 1, and
 // is sent with it.
+//
+// The server itself sends wParam 3 with the longer record below (the three fields, then the
+// session's user and `Done`): the handler may then answer HTTP_PAGE_PENDING and build the page
+// elsewhere, fill Page and call Done once, on the window's thread, with what it would have
+// answered. Page stays valid until Done has been called.
 constexpr UINT WM_HTTP_INTRANET = 0x4AD;
+constexpr WPARAM HTTP_INTRANET_FOR_USER = 3;
+constexpr LRESULT HTTP_PAGE_PENDING = -1;
+
+// What the program keeps for a user who logged on to the server (a connection of the user's own,
+// the user's rights): the server holds it for the session and hands it to every page of it.
+class CHttpUser {
+public:
+    virtual ~CHttpUser() = default;
+};
+
 struct HTTP_INTRANET_REQUEST {
     const QString* Query = nullptr;     // the URL's text after "?", not decoded
     const QString* PostData = nullptr;  // the body of a POST, one character per byte
     QString* Page = nullptr;
+};
+struct HTTP_INTRANET_USER_REQUEST : HTTP_INTRANET_REQUEST {
+    // The session's user; null where nobody logs on (loopback): the program's own user.
+    CHttpUser* User = nullptr;
+    std::function<void(LRESULT)> Done;
 };
 
 // String resources of the server (texts in the language library).
@@ -53,8 +75,9 @@ enum : UINT {
 
 class CHttpServer {
 public:
-    // Checks a user name and password of the open book, as the logon does.
-    using LoginCheck = std::function<bool(const QString& user, const QString& password)>;
+    // Logs a user of the open book on, as the program's logon does: what the program keeps for
+    // the user, null when refused.
+    using LoginCheck = std::function<std::shared_ptr<CHttpUser>(const QString& user, const QString& password)>;
 
     CHttpServer();
     ~CHttpServer();
@@ -63,6 +86,7 @@ public:
 
     static CHttpServer& Instance();
     static bool Start();
+    // Stops listening and ends every session: logins belong to the book that was open.
     static void Stop();
 
     bool IsListening() const;
@@ -77,6 +101,8 @@ public:
     void SetLoginCheck(LoginCheck check);
     // Limits of requests and the read timeout (tests shorten them).
     void SetLimits(const HTTP_LIMITS& limits);
+    // Tests: the settings are read from the profile again at their next use.
+    void ForgetSettings();
 
 private:
     bool DoStart();

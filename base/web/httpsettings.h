@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 
 class CHttpSettings {
 public:
@@ -32,8 +33,9 @@ public:
     static inline const QString CookieName = QStringLiteral("zemvik_session");
 
     bool LoginRequired() const { return !Address.isLoopback(); }
-    // The user of a valid session token, or empty.
-    QString SessionUser(const QString& token);
+    // The user of a valid session token, or null.
+    std::shared_ptr<CHttpUser> SessionUser(const QString& token);
+    void EndSessions() { m_sessions.clear(); }
     // Checks a login; on success answers a new session token. Locked tells that the address or
     // the user has used up its tries (no check was made).
     QString Login(const QHostAddress& peer, const QString& user, const QString& password, bool& locked);
@@ -41,7 +43,7 @@ public:
 
 private:
     struct Session {
-        QString User;
+        std::shared_ptr<CHttpUser> User;
         QDateTime Expires;
     };
     struct Failures {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QUrlQuery>
 
 #include <fcntl.h>
@@ -395,13 +396,34 @@ void CRequestSocket::SendIntranetPage()
     const QString post = r.m_strMethod.compare(QLatin1String("POST"), Qt::CaseInsensitive) == 0
                              ? QString::fromLatin1(r.m_baBody)
                              : QString();
-    QString page;
-    HTTP_INTRANET_REQUEST request{&query, &post, &page};
+    // The page lives as long as the window may still write it, even when this connection is
+    // gone by then.
+    auto page = std::make_shared<QString>();
+    HTTP_INTRANET_USER_REQUEST request;
+    request.Query = &query;
+    request.PostData = &post;
+    request.Page = page.get();
+    request.User = m_user.get();
+    request.Done = [self = QPointer<CRequestSocket>(this), page](LRESULT built) {
+        if (self)
+            self->SendBuiltPage(built, *page);
+    };
     CWnd* main = AfxGetMainWnd();
     const LRESULT built =
-        main ? main->SendMessage(WM_HTTP_INTRANET, 2, reinterpret_cast<LPARAM>(&request)) : 0;
+        main ? main->SendMessage(WM_HTTP_INTRANET, HTTP_INTRANET_FOR_USER, reinterpret_cast<LPARAM>(&request)) : 0;
+    if (built == HTTP_PAGE_PENDING) {
+        // The page is being built: the silence is ours, not the peer's.
+        m_timeout.stop();
+        return;
+    }
+    SendBuiltPage(built, *page);
+}
+
+void CRequestSocket::SendBuiltPage(LRESULT built, const QString& page)
+{
     if (m_released)
         return;
+    m_timeout.start();
     if (!built) {
         SendError(500);   // a page that could not be built is no success
         return;
@@ -466,8 +488,10 @@ bool CRequestSocket::CheckLogin()
     const QString cookies = r.Header(QStringLiteral("cookie"));
     for (const QString& part : cookies.split(QLatin1Char(';'))) {
         const QString c = part.trimmed();
-        if (c.startsWith(CHttpSettings::CookieName + QLatin1Char('=')) &&
-            !m_settings->SessionUser(c.mid(CHttpSettings::CookieName.size() + 1)).isEmpty())
+        if (!c.startsWith(CHttpSettings::CookieName + QLatin1Char('=')))
+            continue;
+        m_user = m_settings->SessionUser(c.mid(CHttpSettings::CookieName.size() + 1));
+        if (m_user)
             return true;
     }
     QString message;

@@ -8,6 +8,7 @@
 // request (as HTTP/1.0 clients may) still gets its answer.
 
 #include "base/web/httprequest.h"
+#include "platform/ui/wintypes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QTimer>
 
 #include <memory>
+
+class CHttpUser;
 
 class CHttpSettings;
 
@@ -45,6 +48,8 @@ private:
     void ResolveTarget();
     bool DefaultDocument(const QString& folder);
     void SendIntranetPage();
+    // Sends the page the window built (its answer to message 0x4AD).
+    void SendBuiltPage(LRESULT built, const QString& page);
     void SendStaticFile();
 
     void StartHead(int code);
@@ -69,6 +74,7 @@ private:
     QTimer m_timeout;
     QElapsedTimer m_started;
     QString m_root;   // the web folder without links
+    std::shared_ptr<CHttpUser> m_user;   // the session's user, when one logged on
     bool m_answered = false;
     bool m_finished = false;   // our side is shut down
     bool m_peerDone = false;   // the peer has ended its side

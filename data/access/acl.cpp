@@ -1,6 +1,7 @@
 #include "data/access/acl.h"
 
 #include "data/access/accessmessages.h"
+#include "data/access/bookuser.h"
 #include "data/access/tree.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
@@ -80,6 +81,8 @@ const CDBAclElement* CDBAcl::Map(ElementType type) const
 
 CDBAcl& extGetAcl()
 {
+    if (auto* user = dynamic_cast<CBookUser*>(CThreadUser::Current()))
+        return user->Acl;
     return zemState<CDBAcl>();
 }
 

@@ -38,7 +38,7 @@ public:
 };
 
 // The current user's access lists, in the process's context; the data source loads, reloads
-// and clears them.
+// and clears them. On a thread that works for a user of the book (bookuser.h): that user's.
 CDBAcl& extGetAcl();
 
 bool extIsAclEnabled(DWORD word, ACL_COMMON_FLAGS mask);

@@ -1,6 +1,7 @@
 #include "data/access/rights.h"
 
 #include "data/access/accessmessages.h"
+#include "data/access/bookuser.h"
 #include "data/session/datasource.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
@@ -11,6 +12,8 @@
 
 CDBRights& extGetRights()
 {
+    if (auto* user = dynamic_cast<CBookUser*>(CThreadUser::Current()))
+        return user->Rights;
     return zemState<CDBRights>();
 }
 

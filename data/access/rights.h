@@ -31,7 +31,8 @@ public:
     static bool HasUserFlags();
 };
 
-// The current user's rights, in the process's context.
+// The current user's rights, in the process's context; on a thread that works for a user of the
+// book (bookuser.h), that user's.
 CDBRights& extGetRights();
 
 bool extIsRightEnabled(USR_RIGHT kind, unsigned long mask, bool show);

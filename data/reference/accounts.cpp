@@ -86,6 +86,24 @@ LoadResult SHORT_ACCOUNT_INFO::DB_GetParent(long id, long& parent)
     return DB_ExecProcLoadLong(u"{call bp_account_getparent} ?", id, parent);
 }
 
+bool SHORT_ACCOUNT_INFO::IsVisible(long id)
+{
+    if (id == 0 || extIsAdminMode())
+        return true;
+    // The account's path in its chart: the account, its parents, up to the chart.
+    CTreePath path;
+    long current = id;
+    for (int depth = 0; current && depth < 64; ++depth) {
+        path.Add(DWORD(current));
+        long parent = 0;
+        if (DB_GetParent(current, parent) != LoadResultLoaded)
+            break;
+        current = parent;
+    }
+    const long plan = path.GetSize() ? long(path.GetAt(path.GetSize() - 1)) : 0;
+    return extACLIsAccountVisible(id, path, plan);
+}
+
 long SHORT_ACCOUNT_INFO::DB_GetPlanID(long id)
 {
     return DB_ExecProcGetLong(u"{call bp_account_plan} ?", id);

@@ -33,6 +33,9 @@ struct SHORT_ACCOUNT_INFO : ELEMENT_HEAD {
     static LoadResult DB_GetParent(long id, long& parent);
     // The element's chart; 0 when none or after a failure.
     static long DB_GetPlanID(long id);
+    // Whether the user's access lists let the account be seen (its own entry, its parents', its
+    // chart's rule). An account whose path cannot be read is judged by its own entry alone.
+    static bool IsVisible(long id);
     // The id of the element with this GUID; 0 when none.
     static long DB_GetGUID(::GUID guid);
     static bool DB_HasSub(long id);

@@ -67,6 +67,7 @@ bool DBC_REPJOURNAL_QUERY::Query()
             item.Long1 = rs.GetI4(3);
             item.Long2 = rs.GetI4(4);
             item.Sum = moneyOf(rs, 5);
+            item.Long4 = rs.GetI4(6);
             Next(item);
         });
 }

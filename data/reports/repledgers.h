@@ -22,6 +22,7 @@ struct REP_JOURNAL_ITEM {
     long Long2 = 0;       // credit account
     long Long3 = 0;       // the operation
     COleCurrency Sum;
+    long Long4 = 0;       // the operation's folder
 };
 
 struct REP_DOCLIST_ITEM {

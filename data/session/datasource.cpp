@@ -1,4 +1,5 @@
 #include "data/session/datasource.h"
+#include "data/session/threaduser.h"
 
 #include "data/session/bookcaches.h"
 #include "data/session/executors.h"
@@ -196,35 +197,57 @@ void CIDataSource::TurnOnSecurityAndRestart()
         restart(true);
 }
 
-// The logon rules hold as in the program: a user whose logon the book forbids is refused too.
-bool CIDataSource::CheckLogon(const QString& user, const QString& password) const
+QString CIDataSource::UserLink(const QString& user, const QString& password) const
 {
     if (!IsOpen() || user.isEmpty())
-        return false;
+        return QString();
     // The open book's link, without its password (kept apart once sessions are pooled).
     const QString link = !InitString.isEmpty() ? InitString
                          : DataSource         ? DataSource->GetInitializationString(false)
                                               : QString();
     auto cs = oledb::ConnectionString::parse(link);
     if (!cs)
-        return false;
+        return QString();
     cs->remove(QStringLiteral("Integrated Security"));
     cs->set(QStringLiteral("User ID"), user.left(128));
     cs->set(QStringLiteral("Password"), password.left(128));
+    return cs->toString();
+}
+
+QString CIDataSource::ProgramLink() const
+{
+    if (!IsOpen())
+        return QString();
+    if (Pooled)
+        return PooledInitString();
+    return DataSource && DataSource->IsOpen() ? DataSource->GetInitializationString(true) : QString();
+}
+
+bool CIDataSource::IsLogonForbidden(oledb::Session& session)
+{
+    oledb::Command cmd(session, QStringLiteral("{call bp_user_loadrights}"));
+    oledb::Rowset rs = cmd.Execute();
+    while (rs.MoveNext() == S_OK)
+        if (rs.GetI2(1) == kUserFlagsKind && (DWORD(rs.GetI4(3)) & kLogonForbidden))
+            return true;
+    return false;
+}
+
+// The logon rules hold as in the program: a user whose logon the book forbids is refused too.
+bool CIDataSource::CheckLogon(const QString& user, const QString& password) const
+{
+    const QString link = UserLink(user, password);
+    if (link.isEmpty())
+        return false;
     oledb::DataSource probe;
     try {
-        probe.Initialize(cs->toString());
+        probe.Initialize(link);
         if (!probe.connection() || !probe.connection()->passwordChecked())
             return false;
-        // The logon rules hold here as in the program: a user whose logon is forbidden (bit 1
-        // of the restriction word) is refused.
         oledb::Session session;
         session.Open(probe);
-        oledb::Command cmd(session, QStringLiteral("{call bp_user_loadrights}"));
-        oledb::Rowset rs = cmd.Execute();
-        while (rs.MoveNext() == S_OK)
-            if (rs.GetI2(1) == kUserFlagsKind && (DWORD(rs.GetI4(3)) & kLogonForbidden))
-                return false;
+        if (IsLogonForbidden(session))
+            return false;
     } catch (const oledb::Exception&) {
         return false;
     }
@@ -300,10 +323,7 @@ QString CIDataSource::PooledInitString() const
 
 IDispatch* CIDataSource::GetADOConnectionDispatch()
 {
-    if (!IsOpen())
-        return nullptr;
-    const QString init = Pooled ? PooledInitString()
-                                : (DataSource && DataSource->IsOpen() ? DataSource->GetInitializationString(true) : QString());
+    const QString init = ProgramLink();
     if (init.isEmpty())
         return nullptr;
     RegisterAdoClasses();
@@ -457,6 +477,8 @@ CIDataSource* extGetIDataSource()
 
 bool extIsAdminMode()
 {
+    if (const CThreadUser* user = CThreadUser::Current())
+        return user->Admin;
     return (extGetIDataSource()->Mode & CIDataSource::ModeAdmin) != 0;
 }
 

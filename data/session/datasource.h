@@ -66,6 +66,13 @@ public:
     // own that closes at once; nothing is shown. False as well for a book that keeps no users of
     // its own, which is open to whoever holds its file but to nobody elsewhere.
     bool CheckLogon(const QString& user, const QString& password) const;
+    // The open book's link for another of its users (empty when no book is open or no name is
+    // given), and the program's own link with its password, for connections of their own.
+    QString UserLink(const QString& user, const QString& password) const;
+    QString ProgramLink() const;
+    // Whether the logon rules forbid the session's user to log on (bit 1 of the restriction
+    // word); a failure of the query is thrown.
+    static bool IsLogonForbidden(oledb::Session& session);
 
     bool BeginTransaction();
     bool CommitTransaction();

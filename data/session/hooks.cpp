@@ -1,5 +1,6 @@
 #include "data/session/hooks.h"
 
+#include "data/session/threaduser.h"
 #include "platform/core/context.h"
 
 #include <QDebug>
@@ -11,6 +12,11 @@ CDbHooks& extGetDbHooks()
 
 int DbShowMessage(const QString& text, DbMessageIcon icon)
 {
+    // A worker thread has no window to show a box in: its caller tells the user.
+    if (CThreadUser* user = CThreadUser::Current()) {
+        user->Messages << text;
+        return 1;
+    }
     if (const auto& show = extGetDbHooks().showMessage)
         return show(text, icon);
     qWarning().noquote() << text;
@@ -19,25 +25,25 @@ int DbShowMessage(const QString& text, DbMessageIcon icon)
 
 CDbWaitCursor::CDbWaitCursor()
 {
-    if (const auto& wait = extGetDbHooks().waitCursor)
+    if (const auto& wait = extGetDbHooks().waitCursor; wait && !CThreadUser::Current())
         wait(true);
 }
 
 CDbWaitCursor::~CDbWaitCursor()
 {
-    if (const auto& wait = extGetDbHooks().waitCursor)
+    if (const auto& wait = extGetDbHooks().waitCursor; wait && !CThreadUser::Current())
         wait(false);
 }
 
 CDbStatusMessage::CDbStatusMessage(const QString& text)
 {
-    if (const auto& status = extGetDbHooks().statusMessage)
+    if (const auto& status = extGetDbHooks().statusMessage; status && !CThreadUser::Current())
         status(text);
 }
 
 CDbStatusMessage::~CDbStatusMessage()
 {
-    if (const auto& status = extGetDbHooks().statusMessage)
+    if (const auto& status = extGetDbHooks().statusMessage; status && !CThreadUser::Current())
         status(QString());
 }
 

@@ -1,10 +1,18 @@
 #include "data/session/psession.h"
 
 #include "data/session/datasource.h"
+#include "data/session/threaduser.h"
 #include "database/connection.h"
 
 CPSession::~CPSession()
 {
+    if (m_userSession) {
+        while (m_nesting > 0) {
+            m_used->Abort();
+            --m_nesting;
+        }
+        return;
+    }
     CIDataSource* ds = extGetIDataSource();
     if (!m_session) {
         // Shared mode: only a transaction that this unit began and did not end is undone.
@@ -26,6 +34,12 @@ oledb::Session& CPSession::GetSession()
 {
     if (m_used)
         return *m_used;
+    // A thread that works for a user of its own works on that user's session.
+    if (CThreadUser* user = CThreadUser::Current()) {
+        m_used = &user->UserSession();
+        m_userSession = true;
+        return *m_used;
+    }
     CIDataSource* ds = extGetIDataSource();
     if (!ds->Pooled) {
         m_used = &ds->Session;
@@ -46,8 +60,8 @@ oledb::Session& CPSession::GetSession()
 bool CPSession::BeginTransaction()
 {
     bool ok = false;
-    if (m_session)
-        ok = m_session->StartTransaction() == S_OK;
+    if (m_session || m_userSession)
+        ok = m_used->StartTransaction() == S_OK;
     else if (m_used)
         ok = extGetIDataSource()->BeginTransaction();
     if (ok)
@@ -60,8 +74,8 @@ bool CPSession::CommitTransaction()
     if (m_nesting == 0)
         return false;
     --m_nesting;
-    if (m_session)
-        return m_session->Commit() == S_OK;
+    if (m_session || m_userSession)
+        return m_used->Commit() == S_OK;
     return extGetIDataSource()->CommitTransaction();
 }
 
@@ -70,7 +84,7 @@ bool CPSession::Rollback()
     if (m_nesting == 0)
         return false;
     --m_nesting;
-    if (m_session)
-        return m_session->Abort() == S_OK;
+    if (m_session || m_userSession)
+        return m_used->Abort() == S_OK;
     return extGetIDataSource()->Rollback();
 }

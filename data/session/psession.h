@@ -1,6 +1,7 @@
 #pragma once
 // The session of one unit of work. Shared mode: the global session of the data source. Pooled
-// mode: a connection of its own, opened on the first GetSession and closed with the object.
+// mode: a connection of its own, opened on the first GetSession and closed with the object. On a
+// thread that works for a user of its own (threaduser.h): that user's session.
 //
 // A transaction begun through a CPSession and neither committed nor rolled back is rolled back
 // when the object goes, in both modes: a failed unit never leaves work for a later commit.
@@ -31,5 +32,6 @@ private:
     std::unique_ptr<oledb::DataSource> m_source; // pooled mode only
     std::unique_ptr<oledb::Session> m_session;   // pooled mode only
     oledb::Session* m_used = nullptr;
+    bool m_userSession = false;   // m_used is the thread's user's
     int m_nesting = 0;
 };

@@ -102,7 +102,8 @@ Statement operationsOf(Call& c, int kind, int element, int company, const Period
 // first day, last day, company). The journal of operations: each transaction of the done
 // operations of the period, by date and operation, in the operation's order; with an account,
 // only the transactions on either of its sides (its sub-accounts included). Columns: the
-// operation's name, the operation, debit account, credit account, sum.
+// operation's name, the operation, debit account, credit account, sum, the operation's folder
+// (so that the reader can leave out what its user may not see).
 void bp_rep_journal(Call& c)
 {
     const Period period = reports::periodOf(c.arg(3).toDouble(), c.arg(4).toDouble());
@@ -115,7 +116,7 @@ void bp_rep_journal(Call& c)
     }
     Statement ops = operationsOf(c, c.argInt(0), c.argInt(1), c.argInt(5), period, true);
     Statement rows = c.conn().statement(
-        "SELECT o.op_name, o.op_id, t.acc_db, t.acc_cr, t.tr_sum FROM operations o "
+        "SELECT o.op_name, o.op_id, t.acc_db, t.acc_cr, t.tr_sum, o.op_folder FROM operations o "
         "JOIN transactions t ON t.op_id = o.op_id WHERE o.op_id = ? ORDER BY t.tr_list, t.tr_row");
     std::vector<QVariantList> out;
     while (ops.next()) {
@@ -123,10 +124,10 @@ void bp_rep_journal(Call& c)
         while (rows.next()) {
             if (account && !accounts.contains(int(rows.integer(2))) && !accounts.contains(int(rows.integer(3))))
                 continue;
-            out.push_back({rows.value(0), rows.value(1), rows.value(2), rows.value(3), rows.value(4)});
+            out.push_back({rows.value(0), rows.value(1), rows.value(2), rows.value(3), rows.value(4), rows.value(5)});
         }
     }
-    std::vector<ColumnKind> kinds(5, ColumnKind::Value);
+    std::vector<ColumnKind> kinds(6, ColumnKind::Value);
     kinds[4] = ColumnKind::Money;
     c.addResult(ResultSet(std::move(out), std::move(kinds)));
 }

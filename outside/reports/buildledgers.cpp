@@ -71,6 +71,9 @@ bool buildBalance(BuildContext& c)
     } q;
     qint64 total[6] = {};
     q.next = [&](REP_BALANCE_ITEM& item) {
+        // An account the user may not see is left out, as the program's trees leave it out.
+        if (!c.accountVisible(item.Long1))
+            return;
         const VARIANT* values[] = {&item.Value1, &item.Value2, &item.Value3, &item.Value4, &item.Value5, &item.Value6};
         std::vector<QVariant> cells{c.names.account(item.Long1)};
         for (int i = 0; i < 6; ++i) {

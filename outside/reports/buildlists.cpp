@@ -191,7 +191,11 @@ bool buildDocList(BuildContext& c)
     if (r.drafts)
         c.doc.addColumn(repText(IDS_REP_COL_STATE), ColumnKind::Text, 10);
     qint64 total = 0;
+    size_t shown = 0;
     for (const REP_DOCLIST_ITEM& item : q.items) {
+        if (!c.folderVisible(item.Long2))
+            continue;
+        ++shown;
         const qint64 sum = amountOf(item.Value1);
         total += sum;
         c.doc.addRow(RowKind::Detail, 0,
@@ -199,7 +203,7 @@ bool buildDocList(BuildContext& c)
                       item.Text2.toQString(), moneyCell(sum),
                       item.Short1 == 2 ? repText(IDS_REP_ROW_DONE) : repText(IDS_REP_ROW_DRAFT)});
     }
-    c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL), {}, repText(IDS_REP_ROW_DOCUMENTS).arg(q.items.size()), {}, moneyCell(total)});
+    c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL), {}, repText(IDS_REP_ROW_DOCUMENTS).arg(shown), {}, moneyCell(total)});
     return true;
 }
 
@@ -222,9 +226,15 @@ bool buildJournal(BuildContext& c)
     c.doc.addColumn(repText(IDS_REP_COL_CREDIT), ColumnKind::Text, 10);
     c.doc.addColumn(repText(IDS_REP_COL_SUM), ColumnKind::Money, 14);
     qint64 total = 0;
-    // One group per operation; its transactions come together, in its order.
+    // One group per operation; its transactions come together, in its order. Operations in
+    // folders the user may not see are left out.
     for (size_t i = 0; i < q.items.size();) {
         const long op = q.items[i].Long3;
+        if (!c.folderVisible(q.items[i].Long4)) {
+            while (i < q.items.size() && q.items[i].Long3 == op)
+                ++i;
+            continue;
+        }
         c.doc.addRow(RowKind::GroupHeader, 0, {q.items[i].Text1.toQString()});
         for (; i < q.items.size() && q.items[i].Long3 == op; ++i) {
             const REP_JOURNAL_ITEM& item = q.items[i];

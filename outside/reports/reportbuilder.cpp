@@ -2,6 +2,9 @@
 
 #include "outside/reports/reportkinds.h"
 
+#include "data/access/accessmessages.h"
+#include "data/access/acl.h"
+#include "data/reference/accounts.h"
 #include "outside/cmlib/cmstrings.h"
 #include "platform/ui/resources.h"
 
@@ -51,6 +54,27 @@ bool BuildContext::dataFailed()
     error = repText(IDS_REP_ERR_DATA);
     reported = true;
     return false;
+}
+
+bool BuildContext::folderVisible(long folder)
+{
+    const auto [it, added] = visibleFolders.try_emplace(folder, false);
+    if (added) {
+        // As the document lists judge a folder: its own entry, its parents', the root's.
+        CAclCheckRights rights;
+        rights.Type = etFolder;
+        rights.ID = folder;
+        it->second = rights.IsEnabled(aclVisible, false);
+    }
+    return it->second;
+}
+
+bool BuildContext::accountVisible(long account)
+{
+    const auto [it, added] = visibleAccounts.try_emplace(account, false);
+    if (added)
+        it->second = SHORT_ACCOUNT_INFO::IsVisible(account);
+    return it->second;
 }
 
 bool BuildContext::refuse(const QString& message)
@@ -111,6 +135,21 @@ QString reportKindTitle(ReportKind kind)
     return info ? repText(info->title) : QString();
 }
 
+bool reportRequestAllowed(const ReportRequest& request, QString& error)
+{
+    const bool folder = (request.kind == ReportKind::Journal || request.kind == ReportKind::DocList) && !request.template_;
+    bool allowed = SHORT_ACCOUNT_INFO::IsVisible(request.account) && SHORT_ACCOUNT_INFO::IsVisible(request.corrAccount);
+    if (allowed && folder && request.element) {
+        CAclCheckRights rights;
+        rights.Type = etFolder;
+        rights.ID = request.element;
+        allowed = rights.IsEnabled(aclVisible, false);
+    }
+    if (!allowed)
+        error = AccessLoadString(IDS_ACCESS_DENIED);
+    return allowed;
+}
+
 ReportResult buildReport(const ReportRequest& request)
 {
     ReportResult result;
@@ -131,12 +170,14 @@ ReportResult buildReport(const ReportRequest& request)
         result.error = repText(IDS_REP_ERR_REVERSED);
         return result;
     }
+    if (!reportRequestAllowed(request, result.error))
+        return result;
     ReportDocument& doc = result.document;
     doc.kind = request.kind;
     doc.title = repText(info->title);
     doc.periodFrom = request.from;
     doc.periodTo = request.to;
-    BuildContext c{request, doc, {}, oleDate(request.from), oleDate(request.to), {}, false};
+    BuildContext c{request, doc, {}, oleDate(request.from), oleDate(request.to), {}, false, {}, {}};
     doc.company = c.names.company();
     result.ok = info->build(c);
     if (!result.ok) {

@@ -44,8 +44,11 @@ struct ReportResult {
 };
 
 // Reads the book through the open data source. Unknown kinds and missing required parameters
-// answer an error, never an empty report.
+// answer an error, never an empty report; so does a request for what the user may not see.
 ReportResult buildReport(const ReportRequest& request);
+// Whether the user whose rights are in force may see what the request names: its account and
+// corresponding account, and the folder of a journal or register. False with `error` set when not.
+bool reportRequestAllowed(const ReportRequest& request, QString& error);
 
 // The report's title for a kind, as menus and windows show it ("Оборотно-сальдовая ведомость").
 QString reportKindTitle(ReportKind kind);

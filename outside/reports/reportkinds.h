@@ -11,6 +11,7 @@
 #include "platform/core/datetime.h"
 
 #include <QVariant>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct BuildContext {
     COleDateTime from, to;
     QString error;
     bool reported = false;
+    std::map<long, bool> visibleFolders, visibleAccounts;   // asked once per report
+
+    // What the user whose rights are in force may see (the program's own user, or the user a
+    // worker thread builds for): documents of a folder, an account.
+    bool folderVisible(long folder);
+    bool accountVisible(long account);
 
     // A data set failed: its message has been shown already.
     bool dataFailed();

@@ -248,7 +248,7 @@ bool CReportManager::DoHTML(CRepHTML& page)
     if (!page.Output)
         return false;
     QString body;
-    page.Status = writeReportPage(page.Params, body);
+    page.Status = writeReportPage(page.Params, page.WorkPeriod ? *page.WorkPeriod : reportWorkPeriod(), body);
     *page.Output += body;
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -39,6 +40,9 @@ struct CRepHTML {
     // The HTTP status of the page that DoHTML wrote: 200, 400 for a request it refused, 500 for
     // a report that could not be built (the body says why in each case).
     int Status = 200;
+    // The book's work period for the page's defaults; none: DoHTML asks the main window (on the
+    // window's thread only).
+    std::optional<CPeriod> WorkPeriod;
 
     // Fills the parameters from a query text "a=1&b=two": '+' is a blank, %XX a byte; a '%' not
     // followed by two hex digits stays as it is. The bytes are UTF-8, or windows-1251 (the

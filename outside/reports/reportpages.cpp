@@ -2,10 +2,10 @@
 
 #include "outside/cmlib/period.h"
 #include "outside/reports/reporthtml.h"
-#include "outside/reports/reportobject.h"
 #include "outside/reports/reportstrings.h"
 #include "data/reference/accounts.h"
 #include "data/session/sysparams.h"
+#include "data/session/threaduser.h"
 #include "platform/core/ansi.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/wnd.h"
@@ -29,15 +29,6 @@ QString label(int index)
     return repText(IDS_REP_FORM_LABELS)
         .split(QLatin1Char('|'))
         .value(index);
-}
-
-// The book's work period, or the current month when the main window gives none.
-CPeriod workPeriod()
-{
-    CPeriod period;
-    if (CWnd* main = AfxGetMainWnd())
-        main->SendMessage(WM_ZEM_GETPERIOD, 0, reinterpret_cast<LPARAM>(&period));
-    return period;
 }
 
 QDate dayOf(const COleDateTime& date)
@@ -103,9 +94,8 @@ int errorPage(int status, const QString& message, QString& body)
     return status;
 }
 
-int indexPage(QString& body)
+int indexPage(const CPeriod& period, QString& body)
 {
-    const CPeriod period = workPeriod();
     const QString from = reportParamDate(dayOf(period.GetStartOf()));
     const QString to = reportParamDate(dayOf(period.GetEndOf()));
     QString options, links;
@@ -144,12 +134,11 @@ QString ansiSafe(const QString& html)
     return out;
 }
 
-int buildPage(const ReportParams& params, QString& body)
+int buildPage(const ReportParams& params, const CPeriod& period, QString& body)
 {
     if (!params.count(QStringLiteral("rep")))
-        return indexPage(body);
+        return indexPage(period, body);
     ReportRequest request;
-    const CPeriod period = workPeriod();
     request.from = dayOf(period.GetStartOf());
     request.to = dayOf(period.GetEndOf());
     QString error;
@@ -162,10 +151,19 @@ int buildPage(const ReportParams& params, QString& body)
                              .arg(kMaxPeriodYears)
                              .arg(request.from.toString(QStringLiteral("dd.MM.yyyy")), request.to.toString(QStringLiteral("dd.MM.yyyy"))),
                          body);
-    CReportObject report(request);
-    if (!report.EnsureBuilt())
-        return errorPage(500, report.LastError(), body);
-    const ReportDocument& doc = report.Document();
+    if (!reportRequestAllowed(request, error))
+        return errorPage(403, error, body);
+    // The report alone, without an automation object: pages may be built off the window's thread.
+    const ReportResult report = buildReport(request);
+    if (!report.ok) {
+        // A page built for a user of its own shows no box: what the book said goes on the page.
+        QString message = report.error;
+        if (const CThreadUser* user = CThreadUser::Current())
+            for (const QString& said : user->Messages)
+                message += QLatin1Char('\n') + said;
+        return errorPage(500, message, body);
+    }
+    const ReportDocument& doc = report.document;
     QString table, cut;
     if (doc.rows.size() > kMaxPageRows) {
         ReportDocument shown;
@@ -183,9 +181,17 @@ int buildPage(const ReportParams& params, QString& body)
 
 } // namespace
 
-int writeReportPage(const ReportParams& params, QString& body)
+CPeriod reportWorkPeriod()
 {
-    const int status = buildPage(params, body);
+    CPeriod period;
+    if (CWnd* main = AfxGetMainWnd())
+        main->SendMessage(WM_ZEM_GETPERIOD, 0, reinterpret_cast<LPARAM>(&period));
+    return period;
+}
+
+int writeReportPage(const ReportParams& params, const CPeriod& workPeriod, QString& body)
+{
+    const int status = buildPage(params, workPeriod, body);
     body = ansiSafe(body);
     return status;
 }

@@ -6,6 +6,7 @@
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "base/web/httpserver.h"
+#include "program/shell/intranetpages.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "data/templates/forms.h"
@@ -77,8 +78,7 @@ public:
 void InstallProgramHooks()
 {
     // Users of the intranet server on other machines log on as users of the open book.
-    CHttpServer::Instance().SetLoginCheck(
-        [](const QString& user, const QString& password) { return extGetIDataSource()->CheckLogon(user, password); });
+    CHttpServer::Instance().SetLoginCheck(&IntranetLogon);
     CDbHooks& hooks = extGetDbHooks();
     // The database words its messages in English: the user reads them in the interface language.
     hooks.showMessage = [](const QString& text, DbMessageIcon icon) {

@@ -20,6 +20,7 @@
 #include "program/shell/defaultview.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
+#include "program/shell/intranetpages.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
@@ -129,7 +130,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnUpdateToggleBar)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame() : m_intranet(std::make_unique<CIntranetPages>())
 {
     g_mainFrame = this;
 }
@@ -786,22 +787,19 @@ LRESULT CMainFrame::OnHyperlink(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnIntranet(WPARAM wParam, LPARAM lParam)
 {
-    // The intranet server's request: the query text, the posted body and the output string.
-    auto* request = reinterpret_cast<HTTP_INTRANET_REQUEST*>(lParam);
-    if (wParam != 2 || !request || !request->Page)
+    // The intranet server's request: the query text, the posted body, the output string, the
+    // session's user and where a page built elsewhere goes.
+    if (!lParam)
         return 0;
-    CRepHTML page;
-    page.Output = request->Page;
-    if (request->Query)
-        page.ParseGet(*request->Query);
-    *page.Output = QStringLiteral("<HTML> <HEAD> <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-                                  "charset=windows-1251\">  <TITLE>Земвик-Intranet</TITLE> <LINK rel=\"stylesheet\" "
-                                  "type=\"text/css\" href=\"base.css\"> </HEAD> ");
-    if (!extGetReportManager()->DoHTML(page))
-        return 0;
-    *page.Output += QStringLiteral("<P CLASS=\"COPYRIGHT\">Земвик 7.4</P></HTML>");
-    // A page saying why a request was refused or failed goes out with its HTTP status.
-    return page.Status == 200 ? 1 : page.Status;
+    // The three-field record of wParam 2 is built here as the program's own user; the server's
+    // longer one (wParam 3) names the session's user and takes the page when it is built.
+    if (wParam == 2)
+        return m_intranet->Answer(*reinterpret_cast<const HTTP_INTRANET_REQUEST*>(lParam), nullptr);
+    if (wParam == HTTP_INTRANET_FOR_USER) {
+        const auto* request = reinterpret_cast<const HTTP_INTRANET_USER_REQUEST*>(lParam);
+        return m_intranet->Answer(*request, request);
+    }
+    return 0;
 }
 
 LRESULT CMainFrame::OnMainRequest(WPARAM wParam, LPARAM lParam)
@@ -848,21 +846,9 @@ LRESULT CMainFrame::OnRestart(WPARAM wParam, LPARAM)
 LRESULT CMainFrame::OnAccountVisible(WPARAM wParam, LPARAM lParam)
 {
     const long id = long(lParam);
-    if (wParam != 1 || id == 0 || extIsAdminMode())
+    if (wParam != 1 || id == 0)
         return 0;
-    // The account's path in its chart: the account, its parents, up to the chart.
-    CTreePath path;
-    long current = id;
-    for (int depth = 0; current && depth < 64; ++depth) {
-        path.Add(DWORD(current));
-        long parent = 0;
-        if (SHORT_ACCOUNT_INFO::DB_GetParent(current, parent) != LoadResultLoaded)
-            break;
-        current = parent;
-    }
-    // An account whose path cannot be found is judged by its own entry alone.
-    const long plan = path.GetSize() ? long(path.GetAt(path.GetSize() - 1)) : 0;
-    return extACLIsAccountVisible(id, path, plan) ? 0 : 1;
+    return SHORT_ACCOUNT_INFO::IsVisible(id) ? 0 : 1;
 }
 
 // A keyed script editor saves: kind 0 is an operation template's program, stored by the

@@ -9,11 +9,14 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
 class CDefaultView;
+class CIntranetPages;
 
 class CMainFrame : public CSingleFrameWnd {
 public:
@@ -30,6 +33,8 @@ public:
     long GetSelectedElement() const;
     DWORD GetIdleLimit() const { return m_idleLimit; }
     bool IsIdleGuardOn() const { return m_idleTimer != nullptr; }
+    // The intranet's pages (message 0x4AD), built on workers of their own.
+    CIntranetPages& IntranetPages() { return *m_intranet; }
     bool IsScriptTimerOn() const;
 
     void RestorePlacementAndShow();
@@ -121,6 +126,7 @@ private:
     UINT m_menuId = 0;
     bool m_closing = false;
     DWORD m_hiddenBars = 0;
+    std::unique_ptr<CIntranetPages> m_intranet;
 };
 
 CMainFrame* extGetMainFrame();

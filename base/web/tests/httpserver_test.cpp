@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTcpServer>
+#include <QTimer>
 #include <QWidget>
 
 #include <thread>
@@ -25,18 +26,37 @@ class FakeMainWnd : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message != WM_HTTP_INTRANET || wParam != 2)
+        if (message != WM_HTTP_INTRANET || wParam != HTTP_INTRANET_FOR_USER)
             return CWnd::WindowProc(message, wParam, lParam);
-        auto* request = reinterpret_cast<HTTP_INTRANET_REQUEST*>(lParam);
+        auto* request = reinterpret_cast<HTTP_INTRANET_USER_REQUEST*>(lParam);
         ++calls;
         query = *request->Query;
         post = *request->PostData;
-        *request->Page = QStringLiteral("<HTML><BODY>Отчёт %1</BODY></HTML>").arg(query);
+        user = request->User;
+        const QString page = QStringLiteral("<HTML><BODY>Отчёт %1</BODY></HTML>").arg(query);
+        if (!later)
+            *request->Page = page;
+        else if (request->Done) {
+            // Built elsewhere: the page comes back with a later turn of the window's loop.
+            QTimer::singleShot(later, [target = request->Page, done = request->Done, page, a = answer] {
+                *target = page;
+                done(a);
+            });
+            return HTTP_PAGE_PENDING;
+        }
         return answer;
     }
     int calls = 0;
     LRESULT answer = 1;
+    int later = 0;   // ms after which a page built elsewhere comes back; 0: built at once
     QString query, post;
+    CHttpUser* user = nullptr;
+};
+
+class NamedUser : public CHttpUser {
+public:
+    explicit NamedUser(QString name) : Name(std::move(name)) {}
+    QString Name;
 };
 
 class HttpServerTest : public TempProfileTest {
@@ -339,6 +359,17 @@ TEST_F(HttpServerTest, ReservedPathAsksTheMainWindow)
     a = get("/zemvik.host?a=1");
     EXPECT_EQ(a.status, 500);
     EXPECT_TRUE(a.body.isEmpty());
+
+    // A page built elsewhere is sent when it comes back, with its status, even past the read
+    // timeout (the silence is the server's); without a logon it carries no user.
+    main.later = 600;
+    for (const LRESULT answer : {LRESULT(1), LRESULT(400), LRESULT(0)}) {
+        main.answer = answer;
+        a = get("/zemvik.host?b=2");
+        EXPECT_EQ(a.status, answer == 1 ? 200 : answer == 0 ? 500 : int(answer));
+        EXPECT_EQ(a.body, answer ? QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт b=2</BODY></HTML>")) : QByteArray());
+        EXPECT_EQ(main.user, nullptr);
+    }
 }
 
 TEST_F(HttpServerTest, StartFollowsTheMachineSettings)
@@ -414,9 +445,11 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
 {
     setting(QStringLiteral("Address"), QStringLiteral("0.0.0.0"));
     int checks = 0;
-    CHttpServer::Instance().SetLoginCheck([&](const QString& user, const QString& password) {
+    CHttpServer::Instance().SetLoginCheck([&](const QString& user, const QString& password) -> std::shared_ptr<CHttpUser> {
         ++checks;
-        return user == QStringLiteral("Иванов") && password == QStringLiteral("пароль 1");
+        if (user == QStringLiteral("Иванов") && password == QStringLiteral("пароль 1"))
+            return std::make_shared<NamedUser>(user);
+        return nullptr;
     });
     port = start();
     ASSERT_TRUE(CHttpServer::Instance().LoginRequired());
@@ -439,6 +472,10 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     const QByteArray token = cookie.left(cookie.indexOf(';'));
     EXPECT_EQ(get("/page.htm", "Cookie: other=1; " + token + "\r\n").status, 200);
     EXPECT_EQ(get("/page.htm", "Cookie: zemvik_session=forged\r\n").status, 401);
+    // The pages of the session are the logged-on user's.
+    EXPECT_EQ(get("/zemvik.host?a=1", "Cookie: " + token + "\r\n").status, 200);
+    ASSERT_NE(dynamic_cast<NamedUser*>(main.user), nullptr);
+    EXPECT_EQ(static_cast<NamedUser*>(main.user)->Name, QStringLiteral("Иванов"));
 
     // Failed tries are limited: after five, even the right password is not checked.
     for (int i = 0; i < 5; ++i)
@@ -464,6 +501,11 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     EXPECT_EQ(checks, before);
     EXPECT_EQ(loginFrom("127.0.0.4", "user=other&password=x").status, 401);
     EXPECT_EQ(checks, before + 1);
+
+    // Sessions end with the server: a login belongs to the book that was open.
+    CHttpServer::Stop();
+    port = start();
+    EXPECT_EQ(get("/page.htm", "Cookie: " + token + "\r\n").status, 401);
 }
 
 TEST_F(HttpServerTest, ManyConcurrentRequestsAllAnsweredRightly)

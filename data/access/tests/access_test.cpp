@@ -3,6 +3,7 @@
 
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
+#include "data/access/bookuser.h"
 #include "data/session/applocks.h"
 #include "data/access/menuactions.h"
 #include "data/access/rights.h"
@@ -12,12 +13,15 @@
 #include "data/access/users.h"
 #include "data/session/hooks.h"
 #include "data/session/messages.h"
+#include "data/session/psession.h"
 #include "database/connection.h"
 #include "database/registry.h"
 #include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 
 #include <QTemporaryDir>
+
+#include <thread>
 
 namespace {
 
@@ -501,4 +505,52 @@ TEST_P(AccessTest, ABookWithUsersAsksTheOwnersLinkForALogon)
     EXPECT_EQ(messages_[0].text, DbLoadString(IDS_DB_BAD_LOGON));
     EXPECT_FALSE(extIsAdminMode());
     EXPECT_EQ(extGetIDataSource()->UserName, user_);
+}
+
+// A user of the book on a connection of its own, as the intranet's pages use one: the logon rules
+// decide who gets one, and a thread that works for the user runs on that user's session with the
+// user's administrator mode and access lists, while the program's own stay the administrator's.
+TEST_P(AccessTest, ABookUserWorksOnItsOwnConnectionWithItsOwnRights)
+{
+    makeUsers();
+    ASSERT_TRUE(openAsAdmin());
+    addItem(etFolder, {10});
+    addItem(etFolder, {12, 10});
+    ASSERT_TRUE(ACL_INFO::SetFlags(user_.mid(1), etFolder, 0, aclVisible, 0));
+    ASSERT_TRUE(ACL_INFO::SetFlags(user_.mid(1), etFolder, 10, DWORD(aclVisible) << 16, 0));
+    EXPECT_FALSE(CBookUser::Logon(user_, QStringLiteral("wrong")));
+    EXPECT_FALSE(CBookUser::Logon(QString(), QStringLiteral("7315")));
+    const std::shared_ptr<CBookUser> user = CBookUser::Logon(user_, QStringLiteral("7315"));
+    ASSERT_TRUE(user) << (messages_.empty() ? "" : qPrintable(messages_.front().text));
+    EXPECT_FALSE(user->Admin);
+    EXPECT_TRUE(user->Acl.Loaded);
+
+    struct {
+        bool ownSession = false, admin = true, under10 = true, folder11 = false;
+    } seen;
+    std::thread([&] {
+        CThreadUser::Scope scope(*user);
+        CPSession ps;
+        seen.ownSession = &ps.GetSession() == &user->UserSession();
+        seen.admin = extIsAdminMode();
+        CAclCheckRights check;
+        check.Type = etFolder;
+        check.ID = 12;
+        seen.under10 = check.IsEnabled(aclVisible, false);   // its path is read on the user's session
+        seen.folder11 = extAclIsItemFlagRoot(etFolder, 11, aclVisible);
+        DbShowMessage(QStringLiteral("kept"), DbMessageIcon::Warning);
+    }).join();
+    EXPECT_TRUE(seen.ownSession);
+    EXPECT_FALSE(seen.admin);
+    EXPECT_FALSE(seen.under10);
+    EXPECT_TRUE(seen.folder11);
+    EXPECT_EQ(user->Messages, QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(extIsAdminMode());
+    EXPECT_TRUE(extAclIsItemVisible(etFolder, 10));
+
+    // A user whose logon is forbidden gets no connection.
+    ASSERT_TRUE(DB_RightSetUsrRights(user_.mid(1), 0x1));
+    EXPECT_FALSE(CBookUser::Logon(user_, QStringLiteral("7315")));
+    EXPECT_TRUE(messages_.empty());
 }

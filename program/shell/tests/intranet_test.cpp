@@ -8,21 +8,30 @@
 #include "platform/core/ansi.h"
 #include "platform/core/profilestore.h"
 
+#include "data/access/acl.h"
 #include "data/values/prices.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/com/dispatchdriver.h"
 #include "program/shell/ids.h"
+#include "program/shell/intranetpages.h"
 #include "program/shell/mainframe.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
 using Intranet = ShellTest;
 
-TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
+// The intranet on in the machine profile, on a port the system chooses, with an empty web folder;
+// `address` is the address to listen on (any other than loopback asks for a logon).
+void enableIntranet(const QString& address = QString())
 {
     CProfileStore& machine = GetMachineProfile();
     const QString section = QStringLiteral("Http");
@@ -31,6 +40,20 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
     ASSERT_TRUE(machine.WriteProfileInt(section, QStringLiteral("Enabled"), 1));
     ASSERT_TRUE(machine.WriteProfileInt(section, QStringLiteral("Port"), 0));
     ASSERT_TRUE(machine.WriteProfileString(section, QStringLiteral("WebDir"), webDir));
+    if (!address.isEmpty())
+        ASSERT_TRUE(machine.WriteProfileString(section, QStringLiteral("Address"), address));
+    // The server keeps what it read first; each test's profile is new.
+    CHttpServer::Instance().ForgetSettings();
+}
+
+QByteArray pageRequest(const QByteArray& query, const QByteArray& cookie = QByteArray())
+{
+    return "GET /zemvik.host?" + query + " HTTP/1.0\r\n" + (cookie.isEmpty() ? QByteArray() : "Cookie: " + cookie + "\r\n") + "\r\n";
+}
+
+TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
+{
+    enableIntranet();
 
     ASSERT_TRUE(Start({DemoUdl()}));
     ASSERT_TRUE(CHttpServer::Instance().IsListening());
@@ -77,6 +100,108 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
     Stop();
     EXPECT_FALSE(CHttpServer::Instance().IsListening());
     EXPECT_EQ(Fetch(port, "GET /zemvik.host HTTP/1.0\r\n\r\n").status, 0);
+}
+
+// Each page is the logged-on user's: the book's logon rules hold, and the journal leaves out the
+// documents of a folder the user may not see, as the program's lists do; asking for that folder
+// is refused. Nothing a page does writes to the book.
+TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
+{
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    ASSERT_TRUE(CHttpServer::Instance().IsListening());
+    const int port = CHttpServer::Instance().Port();
+
+    // The demo's folders are made in this order: the cash desk, the bank, purchases, sales, the
+    // accountant's notes.
+    const QDate today = QDate::currentDate();
+    const long hidden = 5, shown = 3;
+    // The clerk sees every folder but that one.
+    ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("clerk"), etFolder, 0, aclVisible, 0));
+    ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("clerk"), etFolder, hidden, DWORD(aclVisible) << 16, 0));
+
+    const auto login = [&](const QByteArray& user) {
+        const QByteArray form = "user=" + user + "&password=" + user + "-pass";
+        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size()) +
+                                             "\r\n\r\n" + form);
+        const QByteArray cookie = a.headers.value("set-cookie");
+        return a.status == 302 ? cookie.left(cookie.indexOf(';')) : QByteArray();
+    };
+    // A user whose logon is forbidden is refused here as at the program's logon.
+    EXPECT_TRUE(login("barred").isEmpty());
+    const QByteArray clerk = login("clerk"), boss = login("boss");
+    ASSERT_FALSE(clerk.isEmpty());
+    ASSERT_FALSE(boss.isEmpty());
+
+    const QByteArray period = "&from=" + today.addYears(-1).toString(Qt::ISODate).toLatin1() + "&to=" +
+                              today.addYears(1).toString(Qt::ISODate).toLatin1();
+    const QByteArray hiddenFolder = "&el=" + QByteArray::number(qlonglong(hidden));
+    const QByteArray shownFolder = "&el=" + QByteArray::number(qlonglong(shown));
+    const struct {
+        QByteArray query;
+        const QByteArray& cookie;
+        int status;
+    } cases[] = {
+        {"rep=RepJournal" + period, clerk, 200},
+        {"rep=RepJournal" + period + shownFolder, clerk, 200},
+        {"rep=RepJournal" + period + hiddenFolder, boss, 200},
+        {"rep=RepJournal" + period + hiddenFolder, clerk, 403},
+        {"rep=RepDocList" + period + hiddenFolder, clerk, 403},
+    };
+    for (const auto& c : cases) {
+        const HttpAnswer a = Fetch(port, pageRequest(c.query, c.cookie));
+        const QString page = AnsiToQString(a.body);
+        EXPECT_EQ(a.status, c.status) << (c.cookie == boss ? "boss " : "clerk ") << c.query.constData();
+        EXPECT_EQ(page.contains(QStringLiteral("Доступ запрещен")), c.status == 403) << qPrintable(page);
+    }
+    // The window's own user is still the administrator, and no box came up for the pages.
+    EXPECT_TRUE(extIsAdminMode());
+    EXPECT_EQ(ds->UserName, QStringLiteral("boss"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A page is built on a worker thread: the window's thread goes on serving while it is built. The
+// worker waits for a timer of the window's thread to fire, which could never happen if the page
+// were built on that thread.
+TEST_F(Intranet, TheWindowKeepsServingWhileAPageIsBuilt)
+{
+    enableIntranet();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const int port = CHttpServer::Instance().Port();
+    std::promise<void> ticked;
+    std::shared_future<void> tick = ticked.get_future().share();
+    std::atomic<int> waited{0}, onWindowThread{0};
+    QThread* windowThread = QThread::currentThread();
+    extGetMainFrame()->IntranetPages().SetBeforeBuild([&, tick] {
+        onWindowThread += QThread::currentThread() == windowThread;
+        waited += tick.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    });
+    QTimer timer;
+    bool fired = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!fired)
+            ticked.set_value();
+        fired = true;
+    });
+    timer.start(50);
+    const HttpAnswer a = Fetch(port, pageRequest("rep=RepGLedger&acc=1&from=2016-01-02&to=2026-01-01&bymonth=1"));
+    timer.stop();
+    extGetMainFrame()->IntranetPages().SetBeforeBuild(nullptr);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_TRUE(AnsiToQString(a.body).endsWith(QStringLiteral("</HTML>")));
+    EXPECT_EQ(waited.load(), 1);
+    EXPECT_EQ(onWindowThread.load(), 0);
+    // The limits still hold and say so.
+    const HttpAnswer refused = Fetch(port, pageRequest("rep=RepGLedger&acc=1&from=0001-01-01&to=9999-12-31&bymonth=1"));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_TRUE(AnsiToQString(refused.body).contains(QStringLiteral("не более чем за 10 лет")));
 }
 
 // The report library asks the frame for the price-list report of today by name; the object it

@@ -4,17 +4,12 @@
 // users from elsewhere (the intranet), which keeps the book's logon rules.
 #include "program/shell/tests/shellfixture.h"
 
-#include "data/access/users.h"
 #include "data/session/datasource.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/com/errorinfo.h"
-#include "platform/core/profilestore.h"
-#include "platform/oledb/udl.h"
-#include "program/demo/demobook.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,43 +17,9 @@ namespace {
 
 using SecuredBook = ShellTest;
 
-// The demo book with users: "boss", its administrator, and "barred", of a group whose logon is
-// forbidden.
-// Its link names no user, as links usually do. Empty when it could not be made.
-QString securedBook(QStringList& messages)
-{
-    const QString folder = TestFolder() + QStringLiteral("/secured");
-    QDir(folder).removeRecursively();
-    const QString zdb = folder + QStringLiteral("/book.zdb");
-    const QString udl = folder + QStringLiteral("/book.udl");
-    const QString bossUdl = folder + QStringLiteral("/boss.udl");
-    if (!CreateDemoBook(zdb, udl))
-        return QString();
-    CIDataSource* ds = extGetIDataSource();
-    CProfileStore& machine = GetMachineProfile();
-    const QString section = QStringLiteral("Users"), entry = QStringLiteral("InitialPassword");
-    bool made = ds->Open(udl) && machine.WriteProfileString(section, entry, QStringLiteral("boss-pass"))
-        && DB_CreateUser(QStringLiteral("boss"), QString(), false);
-    ds->Close();
-    made = made && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
-    ds->CredentialsGiven = true;
-    ds->LogonUser = QStringLiteral("boss");
-    ds->LogonPassword = QStringLiteral("boss-pass");
-    made = made && ds->Open(bossUdl) && machine.WriteProfileString(section, entry, QStringLiteral("barred-pass"))
-        && DB_CreateUser(QStringLiteral("barred"), QString(), false) && DB_CreateGroup(QStringLiteral("outsiders"))
-        && DB_IncludeIn(QStringLiteral("barred"), QStringLiteral("_outsiders"))
-        && DB_RightSetUsrRights(QStringLiteral("outsiders"), 0x1);   // the group's logon is forbidden
-    machine.DeleteEntry(section, entry);
-    ds->Close();
-    ds->CredentialsGiven = false;
-    if (!made)
-        ADD_FAILURE() << qPrintable(messages.join(QLatin1Char('\n')));
-    return made ? udl : QString();
-}
-
 TEST_F(SecuredBook, WindowlessOpenUsesTheCredentialsAndAnswersRefusalsAsErrors)
 {
-    const QString udl = securedBook(m_messages);
+    const QString udl = SecuredDemoBook(m_messages);
     ASSERT_FALSE(udl.isEmpty());
     ASSERT_TRUE(Start({QStringLiteral("/Automation")}));
     CWorkArea* area = m_app->CreateAutomationWorkArea();
@@ -118,7 +79,7 @@ TEST_F(SecuredBook, WindowlessOpenUsesTheCredentialsAndAnswersRefusalsAsErrors)
 // A user whose logon the book forbids is refused from elsewhere too, whatever the password.
 TEST_F(SecuredBook, LogonFromElsewhereKeepsTheLogonRules)
 {
-    const QString udl = securedBook(m_messages);
+    const QString udl = SecuredDemoBook(m_messages);
     ASSERT_FALSE(udl.isEmpty());
     CIDataSource* ds = extGetIDataSource();
     ds->CredentialsGiven = true;

@@ -1,6 +1,9 @@
 #include "program/shell/tests/shellfixture.h"
 
+#include "data/access/users.h"
+#include "data/session/datasource.h"
 #include "platform/core/profilestore.h"
+#include "platform/oledb/udl.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
@@ -204,4 +207,37 @@ ModalWatch::~ModalWatch()
 {
     m_timer->stop();
     delete m_timer;
+}
+
+QString SecuredDemoBook(const QStringList& messages)
+{
+    const QString folder = TestFolder() + QStringLiteral("/secured");
+    QDir(folder).removeRecursively();
+    const QString zdb = folder + QStringLiteral("/book.zdb");
+    const QString udl = folder + QStringLiteral("/book.udl");
+    const QString bossUdl = folder + QStringLiteral("/boss.udl");
+    if (!CreateDemoBook(zdb, udl))
+        return QString();
+    CIDataSource* ds = extGetIDataSource();
+    CProfileStore& machine = GetMachineProfile();
+    const QString section = QStringLiteral("Users"), entry = QStringLiteral("InitialPassword");
+    // A new user's password is the profile's initial one.
+    const auto createUser = [&](const QString& name) {
+        return machine.WriteProfileString(section, entry, name + QStringLiteral("-pass")) && DB_CreateUser(name, QString(), false);
+    };
+    bool made = ds->Open(udl) && createUser(QStringLiteral("boss"));
+    ds->Close();
+    made = made && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    made = made && ds->Open(bossUdl) && createUser(QStringLiteral("clerk")) && createUser(QStringLiteral("barred"))
+        && DB_CreateGroup(QStringLiteral("outsiders")) && DB_IncludeIn(QStringLiteral("barred"), QStringLiteral("_outsiders"))
+        && DB_RightSetUsrRights(QStringLiteral("outsiders"), 0x1);   // the group's logon is forbidden
+    machine.DeleteEntry(section, entry);
+    ds->Close();
+    ds->CredentialsGiven = false;
+    if (!made)
+        ADD_FAILURE() << qPrintable(messages.join(QLatin1Char('\n')));
+    return made ? udl : QString();
 }

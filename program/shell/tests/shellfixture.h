@@ -20,6 +20,11 @@
 // The demo book's data link and the folder for a test's own files.
 QString DemoUdl();
 QString TestFolder();
+// A copy of the demo book with users of its own: "boss", its administrator (password
+// "boss-pass"), "clerk", a plain user ("clerk-pass"), and "barred" ("barred-pass"), of a group
+// whose logon is forbidden. Its link names no user, as links usually do. Empty when it could not
+// be made (the failure is added to the test with the messages shown).
+QString SecuredDemoBook(const QStringList& messages);
 
 // Answers the next file dialog: picks `path` (after `before` has seen the dialog), or cancels
 // it for an empty one. The dialog opens inside a command, so the answer waits for it on the event
