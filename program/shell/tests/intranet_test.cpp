@@ -191,7 +191,7 @@ TEST_F(Intranet, TheWindowKeepsServingWhileAPageIsBuilt)
         fired = true;
     });
     timer.start(50);
-    const HttpAnswer a = Fetch(port, pageRequest("rep=RepGLedger&acc=1&from=2016-01-02&to=2026-01-01&bymonth=1"));
+    const HttpAnswer a = Fetch(port, pageRequest("rep=RepGLedger&acc=51&from=2016-01-02&to=2026-01-01&bymonth=1"));
     timer.stop();
     extGetMainFrame()->IntranetPages().SetBeforeBuild(nullptr);
     EXPECT_EQ(a.status, 200);
@@ -199,7 +199,7 @@ TEST_F(Intranet, TheWindowKeepsServingWhileAPageIsBuilt)
     EXPECT_EQ(waited.load(), 1);
     EXPECT_EQ(onWindowThread.load(), 0);
     // The limits still hold and say so.
-    const HttpAnswer refused = Fetch(port, pageRequest("rep=RepGLedger&acc=1&from=0001-01-01&to=9999-12-31&bymonth=1"));
+    const HttpAnswer refused = Fetch(port, pageRequest("rep=RepGLedger&acc=51&from=0001-01-01&to=9999-12-31&bymonth=1"));
     EXPECT_EQ(refused.status, 400);
     EXPECT_TRUE(AnsiToQString(refused.body).contains(QStringLiteral("не более чем за 10 лет")));
 }
