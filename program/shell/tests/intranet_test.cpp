@@ -161,6 +161,15 @@ TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
         EXPECT_EQ(a.status, c.status) << (c.cookie == boss ? "boss " : "clerk ") << c.query.constData();
         EXPECT_EQ(page.contains(QStringLiteral("Доступ запрещен")), c.status == 403) << qPrintable(page);
     }
+    // The clerk's journal of every folder is the boss's without the rows of the hidden folder (a
+    // page's rows but its heading and its total).
+    const auto rows = [&](const QByteArray& query, const QByteArray& cookie) {
+        const QString page = AnsiToQString(Fetch(port, pageRequest(query, cookie)).body);
+        return int(page.count(QStringLiteral("<tr"), Qt::CaseInsensitive)) - 2;
+    };
+    const int hiddenRows = rows("rep=RepJournal" + period + hiddenFolder, boss);
+    EXPECT_GT(hiddenRows, 0);
+    EXPECT_EQ(rows("rep=RepJournal" + period, clerk), rows("rep=RepJournal" + period, boss) - hiddenRows);
     // The window's own user is still the administrator, and no box came up for the pages.
     EXPECT_TRUE(extIsAdminMode());
     EXPECT_EQ(ds->UserName, QStringLiteral("boss"));

@@ -216,7 +216,7 @@ QString SecuredDemoBook(const QStringList& messages)
     const QString zdb = folder + QStringLiteral("/book.zdb");
     const QString udl = folder + QStringLiteral("/book.udl");
     const QString bossUdl = folder + QStringLiteral("/boss.udl");
-    if (!CreateDemoBook(zdb, udl))
+    if (!CreateDemoBook(zdb, udl, nullptr, DemoContent::WithDocuments))
         return QString();
     CIDataSource* ds = extGetIDataSource();
     CProfileStore& machine = GetMachineProfile();

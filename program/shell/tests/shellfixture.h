@@ -20,9 +20,9 @@
 // The demo book's data link and the folder for a test's own files.
 QString DemoUdl();
 QString TestFolder();
-// A copy of the demo book with users of its own: "boss", its administrator (password
-// "boss-pass"), "clerk", a plain user ("clerk-pass"), and "barred" ("barred-pass"), of a group
-// whose logon is forbidden. Its link names no user, as links usually do. Empty when it could not
+// A copy of the demo book, with its documents, and users of its own: "boss", its administrator
+// (password "boss-pass"), "clerk", a plain user ("clerk-pass"), and "barred" ("barred-pass"), of
+// a group whose logon is forbidden. Its link names no user, as links usually do. Empty when it could not
 // be made (the failure is added to the test with the messages shown).
 QString SecuredDemoBook(const QStringList& messages);
 
