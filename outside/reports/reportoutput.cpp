@@ -1,6 +1,7 @@
 #include "outside/reports/reportoutput.h"
 
 #include "outside/reports/reporthtml.h"
+#include "outside/reports/reportpaper.h"
 
 #include "base/foundation/flatods.h"
 
@@ -14,34 +15,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QTextDocument>
-#include <QTextOption>
 
 namespace {
-
-// About this many average characters fit across a portrait A4 page at the report's type size.
-constexpr int kPortraitCharacters = 120;
-
-// Narrow page margins: the text document adds its own margin of 2 cm when it pages itself.
-QPageLayout layoutFor(const ReportDocument& doc)
-{
-    return QPageLayout(QPageSize(QPageSize::A4), reportIsWide(doc) ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
-}
-
-void printOn(const ReportDocument& doc, QPagedPaintDevice& device)
-{
-    QTextDocument text;
-    text.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-    // Lines break between words only: a caption such as "Обороты, Дт" is never cut inside a word,
-    // its column widens instead.
-    QTextOption option = text.defaultTextOption();
-    option.setWrapMode(QTextOption::WordWrap);
-    text.setDefaultTextOption(option);
-    text.setHtml(reportToHtml(doc));
-    // QTextDocument::print pages the document on the device's page and numbers the pages.
-    text.print(&device);
-}
 
 // Written beside the target and renamed over it, so that a failed write leaves no half file.
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
@@ -59,38 +34,36 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 
 bool reportIsWide(const ReportDocument& doc)
 {
-    int width = 0;
-    for (const ReportColumn& col : doc.columns)
-        width += col.width;
-    return width > kPortraitCharacters;
+    QPdfWriter probe(QStringLiteral("/dev/null"));
+    probe.setResolution(300);
+    return ReportPaper::needsLandscape(doc, probe);
 }
 
 void paintReport(const ReportDocument& doc, QPagedPaintDevice& device)
 {
-    device.setPageLayout(layoutFor(doc));
-    printOn(doc, device);
+    ReportPaper(doc, device).paint();
 }
 
 bool printReport(const ReportDocument& doc, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layoutFor(doc));
     printer.setDocName(doc.title);
+    // Laying the report out sets the page the dialog then offers: A4 in the orientation needed.
+    ReportPaper(doc, printer);
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    printOn(doc, printer);
+    paintReport(doc, printer);
     return true;
 }
 
 void previewReport(const ReportDocument& doc, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layoutFor(doc));
     printer.setDocName(doc.title);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(doc.title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&doc](QPrinter* p) { printOn(doc, *p); });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&doc](QPrinter* p) { paintReport(doc, *p); });
     dialog.exec();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Putting a report on paper, into files and on the clipboard. Printing and PDF lay the report's
-// HTML out on A4 pages (landscape when the table is wide), repeat the table's caption row on
-// every page and number the pages.
+// Putting a report on paper, into files and on the clipboard. Printing and PDF lay the report out
+// on A4 pages as reportpaper.h describes: landscape when the measured columns need it, whole
+// rows, the caption row on every page, numbered pages.
 
 #include "outside/reports/reportdocument.h"
 
@@ -15,7 +15,7 @@ class QWidget;
 // Lays the report out on the device's pages and paints them; the device's page layout is set
 // to A4 with the report's orientation first.
 void paintReport(const ReportDocument& doc, QPagedPaintDevice& device);
-// True when the table is too wide for a portrait page.
+// True when the table's columns, measured with the printing font, are too wide for a portrait page.
 bool reportIsWide(const ReportDocument& doc);
 
 // The printer dialog, then printing; false when the user cancelled.

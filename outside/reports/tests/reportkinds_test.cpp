@@ -7,6 +7,7 @@
 #include "data/values/prices.h"
 #include "outside/reports/reportbuilder.h"
 #include "outside/reports/reportwindow.h"
+#include "outside/reports/tests/papercheck.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,34 @@ TEST_P(ReportKindsTest, RegistersJournalWizardAndTax)
     EXPECT_EQ(twoMonths.periodFrom, QDate(2025, 12, 1));
 }
 
+// Every standard kind on paper (the price list's test has its own book): whole rows, the PDF's
+// pages those of the layout. With
+// ZEMVIK_REPORT_PICTURES set the PDFs are kept there to be looked at.
+TEST_P(ReportKindsTest, EveryKindGoesOnPaperInWholeRows)
+{
+    const auto with = [](ReportRequest r, long element) {
+        r.element = element;
+        return r;
+    };
+    ReportRequest tax = with(of(ReportKind::Tax), 1);
+    tax.from = kFirst;
+    tax.to = kLast;
+    for (const ReportRequest& r : {of(ReportKind::Balance), of(ReportKind::Chess), of(ReportKind::Synth, k51),
+                                   of(ReportKind::SubList, k60), of(ReportKind::GLedger, k51), of(ReportKind::BankList, k51),
+                                   of(ReportKind::CashBook, k51), with(of(ReportKind::DocList), 30), of(ReportKind::Turn, k51),
+                                   of(ReportKind::Cross, k60), with(of(ReportKind::Journal), 30),
+                                   of(ReportKind::Wizard, k51), of(ReportKind::Common, k51), tax, of(ReportKind::Wizard2, k51)}) {
+        const ReportDocument doc = build(r);
+        const QString name = QStringLiteral("kind%1").arg(int(r.kind));
+        const QString keep = qEnvironmentVariableIsSet("ZEMVIK_REPORT_PICTURES") && GetParam() == zdb::Engine::SQLite
+                                 ? qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QLatin1Char('/') + name + QStringLiteral(".pdf")
+                                 : QString();
+        const PaperCheck paper = layOutOnPaper(doc, keep);
+        expectWholeRows(paper, qPrintable(name));
+        EXPECT_EQ(paper.pages, 1) << qPrintable(name);   // the small book fits a page in every kind
+    }
+}
+
 TEST_P(ReportKindsTest, PriceListShowsTheKindsOfTheListOnTheDate)
 {
     CURRENCY_INFO rub;
@@ -268,6 +297,7 @@ TEST_P(ReportKindsTest, PriceListShowsTheKindsOfTheListOnTheDate)
     EXPECT_EQ(doc.columns[2].caption, QStringLiteral("Опт"));
     ASSERT_EQ(doc.rows.size(), 1u);
     EXPECT_EQ(texts(doc, doc.rows[0]), S({"Товар <А&Б>", "100,00", "90,00"}));
+    expectWholeRows(layOutOnPaper(doc), "price list");
 }
 
 TEST_P(ReportKindsTest, RequestsThatCannotBeBuiltAnswerAMessage)

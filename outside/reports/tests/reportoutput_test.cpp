@@ -3,6 +3,7 @@
 
 #include "outside/reports/reporthtml.h"
 #include "outside/reports/reportoutput.h"
+#include "outside/reports/tests/papercheck.h"
 #include "outside/reports/reportwindow.h"
 #include "outside/reports/reportbuilder.h"
 #include "outside/reports/reportstrings.h"
@@ -142,6 +143,51 @@ TEST(ReportPdf, PagesFollowTheLengthOfTheReport)
 
     EXPECT_FALSE(saveReportPdf(sample(1), dir.filePath(QStringLiteral("no/such/folder/x.pdf")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+ReportDocument balanceShaped(int accounts, int moneyColumns)
+{
+    ReportDocument doc;
+    doc.title = QStringLiteral("Оборотно-сальдовая ведомость");
+    doc.addColumn(QStringLiteral("Счёт"), ColumnKind::Text, 34);
+    for (int i = 0; i < moneyColumns; ++i)
+        doc.addColumn(QStringLiteral("Обороты, Дт"), ColumnKind::Money, 14);
+    for (int a = 0; a < accounts; ++a) {
+        // Every fifth name runs over three lines: such a row must move to the next page whole.
+        const QString name = a % 5 ? QStringLiteral("Расчёты с поставщиками и подрядчиками")
+                                   : QStringLiteral("Расчёты по долгосрочным кредитам и займам в иностранной валюте ").repeated(4);
+        std::vector<QVariant> cells{QStringLiteral("60.%1 ").arg(a) + name};
+        for (int i = 0; i < moneyColumns; ++i)
+            cells.push_back(qlonglong(123456789012LL));
+        doc.addRow(a % 10 ? RowKind::Detail : RowKind::GroupHeader, a % 10 ? 1 : 0, std::move(cells));
+    }
+    doc.addRow(RowKind::Total, 0, {QStringLiteral("Итого"), qlonglong(1)});
+    return doc;
+}
+
+} // namespace
+
+TEST(ReportPaperTest, RowsStayWholeOnPagesInTheOrientationTheColumnsNeed)
+{
+    struct Case {
+        const char* name;
+        ReportDocument doc;
+        bool landscape;
+        int minPages, maxPages;
+    };
+    for (const Case& c : {Case{"short cash book", sample(3), false, 1, 1},
+                          Case{"long cash book", sample(150), false, 6, 20},
+                          Case{"empty", ReportDocument{}, false, 1, 1},
+                          Case{"balance, six figures", balanceShaped(300, 6), true, 8, 40},
+                          Case{"two figures", balanceShaped(40, 2), false, 1, 6}}) {
+        const PaperCheck paper = layOutOnPaper(c.doc);
+        EXPECT_EQ(paper.landscape, c.landscape) << c.name;
+        expectWholeRows(paper, c.name);
+        EXPECT_GE(paper.pages, c.minPages) << c.name;
+        EXPECT_LE(paper.pages, c.maxPages) << c.name;
+    }
 }
 
 // A report of a period offers its period, which a report on a date or without one does not.
