@@ -47,9 +47,11 @@ bool TAX_REP_INFO::DB_Delete(long id)
     return DB_ExecProcId(u"{call bp_taxreps_delete} ? ", id);
 }
 
-bool TAX_REP_INFO::DB_CanDelete(long)
+bool TAX_REP_INFO::DB_CanDelete(long id)
 {
-    return true;
+    // Asked of the book, so that a report still in use is refused with the program's own
+    // message rather than the database's.
+    return DB_ExecProcCanDelete(u"{? = call bp_taxreps_candelete} ?", id, true);
 }
 
 bool DBC_TAX_REP_QUERY::QueryAll()

@@ -42,14 +42,26 @@ void bp_taxreps_update(Call& c)
 }
 
 // (id): refused while a transaction links to the definition.
+bool taxReportUsed(Call& c, int id)
+{
+    Statement used = c.conn().statement("SELECT 1 FROM trans_taxes WHERE tax_id = ? LIMIT 1");
+    used.run({id});
+    return used.next();
+}
+
+// (id) Returns 0 when the tax report may be deleted; 1 while transactions refer to it, so that
+// the program can say so in the user's language before it tries.
+void bp_taxreps_candelete(Call& c)
+{
+    c.setReturn(taxReportUsed(c, c.argInt(0)) ? 1 : 0);
+}
+
 void bp_taxreps_delete(Call& c)
 {
     const int id = c.argInt(0);
     if (!lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM tax_reports WHERE tr_id = ?"), id))
         throw Error(Error::Kind::NotFound, QStringLiteral("The tax report %1 does not exist.").arg(id));
-    Statement used = c.conn().statement("SELECT 1 FROM trans_taxes WHERE tax_id = ? LIMIT 1");
-    used.run({id});
-    if (used.next())
+    if (taxReportUsed(c, id))
         throw Error(Error::Kind::Refused,
                     QStringLiteral("The tax report %1 is used by transactions and cannot be deleted.").arg(id));
     c.conn().statement("DELETE FROM tax_reports WHERE tr_id = ?").run({id});
@@ -67,6 +79,7 @@ void bp_tax_trans(Call& c)
 const Procedure kProcedures[] = {
     {"bp_taxreps_load", bp_taxreps_load, "i", Access::Reads, kAnyone},
     {"bp_taxreps_update", bp_taxreps_update, "itittt", area(acl::kTaxReports)},
+    {"bp_taxreps_candelete", bp_taxreps_candelete, "i", Access::Reads, kAnyone},
     {"bp_taxreps_delete", bp_taxreps_delete, "i", area(acl::kTaxReports)},
     {"bp_tax_trans", bp_tax_trans, "i", Access::Reads, kAnyone},
 };

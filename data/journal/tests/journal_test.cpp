@@ -510,12 +510,15 @@ TEST_P(JournalTest, TaxReportDefinitions)
     EXPECT_TRUE(noLinks.QueryTrans(tr + 1000));
     EXPECT_TRUE(noLinks.rows.empty());
 
-    // A definition in use stays; the database says why.
-    EXPECT_TRUE(TAX_REP_INFO::DB_CanDelete(vat.ID));
+    // A definition in use stays. The question is answered quietly, so that the program says
+    // why in its own words; a delete that goes ahead all the same is refused by the database.
     messages_.clear();
+    EXPECT_FALSE(TAX_REP_INFO::DB_CanDelete(vat.ID));
+    EXPECT_TRUE(messages_.empty());
     EXPECT_FALSE(TAX_REP_INFO::DB_Delete(vat.ID));
     EXPECT_EQ(messages_.size(), 1u);
     execOf("DELETE FROM trans_taxes WHERE tax_id = ?", {int(vat.ID)});
+    EXPECT_TRUE(TAX_REP_INFO::DB_CanDelete(vat.ID));
     EXPECT_TRUE(TAX_REP_INFO::DB_Delete(vat.ID));
     EXPECT_EQ(loaded.DB_Load(), LoadResultNoRow);
 }
