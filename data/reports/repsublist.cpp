@@ -13,17 +13,23 @@ void readVariant(const oledb::Rowset& rs, int column, COleVariant& into)
     rs.GetVariant(column, &into);
 }
 
-// Whether the tax list (names separated by commas) holds `tax` as a whole item: the pattern the
-// procedure matched also lets through a name that merely contains it ("НДС" in "НДС к вычету").
-bool namesTax(const QString& list, const QString& tax)
+} // namespace
+
+// The comparison is exact: the procedure's pattern has already let through, in any letter case,
+// every row whose list merely contains the name ("НДС" in "НДС к вычету", "ндс").
+bool TaxListNamesTax(const QString& list, const QString& tax)
 {
-    for (QStringView item : QStringView(list).split(u','))
-        if (item.trimmed().compare(tax.trimmed(), Qt::CaseInsensitive) == 0)
+    for (QStringView item : QStringView(list).split(u';')) {
+        item = item.trimmed();
+        if (item.isEmpty())
+            continue;
+        if (item.startsWith(u'-'))
+            item = item.mid(1);
+        if (item == tax)
             return true;
+    }
     return false;
 }
-
-} // namespace
 
 bool DBC_SUBLIST_REPORT::Query()
 {
@@ -91,7 +97,7 @@ bool DBC_SUBLIST_REPORT::queryCash(const QString& text, Cash kind, const QString
             }
         },
         [&](const oledb::Rowset& rs) {
-            if (kind == Cash::Tax && !namesTax(rs.GetWStr(11, 512), tax))
+            if (kind == Cash::Tax && !TaxListNamesTax(rs.GetWStr(11, 512), tax))
                 return;
             item.Long1 = rs.GetI4(1);
             rs.GetWStr(2, item.Text1);
@@ -124,5 +130,8 @@ bool DBC_SUBLIST_REPORT::QueryBL(CRepMeter* meter)
 
 bool DBC_SUBLIST_REPORT::QueryTR(const QString& tax, CRepMeter* meter)
 {
+    // No tax names no row: nothing to ask the book.
+    if (tax.isEmpty())
+        return true;
     return queryCash(QStringLiteral("{call bp_rep_taxlist} ?,?,?,?,?,?"), Cash::Tax, tax, meter);
 }

@@ -47,3 +47,8 @@ private:
     enum class Cash { Book, Bank, Tax };
     bool queryCash(const QString& text, Cash kind, const QString& tax, CRepMeter* meter);
 };
+
+// Whether a row's tax list names `tax` as a whole item: the items are separated by ";", blanks
+// around one do not count, a "-" straight before a name still names it, and the name must match
+// exactly (letter case included).
+bool TaxListNamesTax(const QString& list, const QString& tax);

@@ -108,9 +108,10 @@ void bp_rep_sublist(Call& c)
 // other side (0 any). The opening balance comes from bp_account_saldo or bp_rep_synth4.
 //
 // With `taxPattern` (the tax list): only transactions whose tax list matches the pattern (LIKE,
-// "%" any run and "_" any one character, case-insensitive), which then comes as an eleventh
-// column. A transaction's tax list is the names of the tax reports its links name, in the order
-// the links were added, joined by ", ".
+// "%" any run and "_" any one character, case-insensitive as a server's default collation
+// compares), which then comes as an eleventh column. A transaction's tax list is the names of
+// the tax reports its links name, in the order the links were added, joined by "; " (a name may
+// hold a comma; the program reads the list's items between semicolons).
 void cashRows(Call& c, int account, int agent, int corresponding, const Period& period, int currency,
               const QString* taxPattern = nullptr)
 {
@@ -177,7 +178,7 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
             taxes->run({key.second});
             while (taxes->next())
                 names << taxes->text(0);
-            const QString list = names.join(QStringLiteral(", "));
+            const QString list = names.join(QStringLiteral("; "));
             if (!pattern.match(list).hasMatch())
                 continue;
             out << list;

@@ -86,8 +86,21 @@ TEST_P(ReportTaxTest, TheTaxListKeepsTransactionsNamingTheTaxAsAWholeItem)
     deductible.Long3 = 10; // T3's agent only
     deductible.DateFrom = COleDateTime(kJan1);
     deductible.DateTo = COleDateTime(kJan31);
-    ASSERT_TRUE(deductible.QueryTR(QStringLiteral("ндс к вычету"), nullptr));
+    ASSERT_TRUE(deductible.QueryTR(QStringLiteral("НДС к вычету"), nullptr));
     EXPECT_EQ(deductible.rows, (Rows{{3, 2, k601, 10, 200, 2}}));
+    // The book's pattern finds the list in any letter case; the name must still match exactly.
+    TaxList lower = deductible;
+    lower.rows.clear();
+    ASSERT_TRUE(lower.QueryTR(QStringLiteral("ндс к вычету"), nullptr));
+    EXPECT_TRUE(lower.rows.empty());
+
+    // No name, no question: nothing asked of the book, the meter where it was.
+    TaxList unnamed = vat;
+    unnamed.rows.clear();
+    meter.pos = 40;
+    ASSERT_TRUE(unnamed.QueryTR(QString(), &meter));
+    EXPECT_TRUE(unnamed.rows.empty());
+    EXPECT_EQ(meter.pos, 40);
 
     // With no account the list covers the whole book: each linked transaction once, as a receipt
     // of its debit account; T3 ("НДС к вычету" only) stays out.
@@ -96,4 +109,17 @@ TEST_P(ReportTaxTest, TheTaxListKeepsTransactionsNamingTheTaxAsAWholeItem)
     book.DateTo = COleDateTime(kJan31);
     ASSERT_TRUE(book.QueryTR(QStringLiteral("НДС"), nullptr));
     EXPECT_EQ(book.rows, (Rows{{2, 1, k51, 0, 300, 2}, {4, 1, k602, 11, 50, 2}}));
+}
+
+TEST(TaxListFilter, NamesTheTaxOnlyAsAWholeItem)
+{
+    struct Case {
+        const char* list;
+        bool names;
+    };
+    for (const Case& c : {Case{"НДС", true}, Case{"Акциз;НДС", true}, Case{" Акциз ;  НДС  ; Сбор", true},
+                          Case{"-НДС", true}, Case{"Акциз; -НДС", true}, Case{";;НДС;", true},
+                          Case{"НДС к вычету", false}, Case{"ндс", false}, Case{"- НДС", false},
+                          Case{"--НДС", false}, Case{"Акциз, НДС", false}, Case{"", false}, Case{";", false}})
+        EXPECT_EQ(TaxListNamesTax(QString::fromUtf8(c.list), QStringLiteral("НДС")), c.names) << c.list;
 }
