@@ -7,6 +7,8 @@
 #include "data/session/record.h"
 #include "database/payroll/records.h"
 
+#include <vector>
+
 namespace {
 
 DB_RECORD_READER(readDocument, PDOCUMENT_INFO, ZDB_PDOCUMENT_RECORD)
@@ -38,8 +40,15 @@ bool PDOCUMENT_INFO::SetDoneFalse(long id)
 bool PDOCUMENT_SAVE_INFO::Save()
 {
     const bool isNew = Doc.ID == 0;
+    // What the save changes in the record as it goes; a save that fails wrote nothing, so the
+    // record gets them back rather than ids of rows that were rolled back.
+    const long docId = Doc.ID;
+    const CGArray<long> deleted = DeletedLines;
+    std::vector<long> lineIds;
+    for (const PJOURNAL_INFO& line : Lines)
+        lineIds.push_back(line.ID);
     CPSession ps;
-    return DB_RunInTransaction(ps, [&](oledb::Session& session) {
+    const bool saved = DB_RunInTransaction(ps, [&](oledb::Session& session) {
         oledb::Command header(session, QStringLiteral("{? = call pp_pdocument_update} "
                                                       "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
         header.SetOutputI4(1, 0);
@@ -64,6 +73,13 @@ bool PDOCUMENT_SAVE_INFO::Save()
             line.ID = sent.ID;
         }
     });
+    if (!saved) {
+        Doc.ID = docId;
+        DeletedLines = deleted;
+        for (size_t i = 0; i < lineIds.size() && i < size_t(Lines.size()); ++i)
+            Lines[i].ID = lineIds[i];
+    }
+    return saved;
 }
 
 bool DBC_PDOCUMENT_QUERY::Query(const POPERATION_QUERY_INFO& query)

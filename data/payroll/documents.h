@@ -31,6 +31,7 @@ struct PDOCUMENT_SAVE_INFO {
 
     // Writes the header, deletes DeletedLines and writes Lines in one transaction. A new
     // document's lines are sent with its new id as their document; the caller's lines keep theirs.
+    // A save that fails leaves the ids and DeletedLines as they were before it.
     bool Save();
 };
 

@@ -101,8 +101,14 @@ TEST_P(PayrollDocumentTest, AFailingLineRollsTheWholeSaveBack)
     PJOURNAL_INFO bad = lineOf(worker, salary, 0, 100);
     bad.ID = 99999; // no such line
     save.Lines.push_back(bad);
+    save.DeletedLines.push_back(424242);
     EXPECT_FALSE(save.Save());
-    EXPECT_NE(save.Doc.ID, 0); // the id it was given stays, naming nothing
+    // Nothing was written: the record names no rolled-back row and still lists what to delete.
+    EXPECT_EQ(save.Doc.ID, 0);
+    EXPECT_EQ(save.Lines[0].ID, 0);
+    EXPECT_EQ(save.Lines[1].ID, 99999);
+    ASSERT_EQ(save.DeletedLines.size(), 1u);
+    EXPECT_EQ(save.DeletedLines[0], 424242);
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM payroll_documents")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM payroll_journal")).toInt(), 0);
