@@ -24,6 +24,7 @@
 #include "outside/cmlib/cmlib.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/com/errorinfo.h"
+#include "platform/ui/docview.h"
 #include "platform/ui/wnd.h"
 
 #include <QAbstractButton>
@@ -638,8 +639,8 @@ void CDialogDoc::SetParams(const FORM_PARAMS_INFO& params)
     if (!m_pMap)
         return;
     // Scripts read the caller's values as Map(1) ... Map(5).
-    const LONG values[5] = {LONG(params.DocumentID), LONG(params.FolderID), LONG(params.TemplateID), LONG(params.Field),
-                            LONG(reinterpret_cast<std::intptr_t>(params.Extra))};
+    const LONG values[5] = {LONG(params.DocumentID), LONG(params.FolderID), LONG(params.TemplateID), LONG(params.ElemType),
+                            LONG(params.ElemRef)};
     COleDispatchDriver map(m_pMap, false);
     static const BYTE types[] = VTS_BSTR VTS_I4;
     for (int i = 0; i < 5; ++i)
@@ -726,12 +727,9 @@ void CDialogDoc::RunDeferred()
 
 IDispatch* CDialogDoc::GetApplication()
 {
-    CAppData* app = extGetAppData();
-    if (!app || !app->m_pGlobal)
-        return nullptr;
-    IDispatch* dispatch = nullptr;
-    app->m_pGlobal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-    return dispatch;
+    // The program's application object (CreateDialog, Workarea ...), not the scripts' global one.
+    CWinApp* app = AfxGetApp();
+    return app && app->IsAutomationEnabled() ? app->GetIDispatch(true) : nullptr;
 }
 
 LONG CDialogDoc::GetWidth()

@@ -3,6 +3,7 @@
 // watchdog closes any dialog left open, whatever an assertion did.
 #include "dialogs/dialogmanager.h"
 #include "dialogs/dialogrunner.h"
+#include "dialogs/propsheetrunner.h"
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/listitems.h"
 #include "dialogs/items/staticitems.h"
@@ -86,7 +87,7 @@ protected:
             "  Dialog.Map.Add \"bound\", Bound\r\n"
             "  Dialog.Map.Add \"label\", lblTotal.Caption\r\n"
             "  Dialog.Map.Add \"list\", lstKinds.ItemText(1) & \"=\" & lstKinds.ItemParam(1) & \",\" & lstKinds.SelectedItem\r\n"
-            "  Dialog.Map.Add \"doc\", Dialog.Map(1)\r\n"
+            "  Dialog.Map.Add \"doc\", Dialog.Map(1) & \" \" & Dialog.Map(4) & \" \" & Dialog.Map(5)\r\n"
             "  Dialog.Map.Add \"meter\", mtrDone.Pos\r\n"
             "  Unload vbOk\r\n"
             "End Sub\r\n");
@@ -102,6 +103,8 @@ TEST_F(DialogRunTest, AScriptedDialogRunsReadsTheUserAndClosesThroughItsScript)
     const QString file = makeDialogFile();
     FORM_PARAMS_INFO params;
     params.DocumentID = 77;
+    params.ElemType = 3;
+    params.ElemRef = 4012;
     IDispatch* dialog = extGetDialogManager()->CreateDialogWithParams(file, params);
     ASSERT_NE(dialog, nullptr);
 
@@ -132,7 +135,7 @@ TEST_F(DialogRunTest, AScriptedDialogRunsReadsTheUserAndClosesThroughItsScript)
     EXPECT_EQ(mapText(dialog, QStringLiteral("nested")), QStringLiteral("10601"));
     EXPECT_EQ(mapText(dialog, QStringLiteral("unload3")), QStringLiteral("10606"));
     EXPECT_EQ(mapText(dialog, QStringLiteral("itemtext")), QStringLiteral("10606"));
-    EXPECT_EQ(mapText(dialog, QStringLiteral("doc")), QStringLiteral("77"));
+    EXPECT_EQ(mapText(dialog, QStringLiteral("doc")), QStringLiteral("77 3 4012"));
     // The typed amount reached Total through the binding before the click, once.
     EXPECT_EQ(mapText(dialog, QStringLiteral("total")), QStringLiteral("1234,5"));
     EXPECT_EQ(mapText(dialog, QStringLiteral("bound")), QStringLiteral("1"));
@@ -383,3 +386,4 @@ TEST_F(MoneyEditTest, TextThatIsNoAmountIsRefusedWithAMessageAndTheValueKept)
 }
 
 } // namespace
+

@@ -72,7 +72,7 @@ bool CHyperlinks::Go(const QString& location)
         FORM_PARAMS_INFO params;
         if (!parser.m_params.empty() && parser.m_params.front().vt == VT_I4)
             params.DocumentID = parser.m_params.front().lVal;
-        params.Field = -1;
+        params.ElemType = -1;
         m_actions.openForm(parser.m_file, params);
         break;
     }

@@ -522,6 +522,12 @@ TEST_F(Automation, ScriptsCreateAndRunProjectDialogs)
     run(QStringLiteral("Set D = Workarea.Application.CreateDialog(DialogItem, 77, 5)"));
     EXPECT_EQ(text(QStringLiteral("D.Caption & \" \" & D.Map(1) & \" \" & D.Map(2) & \" \" & D.FileName")),
               QStringLiteral("Выбор 77 5 choice.zdg"));
+    // Map(4) and Map(5): the kind of element the dialog was opened for (none) and the element.
+    EXPECT_EQ(text(QStringLiteral("D.Map(3) & \" \" & D.Map(4) & \" \" & D.Map(5)")), QStringLiteral("0 -1 0"));
+    // A dialog's Application is the program's, which makes further dialogs.
+    run(QStringLiteral("Set D2 = D.Application.CreateDialog(DialogItem, 78)"));
+    EXPECT_EQ(text(QStringLiteral("D2.Map(1) & \" \" & D.Application.Version")), QStringLiteral("78 ") + text(QStringLiteral("Workarea.Application.Version")));
+    run(QStringLiteral("Set D2 = Nothing"));
     pressOkOnceUp();
     EXPECT_EQ(number(QStringLiteral("D.DoModal")), 1);
     EXPECT_EQ(text(QStringLiteral("D.Map(\"shown\")")), QStringLiteral("77"));
