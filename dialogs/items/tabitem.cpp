@@ -220,11 +220,23 @@ void CDlgTab::DeleteCurrentPage()
 {
     if (m_pages.size() <= 1)
         return;
+    const int gone = m_nCurPage;
     if (const QString key = GetPageKey(); !key.isEmpty() && m_pDoc)
         m_pDoc->ClearParentTab(&key);
-    m_pages.erase(m_pages.begin() + m_nCurPage);
+    // The items of the pages after the deleted one move up with their pages, so that no item
+    // stays bound to a page number the strip no longer has.
+    if (!m_strName.isEmpty() && m_pDoc)
+        for (int page = gone + 1; page < int(m_pages.size()); ++page) {
+            const QString from = PageKey(page), to = PageKey(page - 1);
+            for (CDialogItem* item : m_pDoc->m_items)
+                if (item->m_strParentTab == from)
+                    item->m_strParentTab = to;
+        }
+    m_pages.erase(m_pages.begin() + gone);
     while (m_nCurPage >= int(m_pages.size()))
         --m_nCurPage;
+    // The page now current shows its items, which were hidden on a page behind.
+    setDesignPageHidden(false);
     m_nFirstTab = 0;
     MarkModified();
     redrawViews();

@@ -445,6 +445,41 @@ TEST_F(DialogItemsTest, RowsAndColumnsCarryTheirCellsAndNewRowsInherit)
     item->ExternalRelease();
 }
 
+// Deleting a page: its items lose their page and show on every page; the items of the pages
+// after it move up with their pages, and the page that becomes current shows its items.
+TEST_F(DialogItemsTest, DeletingAPageLeavesNoItemOnAPageThatIsGone)
+{
+    struct Case {
+        int deleted;             // 0-based, of three pages
+        const char* keys;        // the ParentTab of the items of pages 1, 2 and 3 afterwards
+        const char* hidden;      // which of them the designer hides
+    };
+    for (const Case& c : {Case{1, "tabs:1,,tabs:2", "1,0,0"}, Case{2, "tabs:1,tabs:2,", "1,0,0"},
+                          Case{0, ",tabs:1,tabs:2", "0,0,1"}}) {
+        CDialogDoc* doc = newDialog();
+        auto* tabs = insert<CDlgTab>(doc, kindTab, {5, 5, 180, 110}, u"tabs");
+        tabs->AddPage();
+        std::vector<CDialogItem*> items;
+        for (int page = 1; page <= 3; ++page) {
+            items.push_back(doc->InsertItem(kindEdit, {10, 30, 80, 42}));
+            items.back()->m_strParentTab = QStringLiteral("tabs:%1").arg(page);
+            items.back()->m_dwItemFlags |= IF_PAGE_HIDDEN;
+        }
+        items[0]->m_dwItemFlags &= ~IF_PAGE_HIDDEN;   // page 1 is current
+        tabs->SelectDesignPage(c.deleted);
+        tabs->DeleteCurrentPage();
+        QStringList keys, hidden;
+        for (CDialogItem* item : items) {
+            keys << item->m_strParentTab;
+            hidden << QString::number((item->m_dwItemFlags & IF_PAGE_HIDDEN) ? 1 : 0);
+        }
+        EXPECT_EQ(tabs->m_pages.size(), 2u);
+        EXPECT_EQ(keys.join(u','), QString::fromLatin1(c.keys)) << c.deleted;
+        EXPECT_EQ(hidden.join(u','), QString::fromLatin1(c.hidden)) << c.deleted;
+        doc->ExternalRelease();
+    }
+}
+
 TEST_F(DialogItemsTest, ScriptsDriveEveryKindInARunningDialog)
 {
     const QString bitmap = path(QStringLiteral("logo.bmp"));
