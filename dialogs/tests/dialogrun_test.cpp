@@ -387,3 +387,56 @@ TEST_F(MoneyEditTest, TextThatIsNoAmountIsRefusedWithAMessageAndTheValueKept)
 
 } // namespace
 
+// A wizard of five pages moves by what each page's OnWizardNext answers: 0 the next page, a
+// page number jumps there, -1 stays, a number past the pages is the next page again. A sheet
+// takes at most 16 pages.
+TEST_F(DialogRunTest, AWizardMovesByWhatItsPagesAnswer)
+{
+    const int answers[5] = {3, 0, 9, -1, 0};
+    IDispatch* dispatch = extGetDialogManager()->CreatePropertySheet();
+    ASSERT_NE(dispatch, nullptr);
+    auto* sheet = static_cast<CDlgPropertySheet*>(CAutomationObject::FromIDispatch(dispatch));
+    ASSERT_NE(sheet, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        CDialogDoc* doc = newDialog();
+        doc->m_strCaption = QStringLiteral("Шаг %1").arg(i + 1);
+        doc->m_strScript = QStringLiteral("Sub Dialog_OnSetActive\r\n  Dialog.Parent.SetWizardButtons 3\r\nEnd Sub\r\n"
+                                          "Sub Dialog_OnWizardNext(RetVal)\r\n  RetVal = %1\r\nEnd Sub\r\n")
+                               .arg(answers[i]);
+        const QString file = path(QStringLiteral("step%1.zdg").arg(i + 1));
+        ASSERT_TRUE(doc->OnSaveDocument(file));
+        doc->ExternalRelease();
+        ASSERT_TRUE(sheet->AddPage(file));
+    }
+    sheet->SetWizardMode(true);
+    std::vector<int> shown;
+    playUser([&](QWidget*) {
+        CRunPropertySheet* running = sheet->m_pRunningSheet;
+        ASSERT_NE(running, nullptr);
+        shown.push_back(running->GetActiveIndex());
+        for (int press = 0; press < 3; ++press) {
+            running->PressButton(ID_WIZNEXT);
+            QApplication::processEvents();
+            shown.push_back(running->GetActiveIndex());
+        }
+        running->PressButton(ID_WIZBACK);   // no OnWizardBack: the page before
+        QApplication::processEvents();
+        shown.push_back(running->GetActiveIndex());
+        running->PressButton(IDCANCEL);
+    });
+    EXPECT_EQ(sheet->DoModal(), 2);
+    // Page 1 jumps to page 3, page 3's 9 is past the pages and moves on, page 4 stays.
+    EXPECT_EQ(shown, (std::vector<int>{0, 2, 3, 3, 2}));
+    EXPECT_TRUE(reporter.reports.empty());
+
+    for (int i = 5; i < 16; ++i)
+        EXPECT_TRUE(sheet->AddPage(path(QStringLiteral("step1.zdg"))));
+    try {
+        sheet->AddPage(path(QStringLiteral("step1.zdg")));
+        ADD_FAILURE() << "a 17th page was taken";
+    } catch (const COleDispatchException& e) {
+        EXPECT_EQ(e.m_wCode, 10613);
+    }
+    EXPECT_EQ(sheet->m_arrFiles.size(), 16);
+    dispatch->Release();
+}
