@@ -334,3 +334,40 @@ TEST_F(DialogFileTest, TheProjectSearchReadsTheProgramOfASourceDialog)
 }
 
 } // namespace
+
+// The whole "Contents" stream of a small dialog, byte for byte: the header, a label, an edit, the
+// buttons a new dialog has, and a program. Any change of the layout fails here.
+TEST_F(DialogFileTest, TheBytesOfADialogFileStayAsTheyAre)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_strCaption = QStringLiteral("Приход");
+    doc->m_size = QSize(180, 60);
+    auto* label = static_cast<CDlgStatic*>(doc->InsertItem(kindLabel, {5, 5, 60, 15}));
+    label->m_strCaption = QStringLiteral("Сумма:");
+    auto* edit = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {65, 5, 120, 17}));
+    edit->m_strName = QStringLiteral("txtSum");
+    edit->m_nDataType = VT_CY;
+    edit->m_strDataSource = QStringLiteral("Sum");
+    doc->m_strScript = QStringLiteral("Dim Sum\r\n");
+    ASSERT_TRUE(doc->OnSaveDocument(path(QStringLiteral("golden.zdg"))));
+    doc->ExternalRelease();
+    // The header (size, caption, font, program), then the four items as archived objects, the
+    // second button's class by a back reference.
+    const QByteArray golden = QByteArray::fromHex(
+        "00000000b40000003c000000fffeff061f044004380445043e043404fffeff0c4d00530020005300680065006c006c00"
+        "200044006c00670008000000fffeff09440069006d002000530075006d000d000a000300000005000000050000000100"
+        "000026039919fffeff00000000000000000000000000000000000400ffff0600080043446c6745646974020000004100"
+        "0000050000007800000011000000fffeff00fffeff06740078007400530075006d00fffeff00fffeff00800081500002"
+        "000000000000fffeff03530075006d000000000099190326fffeff00fffeff00fffeff0006000000ffffffff7a000000"
+        "fffeff00000000000000000000000000000000000000000000000000ffff06000a0043446c6753746174696301000000"
+        "05000000050000003c0000000f000000fffeff06210443043c043c0430043a00fffeff00fffeff00fffeff0000030050"
+        "0000000001000000fffeff000000000099190326fffeff00fffeff00fffeff0008000000ffffffff7a000000fffeff00"
+        "000000000000000000000000000000000000000000000000ffff06000a0043446c67427574746f6e0300000082000000"
+        "07000000b400000015000000fffeff024f004b00fffeff0563006d0064004f006b00fffeff00fffeff00010001500000"
+        "000002000000fffeff000000000099190326fffeff00fffeff00fffeff0008000000ffffffff7a000000fffeff000000"
+        "00000000000000000000000000000000000000000000000000000580030000008200000018000000b400000026000000"
+        "fffeff061e0442043c0435043d043004fffeff0963006d006400430061006e00630065006c00fffeff00fffeff000000"
+        "01500000000003000000fffeff000000000099190326fffeff00fffeff00fffeff0008000000ffffffff7a000000fffe"
+        "ff0000000000010000000000000000000000000000000000000000000000");
+    EXPECT_EQ(contentsOf(path(QStringLiteral("golden.zdg"))).toHex().toStdString(), golden.toHex().toStdString());
+}
