@@ -86,12 +86,28 @@ QString offerScript(const QStringList& names)
 
 }  // namespace
 
+bool WebViewNeedsSoftwareRendering(const QString& deviceFolder)
+{
+    return QDir(deviceFolder).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty();
+}
+
 void AfxInitWebEngine()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    // A web view draws through OpenGL. Without a graphics device (a server, a virtual display
+    // that offers no OpenGL) the program could not draw the start page and its windows went
+    // black or it stopped; there both the page's compositor and the view take their software
+    // path. What the user set in the environment stands.
+    if (WebViewNeedsSoftwareRendering(QStringLiteral("/dev/dri"))) {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--disable-gpu"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
+    }
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);

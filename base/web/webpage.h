@@ -14,9 +14,12 @@ class QWebChannel;
 class CDispatchBridge;
 struct IDispatch;
 
-// Registers the "res:" scheme; called before the first browser is made (the program calls it at
-// start-up, before the application object; later calls do nothing).
+// Registers the "res:" scheme and, without a graphics device, chooses the browsers' software
+// drawing; called before the first browser is made (the program calls it at start-up, before the
+// application object; later calls do nothing).
 void AfxInitWebEngine();
+// True when `deviceFolder` (/dev/dri) holds no render node: no graphics device to draw with.
+bool WebViewNeedsSoftwareRendering(const QString& deviceFolder);
 
 // True for a page that may receive the program's objects.
 bool IsTrustedPageUrl(const QUrl& url);

@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QWebEngineHistory>
@@ -358,3 +359,20 @@ TEST_F(HtmlViewTest, HelpBarSetsPageGlobalsAndFollowsHistory)
 }
 
 }  // namespace
+
+// The browsers draw in software where no graphics device offers a render node.
+TEST(WebViewDrawing, SoftwareWithoutARenderNode)
+{
+    QTemporaryDir devices;
+    ASSERT_TRUE(devices.isValid());
+    EXPECT_TRUE(WebViewNeedsSoftwareRendering(devices.filePath(QStringLiteral("missing"))));
+    EXPECT_TRUE(WebViewNeedsSoftwareRendering(devices.path()));
+    QFile card(devices.filePath(QStringLiteral("card0")));
+    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+    card.close();
+    EXPECT_TRUE(WebViewNeedsSoftwareRendering(devices.path()));   // a display device alone
+    QFile node(devices.filePath(QStringLiteral("renderD128")));
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    node.close();
+    EXPECT_FALSE(WebViewNeedsSoftwareRendering(devices.path()));
+}
