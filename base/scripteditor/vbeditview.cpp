@@ -221,6 +221,28 @@ QString CVBEditView::IncludeNameAtCaret() const
     return {};
 }
 
+QString CVBEditView::HelpWordAtCaret() const
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const QString line = block.text().left(1023);
+    const int caret = cursor.position() - block.position();
+    if (cursor.hasSelection()) {
+        const int from = qMax(cursor.selectionStart() - block.position(), 0);
+        const int to = qMin(cursor.selectionEnd() - block.position(), int(line.size()));
+        return from < to ? line.mid(from, to - from).trimmed() : QString();
+    }
+    auto inWord = [&](int at) { return at >= 0 && at < line.size() && line.at(at).isLetterOrNumber(); };
+    if (!inWord(caret))
+        return {};
+    int from = caret, to = caret;
+    while (inWord(from - 1))
+        --from;
+    while (inWord(to))
+        ++to;
+    return line.mid(from, to - from);
+}
+
 void CVBEditView::GotoLine(int line, int column)
 {
     const QTextBlock block = document()->findBlockByNumber(qBound(0, line, document()->blockCount() - 1));

@@ -1,6 +1,7 @@
 #include "base/web/webpage.h"
 
 #include "base/web/dispatchbridge.h"
+#include "base/web/helppages.h"
 #include "base/web/httpserver.h"
 #include "platform/ui/resources.h"
 
@@ -96,6 +97,7 @@ void AfxInitWebEngine()
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
+    RegisterHelpScheme();
 }
 
 QString ResourcePageUrl(const QString& name)
@@ -126,6 +128,7 @@ CWebPage::CWebPage(QObject* parent) : QWebEnginePage(parent), m_channel(new QWeb
         return h;
     }();
     (void)handler;
+    InstallHelpSchemeHandler();
     static const QString client = channelScript();
     QWebEngineScript script;
     script.setName(QStringLiteral("zemvik-channel"));
