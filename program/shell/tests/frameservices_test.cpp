@@ -202,3 +202,34 @@ TEST_F(FrameServices, SavedWorkareaModuleOffersToReopenTheBook)
     }
 }
 
+// Application.ShowDHTMLDialog shows the page, which has the argument and answers the call;
+// Application.DefPattern gives the library's patterns.
+TEST_F(FrameServices, HtmlDialogAnswersWithThePagesValueAndDefPatternGivesPatterns)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const QString page = TestFolder() + QStringLiteral("/answer.htm");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<html><head><title>Question</title></head><body><script>"
+               "window.returnValue = dialogArguments * 2; window.close();</script></body></html>");
+    file.close();
+    ScriptProbe probe;
+    probe.Add(QStringLiteral("Application"), m_app->GetIDispatch(true));
+    std::string answer;
+    {
+        // The page closes the dialog itself; the watch only waits for that (and rejects it after
+        // 20 seconds, failing the test rather than hanging it).
+        ModalWatch watch([](QWidget* dialog) {
+            QElapsedTimer waited;
+            waited.start();
+            while (dialog->isVisible() && waited.elapsed() < 20000)
+                QTest::qWait(20);
+        });
+        answer = probe.Eval(QStringLiteral("Application.ShowDHTMLDialog(\"%1\", 21, \"dialogWidth:300px\")").arg(page));
+        EXPECT_EQ(watch.m_titles.size(), 1);
+    }
+    EXPECT_EQ(answer, "42");
+    EXPECT_EQ(probe.Eval(QStringLiteral("Application.DefPattern(1).Text & \"|\" & Application.DefPattern(2).Variant")),
+              "%Code %Name|2");
+    EXPECT_EQ(probe.Eval(QStringLiteral("E(\"Set p = Application.DefPattern(3)\")")), "29002");
+}
