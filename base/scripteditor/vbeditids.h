@@ -46,6 +46,7 @@ enum : UINT {
     ID_VBEDIT_POSITION = 52203,
 
     IDS_VBEDIT_POSITION = 52203,           // the position pane: %1 line, %2 column
+    IDS_VBEDIT_OVERTYPE = 59140,           // the overtype pane's text
     IDS_VBEDIT_GENERAL_ERROR = 45002,      // "Общая ошибка VBScript."
     IDS_VBEDIT_COMPILED = 45003,           // "Невозможно просмотреть скомпилированный файл"
     IDS_VBEDIT_REVERT = 45100,             // "Программа была изменена. \nВернуться к ..."

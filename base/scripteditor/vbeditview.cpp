@@ -132,6 +132,12 @@ void CVBEditView::FixPendingCase()
 
 void CVBEditView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+        // Insert switches overtyping on and off, as in every text editor of the platform.
+        setOverwriteMode(!overwriteMode());
+        emit overwriteToggled(overwriteMode());
+        return;
+    }
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     if (!tab || !textCursor().hasSelection()) {
         QPlainTextEdit::keyPressEvent(event);

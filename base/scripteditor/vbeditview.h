@@ -65,6 +65,8 @@ public:
 
 signals:
     void breakpointToggled(int line, bool set);
+    // The Insert key switched between inserting and overtyping.
+    void overwriteToggled(bool overwrite);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -289,6 +289,28 @@ TEST_F(VBEditorTest, F1AsksTheHelpAboutTheWordAtTheCaret)
     extGetAppData()->m_strScriptHelpPath = kept;
 }
 
+// Insert switches overtyping, and the status bar's overtype pane says so.
+TEST_F(VBEditorTest, InsertKeyOvertypesAndThePaneShowsIt)
+{
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    CVBEditView* edit = doc->EditView();
+    edit->SetText(QStringLiteral("x = 1\n"));
+    edit->moveCursor(QTextCursor::Start);
+    QLabel* pane = frame(doc)->OvertypePane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->text().isEmpty());
+    QTest::keyClick(edit, Qt::Key_Insert);
+    EXPECT_EQ(pane->text(), QStringLiteral("ЗАМ"));
+    QTest::keyClicks(edit, QStringLiteral("y"));
+    EXPECT_EQ(doc->Text(), QStringLiteral("y = 1\n"));
+    QTest::keyClick(edit, Qt::Key_Insert);
+    EXPECT_TRUE(pane->text().isEmpty());
+    QTest::keyClicks(edit, QStringLiteral("z"));
+    EXPECT_EQ(doc->Text(), QStringLiteral("yz = 1\n"));
+}
+
 TEST_F(VBEditorTest, KeyedScriptsSaveThroughTheMainWindow)
 {
     CWinApp app;
