@@ -328,6 +328,29 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
             << qPrintable(w->windowTitle());
 }
 
+// A book's window is listed with the other windows while it is open.
+TEST_F(ShellCommands, SheetWindowsJoinTheWindowsMenu)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    auto* book = static_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
+    ASSERT_NE(book, nullptr);
+    Pump();
+    const auto listed = [] {
+        QMenu* menu = updatedMenuOf(ID_WINDOW_LIST_DIALOG);
+        QStringList items;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (const UINT id = AfxActionId(a); id >= ID_WINDOWS_MENU_FIRST && id <= ID_WINDOWS_MENU_LAST)
+                items << a->text();
+        return items;
+    };
+    const QStringList open = listed();
+    ASSERT_EQ(open.size(), 2) << qPrintable(open.join(u'|'));   // the main window and the book
+    EXPECT_TRUE(open[1].contains(book->GetTitle())) << qPrintable(open[1]);
+    ASSERT_TRUE(extGetSheetManager()->CloseAllOwned());
+    Pump();
+    EXPECT_EQ(listed().size(), 1);
+}
+
 // The menu's items as text: sub-menus in brackets, separators as "-".
 QString menuText(QMenu* menu)
 {
