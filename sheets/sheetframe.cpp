@@ -172,6 +172,10 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
     m_cellLabel = new QLabel(window);
     window->statusBar()->addPermanentWidget(m_cellLabel);
     UpdateTitle();
+    // The book's window is one of the program's windows: the Windows menu and the window list
+    // show it while it lives.
+    extGetAppData()->AddToWindowList(window);
+    QObject::connect(window, &QObject::destroyed, [window] { extGetAppData()->RemoveFromWindowList(window); });
     return true;
 }
 

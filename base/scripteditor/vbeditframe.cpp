@@ -9,6 +9,7 @@
 #include "base/scripteditor/vbfinddialog.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
+#include "platform/ui/resources.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -54,6 +55,12 @@ void CVBEditFrame::OnCreateFrame()
     m_position = new QLabel(window);
     m_position->setMinimumWidth(120);
     window->statusBar()->addPermanentWidget(m_position);
+    m_spare = new QLabel(window);
+    m_spare->setObjectName(QStringLiteral("pane52204"));
+    window->statusBar()->addPermanentWidget(m_spare);
+    m_overtype = new QLabel(window);
+    m_overtype->setMinimumWidth(m_overtype->fontMetrics().horizontalAdvance(CResources::LoadString(IDS_VBEDIT_OVERTYPE)) + 8);
+    window->statusBar()->addPermanentWidget(m_overtype);
 
     WindowPlacementFields p;
     if (extReadWindowPlacement(p, kPlacementEntry) && p.right > p.left && p.bottom > p.top)
@@ -111,6 +118,9 @@ void CVBEditFrame::ApplyToolbarMode(int mode)
             QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, m_position,
                              [this, edit] { m_position->setText(edit->PositionText()); });
             m_position->setText(edit->PositionText());
+            QObject::connect(edit, &CVBEditView::overwriteToggled, m_overtype, [this](bool on) {
+                m_overtype->setText(on ? CResources::LoadString(IDS_VBEDIT_OVERTYPE) : QString());
+            });
         }
 }
 

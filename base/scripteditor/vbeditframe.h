@@ -22,6 +22,9 @@ public:
     QToolBar* ToolBar() const { return m_toolBar; }
     CVBClassBar* ClassBar() const { return m_classBar; }
     QLabel* PositionPane() const { return m_position; }
+    // The status bar's pane 52204 (nothing fills it) and the overtype pane: its text only while
+    // the editor overtypes.
+    QLabel* OvertypePane() const { return m_overtype; }
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -35,5 +38,7 @@ private:
     QToolBar* m_toolBar = nullptr;
     CVBClassBar* m_classBar = nullptr;
     QLabel* m_position = nullptr;
+    QLabel* m_spare = nullptr;
+    QLabel* m_overtype = nullptr;
     bool m_closing = false;
 };

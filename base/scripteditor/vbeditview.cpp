@@ -132,6 +132,12 @@ void CVBEditView::FixPendingCase()
 
 void CVBEditView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+        // Insert switches overtyping on and off, as in every text editor of the platform.
+        setOverwriteMode(!overwriteMode());
+        emit overwriteToggled(overwriteMode());
+        return;
+    }
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
     if (!tab || !textCursor().hasSelection()) {
         QPlainTextEdit::keyPressEvent(event);
@@ -219,6 +225,28 @@ QString CVBEditView::IncludeNameAtCaret() const
         at = end - 1;
     }
     return {};
+}
+
+QString CVBEditView::HelpWordAtCaret() const
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const QString line = block.text().left(1023);
+    const int caret = cursor.position() - block.position();
+    if (cursor.hasSelection()) {
+        const int from = qMax(cursor.selectionStart() - block.position(), 0);
+        const int to = qMin(cursor.selectionEnd() - block.position(), int(line.size()));
+        return from < to ? line.mid(from, to - from).trimmed() : QString();
+    }
+    auto inWord = [&](int at) { return at >= 0 && at < line.size() && line.at(at).isLetterOrNumber(); };
+    if (!inWord(caret))
+        return {};
+    int from = caret, to = caret;
+    while (inWord(from - 1))
+        --from;
+    while (inWord(to))
+        ++to;
+    return line.mid(from, to - from);
 }
 
 void CVBEditView::GotoLine(int line, int column)

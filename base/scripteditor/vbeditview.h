@@ -46,6 +46,9 @@ public:
     QString PositionText() const;
     // The module of an "'#include" directive on the caret's line; empty when none.
     QString IncludeNameAtCaret() const;
+    // The word the help is asked about: the selected part of the caret's line, or the run of
+    // letters and digits that holds the character at the caret; trimmed, empty for none.
+    QString HelpWordAtCaret() const;
     // Puts the caret at a column of a line (both from 0).
     void GotoLine(int line, int column = 0);
 
@@ -62,6 +65,8 @@ public:
 
 signals:
     void breakpointToggled(int line, bool set);
+    // The Insert key switched between inserting and overtyping.
+    void overwriteToggled(bool overwrite);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -9,6 +9,7 @@
 #include "base/scripteditor/vbfinddialog.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
+#include "platform/ui/helpkey.h"
 #include "platform/ui/modal.h"
 
 #include <QPrintDialog>
@@ -60,6 +61,7 @@ BEGIN_MESSAGE_MAP(CVBEditViewWnd, CView)
     ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateSave)
     ON_COMMAND(ID_FILE_PRINT, OnPrint)
+    ON_COMMAND(ID_VBEDIT_SCRIPT_HELP, OnScriptHelp)
     ON_COMMAND(ID_FILE_PRINT_DIRECT, OnPrint)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreview)
     ON_UPDATE_COMMAND_UI(ID_VBEDIT_POSITION, OnUpdatePosition)
@@ -118,6 +120,20 @@ void CVBEditViewWnd::OnUpdate(CView*, LPARAM lHint)
         edit->setTextCursor(kept);
     }
     edit->setFocus();
+}
+
+void CVBEditViewWnd::OnScriptHelp()
+{
+    // F1: the help's page of the word at the caret, or its contents for no word.
+    const QString path = extGetAppData()->m_strScriptHelpPath;
+    CWinApp* app = AfxGetApp();
+    if (path.isEmpty() || !app)
+        return;
+    const QString word = Edit()->HelpWordAtCaret();
+    if (word.isEmpty())
+        app->HtmlHelpOrWinHelp(path, HELP_FINDER, 0);
+    else
+        app->HtmlHelpOrWinHelp(path, HELP_KEY, reinterpret_cast<std::uintptr_t>(&word));
 }
 
 void CVBEditViewWnd::OnIndent() { Edit()->BlockCommand(u'\t', true); }

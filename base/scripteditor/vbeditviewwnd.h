@@ -45,6 +45,7 @@ protected:
     void OnReplace();
     void OnPrint();
     void OnPrintPreview();
+    void OnScriptHelp();
     void OnUpdateOpenInclude(CCmdUI* pCmdUI);
     void OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
     void OnUndo() {}

@@ -1,6 +1,7 @@
 #include "base/web/htmlview.h"
 
 #include "base/storage/redirect.h"
+#include "base/web/helppages.h"
 #include "base/web/webpage.h"
 #include "platform/core/context.h"
 
@@ -141,7 +142,9 @@ CDocument* CAHtmlManager::Navigate(const QString& name, BOOL)
     CDocTemplate* pages = m_pages.Get();
     bool isAddress = false;
     QUrl url = HtmlPageAddress(name, isAddress);
-    if (!isAddress) {
+    if (IsHelpAddress(name)) {
+        url = HelpLinkUrl(name);   // our help pages stand for the compiled help files
+    } else if (!isAddress) {
         QString path;
         CRedirect redirect;
         if (!redirect.GetFullName(name, path, true))

@@ -1,6 +1,7 @@
 #include "base/web/webpage.h"
 
 #include "base/web/dispatchbridge.h"
+#include "base/web/helppages.h"
 #include "base/web/httpserver.h"
 #include "platform/ui/resources.h"
 
@@ -112,6 +113,7 @@ void AfxInitWebEngine()
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
+    RegisterHelpScheme();
 }
 
 QString ResourcePageUrl(const QString& name)
@@ -142,6 +144,7 @@ CWebPage::CWebPage(QObject* parent) : QWebEnginePage(parent), m_channel(new QWeb
         return h;
     }();
     (void)handler;
+    InstallHelpSchemeHandler();
     static const QString client = channelScript();
     QWebEngineScript script;
     script.setName(QStringLiteral("zemvik-channel"));

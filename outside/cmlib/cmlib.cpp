@@ -1,6 +1,7 @@
 #include "outside/cmlib/cmlib.h"
 
 #include "outside/cmlib/cmstrings.h"
+#include "outside/cmlib/pattern.h"
 #include "platform/com/automationobject.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/profilestore.h"
@@ -127,16 +128,13 @@ bool CBPageSetup::Browse(QWidget* parent)
 
 void mcmForceCacheTypeLib() {}
 
-IDispatch* mcmGetLibObject2(const QString& name, long, long)
+IDispatch* mcmGetLibObject2(const QString& name, long variant, long)
 {
     if (name.compare(QLatin1String("Map"), Qt::CaseInsensitive) == 0)
         return mcmCreateMapObject();
+    if (name.compare(QLatin1String("Pattern"), Qt::CaseInsensitive) == 0)
+        return mcmCreatePattern(variant);
     return nullptr;
-}
-
-short mcmShowHTMLDialog(const QString&, const QString&, COleVariant&, long)
-{
-    return 0;
 }
 
 IDispatch* mcmCreateMapObject()

@@ -28,7 +28,9 @@ void mcmForceCacheTypeLib();
 // A new object of the library by name, with a reference for the caller; null for a name the
 // library does not make.
 IDispatch* mcmGetLibObject2(const QString& name, long variant, long reserved);
-// HTML dialogs have no engine here: the answer is always 0 (cancelled).
+// A modal HTML dialog on the page (features "dialogWidth:Npx; dialogHeight:Npx"): the page has
+// the argument as window.dialogArguments and answers with window.returnValue before it closes
+// itself; the answer as a number, 0 when the user closed the window (htmldialog.cpp).
 short mcmShowHTMLDialog(const QString& url, const QString& features, COleVariant& arguments, long flags);
 // The assistant of a frame's dynamic-help bar for scripts, with a reference for the caller (the
 // same object while a script holds it); null without a bar or a frame.

@@ -1,5 +1,6 @@
 // The library's function and constant tables.
 #include "platform/script/runtime.h"
+#include "platform/script/library.h"
 
 #include <QHash>
 #include <vector>
@@ -10,19 +11,21 @@ namespace {
 
 struct Registry {
     std::vector<Builtin> all;
+    std::vector<LibraryGroup> groups;
     QHash<QString, int> index;
     Registry()
     {
-        auto add = [&](const Builtin *table, int n) {
+        auto add = [&](const Builtin *table, int n, LibraryGroup group) {
             for (int i = 0; i < n; ++i) {
                 index.insert(QString::fromLatin1(table[i].name).toLower(), static_cast<int>(all.size()));
                 all.push_back(table[i]);
+                groups.push_back(group);
             }
         };
-        add(rt::kStringBuiltins, rt::kStringBuiltinCount);
-        add(rt::kConvBuiltins, rt::kConvBuiltinCount);
-        add(rt::kDateBuiltins, rt::kDateBuiltinCount);
-        add(rt::kMiscBuiltins, rt::kMiscBuiltinCount);
+        add(rt::kStringBuiltins, rt::kStringBuiltinCount, LibraryGroup::Text);
+        add(rt::kConvBuiltins, rt::kConvBuiltinCount, LibraryGroup::Conversion);
+        add(rt::kDateBuiltins, rt::kDateBuiltinCount, LibraryGroup::Date);
+        add(rt::kMiscBuiltins, rt::kMiscBuiltinCount, LibraryGroup::Other);
     }
 };
 
@@ -88,6 +91,19 @@ const Builtin *findBuiltin(const QString &name, int *index)
 }
 
 const Builtin &builtinAt(int index) { return registry().all[index]; }
+
+std::vector<LibraryFunction> libraryFunctions()
+{
+    const Registry &r = registry();
+    std::vector<LibraryFunction> list;
+    for (size_t i = 0; i < r.all.size(); ++i) {
+        const Builtin &b = r.all[i];
+        if (b.name[0] == ']')
+            continue;   // the compiler's own entries
+        list.push_back({QString::fromLatin1(b.name), r.groups[i], b.minArgs, b.maxArgs});
+    }
+    return list;
+}
 
 bool findBuiltinConstant(const QString &name, VARIANT &value)
 {

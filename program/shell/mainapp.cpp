@@ -6,11 +6,14 @@
 #include "base/addins/addinsmanager.h"
 #include "base/script/scriptdebugger.h"
 #include "base/scripteditor/vbeditmanager.h"
+#include "base/foundation/utilities.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "base/ui/hcdialog.h"
 #include "base/ui/lookfeel.h"
 #include "base/ui/uiutilities.h"
+#include "base/web/helppages.h"
+#include "base/web/htmlview.h"
 #include "data/session/datalink.h"
 #include "data/session/datasource.h"
 #include "dialogs/dialogmanager.h"
@@ -132,6 +135,7 @@ BEGIN_MESSAGE_MAP(CMainApp, CWinApp)
     ON_UPDATE_COMMAND_UI(ID_ADDINS_DIALOG, OnUpdateAddInsDialog)
     ON_COMMAND(ID_MAKER_SITE, OnMakerSite)
     ON_COMMAND(ID_SUPPORT_MAIL, OnSupportMail)
+    ON_COMMAND(ID_NEWS_HELP, OnNewsHelp)
     ON_COMMAND(ID_CHECK_SECURITY, OnCheckSecurity)
     ON_COMMAND(ID_NEW_MODULE, OnNewModule)
     ON_COMMAND(ID_OPEN_MODULE, OnOpenModule)
@@ -143,6 +147,14 @@ CMainApp::CMainApp() : CWinApp(QStringLiteral("Zemvik")), m_currentDate(COleDate
 {
     g_app = this;
     EnableAutomation();
+    // Every help request (the frames' help commands, the dialogs' help buttons, F1 in the script
+    // editor) opens the matching page of our HTML help in an HTML window.
+    SetHelpHandler([](const QString& file, UINT command, std::uintptr_t data) {
+        if (command == HELP_QUIT || data == std::uintptr_t(-2))
+            return;
+        if (CAHtmlManager* pages = extGetHtmlManager())
+            pages->Navigate(HelpRequestUrl(file, command, data).toString());
+    });
 }
 
 CMainApp::~CMainApp()
@@ -836,6 +848,11 @@ void CMainApp::OnMakerSite()
 void CMainApp::OnSupportMail()
 {
     extStartInternetExplorer(kSupportMail, IDS_NO_MAIL_PROGRAM);
+}
+
+void CMainApp::OnNewsHelp()
+{
+    HtmlHelpOrWinHelp(extCreateAppPathWithName(QStringLiteral("news74.chm")), HELP_FINDER, 0);
 }
 
 void CMainApp::OnCheckSecurity()

@@ -118,6 +118,7 @@ protected:
     void OnUpdateAddInsDialog(CCmdUI* pCmdUI);
     void OnMakerSite();
     void OnSupportMail();
+    void OnNewsHelp();
     void OnCheckSecurity();
     // The script editor and the debugger.
     void OnNewModule();

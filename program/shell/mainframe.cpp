@@ -1,23 +1,32 @@
 #include "program/shell/mainframe.h"
 
 #include "base/addins/addinsmanager.h"
+#include "base/properties/objectbrowser.h"
 #include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "base/scripteditor/vbeditids.h"
 #include "data/access/acl.h"
+#include "base/web/helppages.h"
 #include "base/web/httpserver.h"
+#include "base/web/webpane.h"
+#include "dialogs/dialogmanager.h"
 #include "data/reference/accounts.h"
 #include "data/session/conventions.h"
 #include "data/session/datasource.h"
+#include "dialogs/formparams.h"
+#include "outside/cmlib/cmlib.h"
 #include "outside/cmlib/period.h"
+#include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/currentoperation.h"
 #include "program/shell/defaultview.h"
+#include "program/shell/elementnodes.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/intranetpages.h"
@@ -28,6 +37,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -41,6 +51,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -102,6 +114,12 @@ CMainFrame* extGetMainFrame()
     return g_mainFrame;
 }
 
+std::function<IDispatch*(const FORM_PARAMS_INFO& request)>& extCurrentOperationMaker()
+{
+    static std::function<IDispatch*(const FORM_PARAMS_INFO& request)> maker;
+    return maker;
+}
+
 BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
     ON_MESSAGE(WM_ZEM_SHOWVIEW, OnShowView)
     ON_MESSAGE(WM_ZEM_VIEWMENU, OnViewMenu)
@@ -120,12 +138,16 @@ BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
     ON_MESSAGE(WM_ZEM_ACCVISIBLE, OnAccountVisible)
     ON_MESSAGE(WM_ZEM_ACCOUNTLIST, OnAccountList)
     ON_MESSAGE(WM_SCRIPT_SAVE_KEYED, OnScriptSaveKeyed)
+    ON_MESSAGE(WM_ZEM_NEWOPERATION, OnCurrentOperation)
+    ON_MESSAGE(WM_ZEM_SELECTELEMENT, OnSelectElement)
     ON_COMMAND_RANGE(ID_VIEW_FIRST, ID_VIEW_EXIT, OnViewCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
     ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
     ON_COMMAND(ID_CLOSE_FLOATING, OnCloseFloating)
     ON_COMMAND(ID_MENU_ACTIONS, OnMenuActions)
     ON_COMMAND_RANGE(ID_ADDIN_ACTION_FIRST, ID_ADDIN_ACTION_LAST, OnAddInAction)
+    ON_COMMAND(ID_SHOW_HELPBAR, OnShowHelpBar)
+    ON_COMMAND(ID_OBJECT_BROWSER, OnObjectBrowser)
     ON_COMMAND_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnToggleBar)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnUpdateToggleBar)
 END_MESSAGE_MAP()
@@ -137,6 +159,7 @@ CMainFrame::CMainFrame() : m_intranet(std::make_unique<CIntranetPages>())
 
 CMainFrame::~CMainFrame()
 {
+    OnCloseFloating();
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
 }
@@ -394,6 +417,7 @@ void CMainFrame::handleClose(QEvent* event)
 {
     SavePlacement();
     SaveBarState();
+    OnCloseFloating();
     CMainApp* app = extGetMainApp();
     if (!m_closing && app && !app->SaveAllModified()) {
         event->ignore();
@@ -593,15 +617,18 @@ void CMainFrame::SwitchLayout(Layout layout)
         showBars(false, false, true);
         if (from == LayoutEmpty)
             status->setVisible(false);
+        showHelpBar(false);
         break;
     case LayoutEmpty:
         showBars(false, true, false);
         status->setVisible(true);
+        showHelpBar(false);
         break;
     case LayoutWork: {
         const DWORD panels = area ? area->m_panels : kAllBits;
         showBars(panels & 0x1, false, false);
         status->setVisible(panels & 0x2);
+        showHelpBar(panels & 0x10);
         if (area)
             area->UpdateAllViews(nullptr, 17);
         break;
@@ -649,6 +676,78 @@ void CMainFrame::OnWebLayout()
     SwitchLayout(LayoutWeb);
     if (CDocument* doc = GetActiveDocument())
         doc->UpdateAllViews(nullptr, 23);
+}
+
+CDynamicHelpBar* CMainFrame::HelpBar()
+{
+    if (m_helpBar || !mainWindow())
+        return m_helpBar.get();
+    auto bar = std::make_unique<CDynamicHelpBar>();
+    if (!bar->Create(mainWindow(), QSize(215, 100), ID_HELPBAR_WINDOW))
+        return nullptr;
+    bar->DockTo(Qt::RightDockWidgetArea);
+    bar->dock()->hide();
+    // The tips' start page: that page of our help, or its contents.
+    bar->NavigateTo(HelpLinkUrl(extCreateAppPathWithName(QStringLiteral("tips7.chm")) + QStringLiteral("::/bp_start.htm")).toString());
+    m_helpBar = std::move(bar);
+    return m_helpBar.get();
+}
+
+bool CMainFrame::IsHelpBarVisible() const
+{
+    return m_helpBar && m_helpBar->dock() && !m_helpBar->dock()->isHidden();
+}
+
+void CMainFrame::showHelpBar(bool show)
+{
+    if (!show) {
+        if (m_helpBar && m_helpBar->dock())
+            m_helpBar->dock()->hide();
+        return;
+    }
+    if (CDynamicHelpBar* bar = HelpBar())
+        bar->dock()->show();
+}
+
+void CMainFrame::OnCloseFloating()
+{
+    delete std::exchange(m_browser, nullptr);
+}
+
+// Whether a floating window is shown (1 the property pane, 2 the object browser), for the state
+// of the libraries' commands that toggle them.
+LRESULT CMainFrame::OnFloatState(WPARAM wParam, LPARAM)
+{
+    if (wParam == 2)
+        return m_browser && m_browser->widget() && m_browser->widget()->isVisible() ? 1 : 0;
+    return 0;
+}
+
+void CMainFrame::OnShowHelpBar()
+{
+    showHelpBar(true);
+}
+
+void CMainFrame::OnObjectBrowser()
+{
+    if (!m_browser) {
+        // Once per run: the libraries the browser lists are loaded, and the add-ins with theirs.
+        static bool cached = false;
+        if (!cached) {
+            cached = true;
+            mcmForceCacheTypeLib();
+            extGetDialogManager()->ForceCacheTypeLib();
+            extGetFormManager()->ForceCacheTypeLib();
+            extGetReportManager()->ForceCacheTypeLib();
+            CAddInsManager::ForceLoadAddIns();
+        }
+        m_browser = CBrowserSheet::StaticCreate(this);
+        if (!m_browser)
+            return;
+    }
+    m_browser->ShowMe();
+    m_browser->widget()->raise();
+    m_browser->widget()->activateWindow();
 }
 
 void CMainFrame::OnToggleBar(UINT id)
@@ -860,4 +959,42 @@ LRESULT CMainFrame::OnScriptSaveKeyed(WPARAM, LPARAM lParam)
     if (!request || request->kind != 0 || !request->text || !save)
         return 0;
     return save(request->key, *request->text) ? 1 : 0;
+}
+
+// A user dialog's Dialog.CurrentOperation: lParam is the dialog's parameter record.
+LRESULT CMainFrame::OnCurrentOperation(WPARAM, LPARAM lParam)
+{
+    const auto* request = reinterpret_cast<const FORM_PARAMS_INFO*>(lParam);
+    const auto& make = extCurrentOperationMaker();
+    CWorkArea* area = extGetWorkArea();
+    if (!request || !make || !area || !area->IsDatabaseOpen())
+        return 0;
+    return reinterpret_cast<LRESULT>(make(*request));
+}
+
+// The element selector for another library: an account of the default chart, or an entity.
+LRESULT CMainFrame::OnSelectElement(WPARAM wParam, LPARAM lParam)
+{
+    auto* record = reinterpret_cast<ELEMENT_SELECT_REQUEST*>(lParam);
+    const long kind = long(wParam);
+    const auto& select = extShellObjectFactories().selectElement;
+    CWorkArea* area = extGetWorkArea();
+    if (!record || !select || !area || !area->IsDatabaseOpen() || (kind != etAccount && kind != etEntity))
+        return 0;
+    SELECTOR_PARAMS request;
+    if (kind == etAccount) {
+        request.SelectedID = record->ID;
+        request.RootID = extGetDefaultAccountPlan();
+    } else if (record->Flags & 0x4) {
+        request.SelectedID = record->ID;
+    }
+    if (!select(request, kind))
+        return 0;
+    record->ID = request.SelectedID;
+    if (kind == etAccount)
+        if (auto* account = dynamic_cast<CAccount*>(CElementRegistry::GetNode(record->ID, etAccount))) {
+            record->Code = account->m_code;
+            record->Name = account->m_name;
+        }
+    return 1;
 }

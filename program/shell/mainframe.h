@@ -16,7 +16,19 @@ class QMenu;
 class QTimer;
 class QToolBar;
 class CDefaultView;
+class CDynamicHelpBar;
+class CBrowserSheet;
 class CIntranetPages;
+
+// What another library asks the main window to choose with message 0x4AA: the element's id (in:
+// the one to show chosen, out: the choice), flags (4: an entity's id is preselected) and, for an
+// account chosen, its code and name.
+struct ELEMENT_SELECT_REQUEST {
+    long ID = 0;
+    DWORD Flags = 0;
+    QString Code;
+    QString Name;
+};
 
 class CMainFrame : public CSingleFrameWnd {
 public:
@@ -61,6 +73,12 @@ public:
     bool FillDropDownMenu(UINT command, QMenu* menu);
     // The work period's menu (807) at the status pane's lower right corner.
     void ShowPeriodMenu();
+    // The dynamic-help bar (docked right, hidden at first), made on first use; its browser is
+    // the costly part of the window, so a book whose Panels leave it off never makes it.
+    CDynamicHelpBar* HelpBar();
+    bool IsHelpBarVisible() const;
+    // The object browser while it exists (command 33258 makes it).
+    CBrowserSheet* ObjectBrowser() const { return m_browser; }
 
     CFlatToolBar m_mainToolBar, m_startToolBar, m_webToolBar;
     QToolBar* m_mainBar = nullptr;
@@ -81,7 +99,7 @@ protected:
 
     LRESULT OnShowView(WPARAM, LPARAM);
     LRESULT OnViewMenu(WPARAM, LPARAM);
-    LRESULT OnFloatState(WPARAM, LPARAM) { return 0; }
+    LRESULT OnFloatState(WPARAM, LPARAM);
     LRESULT OnGetPeriod(WPARAM, LPARAM);
     LRESULT OnSettingChange(WPARAM, LPARAM);
     LRESULT OnNoAction(WPARAM, LPARAM) { return 0; }
@@ -96,15 +114,19 @@ protected:
     LRESULT OnAccountVisible(WPARAM, LPARAM);
     LRESULT OnAccountList(WPARAM, LPARAM);
     LRESULT OnScriptSaveKeyed(WPARAM, LPARAM);
+    LRESULT OnCurrentOperation(WPARAM, LPARAM);
+    LRESULT OnSelectElement(WPARAM, LPARAM);
 
     void OnViewCommand(UINT id);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);
     void OnWebLayout();
-    void OnCloseFloating() {}
+    void OnCloseFloating();
     void OnMenuActions();
     void OnAddInAction(UINT id);
     void OnToggleBar(UINT id);
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
+    void OnShowHelpBar();
+    void OnObjectBrowser();
 
 private:
     QToolBar* createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD hiddenBit);
@@ -114,6 +136,7 @@ private:
     void setUserHidden(DWORD bit, bool hidden);
     // A pop-up about to open: command states, then images.
     void initPopup(QMenu* menu);
+    void showHelpBar(bool show);
     void startIdleGuard();
     void handleClose(QEvent* event);
     CDefaultView* defaultView() const;
@@ -127,6 +150,8 @@ private:
     bool m_closing = false;
     DWORD m_hiddenBars = 0;
     std::unique_ptr<CIntranetPages> m_intranet;
+    std::unique_ptr<CDynamicHelpBar> m_helpBar;
+    CBrowserSheet* m_browser = nullptr;
 };
 
 CMainFrame* extGetMainFrame();

@@ -20,6 +20,7 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workareaperiod.h"
 
 #include <QDate>
 #include <QMenu>
@@ -32,6 +33,9 @@ CWorkArea* g_workArea = nullptr;
 constexpr DWORD kOptNoClosePrompt = 0x10;     // bit 4
 constexpr DWORD kOptHideHelpPanel = 0x200000; // bit 21
 constexpr DWORD kOptPooled = 0x20000000;      // bit 29
+
+// Message 0x4A1's kind for a new period object.
+constexpr long kPeriodObjectKind = 12;
 
 bool granted(long group, DWORD flag)
 {
@@ -94,6 +98,8 @@ BEGIN_MESSAGE_MAP(CWorkArea, CScriptDocument)
     ON_COMMAND(ID_WORKAREA_LOADED, OnLoadedCommand)
     ON_COMMAND(ID_WORKAREA_LOADED_KEEP, OnLoadedCommand)
     ON_COMMAND_RANGE(ID_MENU_ACTION_FIRST, ID_MENU_ACTION_LAST, OnMenuAction)
+    ON_COMMAND(ID_EDITOR_RUN_IN_DOCUMENT, OnReconnect)
+    ON_COMMAND(ID_EDITOR_MODULE_SAVED, OnReconnect)
 END_MESSAGE_MAP()
 
 CWorkArea::CWorkArea()
@@ -236,6 +242,26 @@ void CWorkArea::OnWorkareaLoaded()
     if (CMainFrame* frame = extGetMainFrame())
         frame->UpdateCompanyLink();
     FireOnLoad();
+}
+
+void CWorkArea::OnReconnect()
+{
+    if (AfxMessageBox(IDS_RECONNECT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    CMainFrame* frame = extGetMainFrame();
+    if (!frame)
+        return;
+    // Closed without its own question (the user has just answered one), then the most recent
+    // book, this one, opened again.
+    CAppData* state = extGetAppData();
+    const DWORD saved = state->m_dwOptions & kOptNoClosePrompt;
+    state->m_dwOptions |= kOptNoClosePrompt;
+    frame->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
+    state->m_dwOptions = (state->m_dwOptions & ~kOptNoClosePrompt) | saved;
+    CWorkArea* area = extGetWorkArea();
+    if (area && area->IsDatabaseOpen())
+        return;   // something refused to close
+    frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FIRST);
 }
 
 bool CWorkArea::SaveModified()
@@ -428,6 +454,9 @@ LRESULT CWorkArea::GetObjectRequest(WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(CElementRegistry::GetDisp(request->kind, request->id));
     case etDatabase:
         return reinterpret_cast<LRESULT>(GetIDispatch(true));
+    case kPeriodObjectKind:
+        // A period object of its own, starting as a copy of the work period.
+        return reinterpret_cast<LRESULT>((new CWorkPeriodDisp(&m_period))->GetIDispatch(false));
     default:
         return 0;
     }

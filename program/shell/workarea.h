@@ -146,6 +146,9 @@ protected:
     void OnUpdateIndicatorPeriod(CCmdUI* pCmdUI);
     void OnLoadedCommand() { OnWorkareaLoaded(); }
     void OnMenuAction(UINT id);
+    // The script editor of the work-area module ran or saved it: offers to open the book again
+    // so that the module takes effect.
+    void OnReconnect();
 
 private:
     // The pair OnSiteChanged fired last.

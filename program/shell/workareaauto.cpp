@@ -552,7 +552,7 @@ IDispatch* CWorkArea::CreateReport(const QString& name)
 IDispatch* CWorkArea::GetAssistant()
 {
     CMainFrame* frame = extGetMainFrame();
-    return frame ? mcmGetAssistant(nullptr, frame) : nullptr;
+    return frame ? mcmGetAssistant(frame->HelpBar(), frame) : nullptr;
 }
 
 // ---- the database -----------------------------------------------------------------------------

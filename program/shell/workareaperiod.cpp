@@ -9,7 +9,7 @@ namespace {
 // {3C1F6A20-7B41-4E9A-9D52-2E6B8C0F4A11}: the program's own interface of the work period
 constexpr GUID IID_IWorkPeriod{0x3c1f6a20, 0x7b41, 0x4e9a, {0x9d, 0x52, 0x2e, 0x6b, 0x8c, 0x0f, 0x4a, 0x11}};
 
-CPeriod& period()
+CPeriod& workPeriod()
 {
     CWorkArea* area = extGetWorkArea();
     if (!area)
@@ -31,9 +31,16 @@ void checkDate(const COleDateTime& date)
 
 } // namespace
 
-CWorkPeriodDisp::CWorkPeriodDisp()
+CWorkPeriodDisp::CWorkPeriodDisp(const CPeriod* copy)
 {
+    if (copy)
+        m_own = *copy;
     EnableAutomation();
+}
+
+CPeriod& CWorkPeriodDisp::period()
+{
+    return m_own ? *m_own : workPeriod();
 }
 
 const DispatchMap& CWorkPeriodDisp::dispatchMap()

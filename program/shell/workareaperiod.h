@@ -1,13 +1,17 @@
 #pragma once
 // CWorkPeriodDisp: the work area's Period for scripts. It keeps no period of its own: every read
 // and change goes to the work period of the work area of the moment, so what a script sets is
-// what the status bar, the lists and the reports then use.
+// what the status bar, the lists and the reports then use. Made with a period to copy, it is a
+// period object of its own instead (what the main window hands the other libraries).
 
+#include "outside/cmlib/period.h"
 #include "platform/ui/cmdtarget.h"
+
+#include <optional>
 
 class CWorkPeriodDisp : public CCmdTarget {
 public:
-    CWorkPeriodDisp();
+    explicit CWorkPeriodDisp(const CPeriod* copy = nullptr);
 
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
     static const DispatchMap& dispatchMap();
@@ -31,4 +35,7 @@ private:
     void SetLast(LONG days);
     void SetAllData();
     bool Browse();
+
+    CPeriod& period();
+    std::optional<CPeriod> m_own;
 };

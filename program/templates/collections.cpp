@@ -1,4 +1,5 @@
 #include "program/templates/collections.h"
+#include "program/templates/currentoperation.h"
 #include "program/templates/templateformula.h"
 #include "program/templates/templateeditor.h"
 #include "program/templates/templateelement.h"
@@ -524,6 +525,7 @@ void RegisterElementCollections()
     RegisterProjectWindow();
     RegisterTaxReportObjects();
     RegisterTemplateInvoker();
+    RegisterCurrentOperation();
     RegisterTemplateFormulas();
     RegisterTemplateSelection();
     RegisterTemplateEditor();

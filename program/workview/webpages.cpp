@@ -1,5 +1,7 @@
 #include "program/workview/webpages.h"
 
+#include "base/web/helppages.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -87,9 +89,9 @@ QUrl ResolveWebAddress(const QString& text, const std::function<QString(const QS
     const QString address = text.toLower();
     if (address.isEmpty())
         return blank;
-    // Help files of the other platform's format are not shown here.
+    // Help files of the other platform's format: the matching page of our help.
     if (address.contains(QLatin1String("chm::")) || address.endsWith(QLatin1String(".chm")))
-        return blank;
+        return HelpLinkUrl(address);
     if (address.startsWith(QLatin1String("res:")))
         return OwnPageUrl(address.mid(4));
     if (address.startsWith(QLatin1String("http:")) || address.startsWith(QLatin1String("https:")))
@@ -118,6 +120,7 @@ QWebEngineView* CTabWebPane::View()
     if (m_view)
         return m_view;
     installHandler();
+    InstallHelpSchemeHandler();
     m_view = new QWebEngineView(this);
     layout()->addWidget(m_view);
     QObject::connect(m_view, &QWebEngineView::urlChanged, this, [this](const QUrl& url) { updateChannel(url); });

@@ -21,8 +21,8 @@ bool IsOwnPage(const QUrl& url);
 
 // The address the web tab shows for a script's text: lower-cased; "res:NAME" is a page of the
 // program's own; an address with "http:" or "https:" is shown as it is; anything else is a file
-// found through the name redirection; what cannot be resolved, and help files, show
-// "about:blank". `findFile` answers the full name of a file, or empty.
+// found through the name redirection; a help file's page is our help's page of that name;
+// what cannot be resolved shows "about:blank". `findFile` answers the full name of a file, or empty.
 QUrl ResolveWebAddress(const QString& text, const std::function<QString(const QString&)>& findFile);
 
 // A browser pane that hands the named object to the program's own pages only.

@@ -19,6 +19,7 @@
 #include "base/ui/appdata.h"
 #include "base/foundation/tests/qstringprint.h"
 #include "base/ui/tests/uitest.h"
+#include "platform/ui/helpkey.h"
 #include "platform/ui/modal.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/tests/modal.h"
@@ -242,6 +243,73 @@ public:
 };
 
 } // namespace
+
+// F1 asks the help about the word at the caret (the program opens that word's page), or for
+// the contents when the caret is on no word.
+TEST_F(VBEditorTest, F1AsksTheHelpAboutTheWordAtTheCaret)
+{
+    CWinApp app;
+    std::vector<std::pair<UINT, QString>> asked;
+    app.SetHelpHandler([&](const QString& file, UINT command, std::uintptr_t data) {
+        asked.emplace_back(command, command == HELP_KEY ? *reinterpret_cast<const QString*>(data) : file);
+    });
+    const QString kept = extGetAppData()->m_strScriptHelpPath;
+    extGetAppData()->m_strScriptHelpPath = QStringLiteral("/opt/zemvik/script74.hlp");
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    CVBEditView* edit = doc->EditView();
+    edit->SetText(QStringLiteral("x = Mid(s, 2)\n"));
+    const struct {
+        int from, to;
+        UINT command;
+        const char* asked;
+    } cases[] = {
+        {5, 5, HELP_KEY, "Mid"},
+        {0, 0, HELP_KEY, "x"},
+        {7, 7, HELP_FINDER, "/opt/zemvik/script74.hlp"},   // on "(": no word
+        {4, 13, HELP_KEY, "Mid(s, 2)"},
+    };
+    for (const auto& c : cases) {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(c.from);
+        cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        asked.clear();
+        QTest::keyClick(edit, Qt::Key_F1);
+        ASSERT_EQ(asked.size(), 1u) << c.asked;
+        EXPECT_EQ(asked[0].first, c.command) << c.asked;
+        EXPECT_EQ(asked[0].second, QString::fromUtf8(c.asked));
+    }
+    // Without a scripting help file F1 does nothing.
+    extGetAppData()->m_strScriptHelpPath.clear();
+    asked.clear();
+    QTest::keyClick(edit, Qt::Key_F1);
+    EXPECT_TRUE(asked.empty());
+    extGetAppData()->m_strScriptHelpPath = kept;
+}
+
+// Insert switches overtyping, and the status bar's overtype pane says so.
+TEST_F(VBEditorTest, InsertKeyOvertypesAndThePaneShowsIt)
+{
+    CDocument* none = nullptr;
+    auto* doc = dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    CVBEditView* edit = doc->EditView();
+    edit->SetText(QStringLiteral("x = 1\n"));
+    edit->moveCursor(QTextCursor::Start);
+    QLabel* pane = frame(doc)->OvertypePane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->text().isEmpty());
+    QTest::keyClick(edit, Qt::Key_Insert);
+    EXPECT_EQ(pane->text(), QStringLiteral("ЗАМ"));
+    QTest::keyClicks(edit, QStringLiteral("y"));
+    EXPECT_EQ(doc->Text(), QStringLiteral("y = 1\n"));
+    QTest::keyClick(edit, Qt::Key_Insert);
+    EXPECT_TRUE(pane->text().isEmpty());
+    QTest::keyClicks(edit, QStringLiteral("z"));
+    EXPECT_EQ(doc->Text(), QStringLiteral("yz = 1\n"));
+}
 
 TEST_F(VBEditorTest, KeyedScriptsSaveThroughTheMainWindow)
 {

@@ -263,6 +263,22 @@ TEST_F(HtmlViewTest, PagesFromTheNetworkGetNoObjects)
     EXPECT_FALSE(IsTrustedPageUrl(QUrl(QStringLiteral("https://example.com/"))));
 }
 
+TEST_F(HtmlViewTest, CompiledHelpLinksOpenOurHelpPages)
+{
+    CDocument* doc = extGetHtmlManager()->Navigate(QStringLiteral("mk:@MSITStore:/opt/zemvik/guide74.chm::/accounts.htm"));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
+    ASSERT_TRUE(waitLoaded(view->Page()));
+    EXPECT_EQ(view->Page()->url(), QUrl(QStringLiteral("zemhelp:/accounts.htm")));
+    EXPECT_EQ(eval(view->Page(), QStringLiteral("document.title")).toString(), QStringLiteral("План счетов"));
+    EXPECT_TRUE(host.warnings.empty());
+    // A generated page of the script language, reached by its link.
+    eval(view->Page(), QStringLiteral("location.href = 'script/mid.htm'"));
+    ASSERT_TRUE(waitLoaded(view->Page()));
+    EXPECT_EQ(eval(view->Page(), QStringLiteral("document.title")).toString(), QStringLiteral("Mid"));
+    extGetHtmlManager()->CloseAllOwned();
+}
+
 TEST_F(HtmlViewTest, UnresolvedNamesOpenNothing)
 {
     EXPECT_EQ(extGetHtmlManager()->Navigate(QStringLiteral("no-such-page.htm")), nullptr);

@@ -33,6 +33,30 @@ TEST(MapObject, KeysIgnoreCaseAndValuesKeepTheirType)
     EXPECT_EQ(mcmGetLibObject2(QStringLiteral("Nothing"), 0, 0), nullptr);
 }
 
+// The pattern object of Application.DefPattern: three ready texts, and a text of the script's own
+// filled from another object's properties.
+TEST(PatternObject, ReadyTextsAndPlacesFilledFromAnObject)
+{
+    for (long variant : {-1L, 3L})
+        EXPECT_EQ(mcmGetLibObject2(QStringLiteral("Pattern"), variant, 0), nullptr) << variant;
+    const char16_t* ready[] = {u"%Name", u"%Code %Name", u"%ID %Name"};
+    for (long variant = 0; variant <= 2; ++variant) {
+        COleDispatchDriver pattern(mcmGetLibObject2(QStringLiteral("pattern"), variant, 0));
+        ASSERT_NE(pattern.m_lpDispatch, nullptr);
+        QString text;
+        pattern.InvokeHelper(1, DISPATCH_PROPERTYGET, VT_BSTR, &text, reinterpret_cast<const BYTE*>(VTS_NONE));
+        EXPECT_EQ(text, QString::fromUtf16(ready[variant]));
+    }
+    COleDispatchDriver source(mcmGetLibObject2(QStringLiteral("Pattern"), 2, 0));
+    COleDispatchDriver pattern(mcmGetLibObject2(QStringLiteral("Pattern"), 0, 0));
+    static const BYTE text[] = VTS_BSTR;
+    pattern.InvokeHelper(1, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, text, u"[%Variant] %Text, %Missing 100%");
+    static const BYTE object[] = VTS_DISPATCH;
+    QString formatted;
+    pattern.InvokeHelper(3, DISPATCH_METHOD, VT_BSTR, &formatted, object, source.m_lpDispatch);
+    EXPECT_EQ(formatted, QStringLiteral("[2] %ID %Name, %Missing 100%"));
+}
+
 TEST(PageSetup, KeepsItsSettingsAndRefusesNonsenseMargins)
 {
     QTemporaryDir dir;

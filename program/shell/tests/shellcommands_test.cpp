@@ -1,10 +1,13 @@
 // The shell's own commands as a user reaches them: files opened by their kind from the command
 // line, the recent list and a drop on the main window; the open dialog's read-only box; the
-// add-ins dialog, the maker's site and support address; the Windows menu and the window list.
+// add-ins dialog, the maker's site and support address, the help pages; the Windows menu and
+// the window list.
 #include "program/shell/tests/shellfixture.h"
 
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
+#include "base/web/htmlview.h"
+#include "base/web/webpage.h"
 #include "data/session/datasource.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/resources.h"
@@ -19,12 +22,14 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include <typeinfo>
@@ -33,28 +38,10 @@ namespace {
 
 using ShellCommands = ShellTest;
 
-// The item of the command in the menu bar as it stands (its pop-ups and their sub-menus).
-QAction* findIn(const QList<QAction*>& actions, UINT id)
-{
-    for (QAction* a : actions) {
-        if (QAction* inner = a->menu() ? findIn(a->menu()->actions(), id) : nullptr)
-            return inner;
-        if (AfxActionId(a) == id)
-            return a;
-    }
-    return nullptr;
-}
-
-QAction* menuCommand(UINT id)
-{
-    CMainFrame* frame = extGetMainFrame();
-    return frame ? findIn(frame->mainWindow()->menuBar()->actions(), id) : nullptr;
-}
-
 // The menu that holds the command, brought up to date as when the user opens it.
 QMenu* updatedMenuOf(UINT id)
 {
-    QAction* a = menuCommand(id);
+    QAction* a = MainMenuAction(id);
     auto* menu = a ? qobject_cast<QMenu*>(a->parent()) : nullptr;
     if (menu)
         extGetMainFrame()->UpdateMenu(menu);
@@ -171,7 +158,7 @@ TEST_F(ShellCommands, OpenDialogReadOnlyBoxOpensTheBookReadOnly)
     };
     CAppData* state = extGetAppData();
     ASSERT_TRUE(Start({}));
-    QAction* open = menuCommand(ID_OPEN_DATABASE);
+    QAction* open = MainMenuAction(ID_OPEN_DATABASE);
     ASSERT_NE(open, nullptr);
     auto answered = answerFileDialog(DemoUdl(), tick(true));
     open->trigger();
@@ -191,7 +178,7 @@ TEST_F(ShellCommands, OpenDialogReadOnlyBoxOpensTheBookReadOnly)
 
     ASSERT_TRUE(Start({QStringLiteral("-ro")}));
     answered = answerFileDialog(DemoUdl(), tick(false));
-    menuCommand(ID_OPEN_DATABASE)->trigger();
+    MainMenuAction(ID_OPEN_DATABASE)->trigger();
     Pump();
     EXPECT_TRUE(*answered);
     ASSERT_TRUE(m_app->m_pWorkArea->m_bOpen);
@@ -206,7 +193,7 @@ TEST_F(ShellCommands, AddInsDialogAndTheMakersAddresses)
     CIDataSource* ds = extGetIDataSource();
     ASSERT_TRUE(extIsAdminMode());
     updatedMenuOf(ID_ADDINS_DIALOG);
-    QAction* addIns = menuCommand(ID_ADDINS_DIALOG);
+    QAction* addIns = MainMenuAction(ID_ADDINS_DIALOG);
     ASSERT_NE(addIns, nullptr);
     EXPECT_TRUE(addIns->isEnabled());
     QString shownClass;
@@ -233,7 +220,7 @@ TEST_F(ShellCommands, AddInsDialogAndTheMakersAddresses)
     for (const char* scheme : {"https", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
     for (UINT id : {ID_MAKER_SITE, ID_SUPPORT_MAIL}) {
-        QAction* a = menuCommand(id);
+        QAction* a = MainMenuAction(id);
         ASSERT_NE(a, nullptr) << id;
         a->trigger();
     }
@@ -245,6 +232,41 @@ TEST_F(ShellCommands, AddInsDialogAndTheMakersAddresses)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
+// The Help menu opens our HTML help in an HTML window: the contents, and the news page that
+// stands for the news help file (33121).
+TEST_F(ShellCommands, HelpMenuOpensOurHelpPages)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const struct {
+        UINT id;
+        const char* url;
+        const char* title;
+    } cases[] = {
+        {ID_NEWS_HELP, "zemhelp:/news.htm", "Что нового"},
+        {ID_HELP_FINDER, "zemhelp:/index.htm", "Справка Земвик"},
+    };
+    for (const auto& c : cases) {
+        QAction* a = MainMenuAction(c.id);
+        ASSERT_NE(a, nullptr) << c.id;
+        a->trigger();
+        Pump();
+        CDocTemplate* pages = extGetHtmlManager()->Template();
+        ASSERT_TRUE(pages && !pages->Documents().empty()) << c.id;
+        auto* doc = dynamic_cast<CAHtmlDoc*>(pages->Documents().back());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->Url(), QLatin1String(c.url));
+        auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        while (view->Page()->title() != QString::fromUtf8(c.title) && waited.elapsed() < 20000)
+            QTest::qWait(50);
+        EXPECT_EQ(view->Page()->title(), QString::fromUtf8(c.title));
+    }
+    EXPECT_TRUE(extGetHtmlManager()->CloseAllOwned());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 // The Windows menu lists the program's open windows after its window-list item and brings the one
 // picked to the front; the window-list item shows the list; closing all is offered once there is
 // more than the main window.
@@ -253,10 +275,10 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
     ASSERT_TRUE(Start({DemoUdl()}));
     QMenu* menu = updatedMenuOf(ID_WINDOW_LIST_DIALOG);
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(menuCommand(ID_CLOSE_ALL_OWNED)->isEnabled()) << "the main window alone";
+    EXPECT_FALSE(MainMenuAction(ID_CLOSE_ALL_OWNED)->isEnabled()) << "the main window alone";
 
     // Two new modules in the script editor, each in a window of its own.
-    QAction* newModule = menuCommand(ID_NEW_MODULE);
+    QAction* newModule = MainMenuAction(ID_NEW_MODULE);
     ASSERT_NE(newModule, nullptr);
     newModule->trigger();
     newModule->trigger();
@@ -278,7 +300,7 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
         windowItems << a;
     }
     ASSERT_EQ(items.size(), 3) << qPrintable(items.join(u'|'));   // the main window and two modules
-    EXPECT_TRUE(menuCommand(ID_CLOSE_ALL_OWNED)->isEnabled());
+    EXPECT_TRUE(MainMenuAction(ID_CLOSE_ALL_OWNED)->isEnabled());
     // Each module's item brings its own window to the front.
     QList<QWidget*> activated;
     for (int k : {1, 2, 1}) {
@@ -294,16 +316,39 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
     QString shownClass;
     {
         ModalWatch watch([&shownClass](QWidget* w) { shownClass = classOf(w); });
-        menuCommand(ID_WINDOW_LIST_DIALOG)->trigger();
+        MainMenuAction(ID_WINDOW_LIST_DIALOG)->trigger();
         EXPECT_EQ(watch.m_titles.size(), 1);
     }
     EXPECT_TRUE(shownClass.contains(QLatin1String("CWindowListDialog"))) << qPrintable(shownClass);
 
-    menuCommand(ID_CLOSE_ALL_OWNED)->trigger();
+    MainMenuAction(ID_CLOSE_ALL_OWNED)->trigger();
     Pump();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w != extGetMainFrame()->mainWindow() && CWnd::FromHandlePermanent(w))
             << qPrintable(w->windowTitle());
+}
+
+// A book's window is listed with the other windows while it is open.
+TEST_F(ShellCommands, SheetWindowsJoinTheWindowsMenu)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    auto* book = static_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
+    ASSERT_NE(book, nullptr);
+    Pump();
+    const auto listed = [] {
+        QMenu* menu = updatedMenuOf(ID_WINDOW_LIST_DIALOG);
+        QStringList items;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+            if (const UINT id = AfxActionId(a); id >= ID_WINDOWS_MENU_FIRST && id <= ID_WINDOWS_MENU_LAST)
+                items << a->text();
+        return items;
+    };
+    const QStringList open = listed();
+    ASSERT_EQ(open.size(), 2) << qPrintable(open.join(u'|'));   // the main window and the book
+    EXPECT_TRUE(open[1].contains(book->GetTitle())) << qPrintable(open[1]);
+    ASSERT_TRUE(extGetSheetManager()->CloseAllOwned());
+    Pump();
+    EXPECT_EQ(listed().size(), 1);
 }
 
 // The menu's items as text: sub-menus in brackets, separators as "-".
@@ -335,7 +380,7 @@ TEST_F(ShellCommands, GearButtonShowsAndRunsTheMenuActions)
     UINT choose = 5004;
     const PopupMenuHook old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
         shown = menuText(menu);
-        return findIn(menu->actions(), choose);
+        return FindMenuAction(menu->actions(), choose);
     });
     QAction* gear = extGetMainFrame()->m_mainToolBar.FindAction(ID_MENU_ACTIONS);
     ASSERT_NE(gear, nullptr);

@@ -8,6 +8,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 #include "program/demo/demobook.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
@@ -16,6 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -207,6 +211,23 @@ ModalWatch::~ModalWatch()
 {
     m_timer->stop();
     delete m_timer;
+}
+
+QAction* FindMenuAction(const QList<QAction*>& actions, UINT id)
+{
+    for (QAction* a : actions) {
+        if (QAction* inner = a->menu() ? FindMenuAction(a->menu()->actions(), id) : nullptr)
+            return inner;
+        if (AfxActionId(a) == id)
+            return a;
+    }
+    return nullptr;
+}
+
+QAction* MainMenuAction(UINT id)
+{
+    CMainFrame* frame = extGetMainFrame();
+    return frame ? FindMenuAction(frame->mainWindow()->menuBar()->actions(), id) : nullptr;
 }
 
 QString SecuredDemoBook(const QStringList& messages)

@@ -6,6 +6,9 @@
 #include "base/script/scripterror.h"
 #include "program/shell/mainapp.h"
 
+#include <QAction>
+#include <QList>
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -30,6 +33,11 @@ QString SecuredDemoBook(const QStringList& messages);
 // it for an empty one. The dialog opens inside a command, so the answer waits for it on the event
 // loop. True in the result once the dialog was answered.
 std::shared_ptr<bool> answerFileDialog(const QString& path, std::function<void(class QFileDialog*)> before = {});
+
+// The item of the command among the actions and their sub-menus, and the main window's menu-bar
+// item of the command; null when there is none.
+QAction* FindMenuAction(const QList<QAction*>& actions, UINT id);
+QAction* MainMenuAction(UINT id);
 
 // Script errors as message boxes: the error dialog is modal and nobody would close it.
 class ShellErrorReporter final : public CScriptErrorReporter {

@@ -6,8 +6,11 @@
 
 #include "base/script/scripterror.h"
 #include "data/templates/templates.h"
+#include "dialogs/formparams.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
@@ -128,6 +131,41 @@ TEST_F(TemplateRuns, InvokerAppliesTheTemplateAndTheOperationIsSavedAndReadBack)
     EXPECT_EQ(eval(QStringLiteral("(none.Parent Is Nothing) & \" \" & (none.Template Is Nothing) & \" \" & c")),
               "True True 1");
     EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_TRUE(m_reporter.shown.isEmpty()) << qPrintable(m_reporter.shown.join(u'\n'));
+}
+
+// A user dialog's Dialog.CurrentOperation (main window message 0x4A8): a new operation in the
+// dialog's folder that its template applied itself to, or the document's stored operation.
+TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
+{
+    const long tid = makeTemplate(QStringLiteral("Аренда"),
+                                  QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")\n") +
+                                      QString::fromUtf8(kRentScript));
+    const auto current = [](const FORM_PARAMS_INFO& params) {
+        return reinterpret_cast<IDispatch*>(
+            extGetMainFrame()->SendMessage(WM_ZEM_NEWOPERATION, 0, reinterpret_cast<LPARAM>(&params)));
+    };
+    FORM_PARAMS_INFO params;
+    params.TemplateID = tid;
+    IDispatch* fresh = current(params);
+    ASSERT_NE(fresh, nullptr);
+    m_probe->Add(QStringLiteral("fresh"), fresh);
+    EXPECT_EQ(takeMessages(), QStringList({"apply True True"}));   // OnApply alone
+    EXPECT_EQ(eval(QStringLiteral("fresh.IsNew & \"|\" & fresh.Name & \"|\" & fresh.Sum & \"|\" & fresh.TemplateID")),
+              QStringLiteral("True|Аренда склада|300|%1").arg(tid).toStdString());
+    ASSERT_EQ(eval(QStringLiteral("fresh.Save")), "True") << qPrintable(m_messages.join(u'\n'));
+    EXPECT_EQ(takeMessages(), QStringList()) << "the runner is gone: no AfterSave";
+    const long id = std::stol(eval(QStringLiteral("fresh.ID")));
+
+    FORM_PARAMS_INFO stored;
+    stored.DocumentID = id;
+    IDispatch* again = current(stored);
+    ASSERT_NE(again, nullptr);
+    m_probe->Add(QStringLiteral("again"), again);
+    EXPECT_EQ(eval(QStringLiteral("again.ID & \"|\" & again.Name & \"|\" & again.TransCount & \"|\" & (again Is fresh)")),
+              QStringLiteral("%1|Аренда склада|2|False").arg(id).toStdString());
+    stored.DocumentID = 999999;
+    EXPECT_EQ(current(stored), nullptr);
     EXPECT_TRUE(m_reporter.shown.isEmpty()) << qPrintable(m_reporter.shown.join(u'\n'));
 }
 

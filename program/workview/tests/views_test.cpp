@@ -140,7 +140,9 @@ TEST(WebAddress, OwnPagesOnlyByTheirPrefix)
         // A name that merely holds "res" is a file, and one that is not there shows nothing.
         {"progress.htm", "about:blank"},
         {"address.htm", "about:blank"},
-        {"help.chm::/page.htm", "about:blank"},
+        // Help links land on our help pages: the page of that name, or the contents.
+        {"help.chm::/page.htm", "zemhelp:/index.htm"},
+        {"mk:@MSITStore:guide74.chm::/Accounts.htm", "zemhelp:/accounts.htm"},
         {"", "about:blank"},
     };
     for (const auto& c : cases)

@@ -1,0 +1,235 @@
+// What the main window offers besides its views, as a user and the other libraries reach it: the
+// dynamic-help bar (the book's Panels, the View menu, Workarea.Assistant), the object browser,
+// the messages that hand out a period object and run the element selector, and the book's answer
+// to its module's script editor.
+#include "program/shell/tests/scriptprobe.h"
+#include "program/shell/tests/shellfixture.h"
+
+#include "base/foundation/elementtype.h"
+#include "base/properties/objectbrowser.h"
+#include "base/web/webpane.h"
+#include "base/ui/appdata.h"
+#include "platform/ui/resources.h"
+#include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/objecthooks.h"
+#include "program/shell/workarea.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <tuple>
+
+namespace {
+
+using FrameServices = ShellTest;
+
+// The menu bar's item of the command, after its menu was brought up to date.
+QAction* updatedMenuCommand(UINT id)
+{
+    QAction* a = MainMenuAction(id);
+    if (auto* menu = a ? qobject_cast<QMenu*>(a->parent()) : nullptr)
+        extGetMainFrame()->UpdateMenu(menu);
+    return a;
+}
+
+} // namespace
+
+TEST_F(FrameServices, HelpBarFollowsThePanelsAndIsTheWorkareasAssistant)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    CWorkArea* area = extGetWorkArea();
+    ASSERT_TRUE(frame && area);
+    // The program's options leave the bar out by default; a book whose Panels keep bit 4 shows it.
+    EXPECT_EQ(frame->IsHelpBarVisible(), (area->m_panels & 0x10) != 0);
+    area->m_panels |= 0x10;
+    frame->SwitchLayout(CMainFrame::LayoutEmpty);
+    frame->SwitchLayout(CMainFrame::LayoutWork);
+    ASSERT_TRUE(frame->IsHelpBarVisible());
+    EXPECT_EQ(frame->HelpBar()->dock()->parentWidget(), frame->mainWindow());
+    EXPECT_EQ(frame->mainWindow()->dockWidgetArea(frame->HelpBar()->dock()), Qt::RightDockWidgetArea);
+
+    ScriptProbe probe;
+    probe.Add(QStringLiteral("Workarea"), area->GetIDispatch(true));
+    ASSERT_EQ(probe.Run(QStringLiteral("Set a = Workarea.Assistant : a.Visible = False : a.Caption = \"Подсказки\"")), "");
+    EXPECT_FALSE(frame->IsHelpBarVisible());
+    EXPECT_EQ(frame->HelpBar()->dock()->windowTitle(), QStringLiteral("Подсказки"));
+    // View, "Assistant bar" brings it back.
+    QAction* show = updatedMenuCommand(ID_SHOW_HELPBAR);
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    Pump();
+    EXPECT_TRUE(frame->IsHelpBarVisible());
+    EXPECT_EQ(probe.Eval(QStringLiteral("Workarea.Assistant.Visible & \" \" & (Workarea.Assistant Is a)")), "True True");
+
+    // A book whose Panels leave bit 4 off shows its work without the bar; without a book, no bar.
+    area->m_panels &= ~DWORD(0x10);
+    frame->SwitchLayout(CMainFrame::LayoutEmpty);
+    EXPECT_FALSE(frame->IsHelpBarVisible());
+    frame->SwitchLayout(CMainFrame::LayoutWork);
+    EXPECT_FALSE(frame->IsHelpBarVisible());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatingWindows)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 2, 0), 0);
+    QAction* browse = updatedMenuCommand(ID_OBJECT_BROWSER);
+    ASSERT_NE(browse, nullptr);
+    browse->trigger();
+    Pump();
+    CBrowserSheet* browser = frame->ObjectBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->widget()->isVisible());
+    EXPECT_GT(browser->Libraries()->count(), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 2, 0), 1);
+    // Asked again (the script editor's button sends the same command), the same window.
+    frame->SendMessage(WM_COMMAND, ID_OBJECT_BROWSER, 0);
+    EXPECT_EQ(frame->ObjectBrowser(), browser);
+
+    frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING, 0);
+    EXPECT_EQ(frame->ObjectBrowser(), nullptr);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 2, 0), 0);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Message 0x4A1 kind 12: a period object of its own, starting as the work period.
+TEST_F(FrameServices, PeriodObjectIsACopyOfTheWorkPeriod)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CWorkArea* area = extGetWorkArea();
+    area->m_period.SetMonth(2026, 3);
+    CObjectRequest request{12, 0};
+    auto* period = reinterpret_cast<IDispatch*>(extGetMainFrame()->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
+    ASSERT_NE(period, nullptr);
+    ScriptProbe probe;
+    probe.Add(QStringLiteral("p"), period);
+    EXPECT_EQ(probe.Eval(QStringLiteral("Year(p.StartOf) & \"-\" & Month(p.StartOf) & \" \" & p.Kind")), "2026-3 0");
+    ASSERT_EQ(probe.Run(QStringLiteral("p.SetYear 2025")), "");
+    EXPECT_EQ(probe.Eval(QStringLiteral("p.Kind & \" \" & Year(p.EndOf)")), "5 2025");
+    EXPECT_EQ(area->m_period.GetKind(), CPeriod::Month) << "the work period stays";
+    // Without a work area, or with another wParam, nothing.
+    EXPECT_EQ(extGetMainFrame()->SendMessage(WM_ZEM_GETOBJECT, 2, reinterpret_cast<LPARAM>(&request)), 0);
+}
+
+// Message 0x4AA: the selector of accounts (of the default chart) or entities for another library.
+TEST_F(FrameServices, SelectElementMessageRunsTheSelectorOfTheKind)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    auto& select = extShellObjectFactories().selectElement;
+    const auto saved = select;
+    std::vector<std::tuple<long, long, long>> asked;   // kind, preselected, root
+    long choice = 0;
+    select = [&](SELECTOR_PARAMS& request, long kind) {
+        asked.emplace_back(kind, request.SelectedID, request.RootID);
+        if (!choice)
+            return false;
+        request.SelectedID = choice;
+        return true;
+    };
+    ScriptProbe probe;
+    probe.Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    const long account = std::stol(probe.Eval(QStringLiteral("Workarea.GetAccID(\"01\")")));
+    ASSERT_NE(account, 0);
+    const auto send = [](long kind, ELEMENT_SELECT_REQUEST& record) {
+        return extGetMainFrame()->SendMessage(WM_ZEM_SELECTELEMENT, WPARAM(kind), reinterpret_cast<LPARAM>(&record));
+    };
+
+    ELEMENT_SELECT_REQUEST record;
+    record.ID = 77;
+    EXPECT_EQ(send(etAccount, record), 0);   // cancelled
+    EXPECT_EQ(record.ID, 77);
+    choice = account;
+    EXPECT_EQ(send(etAccount, record), 1);
+    EXPECT_EQ(record.ID, account);
+    EXPECT_EQ(record.Code, QStringLiteral("01"));
+    EXPECT_FALSE(record.Name.isEmpty());
+
+    // An entity is preselected only with flag 4.
+    ELEMENT_SELECT_REQUEST entity;
+    entity.ID = 5;
+    choice = 0;
+    send(etEntity, entity);
+    entity.Flags = 0x4;
+    send(etEntity, entity);
+    EXPECT_EQ(send(etAgent, entity), 0) << "only accounts and entities";
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0], std::make_tuple(long(etAccount), 77L, long(extGetDefaultAccountPlan())));
+    EXPECT_EQ(asked[2], std::make_tuple(long(etEntity), 0L, 0L));
+    EXPECT_EQ(asked[3], std::make_tuple(long(etEntity), 5L, 0L));
+    select = saved;
+}
+
+// The work-area module's script editor, once the module is saved (or run in the document), has
+// the book offer to open it again so that the module takes effect.
+TEST_F(FrameServices, SavedWorkareaModuleOffersToReopenTheBook)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CWorkArea* area = extGetWorkArea();
+    const DWORD opened = area->m_panels;   // what an open of the book sets
+    const QString question = CResources::LoadString(IDS_RECONNECT);
+    ASSERT_FALSE(question.isEmpty());
+    for (UINT command : {UINT(ID_EDITOR_MODULE_SAVED), UINT(ID_EDITOR_RUN_IN_DOCUMENT)}) {
+        // Cancelled: the book stays as it is.
+        ASSERT_NE(opened, 0x3u);
+        area->m_panels = 0x3;
+        m_answers = {IDCANCEL};
+        extGetMainFrame()->PostMessage(WM_COMMAND, command, 0);
+        Pump();
+        EXPECT_EQ(m_messages, QStringList{question});
+        EXPECT_EQ(area->m_panels, 0x3u);
+        // Agreed: closed without its own question and opened again (the masks start anew).
+        m_messages.clear();
+        m_answers = {IDOK};
+        extGetMainFrame()->PostMessage(WM_COMMAND, command, 0);
+        Pump();
+        EXPECT_EQ(m_messages, QStringList{question});
+        m_messages.clear();
+        area = extGetWorkArea();
+        ASSERT_TRUE(area && area->IsDatabaseOpen());
+        EXPECT_EQ(area->m_panels, opened);
+        EXPECT_EQ(QFileInfo(area->GetPathName()).canonicalFilePath(), QFileInfo(DemoUdl()).canonicalFilePath());
+    }
+}
+
+// Application.ShowDHTMLDialog shows the page, which has the argument and answers the call;
+// Application.DefPattern gives the library's patterns.
+TEST_F(FrameServices, HtmlDialogAnswersWithThePagesValueAndDefPatternGivesPatterns)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const QString page = TestFolder() + QStringLiteral("/answer.htm");
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<html><head><title>Question</title></head><body><script>"
+               "window.returnValue = dialogArguments * 2; window.close();</script></body></html>");
+    file.close();
+    ScriptProbe probe;
+    probe.Add(QStringLiteral("Application"), m_app->GetIDispatch(true));
+    std::string answer;
+    {
+        // The page closes the dialog itself; the watch only waits for that (and rejects it after
+        // 20 seconds, failing the test rather than hanging it).
+        ModalWatch watch([](QWidget* dialog) {
+            QElapsedTimer waited;
+            waited.start();
+            while (dialog->isVisible() && waited.elapsed() < 20000)
+                QTest::qWait(20);
+        });
+        answer = probe.Eval(QStringLiteral("Application.ShowDHTMLDialog(\"%1\", 21, \"dialogWidth:300px\")").arg(page));
+        EXPECT_EQ(watch.m_titles.size(), 1);
+    }
+    EXPECT_EQ(answer, "42");
+    EXPECT_EQ(probe.Eval(QStringLiteral("Application.DefPattern(1).Text & \"|\" & Application.DefPattern(2).Variant")),
+              "%Code %Name|2");
+    EXPECT_EQ(probe.Eval(QStringLiteral("E(\"Set p = Application.DefPattern(3)\")")), "29002");
+}
