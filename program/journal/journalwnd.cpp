@@ -4,10 +4,12 @@
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "base/ui/menumanager.h"
+#include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/documents/folders.h"
 #include "data/journal/journal.h"
 #include "data/operations/store.h"
+#include "data/session/datasource.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -724,7 +726,7 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_COPY_OPERATION: return !m_editing && any;
     case ID_JRN_DELETE:
     case ID_JRN_DELETE2: return !ro && !m_editing && current;
-    case ID_JRN_RESTORE: return any && !m_editing;
+    case ID_JRN_RESTORE: return any && !m_editing && m_viewCommand == kViewTrash;
     case ID_JRN_EMPTY_TRASH: return !ro;
     case ID_JRN_OPEN: return !m_editing && current && GetCurrentOperationID() != 0;
     case ID_JRN_LINKS:
@@ -873,20 +875,8 @@ void CJournalWnd::deleteCurrent()
     const long id = GetCurrentOperationID();
     if (!id)
         return;
-    const long folder = m_rows[size_t(index)].folderId;
-    if (folder) {
-        CNode* node = CElementRegistry::GetFolderNode(folder);
-        if (!node || !node->m_rights.IsEnabled(ACL_COMMON_FLAGS(0x4000), false))
-            return;
-    }
     COperation* op = OperationOf(index);
-    if (!op)
-        return;
-    if (!extIsStateFlagSet(op->m_stateId, sfDelete)) {
-        ShowStateRefusal(sfDelete, op->m_stateId);
-        return;
-    }
-    if (!op->CanChangeDate())
+    if (!op || !op->MayDelete())
         return;
     bool ok;
     if (!op->InTrash()) {
@@ -912,7 +902,12 @@ void CJournalWnd::deleteCurrent()
 void CJournalWnd::restoreCurrent()
 {
     const long id = GetCurrentOperationID();
-    if (!id || !DB_Operation_FromTrash(id))
+    if (!id || m_viewCommand != kViewTrash)
+        return;
+    // Restoring changes the books as deleting did: the same rights, refused in the program's
+    // words before the book would refuse in its own.
+    COperation* op = OperationOf(m_current);
+    if (!op || !op->MayDelete() || !DB_Operation_FromTrash(id))
         return;
     COperationHash::Remove(id);
     removeRow(m_current);
@@ -922,6 +917,11 @@ void CJournalWnd::restoreCurrent()
 
 void CJournalWnd::emptyTrash()
 {
+    // The book lets only its administrators empty the bin.
+    if (!extIsAdminMode()) {
+        AccessShowMessage(IDS_ACCESS_DENIED);
+        return;
+    }
     if (AfxMessageBox(IDS_EMPTY_TRASH_ASK, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDOK)
         return;
     if (!DB_TrashEmpty())
@@ -968,6 +968,10 @@ void CJournalWnd::paste()
         return;
     }
     if (m_viewCommand != kViewFolders || m_elementId == m_cutFolder)
+        return;
+    // Taking a document out of its folder is that folder's right, as a drag asks it.
+    COperation* cut = COperationHash::GetLoadedOperation(id);
+    if (!cut || cut->m_missing || !cut->IsFolderRightEnabled(kRightMoveDocs, true))
         return;
     if (!DB_Operation_Move({id}, m_elementId))
         return;

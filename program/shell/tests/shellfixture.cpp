@@ -1,6 +1,9 @@
 #include "program/shell/tests/shellfixture.h"
 
+#include "data/access/acl.h"
 #include "data/access/users.h"
+#include "data/operations/operations.h"
+#include "data/operations/store.h"
 #include "data/session/datasource.h"
 #include "platform/core/profilestore.h"
 #include "platform/oledb/udl.h"
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,6 +116,17 @@ bool ShellTest::Start(const QStringList& args)
     m_app = std::make_unique<CMainApp>();
     const bool ok = m_app->InitInstance(args);
     Pump();
+    return ok;
+}
+
+bool ShellTest::StartAs(const QString& udl, const QString& user)
+{
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = user;
+    ds->LogonPassword = user + QStringLiteral("-pass");
+    const bool ok = Start({udl});
+    ds->CredentialsGiven = false;
     return ok;
 }
 
@@ -240,4 +255,51 @@ QString SecuredDemoBook(const QStringList& messages)
     if (!made)
         ADD_FAILURE() << qPrintable(messages.join(QLatin1Char('\n')));
     return made ? udl : QString();
+}
+
+bool AsSecuredBookAdministrator(const QString& udl, const std::function<bool()>& prepare)
+{
+    const QString bossUdl = QFileInfo(udl).dir().filePath(QStringLiteral("boss.udl"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    const bool ok = ds->Open(bossUdl) && prepare();
+    ds->Close();
+    ds->CredentialsGiven = false;
+    return ok;
+}
+
+BankRefusedBook SecuredBookWithoutBankRights(const QStringList& messages)
+{
+    BankRefusedBook book;
+    const QString udl = SecuredDemoBook(messages);
+    if (udl.isEmpty())
+        return book;
+    const bool made = AsSecuredBookAdministrator(udl, [&] {
+        for (long* id : {&book.inBank, &book.trashed}) {
+            OPERATION_SAVE_INFO op;
+            op.Date = COleVariant(COleDateTime::GetCurrentTime());
+            op.Name = QStringLiteral("Платежное поручение");
+            op.NewFolderID = book.bank;
+            TRANSACTION_INFO t;
+            t.Sum = COleVariant(COleCurrency(5, 0));
+            t.Date = op.Date;
+            op.Trans.push_back(t);
+            if (!DB_Operation_Save(op))
+                return false;
+            *id = op.ID;
+        }
+        const QString clerk = QStringLiteral("clerk");
+        // Every right of folders (the recycle bin's view among them) and of the program.
+        bool ok = DB_Operation_ToTrash(book.trashed) && ACL_INFO::SetFlags(clerk, etFolder, 0, 0xFFFF, 0) &&
+                  ACL_INFO::SetFlags(clerk, etFolder, book.bank, DWORD(acl4000 | acl8000) << 16, 0);
+        for (long functions : {1, 3, 4})
+            ok = ok && ACL_INFO::SetFlags(clerk, etDatabase, functions, 0xFFFF, 0);
+        return ok;
+    });
+    if (!made)
+        ADD_FAILURE() << qPrintable(messages.join(QLatin1Char('\n')));
+    book.udl = made ? udl : QString();
+    return book;
 }
