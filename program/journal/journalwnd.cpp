@@ -17,6 +17,7 @@
 #include "program/documents/opendocument.h"
 #include "program/journal/journaledit.h"
 #include "program/journal/journalsheets.h"
+#include "program/operations/foldervisibility.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
@@ -220,20 +221,10 @@ void CJournalWnd::Fill(long select, long viewCommand, long elementId)
 
     struct Rows : DBC_JOURNAL_QUERY {
         std::vector<CJournalElem> rows;
-        std::unordered_map<long, bool> allowed;   // folder -> the user may see its documents
+        CFolderVisibility folders{0x1 | 0x20};   // the folder and its documents
         void OnRow(JRN_ROW_INFO& row) override
         {
-            auto [it, added] = allowed.try_emplace(row.FolderID, false);
-            if (added) {
-                const auto rights = ACL_COMMON_FLAGS(0x1 | 0x20);
-                if (row.FolderID == 0) {
-                    it->second = extAclIsItemFlagSimple(etFolder, 0, rights);
-                } else {
-                    CNode* folder = CElementRegistry::GetFolderNode(row.FolderID);
-                    it->second = folder && folder->m_rights.IsEnabled(rights, false);
-                }
-            }
-            if (it->second)
+            if (folders.Allows(row.FolderID))
                 rows.push_back({row.OperationID, int(row.TransCount), row.FolderID});
         }
     } q;

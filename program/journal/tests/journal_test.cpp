@@ -599,6 +599,22 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     EXPECT_EQ(m_messages, QStringList{denied});
     m_journal->Fill(0, 30812, 0);
     EXPECT_GE(rowOf(book.trashed), 0);
+
+    // Scripts list an account's documents only from folders she may view, as the journal does.
+    ASSERT_NE(book.account, 0);
+    m_messages.clear();
+    m_journal->Fill(0, 30816, book.account);
+    const std::vector<long> listed = ids();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), book.inBank), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), book.inHidden), listed.end());
+    std::string expected;
+    for (long id : listed)
+        expected += std::to_string(id) + ' ';
+    m_probe = std::make_unique<ScriptProbe>();
+    m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    run(QStringLiteral("Function IdsOf(col)\n For Each x In col : IdsOf = IdsOf & x.ID & \" \" : Next\nEnd Function"));
+    EXPECT_EQ(m_probe->Eval(QStringLiteral("IdsOf(Workarea.Operations(2, %1))").arg(book.account)), expected);
+    EXPECT_EQ(m_messages, QStringList{}) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
 TEST_F(Journal, OpenShowsTheEditorOfADocumentWithoutForm)

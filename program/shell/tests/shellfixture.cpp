@@ -10,7 +10,9 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
+#include "program/shell/accounthash.h"
 #include "program/demo/demobook.h"
+#include "program/shell/elements.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
@@ -277,23 +279,28 @@ BankRefusedBook SecuredBookWithoutBankRights(const QStringList& messages)
     if (udl.isEmpty())
         return book;
     const bool made = AsSecuredBookAdministrator(udl, [&] {
-        for (long* id : {&book.inBank, &book.trashed}) {
+        book.account = AccountIdByCode(QStringLiteral("51"), 0);
+        for (auto [id, folder] : {std::pair{&book.inBank, book.bank}, {&book.trashed, book.bank}, {&book.inHidden, book.hidden}}) {
             OPERATION_SAVE_INFO op;
             op.Date = COleVariant(COleDateTime::GetCurrentTime());
             op.Name = QStringLiteral("Платежное поручение");
-            op.NewFolderID = book.bank;
+            op.NewFolderID = folder;
             TRANSACTION_INFO t;
             t.Sum = COleVariant(COleCurrency(5, 0));
+            t.AccDbID = book.account;
             t.Date = op.Date;
             op.Trans.push_back(t);
             if (!DB_Operation_Save(op))
                 return false;
             *id = op.ID;
         }
+        CAccountHash::Invalidate();   // read again by the application, as its user
         const QString clerk = QStringLiteral("clerk");
         // Every right of folders (the recycle bin's view among them) and of the program.
         bool ok = DB_Operation_ToTrash(book.trashed) && ACL_INFO::SetFlags(clerk, etFolder, 0, 0xFFFF, 0) &&
-                  ACL_INFO::SetFlags(clerk, etFolder, book.bank, DWORD(acl4000 | acl8000) << 16, 0);
+                  ACL_INFO::SetFlags(clerk, etFolder, book.bank, DWORD(acl4000 | acl8000) << 16, 0) &&
+                  ACL_INFO::SetFlags(clerk, etFolder, book.hidden, DWORD(aclVisible) << 16, 0) &&
+                  ACL_INFO::SetFlags(clerk, etAccount, 0, 0xFFFF, 0);
         for (long functions : {1, 3, 4})
             ok = ok && ACL_INFO::SetFlags(clerk, etDatabase, functions, 0xFFFF, 0);
         return ok;

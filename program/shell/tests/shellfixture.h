@@ -30,12 +30,15 @@ QString SecuredDemoBook(const QStringList& messages);
 // `prepare` failed.
 bool AsSecuredBookAdministrator(const QString& udl, const std::function<bool()>& prepare);
 // The secured book where the clerk may do everything but delete documents of the bank's folder
-// or take them out of it, with two documents of that folder dated today, one of them in the
-// recycle bin. Its link is empty when it could not be made.
+// or take them out of it, or view the notes' folder, with two documents of the bank's folder
+// dated today, one of them in the recycle bin, and one of the notes'. Its link is empty when it
+// could not be made.
 struct BankRefusedBook {
     QString udl;
     long bank = 2;   // the demo's folders: the cash desk, the bank, purchases, sales, notes
     long inBank = 0, trashed = 0;
+    long hidden = 5, inHidden = 0;   // a folder she may not even view, and a document of it
+    long account = 0;                // the debit account of the three documents
 };
 BankRefusedBook SecuredBookWithoutBankRights(const QStringList& messages);
 
