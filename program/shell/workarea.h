@@ -148,6 +148,9 @@ protected:
     void OnMenuAction(UINT id);
 
 private:
+    // After a change of the work period by command: the allowed-period check, and the open
+    // document lists read anew.
+    void periodChanged();
     // The pair OnSiteChanged fired last.
     long m_siteType = -1;
     long m_siteId = -1;

@@ -358,6 +358,25 @@ TEST_F(DocList, TrashDeleteAndRestore)
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
 }
 
+// A change of the work period from its menu reads the open list anew at once.
+TEST_F(DocList, AChangeOfTheWorkPeriodReloadsTheOpenList)
+{
+    const long id = saveNew(QStringLiteral("Сегодняшний"), QStringLiteral("W-1"), 3);
+    showVirtual(30814);
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    const int month = QDate::currentDate().month();
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month, 0);
+    Pump();
+    ASSERT_GE(rowOf(id), 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month % 12 + 1, 0);   // another month
+    Pump();
+    EXPECT_EQ(rowOf(id), -1);
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month, 0);
+    Pump();
+    EXPECT_GE(rowOf(id), 0);
+}
+
 // A clerk may neither take documents out of the bank's folder nor delete there: paste after cut
 // and restore ask those rights before the book is asked and say no in the program's words, and
 // emptying the recycle bin is the book's administrators' alone. Nothing moves. Restore is offered
