@@ -12,6 +12,7 @@
 #include "data/documents/favorites.h"
 #include "data/documents/folders.h"
 #include "data/operations/store.h"
+#include "data/session/datasource.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -43,7 +44,7 @@ enum : UINT {
     IDS_DOCUMENTS = 22201,
 };
 
-constexpr DWORD kRightDelete = 0x4000, kRightMoveOut = 0x8000, kRightFile = 0x100, kRightEditInLists = 64;
+constexpr DWORD kRightMoveOut = 0x8000, kRightFile = 0x100, kRightEditInLists = 64;
 
 bool folderGrants(long folder, DWORD right)
 {
@@ -55,13 +56,6 @@ bool folderGrants(long folder, DWORD right)
     }
     CNode* node = CElementRegistry::GetFolderNode(folder);
     return node && node->m_rights.IsEnabled(ACL_COMMON_FLAGS(right), true);
-}
-
-// Both the date a document was loaded with and its current one must lie outside the protected
-// period.
-bool passesLockDate(const COperation* op)
-{
-    return COperation::CheckLockDate(op->m_loadedDate, true) && COperation::CheckLockDate(op->m_date, true);
 }
 
 void broadcastTrashChanged()
@@ -120,15 +114,9 @@ void CDocListCtrl::removeRows(const std::vector<long>& ids)
 
 bool CDocListCtrl::canDelete(const std::vector<long>& ids)
 {
-    for (long id : ids) {
-        COperation* op = COperationHash::GetOperation(id);
-        if (!passesLockDate(op) || !folderGrants(op->m_folderId, kRightDelete))
+    for (long id : ids)
+        if (!COperationHash::GetOperation(id)->MayDelete())
             return false;
-        if (!extIsStateFlagSet(op->m_stateId, 8)) {
-            ShowStateRefusal(8, op->m_stateId);
-            return false;
-        }
-    }
     return true;
 }
 
@@ -175,12 +163,13 @@ void CDocListCtrl::OnDelete()
 
 void CDocListCtrl::OnRestore()
 {
-    if (extIsReadOnly())
+    if (extIsReadOnly() || !IsTrashView())
         return;
+    // Restoring changes the books as deleting did: the same rights, refused in the program's
+    // words before the book would refuse in its own.
     const std::vector<long> ids = SelectedIds();
-    for (long id : ids)
-        if (!passesLockDate(COperationHash::GetOperation(id)))
-            return;
+    if (!canDelete(ids))
+        return;
     std::vector<long> done;
     for (long id : ids)
         if (DB_Operation_FromTrash(id)) {
@@ -194,7 +183,14 @@ void CDocListCtrl::OnRestore()
 
 void CDocListCtrl::OnEmptyTrash()
 {
-    if (extIsReadOnly() || !confirm(IDS_CONFIRM_EMPTY_TRASH))
+    if (extIsReadOnly())
+        return;
+    // The book lets only its administrators empty the bin.
+    if (!extIsAdminMode()) {
+        AccessShowMessage(IDS_ACCESS_DENIED);
+        return;
+    }
+    if (!confirm(IDS_CONFIRM_EMPTY_TRASH))
         return;
     if (!DB_TrashEmpty())
         return;
@@ -268,6 +264,10 @@ void CDocListCtrl::OnPaste()
         if (m_view != kViewFolder)
             return;
         std::vector<long> ids(cut.begin(), cut.end());
+        // Taking documents out of their folders is those folders' right, as a drag asks it.
+        for (long id : ids)
+            if (!folderGrants(COperationHash::GetOperation(id)->m_folderId, kRightMoveOut))
+                return;
         CNode* folder = m_element ? CElementRegistry::FindNode(etFolder, m_element) : nullptr;
         const QString text = CResources::LoadString(IDS_CONFIRM_MOVE)
                                  .arg(ids.size())

@@ -122,7 +122,7 @@ BEGIN_MESSAGE_MAP(CDocListCtrl, CWnd)
     ON_UPDATE_COMMAND_UI(30992, OnUpdateShowOperations)
     ON_UPDATE_COMMAND_UI(30996, OnUpdateSomeSelected)
     ON_UPDATE_COMMAND_UI(57632, OnUpdateSomeSelected)
-    ON_UPDATE_COMMAND_UI(31046, OnUpdateSomeSelected)
+    ON_UPDATE_COMMAND_UI(31046, OnUpdateRestore)
     ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
     ON_UPDATE_COMMAND_UI(31044, OnUpdateAlways)
     ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
@@ -508,6 +508,11 @@ void CDocListCtrl::OnUpdateShowOperations(CCmdUI* ui)
 {
     ui->Enable(TRUE);
     ui->SetCheck(m_showOperations ? 1 : 0);
+}
+
+void CDocListCtrl::OnUpdateRestore(CCmdUI* ui)
+{
+    ui->Enable(IsTrashView() && !extIsReadOnly() && !SelectedIds().empty());
 }
 
 void CDocListCtrl::OnUpdatePaste(CCmdUI* ui)

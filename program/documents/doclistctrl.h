@@ -88,6 +88,7 @@ private:
     void OnUpdateSomeSelected(CCmdUI* ui);
     void OnUpdateCreate(CCmdUI* ui);
     void OnUpdateShowOperations(CCmdUI* ui);
+    void OnUpdateRestore(CCmdUI* ui);
     void OnUpdatePaste(CCmdUI* ui);
     void OnUpdateAlways(CCmdUI* ui);
 };

@@ -6,12 +6,11 @@
 #include "outside/cmlib/period.h"
 #include "platform/ui/modal.h"
 #include "program/documents/doclistctrl.h"
+#include "program/operations/foldervisibility.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
-
-#include <unordered_map>
 
 namespace {
 
@@ -27,7 +26,7 @@ public:
     {
         if (!m_acceptAll && row.FormID == 0)
             return;
-        if (!mayView(row.FolderID))
+        if (!m_folders.Allows(row.FolderID))
             return;
         // A loaded operation holds all the row has, and a changed one the user's edits: only the
         // others take the list's header.
@@ -39,21 +38,7 @@ public:
     }
 
 private:
-    bool mayView(long folder)
-    {
-        auto it = m_rights.find(folder);
-        if (it != m_rights.end())
-            return it->second;
-        bool allowed = false;
-        if (folder == 0) {
-            allowed = extAclIsItemFlagSimple(etFolder, 0, ACL_COMMON_FLAGS(1));
-        } else if (CNode* node = CElementRegistry::GetFolderNode(folder)) {
-            allowed = node->m_rights.IsEnabled(ACL_COMMON_FLAGS(1), false);
-        }
-        return m_rights[folder] = allowed;
-    }
-
-    std::unordered_map<long, bool> m_rights;   // folder -> may view, asked once per load
+    CFolderVisibility m_folders;
 };
 
 void load(CDocListCtrl* list, const OPERATION_QUERY_INFO& query, bool acceptAll)

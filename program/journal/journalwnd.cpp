@@ -4,10 +4,12 @@
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "base/ui/menumanager.h"
+#include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/documents/folders.h"
 #include "data/journal/journal.h"
 #include "data/operations/store.h"
+#include "data/session/datasource.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -15,6 +17,7 @@
 #include "program/documents/opendocument.h"
 #include "program/journal/journaledit.h"
 #include "program/journal/journalsheets.h"
+#include "program/operations/foldervisibility.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
@@ -218,20 +221,10 @@ void CJournalWnd::Fill(long select, long viewCommand, long elementId)
 
     struct Rows : DBC_JOURNAL_QUERY {
         std::vector<CJournalElem> rows;
-        std::unordered_map<long, bool> allowed;   // folder -> the user may see its documents
+        CFolderVisibility folders{0x1 | 0x20};   // the folder and its documents
         void OnRow(JRN_ROW_INFO& row) override
         {
-            auto [it, added] = allowed.try_emplace(row.FolderID, false);
-            if (added) {
-                const auto rights = ACL_COMMON_FLAGS(0x1 | 0x20);
-                if (row.FolderID == 0) {
-                    it->second = extAclIsItemFlagSimple(etFolder, 0, rights);
-                } else {
-                    CNode* folder = CElementRegistry::GetFolderNode(row.FolderID);
-                    it->second = folder && folder->m_rights.IsEnabled(rights, false);
-                }
-            }
-            if (it->second)
+            if (folders.Allows(row.FolderID))
                 rows.push_back({row.OperationID, int(row.TransCount), row.FolderID});
         }
     } q;
@@ -724,7 +717,7 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_COPY_OPERATION: return !m_editing && any;
     case ID_JRN_DELETE:
     case ID_JRN_DELETE2: return !ro && !m_editing && current;
-    case ID_JRN_RESTORE: return any && !m_editing;
+    case ID_JRN_RESTORE: return any && !m_editing && m_viewCommand == kViewTrash;
     case ID_JRN_EMPTY_TRASH: return !ro;
     case ID_JRN_OPEN: return !m_editing && current && GetCurrentOperationID() != 0;
     case ID_JRN_LINKS:
@@ -873,20 +866,8 @@ void CJournalWnd::deleteCurrent()
     const long id = GetCurrentOperationID();
     if (!id)
         return;
-    const long folder = m_rows[size_t(index)].folderId;
-    if (folder) {
-        CNode* node = CElementRegistry::GetFolderNode(folder);
-        if (!node || !node->m_rights.IsEnabled(ACL_COMMON_FLAGS(0x4000), false))
-            return;
-    }
     COperation* op = OperationOf(index);
-    if (!op)
-        return;
-    if (!extIsStateFlagSet(op->m_stateId, sfDelete)) {
-        ShowStateRefusal(sfDelete, op->m_stateId);
-        return;
-    }
-    if (!op->CanChangeDate())
+    if (!op || !op->MayDelete())
         return;
     bool ok;
     if (!op->InTrash()) {
@@ -912,7 +893,12 @@ void CJournalWnd::deleteCurrent()
 void CJournalWnd::restoreCurrent()
 {
     const long id = GetCurrentOperationID();
-    if (!id || !DB_Operation_FromTrash(id))
+    if (!id || m_viewCommand != kViewTrash)
+        return;
+    // Restoring changes the books as deleting did: the same rights, refused in the program's
+    // words before the book would refuse in its own.
+    COperation* op = OperationOf(m_current);
+    if (!op || !op->MayDelete() || !DB_Operation_FromTrash(id))
         return;
     COperationHash::Remove(id);
     removeRow(m_current);
@@ -922,6 +908,11 @@ void CJournalWnd::restoreCurrent()
 
 void CJournalWnd::emptyTrash()
 {
+    // The book lets only its administrators empty the bin.
+    if (!extIsAdminMode()) {
+        AccessShowMessage(IDS_ACCESS_DENIED);
+        return;
+    }
     if (AfxMessageBox(IDS_EMPTY_TRASH_ASK, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDOK)
         return;
     if (!DB_TrashEmpty())
@@ -968,6 +959,10 @@ void CJournalWnd::paste()
         return;
     }
     if (m_viewCommand != kViewFolders || m_elementId == m_cutFolder)
+        return;
+    // Taking a document out of its folder is that folder's right, as a drag asks it.
+    COperation* cut = COperationHash::GetLoadedOperation(id);
+    if (!cut || cut->m_missing || !cut->IsFolderRightEnabled(kRightMoveDocs, true))
         return;
     if (!DB_Operation_Move({id}, m_elementId))
         return;

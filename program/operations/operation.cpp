@@ -433,6 +433,17 @@ bool COperation::CanChangeDate() const
     return CheckLockDate(m_loadedDate, true) && CheckLockDate(m_date, true);
 }
 
+bool COperation::MayDelete() const
+{
+    if (!IsFolderRightEnabled(kRightDeleteDocs, true))
+        return false;
+    if (!extIsStateFlagSet(m_stateId, sfDelete)) {
+        ShowStateRefusal(sfDelete, m_stateId);
+        return false;
+    }
+    return CanChangeDate();
+}
+
 // ---- load ----------------------------------------------------------------------------------------
 
 void COperation::Load()

@@ -35,7 +35,13 @@ enum : unsigned long {
 };
 
 // Folder rights of documents.
-enum : unsigned long { kRightCreateDocs = 0x1000, kRightEditDocs = 0x2000, kRightMoveDocs = 0x8000, kRightFileDocs = 0x100 };
+enum : unsigned long {
+    kRightCreateDocs = 0x1000,
+    kRightEditDocs = 0x2000,
+    kRightDeleteDocs = 0x4000,
+    kRightMoveDocs = 0x8000,
+    kRightFileDocs = 0x100
+};
 
 class COperation : public CCmdTarget {
 public:
@@ -106,6 +112,9 @@ public:
     bool IsFolderRightEnabled(unsigned long right, bool show = true) const;
     static bool CheckLockDate(const COleDateTime& date, bool show);
     bool CanChangeDate() const;
+    // What taking the document to the recycle bin, out of it or away for good asks: the folder's
+    // delete right, the state's delete flag and the protected period, each refusal shown.
+    bool MayDelete() const;
 
     // ---- load and save ----
     void Load();

@@ -8,6 +8,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
+#include "program/operations/foldervisibility.h"
 #include "program/operations/formitems.h"
 #include "program/operations/htmlvalues.h"
 #include "program/operations/operation.h"
@@ -297,8 +298,11 @@ bool LoadDocIds(long kind, long id, std::vector<long>& ids)
     query.AllDocs = true;
     struct Rows : DBC_OPERATIONS {
         std::vector<long>* ids = nullptr;
+        CFolderVisibility folders;   // the documents of folders the user may not view stay out
         void OnRow(SHORT_OPERATION_INFO row) override
         {
+            if (!folders.Allows(row.FolderID))
+                return;
             // A loaded operation holds all the row has, and a changed one the user's edits: only
             // the others take the list's header.
             COperation* op = COperationHash::GetOperation(row.ID);

@@ -1149,6 +1149,66 @@ void CTransactionList::SetTax(LONG taxId, const QString& addr1)
         GetRow(i)->GetTaxes().Get(taxId)->PutAddr1(addr1);
 }
 
+template <class F>
+void CTransactionList::eachCurrencyPart(LONG no, F&& apply)
+{
+    if (!canChange(0, false))
+        return;
+    if (no < 1)
+        ThrowAutomationError(IDS_BAD_ARGUMENT);
+    if (extIsSimpleCurrencyMode())
+        return;
+    const long used = UsedRowsAtLeastOne();
+    for (long i = 0; i < used; ++i) {
+        CTransaction* row = GetRow(i);
+        CTransCurrencies* curs = row->GetCurrencies();
+        curs->EnsureLoaded();
+        apply(*row, *curs->GetItem(no - 1));
+    }
+}
+
+void CTransactionList::SetCur(LONG no, LONG id)
+{
+    eachCurrencyPart(no, [id](CTransaction& row, CTransCurrency& part) {
+        part.SetCurrency(id);
+        row.UpdateCurrencyFlag();
+    });
+}
+
+void CTransactionList::SetRate(LONG no, const COleCurrency& rate)
+{
+    eachCurrencyPart(no, [&rate](CTransaction&, CTransCurrency& part) { part.PutRate(rate); });
+}
+
+void CTransactionList::SetLockRate(bool lock)
+{
+    if (extIsSimpleCurrencyMode())
+        return;
+    for (CTransaction* row : m_rows)
+        if (row)
+            if (CTransCurrencies* curs = row->GetCurrencies())
+                curs->PutLockRate(lock);   // a row without parts has nothing to lock
+}
+
+COleCurrency CTransactionList::GetCurSum(const COleVariant& noArg)
+{
+    const long no = iCheckOptionalLong(noArg, 1);
+    if (no < 1)
+        ThrowAutomationError(IDS_BAD_ARGUMENT);
+    COleCurrency total;
+    if (extIsSimpleCurrencyMode())
+        return total;
+    for (CTransaction* row : m_rows) {
+        CTransCurrencies* curs = row ? row->GetCurrencies() : nullptr;
+        if (!curs)
+            continue;
+        curs->EnsureLoaded();
+        if (size_t(no - 1) < curs->m_parts.size() && curs->m_parts[size_t(no - 1)])
+            total += curs->m_parts[size_t(no - 1)]->m_sum;
+    }
+    return total;
+}
+
 IDispatch* CTransactionList::GetAgFromBind() { return NewAgentBind(GetRow(0), true, true); }
 IDispatch* CTransactionList::GetAgToBind() { return NewAgentBind(GetRow(0), false, true); }
 IDispatch* CTransactionList::GetAccDbBind() { return NewAccountBind(GetRow(0), false, true); }
@@ -1326,11 +1386,15 @@ const DispatchMap& CTransactionList::dispatchMap()
             .method(u"CalcQty", 21, &L::CalcQty, {u"Formula"})
             .method(u"Pack", 22, &L::Pack)
             .method(u"SetMisc", 23, &L::SetMisc, {u"No", u"ID"})
+            .method(u"SetCur", 24, &L::SetCur, {u"No", u"ID"})
+            .method(u"SetRate", 25, &L::SetRate, {u"No", u"Rate"})
             .method(u"DeleteRow", 26, &L::DeleteRow, {u"Row"})
             .method(u"SetDate", 27, &L::SetDate, {u"Date"})
+            .method(u"SetLockRate", 28, &L::SetLockRate, {u"Lock"})
             .method(u"InsertRow", 29, &L::InsertRow, {u"Row"}).optional(1)
             .method(u"Clear", 30, &L::ClearMember)
             .method(u"Sort", 31, &L::Sort, {u"Field", u"Flags"}).optional(1)
+            .readOnly(u"CurSum", 32, &L::GetCurSum, {u"No"}).optional(1)
             .readOnly(u"Item", 33, &L::GetItem, {u"Index"})
             .readOnly(u"MiscBind", 34, &L::GetMiscBind, {u"MscNo", u"Flags"})
             .optional(1)

@@ -255,6 +255,10 @@ private:
     IDispatch* GetMiscBind(LONG no, const COleVariant& flags);
     void SetMisc(LONG no, LONG id) { ApplyMisc(no, id); }
     void SetTax(LONG taxId, const QString& addr1);
+    void SetCur(LONG no, LONG id);
+    void SetRate(LONG no, const COleCurrency& rate);
+    void SetLockRate(bool lock);
+    COleCurrency GetCurSum(const COleVariant& no);
     void SetEnt(LONG id);
     void CalcSum(const QString& formula);
     void CalcQty(const QString& formula);
@@ -271,6 +275,10 @@ private:
 
     void applyAccount(bool credit, long id);
     void applyAgent(bool giving, long id);
+    // Part `no` (1-based) of each used row's currencies, for the list-wide currency setters:
+    // edit and folder rights, a number below 1 refused; nothing in simple-currency mode.
+    template <class F>
+    void eachCurrencyPart(LONG no, F&& apply);
     short m_sortField = 0;
     long m_sortFlags = 0;
 };

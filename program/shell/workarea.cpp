@@ -391,7 +391,7 @@ void CWorkArea::OnPeriodCommand(UINT id)
     if (!IsDatabaseOpen())
         return;
     SetWorkPeriod(id);
-    CheckAllowedPeriod();
+    periodChanged();
 }
 
 void CWorkArea::OnBrowsePeriod()
@@ -400,7 +400,16 @@ void CWorkArea::OnBrowsePeriod()
         return;
     CMainFrame* frame = extGetMainFrame();
     if (m_period.Browse(frame ? frame->widget() : nullptr))
-        CheckAllowedPeriod();
+        periodChanged();
+}
+
+void CWorkArea::periodChanged()
+{
+    CheckAllowedPeriod();
+    // The open journal and document lists show the work period's documents: they are read anew
+    // at once, as after any change of the documents.
+    if (CAppData* app = extGetAppData())
+        app->BroadcastMessage(WM_ZEM_DOCSCHANGED, 1, 0);
 }
 
 void CWorkArea::OnUpdatePeriod(CCmdUI* pCmdUI)

@@ -151,6 +151,9 @@ protected:
     void OnReconnect();
 
 private:
+    // After a change of the work period by command: the allowed-period check, and the open
+    // document lists read anew.
+    void periodChanged();
     // The pair OnSiteChanged fired last.
     long m_siteType = -1;
     long m_siteId = -1;

@@ -7,11 +7,13 @@
 #include "program/documents/tests/formprobe.h"
 
 #include "base/ui/appdata.h"
+#include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
 #include "data/reference/accounts.h"
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
+#include "data/operations/operations.h"
 #include "data/operations/store.h"
 #include "data/session/datasource.h"
 #include "data/session/sysparams.h"
@@ -354,6 +356,91 @@ TEST_F(DocList, TrashDeleteAndRestore)
     showVirtual(30814);
     EXPECT_GE(rowOf(id), 0);
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
+}
+
+// A change of the work period from its menu reads the open list anew at once.
+TEST_F(DocList, AChangeOfTheWorkPeriodReloadsTheOpenList)
+{
+    const long id = saveNew(QStringLiteral("Сегодняшний"), QStringLiteral("W-1"), 3);
+    showVirtual(30814);
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    const int month = QDate::currentDate().month();
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month, 0);
+    Pump();
+    ASSERT_GE(rowOf(id), 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month % 12 + 1, 0);   // another month
+    Pump();
+    EXPECT_EQ(rowOf(id), -1);
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month, 0);
+    Pump();
+    EXPECT_GE(rowOf(id), 0);
+}
+
+// A clerk may neither take documents out of the bank's folder nor delete there: paste after cut
+// and restore ask those rights before the book is asked and say no in the program's words, and
+// emptying the recycle bin is the book's administrators' alone. Nothing moves. Restore is offered
+// only in the recycle bin.
+TEST_F(DocList, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
+{
+    m_probe.reset();   // it holds the demo's work area
+    Stop();
+    const BankRefusedBook book = SecuredBookWithoutBankRights(m_messages);
+    ASSERT_FALSE(book.udl.isEmpty());
+    const long bank = book.bank, purchases = 3, cut = book.inBank, trashed = book.trashed;
+    ASSERT_TRUE(StartAs(book.udl, QStringLiteral("clerk"))) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_FALSE(extIsAdminMode());
+    extGetMainFrame()->widget()->resize(1000, 700);
+    extGetMainFrame()->widget()->show();
+    Pump();
+    m_messages.clear();
+    const auto folderOf = [](long id) {
+        COperationHash::Remove(id);
+        return COperationHash::GetLoadedOperation(id)->m_folderId;
+    };
+    const auto enabled = [](CDocListCtrl* l, UINT id) {
+        struct Probe : CCmdUI {
+            bool on = false;
+            void Enable(BOOL b) override { on = b; }
+        } ui;
+        ui.m_nID = id;
+        l->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui);
+        return ui.on;
+    };
+
+    ASSERT_TRUE(showFolder(bank));
+    CDocListCtrl* docs = list();
+    if (!docs->m_showOperations)
+        docs->OnToggleShowOperations();
+    ASSERT_GE(rowOf(cut), 0);
+    select(docs, {cut});
+    EXPECT_FALSE(enabled(docs, 31046));   // no restore outside the recycle bin
+    docs->Cut();
+    ASSERT_TRUE(showFolder(purchases));
+    m_answers = {IDOK};
+    list()->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_EQ(folderOf(cut), bank);
+    ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('\n')));   // no question first
+    const QString denied = AccessLoadString(IDS_ACCESS_DENIED);
+    EXPECT_EQ(m_messages[0], denied);
+
+    showVirtual(30812);
+    ASSERT_TRUE(list()->IsTrashView());
+    ASSERT_GE(rowOf(trashed), 0);
+    select(list(), {trashed});
+    EXPECT_TRUE(enabled(list(), 31046));
+    m_messages.clear();
+    list()->SendMessage(WM_COMMAND, 31046, 0);
+    EXPECT_GE(rowOf(trashed), 0);
+    EXPECT_EQ(m_messages, QStringList{denied});
+    m_messages.clear();
+    m_answers = {IDOK};
+    list()->SendMessage(WM_COMMAND, 31044, 0);
+    EXPECT_EQ(m_messages, QStringList{denied});
+    list()->Reload();
+    EXPECT_GE(rowOf(trashed), 0);
+    COperationHash::Remove(trashed);
+    EXPECT_TRUE(COperationHash::GetLoadedOperation(trashed)->InTrash());
 }
 
 // Filing from the list's binders dialog, and by a drop on the binder window, with the binder's add

@@ -8,6 +8,7 @@
 #include "base/ui/appdata.h"
 #include "data/documents/folders.h"
 #include "data/templates/templates.h"
+#include "data/session/datasource.h"
 #include "data/session/sysparams.h"
 #include "database/connection.h"
 #include "database/registry.h"
@@ -545,6 +546,75 @@ TEST_F(Journal, DocumentMessagesReloadAppendAndFree)
     // 255: any document may have changed; the rows go.
     m_journal->WindowProc(0x49B, 255, 0);
     EXPECT_EQ(m_journal->RowCount(), 0);
+}
+
+// A clerk who may neither take documents out of the bank's folder nor delete there: paste after
+// cut and restore are refused in the program's words before the book is asked, emptying the
+// recycle bin is the book's administrators' alone, and nothing moves. Restore is offered only in
+// the recycle bin.
+TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
+{
+    m_journal.reset();
+    m_probe.reset();   // it holds the demo's work area
+    Stop();
+    const BankRefusedBook book = SecuredBookWithoutBankRights(m_messages);
+    ASSERT_FALSE(book.udl.isEmpty());
+    ASSERT_TRUE(StartAs(book.udl, QStringLiteral("clerk"))) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_FALSE(extIsAdminMode());
+    m_messages.clear();
+    const QDate today = QDate::currentDate();
+    extGetWorkArea()->m_period.SetMonth(today.year(), today.month());   // the book's documents are today's
+    m_journal = std::make_unique<CJournalWnd>();
+    m_journal->resize(900, 600);
+    m_journal->show();
+    const auto rowOf = [this](long id) {
+        const std::vector<long> listed = ids();
+        const auto at = std::find(listed.begin(), listed.end(), id);
+        return at == listed.end() ? -1 : int(at - listed.begin());
+    };
+    const QString denied = QStringLiteral("Доступ запрещен!");
+
+    m_journal->Fill(0, 30815, book.bank);
+    ASSERT_GE(rowOf(book.inBank), 0);
+    m_journal->SelectRow(rowOf(book.inBank));
+    EXPECT_FALSE(m_journal->IsCommandEnabled(ID_JRN_RESTORE));
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EDIT_CUT));
+    m_journal->Fill(0, 30815, 3);
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EDIT_PASTE));
+    EXPECT_EQ(rowOf(book.inBank), -1);
+    EXPECT_EQ(m_messages, QStringList{denied});
+    COperationHash::Remove(book.inBank);
+    EXPECT_EQ(COperationHash::GetLoadedOperation(book.inBank)->m_folderId, book.bank);
+
+    m_journal->Fill(0, 30812, 0);
+    ASSERT_GE(rowOf(book.trashed), 0);
+    m_journal->SelectRow(rowOf(book.trashed));
+    EXPECT_TRUE(m_journal->IsCommandEnabled(ID_JRN_RESTORE));
+    m_messages.clear();
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_RESTORE));
+    EXPECT_EQ(m_messages, QStringList{denied});
+    m_messages.clear();
+    m_answers = {IDOK};
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EMPTY_TRASH));
+    EXPECT_EQ(m_messages, QStringList{denied});
+    m_journal->Fill(0, 30812, 0);
+    EXPECT_GE(rowOf(book.trashed), 0);
+
+    // Scripts list an account's documents only from folders she may view, as the journal does.
+    ASSERT_NE(book.account, 0);
+    m_messages.clear();
+    m_journal->Fill(0, 30816, book.account);
+    const std::vector<long> listed = ids();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), book.inBank), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), book.inHidden), listed.end());
+    std::string expected;
+    for (long id : listed)
+        expected += std::to_string(id) + ' ';
+    m_probe = std::make_unique<ScriptProbe>();
+    m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    run(QStringLiteral("Function IdsOf(col)\n For Each x In col : IdsOf = IdsOf & x.ID & \" \" : Next\nEnd Function"));
+    EXPECT_EQ(m_probe->Eval(QStringLiteral("IdsOf(Workarea.Operations(2, %1))").arg(book.account)), expected);
+    EXPECT_EQ(m_messages, QStringList{}) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
 TEST_F(Journal, OpenShowsTheEditorOfADocumentWithoutForm)

@@ -568,6 +568,13 @@ TEST_F(ShellTest, UserRightsGateTheChanges)
         ASSERT_EQ(m_messages.size(), 4) << qPrintable(m_messages.join(QLatin1Char('\n')));
         EXPECT_EQ(m_messages[0], QStringLiteral("Пользователь \"ivanova\" не может редактировать операции,\n"
                                                 "которые находятся в состоянии \"Проведен\"."));
+        // The list-wide currency setters ask the state first: refused, nothing set.
+        m_messages.clear();
+        EXPECT_EQ(step("b.TransList(1).SetCur 1, 2 : b.TransList(1).SetRate 1, 3", "b.TransList(1).CurSum & \" \" & b.Modified"),
+                  "0 False");
+        ASSERT_EQ(m_messages.size(), 2) << qPrintable(m_messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(m_messages[1], QStringLiteral("Пользователь \"ivanova\" не может редактировать операции,\n"
+                                                "которые находятся в состоянии \"Проведен\"."));
         // The bindings write through the same setters: each refusal is the state's, once.
         m_messages.clear();
         EXPECT_EQ(step("b.Trans(1).AccDbBind.Code = \"01\" : b.Trans(1).AgToBind.ID = 5 : b.Trans(1).MiscBind(1).ID = 7",

@@ -1,13 +1,18 @@
 #include "program/shell/tests/shellfixture.h"
 
+#include "data/access/acl.h"
 #include "data/access/users.h"
+#include "data/operations/operations.h"
+#include "data/operations/store.h"
 #include "data/session/datasource.h"
 #include "platform/core/profilestore.h"
 #include "platform/oledb/udl.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
+#include "program/shell/accounthash.h"
 #include "program/demo/demobook.h"
+#include "program/shell/elements.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 
@@ -17,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -116,6 +122,17 @@ bool ShellTest::Start(const QStringList& args)
     m_app = std::make_unique<CMainApp>();
     const bool ok = m_app->InitInstance(args);
     Pump();
+    return ok;
+}
+
+bool ShellTest::StartAs(const QString& udl, const QString& user)
+{
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = user;
+    ds->LogonPassword = user + QStringLiteral("-pass");
+    const bool ok = Start({udl});
+    ds->CredentialsGiven = false;
     return ok;
 }
 
@@ -261,4 +278,56 @@ QString SecuredDemoBook(const QStringList& messages)
     if (!made)
         ADD_FAILURE() << qPrintable(messages.join(QLatin1Char('\n')));
     return made ? udl : QString();
+}
+
+bool AsSecuredBookAdministrator(const QString& udl, const std::function<bool()>& prepare)
+{
+    const QString bossUdl = QFileInfo(udl).dir().filePath(QStringLiteral("boss.udl"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    const bool ok = ds->Open(bossUdl) && prepare();
+    ds->Close();
+    ds->CredentialsGiven = false;
+    return ok;
+}
+
+BankRefusedBook SecuredBookWithoutBankRights(const QStringList& messages)
+{
+    BankRefusedBook book;
+    const QString udl = SecuredDemoBook(messages);
+    if (udl.isEmpty())
+        return book;
+    const bool made = AsSecuredBookAdministrator(udl, [&] {
+        book.account = AccountIdByCode(QStringLiteral("51"), 0);
+        for (auto [id, folder] : {std::pair{&book.inBank, book.bank}, {&book.trashed, book.bank}, {&book.inHidden, book.hidden}}) {
+            OPERATION_SAVE_INFO op;
+            op.Date = COleVariant(COleDateTime::GetCurrentTime());
+            op.Name = QStringLiteral("Платежное поручение");
+            op.NewFolderID = folder;
+            TRANSACTION_INFO t;
+            t.Sum = COleVariant(COleCurrency(5, 0));
+            t.AccDbID = book.account;
+            t.Date = op.Date;
+            op.Trans.push_back(t);
+            if (!DB_Operation_Save(op))
+                return false;
+            *id = op.ID;
+        }
+        CAccountHash::Invalidate();   // read again by the application, as its user
+        const QString clerk = QStringLiteral("clerk");
+        // Every right of folders (the recycle bin's view among them) and of the program.
+        bool ok = DB_Operation_ToTrash(book.trashed) && ACL_INFO::SetFlags(clerk, etFolder, 0, 0xFFFF, 0) &&
+                  ACL_INFO::SetFlags(clerk, etFolder, book.bank, DWORD(acl4000 | acl8000) << 16, 0) &&
+                  ACL_INFO::SetFlags(clerk, etFolder, book.hidden, DWORD(aclVisible) << 16, 0) &&
+                  ACL_INFO::SetFlags(clerk, etAccount, 0, 0xFFFF, 0);
+        for (long functions : {1, 3, 4})
+            ok = ok && ACL_INFO::SetFlags(clerk, etDatabase, functions, 0xFFFF, 0);
+        return ok;
+    });
+    if (!made)
+        ADD_FAILURE() << qPrintable(messages.join(QLatin1Char('\n')));
+    book.udl = made ? udl : QString();
+    return book;
 }

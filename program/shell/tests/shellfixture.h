@@ -28,6 +28,22 @@ QString TestFolder();
 // a group whose logon is forbidden. Its link names no user, as links usually do. Empty when it could not
 // be made (the failure is added to the test with the messages shown).
 QString SecuredDemoBook(const QStringList& messages);
+// Runs `prepare` on the secured book opened as its administrator (to give the clerk her access
+// lists, say), with no application running, and closes it. False when it did not open or
+// `prepare` failed.
+bool AsSecuredBookAdministrator(const QString& udl, const std::function<bool()>& prepare);
+// The secured book where the clerk may do everything but delete documents of the bank's folder
+// or take them out of it, or view the notes' folder, with two documents of the bank's folder
+// dated today, one of them in the recycle bin, and one of the notes'. Its link is empty when it
+// could not be made.
+struct BankRefusedBook {
+    QString udl;
+    long bank = 2;   // the demo's folders: the cash desk, the bank, purchases, sales, notes
+    long inBank = 0, trashed = 0;
+    long hidden = 5, inHidden = 0;   // a folder she may not even view, and a document of it
+    long account = 0;                // the debit account of the three documents
+};
+BankRefusedBook SecuredBookWithoutBankRights(const QStringList& messages);
 
 // Answers the next file dialog: picks `path` (after `before` has seen the dialog), or cancels
 // it for an empty one. The dialog opens inside a command, so the answer waits for it on the event
@@ -68,6 +84,9 @@ protected:
 
     // Starts the application with the arguments and delivers what it posted.
     bool Start(const QStringList& args);
+    // Starts the application on the secured book logged on as `user` (whose password is the
+    // user's name and "-pass").
+    bool StartAs(const QString& udl, const QString& user);
     // Closes the open database (answering its question with OK) and exits.
     void Stop();
     static void Pump();
