@@ -66,6 +66,11 @@ const DispatchMap& bookEvents()
 
 } // namespace
 
+const DispatchMap* CSheetDoc::GetEventMap() const
+{
+    return &bookEvents();
+}
+
 const VARIANT& SheetDeref(const VARIANT& value)
 {
     const VARIANT* v = &value;

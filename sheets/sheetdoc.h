@@ -35,6 +35,10 @@ enum : UINT {
     ID_SHEET_RERUN = 33283,
     ID_SHEET_TO_EXCEL = 34002,
     ID_SHEET_SAVE_HTML = 34065,
+    ID_SHEET_SCRIPT = 34021,
+    ID_SHEET_GOTO_ERROR = 34051,
+    ID_SHEET_SAVE_COMPILED = 34059,
+    ID_FILE_CLOSE = 57602,
     // The class library's standard edit commands.
     ID_EDIT_CLEAR = 57632,
     ID_EDIT_COPY = 57634,
@@ -45,6 +49,7 @@ enum : UINT {
     ID_EDIT_REPLACE = 57641,
     ID_EDIT_UNDO = 57643,
     ID_EDIT_REDO = 57644,
+    ID_EDIT_SELECT_ALL = 57642,
     // ... and its print commands.
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_DIRECT = 57608,
@@ -74,6 +79,7 @@ enum : UINT {
     IDS_SHEET_PAGECAPTION = 42002,
     IDS_SHEET_REMOVEPAGE = 45801,
     IDS_SHEET_NOTFOUND = 45803,
+    IDS_SHEET_SCRIPT_CHANGED = 45804,
     IDS_SHEET_READONLY = 45805,
     IDS_SHEET_OPENHTML = 45807,
     IDS_SHEET_NOMEMORY = 45604,
@@ -139,6 +145,22 @@ public:
     void LeaveEditMode();
     void Recalculate();
     void SetModifiedFlag(BOOL modified = TRUE);
+    // The script editor's changed text becomes the book's script; false when there was none.
+    bool TakeOverEditorText();
+    // A running book whose script was changed in the editor takes it over and restarts (with a
+    // message when `tell`); nothing in edit mode.
+    void RestartIfScriptChanged(bool tell);
+    // Called after the mode changed: the designer hides the frame's help bar.
+    virtual void OnModeChanged();
+    // The script editor on the book's script (designer only), or at the last script error.
+    void OpenScriptEditor(bool atError);
+    // A compiled copy under a name the user picks; the window then closes.
+    void SaveCompiledAs();
+    // The editor bound to the book's script while it is open.
+    CDocument* m_pScriptEditor = nullptr;
+    // Where the last script error was (the editor goes there).
+    int m_nErrorLine = 0;
+    int m_nErrorColumn = 0;
     // Runs one of the book's commands (see the ids above); false for an unknown one.
     bool RunCommand(UINT id);
     // Whether RunCommand carries out the id, so that menus and bars offer it.
@@ -252,6 +274,15 @@ public:
     // Called before a print job breaks the current page into printed pages, with the printable
     // area in screen pixels: a derived book may set manual page breaks here.
     virtual void SetPageBreaks(const QRect& area) {}
+    // A click into the period pane of the status bar (buttons 1 left, 2 right). The frame asks
+    // OnPeriodClickPrevious first (the pane's bottom-right corner on the screen); when it does
+    // not handle it, OnPeriodClick fires the book's event.
+    virtual bool OnPeriodClickPrevious(int buttons, QPoint point) { return false; }
+    virtual void OnPeriodClick(int buttons);
+    // A double click on a cell that cannot be edited: the frame runs "what is this" when enabled.
+    virtual void OnDoubleClick(CSheetPage* page, QPoint cell);
+    // The book's events (IBookEvents).
+    virtual const DispatchMap* GetEventMap() const;
     // A popup menu from its text at a point of the view (a missing coordinate: the mouse's).
     void ShowPopup(const QString& menu, const COleVariant& x, const COleVariant& y);
     void Recalc() { Recalculate(); }
