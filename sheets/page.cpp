@@ -647,6 +647,27 @@ void CSheetPage::SetAlign(const QRect& block, int kind)
     });
 }
 
+void CSheetPage::SetFormat(const QRect& block, int horizontal, int vertical, bool wrap)
+{
+    WORD format = horizontal == 1 ? kFmtCenter : horizontal == 2 ? kFmtRight : 0;
+    if (vertical == 1)
+        format |= kFmtVCenter | kFmtSingleLine;
+    else if (vertical == 2)
+        format |= kFmtBottom;
+    if (wrap)
+        format |= kFmtWrap;
+    bool changed = false;
+    eachCell(*this, block, [&](int c, int r) {
+        CCell6* cell = GetCellGrow(QPoint(c, r));
+        if (cell->m_wFormat != format) {
+            cell->m_wFormat = format;
+            changed = true;
+        }
+    });
+    if (changed && m_pDoc)
+        m_pDoc->SetModifiedFlag(TRUE);
+}
+
 int CSheetPage::GetAlign(int column, int row) const
 {
     const CCell6* cell = GetCell(column, row);

@@ -174,6 +174,9 @@ public:
     void SetMultiline(const QRect& block, bool on);
     void SetAlign(const QRect& block, int kind);
     int GetAlign(int column, int row) const;
+    // Every cell of the block (made where missing) gets exactly one format word: horizontal
+    // 1 centred, 2 right; vertical 1 centred, 2 bottom; wrapping when asked. Marks modified.
+    void SetFormat(const QRect& block, int horizontal, int vertical, bool wrap);
     void ClearCells(const QRect& block);
     // One undo step holding every cell of the block, column by column.
     void RecordForUndo(const QRect& block);

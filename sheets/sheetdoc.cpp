@@ -45,6 +45,11 @@ CSheetDoc::CSheetDoc()
     AddConnectionPoint(IID_IBookEvents);
     EnableClassInfo(CLSID_ShtBook, IID_IBookEvents);
     m_defaultFont = extGetAppData()->GetDefaultSheetCharFormat();
+    const CAppData* app = extGetAppData();
+    m_moneyPattern = SheetPatternFromFormat(app->m_sumPattern.GetCode());
+    m_qtyPattern = SheetPatternFromFormat(app->m_qtyPattern.GetCode());
+    m_pricePattern = SheetPatternFromFormat(app->m_pricePattern.GetCode());
+    m_altMoneyPattern = m_moneyPattern;
 }
 
 CSheetDoc::~CSheetDoc()

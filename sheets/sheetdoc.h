@@ -19,6 +19,11 @@
 
 class CSheetPage;
 
+// The standard background colours 0..3 (IBook StdBackColor 1..4).
+COLORREF SheetStdColor(int index);
+// A cell number pattern from one of the application's sum, quantity or price formats.
+CPattern SheetPatternFromFormat(DWORD code);
+
 // Commands of the book.
 enum : UINT {
     ID_SHEET_LEAVE_EDIT = 34000,
@@ -131,6 +136,41 @@ public:
     virtual QString TopHeaderText(int column) const;
     virtual QString LeftHeaderText(int row) const;
     void RefreshTabs();
+
+    // ---- cells from program code (a derived book fills its report sheet) ----
+    // Cells are (row, column) from 0 on the current page and are made where missing; blocks
+    // are rectangles of cells. Only the members that say so redraw or mark the book modified.
+    void SetCellText(int row, int column, const QString& text);
+    void SetCellTextAndTip(int row, int column, const QString& text, const QString& tip);
+    void SetCellCurrency(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_moneyPattern, false); }
+    void SetCellCurrencyAlt(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_altMoneyPattern, false); }
+    // A zero amount makes no cell.
+    void SetCellCurrencyQ(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_qtyPattern, true); }
+    void SetCellCurrencyP(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_pricePattern, true); }
+    bool SetCellCurrencyNoZero(int row, int column, const COleCurrency& amount);
+    void SetCellDate(int row, int column, const COleDateTime& date);
+    void SetCellWrap(int row, int column);
+    void SetCellCenter(int row, int column) { SetParaFormat(QRect(column, row, 1, 1), 3); }
+    void SetCellRight(int row, int column) { SetParaFormat(QRect(column, row, 1, 1), 2); }
+    // 1 left, 2 right, 3 centre, 4 toggles wrapping; redraws and marks modified.
+    void SetParaFormat(const QRect& cells, UINT code);
+    void SetAlign(const QRect& cells, int horizontal, int vertical, bool wrap);
+    // Adds the effects among bold 1, italic 2 and underline 4 (never clears one); fits the row.
+    void SetCellFontEffects(int row, int column, UINT effects);
+    void SetCellBold(int row, int column) { SetCellFontEffects(row, column, 1); }
+    // The cell's font at `size` points with `effects` added; fits the row.
+    void SetCellTextEffects(int row, int column, int size, UINT effects);
+    void SetBkColor(const QRect& cells, COLORREF colour, bool undo);
+    void SetTxtColor(const QRect& cells, COLORREF colour, bool undo);
+    void SetStdBkColor(const QRect& cells, int index) { SetBkColor(cells, SheetStdColor(index), false); }
+    // The given border lines in light grey.
+    void SetBorder(const QRect& cells, DWORD flags);
+    void JoinCells(QPoint topLeft, QSize size);
+    // Splits the merged block whose first cell is at (column, row); nothing for another cell.
+    void SplitCells(int column, int row);
+    // The number patterns those setters give: the money, alternative money, quantity and price
+    // patterns, from the application's formats when the book is made.
+    CPattern m_moneyPattern, m_altMoneyPattern, m_qtyPattern, m_pricePattern;
 
     // ---- style tables ----
     WORD AddFontFormat(const CCharFormat& format);
@@ -312,6 +352,7 @@ protected:
     void OnFinalRelease() override;
 
 private:
+    void SetCellMoney(int row, int column, const COleCurrency& amount, const CPattern& pattern, bool skipZero);
     void DestroyPages();
     // The "Contents" record, which starts its archive (object indexes count from it); storing
     // gives the position of the summary flag, set when `summary` will be written.
@@ -333,7 +374,6 @@ HRESULT SheetTypeLibRef(ITypeLib** pp);
 // A Boolean false that an event handler may set (a Cancel or Skip argument).
 VARIANT SheetFalse();
 
-// The standard background colours 0..3 (IBook StdBackColor 1..4).
-COLORREF SheetStdColor(int index);
+
 // An OLE colour as a COLORREF: system colours resolved; false for one that is not valid.
 bool SheetTranslateColor(LONG oleColour, COLORREF& colour);
