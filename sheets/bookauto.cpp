@@ -256,6 +256,13 @@ IDispatch* CSheetDoc::GetApplication()
     return app && app->IsAutomationEnabled() ? app->GetIDispatch(true) : nullptr;
 }
 
+IDispatch* CSheetDoc::GetMap()
+{
+    if (m_pMap)
+        m_pMap->AddRef();
+    return m_pMap;
+}
+
 IDispatch* CSheetDoc::GetToolbar()
 {
     return CUserBarAuto::Get(this);

@@ -240,7 +240,7 @@ public:
     void SetCaption(const QString& caption);
     LONG GetIndex();
     void SetIndex(LONG index);
-    IDispatch* GetPageSetup() { return nullptr; }
+    IDispatch* GetPageSetup();
     IDispatch* GetSelection();
     LONG GetFixRows() { return m_nFixedRows; }
     void SetFixRows(LONG rows);

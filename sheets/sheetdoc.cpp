@@ -1,6 +1,8 @@
 // The book: its pages, style tables, life cycle, modes and script host hooks.
 #include "sheets/sheetdoc.h"
 
+#include "outside/cmlib/cmlib.h"
+
 #include "base/ui/appdata.h"
 #include "platform/core/archive.h"
 #include "platform/ui/cmdtarget.h"
@@ -50,10 +52,13 @@ CSheetDoc::CSheetDoc()
     m_qtyPattern = SheetPatternFromFormat(app->m_qtyPattern.GetCode());
     m_pricePattern = SheetPatternFromFormat(app->m_pricePattern.GetCode());
     m_altMoneyPattern = m_moneyPattern;
+    m_pMap = mcmCreateMapObject();
 }
 
 CSheetDoc::~CSheetDoc()
 {
+    if (m_pMap)
+        m_pMap->Release();
     CSheetFind::Instance().CloseDialog(this);
     m_undo.Clear();
     ReleaseEngine();

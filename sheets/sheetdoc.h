@@ -269,7 +269,9 @@ public:
     void SetVisible(bool on) { ShowFrame(on); }
     IDispatch* GetApplication();
     IDispatch* GetActiveSheet();
-    IDispatch* GetMap() { return nullptr; }
+    // The book's map object, made with the book (a dictionary scripts share through the book).
+    IDispatch* GetMap();
+    IDispatch* m_pMap = nullptr;
     IDispatch* GetToolbar();
     // The assistant of the window's help bar; Nothing without a window.
     IDispatch* GetAssistant();
