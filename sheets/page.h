@@ -206,8 +206,26 @@ public:
     void Equalize(const QRect& block, int type);
     void HideColumn(int column);
     void ShowColumn(int column);
+    // A row inside the page gets the height 0; shown again it gets `height` (0: the default)
+    // when it is below 5.
+    void HideRow(int row);
+    void ShowRow(int row, int height);
     void GroupRows(int first, int count, int level);
-    void SelectBlock(const QRect& block);
+    // Outline bits for modules that draw their own grouping (levels 1..16); in memory only.
+    void LeftGroup(int first, int count, int level);
+    std::vector<unsigned> m_leftGroups;
+    // The cell (made where missing) owns the object from now on.
+    void SetCellUserData(QPoint cell, CObject* data);
+    // Of the current cell, or of the first cell of its row with the flag below; null for none.
+    CObject* GetCurrentCellUserData() const;
+    // False when a cell of the block is merged already.
+    bool CanMerge(int column, int row, int columns, int rows) const;
+    // Every cell (made) gets the value type and the number pattern; marks modified.
+    void SetDataType(const QRect& block, VARTYPE type, DWORD pattern);
+    // Selects the block with the kind it is: the whole page, whole rows, whole columns, one
+    // cell or a block.
+    void Select(const QRect& block);
+    void SelectBlock(const QRect& block) { Select(block); }
     QRect GetSelRect() const;
     void ClampSelection();
     // Evaluates every formula cell once, row by row (nothing in edit mode).
