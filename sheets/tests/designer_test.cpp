@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -336,4 +337,37 @@ TEST_F(SheetDesignerTest, CloseAndExportAreOnTheRunMenu)
     EXPECT_TRUE(m_manager.OpenBooks().empty());
     m_book = nullptr;
     m_frame = nullptr;
+}
+
+// Hiding and showing whole rows and columns from the designer's menu acts only on the kind of
+// selection it names; the height dialog takes no negative size.
+TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
+{
+    OpenDesigner();
+    constexpr UINT kHideColumns = 34040, kHideRows = 34041, kShowColumns = 34042, kShowRows = 34043;
+    Page()->Select(QRect(0, 2, Page()->m_nColumns, 2));   // rows 2 and 3
+    ASSERT_TRUE(Press(true, kHideColumns, {}));
+    EXPECT_EQ(Page()->ColWidth(0), CSheetPage::kDefColumnWidth);
+    ASSERT_TRUE(Press(true, kHideRows, {}));
+    EXPECT_EQ(Page()->RowHeight(2), 0);
+    EXPECT_EQ(Page()->RowHeight(3), 0);
+    ASSERT_TRUE(Press(true, kShowRows, {}));
+    EXPECT_EQ(Page()->RowHeight(3), CSheetPage::kDefRowHeight);
+
+    Page()->Select(QRect(1, 0, 1, Page()->m_nRows));   // column 1
+    ASSERT_TRUE(Press(true, kHideColumns, {}));
+    EXPECT_EQ(Page()->ColWidth(1), 0);
+    ASSERT_TRUE(Press(true, kShowColumns, {}));
+    EXPECT_EQ(Page()->ColWidth(1), CSheetPage::kDefColumnWidth);
+
+    Page()->Select(QRect(0, 4, Page()->m_nColumns, 1));
+    whileModal([] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->intMinimum(), 0);
+        dialog->setIntValue(-5);   // clamped to the minimum
+        dialog->accept();
+    });
+    ASSERT_TRUE(Press(true, 34017, {}));
+    EXPECT_EQ(Page()->RowHeight(4), 0);
 }
