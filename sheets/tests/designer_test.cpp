@@ -6,6 +6,7 @@
 #include "sheets/sheetview.h"
 #include "sheets/tests/sheetfixture.h"
 
+#include "base/scripteditor/findinfiles.h"
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
@@ -370,4 +371,24 @@ TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
     });
     ASSERT_TRUE(Press(true, 34017, {}));
     EXPECT_EQ(Page()->RowHeight(4), 0);
+}
+
+// A hit of the project's search opens the designer's script editor at the hit.
+TEST_F(SheetDesignerTest, FindInFilesGoesToTheHit)
+{
+    OpenDesigner(QStringLiteral("' программа\r\nИтого = 1\r\n"));
+    FIND_IN_FILES_RESULT hit;
+    hit.type = FIND_IN_FILES_RESULT::FIF_TEXT;
+    hit.itemKind = 2;
+    hit.name = m_book->GetPathName();
+    hit.line = 1;
+    hit.column = 0;
+    hit.length = 5;
+    m_manager.FindInFilesGoto(hit);
+    QApplication::processEvents();
+    auto* editor = dynamic_cast<CVBEditDoc*>(m_book->m_pScriptEditor);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->EditView());
+    EXPECT_EQ(editor->EditView()->textCursor().selectedText(), QStringLiteral("Итого"));
+    extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
 }
