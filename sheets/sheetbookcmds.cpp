@@ -28,7 +28,7 @@ CVBEditDoc* scriptEditorOf(const CSheetDoc* book, CDocument* pointer)
     return editor && editor->m_pOwner == book ? editor : nullptr;
 }
 
-void raise(CFrameWnd* frame)
+void bringToFront(CFrameWnd* frame)
 {
     if (QMainWindow* window = frame ? frame->mainWindow() : nullptr) {
         window->raise();
@@ -52,7 +52,7 @@ void CSheetDoc::RestartIfScriptChanged(bool tell)
     if (m_bEditMode || !TakeOverEditorText())
         return;
     CSheetFrame* frame = GetSheetFrame();
-    raise(frame);
+    bringToFront(frame);
     if (tell)
         AfxMessageBox(AfxLoadString(IDS_SHEET_SCRIPT_CHANGED), MB_OK);
     // Directly: a running book does not take the modified flag by the usual rules.
@@ -87,7 +87,7 @@ void CSheetDoc::OpenScriptEditor(bool atError)
     CView* view = editor->GetFirstView();
     if (auto* text = dynamic_cast<CVBEditViewWnd*>(view); text && text->Edit())
         text->Edit()->GotoLine(std::max(0, m_nErrorLine), std::max(0, m_nErrorColumn));
-    raise(view ? view->GetParentFrame() : nullptr);
+    bringToFront(view ? view->GetParentFrame() : nullptr);
 }
 
 void CSheetDoc::SaveCompiledAs()
