@@ -66,6 +66,11 @@ const DispatchMap& bookEvents()
 
 } // namespace
 
+const DispatchMap* CSheetDoc::GetEventMap() const
+{
+    return &bookEvents();
+}
+
 const VARIANT& SheetDeref(const VARIANT& value)
 {
     const VARIANT* v = &value;
@@ -249,6 +254,13 @@ IDispatch* CSheetDoc::GetApplication()
 {
     CWinApp* app = AfxGetApp();
     return app && app->IsAutomationEnabled() ? app->GetIDispatch(true) : nullptr;
+}
+
+IDispatch* CSheetDoc::GetMap()
+{
+    if (m_pMap)
+        m_pMap->AddRef();
+    return m_pMap;
 }
 
 IDispatch* CSheetDoc::GetToolbar()

@@ -1,5 +1,7 @@
 #include "sheets/cell.h"
 
+#include <QFont>
+
 #include "base/ui/appdata.h"
 #include "platform/core/archive.h"
 #include "sheets/formula.h"
@@ -461,4 +463,15 @@ void CCell6::Serialize(CArchive& ar)
             m_dwFlags >> reserved >> reserved >> reserved;
         m_pattern.SetCode(pattern ? pattern : CPattern::NewNumberPattern);
     }
+}
+
+QFont SheetCellFont(const CCharFormat& format)
+{
+    QFont font(format.FaceName().isEmpty() ? QStringLiteral("Arial") : format.FaceName());
+    font.setPointSizeF(std::max<LONG>(format.yHeight, 20) / 20.0);
+    font.setBold(format.dwEffects & CCharFormat::CFE_BOLD);
+    font.setItalic(format.dwEffects & CCharFormat::CFE_ITALIC);
+    font.setUnderline(format.dwEffects & CCharFormat::CFE_UNDERLINE);
+    font.setStrikeOut(format.dwEffects & CCharFormat::CFE_STRIKEOUT);
+    return font;
 }

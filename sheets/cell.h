@@ -55,6 +55,10 @@ struct CELL_SET_BORDER {
     enum : DWORD { LeftEdge = 0x100, TopEdge = 0x200, RightEdge = 0x400, BottomEdge = 0x800, ClearAll = 0x20000000 };
 };
 
+class QFont;
+// The screen font of a cell's character format (Arial where it names none).
+QFont SheetCellFont(const CCharFormat& format);
+
 class CCell6 : public CObject {
     DECLARE_SERIAL(CCell6)
 public:

@@ -216,6 +216,7 @@ void CSheetPage::Clear()
         delete row;
     m_rows.clear();
     m_nUsedColumns = 0;
+    m_pictures.clear();
 }
 
 void CSheetPage::UpdateUsedColumns()
@@ -647,6 +648,27 @@ void CSheetPage::SetAlign(const QRect& block, int kind)
     });
 }
 
+void CSheetPage::SetFormat(const QRect& block, int horizontal, int vertical, bool wrap)
+{
+    WORD format = horizontal == 1 ? kFmtCenter : horizontal == 2 ? kFmtRight : 0;
+    if (vertical == 1)
+        format |= kFmtVCenter | kFmtSingleLine;
+    else if (vertical == 2)
+        format |= kFmtBottom;
+    if (wrap)
+        format |= kFmtWrap;
+    bool changed = false;
+    eachCell(*this, block, [&](int c, int r) {
+        CCell6* cell = GetCellGrow(QPoint(c, r));
+        if (cell->m_wFormat != format) {
+            cell->m_wFormat = format;
+            changed = true;
+        }
+    });
+    if (changed && m_pDoc)
+        m_pDoc->SetModifiedFlag(TRUE);
+}
+
 int CSheetPage::GetAlign(int column, int row) const
 {
     const CCell6* cell = GetCell(column, row);
@@ -681,52 +703,83 @@ void CSheetPage::ReplaceAll(const QString& text, const QString& replacement, boo
 
 void CSheetPage::AutoFit(const QRect& block, int type)
 {
-    // The measures of the book's default font stand for every cell: enough for a fitted grid.
-    const QFontMetrics metrics(QFont(m_pDoc ? m_pDoc->m_defaultFont.FaceName() : QStringLiteral("Arial"),
-                                     m_pDoc ? std::max(1, int(m_pDoc->m_defaultFont.yHeight / 20)) : 8));
-    if (type & 2)
+    // Each cell is measured with its own font; a wrapping cell asks for at most 280 across.
+    const auto metricsOf = [this](const CCell6* cell) {
+        return QFontMetrics(SheetCellFont(m_pDoc ? m_pDoc->GetFontFormat(cell->m_wFont) : CCharFormat()));
+    };
+    const auto textOf = [](const CCell6* cell) {
+        const QString text = cell->GetText();
+        return text.startsWith(u'\'') ? text.mid(1) : text;
+    };
+    const auto neededWidth = [&](const CCell6* cell) {
+        const QString text = textOf(cell);
+        return text.isEmpty() ? 0 : std::min(metricsOf(cell).horizontalAdvance(text), cell->IsMultiline() ? 270 : 1 << 20) + 10;
+    };
+    bool widths = false;
+    if (type & 2) {
         for (int c = block.left(); c <= block.right(); ++c) {
             int width = 0;
             for (int r = block.top(); r <= block.bottom() && r < static_cast<int>(m_rows.size()); ++r)
-                if (const CCell6* cell = GetCell(c, r); cell && !cell->IsCovered() && !cell->IsMaster()) {
-                    const QString text = cell->GetText().remove(0, cell->GetText().startsWith(u'\'') ? 1 : 0);
-                    if (!text.isEmpty())
-                        width = std::max(width, std::min(metrics.horizontalAdvance(text), cell->IsMultiline() ? 270 : 1 << 20) + 10);
-                }
-            if (width > 0)
-                SetColWidth(c, width, false);
+                if (const CCell6* cell = GetCell(c, r); cell && !cell->IsCovered() && !cell->IsMaster())
+                    width = std::max(width, neededWidth(cell));
+            if (width > 0 && width != ColWidth(c)) {
+                SetColWidth(c, width, true);
+                widths = true;
+            }
         }
+        // A merged block widens all its columns step by step until its text fits.
+        for (int r = block.top(); r <= block.bottom() && r < static_cast<int>(m_rows.size()); ++r)
+            for (int c = block.left(); c <= block.right(); ++c) {
+                const CCell6* cell = GetCell(c, r);
+                if (!cell || !cell->IsMaster())
+                    continue;
+                const int needed = neededWidth(cell);
+                const int last = std::min(m_nColumns - 1, c + std::max(1, cell->MergeColumns()) - 1);
+                for (int guard = 0; CellWidth(QPoint(c, r)) < needed && guard < 10000; ++guard) {
+                    for (int k = c; k <= last; ++k)
+                        SetColWidth(k, ColWidth(k) + 5, true);
+                    widths = true;
+                }
+            }
+    }
     if (type & 1)
         for (int r = block.top(); r <= block.bottom() && r < static_cast<int>(m_rows.size()); ++r) {
             int height = 0;
             for (int c = block.left(); c <= block.right(); ++c)
                 if (const CCell6* cell = GetCell(c, r); cell && !cell->IsCovered() && !cell->GetText().isEmpty())
-                    height = std::max(height, static_cast<int>((1 + cell->GetText().count(u'\n')) * metrics.height() + 4));
-            if (height > 0)
-                SetRowHeight(r, height, false);
+                    height = std::max(height, static_cast<int>((1 + cell->GetText().count(u'\n')) * metricsOf(cell).height() + 4));
+            if (height > 0 && height != RowHeight(r)) {
+                SetRowHeight(r, height, true);
+                if (m_pDoc)
+                    m_pDoc->SetModifiedFlag(TRUE);
+            }
         }
-    Changed(kHintSizes, true);
+    if (widths)
+        Changed(kHintSizes);
 }
 
 void CSheetPage::Equalize(const QRect& block, int type)
 {
-    if (type & 2) {
-        int total = 0;
-        for (int c = block.left(); c <= block.right(); ++c)
-            total += ColWidth(c);
-        const int width = total / std::max(1, block.width());
-        for (int c = block.left(); c <= block.right(); ++c)
-            SetColWidth(c, width, false);
-    }
-    if (type & 1) {
-        int total = 0;
-        for (int r = block.top(); r <= block.bottom(); ++r)
-            total += RowHeight(r);
-        const int height = total / std::max(1, block.height());
-        for (int r = block.top(); r <= block.bottom(); ++r)
-            SetRowHeight(r, height, false);
-    }
-    Changed(kHintSizes, true);
+    // Every column (row) of the block takes the largest size among them, a hidden one too.
+    bool changed = false;
+    const auto equalize = [&](int first, int last, auto size, auto setSize) {
+        int largest = -32767;
+        for (int i = first; i <= last; ++i)
+            largest = std::max(largest, size(i));
+        if (largest <= 0)
+            return;
+        for (int i = first; i <= last; ++i)
+            if (size(i) != largest) {
+                setSize(i, largest);
+                changed = true;
+            }
+    };
+    if (type & 2)
+        equalize(block.left(), block.right(), [this](int c) { return ColWidth(c); }, [this](int c, int w) { SetColWidth(c, w, false); });
+    if (type & 1)
+        equalize(block.top(), block.bottom(), [this](int r) { return RowHeight(r); }, [this](int r, int h) { SetRowHeight(r, h, false); });
+    if (changed)
+        Changed(kHintSizes, true);
 }
 
 void CSheetPage::HideColumn(int column)
@@ -742,6 +795,87 @@ void CSheetPage::ShowColumn(int column)
 {
     if (column >= 0 && column < static_cast<int>(m_columnWidths.size()) && m_columnWidths[column] < kMinVisible)
         m_columnWidths[column] = kDefColumnWidth;
+}
+
+void CSheetPage::HideRow(int row)
+{
+    if (row >= 0 && row < m_nRows) {
+        if (row >= static_cast<int>(m_rowHeights.size()))
+            m_rowHeights.resize(row + 1, kDefRowHeight);
+        m_rowHeights[row] = 0;
+    }
+}
+
+void CSheetPage::ShowRow(int row, int height)
+{
+    if (row >= 0 && row < static_cast<int>(m_rowHeights.size()) && m_rowHeights[row] < kMinVisible)
+        m_rowHeights[row] = height > 0 ? height : kDefRowHeight;
+}
+
+void CSheetPage::LeftGroup(int first, int count, int level)
+{
+    // Two bits a level in each row's word: 1 the group's first row, 2 an inner one, 3 its last.
+    if (count < 2 || first < 0 || level < 1 || level > 16 || qint64(first) + count > kMaxRows)
+        return;
+    if (static_cast<int>(m_leftGroups.size()) < first + count)
+        m_leftGroups.resize(first + count, 0);
+    const int shift = level * 2 - 2;
+    for (int i = 0; i < count; ++i) {
+        const unsigned place = i == 0 ? 1 : i == count - 1 ? 3 : 2;
+        m_leftGroups[first + i] = (m_leftGroups[first + i] & ~(3u << shift)) | (place << shift);
+    }
+    if (level > m_nGroupLevels) {
+        m_nGroupLevels = level;
+        m_nLeftBandWidth = level * 16;
+    }
+}
+
+void CSheetPage::SetCellUserData(QPoint cell, CObject* data)
+{
+    GetCellGrow(cell)->m_pUserData.reset(data);
+}
+
+CObject* CSheetPage::GetCurrentCellUserData() const
+{
+    const CCell6* cell = GetCell((m_nFlags & kFlagUserDataRow) ? 0 : m_nCurColumn, m_nCurRow);
+    return cell ? cell->m_pUserData.get() : nullptr;
+}
+
+bool CSheetPage::CanMerge(int column, int row, int columns, int rows) const
+{
+    for (int r = row; r < row + rows; ++r)
+        for (int c = column; c < column + columns; ++c)
+            if (const CCell6* cell = GetCell(c, r); cell && (cell->IsMaster() || cell->IsCovered()))
+                return false;
+    return true;
+}
+
+void CSheetPage::SetDataType(const QRect& block, VARTYPE type, DWORD pattern)
+{
+    eachCell(*this, block, [&](int c, int r) { GetCellGrow(QPoint(c, r))->ChangeTypeAndPattern(type, pattern); });
+    if (m_pDoc)
+        m_pDoc->SetModifiedFlag(TRUE);
+}
+
+void CSheetPage::Select(const QRect& block)
+{
+    const bool allColumns = block.left() == 0 && block.left() + block.width() == m_nColumns;
+    const bool allRows = block.top() == 0 && block.top() + block.height() == m_nRows;
+    m_rcSel = block;
+    if (allColumns && allRows)
+        m_nSelType = selAll;
+    else if (allColumns)
+        m_nSelType = selRows;
+    else if (allRows)
+        m_nSelType = selColumns;
+    else if (block.width() == 1 && block.height() == 1)
+        m_nSelType = selCell;
+    else
+        m_nSelType = selBlock;
+    // The current cell goes to the block's first cell, as a view moves it to a single cell.
+    m_nCurColumn = block.left();
+    m_nCurRow = block.top();
+    Changed(kHintRedraw);
 }
 
 void CSheetPage::GroupRows(int first, int count, int level)
@@ -760,14 +894,6 @@ void CSheetPage::GroupRows(int first, int count, int level)
     m_nLeftBandWidth = std::max(m_nLeftBandWidth, (level + 2) * 16);
 }
 
-void CSheetPage::SelectBlock(const QRect& block)
-{
-    m_nSelType = selBlock;
-    m_rcSel = block;
-    m_nCurColumn = block.left();
-    m_nCurRow = block.top();
-    Changed(kHintRedraw);
-}
 
 QRect CSheetPage::GetSelRect() const
 {

@@ -174,6 +174,9 @@ public:
     void SetMultiline(const QRect& block, bool on);
     void SetAlign(const QRect& block, int kind);
     int GetAlign(int column, int row) const;
+    // Every cell of the block (made where missing) gets exactly one format word: horizontal
+    // 1 centred, 2 right; vertical 1 centred, 2 bottom; wrapping when asked. Marks modified.
+    void SetFormat(const QRect& block, int horizontal, int vertical, bool wrap);
     void ClearCells(const QRect& block);
     // One undo step holding every cell of the block, column by column.
     void RecordForUndo(const QRect& block);
@@ -203,8 +206,26 @@ public:
     void Equalize(const QRect& block, int type);
     void HideColumn(int column);
     void ShowColumn(int column);
+    // A row inside the page gets the height 0; shown again it gets `height` (0: the default)
+    // when it is below 5.
+    void HideRow(int row);
+    void ShowRow(int row, int height);
     void GroupRows(int first, int count, int level);
-    void SelectBlock(const QRect& block);
+    // Outline bits for modules that draw their own grouping (levels 1..16); in memory only.
+    void LeftGroup(int first, int count, int level);
+    std::vector<unsigned> m_leftGroups;
+    // The cell (made where missing) owns the object from now on.
+    void SetCellUserData(QPoint cell, CObject* data);
+    // Of the current cell, or of the first cell of its row with the flag below; null for none.
+    CObject* GetCurrentCellUserData() const;
+    // False when a cell of the block is merged already.
+    bool CanMerge(int column, int row, int columns, int rows) const;
+    // Every cell (made) gets the value type and the number pattern; marks modified.
+    void SetDataType(const QRect& block, VARTYPE type, DWORD pattern);
+    // Selects the block with the kind it is: the whole page, whole rows, whole columns, one
+    // cell or a block.
+    void Select(const QRect& block);
+    void SelectBlock(const QRect& block) { Select(block); }
     QRect GetSelRect() const;
     void ClampSelection();
     // Evaluates every formula cell once, row by row (nothing in edit mode).
@@ -237,7 +258,7 @@ public:
     void SetCaption(const QString& caption);
     LONG GetIndex();
     void SetIndex(LONG index);
-    IDispatch* GetPageSetup() { return nullptr; }
+    IDispatch* GetPageSetup();
     IDispatch* GetSelection();
     LONG GetFixRows() { return m_nFixedRows; }
     void SetFixRows(LONG rows);

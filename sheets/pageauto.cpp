@@ -7,6 +7,7 @@
 #include "sheets/range.h"
 #include "sheets/sheetheader.h"
 #include "sheets/sheethtml.h"
+#include "sheets/sheetprint.h"
 #include "sheets/sheetdoc.h"
 
 namespace {
@@ -31,6 +32,11 @@ void ThrowSheetError(UINT id, const QString& insert)
     if (!insert.isNull() && text.contains(u"%1"))
         text = text.arg(insert);
     throw COleDispatchException(static_cast<WORD>(id), text);
+}
+
+IDispatch* CSheetPage::GetPageSetup()
+{
+    return SheetPageSetupDispatch(*this);
 }
 
 void CSheetPage::GetGUID(CScriptDocument::GuidType kind, GUID& guid)

@@ -27,6 +27,10 @@ enum : UINT {
     ID_COLUMN_WIDTH = 34018,
     ID_GRID = 34019,
     ID_MERGE = 34035,
+    ID_HIDE_COLUMNS = 34040,
+    ID_HIDE_ROWS = 34041,
+    ID_SHOW_COLUMNS = 34042,
+    ID_SHOW_ROWS = 34043,
     ID_PAGE_SETUP = 34052,
     ID_SET_PRINT_TITLES = 34060,
     ID_CLEAR_PRINT_TITLES = 34061,
@@ -39,6 +43,7 @@ bool isPageCommand(UINT id)
     case ID_INSERT_ROWS: case ID_INSERT_COLUMNS: case ID_DELETE_ROWS: case ID_DELETE_COLUMNS: case ID_PAGE_BREAK:
     case ID_ROW_HEIGHT: case ID_COLUMN_WIDTH:
     case ID_GRID: case ID_MERGE: case ID_PAGE_SETUP: case ID_SET_PRINT_TITLES: case ID_CLEAR_PRINT_TITLES:
+    case ID_HIDE_COLUMNS: case ID_HIDE_ROWS: case ID_SHOW_COLUMNS: case ID_SHOW_ROWS:
     case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW:
         return true;
     default:
@@ -59,8 +64,8 @@ void setTitles(CSheetPage& page, int first, int end, bool rows)
     }
 }
 
-// The width of the selection's columns or the height of its rows, asked of the user; one undo
-// step keeps the sizes they had.
+// The width of the selection's columns or the height of its rows, asked of the user (no
+// negative size: a column or row of zero is hidden); one undo step keeps the sizes they had.
 void askSize(CSheetView& view, CSheetPage& page, bool columns)
 {
     const QRect block = page.GetSelRect();
@@ -72,7 +77,7 @@ void askSize(CSheetView& view, CSheetPage& page, bool columns)
     {
         CModalBracket modal;
         size = QInputDialog::getInt(view.Widget(), AfxLoadString(columns ? ID_COLUMN_WIDTH : ID_ROW_HEIGHT).section(u'\n', 1, 1),
-                                    QString(), columns ? page.ColWidth(first) : page.RowHeight(first), -32767, 32767, 1, &ok);
+                                    QString(), columns ? page.ColWidth(first) : page.RowHeight(first), 0, 32767, 1, &ok);
     }
     if (!ok)
         return;
@@ -92,7 +97,7 @@ void askSize(CSheetView& view, CSheetPage& page, bool columns)
 BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
     CSheetPage* page = GetPage();
-    if (OnCellCommand(nID, nCode, pExtra))
+    if (OnCellCommand(nID, nCode, pExtra) || OnViewCommand(nID, nCode, pExtra))
         return TRUE;
     if (!page || !isPageCommand(nID))
         return CView::OnCmdMsg(nID, nCode, pExtra);
@@ -187,6 +192,26 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
             return TRUE;
         }
         doc->SetModifiedFlag(TRUE);
+        doc->UpdateAllViews(nullptr, kHintRedraw);
+        return TRUE;
+    }
+    case ID_HIDE_COLUMNS:
+    case ID_SHOW_COLUMNS:
+    case ID_HIDE_ROWS:
+    case ID_SHOW_ROWS: {
+        // Only over whole columns (rows); the book is not marked modified.
+        const bool columns = nID == ID_HIDE_COLUMNS || nID == ID_SHOW_COLUMNS;
+        if (kind != (columns ? CSheetPage::selColumns : CSheetPage::selRows))
+            return TRUE;
+        const bool hide = nID == ID_HIDE_COLUMNS || nID == ID_HIDE_ROWS;
+        for (int i = columns ? block.left() : block.top(); i <= (columns ? block.right() : block.bottom()); ++i) {
+            if (columns)
+                hide ? page->HideColumn(i) : page->ShowColumn(i);
+            else
+                hide ? page->HideRow(i) : page->ShowRow(i, 0);
+        }
+        page->RecalcTotals();
+        doc->UpdateAllViews(nullptr, kHintSizes);
         doc->UpdateAllViews(nullptr, kHintRedraw);
         return TRUE;
     }

@@ -1,6 +1,8 @@
 // The book: its pages, style tables, life cycle, modes and script host hooks.
 #include "sheets/sheetdoc.h"
 
+#include "outside/cmlib/cmlib.h"
+
 #include "base/ui/appdata.h"
 #include "platform/core/archive.h"
 #include "platform/ui/cmdtarget.h"
@@ -45,10 +47,18 @@ CSheetDoc::CSheetDoc()
     AddConnectionPoint(IID_IBookEvents);
     EnableClassInfo(CLSID_ShtBook, IID_IBookEvents);
     m_defaultFont = extGetAppData()->GetDefaultSheetCharFormat();
+    const CAppData* app = extGetAppData();
+    m_moneyPattern = SheetPatternFromFormat(app->m_sumPattern.GetCode());
+    m_qtyPattern = SheetPatternFromFormat(app->m_qtyPattern.GetCode());
+    m_pricePattern = SheetPatternFromFormat(app->m_pricePattern.GetCode());
+    m_altMoneyPattern = m_moneyPattern;
+    m_pMap = mcmCreateMapObject();
 }
 
 CSheetDoc::~CSheetDoc()
 {
+    if (m_pMap)
+        m_pMap->Release();
     CSheetFind::Instance().CloseDialog(this);
     m_undo.Clear();
     ReleaseEngine();
@@ -314,6 +324,7 @@ void CSheetDoc::EnterEditMode()
     m_buttonBar.ClearRunValues();
     if (CSheetPage* page = GetCurrentPage())
         page->m_nFlags |= CSheetPage::kFlagGrid | CSheetPage::kFlagHeadings;
+    OnModeChanged();
     ReleaseEngine();
     ReleaseTypeInfo();
     if (CSheetFrame* frame = GetSheetFrame())
@@ -326,6 +337,7 @@ void CSheetDoc::LeaveEditMode()
 {
     if (!m_bEditMode)
         return;
+    TakeOverEditorText();
     if (IsModified() && (extGetAppData()->m_dwOptions & kOptSaveOnRun) && !GetPathName().isEmpty())
         OnSaveDocument(GetPathName());
     m_bEditMode = false;
@@ -333,6 +345,7 @@ void CSheetDoc::LeaveEditMode()
     UpdateAllViews(nullptr, kHintRunMode);
     if (CSheetPage* page = GetCurrentPage())
         page->m_nFlags &= ~(CSheetPage::kFlagGrid | CSheetPage::kFlagHeadings);
+    OnModeChanged();
     ReleaseEngine();
     ReleaseTypeInfo();
     CSheetFrame* frame = GetSheetFrame();
@@ -394,6 +407,7 @@ bool CSheetDoc::RunCommand(UINT id)
         Recalculate();
         return true;
     case ID_SHEET_RESTART:
+        TakeOverEditorText();
         if (IsModified() && (extGetAppData()->m_dwOptions & kOptSaveOnRun) && !GetPathName().isEmpty())
             OnSaveDocument(GetPathName());
         OnRunScript(false, true);
@@ -425,6 +439,20 @@ bool CSheetDoc::RunCommand(UINT id)
     case ID_FILE_SAVE:
         Save();
         return true;
+    case ID_SHEET_SCRIPT:
+        OpenScriptEditor(false);
+        return true;
+    case ID_SHEET_GOTO_ERROR:
+        OpenScriptEditor(true);
+        return true;
+    case ID_SHEET_SAVE_COMPILED:
+        SaveCompiledAs();
+        return true;
+    case ID_FILE_CLOSE:
+        // After the current command: closing asks the script and the user first.
+        if (CSheetFrame* frame = GetSheetFrame(); frame && frame->m_hWnd)
+            QTimer::singleShot(0, frame->m_hWnd, [w = frame->m_hWnd] { w->close(); });
+        return true;
     case ID_FILE_SAVE_AS: {
         // A copy under a new name: the book keeps its own path.
         const QString path = AskSavePath();
@@ -442,7 +470,8 @@ bool CSheetDoc::IsBookCommand(UINT id)
     static constexpr UINT ids[] = {
         ID_SHEET_LEAVE_EDIT, ID_SHEET_ENTER_EDIT, ID_SHEET_HEADINGS, ID_SHEET_RUN, ID_SHEET_SHOW_EDIT,
         ID_SHEET_REQUERY, ID_SHEET_AUTOFIT, ID_SHEET_RECALC, ID_SHEET_WHATTHIS, ID_SHEET_RUN_HIDDEN,
-        ID_SHEET_RESTART, ID_SHEET_RERUN, ID_FILE_SAVE, ID_FILE_SAVE_AS,
+        ID_SHEET_RESTART, ID_SHEET_RERUN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_SHEET_SCRIPT, ID_SHEET_GOTO_ERROR,
+        ID_SHEET_SAVE_COMPILED, ID_FILE_CLOSE,
     };
     return (id >= kUserButtonFirst && id <= kUserButtonLast) || std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
@@ -502,9 +531,16 @@ void CSheetDoc::OnStopScriptError()
         QTimer::singleShot(0, frame->m_hWnd, [this] { RunCommand(ID_SHEET_ENTER_EDIT); });
 }
 
-void CSheetDoc::OnGotoScriptError(const QString&, QPoint)
+void CSheetDoc::OnGotoScriptError(const QString&, QPoint point)
 {
-    OnStopScriptError();
+    // Into the designer, then the editor at the error once the error handler has returned.
+    m_bEventsStopped = true;
+    m_nErrorColumn = point.x();
+    m_nErrorLine = point.y();
+    if (CSheetFrame* frame = GetSheetFrame(); frame && frame->m_hWnd) {
+        QTimer::singleShot(0, frame->m_hWnd, [this] { RunCommand(ID_SHEET_ENTER_EDIT); });
+        QTimer::singleShot(0, frame->m_hWnd, [this] { RunCommand(ID_SHEET_GOTO_ERROR); });
+    }
 }
 
 // ---- closing ----

@@ -19,6 +19,11 @@
 
 class CSheetPage;
 
+// The standard background colours 0..3 (IBook StdBackColor 1..4).
+COLORREF SheetStdColor(int index);
+// A cell number pattern from one of the application's sum, quantity or price formats.
+CPattern SheetPatternFromFormat(DWORD code);
+
 // Commands of the book.
 enum : UINT {
     ID_SHEET_LEAVE_EDIT = 34000,
@@ -35,6 +40,10 @@ enum : UINT {
     ID_SHEET_RERUN = 33283,
     ID_SHEET_TO_EXCEL = 34002,
     ID_SHEET_SAVE_HTML = 34065,
+    ID_SHEET_SCRIPT = 34021,
+    ID_SHEET_GOTO_ERROR = 34051,
+    ID_SHEET_SAVE_COMPILED = 34059,
+    ID_FILE_CLOSE = 57602,
     // The class library's standard edit commands.
     ID_EDIT_CLEAR = 57632,
     ID_EDIT_COPY = 57634,
@@ -45,6 +54,7 @@ enum : UINT {
     ID_EDIT_REPLACE = 57641,
     ID_EDIT_UNDO = 57643,
     ID_EDIT_REDO = 57644,
+    ID_EDIT_SELECT_ALL = 57642,
     // ... and its print commands.
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_DIRECT = 57608,
@@ -74,6 +84,7 @@ enum : UINT {
     IDS_SHEET_PAGECAPTION = 42002,
     IDS_SHEET_REMOVEPAGE = 45801,
     IDS_SHEET_NOTFOUND = 45803,
+    IDS_SHEET_SCRIPT_CHANGED = 45804,
     IDS_SHEET_READONLY = 45805,
     IDS_SHEET_OPENHTML = 45807,
     IDS_SHEET_NOMEMORY = 45604,
@@ -126,6 +137,41 @@ public:
     virtual QString LeftHeaderText(int row) const;
     void RefreshTabs();
 
+    // ---- cells from program code (a derived book fills its report sheet) ----
+    // Cells are (row, column) from 0 on the current page and are made where missing; blocks
+    // are rectangles of cells. Only the members that say so redraw or mark the book modified.
+    void SetCellText(int row, int column, const QString& text);
+    void SetCellTextAndTip(int row, int column, const QString& text, const QString& tip);
+    void SetCellCurrency(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_moneyPattern, false); }
+    void SetCellCurrencyAlt(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_altMoneyPattern, false); }
+    // A zero amount makes no cell.
+    void SetCellCurrencyQ(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_qtyPattern, true); }
+    void SetCellCurrencyP(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_pricePattern, true); }
+    bool SetCellCurrencyNoZero(int row, int column, const COleCurrency& amount);
+    void SetCellDate(int row, int column, const COleDateTime& date);
+    void SetCellWrap(int row, int column);
+    void SetCellCenter(int row, int column) { SetParaFormat(QRect(column, row, 1, 1), 3); }
+    void SetCellRight(int row, int column) { SetParaFormat(QRect(column, row, 1, 1), 2); }
+    // 1 left, 2 right, 3 centre, 4 toggles wrapping; redraws and marks modified.
+    void SetParaFormat(const QRect& cells, UINT code);
+    void SetAlign(const QRect& cells, int horizontal, int vertical, bool wrap);
+    // Adds the effects among bold 1, italic 2 and underline 4 (never clears one); fits the row.
+    void SetCellFontEffects(int row, int column, UINT effects);
+    void SetCellBold(int row, int column) { SetCellFontEffects(row, column, 1); }
+    // The cell's font at `size` points with `effects` added; fits the row.
+    void SetCellTextEffects(int row, int column, int size, UINT effects);
+    void SetBkColor(const QRect& cells, COLORREF colour, bool undo);
+    void SetTxtColor(const QRect& cells, COLORREF colour, bool undo);
+    void SetStdBkColor(const QRect& cells, int index) { SetBkColor(cells, SheetStdColor(index), false); }
+    // The given border lines in light grey.
+    void SetBorder(const QRect& cells, DWORD flags);
+    void JoinCells(QPoint topLeft, QSize size);
+    // Splits the merged block whose first cell is at (column, row); nothing for another cell.
+    void SplitCells(int column, int row);
+    // The number patterns those setters give: the money, alternative money, quantity and price
+    // patterns, from the application's formats when the book is made.
+    CPattern m_moneyPattern, m_altMoneyPattern, m_qtyPattern, m_pricePattern;
+
     // ---- style tables ----
     WORD AddFontFormat(const CCharFormat& format);
     WORD AddInterior(const CInterior& interior);
@@ -139,6 +185,22 @@ public:
     void LeaveEditMode();
     void Recalculate();
     void SetModifiedFlag(BOOL modified = TRUE);
+    // The script editor's changed text becomes the book's script; false when there was none.
+    bool TakeOverEditorText();
+    // A running book whose script was changed in the editor takes it over and restarts (with a
+    // message when `tell`); nothing in edit mode.
+    void RestartIfScriptChanged(bool tell);
+    // Called after the mode changed: the designer hides the frame's help bar.
+    virtual void OnModeChanged();
+    // The script editor on the book's script (designer only), or at the last script error.
+    void OpenScriptEditor(bool atError);
+    // A compiled copy under a name the user picks; the window then closes.
+    void SaveCompiledAs();
+    // The editor bound to the book's script while it is open.
+    CDocument* m_pScriptEditor = nullptr;
+    // Where the last script error was (the editor goes there).
+    int m_nErrorLine = 0;
+    int m_nErrorColumn = 0;
     // Runs one of the book's commands (see the ids above); false for an unknown one.
     bool RunCommand(UINT id);
     // Whether RunCommand carries out the id, so that menus and bars offer it.
@@ -207,7 +269,9 @@ public:
     void SetVisible(bool on) { ShowFrame(on); }
     IDispatch* GetApplication();
     IDispatch* GetActiveSheet();
-    IDispatch* GetMap() { return nullptr; }
+    // The book's map object, made with the book (a dictionary scripts share through the book).
+    IDispatch* GetMap();
+    IDispatch* m_pMap = nullptr;
     IDispatch* GetToolbar();
     // The assistant of the window's help bar; Nothing without a window.
     IDispatch* GetAssistant();
@@ -252,6 +316,15 @@ public:
     // Called before a print job breaks the current page into printed pages, with the printable
     // area in screen pixels: a derived book may set manual page breaks here.
     virtual void SetPageBreaks(const QRect& area) {}
+    // A click into the period pane of the status bar (buttons 1 left, 2 right). The frame asks
+    // OnPeriodClickPrevious first (the pane's bottom-right corner on the screen); when it does
+    // not handle it, OnPeriodClick fires the book's event.
+    virtual bool OnPeriodClickPrevious(int buttons, QPoint point) { return false; }
+    virtual void OnPeriodClick(int buttons);
+    // A double click on a cell that cannot be edited: the frame runs "what is this" when enabled.
+    virtual void OnDoubleClick(CSheetPage* page, QPoint cell);
+    // The book's events (IBookEvents).
+    virtual const DispatchMap* GetEventMap() const;
     // A popup menu from its text at a point of the view (a missing coordinate: the mouse's).
     void ShowPopup(const QString& menu, const COleVariant& x, const COleVariant& y);
     void Recalc() { Recalculate(); }
@@ -281,6 +354,7 @@ protected:
     void OnFinalRelease() override;
 
 private:
+    void SetCellMoney(int row, int column, const COleCurrency& amount, const CPattern& pattern, bool skipZero);
     void DestroyPages();
     // The "Contents" record, which starts its archive (object indexes count from it); storing
     // gives the position of the summary flag, set when `summary` will be written.
@@ -302,7 +376,6 @@ HRESULT SheetTypeLibRef(ITypeLib** pp);
 // A Boolean false that an event handler may set (a Cancel or Skip argument).
 VARIANT SheetFalse();
 
-// The standard background colours 0..3 (IBook StdBackColor 1..4).
-COLORREF SheetStdColor(int index);
+
 // An OLE colour as a COLORREF: system colours resolved; false for one that is not valid.
 bool SheetTranslateColor(LONG oleColour, COLORREF& colour);

@@ -19,7 +19,9 @@
 #include "sheets/sheetview.h"
 #include "sheets/userbuttons.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -69,6 +71,24 @@ constexpr UINT ID_BUTTON_ADD = 34070;
 constexpr UINT ID_BUTTON_PROPERTIES = 34071;
 constexpr UINT ID_BUTTON_DELETE = 34072;
 constexpr UINT IDS_NEW_BUTTON = 34070;
+constexpr UINT ID_INDICATOR_SUM = 52205;
+constexpr UINT ID_INDICATOR_PERIOD = 52202;
+
+// The period pane of the status bar: a left or right click goes to the book.
+class PeriodPane : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void(int)> clicked;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const int buttons = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 0;
+        if (buttons && clicked)
+            clicked(buttons);
+    }
+};
+
 } // namespace
 
 CSheetFrame::CSheetFrame() = default;
@@ -171,6 +191,15 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
     CreateStatusBar();
     m_cellLabel = new QLabel(window);
     window->statusBar()->addPermanentWidget(m_cellLabel);
+    // The sum of the selected money cells, then the book's period, which takes clicks.
+    m_sumLabel = new QLabel(window);
+    m_sumLabel->setObjectName(QStringLiteral("indicator%1").arg(ID_INDICATOR_SUM));
+    window->statusBar()->addPermanentWidget(m_sumLabel);
+    auto* period = new PeriodPane(window);
+    period->setObjectName(QStringLiteral("indicator%1").arg(ID_INDICATOR_PERIOD));
+    period->clicked = [this](int buttons) { OnPeriodPaneClick(buttons); };
+    m_periodLabel = period;
+    window->statusBar()->addPermanentWidget(m_periodLabel);
     UpdateTitle();
     // The book's window is one of the program's windows: the Windows menu and the window list
     // show it while it lives.
@@ -448,6 +477,8 @@ void CSheetFrame::LoadModeMenu(UINT id)
     QMainWindow* window = mainWindow();
     if (!window || id == m_menuId)
         return;
+    // The designer's keys (its edit commands) are its own; run mode has none.
+    LoadAccelTable(id);
     const auto menu = CResources::LoadMenu(id);
     if (!menu)
         return;
@@ -754,6 +785,9 @@ void CSheetFrame::UpdateStatus()
     if (!page)
         return;
     m_cellLabel->setText(m_doc->TopHeaderText(page->m_nCurColumn) + m_doc->LeftHeaderText(page->m_nCurRow));
+    if (m_view)
+        m_sumLabel->setText(m_view->SelectionSumText());
+    m_periodLabel->setText(m_doc->m_strPeriodText);
     if (m_formulaBar && m_formulaBar->isVisible())
         m_formulaBar->OnIdleUpdate();
     if (m_formatBar.bar() && m_formatBar.bar()->isVisible()) {
@@ -764,6 +798,32 @@ void CSheetFrame::UpdateStatus()
         SetMessageText(cell->m_strTip);
     else
         SetMessageText(QString());
+}
+
+void CSheetFrame::OnPeriodPaneClick(int buttons)
+{
+    if (!m_doc || !m_periodLabel)
+        return;
+    // A derived book may take the click itself, told where the pane ends on the screen.
+    const QPoint corner = m_periodLabel->mapToGlobal(QPoint(m_periodLabel->width(), m_periodLabel->height()));
+    if (!m_doc->OnPeriodClickPrevious(buttons, corner))
+        m_doc->OnPeriodClick(buttons);
+}
+
+QString CSheetFrame::PaneText(UINT indicator) const
+{
+    const QLabel* pane = indicator == ID_INDICATOR_SUM ? m_sumLabel : indicator == ID_INDICATOR_PERIOD ? m_periodLabel : nullptr;
+    return pane ? pane->text() : QString();
+}
+
+const std::vector<ACCEL>* CSheetFrame::GetDefaultAccelerator()
+{
+    // Keys typed into the bars' fields (the formula, a zoom or a font) stay theirs; the cell's
+    // own editor takes the designer's edit keys through the book.
+    if (QWidget* focus = QApplication::focusWidget(); focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus)))
+        if (!m_view || focus != static_cast<QWidget*>(m_view->Editor()))
+            return nullptr;
+    return CFrameWnd::GetDefaultAccelerator();
 }
 
 bool CSheetFrame::IsToolbarVisible() const

@@ -78,6 +78,11 @@ public:
     void RenameCurrentPage();
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
+    const std::vector<ACCEL>* GetDefaultAccelerator() override;
+    // A click into the period pane (buttons 1 left, 2 right): the book's hooks.
+    void OnPeriodPaneClick(int buttons);
+    // The text of status pane 52205 (the selection's sum) or 52202 (the period).
+    QString PaneText(UINT indicator) const;
     // Width of the tab row: at least 40 pixels, at most the window's width less 40.
     void SetTabAreaWidth(int width);
 
@@ -104,6 +109,8 @@ private:
     QComboBox* AddZoom(QToolBar* bar);
     QToolBar* BarOf(UINT id) const;
     QLabel* m_cellLabel = nullptr;
+    QLabel* m_sumLabel = nullptr;
+    QLabel* m_periodLabel = nullptr;
     CFormatBar m_formatBar;
     QToolBar* m_userBar = nullptr;
     std::unique_ptr<CSheetHelpBar> m_helpBar;

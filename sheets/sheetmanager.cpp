@@ -2,6 +2,7 @@
 #include "sheets/sheethtml.h"
 
 #include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "platform/core/context.h"
@@ -219,7 +220,14 @@ void CSheetManager::FindInFiles(const QString& name, FIND_IN_FILES& search)
 
 void CSheetManager::FindInFilesGoto(const FIND_IN_FILES_RESULT& hit)
 {
-    OpenSheetExists(hit.name, 1);
+    auto* book = dynamic_cast<CSheetDoc*>(OpenSheetExists(hit.name, 1));
+    if (!book || !book->GetSheetFrame())
+        return;
+    // The designer shows the hit in the script editor (the hit lives until the editor took it).
+    if (book->IsCompiled() || !book->m_bEditMode || hit.type != FIND_IN_FILES_RESULT::FIF_TEXT)
+        return;
+    book->OpenScriptEditor(false);
+    CVBEditManager::GotoHitIn(book->m_pScriptEditor, hit);
 }
 
 bool CSheetManager::SheetSaveCompiled(const QString& source, const QString& target)

@@ -475,8 +475,12 @@ void CSheetView::OnLButtonDblClk(QPoint pixel)
         if (page->m_nSelType == CSheetPage::selRows)
             block = QRect(0, page->m_rcSel.top(), page->m_nColumns, page->m_rcSel.height());
         page->AutoFit(block, 1);
-    } else if (kind == hitCells && page->m_bLastHitCell && IsEditingAllowed()) {
-        BeginEdit(QChar());
+    } else if (kind == hitCells && page->m_bLastHitCell) {
+        // A cell that cannot be edited is the book's to answer (a derived book's own action).
+        if (IsEditingAllowed())
+            BeginEdit(QChar());
+        else
+            GetDocument()->OnDoubleClick(page, QPoint(page->m_nCurColumn, page->m_nCurRow));
     }
 }
 

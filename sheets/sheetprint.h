@@ -3,6 +3,8 @@
 // sheet of paper), the division of the page into printed pages by automatic and manual breaks
 // with the print titles repeated on each, and the job that prints or previews them.
 
+#include "platform/core/unknown.h"
+
 #include <QRect>
 #include <QString>
 
@@ -38,6 +40,8 @@ std::shared_ptr<CSheetPageSetup> ReadPageSetup(CArchive& ar);
 
 // The page set-up a page keeps (made with the defaults on first use).
 CSheetPageSetup& SheetPageSetup(CSheetPage& page);
+// Its automation object for scripts (ISheet PageSetup), with a reference for the caller.
+IDispatch* SheetPageSetupDispatch(CSheetPage& page);
 
 // The printed pages of one sheet page.
 class CSheetPrintLayout {

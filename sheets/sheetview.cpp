@@ -26,16 +26,6 @@ QColor rgb(COLORREF c)
 }
 
 const QColor kGridColour(0xC0, 0xC0, 0xC0);
-QFont fontOf(const CCharFormat& format)
-{
-    QFont font(format.FaceName().isEmpty() ? QStringLiteral("Arial") : format.FaceName());
-    font.setPointSizeF(std::max<LONG>(format.yHeight, 20) / 20.0);
-    font.setBold(format.dwEffects & CCharFormat::CFE_BOLD);
-    font.setItalic(format.dwEffects & CCharFormat::CFE_ITALIC);
-    font.setUnderline(format.dwEffects & CCharFormat::CFE_UNDERLINE);
-    font.setStrikeOut(format.dwEffects & CCharFormat::CFE_STRIKEOUT);
-    return font;
-}
 
 bool showsNothing(const CCell6* cell)
 {
@@ -455,7 +445,7 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         const QRect r = page.CellRect(p);
         if (r.width() <= 0 || r.height() <= 0)
             continue;
-        QFont font = fontOf(doc->GetFontFormat(cell->m_wFont));
+        QFont font = SheetCellFont(doc->GetFontFormat(cell->m_wFont));
         // On paper a logical unit is a screen pixel scaled by the painter: the font is sized in
         // those units, not in the printer's points.
         if (m_bPrinting)

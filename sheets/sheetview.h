@@ -55,6 +55,16 @@ public:
     // The designer's cell commands (font effects, alignment, colours, borders, pictures, the
     // button design mode); FALSE for another id.
     BOOL OnCellCommand(UINT nID, int nCode, void* pExtra);
+    // Select all, edit the cell, freeze panes and the decimals; FALSE for another id.
+    BOOL OnViewCommand(UINT nID, int nCode, void* pExtra);
+    // The designer's menu for the selection's kind; in run mode the run menu, or the page's
+    // OnContextMenu event when the page has no standard menu.
+    void OnContextMenu(QPoint screen);
+    // "Сумма: " and the total of the selected money cells, at the largest of their precisions.
+    QString SelectionSumText() const;
+    // The tool tip at a window point and the area it holds for: the selection's sum over a
+    // selection, else the current cell's tip; empty for none.
+    QString ToolTipAt(QPoint pixel, QRect& area) const;
     // The format bar's face or size for the selection (one undo step).
     void ApplyFormatBarFont(const CCharFormat& format);
     // The cell-format sheet (number, alignment, border and font pages) or the font sheet alone,

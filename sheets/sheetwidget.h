@@ -5,6 +5,9 @@
 #include "sheets/sheetview.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,6 +80,11 @@ protected:
         if (event->button() == Qt::LeftButton)
             m_view->OnLButtonDblClk(event->position().toPoint());
     }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        m_view->OnContextMenu(event->globalPos());
+        event->accept();
+    }
     void wheelEvent(QWheelEvent* event) override
     {
         m_view->OnMouseWheel(event->angleDelta().y());
@@ -114,6 +122,16 @@ protected:
         // The bars are the view's: their positions come from the page, not from scrolling.
         if (event->type() == QEvent::Wheel) {
             wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        }
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            QRect area;
+            const QString tip = m_view->ToolTipAt(help->pos(), area);
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, viewport(), area);
             return true;
         }
         return QAbstractScrollArea::viewportEvent(event);

@@ -1,6 +1,7 @@
 // Books driven by their own script: cells, values, formulas and rows made through the book, sheet
 // and range objects, the members' argument errors, and the book's events.
 #include "sheets/range.h"
+#include "sheets/sheetprint.h"
 #include "sheets/tests/sheetfixture.h"
 
 #include "platform/script/value.h"
@@ -258,4 +259,37 @@ TEST_F(SheetTest, StartParamAndUserEvents)
     ASSERT_TRUE(Run(QStringLiteral("ShtBook.FireUserEvent 1, \"two\"")));
     EXPECT_EQ(Text(QStringLiteral("Got")), QStringLiteral("1/two"));
     EXPECT_EQ(Text(QStringLiteral("ShtBook.TypeName & ShtBook.GetScript()")).left(7), QStringLiteral("ShtBook"));
+}
+
+// The book's Map is one dictionary for the book's life; a sheet's PageSetup reads and writes the
+// set-up that printing uses.
+TEST_F(SheetTest, MapAndPageSetupObjects)
+{
+    NewBook();
+    ASSERT_TRUE(Run(QStringLiteral("ShtBook.Map.Add \"Ключ\", 42")));
+    EXPECT_EQ(Text(QStringLiteral("ShtBook.Map.Item(\"ключ\")")), QStringLiteral("42"));
+    EXPECT_EQ(Text(QStringLiteral("ShtBook.Map.Count")), QStringLiteral("1"));
+
+    const struct {
+        const char* property;
+        const char* value;
+    } cases[] = {{"LeftMargin", "250"}, {"TopMargin", "120"}, {"RightMargin", "90"}, {"BottomMargin", "110"},
+                 {"HeaderMargin", "60"}, {"FooterMargin", "70"}, {"Header", "\"|&A|\""}, {"Footer", "\"&P из &N\""},
+                 {"Orientation", "2"}, {"FitToPage", "True"}};
+    for (const auto& c : cases)
+        ASSERT_TRUE(Run(QStringLiteral("Sheet1.PageSetup.%1 = %2").arg(QLatin1String(c.property), QString::fromUtf8(c.value))))
+            << c.property;
+    const CSheetPageSetup& setup = SheetPageSetup(*m_doc->GetCurrentPage());
+    EXPECT_EQ(setup.left, 250);
+    EXPECT_EQ(setup.top, 120);
+    EXPECT_EQ(setup.right, 90);
+    EXPECT_EQ(setup.bottom, 110);
+    EXPECT_EQ(setup.headerDistance, 60);
+    EXPECT_EQ(setup.footerDistance, 70);
+    EXPECT_EQ(setup.header, QStringLiteral("|&A|"));
+    EXPECT_EQ(setup.footer, QStringLiteral("&P из &N"));
+    EXPECT_EQ(setup.orientation, 2);
+    EXPECT_TRUE(setup.fitToPage);
+    EXPECT_EQ(Text(QStringLiteral("Sheet1.PageSetup.LeftMargin")), QStringLiteral("250"));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }

@@ -519,3 +519,49 @@ TEST_F(SheetTest, ABookClosedByItsScriptFreesItsFile)
     EXPECT_FALSE(again->GetTitle().endsWith(QStringLiteral(" [RO]"))) << qPrintable(again->GetTitle());
     again->ExternalRelease();
 }
+
+// The stored form of a small book, byte for byte: a change of the layout (a field added, moved
+// or widened) fails here before it reaches users' files; the bytes read back as the book.
+TEST_F(SheetTest, TheStoredFormOfASmallBookStaysByteForByte)
+{
+    static const char kGolden[] =
+        "fffeff192700200067006f006c00640065006e000d000a00440069006d0020004c006100730074004500720072006f00"
+        "72000d000a003c0000000f0000e800000000a00000000000000000000000cc00417269616c0000000000000000000000"
+        "0000000000000000000000000000000000000100000001000000ffffffff000000000000000000000000000000000100"
+        "ffff06000a0043536865657450616765fffeff06530068006500650074003100fffeff061b0438044104420420003100"
+        "64000000640000000b00000036073101000000007f378d01000000000000000000000000000000000000000000000000"
+        "0000000000000000000000000100640000000400160000001600000016000000000000000300ffff0600040043526f77"
+        "0200ffff060006004343656c6c36fffeff00fffeff0020000000ffff000008000a000000180442043e0433043e040082"
+        "0800000000000000000000000000000000000580fffeff00fffeff002200ffffffff0000060039300000000000000082"
+        "0800000000000000000000000000000000000380020000000580fffeff093f043e04340441043a04300437043a043004"
+        "fffeff053d00420031002a0032002000ffffffff00000000008208000000000000000000000000000000000003800200"
+        "0580fffeff00fffeff002000ffffffff0281000000820800000000000000000000000000000000000580fffeff00fffe"
+        "ff002000ffffffff810000000082080000000000000000000000000000000000000000000100000000003c0000000f00"
+        "00e801000000a00000000000000000000000cc00417269616c0000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000";
+    NewBook(QStringLiteral("' golden"));
+    CSheetPage* page = m_doc->GetCurrentPage();
+    page->GetCellGrow(QPoint(0, 0))->SetString(QStringLiteral("Итого"));
+    page->GetCellGrow(QPoint(0, 0))->SetTextEffects(1, 1, m_doc);
+    page->GetCellGrow(QPoint(1, 0))->SetCurrency(COleCurrency::FromInt64(12345));
+    page->GetCellGrow(QPoint(1, 1))->m_strFormula = QStringLiteral("=B1*2");
+    page->GetCellGrow(QPoint(1, 1))->m_strTip = QStringLiteral("подсказка");
+    page->MergeCells(0, 2, 2, 1);
+    page->SetColWidth(0, 100, false);
+    page->SetRowHeight(3, 0, false);
+    const QString path = Path(QStringLiteral("golden.zsh"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(path));
+    const QByteArray bytes = contentsOf(path);
+    EXPECT_EQ(bytes.toHex(), QByteArray(kGolden)) << bytes.toHex().toStdString();
+
+    auto* read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(path));
+    const CSheetPage* back = read->GetCurrentPage();
+    ASSERT_NE(back->GetCell(1, 1), nullptr);
+    EXPECT_EQ(back->GetCell(0, 0)->GetText(), QStringLiteral("Итого"));
+    EXPECT_EQ(back->GetCell(1, 1)->m_strFormula, QStringLiteral("=B1*2"));
+    EXPECT_TRUE(back->GetCell(0, 2)->IsMaster());
+    EXPECT_EQ(back->ColWidth(0), 100);
+    read->DeleteContents();
+    read->ExternalRelease();
+}

@@ -39,7 +39,7 @@ TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
     EXPECT_FALSE(m_frame->EditZoomBar()->isHidden());
     EXPECT_FALSE(m_frame->FormulaBar()->isHidden());
     EXPECT_FALSE(m_frame->EditBar()->isHidden());
-    EXPECT_EQ(MenuTitles().size(), 6);
+    EXPECT_EQ(MenuTitles().size(), 7);
     QApplication::processEvents();
     const QImage picture = m_frame->m_hWnd->grab().toImage();
     picture.save(Path(QStringLiteral("designer.png")));

@@ -1,0 +1,394 @@
+// The designer's menu and keys, the view's commands over the page, its context menus and tool
+// tip, the status panes, and the book's script editor, compiled copy and close commands.
+#include "sheets/formulabar.h"
+#include "sheets/sheetfind.h"
+#include "sheets/sheetframe.h"
+#include "sheets/sheetview.h"
+#include "sheets/tests/sheetfixture.h"
+
+#include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/vbeditdoc.h"
+#include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
+#include "base/scripteditor/vbeditmanager.h"
+#include "base/scripteditor/vbeditview.h"
+#include "platform/script/value.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/tests/modal.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QAction* menuAction(QMenuBar* bar, UINT id)
+{
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (!a->menu() && AfxActionId(a) == id)
+                return a;
+    return nullptr;
+}
+
+} // namespace
+
+class SheetDesignerTest : public SheetFrameTest {
+protected:
+    void OpenDesigner(const QString& script = QString())
+    {
+        Open(script);
+        m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+        ASSERT_TRUE(m_book->m_bEditMode);
+        m_frame->m_hWnd->show();
+        m_frame->m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame->m_hWnd));
+        m_view->Widget()->setFocus();
+        QApplication::processEvents();
+    }
+    // The command through its menu item (false when the menu has none), or its key.
+    bool Press(bool byMenu, UINT id, QKeyCombination key)
+    {
+        if (!byMenu) {
+            QTest::keyClick(m_view->Widget(), key.key(), key.keyboardModifiers());
+            QApplication::processEvents();
+            return true;
+        }
+        QAction* action = menuAction(m_frame->mainWindow()->menuBar(), id);
+        if (!action)
+            return false;
+        action->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    CSheetPage* Page() const { return m_book->GetCurrentPage(); }
+    QString CellText(int column, int row) const
+    {
+        const CCell6* cell = Page()->GetCell(column, row);
+        return cell ? cell->GetText() : QString();
+    }
+    void Select(int column, int row)
+    {
+        m_view->MoveCurrentCell(column, row);
+        Page()->m_nSelType = CSheetPage::selCell;
+    }
+    COleVariant Value(const QString& expression)
+    {
+        COleVariant value;
+        EXPECT_EQ(m_book->CalcFormula(expression, value), S_OK) << expression.toStdString();
+        return value;
+    }
+};
+
+// Copy, paste, undo, select all and find work from the designer's Edit menu and from their keys.
+TEST_F(SheetDesignerTest, EditCommandsRunFromTheMenuAndTheKeys)
+{
+    OpenDesigner();
+    for (const bool byMenu : {true, false}) {
+        SCOPED_TRACE(byMenu ? "menu" : "keys");
+        Page()->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("абв"));
+        Select(0, 0);
+        QApplication::clipboard()->clear();
+        ASSERT_TRUE(Press(byMenu, ID_EDIT_COPY, Qt::CTRL | Qt::Key_C));
+        EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("абв")));
+
+        Select(1, 0);
+        ASSERT_TRUE(Press(byMenu, ID_EDIT_PASTE, Qt::CTRL | Qt::Key_V));
+        EXPECT_EQ(CellText(1, 0), QStringLiteral("абв"));
+        ASSERT_TRUE(Press(byMenu, ID_EDIT_UNDO, Qt::CTRL | Qt::Key_Z));
+        EXPECT_EQ(CellText(1, 0), QString());
+
+        ASSERT_TRUE(Press(byMenu, ID_EDIT_SELECT_ALL, Qt::CTRL | Qt::Key_A));
+        EXPECT_EQ(Page()->m_nSelType, CSheetPage::selAll);
+        EXPECT_EQ(m_view->GetSelectionRect(), QRect(0, 0, Page()->m_nColumns, Page()->m_nRows));
+
+        ASSERT_TRUE(Press(byMenu, ID_EDIT_FIND, Qt::CTRL | Qt::Key_F));
+        EXPECT_TRUE(CSheetFind::Instance().IsDialogOpen());
+        CSheetFind::Instance().CloseDialog();
+        QApplication::processEvents();
+    }
+
+    // A field of a bar keeps its own keys: Ctrl+A there selects its text, not the cells.
+    Select(0, 0);
+    QLineEdit* formula = m_frame->FormulaBar()->FormulaEdit();
+    m_frame->m_hWnd->activateWindow();   // the find dialog had the focus
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame->m_hWnd));
+    formula->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), formula);
+    QTest::keyClick(formula, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Page()->m_nSelType, CSheetPage::selCell);
+}
+
+// The view's commands from the designer's menu: freeze panes, decimals, edit the cell.
+TEST_F(SheetDesignerTest, ViewCommandsFreezeAndChangeDecimals)
+{
+    OpenDesigner();
+    constexpr UINT kFreeze = 34036, kMore = 34037, kFewer = 34038, kEditCell = 34056;
+    const struct {
+        QPoint current;
+        int fixedColumns, fixedRows;
+    } freezes[] = {{{2, 0}, 2, 0}, {{0, 0}, 0, 0}, {{1, 3}, 1, 3}};
+    for (const auto& f : freezes) {
+        Select(f.current.x(), f.current.y());
+        ASSERT_TRUE(Press(true, kFreeze, {}));
+        EXPECT_EQ(Page()->m_nFixedColumns, f.fixedColumns) << f.current.x() << "," << f.current.y();
+        EXPECT_EQ(Page()->m_nFixedRows, f.fixedRows);
+        EXPECT_EQ(Enabled(kFreeze), true);
+        // A second press unfreezes.
+        ASSERT_TRUE(Press(true, kFreeze, {}));
+        EXPECT_EQ(Page()->m_nFixedColumns + Page()->m_nFixedRows, 0);
+    }
+
+    // Decimals: cells are made where there were none; the precision moves by one.
+    Page()->SelectBlock(QRect(4, 4, 2, 1));
+    ASSERT_EQ(Page()->GetCell(5, 4), nullptr);
+    const int before = CPattern().GetPrecision();
+    ASSERT_TRUE(Press(true, kMore, {}));
+    ASSERT_NE(Page()->GetCell(5, 4), nullptr);
+    EXPECT_EQ(Page()->GetCell(4, 4)->m_pattern.GetPrecision(), before + 1);
+    EXPECT_EQ(Page()->GetCell(5, 4)->m_pattern.GetPrecision(), before + 1);
+    ASSERT_TRUE(Press(true, kFewer, {}));
+    ASSERT_TRUE(Press(true, kFewer, {}));
+    EXPECT_EQ(Page()->GetCell(5, 4)->m_pattern.GetPrecision(), before - 1);
+    EXPECT_TRUE(m_book->IsModified());
+
+    Select(0, 0);
+    ASSERT_TRUE(Press(true, kEditCell, {}));
+    EXPECT_TRUE(m_view->IsEditing());
+    m_view->EndEdit();
+}
+
+// The selection's money cells are summed at their largest precision, in the tool tip and the
+// status pane; the period pane shows the book's period.
+TEST_F(SheetDesignerTest, SelectionSumAndPeriodPanes)
+{
+    Open();
+    const auto money = [&](int column, int row, LONGLONG count, int precision) {
+        CCell6* cell = Page()->GetCellGrow(QPoint(column, row));
+        cell->SetCurrency(COleCurrency::FromInt64(count));
+        cell->SetPrecision(precision);
+    };
+    money(0, 0, 12345000, 3);   // 1234.5
+    money(0, 1, 100000, 2);     // 10
+    Page()->GetCellGrow(QPoint(0, 2))->SetValue(COleVariant(LONG(7)));
+    Page()->SelectBlock(QRect(0, 0, 1, 3));
+    m_view->OnUpdate(nullptr, kHintRedraw);
+    const QString sum = m_view->SelectionSumText();
+    EXPECT_EQ(sum.left(7), QStringLiteral("Сумма: "));
+    EXPECT_EQ(QString(sum.mid(7)).remove(QChar(0xA0)).remove(u' '), QStringLiteral("1244.500"));
+    EXPECT_EQ(m_frame->PaneText(52205), sum);
+
+    // The tip holds over the selection only.
+    QRect area;
+    const QPoint inside = m_view->LogicalToDevice(Page()->CellRect(QPoint(0, 1)).center());
+    EXPECT_EQ(m_view->ToolTipAt(inside, area), sum);
+    EXPECT_TRUE(m_view->ToolTipAt(m_view->LogicalToDevice(Page()->CellRect(QPoint(3, 1)).center()), area).isEmpty());
+
+    Page()->SelectBlock(QRect(2, 2, 1, 1));
+    m_view->OnUpdate(nullptr, kHintRedraw);
+    EXPECT_EQ(QString(m_frame->PaneText(52205).mid(7)), QStringLiteral("0.00"));
+
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("ShtBook.PeriodText = \"Январь 2026\"")), S_OK);
+    m_view->OnUpdate(nullptr, kHintRedraw);
+    EXPECT_EQ(m_frame->PaneText(52202), QStringLiteral("Январь 2026"));
+}
+
+// Clicks into the period pane fire OnPeriodClick with the button; a double click on a cell
+// that cannot be edited runs "what is this" while the script enables it.
+TEST_F(SheetDesignerTest, PeriodClickAndDoubleClickFireTheBooksEvents)
+{
+    Open(QStringLiteral("Dim Heard\r\n"
+                        "Sub ShtBook_OnPeriodClick(Buttons)\r\n  Heard = Heard & \"p\" & Buttons & \";\"\r\nEnd Sub\r\n"
+                        "Sub ShtBook_OnWhatThis()\r\n  Heard = Heard & \"w;\"\r\nEnd Sub\r\n"));
+    m_frame->m_hWnd->show();
+    QApplication::processEvents();
+    QLabel* period = m_frame->mainWindow()->statusBar()->findChild<QLabel*>(QStringLiteral("indicator52202"));
+    ASSERT_NE(period, nullptr);
+    QTest::mouseClick(period, Qt::LeftButton);
+    QTest::mouseClick(period, Qt::RightButton);
+
+    const QPoint cell = m_view->LogicalToDevice(Page()->CellRect(QPoint(1, 1)).center());
+    QTest::mouseDClick(m_view->Widget()->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")), Qt::LeftButton, {}, cell);
+    QApplication::processEvents();
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Heard"))), QStringLiteral("p1;p2;"));   // not enabled yet
+
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("ShtBook.EnableButtons 2")), S_OK);
+    m_view->OnLButtonDown(cell);
+    m_view->OnLButtonUp(cell);
+    m_view->OnLButtonDblClk(cell);
+    QApplication::processEvents();
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Heard"))), QStringLiteral("p1;p2;w;"));
+    EXPECT_FALSE(m_view->IsEditing());
+}
+
+// In run mode a page without the standard menu hands the right click to its script in the
+// view's coordinates; the designer's menu depends on what is selected.
+TEST_F(SheetDesignerTest, ContextMenusFollowTheModeAndTheSelection)
+{
+    Open(QStringLiteral("Dim Heard\r\nSub Sheet1_OnContextMenu(X, Y)\r\n  Heard = X & \",\" & Y\r\nEnd Sub\r\n"));
+    m_frame->m_hWnd->show();
+    QApplication::processEvents();
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("Sheet1.StdContextMenu = False")), S_OK);
+    m_view->OnContextMenu(m_view->Widget()->mapToGlobal(QPoint(30, 40)));
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Heard"))), QStringLiteral("30,40"));
+
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    const struct {
+        int kind;
+        UINT offered;
+    } menus[] = {{CSheetPage::selCell, 34035}, {CSheetPage::selRows, 34007}, {CSheetPage::selColumns, 34008}, {CSheetPage::selAll, 34039}};
+    for (const auto& m : menus) {
+        Page()->m_nSelType = m.kind;
+        Page()->m_rcSel = QRect(0, 0, 1, 1);
+        QList<UINT> shown;
+        const PopupMenuHook old = AfxSetPopupMenuHook([&shown](QMenu* menu, QPoint) -> QAction* {
+            for (QAction* a : menu->actions())
+                shown << AfxActionId(a);
+            return nullptr;
+        });
+        m_view->OnContextMenu(m_view->Widget()->mapToGlobal(QPoint(30, 40)));
+        AfxSetPopupMenuHook(old);
+        EXPECT_TRUE(shown.contains(m.offered)) << m.kind;
+    }
+}
+
+// The script editor opens on the book's script in the designer; leaving the designer takes its
+// text over. A running book whose script changed in the editor says so and restarts.
+TEST_F(SheetDesignerTest, TheScriptEditorsTextIsTakenOver)
+{
+    // Without the option that saves on restart, the taken-over script leaves the book modified.
+    extGetAppData()->m_dwOptions &= ~DWORD(0x100);
+    OpenDesigner(QStringLiteral("Dim Seen\r\n"));
+    ASSERT_TRUE(Press(true, ID_SHEET_SCRIPT, {}));
+    auto* editor = dynamic_cast<CVBEditDoc*>(m_book->m_pScriptEditor);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->EditView());
+    editor->EditView()->moveCursor(QTextCursor::End);
+    editor->EditView()->insertPlainText(QStringLiteral("Seen = 1\r\n"));
+    ASSERT_TRUE(Press(true, ID_SHEET_LEAVE_EDIT, {}));
+    QApplication::processEvents();
+    EXPECT_TRUE(m_book->m_strScript.contains(QStringLiteral("Seen = 1")));
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("1"));
+    EXPECT_FALSE(m_book->TakeOverEditorText());   // nothing left to take
+
+    editor->EditView()->insertPlainText(QStringLiteral("Seen = 2\r\n"));
+    m_messages.clear();
+    m_book->RestartIfScriptChanged(true);
+    QApplication::processEvents();
+    EXPECT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_book->IsModified());
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("2"));
+    extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
+}
+
+// Save compiled as writes a compiled copy; the book keeps its file and its unsaved changes.
+TEST_F(SheetDesignerTest, SaveCompiledAsAndClose)
+{
+    OpenDesigner(QStringLiteral("Dim Kept\r\n"));
+    const QString own = m_book->GetPathName();
+    m_book->SetModifiedFlag(TRUE);
+    const QString compiled = Path(QStringLiteral("frame-copy.zsc"));
+    whileModal([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("frame.zsc")));
+        dialog->selectFile(compiled);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QAction* item = menuAction(m_frame->mainWindow()->menuBar(), ID_SHEET_SAVE_COMPILED);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(m_book->GetPathName(), own);
+    EXPECT_TRUE(m_book->IsModified());
+    auto* read = new CSheetDoc;
+    ASSERT_TRUE(read->OnOpenDocument(compiled));
+    EXPECT_TRUE(read->IsCompiled());
+    read->DeleteContents();
+    read->ExternalRelease();
+    // The window closes once the command is done (the save question is answered).
+    QTest::qWait(50);
+    EXPECT_TRUE(m_manager.OpenBooks().empty());
+    m_book = nullptr;
+    m_frame = nullptr;
+}
+
+// The run menu offers the exports and Close (57602), which closes the window after asking.
+TEST_F(SheetDesignerTest, CloseAndExportAreOnTheRunMenu)
+{
+    Open(QStringLiteral("Dim Asked\r\nSub ShtBook_OnToExcel(Skip)\r\n  Asked = True\r\n  Skip = True\r\nEnd Sub\r\n"));
+    m_frame->m_hWnd->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(Press(true, ID_SHEET_TO_EXCEL, {}));
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Asked"))), QStringLiteral("True"));
+    EXPECT_NE(menuAction(m_frame->mainWindow()->menuBar(), ID_SHEET_SAVE_HTML), nullptr);
+    ASSERT_TRUE(Press(true, ID_FILE_CLOSE, {}));
+    QTest::qWait(50);
+    EXPECT_TRUE(m_manager.OpenBooks().empty());
+    m_book = nullptr;
+    m_frame = nullptr;
+}
+
+// Hiding and showing whole rows and columns from the designer's menu acts only on the kind of
+// selection it names; the height dialog takes no negative size.
+TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
+{
+    OpenDesigner();
+    constexpr UINT kHideColumns = 34040, kHideRows = 34041, kShowColumns = 34042, kShowRows = 34043;
+    Page()->Select(QRect(0, 2, Page()->m_nColumns, 2));   // rows 2 and 3
+    ASSERT_TRUE(Press(true, kHideColumns, {}));
+    EXPECT_EQ(Page()->ColWidth(0), CSheetPage::kDefColumnWidth);
+    ASSERT_TRUE(Press(true, kHideRows, {}));
+    EXPECT_EQ(Page()->RowHeight(2), 0);
+    EXPECT_EQ(Page()->RowHeight(3), 0);
+    ASSERT_TRUE(Press(true, kShowRows, {}));
+    EXPECT_EQ(Page()->RowHeight(3), CSheetPage::kDefRowHeight);
+
+    Page()->Select(QRect(1, 0, 1, Page()->m_nRows));   // column 1
+    ASSERT_TRUE(Press(true, kHideColumns, {}));
+    EXPECT_EQ(Page()->ColWidth(1), 0);
+    ASSERT_TRUE(Press(true, kShowColumns, {}));
+    EXPECT_EQ(Page()->ColWidth(1), CSheetPage::kDefColumnWidth);
+
+    Page()->Select(QRect(0, 4, Page()->m_nColumns, 1));
+    whileModal([] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->intMinimum(), 0);
+        dialog->setIntValue(-5);   // clamped to the minimum
+        dialog->accept();
+    });
+    ASSERT_TRUE(Press(true, 34017, {}));
+    EXPECT_EQ(Page()->RowHeight(4), 0);
+}
+
+// A hit of the project's search opens the designer's script editor at the hit.
+TEST_F(SheetDesignerTest, FindInFilesGoesToTheHit)
+{
+    OpenDesigner(QStringLiteral("' программа\r\nИтого = 1\r\n"));
+    FIND_IN_FILES_RESULT hit;
+    hit.type = FIND_IN_FILES_RESULT::FIF_TEXT;
+    hit.itemKind = 2;
+    hit.name = m_book->GetPathName();
+    hit.line = 1;
+    hit.column = 0;
+    hit.length = 5;
+    m_manager.FindInFilesGoto(hit);
+    QApplication::processEvents();
+    auto* editor = dynamic_cast<CVBEditDoc*>(m_book->m_pScriptEditor);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->EditView());
+    EXPECT_EQ(editor->EditView()->textCursor().selectedText(), QStringLiteral("Итого"));
+    extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
+}
