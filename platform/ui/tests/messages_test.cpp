@@ -65,6 +65,32 @@ TEST(MessageProtocol, TablesWalkFromDerivedToBaseAndPostedMessagesWaitForTheQueu
     d.Detach();
 }
 
+TEST(MessageProtocol, APostedMessageReachesTheObjectTheWindowHasWhenItIsDelivered)
+{
+    // Posted while the control has no object of its own, delivered after one is attached: the
+    // temporary object of the post is gone by then, and nothing may still refer to it.
+    QWidget w;
+    EXPECT_TRUE(CWnd::FromHandle(&w)->PostMessage(WM_APP + 1, 7));
+    DerivedWnd d;
+    ASSERT_TRUE(d.Attach(&w));
+    AfxPumpPostedMessages();
+    EXPECT_EQ(d.posted, (std::vector<UINT>{7}));
+    w.show();
+    w.resize(222, 50);
+    QApplication::processEvents();
+    EXPECT_EQ(d.sized, 222);
+
+    // A window that goes before its message is delivered gets nothing.
+    auto* gone = new QWidget;
+    DerivedWnd other;
+    ASSERT_TRUE(other.Attach(gone));
+    EXPECT_TRUE(other.PostMessage(WM_APP + 1, 8));
+    delete gone;
+    AfxPumpPostedMessages();
+    EXPECT_TRUE(other.posted.empty());
+    d.Detach();
+}
+
 TEST(MessageProtocol, HandlesOfDestroyedWindowsAreNoLongerWindows)
 {
     auto* w = new QWidget;
