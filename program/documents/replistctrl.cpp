@@ -15,6 +15,7 @@
 #include "program/documents/doclistload.h"
 #include "program/documents/externalpage.h"
 #include "program/shell/columns.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/repelems.h"
 #include "program/shell/workarea.h"
@@ -316,7 +317,7 @@ void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
         }
     } query;
     query.self = this;
-    query.kind = m_view == kViewFavorites ? long(etFavorites) : kindIndex();
+    query.kind = m_view == ID_VIEW_FAVORITES ? long(etFavorites) : kindIndex();
     query.rows = &rows;
     query.Query(ElementType(query.kind), m_element, 0);
 }
@@ -327,7 +328,7 @@ void CRepListCtrl::Reload()
     Model()->SetRows({});
     CWorkArea* area = extGetWorkArea();
     const long kind = kindIndex();
-    const bool favorites = m_view == kViewFavorites;
+    const bool favorites = m_view == ID_VIEW_FAVORITES;
     if (!area || !area->IsDatabaseOpen() || (!favorites && (kind < etFolder || kind > etTemplate)))
         return;
     CWaitCursor wait;
@@ -518,7 +519,7 @@ void CRepListCtrl::OnDelete()
             ids.push_back(id);
     if (ids.empty())
         return;
-    if (m_view == kViewFavorites) {
+    if (m_view == ID_VIEW_FAVORITES) {
         if (AfxMessageBox(IDS_CONFIRM_UNFAVOR_REPORTS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         for (long id : ids)
