@@ -3,6 +3,7 @@
 // in binders (by the binders dialog and by a drop on the binder window) with the binder's rights,
 // the new-document wizard with the folder's create right, and Site.Selected from a script.
 #include "program/shell/tests/shellfixture.h"
+#include "base/foundation/messages.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
 

@@ -1,6 +1,7 @@
 // The journal on the demo book: what a fill lists, what painting reads, the texts of cells, editing
 // a row in place through its working copy, the refusals, the broadcasts, and the journal tab.
 #include "program/shell/tests/shellfixture.h"
+#include "base/foundation/messages.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
 
