@@ -2,12 +2,9 @@
 // The program's own window messages: every number from 0x400 up that a window of the program
 // sends, posts or broadcasts, each defined here once under one name, with the codes its wParam
 // carries. A message means the same wherever it arrives; the records its lParam points to stay
-// with the code that fills them. The codes' type is that of WPARAM (std::uintptr_t), which this
-// layer below the user interface does not see.
+// with the code that fills them.
 
 #include "platform/core/types.h"
-
-#include <cstdint>
 
 enum : UINT {
     WM_ZEM_SHOWVIEW = 0x491,
@@ -76,7 +73,7 @@ enum : UINT {
 };
 
 // wParam of WM_ZEM_SETTINGCHANGE.
-enum SettingChange : std::uintptr_t {
+enum SettingChange {
     SETTING_VIEW = 1,            // lParam the view's command
     SETTING_LIST_OPTIONS = 2,    // opening, renaming and grid lines of lists; lParam the option bits
     SETTING_UI_FONT = 3,         // the user-interface font
@@ -88,7 +85,7 @@ enum SettingChange : std::uintptr_t {
 };
 
 // wParam of WM_ZEM_DOCSCHANGED.
-enum DocsChange : std::uintptr_t {
+enum DocsChange {
     DOCS_NEW = 2,
     DOCS_CHANGED = 3,
     DOCS_DELETED = 4,
@@ -96,24 +93,24 @@ enum DocsChange : std::uintptr_t {
 };
 
 // wParam of WM_VBEDIT_GOTO.
-enum EditorGoto : std::uintptr_t {
+enum EditorGoto {
     EDITOR_GOTO_EVENTS = 1,     // lParam the object whose handler to show
     EDITOR_GOTO_FIND_HIT = 2,   // lParam the find-in-files hit
 };
 
 // wParam of WM_ZEM_HYPERLINK.
-enum Hyperlink : std::uintptr_t {
+enum Hyperlink {
     HYPERLINK_BACK = 1,
     HYPERLINK_FORWARD = 2,
 };
 
 // wParam of WM_ZEM_INTRANET.
-enum IntranetRequest : std::uintptr_t {
+enum IntranetRequest {
     HTTP_INTRANET_FOR_USER = 3,   // the server's own request, with the session's user
 };
 
 // wParam of WM_ZEM_MAINREQUEST: an ElementType for an element's text, or one of these.
-enum MainRequest : std::uintptr_t {
+enum MainRequest {
     MAIN_REQUEST_OWN_COMPANY = 100,
     MAIN_REQUEST_USER_NAME = 101,
 };

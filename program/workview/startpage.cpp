@@ -17,7 +17,7 @@ void CWorkareaBridge::Navigate(const QString& link)
 
 void CWorkareaBridge::ShowView(int command)
 {
-    if (showView && command >= ID_VIEW_FOLDERS && command <= ID_VIEW_FAVORITES)
+    if (showView && command >= int(ID_VIEW_FOLDERS) && command <= int(ID_VIEW_FAVORITES))
         showView(command);
 }
 
