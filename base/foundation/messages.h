@@ -43,7 +43,7 @@ enum : UINT {
     // To the main window: save the text of a keyed script (wParam 0, lParam the request);
     // non-zero when it was saved.
     WM_SCRIPT_SAVE_KEYED = 0x4A5,
-    // To the main window: navigation of the internal hyperlinks (wParam a Hyperlink code).
+    // To the main window: navigation of the internal hyperlinks (wParam a HyperlinkCode).
     WM_ZEM_HYPERLINK = 0x4A6,
     // To the main window: a user dialog's current operation (lParam its parameter record).
     WM_ZEM_CURRENTOPERATION = 0x4A8,
@@ -99,7 +99,7 @@ enum EditorGoto {
 };
 
 // wParam of WM_ZEM_HYPERLINK.
-enum Hyperlink {
+enum HyperlinkCode {
     HYPERLINK_BACK = 1,
     HYPERLINK_FORWARD = 2,
 };
