@@ -183,6 +183,6 @@ void CFindFlatDialog::OnCancel()
     // The window goes once the event that closed it is over, and the object with it.
     if (QWidget* bar = widget()) {
         bar->hide();
-        bar->deleteLater();
+        QMetaObject::invokeMethod(bar, [bar] { delete bar; }, Qt::QueuedConnection);
     }
 }
