@@ -117,7 +117,8 @@ ON_CONTROL(EN_DOTS_BUTTON, IDC_DB_CASH_ACCOUNTS, OnCashDots)
 END_MESSAGE_MAP()
 
 CDBGenericPage::CDBGenericPage()
-    : CDBPage(IDD_DB_GENERAL_PAGE), m_bankEdit(std::make_unique<CEditWithDots>()), m_cashEdit(std::make_unique<CEditWithDots>())
+    : CDBPage(IDD_DB_GENERAL_PAGE), m_bankEdit(std::make_unique<CEditWithDots>()),
+      m_cashEdit(std::make_unique<CEditWithDots>())
 {}
 
 CDBGenericPage::~CDBGenericPage() = default;
@@ -374,7 +375,8 @@ bool CDBPLogPage::Save()
 // --- allowed period -------------------------------------------------------------------------
 
 CDBProtectPage::CDBProtectPage()
-    : CDBPage(IDD_DB_PROTECT_PAGE), m_start(std::make_unique<CDateCombo>()), m_end(std::make_unique<CDateCombo>())
+    : CDBPage(IDD_DB_PROTECT_PAGE), m_start(std::make_unique<CDateCombo>()),
+      m_end(std::make_unique<CDateCombo>())
 {}
 CDBProtectPage::~CDBProtectPage() = default;
 

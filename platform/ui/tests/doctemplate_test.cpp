@@ -99,6 +99,7 @@ TEST_F(DocTemplateTest, ADocumentClosedByAnotherOnesCloseIsClosedOnce)
     open(QStringLiteral("c"));
     a->onClosing = [b] { b->OnCloseDocument(); };
     tmpl.CloseAllDocuments();
-    EXPECT_EQ(g_closed, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(g_closed,
+              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_TRUE(tmpl.Documents().empty());
 }
