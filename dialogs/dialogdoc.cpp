@@ -1,6 +1,7 @@
 #include "dialogs/dialogdoc.h"
 
 #include "base/controls/bmenu.h"
+#include "base/foundation/messages.h"
 #include "base/script/codefile.h"
 #include "base/storage/summinfo.h"
 #include "base/ui/appdata.h"
@@ -827,7 +828,7 @@ IDispatch* CDialogDoc::GetCurrentOperation()
     if (!main)
         return nullptr;
     return reinterpret_cast<IDispatch*>(
-        main->SendMessage(WM_DLG_CURRENT_OPERATION, 0, reinterpret_cast<LPARAM>(&m_params)));
+        main->SendMessage(WM_ZEM_CURRENTOPERATION, 0, reinterpret_cast<LPARAM>(&m_params)));
 }
 
 void CDialogDoc::SetResizable(bool on)

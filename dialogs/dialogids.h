@@ -4,6 +4,7 @@
 // styles the item records keep, the commands and messages of a running dialog, and the
 // library's type-library identity.
 
+#include "base/foundation/messages.h"
 #include "platform/core/guid.h"
 #include "platform/core/types.h"
 
@@ -105,8 +106,6 @@ enum : UINT {
     ID_DLG_POPUP_FIRST = 3000,
     ID_DLG_POPUP_LAST = 3999,
     ID_DLG_RUN_DEFERRED = 36126,
-    WM_DLG_COMMIT_ITEM = 0x4A9,       // lParam: the item to commit
-    WM_DLG_CURRENT_OPERATION = 0x4A8, // to the main window: lParam the parameter record
 };
 
 // Item design flags (what the designer and the runner may do with an item).

@@ -54,7 +54,7 @@ protected:
     static void FirePendingFnKey(CDialogDoc* doc, DWORD& pending);
     // A popup-menu command chosen: OnPopup with its number counted from 0.
     static void FirePopupCommand(CDialogDoc* doc, UINT id);
-    // Message 1193: the item in lParam writes its value back (when it still belongs to the dialog).
+    // WM_DLG_COMMIT_ITEM: the item in lParam writes its value back (when it still belongs to the dialog).
     static void CommitItem(CDialogDoc* doc, LPARAM lParam);
     // The first item (walking the windows in creation order) with a design flag.
     static CDialogItem* FindFlaggedItem(CDialogDoc* doc, DWORD flag);

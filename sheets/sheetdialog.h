@@ -19,7 +19,7 @@ bool RunSheetDialog(QDialog& dialog, QFormLayout* form);
 
 // The kind of the cells' values (text, integer, number, money or date) and the pattern a number
 // or a date is shown with. The caller loads the kind from a cell's value type and reads it back
-// as one; on Apply the page tells its notify window with message 1184 (wParam 4, lParam the
+// as one; on Apply the page tells its notify window with message WM_FORMAT_PAGE_APPLY (wParam 4, lParam the
 // page) while m_bChanged is still up.
 class CSheetFormatPP : public CHCPropertyPage {
 public:

@@ -2,6 +2,7 @@
 
 #include "base/controls/bmenu.h"
 #include "base/controls/colorpicker.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "base/web/webpane.h"
 #include "outside/cmlib/cmlib.h"
@@ -54,7 +55,6 @@ constexpr UINT ID_PAGE_REMOVE = 34032;
 constexpr UINT ID_PAGE_RENAME = 34057;
 constexpr UINT ID_GO_BACK = 33290;
 constexpr UINT ID_GO_FORWARD = 33291;
-constexpr UINT WM_MAIN_NAVIGATE = 1190;
 constexpr UINT IDR_SHEET_BARS = 8101;   // the bars' popup menu
 constexpr UINT ID_BAR_RUN = 59416;
 constexpr UINT ID_BAR_EDIT = 59405;
@@ -690,7 +690,8 @@ BOOL CSheetFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         case ID_GO_FORWARD:
             // Navigation belongs to the main window.
             if (CWnd* main = AfxGetMainWnd())
-                main->PostMessage(WM_MAIN_NAVIGATE, nID == ID_GO_BACK ? 1 : 2, 0);
+                main->PostMessage(WM_ZEM_HYPERLINK,
+                                  nID == ID_GO_BACK ? HYPERLINK_BACK : HYPERLINK_FORWARD, 0);
             return TRUE;
         default:
             // A script's popup menu: its item n tells the book.
@@ -711,7 +712,7 @@ LRESULT CSheetFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_popupDisabled = wParam == 12 ? reinterpret_cast<const std::map<long, int>*>(lParam) : nullptr;
         return 0;
     }
-    if (message == WM_MAIN_NAVIGATE)
+    if (message == WM_ZEM_HYPERLINK)
         return 0;
     // The format bar asks for the current cell's font and applies a face or a size.
     if (message == WM_NOTIFY && wParam == ID_BAR_FORMAT && m_view && m_doc) {

@@ -72,7 +72,7 @@ public:
     void OnFormatCells(bool fontOnly);
     // One undo step holding every cell of the selection before a format change.
     void SnapshotSelection();
-    // A format page applied (message 1184).
+    // A format page applied (message WM_FORMAT_PAGE_APPLY).
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPictureCommand(UINT id);
     // The user button bar's design mode (edit mode only): the frame shows the bar in place of

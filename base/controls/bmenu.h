@@ -6,6 +6,7 @@
 // "^" starts the right-aligned accelerator text, a leading "~" disables the item and "-" makes a
 // separator. The item's command id is the base id plus its number.
 
+#include "base/foundation/messages.h"
 #include "platform/ui/wintypes.h"
 
 #include <QString>
@@ -16,10 +17,6 @@
 class QMenu;
 class CWnd;
 class QPoint;
-
-// Sent to the owner around tracking: wParam 12 with lParam the address of the disabled ids, then
-// wParam 14 with lParam 0.
-constexpr UINT WM_BMENU_TRACKING = 1201;
 
 class CBMenu {
 public:

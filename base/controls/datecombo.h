@@ -7,6 +7,7 @@
 // in the field: the stored date never changes behind the user's back.
 
 #include "base/controls/calendar.h"
+#include "base/foundation/messages.h"
 #include "platform/core/datetime.h"
 #include "platform/ui/wnd.h"
 
@@ -16,10 +17,8 @@ class CDataExchange;
 class QComboBox;
 class QLineEdit;
 
-// Messages a date combo answers when wParam is kDateComboTag: the reference date (1224) and the
-// committed date (1225) into the COleDateTime that lParam points to.
-constexpr UINT WM_DATECOMBO_GETBASE = 1224;
-constexpr UINT WM_DATECOMBO_GETDATE = 1225;
+// A date combo answers WM_DATECOMBO_GETBASE (the reference date) and WM_DATECOMBO_GETDATE (the
+// committed date) when wParam is this tag, into the COleDateTime that lParam points to.
 constexpr WPARAM kDateComboTag = 0x5A44434Fu;
 // "Неправильная дата. Введите дату в виде дд/мм/гггг."
 constexpr UINT IDS_BAD_DATE = 45000;

@@ -1,7 +1,7 @@
 #pragma once
 // CFontPage: the font page of the sheet's cell-format and font dialogs: face, style, size, colour,
-// underline and strikeout, with a sample. On Apply it tells its notify window with message 1184
-// (wParam 1, lParam the page) while m_bChanged is still up.
+// underline and strikeout, with a sample. On Apply it tells its notify window with
+// WM_FORMAT_PAGE_APPLY (wParam 1, lParam the page) while m_bChanged is still up.
 
 #include "base/controls/colorpicker.h"
 #include "base/controls/fontcombos.h"

@@ -1,14 +1,13 @@
 #pragma once
 // The cell-format pages of a sheet: borders (preset buttons, a preview whose sides are clicked
 // and the line type and colour) and alignment. On Apply each page tells its notify window with
-// message 1184 (wParam 2 borders, 3 alignment, lParam the page) while its changed flag is still
-// up; the receiver reads the flag to know whether there is anything to apply.
+// WM_FORMAT_PAGE_APPLY (wParam 2 borders, 3 alignment, lParam the page) while its changed flag is
+// still up; the receiver reads the flag to know whether there is anything to apply.
 
 #include "base/controls/border.h"
 #include "base/controls/colorpicker.h"
+#include "base/foundation/messages.h"
 #include "base/ui/hcdialog.h"
-
-constexpr UINT WM_FORMAT_PAGE_APPLY = 1184;
 
 class CBorderPage : public CHCPropertyPage {
 public:

@@ -10,6 +10,7 @@
 // scroll requests), so derived grids take part through their own message tables as well as
 // through the virtual operations.
 
+#include "base/foundation/messages.h"
 #include "base/grids/griddraw.h"
 #include "base/grids/gridedit.h"
 #include "platform/core/olevariant.h"
@@ -30,9 +31,6 @@ class CGridView;
 
 // The message shown when a typed date cannot be read ("Enter a valid date").
 constexpr UINT IDS_GRID_BAD_DATE = 61720;
-
-// Asks a grid to bring its current cell into view; answers non-zero when it had to scroll.
-constexpr UINT WM_GRID_ENSUREVISIBLE = 0x49A;
 
 enum GridAlignType { gaLeft = 0, gaRight = 1, gaCenter = 2 };
 

@@ -19,6 +19,11 @@ CPreviewViewEx2* CPreviewViewEx2::StartPreview(CView* view, PaintPages paint)
     return preview;
 }
 
+CPreviewViewEx2::~CPreviewViewEx2()
+{
+    delete m_printer;
+}
+
 void CPreviewViewEx2::Build(PaintPages paint)
 {
     CFrameWnd* frame = m_pPrintView->GetParentFrame();
@@ -45,13 +50,9 @@ void CPreviewViewEx2::Build(PaintPages paint)
     QObject::connect(m_preview, &QPrintPreviewWidget::paintRequested, window, [paint](QPrinter* p) { paint(p); });
     QObject::connect(m_preview, &QPrintPreviewWidget::previewChanged, window, [this] { ShowPageNumbers(); });
     layout->addWidget(m_preview);
-    QObject::connect(window, &QObject::destroyed, [this] {
-        Detach();   // the window is gone with its children
-        delete m_printer;
-        delete this;
-    });
     window->resize(640, 720);
     Attach(window);
+    DeleteWithWidget();   // the window owns the preview: closing it ends both
     m_preview->updatePreview();
 }
 

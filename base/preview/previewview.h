@@ -43,7 +43,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    ~CPreviewViewEx2() override = default;
+    ~CPreviewViewEx2() override;
 
 private:
     CPreviewViewEx2() = default;

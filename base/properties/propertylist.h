@@ -8,6 +8,7 @@
 // and announced to the active view with WM_PROPERTY_CHANGED; the view writes it (extSetProperty).
 // With no active view the change stays in the row.
 
+#include "base/foundation/messages.h"
 #include "base/properties/inplace.h"
 #include "base/properties/singleproperty.h"
 #include "platform/ui/logfont.h"
@@ -20,12 +21,6 @@
 class QLineEdit;
 class QListWidget;
 class CPropertyListView;
-
-// The protocol between the property pane, the list and the active view.
-constexpr UINT WM_PROPPANE_REFRESH = 1171;       // wParam the objects combo, lParam the list
-constexpr UINT WM_PROPERTY_CHANGED = 1172;       // wParam the row's DISPID, lParam the row
-constexpr UINT WM_PROPPANE_FILLOBJECTS = 1173;   // wParam the objects combo
-constexpr UINT WM_PROPPANE_SELECTOBJECT = 1174;  // wParam the chosen object, lParam the list
 
 class CView;
 // The view that the property pane and the list talk to: the active view of the active frame.

@@ -1,5 +1,6 @@
 #include "base/script/scriptdocument.h"
 
+#include "base/foundation/messages.h"
 #include "base/script/codefile.h"
 #include "base/script/eventlist.h"
 #include "base/script/scriptdebugger.h"
@@ -360,7 +361,7 @@ void CScriptDocument::EnumEvents(QComboBox* combo)
 void CScriptDocument::FillMembersList(QComboBox* combo)
 {
     if (CView* view = GetFirstView())
-        view->SendMessage(WM_SCRIPT_FILLMEMBERS, reinterpret_cast<WPARAM>(combo), 1);
+        view->SendMessage(WM_PROPPANE_FILLOBJECTS, reinterpret_cast<WPARAM>(combo), 1);
 }
 
 CFrameWnd* CScriptDocument::GetParentFrame() const

@@ -5,6 +5,7 @@
 // with its '#include modules, evaluates expressions, calls script procedures, fires its events
 // to the script and hands script errors to the error reporter.
 
+#include "base/foundation/messages.h"
 #include "base/script/scripterror.h"
 #include "base/script/scriptsite.h"
 #include "platform/com/comptr.h"
@@ -73,7 +74,7 @@ public:
     virtual void OnGotoScriptError(const QString& contextName, QPoint point) { (void)contextName; (void)point; }
 
     // The script editor's lists: the document's events, and its objects (filled by its first
-    // view, which answers WM_SCRIPT_FILLMEMBERS).
+    // view, which answers WM_PROPPANE_FILLOBJECTS).
     virtual void EnumEvents(QComboBox* combo);
     virtual void FillMembersList(QComboBox* combo);
 

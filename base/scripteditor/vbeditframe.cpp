@@ -1,5 +1,6 @@
 #include "base/scripteditor/vbeditframe.h"
 
+#include "base/foundation/messages.h"
 #include "base/foundation/utilities.h"
 #include "base/scripteditor/findinfiles.h"
 #include "base/scripteditor/vbclassbar.h"
@@ -151,9 +152,9 @@ void CVBEditFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
 
 LRESULT CVBEditFrame::OnGoto(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == 1) {
+    if (wParam == EDITOR_GOTO_EVENTS) {
         m_classBar->ShowObject(quintptr(lParam));
-    } else if (wParam == 2 && lParam) {
+    } else if (wParam == EDITOR_GOTO_FIND_HIT && lParam) {
         const auto& hit = *reinterpret_cast<const FIND_IN_FILES_RESULT*>(lParam);
         if (CVBEditDoc* doc = Doc())
             if (CVBEditView* edit = doc->EditView())

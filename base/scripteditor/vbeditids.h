@@ -1,6 +1,7 @@
 #pragma once
 // Command ids, messages and resources of the script editor.
 
+#include "base/foundation/messages.h"
 #include "platform/ui/wintypes.h"
 
 class QString;
@@ -52,13 +53,6 @@ enum : UINT {
     IDS_VBEDIT_REVERT = 45100,             // "Программа была изменена. \nВернуться к ..."
     IDS_VBEDIT_SAVE_CHANGES = 45101,       // "Программа была изменена. Сохранить изменения?"
 };
-
-// Sent to the main window to save the text of a keyed script (WPARAM 0, LPARAM the request);
-// non-zero when it was saved.
-constexpr UINT WM_SCRIPT_SAVE_KEYED = 0x4A5;
-// Sent or posted to an editor frame: wParam 1 jumps to an object's handler (lParam the object),
-// wParam 2 selects a find-in-files hit (lParam the FIND_IN_FILES_RESULT).
-constexpr UINT WM_VBEDIT_GOTO = 0x49E;
 
 struct SCRIPT_SAVE_REQUEST {
     LONG kind = 0;   // 0: the script of an operation template

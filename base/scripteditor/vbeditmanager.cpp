@@ -1,5 +1,6 @@
 #include "base/scripteditor/vbeditmanager.h"
 
+#include "base/foundation/messages.h"
 #include "base/script/codefile.h"
 #include "base/script/scriptdocument.h"
 #include "base/script/scriptrunner.h"
@@ -294,5 +295,5 @@ void CVBEditManager::FindInFilesGoto(const FIND_IN_FILES_RESULT& hit)
 void CVBEditManager::GotoHitIn(CDocument* editor, const FIND_IN_FILES_RESULT& hit)
 {
     if (CVBEditFrame* frame = frameOf(editor))
-        frame->PostMessage(WM_VBEDIT_GOTO, 2, reinterpret_cast<LPARAM>(&hit));
+        frame->PostMessage(WM_VBEDIT_GOTO, EDITOR_GOTO_FIND_HIT, reinterpret_cast<LPARAM>(&hit));
 }

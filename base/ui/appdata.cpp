@@ -1,5 +1,6 @@
 #include "base/ui/appdata.h"
 
+#include "base/foundation/messages.h"
 #include "base/ui/lookfeel.h"
 
 #include "base/foundation/utilities.h"
@@ -149,7 +150,7 @@ void CAppData::SetUIFont(const LOGFONT& lf)
     extDeleteSharedFonts();
     m_logFont = lf;
     GetUserProfile().WriteProfileBinary(kOptions, QStringLiteral("UIFont"), lf.ToBytes());
-    BroadcastMessage(WM_ZEM_SETTINGCHANGE, 3, 0);
+    BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_UI_FONT, 0);
 }
 
 CCharFormat& CAppData::GetDefaultSheetCharFormat()
@@ -416,8 +417,8 @@ QString askMainWindow(WPARAM what, LONG id)
 
 } // namespace
 
-QString extGetMyCompanyName() { return askMainWindow(100, extGetMyCompanyID()); }
-QString extGetUserName() { return askMainWindow(101, 1); }
+QString extGetMyCompanyName() { return askMainWindow(MAIN_REQUEST_OWN_COMPANY, extGetMyCompanyID()); }
+QString extGetUserName() { return askMainWindow(MAIN_REQUEST_USER_NAME, 1); }
 
 CWnd* extGetActiveWnd()
 {

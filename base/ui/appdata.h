@@ -4,6 +4,7 @@
 // templates, the registered top-level windows with their enable counts, the active window and the
 // modal owner, the global automation object, modes, help paths and named properties.
 
+#include "base/foundation/messages.h"
 #include "base/foundation/patterns.h"
 #include "base/foundation/viewinfo.h"
 #include "base/ui/charformat.h"
@@ -25,13 +26,7 @@
 class CCmdUI;
 class CDocTemplate;
 
-// Messages of the protocol between the libraries and the main window.
-constexpr UINT WM_ZEM_MAINREQUEST = 0x4AE;   // wParam 100 own company, 101 user name
-constexpr UINT WM_ZEM_SETTINGCHANGE = 0x49D; // wParam 2 list style, 3 user-interface font
-constexpr UINT WM_ZEM_RESTART = 0x4B7;
-constexpr UINT WM_ZEM_KEEPCOLOURS = 0x4BA;   // a static control that answers keeps its colours
-
-// The request record of message 0x4AE: the main window fills the text.
+// The request record of message WM_ZEM_MAINREQUEST: the main window fills the text.
 struct CMainWndRequest {
     LONG id = 0;
     LONG word = 0;

@@ -73,7 +73,7 @@ void CHCDialogSupport::InstallSupport(CWnd* dlg, bool askStatics)
         }
     }
     // Without a desktop theme the dialog gets the shared light background; a static control that
-    // answers message 0x4BA keeps its own colours.
+    // answers message WM_ZEM_KEEPCOLOURS keeps its own colours.
     if (!CThemeHelper::IsAppThemed()) {
         QPalette pal = w->palette();
         pal.setBrush(QPalette::Window, extGetBackBrush());

@@ -1,5 +1,6 @@
 #include "base/web/htmlview.h"
 
+#include "base/foundation/messages.h"
 #include "base/storage/redirect.h"
 #include "base/web/helppages.h"
 #include "base/web/webpage.h"
@@ -34,7 +35,8 @@ IDispatch* AfxGetWorkareaObject()
     if (!main)
         return nullptr;
     HTML_OBJECT_REQUEST request;
-    return reinterpret_cast<IDispatch*>(main->SendMessage(WM_HTML_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
+    return reinterpret_cast<IDispatch*>(
+        main->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
 }
 
 // -- document and frame

@@ -5,6 +5,7 @@
 // name that name redirection turns into a file. Trusted pages (webpage.h) that declare a global
 // "Workarea" receive the open database's work-area object after every load.
 
+#include "base/foundation/messages.h"
 #include "base/ui/librarytemplate.h"
 #include "base/ui/singleframe.h"
 #include "platform/ui/docview.h"
@@ -23,9 +24,8 @@ enum : UINT {
     ID_HTML_PRINT = 57607,
 };
 
-// Message 0x4A1 to the main window: wParam 1 and the address of this record; kind 11 asks for
+// Message WM_ZEM_GETOBJECT to the main window: wParam 1 and the address of this record; kind 11 asks for
 // the work area's automation object, which comes back as the result with a reference added.
-constexpr UINT WM_HTML_GETOBJECT = 0x4A1;
 struct HTML_OBJECT_REQUEST {
     long Kind = 11;
     long Id = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The intranet HTTP/1.0 server: the files of a web folder and the pages that the main window
-// builds from the open database (the reserved path "/zemvik.host", message 0x4AD). The work area
+// builds from the open database (the reserved path "/zemvik.host", message WM_ZEM_INTRANET). The work area
 // starts it when a database is open and stops it when the database closes. The sockets run on the
 // user-interface thread and report through the Qt event loop; the window may build a page on
 // another thread and hand it back later (HTTP_PAGE_PENDING), so that a long report does not stop
@@ -13,6 +13,7 @@
 //   "Address"  the address to listen on, 127.0.0.1 by default. Any other address serves only
 //              users who have logged on with a user name and password of the open book.
 
+#include "base/foundation/messages.h"
 #include "base/web/httprequest.h"
 #include "platform/ui/wintypes.h"
 
@@ -25,7 +26,7 @@
 class QTcpServer;
 class CHttpSettings;
 
-// Message 0x4AD to the main window: wParam 2, lParam the address of this record. The handler
+// Message WM_ZEM_INTRANET to the main window: wParam 2, lParam the address of this record. The handler
 // fills Page and answers 1, or 0 when the page could not be built. A page that tells why a
 // request was refused or failed is answered with that HTTP status (400-599) instead of 1, and
 // is sent with it.
@@ -34,8 +35,6 @@ class CHttpSettings;
 // session's user and `Done`): the handler may then answer HTTP_PAGE_PENDING and build the page
 // elsewhere, fill Page and call Done once, on the window's thread, with what it would have
 // answered. Page stays valid until Done has been called.
-constexpr UINT WM_HTTP_INTRANET = 0x4AD;
-constexpr WPARAM HTTP_INTRANET_FOR_USER = 3;
 constexpr LRESULT HTTP_PAGE_PENDING = -1;
 
 // What the program keeps for a user who logged on to the server (a connection of the user's own,

@@ -1,5 +1,6 @@
 #include "base/web/requestsocket.h"
 
+#include "base/foundation/messages.h"
 #include "base/web/httpsettings.h"
 #include "platform/core/ansi.h"
 #include "platform/ui/docview.h"
@@ -410,7 +411,8 @@ void CRequestSocket::SendIntranetPage()
     };
     CWnd* main = AfxGetMainWnd();
     const LRESULT built =
-        main ? main->SendMessage(WM_HTTP_INTRANET, HTTP_INTRANET_FOR_USER, reinterpret_cast<LPARAM>(&request)) : 0;
+        main ? main->SendMessage(WM_ZEM_INTRANET, HTTP_INTRANET_FOR_USER, reinterpret_cast<LPARAM>(&request))
+             : 0;
     if (built == HTTP_PAGE_PENDING) {
         // The page is being built: the silence is ours, not the peer's.
         m_timeout.stop();

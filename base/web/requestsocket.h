@@ -48,7 +48,7 @@ private:
     void ResolveTarget();
     bool DefaultDocument(const QString& folder);
     void SendIntranetPage();
-    // Sends the page the window built (its answer to message 0x4AD).
+    // Sends the page the window built (its answer to message WM_ZEM_INTRANET).
     void SendBuiltPage(LRESULT built, const QString& page);
     void SendStaticFile();
 

@@ -3,6 +3,7 @@
 // palette's), the messages it exchanges with the main window and the property pane, and the
 // resources of its frame.
 
+#include "base/foundation/messages.h"
 #include "platform/core/types.h"
 
 enum : UINT {
@@ -50,14 +51,9 @@ enum : UINT {
     ID_EDIT_UNDO_ = 57643,
     ID_EDIT_REDO_ = 57644,
 
-    // The main window's property pane: the command that shows or hides it, and the question
-    // whether it is visible (wParam 1).
+    // The main window's property pane: the command that shows or hides it (whether it is
+    // visible: WM_ZEM_FLOATSTATE with wParam 1).
     ID_VIEW_PROPERTY_PANE = 33257,
-    WM_IS_PANE_VISIBLE = 1176,
-    // To a dialog's frame: lParam becomes the project item id of its document's parameters.
-    WM_DIALOG_SET_ITEM_ID = 0x4B2,
-    // To a script editor's frame: wParam 1 shows the events of the object in lParam.
-    WM_EDITOR_SHOW_EVENTS = 0x49E,
 
     // Status-bar panes of the designer's frame: the position and the size of the selection.
     ID_INDICATOR_DESIGN_POS = 52200,

@@ -2,6 +2,7 @@
 // snapping and locking, auto-size, compiling, the program in the script editor and saving.
 #include "dialogs/dialogdoc.h"
 
+#include "base/foundation/messages.h"
 #include "base/properties/propertylist.h"
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/scripteditor/vbeditmanager.h"
@@ -370,7 +371,7 @@ void CDialogDoc::OnShowProgram()
                                                            : static_cast<CCmdTarget*>(this);
     if (CView* editorView = editor->GetFirstView())
         if (CFrameWnd* frame = editorView->GetParentFrame())
-            frame->PostMessage(WM_EDITOR_SHOW_EVENTS, 1, reinterpret_cast<LPARAM>(object));
+            frame->PostMessage(WM_VBEDIT_GOTO, EDITOR_GOTO_EVENTS, reinterpret_cast<LPARAM>(object));
 }
 
 void CDialogDoc::OnUpdateShowProgram(CCmdUI* ui)

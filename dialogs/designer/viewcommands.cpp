@@ -351,7 +351,7 @@ void CDialogView::OnUpdatePropertyPane(CCmdUI* ui)
 {
     CWnd* main = AfxGetMainWnd();
     ui->Enable(main != nullptr);
-    ui->SetCheck(main && main->SendMessage(WM_IS_PANE_VISIBLE, 1) ? 1 : 0);
+    ui->SetCheck(main && main->SendMessage(WM_ZEM_FLOATSTATE, 1) ? 1 : 0);
 }
 
 void CDialogView::OnUpdateEditSelection(CCmdUI* ui)

@@ -1,5 +1,6 @@
 #include "outside/cmlib/hyperlink.h"
 
+#include "base/foundation/messages.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/wnd.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 // {5B1E7C43-6A0D-4F0B-9C7E-2D44A1C0B731}
 constexpr GUID IID_IMcmHyperlink{0x5b1e7c43, 0x6a0d, 0x4f0b, {0x9c, 0x7e, 0x2d, 0x44, 0xa1, 0xc0, 0xb7, 0x31}};
-constexpr UINT WM_ZEM_HYPERLINK = 0x4A6;
 
 } // namespace
 

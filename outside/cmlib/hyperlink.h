@@ -5,7 +5,7 @@
 
 #include "platform/com/automationobject.h"
 
-// The request of the main window's message 0x4A6 with wParam 5: a target outside the book (empty
+// The request of the main window's message WM_ZEM_HYPERLINK with wParam 5: a target outside the book (empty
 // for the links inside it) and the link text.
 struct CHyperlinkRequest {
     QString target;

@@ -1,5 +1,6 @@
 #include "outside/reports/reportpages.h"
 
+#include "base/foundation/messages.h"
 #include "outside/cmlib/period.h"
 #include "outside/reports/reporthtml.h"
 #include "outside/reports/reportstrings.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr UINT WM_ZEM_GETPERIOD = 0x499; // the main window copies the book's work period
 const QString kPage = QStringLiteral("/zemvik.host");
 // The program's window waits while a page is built: a page covers a period of at most this many
 // years and shows at most this many rows of its table, and says so when a request goes past.

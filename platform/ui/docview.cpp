@@ -19,7 +19,45 @@ CWinApp* g_app = nullptr;
 
 // --- application ----------------------------------------------------------------------------
 
-CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName)
+// Coalesces the requests for the idle update into one pass after the events queued now; as the
+// application's event filter it also asks for one after each user input.
+class CWinApp::IdleUpdater : public QObject {
+public:
+    explicit IdleUpdater(CWinApp* app) : m_app(app) {}
+
+    void Request()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_pending = false;
+            m_app->OnIdle(0);
+        }, Qt::QueuedConnection);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusIn:
+        case QEvent::WindowActivate:
+            Request();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CWinApp* m_app;
+    bool m_pending = false;
+};
+
+CWinApp::CWinApp(const QString& appName)
+    : m_pszAppName(appName), m_idle(std::make_unique<IdleUpdater>(this))
 {
     g_app = this;
 }
@@ -51,6 +89,17 @@ void CWinApp::HtmlHelpOrWinHelp(const QString& file, UINT nCmd, std::uintptr_t d
 void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
 {
     m_templates.push_back(pTemplate);
+}
+
+void CWinApp::RequestIdleUpdate()
+{
+    m_idle->Request();
+}
+
+void CWinApp::StartIdleUpdates()
+{
+    if (qApp)
+        qApp->installEventFilter(m_idle.get());
 }
 
 BOOL CWinApp::OnIdle(long)
@@ -448,6 +497,12 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetMessageText(UINT(wParam));
         return 0;
     }
+    if (message == WM_COMMAND) {
+        // A command may change what every other command allows: the bars follow once it is over.
+        // The application is asked first, as the command may end this frame.
+        if (CWinApp* app = AfxGetApp())
+            app->RequestIdleUpdate();
+    }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -489,17 +544,33 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, BOOL bMakeVisible
         frame->m_pViewActive->OnInitialUpdate();
     if (bMakeVisible)
         frame->mainWindow()->show();
-    CDocument* raw = doc.release();
-    m_docs.push_back(raw);
+    CDocument* raw = doc.get();
+    m_docs.push_back(std::move(doc));
     m_frames.push_back(std::move(frame));
     return raw;
 }
 
+std::vector<CDocument*> CDocTemplate::Documents() const
+{
+    std::vector<CDocument*> docs;
+    docs.reserve(m_docs.size());
+    for (const auto& d : m_docs)
+        docs.push_back(d.get());
+    return docs;
+}
+
+bool CDocTemplate::IsOpen(const CDocument* pDoc) const
+{
+    return std::any_of(m_docs.begin(), m_docs.end(), [pDoc](const auto& d) { return d.get() == pDoc; });
+}
+
 void CDocTemplate::RemoveDocument(CDocument* pDoc)
 {
-    auto it = std::find(m_docs.begin(), m_docs.end(), pDoc);
+    auto it = std::find_if(m_docs.begin(), m_docs.end(), [pDoc](const auto& d) { return d.get() == pDoc; });
     if (it == m_docs.end())
         return;
+    // Out of the list first, so that whatever the frames' WM_DESTROY does no longer finds it.
+    std::unique_ptr<CDocument> doc = std::move(*it);
     m_docs.erase(it);
     // The frames that show the document go with it.
     for (auto f = m_frames.begin(); f != m_frames.end();) {
@@ -511,13 +582,13 @@ void CDocTemplate::RemoveDocument(CDocument* pDoc)
         else
             ++f;
     }
-    delete pDoc;
 }
 
 void CDocTemplate::CloseAllDocuments()
 {
-    const std::list<CDocument*> docs = m_docs;
-    for (CDocument* d : docs) {
+    for (CDocument* d : Documents()) {
+        if (!IsOpen(d))
+            continue;   // closing an earlier one took it along
         d->OnCloseDocument();
         RemoveDocument(d);   // in case a derived document did not close through its template
     }
@@ -530,9 +601,8 @@ bool CDocTemplate::SaveAllModified()
 {
     // Saving one document may open or close others: each of those open now is asked once,
     // unless it has gone meanwhile.
-    const std::list<CDocument*> docs = m_docs;
-    for (CDocument* doc : docs)
-        if (std::find(m_docs.begin(), m_docs.end(), doc) != m_docs.end() && !doc->SaveModified())
+    for (CDocument* doc : Documents())
+        if (IsOpen(doc) && !doc->SaveModified())
             return false;
     return true;
 }

@@ -49,8 +49,17 @@ public:
     // The idle update: every frame updates its tool bars and status; every other visible window
     // with an object of its own (a floating pane) gets WM_IDLEUPDATECMDUI.
     virtual BOOL OnIdle(long lCount);
+    // Runs OnIdle once when the events now queued are handled, however often it is asked before
+    // then. Frames ask after each command they route.
+    void RequestIdleUpdate();
+    // From now on every user input (a key, a click, the focus moving) asks for the idle update
+    // too: the moments when the state of commands can change without a command. Menus update
+    // themselves as they open.
+    void StartIdleUpdates();
 
 private:
+    class IdleUpdater;
+    std::unique_ptr<IdleUpdater> m_idle;
     HelpHandler m_help;
     std::vector<CDocTemplate*> m_templates;
 };
@@ -188,7 +197,8 @@ public:
     // Makes a document with its frame and view; opens the file when a path is given. Null when
     // the document refuses.
     virtual CDocument* OpenDocumentFile(const QString& path, BOOL bMakeVisible = TRUE);
-    const std::list<CDocument*>& Documents() const { return m_docs; }
+    // The open documents, in the order they were opened.
+    std::vector<CDocument*> Documents() const;
     void RemoveDocument(CDocument* pDoc);
     // Closes every document and its frames without asking.
     void CloseAllDocuments();
@@ -203,6 +213,8 @@ private:
     DocFactory m_newDoc;
     FrameFactory m_newFrame;
     ViewFactory m_newView;
-    std::list<CDocument*> m_docs;
+    // The template owns its documents and their frames; a document goes after its frames.
+    std::list<std::unique_ptr<CDocument>> m_docs;
     std::vector<std::unique_ptr<CFrameWnd>> m_frames;
+    bool IsOpen(const CDocument* pDoc) const;
 };

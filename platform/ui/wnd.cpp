@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QPointer>
 #include <QWindow>
 
 #include <memory>
@@ -26,7 +27,9 @@ namespace {
 constexpr const char* kCtrlIdProperty = "zemCtrlId";
 constexpr const char* kClassProperty = "zemClass";
 
-// A message posted through the Qt event queue.
+// A message posted through the Qt event queue. It names its window by a guarded pointer and
+// is resolved to the window's object only when it is delivered: the object may have changed
+// (a temporary wrapper gives way to a permanent one) or the window may be gone meanwhile.
 class PostedMessageEvent : public QEvent {
 public:
     static QEvent::Type eventType()
@@ -34,12 +37,39 @@ public:
         static const auto type = QEvent::Type(QEvent::registerEventType());
         return type;
     }
-    PostedMessageEvent(UINT m, WPARAM w, LPARAM l)
-        : QEvent(eventType()), message(m), wParam(w), lParam(l) {}
+    PostedMessageEvent(QWidget* w, UINT m, WPARAM wp, LPARAM lp)
+        : QEvent(eventType()), target(w), message(m), wParam(wp), lParam(lp) {}
+    QPointer<QWidget> target;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
 };
+
+// Receives every posted message, in posting order, and hands it to the window's object of the
+// moment. Nothing is hooked into the target for the purpose.
+class PostedMessageDispatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != PostedMessageEvent::eventType())
+            return QObject::event(e);
+        auto* pm = static_cast<PostedMessageEvent*>(e);
+        if (QWidget* w = pm->target.data())
+            if (CWnd* wnd = CWnd::FromHandle(w))
+                wnd->WindowProc(pm->message, pm->wParam, pm->lParam);
+        return true;
+    }
+};
+
+// One per application object: it goes with the application, and a later application gets its own.
+PostedMessageDispatcher* dispatcher()
+{
+    static QPointer<PostedMessageDispatcher> d;
+    if (!d)
+        d = new PostedMessageDispatcher(QCoreApplication::instance());
+    return d.data();
+}
 
 struct WindowRegistry {
     std::unordered_set<QWidget*> live;
@@ -89,11 +119,6 @@ protected:
             return false;
         if (m_wnd->PreQtEvent(event))
             return true;
-        if (event->type() == PostedMessageEvent::eventType()) {
-            auto* pm = static_cast<PostedMessageEvent*>(event);
-            m_wnd->WindowProc(pm->message, pm->wParam, pm->lParam);
-            return true;
-        }
         switch (event->type()) {
         case QEvent::Resize: {
             QSize s = static_cast<QResizeEvent*>(event)->size();
@@ -175,8 +200,15 @@ BOOL CWnd::Attach(HWND hWnd)
             m_hWnd = nullptr;
             m_hook = nullptr;
         }
+        if (m_deleteWithWidget)
+            delete this;
     });
     return TRUE;
+}
+
+void CWnd::DeleteWithWidget()
+{
+    m_deleteWithWidget = m_hWnd != nullptr;
 }
 
 HWND CWnd::Detach()
@@ -192,6 +224,7 @@ HWND CWnd::Detach()
     }
     QObject::disconnect(m_destroyConnection);
     m_hWnd = nullptr;
+    m_deleteWithWidget = false;   // a detached object is its maker's again
     return h;
 }
 
@@ -310,7 +343,8 @@ BOOL CWnd::DestroyWindow()
         return FALSE;
     QWidget* w = m_hWnd;
     WindowProc(WM_DESTROY, 0, 0);
-    if (m_hWnd == w)
+    // An object its widget owns goes with the widget; any other stays with its owner, detached.
+    if (m_hWnd == w && !m_deleteWithWidget)
         Detach();
     delete w;
     return TRUE;
@@ -571,21 +605,15 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!hWnd || !IsWindow(hWnd))
         return FALSE;
-    CWnd* w = CWnd::FromHandle(hWnd);
-    if (!CWnd::FromHandlePermanent(hWnd)) {
-        // A widget without an object of its own gets a hook through its temporary wrapper.
-        static std::unordered_set<QWidget*> hooked;
-        if (!hooked.count(hWnd)) {
-            hooked.insert(hWnd);
-            new CWndHook(w, hWnd);
-            QObject::connect(hWnd, &QObject::destroyed, [hWnd] { hooked.erase(hWnd); });
-        }
-    }
-    QCoreApplication::postEvent(hWnd, new PostedMessageEvent(message, wParam, lParam));
+    PostedMessageDispatcher* d = dispatcher();
+    if (!d)
+        return FALSE;
+    QCoreApplication::postEvent(d, new PostedMessageEvent(hWnd, message, wParam, lParam));
     return TRUE;
 }
 
 void AfxPumpPostedMessages()
 {
-    QCoreApplication::sendPostedEvents(nullptr, PostedMessageEvent::eventType());
+    if (PostedMessageDispatcher* d = dispatcher())
+        QCoreApplication::sendPostedEvents(d, PostedMessageEvent::eventType());
 }

@@ -3,6 +3,11 @@
 // SendMessage runs the object's WindowProc at once, PostMessage queues the message through the Qt
 // event queue. Qt events that the system cares about (resize, activation, focus, destruction)
 // arrive as the corresponding window messages.
+//
+// Each window object has one owner. A temporary object (FromHandle of a widget without a
+// permanent one) belongs to the protocol and goes with its widget. A permanent object belongs to
+// whoever made it (a member, a unique_ptr, a document template) unless it is handed to its widget
+// with DeleteWithWidget: then it goes when the widget is destroyed, and nobody deletes it by hand.
 
 #include "platform/ui/cmdtarget.h"
 
@@ -28,6 +33,9 @@ public:
 
     BOOL Attach(HWND hWnd);
     HWND Detach();
+    // Hands this object to its widget: it is deleted when the widget is destroyed (after its
+    // handle is cleared). For windows that close themselves, whose owner is their widget alone.
+    void DeleteWithWidget();
     HWND GetSafeHwnd() const { return m_hWnd; }
     QWidget* widget() const { return m_hWnd; }
 
@@ -91,6 +99,7 @@ private:
     CWndHook* m_hook = nullptr;
     QMetaObject::Connection m_destroyConnection;
     bool m_temporary = false;
+    bool m_deleteWithWidget = false;
 };
 
 // Free forms of the protocol.

@@ -3,11 +3,11 @@
 // groups keep their type and the own company is not offered here.
 
 #include "base/ui/hcdialog.h"
+#include "program/shell/ids.h"
 
 enum : UINT {
     IDD_AGENT_TYPE = 487,
     IDC_AGENT_TYPE = 1031,
-    ID_CHANGE_TYPE = 31057,
     IDS_OWN_COMPANY_TYPE = 28127,
 };
 

@@ -8,6 +8,7 @@
 #include "program/accounts/dialogcommands.h"
 #include "program/accounts/elementobjects.h"
 #include "program/accounts/selectaccounts.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 

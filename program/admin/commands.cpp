@@ -11,6 +11,7 @@
 #include "program/admin/updates.h"
 #include "program/items/elementsheet.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
@@ -21,9 +22,9 @@ void RegisterAdminCommands()
         CWorkArea* area = extGetWorkArea();
         ui->Enable(area && area->IsDatabaseOpen());
     };
-    extRegisterShellCommand(ID_OPTIONS_COMMAND, {ShowOptions, {}});
+    extRegisterShellCommand(ID_OPTIONS, {ShowOptions, {}});
     extRegisterShellCommand(ID_DB_INFO, {ShowDatabaseInfo, whileOpen});
-    extRegisterShellCommand(ID_DB_PROPERTIES_COMMAND, {ShowDatabaseProperties, whileOpen});
+    extRegisterShellCommand(ID_DB_PROPERTIES, {ShowDatabaseProperties, whileOpen});
     extRegisterShellCommand(ID_MENU_ACTIONS_DIALOG, {&CMenuActionsDlg::ShowDialog, whileOpen});
     extRegisterShellCommand(30855, {ChooseMyCompany, whileOpen});
     // Access to all elements of the kind the tree shows: administrators in design mode, as the

@@ -2,6 +2,7 @@
 
 #include "base/controls/datecombo.h"
 #include "base/controls/editdots.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/reference/accounts.h"
@@ -110,13 +111,14 @@ CSet<long> CAccountCodes::Parse(const QString& text, QStringList* unknown) const
 // --- general --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDBGenericPage, CDBPage)
-ON_BN_CLICKED(11097, OnCompany)
-ON_CONTROL(EN_DOTS_BUTTON, 11094, OnBankDots)
-ON_CONTROL(EN_DOTS_BUTTON, 11095, OnCashDots)
+ON_BN_CLICKED(IDC_DB_COMPANY_CHOOSE, OnCompany)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_DB_BANK_ACCOUNTS, OnBankDots)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_DB_CASH_ACCOUNTS, OnCashDots)
 END_MESSAGE_MAP()
 
 CDBGenericPage::CDBGenericPage()
-    : CDBPage(590), m_bankEdit(std::make_unique<CEditWithDots>()), m_cashEdit(std::make_unique<CEditWithDots>())
+    : CDBPage(IDD_DB_GENERAL_PAGE), m_bankEdit(std::make_unique<CEditWithDots>()),
+      m_cashEdit(std::make_unique<CEditWithDots>())
 {}
 
 CDBGenericPage::~CDBGenericPage() = default;
@@ -133,7 +135,7 @@ BOOL CDBGenericPage::OnInitDialog()
 {
     CDBPage::OnInitDialog();
     m_myCompany = extGetMyCompanyID();
-    if (auto* charts = qobject_cast<QComboBox*>(GetDlgItemWidget(1071))) {
+    if (auto* charts = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_DB_CHART))) {
         const QIcon icon = extGetAppData()->GetTreeImageList().ExtractIcon(extGetAccountImage(1, -1, 0));
         charts->addItem(icon, AfxLoadString(IDS_NO_CHART), QVariant::fromValue<qint32>(0));
         struct Plans : DBC_ACCOUNT_QUERY {
@@ -152,15 +154,15 @@ BOOL CDBGenericPage::OnInitDialog()
         charts->setCurrentIndex(index >= 0 ? index : 0);
     }
     CNode* company = m_myCompany ? CElementRegistry::GetAgentNode(m_myCompany) : nullptr;
-    SetDlgItemText(11096, company ? company->m_name : QString());
+    SetDlgItemText(IDC_DB_COMPANY, company ? company->m_name : QString());
     m_codes.Load(0);
     m_bank = m_codes.CodeText(params().BankAccounts);
     m_cash = m_codes.CodeText(params().CashAccounts);
-    m_bankEdit->SubclassDlgItem(11094, this);
-    m_cashEdit->SubclassDlgItem(11095, this);
-    SetDlgItemText(11094, m_bank);
-    SetDlgItemText(11095, m_cash);
-    for (int id : {11094, 11095})
+    m_bankEdit->SubclassDlgItem(IDC_DB_BANK_ACCOUNTS, this);
+    m_cashEdit->SubclassDlgItem(IDC_DB_CASH_ACCOUNTS, this);
+    SetDlgItemText(IDC_DB_BANK_ACCOUNTS, m_bank);
+    SetDlgItemText(IDC_DB_CASH_ACCOUNTS, m_cash);
+    for (int id : {IDC_DB_BANK_ACCOUNTS, IDC_DB_CASH_ACCOUNTS})
         if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(id)))
             QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, id] { checkCodes(id); });
     return TRUE;
@@ -182,7 +184,7 @@ void CDBGenericPage::DoDataExchange(CDataExchange* pDX)
     // Unknown codes are told and the page stays open, instead of being dropped unseen.
     if (!pDX->m_bSaveAndValidate)
         return;
-    for (int id : {11094, 11095}) {
+    for (int id : {IDC_DB_BANK_ACCOUNTS, IDC_DB_CASH_ACCOUNTS}) {
         pDX->PrepareCtrl(id);
         if (!checkCodes(id))
             pDX->Fail();
@@ -211,13 +213,13 @@ void CDBGenericPage::OnCompany()
         return;
     m_myCompany = chosen;
     CNode* company = CElementRegistry::GetAgentNode(m_myCompany);
-    SetDlgItemText(11096, company ? company->m_name : QString());
+    SetDlgItemText(IDC_DB_COMPANY, company ? company->m_name : QString());
 }
 
 bool CDBGenericPage::Save()
 {
     CDBSysParams& p = params();
-    const QString bank = GetDlgItemText(11094), cash = GetDlgItemText(11095);
+    const QString bank = GetDlgItemText(IDC_DB_BANK_ACCOUNTS), cash = GetDlgItemText(IDC_DB_CASH_ACCOUNTS);
     if (bank != m_bank || cash != m_cash) {
         p.BankAccounts = m_codes.Parse(bank, nullptr);
         p.CashAccounts = m_codes.Parse(cash, nullptr);
@@ -230,9 +232,9 @@ bool CDBGenericPage::Save()
         if (!p.SetMyCompany(m_myCompany))
             return false;
         extGetAppData()->SetMyCompanyID(m_myCompany);
-        extGetAppData()->BroadcastMessage(0x49D, 5, 0);
+        extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_OWN_COMPANY, 0);
     }
-    auto* charts = qobject_cast<QComboBox*>(GetDlgItemWidget(1071));
+    auto* charts = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_DB_CHART));
     if (charts && charts->currentIndex() >= 0) {
         const long plan = charts->currentData().toInt();
         if (!p.SetDefaultPlan(plan))
@@ -246,12 +248,12 @@ bool CDBGenericPage::Save()
 // --- document titles ------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDBNamesPage, CDBPage)
-ON_BN_CLICKED(33234, OnEditTitle)
+ON_BN_CLICKED(IDC_DB_EDIT_TITLE, OnEditTitle)
 END_MESSAGE_MAP()
 
 QTreeWidget* CDBNamesPage::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_DB_TITLES));
 }
 
 BOOL CDBNamesPage::OnInitDialog()
@@ -259,7 +261,7 @@ BOOL CDBNamesPage::OnInitDialog()
     CDBPage::OnInitDialog();
     QTreeWidget* l = list();
     l->setColumnCount(2);
-    l->setHeaderLabels(AfxLoadString(22226).split(QLatin1Char('|')));
+    l->setHeaderLabels(AfxLoadString(IDS_DB_TITLE_COLUMNS).split(QLatin1Char('|')));
     l->header()->setSectionResizeMode(QHeaderView::Stretch);
     l->setRootIsDecorated(false);
     l->setFont(extGetAppData()->GetUIFont());
@@ -299,51 +301,51 @@ bool CDBNamesPage::Save()
 // --- change log -----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CDBPLogPage, CDBPage)
-ON_BN_CLICKED(11040, UpdateStates)
-ON_BN_CLICKED(11041, UpdateStates)
-ON_BN_CLICKED(11008, UpdateStates)
-ON_BN_CLICKED(11009, UpdateStates)
-ON_BN_CLICKED(11016, OnClearNow)
+ON_BN_CLICKED(IDC_DB_LOG_ON, UpdateStates)
+ON_BN_CLICKED(IDC_DB_LOG_DOCUMENTS, UpdateStates)
+ON_BN_CLICKED(IDC_DB_LOG_KEEP_ALL, UpdateStates)
+ON_BN_CLICKED(IDC_DB_LOG_KEEP_DAYS, UpdateStates)
+ON_BN_CLICKED(IDC_DB_LOG_CLEAR, OnClearNow)
 END_MESSAGE_MAP()
 
 BOOL CDBPLogPage::OnInitDialog()
 {
     CDBPage::OnInitDialog();
     const CDBSysParams& p = params();
-    setChecked(this, 11040, p.LogOn);
-    setChecked(this, 11041, p.LogOn && p.LogDocOn);
+    setChecked(this, IDC_DB_LOG_ON, p.LogOn);
+    setChecked(this, IDC_DB_LOG_DOCUMENTS, p.LogOn && p.LogDocOn);
     const bool limited = p.LogDays > 0;
     m_days = limited ? int(std::min<long>(p.LogDays, 365)) : 30;
     if (p.LogOn) {
-        setChecked(this, 11008, !limited);
-        setChecked(this, 11009, limited);
+        setChecked(this, IDC_DB_LOG_KEEP_ALL, !limited);
+        setChecked(this, IDC_DB_LOG_KEEP_DAYS, limited);
     }
-    SetDlgItemText(11004, QString::number(m_days));
+    SetDlgItemText(IDC_DB_LOG_DAYS, QString::number(m_days));
     UpdateStates();
     return TRUE;
 }
 
 void CDBPLogPage::UpdateStates()
 {
-    const bool on = isChecked(this, 11040);
+    const bool on = isChecked(this, IDC_DB_LOG_ON);
     if (!on) {
-        for (int id : {11008, 11009, 11041})
+        for (int id : {IDC_DB_LOG_KEEP_ALL, IDC_DB_LOG_KEEP_DAYS, IDC_DB_LOG_DOCUMENTS})
             if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItemWidget(id))) {
                 b->setAutoExclusive(false);
                 b->setChecked(false);
                 b->setAutoExclusive(true);
             }
-    } else if (!isChecked(this, 11008) && !isChecked(this, 11009)) {
-        setChecked(this, 11008, true);
+    } else if (!isChecked(this, IDC_DB_LOG_KEEP_ALL) && !isChecked(this, IDC_DB_LOG_KEEP_DAYS)) {
+        setChecked(this, IDC_DB_LOG_KEEP_ALL, true);
     }
-    for (int id : {11008, 11009, 11041})
+    for (int id : {IDC_DB_LOG_KEEP_ALL, IDC_DB_LOG_KEEP_DAYS, IDC_DB_LOG_DOCUMENTS})
         enable(this, id, on);
-    enable(this, 11004, on && isChecked(this, 11009));
+    enable(this, IDC_DB_LOG_DAYS, on && isChecked(this, IDC_DB_LOG_KEEP_DAYS));
 }
 
 void CDBPLogPage::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 11004, m_days);
+    DDX_Text(pDX, IDC_DB_LOG_DAYS, m_days);
     DDV_MinMaxInt(pDX, m_days, 1, 365);
 }
 
@@ -361,9 +363,9 @@ void CDBPLogPage::OnClearNow()
 
 bool CDBPLogPage::Save()
 {
-    const bool on = isChecked(this, 11040);
-    const bool documents = on && isChecked(this, 11041);
-    const long days = isChecked(this, 11009) ? m_days : -1;
+    const bool on = isChecked(this, IDC_DB_LOG_ON);
+    const bool documents = on && isChecked(this, IDC_DB_LOG_DOCUMENTS);
+    const long days = isChecked(this, IDC_DB_LOG_KEEP_DAYS) ? m_days : -1;
     const CDBSysParams& p = params();
     if (on == p.LogOn && days == p.LogDays && documents == p.LogDocOn)
         return true;
@@ -373,15 +375,16 @@ bool CDBPLogPage::Save()
 // --- allowed period -------------------------------------------------------------------------
 
 CDBProtectPage::CDBProtectPage()
-    : CDBPage(461), m_start(std::make_unique<CDateCombo>()), m_end(std::make_unique<CDateCombo>())
+    : CDBPage(IDD_DB_PROTECT_PAGE), m_start(std::make_unique<CDateCombo>()),
+      m_end(std::make_unique<CDateCombo>())
 {}
 CDBProtectPage::~CDBProtectPage() = default;
 
 BOOL CDBProtectPage::OnInitDialog()
 {
     CDBPage::OnInitDialog();
-    m_start->SubclassDlgItem(3161, this);
-    m_end->SubclassDlgItem(3162, this);
+    m_start->SubclassDlgItem(IDC_DB_PROTECT_START, this);
+    m_end->SubclassDlgItem(IDC_DB_PROTECT_END, this);
     m_start->SetDate(params().StartDate);
     m_end->SetDate(params().EndDate);
     return TRUE;
@@ -446,7 +449,7 @@ BOOL CDBPropsPage::OnInitDialog()
     m_list.m_key = kBook;
     m_list.m_databaseRight = kDatabaseParams;
     setUpList(m_list, this);
-    m_list.InitList(11000, this);
+    m_list.InitList(IDC_DB_TITLES, this);
     m_list.EnableContextMenu(0, 2);
     UpdateButtons();
     return TRUE;
@@ -464,10 +467,10 @@ void CDBPropsPage::OnListCommand(UINT id)
 BEGIN_MESSAGE_MAP(CDBFactsPage, CDBPage)
 ON_COMMAND_RANGE(ID_FACT_NEW, ID_FACT_DELETE, OnListCommand)
 ON_COMMAND_RANGE(ID_FACT_RENAME, ID_FACT_RENAME, OnListCommand)
-ON_CBN_SELCHANGE(1031, OnDateChosen)
+ON_CBN_SELCHANGE(IDC_DB_FACTS_DATE, OnDateChosen)
 END_MESSAGE_MAP()
 
-CDBFactsPage::CDBFactsPage() : CDBPage(477), m_date(std::make_unique<CDateCombo>()) {}
+CDBFactsPage::CDBFactsPage() : CDBPage(IDD_DB_FACTS_PAGE), m_date(std::make_unique<CDateCombo>()) {}
 CDBFactsPage::~CDBFactsPage() = default;
 
 BOOL CDBFactsPage::OnInitDialog()
@@ -475,8 +478,8 @@ BOOL CDBFactsPage::OnInitDialog()
     CDBPage::OnInitDialog();
     m_list.SetKey(kBook);
     setUpList(m_list, this);
-    m_list.InitList(11000, this);
-    m_date->SubclassDlgItem(1031, this);
+    m_list.InitList(IDC_DB_TITLES, this);
+    m_date->SubclassDlgItem(IDC_DB_FACTS_DATE, this);
     m_date->SetDate(m_list.Date());
     m_list.EnableContextMenu(1, 3);
     UpdateButtons();
@@ -515,12 +518,12 @@ void CDBPropsDlg::BuildPages()
         m_owned.emplace_back(page);
         AddPage(page, caption);
     };
-    add(new CDBGenericPage, 22210);
-    add(new CDBNamesPage, 22913);
+    add(new CDBGenericPage, IDS_DB_GENERAL_PAGE);
+    add(new CDBNamesPage, IDS_DB_NAMES_PAGE);
     if (extIsAdminMode())
-        add(new CDBPLogPage, 22915);
+        add(new CDBPLogPage, IDS_DB_LOG_PAGE);
     if (areaRight(0x1))
-        add(new CDBProtectPage, 22914);
+        add(new CDBProtectPage, IDS_DB_PROTECT_PAGE);
     if (areaRight(0x4))
         add(new CDBPropsPage, IDS_DB_PARAMS_PAGE);
     if (areaRight(0x8))

@@ -21,7 +21,6 @@ class CEditWithDots;
 
 enum : UINT {
     IDD_DB_PROPERTIES = 573,
-    ID_DB_PROPERTIES_COMMAND = 30824,
     IDS_UNKNOWN_ACCOUNT = 28044,
     IDS_LOG_EMPTY = 28046,
     IDS_LOG_CLEAR_ASK = 28045,
@@ -30,6 +29,25 @@ enum : UINT {
     IDS_DB_FACTS_PAGE = 22911,
     // Posted to the dialog by a page that has stored a change already.
     ID_DB_STORED = 31051,
+    IDS_DB_TITLE_COLUMNS = 22226,
+};
+
+// The pages and their controls: general, names, change log, protection, facts.
+enum : UINT {
+    IDD_DB_GENERAL_PAGE = 590,
+    IDC_DB_CHART = 1071, IDC_DB_COMPANY = 11096, IDC_DB_COMPANY_CHOOSE = 11097,
+    IDC_DB_BANK_ACCOUNTS = 11094, IDC_DB_CASH_ACCOUNTS = 11095,
+    IDD_DB_NAMES_PAGE = 551,
+    IDC_DB_EDIT_TITLE = 33234, IDC_DB_TITLES = 11000,
+    IDD_DB_LOG_PAGE = 552,
+    IDC_DB_LOG_ON = 11040, IDC_DB_LOG_DOCUMENTS = 11041, IDC_DB_LOG_KEEP_ALL = 11008,
+    IDC_DB_LOG_KEEP_DAYS = 11009, IDC_DB_LOG_DAYS = 11004, IDC_DB_LOG_CLEAR = 11016,
+    IDD_DB_PROTECT_PAGE = 461,
+    IDC_DB_PROTECT_START = 3161, IDC_DB_PROTECT_END = 3162,
+    IDD_DB_FACTS_PAGE = 477, IDC_DB_FACTS_DATE = 1031,
+    // The pages' captions.
+    IDS_DB_GENERAL_PAGE = 22210, IDS_DB_NAMES_PAGE = 22913, IDS_DB_PROTECT_PAGE = 22914,
+    IDS_DB_LOG_PAGE = 22915,
 };
 
 class CDBPage : public CHCDialog {
@@ -77,7 +95,7 @@ protected:
 
 class CDBNamesPage : public CDBPage {
 public:
-    CDBNamesPage() : CDBPage(551) {}
+    CDBNamesPage() : CDBPage(IDD_DB_NAMES_PAGE) {}
     BOOL OnInitDialog() override;
     bool Save() override;
     bool m_bModified = false;
@@ -90,7 +108,7 @@ protected:
 
 class CDBPLogPage : public CDBPage {
 public:
-    CDBPLogPage() : CDBPage(552) {}
+    CDBPLogPage() : CDBPage(IDD_DB_LOG_PAGE) {}
     BOOL OnInitDialog() override;
     bool Save() override;
     void UpdateStates();

@@ -1,6 +1,7 @@
 #include "program/admin/options.h"
 
 #include "base/addins/aboutbox.h"
+#include "base/foundation/messages.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "base/ui/patterndialog.h"
@@ -10,6 +11,7 @@
 #include "outside/cmlib/cmlib.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 
 #include <QAbstractButton>
@@ -33,7 +35,7 @@ DWORD& options()
 // Sent to every window of the program: a list option, the formats.
 void broadcastSettings(WPARAM what, LPARAM detail)
 {
-    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGS, what, detail);
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, what, detail);
 }
 
 QComboBox* comboOf(const CWnd* page, int id)
@@ -88,7 +90,7 @@ void setRadio(CWnd* page, int first, int count, int index)
 void notifyView(long kind)
 {
     if (CMainFrame* frame = extGetMainFrame())
-        frame->PostMessage(WM_ZEM_SETTINGS, 1, LPARAM(30815 + kind));
+        frame->PostMessage(WM_ZEM_SETTINGCHANGE, SETTING_VIEW, LPARAM(ID_VIEW_FOLDERS + kind));
 }
 
 void showFontText(CWnd* page, int id, const LOGFONT& lf)
@@ -196,7 +198,7 @@ void COptInterface::OnOK()
         if (IsChecked(id) == was)
             continue;
         options() ^= bitMask(bit);
-        broadcastSettings(2, LPARAM(bitMask(bit)));
+        broadcastSettings(SETTING_LIST_OPTIONS, LPARAM(bitMask(bit)));
     }
     if (m_bFontChanged)
         extGetAppData()->SetUIFont(m_font);
@@ -401,7 +403,7 @@ void COptFormat::OnOK()
     app->m_sumPattern = m_patterns[0];
     app->m_qtyPattern = m_patterns[1];
     app->m_pricePattern = m_patterns[2];
-    broadcastSettings(9, 0);
+    broadcastSettings(SETTING_DOCUMENT_TEXTS, 0);
 }
 
 // --- reports --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // administrator the redirect text. Each page stores its settings in its own OK step, and only a
 // page the user opened.
 
+#include "base/foundation/messages.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/treedialog.h"
 #include "platform/ui/logfont.h"
@@ -12,10 +13,9 @@
 #include <memory>
 #include <vector>
 
-enum : UINT { IDD_OPTIONS = 536, ID_OPTIONS_COMMAND = 30803, IDS_LANGUAGE_RESTART = 22800 };
+enum : UINT { IDD_OPTIONS = 536, IDS_LANGUAGE_RESTART = 22800 };
 
 // The options messages sent to the main window and its windows.
-constexpr UINT WM_ZEM_SETTINGS = 0x49D;
 
 // A page that sets bits of the options word from check boxes: (control, bit) pairs.
 class COptPage : public CHCDialog {

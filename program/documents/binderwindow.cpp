@@ -1,6 +1,7 @@
 #include "program/documents/binderwindow.h"
 
 #include "base/foundation/elementtype.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
@@ -10,6 +11,7 @@
 #include "program/documents/doclistload.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 
@@ -26,7 +28,6 @@
 
 namespace {
 
-constexpr UINT WM_ZEM_DRAGDROP = 0x4A4;
 constexpr DWORD kRightUnfile = 0x200;
 CBinderWindow* g_window = nullptr;
 
@@ -52,7 +53,7 @@ CBinderListCtrl::CBinderListCtrl(QWidget* parent) : CDocListCtrl(parent)
     ReportView()->viewport()->setAcceptDrops(true);
     ReportView()->viewport()->installEventFilter(this);
     // The window is not the tabbed view: it listens for document changes while shown anywhere.
-    m_view = kViewBinder;
+    m_view = ID_VIEW_BINDERS;
 }
 
 void CBinderListCtrl::Reload()
@@ -191,7 +192,7 @@ void CBinderWindow::OnRemove()
             continue;
         if (COperation* op = COperationHash::Find(id)) {
             op->m_state &= ~kOpInBinder;
-            extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 7, id);
+            extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_DOCUMENT, id);
         }
     }
 }

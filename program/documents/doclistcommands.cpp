@@ -4,6 +4,7 @@
 #include "program/documents/doclistctrl.h"
 
 #include "base/foundation/elementtype.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/access/accessmessages.h"
@@ -23,6 +24,7 @@
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -60,7 +62,7 @@ bool folderGrants(long folder, DWORD right)
 
 void broadcastTrashChanged()
 {
-    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 4, 0);
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_TRASH, 0);
 }
 
 bool confirm(UINT id)
@@ -145,7 +147,7 @@ void CDocListCtrl::OnDelete()
     const std::vector<long> ids = SelectedIds();
     if (ids.empty())
         return;
-    if (m_view == kViewFavorites) {
+    if (m_view == ID_VIEW_FAVORITES) {
         if (!confirm(IDS_CONFIRM_FROM_FAVORITES))
             return;
         for (long id : ids)
@@ -208,13 +210,13 @@ bool CDocListCtrl::OnDropMove(long command, long element)
     for (long id : ids)
         if (!folderGrants(COperationHash::GetOperation(id)->m_folderId, kRightMoveOut))
             return false;
-    if (command == kViewFolder) {
+    if (command == ID_VIEW_FOLDERS) {
         if (!moveToFolder(ids, element))
             return false;
         removeRows(ids);
         return true;
     }
-    if (command == kViewTrash) {
+    if (command == ID_VIEW_TRASH) {
         if (!confirm(IDS_CONFIRM_TO_TRASH))
             return false;
         toTrash(ids, false);
@@ -261,7 +263,7 @@ void CDocListCtrl::OnPaste()
         return;
     const std::vector<quint32> cut(CutMarks().begin(), CutMarks().end());
     if (!cut.empty()) {
-        if (m_view != kViewFolder)
+        if (m_view != ID_VIEW_FOLDERS)
             return;
         std::vector<long> ids(cut.begin(), cut.end());
         // Taking documents out of their folders is those folders' right, as a drag asks it.
@@ -295,7 +297,7 @@ void CDocListCtrl::OnPaste()
                 source->CopyTo(*copy);
                 copy->ClearIds();
                 copy->m_changes = 0;
-                copy->m_folderId = m_view == kViewFolder ? m_element : source->m_folderId;
+                copy->m_folderId = m_view == ID_VIEW_FOLDERS ? m_element : source->m_folderId;
                 copy->SetModified(true);
                 copy->Save(0);
                 copy->ExternalRelease();
@@ -321,9 +323,9 @@ void CDocListCtrl::OnNewDocument()
 {
     if (!CanCreateDocument(this) || !ownCompanyChosen() || m_view < 0)
         return;
-    if (m_view == kViewTrash || m_view == kViewIncomplete)
+    if (m_view == ID_VIEW_TRASH || m_view == ID_VIEW_INCOMPLETE)
         return;
-    if (m_view == kViewFolder && m_element) {
+    if (m_view == ID_VIEW_FOLDERS && m_element) {
         FULL_FOLDER_INFO folder;
         folder.ID = m_element;
         if (folder.DB_Load() == LoadResultLoaded) {
@@ -339,7 +341,7 @@ void CDocListCtrl::OnNewDocument()
         RunNewDocumentWizard(m_element);
         return;
     }
-    if (m_view == kViewTemplate) {
+    if (m_view == ID_VIEW_TEMPLATES) {
         RunTemplateForNewDocument(0, m_element);
         return;
     }
@@ -349,13 +351,13 @@ void CDocListCtrl::OnNewDocument()
 void CDocListCtrl::OnNewWizard()
 {
     if (CanCreateDocument(this) && ownCompanyChosen())
-        RunNewDocumentWizard(m_view == kViewFolder ? m_element : 0);
+        RunNewDocumentWizard(m_view == ID_VIEW_FOLDERS ? m_element : 0);
 }
 
 void CDocListCtrl::OnNewOperation()
 {
     if (CanCreateDocument(this) && ownCompanyChosen())
-        EditNewOperation(m_view == kViewFolder ? m_element : 0, 0);
+        EditNewOperation(m_view == ID_VIEW_FOLDERS ? m_element : 0, 0);
 }
 
 void CDocListCtrl::OnNewFromTemplate()
@@ -364,5 +366,5 @@ void CDocListCtrl::OnNewFromTemplate()
         return;
     SELECTOR_PARAMS request;
     if (SelectElement(request, etTemplate) && request.SelectedID)
-        RunTemplateForNewDocument(m_view == kViewFolder ? m_element : 0, request.SelectedID);
+        RunTemplateForNewDocument(m_view == ID_VIEW_FOLDERS ? m_element : 0, request.SelectedID);
 }

@@ -1,4 +1,5 @@
 #include "program/documents/doclistctrl.h"
+#include "base/foundation/messages.h"
 #include "program/documents/docprops.h"
 
 #include "base/foundation/datetext.h"
@@ -228,7 +229,7 @@ void CDocListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
         m_view = hint->command;
         m_element = hint->value;
         FillDocListForView(m_view, 0, this, m_element);
-        if (m_view != kViewFolder) {
+        if (m_view != ID_VIEW_FOLDERS) {
             ClearCutMarks();
             ClearIdList();
         }
@@ -329,16 +330,16 @@ LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         onDocuments(wParam, lParam);
         return 0;
     case WM_ZEM_SETTINGCHANGE:
-        if (wParam == 7) {
+        if (wParam == SETTING_DOCUMENT) {
             if (COperation* op = COperationHash::Find(long(lParam)))
                 RefreshDocument(op->m_id);
-        } else if (wParam == 9) {
+        } else if (wParam == SETTING_DOCUMENT_TEXTS) {
             for (int row = 0; row < Model()->RowCount(); ++row)
                 if (COperation* op = COperationHash::Find(long(Model()->RowAt(row).key))) {
                     op->UpdateDisplayTexts();
                     Model()->UpdateRow(row, MakeRow(op));
                 }
-        } else if (wParam == 2) {
+        } else if (wParam == SETTING_LIST_OPTIONS) {
             OnAppOptionsChanged(long(lParam));
         }
         return 0;
@@ -357,11 +358,11 @@ LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 bool CDocListCtrl::belongsToView(COperation* op)
 {
     switch (m_view) {
-    case kViewTrash: return false;
-    case kViewIncomplete: return op->DoneState() != 2;
-    case kViewFolder: return op->m_folderId == m_element;
-    case kViewTemplate: return op->m_templateId == m_element;
-    case kViewUntemplated: return op->m_templateId == 0;
+    case ID_VIEW_TRASH: return false;
+    case ID_VIEW_INCOMPLETE: return op->DoneState() != 2;
+    case ID_VIEW_FOLDERS: return op->m_folderId == m_element;
+    case ID_VIEW_TEMPLATES: return op->m_templateId == m_element;
+    case ID_VIEW_UNTEMPLATED: return op->m_templateId == 0;
     default: return true;
     }
 }
@@ -384,7 +385,7 @@ void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
             break;
         // Whether a transaction uses the shown account, agent, entity or analytic is the book's
         // to say: the view is asked again.
-        if (m_view >= kViewAccount && m_view <= kViewMisc) {
+        if (m_view >= ID_VIEW_ACCOUNTS && m_view <= ID_VIEW_MISC) {
             Reload();
             break;
         }

@@ -1,9 +1,10 @@
 #pragma once
 // CDocListCtrl: the report list of documents (the documents tab of the work view, and the binder
 // window through CBinderListCtrl). Rows hold a document id; every text and image is the cached
-// operation's. The list follows the element tree's view, the document broadcasts (0x49B, 0x49D,
-// 0x49F) and carries the document commands: open, properties, rename, delete to the trash and
-// restore, binders, favorites, paste of cut or copied documents and the new-document roads.
+// operation's. The list follows the element tree's view, the document broadcasts
+// (WM_ZEM_DOCSCHANGED, WM_ZEM_SETTINGCHANGE, WM_ZEM_ELEMCHANGED) and carries the document
+// commands: open, properties, rename, delete to the trash and restore, binders, favorites, paste
+// of cut or copied documents and the new-document roads.
 
 #include "platform/ui/wnd.h"
 #include "program/workview/complistctrl.h"

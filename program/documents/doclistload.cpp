@@ -9,6 +9,7 @@
 #include "program/operations/foldervisibility.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
 
@@ -55,18 +56,18 @@ void load(CDocListCtrl* list, const OPERATION_QUERY_INFO& query, bool acceptAll)
 long DocListKindOfView(long command)
 {
     switch (command) {
-    case kViewUntemplated: return etUntemplated;
-    case kViewTrash: return etTrash;
-    case kViewIncomplete: return etIncomplete;
-    case kViewAllDocuments: return etAllDocuments;
-    case kViewFolder: return etFolder;
-    case kViewAccount: return etAccount;
-    case kViewAgent: return etAgent;
-    case kViewEntity: return etEntity;
-    case kViewMisc: return etMisc;
-    case kViewBinder: return etBinder;
-    case kViewTemplate: return etTemplate;
-    case kViewFavorites: return etFavorites;
+    case ID_VIEW_UNTEMPLATED: return etUntemplated;
+    case ID_VIEW_TRASH: return etTrash;
+    case ID_VIEW_INCOMPLETE: return etIncomplete;
+    case ID_VIEW_ALL_DOCUMENTS: return etAllDocuments;
+    case ID_VIEW_FOLDERS: return etFolder;
+    case ID_VIEW_ACCOUNTS: return etAccount;
+    case ID_VIEW_AGENTS: return etAgent;
+    case ID_VIEW_ENTITIES: return etEntity;
+    case ID_VIEW_MISC: return etMisc;
+    case ID_VIEW_BINDERS: return etBinder;
+    case ID_VIEW_TEMPLATES: return etTemplate;
+    case ID_VIEW_FAVORITES: return etFavorites;
     default: return -1;
     }
 }
@@ -132,12 +133,15 @@ void FillDocListForView(long command, long select, CDocListCtrl* list, long id)
     list->Clear();
     long kind = DocListKindOfView(command);
     switch (command) {
-    case kViewUntemplated: case kViewTrash: case kViewIncomplete: case kViewAllDocuments: id = 0; break;
-    case kViewAccount:
+    case ID_VIEW_UNTEMPLATED:
+    case ID_VIEW_TRASH:
+    case ID_VIEW_INCOMPLETE:
+    case ID_VIEW_ALL_DOCUMENTS: id = 0; break;
+    case ID_VIEW_ACCOUNTS:
         if (id == 0)
             kind = -1;
         break;
-    case kViewMisc: {
+    case ID_VIEW_MISC: {
         const CNode* misc = CElementRegistry::FindNode(etMisc, id);
         if (!misc || misc->m_type == -1)
             kind = -1;

@@ -4,6 +4,7 @@
 // from the cached operation, which every fetched row refreshes.
 
 #include "data/operations/records.h"
+#include "program/shell/ids.h"
 
 #include <vector>
 
@@ -11,13 +12,6 @@ class CComListCtrl;
 class CDocListCtrl;
 class COperation;
 class CPeriod;
-
-// The view commands of the element tree that list documents.
-enum : long {
-    kViewUntemplated = 30811, kViewTrash = 30812, kViewIncomplete = 30813, kViewAllDocuments = 30814,
-    kViewFolder = 30815, kViewAccount = 30816, kViewAgent = 30817, kViewEntity = 30818, kViewMisc = 30819,
-    kViewBinder = 30820, kViewTemplate = 30821, kViewFavorites = 30822,
-};
 
 // The kind code the book is asked with for a view command (-1: the view lists no documents).
 long DocListKindOfView(long command);

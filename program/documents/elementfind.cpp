@@ -1,6 +1,7 @@
 #include "program/documents/elementfind.h"
 
 #include "base/foundation/elementtype.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "data/access/tree.h"
 #include "platform/ui/modal.h"
@@ -20,7 +21,6 @@ constexpr int kFieldIds[3] = {1021, 1027, 1031};
 constexpr int kOperatorIds[3] = {1022, 1028, 1032};
 constexpr int kLabelIds[3] = {1025, 1029, 1033};
 constexpr int kValueIds[3] = {11004, 11005, 11006};
-constexpr UINT WM_ZEM_SELECTPATH = 0x49C;
 constexpr WPARAM kPathMark = 26031999;
 
 } // namespace

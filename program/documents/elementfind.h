@@ -13,7 +13,7 @@ enum : UINT { IDD_FIND_ELEMENTS = 9486, IDS_FIND_TITLES = 23121 };   // 23121-23
 
 class CFindDialog : public CHCDialog {
 public:
-    // `owner`: the window that gets the go-to (message 0x49C), null for none.
+    // `owner`: the window that gets the go-to (message WM_ZEM_SELECTPATH), null for none.
     CFindDialog(long kind, CWnd* owner = nullptr, long analyticNo = 0);
 
     BOOL OnInitDialog() override;

@@ -12,6 +12,7 @@
 #include "program/documents/doclistload.h"
 #include "program/documents/externalpage.h"
 #include "program/shell/columns.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
 #include "program/workview/updatehint.h"
@@ -186,7 +187,7 @@ void CExtListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
             return;
         m_view = hint->command;
         m_element = hint->value;
-        if (m_view == kViewAccount && m_element == 0)
+        if (m_view == ID_VIEW_ACCOUNTS && m_element == 0)
             m_element = extGetDefaultAccountPlan();
         Reload();
         break;

@@ -16,6 +16,7 @@
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/shell/defaultview.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
@@ -40,7 +41,6 @@ constexpr int kValueIds[3] = {11004, 11005, 11006};
 constexpr int kColumnCaptions[5] = {23145, 23146, 23156, 23154, 23157};
 constexpr int kMaxListed = 100;
 constexpr int kIdRole = Qt::UserRole;
-constexpr UINT kFolderView = 30815;
 
 // The dialog's heights and the place of its button row, by the rows shown (dialog units).
 constexpr int kHeights[3] = {61, 98, 135};
@@ -435,10 +435,10 @@ void CFindDocDialog::OnGoTo()
     CWorkViewPage* page = workPage();
     if (!frame || !page)
         return fail();
-    frame->SendMessage(WM_COMMAND, kFolderView);
+    frame->SendMessage(WM_COMMAND, ID_VIEW_FOLDERS);
     const UINT view = frame->GetCurrentView();
     CComTreeView* tree = page->Tree();
-    if (!tree || !tree->currentItem() || view < 30812 || view > 30815)
+    if (!tree || !tree->currentItem() || view < ID_VIEW_TRASH || view > ID_VIEW_FOLDERS)
         return fail();
     const long folder = COperationHash::GetLoadedOperation(id)->m_folderId;
     CTreePath path;

@@ -1,6 +1,7 @@
 #include "program/documents/formitemprops.h"
 
 #include "base/foundation/elementtype.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "base/ui/hcsheet.h"
 #include "data/operations/autonum.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr WPARAM kProjectItemKind = 14;
-constexpr UINT kElementChanged = 0x49F;
 
 bool isSheetOrModule(short type)
 {
@@ -286,6 +286,6 @@ bool ShowFormItemProps(long id)
     if (!info.DB_Save())
         return false;
     item->SetFromInfo(info);
-    extGetAppData()->BroadcastMessage(kElementChanged, kProjectItemKind, LPARAM(id));
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, kProjectItemKind, LPARAM(id));
     return true;
 }

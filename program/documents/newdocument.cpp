@@ -14,6 +14,7 @@
 #include "program/documents/doclistload.h"
 #include "program/documents/selector.h"
 #include "program/opedit/operationeditor.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -83,9 +84,12 @@ bool CanCreateDocument(const CDocListCtrl* list)
     if (extIsReadOnly() || !area || !area->IsDatabaseOpen())
         return false;
     switch (list->m_view) {
-    case kViewUntemplated: case kViewTrash: case kViewIncomplete: case kViewAllDocuments: return false;
-    case kViewFolder: return grants(etFolder, list->m_element, kRightCreate);
-    case kViewTemplate: {
+    case ID_VIEW_UNTEMPLATED:
+    case ID_VIEW_TRASH:
+    case ID_VIEW_INCOMPLETE:
+    case ID_VIEW_ALL_DOCUMENTS: return false;
+    case ID_VIEW_FOLDERS: return grants(etFolder, list->m_element, kRightCreate);
+    case ID_VIEW_TEMPLATES: {
         CNode* node = list->m_element ? CElementRegistry::GetTemplateNode(list->m_element) : nullptr;
         return node && node->m_type == 1 && node->m_rights.IsEnabled(ACL_COMMON_FLAGS(kRightCreate), false);
     }

@@ -1,6 +1,7 @@
 #include "program/documents/register.h"
 
 #include "base/foundation/elementtype.h"
+#include "base/foundation/messages.h"
 #include "platform/core/variant.h"
 #include "platform/ui/cmdtarget.h"
 #include "base/ui/appdata.h"
@@ -27,6 +28,7 @@
 #include "program/operations/windowhooks.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
 #include "program/operations/operation.h"
 #include "program/operations/windowhooks.h"
@@ -44,7 +46,6 @@
 namespace {
 
 enum : long { kFinder = 30, kBrowse = 39, kOpenDocument = 78 };
-constexpr UINT kNewAccountPlan = 30685;   // the account tree's command, made by the items area
 
 long optionalLong(const std::vector<COleVariant>& args, size_t i)
 {
@@ -126,7 +127,7 @@ long selectedBinder()
     if (!page)
         return 0;
     const CUpdateHint& here = page->Tree()->LastAnnounced();
-    if (here.command != kViewBinder || !here.value)
+    if (here.command != ID_VIEW_BINDERS || !here.value)
         return 0;
     CNode* node = CElementRegistry::GetBinderNode(here.value);
     return node && node->m_type == 1 ? here.value : 0;
@@ -138,7 +139,7 @@ void showBinders(COperation* op)
     if (inBinder == bool(op->m_state & kOpInBinder))
         return;
     op->m_state = inBinder ? (op->m_state | kOpInBinder) : (op->m_state & ~kOpInBinder);
-    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 7, op->m_id);
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_DOCUMENT, op->m_id);
 }
 
 } // namespace
@@ -182,22 +183,23 @@ void RegisterDocumentObjects()
         return true;
     };
     // The frame's new chart of accounts: the account tree shows it at once when it is open.
-    extRegisterShellCommand(kNewAccountPlan, {[] {
+    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN, {[] {
                                                       CWorkViewPage* page = workPage();
                                                       if (page && page->Tree()->KindType() == etAccount) {
                                                           if (!page->Tree()->currentItem())
                                                               page->Tree()->setCurrentItem(page->Tree()->Root());
-                                                          page->Tree()->RunAreaCommand(kNewAccountPlan);
+                                                          page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
                                                           return;
                                                       }
                                                       long id = 0;
-                                                      extShellObjectFactories().treeCommands.at({long(etAccount), kNewAccountPlan})(id);
+                                                      extShellObjectFactories().treeCommands.at(
+                                                          {long(etAccount), ID_NEW_ACCOUNT_PLAN})(id);
                                                   },
                                                   [](CCmdUI* ui) {
                                                       CWorkArea* area = extGetWorkArea();
                                                       ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
                                                                  && extShellObjectFactories().treeCommands.count(
-                                                                        {long(etAccount), kNewAccountPlan}));
+                                                                    {long(etAccount), ID_NEW_ACCOUNT_PLAN}));
                                                   }});
     extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
                                                         const long binder = selectedBinder();

@@ -15,6 +15,7 @@
 #include "program/documents/doclistload.h"
 #include "program/documents/externalpage.h"
 #include "program/shell/columns.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/repelems.h"
 #include "program/shell/workarea.h"
@@ -187,30 +188,30 @@ long StdReportKindOf(long elementKind, long elementId, const QString& text)
 // ---- the list ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRepListCtrl, CWnd)
-    ON_COMMAND(30973, OnOpen)
-    ON_COMMAND(30976, OnNewReport)
-    ON_COMMAND(30999, OnNewReport)
-    ON_COMMAND(30984, OnNewChess)
-    ON_COMMAND(30985, OnNewCross)
-    ON_COMMAND(30986, OnNewJournal)
-    ON_COMMAND(30978, OnAddFiles)
-    ON_COMMAND(31023, OnEdit)
-    ON_COMMAND(31056, OnForAll)
+    ON_COMMAND(ID_REP_OPEN, OnOpen)
+    ON_COMMAND(ID_REP_NEW, OnNewReport)
+    ON_COMMAND(ID_REP_NEW_DEFINED, OnNewReport)
+    ON_COMMAND(ID_REP_NEW_CHESS, OnNewChess)
+    ON_COMMAND(ID_REP_NEW_CROSS, OnNewCross)
+    ON_COMMAND(ID_REP_NEW_JOURNAL, OnNewJournal)
+    ON_COMMAND(ID_REP_ADD_FILES, OnAddFiles)
+    ON_COMMAND(ID_REP_EDIT, OnEdit)
+    ON_COMMAND(ID_REP_FOR_ALL, OnForAll)
     ON_COMMAND(57632, OnDelete)
-    ON_COMMAND(31033, OnDelete)
+    ON_COMMAND(ID_REP_DELETE, OnDelete)
     ON_COMMAND(33117, OnReload)
     ON_COMMAND(33014, OnProperties)
-    ON_UPDATE_COMMAND_UI(30973, OnUpdateOne)
-    ON_UPDATE_COMMAND_UI(30976, OnUpdateNewReport)
-    ON_UPDATE_COMMAND_UI(30999, OnUpdateNewDefined)
-    ON_UPDATE_COMMAND_UI(30984, OnUpdateNewDefined)
-    ON_UPDATE_COMMAND_UI(30985, OnUpdateNewDefined)
-    ON_UPDATE_COMMAND_UI(30986, OnUpdateNewDefined)
-    ON_UPDATE_COMMAND_UI(30978, OnUpdateAddFiles)
-    ON_UPDATE_COMMAND_UI(31023, OnUpdateEdit)
-    ON_UPDATE_COMMAND_UI(31056, OnUpdateForAll)
+    ON_UPDATE_COMMAND_UI(ID_REP_OPEN, OnUpdateOne)
+    ON_UPDATE_COMMAND_UI(ID_REP_NEW, OnUpdateNewReport)
+    ON_UPDATE_COMMAND_UI(ID_REP_NEW_DEFINED, OnUpdateNewDefined)
+    ON_UPDATE_COMMAND_UI(ID_REP_NEW_CHESS, OnUpdateNewDefined)
+    ON_UPDATE_COMMAND_UI(ID_REP_NEW_CROSS, OnUpdateNewDefined)
+    ON_UPDATE_COMMAND_UI(ID_REP_NEW_JOURNAL, OnUpdateNewDefined)
+    ON_UPDATE_COMMAND_UI(ID_REP_ADD_FILES, OnUpdateAddFiles)
+    ON_UPDATE_COMMAND_UI(ID_REP_EDIT, OnUpdateEdit)
+    ON_UPDATE_COMMAND_UI(ID_REP_FOR_ALL, OnUpdateForAll)
     ON_UPDATE_COMMAND_UI(57632, OnUpdateReports)
-    ON_UPDATE_COMMAND_UI(31033, OnUpdateReports)
+    ON_UPDATE_COMMAND_UI(ID_REP_DELETE, OnUpdateReports)
     ON_UPDATE_COMMAND_UI(33014, OnUpdateReports)
     ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
 END_MESSAGE_MAP()
@@ -316,7 +317,7 @@ void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
         }
     } query;
     query.self = this;
-    query.kind = m_view == kViewFavorites ? long(etFavorites) : kindIndex();
+    query.kind = m_view == ID_VIEW_FAVORITES ? long(etFavorites) : kindIndex();
     query.rows = &rows;
     query.Query(ElementType(query.kind), m_element, 0);
 }
@@ -327,7 +328,7 @@ void CRepListCtrl::Reload()
     Model()->SetRows({});
     CWorkArea* area = extGetWorkArea();
     const long kind = kindIndex();
-    const bool favorites = m_view == kViewFavorites;
+    const bool favorites = m_view == ID_VIEW_FAVORITES;
     if (!area || !area->IsDatabaseOpen() || (!favorites && (kind < etFolder || kind > etTemplate)))
         return;
     CWaitCursor wait;
@@ -518,7 +519,7 @@ void CRepListCtrl::OnDelete()
             ids.push_back(id);
     if (ids.empty())
         return;
-    if (m_view == kViewFavorites) {
+    if (m_view == ID_VIEW_FAVORITES) {
         if (AfxMessageBox(IDS_CONFIRM_UNFAVOR_REPORTS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         for (long id : ids)

@@ -28,6 +28,10 @@ enum : UINT {
     IDS_STD_REPORT_CROSS = 22931,
     IDS_REPORT_FILES_FILTER = 22994,
     IDS_CONFIRM_DELETE_REPORTS = 28223,
+    // The report list's commands.
+    ID_REP_OPEN = 30973, ID_REP_NEW = 30976, ID_REP_ADD_FILES = 30978, ID_REP_NEW_CHESS = 30984,
+    ID_REP_NEW_CROSS = 30985, ID_REP_NEW_JOURNAL = 30986, ID_REP_NEW_DEFINED = 30999, ID_REP_EDIT = 31023,
+    ID_REP_DELETE = 31033, ID_REP_FOR_ALL = 31056,
     IDS_CONFIRM_UNFAVOR_REPORTS = 22802,
     IDR_REPORT_LIST_MENU = 812,
 };
@@ -66,7 +70,7 @@ public:
     // extension, the stored path full or only the file's name, the kind by the extension.
     void AddFiles(const QStringList& files, bool fullPaths, bool forAll);
     void OnAddFiles();
-    // New report (30976, 30999): the report wizard on an element where the user may define
+    // New report (ID_REP_NEW, ID_REP_NEW_DEFINED): the report wizard on an element where the user may define
     // reports, else report files.
     void OnNewReport();
     void OnNewChess() { defineReport(20); }

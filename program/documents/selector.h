@@ -4,6 +4,7 @@
 // level from the book when it is first opened and takes texts and images from the element
 // objects, so it shows what the main tree shows.
 
+#include "base/foundation/messages.h"
 #include "base/ui/hcdialog.h"
 #include "data/session/conventions.h"
 #include "program/shell/objecthooks.h"
@@ -20,9 +21,9 @@ enum : UINT {
     IDC_SELECTOR_TREE = 11002,
     IDS_SELECT_TITLE_FIRST = 23121,    // the kinds' titles, 23121-23127
     IDS_SELECT_TOP_FIRST = 22200,      // the top items' captions
-    WM_ZEM_SELECTPATH = 0x49C,         // select the element of a tree path (lParam) ...
 };
-inline constexpr WPARAM kSelectPathMark = 26031999;   // ... when wParam carries this mark
+// WM_ZEM_SELECTPATH selects the element of the tree path in lParam when wParam carries this mark.
+inline constexpr WPARAM kSelectPathMark = 26031999;
 
 class CSelectorDialog : public CHCDialog {
 public:

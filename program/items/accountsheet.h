@@ -6,10 +6,10 @@
 #include "program/items/elementsheet.h"
 
 #include "base/ui/hcdialog.h"
+#include "program/shell/ids.h"
 
 enum : UINT {
     IDD_NEW_ACCOUNT_PLAN = 500,
-    ID_NEW_ACCOUNT_PLAN = 30685,   // the account tree's and the frame's new chart of accounts
     IDD_ACCOUNT_PAGE = 501,
     IDD_ACCOUNT_PLAN_PAGE = 502,
     IDS_ACCOUNT_CAPTION = 22000,

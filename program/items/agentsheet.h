@@ -4,6 +4,7 @@
 
 #include "platform/core/datetime.h"
 #include "program/items/elementsheet.h"
+#include "program/shell/ids.h"
 
 #include <memory>
 #include <vector>
@@ -25,8 +26,7 @@ enum : UINT {
     IDS_AGENT_NOT_FOUND = 28031,
     IDS_DUPLICATE_AGENT_CODE = 28104,
     IDS_DUPLICATE_AGENT_VAT = 28114,
-    IDS_NO_WEB_BROWSER = 28005,
-    IDS_NO_MAIL_PROGRAM = 28006,
+    IDS_NO_WEB_BROWSER = 28005,   // with IDS_NO_MAIL_PROGRAM of the program's ids
 };
 
 // The values of an agent's card that its pages edit.

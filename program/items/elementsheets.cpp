@@ -7,6 +7,7 @@
 #include "program/items/enumsdialog.h"
 #include "program/items/miscsheet.h"
 #include "program/items/unitdialogs.h"
+#include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
 
 void RegisterElementSheets()

@@ -8,6 +8,7 @@
 #include "program/items/series.h"
 #include "program/items/units.h"
 #include "program/shell/elements.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 
@@ -82,7 +83,7 @@ bool ChangeEntityType(long id, short& type)
 
 void RegisterEntityTypeCommand()
 {
-    extShellObjectFactories().treeCommands[{long(etEntity), ID_CHANGE_TYPE_COMMAND}] = [](long& id) {
+    extShellObjectFactories().treeCommands[{long(etEntity), ID_CHANGE_TYPE}] = [](long& id) {
         CNode* node = id ? CElementRegistry::GetEntityNode(id) : nullptr;
         if (!node || node->m_type < 2)
             return false;   // groups keep their kind

@@ -2,8 +2,9 @@
 // The type of an item: the dialog that changes it and the tree's command that runs the dialog.
 
 #include "base/ui/hcdialog.h"
+#include "program/shell/ids.h"
 
-enum : UINT { IDD_ENTITY_TYPE = 452, ID_CHANGE_TYPE_COMMAND = 31057 };
+enum : UINT { IDD_ENTITY_TYPE = 452 };
 
 class CEntityTypeDialog : public CHCDialog {
 public:

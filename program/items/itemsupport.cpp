@@ -1,5 +1,6 @@
 #include "program/items/itemsupport.h"
 
+#include "base/foundation/messages.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "platform/core/currency.h"
@@ -54,7 +55,7 @@ COleVariant ItemsObjectAnswer(IDispatch* object)
 void ItemsBroadcastChanged(long kind, long id)
 {
     if (CAppData* data = extGetAppData())
-        data->BroadcastMessage(0x49F, WPARAM(kind), LPARAM(id));
+        data->BroadcastMessage(WM_ZEM_ELEMCHANGED, WPARAM(kind), LPARAM(id));
 }
 
 COleDateTime ItemsDateOf(const VARIANT& value)

@@ -7,6 +7,7 @@
 #include "program/items/changerights.h"
 #include "program/items/elementpick.h"
 #include "program/shell/elements.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 

@@ -3,12 +3,13 @@
 // folder of theirs. The dialog asks for its name and target; the tree's command creates it.
 
 #include "base/ui/hcdialog.h"
+#include "program/shell/ids.h"
 
 #include <memory>
 
 class CEditWithDots;
 
-enum : UINT { IDD_MISC_REF = 450, ID_NEW_MISC_REF = 30688 };
+enum : UINT { IDD_MISC_REF = 450 };
 
 class CMiscRefDlg : public CHCDialog {
 public:

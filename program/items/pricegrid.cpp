@@ -2,6 +2,7 @@
 
 #include "base/controls/datecombo.h"
 #include "base/foundation/datetext.h"
+#include "base/foundation/messages.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
@@ -15,6 +16,7 @@
 #include "program/items/pricecache.h"
 #include "program/items/units.h"
 #include "program/shell/elements.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "outside/reports/reportmanager.h"
 #include "program/shell/reportstart.h"
@@ -47,7 +49,6 @@ enum : UINT {
     ID_DELETE = 30112,
 };
 constexpr long kPriceListsChanged = 29;   // the kind the windows' change message names
-constexpr long kItemsView = 30818;
 constexpr int kHistoryImage = 12;
 constexpr COLORREF kForeignPriceBack = RGB(210, 255, 210);
 constexpr COLORREF kDatedTodayText = RGB(0, 0, 255);
@@ -67,7 +68,7 @@ COleDateTime dayOf(const COleDateTime& date)
 // ---- the grid -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPriceGridCtrl, CGridControl)
-ON_MESSAGE(0x49F, OnElementChanged)
+ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnElementChanged)
 ON_COMMAND(ID_RELOAD_PRICES, OnReload)
 ON_COMMAND(ID_FIT_PRICE_COLUMNS, OnFit)
 ON_COMMAND(ID_PRICE_FIND, OnFind)
@@ -498,7 +499,7 @@ void CPricePane::OnViewUpdate(long hint, const CUpdateHint* data)
 {
     switch (hint) {
     case HINT_SELECTION:
-        if (!data || data->command != kItemsView)
+        if (!data || data->command != ID_VIEW_ENTITIES)
             return;
         m_pending = data->path;
         m_stale = true;

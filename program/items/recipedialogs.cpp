@@ -14,6 +14,7 @@
 #include "program/items/recipes.h"
 #include "program/items/units.h"
 #include "program/shell/elements.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 

@@ -5,6 +5,7 @@
 #include "base/ui/hcsheet.h"
 #include "data/access/acl.h"
 #include "program/accounts/reflist.h"
+#include "program/shell/ids.h"
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,6 @@ enum : UINT {
     IDD_RECIPES = 480,
     IDD_RECIPE_PAGE = 481,
     IDD_RECIPE_ENTRY_PAGE = 482,
-    ID_RECIPES_COMMAND = 31069,
 };
 
 // The right an item's access list gives to its recipes.

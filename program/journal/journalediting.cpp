@@ -26,6 +26,7 @@
 #include "program/operations/transparts.h"
 #include "program/operations/windowhooks.h"
 #include "program/shell/elements.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "data/access/rights.h"
 #include "data/session/datasource.h"
@@ -438,7 +439,7 @@ bool CJournalWnd::BeginEdit()
 
 long CJournalWnd::targetFolder() const
 {
-    return m_viewCommand == 30815 ? m_elementId : 0;
+    return m_viewCommand == ID_VIEW_FOLDERS ? m_elementId : 0;
 }
 
 bool CJournalWnd::SaveEdited()
@@ -564,9 +565,9 @@ bool CJournalWnd::NewOperation(long templateId)
     }
     COperation* op = COperationHash::GetOperation(0);
     op->Clear();
-    if (m_viewCommand == 30815)
+    if (m_viewCommand == ID_VIEW_FOLDERS)
         op->m_folderId = m_elementId;
-    if (m_viewCommand == 30819)
+    if (m_viewCommand == ID_VIEW_MISC)
         op->m_binderId = m_elementId;
     COleDateTime date = COleDateTime::GetCurrentTime();
     if (!m_rows.empty() && m_rows.back().id)

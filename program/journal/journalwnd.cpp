@@ -1,6 +1,7 @@
 #include "program/journal/journalwnd.h"
 
 #include "base/foundation/elementtype.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "base/ui/menumanager.h"
@@ -24,6 +25,7 @@
 #include "program/operations/transaction.h"
 #include "data/access/rights.h"
 #include "program/operations/windowhooks.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
@@ -41,10 +43,6 @@
 
 namespace {
 
-constexpr UINT WM_DOCS_CHANGED = 0x49B;
-constexpr UINT WM_SETTINGS_CHANGED = 0x49D;
-constexpr UINT WM_ELEMENT_CHANGED = 0x49F;
-constexpr long kViewTrash = 30812, kViewFolders = 30815;
 constexpr int kScrollInRows = 200;
 
 CJournalWnd* g_journal = nullptr;
@@ -194,12 +192,13 @@ void CJournalWnd::fitLastColumn()
 long CJournalWnd::KindOfViewCommand(long command)
 {
     switch (command) {
-    case 30811: return 30;
-    case 30812: return 34;
-    case 30813: return 31;
-    case 30814: return 32;
-    case 30822: return 39;
-    default: return command >= 30815 && command <= 30821 ? command - 30815 : -1;
+    case ID_VIEW_UNTEMPLATED: return 30;
+    case ID_VIEW_TRASH: return 34;
+    case ID_VIEW_INCOMPLETE: return 31;
+    case ID_VIEW_ALL_DOCUMENTS: return 32;
+    case ID_VIEW_FAVORITES: return 39;
+    default:
+        return command >= ID_VIEW_FOLDERS && command <= ID_VIEW_TEMPLATES ? command - ID_VIEW_FOLDERS : -1;
     }
 }
 
@@ -536,7 +535,7 @@ void CJournalWnd::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete: OnJournalCommand(ID_JRN_DELETE); break;
     case Qt::Key_Tab:
         if (CMainFrame* frame = extGetMainFrame())
-            frame->PostMessage(WM_COMMAND, 57680);
+            frame->PostMessage(WM_COMMAND, ID_NEXT_PANE);
         break;
     default: QWidget::keyPressEvent(event); return;
     }
@@ -558,7 +557,7 @@ void CJournalWnd::contextMenuEvent(QContextMenuEvent* event)
     int sub = 1;
     if (m_rows.empty())
         sub = 4;
-    else if (m_viewCommand == kViewTrash)
+    else if (m_viewCommand == ID_VIEW_TRASH)
         sub = 3;
     else if (m_editing)
         sub = 2;
@@ -589,7 +588,7 @@ void CJournalWnd::OnViewUpdate(long hint, const CUpdateHint* data)
         if (!data)
             break;
         CancelEdit();
-        if (data->command != kViewFolders)
+        if (data->command != ID_VIEW_FOLDERS)
             m_copied = 0;
         m_viewCommand = data->command;
         m_elementId = data->value;
@@ -618,7 +617,7 @@ void CJournalWnd::OnViewUpdate(long hint, const CUpdateHint* data)
 LRESULT CJournalWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_DOCS_CHANGED:
+    case WM_ZEM_DOCSCHANGED:
         if (wParam == 255) {
             CancelEdit();
             m_rows.clear();
@@ -632,12 +631,12 @@ LRESULT CJournalWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             update();
         }
         return 0;
-    case WM_ELEMENT_CHANGED:
+    case WM_ZEM_ELEMCHANGED:
         if (isVisible() && (wParam == 1 || wParam == 2 || wParam == 3 || wParam == 14 || wParam == 27))
             update();
         return 0;
-    case WM_SETTINGS_CHANGED:
-        if (wParam == 3)
+    case WM_ZEM_SETTINGCHANGE:
+        if (wParam == SETTING_UI_FONT)
             CreateFonts();
         return 0;
     default: return CWnd::WindowProc(message, wParam, lParam);
@@ -646,7 +645,7 @@ LRESULT CJournalWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CJournalWnd::appendSaved(long id)
 {
-    if (!id || (m_editing && m_work->m_id == id) || m_viewCommand != kViewFolders)
+    if (!id || (m_editing && m_work->m_id == id) || m_viewCommand != ID_VIEW_FOLDERS)
         return;
     for (const CJournalElem& row : m_rows)
         if (row.id == id)
@@ -685,9 +684,9 @@ QString CJournalWnd::StatusText() const
 // documents with its own template or form when it names one.
 bool CJournalWnd::newInView()
 {
-    if (m_viewCommand == 30821)
+    if (m_viewCommand == ID_VIEW_TEMPLATES)
         return NewOperation(m_elementId);
-    if (m_viewCommand == kViewFolders && m_elementId) {
+    if (m_viewCommand == ID_VIEW_FOLDERS && m_elementId) {
         FULL_FOLDER_INFO folder;
         folder.ID = m_elementId;
         if (folder.DB_Load() == LoadResultLoaded) {
@@ -727,11 +726,12 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_EDIT_COPY:
         if (m_editing)
             return m_editor && m_editor->hasSelectedText();
-        return !ro && copyRight && current && m_viewCommand != kViewTrash && m_viewCommand != 30813 && m_viewCommand != 30814;
+        return !ro && copyRight && current && m_viewCommand != ID_VIEW_TRASH &&
+               m_viewCommand != ID_VIEW_INCOMPLETE && m_viewCommand != ID_VIEW_ALL_DOCUMENTS;
     case ID_JRN_EDIT_CUT:
         if (m_editing)
             return m_editor && m_editor->hasSelectedText();
-        return copyRight && m_viewCommand == kViewFolders && current;
+        return copyRight && m_viewCommand == ID_VIEW_FOLDERS && current;
     case ID_JRN_EDIT_PASTE:
         if (m_editing)
             return true;
@@ -757,7 +757,7 @@ bool CJournalWnd::OnJournalCommand(UINT id)
     case ID_JRN_NEW:
     case ID_JRN_NEW2: return newInView();
     case ID_JRN_NEW_FROM_TEMPLATE: {
-        long templateId = m_viewCommand == 30821 ? m_elementId : 0;
+        long templateId = m_viewCommand == ID_VIEW_TEMPLATES ? m_elementId : 0;
         if (!templateId && !JournalSelectElement(6, templateId))
             return false;
         return templateId && NewOperation(templateId);
@@ -887,7 +887,7 @@ void CJournalWnd::deleteCurrent()
     COperationHash::Remove(id);
     removeRow(index);
     if (CAppData* app = extGetAppData())
-        app->BroadcastMessage(WM_SETTINGS_CHANGED, 4, 0);
+        app->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_TRASH, 0);
 }
 
 void CJournalWnd::restoreCurrent()
@@ -903,7 +903,7 @@ void CJournalWnd::restoreCurrent()
     COperationHash::Remove(id);
     removeRow(m_current);
     if (CAppData* app = extGetAppData())
-        app->BroadcastMessage(WM_SETTINGS_CHANGED, 4, 0);
+        app->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_TRASH, 0);
 }
 
 void CJournalWnd::emptyTrash()
@@ -919,7 +919,7 @@ void CJournalWnd::emptyTrash()
         return;
     Refresh();
     if (CAppData* app = extGetAppData())
-        app->BroadcastMessage(WM_SETTINGS_CHANGED, 4, 0);
+        app->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_TRASH, 0);
 }
 
 void CJournalWnd::copyOperation(long id)
@@ -937,7 +937,7 @@ void CJournalWnd::copyOperation(long id)
     source->CopyTo(*copy);
     copy->ClearIds();
     copy->SetModified(true);
-    const long folder = m_viewCommand == kViewFolders ? m_elementId : source->m_folderId;
+    const long folder = m_viewCommand == ID_VIEW_FOLDERS ? m_elementId : source->m_folderId;
     copy->m_folderId = folder;
     long newId = 0;
     if (copy->DoSave(folder, 0)) {
@@ -958,7 +958,7 @@ void CJournalWnd::paste()
         copyOperation(id);
         return;
     }
-    if (m_viewCommand != kViewFolders || m_elementId == m_cutFolder)
+    if (m_viewCommand != ID_VIEW_FOLDERS || m_elementId == m_cutFolder)
         return;
     // Taking a document out of its folder is that folder's right, as a drag asks it.
     COperation* cut = COperationHash::GetLoadedOperation(id);

@@ -1,5 +1,6 @@
 #include "program/opedit/operationeditor.h"
 
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "data/access/rights.h"
 #include "data/operations/records.h"
@@ -204,7 +205,7 @@ bool EditOperationProperties(long id, long folder, long templateId, bool readOnl
             target->m_loadedDate = copy->m_loadedDate;
             target->UpdateDisplayTexts();
             if (CAppData* app = extGetAppData())
-                app->BroadcastMessage(WM_ZEM_DOCSCHANGED, isNew ? 2 : 3, copy->m_id);
+                app->BroadcastMessage(WM_ZEM_DOCSCHANGED, isNew ? DOCS_NEW : DOCS_CHANGED, copy->m_id);
             return true;
         };
     return sheet.DoModal() == IDOK;

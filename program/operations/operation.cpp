@@ -1,6 +1,7 @@
 #include "program/operations/operation.h"
 
 #include "base/foundation/datetext.h"
+#include "base/foundation/messages.h"
 #include "base/foundation/optionalargs.h"
 #include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
@@ -716,14 +717,14 @@ void COperation::AfterSaveCleanup()
 
 void COperation::BroadcastSaved(bool isNew)
 {
-    WPARAM code = 3;
+    WPARAM code = DOCS_CHANGED;
     if (isNew) {
         COperation* cached = COperationHash::GetOperation(m_id);
         if (cached != this) {
             CopyTo(*cached);
             cached->UpdateDisplayTexts();
         }
-        code = 2;
+        code = DOCS_NEW;
     } else if (COperation* cached = COperationHash::Find(m_id); cached && cached != this) {
         CopyTo(*cached);
         cached->UpdateDisplayTexts();

@@ -27,7 +27,7 @@ public:
 };
 
 // An account list in its two forms, which the main window converts and edits for other libraries
-// (message 0x4AB): codes separated by "," (ids separated by ";" before conversion), and ids; the
+// (message WM_ZEM_ACCOUNTLIST): codes separated by "," (ids separated by ";" before conversion), and ids; the
 // chart the codes belong to (0: none given).
 struct ACCOUNT_LIST {
     long PlanID = 0;

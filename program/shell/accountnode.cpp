@@ -1,5 +1,6 @@
 // The account element: its card, label, image and script interface (IAccount).
 #include "program/shell/accounthash.h"
+#include "base/foundation/messages.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elementnodes.h"
 
@@ -137,7 +138,7 @@ bool CAccount::Save()
     const bool cached = CElementRegistry::FindNode(etAccount, m_id) == this;
     AfterScriptSave();
     if (CAppData* data = extGetAppData(); cached && data)
-        data->BroadcastMessage(0x49F, WPARAM(etAccount), LPARAM(m_id));
+        data->BroadcastMessage(WM_ZEM_ELEMCHANGED, WPARAM(etAccount), LPARAM(m_id));
     return true;
 }
 

@@ -30,10 +30,10 @@ public:
     virtual int TreeWidth() const = 0;
     // The place the tree shows as a link text ("Main!agent=7"); empty when nothing is selected.
     virtual QString CurrentLocation() const = 0;
-    // The hyperlink requests of message 0x4A6, wParam 1-5.
+    // The hyperlink requests of message WM_ZEM_HYPERLINK, wParam 1-5.
     virtual LRESULT Hyperlink(WPARAM wParam, LPARAM lParam) = 0;
-    // The messages broadcast to every window: documents changed (0x49B), settings changed
-    // (0x49D), an element renamed or changed (0x49F).
+    // The messages broadcast to every window: documents changed (WM_ZEM_DOCSCHANGED), settings changed
+    // (WM_ZEM_SETTINGCHANGE), an element renamed or changed (WM_ZEM_ELEMCHANGED).
     virtual void OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Commands (and their updates) reach the panes before the view's own routing.
     virtual BOOL OnCmdMsg(UINT id, int code, void* extra) { return FALSE; }

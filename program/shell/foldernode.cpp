@@ -1,6 +1,7 @@
 // The folder and binder elements: cards, labels, images and script interfaces (IFolder,
 // IBinder).
 #include "program/shell/automationerrors.h"
+#include "base/foundation/messages.h"
 #include "program/shell/elementnodes.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -102,7 +103,7 @@ bool CFolder::Save()
     AfterScriptSave();
     // The windows hear of it; the script that saved gets no event of its own.
     if (CAppData* data = extGetAppData(); cached && data)
-        data->BroadcastMessage(0x49F, WPARAM(etFolder), LPARAM(m_id));
+        data->BroadcastMessage(WM_ZEM_ELEMCHANGED, WPARAM(etFolder), LPARAM(m_id));
     return true;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The intranet's pages as the main window makes them (message 0x4AD): the page's head, the report
+// The intranet's pages as the main window makes them (message WM_ZEM_INTRANET): the page's head, the report
 // library's body, the closing text. Each page is built for the user who asked: the user logged on
 // to the server, with that user's own connection and rights, or, where nobody logs on (loopback),
 // the program's own user on a connection of its own. Pages are built on worker threads, so that a
@@ -34,7 +34,7 @@ public:
     CIntranetPages(const CIntranetPages&) = delete;
     CIntranetPages& operator=(const CIntranetPages&) = delete;
 
-    // Answers message 0x4AD: with the server's record (`forUser`, its `Done` set) the page is
+    // Answers message WM_ZEM_INTRANET: with the server's record (`forUser`, its `Done` set) the page is
     // built on a worker and HTTP_PAGE_PENDING answered; without it the page is built here, as
     // the program's own user.
     LRESULT Answer(const HTTP_INTRANET_REQUEST& request, const HTTP_INTRANET_USER_REQUEST* forUser);

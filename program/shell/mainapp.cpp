@@ -1,5 +1,6 @@
 #include "program/shell/mainapp.h"
 
+#include "base/foundation/messages.h"
 #include "program/shell/dbusserver.h"
 
 #include "base/addins/aboutbox.h"
@@ -42,7 +43,6 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <clocale>
@@ -297,10 +297,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     frame->ShowProjectButton();
     frame->widget()->setAcceptDrops(true);
-    // The idle update of the bars and panes, as the message loop would run it when it empties.
-    auto* idle = new QTimer(frame->widget());
-    QObject::connect(idle, &QTimer::timeout, [this] { OnIdle(0); });
-    idle->start(250);
+    // The bars and panes follow each command and each input from here on.
+    StartIdleUpdates();
     OnIdle(0);
     qApp->installEventFilter(new InputWatch(frame->widget()));
 
@@ -462,7 +460,7 @@ bool CMainApp::CloseDatabase()
     }
     state->m_dwMode = m_bReadOnlySwitch ? (state->m_dwMode | 1) : (state->m_dwMode & ~DWORD(1));
     extGetIDataSource()->SysParams.Clear();
-    state->BroadcastMessage(WM_ZEM_DOCSCHANGED, 255, 0);
+    state->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_ALL, 0);
     return true;
 }
 

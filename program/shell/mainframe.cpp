@@ -1,6 +1,7 @@
 #include "program/shell/mainframe.h"
 
 #include "base/addins/addinsmanager.h"
+#include "base/foundation/messages.h"
 #include "base/properties/objectbrowser.h"
 #include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
@@ -817,9 +818,9 @@ LRESULT CMainFrame::OnGetPeriod(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnSettingChange(WPARAM wParam, LPARAM lParam)
 {
-    if (wParam == 1 && UINT(lParam) == m_currentView)
+    if (wParam == SETTING_VIEW && UINT(lParam) == m_currentView)
         PostMessage(WM_COMMAND, ID_TREE_REFRESH);
-    if (wParam == 3)
+    if (wParam == SETTING_UI_FONT)
         for (const auto& changed : extShellObjectFactories().uiFontChanged)
             changed();
     return 0;

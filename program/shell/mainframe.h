@@ -45,7 +45,7 @@ public:
     long GetSelectedElement() const;
     DWORD GetIdleLimit() const { return m_idleLimit; }
     bool IsIdleGuardOn() const { return m_idleTimer != nullptr; }
-    // The intranet's pages (message 0x4AD), built on workers of their own.
+    // The intranet's pages (message WM_ZEM_INTRANET), built on workers of their own.
     CIntranetPages& IntranetPages() { return *m_intranet; }
     bool IsScriptTimerOn() const;
 

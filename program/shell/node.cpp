@@ -1,5 +1,6 @@
 #include "program/shell/node.h"
 
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/resources.h"
@@ -40,10 +41,13 @@ struct ViewCommand {
 };
 
 constexpr ViewCommand kViewCommands[] = {
-    {30811, etUntemplated, "untemplate"}, {30812, etTrash, "trash"}, {30813, etIncomplete, "uncomplete"},
-    {30814, etAllDocuments, "alldocs"}, {30815, etFolder, "folder"}, {30816, etAccount, "account"},
-    {30817, etAgent, "agent"}, {30818, etEntity, "entity"}, {30819, etMisc, "misc"},
-    {30820, etBinder, "binder"}, {30821, etTemplate, "template"}, {30822, etFavorites, "favorites"},
+    {ID_VIEW_UNTEMPLATED, etUntemplated, "untemplate"}, {ID_VIEW_TRASH, etTrash, "trash"},
+    {ID_VIEW_INCOMPLETE, etIncomplete, "uncomplete"}, {ID_VIEW_ALL_DOCUMENTS, etAllDocuments, "alldocs"},
+    {ID_VIEW_FOLDERS, etFolder, "folder"}, {ID_VIEW_ACCOUNTS, etAccount, "account"},
+    {ID_VIEW_AGENTS, etAgent, "agent"}, {ID_VIEW_ENTITIES, etEntity, "entity"},
+    {ID_VIEW_MISC, etMisc, "misc"},
+    {ID_VIEW_BINDERS, etBinder, "binder"}, {ID_VIEW_TEMPLATES, etTemplate, "template"},
+    {ID_VIEW_FAVORITES, etFavorites, "favorites"},
 };
 
 } // namespace
@@ -150,7 +154,7 @@ QString CNode::ExpandNamePattern(const QString& pattern) const
 void CNode::NotifyChanged() const
 {
     if (CAppData* data = extGetAppData())
-        data->BroadcastMessage(0x49F, WPARAM(GetElementType()), LPARAM(m_id));
+        data->BroadcastMessage(WM_ZEM_ELEMCHANGED, WPARAM(GetElementType()), LPARAM(m_id));
     if (CWorkArea* area = extGetWorkArea())
         area->FireOnChanged(GetElementType(), m_id);
 }

@@ -50,10 +50,10 @@ struct CShellObjectFactories {
     // Workarea.FindGUID of the kinds whose objects live above the shell (10 operations, 25 banks,
     // 28 units ...), by the script's kind: the object, or null when no element has the GUID.
     std::map<long, std::function<IDispatch*(const ::GUID& guid)>> findByGuid;
-    // Element texts (frame message 0x4A3) of the kinds whose caches live above the shell, by the
+    // Element texts (frame message WM_ZEM_ELEMTEXT) of the kinds whose caches live above the shell, by the
     // message's kind: false when the element does not exist.
     std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
-    // Preloads (frame message 0x4A2) of the kinds whose caches live above the shell (16 series),
+    // Preloads (frame message WM_ZEM_LOADCACHE) of the kinds whose caches live above the shell (16 series),
     // by the message's kind: reads the ids not cached yet in one query.
     std::map<long, std::function<void(const std::vector<long>& ids)>> preloads;
     // Members of an entity's object whose objects live above the shell (its further units 107,
@@ -73,7 +73,7 @@ struct CShellObjectFactories {
         std::function<bool(CCmdTarget* facts, const COleDateTime& date)> factsOf;
         std::function<void(CCmdTarget* values)> release;
     } elementValues;
-    // The account-list service (main window message 0x4AB): runs operation 0-5 on the list and
+    // The account-list service (main window message WM_ZEM_ACCOUNTLIST): runs operation 0-5 on the list and
     // gives its result. Empty when the accounts area is not linked.
     std::function<bool(ACCOUNT_LIST& list, int operation)> accountList;
     // The short name of a unit of measure; empty when there is none.
@@ -120,7 +120,7 @@ struct CShellObjectFactories {
     // one reference for the caller), the element tree's commands on a template (30700 its editor,
     // 31039 its program as text) with their state (-1 not offered, 0 disabled, 1 enabled), and
     // the storing of a keyed script editor's text as a template's program (main window message
-    // 0x4A5): true when stored.
+    // WM_SCRIPT_SAVE_KEYED): true when stored.
     struct TemplateHooks {
         std::function<CNode*()> makeNode;
         std::function<int(UINT command, CNode* node)> commandState;

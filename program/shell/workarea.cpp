@@ -1,5 +1,6 @@
 #include "program/shell/workarea.h"
 
+#include "base/foundation/messages.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "base/web/httpserver.h"
@@ -305,7 +306,7 @@ void CWorkArea::OnCloseDocument()
             extGetIDataSource()->Close();
         extGetIDataSource()->SysParams.Clear();
         extGetAppData()->m_properties.clear();
-        extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, 255, 0);
+        extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_ALL, 0);
         m_bOpen = false;
     }
     CScriptDocument::OnCloseDocument();
@@ -339,49 +340,51 @@ const std::vector<ACCEL>* CWorkArea::GetDefaultAccelerator()
 
 void CWorkArea::SetWorkPeriod(UINT id)
 {
-    if (id <= 30842)
-        m_period.SetMonthDisp(int(id - 30830));
-    else if (id <= 30846)
-        m_period.SetQuartDisp(int(id - 30842));
-    else if (id == 30847)
+    const int month = int(id - ID_PERIOD_FIRST) + 1;
+    const int quarter = int(id - ID_PERIOD_MONTH_LAST);
+    if (id <= ID_PERIOD_MONTH_LAST)
+        m_period.SetMonthDisp(month);
+    else if (id <= ID_PERIOD_QUARTER_LAST)
+        m_period.SetQuartDisp(quarter);
+    else if (id == ID_PERIOD_YEAR)
         m_period.SetYear();
-    else if (id == 30848)
+    else if (id == ID_PERIOD_NOW)
         m_period.SetNow();
-    else if (id == 30849 || id == 30850)
-        m_period.SetHalfDisp(int(id - 30848));
-    else if (id == 30851)
+    else if (id == ID_PERIOD_HALF_FIRST || id == ID_PERIOD_HALF_LAST)
+        m_period.SetHalfDisp(int(id - ID_PERIOD_NOW));
+    else if (id == ID_PERIOD_NINE_MONTHS)
         m_period.SetNineMonthDisp();
-    else if (id == 30852)
+    else if (id == ID_PERIOD_ALL_DATA)
         m_period.SetAllDataDisp();
-    else if (id == 30853 || id == 30854)
-        m_period.SetLast(id == 30853 ? 30 : 60);
+    else if (id == ID_PERIOD_LAST_30 || id == ID_PERIOD_LAST_60)
+        m_period.SetLast(id == ID_PERIOD_LAST_30 ? 30 : 60);
 }
 
 bool CWorkArea::IsWorkPeriodChecked(UINT id) const
 {
     const CPeriod& p = m_period;
-    if (id <= 30842)
-        return p.GetKind() == CPeriod::Month && p.GetIndex() == int(id - 30830);
-    if (id <= 30846)
-        return p.GetKind() == CPeriod::Quarter && p.GetIndex() == int(id - 30842);
+    if (id <= ID_PERIOD_MONTH_LAST)
+        return p.GetKind() == CPeriod::Month && p.GetIndex() == int(id - ID_PERIOD_FIRST) + 1;
+    if (id <= ID_PERIOD_QUARTER_LAST)
+        return p.GetKind() == CPeriod::Quarter && p.GetIndex() == int(id - ID_PERIOD_MONTH_LAST);
     switch (id) {
-    case 30847: return p.GetKind() == CPeriod::Year;
-    case 30848: return p.IsNow();
-    case 30849:
-    case 30850: return p.GetKind() == CPeriod::Half && p.GetIndex() == int(id - 30848);
-    case 30851: return p.GetKind() == CPeriod::NineMonths;
-    case 30852: return p.GetKind() == CPeriod::AllData;
-    case 30853: return p.GetKind() == CPeriod::Last && p.GetDays() == 30;
-    case 30854: return p.GetKind() == CPeriod::Last && p.GetDays() == 60;
+    case ID_PERIOD_YEAR: return p.GetKind() == CPeriod::Year;
+    case ID_PERIOD_NOW: return p.IsNow();
+    case ID_PERIOD_HALF_FIRST:
+    case ID_PERIOD_HALF_LAST: return p.GetKind() == CPeriod::Half && p.GetIndex() == int(id - ID_PERIOD_NOW);
+    case ID_PERIOD_NINE_MONTHS: return p.GetKind() == CPeriod::NineMonths;
+    case ID_PERIOD_ALL_DATA: return p.GetKind() == CPeriod::AllData;
+    case ID_PERIOD_LAST_30: return p.GetKind() == CPeriod::Last && p.GetDays() == 30;
+    case ID_PERIOD_LAST_60: return p.GetKind() == CPeriod::Last && p.GetDays() == 60;
     default: return false;
     }
 }
 
 QString CWorkArea::WorkPeriodItemText(UINT id) const
 {
-    if (id == 30847)
+    if (id == ID_PERIOD_YEAR)
         return CResources::LoadString(IDS_YEAR_ITEM).replace(QLatin1String("%d"), QString::number(m_period.GetYear()));
-    if (id == 30848)
+    if (id == ID_PERIOD_NOW)
         return CResources::LoadString(IDS_TODAY_ITEM).replace(QLatin1String("%s"), periodMenuDate());
     return QString();
 }
@@ -500,12 +503,12 @@ LRESULT CWorkArea::GetTextRequest(WPARAM wParam, LPARAM lParam)
     case etDatabase:
         request->text = GetPathName();
         return 1;
-    case 100: {
+    case MAIN_REQUEST_OWN_COMPANY: {
         CNode* node = CElementRegistry::GetNode(request->id, etAgent);
         request->text = node->IsMissing() ? QString() : node->m_name;
         return 1;
     }
-    case 101: {
+    case MAIN_REQUEST_USER_NAME: {
         if (!extGetIDataSource()->IsOpen())
             return 0;
         const QString user = extGetIDataSource()->UserName;

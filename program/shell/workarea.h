@@ -22,7 +22,7 @@ inline constexpr GUID IID_IWorkareaEvents{0x47e6080b, 0xdc19, 0x11d1, {0xbc, 0x1
 // {6A07D013-FA94-4715-B9EC-0B97DD328E58}
 inline constexpr GUID CLSID_Workarea{0x6a07d013, 0xfa94, 0x4715, {0xb9, 0xec, 0x0b, 0x97, 0xdd, 0x32, 0x8e, 0x58}};
 
-// The object request of message 0x4A1: an element kind and id.
+// The object request of message WM_ZEM_GETOBJECT: an element kind and id.
 struct CObjectRequest {
     long kind = 0;
     long id = 0;

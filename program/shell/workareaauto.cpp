@@ -3,6 +3,7 @@
 // commands; members whose objects this version does not make raise one clear error.
 #include "program/shell/workarea.h"
 
+#include "base/foundation/messages.h"
 #include "base/foundation/optionalargs.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
@@ -945,8 +946,8 @@ bool CWorkArea::RemoveOperation(LONG id, const COleVariant& flagsArg)
         return false;
     if (!(forGood ? DB_Operation_RemoveFromTrash(id) : DB_Operation_ToTrash(id)))
         return false;
-    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 4, 0);
-    extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, 4, id);
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_TRASH, 0);
+    extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_DELETED, id);
     return true;
 }
 
@@ -957,7 +958,7 @@ bool CWorkArea::RestoreOperation(LONG id)
         return false;
     if (!DB_Operation_FromTrash(id))
         return false;
-    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 4, 0);
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_TRASH, 0);
     return true;
 }
 

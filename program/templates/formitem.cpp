@@ -1,5 +1,6 @@
 #include "program/templates/formitem.h"
 
+#include "base/foundation/messages.h"
 #include "base/script/scriptsite.h"
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/storage/redirect.h"
@@ -34,9 +35,7 @@ namespace {
 constexpr GUID IID_IFormItem{0x6f3b6f63, 0x110e, 0x4034, {0xaa, 0x15, 0x0b, 0xda, 0xd6, 0xfa, 0x38, 0x63}};
 
 enum : UINT { IDS_FORM_NOT_FOUND = 28518 };   // "Форма или диалог не найдены"
-constexpr UINT kElementChanged = 0x49F;
 constexpr WPARAM kProjectItemKind = 14;
-constexpr UINT kDesignedProjectItem = 0x4B2;
 
 // The registry's widths of the texts.
 constexpr qsizetype kNameWidth = 255, kShortNameWidth = 16, kTagWidth = 50;
@@ -310,7 +309,7 @@ bool CFormItem::Save()
     if (!info.DB_Save())
         return false;
     // Modified stays set: a second Save writes again.
-    extGetAppData()->BroadcastMessage(kElementChanged, kProjectItemKind, LPARAM(m_id));
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, kProjectItemKind, LPARAM(m_id));
     return true;
 }
 
@@ -374,7 +373,7 @@ void CFormItem::Open()
     if (designed)
         if (CView* view = designed->GetFirstView())
             if (CFrameWnd* frame = view->GetParentFrame())
-                frame->SendMessage(kDesignedProjectItem, 0, LPARAM(m_id));
+                frame->SendMessage(WM_DIALOG_SET_ITEM_ID, 0, LPARAM(m_id));
 }
 
 bool CFormItem::AddLink(bool incoming, LONG id)

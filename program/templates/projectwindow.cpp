@@ -40,7 +40,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -156,6 +155,7 @@ CProjectWindow* CProjectWindow::Open(CProjectWindow*& slot)
         delete frame;
         return nullptr;
     }
+    frame->DeleteWithWidget();   // from here on the window owns the object
     slot = frame;
     frame->mainWindow()->show();
     return frame;
@@ -242,11 +242,8 @@ bool CProjectWindow::PreQtEvent(QEvent* event)
     if (m_slot)
         *m_slot = nullptr;
     m_slot = nullptr;
-    // The object goes once its own close event is over.
-    QTimer::singleShot(0, qApp, [this] {
-        DestroyWindow();
-        delete this;
-    });
+    // The window goes once its own close event is over, and the object with it.
+    QMetaObject::invokeMethod(widget(), [this] { DestroyWindow(); }, Qt::QueuedConnection);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "program/workview/captionview.h"
 
 #include "base/ui/appdata.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 
 #include <QMouseEvent>
@@ -48,7 +49,7 @@ void CCaptionView::OnUpdate(long hint, const CUpdateHint* data)
             const long type = ElementCommandToType(UINT(data->command));
             CNode* node = CElementRegistry::CacheIndex(type) >= 0 ? CElementRegistry::FindNode(type, data->value) : nullptr;
             if (node)
-                m_elementName = data->command == 30816 ? node->GetLabel() : node->m_name;
+                m_elementName = data->command == ID_VIEW_ACCOUNTS ? node->GetLabel() : node->m_name;
             else
                 m_kindTitle.clear();
         }
@@ -118,9 +119,10 @@ void CCaptionView::paintEvent(QPaintEvent*)
     p.drawText(text.translated(-1, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText);
     m_titleRect = QRect(text.left() - kMargin, inner.top(), width + 2 * kMargin, inner.height());
     const UINT command = kindCommand ? kindCommand() : 0;
-    if (command >= 30815 && command <= 30822) {
+    if (command >= ID_VIEW_FOLDERS && command <= ID_VIEW_FAVORITES) {
         static constexpr int kRootImages[] = {0, 1, 2, 3, 4, 5, 6, 96};
-        const QPixmap icon = extGetAppData()->GetTreeImageList().GetImage(kRootImages[command - 30815]);
+        const QPixmap icon =
+            extGetAppData()->GetTreeImageList().GetImage(kRootImages[command - ID_VIEW_FOLDERS]);
         p.drawPixmap(inner.right() - kButton + 3, inner.top() + (inner.height() - 16) / 2, icon);
     }
     if (!shown) {

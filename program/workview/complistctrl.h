@@ -160,7 +160,7 @@ public:
     void RenameSelected();
     // Activation of the one selected row.
     void OpenSelected();
-    // Message 0x49D wParam 2: the options of opening, renaming and grid lines changed.
+    // Message WM_ZEM_SETTINGCHANGE wParam 2: the options of opening, renaming and grid lines changed.
     void OnAppOptionsChanged(long what);
     // A command of the header's pop-up menu for the column under the click.
     void RunHeaderCommand(UINT id, int column);

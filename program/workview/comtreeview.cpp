@@ -1,6 +1,7 @@
 #include "program/workview/comtreeview.h"
 
 #include "base/addins/addinsmanager.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
 #include "data/access/acl.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/elements.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
 #include "program/shell/objecthooks.h"
@@ -160,9 +162,10 @@ IDispatch* CComTreeView::MakeSite() const
     CSiteInfo info;
     info.kind = m_type;
     info.id = ItemId(item);
-    if (const UINT virtualCommand = item->data(0, VirtualRole).toUInt(); virtualCommand >= 30811 && virtualCommand <= 30814) {
+    if (const UINT virtualCommand = item->data(0, VirtualRole).toUInt();
+        virtualCommand >= ID_VIEW_UNTEMPLATED && virtualCommand <= ID_VIEW_ALL_DOCUMENTS) {
         static constexpr long kTypes[] = {etUntemplated, etTrash, etIncomplete, etAllDocuments};
-        info.kind = kTypes[virtualCommand - 30811];
+        info.kind = kTypes[virtualCommand - ID_VIEW_UNTEMPLATED];
     } else if (m_type == etAccount && info.id == 0) {
         info.id = m_defaultPlan;
     }
@@ -310,9 +313,9 @@ void CComTreeView::Refresh()
 
 void CComTreeView::OnSettingsChanged(long what, long kind)
 {
-    if (what == 3)
+    if (what == SETTING_UI_FONT)
         setFont(extGetAppData()->GetUIFont());
-    else if (what == 8 && kind == m_type)
+    else if (what == SETTING_KIND_REFRESH && kind == m_type)
         m_refreshPending = true;
 }
 
@@ -395,10 +398,10 @@ void CComTreeView::addVirtualItems()
         UINT command;
     };
     static constexpr Virtual kVirtual[] = {
-        {etFolder, IDS_INCOMPLETE, IMG_INCOMPLETE, 512, 30813},
-        {etFolder, IDS_TRASH, IMG_TRASH_EMPTY, 256, 30812},
-        {etFolder, IDS_ALL_DOCUMENTS, IMG_ALL_DOCUMENTS, 1024, 30814},
-        {etTemplate, IDS_UNTEMPLATED, IMG_UNTEMPLATED, 256, 30811},
+        {etFolder, IDS_INCOMPLETE, IMG_INCOMPLETE, 512, ID_VIEW_INCOMPLETE},
+        {etFolder, IDS_TRASH, IMG_TRASH_EMPTY, 256, ID_VIEW_TRASH},
+        {etFolder, IDS_ALL_DOCUMENTS, IMG_ALL_DOCUMENTS, 1024, ID_VIEW_ALL_DOCUMENTS},
+        {etTemplate, IDS_UNTEMPLATED, IMG_UNTEMPLATED, 256, ID_VIEW_UNTEMPLATED},
     };
     for (const Virtual& v : kVirtual) {
         if (v.type != m_type || !extAclIsItemFlagSimple(ElementType(m_type), 0, ACL_COMMON_FLAGS(v.right)))
@@ -583,11 +586,12 @@ void CComTreeView::announce(QTreeWidgetItem* item, bool afterEdit)
     }
     if (item == Root() && m_defaultPlan)
         hint.value = m_defaultPlan;   // the root stands for the user's chart
-    if (const UINT virtualCommand = item->data(0, VirtualRole).toUInt(); virtualCommand >= 30811 && virtualCommand <= 30814) {
+    if (const UINT virtualCommand = item->data(0, VirtualRole).toUInt();
+        virtualCommand >= ID_VIEW_UNTEMPLATED && virtualCommand <= ID_VIEW_ALL_DOCUMENTS) {
         static constexpr long kTypes[] = {etUntemplated, etTrash, etIncomplete, etAllDocuments};
         hint.command = long(virtualCommand);
-        hint.elementType = kTypes[virtualCommand - 30811];
-        hint.flag = hint.flag || virtualCommand == 30813;
+        hint.elementType = kTypes[virtualCommand - ID_VIEW_UNTEMPLATED];
+        hint.flag = hint.flag || virtualCommand == ID_VIEW_INCOMPLETE;
     }
     m_last = hint;
     if (onUpdate)
@@ -826,8 +830,8 @@ bool CComTreeView::RunAreaCommand(UINT command)
     long id = item == Root() ? 0 : ItemId(item);
     if (!found->second(id))
         return false;
-    // A new reference analytic (30688) and a new chart of accounts (30685) are top elements.
-    if (command != 30688 && command != 30685) {
+    // A new reference analytic and a new chart of accounts are top elements.
+    if (command != ID_NEW_MISC_REF && command != ID_NEW_ACCOUNT_PLAN) {
         refreshItem(item);
         RepaintItems();
         return true;
@@ -1286,11 +1290,11 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     }
     const auto& areaCommands = extShellObjectFactories().treeCommands;
     const auto offered = [&](UINT command) { return areaCommands.count({long(m_type), command}) != 0; };
-    for (UINT top : {30688u, 30685u})
+    for (UINT top : {UINT(ID_NEW_MISC_REF), UINT(ID_NEW_ACCOUNT_PLAN)})
         if (offered(top) && create)
             add(create, top, writable, [this, top] { RunAreaCommand(top); });
     const bool element = item != Root() && ItemId(item);
-    for (UINT command : {UINT(ID_CHANGE_TYPE), 31069u})
+    for (UINT command : {UINT(ID_CHANGE_TYPE), UINT(ID_RECIPES_COMMAND)})
         if (offered(command))
             add(&menu, command, element && !IsShortcutItem(item) && (command != ID_CHANGE_TYPE || writable),
                 [this, command] { RunAreaCommand(command); });

@@ -26,7 +26,7 @@ public:
         ID_NEW_FIRST = 30650, ID_NEW_LAST = 30699,
         ID_MOVE = 31000, ID_SHORTCUT = 31001, ID_DROP_CANCEL = 31002, ID_COPY_HERE = 31003,
         ID_PASTE_COPY = 31004, ID_PASTE_SHORTCUT = 31005,
-        ID_RENAME = 33013, ID_PROPERTIES = 33014, ID_REFRESH = 33117, ID_CHANGE_TYPE = 31057,
+        ID_RENAME = 33013, ID_PROPERTIES = 33014, ID_REFRESH = 33117,
         ID_DELETE = 57632, ID_COPY = 57634, ID_CUT = 57635, ID_PASTE = 57637,
     };
     static constexpr int kSelectionDelay = 500;   // ms
@@ -55,15 +55,15 @@ public:
     QTreeWidgetItem* FindChild(QTreeWidgetItem* parent, long id);
     // The ids from the item up to the root's child (the root itself gives an empty path).
     CTreePath CollectTreePath(const QTreeWidgetItem* item) const;
-    // Selects the element at the end of a path (message 0x49C), expanding the way; true when the
+    // Selects the element at the end of a path (message WM_ZEM_SELECTPATH), expanding the way; true when the
     // whole path was found.
     bool SelectPath(const CTreePath& path);
     // Selects the virtual item of a view command (30811-30814) and announces it.
     bool SelectVirtual(UINT command);
-    // Message 0x49D: 3 the user-interface font; 8 the kind of lParam is refreshed when the tree
-    // next gets the focus.
+    // WM_ZEM_SETTINGCHANGE: SETTING_UI_FONT; SETTING_KIND_REFRESH, the kind of lParam is refreshed
+    // when the tree next gets the focus.
     void OnSettingsChanged(long what, long kind);
-    // Message 0x49F for the kind shown: the items take their objects' texts again.
+    // Message WM_ZEM_ELEMCHANGED for the kind shown: the items take their objects' texts again.
     void RepaintItems();
     // Message 0x4B8: the pending selection is announced now.
     void AnnounceNow();

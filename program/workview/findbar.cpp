@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -63,6 +62,7 @@ void CFindFlatDialog::Open(CFindFlatDialog*& holder, QWidget* owner, bool allowS
             delete holder;
             return;
         }
+        holder->DeleteWithWidget();   // the bar's window owns it from here on
         QWidget* bar = holder->widget();
         bar->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
         if (owner)
@@ -180,8 +180,9 @@ void CFindFlatDialog::OnCancel()
     if (m_holder && *m_holder == this)
         *m_holder = nullptr;
     m_holder = nullptr;
-    if (QWidget* bar = widget())
+    // The window goes once the event that closed it is over, and the object with it.
+    if (QWidget* bar = widget()) {
         bar->hide();
-    // The window goes once the event that closed it is over.
-    QTimer::singleShot(0, [this] { delete this; });
+        QMetaObject::invokeMethod(bar, [bar] { delete bar; }, Qt::QueuedConnection);
+    }
 }

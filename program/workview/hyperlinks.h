@@ -2,7 +2,7 @@
 // The work area's internal hyperlinks: navigating a link text, and the history of the places
 // navigated from and to, which "back" and "forward" walk.
 
-// The request of message 0x4A6 with wParam 5 (CHyperlinkRequest) is the common-controls
+// The request of message WM_ZEM_HYPERLINK with wParam 5 (CHyperlinkRequest) is the common-controls
 // library's, whose hyperlink objects send it.
 #include "outside/cmlib/hyperlink.h"
 

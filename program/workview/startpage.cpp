@@ -1,7 +1,9 @@
 #include "program/workview/startpage.h"
 
+#include "base/foundation/messages.h"
 #include "platform/ui/cmdtarget.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/ids.h"
 
 #include <QApplication>
 #include <QWebEngineHistory>
@@ -15,7 +17,7 @@ void CWorkareaBridge::Navigate(const QString& link)
 
 void CWorkareaBridge::ShowView(int command)
 {
-    if (showView && command >= 30815 && command <= 30822)
+    if (showView && command >= int(ID_VIEW_FOLDERS) && command <= int(ID_VIEW_FAVORITES))
         showView(command);
 }
 
@@ -108,7 +110,8 @@ void CStartPageView::OnDocumentsChanged(long what, long id)
     if (!isVisible())
         return;
     static constexpr const char* kWhat[] = {"new", "change", "delete"};
-    if (what < 2 || what > 4)
+    if (what < DOCS_NEW || what > DOCS_DELETED)
         return;
-    CallScript(QStringLiteral("doc_callback"), QStringLiteral("%1:%2").arg(QLatin1String(kWhat[what - 2])).arg(id));
+    CallScript(QStringLiteral("doc_callback"),
+               QStringLiteral("%1:%2").arg(QLatin1String(kWhat[what - DOCS_NEW])).arg(id));
 }

@@ -43,7 +43,7 @@ public:
     void GoBack();
     void GoForward();
     void GoHome();
-    // Message 0x49B: documents changed (2 new, 3 changed, 4 deleted); ignored while hidden.
+    // Message WM_ZEM_DOCSCHANGED: documents changed (2 new, 3 changed, 4 deleted); ignored while hidden.
     void OnDocumentsChanged(long what, long id);
 
 private:

@@ -4,6 +4,7 @@
 #include "base/ui/appdata.h"
 #include "platform/ui/resources.h"
 #include "program/shell/columns.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/webpages.h"
@@ -238,10 +239,10 @@ void CTabView74::rebuild(DWORD tabs)
 void CTabView74::chooseTabs(const CUpdateHint& hint)
 {
     bool d = true, r = true, x = true, w = true, f = false, s = false;
-    const bool p = hint.command == 30818;
-    if (hint.command >= 30811 && hint.command <= 30814)
+    const bool p = hint.command == ID_VIEW_ENTITIES;
+    if (hint.command >= ID_VIEW_UNTEMPLATED && hint.command <= ID_VIEW_ALL_DOCUMENTS)
         r = x = false;
-    if (hint.command == 30822) {
+    if (hint.command == ID_VIEW_FAVORITES) {
         x = false;
         // The favourite's kind: its group's image (12 documents, 97 reports) or the root (96).
         switch (hint.image) {
@@ -299,7 +300,7 @@ void CTabView74::chooseTabs(const CUpdateHint& hint)
             m_shownTab = -1;
         setUpdatesEnabled(true);
     }
-    const bool trash = hint.command == 30812;
+    const bool trash = hint.command == ID_VIEW_TRASH;
     if (trash != m_trashView) {
         m_trashView = trash;
         if (m_shownTab == TabDocuments || m_shownTab == TabJournal)

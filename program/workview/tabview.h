@@ -59,7 +59,7 @@ public:
     std::function<void(bool empty)> onEmpty;
 
     void OnUpdate(long hint, const CUpdateHint* data);
-    // The list options changed (message 0x49D, wParam 2).
+    // The list options changed (message WM_ZEM_SETTINGCHANGE, wParam 2).
     void OnOptionsChanged(long what);
     // Offers a command (or its update) to the pane of the shown tab.
     BOOL RouteCommand(UINT id, int code, void* extra);

@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "platform/ui/resources.h"
+#include "program/shell/ids.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,7 +43,7 @@ void CToolbarView::Fill(DWORD items)
     for (int k = 0; k < 8; ++k) {
         if (!(items & (1u << k)))
             continue;
-        const UINT command = 30815 + UINT(k);
+        const UINT command = ID_VIEW_FOLDERS + UINT(k);
         auto* button = new QToolButton(this);
         button->setText(CResources::LoadString(kViewCaptions[k]));
         button->setIcon(QIcon(extGetAppData()->GetTreeImageList().GetImage(kRootImages[k])));

@@ -10,15 +10,16 @@
 #include "platform/ui/modal.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/elements.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 
 namespace {
 
 constexpr TreeKind kKinds[] = {
-    {30815, etFolder, 0, 22200, true},  {30816, etAccount, 1, 22202, true},
-    {30817, etAgent, 2, 22203, true},    {30818, etEntity, 3, 22204, true},
-    {30819, etMisc, 4, 22205, true},     {30820, etBinder, 5, 22206, true},
-    {30821, etTemplate, 6, 22207, false}, {30822, etFavorites, 96, 22208, false},
+    {ID_VIEW_FOLDERS, etFolder, 0, 22200, true},  {ID_VIEW_ACCOUNTS, etAccount, 1, 22202, true},
+    {ID_VIEW_AGENTS, etAgent, 2, 22203, true},    {ID_VIEW_ENTITIES, etEntity, 3, 22204, true},
+    {ID_VIEW_MISC, etMisc, 4, 22205, true},     {ID_VIEW_BINDERS, etBinder, 5, 22206, true},
+    {ID_VIEW_TEMPLATES, etTemplate, 6, 22207, false}, {ID_VIEW_FAVORITES, etFavorites, 96, 22208, false},
 };
 
 constexpr UINT IDS_ACCOUNT_NEEDS_BLANK = 46400;

@@ -1,5 +1,6 @@
 #include "program/workview/workpage.h"
 
+#include "base/foundation/messages.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
@@ -249,7 +250,7 @@ void CWorkViewPage::OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_ZEM_SETTINGCHANGE:
         m_tree->OnSettingsChanged(long(wParam), long(lParam));
-        if (wParam == 2)
+        if (wParam == SETTING_LIST_OPTIONS)
             m_tabs->OnOptionsChanged(long(lParam));
         break;
     case WM_ZEM_ELEMCHANGED:
@@ -276,23 +277,23 @@ void CWorkViewPage::showPlace(long kind, long id)
 {
     switch (kind) {
     case CHParser::KindIncomplete:
-        switchView(30815);
-        m_tree->SelectVirtual(30813);
+        switchView(ID_VIEW_FOLDERS);
+        m_tree->SelectVirtual(ID_VIEW_INCOMPLETE);
         return;
     case CHParser::KindUntemplated:
-        switchView(30821);
-        m_tree->SelectVirtual(30811);
+        switchView(ID_VIEW_TEMPLATES);
+        m_tree->SelectVirtual(ID_VIEW_UNTEMPLATED);
         return;
     case CHParser::KindTrash:
-        switchView(30815);
-        m_tree->SelectVirtual(30812);
+        switchView(ID_VIEW_FOLDERS);
+        m_tree->SelectVirtual(ID_VIEW_TRASH);
         return;
     case CHParser::KindAllDocuments:
-        switchView(30815);
-        m_tree->SelectVirtual(30814);
+        switchView(ID_VIEW_FOLDERS);
+        m_tree->SelectVirtual(ID_VIEW_ALL_DOCUMENTS);
         return;
     case CHParser::KindFavorites: {
-        switchView(30822);
+        switchView(ID_VIEW_FAVORITES);
         m_tree->setCurrentItem(m_tree->Root());
         m_tree->AnnounceNow();
         return;

@@ -310,7 +310,7 @@ public:
     ~CMembersView() override { delete Detach(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message != WM_SCRIPT_FILLMEMBERS || lParam != 1)
+        if (message != WM_PROPPANE_FILLOBJECTS || lParam != 1)
             return CView::WindowProc(message, wParam, lParam);
         reinterpret_cast<QComboBox*>(wParam)->addItem(QStringLiteral("cmdOk"));
         return 0;

@@ -225,7 +225,7 @@ TEST_F(VBEditorTest, OwnersTextGoesBackToTheOwnerWithoutAsking)
 
 namespace {
 
-// The main window that saves keyed scripts (message 0x4A5).
+// The main window that saves keyed scripts (message WM_SCRIPT_SAVE_KEYED).
 class KeyedSaver : public CWnd {
 public:
     KeyedSaver() { Attach(new QWidget); }

@@ -74,13 +74,13 @@ class FakeMainWnd : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_HTML_GETOBJECT && wParam == 1 &&
+        if (message == WM_ZEM_GETOBJECT && wParam == 1 &&
             reinterpret_cast<HTML_OBJECT_REQUEST*>(lParam)->Kind == 11 && workarea) {
             ++asked;
             workarea->AddRef();
             return reinterpret_cast<LRESULT>(workarea);
         }
-        if (message == WM_HTTP_INTRANET) {
+        if (message == WM_ZEM_INTRANET) {
             *reinterpret_cast<HTTP_INTRANET_REQUEST*>(lParam)->Page = QStringLiteral("<HTML><BODY>Отчёты</BODY></HTML>");
             return 1;
         }

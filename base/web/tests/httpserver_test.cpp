@@ -26,7 +26,7 @@ class FakeMainWnd : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message != WM_HTTP_INTRANET || wParam != HTTP_INTRANET_FOR_USER)
+        if (message != WM_ZEM_INTRANET || wParam != HTTP_INTRANET_FOR_USER)
             return CWnd::WindowProc(message, wParam, lParam);
         auto* request = reinterpret_cast<HTTP_INTRANET_USER_REQUEST*>(lParam);
         ++calls;

@@ -10,13 +10,15 @@
 
 namespace {
 
-// Every question about unsaved changes, by document title, in the order asked.
+// Every question about unsaved changes, and every close, by document title, in the order asked.
 std::vector<QString> g_asked;
+std::vector<QString> g_closed;
 
 class AskingDoc : public CDocument {
 public:
     bool keep = true;                  // the user's answer: false is Cancel
     std::function<void()> onAsked;     // what saving this one does besides
+    std::function<void()> onClosing;   // what closing this one does besides
 
     bool SaveModified() override
     {
@@ -25,11 +27,22 @@ public:
             onAsked();
         return keep;
     }
+    void OnCloseDocument() override
+    {
+        g_closed.push_back(GetTitle());
+        if (onClosing)
+            onClosing();
+        CDocument::OnCloseDocument();   // the template ends this object
+    }
 };
 
 class DocTemplateTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_asked.clear(); }
+    void SetUp() override
+    {
+        g_asked.clear();
+        g_closed.clear();
+    }
 
     AskingDoc* open(const QString& title)
     {
@@ -77,4 +90,16 @@ TEST_F(DocTemplateTest, ADocumentClosedByAnotherOnesSaveIsNotAsked)
     EXPECT_TRUE(tmpl.SaveAllModified());
     EXPECT_EQ(g_asked, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_EQ(tmpl.Documents().size(), 2u);
+}
+
+TEST_F(DocTemplateTest, ADocumentClosedByAnotherOnesCloseIsClosedOnce)
+{
+    AskingDoc* a = open(QStringLiteral("a"));
+    AskingDoc* b = open(QStringLiteral("b"));
+    open(QStringLiteral("c"));
+    a->onClosing = [b] { b->OnCloseDocument(); };
+    tmpl.CloseAllDocuments();
+    EXPECT_EQ(g_closed,
+              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_TRUE(tmpl.Documents().empty());
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QToolBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,68 @@ TEST(MessageProtocol, TablesWalkFromDerivedToBaseAndPostedMessagesWaitForTheQueu
     d.Detach();
 }
 
+TEST(MessageProtocol, APostedMessageReachesTheObjectTheWindowHasWhenItIsDelivered)
+{
+    // Posted while the control has no object of its own, delivered after one is attached: the
+    // temporary object of the post is gone by then, and nothing may still refer to it.
+    QWidget w;
+    EXPECT_TRUE(CWnd::FromHandle(&w)->PostMessage(WM_APP + 1, 7));
+    DerivedWnd d;
+    ASSERT_TRUE(d.Attach(&w));
+    AfxPumpPostedMessages();
+    EXPECT_EQ(d.posted, (std::vector<UINT>{7}));
+    w.show();
+    w.resize(222, 50);
+    QApplication::processEvents();
+    EXPECT_EQ(d.sized, 222);
+
+    // A window that goes before its message is delivered gets nothing.
+    auto* gone = new QWidget;
+    DerivedWnd other;
+    ASSERT_TRUE(other.Attach(gone));
+    EXPECT_TRUE(other.PostMessage(WM_APP + 1, 8));
+    delete gone;
+    AfxPumpPostedMessages();
+    EXPECT_TRUE(other.posted.empty());
+    d.Detach();
+}
+
+// An object handed to its widget goes with it, whether the widget is deleted or the object's
+// window destroyed; a detached object is its maker's again.
+TEST(MessageProtocol, AnObjectHandedToItsWidgetGoesWithIt)
+{
+    struct Owned : CWnd {
+        int* destroyedMessages;
+        bool* gone;
+        void OnDestroy() override { ++*destroyedMessages; }
+        ~Owned() override { *gone = true; }
+    };
+    enum class End { DeleteWidget, DestroyWindow, DetachThenDelete };
+    for (End end : {End::DeleteWidget, End::DestroyWindow, End::DetachThenDelete}) {
+        SCOPED_TRACE(int(end));
+        int destroyedMessages = 0;
+        bool gone = false;
+        auto* w = new QWidget;
+        auto* o = new Owned;
+        o->destroyedMessages = &destroyedMessages;
+        o->gone = &gone;
+        ASSERT_TRUE(o->Attach(w));
+        o->DeleteWithWidget();
+        if (end == End::DestroyWindow) {
+            EXPECT_TRUE(o->DestroyWindow());
+            EXPECT_EQ(destroyedMessages, 1);   // while the object is whole
+        } else if (end == End::DetachThenDelete) {
+            o->Detach();
+            delete w;
+            EXPECT_FALSE(gone);
+            delete o;
+        } else {
+            delete w;
+        }
+        EXPECT_TRUE(gone);
+    }
+}
+
 TEST(MessageProtocol, HandlesOfDestroyedWindowsAreNoLongerWindows)
 {
     auto* w = new QWidget;
@@ -86,7 +149,13 @@ std::vector<std::string> g_trace;
 
 class TestApp : public CWinApp {
 public:
+    int idlePasses = 0;
     void OnAppCmd() { g_trace.push_back("app"); }
+    BOOL OnIdle(long lCount) override
+    {
+        ++idlePasses;
+        return CWinApp::OnIdle(lCount);
+    }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestApp, CWinApp)
@@ -197,4 +266,30 @@ TEST(CommandRouting, ADisabledCommandDoesNotRunFromItsKey)
         EXPECT_EQ(frame->IsCommandEnabled(102), c.enabled);
     }
     EXPECT_FALSE(frame->TranslateAccelerator(QKeySequence(QStringLiteral("Ctrl+E"))));
+}
+
+// The bars follow the commands without polling: each command a frame routes asks for one idle
+// update, which runs once the queued events are handled, however many commands came first.
+TEST(CommandRouting, BarsFollowTheCommandsInOneUpdateAfterThem)
+{
+    TestApp app;
+    CDocTemplate tmpl(
+        0, [] { return new TestDoc; }, [] { return new TestFrame; }, [] { return new TestView; });
+    auto* doc = static_cast<TestDoc*>(tmpl.OpenDocumentFile(QString(), FALSE));
+    ASSERT_NE(doc, nullptr);
+    CFrameWnd* frame = doc->GetFirstView()->GetParentFrame();
+    QToolBar bar;
+    QAction* button = bar.addAction(QStringLiteral("102"));
+    button->setData(102u);
+    frame->RegisterToolBar(&bar);
+    QCoreApplication::processEvents();
+    app.idlePasses = 0;
+
+    doc->enabled = false;
+    frame->SendMessage(WM_COMMAND, 101, 0);
+    frame->SendMessage(WM_COMMAND, 103, 0);
+    EXPECT_TRUE(button->isEnabled());   // nothing before the queue
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(app.idlePasses, 1);
 }

@@ -3,6 +3,7 @@
 // in binders (by the binders dialog and by a drop on the binder window) with the binder's rights,
 // the new-document wizard with the folder's create right, and Site.Selected from a script.
 #include "program/shell/tests/shellfixture.h"
+#include "base/foundation/messages.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
 
@@ -306,7 +307,7 @@ TEST_F(DocList, FollowsTheDocumentBroadcasts)
     const long id = saveNew(QStringLiteral("Новый"), QStringLiteral("N-1"), 10);   // the save broadcasts
     Pump();
     ASSERT_GE(rowOf(id), 0);
-    extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, 4, id);
+    extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_DELETED, id);
     EXPECT_EQ(rowOf(id), -1);
     extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, 1, 0);
     EXPECT_GE(rowOf(id), 0);
@@ -477,7 +478,7 @@ TEST_F(DocList, FilesDocumentsInBinders)
     CBinderListCtrl* filed = window->List();
     EXPECT_GE(filed->FindRow(quint32(a)), 0);
     EXPECT_EQ(filed->FindRow(quint32(b)), -1);
-    EXPECT_EQ(window->SendMessage(0x4A4, 6, 0), binder);
+    EXPECT_EQ(window->SendMessage(WM_ZEM_DRAGDROP, 6, 0), binder);
 
     // A drop without the add right shows the access message and files nothing.
     asUser();

@@ -1,6 +1,7 @@
 // The journal on the demo book: what a fill lists, what painting reads, the texts of cells, editing
 // a row in place through its working copy, the refusals, the broadcasts, and the journal tab.
 #include "program/shell/tests/shellfixture.h"
+#include "base/foundation/messages.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
 
@@ -535,16 +536,16 @@ TEST_F(Journal, DocumentMessagesReloadAppendAndFree)
     ASSERT_EQ(ids(), std::vector<long>{first});
     // A new document saved into the folder shown is appended; one saved elsewhere is not.
     const long second = save(QStringLiteral("Новая в папке"), 6, {{"62", "90", 7}});
-    m_journal->WindowProc(0x49B, 2, second);
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_NEW, second);
     EXPECT_EQ(ids(), (std::vector<long>{first, second}));
-    m_journal->WindowProc(0x49B, 2, second);   // never twice
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_NEW, second);   // never twice
     EXPECT_EQ(m_journal->RowCount(), 2);
     // Reload: the query's order.
     const long third = save(QStringLiteral("Ранняя в папке"), 1, {{"62", "90", 9}});
-    m_journal->WindowProc(0x49B, 1, 0);
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, 1, 0);
     EXPECT_EQ(ids(), (std::vector<long>{third, first, second}));
     // 255: any document may have changed; the rows go.
-    m_journal->WindowProc(0x49B, 255, 0);
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_ALL, 0);
     EXPECT_EQ(m_journal->RowCount(), 0);
 }
 

@@ -157,9 +157,9 @@ TEST_F(Shell, ReadOnlySwitchHoldsAcrossABookAndComesBackAfterARestart)
 
     // The restart message asks first; Cancel keeps the program as it is.
     m_answers.push_back(IDCANCEL);
-    extGetMainFrame()->SendMessage(0x4B7, 1, 0);
+    extGetMainFrame()->SendMessage(WM_ZEM_RESTART, 1, 0);
     EXPECT_TRUE(started.isEmpty());
-    extGetMainFrame()->SendMessage(0x4B7, 0, 0);
+    extGetMainFrame()->SendMessage(WM_ZEM_RESTART, 0, 0);
     EXPECT_EQ(started, args);
     CMainApp::s_startProcess = nullptr;
     // The restart told the message loop to end; a loop run here takes that word, so that the

@@ -119,12 +119,12 @@ TEST_F(WorkArea, WorkPeriodIsKeptInTheProfileAndItsCommandsMarkIt)
     EXPECT_EQ(extGetWorkArea()->m_period.GetKind(), CPeriod::Last);
     EXPECT_EQ(extGetWorkArea()->m_period.GetDays(), 60);
 
-    // 0x499 copies the period only for wParam 0, a pointer, and an open book.
+    // WM_ZEM_GETPERIOD copies the period only for wParam 0, a pointer, and an open book.
     CPeriod copy;
-    EXPECT_EQ(extGetMainFrame()->SendMessage(0x499, 0, reinterpret_cast<LPARAM>(&copy)), 1);
+    EXPECT_EQ(extGetMainFrame()->SendMessage(WM_ZEM_GETPERIOD, 0, reinterpret_cast<LPARAM>(&copy)), 1);
     EXPECT_TRUE(copy == extGetWorkArea()->m_period);
-    EXPECT_EQ(extGetMainFrame()->SendMessage(0x499, 1, reinterpret_cast<LPARAM>(&copy)), 0);
-    EXPECT_EQ(extGetMainFrame()->SendMessage(0x499, 0, 0), 0);
+    EXPECT_EQ(extGetMainFrame()->SendMessage(WM_ZEM_GETPERIOD, 1, reinterpret_cast<LPARAM>(&copy)), 0);
+    EXPECT_EQ(extGetMainFrame()->SendMessage(WM_ZEM_GETPERIOD, 0, 0), 0);
 }
 
 TEST_F(WorkArea, ThePostOpenStepRunsTheWorkareaModuleAndTakesItsMasks)
@@ -394,11 +394,11 @@ TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
     frame->SendMessage(WM_ZEM_MAINREQUEST, 100, reinterpret_cast<LPARAM>(&company));
     EXPECT_EQ(company.text, QStringLiteral("ООО «Северный ветер»"));
 
-    // The administrator sees every account; other requests of 0x4B9 are visible too.
+    // The administrator sees every account; other requests of WM_ZEM_ACCVISIBLE are visible too.
     EXPECT_EQ(frame->SendMessage(WM_ZEM_ACCVISIBLE, 1, 3), 0);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_ACCVISIBLE, 1, 0), 0);
 
-    // 0x4A6 wParam 6 without a selection leaves the string as it is.
+    // WM_ZEM_HYPERLINK wParam 6 without a selection leaves the string as it is.
     QString link = QStringLiteral("kept");
     EXPECT_EQ(frame->SendMessage(WM_ZEM_HYPERLINK, 6, reinterpret_cast<LPARAM>(&link)), 0);
     EXPECT_EQ(link, QStringLiteral("kept"));
@@ -424,7 +424,7 @@ TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
     name = QStringLiteral("RepBalance");
     EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)), 0);
 
-    // 0x491 switches the view; the exit entry posts the exit command instead.
+    // WM_ZEM_SHOWVIEW switches the view; the exit entry posts the exit command instead.
     frame->SendMessage(WM_ZEM_SHOWVIEW, 30817, 0);
     EXPECT_EQ(frame->widget()->findChild<QLabel*>(QStringLiteral("caption"))->text(), QStringLiteral("Контрагенты"));
 }

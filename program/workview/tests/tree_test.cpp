@@ -388,7 +388,7 @@ TEST_F(ElementTree, FollowsTheBroadcastsOfRenamesAndRefreshes)
     extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, etAgent, 0);
     EXPECT_EQ(item->text(0), QStringLiteral("Переименован скриптом"));
     // A refresh asked for the kind comes when the tree next takes the focus: the book's name is back.
-    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, 8, etAgent);
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_KIND_REFRESH, etAgent);
     EXPECT_EQ(tree->Root()->child(0)->text(0), QStringLiteral("Переименован скриптом"));
     tree->activateWindow();
     tree->setFocus();
