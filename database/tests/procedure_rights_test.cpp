@@ -228,6 +228,24 @@ TEST_P(ProcedureRightsTest, ADocumentSaveNeedsItsFolderAndStateRights)
     EXPECT_EQ(refusal(*user_, "bp_folder_rename", {child, "Банк 2"}), QString());
 }
 
+// A document in a state goes on only to the states the user was given as its next ones; the
+// administrator takes it anywhere.
+TEST_P(ProcedureRightsTest, AStateChangesOnlyToTheNextStatesTheUserWasGiven)
+{
+    grant(0, folder_, 0x2000 | 0x1);
+    run(*admin_, "bp_state_flag", {2, state_, userName_, 2});
+    Call made = run(*admin_, "bp_state_update", {0, "Отменён", "О", 2});
+    ASSERT_TRUE(made.results().at(0).next());
+    const int next = int(made.results().at(0).integer(0));
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, state_)), QString()); // no walk
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, next)), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, 0)), kDenied);
+    run(*admin_, "bp_state_flag", {5, state_, userName_, next});
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, next)), QString());
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, 0)), kDenied);
+    EXPECT_EQ(refusal(*admin_, "bp_operation_update", header(op_, kDay, 0, 0)), QString());
+}
+
 TEST_P(ProcedureRightsTest, AFolderTheUserMayNotSeeIsNotListed)
 {
     const QVariantList list{0, folder_, kDay - 10, kDay + 10, 1, 1, 0, 0};
