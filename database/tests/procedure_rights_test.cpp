@@ -59,6 +59,20 @@ TEST(ProcedureNeeds, EveryProcedureDeclaresWhatItNeeds)
     EXPECT_TRUE(undeclared.isEmpty()) << qPrintable(undeclared.join(u' '));
 }
 
+// The catalogue finds a procedure by its name: a second registration would hide the first one's
+// declaration.
+TEST(ProcedureNeeds, EveryProcedureIsRegisteredOnce)
+{
+    QStringList seen, twice;
+    for (const Procedure* p : allProcedures()) {
+        const QString name = QString::fromLatin1(p->name).toLower();
+        if (seen.contains(name))
+            twice << name;
+        seen << name;
+    }
+    EXPECT_TRUE(twice.isEmpty()) << qPrintable(twice.join(u' '));
+}
+
 class ProcedureRightsTest : public zdbtest::EngineTest {
 protected:
     void SetUp() override
