@@ -174,13 +174,13 @@ protected:
     std::optional<ScratchServer> server_; // started only where the test runs
 };
 
-constexpr double kDay = 46096; // 15.03.2026
+constexpr double kLostLinkDay = 46096; // 15.03.2026
 
 QVariantList operationHeader(qlonglong sum)
 {
     QVariantList args(30);
     args[0] = 0;
-    args[1] = kDay;
+    args[1] = kLostLinkDay;
     args[2] = sum;
     args[6] = 2;
     return args;
