@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <QStringList>
 #include <QUuid>
+#include <utility>
 
 namespace zdb {
 
@@ -233,13 +235,67 @@ void Connection::execDirect(const QString& sql)
     link_->exec(sql.toUtf8());
 }
 
+bool Connection::lost() const
+{
+    return link_ && link_->lost();
+}
+
+void Connection::dropLinkState()
+{
+    inTransaction_ = false;
+    pendingVersions_.clear();
+    memos_.clear();
+    snapshot_ = false;
+}
+
+void Connection::recover()
+{
+    dropLinkState();
+    link_->reconnect();
+    dialect_.prepareConnection(*this);
+    // The server let the locks go with the old link; another session may have taken one since.
+    const std::map<QString, int> held = std::exchange(locks_, {});
+    QStringList gone;
+    for (const auto& [name, count] : held) {
+        for (int i = 0; i < count; ++i) {
+            if (dialect_.takeLock(*this, name) < 0) {
+                gone << name;
+                break;
+            }
+        }
+    }
+    if (!gone.isEmpty())
+        throw Error(Error::Kind::Lost, gone.join(QLatin1Char('\n')), QString::fromLatin1(kLocksLostSqlState));
+}
+
+void Connection::checkLink()
+{
+    if (!link_)
+        return;
+    link_->probe();
+    if (lost())
+        recover();
+}
+
+void Connection::noteLock(const QString& name, int delta)
+{
+    if ((locks_[name] += delta) <= 0)
+        locks_.erase(name);
+}
+
 bool Connection::begin()
 {
     if (inTransaction_)
         return false;
     releaseSnapshot();
-    if (!link_->control(dialect_.beginSql()))
-        return false;
+    if (!link_->control(dialect_.beginSql())) {
+        // Nothing has been sent since the link went: open it again and begin once more.
+        if (!lost())
+            return false;
+        recover();
+        if (!link_->control(dialect_.beginSql()))
+            return false;
+    }
     inTransaction_ = true;
     ++transactionSerial_;
     memos_.clear();
@@ -266,6 +322,13 @@ bool Connection::commit()
         for (auto& [key, version] : pendingVersions_)
             versions_->loaded[key] = version;
         pendingVersions_.clear();
+    } else if (lost()) {
+        // Whether the server committed before the link went cannot be told: never repeated.
+        // Every Lost error tells the user that the last action may not have been done.
+        recover();
+        throw Error(Error::Kind::Lost, QStringLiteral("The connection to the server was lost while the "
+                                                      "transaction was committed."),
+                    QString::fromLatin1(kNotRepeatedSqlState));
     }
     return ok;
 }
@@ -274,7 +337,7 @@ bool Connection::rollback()
 {
     if (!inTransaction_)
         return false;
-    const bool ok = link_->control("ROLLBACK");
+    const bool ok = link_->control("ROLLBACK") || lost(); // a lost link's transaction is gone
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
     pendingVersions_.clear();
     return ok;

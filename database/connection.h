@@ -133,6 +133,25 @@ public:
 
     bool inTransaction() const { return inTransaction_; }
 
+    // A lost link to the server (PostgreSQL; a file never loses its link). The runner notices it
+    // when a call fails and recovers: it opens the link again once and repeats the call only where
+    // it cannot have written (a read outside any transaction).
+    bool lost() const;
+    // Opens the lost link again with the same settings and takes the named locks the session held
+    // again. Throws Error::Kind::Lost: kServerDownSqlState when the server does not answer (the
+    // link stays lost for the next call to try), kLocksLostSqlState when some lock went to another
+    // session meanwhile (the link is open; the error lists the locks, which this session no longer
+    // holds). A transaction open before the loss is gone: the server rolled it back.
+    void recover();
+    // Notices a link that the server closed while it stood idle and recovers it (as recover()
+    // does, throwing what it throws); nothing when the link is sound. For a connection kept only
+    // for its locks, which runs no call for a long while.
+    void checkLink();
+    // The named locks (application locks) this session holds, counted per take; the dialect notes
+    // each take and release that the engine ties to the connection.
+    void noteLock(const QString& name, int delta);
+    void forgetLocks() { locks_.clear(); }
+
     // The row versions this session loaded rows at, by table and id. A save of such a row names
     // the version it was loaded at through this note and is refused when the row has moved on
     // (another session saved it). A load's note holds at once (what was read was shown, whatever
@@ -204,6 +223,8 @@ private:
     Connection(const ConnectionSettings& settings, const Dialect& dialect);
     void connect(bool create);
     void checkLogon();
+    // After a lost link: forgets what belonged to the old one.
+    void dropLinkState();
     void leaveSnapshot()
     {
         if (snapshot_ && !reading_)
@@ -231,6 +252,7 @@ private:
     std::unordered_map<const void*, Memo> memos_;
     std::shared_ptr<VersionNotes> versions_ = std::make_shared<VersionNotes>();
     std::map<std::pair<std::string, qint64>, qint64> pendingVersions_; // noted in the open transaction
+    std::map<QString, int> locks_; // named locks held, with their counts
     qint64 growth_ = 0; // rows noted by noteGrowth in the open transaction
     qint64 nextRefresh_ = kFirstGrowthRefresh;
     bool snapshot_ = false; // a read snapshot is kept open

@@ -24,7 +24,10 @@ int PostgresDialect::takeLock(Connection& conn, const QString& name) const
     Statement q = conn.statement("SELECT CASE WHEN pg_try_advisory_lock(hashtextextended(?, 0)) "
                                  "THEN 0 ELSE -1 END");
     q.run({name});
-    return q.next() ? q.value(0).toInt() : -1;
+    const int result = q.next() ? q.value(0).toInt() : -1;
+    if (result == 0)
+        conn.noteLock(name, 1); // to be taken again should the link be lost
+    return result;
 }
 
 int PostgresDialect::releaseLock(Connection& conn, const QString& name) const
@@ -32,12 +35,16 @@ int PostgresDialect::releaseLock(Connection& conn, const QString& name) const
     Statement q = conn.statement("SELECT CASE WHEN pg_advisory_unlock(hashtextextended(?, 0)) "
                                  "THEN 0 ELSE -999 END");
     q.run({name});
-    return q.next() ? q.value(0).toInt() : -999;
+    const int result = q.next() ? q.value(0).toInt() : -999;
+    if (result == 0)
+        conn.noteLock(name, -1);
+    return result;
 }
 
 void PostgresDialect::releaseAllLocks(Connection& conn) const
 {
     conn.statement("SELECT pg_advisory_unlock_all()").run({});
+    conn.forgetLocks();
 }
 
 bool PostgresDialect::isAdmin(Connection& conn) const

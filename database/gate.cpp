@@ -131,6 +131,21 @@ bool stateAllows(Connection& conn, const Who& w, long state, quint32 bits)
     return (flags & bits) != 0;
 }
 
+// A document in a state goes on only to the next states its holders were given (a document
+// without a state may take any); staying in its state is no walk.
+bool walkAllowed(Connection& conn, const Who& w, long from, long to)
+{
+    if (from == 0 || to == from)
+        return true;
+    for (const QString& holder : w.holders) {
+        Statement q = conn.statement("SELECT 1 FROM state_next WHERE state_id = ? AND holder = ? AND next_id = ?");
+        q.run({qint64(from), holder, qint64(to)});
+        if (q.next())
+            return true;
+    }
+    return false;
+}
+
 void checkDocument(Connection& conn, const Who& w, const Needs& n, long op, const Call& call)
 {
     if (op == 0) {
@@ -146,6 +161,8 @@ void checkDocument(Connection& conn, const Who& w, const Needs& n, long op, cons
     const long state = q.isNull(0) ? 0 : long(q.integer(0));
     const long folder = q.isNull(1) ? 0 : long(q.integer(1));
     if (!stateAllows(conn, w, state, n.stateBits))
+        refuse();
+    if (n.stateArg >= 0 && !walkAllowed(conn, w, state, call.argInt(n.stateArg)))
         refuse();
     if (n.bits != 0 && !granted(conn, w, acl::kFolder, folder, n.bits, true))
         refuse();

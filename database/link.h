@@ -52,6 +52,16 @@ public:
     virtual bool control(const char* text) = 0;
     virtual void* handle() = 0;
 
+    // True when the server's end of the link has gone (a restart, a dropped network): nothing
+    // sent on it arrives until reconnect(). An embedded engine never loses its link.
+    virtual bool lost() const { return false; }
+    // Opens the link anew with the same settings; the statements prepared on it are prepared
+    // again when next run. Throws Error when the server does not answer.
+    virtual void reconnect() {}
+    // Reads what the server sent while the link was idle, without waiting, so that lost() tells
+    // a link the server closed meanwhile.
+    virtual void probe() {}
+
     // A read transaction kept open across read-only calls, so that a burst of them pays for
     // taking the engine's read locks once. Opens one, or keeps the one open when nothing has been
     // committed to the database by any connection since it began; false when the engine keeps

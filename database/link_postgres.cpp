@@ -155,8 +155,10 @@ QByteArray unescapeBytea(const char* text)
 
 class PgStatement final : public StatementLink {
 public:
-    PgStatement(PGconn* conn, std::string text, int markers, unsigned* counter, bool kept)
-        : conn_(conn), text_(std::move(text)), markers_(markers), counter_(counter), kept_(kept)
+    PgStatement(PGconn* conn, std::string text, int markers, unsigned* counter, const unsigned* generation,
+                bool kept)
+        : conn_(conn), text_(std::move(text)), markers_(markers), counter_(counter), generation_(generation),
+          seen_(*generation), kept_(kept)
     {
     }
     ~PgStatement() override
@@ -164,7 +166,7 @@ public:
         finish();
         // Kept statements end with the session; one made for a single text is freed at once.
         const PGTransactionStatusType state = PQtransactionStatus(conn_);
-        if (!kept_ && (state == PQTRANS_IDLE || state == PQTRANS_INTRANS))
+        if (!kept_ && seen_ == *generation_ && (state == PQTRANS_IDLE || state == PQTRANS_INTRANS))
             for (const Variant& v : variants_)
                 PQclear(PQexec(conn_, ("DEALLOCATE " + v.name).c_str()));
     }
@@ -345,6 +347,11 @@ private:
 
     const Variant& variantFor()
     {
+        // A link opened anew knows none of the names prepared on the one before.
+        if (seen_ != *generation_) {
+            variants_.clear();
+            seen_ = *generation_;
+        }
         for (const Variant& v : variants_) {
             bool fits = true;
             for (size_t i = 0; i < params_.size() && fits; ++i)
@@ -418,6 +425,8 @@ private:
     std::string text_;
     int markers_;
     unsigned* counter_;
+    const unsigned* generation_; // the link's count of reconnections
+    unsigned seen_;              // ... when variants_ were prepared
     bool kept_;
     std::vector<Variant> variants_;
     std::vector<Param> params_;
@@ -431,6 +440,8 @@ private:
     int row_ = -1;
 };
 
+void ignoreNotice(void*, const char*) {}
+
 class PgLink final : public EngineLink {
 public:
     explicit PgLink(PGconn* conn) : conn_(conn) {}
@@ -440,7 +451,7 @@ public:
     {
         int markers = 0;
         std::string numbered = numberMarkers(text, &markers);
-        return std::make_unique<PgStatement>(conn_, std::move(numbered), markers, &counter_, kept);
+        return std::make_unique<PgStatement>(conn_, std::move(numbered), markers, &counter_, &generation_, kept);
     }
 
     void exec(const QByteArray& text) override
@@ -468,12 +479,35 @@ public:
 
     void* handle() override { return conn_; }
 
+    bool lost() const override { return PQstatus(conn_) == CONNECTION_BAD; }
+
+    void probe() override
+    {
+        // Only between statements: a result still being read is the statement's own. A server
+        // that goes sends its last word (the reason) before it closes: that word is read and
+        // taken in, and the next read meets the end of the link.
+        if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            return;
+        if (PQconsumeInput(conn_) && !PQisBusy(conn_))
+            PQconsumeInput(conn_);
+    }
+
+    void reconnect() override
+    {
+        // The same PGconn, so the statements that point to it stay valid; their names are not.
+        PQreset(conn_);
+        ++generation_;
+        if (PQstatus(conn_) != CONNECTION_OK)
+            throw Error(Error::Kind::Lost, QString::fromUtf8(PQerrorMessage(conn_)).trimmed(),
+                        QString::fromLatin1(kServerDownSqlState));
+        PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+    }
+
 private:
     PGconn* conn_;
     unsigned counter_ = 0;
+    unsigned generation_ = 0;
 };
-
-void ignoreNotice(void*, const char*) {}
 
 } // namespace
 

@@ -302,9 +302,10 @@ void setNeedsCheck(NeedsCheck check)
     g_needsCheck = check;
 }
 
-void runProcedure(const Procedure& p, Call& call)
+namespace {
+
+void runChecked(const Procedure& p, Call& call)
 {
-    checkArguments(p, call);
     // Before anything of the procedure runs, and outside its transaction: a refusal leaves no
     // trace. Without a checker (a core alone) nothing but an administrator could pass.
     if (g_needsCheck)
@@ -351,6 +352,33 @@ void runProcedure(const Procedure& p, Call& call)
         conn.statement("RELEASE SAVEPOINT zdb_call").run({});
     else if (guard)
         guard->commit();
+}
+
+} // namespace
+
+void runProcedure(const Procedure& p, Call& call)
+{
+    checkArguments(p, call);
+    Connection& conn = call.conn();
+    // Only a read outside any transaction is repeated after a lost link: whatever else was under
+    // way may have been written (or was rolled back with the transaction the server dropped).
+    const bool repeatable = p.access == Access::Reads && !conn.inTransaction();
+    try {
+        runChecked(p, call);
+        return;
+    } catch (...) {
+        if (!conn.lost())
+            throw;
+        call.results().clear();
+    }
+    conn.recover(); // throws when the server does not answer or the locks went
+    if (!repeatable)
+        throw Error(Error::Kind::Lost,
+                    QStringLiteral("The connection to the server was lost while the procedure %1 ran; it was "
+                                   "not repeated.")
+                        .arg(QLatin1String(p.name)),
+                    QString::fromLatin1(kNotRepeatedSqlState));
+    runChecked(p, call);
 }
 
 } // namespace zdb

@@ -119,7 +119,9 @@ enum class Access { Writes, Reads };
 //                  document state and the bits on its folder; a new one (id 0) passes
 //   row(arg, state, folder[, count])  the same for the operations of the transactions that the
 //                  argument (and the count - 1 after it) name
-// and then .period(arg): the date the argument gives must lie in the book's open period.
+// and then .period(arg): the date the argument gives must lie in the book's open period; and
+// .walk(arg) (with document): the state the argument gives an operation that has a state must be
+// one of the next states the user's holders may take it to from the state it is in.
 struct Needs {
     enum class Who : quint8 { Undeclared, Anyone, Admin, Area, Element, Document, Row };
     Who who = Who::Undeclared;
@@ -131,11 +133,18 @@ struct Needs {
     quint8 stateBits = 0; // Document, Row: the action bits of the document state
     bool writes = false;  // refused to a user who works read-only
     qint8 dateArg = -1;   // the argument whose date must lie in the open period
+    qint8 stateArg = -1;  // Document: the argument that gives the operation's new state
 
     constexpr Needs period(int date) const
     {
         Needs n = *this;
         n.dateArg = qint8(date);
+        return n;
+    }
+    constexpr Needs walk(int state) const
+    {
+        Needs n = *this;
+        n.stateArg = qint8(state);
         return n;
     }
     bool declared() const { return who != Who::Undeclared; }

@@ -4,6 +4,8 @@
 
 #include "data/session/oledbexception.h"
 #include "data/session/psession.h"
+#include "database/connection.h"
+#include "database/error.h"
 #include "platform/oledb/command.h"
 
 #include <QRandomGenerator>
@@ -26,7 +28,7 @@ QString extGetLockHolderName(const QString& name)
 
 int CAppLockHolder::Lock(const QString& initString, const QString& name)
 {
-    return DbReported(0, [&] {
+    return DbReported(kLockFailed, [&] {
         if (!m_session) {
             auto source = std::make_unique<oledb::DataSource>();
             source->Initialize(initString);
@@ -42,8 +44,8 @@ int CAppLockHolder::Lock(const QString& initString, const QString& name)
 int CAppLockHolder::Unlock(const QString& name)
 {
     if (!m_session)
-        return -999; // nothing is held
-    return DbReported(0, [&] { return Call(QStringLiteral("{? = call bp_appunlock} ?"), name); });
+        return kLockFailed; // nothing is held
+    return DbReported(kLockFailed, [&] { return Call(QStringLiteral("{? = call bp_appunlock} ?"), name); });
 }
 
 int CAppLockHolder::Call(const QString& command, const QString& name)
@@ -53,6 +55,21 @@ int CAppLockHolder::Call(const QString& command, const QString& name)
     cmd.SetWStr(2, name, 512);
     cmd.Execute();
     return cmd.GetOutputI4(1);
+}
+
+void CAppLockHolder::CheckLink()
+{
+    if (!m_session)
+        return;
+    DbReported(false, [&] {
+        try {
+            m_session->connection().checkLink();
+        } catch (const zdb::Error& e) {
+            if (e.sqlState() == QLatin1String(zdb::kLocksLostSqlState))
+                throw oledb::Exception(E_FAIL, oledb::IID_IOpenRowset, e.text(), e.sqlState());
+        }
+        return true;
+    });
 }
 
 void CAppLockHolder::Close()

@@ -9,12 +9,20 @@
 #include <QString>
 #include <memory>
 
+// The answer of a lock or unlock call that failed (reported to the user): the lock is not held,
+// or was not released.
+inline constexpr int kLockFailed = -999;
+
 class CAppLockHolder {
 public:
-    // The procedure's answer (0 taken, negative when another session holds it); 0 after a
-    // reported failure.
+    // The procedure's answer (0 taken, negative when another session holds it); kLockFailed after
+    // a reported failure.
     int Lock(const QString& initString, const QString& name);
     int Unlock(const QString& name);
+    // Renews the kept connection when the server closed it (a restart) and takes its locks
+    // again; the locks another session took meanwhile are told (once). A server that does not
+    // answer yet is left to the next check, silently: the unit of work that checks fails itself.
+    void CheckLink();
     // Releases every lock with the connection.
     void Close();
     bool IsOpen() const { return m_session != nullptr; }

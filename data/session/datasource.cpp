@@ -287,7 +287,7 @@ namespace {
 
 int lockCall(const QString& command, const QString& name)
 {
-    return DbReported(0, [&] {
+    return DbReported(kLockFailed, [&] {
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), command);
         cmd.SetOutputI4(1, -1);

@@ -85,6 +85,8 @@ public:
     // a refused opening is thrown as the object's dispatch exception.
     IDispatch* GetADOConnectionDispatch();
 
+    // The procedure's answer: 0 taken (released), negative when not: -1 while another session
+    // holds the lock, kLockFailed (-999) when the call failed (reported) or the lock is not held.
     int Lock(const QString& name);
     int Unlock(const QString& name);
     bool GetServerInfo(SERVER_INFO& info);

@@ -1,6 +1,7 @@
 #include "data/session/messages.h"
 
 #include "data/session/hooks.h"
+#include "database/error.h"
 
 QString DbLoadString(unsigned id)
 {
@@ -40,18 +41,51 @@ QString DbLoadString(unsigned id)
         return QStringLiteral("Версия схемы зарплаты в этой базе данных (%1) старше версии %2, "
                               "которая нужна программе.\nОбновите базу данных и откройте ее снова.");
     case IDS_DB_CHANGED_BY_ANOTHER:
-        // The program's resources give the user's language; this is the text without them.
+    case IDS_DB_LINK_RESTORED:
+    case IDS_DB_LINK_DOWN:
+    case IDS_DB_LOCKS_LOST:
+        // The program's resources give the user's language; below is the text without them.
         if (const auto& load = extGetDbHooks().loadString)
             if (QString text = load(id); !text.isEmpty())
                 return text;
-        return QStringLiteral("Этот объект изменён другим пользователем после того, как вы его открыли.\n"
-                              "Ваши изменения не записаны и остались в окне: откройте объект заново, "
-                              "чтобы увидеть чужие изменения.");
+        break;
     case IDS_DB_ELEMENT_NOT_FOUND:
         return QStringLiteral("Элемент не найден. Возможно он удален другим пользователем.");
     default:
         return {};
     }
+    switch (id) {
+    case IDS_DB_CHANGED_BY_ANOTHER:
+        return QStringLiteral("Этот объект изменён другим пользователем после того, как вы его открыли.\n"
+                              "Ваши изменения не записаны и остались в окне: откройте объект заново, "
+                              "чтобы увидеть чужие изменения.");
+    case IDS_DB_LINK_RESTORED:
+        return QStringLiteral("Связь с сервером базы данных была потеряна и восстановлена.\n"
+                              "Последнее действие могло не выполниться: проверьте его результат и при "
+                              "необходимости повторите.");
+    case IDS_DB_LINK_DOWN:
+        return QStringLiteral("Связь с сервером базы данных потеряна, восстановить ее не удалось.\n"
+                              "Последнее действие могло не выполниться: проверьте его результат, когда "
+                              "сервер станет доступен.\n%1");
+    case IDS_DB_LOCKS_LOST:
+    default:
+        return QStringLiteral("Связь с сервером базы данных была потеряна и восстановлена, но эти блокировки "
+                              "за время разрыва занял другой пользователь и они вами больше не удерживаются:\n"
+                              "%1\nПоследнее действие могло не выполниться: проверьте его результат.");
+    }
+}
+
+QString DbStateMessage(const QString& sqlState, const QString& detail)
+{
+    if (sqlState == QLatin1String(zdb::kStaleSqlState))
+        return DbLoadString(IDS_DB_CHANGED_BY_ANOTHER);
+    if (sqlState == QLatin1String(zdb::kNotRepeatedSqlState))
+        return DbLoadString(IDS_DB_LINK_RESTORED);
+    if (sqlState == QLatin1String(zdb::kServerDownSqlState))
+        return DbFormatString(IDS_DB_LINK_DOWN, detail);
+    if (sqlState == QLatin1String(zdb::kLocksLostSqlState))
+        return DbFormatString(IDS_DB_LOCKS_LOST, detail);
+    return {};
 }
 
 QString DbFormatString(unsigned id, const QString& a1, const QString& a2)

@@ -19,8 +19,14 @@ enum : unsigned {
     IDS_DB_PAYROLL_OLDER = 46029,
     IDS_DB_ELEMENT_NOT_FOUND = 28537,
     IDS_DB_CHANGED_BY_ANOTHER = 38460, // in the program's string resources, in every language
+    IDS_DB_LINK_RESTORED = 38461,      // these three too
+    IDS_DB_LINK_DOWN = 38462,
+    IDS_DB_LOCKS_LOST = 38463,
 };
 
 QString DbLoadString(unsigned id);
+// The message in the user's language for an error of the book whose SQL state has one (a stale
+// save, a lost link to the server); empty for other states. `detail` is the error's own text.
+QString DbStateMessage(const QString& sqlState, const QString& detail);
 // The text with "%1", "%2" ... replaced by the arguments.
 QString DbFormatString(unsigned id, const QString& a1, const QString& a2 = QString());

@@ -2,7 +2,6 @@
 
 #include "data/session/hooks.h"
 #include "data/session/messages.h"
-#include "database/error.h"
 
 COLEDBException::COLEDBException(std::shared_ptr<const oledb::ErrorRecords> failedObject, const IID& iid)
     : m_object(std::move(failedObject)), m_iid(iid)
@@ -15,10 +14,11 @@ int COLEDBException::ReportError(unsigned, unsigned) const
 {
     if (!m_object || m_object->empty())
         return DbShowMessage(DbLoadString(IDS_DB_NO_ERROR_INFO), DbMessageIcon::None);
-    // A save refused because another user saved the same row meanwhile speaks the user's language.
-    QString text = m_object->front().sqlState == QLatin1String(zdb::kStaleSqlState)
-                       ? DbLoadString(IDS_DB_CHANGED_BY_ANOTHER)
-                       : m_object->front().description;
+    // A save refused because another user saved the same row meanwhile, and a lost link to the
+    // server, speak the user's language.
+    QString text = DbStateMessage(m_object->front().sqlState, m_object->front().description);
+    if (text.isEmpty())
+        text = m_object->front().description;
     if (text.isEmpty())
         text = DbLoadString(IDS_DB_NO_ERROR_INFO);
     text.replace(QLatin1String("\\n"), QLatin1String("\n"));

@@ -51,6 +51,9 @@ oledb::Session& CPSession::GetSession()
     session->Open(*source);
     if (ds->VersionNotes)
         session->connection().shareVersionNotes(ds->VersionNotes);
+    // The locks of pooled mode live on a connection that runs no unit of work: a restarted
+    // server is noticed here, and it is renewed with its locks.
+    extGetAppLockHolder().CheckLink();
     m_source = std::move(source);
     m_session = std::move(session);
     m_used = m_session.get();

@@ -29,7 +29,6 @@ void bp_acl_load(Call& c)
 // (holder, kind, id, word, second word): both words 0 remove the entry.
 void bp_acl_setflag(Call& c)
 {
-    requireAdmin(c.conn());
     const QString holder = storedHolderName(c.conn(), c.argText(0));
     if (holder.isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("An access-list entry needs a user or group."));
@@ -49,7 +48,6 @@ void bp_acl_setflag(Call& c)
 // (kind, id). Rows: holder, word, second word, is a group.
 void bp_acl_loadforelem(Call& c)
 {
-    requireAdmin(c.conn());
     std::vector<QVariantList> rows;
     {
         Statement q = c.conn().statement(
@@ -101,7 +99,6 @@ void bp_state_rights(Call& c)
 // (holder, mask, kind).
 void bp_right_mask(Call& c)
 {
-    requireAdmin(c.conn());
     c.conn()
         .statement("INSERT INTO holder_rights (holder, kind, mask) VALUES (?, ?, ?) "
                    "ON CONFLICT (holder, kind) DO UPDATE SET mask = excluded.mask")

@@ -53,7 +53,6 @@ void bp_state_flag(Call& c)
 // (id (0 new), name, code, value). Row: id, number.
 void bp_state_update(Call& c)
 {
-    requireAdmin(c.conn());
     Connection& conn = c.conn();
     int id = c.argInt(0);
     if (id == 0) {
@@ -82,7 +81,6 @@ void bp_state_update(Call& c)
 
 void bp_state_delete(Call& c)
 {
-    requireAdmin(c.conn());
     c.conn().statement("DELETE FROM doc_states WHERE id = ?").run({c.argInt(0)});
 }
 

@@ -64,7 +64,6 @@ void addServerRole(Call& c, const QString& name, bool group, bool create, const 
 // (name, initial password): a new user with the password it must change.
 void bp_user_create(Call& c)
 {
-    requireAdmin(c.conn());
     const QString name = nameArg(c, 0);
     if (sqlite(c))
         insertUser(c, name, c.argText(1));
@@ -75,7 +74,6 @@ void bp_user_create(Call& c)
 // (login, user name): an existing login of the server becomes a user of this database.
 void bp_user_grant(Call& c)
 {
-    requireAdmin(c.conn());
     const QString login = nameArg(c, 0);
     if (sqlite(c))
         throw Error(Error::Kind::Refused,
@@ -88,7 +86,6 @@ void bp_user_grant(Call& c)
 // (group name).
 void sp_addrole(Call& c)
 {
-    requireAdmin(c.conn());
     const QString name = nameArg(c, 0);
     if (sqlite(c))
         c.conn().statement("INSERT INTO user_groups (name) VALUES (?)").run({name});
@@ -150,7 +147,6 @@ void forgetHolder(Call& c, const QString& name)
 
 void dropHolder(Call& c, bool group)
 {
-    requireAdmin(c.conn());
     const QString name = holderArg(c, 0);
     if (!group && name == c.conn().user())
         throw Error(Error::Kind::Refused, QStringLiteral("You cannot delete the user you are logged on as."));
@@ -176,7 +172,6 @@ void bp_group_drop(Call& c) { dropHolder(c, true); }
 
 void setMembership(Call& c, bool include)
 {
-    requireAdmin(c.conn());
     const QString user = holderArg(c, 0), group = holderArg(c, 1);
     const bool admins = group == QLatin1String(kAdminsGroupName);
     if (sqlite(c)) {

@@ -369,9 +369,9 @@ const Procedure kProcedures[] = {
     // The header is saved first and asks for the right of the state the document is in; the rows
     // after it (in the same save, when the header may have passed it to a state the user only sees)
     // ask for the folder's right. A new operation needs the right to create in its folder
-    // (argument 24).
+    // (argument 24). A new state (argument 27) must be one the user may take the document to.
     {"bp_operation_update", bp_operation_update, "idmtttiiittttiiimmmdddiiigiiit",
-     document(0, acl::kStateEdit, acl::kChangeOps, 23).period(1)},
+     document(0, acl::kStateEdit, acl::kChangeOps, 23).period(1).walk(26)},
     {"bp_trans_delete7", bp_trans_delete7, "iiiiiii", row(0, 0, acl::kChangeOps, 7)},
     {"bp_trans_update", bp_trans_update, "iiiidiiiiimmmiimiiiiiiit",
      document(1, 0, acl::kChangeOps).period(4)},

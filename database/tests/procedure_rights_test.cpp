@@ -59,6 +59,20 @@ TEST(ProcedureNeeds, EveryProcedureDeclaresWhatItNeeds)
     EXPECT_TRUE(undeclared.isEmpty()) << qPrintable(undeclared.join(u' '));
 }
 
+// The catalogue finds a procedure by its name: a second registration would hide the first one's
+// declaration.
+TEST(ProcedureNeeds, EveryProcedureIsRegisteredOnce)
+{
+    QStringList seen, twice;
+    for (const Procedure* p : allProcedures()) {
+        const QString name = QString::fromLatin1(p->name).toLower();
+        if (seen.contains(name))
+            twice << name;
+        seen << name;
+    }
+    EXPECT_TRUE(twice.isEmpty()) << qPrintable(twice.join(u' '));
+}
+
 class ProcedureRightsTest : public zdbtest::EngineTest {
 protected:
     void SetUp() override
@@ -226,6 +240,24 @@ TEST_P(ProcedureRightsTest, ADocumentSaveNeedsItsFolderAndStateRights)
     EXPECT_EQ(refusal(*user_, "bp_folder_rename", {child, "Банк 2"}), kDenied);
     grant(0, folder_, 0x2000 | 0x1000 | 0x4 | 0x1);
     EXPECT_EQ(refusal(*user_, "bp_folder_rename", {child, "Банк 2"}), QString());
+}
+
+// A document in a state goes on only to the states the user was given as its next ones; the
+// administrator takes it anywhere.
+TEST_P(ProcedureRightsTest, AStateChangesOnlyToTheNextStatesTheUserWasGiven)
+{
+    grant(0, folder_, 0x2000 | 0x1);
+    run(*admin_, "bp_state_flag", {2, state_, userName_, 2});
+    Call made = run(*admin_, "bp_state_update", {0, "Отменён", "О", 2});
+    ASSERT_TRUE(made.results().at(0).next());
+    const int next = int(made.results().at(0).integer(0));
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, state_)), QString()); // no walk
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, next)), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, 0)), kDenied);
+    run(*admin_, "bp_state_flag", {5, state_, userName_, next});
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, next)), QString());
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", header(op_, kDay, 0, 0)), kDenied);
+    EXPECT_EQ(refusal(*admin_, "bp_operation_update", header(op_, kDay, 0, 0)), QString());
 }
 
 TEST_P(ProcedureRightsTest, AFolderTheUserMayNotSeeIsNotListed)

@@ -253,19 +253,30 @@ void CAdoConnection::drainForTransaction()
     }
 }
 
+HRESULT CAdoConnection::transactionStep(HRESULT (oledb::Session::*step)())
+{
+    drainForTransaction();
+    if (!IsOpen())
+        return S_OK;
+    try {
+        return (m_session.*step)();
+    } catch (const oledb::Exception& e) { // a lost link to the server, with its state
+        ado::ThrowProvider(e, ProviderSource());
+    }
+}
+
 // One transaction at a time: the engines have no nested ones.
 LONG CAdoConnection::BeginTrans()
 {
-    drainForTransaction();
-    checkTransaction(IsOpen() ? m_session.StartTransaction() : S_OK,
+    checkTransaction(transactionStep(&oledb::Session::StartTransaction),
                      QStringLiteral("The database refused to begin a transaction."));
     return 1;
 }
 
 void CAdoConnection::CommitTrans()
 {
-    drainForTransaction();
-    checkTransaction(IsOpen() ? m_session.Commit() : S_OK, QStringLiteral("The database refused to commit the transaction."));
+    checkTransaction(transactionStep(&oledb::Session::Commit),
+                     QStringLiteral("The database refused to commit the transaction."));
 }
 
 void CAdoConnection::RollbackTrans()
@@ -350,7 +361,18 @@ CAdoConnection::Result CAdoConnection::runSql(const QString& text, const std::ve
             result.affected = query.rowsAffected();
         return result;
     } catch (const zdb::Error& e) {
-        throw oledb::Exception(oledb::DB_E_ERRORSINCOMMAND, oledb::IID_ICommand, e.text(), e.sqlState());
+        zdb::Connection& conn = m_session.connection();
+        if (!conn.lost())
+            throw oledb::Exception(oledb::DB_E_ERRORSINCOMMAND, oledb::IID_ICommand, e.text(), e.sqlState());
+        // A script's own statement may have written: the link is opened again, the statement
+        // is not repeated.
+        try {
+            conn.recover();
+        } catch (const zdb::Error& lost) {
+            throw oledb::Exception(oledb::DB_E_ERRORSINCOMMAND, oledb::IID_ICommand, lost.text(), lost.sqlState());
+        }
+        throw oledb::Exception(oledb::DB_E_ERRORSINCOMMAND, oledb::IID_ICommand, e.text(),
+                               QString::fromLatin1(zdb::kNotRepeatedSqlState));
     }
 }
 

@@ -77,6 +77,8 @@ private:
     void drainForTransaction();
     // Raises a refused transaction call (or a closed connection) to the script.
     void checkTransaction(HRESULT hr, const QString& refusal);
+    // Drains the open streams and runs the session's begin or commit (S_OK when closed).
+    HRESULT transactionStep(HRESULT (oledb::Session::*step)());
 
     oledb::DataSource m_dataSource;
     oledb::Session m_session;

@@ -121,8 +121,12 @@ HRESULT Session::StartTransaction()
         return E_FAIL;
     if (conn_->inTransaction())
         return XACT_E_XTIONEXISTS;
-    if (!conn_->begin())
-        return E_FAIL;
+    try {
+        if (!conn_->begin())
+            return E_FAIL;
+    } catch (const zdb::Error& e) { // a lost link that could not be opened again
+        throw Exception(E_FAIL, IID_ITransaction, e.text(), e.sqlState());
+    }
     began_ = true;
     return S_OK;
 }
@@ -131,8 +135,13 @@ HRESULT Session::Commit()
 {
     if (!conn_ || !conn_->inTransaction())
         return XACT_E_NOTRANSACTION;
-    if (!conn_->commit())
-        return E_FAIL;
+    try {
+        if (!conn_->commit())
+            return E_FAIL;
+    } catch (const zdb::Error& e) { // the link went during the commit: its outcome is unknown
+        began_ = false;
+        throw Exception(E_FAIL, IID_ITransaction, e.text(), e.sqlState());
+    }
     began_ = false;
     return S_OK;
 }

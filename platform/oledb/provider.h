@@ -48,7 +48,9 @@ public:
     void Close();
     bool IsOpen() const { return conn_ != nullptr; }
 
-    // S_OK; XACT_E_XTIONEXISTS when a transaction is open already; E_FAIL when refused.
+    // S_OK; XACT_E_XTIONEXISTS when a transaction is open already; E_FAIL when refused. A lost
+    // link to the server that cannot be opened again, or that went during a commit, is thrown
+    // (Exception through IID_ITransaction, with the SQL state of the loss).
     HRESULT StartTransaction();
     HRESULT Commit();  // XACT_E_NOTRANSACTION when none is open
     HRESULT Abort();

@@ -738,8 +738,9 @@ bool COperation::Lock(long flags)
     if (m_id == 0 || m_locked)
         return true;
     const QString name = QStringLiteral("op_%1").arg(m_id);
-    if (extGetIDataSource()->Lock(name) < 0) {
-        if (flags & 0x1) {
+    if (const int answer = extGetIDataSource()->Lock(name); answer < 0) {
+        // A failed call was reported where it failed; only a lock held by another is told here.
+        if ((flags & 0x1) && answer != kLockFailed) {
             QString text = CResources::LoadString(IDS_DOC_LOCKED);
             if (const QString holder = extGetLockHolderName(name); !holder.isEmpty())
                 text += QStringLiteral("\n\n") + CResources::LoadString(IDS_DOC_LOCKED_BY).arg(holder);

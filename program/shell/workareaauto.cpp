@@ -24,6 +24,7 @@
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "data/session/messages.h"
+#include "data/session/oledbexception.h"
 #include "data/session/openerror.h"
 #include "data/templates/templates.h"
 #include "outside/cmlib/cmlib.h"
@@ -596,8 +597,15 @@ COleVariant CWorkArea::GetUserGroups()
     return result;
 }
 
-bool CWorkArea::BeginTrans() { return extGetIDataSource()->BeginTransaction(); }
-bool CWorkArea::CommitTrans() { return extGetIDataSource()->CommitTransaction(); }
+// A lost link to the server is reported once, and the script is answered False.
+bool CWorkArea::BeginTrans()
+{
+    return DbReported(false, [] { return extGetIDataSource()->BeginTransaction(); });
+}
+bool CWorkArea::CommitTrans()
+{
+    return DbReported(false, [] { return extGetIDataSource()->CommitTransaction(); });
+}
 bool CWorkArea::Rollback() { return extGetIDataSource()->Rollback(); }
 
 void CWorkArea::RefreshPeriod()

@@ -194,6 +194,28 @@ TEST_P(UnitTest_, AFailedUnitIsRolledBackAndNeverCommittedLater)
     EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 42);
 }
 
+// A lock call that fails is told once and answered as a failure, never as a lock taken or
+// released; in shared and pooled mode alike.
+TEST_P(UnitTest_, AFailedLockOrUnlockIsToldAndAnsweredAsAFailure)
+{
+    CIDataSource* ds = extGetIDataSource();
+    int told = 0;
+    extGetDbHooks().showMessage = [&](const QString&, DbMessageIcon) {
+        ++told;
+        return 1;
+    };
+    for (bool pooled : {false, true}) {
+        if (pooled)
+            ds->SetConnectionPool();
+        told = 0;
+        EXPECT_EQ(ds->Lock(QString()), kLockFailed) << pooled; // a lock needs a name
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(ds->Lock("op_5"), 0);
+        EXPECT_EQ(ds->Unlock("op_5"), 0);
+        EXPECT_LT(ds->Unlock("op_5"), 0) << pooled; // no longer held
+    }
+}
+
 TEST_P(UnitTest_, PooledSessionsHaveConnectionsOfTheirOwn)
 {
     CIDataSource* ds = extGetIDataSource();
@@ -336,6 +358,50 @@ TEST(OleDbError, AStaleSaveIsToldInTheProgramsLanguage)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[0].contains(QStringLiteral("изменён другим пользователем"))) << shown[0].toStdString();
     EXPECT_EQ(shown[1], QStringLiteral("changed by another user"));
+}
+
+// A lost link to the server is told in the program's words too, with what the book adds (the
+// server's reason, the locks that went to another user).
+TEST(OleDbError, ALostLinkIsToldInTheProgramsLanguage)
+{
+    ScopedContext context;
+    QStringList shown;
+    extGetDbHooks().showMessage = [&](const QString& t, DbMessageIcon) {
+        shown << t;
+        return 1;
+    };
+    extGetDbHooks().loadString = [](unsigned id) {
+        switch (id) {
+        case IDS_DB_LINK_RESTORED: return QStringLiteral("restored");
+        case IDS_DB_LINK_DOWN: return QStringLiteral("down: %1");
+        case IDS_DB_LOCKS_LOST: return QStringLiteral("locks lost: %1");
+        default: return QString();
+        }
+    };
+    const struct {
+        const char* state;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {zdb::kNotRepeatedSqlState, "The procedure bp_x was not repeated.", "restored"},
+        {zdb::kServerDownSqlState, "connection refused", "down: connection refused"},
+        {zdb::kLocksLostSqlState, "op_7\nop_9", "locks lost: op_7\nop_9"},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        COLEDBException(std::make_shared<const oledb::ErrorRecords>(
+                            oledb::ErrorRecords{{QString::fromUtf8(c.text), {}, QString::fromLatin1(c.state)}}),
+                        oledb::IID_ICommand)
+            .ReportError();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0], QString::fromUtf8(c.shown)) << c.state;
+    }
+    extGetDbHooks().loadString = nullptr; // without resources: the Russian text
+    COLEDBException(std::make_shared<const oledb::ErrorRecords>(
+                        oledb::ErrorRecords{{"x", {}, QString::fromLatin1(zdb::kNotRepeatedSqlState)}}),
+                    oledb::IID_ICommand)
+        .ReportError();
+    EXPECT_TRUE(shown.back().contains(QStringLiteral("Связь с сервером"))) << shown.back().toStdString();
 }
 
 TEST_P(UnitTest_, TreePathsSendEightIdsAndNamesAreCut)
