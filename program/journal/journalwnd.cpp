@@ -716,7 +716,7 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_COPY_OPERATION: return !m_editing && any;
     case ID_JRN_DELETE:
     case ID_JRN_DELETE2: return !ro && !m_editing && current;
-    case ID_JRN_RESTORE: return any && !m_editing && m_viewCommand == kViewTrash;
+    case ID_JRN_RESTORE: return any && !m_editing && m_viewCommand == ID_VIEW_TRASH;
     case ID_JRN_EMPTY_TRASH: return !ro;
     case ID_JRN_OPEN: return !m_editing && current && GetCurrentOperationID() != 0;
     case ID_JRN_LINKS:
@@ -893,7 +893,7 @@ void CJournalWnd::deleteCurrent()
 void CJournalWnd::restoreCurrent()
 {
     const long id = GetCurrentOperationID();
-    if (!id || m_viewCommand != kViewTrash)
+    if (!id || m_viewCommand != ID_VIEW_TRASH)
         return;
     // Restoring changes the books as deleting did: the same rights, refused in the program's
     // words before the book would refuse in its own.

@@ -143,7 +143,7 @@ TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
                                       QString::fromUtf8(kRentScript));
     const auto current = [](const FORM_PARAMS_INFO& params) {
         return reinterpret_cast<IDispatch*>(
-            extGetMainFrame()->SendMessage(WM_ZEM_NEWOPERATION, 0, reinterpret_cast<LPARAM>(&params)));
+            extGetMainFrame()->SendMessage(WM_ZEM_CURRENTOPERATION, 0, reinterpret_cast<LPARAM>(&params)));
     };
     FORM_PARAMS_INFO params;
     params.TemplateID = tid;
