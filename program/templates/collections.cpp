@@ -518,6 +518,8 @@ IDispatch* CElementCollection::CreateRef(const QString& name, SHORT kind, const 
 
 void RegisterElementCollections()
 {
+    if (!FirstRegistration(&RegisterElementCollections))
+        return;
     RegisterElementChildren();
     RegisterGlobalObject();
     RegisterProjectItems();

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        RegisterValueObjectsOnce();
+        RegisterItemObjects();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
