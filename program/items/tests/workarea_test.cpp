@@ -4,6 +4,7 @@
 #include "program/shell/tests/shellfixture.h"
 
 #include "program/items/pricecache.h"
+#include "program/items/register.h"
 #include "program/shell/workarea.h"
 
 #include <memory>
