@@ -8,6 +8,7 @@
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialoglib.h"
 #include "dialogs/propsheetrunner.h"
+#include "platform/core/context.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/streamdevice.h"
 #include "platform/ui/wnd.h"
@@ -27,8 +28,8 @@ using TempDoc = std::unique_ptr<CDialogDoc, DocRelease>;
 
 CDialogManager* extGetDialogManager()
 {
-    static CDialogManager manager;
-    return &manager;
+    // The context's: it ends with the context (a test's, or the program's run).
+    return &zemState<CDialogManager>();
 }
 
 CDialogManager::CDialogManager()

@@ -1,15 +1,8 @@
 // zemvik: the program.
 #include "base/web/webpage.h"
-#include "program/accounts/register.h"
-#include "program/admin/commands.h"
-#include "program/documents/register.h"
-#include "program/items/register.h"
-#include "program/opedit/register.h"
-#include "program/journal/register.h"
-#include "program/operations/register.h"
+#include "program/areas.h"
 #include "program/shell/dbusserver.h"
 #include "program/shell/mainapp.h"
-#include "program/templates/collections.h"
 #include "program/workview/webpages.h"
 #include "program/workview/workpage.h"
 
@@ -31,14 +24,7 @@ int main(int argc, char** argv)
     InstallWorkViews();
     QApplication::setApplicationName(QStringLiteral("Zemvik"));
     int code = 1;
-    RegisterAdminCommands();
-    RegisterElementCollections();
-    RegisterAccountObjects();
-    RegisterItemObjects();
-    RegisterOperationObjects();
-    RegisterOperationEditor();
-    RegisterDocumentObjects();
-    RegisterJournal();
+    RegisterProgramAreas();
     InstallAutomationClient();
     {
         CMainApp app;

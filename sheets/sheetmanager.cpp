@@ -39,8 +39,8 @@ CSheetManager::~CSheetManager()
 
 CSheetManager* extGetSheetManager()
 {
-    static CSheetManager manager;
-    return &manager;
+    // The context's: it ends with the context (a test's, or the program's run).
+    return &zemState<CSheetManager>();
 }
 
 void CSheetManager::Initialize()

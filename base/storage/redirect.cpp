@@ -1,6 +1,7 @@
 #include "base/storage/redirect.h"
 
 #include "platform/core/ansi.h"
+#include "platform/core/context.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,8 +28,7 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    return zemState<State>();
 }
 
 QString messageText(UINT id) {

@@ -1,23 +1,20 @@
 #include "data/session/bookcaches.h"
 
-#include <utility>
+size_t BookStateSize()
+{
+    return zemState<CBookState>().objects.size();
+}
 
 std::vector<std::function<void()>>& extBookCacheReleases()
 {
-    static std::vector<std::function<void()>> releases;
-    return releases;
+    return zemState<CBookState>().releases;
 }
 
 void ReleaseBookCaches()
 {
-    // By index: a release may register another cache's release for the next book.
+    // By index: a release may add another.
     auto& releases = extBookCacheReleases();
     for (size_t k = 0; k < releases.size(); ++k)
         releases[k]();
-}
-
-bool AddBookCacheRelease(std::function<void()> release)
-{
-    extBookCacheReleases().push_back(std::move(release));
-    return true;
+    zemState<CBookState>().objects.clear();
 }

@@ -11,6 +11,7 @@
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formdoc.h"
 #include "outside/forms/openforms.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 
@@ -89,8 +90,8 @@ CDialogFrame* frameOf(CFormDoc* doc)
 
 CFormManager* extGetFormManager()
 {
-    static CFormManager manager;
-    return &manager;
+    // The context's: it ends with the context (a test's, or the program's run).
+    return &zemState<CFormManager>();
 }
 
 CFormManager::CFormManager()

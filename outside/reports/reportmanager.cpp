@@ -10,6 +10,7 @@
 #include "outside/reports/reportwindow.h"
 #include "outside/reports/reportwizards.h"
 #include "platform/com/typeinfo.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 
 #include <QStringDecoder>
@@ -69,8 +70,8 @@ QString queryText(QStringView text)
 
 CReportManager* extGetReportManager()
 {
-    static CReportManager manager;
-    return &manager;
+    // The context's: it ends with the context (a test's, or the program's run).
+    return &zemState<CReportManager>();
 }
 
 void CRepHTML::ParseGet(const QString& query)

@@ -14,12 +14,24 @@ std::atomic<ZemContext*>& installed()
 
 ZemContext::~ZemContext()
 {
+    clear();
+}
+
+void ZemContext::clear()
+{
     // The latest made first: an object may use, while it goes, those made before it.
+    std::lock_guard guard(mutex_);
     while (!slots_.empty()) {
         std::shared_ptr<void> object = std::move(slots_.back().object);
         slots_.pop_back();
         object.reset();
     }
+}
+
+size_t ZemContext::size()
+{
+    std::lock_guard guard(mutex_);
+    return slots_.size();
 }
 
 void* ZemContext::find(const std::type_info& type) const

@@ -9,6 +9,7 @@
 // current one is the caller's fault.
 
 #include <memory>
+#include <cstddef>
 #include <mutex>
 #include <typeindex>
 #include <vector>
@@ -33,6 +34,12 @@ public:
         slots_.push_back({std::type_index(typeid(T)), std::move(object)});
         return ref;
     }
+
+    // Ends every object, the latest made first, leaving the context empty (an object made while
+    // the others go is ended too). The destructor does the same.
+    void clear();
+    // How many objects the context holds.
+    size_t size();
 
     // The current context: the one a ScopedContext installed, else the process's own.
     static ZemContext& current();

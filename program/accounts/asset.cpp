@@ -6,17 +6,25 @@
 #include "program/shell/node.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
 constexpr GUID IID_IAsset{0x5e0c2a41, 0x9d3b, 0x4c7e, {0x8a, 0x61, 0x2f, 0x14, 0xb7, 0x90, 0x3c, 0x5d}};
 
 // The kept cards, by entity id, one reference on each.
+struct KeptCards {
+    std::unordered_map<long, CAsset*> cards;
+    ~KeptCards()
+    {
+        for (auto& [id, card] : std::exchange(cards, {}))
+            card->ExternalRelease();
+    }
+};
+
 std::unordered_map<long, CAsset*>& keptCards()
 {
-    static std::unordered_map<long, CAsset*> cards;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllAssets);
-    return cards;
+    return extBookState<KeptCards>().cards;
 }
 
 bool sameDate(const COleDateTime& a, const COleDateTime& b)

@@ -24,9 +24,7 @@ const std::map<long, QString> kNone;   // the names while no book is open
 // The names cache of the open book: filled on first use, emptied when the rules change.
 std::optional<std::map<long, QString>>& names()
 {
-    static std::optional<std::map<long, QString>> cache;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease([] { names().reset(); });
-    return cache;
+    return extBookState<std::optional<std::map<long, QString>>>();
 }
 
 const std::map<long, QString>& loadedNames()
@@ -272,6 +270,8 @@ void ResetAutonumNames()
 
 void RegisterAutonumObjects()
 {
+    if (!FirstRegistration(&RegisterAutonumObjects))
+        return;
     CShellObjectFactories& hooks = extShellObjectFactories();
     // Workarea.Autonum(ID): a new rule object, Nothing when the book has no such rule.
     hooks.workareaMembers[72] = [](const std::vector<COleVariant>& args) {

@@ -6,6 +6,7 @@
 #include "program/accounts/autonum.h"
 #include "program/accounts/changerights.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QHeaderView>
@@ -211,6 +212,8 @@ bool SelectAutonum(long& id)
 
 void RegisterAutonumCommand()
 {
+    if (!FirstRegistration(&RegisterAutonumCommand))
+        return;
     extRegisterShellCommand(ID_AUTONUMS_COMMAND, {[] {
                                                       CAutonumDlg dlg;
                                                       dlg.m_bSelect = false;

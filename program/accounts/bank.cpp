@@ -17,9 +17,7 @@ enum : UINT { IDS_BANK_CODE_EMPTY = 29108, IDS_BANK_NAME_EMPTY = 29109 };
 
 CRefCache<CBank>& cache()
 {
-    static CRefCache<CBank> c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&CBankHash::RemoveAll);
-    return c;
+    return extBookState<CRefCache<CBank>>();
 }
 
 } // namespace

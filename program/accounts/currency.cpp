@@ -31,9 +31,7 @@ struct Cache {
 
 Cache& cache()
 {
-    static Cache c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&CCurrencyHash::ReleaseAll);
-    return c;
+    return extBookState<Cache>();
 }
 
 struct Preset {
@@ -45,13 +43,24 @@ struct Preset {
 // The choice belongs to the run of the program, kept in its context. The kind is a kind of the
 // book it was chosen in: when that book closes it is written and the run forgets it, so that the
 // next book starts at its own default kind.
+Preset& presetOfRun()
+{
+    return zemState<Preset>();
+}
+
+// Made with the book's first use of the choice; its close writes the choice and forgets the kind.
+struct PresetClose {
+    ~PresetClose()
+    {
+        CCurrencyHash::SavePreset();
+        presetOfRun().rateKind = 0;
+    }
+};
+
 Preset& preset()
 {
-    [[maybe_unused]] static const bool released = AddBookCacheRelease([] {
-        CCurrencyHash::SavePreset();
-        preset().rateKind = 0;
-    });
-    return zemState<Preset>();
+    extBookState<PresetClose>();
+    return presetOfRun();
 }
 
 QStringList storedPreset()
@@ -355,7 +364,7 @@ void CCurrencyHash::LoadPreset()
 
 void CCurrencyHash::SavePreset()
 {
-    const Preset& p = preset();
+    const Preset& p = presetOfRun();
     // A run that never read the stored choice has none of its own: writing its zeros would
     // throw away the one the user made in an earlier run.
     if (!p.read)

@@ -60,6 +60,8 @@ bool fillCurrencyText(ELEMENT_TEXT_REQUEST& request)
 
 void RegisterCurrencyObjects()
 {
+    if (!FirstRegistration(&RegisterCurrencyObjects))
+        return;
     CShellObjectFactories& f = extShellObjectFactories();
     f.workareaMembers[kCurs] = [](const auto&) { return object(CCurrencyHash::CreateCollection()); };
     f.workareaMembers[kCur] = [](const auto& args) {

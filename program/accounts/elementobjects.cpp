@@ -7,17 +7,25 @@
 #include "program/shell/objecthooks.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
 void releaseAllAccounts();
 
 // The kept collections, by agent id, one reference on each.
+struct KeptAccounts {
+    std::unordered_map<long, CBankAccounts*> accounts;
+    ~KeptAccounts()
+    {
+        for (auto& [id, kept] : std::exchange(accounts, {}))
+            kept->ExternalRelease();
+    }
+};
+
 std::unordered_map<long, CBankAccounts*>& keptAccounts()
 {
-    static std::unordered_map<long, CBankAccounts*> accounts;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&releaseAllAccounts);
-    return accounts;
+    return extBookState<KeptAccounts>().accounts;
 }
 
 void releaseAllAccounts()
@@ -49,6 +57,8 @@ void ReleaseAgentBankAccounts(long agentId)
 
 void RegisterElementObjects()
 {
+    if (!FirstRegistration(&RegisterElementObjects))
+        return;
     CShellObjectFactories& f = extShellObjectFactories();
     f.agentObjects[104] = [](CNode* agent) { return GetAgentBankAccounts(agent->m_id)->GetIDispatch(true); };
     f.entityObjects[112] = GetEntityAsset;

@@ -38,9 +38,7 @@ struct Cache {
 
 Cache& cache()
 {
-    static Cache c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&CRateKindHash::ReleaseAll);
-    return c;
+    return extBookState<Cache>();
 }
 
 } // namespace

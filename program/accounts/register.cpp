@@ -40,6 +40,8 @@ bool changeAgentType(long& id)
 
 void RegisterAccountObjects()
 {
+    if (!FirstRegistration(&RegisterAccountObjects))
+        return;
     RegisterCurrencyObjects();
     RegisterAutonumObjects();
     RegisterAutonumCommand();

@@ -14,10 +14,13 @@
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 void RegisterAdminCommands()
 {
+    if (!FirstRegistration(&RegisterAdminCommands))
+        return;
     const auto whileOpen = [](CCmdUI* ui) {
         CWorkArea* area = extGetWorkArea();
         ui->Enable(area && area->IsDatabaseOpen());

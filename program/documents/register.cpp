@@ -146,6 +146,8 @@ void showBinders(COperation* op)
 
 void RegisterDocumentObjects()
 {
+    if (!FirstRegistration(&RegisterDocumentObjects))
+        return;
     CShellObjectFactories& hooks = extShellObjectFactories();
     hooks.workareaMembers[kFinder] = [](const std::vector<COleVariant>&) { return MemberObject(CreateDocumentFinder()); };
     hooks.workareaMembers[kBrowse] = [](const std::vector<COleVariant>& args) { return COleVariant(LONG(browse(args))); };

@@ -9,18 +9,27 @@ namespace {
 
 constexpr FullElementType kDatabase{etDatabase, 1, 0};
 
+// The book's own parameters and facts, one reference on each while kept.
+struct KeptValues {
+    CParamCollection* params = nullptr;
+    CFacts* facts = nullptr;
+    ~KeptValues()
+    {
+        if (params)
+            params->ExternalRelease();
+        if (facts)
+            facts->ExternalRelease();
+    }
+};
+
 CParamCollection*& keptParams()
 {
-    static CParamCollection* params = nullptr;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseDatabaseParams);
-    return params;
+    return extBookState<KeptValues>().params;
 }
 
 CFacts*& keptFacts()
 {
-    static CFacts* facts = nullptr;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseDatabaseFacts);
-    return facts;
+    return extBookState<KeptValues>().facts;
 }
 
 } // namespace

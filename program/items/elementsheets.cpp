@@ -12,6 +12,8 @@
 
 void RegisterElementSheets()
 {
+    if (!FirstRegistration(&RegisterElementSheets))
+        return;
     auto& sheets = extShellObjectFactories().elementProperties;
     sheets[etAccount] = ShowAccountPropertiesByID;
     sheets[etAgent] = EditAgentProperties;

@@ -83,6 +83,8 @@ bool ChangeEntityType(long id, short& type)
 
 void RegisterEntityTypeCommand()
 {
+    if (!FirstRegistration(&RegisterEntityTypeCommand))
+        return;
     extShellObjectFactories().treeCommands[{long(etEntity), ID_CHANGE_TYPE}] = [](long& id) {
         CNode* node = id ? CElementRegistry::GetEntityNode(id) : nullptr;
         if (!node || node->m_type < 2)

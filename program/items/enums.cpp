@@ -6,6 +6,8 @@
 #include "program/items/itemsupport.h"
 #include "program/shell/automationerrors.h"
 
+#include <utility>
+
 namespace {
 
 constexpr GUID IID_IEnum{0x9dbdba98, 0x2371, 0x11d5, {0xa3, 0xae, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -15,13 +17,17 @@ constexpr GUID IID_IEnumCollection{0xc17f6f75, 0xeba2, 0x406a, {0x8c, 0x1c, 0x3f
 struct EnumCache {
     std::vector<CEnum*> list;
     bool loaded = false;
+    // Scripts that hold an enumeration keep it with its last contents.
+    ~EnumCache()
+    {
+        for (CEnum* e : std::exchange(list, {}))
+            e->ExternalRelease();
+    }
 };
 
 EnumCache& cache()
 {
-    static EnumCache c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllEnums);
-    return c;
+    return extBookState<EnumCache>();
 }
 
 void loadEnums()

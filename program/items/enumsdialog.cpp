@@ -8,6 +8,7 @@
 #include "program/accounts/reflist.h"
 #include "program/items/enums.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QAbstractItemDelegate>
@@ -349,6 +350,8 @@ void ShowEnumsDialog()
 
 void RegisterEnumsCommand()
 {
+    if (!FirstRegistration(&RegisterEnumsCommand))
+        return;
     extRegisterShellCommand(ID_ENUMS_COMMAND, {[] {
                                                    ReleaseAllEnums();
                                                    ShowEnumsDialog();

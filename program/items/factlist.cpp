@@ -2,6 +2,7 @@
 
 #include "base/controls/datecombo.h"
 #include "data/session/datasource.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/items/changerights.h"
@@ -14,10 +15,13 @@
 namespace {
 
 // The sort of all fact lists of the run, apart from the parameter lists'.
+struct FactListSort {
+    ValueListSort sort;
+};
+
 ValueListSort& factSort()
 {
-    static ValueListSort sort;
-    return sort;
+    return zemState<FactListSort>().sort;
 }
 
 long rowId(const QTreeWidgetItem* item)

@@ -18,9 +18,7 @@ namespace {
 // The units object of each entity, kept from its first request until the book closes.
 CItemHash<CEntUnits>& entityUnits()
 {
-    static CItemHash<CEntUnits> c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease([] { entityUnits().ReleaseAll(); });
-    return c;
+    return extBookState<CItemHash<CEntUnits>>();
 }
 
 IDispatch* entityUnitsDispatch(CNode* entity)
@@ -73,6 +71,8 @@ bool seriesText(ELEMENT_TEXT_REQUEST& request)
 
 void RegisterUnitObjects()
 {
+    if (!FirstRegistration(&RegisterUnitObjects))
+        return;
     CShellObjectFactories& f = extShellObjectFactories();
     f.workareaMembers[7] = [](const std::vector<COleVariant>&) {
         return ItemsObjectAnswer(CreateUnitsCollection()->GetIDispatch(false));

@@ -1,6 +1,7 @@
 #include "program/items/likefound.h"
 
 #include "base/controls/flatbars.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
 #include "program/shell/elements.h"
@@ -63,10 +64,13 @@ struct SortState {
     bool descending = false;
 };
 
+struct SortStates {
+    std::map<long, SortState> byKind;
+};
+
 SortState& sortOf(long kind)
 {
-    static std::map<long, SortState> states;
-    return states[kind];
+    return zemState<SortStates>().byKind[kind];
 }
 
 // Rows compare by their column texts; an entity's first column sorts by name, not the label.

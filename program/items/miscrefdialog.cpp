@@ -115,5 +115,7 @@ bool CreateMiscRefType(long& id)
 
 void RegisterMiscRefCommand()
 {
+    if (!FirstRegistration(&RegisterMiscRefCommand))
+        return;
     extShellObjectFactories().treeCommands[{long(etMisc), ID_NEW_MISC_REF}] = [](long& id) { return CreateMiscRefType(id); };
 }

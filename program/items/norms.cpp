@@ -21,9 +21,7 @@ struct NormCache {
 
 NormCache& cache()
 {
-    static NormCache c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllNorms);
-    return c;
+    return extBookState<NormCache>();
 }
 
 enum : UINT { IDS_ENTER_NUMBER = 61713 };

@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "data/session/datasource.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/items/changerights.h"
@@ -15,10 +16,13 @@
 namespace {
 
 // The sort of all parameter lists of the run.
+struct ParamListSort {
+    ValueListSort sort;
+};
+
 ValueListSort& paramSort()
 {
-    static ValueListSort sort;
-    return sort;
+    return zemState<ParamListSort>().sort;
 }
 
 // Parameters of a transaction row take values only once the row is stored.

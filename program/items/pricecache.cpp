@@ -292,16 +292,12 @@ bool CPriceList::AddRights(const QString& user, LONG rights)
 
 CPKindHash& extPriceKinds()
 {
-    static CPKindHash cache;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease([] { extPriceKinds().ReleaseAll(); });
-    return cache;
+    return extBookState<CPKindHash>();
 }
 
 CPriceHash& extPriceLists()
 {
-    static CPriceHash cache;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease([] { extPriceLists().ReleaseAll(); });
-    return cache;
+    return extBookState<CPriceHash>();
 }
 
 void CPKindHash::Load()

@@ -8,6 +8,7 @@
 #include "base/ui/lookfeel.h"
 #include "data/reference/entities.h"
 #include "data/values/prices.h"
+#include "outside/reports/reportmanager.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
@@ -18,7 +19,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
-#include "outside/reports/reportmanager.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/reportstart.h"
 #include "program/workview/findbar.h"
 #include "program/workview/updatehint.h"
@@ -534,6 +535,8 @@ void CPricePane::showEvent(QShowEvent* event)
 
 void RegisterPricePane()
 {
+    if (!FirstRegistration(&RegisterPricePane))
+        return;
     extPricePaneFactory() = [](QWidget* parent) -> QWidget* { return new CPricePane(parent); };
 }
 

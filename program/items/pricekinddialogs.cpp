@@ -3,6 +3,7 @@
 #include "base/controls/editdots.h"
 #include "base/ui/appdata.h"
 #include "data/values/prices.h"
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
@@ -13,8 +14,8 @@
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
-#include "platform/ui/cmdtarget.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -62,6 +63,8 @@ void ShowPriceKindsDialog()
 
 void RegisterPriceKindsCommand()
 {
+    if (!FirstRegistration(&RegisterPriceKindsCommand))
+        return;
     extRegisterShellCommand(ID_PRICE_KINDS_COMMAND, {ShowPriceKindsDialog, [](CCmdUI* ui) {
                                                          CWorkArea* area = extGetWorkArea();
                                                          ui->Enable(area && area->IsDatabaseOpen());

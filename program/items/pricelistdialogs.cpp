@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "data/values/prices.h"
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
@@ -11,8 +12,8 @@
 #include "program/items/pricecache.h"
 #include "program/items/pricekinddialogs.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
-#include "platform/ui/cmdtarget.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -416,6 +417,8 @@ bool SelectPriceList(long& id)
 
 void RegisterPriceListsCommand()
 {
+    if (!FirstRegistration(&RegisterPriceListsCommand))
+        return;
     extRegisterShellCommand(ID_PRICE_LISTS_COMMAND, {[] {
                                                          if (HasDatabaseRight(2, kPriceListsDialog))
                                                              ShowPriceListsDialog();

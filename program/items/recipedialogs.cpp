@@ -592,6 +592,8 @@ bool ShowEntityRecipes(long entityId)
 
 void RegisterRecipesCommand()
 {
+    if (!FirstRegistration(&RegisterRecipesCommand))
+        return;
     extShellObjectFactories().treeCommands[{long(etEntity), ID_RECIPES_COMMAND}] = [](long& id) {
         CNode* node = id ? CElementRegistry::GetEntityNode(id) : nullptr;
         // Recipes belong to items, not to groups.

@@ -18,15 +18,12 @@ constexpr GUID IID_IRecipes{0x91ce5409, 0x477d, 0x11d5, {0xa3, 0xec, 0x00, 0x80,
 
 CItemHash<CRecipe>& recipeCache()
 {
-    static CItemHash<CRecipe> c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllRecipes);
-    return c;
+    return extBookState<CItemHash<CRecipe>>();
 }
 
 CItemHash<CRecipes>& entityCollections()
 {
-    static CItemHash<CRecipes> c;
-    return c;
+    return extBookState<CItemHash<CRecipes>>();
 }
 
 IDispatch* entityDispatch(long id)

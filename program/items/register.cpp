@@ -13,6 +13,8 @@
 
 void RegisterItemObjects()
 {
+    if (!FirstRegistration(&RegisterItemObjects))
+        return;
     RegisterUnitObjects();
     RegisterPriceObjects();
     RegisterPriceKindsCommand();

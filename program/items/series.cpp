@@ -19,16 +19,13 @@ constexpr GUID IID_ISeriesCollection{0x66acd3ec, 0x0e57, 0x11d5, {0xa3, 0x94, 0x
 
 CItemHash<CSeries>& seriesCache()
 {
-    static CItemHash<CSeries> c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllSeries);
-    return c;
+    return extBookState<CItemHash<CSeries>>();
 }
 
 // The entities' collections, kept from their first request until the book closes.
 CItemHash<CSeriesCollection>& entityCollections()
 {
-    static CItemHash<CSeriesCollection> c;
-    return c;
+    return extBookState<CItemHash<CSeriesCollection>>();
 }
 
 QString optionalText(const COleVariant& value)

@@ -7,6 +7,7 @@
 #include "program/items/itemsupport.h"
 #include "program/items/units.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
 #include <QAction>
@@ -226,6 +227,8 @@ void ShowUnitsDialog()
 
 void RegisterUnitsCommand()
 {
+    if (!FirstRegistration(&RegisterUnitsCommand))
+        return;
     // The list always shows what the book holds now, also units other users made meanwhile.
     const auto run = [] {
         ReleaseAllUnits();

@@ -23,9 +23,7 @@ struct UnitCache {
 
 UnitCache& cache()
 {
-    static UnitCache c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseAllUnits);
-    return c;
+    return extBookState<UnitCache>();
 }
 
 // The short name a unit must have: blanks alone are none.

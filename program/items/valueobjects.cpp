@@ -51,6 +51,8 @@ void setDefaultPriceList(long id)
 
 void RegisterPriceObjects()
 {
+    if (!FirstRegistration(&RegisterPriceObjects))
+        return;
     CShellObjectFactories& hooks = extShellObjectFactories();
     auto& members = hooks.workareaMembers;
     members[kPriceLists] = [](const std::vector<COleVariant>&) { return object(CreatePriceListsCollection()); };

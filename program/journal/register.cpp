@@ -8,14 +8,13 @@
 #include "program/journal/xmlimport.h"
 #include "program/operations/windowhooks.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/objecthooks.h"
 #include "program/workview/findbar.h"
 
 void RegisterJournal()
 {
-    static bool done = false;
-    if (done)
+    if (!FirstRegistration(&RegisterJournal))
         return;
-    done = true;
     extJournalPaneFactory() = [](QWidget* parent) -> QWidget* { return new CJournalWnd(parent); };
     // The operation editor's grid and the rows' script members open the journal's dialogs.
     COperationWindows& windows = extOperationWindows();

@@ -638,6 +638,8 @@ IDispatch* NewEntityBind(CTransaction* row)
 
 void RegisterBindingObjects()
 {
+    if (!FirstRegistration(&RegisterBindingObjects))
+        return;
     // The own company's binding: reads give the own company, writes change nothing.
     extShellObjectFactories().workareaMembers[kMCBindMember] = [](const std::vector<COleVariant>&) {
         return MemberObject(NewAgentBind(nullptr, false, false));

@@ -6,14 +6,24 @@
 #include "program/operations/transaction.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
+// The open book's operations, one reference on each (the creation's).
+struct OperationEntries {
+    std::unordered_map<long, COperation*> map;
+    ~OperationEntries()
+    {
+        // Taken out first: a release may run code that asks the cache again.
+        for (auto& [id, op] : std::exchange(map, {}))
+            op->ExternalRelease();
+    }
+};
+
 std::unordered_map<long, COperation*>& entries()
 {
-    static std::unordered_map<long, COperation*> map;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&COperationHash::RemoveAll);
-    return map;
+    return extBookState<OperationEntries>().map;
 }
 
 } // namespace

@@ -148,6 +148,8 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
 
 void RegisterOperationObjects()
 {
+    if (!FirstRegistration(&RegisterOperationObjects))
+        return;
     CParam::s_resolveElement = resolveParamElement;
     CShellObjectFactories& hooks = extShellObjectFactories();
     auto& members = hooks.workareaMembers;

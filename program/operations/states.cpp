@@ -28,9 +28,7 @@ struct StateCache {
 
 StateCache& cache()
 {
-    static StateCache c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&CStaticStateHash::RemoveAll);
-    return c;
+    return extBookState<StateCache>();
 }
 
 // Reads the states once per open book. A failed read leaves the cache empty and unloaded: the

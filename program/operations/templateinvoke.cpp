@@ -4,6 +4,7 @@
 #include "program/operations/transaction.h"
 
 #include "base/foundation/optionalargs.h"
+#include "platform/core/context.h"
 #include "program/operations/templatescript.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/node.h"
@@ -11,8 +12,7 @@
 
 CTemplateHooks& extTemplateHooks()
 {
-    static CTemplateHooks hooks;
-    return hooks;
+    return zemState<CTemplateHooks>();
 }
 
 namespace {

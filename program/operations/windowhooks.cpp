@@ -1,7 +1,8 @@
 #include "program/operations/windowhooks.h"
 
+#include "platform/core/context.h"
+
 COperationWindows& extOperationWindows()
 {
-    static COperationWindows windows;
-    return windows;
+    return zemState<COperationWindows>();
 }

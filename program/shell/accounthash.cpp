@@ -24,13 +24,8 @@ struct Cache {
 
 Cache& cache()
 {
-    static Cache c;
     // A book's codes go with it.
-    [[maybe_unused]] static const bool released = AddBookCacheRelease([] {
-        CAccountHash::Invalidate();
-        cache().planOf.clear();
-    });
-    return c;
+    return extBookState<Cache>();
 }
 
 long defaultPlan()

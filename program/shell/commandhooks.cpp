@@ -1,16 +1,20 @@
 #include "program/shell/commandhooks.h"
 
+#include "platform/core/context.h"
 #include "platform/ui/cmdtarget.h"
 
 #include <map>
 
 namespace {
 
-// Filled once when the program starts, like the class registry: a fixed table, not state.
+// Filled when the areas register, in each context (a test's context registers its own).
+struct ShellCommands {
+    std::map<UINT, CShellCommand> commands;
+};
+
 std::map<UINT, CShellCommand>& table()
 {
-    static std::map<UINT, CShellCommand> commands;
-    return commands;
+    return zemState<ShellCommands>().commands;
 }
 
 } // namespace

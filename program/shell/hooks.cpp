@@ -10,6 +10,7 @@
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "data/templates/forms.h"
+#include "platform/core/context.h"
 #include "platform/ui/datalinkdialog.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -106,12 +107,11 @@ void InstallProgramHooks()
             frame->PostMessage(WM_ZEM_RESTART, ask ? 1 : 0, 0);
     };
     // A host that chose its own error reporter (a run without a user) keeps it.
-    static CScriptErrorDlgReporter errors;
+    CScriptErrorDlgReporter& errors = zemState<CScriptErrorDlgReporter>();
     if (CScriptErrorReporter* own = SetScriptErrorReporter(&errors))
         SetScriptErrorReporter(own);
     extInstallScriptDebugger();
-    static CProgramRedirectHost redirect;
-    CRedirect::SetHost(&redirect);
+    CRedirect::SetHost(&zemState<CProgramRedirectHost>());
     // The module the book's forms registry marks for the work area; the post-open step runs it.
     // A host that chose its own look-up keeps it.
     if (!CWorkArea::s_workareaModule)

@@ -27,11 +27,7 @@ constexpr GUID IID_INode{0x885c6e52, 0x3774, 0x11d2, {0x95, 0xc2, 0x00, 0x80, 0x
 std::array<CHash, CElementRegistry::kCaches>& caches()
 {
     // The elements belong to the open book: they go whenever it closes.
-    static std::array<CHash, CElementRegistry::kCaches> all = [] {
-        extBookCacheReleases().push_back(&CElementRegistry::ReleaseAll);
-        return std::array<CHash, CElementRegistry::kCaches>{};
-    }();
-    return all;
+    return extBookState<std::array<CHash, CElementRegistry::kCaches>>();
 }
 
 struct ViewCommand {

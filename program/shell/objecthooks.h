@@ -132,6 +132,11 @@ struct CShellObjectFactories {
 // A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).
 COleVariant MemberObject(IDispatch* object);
 
-// The factories; an empty one means the area that makes the object is not linked (tests of the
-// shell alone): callers then answer Nothing.
+// The factories of the current context; an empty one means the area that makes the object is not
+// linked (tests of the shell alone): callers then answer Nothing.
 CShellObjectFactories& extShellObjectFactories();
+
+// True the first time an area registers in the current context: each Register function of an
+// area starts with `if (!FirstRegistration(&RegisterX)) return;`, so the program and a test may
+// call it as often as they like, and a new context (a test's) fills its own tables again.
+bool FirstRegistration(void (*area)());

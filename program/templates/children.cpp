@@ -68,5 +68,7 @@ IDispatch* ElementChildren(long kind, long id, long flags)
 
 void RegisterElementChildren()
 {
+    if (!FirstRegistration(&RegisterElementChildren))
+        return;
     CNode::s_children = ElementChildren;
 }

@@ -519,6 +519,8 @@ IDispatch* CElementCollection::CreateRef(const QString& name, SHORT kind, const 
 
 void RegisterElementCollections()
 {
+    if (!FirstRegistration(&RegisterElementCollections))
+        return;
     RegisterElementChildren();
     RegisterGlobalObject();
     RegisterProjectItems();

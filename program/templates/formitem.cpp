@@ -58,9 +58,7 @@ struct FormItemCache {
 
 FormItemCache& cache()
 {
-    static FormItemCache c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseFormItems);
-    return c;
+    return extBookState<FormItemCache>();
 }
 
 const std::map<long, CFormItem*>& loadedItems()
@@ -515,6 +513,8 @@ void ReleaseFormItems()
 
 void RegisterProjectItems()
 {
+    if (!FirstRegistration(&RegisterProjectItems))
+        return;
     // An operation takes its form's name, autonumbering and folder from the cached item.
     g_formItemLookup = [](long formId, CFormItemInfo& info) {
         const CFormItem* item = GetFormItem(formId);

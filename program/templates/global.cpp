@@ -519,6 +519,8 @@ bool CGlobal::IsNumeric2(const QString& value)
 
 void RegisterGlobalObject()
 {
+    if (!FirstRegistration(&RegisterGlobalObject))
+        return;
     extShellObjectFactories().globalObject = []() -> IUnknown* {
         return CGlobal::Instance().GetIDispatch(false);
     };

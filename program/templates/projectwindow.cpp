@@ -638,6 +638,8 @@ BOOL CProjectWindow::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 
 void RegisterProjectWindow()
 {
+    if (!FirstRegistration(&RegisterProjectWindow))
+        return;
     static CProjectWindow* window = nullptr;
     const auto mayDesign = [] { return extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x2)); };
     extRegisterShellCommand(ID_PROJECT_WINDOW, {[mayDesign] {

@@ -10,6 +10,7 @@
 #include "program/templates/taxreportsdialog.h"
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -24,13 +25,16 @@ struct TaxReportCache {
     std::map<long, CTaxReport*> reports;
     std::vector<long> order;
     bool loaded = false;
+    ~TaxReportCache()
+    {
+        for (auto& [id, report] : std::exchange(reports, {}))
+            report->ExternalRelease();
+    }
 };
 
 TaxReportCache& cache()
 {
-    static TaxReportCache c;
-    [[maybe_unused]] static const bool released = AddBookCacheRelease(&ReleaseTaxReports);
-    return c;
+    return extBookState<TaxReportCache>();
 }
 
 class CacheFill final : public DBC_TAX_REP_QUERY {
@@ -258,6 +262,8 @@ IDispatch* CTaxReports::Create(const QString& name)
 
 void RegisterTaxReportObjects()
 {
+    if (!FirstRegistration(&RegisterTaxReportObjects))
+        return;
     CShellObjectFactories& factories = extShellObjectFactories();
     factories.workareaMembers[84] = [](const std::vector<COleVariant>& args) {
         COleVariant id(args.at(0));

@@ -201,6 +201,8 @@ bool EditTemplate(long templateId)
 
 void RegisterTemplateEditor()
 {
+    if (!FirstRegistration(&RegisterTemplateEditor))
+        return;
     auto& hooks = extShellObjectFactories();
     hooks.elementProperties[etTemplate] = [](long id) { return EditTemplateProperties(id); };
     hooks.templates.commandState = [](UINT command, CNode* node) {

@@ -468,5 +468,7 @@ void CTemplate::SetScriptFromFile(const QString& fileName)
 
 void RegisterTemplateElement()
 {
+    if (!FirstRegistration(&RegisterTemplateElement))
+        return;
     extShellObjectFactories().templates.makeNode = [] { return new CTemplate; };
 }

@@ -1,6 +1,7 @@
 #include "program/templates/templateformula.h"
 
 #include "program/operations/templatescript.h"
+#include "program/shell/objecthooks.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ QString ExpandTransFormula(const QString& formula, long line)
 
 void RegisterTemplateFormulas()
 {
+    if (!FirstRegistration(&RegisterTemplateFormulas))
+        return;
     extTemplateHooks().expandFormula = [](const QString& formula, long line, QString& expression) {
         try {
             expression = line < 0 ? ExpandOperationFormula(formula) : ExpandTransFormula(formula, line);

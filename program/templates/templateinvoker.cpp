@@ -4,6 +4,7 @@
 #include "program/operations/operation.h"
 #include "program/operations/templatescript.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 #include "program/templates/templaterunner.h"
 
 CTemplateInvoker::CTemplateInvoker(long templateId) : m_nTemplateID(templateId)
@@ -138,6 +139,8 @@ const DispatchMap& CTemplateInvoker::dispatchMap()
 
 void RegisterTemplateInvoker()
 {
+    if (!FirstRegistration(&RegisterTemplateInvoker))
+        return;
     extTemplateHooks().makeInvoker = [](long templateId, COperation* parent) -> IDispatch* {
         auto* invoker = new CTemplateInvoker(templateId);
         invoker->SetParent(parent);

@@ -155,6 +155,8 @@ bool SelectTemplateFormEx(long& templateId, long linkedTo, const QString& captio
 
 void RegisterTemplateSelection()
 {
+    if (!FirstRegistration(&RegisterTemplateSelection))
+        return;
     extShellObjectFactories().formItems = {
         [](long& id) { return SelectFormItem(QString(), id, false); },
         [](const QString& text, long& id) { return FindFormOrDialogByName(text, id); },

@@ -1,6 +1,7 @@
 #include "program/workview/findbar.h"
 
 #include "base/foundation/patterns.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 
 #include <QAbstractButton>
@@ -48,10 +49,19 @@ CFindFlatDialog::~CFindFlatDialog()
         *m_holder = nullptr;
 }
 
+namespace {
+
+// What the user searched for in this run, newest first.
+struct FindHistory {
+    QStringList texts, amounts;
+};
+
+} // namespace
+
 QStringList& CFindFlatDialog::History(bool sums)
 {
-    static QStringList texts, amounts;
-    return sums ? amounts : texts;
+    FindHistory& history = zemState<FindHistory>();
+    return sums ? history.amounts : history.texts;
 }
 
 void CFindFlatDialog::Open(CFindFlatDialog*& holder, QWidget* owner, bool allowSums, Handler onFind)

@@ -4,6 +4,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
+#include "program/shell/objecthooks.h"
 
 #include <QApplication>
 #include <QWebEngineHistory>
@@ -95,6 +96,8 @@ CShellCommand startPageCommand(void (CStartPageView::*go)(), bool (CStartPageVie
 
 void RegisterStartPageCommands()
 {
+    if (!FirstRegistration(&RegisterStartPageCommands))
+        return;
     extRegisterShellCommand(30701, startPageCommand(&CStartPageView::GoBack, &CStartPageView::CanGoBack));
     extRegisterShellCommand(30702, startPageCommand(&CStartPageView::GoForward, &CStartPageView::CanGoForward));
     extRegisterShellCommand(30703, startPageCommand(&CStartPageView::GoHome, nullptr));

@@ -2,6 +2,7 @@
 
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
+#include "platform/core/context.h"
 #include "platform/ui/resources.h"
 #include "program/shell/columns.h"
 #include "program/shell/ids.h"
@@ -67,24 +68,26 @@ CComListCtrl* makeList(const std::function<CComListCtrl*(QWidget*)>& factory, QW
     return list;
 }
 
+// The panes that areas above the views make, as they registered in the current context.
+struct PaneFactories {
+    std::function<QWidget*(QWidget*)> journal, price;
+};
+
 } // namespace
 
 std::function<QWidget*(QWidget* parent)>& extJournalPaneFactory()
 {
-    static std::function<QWidget*(QWidget*)> factory;
-    return factory;
+    return zemState<PaneFactories>().journal;
 }
 
 std::function<QWidget*(QWidget* parent)>& extPricePaneFactory()
 {
-    static std::function<QWidget*(QWidget*)> factory;
-    return factory;
+    return zemState<PaneFactories>().price;
 }
 
 CTabListFactories& extTabListFactories()
 {
-    static CTabListFactories factories;
-    return factories;
+    return zemState<CTabListFactories>();
 }
 
 CTabView74::CTabView74(QWidget* parent) : QWidget(parent)

@@ -56,3 +56,17 @@ TEST(Context, AScopedContextIsFreshAndGivesThePreviousBack)
     EXPECT_EQ(zemState<Counter>().value, 1);
     EXPECT_EQ(&ZemContext::current(), &outer.context());
 }
+
+TEST(Context, ClearEndsEveryObjectAndLeavesTheContextUsable)
+{
+    g_gone.clear();
+    ScopedContext scoped;
+    ZemContext& context = scoped.context();
+    context.get<Late>();
+    context.get<Counter>().value = 3;
+    EXPECT_EQ(context.size(), 3u);
+    context.clear();
+    EXPECT_EQ(context.size(), 0u);
+    EXPECT_EQ(g_gone, (std::vector<std::string>{"late, counter lost", "early"}));
+    EXPECT_EQ(context.get<Counter>().value, 0);
+}

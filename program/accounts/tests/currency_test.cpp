@@ -22,8 +22,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static const bool registered = (RegisterAccountObjects(), true);
-        (void)registered;
+        RegisterAccountObjects();
         ASSERT_TRUE(Start({DemoUdl()}));
         openProbe();
     }

@@ -127,10 +127,7 @@ protected:
         rates.Fill(m_usd, m_kind, kRatePeriodCount - 1);
         for (const CRateList::Row& row : rates.Rows())
             RATE_INFO::DB_Delete(row.id);
-        CRateKindHash::RemoveAll();
-        CBankHash::RemoveAll();
-        CCurrencyHash::ReleaseAll();
-        ShellTest::TearDown();
+        ShellTest::TearDown();   // the book's close ends its caches
     }
     static void asUser()
     {

@@ -33,7 +33,6 @@ protected:
             boxes.push_back(text);
             return answer;
         });
-        releaseCaches();
         base = currency(u"643", u"руб.", u"Российский рубль");
         usd = currency(u"840", u"USD", u"Доллар США", 1);
         jpy = currency(u"392", u"JPY", u"Японская иена", 100, 1, 0x21);   // reversed, one decimal
@@ -41,15 +40,8 @@ protected:
     }
     void TearDown() override
     {
-        releaseCaches();
         AfxSetMessageBoxHook(nullptr);
         DbFixture::TearDown();
-    }
-    static void releaseCaches()
-    {
-        CCurrencyHash::ReleaseAll();
-        CRateKindHash::RemoveAll();
-        CBankHash::RemoveAll();
     }
     static long currency(const char16_t* code, const char16_t* shortName, const char16_t* name, long denom = 1,
                          long flags = 0, quint32 pattern = 0)
@@ -259,8 +251,7 @@ TEST_P(CurrencyEngines, BankAccountsOfAnAgent)
 // default kind of the one before; a read that failed is tried again, not kept as an empty list.
 TEST_P(CurrencyEngines, ASecondBookReadsItsOwnCurrenciesAndRateKinds)
 {
-    static const bool registered = (RegisterAccountObjects(), true);   // the releases at a close
-    (void)registered;
+    RegisterAccountObjects();
     const long official = rateKind(QStringLiteral("Официальный"), true);
     EXPECT_EQ(CRateKindHash::DefaultID(), official);
     EXPECT_EQ(CCurrencyHash::FindByCode(QStringLiteral("USD")), usd);

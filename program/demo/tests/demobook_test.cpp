@@ -50,12 +50,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterOperationObjects();
-            RegisterElementCollections();
-            registered = true;
-        }
+        RegisterOperationObjects();
+        RegisterElementCollections();
         ASSERT_TRUE(Start({s_udl})) << qPrintable(m_messages.join(u'\n'));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));

@@ -97,13 +97,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterElementCollections();
-            RegisterOperationObjects();
-            RegisterDocumentObjects();
-            registered = true;
-        }
+        RegisterElementCollections();
+        RegisterOperationObjects();
+        RegisterDocumentObjects();
         InstallWorkViews();
         ASSERT_TRUE(Start({DemoUdl()}));
         extGetMainFrame()->widget()->resize(1000, 700);

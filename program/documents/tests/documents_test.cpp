@@ -47,13 +47,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterElementCollections();
-            RegisterOperationObjects();
-            RegisterDocumentObjects();
-            registered = true;
-        }
+        RegisterElementCollections();
+        RegisterOperationObjects();
+        RegisterDocumentObjects();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));

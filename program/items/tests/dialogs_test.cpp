@@ -103,15 +103,6 @@ protected:
     {
         if (!IsSkipped()) {
             m_probe.reset();
-            for (const auto& release : extShellObjectFactories().releaseCaches)
-                release();
-            ReleaseAllSeries();
-            ReleaseAllNorms();
-            ReleaseAllRecipes();
-            ReleaseAllUnits();
-            extPriceKinds().ReleaseAll();
-            CElementRegistry::ReleaseAll();
-            extGetAppData()->m_dwMode &= ~1u;
             AfxSetMessageBoxHook(nullptr);
         }
         DbFixture::TearDown();

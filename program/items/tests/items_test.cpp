@@ -27,8 +27,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped())
             return;
-        static const bool registered = (RegisterItemObjects(), true);
-        (void)registered;
+        RegisterItemObjects();
         AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             m_boxes << text;
             return IDOK;
@@ -43,9 +42,6 @@ protected:
     {
         if (!IsSkipped()) {
             m_probe.reset();   // scripts let go of their objects first
-            for (const auto& release : extShellObjectFactories().releaseCaches)
-                release();
-            CElementRegistry::ReleaseAll();
             AfxSetMessageBoxHook(nullptr);
         }
         DbFixture::TearDown();

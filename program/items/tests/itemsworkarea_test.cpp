@@ -25,8 +25,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static const bool registered = (RegisterItemObjects(), true);
-        (void)registered;
+        RegisterItemObjects();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));

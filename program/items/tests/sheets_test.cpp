@@ -85,11 +85,7 @@ protected:
         if (CResources::NeutralPath().isEmpty())
             ASSERT_TRUE(CResources::LoadLibraries(QStringLiteral(ZEM_RLL_DIR "/lngneu74.rll"),
                                                   QStringLiteral(ZEM_RLL_DIR "/lngrus74.rll")));
-        static const bool registered = [] {
-            RegisterItemObjects();
-            return true;
-        }();
-        (void)registered;
+        RegisterItemObjects();
         AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             m_boxes << text;
             if (m_answers.empty())
@@ -105,11 +101,6 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            for (const auto& release : extShellObjectFactories().releaseCaches)
-                release();
-            CElementRegistry::ReleaseAll();
-            extGetAppData()->m_dwMode &= ~1u;
-            extGetAppData()->m_dwOptions &= ~2u;
             AfxSetMessageBoxHook(nullptr);
         }
         DbFixture::TearDown();

@@ -8,22 +8,14 @@ void ValuesTest::SetUp()
     DbFixture::SetUp();
     if (IsSkipped())
         return;
-    RegisterValueObjectsOnce();
-    releaseCaches();
+    RegisterItemObjects();
     ASSERT_TRUE(opened());
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
 }
 
 void ValuesTest::TearDown()
 {
-    releaseCaches();
     DbFixture::TearDown();
-}
-
-void RegisterValueObjectsOnce()
-{
-    static const bool registered = (RegisterItemObjects(), true);
-    (void)registered;
 }
 
 IDispatch* ValuesTest::member(long dispid, std::vector<COleVariant> args)

@@ -1,14 +1,11 @@
 #pragma once
 // A fresh book on each engine with the script objects of prices, parameters and facts
-// registered, the caches empty at the start and the end of each test, and a script probe.
+// registered in the test's context (its caches end with it), and a script probe.
 
 #include "data/session/datasource.h"
 #include "data/tests/dbfixture.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/tests/scriptprobe.h"
-
-// The area's objects in the shell's hooks (they are process-wide: registered once).
-void RegisterValueObjectsOnce();
 
 class ValuesTest : public DbFixture {
 protected:

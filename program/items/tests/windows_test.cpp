@@ -100,15 +100,6 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            for (const auto& release : extShellObjectFactories().releaseCaches)
-                release();
-            ReleaseAllSeries();
-            ReleaseAllRecipes();
-            ReleaseAllUnits();
-            extPriceKinds().ReleaseAll();
-            extPriceLists().ReleaseAll();
-            CElementRegistry::ReleaseAll();
-            extGetAppData()->m_dwMode &= ~1u;
             AfxSetMessageBoxHook(nullptr);
         }
         DbFixture::TearDown();

@@ -4,6 +4,7 @@
 #include "program/shell/tests/shellfixture.h"
 
 #include "program/items/pricecache.h"
+#include "program/items/register.h"
 #include "program/shell/workarea.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        RegisterValueObjectsOnce();
+        RegisterItemObjects();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));

@@ -73,14 +73,10 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterElementCollections();
-            RegisterOperationObjects();
-            RegisterDocumentObjects();
-            RegisterJournal();
-            registered = true;
-        }
+        RegisterElementCollections();
+        RegisterOperationObjects();
+        RegisterDocumentObjects();
+        RegisterJournal();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));

@@ -38,13 +38,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterElementCollections();
-            RegisterOperationObjects();
-            RegisterJournal();
-            registered = true;
-        }
+        RegisterElementCollections();
+        RegisterOperationObjects();
+        RegisterJournal();
         ASSERT_TRUE(Start({DemoUdl()}));
     }
     QString write(const QByteArray& xml)

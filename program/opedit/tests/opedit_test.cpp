@@ -91,13 +91,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterElementCollections();
-            RegisterOperationObjects();
-            RegisterOperationEditor();
-            registered = true;
-        }
+        RegisterElementCollections();
+        RegisterOperationObjects();
+        RegisterOperationEditor();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));

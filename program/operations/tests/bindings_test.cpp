@@ -67,11 +67,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterOperationObjects();
-            registered = true;
-        }
+        RegisterOperationObjects();
         ASSERT_TRUE(Start({DemoUdl()}));
         // A misc analytic with two contracts, a unit, a row parameter, a tax report and a bank
         // account of the supplier.

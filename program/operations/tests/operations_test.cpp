@@ -63,11 +63,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterOperationObjects();
-            registered = true;
-        }
+        RegisterOperationObjects();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
@@ -460,11 +456,7 @@ TEST_F(Operations, CachesAreEmptiedWhenTheBookCloses)
 // change; a refused change shows its message and leaves the operation as it was.
 TEST_F(ShellTest, UserRightsGateTheChanges)
 {
-    static bool registered = false;
-    if (!registered) {
-        RegisterOperationObjects();
-        registered = true;
-    }
+    RegisterOperationObjects();
     const QString zdb = TestFolder() + QStringLiteral("/rights/book.zdb");
     const QString udl = TestFolder() + QStringLiteral("/rights/book.udl");
     const QString password = QStringLiteral("пароль-7");

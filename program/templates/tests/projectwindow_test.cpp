@@ -42,11 +42,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterElementCollections();
-            registered = true;
-        }
+        RegisterElementCollections();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_folder = QDir(TestFolder()).absoluteFilePath(QStringLiteral("project"));
         QDir().mkpath(m_folder);

@@ -40,12 +40,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterOperationObjects();
-            RegisterElementCollections();
-            registered = true;
-        }
+        RegisterOperationObjects();
+        RegisterElementCollections();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_saved = SetScriptErrorReporter(&m_reporter);
         m_probe = std::make_unique<ScriptProbe>();

@@ -54,12 +54,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            RegisterOperationObjects();
-            RegisterElementCollections();
-            registered = true;
-        }
+        RegisterOperationObjects();
+        RegisterElementCollections();
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
