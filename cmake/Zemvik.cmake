@@ -4,6 +4,15 @@
 # docs/ARCHITECTURE.md says how to add an area.
 
 set(ZEM_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# CI fails on a new warning; a developer's build only shows it.
+if(CMAKE_BUILD_TYPE STREQUAL "CI")
+  option(ZEM_WERROR "Treat our warnings as errors" ON)
+else()
+  option(ZEM_WERROR "Treat our warnings as errors" OFF)
+endif()
+if(ZEM_WERROR)
+  list(APPEND ZEM_WARNINGS -Werror)
+endif()
 
 # zem_folders(<folder>...)
 # Adds each folder (relative to the current one). A folder without a CMakeLists.txt is an error:

@@ -108,7 +108,7 @@ private:
             return tableBit(what);
         case SQLITE_TRANSACTION:
         case SQLITE_SAVEPOINT:
-            return what && sqlite3_stricmp(what, "ROLLBACK") == 0 ? kAllWatched : 0;
+            return what && sqlite3_stricmp(what, "ROLLBACK") == 0 ? unsigned(kAllWatched) : 0u;
         case SQLITE_READ:
         case SQLITE_SELECT:
         case SQLITE_FUNCTION:

@@ -194,9 +194,11 @@ TEST_P(ProcedureRightsTest, AUserWithoutTheDeclaredRightIsRefusedByEveryProcedur
 TEST_P(ProcedureRightsTest, AReadOnlyUserIsRefusedEveryChange)
 {
     run(*admin_, "bp_right_mask", {userName_, 2, -5});
-    for (const Procedure* p : allProcedures())
-        if (p->needs.writes)
+    for (const Procedure* p : allProcedures()) {
+        if (p->needs.writes) {
             EXPECT_EQ(refusal(*user_, p->name, argumentsFor(*p)), kDenied) << p->name;
+        }
+    }
     EXPECT_EQ(refusal(*user_, "bp_sys_load", {}), QString());
 }
 

@@ -133,12 +133,15 @@ TEST_P(SchemaTest, EveryOlderRevisionUpgradesWithItsDataKept)
         // The same tables, columns and indexes as a database made new.
         EXPECT_EQ(schemaObjects(*conn), fresh);
         EXPECT_EQ(scalar(*conn, "SELECT memo FROM change_log").toString(), QStringLiteral("старый"));
-        if (revision >= 2)
+        if (revision >= 2) {
             EXPECT_EQ(scalar(*conn, "SELECT count(*) FROM tree_items WHERE elem_type = 2").toInt(), 1);
-        if (revision >= 3)
+        }
+        if (revision >= 3) {
             EXPECT_EQ(scalar(*conn, "SELECT ag_name FROM agents WHERE ag_id = 1").toString(), QStringLiteral("Ромашка"));
-        if (revision >= 4)
+        }
+        if (revision >= 4) {
             EXPECT_EQ(scalar(*conn, "SELECT unit_short FROM units").toString(), QStringLiteral("кг"));
+        }
     }
 }
 

@@ -510,7 +510,7 @@ void CDlgEdit::SetAlignment(LONG value)
 {
     RequireDesign(DLG_E_RUNTIME_UNAVAILABLE);
     value = std::clamp<LONG>(value, 0, 2);
-    const DWORD bits = value == 1 ? ES_RIGHT_ : value == 2 ? ES_CENTER_ : 0;
+    const DWORD bits = value == 1 ? DWORD(ES_RIGHT_) : value == 2 ? DWORD(ES_CENTER_) : 0;
     const DWORD style = (m_dwStyle & ~DWORD(ES_RIGHT_ | ES_CENTER_)) | bits;
     if (style == m_dwStyle)
         return;

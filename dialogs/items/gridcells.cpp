@@ -273,7 +273,7 @@ void CDlgGridControl::SetupComboBox(QPoint pt, CGridListBox& list)
 const char16_t* CDlgGridControl::GetEditorEnabledChars(QPoint pt)
 {
     const CDlgGridCell* cell = FindCell(pt.x(), pt.y());
-    switch (cell ? cell->m_varValue.vt : VT_EMPTY) {
+    switch (cell ? cell->m_varValue.vt : VARTYPE(VT_EMPTY)) {
     case VT_I4: return u"-0123456789";
     case VT_R8:
     case VT_CY: return u" -0123456789,.";

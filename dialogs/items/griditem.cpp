@@ -661,7 +661,7 @@ void CDlgGridRange::SetValue(const COleVariant& value)
 SHORT CDlgGridRange::GetCellDataType()
 {
     const CDlgGridCell* cell = first();
-    return SHORT(cell ? cell->m_varValue.vt : VT_BSTR);
+    return SHORT(cell ? cell->m_varValue.vt : VARTYPE(VT_BSTR));
 }
 
 void CDlgGridRange::SetCellDataType(SHORT vt)

@@ -150,7 +150,7 @@ void CDlgStatic::SetAlignment(LONG value)
     value = std::clamp<LONG>(value, 0, 2);
     if (value == GetAlignment())
         return;
-    const DWORD bits = value == 1 ? SS_RIGHT_ : value == 2 ? SS_CENTER_ : 0;
+    const DWORD bits = value == 1 ? DWORD(SS_RIGHT_) : value == 2 ? DWORD(SS_CENTER_) : 0;
     m_dwStyle = (m_dwStyle & ~DWORD(SS_RIGHT_ | SS_CENTER_)) | bits;
     if (IsRunning())
         applyAlignment();

@@ -429,7 +429,7 @@ bool saveCurrency(CSingleCurrencyDialog& dlg, CURRENCY_INFO& info)
     info.FullName = dlg.m_strFullName;
     info.InWords = dlg.m_strSpell;
     info.Denom = CSingleCurrencyDialog::DenomOfIndex(dlg.m_nDenom);
-    info.Flags = dlg.m_bReverse ? CCurrencyImpl::ReverseRateFlag : 0;
+    info.Flags = dlg.m_bReverse ? long(CCurrencyImpl::ReverseRateFlag) : 0;
     info.Pattern = dlg.m_pattern;
     return info.DB_Save();
 }

@@ -107,7 +107,7 @@ BOOL CDocSelectDlg::OnInitDialog()
         refill();
     });
     showPeriod();
-    const long kind = m_request.Kind >= etFolder && m_request.Kind <= etTemplate ? m_request.Kind : etFolder;
+    const long kind = m_request.Kind >= etFolder && m_request.Kind <= etTemplate ? m_request.Kind : long(etFolder);
     m_request.Kind = kind;
     m_building = true;
     kinds->setCurrentIndex(int(kind));

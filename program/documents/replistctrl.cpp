@@ -140,14 +140,6 @@ short kindOfFile(const QString& ending)
     return 15;
 }
 
-bool hasFile(short kind)
-{
-    switch (kind) {
-    case 12: case 13: case 15: case 18: case 19: case 23: return true;
-    default: return false;
-    }
-}
-
 } // namespace
 
 void CReportElem::SetFromInfo(const SHORT_REPORT_INFO& row)

@@ -14,7 +14,6 @@
 #include "program/shell/node.h"
 
 #include <QUrl>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -92,11 +91,6 @@ bool duplicatesAccepted(const AgentCard& card, long id)
             || AfxMessageBox(message, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
     };
     return accepted(card.code, 0, IDS_DUPLICATE_AGENT_CODE) && accepted(card.vatNo, 1, IDS_DUPLICATE_AGENT_VAT);
-}
-
-QLineEdit* lineEdit(CWnd* page, int id)
-{
-    return qobject_cast<QLineEdit*>(page->GetDlgItemWidget(id));
 }
 
 } // namespace
@@ -275,7 +269,7 @@ bool EditAgentProperties(long id)
         return false;
     AgentCard card = cardOf(record);
     const AgentCard loaded = comparedFields(type, card);
-    const UINT caption = IDS_AGENT_GROUP_CAPTION + UINT(type == MyCompany ? Company : type);
+    const UINT caption = IDS_AGENT_GROUP_CAPTION + UINT(type == MyCompany ? short(Company) : type);
     CElementSheet sheet(FormatIdMessage(id, caption), etAgent, id, type, card.name);
 
     std::vector<std::unique_ptr<CElementPage>> pages;

@@ -324,7 +324,7 @@ void CJournalListGrid::OnCellClick(QPoint pt)
     switch (pt.x()) {
     case 0:
         if (even)
-            ShowTransactionSheet(t, kSheetMisc | kSheetParams | kSheetSeries | kSheetTax | (m_readOnly ? kSheetReadOnly : 0));
+            ShowTransactionSheet(t, kSheetMisc | kSheetParams | kSheetSeries | kSheetTax | (m_readOnly ? long(kSheetReadOnly) : 0L));
         break;
     case 2:
         id = even ? t->m_accDb : t->m_accCr;

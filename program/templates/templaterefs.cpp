@@ -195,7 +195,7 @@ bool CheckSumRefs(CTOperation& op)
 {
     ResetSumLevels(op);
     buildSumLists(op);
-    return tellCycles(levelSums(op) ? 0 : rcSums);
+    return tellCycles(levelSums(op) ? 0u : unsigned(rcSums));
 }
 
 QString RefCycleMessage(unsigned flags)

@@ -86,8 +86,9 @@ TEST_F(SheetTest, CopiedBlocksPasteWholeIntoAnotherBookAndAsTextElsewhere)
             const CInterior* a = target->GetInterior(pasted->m_wInterior);
             const CInterior* b = source->GetInterior(copied->m_wInterior);
             ASSERT_EQ(!a, !b) << c << "," << r;
-            if (a)
+            if (a) {
                 EXPECT_TRUE(*a == *b) << c << "," << r;
+            }
         }
     EXPECT_EQ(target->GetFontFormat(to->GetCell(4, 5)->m_wFont).crTextColor, COLORREF(0xFF));   // red stays red
     EXPECT_EQ(target->GetInterior(to->GetCell(4, 4)->m_wInterior)->back, COLORREF(0xE0FFFF));

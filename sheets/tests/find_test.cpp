@@ -54,8 +54,9 @@ TEST_F(SheetTest, SearchesStepThroughTheDataAndWrapAround)
         QPoint p = c.start;
         const bool found = CSheetFind::Search(*page, p, QString::fromUtf16(c.text), c.matchCase, c.down);
         EXPECT_EQ(found, c.found) << QString::fromUtf16(c.text).toStdString() << " from " << c.start.x() << "," << c.start.y();
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(p, c.at) << QString::fromUtf16(c.text).toStdString();
+        }
     }
 }
 

@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -146,11 +148,13 @@ TEST_F(SheetMouseTest, ADragPastTheWindowScrollsAndSelectsOn)
     QTest::mouseMove(m_viewport, {m_viewport->width() + 20, CellCentre(0, 2).y()});
     EXPECT_EQ(m_page->m_nLeftColumn, 1);
     // The timer goes on scrolling while the mouse rests outside.
-    QTest::qWait(350);
-    EXPECT_GE(m_page->m_nLeftColumn, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_page->m_nLeftColumn >= 3; }, 10000)) << m_page->m_nLeftColumn;
     QTest::mouseRelease(m_viewport, Qt::LeftButton, {}, {m_viewport->width() + 20, CellCentre(0, 2).y()});
+    // Releasing the button stops the scrolling: no timer of the view runs, and the view stays.
+    const QList<QTimer*> timers = m_view->Widget()->findChildren<QTimer*>();
+    EXPECT_TRUE(std::none_of(timers.begin(), timers.end(), [](const QTimer* t) { return t->isActive(); }));
     const int left = m_page->m_nLeftColumn;
-    QTest::qWait(250);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_page->m_nLeftColumn, left);
     EXPECT_EQ(m_page->m_nSelType, CSheetPage::selBlock);
     EXPECT_EQ(m_page->m_rcSel.left(), 0);

@@ -16,8 +16,8 @@ struct OldCell {
     DWORD back = 0xFFFFFF;
     DWORD style = 0;
     std::array<DWORD, 4> borders{};
-    QString tip;
-    std::optional<_charformat> font;
+    QString tip{};
+    std::optional<_charformat> font{};
 };
 
 // Writes the older layout: the header fields, the wide default font, no embedded items, the

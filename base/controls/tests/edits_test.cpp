@@ -188,7 +188,7 @@ TEST_F(EditTest, DialogSplitterMovesTheControlsOnlyWhenTheLayoutIsTaken)
     ASSERT_TRUE(dlg.Create(0));
     QWidget* left = dlg.GetDlgItemWidget(10);
     QWidget* right = dlg.GetDlgItemWidget(11);
-    const QRect leftWas = left->geometry(), rightWas = right->geometry();
+    const QRect leftWas = left->geometry();
     int position = -1;
     CDlgSplitCtrl split;
     ASSERT_TRUE(split.Create(10, 11, &dlg, &position));

@@ -37,7 +37,7 @@ public:
     CShape()
     {
         EnableAutomation();
-        FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(u"Arial"), CY{100000}, 400, 204, FALSE, FALSE, FALSE};
+        FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(u"Arial"), CY{100000, 0}, 400, 204, FALSE, FALSE, FALSE};
         void* font = nullptr;
         OleCreateFontIndirect(&fd, IID_IDispatch, &font);
         m_font.attach(static_cast<IDispatch*>(font));

@@ -186,7 +186,7 @@ TEST_F(HttpServerTest, FolderRedirectsToItsDefaultDocument)
     EXPECT_EQ(a.headers.value("location"),
               QStringLiteral("http://%1:%2/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1());
     // What the client puts in "Host" is never copied into the answer.
-    for (const QByteArray host : {QByteArray("intranet.example:8080"), QByteArray("evil.example/\"><script>")}) {
+    for (const QByteArray& host : {QByteArray("intranet.example:8080"), QByteArray("evil.example/\"><script>")}) {
         a = get("/sub", "Host: " + host + "\r\n");
         EXPECT_EQ(a.headers.value("location"),
                   QStringLiteral("http://%1:%2/sub/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1())

@@ -18,8 +18,8 @@ protected:
     };
     struct Op {
         double date = 0;
-        std::vector<Trans> trans;
-        QString name, memo, docNo;
+        std::vector<Trans> trans{};
+        QString name{}, memo{}, docNo{};
         long company = 0, state = 0, form = 0, templ = 0, folder = 0;
         int done = 2;
         qint64 sum = 0;

@@ -41,8 +41,9 @@ protected:
     void SetUp() override
     {
         DbFixture::SetUp();
-        if (!IsSkipped())
+        if (!IsSkipped()) {
             ASSERT_TRUE(opened());
+        }
     }
     long save(short repX, long kindId, const QString& name, short type = 11)
     {

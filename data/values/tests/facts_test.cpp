@@ -102,8 +102,9 @@ TEST_P(FactsTest, ValuesOfEveryTypeRoundTripAtTheirDatesAndInTheirHistory)
             EXPECT_EQ(row.RefExtra, cases[i].refExtra);
             const COleVariant expected = which == 0 ? COleVariant::Null() : which == 1 ? cases[i].early : cases[i].late;
             EXPECT_TRUE(sameValue(row.Value, expected)) << "fact " << i << " at " << which;
-            if (which == 0)
+            if (which == 0) {
                 EXPECT_EQ(row.Date.m_dt, 0.0);
+            }
         }
     }
 

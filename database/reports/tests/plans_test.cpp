@@ -35,13 +35,15 @@ TEST(ReportPlansTest, TheDataSetsReadTransactionsByAccountIndexRanges)
             steps << plan.value(3).toString();
         const QString all = steps.join(QLatin1Char('\n'));
         for (const QString& step : steps) {
-            if (step.contains(QLatin1String("transactions")))
+            if (step.contains(QLatin1String("transactions"))) {
                 EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH ")) && step.contains(QLatin1String("(acc_"))) << all.toStdString();
+            }
             EXPECT_FALSE(step.startsWith(QLatin1String("SCAN ")) && step.contains(QLatin1String("transactions")))
                 << all.toStdString();
         }
-        if (s.indexOnly)
+        if (s.indexOnly) {
             EXPECT_TRUE(all.contains(QLatin1String("COVERING INDEX transactions_"))) << all.toStdString();
+        }
     }
 }
 

@@ -90,10 +90,11 @@ TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
         EXPECT_EQ(GetUserDefaultUILanguage(), c.lcid);
         EXPECT_EQ(GetUserDefaultLCID(), LCID_RUSSIAN);
         const QString undo = QCoreApplication::translate("QLineEdit", "&Undo");
-        if (!c.qm)
+        if (!c.qm) {
             EXPECT_EQ(undo, QStringLiteral("&Undo"));
-        else if (QFile::exists(folder + QLatin1Char('/') + QLatin1String(c.qm)))
+        } else if (QFile::exists(folder + QLatin1Char('/') + QLatin1String(c.qm))) {
             EXPECT_NE(undo, QStringLiteral("&Undo"));
+        }
     }
     QLocale::setDefault(QLocale::c());
     SetUserDefaultUILanguage(0);

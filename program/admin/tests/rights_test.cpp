@@ -73,10 +73,12 @@ TEST(RightsTables, EachKindOffersItsRights)
         const auto table = GetRightsTable(c.id, c.kind, c.id == 0, c.facts);
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " id " << c.id);
         EXPECT_EQ(table.size(), c.count);
-        if (c.has)
+        if (c.has) {
             EXPECT_TRUE(texts(table).contains(QString::fromUtf16(c.has)));
-        if (c.lacks)
+        }
+        if (c.lacks) {
             EXPECT_FALSE(texts(table).contains(QString::fromUtf16(c.lacks)));
+        }
         for (const RIGHT_DESCR& r : table)
             EXPECT_EQ(r.bit & 0xFFFF0000u, 0u);
     }
@@ -330,8 +332,9 @@ TEST_F(RightsOfUsers, WhatThePageSetsAppliesToAUserWithAnOrdinaryName)
             ASSERT_TRUE(page.AddUserOrGroup(holder));
             CCheckedList& list = page.rights();
             for (int r = 0; r < list.GetRowCount(); ++r)
-                if (list.GetRowData(r) == aclVisible)
+                if (list.GetRowData(r) == aclVisible) {
                     ASSERT_TRUE(list.ClickCell(r, column));
+                }
         });
     };
     tick(0, QStringLiteral("store|group"), 1); // the group sees every account

@@ -183,8 +183,9 @@ TEST_F(Updates, AFailingPackageChangesNothing)
         m_messages.clear();
         EXPECT_FALSE(RunConfigUpdates());
         ASSERT_FALSE(m_messages.isEmpty());
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_TRUE(m_messages.last().contains(c.message)) << qPrintable(m_messages.join(" / "));
+        }
         expectUnchanged();
     }
     // Cancel at the question: nothing is looked at.

@@ -142,8 +142,9 @@ protected:
                   "");
         EXPECT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
         const long id = std::stol(eval(QStringLiteral("o.ID")));
-        if (folder)
+        if (folder) {
             EXPECT_TRUE(DB_Operation_Move({id}, folder));
+        }
         return id;
     }
     // The first real folder at the top of the folders tree, announced to the views; one is made
@@ -286,7 +287,7 @@ TEST_F(DocList, StateImagesFollowBinderAndState)
         int image;
     };
     for (const Case& c : {Case{false, 2, 0}, Case{false, 100, 3}, Case{false, 0, 2}, Case{true, 2, 1}, Case{true, 120, 5}, Case{true, 1, 4}}) {
-        op.m_state = c.inBinder ? kOpInBinder : 0;
+        op.m_state = c.inBinder ? (unsigned long)kOpInBinder : 0;
         op.SetDoneState(c.state);
         EXPECT_EQ(CDocListCtrl::MakeRow(&op).state, c.image) << c.inBinder << " " << c.state;
     }

@@ -238,8 +238,9 @@ TEST_P(Items, SeriesAreTheCachedObjectsAndFoundByTheirTexts)
         long id = -1;
         const bool found = list.FindSeriesID(c.field, QString::fromUtf8(c.text), id, c.mode);
         EXPECT_EQ(found, c.name != nullptr) << c.text;
-        if (c.name)
+        if (c.name) {
             EXPECT_EQ(FindSeries(id)->m_name, QString::fromUtf8(c.name)) << c.text;
+        }
     }
     EXPECT_EQ(m_boxes.size(), 2) << "one message per failed search";
     long id = -1;

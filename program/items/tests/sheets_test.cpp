@@ -82,9 +82,10 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped())
             return;
-        if (CResources::NeutralPath().isEmpty())
+        if (CResources::NeutralPath().isEmpty()) {
             ASSERT_TRUE(CResources::LoadLibraries(QStringLiteral(ZEM_RLL_DIR "/lngneu74.rll"),
                                                   QStringLiteral(ZEM_RLL_DIR "/lngrus74.rll")));
+        }
         RegisterItemObjects();
         AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             m_boxes << text;

@@ -1052,7 +1052,7 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
         page->Update(HINT_SELECTION, &hint);
         Pump();
         // On a loaded machine the view's refill may come a few turns of the loop later.
-        QTest::qWaitFor([&] { return journal->RowCount() == rows; }, 15000);
+        static_cast<void>(QTest::qWaitFor([&] { return journal->RowCount() == rows; }, 15000));
         EXPECT_EQ(journal->RowCount(), rows) << command;
     }
 }

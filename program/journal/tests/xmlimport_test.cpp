@@ -183,8 +183,9 @@ TEST(XmlNumbers, OnlyWhatTheFormatAllows)
     for (const auto& c : numbers) {
         long number = -99;
         EXPECT_EQ(XmlTransactionNumber(QString::fromLatin1(c.text), number), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(number, c.number) << c.text;
+        }
     }
     const struct {
         const char* text;
@@ -200,8 +201,9 @@ TEST(XmlNumbers, OnlyWhatTheFormatAllows)
     for (const auto& c : sums) {
         COleCurrency sum;
         EXPECT_EQ(XmlSum(QString::fromLatin1(c.text), sum), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(CY(sum).int64, c.units) << c.text;
+        }
     }
 }
 

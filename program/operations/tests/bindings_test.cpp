@@ -101,8 +101,9 @@ protected:
         // The book is shared by the tests of the program: the name may be there already.
         std::vector<PARAM_INFO> rowParams;
         ASSERT_TRUE(DB_ParamsLoad(FullElementType{ElementType(10), 0, 0}, rowParams));
-        if (std::none_of(rowParams.begin(), rowParams.end(), [](const PARAM_INFO& p) { return p.Name.toQString() == QStringLiteral("Партия"); }))
+        if (std::none_of(rowParams.begin(), rowParams.end(), [](const PARAM_INFO& p) { return p.Name.toQString() == QStringLiteral("Партия"); })) {
             ASSERT_EQ(DB_ParamAddName(param), AddResultAdded);
+        }
         TAX_REP_INFO tax;
         tax.Name = QStringLiteral("Декларация по НДС");
         ASSERT_TRUE(tax.DB_Save());

@@ -131,7 +131,7 @@ TEST_F(FrameBars, RightClickOnThePeriodPaneOffersThePeriodsAndSetsTheChosenOne)
     const auto rightClick = [&](UINT command) {
         choose = command;
         seen.clear();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), frame->m_panePeriod->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(frame->m_panePeriod, &event);
     };
     rightClick(0);

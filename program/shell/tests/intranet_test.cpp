@@ -40,8 +40,9 @@ void enableIntranet(const QString& address = QString())
     ASSERT_TRUE(machine.WriteProfileInt(section, QStringLiteral("Enabled"), 1));
     ASSERT_TRUE(machine.WriteProfileInt(section, QStringLiteral("Port"), 0));
     ASSERT_TRUE(machine.WriteProfileString(section, QStringLiteral("WebDir"), webDir));
-    if (!address.isEmpty())
+    if (!address.isEmpty()) {
         ASSERT_TRUE(machine.WriteProfileString(section, QStringLiteral("Address"), address));
+    }
     // The server keeps what it read first; each test's profile is new.
     CHttpServer::Instance().ForgetSettings();
 }

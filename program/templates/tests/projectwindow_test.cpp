@@ -339,7 +339,7 @@ TEST_F(ProjectWindowTest, TheProjectFileHoldsOneSubStorageForEachFileName)
 
     IStorage* root = nullptr;
     ASSERT_EQ(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root), S_OK);
-    for (const QString name : {QStringLiteral("shared.zvb"), QStringLiteral("sheet.zsh")}) {
+    for (const QString& name : {QStringLiteral("shared.zvb"), QStringLiteral("sheet.zsh")}) {
         IStorage* sub = nullptr;
         EXPECT_EQ(root->OpenStorage(name, STGM_READ | STGM_SHARE_EXCLUSIVE, &sub), S_OK) << name.toStdString();
         IStream* contents = nullptr;

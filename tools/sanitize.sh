@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fast test programs (the layers below the windows: values, object model, storage,
+# script engine, data access, the database and the data layer) with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each whole and shuffled. A finding fails the run.
+#   tools/sanitize.sh [program_tests ...]    (default: every fast test program)
+# It runs in the slow group (ctest -C slow -L slow): on two cores the instrumented build and run
+# take longer than the ordinary CI run may. ZEMVIK_TEST_PG is used as in tools/test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${ZEMVIK_SANITIZE_BUILD_DIR:-build-sanitize}
+JOBS=${ZEMVIK_JOBS:-$(nproc)}
+PROGRAMS=("$@")
+((${#PROGRAMS[@]})) || PROGRAMS=(platform_core_tests platform_com_tests platform_storage_tests
+  platform_script_tests platform_oledb_tests zemvik_database_tests modsql74_tests)
+
+# The instrumented code draws warnings of its own from the optimiser; the ordinary CI build holds
+# the warnings, this one the findings.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=CI -DZEM_SANITIZE=address,undefined -DZEM_WERROR=OFF >/dev/null
+cmake --build "$BUILD" -j"$JOBS" --target "${PROGRAMS[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=offscreen ZEMVIK_SOURCE_DIR="$PWD"
+SEED=${ZEMVIK_SHUFFLE_SEED:-$(($(date +%s) % 99999 + 1))}
+echo "Sanitized test programs, shuffled with seed $SEED"
+failed=0
+for name in "${PROGRAMS[@]}"; do
+  program=$(find "$BUILD" -name "$name" -type f -perm -u+x | head -n 1)
+  [ -n "$program" ] || { echo "no $name in $BUILD"; exit 1; }
+  if (cd "$(dirname "$program")" && "$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1); then
+    echo "passed sanitized: $name"
+  else
+    echo "FAILED sanitized (seed $SEED): $name"
+    failed=1
+  fi
+done
+exit $failed
