@@ -23,8 +23,7 @@ protected:
         DbFixture::SetUp();
         if (IsSkipped())
             return;
-        static const bool registered = (RegisterOperationObjects(), true);
-        (void)registered;
+        RegisterOperationObjects();
         AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             m_boxes << text;
             return IDOK;
