@@ -13,6 +13,11 @@ endif()
 if(ZEM_WERROR)
   list(APPEND ZEM_WARNINGS -Werror)
 endif()
+# In a unity build every source is an included file, where GCC reports a class that uses a type of
+# its file's anonymous namespace (a test fixture's tests, say): sound in the file's own compile.
+if(ZEM_UNITY)
+  list(APPEND ZEM_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # zem_folders(<folder>...)
 # Adds each folder (relative to the current one). A folder without a CMakeLists.txt is an error:
