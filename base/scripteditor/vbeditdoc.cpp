@@ -16,7 +16,7 @@ namespace {
 const QString kUntitled = QStringLiteral("Без имени");
 
 // The frame of a document's first view.
-CFrameWnd* frameOf(const CDocument* doc)
+CFrameWnd* documentFrameOf(const CDocument* doc)
 {
     CView* view = doc ? doc->GetFirstView() : nullptr;
     return view ? view->GetParentFrame() : nullptr;
@@ -129,7 +129,7 @@ bool CVBEditDoc::SaveKeyed()
 
 void CVBEditDoc::TellOwnerSaved()
 {
-    if (CFrameWnd* frame = frameOf(m_pOwner))
+    if (CFrameWnd* frame = documentFrameOf(m_pOwner))
         frame->PostMessage(WM_COMMAND, ID_VBEDIT_MODULE_SAVED, 0);
 }
 
@@ -160,9 +160,9 @@ void CVBEditDoc::OnFileSaveAs()
 void CVBEditDoc::OnOwnerCommand()
 {
     if (m_pOwner) {
-        if (CFrameWnd* frame = frameOf(m_pOwner))
+        if (CFrameWnd* frame = documentFrameOf(m_pOwner))
             frame->PostMessage(WM_COMMAND, ID_VBEDIT_OWNER, 0);
-    } else if (CFrameWnd* frame = frameOf(this)) {
+    } else if (CFrameWnd* frame = documentFrameOf(this)) {
         frame->PostMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
     }
 }
@@ -182,7 +182,7 @@ void CVBEditDoc::OnSaveCompiled()
     if (dlg.DoModal() != IDOK)
         return;
     if (extSaveCompiledFile(dlg.GetPathName(), Text()))
-        if (CFrameWnd* frame = frameOf(this))
+        if (CFrameWnd* frame = documentFrameOf(this))
             frame->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
