@@ -40,7 +40,8 @@ const QString kScriptEngineClass = QStringLiteral("{B54F3741-5B07-11CF-A4B0-00AA
 
 QString versionText(const CModuleVersion& v, const QString& format)
 {
-    return format.arg(HIWORD(v.dwFileVersionMS)).arg(LOWORD(v.dwFileVersionMS))
+    return format.arg(HIWORD(v.dwFileVersionMS))
+        .arg(LOWORD(v.dwFileVersionMS))
         .arg(LOWORD(v.dwFileVersionLS), 4, 10, QLatin1Char('0'));
 }
 
@@ -109,7 +110,7 @@ void extSetAboutAddinSource(AddinTextsSource source)
 }
 
 BEGIN_MESSAGE_MAP(CAboutBox, CHCDialog)
-    ON_COMMAND(IDCLOSE, OnCloseBox)
+ON_COMMAND(IDCLOSE, OnCloseBox)
 END_MESSAGE_MAP()
 
 BOOL CAboutBox::OnInitDialog()
@@ -155,7 +156,7 @@ BOOL CAboutBox::OnInitDialog()
         AfxMessageBox(AddInErrorText(e), MB_OK | MB_ICONERROR);
     }
     for (const QString& text : addins)
-        m_list->insertTopLevelItem(0, AddInRow(text));   // the last add-in comes first
+        m_list->insertTopLevelItem(0, AddInRow(text)); // the last add-in comes first
     FitAddInColumns(m_list);
     m_list->clearSelection();
     m_list->setCurrentItem(nullptr);

@@ -13,9 +13,9 @@
 class QTreeWidget;
 
 struct CModuleVersionRecord {
-    DWORD dwFileVersionMS = 0;   // major in the high word, minor in the low word
-    DWORD dwFileVersionLS = 0;   // build in the low word
-    QMap<QString, QString> strings;   // "FileDescription", "LegalCopyright", ...
+    DWORD dwFileVersionMS = 0; // major in the high word, minor in the low word
+    DWORD dwFileVersionLS = 0; // build in the low word
+    QMap<QString, QString> strings; // "FileDescription", "LegalCopyright", ...
 };
 
 class CModuleVersion {

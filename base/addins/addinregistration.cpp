@@ -22,7 +22,8 @@ using DllGetAddInFlagsFunction = HRESULT (*)(DWORD*);
 class RegisteringLibrary {
 public:
     explicit RegisteringLibrary(const QString& path)
-        : m_handle(dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {}
+        : m_handle(dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
+    {}
     ~RegisteringLibrary()
     {
         if (m_handle)
@@ -33,7 +34,10 @@ public:
 
     bool IsLoaded() const { return m_handle != nullptr; }
     template <class F>
-    F Export(const char* name) const { return reinterpret_cast<F>(dlsym(m_handle, name)); }
+    F Export(const char* name) const
+    {
+        return reinterpret_cast<F>(dlsym(m_handle, name));
+    }
 
 private:
     void* m_handle;
@@ -51,7 +55,7 @@ const void* programBase()
                     if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest)
                         lowest = info->dlpi_phdr[i].p_vaddr;
                 *static_cast<const void**>(data) = reinterpret_cast<const void*>(info->dlpi_addr + lowest);
-                return 1;   // the program comes first
+                return 1; // the program comes first
             },
             &found);
         return found;
@@ -127,8 +131,8 @@ int CAddInsManager::RegisterAddIn(const QString& libraryPath)
     return AddAddIn(clsid) ? ADDIN_REGISTERED : ADDIN_CANNOT_REGISTER;
 }
 
-HRESULT CAddInsManager::RegisterClassW(HMODULE module, REFCLSID clsid, LPCOLESTR progIdText,
-                                       LPCOLESTR independentText, LPCOLESTR descriptionText, DWORD flags)
+HRESULT CAddInsManager::RegisterClassW(HMODULE module, REFCLSID clsid, LPCOLESTR progIdText, LPCOLESTR independentText,
+                                       LPCOLESTR descriptionText, DWORD flags)
 {
     const QString progId = OleStrToQString(progIdText);
     const QString independent = OleStrToQString(independentText);
@@ -149,9 +153,9 @@ HRESULT CAddInsManager::RegisterClassW(HMODULE module, REFCLSID clsid, LPCOLESTR
         if (!writeDefault(store, key, description) || !writeDefault(store, key + QStringLiteral("\\CLSID"), clsidText))
             return refused;
     }
-    if (!writeDefault(store, ClassIdKey(clsid), description) ||
-        !writeDefault(store, ClassIdKey(clsid, QStringLiteral("ProgID")), progId) ||
-        !writeDefault(store, ClassIdKey(clsid, QStringLiteral("VersionIndependentProgID")), independent))
+    if (!writeDefault(store, ClassIdKey(clsid), description)
+        || !writeDefault(store, ClassIdKey(clsid, QStringLiteral("ProgID")), progId)
+        || !writeDefault(store, ClassIdKey(clsid, QStringLiteral("VersionIndependentProgID")), independent))
         return refused;
 
     if (module && !isProgramModule(module)) {

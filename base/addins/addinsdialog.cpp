@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 
 BEGIN_MESSAGE_MAP(CAddInsDialog, CHCDialog)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_ADDINS_LIST, OnSelectionChanged)
-    ON_BN_CLICKED(IDC_ADDINS_ADD, OnAdd)
-    ON_BN_CLICKED(IDC_ADDINS_REMOVE, OnRemove)
-    ON_BN_CLICKED(IDC_ADDINS_PROPERTIES, OnProperties)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_ADDINS_LIST, OnSelectionChanged)
+ON_BN_CLICKED(IDC_ADDINS_ADD, OnAdd)
+ON_BN_CLICKED(IDC_ADDINS_REMOVE, OnRemove)
+ON_BN_CLICKED(IDC_ADDINS_PROPERTIES, OnProperties)
 END_MESSAGE_MAP()
 
 void CAddInsManager::ShowAddInsDialog()
@@ -86,23 +86,12 @@ void CAddInsDialog::AddLibrary(const QString& path)
     const int result = CAddInsManager::GetManager().RegisterAddIn(path);
     UINT message = 0;
     switch (result) {
-    case ADDIN_REGISTERED:
-        break;
-    case ADDIN_ALREADY_REGISTERED:
-        message = IDS_ADDIN_ALREADY_REGISTERED;
-        break;
-    case ADDIN_CANNOT_REGISTER:
-        message = IDS_ADDIN_CANNOT_REGISTER;
-        break;
-    case ADDIN_WRONG_FLAGS:
-        message = IDS_ADDIN_WRONG_FLAGS;
-        break;
-    case ADDIN_SERVER_FAILED:
-        message = IDS_ADDIN_SERVER_FAILED;
-        break;
-    default:
-        message = IDS_ADDIN_CANNOT_LOAD;
-        break;
+    case ADDIN_REGISTERED: break;
+    case ADDIN_ALREADY_REGISTERED: message = IDS_ADDIN_ALREADY_REGISTERED; break;
+    case ADDIN_CANNOT_REGISTER: message = IDS_ADDIN_CANNOT_REGISTER; break;
+    case ADDIN_WRONG_FLAGS: message = IDS_ADDIN_WRONG_FLAGS; break;
+    case ADDIN_SERVER_FAILED: message = IDS_ADDIN_SERVER_FAILED; break;
+    default: message = IDS_ADDIN_CANNOT_LOAD; break;
     }
     if (message) {
         AfxMessageBox(message, MB_OK | MB_ICONWARNING);

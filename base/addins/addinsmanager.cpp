@@ -57,10 +57,9 @@ void CAddInsManager::Load()
     if (store.HasSection(section)) {
         for (const QString& name : store.GetEntries(section)) {
             CLSID clsid = CLSID_NULL;
-            if (store.GetValueKind(section, name) != CProfileStore::ValueKind::String ||
-                !GuidFromString(name, &clsid))
+            if (store.GetValueKind(section, name) != CProfileStore::ValueKind::String || !GuidFromString(name, &clsid))
                 continue;
-            AddAddIn(clsid);   // an add-in that cannot be created is not listed
+            AddAddIn(clsid); // an add-in that cannot be created is not listed
         }
     }
     m_loaded = true;
@@ -163,7 +162,7 @@ void walk(Fn fn)
         IDispatch* d = m.GetAddIn(i);
         objects.emplace_back(d);
         if (d)
-            d->Release();   // the ComPtr took its own
+            d->Release(); // the ComPtr took its own
     }
     for (const ComPtr<IDispatch>& d : objects) {
         if (!d)
@@ -213,8 +212,7 @@ bool CAddInsManager::OnOpenElementReport(const QString& reportName)
     static const BYTE params[] = VTS_BSTR;
     return firstTrue([&](COleDispatchDriver& d) {
         BOOL answer = FALSE;
-        d.InvokeHelper(ADDIN_DISPID_OPEN_ELEMENT_REPORT, DISPATCH_METHOD, VT_BOOL, &answer, params,
-                       reportName.utf16());
+        d.InvokeHelper(ADDIN_DISPID_OPEN_ELEMENT_REPORT, DISPATCH_METHOD, VT_BOOL, &answer, params, reportName.utf16());
         return answer;
     });
 }
@@ -293,14 +291,13 @@ int CAddInsManager::CloseAllDocuments()
     return refused ? 0 : 1;
 }
 
-IDispatch* CAddInsManager::OnGetItemName2(const QString& itemName, const COleVariant& first,
-                                          const COleVariant& second)
+IDispatch* CAddInsManager::OnGetItemName2(const QString& itemName, const COleVariant& first, const COleVariant& second)
 {
     static const BYTE params[] = VTS_BSTR VTS_VARIANT VTS_VARIANT;
     IDispatch* object = nullptr;
     walk([&](COleDispatchDriver& d) {
-        d.InvokeHelper(ADDIN_DISPID_GET_ITEM_NAME2, DISPATCH_METHOD, VT_DISPATCH, &object, params,
-                       itemName.utf16(), static_cast<const VARIANT*>(&first), static_cast<const VARIANT*>(&second));
+        d.InvokeHelper(ADDIN_DISPID_GET_ITEM_NAME2, DISPATCH_METHOD, VT_DISPATCH, &object, params, itemName.utf16(),
+                       static_cast<const VARIANT*>(&first), static_cast<const VARIANT*>(&second));
         return object != nullptr;
     });
     return object;

@@ -32,9 +32,9 @@
 using HMODULE = const void*;
 
 // Flags of RegisterClassW.
-inline constexpr DWORD ADDIN_CLASS_APARTMENT = 0x1;   // ThreadingModel "Apartment"
-inline constexpr DWORD ADDIN_CLASS_BOTH = 0x2;        // ThreadingModel "both" (wins over 0x1)
-inline constexpr DWORD ADDIN_CLASS_PROXY = 0x4;       // served by the automation proxy
+inline constexpr DWORD ADDIN_CLASS_APARTMENT = 0x1; // ThreadingModel "Apartment"
+inline constexpr DWORD ADDIN_CLASS_BOTH = 0x2; // ThreadingModel "both" (wins over 0x1)
+inline constexpr DWORD ADDIN_CLASS_PROXY = 0x4; // served by the automation proxy
 
 // The flags the program requires of every add-in.
 inline constexpr DWORD ADDIN_REQUIRED_FLAGS = 0x10002;
@@ -114,24 +114,22 @@ public:
     static void OnTerminate();
     static int CloseAllDocuments();
     // The first object an add-in gives, with that add-in's reference; null when none does.
-    static IDispatch* OnGetItemName2(const QString& itemName, const COleVariant& first,
-                                     const COleVariant& second);
+    static IDispatch* OnGetItemName2(const QString& itemName, const COleVariant& first, const COleVariant& second);
     // Whether an add-in asks for the add-ins dialog to end after a registration.
     static bool AskAfterRegister();
     static void ShowAddInsDialog();
 
     // The class record of a server library (the add-in's DllRegisterServer calls it). The
     // descriptions and names are NUL-terminated; the description may be null or empty.
-    static HRESULT RegisterClassW(HMODULE module, REFCLSID clsid, LPCOLESTR progId,
-                                  LPCOLESTR versionIndependentProgId, LPCOLESTR description,
-                                  DWORD flags);
+    static HRESULT RegisterClassW(HMODULE module, REFCLSID clsid, LPCOLESTR progId, LPCOLESTR versionIndependentProgId,
+                                  LPCOLESTR description, DWORD flags);
     // Deletes the class record and the ProgIDs' keys; always S_OK.
     static HRESULT UnregisterClassW(REFCLSID clsid, LPCOLESTR progId, LPCOLESTR versionIndependentProgId);
 
 protected:
     struct AddIn {
         CLSID clsid = CLSID_NULL;
-        IDispatch* dispatch = nullptr;   // one reference, or none
+        IDispatch* dispatch = nullptr; // one reference, or none
     };
 
     void Load();

@@ -14,7 +14,7 @@ COleCurrency operator*(const COleCurrency& a, const COleCurrency& b)
         result.SetStatus(COleCurrency::invalid);
         return result;
     }
-    result.m_cur.int64 = product / CY_SCALE;   // C++ division truncates toward zero
+    result.m_cur.int64 = product / CY_SCALE; // C++ division truncates toward zero
     return result;
 }
 

@@ -14,13 +14,15 @@ CEnumLongArray::~CEnumLongArray() = default;
 
 IEnumVARIANT* CEnumLongArray::GetEnumVARIANT(bool addRef)
 {
-    if (addRef) ExternalAddRef();
+    if (addRef)
+        ExternalAddRef();
     return &m_xEnumVARIANT;
 }
 
 void* CEnumLongArray::GetInterface(REFIID iid)
 {
-    if (IsEqualGUID(iid, IID_IEnumVARIANT)) return static_cast<IEnumVARIANT*>(&m_xEnumVARIANT);
+    if (IsEqualGUID(iid, IID_IEnumVARIANT))
+        return static_cast<IEnumVARIANT*>(&m_xEnumVARIANT);
     return CAutomationObject::GetInterface(iid);
 }
 
@@ -33,8 +35,10 @@ HRESULT failure(const std::exception& ex)
                          IID_IEnumVARIANT);
         return d->m_scode ? d->m_scode : E_FAIL;
     }
-    if (const auto* o = dynamic_cast<const COleException*>(&ex)) return o->m_sc;
-    if (dynamic_cast<const std::bad_alloc*>(&ex)) return E_OUTOFMEMORY;
+    if (const auto* o = dynamic_cast<const COleException*>(&ex))
+        return o->m_sc;
+    if (dynamic_cast<const std::bad_alloc*>(&ex))
+        return E_OUTOFMEMORY;
     SetErrorInfoText(AutomationSourceName(), QString::fromUtf8(ex.what()), IID_IEnumVARIANT);
     return E_FAIL;
 }
@@ -43,9 +47,11 @@ HRESULT failure(const std::exception& ex)
 
 HRESULT CEnumLongArray::XEnumVARIANT::Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched)
 {
-    if (!rgVar) return E_POINTER;
+    if (!rgVar)
+        return E_POINTER;
     CEnumLongArray* e = self();
-    for (ULONG i = 0; i < celt; ++i) VariantInit(&rgVar[i]);
+    for (ULONG i = 0; i < celt; ++i)
+        VariantInit(&rgVar[i]);
     const size_t start = e->m_position;
     ULONG fetched = 0;
     try {
@@ -60,12 +66,15 @@ HRESULT CEnumLongArray::XEnumVARIANT::Next(ULONG celt, VARIANT* rgVar, ULONG* pC
         // An element that cannot be made (its record unreadable, say) fails the call instead of
         // throwing through the interface; nothing of the call stays with the caller, and the
         // text goes to the thread's error object for the script's error message.
-        for (ULONG i = 0; i < fetched; ++i) VariantClear(&rgVar[i]);
+        for (ULONG i = 0; i < fetched; ++i)
+            VariantClear(&rgVar[i]);
         e->m_position = start;
-        if (pCeltFetched) *pCeltFetched = 0;
+        if (pCeltFetched)
+            *pCeltFetched = 0;
         return failure(ex);
     }
-    if (pCeltFetched) *pCeltFetched = fetched;
+    if (pCeltFetched)
+        *pCeltFetched = fetched;
     return fetched == celt ? S_OK : S_FALSE;
 }
 
@@ -90,12 +99,14 @@ HRESULT CEnumLongArray::XEnumVARIANT::Reset()
 
 HRESULT CEnumLongArray::XEnumVARIANT::Clone(IEnumVARIANT** ppEnum)
 {
-    if (!ppEnum) return E_POINTER;
+    if (!ppEnum)
+        return E_POINTER;
     *ppEnum = nullptr;
     CEnumLongArray* clone = self()->NewEnumerator();
-    if (!clone) return E_OUTOFMEMORY;
+    if (!clone)
+        return E_OUTOFMEMORY;
     clone->m_ids = self()->m_ids;
     clone->m_position = self()->m_position;
-    *ppEnum = clone->GetEnumVARIANT(false);   // the new object's own reference
+    *ppEnum = clone->GetEnumVARIANT(false); // the new object's own reference
     return S_OK;
 }

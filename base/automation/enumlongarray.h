@@ -27,8 +27,8 @@ public:
     // The enumerator interface of this object (with a reference added when asked).
     IEnumVARIANT* GetEnumVARIANT(bool addRef);
 
-    std::vector<LONG> m_ids;   // filled by the collection that creates the enumerator
-    size_t m_position = 0;     // index of the next id to hand out
+    std::vector<LONG> m_ids; // filled by the collection that creates the enumerator
+    size_t m_position = 0; // index of the next id to hand out
 
 protected:
     void* GetInterface(REFIID iid) override;

@@ -185,9 +185,7 @@ void CBorderCtrl::Preset(UINT button)
         MarkChanged();
         break;
     }
-    case kBorderButtonOuter:
-        SetSides({kLeft, kTop, kRight, kBottom});
-        break;
+    case kBorderButtonOuter: SetSides({kLeft, kTop, kRight, kBottom}); break;
     case kBorderButtonInner:
         if (m_bLockInside)
             SetSides({kTop, kBottom});
@@ -200,8 +198,7 @@ void CBorderCtrl::Preset(UINT button)
         else
             SetSides({kInnerH, kInnerV, kLeft, kTop, kRight, kBottom});
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

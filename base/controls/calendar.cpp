@@ -16,17 +16,17 @@
 
 namespace {
 
-constexpr DWORD kEnglishFlag = 0x01000000;   // option bit 24
+constexpr DWORD kEnglishFlag = 0x01000000; // option bit 24
 constexpr DWORD kUkrainianFlag = 0x00800000; // option bit 23
 
 const char16_t* const kMonths[3][12] = {
-    {u"Январь", u"Февраль", u"Март", u"Апрель", u"Май", u"Июнь", u"Июль", u"Август", u"Сентябрь",
-     u"Октябрь", u"Ноябрь", u"Декабрь"},
+    {u"Январь", u"Февраль", u"Март", u"Апрель", u"Май", u"Июнь", u"Июль", u"Август", u"Сентябрь", u"Октябрь", u"Ноябрь",
+     u"Декабрь"},
     // The first and fourth are written with a Latin i, as the program has always shown them.
-    {u"Сiчень", u"Лютий", u"Березень", u"Квiтень", u"Травень", u"Червень", u"Липень", u"Серпень",
-     u"Вересень", u"Жовтень", u"Листопад", u"Грудень"},
-    {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September",
-     u"October", u"November", u"December"},
+    {u"Сiчень", u"Лютий", u"Березень", u"Квiтень", u"Травень", u"Червень", u"Липень", u"Серпень", u"Вересень",
+     u"Жовтень", u"Листопад", u"Грудень"},
+    {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
+     u"November", u"December"},
 };
 const char16_t* const kWeekdays[7] = {u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб", u"Вс"};
 
@@ -97,8 +97,8 @@ BOOL CCalendar::Create(CWnd* owner, QPoint topLeft)
     m_timer = new QTimer(w);
     m_timer->setInterval(200);
     QObject::connect(m_timer, &QTimer::timeout, w, [this] {
-        if (m_nPressed && (QApplication::mouseButtons() & Qt::LeftButton) &&
-            HitTest(m_hWnd->mapFromGlobal(QCursor::pos())) == m_nPressed)
+        if (m_nPressed && (QApplication::mouseButtons() & Qt::LeftButton)
+            && HitTest(m_hWnd->mapFromGlobal(QCursor::pos())) == m_nPressed)
             Step(m_nPressed);
         else
             m_timer->stop();
@@ -199,8 +199,7 @@ void CCalendar::Step(int arrow)
             return;
         ++year;
         break;
-    default:
-        return;
+    default: return;
     }
     SetDay(year, month, day);
 }
@@ -215,17 +214,10 @@ void CCalendar::OnChar(int key)
         NotifyChosen();
         Show(false);
         return;
-    case Qt::Key_Escape:
-        Show(false);
-        return;
-    case Qt::Key_PageUp:
-        Step(1);
-        return;
-    case Qt::Key_PageDown:
-        Step(2);
-        return;
-    default:
-        break;
+    case Qt::Key_Escape: Show(false); return;
+    case Qt::Key_PageUp: Step(1); return;
+    case Qt::Key_PageDown: Step(2); return;
+    default: break;
     }
     int delta = 0;
     if (key == Qt::Key_Up || key == Qt::Key_Minus)

@@ -21,12 +21,10 @@ constexpr int kCell = 18;
 constexpr int kFrame = 2; // the popup's frame on each side
 } // namespace
 
-CPickerCtrl::CPickerCtrl(int cells, int rows, DWORD defaultValue, const QString& defaultText,
-                         const QString& customText)
-    : m_nCells(std::max(1, cells)), m_nRows(std::max(1, rows)), m_dwDefault(defaultValue),
-      m_strDefault(defaultText), m_strDefaultTip(defaultText), m_strCustom(customText), m_strCustomTip(customText)
-{
-}
+CPickerCtrl::CPickerCtrl(int cells, int rows, DWORD defaultValue, const QString& defaultText, const QString& customText)
+    : m_nCells(std::max(1, cells)), m_nRows(std::max(1, rows)), m_dwDefault(defaultValue), m_strDefault(defaultText),
+      m_strDefaultTip(defaultText), m_strCustom(customText), m_strCustomTip(customText)
+{}
 
 CPickerCtrl::~CPickerCtrl()
 {
@@ -126,10 +124,8 @@ int CPickerCtrl::Navigate(int h, int key, bool shift) const
     const int F = First(), L = Last(), N = m_nCells, C = Columns();
     const bool cell = h >= 1 && h <= N;
     switch (key) {
-    case Qt::Key_Right:
-        return (h == -1 || h == L) ? F : h + 1;
-    case Qt::Key_Left:
-        return (h == -1 || h == F) ? L : h - 1;
+    case Qt::Key_Right: return (h == -1 || h == L) ? F : h + 1;
+    case Qt::Key_Left: return (h == -1 || h == F) ? L : h - 1;
     case Qt::Key_Down:
         if (h == -1 || h == L || (h + C >= L && !HasCustom()))
             return F;
@@ -156,8 +152,7 @@ int CPickerCtrl::Navigate(int h, int key, bool shift) const
         if (h == N + 1)
             return 1;
         return F;
-    default:
-        return h;
+    default: return h;
     }
 }
 
@@ -178,8 +173,7 @@ void CPickerCtrl::SetHot(int index)
                 tip = GetToolTipText(index - 1);
         }
         if (!tip.isEmpty() && widget()->isVisible())
-            QToolTip::showText(widget()->mapToGlobal(EntryRect(index).bottomLeft()), tip, widget(),
-                               EntryRect(index));
+            QToolTip::showText(widget()->mapToGlobal(EntryRect(index).bottomLeft()), tip, widget(), EntryRect(index));
     }
 }
 
@@ -309,22 +303,15 @@ bool CPickerCtrl::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
-        ChooseHot();
-        return true;
-    case Qt::Key_Escape:
-        End(kCancelled);
-        return true;
+    case Qt::Key_Space: ChooseHot(); return true;
+    case Qt::Key_Escape: End(kCancelled); return true;
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        SetHot(Navigate(m_nHot, key, modifiers & Qt::ShiftModifier));
-        return true;
-    default:
-        return false;
+    case Qt::Key_Backtab: SetHot(Navigate(m_nHot, key, modifiers & Qt::ShiftModifier)); return true;
+    default: return false;
     }
 }
 
@@ -391,19 +378,45 @@ void CPickerCtrl::OnPaint(QPainter& dc)
 // --- colours ----------------------------------------------------------------------------------
 
 const CColorPicker::NamedColour CColorPicker::kColours[40] = {
-    {u"Светло-розовый", 0xE1E4FF}, {u"Песочный", 0x8CB4D2},     {u"Светло-желтый", 0xE0FFFF},
-    {u"Cветло-зеленый", 0x98FB98}, {u"Светло-бирюзовый", 0xEEEEAF}, {u"Голубой", 0xFFFFC0},
-    {u"Лавандовый", 0xFAE6E6},     {u"Белый", 0xFFFFFF},        {u"Розовый", 0xCBC0FF},
-    {u"Золотистый", 0x00D7FF},     {u"Желтый", 0x00FFFF},       {u"Ярко-зеленый", 0x00FF00},
-    {u"Бирюзовый", 0xD0E040},      {u"Серо-зеленый", 0xB8B89F}, {u"Сиреневый", 0x800080},
-    {u"Светло-серый", 0xC0C0C0},   {u"Красный", 0x0000FF},      {u"Светло-оранжевый", 0x5BADFF},
-    {u"Травяной", 0x32CD32},       {u"Изумрудный", 0x71B33C},   {u"Аквамарин", 0xD4FF7F},
-    {u"Серо-голубой", 0xC09E7D},   {u"Цикламен", 0x5000C0},     {u"Серый", 0x808080},
-    {u"Темно-красный", 0x000080},  {u"Оранжевый", 0x2068FF},    {u"Коричнево-зеленый", 0x008B8B},
-    {u"Зеленый", 0x009300},        {u"Морская волна", 0x8E8E38}, {u"Синий", 0xFF0000},
-    {u"Фиолетовый", 0x480048},     {u"Темно-серый", 0x666666},  {u"Черный", 0x000000},
-    {u"Коричневый", 0x2A2AA5},     {u"Оливковый", 0x404000},    {u"Темно-зеленый", 0x005500},
-    {u"Черно-синий", 0x5E0000},    {u"Темно-синий", 0x800000},  {u"Индиго", 0x82004B},
+    {u"Светло-розовый", 0xE1E4FF},
+    {u"Песочный", 0x8CB4D2},
+    {u"Светло-желтый", 0xE0FFFF},
+    {u"Cветло-зеленый", 0x98FB98},
+    {u"Светло-бирюзовый", 0xEEEEAF},
+    {u"Голубой", 0xFFFFC0},
+    {u"Лавандовый", 0xFAE6E6},
+    {u"Белый", 0xFFFFFF},
+    {u"Розовый", 0xCBC0FF},
+    {u"Золотистый", 0x00D7FF},
+    {u"Желтый", 0x00FFFF},
+    {u"Ярко-зеленый", 0x00FF00},
+    {u"Бирюзовый", 0xD0E040},
+    {u"Серо-зеленый", 0xB8B89F},
+    {u"Сиреневый", 0x800080},
+    {u"Светло-серый", 0xC0C0C0},
+    {u"Красный", 0x0000FF},
+    {u"Светло-оранжевый", 0x5BADFF},
+    {u"Травяной", 0x32CD32},
+    {u"Изумрудный", 0x71B33C},
+    {u"Аквамарин", 0xD4FF7F},
+    {u"Серо-голубой", 0xC09E7D},
+    {u"Цикламен", 0x5000C0},
+    {u"Серый", 0x808080},
+    {u"Темно-красный", 0x000080},
+    {u"Оранжевый", 0x2068FF},
+    {u"Коричнево-зеленый", 0x008B8B},
+    {u"Зеленый", 0x009300},
+    {u"Морская волна", 0x8E8E38},
+    {u"Синий", 0xFF0000},
+    {u"Фиолетовый", 0x480048},
+    {u"Темно-серый", 0x666666},
+    {u"Черный", 0x000000},
+    {u"Коричневый", 0x2A2AA5},
+    {u"Оливковый", 0x404000},
+    {u"Темно-зеленый", 0x005500},
+    {u"Черно-синий", 0x5E0000},
+    {u"Темно-синий", 0x800000},
+    {u"Индиго", 0x82004B},
     {u"Антрацит", 0x282828},
 };
 
@@ -501,8 +514,8 @@ void CPickerCombo::OnPaint(QPainter& dc)
     QStyleOptionComboBox opt;
     opt.initFrom(widget());
     widget()->style()->drawComplexControl(QStyle::CC_ComboBox, &opt, &dc, widget());
-    const QRect field = widget()->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField,
-                                                          widget());
+    const QRect field =
+        widget()->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, widget());
     const QRect swatch = field.adjusted(3, 3, -3, -3);
     dc.fillRect(swatch, AfxColor(m_colour));
     dc.setPen(widget()->palette().color(QPalette::WindowText));

@@ -28,7 +28,7 @@ public:
     ~CPickerCtrl() override;
 
     std::vector<DWORD> m_values; // index 0 = cell 1
-    DWORD m_dwValue = 0;         // set before Pick, the chosen value after it
+    DWORD m_dwValue = 0; // set before Pick, the chosen value after it
 
     void SetDefault(const QString& text, const QString& toolTip, DWORD value);
     void SetTexts(const QString& text, const QString& toolTip);

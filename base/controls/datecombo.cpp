@@ -79,11 +79,8 @@ bool CComboEdit::PreQtEvent(QEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Escape:
     case Qt::Key_Plus:
-    case Qt::Key_Minus:
-        m_pCombo->OnEditKey(key, mods);
-        return true;
-    default:
-        break;
+    case Qt::Key_Minus: m_pCombo->OnEditKey(key, mods); return true;
+    default: break;
     }
     const QString text = e->text();
     if (text.size() == 1 && text[0].isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -304,23 +301,17 @@ LRESULT CDateCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (LOWORD(wParam) == kCalendarId) {
             switch (HIWORD(wParam)) {
-            case kCalChanged:
-                Refresh();
-                return 0;
-            case kCalShown:
-                m_edit.m_bEditable = false;
-                return 0;
+            case kCalChanged: Refresh(); return 0;
+            case kCalShown: m_edit.m_bEditable = false; return 0;
             case kCalHidden:
                 m_edit.m_bEditable = true;
                 AfxSendNotify(this, kCalHidden);
                 return 0;
-            default:
-                return 0;
+            default: return 0;
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }
@@ -383,8 +374,7 @@ void DDX_Date(CDataExchange* pDX, int nIDC, COleDateTime& value)
         dateCombo->SetDate(value);
         return;
     }
-    setControlText(w, value.GetStatus() != COleDateTime::valid || value.m_dt == 0 ? QString()
-                                                                                  : value.Format(kDayFirst));
+    setControlText(w, value.GetStatus() != COleDateTime::valid || value.m_dt == 0 ? QString() : value.Format(kDayFirst));
 }
 
 void DDX_DateTime(CDataExchange* pDX, int nIDC, COleDateTime& value)
@@ -404,7 +394,7 @@ void DDX_DateTime(CDataExchange* pDX, int nIDC, COleDateTime& value)
         value = read;
         return;
     }
-    const bool empty = value.GetStatus() == COleDateTime::null ||
-                       (value.GetStatus() == COleDateTime::valid && value.m_dt == 0);
+    const bool empty =
+        value.GetStatus() == COleDateTime::null || (value.GetStatus() == COleDateTime::valid && value.m_dt == 0);
     setControlText(w, empty ? QString() : extFormatDateTime(value));
 }

@@ -137,8 +137,7 @@ bool CEditNotifier::OnKey(int key, Qt::KeyboardModifiers modifiers)
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -46,7 +46,7 @@ public:
 
     int m_nFlags = 0;
     int m_nExtra = 0; // kept for the owner
-    QColor m_crBack;  // invalid: the system's colours
+    QColor m_crBack; // invalid: the system's colours
     QColor m_crText;
 
     void EnableDot();

@@ -100,7 +100,7 @@ void CFontPage::FillFaces()
 {
     m_faces.ResetContent();
     const std::pair<QFontDatabase::WritingSystem, BYTE> passes[] = {{QFontDatabase::Cyrillic, RUSSIAN_CHARSET},
-                                                                     {QFontDatabase::Symbol, kSymbolCharSet}};
+                                                                    {QFontDatabase::Symbol, kSymbolCharSet}};
     for (const auto& [system, charSet] : passes)
         for (const QString& family : QFontDatabase::families(system))
             m_faces.AddFace(family, QFontDatabase::isSmoothlyScalable(family) ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE,
@@ -242,8 +242,10 @@ void CFontPage::UpdateStylesAndSizes()
     bool regular = m_nStyleSet & kStyleRegular, bold = m_nStyleSet & kStyleBold, italic = m_nStyleSet & kStyleItalic;
     if (regular)
         bold = italic = true;
-    const std::pair<bool, int> offered[] = {
-        {regular, kStyleRegular}, {bold, kStyleBold}, {italic, kStyleItalic}, {bold || italic, kStyleBoldItalic}};
+    const std::pair<bool, int> offered[] = {{regular, kStyleRegular},
+                                            {bold, kStyleBold},
+                                            {italic, kStyleItalic},
+                                            {bold || italic, kStyleBoldItalic}};
     UINT text = kIdsRegular;
     for (const auto& [on, code] : offered) {
         if (on)

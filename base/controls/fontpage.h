@@ -29,7 +29,7 @@ public:
     CPickerCombo m_colour;
 
     QString m_strFace = QStringLiteral("Arial");
-    CY m_size{};   // points × 10000
+    CY m_size{}; // points × 10000
     BOOL m_bBold = FALSE, m_bItalic = FALSE, m_bUnderline = FALSE, m_bStrikeOut = FALSE;
     int m_nWeight = 400;
     bool m_bShowColour = true;

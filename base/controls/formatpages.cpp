@@ -47,8 +47,8 @@ QIcon presetIcon(UINT button, bool locked)
 // --- borders ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CBorderPage, CHCPropertyPage)
-    ON_COMMAND_RANGE(kBorderButtonNone, kBorderButtonAll, OnPreset)
-    ON_CBN_SELCHANGE(11037, OnColourChange)
+ON_COMMAND_RANGE(kBorderButtonNone, kBorderButtonAll, OnPreset)
+ON_CBN_SELCHANGE(11037, OnColourChange)
 END_MESSAGE_MAP()
 
 CBorderPage::CBorderPage() : CHCPropertyPage(5501) {}
@@ -90,8 +90,8 @@ BOOL CBorderPage::OnApply()
 // --- alignment --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAlignPage, CHCPropertyPage)
-    ON_COMMAND_RANGE(11008, 11013, OnChoice)
-    ON_COMMAND_RANGE(11040, 11041, OnChoice)
+ON_COMMAND_RANGE(11008, 11013, OnChoice)
+ON_COMMAND_RANGE(11040, 11041, OnChoice)
 END_MESSAGE_MAP()
 
 CAlignPage::CAlignPage() : CHCPropertyPage(5507) {}

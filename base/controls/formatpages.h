@@ -39,7 +39,7 @@ public:
     CAlignPage();
 
     int m_nHorizontal = 0; // 0 left, 1 centre, 2 right
-    int m_nVertical = 0;   // 0 top, 1 centre, 2 bottom
+    int m_nVertical = 0; // 0 top, 1 centre, 2 bottom
     bool m_bWrap = false;
     bool m_bMerge = false;
     CWnd* m_pNotifyWnd = nullptr;

@@ -14,7 +14,8 @@ namespace {
 // Keeps the bar's sizes in step with the user's resizing and docking.
 class SizingDock : public QDockWidget {
 public:
-    SizingDock(CSizingControlBar* bar, const QString& title, QWidget* parent) : QDockWidget(title, parent), m_bar(bar) {}
+    SizingDock(CSizingControlBar* bar, const QString& title, QWidget* parent) : QDockWidget(title, parent), m_bar(bar)
+    {}
     CSizingControlBar* m_bar;
 
 protected:

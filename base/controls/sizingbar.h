@@ -19,8 +19,8 @@ public:
     bool m_bMovable = true;
     int m_nMinWidth = 32;
     int m_nMinHeight = 32;
-    QSize m_szHorz{200, 200};  // docked at the top or bottom: its height counts
-    QSize m_szVert{200, 200};  // docked left or right: its width counts
+    QSize m_szHorz{200, 200}; // docked at the top or bottom: its height counts
+    QSize m_szVert{200, 200}; // docked left or right: its width counts
     QSize m_szFloat{200, 200};
 
     // Makes the bar for the frame's window with the size, id and title; the frame docks it with

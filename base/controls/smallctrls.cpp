@@ -131,8 +131,8 @@ void CPopupTip::Measure()
 {
     if (m_strText.isEmpty())
         return;
-    const QRect r = QFontMetrics(GetFont()).boundingRect(QRect(0, 0, 511, 100),
-                                                         Qt::TextWordWrap | Qt::TextExpandTabs, m_strText);
+    const QRect r =
+        QFontMetrics(GetFont()).boundingRect(QRect(0, 0, 511, 100), Qt::TextWordWrap | Qt::TextExpandTabs, m_strText);
     m_size = QSize(r.width() + 10, r.height() + 4);
 }
 
@@ -204,8 +204,8 @@ int extAddShellIcon(const QString& path, CHashedImageList& lists)
 {
     std::map<QString, int>& cache = zemState<ShellIconCache>().indexes;
     const QString ext = path.right(3);
-    const bool always = ext.compare(QLatin1String("EXE"), Qt::CaseInsensitive) == 0 ||
-                        ext.compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0;
+    const bool always = ext.compare(QLatin1String("EXE"), Qt::CaseInsensitive) == 0
+                        || ext.compare(QLatin1String("ICO"), Qt::CaseInsensitive) == 0;
     if (!always)
         if (auto it = cache.find(ext); it != cache.end())
             return it->second;

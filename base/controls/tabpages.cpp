@@ -10,27 +10,26 @@
 #include <QTreeWidget>
 
 namespace {
-constexpr UINT IDS_PAGES_TITLE = 41050;  // 41051 with sheet wording
-constexpr UINT IDS_PAGES_LIST = 41053;   // 41054 with sheet wording
+constexpr UINT IDS_PAGES_TITLE = 41050; // 41051 with sheet wording
+constexpr UINT IDS_PAGES_LIST = 41053; // 41054 with sheet wording
 } // namespace
 
 BEGIN_MESSAGE_MAP(CTabPagesDialog, CHCDialog)
-    ON_COMMAND(ID_TAB_ADD, OnAdd)
-    ON_COMMAND(ID_TAB_RENAME, OnRename)
-    ON_COMMAND(ID_TAB_DELETE, OnDelete)
-    ON_COMMAND(ID_TAB_UP, OnUp)
-    ON_COMMAND(ID_TAB_DOWN, OnDown)
-    ON_UPDATE_COMMAND_UI(ID_TAB_ADD, OnUpdateSelected)
-    ON_UPDATE_COMMAND_UI(ID_TAB_RENAME, OnUpdateSelected)
-    ON_UPDATE_COMMAND_UI(ID_TAB_DELETE, OnUpdateDelete)
-    ON_UPDATE_COMMAND_UI(ID_TAB_UP, OnUpdateUp)
-    ON_UPDATE_COMMAND_UI(ID_TAB_DOWN, OnUpdateDown)
+ON_COMMAND(ID_TAB_ADD, OnAdd)
+ON_COMMAND(ID_TAB_RENAME, OnRename)
+ON_COMMAND(ID_TAB_DELETE, OnDelete)
+ON_COMMAND(ID_TAB_UP, OnUp)
+ON_COMMAND(ID_TAB_DOWN, OnDown)
+ON_UPDATE_COMMAND_UI(ID_TAB_ADD, OnUpdateSelected)
+ON_UPDATE_COMMAND_UI(ID_TAB_RENAME, OnUpdateSelected)
+ON_UPDATE_COMMAND_UI(ID_TAB_DELETE, OnUpdateDelete)
+ON_UPDATE_COMMAND_UI(ID_TAB_UP, OnUpdateUp)
+ON_UPDATE_COMMAND_UI(ID_TAB_DOWN, OnUpdateDown)
 END_MESSAGE_MAP()
 
 CTabPagesDialog::CTabPagesDialog(CTabSplitter* splitter)
     : CHCDialog(5505), m_pSplitter(splitter), m_bSheetWording(splitter && splitter->m_bSheetWording)
-{
-}
+{}
 
 QTreeWidget* CTabPagesDialog::list() const
 {

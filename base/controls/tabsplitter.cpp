@@ -64,8 +64,7 @@ BOOL CTabSplitter::Create(QWidget* parent, QWidget* content, int tabAreaWidth)
     m_strip->widget()->setFocusPolicy(Qt::NoFocus);
     m_strip->widget()->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(m_strip->widget(), &QWidget::customContextMenuRequested, host, [this](QPoint p) {
-        if (p.x() > m_nTabsStart && p.x() < m_nTabArea - kGap &&
-            !OnTabContextMenu(m_strip->widget()->mapToGlobal(p)))
+        if (p.x() > m_nTabsStart && p.x() < m_nTabArea - kGap && !OnTabContextMenu(m_strip->widget()->mapToGlobal(p)))
             SetupPages();
     });
     m_nTabArea = tabAreaWidth;
@@ -349,9 +348,7 @@ void CTabStrip::OnLButtonDown(QPoint p)
         m_hWnd->update();
         return;
     }
-    default:
-        m_owner->ClickTab(p);
-        return;
+    default: m_owner->ClickTab(p); return;
     }
 }
 
@@ -422,8 +419,9 @@ void CTabStrip::DrawTab(QPainter& dc, QRect r, const QString& text, bool active)
     QColor fill = m_hWnd->palette().color(QPalette::Button);
     if (active) {
         COLORREF colour = 0;
-        fill = m_owner->GetTabColor(colour) ? QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF))
-                                            : m_hWnd->palette().color(QPalette::Base);
+        fill = m_owner->GetTabColor(colour)
+                   ? QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF))
+                   : m_hWnd->palette().color(QPalette::Base);
     }
     dc.setPen(Qt::NoPen);
     dc.setBrush(fill);
@@ -490,4 +488,3 @@ void CTabStrip::OnPaint(QPainter& dc)
     dc.setPen(pal.color(QPalette::Dark));
     dc.drawLine(divider.right(), 0, divider.right(), rc.height() - 1);
 }
-

@@ -44,17 +44,14 @@ protected:
             m_enter();
             return true;
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            m_enter();
-            return true;
+        case Qt::Key_Enter: m_enter(); return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
             if (e->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
                 return false;
             m_combo->showPopup();
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -108,10 +105,12 @@ BOOL CZoomBar::Create(QWidget* parent, UINT id)
     m_zoom->setCurrentIndex(3);
     m_zoom->setFixedWidth(65);
     m_zoom->setToolTip(AfxLoadString(ID_ZOOM).section(QLatin1Char('\n'), 1, 1));
-    new ComboKeys(m_zoom, [this] { SyncFromOwner(); }, [this] {
-        int index = m_zoom->currentIndex();
-        Notify(NM_RETURN, &index);
-    });
+    new ComboKeys(
+        m_zoom, [this] { SyncFromOwner(); },
+        [this] {
+            int index = m_zoom->currentIndex();
+            Notify(NM_RETURN, &index);
+        });
     QObject::connect(m_zoom, &QComboBox::activated, m_zoom, [this](int) {
         int index = m_zoom->currentIndex();
         Notify(NM_RETURN, &index);
@@ -180,7 +179,8 @@ BOOL CFormatBar::Create(QWidget* parent, UINT id)
     m_size->setToolTip(AfxLoadString(ID_FORMAT_SIZE).section(QLatin1Char('\n'), 1, 1));
     FillFaces();
     for (QComboBox* combo : {m_face, m_size})
-        new ComboKeys(combo, [this] { SyncFromOwner(); }, [this] { Notify(NM_RETURN, nullptr); });
+        new ComboKeys(
+            combo, [this] { SyncFromOwner(); }, [this] { Notify(NM_RETURN, nullptr); });
     QObject::connect(m_face, &QComboBox::activated, m_face, [this](int) { Notify(NM_RETURN, nullptr); });
     QObject::connect(m_size, &QComboBox::activated, m_size, [this](int) { Notify(NM_RETURN, nullptr); });
     QObject::connect(qApp, &QApplication::focusChanged, m_face, [this](QWidget* from, QWidget* to) {
@@ -215,15 +215,15 @@ void CFormatBar::FillFaces()
     m_face->clear();
     m_entries.clear();
     const std::pair<QFontDatabase::WritingSystem, BYTE> passes[] = {{QFontDatabase::Cyrillic, 204},
-                                                                     {QFontDatabase::Symbol, 2}};
+                                                                    {QFontDatabase::Symbol, 2}};
     for (const auto& [system, charSet] : passes)
         for (const QString& family : QFontDatabase::families(system))
             m_entries.push_back({family, QFontDatabase::writingSystemName(system), charSet, 0,
                                  QFontDatabase::isSmoothlyScalable(family) ? 0x200 : 0});
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const FontEntry& e = m_entries[i];
-        const bool twice = std::count_if(m_entries.begin(), m_entries.end(),
-                                         [&e](const FontEntry& o) { return o.face == e.face; }) > 1;
+        const bool twice =
+            std::count_if(m_entries.begin(), m_entries.end(), [&e](const FontEntry& o) { return o.face == e.face; }) > 1;
         const QString text = twice && !e.script.isEmpty() ? QStringLiteral("%1 (%2)").arg(e.face, e.script) : e.face;
         int at = 0;
         while (at < m_face->count() && QString::localeAwareCompare(m_face->itemText(at), text) < 0)

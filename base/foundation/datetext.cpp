@@ -12,24 +12,42 @@ struct MonthNames {
 
 // The Ukrainian names are written with the Cyrillic "і" (U+0456).
 const MonthNames kMonths[3][12] = {
-    {{u"Янв", u"Январь", u"января"}, {u"Фев", u"Февраль", u"февраля"},
-     {u"Мар", u"Март", u"марта"}, {u"Апр", u"Апрель", u"апреля"},
-     {u"Май", u"Май", u"мая"}, {u"Июн", u"Июнь", u"июня"},
-     {u"Июл", u"Июль", u"июля"}, {u"Авг", u"Август", u"августа"},
-     {u"Сен", u"Сентябрь", u"сентября"}, {u"Окт", u"Октябрь", u"октября"},
-     {u"Ноя", u"Ноябрь", u"ноября"}, {u"Дек", u"Декабрь", u"декабря"}},
-    {{u"Січ", u"Січень", u"січня"}, {u"Лют", u"Лютий", u"лютого"},
-     {u"Бер", u"Березень", u"березня"}, {u"Кві", u"Квітень", u"квітня"},
-     {u"Тра", u"Травень", u"травня"}, {u"Чер", u"Червень", u"червня"},
-     {u"Лип", u"Липень", u"липня"}, {u"Сер", u"Серпень", u"серпня"},
-     {u"Вер", u"Вересень", u"вересня"}, {u"Жов", u"Жовтень", u"жовтня"},
-     {u"Лис", u"Листопад", u"листопада"}, {u"Гру", u"Грудень", u"грудня"}},
-    {{u"Jan", u"January", u"January"}, {u"Feb", u"February", u"February"},
-     {u"Mar", u"March", u"March"}, {u"Apr", u"April", u"April"},
-     {u"May", u"May", u"May"}, {u"Jun", u"June", u"June"},
-     {u"Jul", u"July", u"July"}, {u"Aug", u"August", u"August"},
-     {u"Sep", u"September", u"September"}, {u"Oct", u"October", u"October"},
-     {u"Nov", u"November", u"November"}, {u"Dec", u"December", u"December"}},
+    {{u"Янв", u"Январь", u"января"},
+     {u"Фев", u"Февраль", u"февраля"},
+     {u"Мар", u"Март", u"марта"},
+     {u"Апр", u"Апрель", u"апреля"},
+     {u"Май", u"Май", u"мая"},
+     {u"Июн", u"Июнь", u"июня"},
+     {u"Июл", u"Июль", u"июля"},
+     {u"Авг", u"Август", u"августа"},
+     {u"Сен", u"Сентябрь", u"сентября"},
+     {u"Окт", u"Октябрь", u"октября"},
+     {u"Ноя", u"Ноябрь", u"ноября"},
+     {u"Дек", u"Декабрь", u"декабря"}},
+    {{u"Січ", u"Січень", u"січня"},
+     {u"Лют", u"Лютий", u"лютого"},
+     {u"Бер", u"Березень", u"березня"},
+     {u"Кві", u"Квітень", u"квітня"},
+     {u"Тра", u"Травень", u"травня"},
+     {u"Чер", u"Червень", u"червня"},
+     {u"Лип", u"Липень", u"липня"},
+     {u"Сер", u"Серпень", u"серпня"},
+     {u"Вер", u"Вересень", u"вересня"},
+     {u"Жов", u"Жовтень", u"жовтня"},
+     {u"Лис", u"Листопад", u"листопада"},
+     {u"Гру", u"Грудень", u"грудня"}},
+    {{u"Jan", u"January", u"January"},
+     {u"Feb", u"February", u"February"},
+     {u"Mar", u"March", u"March"},
+     {u"Apr", u"April", u"April"},
+     {u"May", u"May", u"May"},
+     {u"Jun", u"June", u"June"},
+     {u"Jul", u"July", u"July"},
+     {u"Aug", u"August", u"August"},
+     {u"Sep", u"September", u"September"},
+     {u"Oct", u"October", u"October"},
+     {u"Nov", u"November", u"November"},
+     {u"Dec", u"December", u"December"}},
 };
 
 QString Two(int n)
@@ -39,8 +57,7 @@ QString Two(int n)
 
 bool IsTokenLetter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
 bool IsDateSeparator(QChar c)
@@ -88,8 +105,7 @@ QString extFormatDateTime(const COleDateTime& date)
     DateParts p{};
     if (!DateToParts(date.m_dt, &p))
         return QString();
-    const QString time = Two(p.hour) + QLatin1Char(':') + Two(p.minute) + QLatin1Char(':')
-                         + Two(p.second);
+    const QString time = Two(p.hour) + QLatin1Char(':') + Two(p.minute) + QLatin1Char(':') + Two(p.second);
     if (date.m_dt > 0 && date.m_dt < 1)
         return time;
     QString text = Two(p.day) + QLatin1Char('/') + Two(p.month) + QLatin1Char('/')
@@ -202,8 +218,8 @@ bool analizeDate(const QString& text, COleDateTime& result, const COleDateTime& 
         }
     }
     COleDateTime date;
-    if (date.SetDateTime(year, month, static_cast<int>(day.value), base.GetHour(),
-                         base.GetMinute(), base.GetSecond()) != 0)
+    if (date.SetDateTime(year, month, static_cast<int>(day.value), base.GetHour(), base.GetMinute(), base.GetSecond())
+        != 0)
         date.SetStatus(COleDateTime::invalid);
     result = date;
     return true;

@@ -39,7 +39,10 @@ enum ElementKinds : std::int32_t {
     zmForm = 15,
 };
 
-inline constexpr LONG ElementTypeToAutomation(ElementType type) { return type + 1; }
+inline constexpr LONG ElementTypeToAutomation(ElementType type)
+{
+    return type + 1;
+}
 inline constexpr ElementType AutomationToElementType(LONG kind)
 {
     return static_cast<ElementType>(kind - 1);

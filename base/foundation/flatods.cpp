@@ -24,7 +24,8 @@ CFlatOdsWriter::CFlatOdsWriter(const QString& table, int columns)
     m_xml.writeNamespace(kText, QStringLiteral("text"));
     m_xml.writeStartElement(kOffice, QStringLiteral("document"));
     m_xml.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
-    m_xml.writeAttribute(kOffice, QStringLiteral("mimetype"), QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"));
+    m_xml.writeAttribute(kOffice, QStringLiteral("mimetype"),
+                         QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"));
     m_xml.writeStartElement(kOffice, QStringLiteral("body"));
     m_xml.writeStartElement(kOffice, QStringLiteral("spreadsheet"));
     m_xml.writeStartElement(kTable, QStringLiteral("table"));

@@ -21,7 +21,7 @@ public:
     void Text(const QString& text);
     void Number(double value);
     void Money(double value);
-    void Date(const QDateTime& when);   // an invalid date: an empty cell
+    void Date(const QDateTime& when); // an invalid date: an empty cell
     void Boolean(bool value);
 
     // Closes the document (a table without rows gets one empty row) and gives its bytes.

@@ -10,12 +10,12 @@ enum : UINT {
     WM_ZEM_SHOWVIEW = 0x491,
     WM_ZEM_VIEWMENU = 0x492,
     // The protocol between the property pane, the property list and the active view.
-    WM_PROPPANE_REFRESH = 0x493,        // wParam the objects combo, lParam the list
-    WM_PROPERTY_CHANGED = 0x494,        // wParam the row's DISPID, lParam the row
+    WM_PROPPANE_REFRESH = 0x493, // wParam the objects combo, lParam the list
+    WM_PROPERTY_CHANGED = 0x494, // wParam the row's DISPID, lParam the row
     // To a view: fill the object list in the combo box of wParam (the property pane's, or the
     // script editor's, with 1 in lParam).
     WM_PROPPANE_FILLOBJECTS = 0x495,
-    WM_PROPPANE_SELECTOBJECT = 0x496,   // wParam the chosen object, lParam the list
+    WM_PROPPANE_SELECTOBJECT = 0x496, // wParam the chosen object, lParam the list
     // To the main window: wParam 1 asks whether the property pane is visible.
     WM_ZEM_FLOATSTATE = 0x498,
     // To the main window: wParam 0 copies the book's work period to the record of lParam.
@@ -74,14 +74,14 @@ enum : UINT {
 
 // wParam of WM_ZEM_SETTINGCHANGE.
 enum SettingChange {
-    SETTING_VIEW = 1,            // lParam the view's command
-    SETTING_LIST_OPTIONS = 2,    // opening, renaming and grid lines of lists; lParam the option bits
-    SETTING_UI_FONT = 3,         // the user-interface font
-    SETTING_TRASH = 4,           // the recycle bin's contents
-    SETTING_OWN_COMPANY = 5,     // the own company
-    SETTING_DOCUMENT = 7,        // lParam the document shown again
-    SETTING_KIND_REFRESH = 8,    // lParam the element kind to read again
-    SETTING_DOCUMENT_TEXTS = 9,  // the display texts of documents (the formats)
+    SETTING_VIEW = 1, // lParam the view's command
+    SETTING_LIST_OPTIONS = 2, // opening, renaming and grid lines of lists; lParam the option bits
+    SETTING_UI_FONT = 3, // the user-interface font
+    SETTING_TRASH = 4, // the recycle bin's contents
+    SETTING_OWN_COMPANY = 5, // the own company
+    SETTING_DOCUMENT = 7, // lParam the document shown again
+    SETTING_KIND_REFRESH = 8, // lParam the element kind to read again
+    SETTING_DOCUMENT_TEXTS = 9, // the display texts of documents (the formats)
 };
 
 // wParam of WM_ZEM_DOCSCHANGED.
@@ -89,13 +89,13 @@ enum DocsChange {
     DOCS_NEW = 2,
     DOCS_CHANGED = 3,
     DOCS_DELETED = 4,
-    DOCS_ALL = 255,   // a book was opened or closed: everything is read again
+    DOCS_ALL = 255, // a book was opened or closed: everything is read again
 };
 
 // wParam of WM_VBEDIT_GOTO.
 enum EditorGoto {
-    EDITOR_GOTO_EVENTS = 1,     // lParam the object whose handler to show
-    EDITOR_GOTO_FIND_HIT = 2,   // lParam the find-in-files hit
+    EDITOR_GOTO_EVENTS = 1, // lParam the object whose handler to show
+    EDITOR_GOTO_FIND_HIT = 2, // lParam the find-in-files hit
 };
 
 // wParam of WM_ZEM_HYPERLINK.
@@ -106,7 +106,7 @@ enum HyperlinkCode {
 
 // wParam of WM_ZEM_INTRANET.
 enum IntranetRequest {
-    HTTP_INTRANET_FOR_USER = 3,   // the server's own request, with the session's user
+    HTTP_INTRANET_FOR_USER = 3, // the server's own request, with the session's user
 };
 
 // wParam of WM_ZEM_MAINREQUEST: an ElementType for an element's text, or one of these.

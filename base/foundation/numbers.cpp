@@ -44,8 +44,7 @@ double extStringToDouble(const QString& text)
         const QChar c = text[i];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             collected += static_cast<char>(c.unicode());
-        else if ((c == QLatin1Char(',')) == decimalIsComma
-                 && (c == QLatin1Char(',') || IsPointMark(c)))
+        else if ((c == QLatin1Char(',')) == decimalIsComma && (c == QLatin1Char(',') || IsPointMark(c)))
             collected += '.';
     }
     double value = 0;

@@ -7,10 +7,8 @@
 QString CurrencyDigitString(qint64 count)
 {
     const bool negative = count < 0;
-    const quint64 magnitude = negative ? 0 - static_cast<quint64>(count)
-                                       : static_cast<quint64>(count);
-    QString digits = QString::number(magnitude).rightJustified(negative ? 31 : 32,
-                                                               QLatin1Char('0'));
+    const quint64 magnitude = negative ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
+    QString digits = QString::number(magnitude).rightJustified(negative ? 31 : 32, QLatin1Char('0'));
     digits.insert(digits.size() - 4, QLatin1Char('.'));
     return negative ? QLatin1Char('-') + digits : digits;
 }
@@ -54,8 +52,7 @@ QString FormatDecimalText(const QString& value, const NumberTextFormat& format)
 {
     static const QRegularExpression shape(QStringLiteral("^(-?)([0-9]*)(?:\\.([0-9]*))?$"));
     const QRegularExpressionMatch m = shape.match(value);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())
-        || format.decimals < 0)
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()) || format.decimals < 0)
         return QString();
     const bool negative = !m.captured(1).isEmpty();
     QString whole = m.captured(2);
@@ -100,7 +97,6 @@ QString FormatDecimalText(const QString& value, const NumberTextFormat& format)
         out += format.decimalSeparator + fraction;
     const bool zero = !(whole + fraction).contains(QRegularExpression(QStringLiteral("[1-9]")));
     if (negative && !zero)
-        out = format.parentheses ? QLatin1Char('(') + out + QLatin1Char(')')
-                                 : QLatin1Char('-') + out;
+        out = format.parentheses ? QLatin1Char('(') + out + QLatin1Char(')') : QLatin1Char('-') + out;
     return out;
 }

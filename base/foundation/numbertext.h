@@ -6,11 +6,11 @@
 #include <QtGlobal>
 
 struct NumberTextFormat {
-    int decimals = 2;                 // digits after the separator (rounded, halves away from 0)
-    bool grouping = false;            // integer digits in groups of three
+    int decimals = 2; // digits after the separator (rounded, halves away from 0)
+    bool grouping = false; // integer digits in groups of three
     QString decimalSeparator = QStringLiteral(".");
     QString thousandSeparator = QStringLiteral(" ");
-    bool parentheses = false;         // negative values as "(1.00)" instead of "-1.00"
+    bool parentheses = false; // negative values as "(1.00)" instead of "-1.00"
 };
 
 // The exact digit string of a count of ten-thousandths: up to 28 digits, ".", 4 digits, with a

@@ -32,8 +32,7 @@ LONG iCheckOptionalLong(const VARIANT& arg, LONG defaultValue)
 
 DWORD iCheckOptionalDWord(const VARIANT& arg, DWORD defaultValue)
 {
-    return static_cast<DWORD>(
-        iCheckOptionalLong(arg, static_cast<LONG>(defaultValue)));
+    return static_cast<DWORD>(iCheckOptionalLong(arg, static_cast<LONG>(defaultValue)));
 }
 
 bool iCheckOptionalBool(const VARIANT& arg, bool defaultValue)
@@ -43,8 +42,7 @@ bool iCheckOptionalBool(const VARIANT& arg, bool defaultValue)
 
 QString iCheckOptionalString(const VARIANT& arg, const QString& defaultValue)
 {
-    return extIsMissingArgument(arg) ? defaultValue
-                                     : BstrToQString(Converted(arg, VT_BSTR).bstrVal);
+    return extIsMissingArgument(arg) ? defaultValue : BstrToQString(Converted(arg, VT_BSTR).bstrVal);
 }
 
 bool extCheckOptionalLong(const VARIANT& arg, LONG& value)

@@ -6,8 +6,7 @@
 
 namespace {
 
-const QChar kDelimiters[4] = {QLatin1Char('.'), QLatin1Char(','), QLatin1Char('-'),
-                              QLatin1Char('=')};
+const QChar kDelimiters[4] = {QLatin1Char('.'), QLatin1Char(','), QLatin1Char('-'), QLatin1Char('=')};
 
 struct PatternSourceSlot {
     const CAppPatternSource* source = nullptr;
@@ -157,12 +156,10 @@ CNumPattern::CNumPattern(const QString& form) : m_code(DefaultCode)
                 code |= Grouping;
             } else if (item == QLatin1String("a")) {
                 code |= Absolute;
-            } else if (item == QLatin1String("&s") || item == QLatin1String("&q")
-                       || item == QLatin1String("&p")) {
-                const AppPatternKind kind = item == QLatin1String("&s") ? AppPatternKind::Sum
-                                            : item == QLatin1String("&q")
-                                                ? AppPatternKind::Quantity
-                                                : AppPatternKind::Price;
+            } else if (item == QLatin1String("&s") || item == QLatin1String("&q") || item == QLatin1String("&p")) {
+                const AppPatternKind kind = item == QLatin1String("&s")   ? AppPatternKind::Sum
+                                            : item == QLatin1String("&q") ? AppPatternKind::Quantity
+                                                                          : AppPatternKind::Price;
                 const CCrcPattern app = extGetAppPattern(kind);
                 DWORD converted = static_cast<DWORD>(app.GetPrecision())
                                   | (static_cast<DWORD>(app.GetDivider().unicode()) << SeparatorShift);
@@ -319,9 +316,10 @@ QString CPattern::Format(double value) const
 
 QString CPattern::DateFormatText() const
 {
-    static const char* const kFormats[DateFormatCount] = {
-        "dd/mm", "dd/mm/yy", "dd/mm/yyyy", "dd.mm.yyyy", "dd/mm/yyyy hh:nn",
-        "dd/mm/yyyy hh:nn:ss", "dd mmm yy", "dd mmm yyyy", "dd mmmm yyyy &", "mmmm, dd, yyyy."};
+    static const char* const kFormats[DateFormatCount] = {"dd/mm",          "dd/mm/yy",         "dd/mm/yyyy",
+                                                          "dd.mm.yyyy",     "dd/mm/yyyy hh:nn", "dd/mm/yyyy hh:nn:ss",
+                                                          "dd mmm yy",      "dd mmm yyyy",      "dd mmmm yyyy &",
+                                                          "mmmm, dd, yyyy."};
     static const char16_t* const kPrefix[3] = {u"", u"(ua)", u"(en)"};
     static const char16_t* const kSuffix[3] = {u"г.", u" р.", u" y."};
     // Only ten formats exist; a stored number beyond them shows as the standard date.

@@ -34,10 +34,10 @@ public:
     void SetCode(DWORD code) { m_code = code; }
 
     int GetPrecision() const { return static_cast<int>(m_code & PrecisionMask); }
-    void SetPrecision(int precision);          // outside 0..7 becomes 2
+    void SetPrecision(int precision); // outside 0..7 becomes 2
     int GetDelimiter() const { return static_cast<int>((m_code & DelimiterMask) >> DelimiterShift); }
-    void SetDelimiter(int delimiter);          // clamped to 0..3
-    QChar GetDivider() const;                  // ".", ",", "-" or "="
+    void SetDelimiter(int delimiter); // clamped to 0..3
+    QChar GetDivider() const; // ".", ",", "-" or "="
     bool IsGrouping() const { return (m_code & Grouping) != 0; }
     void SetGrouping(bool on);
     bool IsZeroEmpty() const { return (m_code & ZeroEmpty) != 0; }
@@ -120,13 +120,13 @@ public:
     bool IsNumber() const { return (m_code & NumberFlag) != 0; }
 
     int GetPrecision() const { return static_cast<int>((m_code & PrecisionMask) >> PrecisionShift); }
-    void SetPrecision(int precision);  // above 7 becomes 8, below 0 becomes 0
+    void SetPrecision(int precision); // above 7 becomes 8, below 0 becomes 0
     void IncPrecision();
     void DecPrecision();
-    void SetDateFormat(int format);    // clamped to 0..31
-    int GetDateFormatW() const;        // 2 unless the word holds a date pattern
+    void SetDateFormat(int format); // clamped to 0..31
+    int GetDateFormatW() const; // 2 unless the word holds a date pattern
     void SetDateLanguage(int language); // outside 0..2 becomes 0
-    int GetDateLanguage() const;       // 0 unless the word holds a date pattern
+    int GetDateLanguage() const; // 0 unless the word holds a date pattern
 
     QString Format(const COleCurrency& amount) const;
     QString Format(double value) const;

@@ -37,8 +37,7 @@ QString CapitaliseFirst(QString text)
 // Whole cents of |count| (ten-thousandths), halves rounded away from zero.
 quint64 AbsoluteCents(qint64 count)
 {
-    const quint64 magnitude = count < 0 ? 0 - static_cast<quint64>(count)
-                                        : static_cast<quint64>(count);
+    const quint64 magnitude = count < 0 ? 0 - static_cast<quint64>(count) : static_cast<quint64>(count);
     return (magnitude + 50) / 100;
 }
 
@@ -56,8 +55,7 @@ CurrencyNames ReadDescription(const QString& description)
     CurrencyNames c;
     if (description.trimmed().isEmpty())
         return c;
-    const QStringList f = description.split(QRegularExpression(QStringLiteral("\\s+")),
-                                            Qt::SkipEmptyParts);
+    const QStringList f = description.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     auto field = [&](int i) { return i < f.size() ? f[i].left(254) : QString(); };
     bool ok = false;
     const int gender = field(0).toInt(&ok);
@@ -103,12 +101,10 @@ QString SpellGroup(int value, int group, bool feminine, const LanguageWords& w)
     return out;
 }
 
-const char* const kEnUnits[] = {"zero", "one", "two", "three", "four", "five", "six",
-                                "seven", "eight", "nine", "ten", "eleven", "twelve",
-                                "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
-                                "eighteen", "nineteen", "twenty"};
-const char* const kEnTens[] = {"ten", "twenty", "thirty", "forty", "fifty",
-                               "sixty", "seventy", "eighty", "ninety"};
+const char* const kEnUnits[] = {"zero",     "one",     "two",     "three",     "four",     "five",     "six",
+                                "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+                                "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+const char* const kEnTens[] = {"ten", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
 
 void SpellGroupEn(int value, QStringList& words)
 {
@@ -163,8 +159,7 @@ QString extSpellNumber(const QString& digits, int feminine, int language, int& f
     return out;
 }
 
-QString extSpellMoney(const COleCurrency& amount, const QString& description, int language,
-                      int fractionInDigits)
+QString extSpellMoney(const COleCurrency& amount, const QString& description, int language, int fractionInDigits)
 {
     if (amount.GetStatus() != COleCurrency::valid)
         return QStringLiteral("Ошибка. Неправильное число");
@@ -236,8 +231,7 @@ QString extSpellMoneyEn(const COleCurrency& amount, const QString& description, 
 {
     const QStringList f = description.split(QLatin1Char('\t'));
     // More than one unit takes the plural, whatever the sign.
-    const bool plural = amount.GetStatus() == COleCurrency::valid
-                        && AbsoluteCents(amount.m_cur.int64) > 100;
+    const bool plural = amount.GetStatus() == COleCurrency::valid && AbsoluteCents(amount.m_cur.int64) > 100;
     const int field = plural ? 2 : 1;
     const QString name = field < f.size() ? f[field] : QString();
     return CapitaliseFirst(extSpellNumberEn(amount, true) + QLatin1Char(' ') + name);

@@ -21,8 +21,7 @@ QString extSpellNumber(const QString& digits, int feminine, int language, int& f
 // The amount in words with the currency's names from its description (gender, three forms of
 // the currency's name, gender and three forms of the fraction unit's name, separated by tabs),
 // first letter capitalised. `fractionInDigits` 1 writes the fraction as two digits.
-QString extSpellMoney(const COleCurrency& amount, const QString& description, int language,
-                      int fractionInDigits);
+QString extSpellMoney(const COleCurrency& amount, const QString& description, int language, int fractionInDigits);
 
 // The integer part in English words, and with `withCents` the cents as "and NN/100" or "only".
 QString extSpellNumberEn(const COleCurrency& amount, bool withCents);

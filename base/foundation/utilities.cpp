@@ -62,11 +62,9 @@ QString extGetFileNameFromPath(const QString& path)
     return parts.Name;
 }
 
-bool extReadWindowPlacement(const CProfileStore& store, WindowPlacementFields& placement,
-                            const QString& entry)
+bool extReadWindowPlacement(const CProfileStore& store, WindowPlacementFields& placement, const QString& entry)
 {
-    const QStringList f = store.GetProfileString(kSettings, PlacementEntry(entry))
-                              .split(QLatin1Char(','));
+    const QStringList f = store.GetProfileString(kSettings, PlacementEntry(entry)).split(QLatin1Char(','));
     if (f.size() != 10)
         return false;
     qint64 n[10];
@@ -96,14 +94,12 @@ bool extReadWindowPlacement(WindowPlacementFields& placement, const QString& ent
     return extReadWindowPlacement(GetUserProfile(), placement, entry);
 }
 
-bool extWriteWindowPlacement(CProfileStore& store, const WindowPlacementFields& p,
-                             const QString& entry)
+bool extWriteWindowPlacement(CProfileStore& store, const WindowPlacementFields& p, const QString& entry)
 {
     QStringList f;
-    f << QString::number(p.flags) << QString::number(p.showCmd) << QString::number(p.minX)
-      << QString::number(p.minY) << QString::number(p.maxX) << QString::number(p.maxY)
-      << QString::number(p.left) << QString::number(p.top) << QString::number(p.right)
-      << QString::number(p.bottom);
+    f << QString::number(p.flags) << QString::number(p.showCmd) << QString::number(p.minX) << QString::number(p.minY)
+      << QString::number(p.maxX) << QString::number(p.maxY) << QString::number(p.left) << QString::number(p.top)
+      << QString::number(p.right) << QString::number(p.bottom);
     return store.WriteProfileString(kSettings, PlacementEntry(entry), f.join(QLatin1Char(',')));
 }
 

@@ -39,8 +39,7 @@ struct WindowPlacementFields {
 bool extReadWindowPlacement(WindowPlacementFields& placement, const QString& entry = QString());
 bool extReadWindowPlacement(const CProfileStore& store, WindowPlacementFields& placement,
                             const QString& entry = QString());
-bool extWriteWindowPlacement(const WindowPlacementFields& placement,
-                             const QString& entry = QString());
+bool extWriteWindowPlacement(const WindowPlacementFields& placement, const QString& entry = QString());
 bool extWriteWindowPlacement(CProfileStore& store, const WindowPlacementFields& placement,
                              const QString& entry = QString());
 

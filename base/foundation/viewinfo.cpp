@@ -15,10 +15,9 @@ struct KindKey {
 };
 
 constexpr KindKey kKeys[] = {
-    {etFolder, u"Folder"},     {etAccount, u"Account"},   {etAgent, u"Agent"},
-    {etEntity, u"Entity"},     {etMisc, u"Misc"},         {etBinder, u"Binder"},
-    {etTemplate, u"Template"}, {etMethodCode, u"MethodCode"}, {etUserTable, u"UserTable"},
-    {etAccPlan, u"AccPlan"},
+    {etFolder, u"Folder"},       {etAccount, u"Account"}, {etAgent, u"Agent"},       {etEntity, u"Entity"},
+    {etMisc, u"Misc"},           {etBinder, u"Binder"},   {etTemplate, u"Template"}, {etMethodCode, u"MethodCode"},
+    {etUserTable, u"UserTable"}, {etAccPlan, u"AccPlan"},
 };
 
 // Leading decimal digits (with a sign) as a number; no digits give 0.
@@ -46,16 +45,13 @@ const char16_t* ElementKeyName(ElementType type)
     return nullptr;
 }
 
-CViewInfo::CViewInfo(const char16_t* keyName) : KeyName(keyName)
-{
-}
+CViewInfo::CViewInfo(const char16_t* keyName) : KeyName(keyName) {}
 
 void CViewInfo::Load(const CProfileStore& store)
 {
     if ((Flags & LoadedFlag) || !KeyName)
         return;
-    const QString record = store.GetProfileString(QString::fromUtf16(kSection),
-                                                  QString::fromUtf16(KeyName));
+    const QString record = store.GetProfileString(QString::fromUtf16(kSection), QString::fromUtf16(KeyName));
     if (record.isEmpty())
         return;
     const QStringList f = record.split(QLatin1Char('\t'));
@@ -83,10 +79,9 @@ bool CViewInfo::Save(CProfileStore& store) const
         return false;
     // Joined by hand: the templates hold "%" signs that a format must not read.
     const QChar tab = QLatin1Char('\t');
-    const QString record = QString::number(GetSort()) + tab + RefText + tab + ViewText + tab
-                           + GroupText + tab + QString::number(Extra);
-    return store.WriteProfileString(QString::fromUtf16(kSection), QString::fromUtf16(KeyName),
-                                    record);
+    const QString record =
+        QString::number(GetSort()) + tab + RefText + tab + ViewText + tab + GroupText + tab + QString::number(Extra);
+    return store.WriteProfileString(QString::fromUtf16(kSection), QString::fromUtf16(KeyName), record);
 }
 
 bool CViewInfo::Save() const
@@ -109,17 +104,10 @@ CViewInfoTable::CViewInfoTable() : d(std::make_unique<Impl>())
             info->ViewText = QStringLiteral("%code %name");
             info->MaxSort = 3;
             break;
-        case etAccPlan:
-            info->ViewText = QStringLiteral("%plan %name");
-            break;
-        case etEntity:
-            info->MaxSort = 6;
-            break;
-        case etMethodCode:
-            info->MaxSort = 3;
-            break;
-        default:
-            break;
+        case etAccPlan: info->ViewText = QStringLiteral("%plan %name"); break;
+        case etEntity: info->MaxSort = 6; break;
+        case etMethodCode: info->MaxSort = 3; break;
+        default: break;
         }
         d->kinds[i] = std::move(info);
     }

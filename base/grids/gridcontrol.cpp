@@ -24,32 +24,28 @@ constexpr int kPixelScrollRows = 200;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CGridControl, CWnd)
-    ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
-    ON_MESSAGE(WM_VSCROLL, OnVScroll)
-    ON_MESSAGE(WM_HSCROLL, OnHScroll)
-    ON_MESSAGE(WM_GRID_ENSUREVISIBLE, OnEnsureVisible)
-    ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
-    ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
-    ON_MESSAGE(WM_RBUTTONDOWN, OnRButtonDown)
-    ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
-    ON_MESSAGE(WM_SETFOCUS, OnGridSetFocus)
-    ON_MESSAGE(WM_SIZE, OnGridSize)
-    ON_MESSAGE(WM_SETREDRAW, OnSetRedraw)
-    ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
-    ON_MESSAGE(WM_DESTROY, OnGridDestroy)
-    ON_CONTROL(GN_CELLCLICK, IDC_GRID_EDIT, OnEditClick)
-    ON_CONTROL(EN_SETFOCUS, IDC_GRID_EDIT, OnEditSetFocus)
-    ON_CONTROL(EN_KILLFOCUS, IDC_GRID_EDIT, OnEnKillFocus)
+ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
+ON_MESSAGE(WM_VSCROLL, OnVScroll)
+ON_MESSAGE(WM_HSCROLL, OnHScroll)
+ON_MESSAGE(WM_GRID_ENSUREVISIBLE, OnEnsureVisible)
+ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
+ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+ON_MESSAGE(WM_RBUTTONDOWN, OnRButtonDown)
+ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
+ON_MESSAGE(WM_SETFOCUS, OnGridSetFocus)
+ON_MESSAGE(WM_SIZE, OnGridSize)
+ON_MESSAGE(WM_SETREDRAW, OnSetRedraw)
+ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
+ON_MESSAGE(WM_DESTROY, OnGridDestroy)
+ON_CONTROL(GN_CELLCLICK, IDC_GRID_EDIT, OnEditClick)
+ON_CONTROL(EN_SETFOCUS, IDC_GRID_EDIT, OnEditSetFocus)
+ON_CONTROL(EN_KILLFOCUS, IDC_GRID_EDIT, OnEnKillFocus)
 END_MESSAGE_MAP()
 
 CGridControl::CGridControl()
-    : m_clrBack(GetSysColor(COLOR_WINDOW)),
-      m_clrLines(GetSysColor(COLOR_BTNFACE)),
-      m_clrText(GetSysColor(COLOR_WINDOWTEXT)),
-      m_clrCaption(extGetCaptionColor()),
-      m_strEmptyText(QStringLiteral("Ничего нет")),
-      m_wndEdit(this),
-      m_arrColumnWidths(10, kDefaultColumnWidth)
+    : m_clrBack(GetSysColor(COLOR_WINDOW)), m_clrLines(GetSysColor(COLOR_BTNFACE)),
+      m_clrText(GetSysColor(COLOR_WINDOWTEXT)), m_clrCaption(extGetCaptionColor()),
+      m_strEmptyText(QStringLiteral("Ничего нет")), m_wndEdit(this), m_arrColumnWidths(10, kDefaultColumnWidth)
 {
     OnColumnsChanged();
 }
@@ -98,8 +94,14 @@ BOOL CGridControl::Create(QWidget* parent, UINT nID, const QRect& rect)
     return TRUE;
 }
 
-QAbstractScrollArea* CGridControl::ScrollArea() const { return m_view; }
-QWidget* CGridControl::Viewport() const { return m_view ? m_view->viewport() : nullptr; }
+QAbstractScrollArea* CGridControl::ScrollArea() const
+{
+    return m_view;
+}
+QWidget* CGridControl::Viewport() const
+{
+    return m_view ? m_view->viewport() : nullptr;
+}
 
 QRect CGridControl::GetClientRect() const
 {
@@ -122,37 +124,85 @@ void CGridControl::RepaintGrid()
 
 // --- virtual operations: the defaults ---------------------------------------------------------
 
-QFont CGridControl::GetGridFont() { return extGetAppData()->GetUIFont(); }
-GridCellType CGridControl::GetCellType(QPoint) const { return gctLabel; }
-QString CGridControl::GetCellText(QPoint) { return QString(); }
-QString CGridControl::GetCellTextForEditor(QPoint pt) { return GetCellText(pt); }
-QString CGridControl::GetCellFixedText(QPoint) { return QString(); }
-int CGridControl::GetCellFixedSize(QPoint) { return 0; }
-GridAlignType CGridControl::GetCellAlign(QPoint) { return gaLeft; }
+QFont CGridControl::GetGridFont()
+{
+    return extGetAppData()->GetUIFont();
+}
+GridCellType CGridControl::GetCellType(QPoint) const
+{
+    return gctLabel;
+}
+QString CGridControl::GetCellText(QPoint)
+{
+    return QString();
+}
+QString CGridControl::GetCellTextForEditor(QPoint pt)
+{
+    return GetCellText(pt);
+}
+QString CGridControl::GetCellFixedText(QPoint)
+{
+    return QString();
+}
+int CGridControl::GetCellFixedSize(QPoint)
+{
+    return 0;
+}
+GridAlignType CGridControl::GetCellAlign(QPoint)
+{
+    return gaLeft;
+}
 void CGridControl::SetCellText(QPoint, const QString&) {}
 void CGridControl::SetCellData(QPoint, const COleVariant&) {}
 void CGridControl::GetCellData(QPoint, COleVariant&) {}
-COLORREF CGridControl::GetCellBkColor(QPoint) { return COLORREF(-1); }
-COLORREF CGridControl::GetCellForeColor(QPoint) { return COLORREF(-1); }
+COLORREF CGridControl::GetCellBkColor(QPoint)
+{
+    return COLORREF(-1);
+}
+COLORREF CGridControl::GetCellForeColor(QPoint)
+{
+    return COLORREF(-1);
+}
 void CGridControl::SetupComboBox(QPoint, CGridListBox&) {}
-int CGridControl::GetComboBoxWidth(QPoint) { return -1; }
+int CGridControl::GetComboBoxWidth(QPoint)
+{
+    return -1;
+}
 void CGridControl::DrawLeftHeaderCell(QPainter*, const QRect&, int) {}
-const char16_t* CGridControl::GetEditorEnabledChars(QPoint) { return nullptr; }
-QString CGridControl::GetTopHeaderText(int) { return QString(); }
-bool CGridControl::IsColumnResizable(int) { return true; }
+const char16_t* CGridControl::GetEditorEnabledChars(QPoint)
+{
+    return nullptr;
+}
+QString CGridControl::GetTopHeaderText(int)
+{
+    return QString();
+}
+bool CGridControl::IsColumnResizable(int)
+{
+    return true;
+}
 void CGridControl::OnPosChanged() {}
 void CGridControl::OnCellClick(QPoint) {}
 void CGridControl::PreCreate() {}
 void CGridControl::PostCreate() {}
 void CGridControl::PreDestroy() {}
-GridAlignType CGridControl::DefaultEditorAlign() { return gaLeft; }
-UINT CGridControl::GetTopHeaderFormat(int) { return DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS; }
+GridAlignType CGridControl::DefaultEditorAlign()
+{
+    return gaLeft;
+}
+UINT CGridControl::GetTopHeaderFormat(int)
+{
+    return DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+}
 void CGridControl::OnRightClick() {}
 void CGridControl::OnDoubleClick() {}
 void CGridControl::OnKeyPress(UINT, UINT) {}
 void CGridControl::OnScrollV(int) {}
 void CGridControl::OnScrollH(int) {}
-bool CGridControl::PreProcessKeyDown(UINT) { return false; }
+bool CGridControl::PreProcessKeyDown(UINT)
+{
+    return false;
+}
 
 void CGridControl::OnColumnsChanged()
 {
@@ -237,8 +287,7 @@ void CGridControl::CalcHeaderWidth()
         return;
     }
     const int records = m_sizeGrid.cy / std::max(1, m_nRowsPerRecord);
-    const QString text = (m_nGridStyle & GS_NOROWNUMBERS) ? QStringLiteral("999")
-                                                         : QStringLiteral(" %1 ").arg(records);
+    const QString text = (m_nGridStyle & GS_NOROWNUMBERS) ? QStringLiteral("999") : QStringLiteral(" %1 ").arg(records);
     m_nLeftHeaderWidth = MeasureText(text) + 2;
 }
 
@@ -424,8 +473,7 @@ void CGridControl::SetupVerticalScroll()
 
 void CGridControl::SetupHorizontalScroll()
 {
-    if (m_bInScrollSetup || (m_nGridStyle & GS_NOHSCROLL) || !m_view
-        || (m_sizeGrid.cx < 1 && m_sizeGrid.cy < 1))
+    if (m_bInScrollSetup || (m_nGridStyle & GS_NOHSCROLL) || !m_view || (m_sizeGrid.cx < 1 && m_sizeGrid.cy < 1))
         return;
     m_bInScrollSetup = true;
     GridScrollInfo si;
@@ -514,23 +562,16 @@ LRESULT CGridControl::OnVScroll(WPARAM wParam, LPARAM)
         if (top < rows - 1)
             ++top;
         break;
-    case SB_PAGEUP:
-        top = std::max(0, top - clientHeight / rh);
-        break;
-    case SB_PAGEDOWN:
-        top = LowerTopRow(std::min(top + clientHeight / rh, rows - 1));
-        break;
+    case SB_PAGEUP: top = std::max(0, top - clientHeight / rh); break;
+    case SB_PAGEDOWN: top = LowerTopRow(std::min(top + clientHeight / rh, rows - 1)); break;
     case SB_THUMBPOSITION: {
         const int pos = HIWORD(wParam);
         top = rows > kPixelScrollRows ? pos : std::min((pos + rh - 1) / rh, rows - 1);
         top = std::max(0, top);
         break;
     }
-    case SB_BOTTOM:
-        top = LowerTopRow(rows - 1);
-        break;
-    default:
-        break;
+    case SB_BOTTOM: top = LowerTopRow(rows - 1); break;
+    default: break;
     }
     if (top != m_nTopRow) {
         m_nTopRow = top;
@@ -560,12 +601,8 @@ LRESULT CGridControl::OnHScroll(WPARAM wParam, LPARAM)
             ++first;
         break;
     }
-    case SB_PAGELEFT:
-        first = std::max(m_nFixedColumns, first - PageColumnCount());
-        break;
-    case SB_PAGERIGHT:
-        first = LowerFirstColumn(std::min(first + PageColumnCount(), columns - 1));
-        break;
+    case SB_PAGELEFT: first = std::max(m_nFixedColumns, first - PageColumnCount()); break;
+    case SB_PAGERIGHT: first = LowerFirstColumn(std::min(first + PageColumnCount(), columns - 1)); break;
     case SB_THUMBPOSITION: {
         const int pos = HIWORD(wParam);
         if (pos < m_siHorz.nMin) {
@@ -578,8 +615,7 @@ LRESULT CGridControl::OnHScroll(WPARAM wParam, LPARAM)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (first != m_nFirstColumn) {
         m_nFirstColumn = first;
@@ -776,9 +812,7 @@ void CGridControl::CommitEdit()
     const QString text = m_wndEdit.GetText();
     switch (GetCellType(m_ptEdit)) {
     case gctEditor:
-    case gctSelector:
-        SetCellText(m_ptEdit, text);
-        break;
+    case gctSelector: SetCellText(m_ptEdit, text); break;
     case gctDate: {
         // An empty text clears the date; a text that is not a date is refused and the cell
         // keeps its value.
@@ -792,8 +826,7 @@ void CGridControl::CommitEdit()
         SetCellData(m_ptEdit, COleVariant(date));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -954,7 +987,8 @@ void CGridControl::MoveBarOffCell(QWidget* bar, QPoint cell) const
         return;
     if (frame.height() < top) {
         bar->move(frame.left(), top - 20 - frame.height());
-    } else if (QScreen* screen = bar->screen(); screen && top + 40 + frame.height() <= screen->availableGeometry().bottom()) {
+    } else if (QScreen* screen = bar->screen();
+               screen && top + 40 + frame.height() <= screen->availableGeometry().bottom()) {
         bar->move(frame.left(), top + 40);
     }
 }

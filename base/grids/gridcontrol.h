@@ -35,14 +35,14 @@ constexpr UINT IDS_GRID_BAD_DATE = 61720;
 enum GridAlignType { gaLeft = 0, gaRight = 1, gaCenter = 2 };
 
 enum GridCellType {
-    gctLabel = 0,    // text only, never current
-    gctEditor = 1,   // typed text
+    gctLabel = 0, // text only, never current
+    gctEditor = 1, // typed text
     gctSelector = 2, // text and a button that clicks the cell
-    gctDate = 3,     // date text with a drop-down calendar
-    gctButton = 4,   // the whole editor is a button
+    gctDate = 3, // date text with a drop-down calendar
+    gctButton = 4, // the whole editor is a button
     gctCheck = 5,
     gctRadio = 6,
-    gctCombo = 7,    // drop-down list, no typing
+    gctCombo = 7, // drop-down list, no typing
 };
 
 // Style bits of m_nGridStyle.
@@ -56,7 +56,6 @@ constexpr int GS_SHOWEDITORALWAYS = 0x0040;
 constexpr int GS_NOTOPHEADER = 0x0080;
 constexpr int GS_NOGRIDLINES = 0x0100;
 constexpr int GS_NOHSCROLL = 0x0200;
-
 
 // A scroll bar as the grid sets it up: range, page and position in the bar's units.
 struct GridScrollInfo {
@@ -164,7 +163,7 @@ public:
     int GetRowTop(int row) const;
     int GetColumnLeft(int column) const;
     QRect GetCellRect(const QPoint& pt) const;
-    QPoint CellFromPoint(QPoint point) const;   // (-1, -1) when no cell
+    QPoint CellFromPoint(QPoint point) const; // (-1, -1) when no cell
 
     // The search of a find bar: from the cell `from` (kept inside the grid) it steps cell by
     // cell (forward along the row, then to column 0 of the next row and after the last row to
@@ -198,7 +197,9 @@ public:
     int m_nFixedColumns = 0;
     QPoint m_ptEdit{0, 0};
     // top and bottom are the first and last selected record; all -1 when none.
-    struct { int left = -1, top = -1, right = -1, bottom = -1; } m_rcRowSelection;
+    struct {
+        int left = -1, top = -1, right = -1, bottom = -1;
+    } m_rcRowSelection;
     CGridControlEdit m_wndEdit;
     std::optional<QFont> m_fontFixed;
     std::vector<int> m_arrColumnWidths;

@@ -117,8 +117,8 @@ void DrawCheckBox(QPainter* dc, const QRect& box, bool radio, bool checked, bool
     opt.state = (checked ? QStyle::State_On : QStyle::State_Off);
     if (enabled)
         opt.state |= QStyle::State_Enabled;
-    QApplication::style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
-                                         &opt, dc);
+    QApplication::style()->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &opt,
+                                         dc);
 }
 
 void DrawPushButton(QPainter* dc, const QRect& rect, bool pressed)

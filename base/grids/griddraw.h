@@ -23,8 +23,14 @@ constexpr UINT DT_CALCRECT = 0x0400;
 constexpr UINT DT_NOPREFIX = 0x0800;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
-enum GridSysColor { COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW,
-                    COLOR_GRAYTEXT };
+enum GridSysColor {
+    COLOR_WINDOW,
+    COLOR_WINDOWTEXT,
+    COLOR_BTNFACE,
+    COLOR_BTNHIGHLIGHT,
+    COLOR_BTNSHADOW,
+    COLOR_GRAYTEXT
+};
 COLORREF GetSysColor(GridSysColor index);
 QColor GridColor(COLORREF c);
 
@@ -33,8 +39,14 @@ inline QRect RectLTRB(int left, int top, int right, int bottom)
 {
     return QRect(left, top, right - left, bottom - top);
 }
-inline int RectRight(const QRect& r) { return r.x() + r.width(); }
-inline int RectBottom(const QRect& r) { return r.y() + r.height(); }
+inline int RectRight(const QRect& r)
+{
+    return r.x() + r.width();
+}
+inline int RectBottom(const QRect& r)
+{
+    return r.y() + r.height();
+}
 
 void FillSolid(QPainter* dc, const QRect& rect, COLORREF color);
 // A line from (x1, y1) up to but not including (x2, y2), horizontal or vertical.

@@ -251,16 +251,15 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CGridControlEdit, CWnd)
-    ON_CONTROL(GCN_DATECHANGED, IDC_GRID_CALENDAR, OnDateChanged)
-    ON_CONTROL(GCN_SHOWN, IDC_GRID_CALENDAR, OnCalendarShown)
-    ON_CONTROL(GCN_HIDDEN, IDC_GRID_CALENDAR, OnCalendarHidden)
-    ON_CONTROL(LBN_SELCHANGE, IDC_GRID_LIST, OnListSelect)
+ON_CONTROL(GCN_DATECHANGED, IDC_GRID_CALENDAR, OnDateChanged)
+ON_CONTROL(GCN_SHOWN, IDC_GRID_CALENDAR, OnCalendarShown)
+ON_CONTROL(GCN_HIDDEN, IDC_GRID_CALENDAR, OnCalendarHidden)
+ON_CONTROL(LBN_SELCHANGE, IDC_GRID_LIST, OnListSelect)
 END_MESSAGE_MAP()
 
 CGridControlEdit::CGridControlEdit(CGridControl* owner)
     : m_pGrid(owner), m_date(COleDateTime::FromQDateTime(QDateTime(QDate::currentDate(), QTime(0, 0))))
-{
-}
+{}
 
 CGridControlEdit::~CGridControlEdit()
 {
@@ -291,8 +290,14 @@ BOOL CGridControlEdit::Create(QWidget* parent, int align)
     return TRUE;
 }
 
-QLineEdit* CGridControlEdit::edit() const { return m_widget; }
-bool CGridControlEdit::GetModify() const { return m_widget && m_widget->isModified(); }
+QLineEdit* CGridControlEdit::edit() const
+{
+    return m_widget;
+}
+bool CGridControlEdit::GetModify() const
+{
+    return m_widget && m_widget->isModified();
+}
 void CGridControlEdit::SetModify(bool modified)
 {
     if (m_widget)
@@ -312,7 +317,10 @@ void CGridControlEdit::SetText(const QString& text)
     if (m_widget)
         m_widget->setText(text);
 }
-QString CGridControlEdit::GetText() const { return m_widget ? m_widget->text() : QString(); }
+QString CGridControlEdit::GetText() const
+{
+    return m_widget ? m_widget->text() : QString();
+}
 
 void CGridControlEdit::RecalcButton()
 {
@@ -347,8 +355,7 @@ void CGridControlEdit::DrawButton(QPainter& dc, const QRect& rect, bool pressed)
         FillSolid(&dc, rect, GetSysColor(COLOR_BTNFACE));
         const QRect r = rect.adjusted(1, 1, 0, 0);
         DrawPushButton(&dc, r, pressed);
-        DrawDotsGlyph(&dc, QPoint(r.x() + (r.width() - kGlyphSize) / 2,
-                                  r.y() + (r.height() - kGlyphSize) / 2 + 1 - 4));
+        DrawDotsGlyph(&dc, QPoint(r.x() + (r.width() - kGlyphSize) / 2, r.y() + (r.height() - kGlyphSize) / 2 + 1 - 4));
         break;
     }
     case gctCheck:
@@ -372,11 +379,8 @@ void CGridControlEdit::DrawButton(QPainter& dc, const QRect& rect, bool pressed)
         break;
     }
     case gctDate:
-    case gctCombo:
-        DrawScrollButton(&dc, rect, ArrowDirection::Down, pressed);
-        break;
-    default:
-        break;
+    case gctCombo: DrawScrollButton(&dc, rect, ArrowDirection::Down, pressed); break;
+    default: break;
     }
 }
 
@@ -414,9 +418,7 @@ bool CGridControlEdit::OnKeyDown(UINT key, UINT flags)
     case VK_PRIOR:
     case VK_NEXT:
     case VK_UP:
-    case VK_DOWN:
-        m_pGrid->SendMessage(WM_KEYDOWN, key, LPARAM(flags));
-        return true;
+    case VK_DOWN: m_pGrid->SendMessage(WM_KEYDOWN, key, LPARAM(flags)); return true;
     case VK_END:
     case VK_RIGHT:
         if (atEnd) {
@@ -445,8 +447,7 @@ bool CGridControlEdit::OnKeyDown(UINT key, UINT flags)
         else if (m_nCellType == gctCombo)
             DropList();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -517,8 +518,7 @@ bool CGridControlEdit::OnChar(UINT ch, const std::function<void()>& defaultProce
         if (ch == 13 || ch == ' ')
             NotifyGrid(GN_CELLCLICK);
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -533,9 +533,7 @@ void CGridControlEdit::CalendarKey(UINT key)
         break;
     case VK_TAB:
     case VK_ESCAPE:
-    case VK_F4:
-        m_wndCalendar.Show(false);
-        break;
+    case VK_F4: m_wndCalendar.Show(false); break;
     case VK_PRIOR:
     case VK_NEXT:
     case VK_LEFT:
@@ -543,11 +541,8 @@ void CGridControlEdit::CalendarKey(UINT key)
     case VK_RIGHT:
     case VK_DOWN:
     case VK_ADD:
-    case VK_SUBTRACT:
-        m_wndCalendar.OnChar(key);
-        break;
-    default:
-        break;
+    case VK_SUBTRACT: m_wndCalendar.OnChar(key); break;
+    default: break;
     }
 }
 
@@ -561,9 +556,7 @@ void CGridControlEdit::OnNcLButtonDown()
         if (m_widget)
             m_widget->setFocus(Qt::MouseFocusReason);
         break;
-    case gctCombo:
-        DropList();
-        break;
+    case gctCombo: DropList(); break;
     default:
         NotifyGrid(GN_CELLCLICK);
         if (m_widget)
@@ -725,7 +718,10 @@ BOOL CGridListBox::Create(CGridControlEdit* owner)
     return TRUE;
 }
 
-QListWidget* CGridListBox::list() const { return static_cast<QListWidget*>(m_hWnd); }
+QListWidget* CGridListBox::list() const
+{
+    return static_cast<QListWidget*>(m_hWnd);
+}
 void CGridListBox::ResetContent()
 {
     if (list())
@@ -738,8 +734,14 @@ int CGridListBox::AddString(const QString& text)
     list()->addItem(text);
     return list()->count() - 1;
 }
-int CGridListBox::GetCount() const { return list() ? list()->count() : 0; }
-int CGridListBox::GetCurSel() const { return list() ? list()->currentRow() : -1; }
+int CGridListBox::GetCount() const
+{
+    return list() ? list()->count() : 0;
+}
+int CGridListBox::GetCurSel() const
+{
+    return list() ? list()->currentRow() : -1;
+}
 void CGridListBox::SetCurSel(int index)
 {
     if (!list())
@@ -841,7 +843,10 @@ BOOL CGridCalendar::Create(CGridControlEdit* owner, QPoint topLeft)
     return TRUE;
 }
 
-QCalendarWidget* CGridCalendar::calendar() const { return static_cast<QCalendarWidget*>(m_hWnd); }
+QCalendarWidget* CGridCalendar::calendar() const
+{
+    return static_cast<QCalendarWidget*>(m_hWnd);
+}
 
 void CGridCalendar::FillSheet()
 {

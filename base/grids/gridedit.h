@@ -29,8 +29,8 @@ constexpr UINT IDC_GRID_LIST = 505;
 constexpr UINT IDC_GRID_CALENDAR = 501;
 
 // Notification codes of the editor to its grid.
-constexpr WORD GN_CELLCLICK = 0;       // activate the current cell
-constexpr WORD GN_DATEPICKED = 1;      // the text was set from the calendar (posted)
+constexpr WORD GN_CELLCLICK = 0; // activate the current cell
+constexpr WORD GN_DATEPICKED = 1; // the text was set from the calendar (posted)
 constexpr WORD GN_TEXTCHANGED = 0x607; // a typed character changed the text
 
 // Notification codes of the calendar to the editor.

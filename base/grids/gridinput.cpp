@@ -207,8 +207,8 @@ LRESULT CGridControl::OnKeyDown(WPARAM wParam, LPARAM flags)
     switch (key) {
     case VK_TAB:
         if (m_view && qobject_cast<QDialog*>(m_view->window()))
-            FocusNextControl(((Qt::KeyboardModifiers(int(flags)) | QApplication::keyboardModifiers())
-                          & Qt::ShiftModifier) != 0);
+            FocusNextControl(
+                ((Qt::KeyboardModifiers(int(flags)) | QApplication::keyboardModifiers()) & Qt::ShiftModifier) != 0);
         break;
     case VK_RETURN:
         if (m_nGridStyle & GS_ENTERMOVESRIGHT) {
@@ -254,18 +254,14 @@ LRESULT CGridControl::OnKeyDown(WPARAM wParam, LPARAM flags)
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
-    case VK_DOWN:
-        MoveByKey(key);
-        break;
+    case VK_DOWN: MoveByKey(key); break;
     case VK_ADD:
         if (((Qt::KeyboardModifiers(int(flags)) | QApplication::keyboardModifiers()) & Qt::ControlModifier) != 0)
             FitAllColumnsWidth();
         else
             OnKeyPress(key, UINT(flags));
         break;
-    default:
-        OnKeyPress(key, UINT(flags));
-        break;
+    default: OnKeyPress(key, UINT(flags)); break;
     }
     return 0;
 }
@@ -336,8 +332,7 @@ void CGridControl::MoveByKey(UINT key)
             SendMessage(WM_GRID_ENSUREVISIBLE);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

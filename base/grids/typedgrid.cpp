@@ -96,8 +96,7 @@ void CGridControl3::SetDataType(QPoint pt, VARTYPE vt)
         if (vt == VT_I4 || vt == VT_R8 || vt == VT_CY || vt == VT_DATE || vt == VT_BSTR)
             cell->m_varValue = GridDataTypeDefault(vt);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -139,12 +138,30 @@ void CGridControl3::GetValue(QPoint pt, COleVariant& value) const
         value.Clear();
 }
 
-void CGridControl3::SetAlignment(QPoint pt, short align) { GetOrCreateCell(pt)->m_nAlign = align; }
-void CGridControl3::SetBackColor(QPoint pt, COLORREF color) { GetOrCreateCell(pt)->m_clrBack = color; }
-void CGridControl3::SetTextColor(QPoint pt, COLORREF color) { GetOrCreateCell(pt)->m_clrText = color; }
-void CGridControl3::SetItems(QPoint pt, const QString& items) { GetOrCreateCell(pt)->m_strItems = items; }
-void CGridControl3::SetFormat(QPoint pt, const QString& format) { GetOrCreateCell(pt)->m_strFormat = format; }
-void CGridControl3::SetCaption(int column, const QString& caption) { m_mapCaptions[column] = caption; }
+void CGridControl3::SetAlignment(QPoint pt, short align)
+{
+    GetOrCreateCell(pt)->m_nAlign = align;
+}
+void CGridControl3::SetBackColor(QPoint pt, COLORREF color)
+{
+    GetOrCreateCell(pt)->m_clrBack = color;
+}
+void CGridControl3::SetTextColor(QPoint pt, COLORREF color)
+{
+    GetOrCreateCell(pt)->m_clrText = color;
+}
+void CGridControl3::SetItems(QPoint pt, const QString& items)
+{
+    GetOrCreateCell(pt)->m_strItems = items;
+}
+void CGridControl3::SetFormat(QPoint pt, const QString& format)
+{
+    GetOrCreateCell(pt)->m_strFormat = format;
+}
+void CGridControl3::SetCaption(int column, const QString& caption)
+{
+    m_mapCaptions[column] = caption;
+}
 
 // --- text of values ---------------------------------------------------------------------------
 
@@ -181,10 +198,8 @@ QString CGridControl3::FormatCellText(const CGridCell3& cell, bool forEditor) co
             return date.Format(0, LOCALE_USER_DEFAULT);
         return extFormatDateTimeFormat(cell.m_strFormat, date);
     }
-    case VT_BSTR:
-        return BstrToQString(v.bstrVal);
-    default:
-        return QString();
+    case VT_BSTR: return BstrToQString(v.bstrVal);
+    default: return QString();
     }
 }
 
@@ -192,12 +207,8 @@ void CGridControl3::ParseCellText(const QString& text, CGridCell3& cell, QPoint 
 {
     COleVariant value;
     switch (cell.m_varValue.vt) {
-    case VT_I4:
-        value = COleVariant(extStringToLong(text));
-        break;
-    case VT_R8:
-        value = COleVariant(extStringToDouble(text));
-        break;
+    case VT_I4: value = COleVariant(extStringToLong(text)); break;
+    case VT_R8: value = COleVariant(extStringToDouble(text)); break;
     case VT_CY: {
         COleCurrency amount;
         if (!amount.ParseCurrency(text, 0, LCID_ENGLISH_US))
@@ -214,11 +225,8 @@ void CGridControl3::ParseCellText(const QString& text, CGridCell3& cell, QPoint 
         value = COleVariant(date);
         break;
     }
-    case VT_BSTR:
-        value = COleVariant(text);
-        break;
-    default:
-        return;
+    case VT_BSTR: value = COleVariant(text); break;
+    default: return;
     }
     cell.m_varValue = value;
     OnValueChanged(pt);
@@ -278,9 +286,7 @@ void CGridControl3::SetCellData(QPoint pt, const COleVariant& value)
         OnValueChanged(pt);
         break;
     }
-    default:
-        cell->m_varValue = value;
-        break;
+    default: cell->m_varValue = value; break;
     }
 }
 
@@ -296,16 +302,13 @@ void CGridControl3::GetCellData(QPoint pt, COleVariant& value)
     case gctDate:
     case gctButton:
     case gctCheck:
-    case gctRadio:
-        value = cell->m_varValue;
-        break;
+    case gctRadio: value = cell->m_varValue; break;
     case gctCombo:
         value = cell->m_varValue;
         if (value.vt == VT_I4)
             value.lVal -= 1;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

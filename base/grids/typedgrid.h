@@ -28,7 +28,7 @@ public:
     COLORREF m_clrText = COLORREF(-1);
     COleVariant m_varValue{QString()};
     short m_nAlign = gaLeft;
-    QString m_strItems;  // items of a combo cell, separated by '|'
+    QString m_strItems; // items of a combo cell, separated by '|'
     QString m_strFormat; // number pattern or date format of the value's text
     CGridControl3* m_pGrid;
 };

@@ -12,7 +12,8 @@
 
 CPreviewViewEx2* CPreviewViewEx2::StartPreview(CView* view, PaintPages paint)
 {
-    if (!view || !paint) return nullptr;
+    if (!view || !paint)
+        return nullptr;
     auto* preview = new CPreviewViewEx2;
     preview->m_pPrintView = view;
     preview->Build(std::move(paint));
@@ -34,11 +35,13 @@ void CPreviewViewEx2::Build(PaintPages paint)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new QToolBar(window);
-    const std::pair<UINT, QString> commands[] = {
-        {AFX_ID_PREVIEW_PRINT, QStringLiteral("Печать...")},   {AFX_ID_PREVIEW_NEXT, QStringLiteral("Следующая")},
-        {AFX_ID_PREVIEW_PREV, QStringLiteral("Предыдущая")},   {AFX_ID_PREVIEW_NUMPAGE, QStringLiteral("Две страницы")},
-        {AFX_ID_PREVIEW_ZOOMIN, QStringLiteral("Крупнее")},    {AFX_ID_PREVIEW_ZOOMOUT, QStringLiteral("Мельче")},
-        {AFX_ID_PREVIEW_CLOSE, QStringLiteral("Закрыть")}};
+    const std::pair<UINT, QString> commands[] = {{AFX_ID_PREVIEW_PRINT, QStringLiteral("Печать...")},
+                                                 {AFX_ID_PREVIEW_NEXT, QStringLiteral("Следующая")},
+                                                 {AFX_ID_PREVIEW_PREV, QStringLiteral("Предыдущая")},
+                                                 {AFX_ID_PREVIEW_NUMPAGE, QStringLiteral("Две страницы")},
+                                                 {AFX_ID_PREVIEW_ZOOMIN, QStringLiteral("Крупнее")},
+                                                 {AFX_ID_PREVIEW_ZOOMOUT, QStringLiteral("Мельче")},
+                                                 {AFX_ID_PREVIEW_CLOSE, QStringLiteral("Закрыть")}};
     for (const auto& [id, text] : commands) {
         QAction* a = bar->addAction(text);
         a->setObjectName(QStringLiteral("preview%1").arg(id));
@@ -52,15 +55,19 @@ void CPreviewViewEx2::Build(PaintPages paint)
     layout->addWidget(m_preview);
     window->resize(640, 720);
     Attach(window);
-    DeleteWithWidget();   // the window owns the preview: closing it ends both
+    DeleteWithWidget(); // the window owns the preview: closing it ends both
     m_preview->updatePreview();
 }
 
-int CPreviewViewEx2::PageCount() const { return m_preview ? m_preview->pageCount() : 0; }
+int CPreviewViewEx2::PageCount() const
+{
+    return m_preview ? m_preview->pageCount() : 0;
+}
 
 void CPreviewViewEx2::ShowPageNumbers()
 {
-    if (!m_preview) return;
+    if (!m_preview)
+        return;
     const bool two = m_preview->viewMode() == QPrintPreviewWidget::FacingPagesView;
     const int shown = std::min(two ? 2 : 1, std::max(1, m_preview->pageCount() - m_preview->currentPage() + 1));
     OnDisplayPageNumber(UINT(m_preview->currentPage()), UINT(shown));
@@ -71,7 +78,8 @@ void CPreviewViewEx2::OnDisplayPageNumber(UINT nPage, UINT nPagesDisplayed)
     CFrameWnd* frame = m_pPrintView->GetParentFrame();
     const QStringList parts = m_strPageDesc.split(u'\n');
     const int part = nPagesDisplayed == 1 ? 0 : 1;
-    if (!frame || part >= parts.size() || parts[part].isEmpty()) return;
+    if (!frame || part >= parts.size() || parts[part].isEmpty())
+        return;
     QString text = part == 0 ? parts[0].arg(nPage) : parts[1].arg(nPage).arg(nPage + nPagesDisplayed - 1);
     text.truncate(79);
     frame->SendMessage(WM_SETMESSAGESTRING, 0, LPARAM(&text));
@@ -81,25 +89,33 @@ void CPreviewViewEx2::OnPreviewPrint()
 {
     CFrameWnd* frame = m_pPrintView->GetParentFrame();
     ClosePreview();
-    if (frame) frame->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+    if (frame)
+        frame->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
 }
 
 void CPreviewViewEx2::ClosePreview()
 {
     if (QWidget* w = widget()) {
         Detach();
-        w->close();   // deletes the window and, with it, this object
+        w->close(); // deletes the window and, with it, this object
     }
 }
 
 LRESULT CPreviewViewEx2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message != WM_COMMAND) return CWnd::WindowProc(message, wParam, lParam);
+    if (message != WM_COMMAND)
+        return CWnd::WindowProc(message, wParam, lParam);
     switch (LOWORD(wParam)) {
     case AFX_ID_PREVIEW_PRINT: OnPreviewPrint(); return 0;
     case AFX_ID_PREVIEW_CLOSE: ClosePreview(); return 0;
-    case AFX_ID_PREVIEW_NEXT: m_preview->setCurrentPage(m_preview->currentPage() + 1); ShowPageNumbers(); return 0;
-    case AFX_ID_PREVIEW_PREV: m_preview->setCurrentPage(m_preview->currentPage() - 1); ShowPageNumbers(); return 0;
+    case AFX_ID_PREVIEW_NEXT:
+        m_preview->setCurrentPage(m_preview->currentPage() + 1);
+        ShowPageNumbers();
+        return 0;
+    case AFX_ID_PREVIEW_PREV:
+        m_preview->setCurrentPage(m_preview->currentPage() - 1);
+        ShowPageNumbers();
+        return 0;
     case AFX_ID_PREVIEW_NUMPAGE:
         m_preview->setViewMode(m_preview->viewMode() == QPrintPreviewWidget::FacingPagesView
                                    ? QPrintPreviewWidget::SinglePageView

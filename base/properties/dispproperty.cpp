@@ -6,27 +6,32 @@
 namespace {
 
 // Standard font properties.
-constexpr DISPID kFontName = 0, kFontSize = 2, kFontBold = 3, kFontItalic = 4, kFontUnderline = 5,
-                 kFontStrike = 6, kFontCharset = 8;
+constexpr DISPID kFontName = 0, kFontSize = 2, kFontBold = 3, kFontItalic = 4, kFontUnderline = 5, kFontStrike = 6,
+                 kFontCharset = 8;
 
 LONG mulDiv(LONG a, LONG b, LONG c)
 {
-    if (c == 0) return -1;
+    if (c == 0)
+        return -1;
     const long long p = (long long)a * b;
     return LONG((p >= 0) == (c > 0) ? (p + c / 2) / c : (p - c / 2) / c);
 }
 
-void putShort(IDispatch* pDisp, DISPID dispid, SHORT value) { extPutDispProperty(pDisp, dispid, COleVariant(value)); }
+void putShort(IDispatch* pDisp, DISPID dispid, SHORT value)
+{
+    extPutDispProperty(pDisp, dispid, COleVariant(value));
+}
 
 } // namespace
 
 COleVariant extGetDispProperty(IDispatch* pDisp, DISPID dispid)
 {
     COleVariant result;
-    if (!pDisp) return result;
+    if (!pDisp)
+        return result;
     DISPPARAMS none{};
-    if (FAILED(pDisp->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result,
-                             nullptr, nullptr)))
+    if (FAILED(pDisp->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, nullptr,
+                             nullptr)))
         result.Clear();
     return result;
 }
@@ -34,7 +39,8 @@ COleVariant extGetDispProperty(IDispatch* pDisp, DISPID dispid)
 QString extGetDispPropertyString(IDispatch* pDisp, DISPID dispid)
 {
     COleVariant v = extGetDispProperty(pDisp, dispid);
-    if (v.vt == VT_DATE && v.date == 0.0) return {};
+    if (v.vt == VT_DATE && v.date == 0.0)
+        return {};
     v.ChangeType(VT_BSTR);
     return BstrToQString(v.bstrVal);
 }
@@ -55,12 +61,12 @@ bool extGetDispPropertyBool(IDispatch* pDisp, DISPID dispid)
 
 HRESULT extPutDispProperty(IDispatch* pDisp, DISPID dispid, const VARIANT& value)
 {
-    if (!pDisp) return E_POINTER;
-    VARIANT arg = value;   // the callee does not own its arguments
+    if (!pDisp)
+        return E_POINTER;
+    VARIANT arg = value; // the callee does not own its arguments
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&arg, &named, 1, 1};
-    return pDisp->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
-                         nullptr, nullptr);
+    return pDisp->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
 }
 
 void FontDispToLogFont(IDispatch* pFontDisp, LOGFONT& lf)

@@ -29,13 +29,14 @@ protected:
         } else if (e->type() == QEvent::KeyPress) {
             switch (static_cast<QKeyEvent*>(e)->key()) {
             case Qt::Key_Backspace:
-                if (!m_editor->isReadOnly()) return false;
+                if (!m_editor->isReadOnly())
+                    return false;
                 notify(EN_PROP_CLEAR);
                 return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:
                 m_list->widget()->setFocus();
-                notify(EN_KILLFOCUS);   // focus moves may be deferred; the text is taken once
+                notify(EN_KILLFOCUS); // focus moves may be deferred; the text is taken once
                 notify(EN_PROP_ENTER);
                 return true;
             case Qt::Key_Escape:
@@ -83,13 +84,15 @@ protected:
         case QEvent::MouseButtonRelease:
             if (o == m_box->viewport()) {
                 const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
-                if (QListWidgetItem* item = m_box->itemAt(pos)) m_box->setCurrentItem(item);
+                if (QListWidgetItem* item = m_box->itemAt(pos))
+                    m_box->setCurrentItem(item);
                 report();
                 return true;
             }
             return false;
         case QEvent::Hide:
-            if (o == m_box && !m_box->property(kReported).toBool()) report();
+            if (o == m_box && !m_box->property(kReported).toBool())
+                report();
             return false;
         default: return false;
         }
@@ -142,9 +145,12 @@ void ShowFloatListBox(QListWidget* box, const QStringList& entries, int selected
     // Moved in from the sides, and above the row when it would fall off the bottom.
     if (QScreen* screen = QGuiApplication::screenAt(r.topLeft())) {
         const QRect work = screen->availableGeometry();
-        if (r.left() < work.left()) r.moveLeft(work.left() + 1);
-        if (r.right() > work.right()) r.moveRight(work.right() - 1);
-        if (r.bottom() > work.bottom()) r.moveBottom(r.top() - entry - 1);
+        if (r.left() < work.left())
+            r.moveLeft(work.left() + 1);
+        if (r.right() > work.right())
+            r.moveRight(work.right() - 1);
+        if (r.bottom() > work.bottom())
+            r.moveBottom(r.top() - entry - 1);
     }
     box->setGeometry(r);
     box->show();

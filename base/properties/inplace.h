@@ -14,8 +14,8 @@ class QWidget;
 
 constexpr UINT IDC_PROP_EDITOR = 505;
 constexpr UINT IDC_PROP_DROPDOWN = 506;
-constexpr WORD EN_PROP_CLEAR = 0x0704;   // Backspace in a read-only editor
-constexpr WORD EN_PROP_ENTER = 0x0707;   // Enter, after the focus went back to the list
+constexpr WORD EN_PROP_CLEAR = 0x0704; // Backspace in a read-only editor
+constexpr WORD EN_PROP_ENTER = 0x0707; // Enter, after the focus went back to the list
 
 // A borderless line editor in `parent`, hidden; Backspace (read-only), Enter, Escape and the loss
 // of the focus are told to `owner`.

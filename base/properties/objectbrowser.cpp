@@ -29,7 +29,8 @@ const GUID GUID_Global = {0xBE5DB354, 0x3087, 0x11D2, {0x95, 0xB6, 0x00, 0x80, 0
 
 void check(HRESULT hr)
 {
-    if (FAILED(hr)) throw COleException(hr);
+    if (FAILED(hr))
+        throw COleException(hr);
 }
 
 QString take(BSTR b)
@@ -49,7 +50,9 @@ QString typeName(VARTYPE vt)
     case VT_CY: return QStringLiteral("Currency");
     case VT_DATE: return QStringLiteral("Date");
     case VT_BSTR: return QStringLiteral("String");
-    case VT_DISPATCH: case VT_UNKNOWN: case 26: return QStringLiteral("Object");
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case 26: return QStringLiteral("Object");
     case VT_BOOL: return QStringLiteral("Boolean");
     case VT_VARIANT: return QStringLiteral("Variant");
     case VT_USERDEFINED: return QStringLiteral("UserType");
@@ -65,10 +68,13 @@ QString aliasName(ITypeInfo* ti, HREFTYPE href)
     check(ref->GetTypeAttr(&ta));
     const GUID g = ta->guid;
     ref->ReleaseTypeAttr(ta);
-    if (g == GUID_OLE_COLOR) return QStringLiteral("Color");
-    if (TypeInfoName(ref) == QLatin1String("OLE_HANDLE")) return QStringLiteral("Handle");
+    if (g == GUID_OLE_COLOR)
+        return QStringLiteral("Color");
+    if (TypeInfoName(ref) == QLatin1String("OLE_HANDLE"))
+        return QStringLiteral("Handle");
     for (const GUID* integer : {&GUID_OLE_ALIGN, &GUID_OLE_LISTVIEW, &GUID_OLE_DATATYPE, &GUID_OLE_ORIENTATION})
-        if (g == *integer) return QStringLiteral("Integer");
+        if (g == *integer)
+            return QStringLiteral("Integer");
     return {};
 }
 
@@ -77,7 +83,8 @@ void describeType(ITypeInfo* ti, const TYPEDESC& td, LONG& type, QString& userTy
 {
     const TYPEDESC& t = td.vt == VT_PTR ? *td.lptdesc : td;
     type = t.vt;
-    if (t.vt == VT_USERDEFINED) userType = aliasName(ti, t.hreftype);
+    if (t.vt == VT_USERDEFINED)
+        userType = aliasName(ti, t.hreftype);
 }
 
 QString parameters(ITypeInfo* ti, const FUNCDESC* fd)
@@ -88,8 +95,10 @@ QString parameters(ITypeInfo* ti, const FUNCDESC* fd)
     QStringList parts;
     for (UINT i = 0; i < got; ++i) {
         const QString name = take(names[i]);
-        if (i == 0) continue;
-        if (int(i) > fd->cParams) continue;
+        if (i == 0)
+            continue;
+        if (int(i) > fd->cParams)
+            continue;
         const TYPEDESC& td = fd->lprgelemdescParam[i - 1].tdesc;
         if (int(i) <= fd->cParams - fd->cParamsOpt) {
             LONG vt = 0;
@@ -109,7 +118,8 @@ BrowserItem fromFunction(ITypeInfo* ti, const FUNCDESC* fd, int kind)
     BrowserItem item;
     item.kind = kind;
     describeType(ti, fd->elemdescFunc.tdesc, item.type, item.userType);
-    if (fd->elemdescFunc.tdesc.vt == VT_EMPTY) item.type = VT_VOID;
+    if (fd->elemdescFunc.tdesc.vt == VT_EMPTY)
+        item.type = VT_VOID;
     BSTR name = nullptr, doc = nullptr;
     check(ti->GetDocumentation(fd->memid, &name, &doc, &item.helpContext, nullptr));
     item.name = take(name);
@@ -141,7 +151,8 @@ void propertiesAndMethods(ITypeInfo* ti, std::vector<BrowserItem>& out)
     ti->ReleaseTypeAttr(ta);
     for (UINT i = 0; i < vars; ++i) {
         auto vd = hold<VARDESC>(ti, i, &ITypeInfo::GetVarDesc, &ITypeInfo::ReleaseVarDesc);
-        if (vd->wVarFlags & VARFLAG_FHIDDEN) continue;
+        if (vd->wVarFlags & VARFLAG_FHIDDEN)
+            continue;
         BrowserItem item;
         item.kind = vd->wVarFlags & VARFLAG_FREADONLY ? bikReadOnlyProperty : bikProperty;
         item.isDefault = vd->wVarFlags & VARFLAG_FUIDEFAULT;
@@ -152,20 +163,24 @@ void propertiesAndMethods(ITypeInfo* ti, std::vector<BrowserItem>& out)
         item.description = take(doc);
         out.push_back(std::move(item));
     }
-    std::map<MEMBERID, DWORD> properties;   // the get's index, 0x10000000 with a writer
+    std::map<MEMBERID, DWORD> properties; // the get's index, 0x10000000 with a writer
     for (UINT i = 0; i < funcs; ++i) {
         auto fd = hold<FUNCDESC>(ti, i, &ITypeInfo::GetFuncDesc, &ITypeInfo::ReleaseFuncDesc);
-        if (skipped(fd.get())) continue;
+        if (skipped(fd.get()))
+            continue;
         if (fd->invkind == INVOKE_FUNC) {
             out.push_back(fromFunction(ti, fd.get(), bikMethod));
             continue;
         }
         DWORD& entry = properties.try_emplace(fd->memid, 0xFFFF).first->second;
-        if (fd->invkind == INVOKE_PROPERTYGET) entry = (entry & 0x10000000) | i;
-        else entry |= 0x10000000;
+        if (fd->invkind == INVOKE_PROPERTYGET)
+            entry = (entry & 0x10000000) | i;
+        else
+            entry |= 0x10000000;
     }
     for (const auto& [memid, entry] : properties) {
-        if ((entry & 0xFFFF) == 0xFFFF) continue;   // a writer without a reader
+        if ((entry & 0xFFFF) == 0xFFFF)
+            continue; // a writer without a reader
         auto fd = hold<FUNCDESC>(ti, entry & 0xFFFF, &ITypeInfo::GetFuncDesc, &ITypeInfo::ReleaseFuncDesc);
         out.push_back(fromFunction(ti, fd.get(), entry & 0x10000000 ? bikProperty : bikReadOnlyProperty));
     }
@@ -179,19 +194,25 @@ void events(ITypeInfo* ti, std::vector<BrowserItem>& out)
     ti->ReleaseTypeAttr(ta);
     for (UINT i = 0; i < funcs; ++i) {
         auto fd = hold<FUNCDESC>(ti, i, &ITypeInfo::GetFuncDesc, &ITypeInfo::ReleaseFuncDesc);
-        if (fd->invkind != INVOKE_FUNC || (fd->funckind == FUNC_DISPATCH && skipped(fd.get()))) continue;
+        if (fd->invkind != INVOKE_FUNC || (fd->funckind == FUNC_DISPATCH && skipped(fd.get())))
+            continue;
         out.push_back(fromFunction(ti, fd.get(), bikEvent));
     }
 }
 
-int sortKind(int kind) { return kind == bikReadOnlyProperty ? bikProperty : kind; }
+int sortKind(int kind)
+{
+    return kind == bikReadOnlyProperty ? bikProperty : kind;
+}
 
 void sortItems(std::vector<BrowserItem>& items)
 {
     std::stable_sort(items.begin(), items.end(), [](const BrowserItem& a, const BrowserItem& b) {
         const bool ga = a.name == QLatin1String("<global>"), gb = b.name == QLatin1String("<global>");
-        if (ga != gb) return ga;
-        if (sortKind(a.kind) != sortKind(b.kind)) return sortKind(a.kind) < sortKind(b.kind);
+        if (ga != gb)
+            return ga;
+        if (sortKind(a.kind) != sortKind(b.kind))
+            return sortKind(a.kind) < sortKind(b.kind);
         return a.name < b.name;
     });
 }
@@ -215,12 +236,16 @@ QString page(const QString& body)
 
 } // namespace
 
-QString extBrowserInitialText() { return page(para(QStringLiteral("Выберите элемент в списке"), 13)); }
+QString extBrowserInitialText()
+{
+    return page(para(QStringLiteral("Выберите элемент в списке"), 13));
+}
 
 QString extDescribeLibrary(const QString& name, const QString& doc)
 {
     QString body = para(QStringLiteral("Library <b>%1</b>").arg(name.toHtmlEscaped()), 7, kBlue);
-    if (!doc.isEmpty()) body += para(doc.toHtmlEscaped(), 13);
+    if (!doc.isEmpty())
+        body += para(doc.toHtmlEscaped(), 13);
     return page(body);
 }
 
@@ -230,7 +255,9 @@ QString extDescribeBrowserItem(const BrowserItem& item)
     QString word;
     switch (item.kind) {
     case bikProperty:
-    case bikReadOnlyProperty: word = item.isDefault ? QStringLiteral("[Default] Property ") : QStringLiteral("Property "); break;
+    case bikReadOnlyProperty:
+        word = item.isDefault ? QStringLiteral("[Default] Property ") : QStringLiteral("Property ");
+        break;
     case bikMethod: word = isVoid ? QStringLiteral("Sub ") : QStringLiteral("Function "); break;
     case bikEvent: word = QStringLiteral("Event "); break;
     case bikClass: word = QStringLiteral("Class "); break;
@@ -258,13 +285,16 @@ QString extDescribeBrowserItem(const BrowserItem& item)
             }
             line += QStringLiteral(" = ") + value.toHtmlEscaped();
         } else if (!isVoid && item.kind != bikEnum && item.type != -1) {
-            line += QStringLiteral(" As ")
-                    + ((item.type & 0xFFF) == VT_USERDEFINED ? item.userType : typeName(VARTYPE(item.type))).toHtmlEscaped();
+            line +=
+                QStringLiteral(" As ")
+                + ((item.type & 0xFFF) == VT_USERDEFINED ? item.userType : typeName(VARTYPE(item.type))).toHtmlEscaped();
         }
     }
     QString body = para(line, 7, kBlue);
-    if (item.kind == bikReadOnlyProperty) body += para(QStringLiteral("ReadOnly (только чтение)"), 13, kRed);
-    if (!item.description.isEmpty()) body += para(item.description.toHtmlEscaped(), 13);
+    if (item.kind == bikReadOnlyProperty)
+        body += para(QStringLiteral("ReadOnly (только чтение)"), 13, kRed);
+    if (!item.description.isEmpty())
+        body += para(item.description.toHtmlEscaped(), 13);
     return page(body);
 }
 
@@ -275,7 +305,8 @@ std::vector<BrowserItem> extBrowseObjects(ITypeLib* lib)
     for (UINT i = 0; i < count; ++i) {
         TYPEKIND kind;
         check(lib->GetTypeInfoType(i, &kind));
-        if (kind != TKIND_ENUM && kind != TKIND_COCLASS) continue;
+        if (kind != TKIND_ENUM && kind != TKIND_COCLASS)
+            continue;
         ComPtr<ITypeInfo> ti;
         check(lib->GetTypeInfo(i, &ti));
         TYPEATTR* ta = nullptr;
@@ -294,7 +325,8 @@ std::vector<BrowserItem> extBrowseObjects(ITypeLib* lib)
             item.kind = bikEnum;
         } else {
             item.helpFile = take(help);
-            if (flags & TYPEFLAG_FHIDDEN) continue;
+            if (flags & TYPEFLAG_FHIDDEN)
+                continue;
             item.kind = bikClass;
             if (item.name == QLatin1String("_Global_") && guid == GUID_Global) {
                 item.name = QStringLiteral("<global>");
@@ -325,20 +357,24 @@ std::vector<BrowserItem> extBrowseMembers(ITypeLib* lib, int index)
             check(ti->GetRefTypeOfImplType(i, &href));
             ComPtr<ITypeInfo> iface;
             check(ti->GetRefTypeInfo(href, &iface));
-            if (flags & IMPLTYPEFLAG_FSOURCE) events(iface, out);
-            else if (flags == 0 || flags == IMPLTYPEFLAG_FDEFAULT) propertiesAndMethods(iface, out);
+            if (flags & IMPLTYPEFLAG_FSOURCE)
+                events(iface, out);
+            else if (flags == 0 || flags == IMPLTYPEFLAG_FDEFAULT)
+                propertiesAndMethods(iface, out);
         }
     } else if (kind == TKIND_ENUM) {
         for (UINT i = 0; i < vars; ++i) {
             auto vd = hold<VARDESC>(ti, i, &ITypeInfo::GetVarDesc, &ITypeInfo::ReleaseVarDesc);
-            if (vd->wVarFlags & VARFLAG_FHIDDEN) continue;
+            if (vd->wVarFlags & VARFLAG_FHIDDEN)
+                continue;
             BrowserItem item;
             item.kind = bikConst;
             BSTR name = nullptr, doc = nullptr;
             check(ti->GetDocumentation(vd->memid, &name, &doc, &item.helpContext, nullptr));
             item.name = take(name);
             item.description = take(doc);
-            if (vd->varkind == VAR_CONST && vd->lpvarValue) item.value = *vd->lpvarValue;
+            if (vd->varkind == VAR_CONST && vd->lpvarValue)
+                item.value = *vd->lpvarValue;
             item.type = item.value.vt;
             out.push_back(std::move(item));
         }
@@ -452,11 +488,13 @@ void CBrowserSheet::ListLibraries()
     m_libraries->clear();
     for (const ComPtr<ITypeLib>& lib : LoadedTypeLibs()) {
         BSTR name = nullptr, doc = nullptr;
-        if (FAILED(lib->GetDocumentation(-1, &name, &doc, nullptr, nullptr))) continue;
+        if (FAILED(lib->GetDocumentation(-1, &name, &doc, nullptr, nullptr)))
+            continue;
         const QString text = take(doc);
         SysFreeString(name);
         int at = 0;
-        while (at < m_libraries->count() && m_libraries->itemText(at) <= text) ++at;
+        while (at < m_libraries->count() && m_libraries->itemText(at) <= text)
+            ++at;
         m_libs.insert(m_libs.begin() + at, lib);
         m_libraries->insertItem(at, text);
     }
@@ -490,7 +528,8 @@ const BrowserItem* CBrowserSheet::Chosen(QTreeWidget* list) const
 {
     const QTreeWidgetItem* row = list->currentItem();
     const auto& items = list == m_objects ? m_objectItems : m_memberItems;
-    if (!row) return nullptr;
+    if (!row)
+        return nullptr;
     const size_t i = row->data(0, Qt::UserRole).toULongLong();
     return i < items.size() ? &items[i] : nullptr;
 }
@@ -522,10 +561,12 @@ void CBrowserSheet::OnObject()
     m_memberItems.clear();
     m_members->clear();
     const BrowserItem* object = Chosen(m_objects);
-    if (!object) return;
+    if (!object)
+        return;
     m_description->setHtml(extDescribeBrowserItem(*object));
     ITypeLib* lib = ChosenLibrary();
-    if (!lib) return;
+    if (!lib)
+        return;
     m_members->setUpdatesEnabled(false);
     try {
         m_memberItems = extBrowseMembers(lib, object->index);
@@ -539,16 +580,22 @@ void CBrowserSheet::OnObject()
 
 void CBrowserSheet::OnMember()
 {
-    if (const BrowserItem* member = Chosen(m_members)) m_description->setHtml(extDescribeBrowserItem(*member));
+    if (const BrowserItem* member = Chosen(m_members))
+        m_description->setHtml(extDescribeBrowserItem(*member));
 }
 
-bool CBrowserSheet::CanCopy() const { return m_members->currentItem() || m_objects->currentItem(); }
+bool CBrowserSheet::CanCopy() const
+{
+    return m_members->currentItem() || m_objects->currentItem();
+}
 
 bool CBrowserSheet::CopyName()
 {
     const BrowserItem* item = Chosen(m_members);
-    if (!item) item = Chosen(m_objects);
-    if (!item || item->name.isEmpty()) return false;
+    if (!item)
+        item = Chosen(m_objects);
+    if (!item || item->name.isEmpty())
+        return false;
     QApplication::clipboard()->setText(item->name);
     return true;
 }
@@ -556,15 +603,17 @@ bool CBrowserSheet::CopyName()
 void CBrowserSheet::OnHelp()
 {
     const BrowserItem* object = Chosen(m_objects);
-    if (!object || !AfxGetApp()) return;
+    if (!object || !AfxGetApp())
+        return;
     const BrowserItem* item = m_members->hasFocus() ? Chosen(m_members) : object;
-    if (item && item->helpContext) AfxGetApp()->HtmlHelpOrWinHelp(object->helpFile, HELP_CONTEXT, item->helpContext);
+    if (item && item->helpContext)
+        AfxGetApp()->HtmlHelpOrWinHelp(object->helpFile, HELP_CONTEXT, item->helpContext);
 }
 
 LRESULT CBrowserSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE) {
-        widget()->hide();   // closing only hides the browser
+        widget()->hide(); // closing only hides the browser
         return 0;
     }
     if (message == WM_COMMAND) {
@@ -573,7 +622,8 @@ LRESULT CBrowserSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             const bool top = !(widget()->windowFlags() & Qt::WindowStaysOnTopHint);
             const bool visible = widget()->isVisible();
             widget()->setWindowFlag(Qt::WindowStaysOnTopHint, top);
-            if (visible) widget()->show();
+            if (visible)
+                widget()->show();
             m_pin->setChecked(top);
             return 0;
         }

@@ -30,14 +30,14 @@ struct BrowserItem {
     int kind = 0;
     QString name;
     QString parameters;
-    LONG type = -1;          // VARTYPE in the low 16 bits; -1 for classes, modules, enumerations
+    LONG type = -1; // VARTYPE in the low 16 bits; -1 for classes, modules, enumerations
     QString userType;
     QString description;
-    int index = -1;          // position in the library (objects only)
+    int index = -1; // position in the library (objects only)
     DWORD helpContext = 0;
     QString helpFile;
     bool isDefault = false;
-    COleVariant value;       // a constant's value
+    COleVariant value; // a constant's value
 };
 
 // The objects of a library: classes that are not hidden ("<global>" for the program's global

@@ -65,24 +65,28 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton) return;
+        if (e->button() != Qt::LeftButton)
+            return;
         const QRect button = m_list->ButtonRect();
         if (button.isValid() && button.contains(e->position().toPoint())) {
-            m_list->m_bButtonPressed = true;   // the action runs when released over the button
+            m_list->m_bButtonPressed = true; // the action runs when released over the button
             viewport()->update();
             return;
         }
         const int row = rowAt(e->position().toPoint().y());
-        if (row >= 0) m_list->SetCurSel(row);
+        if (row >= 0)
+            m_list->SetCurSel(row);
         setFocus();
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (!m_list->m_bButtonPressed) return;
+        if (!m_list->m_bButtonPressed)
+            return;
         m_list->m_bButtonPressed = false;
         viewport()->update();
         const QRect button = m_list->ButtonRect();
-        if (button.contains(e->position().toPoint())) m_list->OnButtonClick(button.bottom() + 1);
+        if (button.contains(e->position().toPoint()))
+            m_list->OnButtonClick(button.bottom() + 1);
     }
     void keyPressEvent(QKeyEvent* e) override
     {
@@ -91,12 +95,25 @@ protected:
         case Qt::Key_Tab:
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (m_list->m_editor && m_list->m_editor->isVisible() && hasFocus()) m_list->m_editor->setFocus();
+            if (m_list->m_editor && m_list->m_editor->isVisible() && hasFocus())
+                m_list->m_editor->setFocus();
             return;
-        case Qt::Key_Up: if (m_list->m_nCurSel > 0) m_list->SetCurSel(m_list->m_nCurSel - 1); return;
-        case Qt::Key_Down: if (m_list->m_nCurSel + 1 < count) m_list->SetCurSel(m_list->m_nCurSel + 1); return;
-        case Qt::Key_Home: if (count) m_list->SetCurSel(0); return;
-        case Qt::Key_End: if (count) m_list->SetCurSel(count - 1); return;
+        case Qt::Key_Up:
+            if (m_list->m_nCurSel > 0)
+                m_list->SetCurSel(m_list->m_nCurSel - 1);
+            return;
+        case Qt::Key_Down:
+            if (m_list->m_nCurSel + 1 < count)
+                m_list->SetCurSel(m_list->m_nCurSel + 1);
+            return;
+        case Qt::Key_Home:
+            if (count)
+                m_list->SetCurSel(0);
+            return;
+        case Qt::Key_End:
+            if (count)
+                m_list->SetCurSel(count - 1);
+            return;
         default: QAbstractScrollArea::keyPressEvent(e);
         }
     }
@@ -125,27 +142,39 @@ private:
 namespace {
 
 // The colours of the list.
-QColor windowColour(const QWidget* w) { return w->palette().color(QPalette::Base); }
-QColor textColour(const QWidget* w) { return w->palette().color(QPalette::Text); }
-QColor lineColour(const QWidget* w) { return w->palette().color(QPalette::Button); }
+QColor windowColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::Base);
+}
+QColor textColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::Text);
+}
+QColor lineColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::Button);
+}
 
 // A colour of the system by its index (the value of a colour with its top bit set).
 QColor systemColour(const QWidget* w, DWORD index)
 {
     const QPalette& p = w->palette();
     switch (index) {
-    case 5: return p.color(QPalette::Base);              // window
-    case 6: return p.color(QPalette::Shadow);            // window frame
-    case 8: return p.color(QPalette::Text);              // window text
+    case 5: return p.color(QPalette::Base); // window
+    case 6: return p.color(QPalette::Shadow); // window frame
+    case 8: return p.color(QPalette::Text); // window text
     case 13: return p.color(QPalette::Highlight);
     case 14: return p.color(QPalette::HighlightedText);
-    case 16: return p.color(QPalette::Dark);             // button shadow
+    case 16: return p.color(QPalette::Dark); // button shadow
     case 18: return p.color(QPalette::ButtonText);
-    default: return p.color(QPalette::Button);           // button face and the rest
+    default: return p.color(QPalette::Button); // button face and the rest
     }
 }
 
-QColor fromColorRef(DWORD n) { return QColor(GetRValue(n), GetGValue(n), GetBValue(n)); }
+QColor fromColorRef(DWORD n)
+{
+    return QColor(GetRValue(n), GetGValue(n), GetBValue(n));
+}
 
 void drawButton(QPainter& p, const QWidget* w, QRect r, int kind, bool pressed)
 {
@@ -163,7 +192,8 @@ void drawButton(QPainter& p, const QWidget* w, QRect r, int kind, bool pressed)
         const QPoint tri[] = {c + QPoint(-3, -1), c + QPoint(3, -1), c + QPoint(0, 2)};
         p.drawPolygon(tri, 3);
     } else {
-        for (int dx : {-3, 0, 3}) p.drawRect(c.x() + dx - 1, c.y() + 1, 1, 1);
+        for (int dx : {-3, 0, 3})
+            p.drawRect(c.x() + dx - 1, c.y() + 1, 1, 1);
     }
     p.setBrush(Qt::NoBrush);
 }
@@ -174,7 +204,8 @@ void CPropertyListView::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     const QRect client = viewport()->rect();
-    if (m_list->m_bPlacing) return;
+    if (m_list->m_bPlacing)
+        return;
     const int h = m_list->RowHeight();
     const int nameWidth = m_list->m_nNameWidth;
     int y = 0;
@@ -221,7 +252,8 @@ void CPropertyListView::paintEvent(QPaintEvent*)
         p.drawText(value.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(prop->GetDisplayText(), Qt::ElideRight, value.width() - 2));
     }
-    if (y < client.height()) p.fillRect(QRect(0, y, client.width(), client.height() - y), windowColour(this));
+    if (y < client.height())
+        p.fillRect(QRect(0, y, client.width(), client.height() - y), windowColour(this));
 }
 
 PropertyDialogs& extPropertyDialogs()
@@ -229,21 +261,24 @@ PropertyDialogs& extPropertyDialogs()
     static PropertyDialogs dialogs{
         [](COLORREF& colour) {
             CColorDialogEx dlg(colour);
-            if (dlg.DoModal() != IDOK) return false;
+            if (dlg.DoModal() != IDOK)
+                return false;
             colour = dlg.GetColor();
             return true;
         },
         [](LOGFONT& lf) {
             CFontDialogEx dlg(&lf);
             dlg.m_bHideColor = true;
-            if (dlg.DoModal() != IDOK) return false;
+            if (dlg.DoModal() != IDOK)
+                return false;
             lf = dlg.m_lf;
             return true;
         },
         [](QString& name) {
             CFileDialogEx dlg(TRUE, QString(), QString(), 0,
                               QStringLiteral("Файлы картинок (*.ico;*.bmp;*.gif;*.jpg)|*.ico;*.bmp;*.gif;*.jpg||"));
-            if (dlg.DoModal() != IDOK) return false;
+            if (dlg.DoModal() != IDOK)
+                return false;
             name = dlg.GetPathName();
             return true;
         }};
@@ -256,12 +291,14 @@ CPropertyList::CPropertyList() = default;
 
 CPropertyList::~CPropertyList()
 {
-    if (m_dropDown) delete m_dropDown;   // a top-level pop-up, not a child
+    if (m_dropDown)
+        delete m_dropDown; // a top-level pop-up, not a child
 }
 
 BOOL CPropertyList::Create(QWidget* parent, UINT nID)
 {
-    if (m_hWnd) return FALSE;
+    if (m_hWnd)
+        return FALSE;
     m_view = new CPropertyListView(this, parent);
     Attach(m_view);
     SetDlgCtrlID(int(nID));
@@ -285,8 +322,10 @@ int CPropertyList::AddProperty(CSingleProperty* row)
                                [](const QString& name, const auto& r) { return name < r->m_strName; });
     const int index = int(at - m_rows.begin());
     m_rows.insert(at, std::move(owned));
-    if (m_nCurSel >= index) ++m_nCurSel;
-    if (m_nEditorRow >= index) ++m_nEditorRow;
+    if (m_nCurSel >= index)
+        ++m_nCurSel;
+    if (m_nEditorRow >= index)
+        ++m_nEditorRow;
     if (m_view) {
         m_view->updateRange();
         Repaint();
@@ -296,7 +335,8 @@ int CPropertyList::AddProperty(CSingleProperty* row)
 
 void CPropertyList::ResetContent()
 {
-    if (m_editor) m_editor->hide();
+    if (m_editor)
+        m_editor->hide();
     m_rows.clear();
     m_nCurSel = m_nEditorRow = m_nAppliedRow = -1;
     if (m_view) {
@@ -314,14 +354,16 @@ void CPropertyList::SetCurSel(int index)
 
 void CPropertyList::Repaint()
 {
-    if (m_view) m_view->viewport()->update();
+    if (m_view)
+        m_view->viewport()->update();
 }
 
 void CPropertyList::CalcNamePartWidth()
 {
     int widest = 0;
     if (m_view)
-        for (const auto& r : m_rows) widest = std::max(widest, m_view->fontMetrics().horizontalAdvance(r->m_strName));
+        for (const auto& r : m_rows)
+            widest = std::max(widest, m_view->fontMetrics().horizontalAdvance(r->m_strName));
     m_nNameWidth = widest ? widest + 8 : 100;
     Repaint();
     PlaceEditor();
@@ -329,7 +371,8 @@ void CPropertyList::CalcNamePartWidth()
 
 void CPropertyList::UpdateEditor(int, CSingleProperty* row)
 {
-    if (!m_editor || !m_editor->isVisible() || !row) return;
+    if (!m_editor || !m_editor->isVisible() || !row)
+        return;
     m_editor->setText(row->GetDisplayText());
     m_editor->setModified(false);
 }
@@ -346,15 +389,18 @@ QRect CPropertyList::EditorRect(int row) const
     QRect r(m_nNameWidth + 1, (row - m_view->firstRow()) * h + 1, 0, h - 2);
     r.setRight(m_view->viewport()->width() - 3);
     const CSingleProperty* p = GetProperty(row);
-    if (p && p->GetButtonKind() != pbNone) r.setRight(r.right() - (h - 2));
-    if (p && p->m_nKind == pkColor) r.setLeft(r.left() + h - 1);
+    if (p && p->GetButtonKind() != pbNone)
+        r.setRight(r.right() - (h - 2));
+    if (p && p->m_nKind == pkColor)
+        r.setLeft(r.left() + h - 1);
     return r;
 }
 
 QRect CPropertyList::ButtonRect() const
 {
     const CSingleProperty* p = GetProperty(m_nCurSel);
-    if (!m_view || !p || p->GetButtonKind() == pbNone) return {};
+    if (!m_view || !p || p->GetButtonKind() == pbNone)
+        return {};
     const int h = RowHeight();
     const int right = m_view->viewport()->width();
     return QRect(right - h, (m_nCurSel - m_view->firstRow()) * h, h, h - 1);
@@ -362,7 +408,8 @@ QRect CPropertyList::ButtonRect() const
 
 void CPropertyList::PlaceEditor()
 {
-    if (!m_view || m_nCurSel == m_nEditorRow) return;
+    if (!m_view || m_nCurSel == m_nEditorRow)
+        return;
     m_nEditorRow = m_nCurSel;
     if (!m_editor) {
         m_editor = CreatePropEditor(this, m_view->viewport());
@@ -372,7 +419,8 @@ void CPropertyList::PlaceEditor()
         Repaint();
     }
     CSingleProperty* row = GetProperty(m_nCurSel);
-    if (!row) return;
+    if (!row)
+        return;
     m_bPlacing = true;
     m_editor->setGeometry(EditorRect(m_nCurSel));
     m_editor->setText(row->GetDisplayText());
@@ -393,13 +441,15 @@ CView* extGetActivePropertyView()
 void CPropertyList::NotifyChanged(CSingleProperty* row)
 {
     // Only the active view writes to the object; without one the change stays in the row.
-    if (CView* view = extGetActivePropertyView()) view->SendMessage(WM_PROPERTY_CHANGED, WPARAM(row->m_dispid), LPARAM(row));
+    if (CView* view = extGetActivePropertyView())
+        view->SendMessage(WM_PROPERTY_CHANGED, WPARAM(row->m_dispid), LPARAM(row));
 }
 
 void CPropertyList::TakeEditorText()
 {
     CSingleProperty* row = GetProperty(m_nCurSel);
-    if (!row || !m_editor || !m_editor->isModified()) return;
+    if (!row || !m_editor || !m_editor->isModified())
+        return;
     row->SetFromText(m_editor->text());
     m_editor->setModified(false);
     NotifyChanged(row);
@@ -410,7 +460,8 @@ void CPropertyList::TakeEditorText()
 void CPropertyList::ClearRow()
 {
     CSingleProperty* row = GetProperty(m_nCurSel);
-    if (!row) return;
+    if (!row)
+        return;
     if (row->m_nKind >= pkAlign && row->m_nKind <= pkPagePrint) {
         UpdateEditor(m_nCurSel, row);
         return;
@@ -431,19 +482,24 @@ void CPropertyList::ShowAgain()
 
 void CPropertyList::ApplyChoice()
 {
-    if (m_nCurSel == m_nAppliedRow) return;   // the drop-down reports one choice more than once
+    if (m_nCurSel == m_nAppliedRow)
+        return; // the drop-down reports one choice more than once
     m_nAppliedRow = m_nCurSel;
     CSingleProperty* row = GetProperty(m_nCurSel);
-    if (!row || !m_dropDown || m_dropDown->currentRow() < 0) return;
-    if (!row->ApplyChoice(m_dropDown->currentRow())) return;
+    if (!row || !m_dropDown || m_dropDown->currentRow() < 0)
+        return;
+    if (!row->ApplyChoice(m_dropDown->currentRow()))
+        return;
     NotifyChanged(row);
     RefreshEditor(row);
 }
 
 void CPropertyList::ShowDropDown(CSingleProperty* row, int y)
 {
-    if (!m_dropDown) m_dropDown = CreateFloatListBox(this, m_view->font());
-    if (m_editor) m_editor->selectAll();
+    if (!m_dropDown)
+        m_dropDown = CreateFloatListBox(this, m_view->font());
+    if (m_editor)
+        m_editor->selectAll();
     m_nAppliedRow = -1;
     ShowFloatListBox(m_dropDown, row->GetChoices(), row->GetChoiceIndex(),
                      QRect(m_view->viewport()->mapToGlobal(QPoint(m_nNameWidth, y)),
@@ -453,7 +509,8 @@ void CPropertyList::ShowDropDown(CSingleProperty* row, int y)
 void CPropertyList::ChooseColor(CSingleProperty* row)
 {
     COLORREF colour = COLORREF(row->m_varValue.lVal);
-    if (!extPropertyDialogs().chooseColor(colour)) return;
+    if (!extPropertyDialogs().chooseColor(colour))
+        return;
     row->m_varValue.lVal = LONG(colour & 0x00FFFFFFu);
     UpdateEditor(m_nCurSel, row);
     NotifyChanged(row);
@@ -469,7 +526,8 @@ void CPropertyList::ChooseFont(CSingleProperty* row)
     } catch (...) {
         // A font that cannot be read opens the dialog on what could be read.
     }
-    if (!extPropertyDialogs().chooseFont(lf)) return;
+    if (!extPropertyDialogs().chooseFont(lf))
+        return;
     // The change is made on the font object itself; nothing to announce.
     LogFontToFontDisp(lf, font);
     if (m_editor && m_editor->isVisible()) {
@@ -482,7 +540,8 @@ void CPropertyList::ChooseFont(CSingleProperty* row)
 void CPropertyList::ChoosePicture(CSingleProperty* row)
 {
     QString fileName;
-    if (!extPropertyDialogs().choosePictureFile(fileName)) return;
+    if (!extPropertyDialogs().choosePictureFile(fileName))
+        return;
     row->m_varValue.Clear();
     row->m_varValue.vt = VT_DISPATCH;
     row->m_varValue.pdispVal = nullptr;
@@ -506,17 +565,19 @@ void CPropertyList::ChoosePicture(CSingleProperty* row)
 void CPropertyList::OnButtonClick(int y)
 {
     CSingleProperty* row = GetProperty(m_nCurSel);
-    if (!row) return;
+    if (!row)
+        return;
     switch (row->m_nKind) {
     case pkColor: ChooseColor(row); break;
     case pkFont: ChooseFont(row); break;
     case pkPicture: ChoosePicture(row); break;
     case pkCustom:
-        NotifyChanged(row);   // the view opens its own editor
+        NotifyChanged(row); // the view opens its own editor
         Repaint();
         break;
     default:
-        if (row->GetButtonKind() == pbDropDown) ShowDropDown(row, y);
+        if (row->GetButtonKind() == pbDropDown)
+            ShowDropDown(row, y);
         break;
     }
 }
@@ -526,14 +587,19 @@ LRESULT CPropertyList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_COMMAND) {
         const WORD id = LOWORD(wParam), code = HIWORD(wParam);
         if (id == IDC_PROP_EDITOR) {
-            if (code == EN_KILLFOCUS) TakeEditorText();
-            else if (code == EN_PROP_CLEAR) ClearRow();
-            else if (code == EN_PROP_ENTER) ShowAgain();
+            if (code == EN_KILLFOCUS)
+                TakeEditorText();
+            else if (code == EN_PROP_CLEAR)
+                ClearRow();
+            else if (code == EN_PROP_ENTER)
+                ShowAgain();
             return 0;
         }
         if (id == IDC_PROP_DROPDOWN && code == LBN_SELCHANGE) {
-            if (HWND(lParam) == m_hWnd) PlaceEditor();   // reflected to the list's own selection
-            else ApplyChoice();
+            if (HWND(lParam) == m_hWnd)
+                PlaceEditor(); // reflected to the list's own selection
+            else
+                ApplyChoice();
             return 0;
         }
     }

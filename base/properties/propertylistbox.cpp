@@ -25,8 +25,13 @@ constexpr int kGutter = 15;
 PropertyButtonType CPropertyListBoxItem::GetButtonType() const
 {
     switch (m_nType) {
-    case 5: case 6: case 10: case 11: return pbtDropDown;
-    case 7: case 8: case 9: return pbtDots;
+    case 5:
+    case 6:
+    case 10:
+    case 11: return pbtDropDown;
+    case 7:
+    case 8:
+    case 9: return pbtDots;
     case 13: return pbtGlyph3;
     default: return pbtNone;
     }
@@ -40,8 +45,10 @@ QStringList CPropertyListBoxItem::FillListBox() const
 
 int CPropertyListBoxProperty::GetListBoxSelection() const
 {
-    if (m_nType == 10) return m_varValue.vt == VT_BOOL && m_varValue.boolVal ? 0 : 1;
-    if (m_nType == 11) return m_varValue.vt == VT_I4 ? m_varValue.lVal : -1;
+    if (m_nType == 10)
+        return m_varValue.vt == VT_BOOL && m_varValue.boolVal ? 0 : 1;
+    if (m_nType == 11)
+        return m_varValue.vt == VT_I4 ? m_varValue.lVal : -1;
     return -1;
 }
 
@@ -64,14 +71,16 @@ void CPropertyListBoxProperty::ToggleValueBoolean()
 
 bool CPropertyListBoxProperty::SetValueListbox(int index)
 {
-    if (m_varValue.vt == VT_I4 && m_varValue.lVal == index) return false;
+    if (m_varValue.vt == VT_I4 && m_varValue.lVal == index)
+        return false;
     m_varValue = LONG(index);
     return true;
 }
 
 COleDateTime CPropertyListBoxProperty::GetDateTimeValue() const
 {
-    if (m_varValue.vt == VT_DATE) return COleDateTime(m_varValue.date);
+    if (m_varValue.vt == VT_DATE)
+        return COleDateTime(m_varValue.date);
     COleDateTime none;
     none.SetStatus(COleDateTime::null);
     return none;
@@ -79,7 +88,8 @@ COleDateTime CPropertyListBoxProperty::GetDateTimeValue() const
 
 CPropertyListBoxCategory::~CPropertyListBoxCategory()
 {
-    for (CPropertyListBoxProperty* s : m_settings) delete s;
+    for (CPropertyListBoxProperty* s : m_settings)
+        delete s;
     m_settings.clear();
 }
 
@@ -116,7 +126,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override { click(e, true); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (!m_list->m_bButtonPressed) return;
+        if (!m_list->m_bButtonPressed)
+            return;
         m_list->m_bButtonPressed = false;
         viewport()->update();
         const QRect button = m_list->ButtonRect();
@@ -129,15 +140,22 @@ protected:
         switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (item && item->IsCategory()) m_list->ToggleCategory(m_list->m_nCurSel);
-            else if (m_list->m_editor && m_list->m_editor->isVisible() && hasFocus()) m_list->m_editor->setFocus();
+            if (item && item->IsCategory())
+                m_list->ToggleCategory(m_list->m_nCurSel);
+            else if (m_list->m_editor && m_list->m_editor->isVisible() && hasFocus())
+                m_list->m_editor->setFocus();
             return;
         case Qt::Key_Space:
-            if (item && item->IsCategory()) m_list->ToggleCategory(m_list->m_nCurSel);
+            if (item && item->IsCategory())
+                m_list->ToggleCategory(m_list->m_nCurSel);
             return;
-        case Qt::Key_Up: if (m_list->m_nCurSel > 0) m_list->SetCurSel(m_list->m_nCurSel - 1); return;
+        case Qt::Key_Up:
+            if (m_list->m_nCurSel > 0)
+                m_list->SetCurSel(m_list->m_nCurSel - 1);
+            return;
         case Qt::Key_Down:
-            if (m_list->m_nCurSel + 1 < m_list->GetCount()) m_list->SetCurSel(m_list->m_nCurSel + 1);
+            if (m_list->m_nCurSel + 1 < m_list->GetCount())
+                m_list->SetCurSel(m_list->m_nCurSel + 1);
             return;
         default: QAbstractScrollArea::keyPressEvent(e);
         }
@@ -146,19 +164,23 @@ protected:
 private:
     void click(QMouseEvent* e, bool twice)
     {
-        if (e->button() != Qt::LeftButton) return;
+        if (e->button() != Qt::LeftButton)
+            return;
         const QPoint pos = e->position().toPoint();
         const int row = m_list->RowAt(pos.y());
         CPropertyListBoxItem* item = m_list->GetItem(row);
-        if (!item) return;
+        if (!item)
+            return;
         if (item->IsCategory()) {
-            if (twice || pos.x() < kGutter) m_list->ToggleCategory(row);
-            else m_list->SetCurSel(row);
+            if (twice || pos.x() < kGutter)
+                m_list->ToggleCategory(row);
+            else
+                m_list->SetCurSel(row);
             setFocus();
             return;
         }
         if (row == m_list->m_nCurSel && item->HasButton() && m_list->ButtonRect().contains(pos)) {
-            m_list->m_bButtonPressed = true;   // the action runs when released over the button
+            m_list->m_bButtonPressed = true; // the action runs when released over the button
             viewport()->update();
             return;
         }
@@ -186,7 +208,8 @@ void CPropertyListBoxView::paintEvent(QPaintEvent*)
     int bottom = 0;
     for (int row = firstRow(); row < m_list->GetCount(); ++row) {
         const QRect r = m_list->ItemRect(row);
-        if (r.top() >= client.height()) break;
+        if (r.top() >= client.height())
+            break;
         bottom = r.bottom() + 1;
         const CPropertyListBoxItem* item = m_list->GetItem(row);
         const bool selected = row == m_list->m_nCurSel;
@@ -198,7 +221,8 @@ void CPropertyListBoxView::paintEvent(QPaintEvent*)
             p.drawRect(box);
             p.setPen(pal.color(QPalette::Text));
             p.drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
-            if (!item->IsExpanded()) p.drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+            if (!item->IsExpanded())
+                p.drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
             QFont bold = p.font();
             bold.setBold(true);
             p.setFont(bold);
@@ -229,7 +253,8 @@ void CPropertyListBoxView::paintEvent(QPaintEvent*)
         p.drawText(nameText, Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(item->GetName(), Qt::ElideRight, nameText.width()));
         QRect value(name.right() + 1, r.top(), r.right() - name.right(), r.height() - 1);
-        if (selected && item->HasButton()) value.setRight(value.right() - r.height());
+        if (selected && item->HasButton())
+            value.setRight(value.right() - r.height());
         p.setPen(hasOwn ? own : pal.color(QPalette::Text));
         p.drawText(value.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, item->GetValueText());
         if (selected && item->HasButton()) {
@@ -244,7 +269,8 @@ void CPropertyListBoxView::paintEvent(QPaintEvent*)
                 const QPoint tri[] = {c + QPoint(-3, -1), c + QPoint(3, -1), c + QPoint(0, 2)};
                 p.drawPolygon(tri, 3);
             } else {
-                for (int dx : {-3, 0, 3}) p.drawRect(c.x() + dx - 1, c.y() + 1, 1, 1);
+                for (int dx : {-3, 0, 3})
+                    p.drawRect(c.x() + dx - 1, c.y() + 1, 1, 1);
             }
             p.setBrush(Qt::NoBrush);
         }
@@ -252,7 +278,8 @@ void CPropertyListBoxView::paintEvent(QPaintEvent*)
         p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         p.drawLine(name.right(), r.top(), name.right(), r.bottom());
     }
-    if (bottom < client.height()) p.fillRect(QRect(0, bottom, client.width(), client.height() - bottom), pal.color(QPalette::Base));
+    if (bottom < client.height())
+        p.fillRect(QRect(0, bottom, client.width(), client.height() - bottom), pal.color(QPalette::Base));
 }
 
 // --- the list ------------------------------------------------------------------------------
@@ -271,7 +298,8 @@ CPropertyListBox::~CPropertyListBox()
 
 BOOL CPropertyListBox::Create(QWidget* parent, UINT nID)
 {
-    if (m_hWnd) return FALSE;
+    if (m_hWnd)
+        return FALSE;
     m_view = new CPropertyListBoxView(this, parent);
     Attach(m_view);
     SetDlgCtrlID(int(nID));
@@ -287,26 +315,32 @@ int CPropertyListBox::RowHeight(int index) const
 {
     const CPropertyListBoxItem* item = GetItem(index);
     QFont f = m_view ? m_view->font() : QFont();
-    if (item && item->IsCategory()) f.setBold(true);
+    if (item && item->IsCategory())
+        f.setBold(true);
     return QFontMetrics(f).height() + 4;
 }
 
 QRect CPropertyListBox::ItemRect(int index) const
 {
-    if (!m_view) return {};
+    if (!m_view)
+        return {};
     int y = 0;
     const int first = m_view->firstRow();
-    for (int i = std::min(first, index); i < std::max(first, index); ++i) y += RowHeight(i);
-    if (index < first) y = -y;
+    for (int i = std::min(first, index); i < std::max(first, index); ++i)
+        y += RowHeight(i);
+    if (index < first)
+        y = -y;
     return QRect(0, y, m_view->viewport()->width(), RowHeight(index));
 }
 
 int CPropertyListBox::RowAt(int y) const
 {
-    if (!m_view || y < 0) return -1;
+    if (!m_view || y < 0)
+        return -1;
     for (int row = m_view->firstRow(), top = 0; row < GetCount(); ++row) {
         top += RowHeight(row);
-        if (y < top) return row;
+        if (y < top)
+            return row;
     }
     return -1;
 }
@@ -314,7 +348,8 @@ int CPropertyListBox::RowAt(int y) const
 QRect CPropertyListBox::ButtonRect() const
 {
     const CPropertyListBoxItem* item = GetItem(m_nCurSel);
-    if (!item || !item->HasButton()) return {};
+    if (!item || !item->HasButton())
+        return {};
     const QRect r = ItemRect(m_nCurSel);
     return QRect(r.right() - r.height() + 1, r.top(), r.height(), r.height() - 1);
 }
@@ -324,7 +359,8 @@ void CPropertyListBox::AddCategory(CPropertyListBoxCategory* category)
     m_categories.emplace_back(category);
     m_rows.push_back(category);
     if (category->IsExpanded())
-        for (CPropertyListBoxProperty* s : category->Settings()) m_rows.push_back(s);
+        for (CPropertyListBoxProperty* s : category->Settings())
+            m_rows.push_back(s);
     if (m_view) {
         m_view->updateRange();
         m_view->viewport()->update();
@@ -333,7 +369,8 @@ void CPropertyListBox::AddCategory(CPropertyListBoxCategory* category)
 
 void CPropertyListBox::ResetContent()
 {
-    if (m_editor) m_editor->hide();
+    if (m_editor)
+        m_editor->hide();
     m_rows.clear();
     m_categories.clear();
     m_nCurSel = m_nEditorRow = m_nAppliedRow = -1;
@@ -346,7 +383,8 @@ void CPropertyListBox::ResetContent()
 void CPropertyListBox::SetCurSel(int index)
 {
     m_nCurSel = GetItem(index) ? index : -1;
-    if (m_view) m_view->viewport()->update();
+    if (m_view)
+        m_view->viewport()->update();
     PlaceEditor();
 }
 
@@ -358,15 +396,18 @@ void CPropertyListBox::TellParent()
 
 void CPropertyListBox::PlaceEditor()
 {
-    if (!m_view || m_nCurSel == m_nEditorRow) return;
+    if (!m_view || m_nCurSel == m_nEditorRow)
+        return;
     m_nEditorRow = m_nCurSel;
-    if (!m_editor) m_editor = CreatePropEditor(this, m_view->viewport());
+    if (!m_editor)
+        m_editor = CreatePropEditor(this, m_view->viewport());
     if (m_editor->isVisible()) {
         m_editor->hide();
         m_view->viewport()->update();
     }
     CPropertyListBoxItem* item = GetItem(m_nCurSel);
-    if (!item) return;
+    if (!item)
+        return;
     if (item->IsCategory()) {
         TellParent();
         return;
@@ -375,8 +416,10 @@ void CPropertyListBox::PlaceEditor()
     const int h = r.height();
     QRect e(m_nNameWidth + kGutter + 1, r.top() + 1, 0, h - 2);
     e.setRight(m_view->viewport()->width() - 3);
-    if (item->HasButton()) e.setRight(e.right() - (h - 2));
-    if (item->IsColor()) e.setLeft(e.left() + h - 1);
+    if (item->HasButton())
+        e.setRight(e.right() - (h - 2));
+    if (item->IsColor())
+        e.setLeft(e.left() + h - 1);
     m_editor->setGeometry(e);
     m_editor->setText(item->GetValueText());
     m_editor->setModified(false);
@@ -389,9 +432,12 @@ void CPropertyListBox::PlaceEditor()
 void CPropertyListBox::ToggleCategory(int index)
 {
     CPropertyListBoxItem* item = GetItem(index);
-    if (!item) return;
-    if (index != m_nCurSel) SetCurSel(index);
-    if (!item->IsCategory()) return;
+    if (!item)
+        return;
+    if (index != m_nCurSel)
+        SetCurSel(index);
+    if (!item->IsCategory())
+        return;
     auto* category = static_cast<CPropertyListBoxCategory*>(item);
     auto at = m_rows.begin() + index + 1;
     if (category->IsExpanded()) {
@@ -407,24 +453,30 @@ void CPropertyListBox::ToggleCategory(int index)
 
 void CPropertyListBox::OnButtonClick(CPropertyListBoxItem* item, int y)
 {
-    if (!item || item->IsReadOnly()) return;
+    if (!item || item->IsReadOnly())
+        return;
     switch (item->m_nType) {
-    case 5: case 6: ShowDateDropDown(item, y); break;
+    case 5:
+    case 6: ShowDateDropDown(item, y); break;
     case 7: AfxMessageBox(QStringLiteral("Select File")); break;
     case 9: AfxMessageBox(QStringLiteral("Select Color Here")); break;
-    case 10: case 11: ShowListDropDown(item, y); break;
+    case 10:
+    case 11: ShowListDropDown(item, y); break;
     default: break;
     }
 }
 
 void CPropertyListBox::ShowListDropDown(CPropertyListBoxItem* item, int y)
 {
-    if (!m_dropDown) m_dropDown = CreateFloatListBox(this, m_view->font());
-    if (m_editor) m_editor->selectAll();
+    if (!m_dropDown)
+        m_dropDown = CreateFloatListBox(this, m_view->font());
+    if (m_editor)
+        m_editor->selectAll();
     m_nAppliedRow = -1;
     const int left = m_nNameWidth + kGutter;
     ShowFloatListBox(m_dropDown, item->FillListBox(), item->GetListBoxSelection(),
-                     QRect(m_view->viewport()->mapToGlobal(QPoint(left, y)), QSize(m_view->viewport()->width() - left, 0)));
+                     QRect(m_view->viewport()->mapToGlobal(QPoint(left, y)),
+                           QSize(m_view->viewport()->width() - left, 0)));
 }
 
 void CPropertyListBox::ShowDateDropDown(CPropertyListBoxItem* item, int y)
@@ -454,24 +506,30 @@ void CPropertyListBox::ShowDateDropDown(CPropertyListBoxItem* item, int y)
 void CPropertyListBox::TakeEditorText()
 {
     CPropertyListBoxItem* item = GetItem(m_nCurSel);
-    if (!item || !m_editor || !m_editor->isModified()) return;
+    if (!item || !m_editor || !m_editor->isModified())
+        return;
     m_editor->setModified(false);
     OnItemChanging(item);
-    if (item->SetValueText(m_editor->text())) OnItemChanged(item);
+    if (item->SetValueText(m_editor->text()))
+        OnItemChanged(item);
     m_editor->hide();
-    if (m_view) m_view->viewport()->update();
+    if (m_view)
+        m_view->viewport()->update();
 }
 
 void CPropertyListBox::ApplyChoice()
 {
-    if (m_nCurSel == m_nAppliedRow) return;   // one opening applies at most one choice
+    if (m_nCurSel == m_nAppliedRow)
+        return; // one opening applies at most one choice
     m_nAppliedRow = m_nCurSel;
     CPropertyListBoxItem* item = GetItem(m_nCurSel);
-    if (!item || !m_dropDown || m_dropDown->currentRow() < 0) return;
+    if (!item || !m_dropDown || m_dropDown->currentRow() < 0)
+        return;
     const int choice = m_dropDown->currentRow();
     OnItemChanging(item);
     const bool changed = item->m_nType == 10 ? item->SetValueBoolean(choice == 0) : item->SetValueListbox(choice);
-    if (changed) OnItemChanged(item);
+    if (changed)
+        OnItemChanged(item);
     if (m_editor && m_editor->isVisible()) {
         m_editor->setText(item->GetValueText());
         m_editor->setModified(false);
@@ -489,11 +547,14 @@ void CPropertyListBox::OnShowAgain()
 
 void CPropertyListBox::NextRow()
 {
-    if (!m_bNextRow) return;
+    if (!m_bNextRow)
+        return;
     for (int row = m_nCurSel + 1; row < GetCount(); ++row) {
-        if (GetItem(row)->IsCategory()) continue;
+        if (GetItem(row)->IsCategory())
+            continue;
         SetCurSel(row);
-        if (m_editor && m_editor->isVisible()) m_editor->setFocus();
+        if (m_editor && m_editor->isVisible())
+            m_editor->setFocus();
         return;
     }
 }
@@ -516,14 +577,17 @@ LRESULT CPropertyListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         if (id == IDC_PROP_DROPDOWN && code == LBN_SELCHANGE) {
-            if (HWND(lParam) == m_hWnd) PlaceEditor();
-            else ApplyChoice();
+            if (HWND(lParam) == m_hWnd)
+                PlaceEditor();
+            else
+                ApplyChoice();
             return 0;
         }
         if (id == IDC_PROP_CALENDAR && code == 1 && m_editor) {
             m_editor->setText(extFormatDateTime(m_date));
-            if (m_editor->hasFocus()) m_editor->selectAll();
-            m_editor->setModified(true);   // taken when the editor loses the focus
+            if (m_editor->hasFocus())
+                m_editor->selectAll();
+            m_editor->setModified(true); // taken when the editor loses the focus
             return 0;
         }
     }

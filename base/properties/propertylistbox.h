@@ -35,7 +35,7 @@ public:
     virtual ~CPropertyListBoxItem() = default;
 
     QString m_strName;
-    QString m_strSecond;   // kept for the rows' own use; the list does not read it
+    QString m_strSecond; // kept for the rows' own use; the list does not read it
     int m_nType;
 
     virtual bool IsCategory() const = 0;
@@ -82,7 +82,8 @@ public:
 class CPropertyListBoxCategory : public CPropertyListBoxItem {
 public:
     explicit CPropertyListBoxCategory(const QString& name, bool expanded = true)
-        : CPropertyListBoxItem(name, 0), m_bExpanded(expanded) {}
+        : CPropertyListBoxItem(name, 0), m_bExpanded(expanded)
+    {}
     ~CPropertyListBoxCategory() override;
 
     bool IsCategory() const override { return true; }
@@ -143,7 +144,7 @@ private:
     void TellParent();
     int RowAt(int y) const;
 
-    std::vector<CPropertyListBoxItem*> m_rows;   // shown rows; categories owned by m_categories
+    std::vector<CPropertyListBoxItem*> m_rows; // shown rows; categories owned by m_categories
     std::vector<std::unique_ptr<CPropertyListBoxCategory>> m_categories;
     CPropertyListBoxView* m_view = nullptr;
     QLineEdit* m_editor = nullptr;

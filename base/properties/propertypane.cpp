@@ -40,7 +40,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1) return false;
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_F1)
+            return false;
         m_help();
         return true;
     }
@@ -102,7 +103,8 @@ BOOL CPropertyPane::Create(QWidget* parent)
 
 void CPropertyPane::ShowMe(bool show)
 {
-    if (!widget()) return;
+    if (!widget())
+        return;
     if (show) {
         widget()->setAttribute(Qt::WA_ShowWithoutActivating);
         widget()->show();
@@ -113,15 +115,19 @@ void CPropertyPane::ShowMe(bool show)
 
 void CPropertyPane::Empty()
 {
-    if (m_list.GetCount()) m_list.ResetContent();
-    if (m_objects && m_objects->count()) m_objects->clear();
+    if (m_list.GetCount())
+        m_list.ResetContent();
+    if (m_objects && m_objects->count())
+        m_objects->clear();
 }
 
 void CPropertyPane::Refresh()
 {
-    if (!widget() || !widget()->isVisible() || m_bComboOpen) return;
+    if (!widget() || !widget()->isVisible() || m_bComboOpen)
+        return;
     CView* view = extGetActivePropertyView();
-    if (!view || !view->SendMessage(WM_PROPPANE_REFRESH, WPARAM(m_objects), LPARAM(&m_list))) Empty();
+    if (!view || !view->SendMessage(WM_PROPPANE_REFRESH, WPARAM(m_objects), LPARAM(&m_list)))
+        Empty();
 }
 
 void CPropertyPane::OnDropDown()
@@ -129,17 +135,21 @@ void CPropertyPane::OnDropDown()
     m_bComboOpen = true;
     m_objects->setUpdatesEnabled(false);
     CView* view = extGetActivePropertyView();
-    if (!view || !view->SendMessage(WM_PROPPANE_FILLOBJECTS, WPARAM(m_objects), 0)) m_objects->clear();
+    if (!view || !view->SendMessage(WM_PROPPANE_FILLOBJECTS, WPARAM(m_objects), 0))
+        m_objects->clear();
     m_objects->setUpdatesEnabled(true);
     m_objects->update();
 }
 
 void CPropertyPane::OnSelEndOk()
 {
-    if (m_objects->currentIndex() < 0) return;
+    if (m_objects->currentIndex() < 0)
+        return;
     const LPARAM object = LPARAM(m_objects->currentData().toULongLong());
-    if (CView* view = extGetActivePropertyView()) view->SendMessage(WM_PROPPANE_SELECTOBJECT, WPARAM(object), LPARAM(&m_list));
-    else m_objects->clear();
+    if (CView* view = extGetActivePropertyView())
+        view->SendMessage(WM_PROPPANE_SELECTOBJECT, WPARAM(object), LPARAM(&m_list));
+    else
+        m_objects->clear();
 }
 
 void CPropertyPane::OnHelp()
@@ -154,7 +164,7 @@ LRESULT CPropertyPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_IDLEUPDATECMDUI: Refresh(); return 0;
-    case WM_CLOSE: ShowMe(false); return 0;   // the window stays
+    case WM_CLOSE: ShowMe(false); return 0; // the window stays
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }

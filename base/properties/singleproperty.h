@@ -37,7 +37,7 @@ public:
     DISPID m_dispid;
     DWORD m_dwHelpContext = 0;
     QString m_strDescription;
-    QString m_strDisplayText;   // shown instead of the value's text when not empty
+    QString m_strDisplayText; // shown instead of the value's text when not empty
 
     QString GetDisplayText() const;
     void SetFromText(const QString& text);

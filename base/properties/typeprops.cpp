@@ -17,7 +17,8 @@ struct TypeInfoError {};
 
 void check(HRESULT hr)
 {
-    if (FAILED(hr)) throw TypeInfoError{};
+    if (FAILED(hr))
+        throw TypeInfoError{};
 }
 
 QString takeBstr(BSTR b)
@@ -66,9 +67,12 @@ struct AliasKind {
 };
 
 const AliasKind kAliases[] = {
-    {&GUID_OLE_COLOR, pkColor, false},          {&GUID_OLE_ALIGN, pkAlign, true},
-    {&GUID_OLE_LISTVIEW, pkListViewStyle, true}, {&GUID_OLE_DATATYPE, pkDataType, true},
-    {&GUID_OLE_ORIENTATION, pkOrientation, true}, {&GUID_OLE_LINESTYLE, pkLineStyle, true},
+    {&GUID_OLE_COLOR, pkColor, false},
+    {&GUID_OLE_ALIGN, pkAlign, true},
+    {&GUID_OLE_LISTVIEW, pkListViewStyle, true},
+    {&GUID_OLE_DATATYPE, pkDataType, true},
+    {&GUID_OLE_ORIENTATION, pkOrientation, true},
+    {&GUID_OLE_LINESTYLE, pkLineStyle, true},
     {&GUID_OLE_PAGEPRINT, pkPagePrint, true},
 };
 
@@ -88,7 +92,8 @@ void addVariable(ITypeInfo* ti, UINT index, CPropertyList* list)
     VARDESC* vd = nullptr;
     check(ti->GetVarDesc(index, &vd));
     std::unique_ptr<VARDESC, std::function<void(VARDESC*)>> hold(vd, [ti](VARDESC* v) { ti->ReleaseVarDesc(v); });
-    if (vd->wVarFlags & VARFLAG_FNONBROWSABLE) return;
+    if (vd->wVarFlags & VARFLAG_FNONBROWSABLE)
+        return;
     const Doc d = documentation(ti, vd->memid);
     auto row = std::make_unique<CSingleProperty>(d.name, vd->memid);
     row->m_strDescription = d.doc;
@@ -99,7 +104,8 @@ void addVariable(ITypeInfo* ti, UINT index, CPropertyList* list)
     if (td.vt == VT_USERDEFINED) {
         const GUID guid = refGuid(ti, td.hreftype);
         for (const AliasKind& a : kAliases) {
-            if (*a.guid != guid) continue;
+            if (*a.guid != guid)
+                continue;
             row->m_nKind = a.kind;
             row->m_varValue.vt = VT_I4;
             row->m_bTextLocked = a.locked;
@@ -126,45 +132,57 @@ void addVariable(ITypeInfo* ti, UINT index, CPropertyList* list)
         break;
     default: break;
     }
-    if (row->m_varValue.vt == VT_USERDEFINED) row->m_varValue.vt = VT_I4;
+    if (row->m_varValue.vt == VT_USERDEFINED)
+        row->m_varValue.vt = VT_I4;
     list->AddProperty(row.release());
 }
 
-QString refName(ITypeInfo* ti, HREFTYPE href) { return TypeInfoName(refType(ti, href)); }
+QString refName(ITypeInfo* ti, HREFTYPE href)
+{
+    return TypeInfoName(refType(ti, href));
+}
 
 // The rows of the properties among the functions: a get and (optionally) a put paired by member id.
 void addFunctions(ITypeInfo* ti, WORD count, CPropertyList* list)
 {
     constexpr DWORD kHasSetter = 0x10000000;
-    constexpr DWORD kHasGetter = 0x20000000;   // a put alone leaves the property out
+    constexpr DWORD kHasGetter = 0x20000000; // a put alone leaves the property out
     std::map<MEMBERID, DWORD> properties;
     for (UINT i = 0; i < count; ++i) {
         FUNCDESC* fd = nullptr;
         check(ti->GetFuncDesc(i, &fd));
         const FUNCDESC f = *fd;
         ti->ReleaseFuncDesc(fd);
-        if (skippedFunction(&f)) continue;
+        if (skippedFunction(&f))
+            continue;
         if (f.invkind == INVOKE_FUNC) {
             documentation(ti, f.memid);
             continue;
         }
         DWORD& entry = properties[f.memid];
-        if (f.invkind == INVOKE_PROPERTYGET) entry = (entry & kHasSetter) | kHasGetter | (i & 0xFFFF);
-        else entry |= kHasSetter;
+        if (f.invkind == INVOKE_PROPERTYGET)
+            entry = (entry & kHasSetter) | kHasGetter | (i & 0xFFFF);
+        else
+            entry |= kHasSetter;
     }
     for (const auto& [memid, entry] : properties) {
-        if (!(entry & kHasGetter)) continue;
+        if (!(entry & kHasGetter))
+            continue;
         FUNCDESC* fd = nullptr;
         check(ti->GetFuncDesc(entry & 0xFFFF, &fd));
         std::unique_ptr<FUNCDESC, std::function<void(FUNCDESC*)>> hold(fd, [ti](FUNCDESC* f) { ti->ReleaseFuncDesc(f); });
         const Doc d = documentation(ti, memid);
-        if (fd->cParams > 0) continue;   // an indexed property has no row
+        if (fd->cParams > 0)
+            continue; // an indexed property has no row
         const TYPEDESC& td = fd->elemdescFunc.tdesc;
         int kind = pkPlain;
-        if (td.vt == VT_BOOL) kind = pkBoolean;
-        else if (td.vt == VT_DISPATCH) continue;
+        if (td.vt == VT_BOOL)
+            kind = pkBoolean;
+        else if (td.vt == VT_DISPATCH)
+            continue;
         else if (td.vt == VT_USERDEFINED) {
-            if (refName(ti, td.hreftype).compare(QStringLiteral("OLE_COLOR"), Qt::CaseInsensitive) != 0) continue;
+            if (refName(ti, td.hreftype).compare(QStringLiteral("OLE_COLOR"), Qt::CaseInsensitive) != 0)
+                continue;
             kind = pkColor;
         } else if (td.vt == VT_PTR) {
             if (td.lptdesc->vt != VT_USERDEFINED
@@ -181,21 +199,29 @@ void addFunctions(ITypeInfo* ti, WORD count, CPropertyList* list)
     }
 }
 
-void showError() { AfxMessageBox(QStringLiteral("Error!"), MB_OK); }
+void showError()
+{
+    AfxMessageBox(QStringLiteral("Error!"), MB_OK);
+}
 
-IDispatch* dispatchOf(CCmdTarget* object) { return object ? object->GetIDispatch(false) : nullptr; }
+IDispatch* dispatchOf(CCmdTarget* object)
+{
+    return object ? object->GetIDispatch(false) : nullptr;
+}
 
 } // namespace
 
 void extEnumPropertiesList(ITypeInfo* ti, CPropertyList* list)
 {
-    if (!ti || !list) return;
+    if (!ti || !list)
+        return;
     try {
         TYPEATTR* ta = nullptr;
         check(ti->GetTypeAttr(&ta));
         const WORD vars = ta->cVars, funcs = ta->cFuncs;
         ti->ReleaseTypeAttr(ta);
-        for (UINT i = 0; i < vars; ++i) addVariable(ti, i, list);
+        for (UINT i = 0; i < vars; ++i)
+            addVariable(ti, i, list);
         addFunctions(ti, funcs, list);
     } catch (const TypeInfoError&) {
         showError();
@@ -206,13 +232,15 @@ bool extGetProperty(CCmdTarget* object, CSingleProperty* row)
 {
     row->m_strDisplayText.clear();
     IDispatch* disp = dispatchOf(object);
-    if (!disp) return false;
+    if (!disp)
+        return false;
     COleVariant value;
     DISPPARAMS none{};
-    if (FAILED(disp->Invoke(row->m_dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value,
-                            nullptr, nullptr)))
+    if (FAILED(disp->Invoke(row->m_dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr,
+                            nullptr)))
         return false;
-    if (value == row->m_varValue) return false;
+    if (value == row->m_varValue)
+        return false;
     row->m_varValue = value;
     return true;
 }
@@ -220,13 +248,14 @@ bool extGetProperty(CCmdTarget* object, CSingleProperty* row)
 void extSetProperty(CCmdTarget* object, CSingleProperty* row)
 {
     IDispatch* disp = dispatchOf(object);
-    if (!disp) return;
-    VARIANT arg = row->m_varValue;   // lent, not handed over
+    if (!disp)
+        return;
+    VARIANT arg = row->m_varValue; // lent, not handed over
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&arg, &named, 1, 1};
     const WORD flags = row->m_varValue.vt == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
-    const HRESULT hr = disp->Invoke(row->m_dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, nullptr, nullptr,
-                                    nullptr);
+    const HRESULT hr =
+        disp->Invoke(row->m_dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, nullptr, nullptr, nullptr);
     if (hr == DISP_E_EXCEPTION && g_exceptionCode) {
         const UINT id = g_exceptionCode;
         g_exceptionCode = 0;
@@ -234,7 +263,10 @@ void extSetProperty(CCmdTarget* object, CSingleProperty* row)
     }
 }
 
-void extSetExceptionCode(UINT nID) { g_exceptionCode = nID; }
+void extSetExceptionCode(UINT nID)
+{
+    g_exceptionCode = nID;
+}
 
 void extBoolFlagToVariant(VARIANT* v, DWORD flags, DWORD mask, bool invert)
 {
@@ -246,7 +278,8 @@ void extBoolFlagToVariant(VARIANT* v, DWORD flags, DWORD mask, bool invert)
 VARIANT_BOOL extVariantToBool(const VARIANT* v)
 {
     COleVariant b;
-    if (FAILED(VariantChangeType(&b, v, 0, VT_BOOL))) return VARIANT_FALSE;
+    if (FAILED(VariantChangeType(&b, v, 0, VT_BOOL)))
+        return VARIANT_FALSE;
     return b.boolVal;
 }
 
@@ -260,13 +293,15 @@ void extLongToVariant(VARIANT* v, LONG value)
 QString extVariantToString(const VARIANT* v)
 {
     COleVariant s;
-    if (FAILED(VariantChangeType(&s, v, 0, VT_BSTR))) return {};
+    if (FAILED(VariantChangeType(&s, v, 0, VT_BSTR)))
+        return {};
     return BstrToQString(s.bstrVal);
 }
 
 LONG extVariantToLong(const VARIANT* v)
 {
     COleVariant n;
-    if (FAILED(VariantChangeType(&n, v, 0, VT_I4))) return 0;
+    if (FAILED(VariantChangeType(&n, v, 0, VT_I4)))
+        return 0;
     return n.lVal;
 }

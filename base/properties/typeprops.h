@@ -21,7 +21,7 @@ void extSetProperty(CCmdTarget* pObject, CSingleProperty* pRow);
 void extSetExceptionCode(UINT nID);
 
 void extBoolFlagToVariant(VARIANT* pVar, DWORD flags, DWORD mask, bool invert);
-VARIANT_BOOL extVariantToBool(const VARIANT* pVar);    // VARIANT_FALSE when it does not convert
+VARIANT_BOOL extVariantToBool(const VARIANT* pVar); // VARIANT_FALSE when it does not convert
 void extLongToVariant(VARIANT* pVar, LONG value);
-QString extVariantToString(const VARIANT* pVar);       // empty when it does not convert
-LONG extVariantToLong(const VARIANT* pVar);            // 0 when it does not convert
+QString extVariantToString(const VARIANT* pVar); // empty when it does not convert
+LONG extVariantToLong(const VARIANT* pVar); // 0 when it does not convert

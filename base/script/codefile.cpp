@@ -162,7 +162,7 @@ bool LoadCodeFromStorage(const QString& fileName, const QString& item, QString& 
     ComPtr<IStorage> root, sub;
     ComPtr<IStream> stream;
     HRESULT hr = StgOpenStorage(path, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, &root);
-    if (FAILED(hr))   // a project open for writing elsewhere can still be read
+    if (FAILED(hr)) // a project open for writing elsewhere can still be read
         hr = StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_NONE | STGM_DIRECT_SWMR, &root);
     if (SUCCEEDED(hr))
         hr = root->OpenStorage(item, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &sub);
@@ -208,8 +208,7 @@ bool extSaveToStorageFile(IStorage* parent, const QString& name, const QString& 
     }
     ComPtr<IStorage> sub;
     ComPtr<IStream> stream;
-    HRESULT hr = parent->CreateStorage(name, STGM_TRANSACTED | STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                       &sub);
+    HRESULT hr = parent->CreateStorage(name, STGM_TRANSACTED | STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &sub);
     if (SUCCEEDED(hr))
         hr = sub->CreateStream(kContents, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &stream);
     ULONG written = 0;

@@ -22,17 +22,17 @@ constexpr quint32 kCodeFileVersion = 0x01000002;
 
 // Messages of the common library about code files.
 enum : UINT {
-    IDS_SCRIPT_ITEM_NOT_IN_PROJECT = 45017,   // "В проекте не найден элемент "%1""
-    IDS_SCRIPT_FILE_NOT_FOUND = 45790,        // "Файл %1 не найден"
+    IDS_SCRIPT_ITEM_NOT_IN_PROJECT = 45017, // "В проекте не найден элемент "%1""
+    IDS_SCRIPT_FILE_NOT_FOUND = 45790, // "Файл %1 не найден"
 };
 
 // The whole packed form of a text. False when the packer refuses it; `file` is then empty.
 bool PackCodeText(const QString& text, QByteArray& file);
 
 enum class CodeUnpack {
-    Plain,       // no magic: the bytes are windows-1251 text
-    Packed,      // a packed module, unpacked
-    Damaged,     // the magic is there but the header or the body does not give the stated text
+    Plain, // no magic: the bytes are windows-1251 text
+    Packed, // a packed module, unpacked
+    Damaged, // the magic is there but the header or the body does not give the stated text
 };
 // Reads a code file's bytes. Damaged leaves `text` empty.
 CodeUnpack UnpackCodeText(const QByteArray& bytes, QString& text);

@@ -18,7 +18,7 @@ IDebugApplication* CScriptDebugger::GetDebugApplication()
 {
     if (!debuggingOn())
         return nullptr;
-    m_bAttempted = true;   // the one attempt finds no debug manager; later demands do not try again
+    m_bAttempted = true; // the one attempt finds no debug manager; later demands do not try again
     return nullptr;
 }
 

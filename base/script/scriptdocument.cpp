@@ -74,7 +74,10 @@ struct InstalledReporter {
     CScriptErrorReporter* reporter = nullptr;
 };
 
-LPCOLESTR ole(const QString& s) { return reinterpret_cast<LPCOLESTR>(s.utf16()); }
+LPCOLESTR ole(const QString& s)
+{
+    return reinterpret_cast<LPCOLESTR>(s.utf16());
+}
 
 } // namespace
 
@@ -239,8 +242,8 @@ bool CScriptDocument::ResolveIncludes(const QString& text, QStringList& chain)
         // A module that includes itself, directly or through others, would never end.
         for (const QString& open : std::as_const(chain)) {
             if (open.compare(name, Qt::CaseInsensitive) == 0) {
-                AfxMessageBox(QStringLiteral("Модуль %1 включает сам себя: %2").arg(name, chain.join(QStringLiteral(" → ")) +
-                                                                                   QStringLiteral(" → ") + name),
+                AfxMessageBox(QStringLiteral("Модуль %1 включает сам себя: %2")
+                                  .arg(name, chain.join(QStringLiteral(" → ")) + QStringLiteral(" → ") + name),
                               MB_OK | MB_ICONERROR);
                 return false;
             }
@@ -253,7 +256,7 @@ bool CScriptDocument::ResolveIncludes(const QString& text, QStringList& chain)
         chain.removeLast();
         if (!ok)
             return false;
-        Parse(included, false, 0, nullptr, name);   // its errors went to the site
+        Parse(included, false, 0, nullptr, name); // its errors went to the site
     }
 }
 
@@ -343,7 +346,7 @@ void CScriptDocument::FireEvent(DISPID id, const BYTE* paramTypes, ...)
     va_start(values, paramTypes);
     try {
         DispArgs args(paramTypes, values);
-        point->Fire(id, args.values());   // a failing sink does not keep the others from the event
+        point->Fire(id, args.values()); // a failing sink does not keep the others from the event
     } catch (...) {
         va_end(values);
         throw;

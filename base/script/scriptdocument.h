@@ -68,10 +68,18 @@ public:
     virtual bool LoadCodeFile(const QString& name, QString& text);
     // Writes the text as a packed code file.
     virtual bool SaveCodeFile(const QString& path, const QString& text);
-    virtual void GetGUID(GuidType kind, GUID& guid) { (void)kind; guid = GUID_NULL; }
+    virtual void GetGUID(GuidType kind, GUID& guid)
+    {
+        (void)kind;
+        guid = GUID_NULL;
+    }
     virtual void OnStopScriptError() {}
     // x: zero-based character position, y: zero-based line.
-    virtual void OnGotoScriptError(const QString& contextName, QPoint point) { (void)contextName; (void)point; }
+    virtual void OnGotoScriptError(const QString& contextName, QPoint point)
+    {
+        (void)contextName;
+        (void)point;
+    }
 
     // The script editor's lists: the document's events, and its objects (filled by its first
     // view, which answers WM_PROPPANE_FILLOBJECTS).
@@ -86,18 +94,36 @@ public:
     // class description, 0. S_FALSE when it is none.
     virtual HRESULT GetPageItemAttr(int page, ITypeInfo** typeInfo, QString& name, LONG dispIndex);
     // Null when the page has no items.
-    virtual void* GetStartItemPosition(int page) { (void)page; return nullptr; }
+    virtual void* GetStartItemPosition(int page)
+    {
+        (void)page;
+        return nullptr;
+    }
     // Advances `position`; for the current item as GetPageItemAttr (S_FALSE for one without name).
     virtual HRESULT GetNextItemAttr(int page, void*& position, ITypeInfo** typeInfo, QString& name, LONG dispIndex);
     // The page's stored dispatch index and 0; S_FALSE when the page is no sub-item.
-    virtual HRESULT GetNextPageDispID(int page, LONG& dispIndex) { (void)page; (void)dispIndex; return S_FALSE; }
+    virtual HRESULT GetNextPageDispID(int page, LONG& dispIndex)
+    {
+        (void)page;
+        (void)dispIndex;
+        return S_FALSE;
+    }
     // Advances `position`; the current item's stored index and 0, S_FALSE for one without name.
     virtual HRESULT GetNextItemDispID(int page, void*& position, LONG& dispIndex);
     virtual BOOL FindItemDispID(const QString& name, LONG& dispIndex);
     // The sub-item's dispatch with a reference added, or null.
-    virtual IDispatch* GetItemDispatch(LONG dispIndex) { (void)dispIndex; return nullptr; }
+    virtual IDispatch* GetItemDispatch(LONG dispIndex)
+    {
+        (void)dispIndex;
+        return nullptr;
+    }
     // True when the document gives the sub-item property's value itself.
-    virtual BOOL GetItemValue(LONG dispIndex, VARIANT& value) { (void)dispIndex; (void)value; return FALSE; }
+    virtual BOOL GetItemValue(LONG dispIndex, VARIANT& value)
+    {
+        (void)dispIndex;
+        (void)value;
+        return FALSE;
+    }
     // Called after the named items are added to a new engine.
     virtual void AddNamedSubItems() {}
     // Builds, once, the class the engine sees for the top-level item: one source property per
@@ -193,5 +219,4 @@ private:
 };
 
 // A document without a top-level item, for running modules.
-class CNoNameScriptDocument : public CScriptDocument {
-};
+class CNoNameScriptDocument : public CScriptDocument {};

@@ -6,11 +6,11 @@
 #include <QString>
 
 struct ScriptErrorReport {
-    QString category;      // the error's source ("VBScript runtime error" ...)
+    QString category; // the error's source ("VBScript runtime error" ...)
     QString description;
-    int line = 0;          // one-based
-    int column = 0;        // one-based
-    QString sourceFile;    // the context name of the failing text
+    int line = 0; // one-based
+    int column = 0; // one-based
+    QString sourceFile; // the context name of the failing text
     bool debugEnabled = false;
     bool programEnabled = false;
 };

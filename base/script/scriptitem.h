@@ -24,7 +24,11 @@ public:
     // The item's dispatch with a reference added; null without automation.
     virtual IDispatch* GetItemDispatch();
     // Kind 0: the automation interface, 1: the class, 2: the event interface.
-    virtual void GetGUID(CScriptDocument::GuidType kind, GUID& guid) { (void)kind; guid = GUID_NULL; }
+    virtual void GetGUID(CScriptDocument::GuidType kind, GUID& guid)
+    {
+        (void)kind;
+        guid = GUID_NULL;
+    }
 
     // Calls the event on every connected sink; by-reference arguments (DispRef) bring the
     // handlers' assignments back. A failing sink does not keep the others from being called.

@@ -47,13 +47,13 @@ void extRunScriptFile(const QString& name)
     CModuleDocument doc(name);
     QString text;
     if (!doc.LoadCodeFile(name, text))
-        return;   // the loader has shown why
+        return; // the loader has shown why
     if (FAILED(doc.CreateNoNameScriptInterfaces()) || FAILED(doc.CreateDebugDocHelper())) {
         reportGeneralError();
         doc.ReleaseEngine();
         return;
     }
-    doc.RunScript(text, name);   // script errors went to the error reporter
+    doc.RunScript(text, name); // script errors went to the error reporter
     doc.ReleaseEngine();
 }
 

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-enum : UINT { IDS_SCRIPT_GENERAL_ERROR = 45002 };   // "Общая ошибка VBScript."
+enum : UINT { IDS_SCRIPT_GENERAL_ERROR = 45002 }; // "Общая ошибка VBScript."
 
 // Runs a module; reports every failure itself.
 void extRunScriptFile(const QString& name);
@@ -40,7 +40,11 @@ public:
     virtual QString GetScriptFileName() { return QStringLiteral("FileName"); }
     virtual void OnStopScriptError() {}
     // x: zero-based character position, y: zero-based line.
-    virtual void OnGotoScriptError(const QString& contextName, QPoint point) { (void)contextName; (void)point; }
+    virtual void OnGotoScriptError(const QString& contextName, QPoint point)
+    {
+        (void)contextName;
+        (void)point;
+    }
 
     bool m_bPackedCode = false;
     bool m_bErrorsOff = false;

@@ -20,8 +20,8 @@ HRESULT CreateSiteEngine(IActiveScriptSite* site, const QString& topLevel, ComPt
     if (SUCCEEDED(hr))
         hr = parser->InitNew();
     if (SUCCEEDED(hr) && !topLevel.isEmpty())
-        hr = engine->AddNamedItem(ScriptOleText(topLevel), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE |
-                                                               (topLevelGlobal ? SCRIPTITEM_GLOBALMEMBERS : 0));
+        hr = engine->AddNamedItem(ScriptOleText(topLevel), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE
+                                                               | (topLevelGlobal ? SCRIPTITEM_GLOBALMEMBERS : 0));
     const CScriptHostHooks& host = extGetScriptHostHooks();
     const QString globalName = host.globalName ? host.globalName() : QString();
     if (SUCCEEDED(hr) && !globalName.isEmpty())

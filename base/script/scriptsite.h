@@ -39,7 +39,10 @@ HRESULT ScriptSiteEnableModeless(BOOL enable);
 // names, `storagePath`. False after reporting.
 bool LoadCodeModule(const QString& name, QString& text, bool& packed, QString& storagePath);
 
-inline LPCOLESTR ScriptOleText(const QString& s) { return reinterpret_cast<LPCOLESTR>(s.utf16()); }
+inline LPCOLESTR ScriptOleText(const QString& s)
+{
+    return reinterpret_cast<LPCOLESTR>(s.utf16());
+}
 
 #include "platform/com/automationobject.h"
 
@@ -78,7 +81,7 @@ struct CScriptSiteOf final : CNestedInterface<IActiveScriptSite> {
 private:
     CScriptDebugSession* debugSession()
     {
-        if constexpr (requires(Owner* o) { o->DebugSession(); })
+        if constexpr (requires(Owner * o) { o->DebugSession(); })
             return static_cast<Owner*>(owner())->DebugSession();
         else
             return nullptr;

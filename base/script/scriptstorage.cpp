@@ -12,7 +12,6 @@ constexpr DWORD kOpenWrite = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_
 constexpr DWORD kOpenReadShared = STGM_READ | STGM_SHARE_DENY_NONE | STGM_DIRECT_SWMR;
 constexpr DWORD kSubStorage = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-
 } // namespace
 
 HRESULT CScriptDocument::LoadFromStorage(IStorage* storage)
@@ -64,7 +63,7 @@ BOOL CScriptDocument::OnOpenDocument(const QString& path)
     }
     SetModifiedFlag(FALSE);
     if (m_bReadOnlyStorage)
-        m_rootStorage.reset();   // the file stays closed
+        m_rootStorage.reset(); // the file stays closed
     return TRUE;
 }
 
@@ -80,8 +79,8 @@ BOOL CScriptDocument::OnSaveDocument(const QString& path)
     }
     if (path != GetPathName() || !m_rootStorage) {
         ComPtr<IStorage> created;
-        HRESULT hr = StgCreateDocfile(path, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE,
-                                      &created);
+        HRESULT hr =
+            StgCreateDocfile(path, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, &created);
         if (FAILED(hr)) {
             ReportStorageError(path, hr);
             return FALSE;

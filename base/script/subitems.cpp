@@ -9,9 +9,15 @@ namespace {
 
 constexpr DISPID kSubItemBase = static_cast<DISPID>(0x80010000);
 
-LPCOLESTR ole(const QString& s) { return reinterpret_cast<LPCOLESTR>(s.utf16()); }
+LPCOLESTR ole(const QString& s)
+{
+    return reinterpret_cast<LPCOLESTR>(s.utf16());
+}
 
-bool isSubItemId(DISPID id) { return (static_cast<quint32>(id) >> 16) == 0x8001u; }
+bool isSubItemId(DISPID id)
+{
+    return (static_cast<quint32>(id) >> 16) == 0x8001u;
+}
 
 } // namespace
 
@@ -149,7 +155,8 @@ void CScriptDocument::ClearTypeInfo()
     GetGUID(guidDispatch, iid);
     ComPtr<ITypeInfo> info;
     ComPtr<ICreateTypeInfo2> create;
-    if (FAILED(m_typeLib->GetTypeInfoOfGuid(iid, info.put())) || FAILED(info.queryInterface(IID_ICreateTypeInfo2, create)))
+    if (FAILED(m_typeLib->GetTypeInfoOfGuid(iid, info.put()))
+        || FAILED(info.queryInterface(IID_ICreateTypeInfo2, create)))
         return;
     auto remove = [&](HRESULT answer, LONG index) {
         return answer == S_FALSE ? S_OK : create->DeleteFuncDescByMemId(kSubItemBase + index, INVOKE_PROPERTYGET);

@@ -27,8 +27,7 @@ public:
     virtual void OnItemNotFound(const QString& name) = 0;
 
     // Stores every accepted hit of the pattern in text and reports it through OnMatch.
-    void FindInString(const QString& text, FIND_IN_FILES_RESULT::FIFType type, int itemKind,
-                      const QString& name);
+    void FindInString(const QString& text, FIND_IN_FILES_RESULT::FIFType type, int itemKind, const QString& name);
 
     QString pattern;
     bool matchCase = false;

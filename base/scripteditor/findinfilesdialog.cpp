@@ -26,11 +26,11 @@ constexpr int kKinds[] = {IDC_FIF_FORMS, IDC_FIF_DIALOGS, IDC_FIF_SHEETS, IDC_FI
 } // namespace
 
 BEGIN_MESSAGE_MAP(CFindInFilesDialog, CHCDialog)
-    ON_BN_CLICKED(IDC_FIF_ALL, OnAll)
-    ON_BN_CLICKED(IDC_FIF_FORMS, OnKind)
-    ON_BN_CLICKED(IDC_FIF_DIALOGS, OnKind)
-    ON_BN_CLICKED(IDC_FIF_SHEETS, OnKind)
-    ON_BN_CLICKED(IDC_FIF_MODULES, OnKind)
+ON_BN_CLICKED(IDC_FIF_ALL, OnAll)
+ON_BN_CLICKED(IDC_FIF_FORMS, OnKind)
+ON_BN_CLICKED(IDC_FIF_DIALOGS, OnKind)
+ON_BN_CLICKED(IDC_FIF_SHEETS, OnKind)
+ON_BN_CLICKED(IDC_FIF_MODULES, OnKind)
 END_MESSAGE_MAP()
 
 bool CFindInFilesDialog::IsCase() const
@@ -136,7 +136,7 @@ void CFindInFilesDialog::OnOK()
     auto* combo = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_FIF_TEXT));
     const QString text = combo ? combo->currentText() : QString();
     if (text.isEmpty() || !(m_bForms || m_bDialogs || m_bSheets || m_bModules))
-        return;   // the dialog stays open
+        return; // the dialog stays open
     QStringList& history = options().history;
     if (!history.contains(text))
         history.prepend(text);

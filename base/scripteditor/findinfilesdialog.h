@@ -22,7 +22,7 @@ public:
     bool m_bDialogs = false;
     bool m_bSheets = false;
     bool m_bModules = false;
-    QString m_strText;   // set on OK
+    QString m_strText; // set on OK
 
     // The options kept for the process's run.
     bool IsCase() const;

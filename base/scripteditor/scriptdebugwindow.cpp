@@ -21,7 +21,7 @@
 namespace {
 
 struct EditorBreakpointMap {
-    QHash<QString, QSet<int>> lines;   // by context name in lower case
+    QHash<QString, QSet<int>> lines; // by context name in lower case
 };
 
 } // namespace
@@ -73,10 +73,8 @@ CScriptDebugWindow::CScriptDebugWindow(vbs::Engine& engine, QWidget* parent)
     command(QStringLiteral("Продолжить"), QKeySequence(Qt::Key_F5), &CScriptDebugWindow::Continue);
     command(QStringLiteral("Шаг с заходом"), QKeySequence(Qt::Key_F11), &CScriptDebugWindow::StepIntoCommand);
     command(QStringLiteral("Шаг с обходом"), QKeySequence(Qt::Key_F10), &CScriptDebugWindow::StepOverCommand);
-    command(QStringLiteral("Шаг с выходом"), QKeySequence(Qt::SHIFT | Qt::Key_F11),
-            &CScriptDebugWindow::StepOutCommand);
-    command(QStringLiteral("Остановить"), QKeySequence(Qt::SHIFT | Qt::Key_F5),
-            &CScriptDebugWindow::StopCommand);
+    command(QStringLiteral("Шаг с выходом"), QKeySequence(Qt::SHIFT | Qt::Key_F11), &CScriptDebugWindow::StepOutCommand);
+    command(QStringLiteral("Остановить"), QKeySequence(Qt::SHIFT | Qt::Key_F5), &CScriptDebugWindow::StopCommand);
 
     connect(m_view, &CVBEditView::breakpointToggled, this,
             [this](int line, bool set) { setBreakpoint(m_shownCookie, line, set); });
@@ -174,7 +172,7 @@ void CScriptDebugWindow::SetSourceName(quint64 cookie, const QString& name)
 
 void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
 {
-    m_inBreak.store(true);   // no watchdog while the user looks at a stop
+    m_inBreak.store(true); // no watchdog while the user looks at a stop
     if (reason == Reason::Error && error) {
         // The error dialog first, where the error was raised: only its Debug button stops here.
         ScriptErrorReport report;
@@ -225,14 +223,9 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
                               .arg(error ? error->number : 0)
                               .arg(error ? error->reportedDescription() : QString()));
         break;
-    case Reason::Breakpoint:
-        m_status->setText(QStringLiteral("Точка останова"));
-        break;
-    case Reason::Pause:
-        m_status->setText(QStringLiteral("Сценарий выполнялся слишком долго и остановлен"));
-        break;
-    default:
-        m_status->setText(QStringLiteral("Остановлено"));
+    case Reason::Breakpoint: m_status->setText(QStringLiteral("Точка останова")); break;
+    case Reason::Pause: m_status->setText(QStringLiteral("Сценарий выполнялся слишком долго и остановлен")); break;
+    default: m_status->setText(QStringLiteral("Остановлено"));
     }
     show();
     raise();
@@ -289,8 +282,7 @@ void CScriptDebugWindow::StopCommand()
     if (isStopped()) {
         m_stopAsked = true;
         Go(&vbs::Debugger::stopScript);
-    }
-    else
+    } else
         requestBreak();
 }
 

@@ -92,7 +92,7 @@ private:
     QHash<quint64, QString> m_names;
     quint64 m_shownCookie = ~quint64(0);
     int m_frame = 0;
-    bool m_stopAsked = false;   // Stop was chosen at the present stop
+    bool m_stopAsked = false; // Stop was chosen at the present stop
 
     // The watchdog: the run's depth and the time it began (or last left a stop), read by the
     // watchdog's thread.

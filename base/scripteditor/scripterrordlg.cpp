@@ -1,8 +1,8 @@
 #include "base/scripteditor/scripterrordlg.h"
 
 BEGIN_MESSAGE_MAP(CScriptErrorDlg, CHCDialog)
-    ON_BN_CLICKED(IDC_ERROR_DEBUG, OnDebug)
-    ON_BN_CLICKED(IDC_ERROR_PROGRAM, OnProgram)
+ON_BN_CLICKED(IDC_ERROR_DEBUG, OnDebug)
+ON_BN_CLICKED(IDC_ERROR_PROGRAM, OnProgram)
 END_MESSAGE_MAP()
 
 BOOL CScriptErrorDlg::OnInitDialog()

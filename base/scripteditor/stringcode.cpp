@@ -74,8 +74,7 @@ QString CStringCode::Write() const
     CVScaner scanner(body);
     while (scanner.NextText()) {
         const QString& t = scanner.Text();
-        const bool marked =
-            !t.isEmpty() && t != u" " && !CVScaner::IsBreak(t.at(0)) && IsMarkedAt(scanner.TokenStart());
+        const bool marked = !t.isEmpty() && t != u" " && !CVScaner::IsBreak(t.at(0)) && IsMarkedAt(scanner.TokenStart());
         scanner.StoreToken(marked);
     }
     const QList<CVScaner::CToken>& tokens = scanner.Tokens();

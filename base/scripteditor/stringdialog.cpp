@@ -91,8 +91,8 @@ void CStringDialog::ToggleMark()
 
 bool CStringDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit->viewport() && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    if (watched == m_edit->viewport() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         ToggleMark();
         return true;
     }

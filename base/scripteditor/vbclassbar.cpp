@@ -10,7 +10,8 @@
 #include <QFontDatabase>
 
 CVBClassBar::CVBClassBar(QWidget* parent)
-    : QToolBar(QStringLiteral("Объекты и события"), parent), m_objects(new QComboBox(this)), m_events(new QComboBox(this))
+    : QToolBar(QStringLiteral("Объекты и события"), parent), m_objects(new QComboBox(this)),
+      m_events(new QComboBox(this))
 {
     setObjectName(QStringLiteral("toolbar%1").arg(IDR_VBEDIT_CLASSBAR));
     for (QComboBox* list : {m_objects, m_events}) {

@@ -25,12 +25,12 @@ CFrameWnd* documentFrameOf(const CDocument* doc)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CVBEditDoc, CDocument)
-    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
-    ON_COMMAND(ID_VBEDIT_OWNER, OnOwnerCommand)
-    ON_COMMAND(ID_VBEDIT_BROWSER, OnObjectBrowser)
-    ON_UPDATE_COMMAND_UI(ID_VBEDIT_BROWSER, OnUpdateAlways)
-    ON_COMMAND(ID_VBEDIT_SAVE_COMPILED, OnSaveCompiled)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_VBEDIT_OWNER, OnOwnerCommand)
+ON_COMMAND(ID_VBEDIT_BROWSER, OnObjectBrowser)
+ON_UPDATE_COMMAND_UI(ID_VBEDIT_BROWSER, OnUpdateAlways)
+ON_COMMAND(ID_VBEDIT_SAVE_COMPILED, OnSaveCompiled)
 END_MESSAGE_MAP()
 
 CVBEditView* CVBEditDoc::EditView() const
@@ -124,7 +124,7 @@ bool CVBEditDoc::SaveKeyed()
         SetTextModified(false);
         return true;
     }
-    return false;   // refused: the editor stays modified
+    return false; // refused: the editor stays modified
 }
 
 void CVBEditDoc::TellOwnerSaved()
@@ -205,8 +205,9 @@ bool CVBEditDoc::SaveModified()
             SaveKeyed();
         return true;
     }
-    const int answer = AfxMessageBox(QStringLiteral("Сохранить изменения в %1?").arg(GetTitle().isEmpty() ? kUntitled : GetTitle()),
-                                     MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer =
+        AfxMessageBox(QStringLiteral("Сохранить изменения в %1?").arg(GetTitle().isEmpty() ? kUntitled : GetTitle()),
+                      MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
         return false;
     if (answer == IDYES && !SaveFile(false))

@@ -12,9 +12,9 @@ class CVBEditDoc : public CDocument {
 public:
     CVBEditDoc() = default;
 
-    CDocument* m_pOwner = nullptr;       // the document whose script this is, or null
-    QString* m_pOwnerText = nullptr;     // the owner's text object (owner's-text editors)
-    LONG m_nKey = 0;                     // the caller's key of a keyed script
+    CDocument* m_pOwner = nullptr; // the document whose script this is, or null
+    QString* m_pOwnerText = nullptr; // the owner's text object (owner's-text editors)
+    LONG m_nKey = 0; // the caller's key of a keyed script
 
     bool IsOwnerText() const { return m_pOwnerText != nullptr; }
     bool IsKeyed() const { return m_nKey != 0 && !m_pOwner; }

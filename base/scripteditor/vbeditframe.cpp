@@ -29,8 +29,8 @@ constexpr DWORD kMaximizeWindowsOption = 0x8;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CVBEditFrame, CSingleFrameWnd)
-    ON_MESSAGE(WM_VBEDIT_GOTO, OnGoto)
-    ON_COMMAND(ID_VBEDIT_INSERT, OnInsertButton)
+ON_MESSAGE(WM_VBEDIT_GOTO, OnGoto)
+ON_COMMAND(ID_VBEDIT_INSERT, OnInsertButton)
 END_MESSAGE_MAP()
 
 CVBEditDoc* CVBEditFrame::Doc()
@@ -60,7 +60,8 @@ void CVBEditFrame::OnCreateFrame()
     m_spare->setObjectName(QStringLiteral("pane52204"));
     window->statusBar()->addPermanentWidget(m_spare);
     m_overtype = new QLabel(window);
-    m_overtype->setMinimumWidth(m_overtype->fontMetrics().horizontalAdvance(CResources::LoadString(IDS_VBEDIT_OVERTYPE)) + 8);
+    m_overtype->setMinimumWidth(m_overtype->fontMetrics().horizontalAdvance(CResources::LoadString(IDS_VBEDIT_OVERTYPE))
+                                + 8);
     window->statusBar()->addPermanentWidget(m_overtype);
 
     WindowPlacementFields p;
@@ -98,9 +99,7 @@ void CVBEditFrame::ApplyToolbarMode(int mode)
         hide(ID_VBEDIT_RUN);
         dropFirstSeparator();
         break;
-    case 2:
-        hide(ID_VBEDIT_RUN);
-        break;
+    case 2: hide(ID_VBEDIT_RUN); break;
     case 3:
     case 4:
         m_classBar->hide();
@@ -108,8 +107,7 @@ void CVBEditFrame::ApplyToolbarMode(int mode)
         hide(ID_VBEDIT_RUN);
         dropFirstSeparator();
         break;
-    default:
-        return;
+    default: return;
     }
     if (CVBEditDoc* doc = Doc())
         m_classBar->SetDocument(doc->m_pOwner ? doc : nullptr);
@@ -147,7 +145,7 @@ void CVBEditFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
     if (nState != WA_INACTIVE)
         m_classBar->RefillObjects();
     else if (doc->IsTextModified())
-        doc->m_pOwner->SetModifiedFlag(TRUE);   // the owner knows its script has unsaved edits
+        doc->m_pOwner->SetModifiedFlag(TRUE); // the owner knows its script has unsaved edits
 }
 
 LRESULT CVBEditFrame::OnGoto(WPARAM wParam, LPARAM lParam)

@@ -7,8 +7,8 @@
 class QString;
 
 enum : UINT {
-    IDR_VBEDIT = 7002,          // menu, accelerators and caption of an editor window
-    IDR_VBEDIT_POPUP = 7100,    // context menus: 0 the text, 1 the insert button, 2 the include line
+    IDR_VBEDIT = 7002, // menu, accelerators and caption of an editor window
+    IDR_VBEDIT_POPUP = 7100, // context menus: 0 the text, 1 the insert button, 2 the include line
     IDR_VBEDIT_TOOLBAR = 17064,
     IDR_VBEDIT_CLASSBAR = 17066,
 
@@ -16,7 +16,7 @@ enum : UINT {
     ID_VBEDIT_UNINDENT = 33251,
     ID_VBEDIT_COMMENT = 33252,
     ID_VBEDIT_UNCOMMENT = 33253,
-    ID_VBEDIT_SCRIPT_HELP = 33254,   // F1: help on the word at the caret
+    ID_VBEDIT_SCRIPT_HELP = 33254, // F1: help on the word at the caret
     ID_VBEDIT_OWNER = 33255,
     ID_VBEDIT_BROWSER = 33258,
     ID_VBEDIT_OBJECTS = 33259,
@@ -46,16 +46,16 @@ enum : UINT {
     ID_EDIT_UNDO = 57643,
     ID_VBEDIT_POSITION = 52203,
 
-    IDS_VBEDIT_POSITION = 52203,           // the position pane: %1 line, %2 column
-    IDS_VBEDIT_OVERTYPE = 59140,           // the overtype pane's text
-    IDS_VBEDIT_GENERAL_ERROR = 45002,      // "Общая ошибка VBScript."
-    IDS_VBEDIT_COMPILED = 45003,           // "Невозможно просмотреть скомпилированный файл"
-    IDS_VBEDIT_REVERT = 45100,             // "Программа была изменена. \nВернуться к ..."
-    IDS_VBEDIT_SAVE_CHANGES = 45101,       // "Программа была изменена. Сохранить изменения?"
+    IDS_VBEDIT_POSITION = 52203, // the position pane: %1 line, %2 column
+    IDS_VBEDIT_OVERTYPE = 59140, // the overtype pane's text
+    IDS_VBEDIT_GENERAL_ERROR = 45002, // "Общая ошибка VBScript."
+    IDS_VBEDIT_COMPILED = 45003, // "Невозможно просмотреть скомпилированный файл"
+    IDS_VBEDIT_REVERT = 45100, // "Программа была изменена. \nВернуться к ..."
+    IDS_VBEDIT_SAVE_CHANGES = 45101, // "Программа была изменена. Сохранить изменения?"
 };
 
 struct SCRIPT_SAVE_REQUEST {
-    LONG kind = 0;   // 0: the script of an operation template
+    LONG kind = 0; // 0: the script of an operation template
     LONG key = 0;
     const QString* text = nullptr;
 };

@@ -39,8 +39,7 @@ CVBEditManager* extGetScriptEditManager()
 // The application state is made first, so that it outlives the manager and its editors.
 CVBEditManager::CVBEditManager()
     : m_editors(
-          IDR_VBEDIT, [] { return new CVBEditDoc; }, [] { return new CVBEditFrame; },
-          [] { return new CVBEditViewWnd; })
+        IDR_VBEDIT, [] { return new CVBEditDoc; }, [] { return new CVBEditFrame; }, [] { return new CVBEditViewWnd; })
 {
     extGetAppData();
 }
@@ -93,8 +92,8 @@ bool CVBEditManager::IsCompiledModule(const QString& path)
     const QByteArray head = file.read(4);
     if (head.size() < 4)
         return false;
-    const quint32 magic = quint32(uchar(head[0])) | quint32(uchar(head[1])) << 8 | quint32(uchar(head[2])) << 16 |
-                          quint32(uchar(head[3])) << 24;
+    const quint32 magic = quint32(uchar(head[0])) | quint32(uchar(head[1])) << 8 | quint32(uchar(head[2])) << 16
+                          | quint32(uchar(head[3])) << 24;
     return magic == kCodeFileMagic;
 }
 
@@ -173,7 +172,7 @@ CDocument* CVBEditManager::OpenEditor(const QString& name, CDocument*& editor, C
     const bool ownerModule = owner && !text && !name.isEmpty();
     if (!ownerText && !ownerModule)
         return nullptr;
-    if (CVBEditDoc* open = FindEditor(editor)) {   // a stale pointer is not one of ours any more
+    if (CVBEditDoc* open = FindEditor(editor)) { // a stale pointer is not one of ours any more
         Activate(open);
         return open;
     }
@@ -206,15 +205,14 @@ CDocument* CVBEditManager::OpenEditorExists(const QString& name, CDocument*& edi
     return OpenEditor(name, editor, owner, text, show, rect);
 }
 
-CDocument* CVBEditManager::OpenEditor2(long key, const QString& text, const QString& title,
-                                       const QString& frameTitle, int show)
+CDocument* CVBEditManager::OpenEditor2(long key, const QString& text, const QString& title, const QString& frameTitle,
+                                       int show)
 {
     for (CVBEditDoc* open : m_editors.DocumentsOf<CVBEditDoc>()) {
         if (open->m_nKey != key)
             continue;
         Activate(open);
-        if (open->IsTextModified() &&
-            AfxMessageBox(IDS_VBEDIT_REVERT, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
+        if (open->IsTextModified() && AfxMessageBox(IDS_VBEDIT_REVERT, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES)
             open->SetText(text);
         return open;
     }

@@ -201,8 +201,7 @@ QString CVBEditView::PositionText() const
     QString format = CResources::LoadString(IDS_VBEDIT_POSITION);
     if (format.isEmpty())
         format = QStringLiteral("Ln %1, Col %2");
-    return format.arg(block.blockNumber() + 1)
-        .arg(cursor.selectionStart() - block.position() + 1);
+    return format.arg(block.blockNumber() + 1).arg(cursor.selectionStart() - block.position() + 1);
 }
 
 QString CVBEditView::IncludeNameAtCaret() const
@@ -300,8 +299,8 @@ bool CVBEditView::ReplaceNext(const QString& text, const QString& replacement, b
         QTextCursor at(document());
         at.setPosition(cursor.selectionStart());
         const QTextCursor match = document()->find(text, at, findFlags(true, matchCase, wholeWord));
-        if (!match.isNull() && match.selectionStart() == cursor.selectionStart() &&
-            match.selectionEnd() == cursor.selectionEnd()) {
+        if (!match.isNull() && match.selectionStart() == cursor.selectionStart()
+            && match.selectionEnd() == cursor.selectionEnd()) {
             cursor.insertText(replacement);
             setTextCursor(cursor);
         }
@@ -319,7 +318,7 @@ int CVBEditView::ReplaceAll(const QString& text, const QString& replacement, boo
     edit.beginEditBlock();
     for (QTextCursor found = document()->find(text, 0, flags); !found.isNull();
          found = document()->find(text, found, flags)) {
-        found.insertText(replacement);   // the search goes on after the replacement
+        found.insertText(replacement); // the search goes on after the replacement
         ++count;
     }
     edit.endEditBlock();
@@ -399,8 +398,7 @@ void CVBEditView::SelectAt(int line, int column, int length)
         return;
     QTextCursor c(block);
     c.setPosition(block.position() + qMin(column, block.length() - 1));
-    c.setPosition(qMin(c.position() + length, block.position() + block.length() - 1),
-                  QTextCursor::KeepAnchor);
+    c.setPosition(qMin(c.position() + length, block.position() + block.length() - 1), QTextCursor::KeepAnchor);
     setTextCursor(c);
 }
 

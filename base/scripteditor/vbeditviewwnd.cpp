@@ -40,31 +40,31 @@ private:
 } // namespace
 
 BEGIN_MESSAGE_MAP(CVBEditViewWnd, CView)
-    ON_COMMAND(ID_VBEDIT_INDENT, OnIndent)
-    ON_COMMAND(ID_VBEDIT_UNINDENT, OnUnindent)
-    ON_COMMAND(ID_VBEDIT_COMMENT, OnComment)
-    ON_COMMAND(ID_VBEDIT_UNCOMMENT, OnUncomment)
-    ON_COMMAND(ID_VBEDIT_LOWER, OnLower)
-    ON_COMMAND(ID_VBEDIT_UPPER, OnUpper)
-    ON_COMMAND(ID_VBEDIT_SUB, OnInsertSub)
-    ON_COMMAND(ID_VBEDIT_FUNCTION, OnInsertFunction)
-    ON_COMMAND(ID_VBEDIT_STRING, OnStringEditor)
-    ON_COMMAND(ID_VBEDIT_RUN, OnRun)
-    ON_COMMAND(ID_VBEDIT_OPEN_INCLUDE, OnOpenInclude)
-    ON_UPDATE_COMMAND_UI(ID_VBEDIT_OPEN_INCLUDE, OnUpdateOpenInclude)
-    ON_COMMAND(ID_EDIT_CUT, OnCut)
-    ON_COMMAND(ID_EDIT_COPY, OnCopy)
-    ON_COMMAND(ID_EDIT_PASTE, OnPaste)
-    ON_COMMAND(ID_EDIT_FIND, OnFind)
-    ON_COMMAND(ID_EDIT_REPLACE, OnReplace)
-    ON_COMMAND(ID_EDIT_UNDO, OnUndo)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
-    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateSave)
-    ON_COMMAND(ID_FILE_PRINT, OnPrint)
-    ON_COMMAND(ID_VBEDIT_SCRIPT_HELP, OnScriptHelp)
-    ON_COMMAND(ID_FILE_PRINT_DIRECT, OnPrint)
-    ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreview)
-    ON_UPDATE_COMMAND_UI(ID_VBEDIT_POSITION, OnUpdatePosition)
+ON_COMMAND(ID_VBEDIT_INDENT, OnIndent)
+ON_COMMAND(ID_VBEDIT_UNINDENT, OnUnindent)
+ON_COMMAND(ID_VBEDIT_COMMENT, OnComment)
+ON_COMMAND(ID_VBEDIT_UNCOMMENT, OnUncomment)
+ON_COMMAND(ID_VBEDIT_LOWER, OnLower)
+ON_COMMAND(ID_VBEDIT_UPPER, OnUpper)
+ON_COMMAND(ID_VBEDIT_SUB, OnInsertSub)
+ON_COMMAND(ID_VBEDIT_FUNCTION, OnInsertFunction)
+ON_COMMAND(ID_VBEDIT_STRING, OnStringEditor)
+ON_COMMAND(ID_VBEDIT_RUN, OnRun)
+ON_COMMAND(ID_VBEDIT_OPEN_INCLUDE, OnOpenInclude)
+ON_UPDATE_COMMAND_UI(ID_VBEDIT_OPEN_INCLUDE, OnUpdateOpenInclude)
+ON_COMMAND(ID_EDIT_CUT, OnCut)
+ON_COMMAND(ID_EDIT_COPY, OnCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnPaste)
+ON_COMMAND(ID_EDIT_FIND, OnFind)
+ON_COMMAND(ID_EDIT_REPLACE, OnReplace)
+ON_COMMAND(ID_EDIT_UNDO, OnUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateSave)
+ON_COMMAND(ID_FILE_PRINT, OnPrint)
+ON_COMMAND(ID_VBEDIT_SCRIPT_HELP, OnScriptHelp)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnPrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreview)
+ON_UPDATE_COMMAND_UI(ID_VBEDIT_POSITION, OnUpdatePosition)
 END_MESSAGE_MAP()
 
 QWidget* CVBEditViewWnd::CreateViewWidget(QWidget* parent)
@@ -136,20 +136,62 @@ void CVBEditViewWnd::OnScriptHelp()
         app->HtmlHelpOrWinHelp(path, HELP_KEY, reinterpret_cast<std::uintptr_t>(&word));
 }
 
-void CVBEditViewWnd::OnIndent() { Edit()->BlockCommand(u'\t', true); }
-void CVBEditViewWnd::OnUnindent() { Edit()->BlockCommand(u'\t', false); }
-void CVBEditViewWnd::OnComment() { Edit()->BlockCommand(u'\'', true); }
-void CVBEditViewWnd::OnUncomment() { Edit()->BlockCommand(u'\'', false); }
-void CVBEditViewWnd::OnLower() { Edit()->ChangeCase(false); }
-void CVBEditViewWnd::OnUpper() { Edit()->ChangeCase(true); }
-void CVBEditViewWnd::OnInsertSub() { Edit()->InsertProcedure(QStringLiteral("Sub")); }
-void CVBEditViewWnd::OnInsertFunction() { Edit()->InsertProcedure(QStringLiteral("Function")); }
-void CVBEditViewWnd::OnStringEditor() { Edit()->EditStringLiteral(); }
-void CVBEditViewWnd::OnCut() { Edit()->cut(); }
-void CVBEditViewWnd::OnCopy() { Edit()->copy(); }
-void CVBEditViewWnd::OnPaste() { Edit()->paste(); }
-void CVBEditViewWnd::OnFind() { CVBFindDialog::Open(Edit(), false); }
-void CVBEditViewWnd::OnReplace() { CVBFindDialog::Open(Edit(), true); }
+void CVBEditViewWnd::OnIndent()
+{
+    Edit()->BlockCommand(u'\t', true);
+}
+void CVBEditViewWnd::OnUnindent()
+{
+    Edit()->BlockCommand(u'\t', false);
+}
+void CVBEditViewWnd::OnComment()
+{
+    Edit()->BlockCommand(u'\'', true);
+}
+void CVBEditViewWnd::OnUncomment()
+{
+    Edit()->BlockCommand(u'\'', false);
+}
+void CVBEditViewWnd::OnLower()
+{
+    Edit()->ChangeCase(false);
+}
+void CVBEditViewWnd::OnUpper()
+{
+    Edit()->ChangeCase(true);
+}
+void CVBEditViewWnd::OnInsertSub()
+{
+    Edit()->InsertProcedure(QStringLiteral("Sub"));
+}
+void CVBEditViewWnd::OnInsertFunction()
+{
+    Edit()->InsertProcedure(QStringLiteral("Function"));
+}
+void CVBEditViewWnd::OnStringEditor()
+{
+    Edit()->EditStringLiteral();
+}
+void CVBEditViewWnd::OnCut()
+{
+    Edit()->cut();
+}
+void CVBEditViewWnd::OnCopy()
+{
+    Edit()->copy();
+}
+void CVBEditViewWnd::OnPaste()
+{
+    Edit()->paste();
+}
+void CVBEditViewWnd::OnFind()
+{
+    CVBFindDialog::Open(Edit(), false);
+}
+void CVBEditViewWnd::OnReplace()
+{
+    CVBFindDialog::Open(Edit(), true);
+}
 
 void CVBEditViewWnd::OnRun()
 {
@@ -172,7 +214,7 @@ void CVBEditViewWnd::OnRun()
         AfxMessageBox(IDS_VBEDIT_GENERAL_ERROR, MB_OK | MB_ICONERROR);
         return;
     }
-    run.RunScript(edit->Text(), context);   // errors went to the error dialog
+    run.RunScript(edit->Text(), context); // errors went to the error dialog
     run.ReleaseEngine();
 }
 

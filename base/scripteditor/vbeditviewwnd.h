@@ -57,5 +57,5 @@ protected:
     void OnPaste();
 
 private:
-    QString m_includeName;   // the include directive of the caret's line at the last right click
+    QString m_includeName; // the include directive of the caret's line at the last right click
 };

@@ -90,7 +90,7 @@ CVBFindDialog::CVBFindDialog(CVBEditView* view, bool replace)
     auto* dirLayout = new QHBoxLayout(direction);
     dirLayout->addWidget(m_up);
     dirLayout->addWidget(m_down);
-    direction->setVisible(!replace);   // replacing goes down the text
+    direction->setVisible(!replace); // replacing goes down the text
 
     auto* buttons = new QVBoxLayout;
     auto* next = new QPushButton(QStringLiteral("&Найти далее"), this);

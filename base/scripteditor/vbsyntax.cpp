@@ -39,8 +39,7 @@ const char* const kLists[3] = {
     "UBound UCase VarType Weekday WeekdayName Year Escape Unescape GetLocale SetLocale",
 };
 
-const quint32 kColours[8] = {0x000000, 0xFF0000, 0x01000000, 0x808000,
-                             0x800080, 0x800080, 0x008000,   0x0000FF};
+const quint32 kColours[8] = {0x000000, 0xFF0000, 0x01000000, 0x808000, 0x800080, 0x800080, 0x008000, 0x0000FF};
 
 const QHash<QString, KeywordInfo>& Table()
 {

@@ -2,7 +2,8 @@
 
 #include "platform/core/archive.h"
 
-void CByteArrayVS6::Serialize2(CArchive& ar) {
+void CByteArrayVS6::Serialize2(CArchive& ar)
+{
     if (ar.IsLoading())
         static_cast<QByteArray&>(*this) = ar.ReadByteArray();
     else

@@ -10,20 +10,28 @@ namespace {
 class BitWriter {
 public:
     explicit BitWriter(QByteArray& out) : m_out(out) {}
-    void bit(bool b) {
-        if (b) m_rack |= m_mask;
+    void bit(bool b)
+    {
+        if (b)
+            m_rack |= m_mask;
         m_mask >>= 1;
-        if (m_mask == 0) flushByte();
+        if (m_mask == 0)
+            flushByte();
     }
-    void bits(unsigned value, int count) {
-        for (int i = count - 1; i >= 0; --i) bit((value >> i) & 1u);
+    void bits(unsigned value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            bit((value >> i) & 1u);
     }
-    void finish() {
-        if (m_mask != 0x80) flushByte();
+    void finish()
+    {
+        if (m_mask != 0x80)
+            flushByte();
     }
 
 private:
-    void flushByte() {
+    void flushByte()
+    {
         m_out.append(char(m_rack));
         m_rack = 0;
         m_mask = 0x80;
@@ -39,26 +47,30 @@ class BitReader {
 public:
     explicit BitReader(const QByteArray& in) : m_in(in), m_total(qint64(in.size()) * 8) {}
     bool usedUp() const { return m_usedUp; }
-    unsigned flag() {
+    unsigned flag()
+    {
         if (m_usedUp || m_pos >= m_total) {
             m_usedUp = true;
             return 0;
         }
         return take();
     }
-    unsigned field(int count) {
+    unsigned field(int count)
+    {
         if (m_usedUp || m_pos + count >= m_total) {
             m_pos = m_total;
             m_usedUp = true;
             return 0;
         }
         unsigned v = 0;
-        for (int i = 0; i < count; ++i) v = (v << 1) | take();
+        for (int i = 0; i < count; ++i)
+            v = (v << 1) | take();
         return v;
     }
 
 private:
-    unsigned take() {
+    unsigned take()
+    {
         const unsigned byte = uint8_t(m_in[qsizetype(m_pos >> 3)]);
         const unsigned b = (byte >> (7 - (m_pos & 7))) & 1u;
         ++m_pos;
@@ -72,9 +84,11 @@ private:
 
 // The ANSI form with exactly one byte per UTF-16 unit, as the format counts;
 // a unit the code page lacks becomes its default character '?'.
-QByteArray ansiBytes(const QString& text) {
+QByteArray ansiBytes(const QString& text)
+{
     QByteArray bytes = QStringToAnsi(text);
-    if (bytes.size() == text.size() && AnsiToQString(bytes) == text) return bytes;
+    if (bytes.size() == text.size() && AnsiToQString(bytes) == text)
+        return bytes;
     bytes.resize(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QString one(text.at(i));
@@ -84,44 +98,55 @@ QByteArray ansiBytes(const QString& text) {
     return bytes;
 }
 
-QString beforeNul(const QString& text) {
+QString beforeNul(const QString& text)
+{
     const qsizetype nul = text.indexOf(QChar(0));
     return nul < 0 ? text : text.left(nul);
 }
 
-}  // namespace
+} // namespace
 
 CCompressor::CCompressor() = default;
 CCompressor::~CCompressor() = default;
 
-bool CCompressor::Compress(const QString& text, QByteArray& packed) {
+bool CCompressor::Compress(const QString& text, QByteArray& packed)
+{
     packed.clear();
     const QString body = beforeNul(text);
-    if (!body.isEmpty()) compressBytes(ansiBytes(body), packed);
+    if (!body.isEmpty())
+        compressBytes(ansiBytes(body), packed);
     return true;
 }
 
-bool CCompressor::CompressText(const QString& text, QByteArray& packed, int& length) {
+bool CCompressor::CompressText(const QString& text, QByteArray& packed, int& length)
+{
     packed.clear();
     const QByteArray in = ScriptTextToBytes(beforeNul(text));
-    if (in.size() > std::numeric_limits<int>::max()) return false;
+    if (in.size() > std::numeric_limits<int>::max())
+        return false;
     length = int(in.size());
-    if (!in.isEmpty()) compressBytes(in, packed);
+    if (!in.isEmpty())
+        compressBytes(in, packed);
     return true;
 }
 
-bool CCompressor::ExpandText(const QByteArray& packed, int length, QString& text) {
+bool CCompressor::ExpandText(const QByteArray& packed, int length, QString& text)
+{
     text.clear();
-    if (length == 0) return packed.isEmpty();
+    if (length == 0)
+        return packed.isEmpty();
     QByteArray bytes;
-    if (!expandBytes(packed, length, bytes)) return false;
+    if (!expandBytes(packed, length, bytes))
+        return false;
     text = ScriptTextFromBytes(bytes);
     const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0) text.truncate(nul);
+    if (nul >= 0)
+        text.truncate(nul);
     return true;
 }
 
-void CCompressor::compressBytes(const QByteArray& in, QByteArray& packed) {
+void CCompressor::compressBytes(const QByteArray& in, QByteArray& packed)
+{
     const qsizetype n = in.size();
     // Nine bits a byte plus the end bit is the worst case; reserving it once means
     // no text is ever refused and nothing is allocated per byte.
@@ -131,7 +156,8 @@ void CCompressor::compressBytes(const QByteArray& in, QByteArray& packed) {
     qsizetype next = 0;
     int current = 1;
     int lookAhead = int(std::min<qsizetype>(kMaxMatch, n));
-    for (int i = 0; i < lookAhead; ++i) m_window[current + i] = uint8_t(in[next++]);
+    for (int i = 0; i < lookAhead; ++i)
+        m_window[current + i] = uint8_t(in[next++]);
     m_parent.fill(0);
     m_smaller.fill(0);
     m_larger.fill(0);
@@ -141,7 +167,8 @@ void CCompressor::compressBytes(const QByteArray& in, QByteArray& packed) {
     m_matchPosition = 0;
 
     while (lookAhead > 0) {
-        if (matchLength > lookAhead) matchLength = lookAhead;
+        if (matchLength > lookAhead)
+            matchLength = lookAhead;
         int replace = 1;
         if (matchLength <= 1) {
             out.bit(true);
@@ -160,7 +187,8 @@ void CCompressor::compressBytes(const QByteArray& in, QByteArray& packed) {
             else
                 m_window[ahead] = uint8_t(in[next++]);
             current = (current + 1) % kWindow;
-            if (lookAhead != 0) matchLength = insertNode(current);
+            if (lookAhead != 0)
+                matchLength = insertNode(current);
         }
     }
     out.bit(false);
@@ -168,10 +196,12 @@ void CCompressor::compressBytes(const QByteArray& in, QByteArray& packed) {
     packed.squeeze();
 }
 
-int CCompressor::insertNode(int n) {
-    if (n == 0) return 0;
+int CCompressor::insertNode(int n)
+{
+    if (n == 0)
+        return 0;
     int t = m_larger[kRoot];
-    if (t == 0) {  // an empty tree: cannot arise from Compress, kept safe anyway
+    if (t == 0) { // an empty tree: cannot arise from Compress, kept safe anyway
         m_larger[kRoot] = n;
         m_parent[n] = kRoot;
         m_smaller[n] = m_larger[n] = 0;
@@ -183,7 +213,8 @@ int CCompressor::insertNode(int n) {
         int d = 0;
         for (; i < kMaxMatch; ++i) {
             d = int(m_window[(n + i) % kWindow]) - int(m_window[(t + i) % kWindow]);
-            if (d != 0) break;
+            if (d != 0)
+                break;
         }
         if (i >= best) {
             best = i;
@@ -205,19 +236,24 @@ int CCompressor::insertNode(int n) {
 }
 
 // Node n takes old's place: old's parent link, both children; old leaves the tree.
-void CCompressor::takePlace(int old, int n) {
+void CCompressor::takePlace(int old, int n)
+{
     const int p = m_parent[old];
     (m_smaller[p] == old ? m_smaller[p] : m_larger[p]) = n;
     m_parent[n] = p;
     m_smaller[n] = m_smaller[old];
     m_larger[n] = m_larger[old];
-    if (m_smaller[n]) m_parent[m_smaller[n]] = n;
-    if (m_larger[n]) m_parent[m_larger[n]] = n;
+    if (m_smaller[n])
+        m_parent[m_smaller[n]] = n;
+    if (m_larger[n])
+        m_parent[m_larger[n]] = n;
     m_parent[old] = 0;
 }
 
-void CCompressor::deleteNode(int p) {
-    if (m_parent[p] == 0) return;
+void CCompressor::deleteNode(int p)
+{
+    if (m_parent[p] == 0)
+        return;
     int replacement;
     if (m_larger[p] == 0) {
         replacement = m_smaller[p];
@@ -225,28 +261,33 @@ void CCompressor::deleteNode(int p) {
         replacement = m_larger[p];
     } else {
         int r = m_smaller[p];
-        while (m_larger[r] != 0) r = m_larger[r];
+        while (m_larger[r] != 0)
+            r = m_larger[r];
         deleteNode(r);
         takePlace(p, r);
         return;
     }
     const int parent = m_parent[p];
     (m_smaller[parent] == p ? m_smaller[parent] : m_larger[parent]) = replacement;
-    if (replacement) m_parent[replacement] = parent;
+    if (replacement)
+        m_parent[replacement] = parent;
     m_parent[p] = 0;
 }
 
-bool CCompressor::expandBytes(const QByteArray& packed, int length, QByteArray& out) {
+bool CCompressor::expandBytes(const QByteArray& packed, int length, QByteArray& out)
+{
     // A token of 14 bits yields at most 17 bytes: a length beyond what the input
     // could produce is refused before anything is allocated for it.
     const qint64 most = (qint64(packed.size()) * 8 / 14 + 1) * kMaxMatch;
-    if (length < 0 || length > most) return false;
+    if (length < 0 || length > most)
+        return false;
     out.clear();
     out.reserve(length);
     BitReader in(packed);
     int current = 1;
     auto put = [&](uint8_t c) {
-        if (out.size() >= length) return false;
+        if (out.size() >= length)
+            return false;
         out.append(char(c));
         m_window[current] = c;
         current = (current + 1) % kWindow;
@@ -254,35 +295,45 @@ bool CCompressor::expandBytes(const QByteArray& packed, int length, QByteArray& 
     };
     for (;;) {
         if (in.flag()) {
-            if (!put(uint8_t(in.field(8)))) return false;
+            if (!put(uint8_t(in.field(8))))
+                return false;
             continue;
         }
         const int position = int(in.field(9));
-        if (position == 0 && in.usedUp()) break;
+        if (position == 0 && in.usedUp())
+            break;
         const int count = int(in.field(4)) + 2;
         for (int i = 0; i < count; ++i)
-            if (!put(m_window[(position + i) % kWindow])) return false;
+            if (!put(m_window[(position + i) % kWindow]))
+                return false;
     }
     return out.size() == length;
 }
 
-bool CCompressor::Expand(const QByteArray& packed, QString& text, int length) {
+bool CCompressor::Expand(const QByteArray& packed, QString& text, int length)
+{
     text.clear();
-    if (length == 0) return true;
+    if (length == 0)
+        return true;
     QByteArray bytes;
-    if (!expandBytes(packed, length, bytes)) return false;
+    if (!expandBytes(packed, length, bytes))
+        return false;
     const qsizetype nul = bytes.indexOf('\0');
     text = AnsiToQString(nul < 0 ? bytes : bytes.left(nul));
     return true;
 }
 
-bool CCompressor::Expand(const QByteArray& packed, char16_t* buffer, int length) {
-    if (!buffer) return false;
+bool CCompressor::Expand(const QByteArray& packed, char16_t* buffer, int length)
+{
+    if (!buffer)
+        return false;
     buffer[0] = 0;
     QString text;
-    if (!Expand(packed, text, length)) return false;
+    if (!Expand(packed, text, length))
+        return false;
     const qsizetype n = std::min<qsizetype>(text.size(), std::max(length, 0));
-    for (qsizetype i = 0; i < n; ++i) buffer[i] = text.at(i).unicode();
+    for (qsizetype i = 0; i < n; ++i)
+        buffer[i] = text.at(i).unicode();
     buffer[n] = 0;
     return true;
 }

@@ -54,7 +54,7 @@ public:
     const void* Get(DWORD id, DWORD* size = nullptr) const;
     // Adds a name (lower-cased) for an id; fails when the name is known already.
     BOOL SetName(DWORD id, const QString& name);
-    DWORD GetIDFromName(const QString& name) const;  // 0 when unknown
+    DWORD GetIDFromName(const QString& name) const; // 0 when unknown
 
     // Appends the section's stream form at the end of `out`.
     bool WriteTo(QByteArray& out);

@@ -10,7 +10,8 @@
 
 namespace {
 
-const CRedirectHost& defaultHost() {
+const CRedirectHost& defaultHost()
+{
     static const CRedirectHost host;
     return host;
 }
@@ -27,42 +28,51 @@ struct State {
     const CRedirectHost& h() const { return host ? *host : defaultHost(); }
 };
 
-State& state() {
+State& state()
+{
     return zemState<State>();
 }
 
-QString messageText(UINT id) {
+QString messageText(UINT id)
+{
     switch (id) {
     case CRedirect::IDS_FILE_NOT_FOUND: return QStringLiteral("Файл %1 не найден");
-    case CRedirect::IDS_FILE_NOT_FOUND_IN_FOLDERS:
-        return QStringLiteral("Файл %1 не найден в следующих папках:\n\n%2");
+    case CRedirect::IDS_FILE_NOT_FOUND_IN_FOLDERS: return QStringLiteral("Файл %1 не найден в следующих папках:\n\n%2");
     }
     return QString();
 }
 
-QString slashes(const QString& path) {
+QString slashes(const QString& path)
+{
     QString p = path;
     p.replace(u'\\', u'/');
     return p;
 }
 
-QString withoutTrailingSeparator(const QString& path) {
-    if (path.endsWith(u'\\') || (path.endsWith(u'/') && path.size() > 1)) return path.chopped(1);
+QString withoutTrailingSeparator(const QString& path)
+{
+    if (path.endsWith(u'\\') || (path.endsWith(u'/') && path.size() > 1))
+        return path.chopped(1);
     return path;
 }
 
-QString canonicalFolder(const QString& folder) {
+QString canonicalFolder(const QString& folder)
+{
     const QString s = slashes(folder);
-    if (s.isEmpty()) return folder;
+    if (s.isEmpty())
+        return folder;
     return QDir::cleanPath(s);
 }
 
 // The path made absolute as it exists, matching each missing component without
 // regard to case; empty when there is no such entry.
-QString existingPath(const QString& path) {
-    if (path.isEmpty()) return QString();
+QString existingPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
     const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (QFileInfo::exists(full)) return full;
+    if (QFileInfo::exists(full))
+        return full;
     QString current = QStringLiteral("/");
     for (const QString& part : full.split(u'/', Qt::SkipEmptyParts)) {
         const QString base = current == u'/' ? QString() : current;
@@ -76,51 +86,68 @@ QString existingPath(const QString& path) {
                     next = base + u'/' + n;
                     break;
                 }
-            if (next.isEmpty()) return QString();
+            if (next.isEmpty())
+                return QString();
         }
         current = next;
     }
     return current;
 }
 
-bool isAbsoluteName(const QString& name) {
+bool isAbsoluteName(const QString& name)
+{
     return name.startsWith(u'/') || name.contains(u':') || name.contains(QStringLiteral("\\\\"));
 }
 
-void splitName(const QString& name, QString& base, QString& ext) {
+void splitName(const QString& name, QString& base, QString& ext)
+{
     const qsizetype dot = name.lastIndexOf(u'.');
     base = dot < 0 ? name : name.left(dot);
     ext = dot < 0 ? QString() : name.mid(dot + 1);
 }
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool isLineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
 
 // Applies the expansions a value gets when its line is read.
-QString expand(QString value, bool isMacro) {
+QString expand(QString value, bool isMacro)
+{
     State& s = state();
     value.replace(QStringLiteral("$(AppPath)"), s.programFolder);
     value.replace(QStringLiteral("$(DbPath)"), s.dataFolder);
     if (value.contains(u'#'))
-        for (const CRedirect::CMacro& m : s.macros) value.replace(m.m_name, m.m_value);
-    if (value.endsWith(u'\\')) value.chop(1);
-    if (isMacro && value.endsWith(u'\\')) value.chop(1);
+        for (const CRedirect::CMacro& m : s.macros)
+            value.replace(m.m_name, m.m_value);
+    if (value.endsWith(u'\\'))
+        value.chop(1);
+    if (isMacro && value.endsWith(u'\\'))
+        value.chop(1);
     return value;
 }
 
 // Parses the redirect text into the macro and match lists.
-void parseRules(const QString& text) {
+void parseRules(const QString& text)
+{
     State& s = state();
     const qsizetype n = text.size();
     qsizetype i = 0;
     auto skipBlanks = [&] {
-        while (i < n && isBlank(text[i])) ++i;
+        while (i < n && isBlank(text[i]))
+            ++i;
     };
     auto restOfLine = [&] {
         const qsizetype start = i;
-        while (i < n && !isLineEnd(text[i])) ++i;
+        while (i < n && !isLineEnd(text[i]))
+            ++i;
         QString v = text.mid(start, i - start);
-        while (!v.isEmpty() && v.back().isSpace()) v.chop(1);
+        while (!v.isEmpty() && v.back().isSpace())
+            v.chop(1);
         return v;
     };
     while (i < n) {
@@ -128,80 +155,103 @@ void parseRules(const QString& text) {
         if (isBlank(c) || isLineEnd(c)) {
             ++i;
         } else if (c == u';' || c == u'\'') {
-            while (i < n && !isLineEnd(text[i])) ++i;
+            while (i < n && !isLineEnd(text[i]))
+                ++i;
         } else if (c == u'#') {
-            if (i + 1 >= n) break;
+            if (i + 1 >= n)
+                break;
             QString name = QStringLiteral("#") + text[i + 1];
             i += 2;
-            while (i < n && text[i].isLetterOrNumber()) name += text[i++];
+            while (i < n && text[i].isLetterOrNumber())
+                name += text[i++];
             skipBlanks();
-            if (i >= n || text[i] != u'=') continue;
+            if (i >= n || text[i] != u'=')
+                continue;
             ++i;
             skipBlanks();
             s.macros.push_back({name, expand(restOfLine(), true)});
         } else if (c.isPrint() && !c.isSpace()) {
             const qsizetype start = i;
-            while (i < n && text[i].isPrint() && !text[i].isSpace() && text[i] != u'=') ++i;
+            while (i < n && text[i].isPrint() && !text[i].isSpace() && text[i] != u'=')
+                ++i;
             const QString name = text.mid(start, i - start);
             skipBlanks();
-            if (i >= n || text[i] != u'=') continue;
+            if (i >= n || text[i] != u'=')
+                continue;
             ++i;
             skipBlanks();
             const QString folder = expand(restOfLine(), false);
             const qsizetype dot = name.lastIndexOf(u'.');
-            if (dot >= 0) s.matches.push_back({name.left(dot), name.mid(dot + 1), folder});
+            if (dot >= 0)
+                s.matches.push_back({name.left(dot), name.mid(dot + 1), folder});
         } else {
             ++i;
         }
     }
 }
 
-bool matches(const CRedirect::CMatch& m, const QString& name) {
+bool matches(const CRedirect::CMatch& m, const QString& name)
+{
     QString base, ext;
     splitName(name, base, ext);
     return CRedirect::MatchPattern(base, m.m_name) && CRedirect::MatchPattern(ext, m.m_ext);
 }
 
-QString joinPath(const QString& folder, const QString& base, const QString& ext) {
+QString joinPath(const QString& folder, const QString& base, const QString& ext)
+{
     QString p = slashes(folder) + u'/' + slashes(base);
-    if (!ext.isEmpty()) p += u'.' + ext;
+    if (!ext.isEmpty())
+        p += u'.' + ext;
     return QDir::cleanPath(p);
 }
 
-}  // namespace
+} // namespace
 
-QString CRedirectHost::ProgramPath() const { return QCoreApplication::applicationFilePath(); }
+QString CRedirectHost::ProgramPath() const
+{
+    return QCoreApplication::applicationFilePath();
+}
 
-void CRedirectHost::Warn(UINT id, const QString& text) const {
+void CRedirectHost::Warn(UINT id, const QString& text) const
+{
     qWarning("%u: %s", id, qPrintable(text));
 }
 
-void CRedirect::SetHost(const CRedirectHost* host) { state().host = host; }
+void CRedirect::SetHost(const CRedirectHost* host)
+{
+    state().host = host;
+}
 
-void CRedirect::SetDataPath(const QString& path) {
+void CRedirect::SetDataPath(const QString& path)
+{
     const QString p = slashes(path);
     const qsizetype cut = p.lastIndexOf(u'/');
     state().dataFolder = withoutTrailingSeparator(cut < 0 ? QString() : path.left(cut));
 }
 
-void CRedirect::Reset() {
+void CRedirect::Reset()
+{
     State& s = state();
     s.loaded = false;
     s.macros.clear();
     s.matches.clear();
 }
 
-QString CRedirect::GetRedFileName() const {
+QString CRedirect::GetRedFileName() const
+{
     const QString named = state().h().RedirectFileName();
-    if (!named.isEmpty()) return named;
+    if (!named.isEmpty())
+        return named;
     const QString program = state().h().ProgramPath();
     const QFileInfo info(program);
     return info.path() + u'/' + info.completeBaseName() + QStringLiteral(".zrd");
 }
 
-QString CRedirect::GetRedirectText() {
+QString CRedirect::GetRedirectText()
+{
     QFile f(GetRedFileName());
-    if (!f.exists()) return QString();
+    if (!f.exists())
+        return QString();
     if (!f.open(QIODevice::ReadOnly)) {
         state().h().Warn(0, f.errorString());
         return QString();
@@ -214,37 +264,45 @@ QString CRedirect::GetRedirectText() {
     return AnsiToQString(bytes);
 }
 
-void CRedirect::SaveRedirectText(const QString& text) {
+void CRedirect::SaveRedirectText(const QString& text)
+{
     QFile f(GetRedFileName());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QStringToAnsi(text)) < 0 || !f.flush())
         state().h().Warn(0, f.errorString());
 }
 
-void CRedirect::load() {
+void CRedirect::load()
+{
     State& s = state();
-    if (s.loaded) return;
+    if (s.loaded)
+        return;
     s.loaded = true;
     s.programFolder = withoutTrailingSeparator(QFileInfo(s.h().ProgramPath()).path());
     const QString text = GetRedirectText();
-    if (!text.isEmpty()) parseRules(text);
+    if (!text.isEmpty())
+        parseRules(text);
 }
 
-const CRedirect::CMacroList& CRedirect::Macros() {
+const CRedirect::CMacroList& CRedirect::Macros()
+{
     load();
     return state().macros;
 }
 
-const CRedirect::CMatchList& CRedirect::Matches() {
+const CRedirect::CMatchList& CRedirect::Matches()
+{
     load();
     return state().matches;
 }
 
-QString CRedirect::AppPath() {
+QString CRedirect::AppPath()
+{
     load();
     return state().programFolder;
 }
 
-QString CRedirect::DbPath() {
+QString CRedirect::DbPath()
+{
     load();
     return state().dataFolder;
 }
@@ -256,7 +314,8 @@ namespace {
 // characters that the later one can absorb. So the walk is linear in the
 // text for each "*", where trying every split again for every "*" would grow
 // exponentially with their number.
-bool matchFrom(const QString& text, const QString& pattern) {
+bool matchFrom(const QString& text, const QString& pattern)
+{
     qsizetype ti = 0, pi = 0, star = -1, resume = 0;
     while (ti < text.size()) {
         if (pi < pattern.size() && pattern[pi] == u'*') {
@@ -272,18 +331,22 @@ bool matchFrom(const QString& text, const QString& pattern) {
             return false;
         }
     }
-    while (pi < pattern.size() && pattern[pi] == u'*') ++pi;
+    while (pi < pattern.size() && pattern[pi] == u'*')
+        ++pi;
     return pi == pattern.size();
 }
 
-}  // namespace
+} // namespace
 
-bool CRedirect::MatchPattern(const QString& text, const QString& pattern) {
+bool CRedirect::MatchPattern(const QString& text, const QString& pattern)
+{
     return pattern.isEmpty() || matchFrom(text, pattern);
 }
 
-bool CRedirect::GetFullName(const QString& name, QString& result, bool report) {
-    if (name.isNull()) return true;
+bool CRedirect::GetFullName(const QString& name, QString& result, bool report)
+{
+    if (name.isNull())
+        return true;
     load();
     const State& s = state();
     QString filePart = name;
@@ -312,7 +375,8 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report) {
             return true;
         }
         result = filePart;
-        if (report) s.h().Warn(IDS_FILE_NOT_FOUND, messageText(IDS_FILE_NOT_FOUND).arg(name));
+        if (report)
+            s.h().Warn(IDS_FILE_NOT_FOUND, messageText(IDS_FILE_NOT_FOUND).arg(name));
         return false;
     }
 
@@ -320,7 +384,8 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report) {
     splitName(filePart, base, ext);
     QStringList searched;
     for (const CMatch& m : s.matches) {
-        if (!MatchPattern(base, m.m_name) || !MatchPattern(ext, m.m_ext)) continue;
+        if (!MatchPattern(base, m.m_name) || !MatchPattern(ext, m.m_ext))
+            continue;
         searched << canonicalFolder(m.m_folder);
         const QString found = existingPath(joinPath(m.m_folder, base, ext));
         if (!found.isEmpty()) {
@@ -335,14 +400,17 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report) {
     return false;
 }
 
-bool CRedirect::IsFileExists(const QString& name) {
+bool CRedirect::IsFileExists(const QString& name)
+{
     QString path;
-    if (name.isNull() || !GetFullName(name, path, false) || path.contains(u'#')) return false;
+    if (name.isNull() || !GetFullName(name, path, false) || path.contains(u'#'))
+        return false;
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
 }
 
-bool CRedirect::GetFirstPath(const QString& name, QString& folder, bool) {
+bool CRedirect::GetFirstPath(const QString& name, QString& folder, bool)
+{
     load();
     for (const CMatch& m : state().matches)
         if (matches(m, name)) {
@@ -352,26 +420,32 @@ bool CRedirect::GetFirstPath(const QString& name, QString& folder, bool) {
     return false;
 }
 
-bool CRedirect::GetAllFiles(const QString& name, QStringList& files, bool) {
+bool CRedirect::GetAllFiles(const QString& name, QStringList& files, bool)
+{
     load();
     QString base, ext;
     splitName(name, base, ext);
     for (const CMatch& m : state().matches) {
-        if (!matches(m, name)) continue;
+        if (!matches(m, name))
+            continue;
         const QString pattern = joinPath(m.m_folder, base, ext);
         const QFileInfo info(pattern);
         QDir dir(existingPath(info.path()));
-        if (dir.path().isEmpty() || !dir.exists()) continue;
+        if (dir.path().isEmpty() || !dir.exists())
+            continue;
         dir.setNameFilters({info.fileName()});
         dir.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        for (const QFileInfo& f : dir.entryInfoList()) files << f.absoluteFilePath();
+        for (const QFileInfo& f : dir.entryInfoList())
+            files << f.absoluteFilePath();
     }
     return true;
 }
 
-bool CRedirect::GetAllPathes(const QString& name, QStringList& folders, bool) {
+bool CRedirect::GetAllPathes(const QString& name, QStringList& folders, bool)
+{
     load();
     for (const CMatch& m : state().matches)
-        if (matches(m, name)) folders << canonicalFolder(m.m_folder);
+        if (matches(m, name))
+            folders << canonicalFolder(m.m_folder);
     return true;
 }

@@ -35,20 +35,20 @@ public:
 class CRedirect {
 public:
     enum : UINT {
-        IDS_FILE_NOT_FOUND = 45792,          // "Файл %1 не найден"
-        IDS_FILE_NOT_FOUND_IN_FOLDERS = 45793  // "Файл %1 не найден в следующих папках:\n\n%2"
+        IDS_FILE_NOT_FOUND = 45792, // "Файл %1 не найден"
+        IDS_FILE_NOT_FOUND_IN_FOLDERS = 45793 // "Файл %1 не найден в следующих папках:\n\n%2"
     };
 
     class CMacro {
     public:
-        QString m_name;   // with its leading "#"
-        QString m_value;  // expanded
+        QString m_name; // with its leading "#"
+        QString m_value; // expanded
     };
     class CMatch {
     public:
-        QString m_name;    // pattern left of the last "."
-        QString m_ext;     // pattern right of it
-        QString m_folder;  // expanded
+        QString m_name; // pattern left of the last "."
+        QString m_ext; // pattern right of it
+        QString m_folder; // expanded
     };
     class CMacroList : public std::vector<CMacro> {};
     class CMatchList : public std::vector<CMatch> {};

@@ -8,8 +8,10 @@
 struct IStorage;
 
 // {F29F85E0-4FF9-1068-AB91-08002B27B3D9}
-inline constexpr GUID FMTID_SummaryInformation{
-    0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}};
+inline constexpr GUID FMTID_SummaryInformation{0xF29F85E0,
+                                               0x4FF9,
+                                               0x1068,
+                                               {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}};
 
 inline constexpr DWORD PIDSI_CODEPAGE = 1;
 inline constexpr DWORD PIDSI_TITLE = 2;
@@ -51,7 +53,7 @@ public:
     static QString StreamName();
 
 private:
-    CPropertySetSection* section();  // the summary section, added again if a read dropped it
+    CPropertySetSection* section(); // the summary section, added again if a read dropped it
     int setText(DWORD id, const QString& text);
     int setTime(DWORD id, ULONGLONG time);
 

@@ -54,7 +54,7 @@ CAppData::CAppData() : m_crText(0), m_crBorder(0)
         m_crText = paletteColour(QPalette::WindowText);
         m_crBorder = paletteColour(QPalette::Shadow);
     }
-    m_logFont.lfFaceName[0] = 10;   // not read yet
+    m_logFont.lfFaceName[0] = 10; // not read yet
     extSetAppPatternSource(this);
     installScriptHost();
 }
@@ -187,10 +187,22 @@ CImageList& lazyList(CImageList& list, UINT bitmap, COLORREF mask, int overlayIm
 
 } // namespace
 
-CImageList& CAppData::GetTreeImageList() { return lazyList(m_treeImages, 6509, CLR_DEFAULT, 69); }
-CImageList& CAppData::GetScriptImageList() { return lazyList(m_scriptImages, 6500, CLR_DEFAULT, 16); }
-CImageList& CAppData::GetSys16ImageList() { return lazyList(m_sysImages, 6511, CLR_DEFAULT, -1); }
-CImageList& CAppData::GetTreeStateImageList() { return lazyList(m_treeStateImages, 6512, RGB(128, 0, 128), -1); }
+CImageList& CAppData::GetTreeImageList()
+{
+    return lazyList(m_treeImages, 6509, CLR_DEFAULT, 69);
+}
+CImageList& CAppData::GetScriptImageList()
+{
+    return lazyList(m_scriptImages, 6500, CLR_DEFAULT, 16);
+}
+CImageList& CAppData::GetSys16ImageList()
+{
+    return lazyList(m_sysImages, 6511, CLR_DEFAULT, -1);
+}
+CImageList& CAppData::GetTreeStateImageList()
+{
+    return lazyList(m_treeStateImages, 6512, RGB(128, 0, 128), -1);
+}
 
 std::optional<QCursor> CAppData::GetCommonCursor(int type)
 {
@@ -398,9 +410,18 @@ void CAppData::SetReportSign(const QString& text)
 
 // --- free functions -------------------------------------------------------------------------
 
-bool extIsReadOnly() { return (extGetAppData()->m_dwMode & 1) != 0; }
-bool extIsSimpleCurrencyMode() { return extGetAppData()->m_bSimpleCurrency; }
-LONG extGetMyCompanyID() { return extGetAppData()->m_nMyCompanyID; }
+bool extIsReadOnly()
+{
+    return (extGetAppData()->m_dwMode & 1) != 0;
+}
+bool extIsSimpleCurrencyMode()
+{
+    return extGetAppData()->m_bSimpleCurrency;
+}
+LONG extGetMyCompanyID()
+{
+    return extGetAppData()->m_nMyCompanyID;
+}
 
 namespace {
 
@@ -417,8 +438,14 @@ QString askMainWindow(WPARAM what, LONG id)
 
 } // namespace
 
-QString extGetMyCompanyName() { return askMainWindow(MAIN_REQUEST_OWN_COMPANY, extGetMyCompanyID()); }
-QString extGetUserName() { return askMainWindow(MAIN_REQUEST_USER_NAME, 1); }
+QString extGetMyCompanyName()
+{
+    return askMainWindow(MAIN_REQUEST_OWN_COMPANY, extGetMyCompanyID());
+}
+QString extGetUserName()
+{
+    return askMainWindow(MAIN_REQUEST_USER_NAME, 1);
+}
 
 CWnd* extGetActiveWnd()
 {
@@ -473,6 +500,15 @@ QString formatWith(const CCrcPattern& p, const COleCurrency& amount, bool forEdi
 }
 } // namespace
 
-QString extFormatSum(const COleCurrency& a, bool e) { return formatWith(extGetAppData()->m_sumPattern, a, e); }
-QString extFormatQuant(const COleCurrency& a, bool e) { return formatWith(extGetAppData()->m_qtyPattern, a, e); }
-QString extFormatPrice(const COleCurrency& a, bool e) { return formatWith(extGetAppData()->m_pricePattern, a, e); }
+QString extFormatSum(const COleCurrency& a, bool e)
+{
+    return formatWith(extGetAppData()->m_sumPattern, a, e);
+}
+QString extFormatQuant(const COleCurrency& a, bool e)
+{
+    return formatWith(extGetAppData()->m_qtyPattern, a, e);
+}
+QString extFormatPrice(const COleCurrency& a, bool e)
+{
+    return formatWith(extGetAppData()->m_pricePattern, a, e);
+}

@@ -38,8 +38,14 @@ constexpr UINT ID_WINDOW_LIST = 33328;
 constexpr UINT ID_WINDOW_FIRST = 33330;
 constexpr UINT ID_WINDOW_LAST = 33338;
 
-enum CommonCursorType { CursorSplitH = 0, CursorSplitV = 1, CursorHand = 2, CursorDrag = 3,
-                        CursorMove = 4, CursorCell = 5 };
+enum CommonCursorType {
+    CursorSplitH = 0,
+    CursorSplitV = 1,
+    CursorHand = 2,
+    CursorDrag = 3,
+    CursorMove = 4,
+    CursorCell = 5
+};
 
 constexpr DWORD kDefaultOptionFlags = 0x212180;
 

@@ -55,10 +55,9 @@ CCharFormat& CCharFormat::operator=(const CCharFormat& other)
 
 bool CCharFormat::operator==(const CCharFormat& other) const
 {
-    return dwMask == other.dwMask && dwEffects == other.dwEffects && yHeight == other.yHeight &&
-           yOffset == other.yOffset && crTextColor == other.crTextColor &&
-           bPitchAndFamily == other.bPitchAndFamily && bCharSet == other.bCharSet &&
-           FaceName() == other.FaceName();
+    return dwMask == other.dwMask && dwEffects == other.dwEffects && yHeight == other.yHeight
+           && yOffset == other.yOffset && crTextColor == other.crTextColor && bPitchAndFamily == other.bPitchAndFamily
+           && bCharSet == other.bCharSet && FaceName() == other.FaceName();
 }
 
 void CCharFormat::SetFaceName(const QString& face)
@@ -77,14 +76,9 @@ void CCharFormat::GetLogfont(LOGFONT& lf, int pixelsPerInch, int mode) const
     case MM_TEXT:
         lf.lfHeight = -mulDivRound(yHeight, pixelsPerInch > 0 ? pixelsPerInch : AfxScreenLogPixelsY(), 1440);
         break;
-    case MM_LOMETRIC:
-        lf.lfHeight = -mulDivRound(yHeight, 254, 1440);
-        break;
-    case MM_TWIPS:
-        lf.lfHeight = -yHeight;
-        break;
-    default:
-        break;
+    case MM_LOMETRIC: lf.lfHeight = -mulDivRound(yHeight, 254, 1440); break;
+    case MM_TWIPS: lf.lfHeight = -yHeight; break;
+    default: break;
     }
     lf.lfWeight = (dwEffects & CFE_BOLD) ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = (dwEffects & CFE_ITALIC) ? 1 : 0;
@@ -150,8 +144,8 @@ void CCharFormat::SetLogfont(const LOGFONT& lf, int pixelsPerInch)
         pixelsPerInch = AfxScreenLogPixelsY();
     std::memcpy(szFaceName, lf.lfFaceName, sizeof szFaceName);
     yHeight = -mulDivRound(lf.lfHeight, 1440, pixelsPerInch);
-    dwEffects = (lf.lfWeight == FW_BOLD ? CFE_BOLD : 0) | (lf.lfItalic ? CFE_ITALIC : 0) |
-                (lf.lfUnderline ? CFE_UNDERLINE : 0) | (lf.lfStrikeOut ? CFE_STRIKEOUT : 0);
+    dwEffects = (lf.lfWeight == FW_BOLD ? CFE_BOLD : 0) | (lf.lfItalic ? CFE_ITALIC : 0)
+                | (lf.lfUnderline ? CFE_UNDERLINE : 0) | (lf.lfStrikeOut ? CFE_STRIKEOUT : 0);
     bCharSet = lf.lfCharSet;
     bPitchAndFamily = lf.lfPitchAndFamily;
 }
@@ -159,8 +153,8 @@ void CCharFormat::SetLogfont(const LOGFONT& lf, int pixelsPerInch)
 void CCharFormat::LoadFromProfile(const QString& section)
 {
     QByteArray data;
-    if (GetUserProfile().GetProfileBinary(section, QStringLiteral("Font"), data) &&
-        data.size() == qsizetype(sizeof(CCharFormat))) {
+    if (GetUserProfile().GetProfileBinary(section, QStringLiteral("Font"), data)
+        && data.size() == qsizetype(sizeof(CCharFormat))) {
         CCharFormat stored;
         std::memcpy(static_cast<void*>(&stored), data.constData(), sizeof(CCharFormat));
         *this = stored;
@@ -169,6 +163,6 @@ void CCharFormat::LoadFromProfile(const QString& section)
 
 bool CCharFormat::SaveToProfile(const QString& section) const
 {
-    return GetUserProfile().WriteProfileBinary(
-        section, QStringLiteral("Font"), QByteArray(reinterpret_cast<const char*>(this), sizeof(CCharFormat)));
+    return GetUserProfile().WriteProfileBinary(section, QStringLiteral("Font"),
+                                               QByteArray(reinterpret_cast<const char*>(this), sizeof(CCharFormat)));
 }

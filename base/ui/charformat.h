@@ -34,7 +34,7 @@ public:
     UINT cbSize = 92;
     DWORD dwMask = 0;
     DWORD dwEffects = 0;
-    LONG yHeight = 0;        // twips
+    LONG yHeight = 0; // twips
     LONG yOffset = 0;
     COLORREF crTextColor = 0;
     BYTE bCharSet = 0;

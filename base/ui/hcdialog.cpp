@@ -156,8 +156,8 @@ void AfxDisableControls(CWnd* pDlg)
 // --- CHCDialog ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CHCDialog, CDialog)
-    ON_COMMAND(IDCLOSE, OnCloseCommand)
-    ON_MESSAGE(WM_HELPPROMPTADDR, OnHelpPromptAddr)
+ON_COMMAND(IDCLOSE, OnCloseCommand)
+ON_MESSAGE(WM_HELPPROMPTADDR, OnHelpPromptAddr)
 END_MESSAGE_MAP()
 
 CHCDialog::CHCDialog() : CDialog(0, nullptr) {}
@@ -214,7 +214,7 @@ void CHCDialog::SetupSnap()
 
     QRect minClient(0, 0, m_minSizeDlu.width(), m_minSizeDlu.height());
     MapDialogRect(minClient);
-    m_hWnd->winId();   // the native window exists now, so the frame's size is known
+    m_hWnd->winId(); // the native window exists now, so the frame's size is known
     const QSize frameExtra = m_hWnd->frameGeometry().size() - m_hWnd->size();
     m_minTrackSize = minClient.size() + frameExtra;
     if (m_hWnd->isWindow()) {
@@ -291,13 +291,13 @@ void CHCDialog::CancelToClose()
 }
 
 BEGIN_MESSAGE_MAP(CHCDialogYesNo, CHCDialog)
-    ON_COMMAND_RANGE(IDABORT, IDNO, OnAnswer)
+ON_COMMAND_RANGE(IDABORT, IDNO, OnAnswer)
 END_MESSAGE_MAP()
 
 // --- CHCPropertyPage ------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CHCPropertyPage, CPropertyPage)
-    ON_MESSAGE(WM_HELPPROMPTADDR, OnHelpPromptAddr)
+ON_MESSAGE(WM_HELPPROMPTADDR, OnHelpPromptAddr)
 END_MESSAGE_MAP()
 
 CHCPropertyPage::CHCPropertyPage(UINT nIDTemplate, UINT nIDCaption) : CPropertyPage(nIDTemplate, nIDCaption)
@@ -385,8 +385,7 @@ CFileDialogEx::CFileDialogEx(BOOL bOpenFileDialog, const QString& defExt, const 
                              const QString& filter, CWnd* pParent)
     : m_bOpen(bOpenFileDialog), m_defExt(defExt), m_fileName(fileName), m_filter(filter), m_dwFlags(dwFlags),
       m_pParent(pParent)
-{
-}
+{}
 
 int CFileDialogEx::DoModal()
 {
@@ -394,9 +393,9 @@ int CFileDialogEx::DoModal()
     QFileDialog dlg(ownerOf(m_pParent));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(!m_bOpen ? QFileDialog::AnyFile
-                             : (m_dwFlags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
-                                                                  : QFileDialog::ExistingFile);
+    dlg.setFileMode(!m_bOpen                             ? QFileDialog::AnyFile
+                    : (m_dwFlags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                                                         : QFileDialog::ExistingFile);
     if (!m_defExt.isEmpty())
         dlg.setDefaultSuffix(m_defExt);
     if (!QFileInfo(m_fileName).isAbsolute())

@@ -56,8 +56,8 @@ public:
 
     CSnapManager m_snap;
     CMenuManager m_menuManager;
-    QSize m_minTrackSize;        // pixels of the whole window, after SetupSnap
-    QSize m_minSizeDlu;          // as given to EnableSnap
+    QSize m_minTrackSize; // pixels of the whole window, after SetupSnap
+    QSize m_minSizeDlu; // as given to EnableSnap
     QString m_strSizeEntry;
     bool m_bSnap = false;
 

@@ -12,22 +12,20 @@
 #include <QTimer>
 
 BEGIN_MESSAGE_MAP(CHCPropertySheet, CPropertySheet)
-    ON_COMMAND(IDHELP, OnHelpButton)
-    ON_MESSAGE(WM_HELPPROMPTADDR, OnHelpPromptAddr)
+ON_COMMAND(IDHELP, OnHelpButton)
+ON_MESSAGE(WM_HELPPROMPTADDR, OnHelpPromptAddr)
 END_MESSAGE_MAP()
 
 CHCPropertySheet::CHCPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage)
     : CPropertySheet(nIDCaption, pParentWnd, iSelectPage)
-{
-}
+{}
 
 CHCPropertySheet::CHCPropertySheet(const QString& caption, CWnd* pParentWnd, UINT iSelectPage)
     : CPropertySheet(caption, pParentWnd, iSelectPage)
-{
-}
+{}
 
-CHCPropertySheet::CHCPropertySheet(const QString& caption, CWnd* pParentWnd, UINT iSelectPage,
-                                   const QPixmap& watermark, const QPixmap& header)
+CHCPropertySheet::CHCPropertySheet(const QString& caption, CWnd* pParentWnd, UINT iSelectPage, const QPixmap& watermark,
+                                   const QPixmap& header)
     : CPropertySheet(caption, pParentWnd, iSelectPage), m_bitmap(watermark.isNull() ? header : watermark)
 {
     // A wizard keeps the window title it is given at creation: the caption text stays empty.
@@ -103,7 +101,7 @@ void CHCPropertySheet::OnKickIdle()
 void CHCPropertySheet::OnSize(UINT nType, int cx, int cy)
 {
     if (m_bSnap && m_hWnd && nType != SIZE_MINIMIZED) {
-        m_snap.OnSize(cx, cy);   // the pages follow the tab control through its layout
+        m_snap.OnSize(cx, cy); // the pages follow the tab control through its layout
         if (auto* grip = m_hWnd->findChild<QSizeGrip*>(QStringLiteral("sheetGrip")))
             grip->move(cx - grip->width(), cy - grip->height());
     }
@@ -135,8 +133,7 @@ LRESULT CHCPropertySheet::OnHelpPromptAddr(WPARAM, LPARAM)
 
 CHCPropertySheetSnap::CHCPropertySheetSnap(const QString& caption, CWnd* pParentWnd, UINT iSelectPage)
     : CHCPropertySheet(caption, pParentWnd, iSelectPage)
-{
-}
+{}
 
 void CHCPropertySheetSnap::EnableSnap2(const QString& sizeEntry)
 {

@@ -5,8 +5,7 @@
 CLibraryTemplate::CLibraryTemplate(UINT nIDResource, CDocTemplate::DocFactory doc, CDocTemplate::FrameFactory frame,
                                    CDocTemplate::ViewFactory view)
     : m_nIDResource(nIDResource), m_newDoc(std::move(doc)), m_newFrame(std::move(frame)), m_newView(std::move(view))
-{
-}
+{}
 
 CLibraryTemplate::~CLibraryTemplate()
 {

@@ -53,9 +53,7 @@ void extSetCyrillicFontBold(CWnd* pWnd)
         pWnd->SetFont(*extGetCyrillicFontBold(), TRUE);
 }
 
-void extSetCyrillicFont(CWnd*)
-{
-}
+void extSetCyrillicFont(CWnd*) {}
 
 COLORREF LightenColor(COLORREF color, double factor)
 {
@@ -105,8 +103,8 @@ void extSaveCustomColors()
 void extLoadCustomColors()
 {
     QByteArray data;
-    if (GetUserProfile().GetProfileBinary(QStringLiteral("Options"), QStringLiteral("CustomColor"), data) &&
-        data.size() == 64)
+    if (GetUserProfile().GetProfileBinary(QStringLiteral("Options"), QStringLiteral("CustomColor"), data)
+        && data.size() == 64)
         std::memcpy(AfxCustomColors().data(), data.constData(), 64);
 }
 

@@ -41,10 +41,8 @@ void extFitToScreen(QRect& rect, const QRect& workArea);
 // With flags TPM_RETURNCMD the command is returned instead. The menu is shown through the hook
 // below when one is installed (tests and programs without a user).
 constexpr UINT TPM_RETURNCMD = 0x0100;
-BOOL extTrackPopupMenu(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags,
-                       bool bFirstDefault);
-BOOL extTrackPopupMenu2(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags,
-                        int nDefaultItem);
+BOOL extTrackPopupMenu(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags, bool bFirstDefault);
+BOOL extTrackPopupMenu2(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFlags, int nDefaultItem);
 // TPM_RIGHTALIGN puts the menu's right edge at the point.
 constexpr UINT TPM_RIGHTALIGN = 0x0008;
 // The same for an owner that brings the items up to date first (enabling, check marks) and

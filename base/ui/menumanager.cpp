@@ -71,7 +71,7 @@ BOOL CMenuManager::LoadToolbar(UINT nID)
         return FALSE;
     const QSize size(tb->cx, tb->cy);
     if (m_images.IsCreated() && size != m_imageSize)
-        return FALSE;   // all tool bars of one manager share one image size
+        return FALSE; // all tool bars of one manager share one image size
     if (!m_images.IsCreated()) {
         m_imageSize = size;
         m_cellSize = size + QSize(4, 4);

@@ -4,10 +4,10 @@
 #include <QComboBox>
 
 BEGIN_MESSAGE_MAP(CPatternDialog, CHCDialog)
-    ON_CBN_SELCHANGE(IDC_PATTERN_PRECISION, OnChoiceChanged)
-    ON_CBN_SELCHANGE(IDC_PATTERN_SEPARATOR, OnChoiceChanged)
-    ON_BN_CLICKED(IDC_PATTERN_GROUPING, OnChoiceChanged)
-    ON_BN_CLICKED(IDC_PATTERN_ZEROEMPTY, OnChoiceChanged)
+ON_CBN_SELCHANGE(IDC_PATTERN_PRECISION, OnChoiceChanged)
+ON_CBN_SELCHANGE(IDC_PATTERN_SEPARATOR, OnChoiceChanged)
+ON_BN_CLICKED(IDC_PATTERN_GROUPING, OnChoiceChanged)
+ON_BN_CLICKED(IDC_PATTERN_ZEROEMPTY, OnChoiceChanged)
 END_MESSAGE_MAP()
 
 const DWORD* CPatternDialog::GetHelpIDs()
@@ -19,7 +19,7 @@ const DWORD* CPatternDialog::GetHelpIDs()
 QString CPatternDialog::Sample(DWORD word)
 {
     CY cy;
-    cy.int64 = 123517890;   // 12345 whole units and 67890 ten-thousandths
+    cy.int64 = 123517890; // 12345 whole units and 67890 ten-thousandths
     return CCrcPattern(word).Format(COleCurrency(cy));
 }
 

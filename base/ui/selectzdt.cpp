@@ -11,10 +11,10 @@
 #include <QListWidget>
 
 BEGIN_MESSAGE_MAP(CSelectZDTDialog, CHCDialog)
-    ON_EN_CHANGE(IDC_ZDT_NAME, OnNameChanged)
-    ON_EN_CHANGE(IDC_ZDT_FOLDER, OnFolderChanged)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_ZDT_LIST, OnListChanged)
-    ON_BN_CLICKED(IDC_ZDT_BROWSE, OnBrowse)
+ON_EN_CHANGE(IDC_ZDT_NAME, OnNameChanged)
+ON_EN_CHANGE(IDC_ZDT_FOLDER, OnFolderChanged)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_ZDT_LIST, OnListChanged)
+ON_BN_CLICKED(IDC_ZDT_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 const DWORD* CSelectZDTDialog::GetHelpIDs()
@@ -76,7 +76,7 @@ void CSelectZDTDialog::OnListChanged()
             edit->setText(item->text());
             edit->selectAll();
         }
-        m_bNameTyped = false;   // the copy itself raised it
+        m_bNameTyped = false; // the copy itself raised it
     }
     UpdateCreateButton();
 }
@@ -93,8 +93,8 @@ void CSelectZDTDialog::UpdateCreateButton()
     QListWidget* list = List();
     const bool chosen = list && list->currentItem() && list->currentItem()->isSelected();
     if (CWnd* create = GetDlgItem(IDOK))
-        create->EnableWindow(chosen && !GetDlgItemText(IDC_ZDT_NAME).isEmpty() &&
-                             !GetDlgItemText(IDC_ZDT_FOLDER).isEmpty());
+        create->EnableWindow(chosen && !GetDlgItemText(IDC_ZDT_NAME).isEmpty()
+                             && !GetDlgItemText(IDC_ZDT_FOLDER).isEmpty());
 }
 
 QString CSelectZDTDialog::MakeDatabasePath(const QString& folder, const QString& name)

@@ -13,11 +13,11 @@
 // --- frame ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSingleFrameWnd, CFrameWnd)
-    ON_MESSAGE(WM_CREATE, OnCreateMsg)
-    ON_COMMAND(ID_HELP, OnHelp)
-    ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
-    ON_COMMAND(ID_DEFAULT_HELP, OnHelpFinder)
-    ON_COMMAND(ID_SCRIPT_HELP, OnScriptHelp)
+ON_MESSAGE(WM_CREATE, OnCreateMsg)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_HELP_FINDER, OnHelpFinder)
+ON_COMMAND(ID_DEFAULT_HELP, OnHelpFinder)
+ON_COMMAND(ID_SCRIPT_HELP, OnScriptHelp)
 END_MESSAGE_MAP()
 
 LRESULT CSingleFrameWnd::OnCreateMsg(WPARAM, LPARAM)
@@ -49,8 +49,8 @@ bool CSingleFrameWnd::PreQtEvent(QEvent* event)
 {
     // While a modal dialog runs, a disabled frame other than the modal owner neither takes the
     // focus nor comes to the front: the owner is activated and its dialog gets the focus.
-    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::FocusIn &&
-        event->type() != QEvent::ZOrderChange)
+    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::FocusIn
+        && event->type() != QEvent::ZOrderChange)
         return false;
     CAppData* app = extGetAppData();
     CWnd* owner = app->m_pModalOwner;
@@ -95,7 +95,7 @@ void CSingleFrameWnd::SavePlacement(const QString& entry)
     const QRect r = window->isMaximized() || window->isMinimized() ? window->normalGeometry() : window->geometry();
     WindowPlacementFields p;
     p.showCmd = 1;
-    p.flags = window->isMaximized() ? 2 : 0;   // restore maximised
+    p.flags = window->isMaximized() ? 2 : 0; // restore maximised
     p.left = r.left(), p.top = r.top(), p.right = r.right() + 1, p.bottom = r.bottom() + 1;
     extWriteWindowPlacement(p, entry);
 }
@@ -126,10 +126,10 @@ void CSingleFrameWnd::OnScriptHelp()
 // --- window list ----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CWindowListDialog, CHCDialog)
-    ON_COMMAND(IDC_ACTIVATE_WINDOW, OnActivateWindow)
-    ON_COMMAND(IDCLOSE, OnCloseWindows)
-    ON_NOTIFY(NM_DBLCLK, IDC_WINDOW_LIST, OnActivateWindow)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_WINDOW_LIST, OnSelectionChanged)
+ON_COMMAND(IDC_ACTIVATE_WINDOW, OnActivateWindow)
+ON_COMMAND(IDCLOSE, OnCloseWindows)
+ON_NOTIFY(NM_DBLCLK, IDC_WINDOW_LIST, OnActivateWindow)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_WINDOW_LIST, OnSelectionChanged)
 END_MESSAGE_MAP()
 
 BOOL CWindowListDialog::OnInitDialog()

@@ -38,7 +38,7 @@ public:
 
     QTreeWidget* m_list = nullptr;
     std::vector<HWND> m_chosen;
-    DWORD m_action = 0;   // 0 none, 1 activate, 2 close
+    DWORD m_action = 0; // 0 none, 1 activate, 2 close
 
     BOOL OnInitDialog() override;
     void FillList();

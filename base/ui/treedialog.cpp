@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 
 BEGIN_MESSAGE_MAP(CTreeDialog, CHCDialog)
-    ON_NOTIFY(TVN_SELCHANGED, IDC_PAGE_TREE, OnSelChanged)
+ON_NOTIFY(TVN_SELCHANGED, IDC_PAGE_TREE, OnSelChanged)
 END_MESSAGE_MAP()
 
 CTreeDialog::CTreeDialog(UINT nIDTemplate, CWnd* pParentWnd) : CHCDialog(nIDTemplate, pParentWnd) {}
@@ -34,7 +34,7 @@ BOOL CTreeDialog::OnInitDialog()
         if (d.parent)
             for (const PageDescr& other : m_pages)
                 if (other.page == d.parent) {
-                    parentItem = other.item;   // null when the parent was added later: the root
+                    parentItem = other.item; // null when the parent was added later: the root
                     break;
                 }
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
@@ -45,7 +45,7 @@ BOOL CTreeDialog::OnInitDialog()
     m_tree->expandAll();
     m_tree->blockSignals(false);
     if (!m_pages.empty() && m_pages.front().item) {
-        m_tree->setCurrentItem(m_pages.front().item);   // shows the page through the notification
+        m_tree->setCurrentItem(m_pages.front().item); // shows the page through the notification
         PageChanged();
     }
     return TRUE;

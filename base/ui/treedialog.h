@@ -27,7 +27,7 @@ public:
     QTreeWidget* m_tree = nullptr;
     std::vector<PageDescr> m_pages;
     CHCDialog* m_pCurrentPage = nullptr;
-    DWORD m_bCommit = 0;   // when set, Cancel saves as OK does
+    DWORD m_bCommit = 0; // when set, Cancel saves as OK does
 
     // The caption comes from the string resource; a parent must be added before its children.
     void AddPage(CHCDialog* page, UINT nIDCaption, CHCDialog* parent = nullptr);

@@ -55,8 +55,7 @@ void fromQVariant(const QVariant& value, VARIANT& out)
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (value.isNull() || !value.isValid())
         out.vt = VT_NULL;
@@ -73,7 +72,7 @@ QVariantMap failure(HRESULT hr, const EXCEPINFO* info)
     return error;
 }
 
-}  // namespace
+} // namespace
 
 CDispatchBridge::CDispatchBridge(IDispatch* dispatch, QObject* parent) : QObject(parent), m_dispatch(dispatch)
 {
@@ -139,26 +138,31 @@ QVariant CDispatchBridge::toQVariant(const VARIANT& value)
 {
     switch (value.vt) {
     case VT_EMPTY:
-    case VT_NULL:
-        return QVariant::fromValue(nullptr);
-    case VT_BOOL:
-        return value.boolVal != VARIANT_FALSE;
-    case VT_BSTR:
-        return BstrToQString(value.bstrVal);
+    case VT_NULL: return QVariant::fromValue(nullptr);
+    case VT_BOOL: return value.boolVal != VARIANT_FALSE;
+    case VT_BSTR: return BstrToQString(value.bstrVal);
     case VT_DISPATCH:
         // The channel publishes the new object; it goes with this one.
         return value.pdispVal ? QVariant::fromValue<QObject*>(new CDispatchBridge(value.pdispVal, this))
                               : QVariant::fromValue(nullptr);
-    case VT_I2: case VT_I4: case VT_UI1: case VT_I1: case VT_UI2: case VT_UI4: case VT_INT: case VT_UINT:
-    case VT_I8: case VT_UI8: case VT_ERROR: {
+    case VT_I2:
+    case VT_I4:
+    case VT_UI1:
+    case VT_I1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_ERROR: {
         VARIANT n;
         VariantInit(&n);
         if (SUCCEEDED(VariantChangeType(&n, &value, 0, VT_I8)))
             return qlonglong(n.llVal);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // Money, dates and the rest as numbers when they convert, else as their text.
     VARIANT d;

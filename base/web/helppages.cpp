@@ -18,13 +18,13 @@ namespace {
 constexpr char kScriptFolder[] = "script/";
 
 struct Topic {
-    QString name;      // as the language writes it
+    QString name; // as the language writes it
     QString syntax;
     QString text;
     bool statement = false;
     int minArgs = 0, maxArgs = 0;
     vbs::LibraryGroup group = vbs::LibraryGroup::Other;
-    QStringList words;   // the other words of a statement
+    QStringList words; // the other words of a statement
 };
 
 // Reads a tab-separated list of the help's resources; lines starting with '#' are comments.
@@ -45,8 +45,8 @@ QList<QStringList> readTable(const QString& name)
 // Every word of the language with a page, by its lower-case form; a statement's other words
 // ("then", "next") point to the statement.
 struct Topics {
-    std::map<QString, Topic> pages;   // by the page's lower-case name, sorted
-    QHash<QString, QString> words;    // word -> page name
+    std::map<QString, Topic> pages; // by the page's lower-case name, sorted
+    QHash<QString, QString> words; // word -> page name
     Topics()
     {
         for (const QStringList& row : readTable(QStringLiteral("keywords.txt"))) {
@@ -68,7 +68,7 @@ struct Topics {
         for (const vbs::LibraryFunction& f : vbs::libraryFunctions()) {
             const QString key = f.name.toLower();
             if (pages.count(key))
-                continue;   // Execute and the like: the statement's page
+                continue; // Execute and the like: the statement's page
             const QStringList row = described.value(key);
             Topic t{f.name, row.value(1, f.name), row.value(2), false, f.minArgs, f.maxArgs, f.group, {}};
             words.insert(key, key);
@@ -147,8 +147,10 @@ QString scriptIndex()
         html += QStringLiteral("</ul>\n");
     };
     list(QStringLiteral("Операторы"), [](const Topic& t) { return t.statement; });
-    for (auto group : {vbs::LibraryGroup::Text, vbs::LibraryGroup::Conversion, vbs::LibraryGroup::Date, vbs::LibraryGroup::Other})
-        list(QStringLiteral("Функции: ") + groupName(group), [group](const Topic& t) { return !t.statement && t.group == group; });
+    for (auto group :
+         {vbs::LibraryGroup::Text, vbs::LibraryGroup::Conversion, vbs::LibraryGroup::Date, vbs::LibraryGroup::Other})
+        list(QStringLiteral("Функции: ") + groupName(group),
+             [group](const Topic& t) { return !t.statement && t.group == group; });
     return html + QStringLiteral("</body></html>\n");
 }
 
@@ -215,7 +217,7 @@ bool IsHelpAddress(const QString& address)
 {
     const QString lower = address.trimmed().toLower();
     return lower.startsWith(QLatin1String(kHelpScheme) + QLatin1Char(':')) || lower.contains(QLatin1String(".chm"))
-        || lower.startsWith(QLatin1String("mk:@msitstore:"));
+           || lower.startsWith(QLatin1String("mk:@msitstore:"));
 }
 
 QString ScriptTopicPage(const QString& word)
@@ -235,7 +237,8 @@ QUrl HelpLinkUrl(const QString& address)
         if (!page.isEmpty() && HelpPageContent(page))
             return HelpPageUrl(page);
     }
-    const QString file = lower.left(separator >= 0 ? separator : lower.size()).section(QRegularExpression(QStringLiteral("[/\\\\:]")), -1);
+    const QString file =
+        lower.left(separator >= 0 ? separator : lower.size()).section(QRegularExpression(QStringLiteral("[/\\\\:]")), -1);
     if (file.startsWith(QLatin1String("news")))
         return HelpPageUrl(QStringLiteral("news.htm"));
     return HelpPageUrl(QStringLiteral("index.htm"));
@@ -273,9 +276,10 @@ std::optional<HelpContent> HelpPageContent(const QString& name)
         return HelpContent{topicPage(it->second).toUtf8(), "text/html"};
     }
     if (page.contains(QLatin1Char('/')) || page.endsWith(QLatin1String(".txt")))
-        return std::nullopt;   // the topic tables are the pages' sources, not pages
+        return std::nullopt; // the topic tables are the pages' sources, not pages
     QFile file(QStringLiteral(":/zemvik/help/") + page);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return HelpContent{file.readAll(), page.endsWith(QLatin1String(".css")) ? QByteArray("text/css") : QByteArray("text/html")};
+    return HelpContent{file.readAll(),
+                       page.endsWith(QLatin1String(".css")) ? QByteArray("text/css") : QByteArray("text/html")};
 }

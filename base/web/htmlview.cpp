@@ -35,8 +35,7 @@ IDispatch* AfxGetWorkareaObject()
     if (!main)
         return nullptr;
     HTML_OBJECT_REQUEST request;
-    return reinterpret_cast<IDispatch*>(
-        main->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
+    return reinterpret_cast<IDispatch*>(main->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
 }
 
 // -- document and frame
@@ -57,13 +56,13 @@ void CAHtmlFrame::OnCreateFrame()
 // -- view
 
 BEGIN_MESSAGE_MAP(CAHtmlView, CView)
-    ON_COMMAND(ID_HTML_BACK, OnBack)
-    ON_COMMAND(ID_HTML_FORWARD, OnForward)
-    ON_COMMAND(ID_HTML_REFRESH, OnRefresh)
-    ON_COMMAND(ID_HTML_STOP, OnStop)
-    ON_COMMAND(ID_HTML_PRINT, OnPrint)
-    ON_UPDATE_COMMAND_UI(ID_HTML_BACK, OnUpdateBack)
-    ON_UPDATE_COMMAND_UI(ID_HTML_FORWARD, OnUpdateForward)
+ON_COMMAND(ID_HTML_BACK, OnBack)
+ON_COMMAND(ID_HTML_FORWARD, OnForward)
+ON_COMMAND(ID_HTML_REFRESH, OnRefresh)
+ON_COMMAND(ID_HTML_STOP, OnStop)
+ON_COMMAND(ID_HTML_PRINT, OnPrint)
+ON_UPDATE_COMMAND_UI(ID_HTML_BACK, OnUpdateBack)
+ON_UPDATE_COMMAND_UI(ID_HTML_FORWARD, OnUpdateForward)
 END_MESSAGE_MAP()
 
 CAHtmlView::~CAHtmlView() = default;
@@ -105,10 +104,22 @@ void CAHtmlView::OnInitialUpdate()
     m_page->load(url.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl(url));
 }
 
-void CAHtmlView::OnBack() { m_page->triggerAction(QWebEnginePage::Back); }
-void CAHtmlView::OnForward() { m_page->triggerAction(QWebEnginePage::Forward); }
-void CAHtmlView::OnRefresh() { m_page->triggerAction(QWebEnginePage::Reload); }
-void CAHtmlView::OnStop() { m_page->triggerAction(QWebEnginePage::Stop); }
+void CAHtmlView::OnBack()
+{
+    m_page->triggerAction(QWebEnginePage::Back);
+}
+void CAHtmlView::OnForward()
+{
+    m_page->triggerAction(QWebEnginePage::Forward);
+}
+void CAHtmlView::OnRefresh()
+{
+    m_page->triggerAction(QWebEnginePage::Reload);
+}
+void CAHtmlView::OnStop()
+{
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
 
 void CAHtmlView::OnPrint()
 {
@@ -118,13 +129,20 @@ void CAHtmlView::OnPrint()
         delete printer;
         return;
     }
-    QObject::connect(m_browser, &QWebEngineView::printFinished, m_browser, [printer](bool) { delete printer; },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        m_browser, &QWebEngineView::printFinished, m_browser, [printer](bool) { delete printer; },
+        Qt::SingleShotConnection);
     m_browser->print(printer);
 }
 
-void CAHtmlView::OnUpdateBack(CCmdUI* pCmdUI) { pCmdUI->Enable(m_page->history()->canGoBack()); }
-void CAHtmlView::OnUpdateForward(CCmdUI* pCmdUI) { pCmdUI->Enable(m_page->history()->canGoForward()); }
+void CAHtmlView::OnUpdateBack(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_page->history()->canGoBack());
+}
+void CAHtmlView::OnUpdateForward(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_page->history()->canGoForward());
+}
 
 // -- manager
 
@@ -135,9 +153,8 @@ CAHtmlManager* extGetHtmlManager()
 
 CAHtmlManager::CAHtmlManager()
     : m_pages(
-          IDR_HTMLFRAME, [] { return new CAHtmlDoc; }, [] { return new CAHtmlFrame; }, [] { return new CAHtmlView; })
-{
-}
+        IDR_HTMLFRAME, [] { return new CAHtmlDoc; }, [] { return new CAHtmlFrame; }, [] { return new CAHtmlView; })
+{}
 
 CDocument* CAHtmlManager::Navigate(const QString& name, BOOL)
 {
@@ -145,12 +162,12 @@ CDocument* CAHtmlManager::Navigate(const QString& name, BOOL)
     bool isAddress = false;
     QUrl url = HtmlPageAddress(name, isAddress);
     if (IsHelpAddress(name)) {
-        url = HelpLinkUrl(name);   // our help pages stand for the compiled help files
+        url = HelpLinkUrl(name); // our help pages stand for the compiled help files
     } else if (!isAddress) {
         QString path;
         CRedirect redirect;
         if (!redirect.GetFullName(name, path, true))
-            return nullptr;   // the resolver has shown its warning
+            return nullptr; // the resolver has shown its warning
         url = QUrl::fromLocalFile(path);
     }
     return pages->OpenDocumentFile(url.toString(), TRUE);

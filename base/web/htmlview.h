@@ -16,7 +16,7 @@ class CWebPage;
 class QWebEngineView;
 
 enum : UINT {
-    IDR_HTMLFRAME = 7008,   // the tool bar (and menu images) of page windows
+    IDR_HTMLFRAME = 7008, // the tool bar (and menu images) of page windows
     ID_HTML_REFRESH = 33270,
     ID_HTML_BACK = 33271,
     ID_HTML_FORWARD = 33272,

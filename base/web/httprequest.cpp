@@ -8,8 +8,8 @@ namespace {
 
 bool isTokenChar(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+           || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
 bool isControl(char c)
@@ -37,7 +37,7 @@ QByteArray trimmedLeft(const QByteArray& s)
     return s.mid(i);
 }
 
-}  // namespace
+} // namespace
 
 QString CRequest::Header(const QString& lowerName) const
 {
@@ -92,7 +92,7 @@ CRequestReader::State CRequestReader::Feed(const char* data, qsizetype size)
     }
     if (m_state == Body && i < size) {
         const qsizetype want = m_request.m_dwContentLength - m_request.m_baBody.size();
-        m_request.m_baBody.append(data + i, qMin(want, size - i));   // bytes past the length are dropped
+        m_request.m_baBody.append(data + i, qMin(want, size - i)); // bytes past the length are dropped
     }
     if (m_state == Body && m_request.m_baBody.size() >= m_request.m_dwContentLength)
         m_state = Complete;
@@ -212,7 +212,7 @@ int month(const QString& s, qsizetype at)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseHttpTime(const QString& text, HTTP_TIME& t)
 {
@@ -234,6 +234,6 @@ bool ParseHttpTime(const QString& text, HTTP_TIME& t)
         if (t.Year >= 0)
             t.Year += t.Year < 51 ? 2000 : 1900;
     }
-    return t.Month >= 1 && t.Year >= 1900 && t.Day >= 1 && t.Day <= 31 && t.Hour >= 0 && t.Hour <= 23 &&
-           t.Minute >= 0 && t.Minute <= 59 && t.Second >= 0 && t.Second <= 59;
+    return t.Month >= 1 && t.Year >= 1900 && t.Day >= 1 && t.Day <= 31 && t.Hour >= 0 && t.Hour <= 23 && t.Minute >= 0
+           && t.Minute <= 59 && t.Second >= 0 && t.Second <= 59;
 }

@@ -18,11 +18,11 @@
 
 // The limits of one request; the read timeout is the connection's (CHttpServer).
 struct HTTP_LIMITS {
-    int MaxLine = 8192;              // request line or one header line, in bytes
-    int MaxHeaders = 100;            // header lines
-    int MaxHeadBytes = 65536;        // the whole head
-    int MaxBody = 1 << 20;           // bytes of a body
-    int ReadTimeoutMs = 30000;       // no byte for this long ends the connection
+    int MaxLine = 8192; // request line or one header line, in bytes
+    int MaxHeaders = 100; // header lines
+    int MaxHeadBytes = 65536; // the whole head
+    int MaxBody = 1 << 20; // bytes of a body
+    int ReadTimeoutMs = 30000; // no byte for this long ends the connection
 };
 
 // Dynamic kinds of a request.
@@ -30,19 +30,19 @@ enum : int { HTTP_STATIC = 0, HTTP_QUERY = 1, HTTP_EXE = 2, HTTP_DLL = 4, HTTP_H
 
 class CRequest {
 public:
-    QString m_strPathTranslated;  // the path info mapped into the web folder, when valid
-    QString m_strPathInfo;        // the tail of the URL path below an existing file
+    QString m_strPathTranslated; // the path info mapped into the web folder, when valid
+    QString m_strPathInfo; // the tail of the URL path below an existing file
     QString m_strMethod;
-    QString m_strURL;             // path part, percent-decoded
+    QString m_strURL; // path part, percent-decoded
     QString m_strVersion;
-    std::map<QString, QString> m_mapHeaders;  // lower-case name to value
+    std::map<QString, QString> m_mapHeaders; // lower-case name to value
     QByteArray m_baBody;
     int m_dwContentLength = 0;
-    QString m_strFullPath;        // the resolved file or folder, no trailing separator
+    QString m_strFullPath; // the resolved file or folder, no trailing separator
     bool m_bFolder = false;
     int m_dwExecute = HTTP_STATIC;
-    QString m_strArgs;            // the query: text after the first "?", not decoded
-    int m_cd = 0;                 // status of the head already written, 0 while none
+    QString m_strArgs; // the query: text after the first "?", not decoded
+    int m_cd = 0; // status of the head already written, 0 while none
 
     QString Header(const QString& lowerName) const;
 };

@@ -36,7 +36,7 @@ private:
     std::shared_ptr<CHttpSettings> m_settings;
 };
 
-}  // namespace
+} // namespace
 
 // -- settings and logins
 
@@ -133,11 +133,26 @@ bool CHttpServer::IsListening() const
     return m_listen && m_listen->isListening();
 }
 
-QString CHttpServer::WebDir() { return Settings().WebDir; }
-int CHttpServer::Port() { return Settings().Port; }
-QString CHttpServer::HostName() { return Settings().HostName; }
-QHostAddress CHttpServer::Address() { return Settings().Address; }
-bool CHttpServer::LoginRequired() { return Settings().LoginRequired(); }
+QString CHttpServer::WebDir()
+{
+    return Settings().WebDir;
+}
+int CHttpServer::Port()
+{
+    return Settings().Port;
+}
+QString CHttpServer::HostName()
+{
+    return Settings().HostName;
+}
+QHostAddress CHttpServer::Address()
+{
+    return Settings().Address;
+}
+bool CHttpServer::LoginRequired()
+{
+    return Settings().LoginRequired();
+}
 
 void CHttpServer::SetLoginCheck(LoginCheck check)
 {
@@ -176,8 +191,10 @@ bool CHttpServer::DoStart()
     auto listen = std::make_unique<CListenSocket>(m_settings);
     if (!listen->listen(settings.Address, quint16(settings.Port))) {
         const bool inUse = listen->serverError() == QAbstractSocket::AddressInUseError;
-        AfxMessageBox(inUse ? message(IDS_HTTP_PORT_IN_USE, "The port %1 is in use by another program: "
-                                                            "the intranet server is not started.", settings.Port)
+        AfxMessageBox(inUse ? message(IDS_HTTP_PORT_IN_USE,
+                                      "The port %1 is in use by another program: "
+                                      "the intranet server is not started.",
+                                      settings.Port)
                             : message(IDS_HTTP_CANNOT_LISTEN, "The intranet server cannot listen on the port %1.",
                                       settings.Port),
                       MB_OK | MB_ICONERROR);

@@ -45,8 +45,8 @@ public:
 };
 
 struct HTTP_INTRANET_REQUEST {
-    const QString* Query = nullptr;     // the URL's text after "?", not decoded
-    const QString* PostData = nullptr;  // the body of a POST, one character per byte
+    const QString* Query = nullptr; // the URL's text after "?", not decoded
+    const QString* PostData = nullptr; // the body of a POST, one character per byte
     QString* Page = nullptr;
 };
 struct HTTP_INTRANET_USER_REQUEST : HTTP_INTRANET_REQUEST {
@@ -57,9 +57,9 @@ struct HTTP_INTRANET_USER_REQUEST : HTTP_INTRANET_REQUEST {
 
 // String resources of the server (texts in the language library).
 enum : UINT {
-    IDS_HTTP_DEFAULT_DOCS = 41087,   // default documents of a folder, LF-separated
+    IDS_HTTP_DEFAULT_DOCS = 41087, // default documents of a folder, LF-separated
     IDS_HTTP_SERVER_NAME = 41088,
-    IDS_HTTP_DATE_FORMAT = 41089,    // a date format of QDateTime, in the C locale
+    IDS_HTTP_DATE_FORMAT = 41089, // a date format of QDateTime, in the C locale
     IDS_HTTP_LOGIN_TITLE = 41090,
     IDS_HTTP_LOGIN_USER = 41091,
     IDS_HTTP_LOGIN_PASSWORD = 41092,
@@ -67,8 +67,8 @@ enum : UINT {
     IDS_HTTP_LOGIN_FAILED = 41094,
     IDS_HTTP_LOGIN_LOCKED = 41095,
     IDS_HTTP_NO_MEMORY = 45794,
-    IDS_HTTP_PORT_IN_USE = 45795,    // %1: the port
-    IDS_HTTP_CANNOT_LISTEN = 45796,  // %1: the port
+    IDS_HTTP_PORT_IN_USE = 45795, // %1: the port
+    IDS_HTTP_CANNOT_LISTEN = 45796, // %1: the port
     IDS_HTTP_NO_SOCKETS = 45797,
 };
 
@@ -91,7 +91,7 @@ public:
     bool IsListening() const;
     // The settings, read from the profile at their first use and kept afterwards.
     QString WebDir();
-    int Port();         // the port listened on (the one the system chose when "Port" is 0)
+    int Port(); // the port listened on (the one the system chose when "Port" is 0)
     QString HostName();
     QHostAddress Address();
     bool LoginRequired();

@@ -51,5 +51,5 @@ private:
         QDateTime Since;
     };
     QHash<QString, Session> m_sessions;
-    std::map<QString, Failures> m_failures;   // nodes stay put while others are added
+    std::map<QString, Failures> m_failures; // nodes stay put while others are added
 };

@@ -22,15 +22,15 @@
 
 namespace {
 
-constexpr qint64 kChunk = 16 * 1024;          // file bytes read per write notification
-constexpr qint64 kPendingLimit = 64 * 1024;   // unsent bytes before the next chunk waits
+constexpr qint64 kChunk = 16 * 1024; // file bytes read per write notification
+constexpr qint64 kPendingLimit = 64 * 1024; // unsent bytes before the next chunk waits
 const QString kHostPath = QStringLiteral("/zemvik.host");
 const QString kLoginPath = QStringLiteral("/zemvik.login");
 // The program's own pages (the book's pages, the logon form) load nothing from elsewhere and run
 // no script; their forms post only here.
-const QString kPagePolicy = QStringLiteral(
-    "default-src 'self'; script-src 'none'; object-src 'none'; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+const QString kPagePolicy =
+    QStringLiteral("default-src 'self'; script-src 'none'; object-src 'none'; style-src 'self' 'unsafe-inline'; "
+                   "img-src 'self' data:; form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
 
 const char* standardPhrase(int code)
 {
@@ -56,14 +56,11 @@ QString stringOr(UINT id, const char* fallback)
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
-}  // namespace
+} // namespace
 
 CRequestSocket::CRequestSocket(std::shared_ptr<CHttpSettings> settings, qintptr descriptor)
-    : m_settings(std::move(settings)),
-      m_fd(int(descriptor)),
-      m_readable(descriptor, QSocketNotifier::Read),
-      m_writable(descriptor, QSocketNotifier::Write),
-      m_reader(m_settings->Limits)
+    : m_settings(std::move(settings)), m_fd(int(descriptor)), m_readable(descriptor, QSocketNotifier::Read),
+      m_writable(descriptor, QSocketNotifier::Write), m_reader(m_settings->Limits)
 {
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     sockaddr_storage address{};
@@ -135,7 +132,7 @@ void CRequestSocket::OnReceive()
         return;
     }
     if (m_answered)
-        return;   // what comes after the request is dropped
+        return; // what comes after the request is dropped
     m_timeout.start();
     const auto state = m_reader.Feed(buffer, qsizetype(n));
     if (state == CRequestReader::Malformed) {
@@ -162,7 +159,7 @@ void CRequestSocket::OnSend()
             const ssize_t n = ::send(m_fd, m_out.constData(), size_t(m_out.size()), MSG_NOSIGNAL);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-                    m_writable.setEnabled(true);   // the rest when the peer has taken some
+                    m_writable.setEnabled(true); // the rest when the peer has taken some
                     return;
                 }
                 Release();
@@ -281,7 +278,7 @@ void CRequestSocket::Answer()
     if (r.m_dwExecute == HTTP_HOST)
         SendIntranetPage();
     else if (r.m_dwExecute != HTTP_STATIC)
-        SendError(501);   // programs of the web folder are recognised, never run
+        SendError(501); // programs of the web folder are recognised, never run
     else
         SendStaticFile();
 }
@@ -299,7 +296,7 @@ void CRequestSocket::ResolveTarget()
         return;
     }
     if (m_root.isEmpty()) {
-        SendError(404);   // no web folder
+        SendError(404); // no web folder
         return;
     }
     // Both separators count, as in the names of the system's pages; "." and ".." are resolved
@@ -361,8 +358,8 @@ void CRequestSocket::ResolveTarget()
 
 bool CRequestSocket::DefaultDocument(const QString& folder)
 {
-    const QStringList names = stringOr(IDS_HTTP_DEFAULT_DOCS, "default.htm\nindex.htm\nindex.html")
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList names =
+        stringOr(IDS_HTTP_DEFAULT_DOCS, "default.htm\nindex.htm\nindex.html").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name.trimmed();
         const QFileInfo info(path);
@@ -411,8 +408,7 @@ void CRequestSocket::SendIntranetPage()
     };
     CWnd* main = AfxGetMainWnd();
     const LRESULT built =
-        main ? main->SendMessage(WM_ZEM_INTRANET, HTTP_INTRANET_FOR_USER, reinterpret_cast<LPARAM>(&request))
-             : 0;
+        main ? main->SendMessage(WM_ZEM_INTRANET, HTTP_INTRANET_FOR_USER, reinterpret_cast<LPARAM>(&request)) : 0;
     if (built == HTTP_PAGE_PENDING) {
         // The page is being built: the silence is ours, not the peer's.
         m_timeout.stop();
@@ -427,7 +423,7 @@ void CRequestSocket::SendBuiltPage(LRESULT built, const QString& page)
         return;
     m_timeout.start();
     if (!built) {
-        SendError(500);   // a page that could not be built is no success
+        SendError(500); // a page that could not be built is no success
         return;
     }
     StartHead(built >= 400 && built <= 599 ? int(built) : 200);
@@ -435,7 +431,7 @@ void CRequestSocket::SendBuiltPage(LRESULT built, const QString& page)
     AddPageHeaders();
     EndHead();
     if (!IsHead())
-        Write(QStringToAnsi(page));   // the page declares windows-1251
+        Write(QStringToAnsi(page)); // the page declares windows-1251
     OnSend();
 }
 
@@ -502,15 +498,14 @@ bool CRequestSocket::CheckLogin()
         body.replace(QLatin1Char('+'), QLatin1Char(' '));
         const QUrlQuery form(body);
         bool locked = false;
-        const QString token = m_settings->Login(m_peer,
-                                                form.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded),
-                                                form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded),
-                                                locked);
+        const QString token =
+            m_settings->Login(m_peer, form.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded),
+                              form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), locked);
         if (!token.isEmpty()) {
             StartHead(302);
             AddHeader(QStringLiteral("Location"), AbsoluteUrl(QStringLiteral("/")));
-            AddHeader(QStringLiteral("Set-Cookie"), CHttpSettings::CookieName + QLatin1Char('=') + token +
-                                                        QStringLiteral("; Path=/; HttpOnly; SameSite=Strict"));
+            AddHeader(QStringLiteral("Set-Cookie"), CHttpSettings::CookieName + QLatin1Char('=') + token
+                                                        + QStringLiteral("; Path=/; HttpOnly; SameSite=Strict"));
             EndHead();
             OnSend();
             return false;
@@ -518,17 +513,19 @@ bool CRequestSocket::CheckLogin()
         message = locked ? stringOr(IDS_HTTP_LOGIN_LOCKED, "Too many failed attempts. Try again later.")
                          : stringOr(IDS_HTTP_LOGIN_FAILED, "Wrong user name or password.");
         if (locked) {
-            SendPage(429, QStringLiteral("<!DOCTYPE html><html><body><p>%1</p></body></html>").arg(message.toHtmlEscaped()));
+            SendPage(429,
+                     QStringLiteral("<!DOCTYPE html><html><body><p>%1</p></body></html>").arg(message.toHtmlEscaped()));
             return false;
         }
     }
     const QString title = stringOr(IDS_HTTP_LOGIN_TITLE, "Log on").toHtmlEscaped();
     const QString html =
-        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>"
-                       "<h1>%1</h1>%2<form method=\"post\" action=\"%3\">"
-                       "<p><label>%4 <input name=\"user\" autocomplete=\"username\"></label></p>"
-                       "<p><label>%5 <input name=\"password\" type=\"password\" autocomplete=\"current-password\"></label></p>"
-                       "<p><button type=\"submit\">%6</button></p></form></body></html>")
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>"
+            "<h1>%1</h1>%2<form method=\"post\" action=\"%3\">"
+            "<p><label>%4 <input name=\"user\" autocomplete=\"username\"></label></p>"
+            "<p><label>%5 <input name=\"password\" type=\"password\" autocomplete=\"current-password\"></label></p>"
+            "<p><button type=\"submit\">%6</button></p></form></body></html>")
             .arg(title, message.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(message.toHtmlEscaped()),
                  kLoginPath, stringOr(IDS_HTTP_LOGIN_USER, "User").toHtmlEscaped(),
                  stringOr(IDS_HTTP_LOGIN_PASSWORD, "Password").toHtmlEscaped(),

@@ -67,16 +67,16 @@ private:
     QHostAddress m_peer;
     QSocketNotifier m_readable;
     QSocketNotifier m_writable;
-    QByteArray m_out;   // bytes the peer has not taken yet
+    QByteArray m_out; // bytes the peer has not taken yet
     CRequestReader m_reader;
     QByteArray m_head;
     QFile m_file;
     QTimer m_timeout;
     QElapsedTimer m_started;
-    QString m_root;   // the web folder without links
-    std::shared_ptr<CHttpUser> m_user;   // the session's user, when one logged on
+    QString m_root; // the web folder without links
+    std::shared_ptr<CHttpUser> m_user; // the session's user, when one logged on
     bool m_answered = false;
-    bool m_finished = false;   // our side is shut down
-    bool m_peerDone = false;   // the peer has ended its side
+    bool m_finished = false; // our side is shut down
+    bool m_peerDone = false; // the peer has ended its side
     bool m_released = false;
 };

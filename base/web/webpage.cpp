@@ -65,7 +65,8 @@ QString channelScript()
 // global of its name when the page declares one ("external" always replaces the page's own).
 QString offerScript(const QStringList& names)
 {
-    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    const QString list =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
     return QStringLiteral(
                "(function (names) {"
                "  if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined')"
@@ -85,7 +86,7 @@ QString offerScript(const QStringList& names)
         .arg(list);
 }
 
-}  // namespace
+} // namespace
 
 bool WebViewNeedsSoftwareRendering(const QString& deviceFolder)
 {
@@ -201,7 +202,7 @@ void CWebPage::OfferObjects(bool ok)
     for (const auto& [name, source] : m_sources) {
         IDispatch* dispatch = source ? source() : nullptr;
         if (!dispatch)
-            continue;   // no database open: the page is left as it is
+            continue; // no database open: the page is left as it is
         auto* bridge = new CDispatchBridge(dispatch, this);
         dispatch->Release();
         m_channel->registerObject(name, bridge);
@@ -212,7 +213,8 @@ void CWebPage::OfferObjects(bool ok)
         emit objectsOffered(true);
         return;
     }
-    runJavaScript(offerScript(names), QWebEngineScript::MainWorld, [this](const QVariant&) { emit objectsOffered(true); });
+    runJavaScript(offerScript(names), QWebEngineScript::MainWorld,
+                  [this](const QVariant&) { emit objectsOffered(true); });
 }
 
 bool CWebPage::SetGlobal(const QString& name, const QVariant& value)
@@ -221,8 +223,8 @@ bool CWebPage::SetGlobal(const QString& name, const QVariant& value)
     if (!identifier.match(name).hasMatch())
         return false;
     // Name and value travel as JSON, so that neither can become script text of its own.
-    const QString args = QString::fromUtf8(
-        QJsonDocument(QJsonArray{name, QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact));
+    const QString args =
+        QString::fromUtf8(QJsonDocument(QJsonArray{name, QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact));
     runJavaScript(QStringLiteral("(function (a) { if (a[0] in window) window[a[0]] = a[1]; })(%1)").arg(args),
                   QWebEngineScript::MainWorld);
     return true;

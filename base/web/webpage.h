@@ -36,7 +36,7 @@ public:
     // Offered to trusted pages after every completed load: the object (asked for anew each
     // time; null when there is none) is assigned to the page's global of that name when the
     // page declares one. "external" is the page's external object instead.
-    using ObjectSource = std::function<IDispatch*()>;   // with a reference for the caller
+    using ObjectSource = std::function<IDispatch*()>; // with a reference for the caller
     void SetObjectSource(const QString& name, ObjectSource source);
 
     // Asked before the main frame goes to another address; false keeps the page.
@@ -62,8 +62,8 @@ private:
 
     QWebChannel* m_channel;
     std::function<bool(const QUrl&)> m_filter;
-    bool m_bOwnHtmlPending = false;   // the next main-frame load is the text of ShowOwnHtml
-    bool m_bOwnHtml = false;          // the main frame shows that text
+    bool m_bOwnHtmlPending = false; // the next main-frame load is the text of ShowOwnHtml
+    bool m_bOwnHtml = false; // the main frame shows that text
     std::vector<std::pair<QString, ObjectSource>> m_sources;
     std::vector<CDispatchBridge*> m_published;
 };

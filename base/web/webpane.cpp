@@ -33,7 +33,7 @@ private:
     CWebHostEvents* m_owner;
 };
 
-}  // namespace
+} // namespace
 
 HRESULT CWebHostEvents::OnGetExternal(IDispatch** ppDispatch)
 {
@@ -97,18 +97,18 @@ int CWebHost::LoadFromResource(const QString& name)
     const QString url = ResourcePageUrl(name);
     if (url.isEmpty() || !m_page)
         return 0;
-    m_page->load(QUrl(url));   // the address NavigateTo compares with stays as it was
+    m_page->load(QUrl(url)); // the address NavigateTo compares with stays as it was
     return 1;
 }
 
 // -- pane
 
 BEGIN_MESSAGE_MAP(CWebPane, CWnd)
-    ON_COMMAND(ID_PANE_BACK, OnBack)
-    ON_COMMAND(ID_PANE_FORWARD, OnForward)
-    ON_COMMAND(ID_PANE_REFRESH, OnRefresh)
-    ON_UPDATE_COMMAND_UI(ID_PANE_BACK, OnUpdateBack)
-    ON_UPDATE_COMMAND_UI(ID_PANE_FORWARD, OnUpdateForward)
+ON_COMMAND(ID_PANE_BACK, OnBack)
+ON_COMMAND(ID_PANE_FORWARD, OnForward)
+ON_COMMAND(ID_PANE_REFRESH, OnRefresh)
+ON_UPDATE_COMMAND_UI(ID_PANE_BACK, OnUpdateBack)
+ON_UPDATE_COMMAND_UI(ID_PANE_FORWARD, OnUpdateForward)
 END_MESSAGE_MAP()
 
 CWebPane::~CWebPane()
@@ -146,19 +146,34 @@ LRESULT CWebPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
-void CWebPane::OnBack() { m_host.Page()->triggerAction(QWebEnginePage::Back); }
-void CWebPane::OnForward() { m_host.Page()->triggerAction(QWebEnginePage::Forward); }
-void CWebPane::OnRefresh() { m_host.Page()->triggerAction(QWebEnginePage::Reload); }
-void CWebPane::OnUpdateBack(CCmdUI* pCmdUI) { pCmdUI->Enable(m_host.m_bBack); }
-void CWebPane::OnUpdateForward(CCmdUI* pCmdUI) { pCmdUI->Enable(m_host.m_bForward); }
+void CWebPane::OnBack()
+{
+    m_host.Page()->triggerAction(QWebEnginePage::Back);
+}
+void CWebPane::OnForward()
+{
+    m_host.Page()->triggerAction(QWebEnginePage::Forward);
+}
+void CWebPane::OnRefresh()
+{
+    m_host.Page()->triggerAction(QWebEnginePage::Reload);
+}
+void CWebPane::OnUpdateBack(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_host.m_bBack);
+}
+void CWebPane::OnUpdateForward(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_host.m_bForward);
+}
 
 // -- help bar
 
 BEGIN_MESSAGE_MAP(CDynamicHelpBar, CSizingControlBar)
-    ON_COMMAND(ID_HELPBAR_BACK, OnBack)
-    ON_COMMAND(ID_HELPBAR_FORWARD, OnForward)
-    ON_COMMAND(ID_HELPBAR_REFRESH, OnRefresh)
-    ON_COMMAND(ID_HELPBAR_HIDE, OnHide)
+ON_COMMAND(ID_HELPBAR_BACK, OnBack)
+ON_COMMAND(ID_HELPBAR_FORWARD, OnForward)
+ON_COMMAND(ID_HELPBAR_REFRESH, OnRefresh)
+ON_COMMAND(ID_HELPBAR_HIDE, OnHide)
 END_MESSAGE_MAP()
 
 CDynamicHelpBar::~CDynamicHelpBar() = default;
@@ -178,7 +193,8 @@ QWidget* CDynamicHelpBar::CreateContent(QWidget* parent)
                 continue;
             }
             const QString text = CResources::LoadString(id);
-            QAction* action = m_toolBar->addAction(QIcon(CResources::CommandImage(id)), text.section(QLatin1Char('\n'), 1));
+            QAction* action =
+                m_toolBar->addAction(QIcon(CResources::CommandImage(id)), text.section(QLatin1Char('\n'), 1));
             action->setStatusTip(text.section(QLatin1Char('\n'), 0, 0));
             action->setData(id);
             QObject::connect(action, &QAction::triggered, content, [this, id] { SendMessage(WM_COMMAND, id, 0); });
@@ -209,9 +225,18 @@ void CDynamicHelpBar::SetArgument(const QString& name, const QVariant& value)
         m_host.Page()->SetGlobal(name, value);
 }
 
-void CDynamicHelpBar::OnBack() { m_host.Page()->triggerAction(QWebEnginePage::Back); }
-void CDynamicHelpBar::OnForward() { m_host.Page()->triggerAction(QWebEnginePage::Forward); }
-void CDynamicHelpBar::OnRefresh() { m_host.Page()->triggerAction(QWebEnginePage::Reload); }
+void CDynamicHelpBar::OnBack()
+{
+    m_host.Page()->triggerAction(QWebEnginePage::Back);
+}
+void CDynamicHelpBar::OnForward()
+{
+    m_host.Page()->triggerAction(QWebEnginePage::Forward);
+}
+void CDynamicHelpBar::OnRefresh()
+{
+    m_host.Page()->triggerAction(QWebEnginePage::Reload);
+}
 
 void CDynamicHelpBar::OnHide()
 {

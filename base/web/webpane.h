@@ -20,7 +20,7 @@ class QWebEngineView;
 class CCmdUI;
 
 enum : UINT {
-    IDW_BROWSER = 59648,   // child id of the browser in panes and help bars
+    IDW_BROWSER = 59648, // child id of the browser in panes and help bars
     ID_PANE_BACK = 33290,
     ID_PANE_FORWARD = 33291,
     ID_PANE_REFRESH = 33117,

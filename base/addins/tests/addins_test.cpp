@@ -29,7 +29,7 @@ TEST_F(AddInsTest, NothingLoadsWhileTheRequiredFlagsAreZeroAndAMissingKeyGivesNo
     EXPECT_FALSE(manager().IsLoaded());
 
     manager().SetRequiredFlags(ADDIN_REQUIRED_FLAGS);
-    EXPECT_EQ(manager().GetCount(), 0);   // the first use loads; there is no add-ins key yet
+    EXPECT_EQ(manager().GetCount(), 0); // the first use loads; there is no add-ins key yet
     EXPECT_TRUE(manager().IsLoaded());
     EXPECT_FALSE(GetMachineProfile().HasSection(AddInsSection()));
 
@@ -42,15 +42,15 @@ TEST_F(AddInsTest, NothingLoadsWhileTheRequiredFlagsAreZeroAndAMissingKeyGivesNo
 TEST_F(AddInsTest, LoadingListsEachCreatableClassOnceAndSkipsOtherValues)
 {
     ASSERT_EQ(manager().RegisterAddIn(TestAddInPath('B')), ADDIN_REGISTERED);
-    ASSERT_EQ(manager().RegisterAddIn(TestAddInPath('C')), ADDIN_WRONG_FLAGS);   // its class is recorded
+    ASSERT_EQ(manager().RegisterAddIn(TestAddInPath('C')), ADDIN_WRONG_FLAGS); // its class is recorded
     CProfileStore& store = GetMachineProfile();
     const QString section = AddInsSection();
     const QString b = GuidToString(TestAddIn('B').clsid);
-    ASSERT_TRUE(store.WriteProfileString(section, b.toLower(), QStringLiteral("copy.so")));       // same class
-    ASSERT_TRUE(store.WriteProfileInt(section, GuidToString(TestAddIn('C').clsid), 1));           // not a string
-    ASSERT_TRUE(store.WriteProfileString(section, QStringLiteral("Банк"), QStringLiteral("x.so")));  // not a class
+    ASSERT_TRUE(store.WriteProfileString(section, b.toLower(), QStringLiteral("copy.so"))); // same class
+    ASSERT_TRUE(store.WriteProfileInt(section, GuidToString(TestAddIn('C').clsid), 1)); // not a string
+    ASSERT_TRUE(store.WriteProfileString(section, QStringLiteral("Банк"), QStringLiteral("x.so"))); // not a class
     ASSERT_TRUE(store.WriteProfileString(section, QStringLiteral("{00000000-0000-0000-0000-0000000000AB}"),
-                                         QStringLiteral("gone.so")));                            // not registered
+                                         QStringLiteral("gone.so"))); // not registered
     manager().Clear();
     EXPECT_FALSE(manager().IsLoaded());
     ASSERT_EQ(manager().GetCount(), 1);
@@ -91,7 +91,7 @@ TEST_F(AddInsTest, RemoveDeletesTheValueAndReleasesTheAddIn)
     ASSERT_TRUE(manager().Remove(0));
     EXPECT_EQ(manager().GetCount(), 2);
     EXPECT_TRUE(recorded(AddInsSection(), GuidToString(TestAddIn('A').clsid)).isEmpty());
-    EXPECT_FALSE(InprocServerOfClass(TestAddIn('A').clsid).isEmpty());   // the class record stays
+    EXPECT_FALSE(InprocServerOfClass(TestAddIn('A').clsid).isEmpty()); // the class record stays
     manager().Clear();
     ASSERT_EQ(manager().GetCount(), 2);
     EXPECT_TRUE(manager().GetAddInText(0).startsWith(QStringLiteral("Склад|")));
@@ -104,7 +104,7 @@ TEST_F(AddInsTest, RemoveDeletesTheValueAndReleasesTheAddIn)
 
 TEST_F(AddInsTest, WalksGoInOrderAndStopWhereTheAnswerIsKnown)
 {
-    ListThree();   // A, B, C in this order
+    ListThree(); // A, B, C in this order
 
     EXPECT_EQ(CAddInsManager::FillActionsMenu(0x1234, 6000), 5);
     EXPECT_EQ(Calls(0), QStringLiteral("7(4660,6000);"));
@@ -114,14 +114,13 @@ TEST_F(AddInsTest, WalksGoInOrderAndStopWhereTheAnswerIsKnown)
     struct Case {
         const char* name;
         std::function<void()> walk;
-        QString lastCall;      // the call the walk ends with
-        int calledAddIns;      // how many add-ins it reached
+        QString lastCall; // the call the walk ends with
+        int calledAddIns; // how many add-ins it reached
     };
     COleVariant byRef;
     const std::vector<Case> cases = {
         {"DoCommand", [] { EXPECT_EQ(CAddInsManager::DoCommand(5), 7); }, QStringLiteral("16(5);"), 2},
-        {"DoCommand2",
-         [&] { EXPECT_EQ(CAddInsManager::DoCommand2(5, COleVariant(QStringLiteral("x")), byRef), 7); },
+        {"DoCommand2", [&] { EXPECT_EQ(CAddInsManager::DoCommand2(5, COleVariant(QStringLiteral("x")), byRef), 7); },
          QStringLiteral("17(5,x,?);"), 2},
         {"CloseAllDocuments", [] { EXPECT_EQ(CAddInsManager::CloseAllDocuments(), 0); }, QStringLiteral("12();"), 2},
         {"OnGetItemName2",
@@ -147,7 +146,7 @@ TEST_F(AddInsTest, WalksGoInOrderAndStopWhereTheAnswerIsKnown)
             EXPECT_EQ(Calls(i), i < c.calledAddIns ? before[i] + c.lastCall : before[i]) << i;
     }
     EXPECT_EQ(byRef.vt, VT_I4);
-    EXPECT_EQ(byRef.lVal, 50);   // written by the add-ins through the reference
+    EXPECT_EQ(byRef.lVal, 50); // written by the add-ins through the reference
 }
 
 TEST_F(AddInsTest, AnExceptionOfAnAddInEndsTheWalkAndReachesTheCaller)
@@ -162,7 +161,7 @@ TEST_F(AddInsTest, AnExceptionOfAnAddInEndsTheWalkAndReachesTheCaller)
         EXPECT_EQ(e.m_strDescription, QStringLiteral("Команда не выполнена"));
         EXPECT_EQ(AddInErrorText(e), QStringLiteral("Команда не выполнена"));
     }
-    EXPECT_EQ(byRef.lVal, 60);   // A and B ran before C failed
+    EXPECT_EQ(byRef.lVal, 60); // A and B ran before C failed
 
     // A member that an add-in lacks is the status code's exception.
     IDispatch* a = manager().GetAddIn(0);
@@ -179,7 +178,7 @@ TEST_F(AddInsTest, ClassRecordsOfRegisterClass)
 {
     const CLSID clsid{0x5EC0DE01, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     const QString text = GuidToString(clsid);
-    static const char marker = 0;   // an address of the program itself
+    static const char marker = 0; // an address of the program itself
     const QString library = QFileInfo(TestAddInPath('A')).absoluteFilePath();
     // Any address inside a loaded library stands for it; the library of A stays loaded for its
     // add-in.
@@ -206,8 +205,7 @@ TEST_F(AddInsTest, ClassRecordsOfRegisterClass)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const Case& c = cases[i];
-        ASSERT_EQ(CAddInsManager::RegisterClassW(c.module, clsid, u"Zemvik.Probe.2", u"Zemvik.Probe",
-                                                 u"Проба", c.flags),
+        ASSERT_EQ(CAddInsManager::RegisterClassW(c.module, clsid, u"Zemvik.Probe.2", u"Zemvik.Probe", u"Проба", c.flags),
                   S_OK);
         EXPECT_EQ(recorded(ClassesKey(QStringLiteral("Zemvik.Probe.2"))), QStringLiteral("Проба"));
         EXPECT_EQ(recorded(ClassesKey(QStringLiteral("Zemvik.Probe\\CLSID"))), text);
@@ -220,7 +218,7 @@ TEST_F(AddInsTest, ClassRecordsOfRegisterClass)
                   c.threading);
         EXPECT_EQ(recorded(ClassIdKey(clsid, QStringLiteral("LocalServer32"))), c.local);
         CLSID found = CLSID_NULL;
-        EXPECT_EQ(CLSIDFromProgID(u"Zemvik.Probe", &found), S_OK);   // from the record
+        EXPECT_EQ(CLSIDFromProgID(u"Zemvik.Probe", &found), S_OK); // from the record
         EXPECT_EQ(found, clsid);
         EXPECT_EQ(CAddInsManager::UnregisterClassW(clsid, u"Zemvik.Probe.2", u"Zemvik.Probe"), S_OK);
         for (const QString& key : {ClassesKey(QStringLiteral("Zemvik.Probe.2")),
@@ -241,7 +239,7 @@ TEST_F(AddInsTest, ObjectsAreCreatedFromTheRecordedAbsolutePathOnly)
     const CLSID b = TestAddIn('B').clsid;
 
     COleDispatchDriver byName;
-    ASSERT_TRUE(byName.CreateDispatch(QStringLiteral("ZemvikTest.AddInB")));   // the recorded ProgID
+    ASSERT_TRUE(byName.CreateDispatch(QStringLiteral("ZemvikTest.AddInB"))); // the recorded ProgID
     QString text;
     byName.GetProperty(ADDIN_DISPID_TEXT, VT_BSTR, &text);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Склад|")));
@@ -265,6 +263,5 @@ TEST_F(AddInsTest, ObjectsAreCreatedFromTheRecordedAbsolutePathOnly)
     }
     ASSERT_TRUE(store.DeleteSection(inproc));
     IDispatch* d = nullptr;
-    EXPECT_EQ(CoCreateInstance(b, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&d)),
-              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(b, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&d)), REGDB_E_CLASSNOTREG);
 }

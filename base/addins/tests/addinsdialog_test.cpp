@@ -46,7 +46,7 @@ void addThroughFileDialog(CWnd& dlg, const QString& path)
         if (QWidget* focused = files->focusWidget())
             focused->clearFocus();
         files->selectFile(path);
-        static_cast<QDialog*>(files)->accept();   // the file dialog's own accept, checks included
+        static_cast<QDialog*>(files)->accept(); // the file dialog's own accept, checks included
     });
     button(dlg, IDC_ADDINS_ADD)->click();
 }
@@ -83,14 +83,14 @@ TEST_F(AddInsDialogTest, ListsAddsAndRemovesAddIns)
         EXPECT_FALSE(button(dlg, IDC_ADDINS_REMOVE)->isEnabled());
         EXPECT_FALSE(button(dlg, IDC_ADDINS_PROPERTIES)->isEnabled());
 
-        addThroughFileDialog(dlg, TestAddInPath('A'));   // listed already
-        addThroughFileDialog(dlg, TestAddInPath('C'));   // flags of another program
-        addThroughFileDialog(dlg, TestAddInPath('D'));   // its own registration fails
+        addThroughFileDialog(dlg, TestAddInPath('A')); // listed already
+        addThroughFileDialog(dlg, TestAddInPath('C')); // flags of another program
+        addThroughFileDialog(dlg, TestAddInPath('D')); // its own registration fails
         EXPECT_EQ(names(list).size(), 2);
 
         list->setCurrentItem(list->topLevelItem(0));
         list->topLevelItem(0)->setSelected(true);
-        button(dlg, IDC_ADDINS_REMOVE)->click();         // asks, then removes A
+        button(dlg, IDC_ADDINS_REMOVE)->click(); // asks, then removes A
         EXPECT_EQ(names(list), QStringList{QStringLiteral("Склад")});
         EXPECT_TRUE(list->topLevelItem(0)->isSelected());
 

@@ -26,10 +26,10 @@ namespace {
 constexpr char16_t kLetter = ADDIN_LETTER;
 constexpr CLSID kClsid{0xA0D0000u + DWORD(ADDIN_LETTER), 0x7E57, 0x4ADD, {0x80, 0, 0, 0, 0, 0, 0, 1}};
 constexpr DISPID kDispIdCalls = 100;
-constexpr const char16_t* kText = kLetter == u'A'   ? u"Банк-клиент|Обмен выписками и платёжками с банком"
+constexpr const char16_t* kText = kLetter == u'A' ? u"Банк-клиент|Обмен выписками и платёжками с банком"
                                   : kLetter == u'B' ? u"Склад|Остатки товаров по местам хранения"
                                                     : u"Прочее|Расширение без описания";
-const char kModuleMarker = 0;   // an address inside this library
+const char kModuleMarker = 0; // an address inside this library
 
 std::u16string progId(bool versioned)
 {
@@ -106,8 +106,8 @@ public:
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
 
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excep, UINT*) override
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                   UINT*) override
     {
         const UINT count = params ? params->cArgs : 0;
         // The n-th argument in natural order (the record keeps them last first).
@@ -125,7 +125,7 @@ public:
             if (n)
                 call += u",";
             const VARIANT* v = arg(n);
-            call += v->vt == VT_BSTR ? std::u16string(v->bstrVal)
+            call += v->vt == VT_BSTR                     ? std::u16string(v->bstrVal)
                     : (v->vt == VT_I4 || v->vt == VT_I2) ? number(longArg(n))
                                                          : u"?";
         }
@@ -138,26 +138,15 @@ public:
             setText(result, text);
             return S_OK;
         }
-        case ADDIN_DISPID_TEXT:
-            setText(result, kText);
-            return S_OK;
+        case ADDIN_DISPID_TEXT: setText(result, kText); return S_OK;
         case ADDIN_DISPID_ELEMENT_PROPERTIES:
         case ADDIN_DISPID_OPEN_ELEMENT_REPORT:
-        case ADDIN_DISPID_ACTIONS_MENU:
-            setBool(result, false);
-            return S_OK;
+        case ADDIN_DISPID_ACTIONS_MENU: setBool(result, false); return S_OK;
         case ADDIN_DISPID_ELEMENT_REPORTS:
-        case ADDIN_DISPID_TERMINATE:
-            return S_OK;
-        case ADDIN_DISPID_FILL_ACTIONS_MENU:
-            setLong(result, ADDIN_MENU_ITEMS);
-            return S_OK;
-        case ADDIN_DISPID_HAS_ACTIONS_MENU:
-            setBool(result, ADDIN_MENU_ITEMS > 0);
-            return S_OK;
-        case ADDIN_DISPID_CLOSE_ALL_DOCUMENTS:
-            setBool(result, ADDIN_MAY_CLOSE);
-            return S_OK;
+        case ADDIN_DISPID_TERMINATE: return S_OK;
+        case ADDIN_DISPID_FILL_ACTIONS_MENU: setLong(result, ADDIN_MENU_ITEMS); return S_OK;
+        case ADDIN_DISPID_HAS_ACTIONS_MENU: setBool(result, ADDIN_MENU_ITEMS > 0); return S_OK;
+        case ADDIN_DISPID_CLOSE_ALL_DOCUMENTS: setBool(result, ADDIN_MAY_CLOSE); return S_OK;
         case ADDIN_DISPID_GET_ITEM_NAME2:
             if (result) {
                 result->vt = VT_DISPATCH;
@@ -185,11 +174,8 @@ public:
             }
             setLong(result, longArg(0) == ADDIN_COMMAND ? ADDIN_COMMAND_RESULT : 0);
             return S_OK;
-        case ADDIN_DISPID_AFTER_REGISTER:
-            setBool(result, ADDIN_AFTER_REGISTER);
-            return S_OK;
-        default:
-            return DISP_E_MEMBERNOTFOUND;
+        case ADDIN_DISPID_AFTER_REGISTER: setBool(result, ADDIN_AFTER_REGISTER); return S_OK;
+        default: return DISP_E_MEMBERNOTFOUND;
         }
     }
 
@@ -210,7 +196,7 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return 1; }    // one static factory
+    ULONG AddRef() override { return 1; } // one static factory
     ULONG Release() override { return 1; }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {

@@ -4,19 +4,25 @@
 
 namespace {
 
-COleCurrency cy(LONGLONG count) { return COleCurrency::FromInt64(count); }
+COleCurrency cy(LONGLONG count)
+{
+    return COleCurrency::FromInt64(count);
+}
 
 TEST(CurrencyOps, ProductTruncatesAndRefusesOverflow)
 {
-    struct Case { LONGLONG a, b, count; COleCurrency::CurrencyStatus status; };
+    struct Case {
+        LONGLONG a, b, count;
+        COleCurrency::CurrencyStatus status;
+    };
     const Case cases[] = {
-        {30000, 25000, 75000, COleCurrency::valid},          // 3 x 2.5 = 7.5
-        {1, 1, 0, COleCurrency::valid},                      // 0.0001 x 0.0001 truncates to 0
+        {30000, 25000, 75000, COleCurrency::valid}, // 3 x 2.5 = 7.5
+        {1, 1, 0, COleCurrency::valid}, // 0.0001 x 0.0001 truncates to 0
         {-30000, 25000, -75000, COleCurrency::valid},
-        {-1, 9999, 0, COleCurrency::valid},                  // toward zero, not down
+        {-1, 9999, 0, COleCurrency::valid}, // toward zero, not down
         {-3, 10001, -3, COleCurrency::valid},
-        {LONGLONG(1) << 31, LONGLONG(1) << 31, 461168601842738, COleCurrency::valid},   // 2^62 / 10000
-        {LONGLONG(1) << 32, LONGLONG(1) << 32, 0, COleCurrency::invalid},   // product past 64 bits
+        {LONGLONG(1) << 31, LONGLONG(1) << 31, 461168601842738, COleCurrency::valid}, // 2^62 / 10000
+        {LONGLONG(1) << 32, LONGLONG(1) << 32, 0, COleCurrency::invalid}, // product past 64 bits
         {INT64_MIN, -1, 0, COleCurrency::invalid},
     };
     for (const Case& c : cases) {
@@ -30,7 +36,7 @@ TEST(CurrencyOps, ProductTruncatesAndRefusesOverflow)
     bad.SetStatus(COleCurrency::invalid);
     EXPECT_EQ((bad * cy(10000)).GetStatus(), COleCurrency::invalid);
     COleCurrency empty = cy(30000);
-    empty.SetStatus(COleCurrency::null);   // an empty quantity: nothing to pay, not an error
+    empty.SetStatus(COleCurrency::null); // an empty quantity: nothing to pay, not an error
     COleCurrency r = empty * cy(25000);
     EXPECT_EQ(r.GetStatus(), COleCurrency::valid);
     EXPECT_EQ(r.m_cur.int64, 0);
@@ -38,18 +44,20 @@ TEST(CurrencyOps, ProductTruncatesAndRefusesOverflow)
 
 TEST(CurrencyOps, QuotientGoesThroughDoubles)
 {
-    COleCurrency q = cy(100000) / cy(40000);   // 10 / 4
+    COleCurrency q = cy(100000) / cy(40000); // 10 / 4
     EXPECT_EQ(q.GetStatus(), COleCurrency::valid);
     EXPECT_EQ(q.m_cur.int64, 25000);
-    EXPECT_EQ((cy(10000) / cy(30000)).m_cur.int64, 3333);   // 1/3 to four places
+    EXPECT_EQ((cy(10000) / cy(30000)).m_cur.int64, 3333); // 1/3 to four places
     EXPECT_EQ((cy(100000) / cy(0)).GetStatus(), COleCurrency::invalid);
     EXPECT_EQ((cy(0) / cy(0)).GetStatus(), COleCurrency::invalid);
-    EXPECT_EQ((cy(INT64_MAX) / cy(1)).GetStatus(), COleCurrency::invalid);   // too large for money
+    EXPECT_EQ((cy(INT64_MAX) / cy(1)).GetStatus(), COleCurrency::invalid); // too large for money
 }
 
 TEST(CurrencyOps, CollapseNetsIntoOneSide)
 {
-    struct Case { LONGLONG debit, credit, debitAfter, creditAfter; };
+    struct Case {
+        LONGLONG debit, credit, debitAfter, creditAfter;
+    };
     const Case cases[] = {
         {1000000, 300000, 700000, 0},
         {300000, 1000000, 0, 700000},

@@ -16,9 +16,11 @@ class CEnumTest : public CEnumLongArray {
 public:
     IDispatch* GetElementDispatch(LONG id) override
     {
-        if (id == 0) return nullptr;
-        if (id == 99) throw COleDispatchException(10000, QStringLiteral("Record 99 cannot be read"));
-        return (new CElement(id))->GetIDispatch(false);   // the new object's reference
+        if (id == 0)
+            return nullptr;
+        if (id == 99)
+            throw COleDispatchException(10000, QStringLiteral("Record 99 cannot be read"));
+        return (new CElement(id))->GetIDispatch(false); // the new object's reference
     }
     CEnumLongArray* NewEnumerator() override { return failClone ? nullptr : new CEnumTest; }
     static inline bool failClone = false;
@@ -26,7 +28,8 @@ public:
 
 LONG idOf(const VARIANT& v)
 {
-    if (v.vt != VT_DISPATCH || !v.pdispVal) return -1;
+    if (v.vt != VT_DISPATCH || !v.pdispVal)
+        return -1;
     return static_cast<CElement*>(CAutomationObject::FromIDispatch(v.pdispVal))->m_id;
 }
 
@@ -39,7 +42,11 @@ struct EnumFixture : ::testing::Test {
         obj->m_ids = std::move(ids);
         e = obj->GetEnumVARIANT(false);
     }
-    void TearDown() override { if (e) e->Release(); }
+    void TearDown() override
+    {
+        if (e)
+            e->Release();
+    }
 };
 
 TEST_F(EnumFixture, NextFillsThenAnswersFalseAtTheEnd)
@@ -64,7 +71,7 @@ TEST_F(EnumFixture, NextFillsThenAnswersFalseAtTheEnd)
     EXPECT_EQ(e->Reset(), S_OK);
     EXPECT_EQ(e->Skip(3), S_OK);
     EXPECT_EQ(e->Next(1, nullptr, nullptr), E_POINTER);
-    obj->m_position = 10;   // set past the end by its collection: still the end
+    obj->m_position = 10; // set past the end by its collection: still the end
     EXPECT_EQ(e->Skip(1), S_FALSE);
     EXPECT_EQ(obj->m_position, 3u);
 }
@@ -101,7 +108,7 @@ TEST_F(EnumFixture, EmptyAndMissingElements)
     EXPECT_EQ(fetched, 0u);
     EXPECT_EQ(v.vt, VT_EMPTY);
     e->Release();
-    make({0});   // an id without an object: a null dispatch value
+    make({0}); // an id without an object: a null dispatch value
     EXPECT_EQ(e->Next(1, &v, &fetched), S_OK);
     EXPECT_EQ(v.vt, VT_DISPATCH);
     EXPECT_EQ(v.pdispVal, nullptr);
@@ -114,9 +121,9 @@ TEST_F(EnumFixture, AnElementThatCannotBeMadeFailsTheCall)
     ULONG fetched = 7;
     EXPECT_TRUE(FAILED(e->Next(2, v, &fetched)));
     EXPECT_EQ(fetched, 0u);
-    EXPECT_EQ(v[0].vt, VT_EMPTY);   // the element made before the failure was given back
+    EXPECT_EQ(v[0].vt, VT_EMPTY); // the element made before the failure was given back
     EXPECT_EQ(takeErrorDescription(), "Record 99 cannot be read");
-    EXPECT_EQ(obj->m_position, 0u);   // as before the call
+    EXPECT_EQ(obj->m_position, 0u); // as before the call
     EXPECT_EQ(e->Next(1, v, &fetched), S_OK);
     EXPECT_EQ(idOf(v[0]), 11);
 }

@@ -78,10 +78,9 @@ TEST_F(BarsTest, StatusBarPanesAndIdleMessage)
 TEST_F(BarsTest, ButtonsStripOverADialogsStatic)
 {
     CDialog dlg;
-    dlg.InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
-        "DIALOG 0 159 116\nFONT 8 \"MS Shell Dlg\"\nSTYLE CAPTION\n"
-        "LTEXT 11001 7 7 145 14 \"\" \" Список страниц:\"\n"
-        "LISTVIEW 11000 7 22 145 70 \"BORDER\" \"\"\n")));
+    dlg.InitModalIndirect(*CResources::ParseDialog(QStringLiteral("DIALOG 0 159 116\nFONT 8 \"MS Shell Dlg\"\nSTYLE CAPTION\n"
+                                                                  "LTEXT 11001 7 7 145 14 \"\" \" Список страниц:\"\n"
+                                                                  "LISTVIEW 11000 7 22 145 70 \"BORDER\" \"\"\n")));
     ASSERT_TRUE(dlg.Create(0));
     CButtonsCtrl buttons(7000);
     ASSERT_TRUE(buttons.SubclassDlgItem(11001, &dlg));

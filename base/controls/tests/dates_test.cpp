@@ -64,17 +64,17 @@ TEST(Calendar, KeyboardMovesByDaysAndWeeksAcrossMonths)
         int key;
         COleDateTime to;
     } cases[] = {
-        {D(2024, 3, 3), Qt::Key_Left, D(2024, 2, 29)},   // the last day, not the 25th
+        {D(2024, 3, 3), Qt::Key_Left, D(2024, 2, 29)}, // the last day, not the 25th
         {D(2024, 3, 10), Qt::Key_Left, D(2024, 3, 3)},
         {D(2024, 3, 1), Qt::Key_Up, D(2024, 2, 29)},
         {D(2024, 3, 1), Qt::Key_Minus, D(2024, 2, 29)},
         {D(2024, 3, 31), Qt::Key_Down, D(2024, 4, 1)},
         {D(2024, 3, 31), Qt::Key_Plus, D(2024, 4, 1)},
-        {D(2024, 3, 28), Qt::Key_Right, D(2024, 4, 1)},   // past the end: the 1st of the next month
+        {D(2024, 3, 28), Qt::Key_Right, D(2024, 4, 1)}, // past the end: the 1st of the next month
         {D(2024, 3, 20), Qt::Key_Right, D(2024, 3, 27)},
         {D(2024, 3, 31), Qt::Key_PageUp, D(2024, 2, 29)}, // the day clamped to the month
         {D(2024, 12, 31), Qt::Key_PageDown, D(2025, 1, 31)},
-        {D(1900, 1, 1), Qt::Key_Up, D(1900, 1, 1)},      // nothing before 1900
+        {D(1900, 1, 1), Qt::Key_Up, D(1900, 1, 1)}, // nothing before 1900
         {D(2099, 12, 31), Qt::Key_Down, D(2099, 12, 31)}, // nothing after 2099
     };
     for (const auto& c : cases) {
@@ -149,10 +149,8 @@ TEST_F(DateComboTest, TypedDatesAreCompletedFromTheReferenceDate)
         COleDateTime date;
         const char* shown;
     } cases[] = {
-        {"5", D(2024, 3, 5), "05/03/2024"},
-        {"5.7", D(2024, 7, 5), "05/07/2024"},
-        {"5.7.49", D(2049, 7, 5), "05/07/2049"},
-        {"5.7.50", D(1950, 7, 5), "05/07/1950"},
+        {"5", D(2024, 3, 5), "05/03/2024"},          {"5.7", D(2024, 7, 5), "05/07/2024"},
+        {"5.7.49", D(2049, 7, 5), "05/07/2049"},     {"5.7.50", D(1950, 7, 5), "05/07/1950"},
         {"29/2/2000", D(2000, 2, 29), "29/02/2000"},
     };
     for (const auto& c : cases) {
@@ -249,10 +247,9 @@ public:
 TEST_F(DateComboTest, ExchangeOfDates)
 {
     DateDialog dlg;
-    dlg.InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
-        "DIALOG 0 150 60\nFONT 8 \"MS Shell Dlg\"\nSTYLE CAPTION\n"
-        "EDITTEXT 10 5 5 60 12 \"TABSTOP\" \"\"\n"
-        "EDITTEXT 11 5 20 90 12 \"TABSTOP\" \"\"\n")));
+    dlg.InitModalIndirect(*CResources::ParseDialog(QStringLiteral("DIALOG 0 150 60\nFONT 8 \"MS Shell Dlg\"\nSTYLE CAPTION\n"
+                                                                  "EDITTEXT 10 5 5 60 12 \"TABSTOP\" \"\"\n"
+                                                                  "EDITTEXT 11 5 20 90 12 \"TABSTOP\" \"\"\n")));
     ASSERT_TRUE(dlg.Create(0));
     dlg.m_date = D(2024, 1, 5);
     dlg.m_time = COleDateTime(2024, 1, 5, 13, 45, 0);

@@ -161,14 +161,14 @@ class SplitDialog : public CDialog {
 public:
     SplitDialog()
     {
-        InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
-            "DIALOG 0 200 100\nFONT 8 \"MS Shell Dlg\"\nSTYLE CAPTION\n"
-            "LTEXT 20 5 2 90 8 \"\" \"Слева\"\n"
-            "LISTBOX 10 5 12 90 80 \"BORDER\" \"\"\n"
-            "LISTBOX 11 100 12 95 80 \"BORDER\" \"\"\n"
-            "AUTOCHECKBOX 12 5 92 60 8 \"AUTO3STATE\" \"Флаг\"\n"
-            "EDITTEXT 13 70 92 50 8 \"\" \"\"\n"
-            "COMBOBOX 14 130 92 60 50 \"DROPDOWNLIST\" \"ABC|abc\"\n")));
+        InitModalIndirect(
+            *CResources::ParseDialog(QStringLiteral("DIALOG 0 200 100\nFONT 8 \"MS Shell Dlg\"\nSTYLE CAPTION\n"
+                                                    "LTEXT 20 5 2 90 8 \"\" \"Слева\"\n"
+                                                    "LISTBOX 10 5 12 90 80 \"BORDER\" \"\"\n"
+                                                    "LISTBOX 11 100 12 95 80 \"BORDER\" \"\"\n"
+                                                    "AUTOCHECKBOX 12 5 92 60 8 \"AUTO3STATE\" \"Флаг\"\n"
+                                                    "EDITTEXT 13 70 92 50 8 \"\" \"\"\n"
+                                                    "COMBOBOX 14 130 92 60 50 \"DROPDOWNLIST\" \"ABC|abc\"\n")));
     }
     bool flag = false;
     COleCurrency amount;

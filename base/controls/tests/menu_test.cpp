@@ -78,11 +78,11 @@ TEST(TextMenu, ErrorsCarryTheirCodes)
         const char16_t* text;
         int code;
     } cases[] = {
-        {u"", 1},               // no description
-        {u"1:А:1|3:Б:2", 2},    // a level jumps by two
-        {u"2:А:1", 2},          // a sub-menu before any item
-        {u"1:А:1000", 3},       // above the highest number
-        {u"1:А:-1", 3},         // negative: out of range as an unsigned number
+        {u"", 1}, // no description
+        {u"1:А:1|3:Б:2", 2}, // a level jumps by two
+        {u"2:А:1", 2}, // a sub-menu before any item
+        {u"1:А:1000", 3}, // above the highest number
+        {u"1:А:-1", 3}, // negative: out of range as an unsigned number
         {u"1:А:999", -1},
     };
     for (const auto& c : cases)

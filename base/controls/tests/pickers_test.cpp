@@ -39,8 +39,8 @@ TEST(ColourPicker, KeyboardWalksTheGridAndItsButtons)
         {&full, -1, Qt::Key_Right, false, 0},
         {&full, 41, Qt::Key_Right, false, 0},
         {&full, 0, Qt::Key_Left, false, 41},
-        {&full, 38, Qt::Key_Down, false, 41},  // from the last row to the custom button
-        {&full, 41, Qt::Key_Down, false, 0},   // and round to the first entry
+        {&full, 38, Qt::Key_Down, false, 41}, // from the last row to the custom button
+        {&full, 41, Qt::Key_Down, false, 0}, // and round to the first entry
         {&full, 0, Qt::Key_Down, false, 1},
         {&full, 3, Qt::Key_Down, false, 11},
         {&full, 41, Qt::Key_Up, false, 40},
@@ -157,8 +157,11 @@ TEST(Border, ToggleAndDrawing)
     const struct {
         int style;
         std::vector<int> columns;
-    } cases[] = {{kBorderThin, {5}}, {kBorderMedium, {4, 5}}, {kBorderThick, {4, 5, 6}},
-                 {kBorderDouble, {4, 6}}, {kBorderNone, {}}};
+    } cases[] = {{kBorderThin, {5}},
+                 {kBorderMedium, {4, 5}},
+                 {kBorderThick, {4, 5, 6}},
+                 {kBorderDouble, {4, 6}},
+                 {kBorderNone, {}}};
     for (const auto& c : cases) {
         QImage img(12, 12, QImage::Format_RGB32);
         img.fill(Qt::white);
@@ -220,9 +223,8 @@ TEST_F(BorderEditor, ClicksNearTheSidesAndMiddlesToggleBorders)
     const struct {
         QPoint at;
         int side;
-    } cases[] = {{{15, 40}, CBorderCtrl::kLeft},   {{110, 40}, CBorderCtrl::kRight},
-                 {{40, 12}, CBorderCtrl::kTop},    {{40, 106}, CBorderCtrl::kBottom},
-                 {{63, 30}, CBorderCtrl::kInnerV}, {{30, 60}, CBorderCtrl::kInnerH}};
+    } cases[] = {{{15, 40}, CBorderCtrl::kLeft},    {{110, 40}, CBorderCtrl::kRight}, {{40, 12}, CBorderCtrl::kTop},
+                 {{40, 106}, CBorderCtrl::kBottom}, {{63, 30}, CBorderCtrl::kInnerV}, {{30, 60}, CBorderCtrl::kInnerH}};
     for (const auto& c : cases) {
         EXPECT_EQ(preview.HitSide(c.at), c.side) << c.at.x() << "," << c.at.y();
         QTest::mouseClick(preview.widget(), Qt::LeftButton, {}, c.at);
@@ -257,12 +259,9 @@ TEST_F(BorderEditor, PresetsFollowTheLock)
         bool locked;
         std::vector<int> on;
     } cases[] = {
-        {kBorderButtonNone, false, {}},
-        {kBorderButtonOuter, false, {0, 1, 2, 3}},
-        {kBorderButtonInner, false, {4, 5}},
-        {kBorderButtonAll, false, {0, 1, 2, 3, 4, 5}},
-        {kBorderButtonInner, true, {1, 3}},
-        {kBorderButtonAll, true, {0, 2}},
+        {kBorderButtonNone, false, {}},      {kBorderButtonOuter, false, {0, 1, 2, 3}},
+        {kBorderButtonInner, false, {4, 5}}, {kBorderButtonAll, false, {0, 1, 2, 3, 4, 5}},
+        {kBorderButtonInner, true, {1, 3}},  {kBorderButtonAll, true, {0, 2}},
     };
     for (const auto& c : cases) {
         CBorderCtrl ctrl(&styles);

@@ -45,7 +45,10 @@ protected:
         LoadUiLibraries("rus");
         TempProfileTest::TearDown();
     }
-    QString Name(const char* what) const { return QStringLiteral("%1_%2").arg(QLatin1String(what), QLatin1String(GetParam().lib)); }
+    QString Name(const char* what) const
+    {
+        return QStringLiteral("%1_%2").arg(QLatin1String(what), QLatin1String(GetParam().lib));
+    }
 };
 
 } // namespace
@@ -121,10 +124,9 @@ TEST_P(Pictures, FormatPages)
 TEST_P(Pictures, ButtonsStripAndColourPicker)
 {
     CDialog dlg;
-    dlg.InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
-        "DIALOG 0 159 60\nFONT 8 \"MS Shell Dlg\"\nSTYLE CAPTION\n"
-        "LTEXT 11001 7 7 145 14 \"\" \" Список страниц:\"\n"
-        "LISTVIEW 11000 7 22 145 30 \"BORDER\" \"\"\n")));
+    dlg.InitModalIndirect(*CResources::ParseDialog(QStringLiteral("DIALOG 0 159 60\nFONT 8 \"MS Shell Dlg\"\nSTYLE CAPTION\n"
+                                                                  "LTEXT 11001 7 7 145 14 \"\" \" Список страниц:\"\n"
+                                                                  "LISTVIEW 11000 7 22 145 30 \"BORDER\" \"\"\n")));
     ASSERT_TRUE(dlg.Create(0));
     CButtonsCtrl buttons(7000);
     buttons.SubclassDlgItem(11001, &dlg);

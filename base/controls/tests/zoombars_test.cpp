@@ -28,19 +28,14 @@ public:
         auto* hdr = reinterpret_cast<NMHDR*>(lParam);
         codes.push_back(hdr->code);
         switch (hdr->code) {
-        case ZN_GETZOOM:
-            reinterpret_cast<NMZOOM*>(lParam)->index = zoom;
-            return answer;
+        case ZN_GETZOOM: reinterpret_cast<NMZOOM*>(lParam)->index = zoom; return answer;
         case FN_GETFORMAT:
             if (!answer)
                 return 0;
             reinterpret_cast<NMCHARFORMAT*>(lParam)->format = &current;
             return 1;
-        case FN_SETFORMAT:
-            applied.push_back(*reinterpret_cast<NMCHARFORMAT*>(lParam)->format);
-            return 0;
-        default:
-            return 0;
+        case FN_SETFORMAT: applied.push_back(*reinterpret_cast<NMCHARFORMAT*>(lParam)->format); return 0;
+        default: return 0;
         }
     }
 };
@@ -68,8 +63,8 @@ TEST(FormatBarText, SizesAsTextAndBack)
     const struct {
         const char* text;
         int twips;
-    } parsed[] = {{"", -1}, {"  \t", -1}, {"10", 200}, {" 10.5 ", 210}, {"10,5", -2},
-                  {"0.5", 10},  {"2000", 40000}, {"-3", 0}, {"12pt", -2}};
+    } parsed[] = {{"", -1},    {"  \t", -1},    {"10", 200}, {" 10.5 ", 210}, {"10,5", -2},
+                  {"0.5", 10}, {"2000", 40000}, {"-3", 0},   {"12pt", -2}};
     for (const auto& c : parsed)
         EXPECT_EQ(CFormatBar::ParseSize(QString::fromLatin1(c.text)), c.twips) << c.text;
     EXPECT_EQ(CFormatBar::TwipsToText(200), QStringLiteral("10"));
@@ -117,8 +112,10 @@ TEST_F(BarTest, FormatBarAppliesFacesAndSizes)
         const char* text;
         bool applied;
         UINT message;
-    } sizes[] = {{"10,5", false, IDS_SIZE_NOT_NUMBER}, {"0.5", false, IDS_SIZE_RANGE},
-                 {"2000", false, IDS_SIZE_RANGE},      {"", false, 0},
+    } sizes[] = {{"10,5", false, IDS_SIZE_NOT_NUMBER},
+                 {"0.5", false, IDS_SIZE_RANGE},
+                 {"2000", false, IDS_SIZE_RANGE},
+                 {"", false, 0},
                  {"13", true, 0}};
     for (const auto& c : sizes) {
         owner.applied.clear();

@@ -32,7 +32,7 @@ TEST(FormatDateTime, TokensAndLanguages)
         {"(ua)mmm", jan5, "Січ"},
         {"(UA)dd mmmm", jan5, "05 січня"},
         {"(ru)hh:nn:ss", jan5, "09:30:07"},
-        {"(ua", jan5, "(ua"},               // language taken, text kept
+        {"(ua", jan5, "(ua"}, // language taken, text kept
         {"(xx)dd", jan5, "(xx)05"},
         {"yy", COleDateTime(2005, 3, 1, 0, 0, 0), "05"},
         {"yy", COleDateTime(1999, 3, 1, 0, 0, 0), "99"},
@@ -43,8 +43,7 @@ TEST(FormatDateTime, TokensAndLanguages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        EXPECT_EQ(extFormatDateTimeFormat(QString::fromUtf8(c.format), c.date),
-                  QString::fromUtf8(c.text));
+        EXPECT_EQ(extFormatDateTimeFormat(QString::fromUtf8(c.format), c.date), QString::fromUtf8(c.text));
     }
 }
 
@@ -55,8 +54,8 @@ TEST(FormatDateTime, MonthNamesHaveNoLatinLetters)
     for (const char* language : {"(ru)", "(ua)"}) {
         for (int month = 1; month <= 12; ++month) {
             const COleDateTime date(2024, month, 1, 0, 0, 0);
-            const QString names = extFormatDateTimeFormat(
-                QString::fromLatin1(language) + QStringLiteral("mmm mmmm dd mmmm"), date);
+            const QString names =
+                extFormatDateTimeFormat(QString::fromLatin1(language) + QStringLiteral("mmm mmmm dd mmmm"), date);
             EXPECT_FALSE(names.contains(latin)) << names.toStdString();
         }
     }

@@ -19,11 +19,11 @@ TEST(StringToNumber, TypedNumbers)
         {"12-5", 12.5},
         {"12=5", 12.5},
         {"1,5", 1.5},
-        {"1,234.50", 1234.5},      // comma groups, point is decimal
-        {"1.234,50", 1234.5},      // and the other way round
+        {"1,234.50", 1234.5}, // comma groups, point is decimal
+        {"1.234,50", 1234.5}, // and the other way round
         {"1,234,567.89", 1234567.89},
         {"1 234 567", 1234567},
-        {"1.2.3", 1.2},            // a second decimal mark ends the number
+        {"1.2.3", 1.2}, // a second decimal mark ends the number
         {"12 руб. 50", 12.5},
         {"--5", -0.5},
     };
@@ -43,9 +43,8 @@ TEST(RoundDouble, ToSteps)
     struct Case {
         double value, step, result;
     } cases[] = {
-        {2.5, 1, 3}, {-2.5, 1, -3}, {1.234, 0.01, 1.23}, {1.235, 0.01, 1.24},
-        {7, 5, 5}, {7.5, 5, 10}, {1.26, 0.05, 1.25}, {3.3, 0, 3.3}, {3.3, -1, 3.3},
-        {0.0049, 0.01, 0},
+        {2.5, 1, 3},  {-2.5, 1, -3},      {1.234, 0.01, 1.23}, {1.235, 0.01, 1.24}, {7, 5, 5},
+        {7.5, 5, 10}, {1.26, 0.05, 1.25}, {3.3, 0, 3.3},       {3.3, -1, 3.3},      {0.0049, 0.01, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -62,12 +61,12 @@ TEST(RoundCurrency, ExactOnTheCounts)
     struct Case {
         qint64 amount, step, result;
     } cases[] = {
-        {12345, 100, 12300},                  // 1.2345 by 0.01
-        {12350, 100, 12400},                  // 1.235
+        {12345, 100, 12300}, // 1.2345 by 0.01
+        {12350, 100, 12400}, // 1.235
         {-12350, 100, -12400},
-        {25000, 10000, 30000},                // 2.5 by 1
+        {25000, 10000, 30000}, // 2.5 by 1
         {70000, 50000, 50000},
-        {12345, 3, 12345},                    // by 0.0003: 4115 steps exactly
+        {12345, 3, 12345}, // by 0.0003: 4115 steps exactly
         {12346, 3, 12345},
         {12347, 3, 12348},
         {12345, 0, 12345},
@@ -79,13 +78,11 @@ TEST(RoundCurrency, ExactOnTheCounts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
-        const COleCurrency r = extRoundCurrency(COleCurrency::FromInt64(c.amount),
-                                                COleCurrency::FromInt64(c.step));
+        const COleCurrency r = extRoundCurrency(COleCurrency::FromInt64(c.amount), COleCurrency::FromInt64(c.step));
         EXPECT_EQ(r.GetStatus(), COleCurrency::valid);
         EXPECT_EQ(r.m_cur.int64, c.result);
     }
-    const COleCurrency over = extRoundCurrency(COleCurrency::FromInt64(INT64_MAX),
-                                               COleCurrency::FromInt64(10000));
+    const COleCurrency over = extRoundCurrency(COleCurrency::FromInt64(INT64_MAX), COleCurrency::FromInt64(10000));
     EXPECT_EQ(over.GetStatus(), COleCurrency::invalid);
 }
 

@@ -24,11 +24,11 @@ TEST(CrcPattern, FormatsAmounts)
         {98, -12345671250LL, "-1 234 567.13"},
         {98, 5000, "0.50"},
         {98, 123517890, "12 351.79"},
-        {98, -50, "-0.01"},       // halves away from zero
-        {98, -49, "0.00"},        // no sign on a zero shown
+        {98, -50, "-0.01"}, // halves away from zero
+        {98, -49, "0.00"}, // no sign on a zero shown
         {2, 0, "0.00"},
         {100, 15000, "1.5000"},
-        {0x08 | 2, 12345000, "1234,50"},  // "," separator, no grouping
+        {0x08 | 2, 12345000, "1234,50"}, // "," separator, no grouping
         {0x18 | 0x20 | 0, 12345000000LL, "1 234 500"},
         {0x10 | 7, 1, "0-0001000"},
         {98, INT64_MAX, "922 337 203 685 477.58"},
@@ -92,8 +92,7 @@ TEST(CrcPattern, ParsesTypedAmountsAndRefusesGarbage)
     EXPECT_EQ(a.m_cur.int64, 0);
     for (const char* garbage : {"abc", "12abc", "1..2", "--1"}) {
         SCOPED_TRACE(garbage);
-        EXPECT_EQ(CCrcPattern::ParseCurrency(QString::fromUtf8(garbage)).GetStatus(),
-                  COleCurrency::invalid);
+        EXPECT_EQ(CCrcPattern::ParseCurrency(QString::fromUtf8(garbage)).GetStatus(), COleCurrency::invalid);
     }
 }
 
@@ -117,8 +116,7 @@ TEST(NumPattern, ReadsTextForms)
         SCOPED_TRACE(c.form);
         EXPECT_EQ(CNumPattern(QString::fromUtf8(c.form)).GetCode(), c.code);
     }
-    EXPECT_EQ(CNumPattern(QStringLiteral("#.") + QString(256, QLatin1Char('0'))).GetCode(),
-              0x10000000u);
+    EXPECT_EQ(CNumPattern(QStringLiteral("#.") + QString(256, QLatin1Char('0'))).GetCode(), 0x10000000u);
     EXPECT_EQ(CNumPattern(QStringLiteral("#") + QChar(0x44F)).GetCode(), 0x10000000u);
 }
 
@@ -153,12 +151,12 @@ TEST(NumPattern, FormatsNumbersAndAmounts)
         {"(a)#.0", -2.25, "2.3"},
         {"(~0)#.00", 0, ""},
         {"x", 5, "?????"},
-        {"#.00000", 0.00001, "0.00001"},   // "%.15g" writes it with an exponent
+        {"#.00000", 0.00001, "0.00001"}, // "%.15g" writes it with an exponent
         {"#.00", 0.00001, "0.00"},
         {"#.0", 1.5e-7, "0.0"},
         {"(g)#.", 1e20, "100 000 000 000 000 000 000"},
         {"#.00", -0.125, "-0.13"},
-        {"#.00", 2.675, "2.68"},            // the 15 digits, not the binary value
+        {"#.00", 2.675, "2.68"}, // the 15 digits, not the binary value
         {"(g)#", 1234.6, "1 235"},
         {"", 0.1 + 0.2, "0.30"},
     };
@@ -204,15 +202,12 @@ TEST(Pattern, DateWord)
 
     const COleDateTime date(2024, 1, 5, 9, 30, 5);
     const char* expected[3][10] = {
-        {"05/01", "05/01/24", "05/01/2024", "05.01.2024", "05/01/2024 09:30",
-         "05/01/2024 09:30:05", "05 Янв 24", "05 Янв 2024", "05 января 2024 г.",
-         "Январь, 05, 2024."},
-        {"05/01", "05/01/24", "05/01/2024", "05.01.2024", "05/01/2024 09:30",
-         "05/01/2024 09:30:05", "05 Січ 24", "05 Січ 2024", "05 січня 2024  р.",
-         "Січень, 05, 2024."},
-        {"05/01", "05/01/24", "05/01/2024", "05.01.2024", "05/01/2024 09:30",
-         "05/01/2024 09:30:05", "05 Jan 24", "05 Jan 2024", "05 January 2024  y.",
-         "January, 05, 2024."},
+        {"05/01", "05/01/24", "05/01/2024", "05.01.2024", "05/01/2024 09:30", "05/01/2024 09:30:05", "05 Янв 24",
+         "05 Янв 2024", "05 января 2024 г.", "Январь, 05, 2024."},
+        {"05/01", "05/01/24", "05/01/2024", "05.01.2024", "05/01/2024 09:30", "05/01/2024 09:30:05", "05 Січ 24",
+         "05 Січ 2024", "05 січня 2024  р.", "Січень, 05, 2024."},
+        {"05/01", "05/01/24", "05/01/2024", "05.01.2024", "05/01/2024 09:30", "05/01/2024 09:30:05", "05 Jan 24",
+         "05 Jan 2024", "05 January 2024  y.", "January, 05, 2024."},
     };
     for (int language = 0; language < 3; ++language) {
         for (int format = 0; format < 10; ++format) {

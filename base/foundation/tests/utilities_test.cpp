@@ -51,16 +51,14 @@ TEST_F(PlacementTest, RoundTripAndIncompleteRecords)
     p.right = 810;
     p.bottom = 620;
     ASSERT_TRUE(extWriteWindowPlacement(p));
-    EXPECT_EQ(GetUserProfile().GetProfileString("Settings", "WindowPos"),
-              "2,3,-1,-1,-8,-8,10,20,810,620");
+    EXPECT_EQ(GetUserProfile().GetProfileString("Settings", "WindowPos"), "2,3,-1,-1,-8,-8,10,20,810,620");
     WindowPlacementFields back;
     ASSERT_TRUE(extReadWindowPlacement(back));
     EXPECT_EQ(back.right, 810);
     EXPECT_EQ(back.maxY, -8);
     EXPECT_EQ(back.showCmd, 3u);
 
-    for (const char* bad : {"1,1,0,0,0,0,0,0,0", "1,1,0,0,0,0,0,0,0,x", "-1,1,0,0,0,0,0,0,0,0",
-                            "1,1,0,0,0,0,0,0,0,0,0"}) {
+    for (const char* bad : {"1,1,0,0,0,0,0,0,0", "1,1,0,0,0,0,0,0,0,x", "-1,1,0,0,0,0,0,0,0,0", "1,1,0,0,0,0,0,0,0,0,0"}) {
         SCOPED_TRACE(bad);
         ASSERT_TRUE(GetUserProfile().WriteProfileString("Settings", "Journal", bad));
         WindowPlacementFields untouched;

@@ -8,8 +8,7 @@ using ViewInfoTest = TempProfileTest;
 
 void Store(const char* key, const QString& record)
 {
-    ASSERT_TRUE(GetUserProfile().WriteProfileString(QStringLiteral("View"),
-                                                    QString::fromLatin1(key), record));
+    ASSERT_TRUE(GetUserProfile().WriteProfileString(QStringLiteral("View"), QString::fromLatin1(key), record));
 }
 
 TEST_F(ViewInfoTest, DefaultsPerKind)
@@ -81,8 +80,7 @@ TEST_F(ViewInfoTest, SavingOneKindKeepsTheOthers)
         EXPECT_FALSE(table.GetViewInfo(etReport).Save());
     }
     EXPECT_EQ(GetUserProfile().GetProfileString("View", "Folder"), "1\tf\tf\tf\t0");
-    EXPECT_EQ(GetUserProfile().GetProfileString("View", "Agent"),
-              "2\t%name\t%tag 50% %name\t%name\t0");
+    EXPECT_EQ(GetUserProfile().GetProfileString("View", "Agent"), "2\t%name\t%tag 50% %name\t%name\t0");
     CViewInfoTable next;
     EXPECT_EQ(next.GetViewInfo(etAgent).Flags, CViewInfo::LoadedFlag | 2); // option not kept
     EXPECT_EQ(next.GetViewInfo(etFolder).ViewText, "f");

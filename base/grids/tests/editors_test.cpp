@@ -20,7 +20,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(TypedSample, CGridControl3)
-    ON_CONTROL(GN_TEXTCHANGED, IDC_GRID_EDIT, OnTextChanged)
+ON_CONTROL(GN_TEXTCHANGED, IDC_GRID_EDIT, OnTextChanged)
 END_MESSAGE_MAP()
 
 // The window holding the grid, listening to its notifications.

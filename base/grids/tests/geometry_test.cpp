@@ -8,7 +8,7 @@
 #include <QScrollBar>
 
 BEGIN_MESSAGE_MAP(SampleGrid, CGridControl2)
-    ON_CONTROL(GN_TEXTCHANGED, IDC_GRID_EDIT, OnTextChanged)
+ON_CONTROL(GN_TEXTCHANGED, IDC_GRID_EDIT, OnTextChanged)
 END_MESSAGE_MAP()
 
 namespace {
@@ -38,8 +38,8 @@ TEST_F(GridGeometryTest, CellRectanglesAndHitTestsFollowFixedAndScrolledColumns)
     const Case cases[] = {
         {{lw + 5, h + 2}, {0, 0}},
         {{lw + 60 + 5, h + 2 * rh + 1}, {1, 2}},
-        {{lw + 30, 3}, {0, 0}},           // a caption off a divider hits the top visible row
-        {{lw - 2, h + 1}, {-1, -1}},      // the left header is no cell
+        {{lw + 30, 3}, {0, 0}}, // a caption off a divider hits the top visible row
+        {{lw - 2, h + 1}, {-1, -1}}, // the left header is no cell
     };
     for (const Case& c : cases) {
         EXPECT_EQ(grid.CellFromPoint(c.point), c.cell) << c.point.x() << "," << c.point.y();
@@ -147,7 +147,7 @@ TEST_F(GridGeometryTest, FitPosLeavesDisabledCellsInItsDirection)
         bool found;
     };
     const Case cases[] = {
-        {{5, 5}, CGridControl::fdLeft, {5, 5}, true},  // an enabled cell stays
+        {{5, 5}, CGridControl::fdLeft, {5, 5}, true}, // an enabled cell stays
         {{9, 5}, CGridControl::fdLeft, {5, 5}, true},
         {{1, 5}, CGridControl::fdRight, {5, 5}, true},
         {{5, 9}, CGridControl::fdUp, {5, 5}, true},
@@ -155,9 +155,9 @@ TEST_F(GridGeometryTest, FitPosLeavesDisabledCellsInItsDirection)
         {{4, 7}, CGridControl::fdLeft, {-1, -1}, false},
         {{8, 5}, CGridControl::fdNearest, {5, 5}, true},
         {{3, 0}, CGridControl::fdNearest, {0, 0}, true},
-        {{2, 0}, CGridControl::fdNearest, {0, 0}, true},     // two left before ten right
+        {{2, 0}, CGridControl::fdNearest, {0, 0}, true}, // two left before ten right
         {{10, 10}, CGridControl::fdNearest, {-1, -1}, false}, // nine rings find nothing
-        {{19, 10}, CGridControl::fdNearest, {19, 19}, true},  // the search reaches the last row
+        {{19, 10}, CGridControl::fdNearest, {19, 19}, true}, // the search reaches the last row
     };
     for (const Case& c : cases) {
         QPoint pt = c.from;

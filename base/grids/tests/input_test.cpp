@@ -38,13 +38,10 @@ TEST_F(GridInputTest, ArrowKeysSkipDisabledCellsAndStopAtTheEdges)
     };
     const Step steps[] = {
         {Qt::Key_Right, {0, 0}}, // every cell to the right is disabled: stay
-        {Qt::Key_Down, {0, 2}},  // (0, 1) is a label
-        {Qt::Key_Right, {1, 2}},
-        {Qt::Key_Right, {3, 2}}, // column 2 has width 0
-        {Qt::Key_End, {5, 2}},
-        {Qt::Key_Home, {0, 2}},
-        {Qt::Key_Up, {0, 0}},
-        {Qt::Key_Up, {0, 0}},    // row 0: nothing above
+        {Qt::Key_Down, {0, 2}}, // (0, 1) is a label
+        {Qt::Key_Right, {1, 2}}, {Qt::Key_Right, {3, 2}}, // column 2 has width 0
+        {Qt::Key_End, {5, 2}},   {Qt::Key_Home, {0, 2}},
+        {Qt::Key_Up, {0, 0}},    {Qt::Key_Up, {0, 0}}, // row 0: nothing above
         {Qt::Key_Left, {0, 0}},
     };
     for (const Step& s : steps) {

@@ -146,7 +146,7 @@ TEST_F(WindowlessTest, OnlyTheBarsThatThePictureNeedsAreDrawn)
     const QColor face = GridColor(GetSysColor(COLOR_BTNFACE));
     EXPECT_NE(image.pixelColor(300 - bar / 2, 199 - bar / 2), GridColor(grid.m_clrBack));
     EXPECT_EQ(image.pixelColor(300 - bar - 1, 100), face); // the line left of the strip
-    EXPECT_NE(image.pixelColor(100, 200 - bar - 1), face);  // no horizontal bar
+    EXPECT_NE(image.pixelColor(100, 200 - bar - 1), face); // no horizontal bar
 
     // No rows: the empty text on the caption colour; a horizontal bar for the wide columns.
     image = Picture(grid, 10, 0, QSize(300, 120), 30);

@@ -23,8 +23,10 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_SETMESSAGESTRING && lParam) m_messages.push_back(*reinterpret_cast<const QString*>(lParam));
-        if (message == WM_COMMAND) m_commands.push_back(LOWORD(wParam));
+        if (message == WM_SETMESSAGESTRING && lParam)
+            m_messages.push_back(*reinterpret_cast<const QString*>(lParam));
+        if (message == WM_COMMAND)
+            m_commands.push_back(LOWORD(wParam));
         return CFrameWnd::WindowProc(message, wParam, lParam);
     }
 };
@@ -37,7 +39,8 @@ void paintThreePages(QPrinter* printer)
     QPainter p(printer);
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
     for (int n = 1; n <= 3; ++n) {
-        if (n > 1) printer->newPage();
+        if (n > 1)
+            printer->newPage();
         QFont f = p.font();
         f.setPointSize(16);
         p.setFont(f);
@@ -57,7 +60,8 @@ class PreviewTest : public UiTest {};
 
 TEST_F(PreviewTest, PagesGoToTheSheetsOwnFrame)
 {
-    CDocTemplate tmpl(17000, [] { return new CDocument; }, [] { return new SheetFrame; }, [] { return new SheetView; });
+    CDocTemplate tmpl(
+        17000, [] { return new CDocument; }, [] { return new SheetFrame; }, [] { return new SheetView; });
     CDocument* doc = tmpl.OpenDocumentFile(QString());
     ASSERT_NE(doc, nullptr);
     CView* view = doc->GetFirstView();
@@ -76,9 +80,10 @@ TEST_F(PreviewTest, PagesGoToTheSheetsOwnFrame)
 
     preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NEXT);
     EXPECT_EQ(frame->m_messages.back(), QStringLiteral("Страница 2"));
-    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE);   // two pages at a time
+    preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE); // two pages at a time
     QApplication::processEvents();
-    EXPECT_TRUE(frame->m_messages.back().startsWith(QStringLiteral("Страницы 2-"))) << frame->m_messages.back().toStdString();
+    EXPECT_TRUE(frame->m_messages.back().startsWith(QStringLiteral("Страницы 2-")))
+        << frame->m_messages.back().toStdString();
     preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_NUMPAGE);
     preview->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PREV);
     SavePicture(window, QStringLiteral("preview"));
@@ -99,7 +104,8 @@ TEST_F(PreviewTest, PagesGoToTheSheetsOwnFrame)
 
 TEST_F(PreviewTest, PageTexts)
 {
-    CDocTemplate tmpl(17000, [] { return new CDocument; }, [] { return new SheetFrame; }, [] { return new SheetView; });
+    CDocTemplate tmpl(
+        17000, [] { return new CDocument; }, [] { return new SheetFrame; }, [] { return new SheetView; });
     CView* view = tmpl.OpenDocumentFile(QString())->GetFirstView();
     auto* frame = static_cast<SheetFrame*>(view->GetParentFrame());
     CPreviewViewEx2* preview = CPreviewViewEx2::StartPreview(view, paintThreePages);
@@ -107,10 +113,10 @@ TEST_F(PreviewTest, PageTexts)
     preview->OnDisplayPageNumber(2, 2);
     preview->m_strPageDesc = QStringLiteral("Страница %1 — ") + QString(100, u'x') + QStringLiteral("\n");
     preview->OnDisplayPageNumber(3, 1);
-    preview->OnDisplayPageNumber(3, 2);   // an empty text for several pages: nothing
+    preview->OnDisplayPageNumber(3, 2); // an empty text for several pages: nothing
     ASSERT_EQ(frame->m_messages.size(), 2u);
     EXPECT_EQ(frame->m_messages[0], QStringLiteral("Страницы 2-3"));
-    EXPECT_EQ(frame->m_messages[1].size(), 79);   // cut to what the status text holds
+    EXPECT_EQ(frame->m_messages[1].size(), 79); // cut to what the status text holds
     preview->ClosePreview();
     QApplication::processEvents();
     tmpl.CloseAllDocuments();

@@ -38,16 +38,20 @@ ITypeLib* booksLibrary()
         b->SetVersion(1, 0);
         DispatchMap account(QStringLiteral("IAccount"), GUID{0x5A1E0101, 0, 0, {}});
         DispatchMapBuilder<CAccount>(account)
-            .method(u"Post", 1, &CAccount::Post, {u"Sum", u"Note"}).optional(1).doc(QStringLiteral("Проводка"))
+            .method(u"Post", 1, &CAccount::Post, {u"Sum", u"Note"})
+            .optional(1)
+            .doc(QStringLiteral("Проводка"))
             .method(u"Balance", 2, &CAccount::Balance, {u"Date"})
             .readOnly(u"Code", 3, &CAccount::Code)
-            .property(u"Name", DISPID_VALUE, &CAccount::Name, &CAccount::SetName).flags(FUNCFLAG_FUIDEFAULT);
+            .property(u"Name", DISPID_VALUE, &CAccount::Name, &CAccount::SetName)
+            .flags(FUNCFLAG_FUIDEFAULT);
         DispatchMap accountEvents(QStringLiteral("IAccountEvents"), GUID{0x5A1E0102, 0, 0, {}});
         accountEvents.addEvent(QStringLiteral("Changed"), 1);
         ComPtr<ITypeInfo> iface, source, global;
         account.AddToTypeLib(b, &iface);
         accountEvents.AddToTypeLib(b, &source);
-        AddCoClassToTypeLib(b, QStringLiteral("Account"), GUID{0x5A1E0103, 0, 0, {}}, iface, source, QStringLiteral("Счёт"));
+        AddCoClassToTypeLib(b, QStringLiteral("Account"), GUID{0x5A1E0103, 0, 0, {}}, iface, source,
+                            QStringLiteral("Счёт"));
         AddCoClassToTypeLib(b, QStringLiteral("Secret"), GUID{0x5A1E0104, 0, 0, {}}, iface, nullptr, {},
                             TYPEFLAG_FHIDDEN);
         AddCoClassToTypeLib(b, QStringLiteral("_Global_"), GUID_Global, iface, nullptr);
@@ -63,18 +67,23 @@ ITypeLib* booksLibrary()
 QStringList names(const std::vector<BrowserItem>& items)
 {
     QStringList out;
-    for (const BrowserItem& i : items) out << i.name;
+    for (const BrowserItem& i : items)
+        out << i.name;
     return out;
 }
 
 const BrowserItem& find(const std::vector<BrowserItem>& items, const QString& name)
 {
     for (const BrowserItem& i : items)
-        if (i.name == name) return i;
+        if (i.name == name)
+            return i;
     throw std::runtime_error("no such item");
 }
 
-int indexOf(const std::vector<BrowserItem>& items, const QString& name) { return find(items, name).index; }
+int indexOf(const std::vector<BrowserItem>& items, const QString& name)
+{
+    return find(items, name).index;
+}
 
 TEST(ObjectBrowser, ListsObjectsAndMembers)
 {
@@ -90,7 +99,7 @@ TEST(ObjectBrowser, ListsObjectsAndMembers)
     struct Expect {
         const char* name;
         int kind;
-        QStringList texts;   // parts of the description
+        QStringList texts; // parts of the description
     };
     const Expect table[] = {
         {"Post", bikMethod, {"Sub <b>Post</b>", "<i>Sum As Long, [Note]</i>", "Проводка"}},
@@ -104,7 +113,8 @@ TEST(ObjectBrowser, ListsObjectsAndMembers)
         const BrowserItem& item = find(members, QString::fromUtf8(e.name));
         EXPECT_EQ(item.kind, e.kind);
         const QString text = extDescribeBrowserItem(item);
-        for (const QString& part : e.texts) EXPECT_TRUE(text.contains(part)) << text.toStdString();
+        for (const QString& part : e.texts)
+            EXPECT_TRUE(text.contains(part)) << text.toStdString();
     }
     EXPECT_FALSE(extDescribeBrowserItem(find(members, "Name")).contains(QStringLiteral("ReadOnly")));
 

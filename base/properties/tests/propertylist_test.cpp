@@ -25,11 +25,14 @@
 
 namespace {
 
-int MulDivRound(int a, int b, int c) { return (a * b + c / 2) / c; }
+int MulDivRound(int a, int b, int c)
+{
+    return (a * b + c / 2) / c;
+}
 
 const IID IID_IShape = {0x5A1E0001, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
-constexpr DISPID kCaption = 1, kWidth = 2, kVisible = 3, kLineStyle = 4, kBackColor = 5, kCount = 6,
-                 kCell = 7, kParent = 8;
+constexpr DISPID kCaption = 1, kWidth = 2, kVisible = 3, kLineStyle = 4, kBackColor = 5, kCount = 6, kCell = 7,
+                 kParent = 8;
 
 // An object with a property of every kind the list edits.
 class CShape : public CCmdTarget {
@@ -48,14 +51,19 @@ public:
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("IShape"), IID_IShape);
             DispatchMapBuilder<CShape>(m)
-                .property(u"Caption", kCaption, &CShape::GetCaption, &CShape::SetCaption).doc(QStringLiteral("Текст\r\nнадписи"), 12)
+                .property(u"Caption", kCaption, &CShape::GetCaption, &CShape::SetCaption)
+                .doc(QStringLiteral("Текст\r\nнадписи"), 12)
                 .property(u"Width", kWidth, &CShape::GetWidth, &CShape::SetWidth)
                 .property(u"Visible", kVisible, &CShape::GetVisible, &CShape::SetVisible)
                 .property(u"LineStyle", kLineStyle, &CShape::GetLineStyle, &CShape::SetLineStyle)
-                    .userType(u"OLE_LINESTYLE").asVariable()
-                .property(u"BackColor", kBackColor, &CShape::GetBackColor, &CShape::SetBackColor).userType(u"OLE_COLOR")
-                .property(u"Font", DISPID_FONT, &CShape::GetFont, &CShape::SetFont).userType(u"IFontDisp")
-                .property(u"Picture", DISPID_PICTURE, &CShape::GetPicture, &CShape::SetPicture).asVariable()
+                .userType(u"OLE_LINESTYLE")
+                .asVariable()
+                .property(u"BackColor", kBackColor, &CShape::GetBackColor, &CShape::SetBackColor)
+                .userType(u"OLE_COLOR")
+                .property(u"Font", DISPID_FONT, &CShape::GetFont, &CShape::SetFont)
+                .userType(u"IFontDisp")
+                .property(u"Picture", DISPID_PICTURE, &CShape::GetPicture, &CShape::SetPicture)
+                .asVariable()
                 .readOnly(u"Count", kCount, &CShape::GetCount)
                 .readOnly(u"Cell", kCell, &CShape::GetCell, {u"Index"})
                 .readOnly(u"Parent", kParent, &CShape::GetParent)
@@ -66,15 +74,35 @@ public:
     }
 
     QString GetCaption() { return m_caption; }
-    void SetCaption(const QString& s) { m_caption = s; ++m_writes; }
+    void SetCaption(const QString& s)
+    {
+        m_caption = s;
+        ++m_writes;
+    }
     LONG GetWidth() { return m_width; }
-    void SetWidth(LONG n) { m_width = n; ++m_writes; }
+    void SetWidth(LONG n)
+    {
+        m_width = n;
+        ++m_writes;
+    }
     bool GetVisible() { return m_visible; }
-    void SetVisible(bool b) { m_visible = b; ++m_writes; }
+    void SetVisible(bool b)
+    {
+        m_visible = b;
+        ++m_writes;
+    }
     LONG GetLineStyle() { return m_lineStyle; }
-    void SetLineStyle(LONG n) { m_lineStyle = n; ++m_writes; }
+    void SetLineStyle(LONG n)
+    {
+        m_lineStyle = n;
+        ++m_writes;
+    }
     LONG GetBackColor() { return m_backColor; }
-    void SetBackColor(LONG n) { m_backColor = n; ++m_writes; }
+    void SetBackColor(LONG n)
+    {
+        m_backColor = n;
+        ++m_writes;
+    }
     static IDispatch* handOut(const ComPtr<IDispatch>& p)
     {
         IDispatch* out = nullptr;
@@ -82,9 +110,17 @@ public:
         return out;
     }
     IDispatch* GetFont() { return handOut(m_font); }
-    void SetFont(IDispatch* f) { m_font = f; ++m_writes; }
+    void SetFont(IDispatch* f)
+    {
+        m_font = f;
+        ++m_writes;
+    }
     IDispatch* GetPicture() { return handOut(m_picture); }
-    void SetPicture(IDispatch* p) { m_picture = p; ++m_writes; }
+    void SetPicture(IDispatch* p)
+    {
+        m_picture = p;
+        ++m_writes;
+    }
     LONG GetCount() { return 3; }
     QString GetCell(LONG) { return {}; }
     IDispatch* GetParent() { return nullptr; }
@@ -131,7 +167,8 @@ protected:
         ASSERT_EQ(CShape::dispatchMap().GetTypeInfo(&ti), S_OK);
         extEnumPropertiesList(ti, &m_list);
         m_list.CalcNamePartWidth();
-        for (int i = 0; i < m_list.GetCount(); ++i) extGetProperty(&m_shape, m_list.GetProperty(i));
+        for (int i = 0; i < m_list.GetCount(); ++i)
+            extGetProperty(&m_shape, m_list.GetProperty(i));
         m_boxes = {};
         m_oldHook = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             m_boxes.push_back(text);
@@ -152,7 +189,7 @@ protected:
     // A frame with the view active, as the designers stand while the user edits.
     void activateView()
     {
-        m_frame.Attach(new QWidget);   // the frame deletes its window
+        m_frame.Attach(new QWidget); // the frame deletes its window
         m_viewWidget = std::make_unique<QWidget>();
         m_view.Attach(m_viewWidget.get());
         m_view.m_object = &m_shape;
@@ -163,7 +200,8 @@ protected:
     int rowOf(const QString& name)
     {
         for (int i = 0; i < m_list.GetCount(); ++i)
-            if (m_list.GetProperty(i)->m_strName == name) return i;
+            if (m_list.GetProperty(i)->m_strName == name)
+                return i;
         ADD_FAILURE() << "no row " << name.toStdString();
         return -1;
     }
@@ -200,7 +238,8 @@ TEST_F(PropertyListTest, RowsComeFromTheTypeInformation)
 {
     // Sorted by name; no row for an object result, an indexed property or a method.
     QStringList names;
-    for (int i = 0; i < m_list.GetCount(); ++i) names << m_list.GetProperty(i)->m_strName;
+    for (int i = 0; i < m_list.GetCount(); ++i)
+        names << m_list.GetProperty(i)->m_strName;
     EXPECT_EQ(names, (QStringList{"BackColor", "Caption", "Count", "Font", "LineStyle", "Picture", "Visible", "Width"}));
 
     struct Expect {
@@ -252,10 +291,10 @@ TEST_F(PropertyListTest, EveryKindIsWrittenBackThroughTheView)
     EXPECT_EQ(m_list.Editor()->text(), QStringLiteral("Итого"));
     type(QStringLiteral("Всего по счёту"));
     EXPECT_EQ(m_shape.m_caption, QStringLiteral("Всего по счёту"));
-    EXPECT_FALSE(m_list.Editor()->isVisible());   // hidden once the text is taken
+    EXPECT_FALSE(m_list.Editor()->isVisible()); // hidden once the text is taken
 
     select("Width");
-    type(QStringLiteral("12abc"));   // leading digits, the type stays
+    type(QStringLiteral("12abc")); // leading digits, the type stays
     EXPECT_EQ(m_shape.m_width, 12);
     EXPECT_EQ(m_list.GetProperty(rowOf("Width"))->m_varValue.vt, VT_I4);
 
@@ -269,7 +308,7 @@ TEST_F(PropertyListTest, EveryKindIsWrittenBackThroughTheView)
     EXPECT_EQ(m_list.Editor()->text(), QStringLiteral("27 - zmLineDouble"));
 
     select("BackColor");
-    type(QStringLiteral("&H8A123456&"));   // the top byte is masked off
+    type(QStringLiteral("&H8A123456&")); // the top byte is masked off
     EXPECT_EQ(m_shape.m_backColor, 0x00123456);
     extPropertyDialogs().chooseColor = [](COLORREF& c) {
         EXPECT_EQ(c, 0x00123456u);
@@ -322,7 +361,7 @@ TEST_F(PropertyListTest, EveryKindIsWrittenBackThroughTheView)
     }
     EXPECT_EQ(m_boxes, (std::vector<QString>{QStringLiteral("Файл не найден"),
                                              QStringLiteral("Невозможно загрузить картинку из файла")}));
-    EXPECT_TRUE(m_shape.m_picture);   // failures announce nothing
+    EXPECT_TRUE(m_shape.m_picture); // failures announce nothing
     // Backspace in the read-only editor removes the picture.
     QTest::keyClick(m_list.Editor(), Qt::Key_Backspace);
     EXPECT_FALSE(m_shape.m_picture);
@@ -417,7 +456,7 @@ TEST(SingleProperty, TextsAndChoices)
     }
     CSingleProperty dataType(QStringLiteral("T"), 1);
     dataType.m_nKind = pkDataType;
-    EXPECT_EQ(dataType.GetChoices().size(), 5);   // "11 - Boolean" is shown, never offered
+    EXPECT_EQ(dataType.GetChoices().size(), 5); // "11 - Boolean" is shown, never offered
     ASSERT_TRUE(dataType.ApplyChoice(4));
     EXPECT_EQ(dataType.m_varValue.lVal, 8);
 
@@ -426,8 +465,12 @@ TEST(SingleProperty, TextsAndChoices)
         const char* text;
         LONG before, after;
     };
-    const Colour colours[] = {{"&H123456&", 0, 0x123456}, {"  &h8A123456", 0, 0x123456},
-                              {"4294967295", 0, LONG(0xFFFFFFFF)}, {"&X12", 5, 5}, {"", 5, 5}, {"255xyz", 0, 255}};
+    const Colour colours[] = {{"&H123456&", 0, 0x123456},
+                              {"  &h8A123456", 0, 0x123456},
+                              {"4294967295", 0, LONG(0xFFFFFFFF)},
+                              {"&X12", 5, 5},
+                              {"", 5, 5},
+                              {"255xyz", 0, 255}};
     for (const Colour& c : colours) {
         CSingleProperty p(QStringLiteral("C"), 1);
         p.m_nKind = pkColor;

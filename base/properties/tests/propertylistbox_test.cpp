@@ -24,14 +24,18 @@ public:
     int m_changing = 0, m_changed = 0;
     QString GetValueText() const override
     {
-        if (m_nType == 10) return m_varValue.vt == VT_BOOL ? (m_varValue.boolVal ? QStringLiteral("Да") : QStringLiteral("Нет")) : QString();
-        if (m_nType == 11) return GetListChoices().split(u'|').value(m_varValue.lVal);
+        if (m_nType == 10)
+            return m_varValue.vt == VT_BOOL ? (m_varValue.boolVal ? QStringLiteral("Да") : QStringLiteral("Нет"))
+                                            : QString();
+        if (m_nType == 11)
+            return GetListChoices().split(u'|').value(m_varValue.lVal);
         return m_varValue.vt == VT_EMPTY ? QString() : m_varValue.ToString();
     }
     QString GetListChoices() const override { return QStringLiteral("Приход|Расход|Перемещение|Списание"); }
     bool SetValueText(const QString& text) override
     {
-        if (m_varValue.vt == VT_BSTR && m_varValue.ToString() == text) return false;
+        if (m_varValue.vt == VT_BSTR && m_varValue.ToString() == text)
+            return false;
         m_varValue = text;
         return true;
     }
@@ -50,7 +54,8 @@ protected:
         m_list.widget()->setGeometry(0, 0, 300, 260);
         m_window->show();
         auto* general = new CPropertyListBoxCategory(QStringLiteral("Общие"));
-        general->AddProperty(m_name = new Setting(QStringLiteral("Наименование"), 0, COleVariant(QStringLiteral("Касса"))));
+        general->AddProperty(m_name =
+                                 new Setting(QStringLiteral("Наименование"), 0, COleVariant(QStringLiteral("Касса"))));
         general->AddProperty(m_active = new Setting(QStringLiteral("Активен"), 10, COleVariant(LONG(0))));
         general->AddProperty(m_kind = new Setting(QStringLiteral("Вид операции"), 11, COleVariant(LONG(3))));
         m_list.AddCategory(general);
@@ -73,13 +78,14 @@ protected:
     QStringList names() const
     {
         QStringList out;
-        for (int i = 0; i < m_list.GetCount(); ++i) out << m_list.GetItem(i)->GetName();
+        for (int i = 0; i < m_list.GetCount(); ++i)
+            out << m_list.GetItem(i)->GetName();
         return out;
     }
     void clickGutter(int row)
     {
-        QTest::mouseClick(m_list.widget()->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")), Qt::LeftButton,
-                          {}, m_list.ItemRect(row).topLeft() + QPoint(5, 3));
+        QTest::mouseClick(m_list.widget()->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")),
+                          Qt::LeftButton, {}, m_list.ItemRect(row).topLeft() + QPoint(5, 3));
     }
 
     std::unique_ptr<QWidget> m_window;
@@ -158,7 +164,7 @@ TEST_F(PropertyListBoxTest, EnterMovesToTheNextSetting)
     m_list.SetCurSel(3);
     QTest::keyClick(m_list.Editor(), Qt::Key_Return);
     AfxPumpPostedMessages();
-    EXPECT_EQ(m_list.GetCurSel(), 5);   // the category row is skipped
+    EXPECT_EQ(m_list.GetCurSel(), 5); // the category row is skipped
     EXPECT_TRUE(m_list.Editor()->isVisible());
     // At the end nothing moves.
     m_list.SetCurSel(6);
@@ -170,7 +176,7 @@ TEST_F(PropertyListBoxTest, EnterMovesToTheNextSetting)
 TEST(PropertyListBoxRows, ValuesOfSettings)
 {
     CPropertyListBoxProperty flag(QStringLiteral("F"), 10);
-    EXPECT_TRUE(flag.SetValueBoolean(false));   // not yet VT_BOOL: made one
+    EXPECT_TRUE(flag.SetValueBoolean(false)); // not yet VT_BOOL: made one
     EXPECT_FALSE(flag.SetValueBoolean(false));
     flag.ToggleValueBoolean();
     EXPECT_EQ(flag.m_varValue.boolVal, VARIANT_TRUE);
@@ -182,9 +188,11 @@ TEST(PropertyListBoxRows, ValuesOfSettings)
     date.SetValue(COleVariant(COleDateTime(2026, 12, 14, 0, 0, 0)));
     EXPECT_EQ(date.GetDateTimeValue().GetDay(), 14);
 
-    const std::pair<int, PropertyButtonType> buttons[] = {{5, pbtDropDown}, {6, pbtDropDown}, {7, pbtDots},
-                                                          {9, pbtDots}, {11, pbtDropDown}, {13, pbtGlyph3}, {0, pbtNone}};
-    for (auto [type, button] : buttons) EXPECT_EQ(CPropertyListBoxProperty(QStringLiteral("x"), type).GetButtonType(), button) << type;
+    const std::pair<int, PropertyButtonType> buttons[] = {{5, pbtDropDown}, {6, pbtDropDown},  {7, pbtDots},
+                                                          {9, pbtDots},     {11, pbtDropDown}, {13, pbtGlyph3},
+                                                          {0, pbtNone}};
+    for (auto [type, button] : buttons)
+        EXPECT_EQ(CPropertyListBoxProperty(QStringLiteral("x"), type).GetButtonType(), button) << type;
 }
 
 } // namespace

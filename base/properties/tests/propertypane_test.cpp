@@ -64,7 +64,8 @@ protected:
                 extEnumPropertiesList(ti, list);
                 list->CalcNamePartWidth();
             }
-            for (int i = 0; i < list->GetCount(); ++i) extGetProperty(m_current, list->GetProperty(i));
+            for (int i = 0; i < list->GetCount(); ++i)
+                extGetProperty(m_current, list->GetProperty(i));
             return 1;
         }
         case WM_PROPPANE_FILLOBJECTS:
@@ -98,7 +99,7 @@ TEST_F(PropertyPaneTest, FollowsTheActiveView)
     EXPECT_FALSE(m_pane->widget()->isVisible());
     m_pane->ShowMe(true);
     idle();
-    EXPECT_EQ(m_pane->List().GetCount(), 0);   // no active view: empty, on every pass
+    EXPECT_EQ(m_pane->List().GetCount(), 0); // no active view: empty, on every pass
     idle();
     EXPECT_EQ(m_pane->Objects()->count(), 0);
 
@@ -119,7 +120,7 @@ TEST_F(PropertyPaneTest, FollowsTheActiveView)
     EXPECT_TRUE(m_pane->IsComboOpen());
     EXPECT_EQ(m_pane->Objects()->count(), 2);
     const int before = view.m_refreshes;
-    idle();   // no refresh while the combo is open
+    idle(); // no refresh while the combo is open
     EXPECT_EQ(view.m_refreshes, before);
     m_pane->Objects()->setCurrentIndex(1);
     emit m_pane->Objects()->activated(1);

@@ -48,7 +48,8 @@ TEST_F(CodeFileTest, PackedFileRoundTripsAndHasTheDocumentedHeader)
     const QByteArray bytes = f.readAll();
     ASSERT_GE(bytes.size(), 16);
     EXPECT_EQ(bytes.left(8), QByteArray::fromHex("2603991902000001"));
-    EXPECT_EQ(bytes.mid(8, 4), QByteArray::fromHex(QByteArray::number(text.size(), 16).rightJustified(2, '0') + "000000"));
+    EXPECT_EQ(bytes.mid(8, 4),
+              QByteArray::fromHex(QByteArray::number(text.size(), 16).rightJustified(2, '0') + "000000"));
 
     QString loaded;
     bool packed = false;
@@ -77,7 +78,7 @@ TEST_F(CodeFileTest, PlainFilesAndTheEdgesOfTheMagic)
     EXPECT_FALSE(packed);
     EXPECT_EQ(loaded, text);
 
-    packed = true;   // an empty file leaves the flag alone
+    packed = true; // an empty file leaves the flag alone
     ASSERT_TRUE(LoadCodeFromFile(path("empty.zvb"), QStringLiteral("empty.zvb"), loaded, packed));
     EXPECT_TRUE(loaded.isEmpty());
     EXPECT_TRUE(packed);
@@ -119,7 +120,7 @@ TEST_F(CodeFileTest, ProjectItemsRoundTripAndReplace)
         ComPtr<IStorage> root;
         ASSERT_EQ(StgCreateDocfile(path("p.zcp"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root), S_OK);
         ASSERT_TRUE(extSaveToStorageFile(root.get(), QStringLiteral("Lib.zvb"), QStringLiteral("old text")));
-        ASSERT_TRUE(extSaveToStorageFile(root.get(), QStringLiteral("Lib.zvb"), text));   // replaces
+        ASSERT_TRUE(extSaveToStorageFile(root.get(), QStringLiteral("Lib.zvb"), text)); // replaces
         ASSERT_TRUE(extSaveToStorageFile(root.get(), QStringLiteral("Empty.zvb"), QString()));
         ASSERT_EQ(root->Commit(0), S_OK);
     }
@@ -150,8 +151,12 @@ TEST_F(CodeFileTest, ProjectItemWithoutTheMagicIsRefused)
         ComPtr<IStorage> root, sub;
         ComPtr<IStream> stream;
         ASSERT_EQ(StgCreateDocfile(path("q.zcp"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root), S_OK);
-        ASSERT_EQ(root->CreateStorage(QStringLiteral("Raw.zvb"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &sub), S_OK);
-        ASSERT_EQ(sub->CreateStream(QStringLiteral("Contents"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &stream), S_OK);
+        ASSERT_EQ(root->CreateStorage(QStringLiteral("Raw.zvb"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                      &sub),
+                  S_OK);
+        ASSERT_EQ(sub->CreateStream(QStringLiteral("Contents"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                    &stream),
+                  S_OK);
         ULONG n = 0;
         stream->Write("x = 1", 5, &n);
         stream.reset();

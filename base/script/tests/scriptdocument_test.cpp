@@ -69,12 +69,14 @@ public:
             CreateTypeLib2(SYS_WIN32, nullptr, &create);
             create->SetGuid(LIBID_TestBook);
             DispatchMap events(QStringLiteral("ITestBookEvents"), IID_ITestBookEvents);
-            events.addEvent(QStringLiteral("BeforeSave"), 1, {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
+            events.addEvent(QStringLiteral("BeforeSave"), 1,
+                            {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
             events.addEvent(QStringLiteral("Changed"), 2, {DispParam{QStringLiteral("Value"), VT_VARIANT, {}}});
             ComPtr<ITypeInfo> bookInfo, eventsInfo;
             events.AddToTypeLib(create.get(), &eventsInfo);
             dispatchMap().AddToTypeLib(create.get(), &bookInfo);
-            AddCoClassToTypeLib(create.get(), QStringLiteral("TestBook"), CLSID_TestBook, bookInfo.get(), eventsInfo.get());
+            AddCoClassToTypeLib(create.get(), QStringLiteral("TestBook"), CLSID_TestBook, bookInfo.get(),
+                                eventsInfo.get());
             ComPtr<ITypeLib> read;
             create.queryInterface(IID_ITypeLib, read);
             return read;
@@ -151,15 +153,18 @@ protected:
 
 TEST_F(ScriptDocumentTest, RunsAScriptThatHandlesEventsIncludesModulesAndIsCalledByName)
 {
-    const QString lib = write(QStringLiteral("Lib.zvb"), QStringLiteral("Function Tax(x)\n  Tax = x / 5\nEnd Function\n"));
+    const QString lib =
+        write(QStringLiteral("Lib.zvb"), QStringLiteral("Function Tax(x)\n  Tax = x / 5\nEnd Function\n"));
     ASSERT_EQ(doc->CreateEngine(), S_OK);
-    const QString script = QStringLiteral("'#include \"") + lib + QStringLiteral("\"\n"
-        "Dim log\n"
-        "Sub Book_BeforeSave(Cancel)\n  Cancel = (Book.Caption = \"locked\")\nEnd Sub\n"
-        "Sub Book_Changed(v)\n  log = log & Twice(v) & \";\"\nEnd Sub\n"
-        "Function Total(a, b)\n  Total = a + Tax(b)\nEnd Function\n");
+    const QString script =
+        QStringLiteral("'#include \"") + lib
+        + QStringLiteral("\"\n"
+                         "Dim log\n"
+                         "Sub Book_BeforeSave(Cancel)\n  Cancel = (Book.Caption = \"locked\")\nEnd Sub\n"
+                         "Sub Book_Changed(v)\n  log = log & Twice(v) & \";\"\nEnd Sub\n"
+                         "Function Total(a, b)\n  Total = a + Tax(b)\nEnd Function\n");
     ASSERT_EQ(doc->RunScript(script, QStringLiteral("Book.zvb")), S_OK);
-    EXPECT_EQ(doc->ContextNames(), (QStringList{lib, QStringLiteral("Book.zvb")}));   // include first
+    EXPECT_EQ(doc->ContextNames(), (QStringList{lib, QStringLiteral("Book.zvb")})); // include first
 
     VARIANT cancel;
     VariantInit(&cancel);
@@ -184,8 +189,8 @@ TEST_F(ScriptDocumentTest, RunsAScriptThatHandlesEventsIncludesModulesAndIsCalle
     VARIANT args[2], result;
     VariantInit(&args[0]);
     VariantInit(&args[1]);
-    vbs::setI4(args[1], 1);   // a: automation order puts the last argument first
-    vbs::setI4(args[0], 50);  // b
+    vbs::setI4(args[1], 1); // a: automation order puts the last argument first
+    vbs::setI4(args[0], 50); // b
     VariantInit(&result);
     ASSERT_EQ(doc->CallScript(QStringLiteral("Total"), args, 2, &result), S_OK);
     EXPECT_EQ(vbs::toStr(result), QStringLiteral("11"));
@@ -199,7 +204,7 @@ TEST_F(ScriptDocumentTest, RunsAScriptThatHandlesEventsIncludesModulesAndIsCalle
 
     doc->ReleaseEngine();
     EXPECT_TRUE(doc->ContextNames().isEmpty());
-    doc->FireEvent(2, {COleVariant(LONG(1))});   // no engine: nothing runs
+    doc->FireEvent(2, {COleVariant(LONG(1))}); // no engine: nothing runs
     EXPECT_EQ(formula(QStringLiteral("1")), QStringLiteral("<failed>"));
 }
 
@@ -212,7 +217,7 @@ TEST_F(ScriptDocumentTest, ErrorsNameTheirTextLineAndColumn)
                              QStringLiteral("Main.zvb")),
               S_OK);
     ASSERT_EQ(reporter.reports.size(), 2u);
-    const ScriptErrorReport& syntax = reporter.reports[0];   // the include, with its own name
+    const ScriptErrorReport& syntax = reporter.reports[0]; // the include, with its own name
     EXPECT_EQ(syntax.sourceFile, lib);
     EXPECT_EQ(syntax.line, 3);
     EXPECT_GT(syntax.column, 1);
@@ -380,8 +385,8 @@ TEST_F(ScriptDocumentTest, TheEngineSeesTheGeneratedClassAndTheDocumentsOwn)
     ASSERT_EQ(info->GetClassInfo(generated.put()), S_OK);
     EXPECT_EQ(TypeInfoName(generated.get()), QStringLiteral("Book"));
 
-    const DWORD all = MULTICLASSINFO_GETTYPEINFO | MULTICLASSINFO_GETNUMRESERVEDDISPIDS | MULTICLASSINFO_GETIIDPRIMARY |
-                      MULTICLASSINFO_GETIIDSOURCE;
+    const DWORD all = MULTICLASSINFO_GETTYPEINFO | MULTICLASSINFO_GETNUMRESERVEDDISPIDS | MULTICLASSINFO_GETIIDPRIMARY
+                      | MULTICLASSINFO_GETIIDSOURCE;
     struct Case {
         ULONG index;
         DWORD flags;

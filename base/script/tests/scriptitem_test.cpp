@@ -21,9 +21,9 @@ public:
     explicit CButtonItem(QString n = QString()) : name(std::move(n)) { AddConnectionPoint(IID_IItemEvents); }
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override
     {
-        guid = kind == CScriptDocument::guidEvents ? IID_IItemEvents
-             : kind == CScriptDocument::guidClass  ? CLSID_Button
-                                                   : IID_IButton;
+        guid = kind == CScriptDocument::guidEvents  ? IID_IItemEvents
+               : kind == CScriptDocument::guidClass ? CLSID_Button
+                                                    : IID_IButton;
     }
     const DispatchMap* GetDispatchMap() const override
     {
@@ -36,7 +36,8 @@ public:
             ComPtr<ICreateTypeLib2> create;
             CreateTypeLib2(SYS_WIN32, nullptr, &create);
             DispatchMap events(QStringLiteral("IItemEvents"), IID_IItemEvents);
-            events.addEvent(QStringLiteral("OnClick"), 1, {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
+            events.addEvent(QStringLiteral("OnClick"), 1,
+                            {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
             ComPtr<ITypeInfo> buttonInfo, eventsInfo;
             events.AddToTypeLib(create.get(), &eventsInfo);
             GetDispatchMap()->AddToTypeLib(create.get(), &buttonInfo);
@@ -76,7 +77,11 @@ public:
     }
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
+    HRESULT GetTypeInfoCount(UINT* n) override
+    {
+        *n = 0;
+        return S_OK;
+    }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
@@ -94,7 +99,7 @@ private:
 TEST(ScriptItem, EventsReachEverySinkEvenAfterAFailingOne)
 {
     auto* item = new CButtonItem;
-    item->FireEvent(1);   // nobody listens: nothing happens
+    item->FireEvent(1); // nobody listens: nothing happens
     Sink failing(true), counting(false);
     CConnectionPoint* point = item->FindConnectionPoint(IID_IItemEvents);
     ASSERT_NE(point, nullptr);
@@ -188,8 +193,8 @@ public:
         GetControllingUnknown()->QueryInterface(IID_IActiveScriptSite, reinterpret_cast<void**>(site.put()));
         ComPtr<ITypeInfo> cls, sub;
         HREFTYPE ref = 0;
-        if (FAILED(site->GetItemInfo(u"Dialog", SCRIPTINFO_ITYPEINFO, nullptr, cls.put())) ||
-            FAILED(cls->GetRefTypeOfImplType(0, &ref)) || FAILED(cls->GetRefTypeInfo(ref, sub.put())))
+        if (FAILED(site->GetItemInfo(u"Dialog", SCRIPTINFO_ITYPEINFO, nullptr, cls.put()))
+            || FAILED(cls->GetRefTypeOfImplType(0, &ref)) || FAILED(cls->GetRefTypeInfo(ref, sub.put())))
             return -1;
         TYPEATTR* attr = nullptr;
         sub->GetTypeAttr(&attr);
@@ -238,7 +243,7 @@ TEST(ScriptItem, SubItemEventsReachTheirHandlers)
     ASSERT_EQ(doc->CreateEngine(), S_OK);
     EXPECT_EQ(ok->m_nDispIndex, 0);
     EXPECT_EQ(plain->m_nDispIndex, -1);
-    EXPECT_EQ(no->m_nDispIndex, 1);   // no gap after the unnamed one
+    EXPECT_EQ(no->m_nDispIndex, 1); // no gap after the unnamed one
     ASSERT_EQ(doc->RunScript(QStringLiteral("Dim clicks\n"
                                             "Sub cmdOk_OnClick(Cancel)\n  Cancel = True\n  clicks = clicks & \"ok;\"\nEnd Sub\n"
                                             "Sub cmdNo_OnClick(Cancel)\n  clicks = clicks & \"no;\"\nEnd Sub\n"),
@@ -259,7 +264,7 @@ TEST(ScriptItem, SubItemEventsReachTheirHandlers)
     EXPECT_EQ(doc->namedSubItemCalls, 1);
     doc->ReleaseEngine();
     doc->ReleaseTypeInfo();
-    ok->FireEvent(1, {DispRef(&cancel)});   // released: no handler runs
+    ok->FireEvent(1, {DispRef(&cancel)}); // released: no handler runs
     for (CButtonItem* item : doc->items)
         item->ExternalRelease();
     doc->ExternalRelease();

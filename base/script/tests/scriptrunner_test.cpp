@@ -142,7 +142,7 @@ TEST(TypeLibCache, KeepsALibraryUntilTheCacheIsFreed)
     ASSERT_EQ(extGetCachedTypeLib(libid, 1, 0, first.put()), S_OK);
     EXPECT_EQ(first.get(), lib.get());
     UnRegisterTypeLib(libid, 1, 2);
-    ASSERT_EQ(extGetCachedTypeLib(libid, 1, 0, second.put()), S_OK);   // still cached
+    ASSERT_EQ(extGetCachedTypeLib(libid, 1, 0, second.put()), S_OK); // still cached
     EXPECT_EQ(second.get(), lib.get());
     extCleanupTypeLibChache();
     ComPtr<ITypeLib> gone;

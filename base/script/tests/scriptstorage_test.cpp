@@ -96,11 +96,11 @@ TEST_F(ScriptStorageTest, AFlatDocumentFileOpensAndIsSavedAsACompoundFile)
 
     auto* doc = new CNoteDocument;
     ASSERT_TRUE(doc->OnOpenDocument(path));
-    doc->SetPathName(path, FALSE);   // as the framework does after an opening
+    doc->SetPathName(path, FALSE); // as the framework does after an opening
     EXPECT_EQ(doc->note, QStringLiteral("Остатки"));
     EXPECT_TRUE(messages.isEmpty());
     {
-        QFile file(path);   // opening alone leaves the file as it was
+        QFile file(path); // opening alone leaves the file as it was
         file.open(QIODevice::ReadOnly);
         EXPECT_EQ(file.readAll(), flat);
     }

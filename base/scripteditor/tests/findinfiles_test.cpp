@@ -57,10 +57,8 @@ TEST(FindInFilesTest, FindsHitsWithLinesAndColumns)
         {"Foo foo", "foo", false, {"m.vbs (1:1) : Foo foo", "m.vbs (1:5) : Foo foo"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Hits(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), c.wholeWord), c.want)
-            << c.text;
-    EXPECT_EQ(Hits(QStringLiteral("Foo foo"), QStringLiteral("foo"), false, true),
-              QStringList{"m.vbs (1:5) : Foo foo"});
+        EXPECT_EQ(Hits(QString::fromUtf8(c.text), QString::fromUtf8(c.pattern), c.wholeWord), c.want) << c.text;
+    EXPECT_EQ(Hits(QStringLiteral("Foo foo"), QStringLiteral("foo"), false, true), QStringList{"m.vbs (1:5) : Foo foo"});
 
     Recorder inner;
     inner.pattern = QStringLiteral("foo");
@@ -87,17 +85,15 @@ TEST(FindInFilesTest, SearchesAFolderOfModules)
     search.pattern = QStringLiteral("total");
     search.wholeWord = true;
     CVBEditManager manager;
-    for (const QString& name :
-         QDir(dir.path()).entryList({QStringLiteral("*.vbs")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("*.vbs")}, QDir::Files, QDir::Name)) {
         search.OnSearchItem(name);
         manager.FindInFiles(dir.filePath(name), search);
     }
     manager.FindInFiles(dir.filePath(QStringLiteral("gone.vbs")), search);
 
-    EXPECT_EQ(search.seen,
-              (QStringList{"first.vbs", "first.vbs (1:5) : Sub Total()",
-                           "first.vbs (2:3) : total = total + 1", "first.vbs (2:11) : total = total + 1",
-                           "second.vbs", "third.vbs", "third.vbs (2:5) : x = Total"}));
+    EXPECT_EQ(search.seen, (QStringList{"first.vbs", "first.vbs (1:5) : Sub Total()",
+                                        "first.vbs (2:3) : total = total + 1", "first.vbs (2:11) : total = total + 1",
+                                        "second.vbs", "third.vbs", "third.vbs (2:5) : x = Total"}));
     EXPECT_EQ(search.itemsSearched, 3);
     EXPECT_EQ(search.itemsWithHits, 2);
     EXPECT_EQ(search.missing, QStringList{dir.filePath(QStringLiteral("gone.vbs"))});

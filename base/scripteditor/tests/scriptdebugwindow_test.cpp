@@ -53,8 +53,7 @@ TEST(ScriptDebugWindowTest, BreakpointFromTheViewStepsAndShowsVariables)
     QStringList seen;
     int stop = 0;
     QObject::connect(&window, &CScriptDebugWindow::stopped, [&] {
-        seen << QString::number(window.View()->CurrentLine()) + u' ' +
-                    window.CallStackList()->item(0)->text();
+        seen << QString::number(window.View()->CurrentLine()) + u' ' + window.CallStackList()->item(0)->text();
         if (stop == 0) {
             seen << Rows(window.VariablesTree()).join(u',');
             window.StepIntoCommand();
@@ -74,10 +73,9 @@ TEST(ScriptDebugWindowTest, BreakpointFromTheViewStepsAndShowsVariables)
         ++stop;
     });
     ASSERT_TRUE(engine.parseScriptText(script, 5, 1));
-    EXPECT_EQ(seen, (QStringList{"6 <global>, строка 6", "Локальные,Глобальные,total=20|Integer",
-                                 "2 Twice, строка 2",
-                                 "Локальные,n=21|Integer,Twice=|Empty,Глобальные,total=20|Integer",
-                                 "210 (Integer)", "Локальные,Глобальные,total=20|Integer"}));
+    EXPECT_EQ(seen, (QStringList{"6 <global>, строка 6", "Локальные,Глобальные,total=20|Integer", "2 Twice, строка 2",
+                                 "Локальные,n=21|Integer,Twice=|Empty,Глобальные,total=20|Integer", "210 (Integer)",
+                                 "Локальные,Глобальные,total=20|Integer"}));
     EXPECT_TRUE(host.errors.empty());
 }
 

@@ -88,8 +88,7 @@ protected:
 };
 
 // The owner of a script in the tests: a document holding a text object.
-class OwnerDocument final : public CDocument {
-};
+class OwnerDocument final : public CDocument {};
 
 } // namespace
 
@@ -113,7 +112,7 @@ TEST_F(VBEditorTest, NewModuleIsUntitledAndSavesAsAnsiText)
     EXPECT_FALSE(module->IsTextModified());
     module->EditView()->moveCursor(QTextCursor::End);
     module->EditView()->insertPlainText(QStringLiteral("msgbox Сумма\n"));
-    QApplication::processEvents();   // keyword case follows the typing
+    QApplication::processEvents(); // keyword case follows the typing
     EXPECT_TRUE(module->IsTextModified());
     frame(module)->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
     EXPECT_FALSE(module->IsTextModified());
@@ -188,7 +187,7 @@ TEST_F(VBEditorTest, CompiledModulesAreRunNotOpened)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Невозможно просмотреть скомпилированный файл")});
     messages.clear();
     EXPECT_EQ(manager->OpenEditorExists(path, none, nullptr, nullptr, 1, nullptr), nullptr);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("из модуля")});   // it ran
+    EXPECT_EQ(messages, QStringList{QStringLiteral("из модуля")}); // it ran
 }
 
 TEST_F(VBEditorTest, OwnersTextGoesBackToTheOwnerWithoutAsking)
@@ -218,7 +217,7 @@ TEST_F(VBEditorTest, OwnersTextGoesBackToTheOwnerWithoutAsking)
     manager->CloseEditor(editor);
     EXPECT_EQ(editor, nullptr);
     EXPECT_TRUE(script.endsWith(QStringLiteral("' ещё\n")));
-    EXPECT_TRUE(messages.isEmpty());   // never asked
+    EXPECT_TRUE(messages.isEmpty()); // never asked
     QApplication::processEvents();
     EXPECT_FALSE(manager->IsEditorOpened(doc));
 }
@@ -256,7 +255,8 @@ TEST_F(VBEditorTest, F1AsksTheHelpAboutTheWordAtTheCaret)
     const QString kept = extGetAppData()->m_strScriptHelpPath;
     extGetAppData()->m_strScriptHelpPath = QStringLiteral("/opt/zemvik/script74.hlp");
     CDocument* none = nullptr;
-    auto* doc = dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(doc, nullptr);
     CVBEditView* edit = doc->EditView();
     edit->SetText(QStringLiteral("x = Mid(s, 2)\n"));
@@ -267,7 +267,7 @@ TEST_F(VBEditorTest, F1AsksTheHelpAboutTheWordAtTheCaret)
     } cases[] = {
         {5, 5, HELP_KEY, "Mid"},
         {0, 0, HELP_KEY, "x"},
-        {7, 7, HELP_FINDER, "/opt/zemvik/script74.hlp"},   // on "(": no word
+        {7, 7, HELP_FINDER, "/opt/zemvik/script74.hlp"}, // on "(": no word
         {4, 13, HELP_KEY, "Mid(s, 2)"},
     };
     for (const auto& c : cases) {
@@ -293,7 +293,8 @@ TEST_F(VBEditorTest, F1AsksTheHelpAboutTheWordAtTheCaret)
 TEST_F(VBEditorTest, InsertKeyOvertypesAndThePaneShowsIt)
 {
     CDocument* none = nullptr;
-    auto* doc = dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(doc, nullptr);
     CVBEditView* edit = doc->EditView();
     edit->SetText(QStringLiteral("x = 1\n"));
@@ -317,8 +318,8 @@ TEST_F(VBEditorTest, KeyedScriptsSaveThroughTheMainWindow)
     KeyedSaver main;
     app.m_pMainWnd = &main;
     CVBEditManager* manager = extGetScriptEditManager();
-    auto* doc = dynamic_cast<CVBEditDoc*>(
-        manager->OpenEditor2(7, QStringLiteral("x = 1\n"), QStringLiteral("Шаблон"), QStringLiteral("Шаблон: Касса"), 1));
+    auto* doc = dynamic_cast<CVBEditDoc*>(manager->OpenEditor2(7, QStringLiteral("x = 1\n"), QStringLiteral("Шаблон"),
+                                                               QStringLiteral("Шаблон: Касса"), 1));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(frame(doc)->mainWindow()->windowTitle(), QStringLiteral("Шаблон: Касса"));
     EXPECT_FALSE(frame(doc)->ClassBar()->isVisibleTo(frame(doc)->mainWindow()));
@@ -336,7 +337,7 @@ TEST_F(VBEditorTest, KeyedScriptsSaveThroughTheMainWindow)
     EXPECT_TRUE(doc->Text().startsWith(QStringLiteral("y = 2")));
     main.accept = 1;
     messages.clear();
-    manager->CloseEditor2(7);   // saved without asking
+    manager->CloseEditor2(7); // saved without asking
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(main.saved.last(), QStringLiteral("7:y = 2\nx = 1\n"));
     app.m_pMainWnd = nullptr;
@@ -347,7 +348,7 @@ TEST(VBEditViewCommandsTest, BlockCommandsCaseAndProcedures)
     struct Case {
         const char* name;
         QString text;
-        int from, to;   // the selection
+        int from, to; // the selection
         std::function<void(CVBEditView&)> command;
         QString expected;
         QString selected;
@@ -360,12 +361,12 @@ TEST(VBEditViewCommandsTest, BlockCommandsCaseAndProcedures)
          [](CVBEditView& v) { v.BlockCommand(u'\'', true); }, "'a\n'b\nc", "'a\u2029'b"},
         {"uncomment only the commented lines", QStringLiteral("'a\nb\n'c"), 0, 7,
          [](CVBEditView& v) { v.BlockCommand(u'\'', false); }, "a\nb\nc", "a\u2029b\u2029c"},
-        {"unindent", QStringLiteral("\t\ta\nb"), 0, 1, [](CVBEditView& v) { v.BlockCommand(u'\t', false); },
-         "\ta\nb", "\ta"},
+        {"unindent", QStringLiteral("\t\ta\nb"), 0, 1, [](CVBEditView& v) { v.BlockCommand(u'\t', false); }, "\ta\nb",
+         "\ta"},
         {"upper case keeps the keyword's form", QStringLiteral("dim x"), 0, 5,
          [](CVBEditView& v) { v.ChangeCase(true); }, "Dim X", "Dim X"},
-        {"lower case", QStringLiteral("Y = MSGBOX"), 0, 10, [](CVBEditView& v) { v.ChangeCase(false); },
-         "y = MsgBox", "y = MsgBox"},
+        {"lower case", QStringLiteral("Y = MSGBOX"), 0, 10, [](CVBEditView& v) { v.ChangeCase(false); }, "y = MsgBox",
+         "y = MsgBox"},
         {"insert Sub", QStringLiteral("x"), 1, 1, [](CVBEditView& v) { v.InsertProcedure(QStringLiteral("Sub")); },
          "x\nSub \nEnd Sub\n", ""},
     };
@@ -414,7 +415,7 @@ TEST(VBEditViewCommandsTest, FindWrapsOnceAndReplaceAllReplacesEachOccurrenceOnc
     EXPECT_EQ(view.ReplaceAll(QStringLiteral("total"), QStringLiteral("total_sum"), true, false), 2);
     EXPECT_EQ(view.Text(), QStringLiteral("a = total_sum\nb = Total + subtotal_sum\n"));
     view.document()->undo();
-    EXPECT_EQ(view.Text(), QStringLiteral("a = total\nb = Total + subtotal\n"));   // one step
+    EXPECT_EQ(view.Text(), QStringLiteral("a = total\nb = Total + subtotal\n")); // one step
 
     // Replace: only a selection that is the text is replaced.
     view.GotoLine(0, 0);
@@ -431,7 +432,8 @@ TEST_F(VBEditorTest, NewModuleRunsWithoutBeingSavedFirst)
     const DWORD options = extGetAppData()->m_dwOptions;
     extGetAppData()->m_dwOptions |= 0x100;
     CDocument* none = nullptr;
-    auto* doc = dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(doc, nullptr);
     doc->EditView()->moveCursor(QTextCursor::End);
     doc->EditView()->insertPlainText(QStringLiteral("MsgBox \"новый\"\n"));
@@ -461,8 +463,7 @@ TEST_F(VBEditorTest, RunReportsAModuleThatIncludesItself)
     write(QStringLiteral("a.zvb"), ("'#include \"" + b + "\"\nx = 1\n").toUtf8());
     write(QStringLiteral("b.zvb"), ("'#include \"" + a + "\"\ny = 2\n").toUtf8());
     CDocument* none = nullptr;
-    auto* doc = dynamic_cast<CVBEditDoc*>(
-        extGetScriptEditManager()->OpenEditor(a, none, nullptr, nullptr, 1, nullptr));
+    auto* doc = dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(a, none, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(doc, nullptr);
     // The run's context is the module itself, so a.zvb → b.zvb → a.zvb is a cycle.
     frame(doc)->SendMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
@@ -481,7 +482,8 @@ TEST_F(VBEditorTest, ErrorDialogShowsTheErrorAndOffersItsChoices)
     dlg.m_bDebugEnabled = true;
     whileModal([&] {
         EXPECT_EQ(dlg.GetDlgItemText(IDC_ERROR_LINE), QStringLiteral("1"));
-        EXPECT_EQ(qobject_cast<QPlainTextEdit*>(dlg.GetDlgItemWidget(IDC_ERROR_DESCRIPTION))->document()->blockCount(), 2);
+        EXPECT_EQ(qobject_cast<QPlainTextEdit*>(dlg.GetDlgItemWidget(IDC_ERROR_DESCRIPTION))->document()->blockCount(),
+                  2);
         EXPECT_TRUE(dlg.GetDlgItemWidget(IDC_ERROR_DEBUG)->isEnabled());
         EXPECT_FALSE(dlg.GetDlgItemWidget(IDC_ERROR_PROGRAM)->isEnabled());
         SavePicture(dlg.m_hWnd, QStringLiteral("scripterror"));
@@ -535,20 +537,19 @@ QStringList Rows(QTreeWidget* tree)
 
 TEST_F(VBEditorTest, RunStopsAtTheEditorsBreakpointAndSteps)
 {
-    const QString path = write(QStringLiteral("sum.zvb"), ansi(QStringLiteral(
-        "Dim total, label\n"                       // 1
-        "Function Add(a, b)\n"                     // 2
-        "  Dim s\n"                                // 3
-        "  s = a + b\n"                            // 4
-        "  Add = s\n"                              // 5
-        "End Function\n"                           // 6
-        "label = \"Итого\"\n"                      // 7
-        "total = Add(2, 3.5)\n"                    // 8
-        "total = total * 2\n"                      // 9
-        "MsgBox label & total\n")));               // 10
+    const QString path = write(QStringLiteral("sum.zvb"), ansi(QStringLiteral("Dim total, label\n" // 1
+                                                                              "Function Add(a, b)\n" // 2
+                                                                              "  Dim s\n" // 3
+                                                                              "  s = a + b\n" // 4
+                                                                              "  Add = s\n" // 5
+                                                                              "End Function\n" // 6
+                                                                              "label = \"Итого\"\n" // 7
+                                                                              "total = Add(2, 3.5)\n" // 8
+                                                                              "total = total * 2\n" // 9
+                                                                              "MsgBox label & total\n"))); // 10
     CDocument* none = nullptr;
-    auto* doc = dynamic_cast<CVBEditDoc*>(
-        extGetScriptEditManager()->OpenEditor(path, none, nullptr, nullptr, 1, nullptr));
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(path, none, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(doc, nullptr);
     doc->EditView()->ToggleBreakpoint(8);
     doc->EditView()->GotoLine(7, 6);
@@ -561,14 +562,14 @@ TEST_F(VBEditorTest, RunStopsAtTheEditorsBreakpointAndSteps)
         const QString top = w.CallStackList()->item(0)->text();
         seen << QString::number(w.View()->CurrentLine()) + u' ' + top;
         switch (stop++) {
-        case 0:   // at the breakpoint, before the call
+        case 0: // at the breakpoint, before the call
             seen << Rows(w.VariablesTree()).join(u',');
             w.StepIntoCommand();
             break;
-        case 1:   // inside Add, at its first statement
+        case 1: // inside Add, at its first statement
             w.StepOverCommand();
             break;
-        case 2:   // s is set: locals with their types, an expression in this frame
+        case 2: // s is set: locals with their types, an expression in this frame
             seen << Rows(w.VariablesTree()).join(u',');
             w.ExpressionEdit()->setText(QStringLiteral("s * 2 & label"));
             w.EvaluateExpression();
@@ -578,13 +579,12 @@ TEST_F(VBEditorTest, RunStopsAtTheEditorsBreakpointAndSteps)
             SavePicture(&w, QStringLiteral("scriptdebugger-stopped"));
             w.StepOutCommand();
             break;
-        default:
-            w.Continue();
+        default: w.Continue();
         }
     });
     frame(doc)->SendMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
-    EXPECT_EQ(seen, (QStringList{"8 <global>, строка 8", "total=|Empty,label=Итого|String",
-                                 "4 Add, строка 4", "5 Add, строка 5",
+    EXPECT_EQ(seen, (QStringList{"8 <global>, строка 8", "total=|Empty,label=Итого|String", "4 Add, строка 4",
+                                 "5 Add, строка 5",
                                  "a=2|Integer,b=3,5|Double,Add=|Empty,s=5,5|Double,total=|Empty,label=Итого|String",
                                  "11Итого (String)", "2", "9 <global>, строка 9"}));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Итого11")});
@@ -594,8 +594,8 @@ TEST_F(VBEditorTest, RunStopsAtTheEditorsBreakpointAndSteps)
 TEST_F(VBEditorTest, WatchdogStopsARunawayLoopInTheDebugger)
 {
     CDocument* none = nullptr;
-    auto* doc = dynamic_cast<CVBEditDoc*>(
-        extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(doc, nullptr);
     doc->SetText(QStringLiteral("Dim n\nDo\n  n = n + 1\nLoop\n"));
     QString status;
@@ -618,20 +618,19 @@ TEST_F(VBEditorTest, WatchdogStopsARunawayLoopInTheDebugger)
 TEST_F(VBEditorTest, ErrorInAnEditorRunOffersDebugAndIsReportedOnce)
 {
     CDocument* none = nullptr;
-    auto* doc = dynamic_cast<CVBEditDoc*>(
-        extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
     ASSERT_NE(doc, nullptr);
     doc->SetText(QStringLiteral("Function Share(part, whole)\n  Share = part / whole\nEnd Function\n"
                                 "x = Share(1, 0)\n"));
     reporter.answer = CScriptErrorReporter::Debug;
     QStringList seen;
     DebuggingOn debugging([&](CScriptDebugWindow& w) {
-        seen << w.StatusLabel()->text() << w.CallStackList()->item(0)->text()
-             << Rows(w.VariablesTree()).join(u',');
+        seen << w.StatusLabel()->text() << w.CallStackList()->item(0)->text() << Rows(w.VariablesTree()).join(u',');
         w.Continue();
     });
     frame(doc)->SendMessage(WM_COMMAND, ID_VBEDIT_RUN, 0);
-    ASSERT_EQ(reporter.reports.size(), 1u);   // once, with Debug offered
+    ASSERT_EQ(reporter.reports.size(), 1u); // once, with Debug offered
     EXPECT_TRUE(reporter.reports[0].debugEnabled);
     EXPECT_EQ(reporter.reports[0].line, 2);
     EXPECT_EQ(reporter.reports[0].sourceFile, QStringLiteral("Без имени"));
@@ -647,7 +646,7 @@ TEST_F(VBEditorTest, FindInFilesDialogKeepsTheRunsHistoryAndChoices)
     whileModal([&] {
         auto* text = qobject_cast<QComboBox*>(first.GetDlgItemWidget(IDC_FIF_TEXT));
         QWidget* ok = first.GetDlgItemWidget(IDOK);
-        EXPECT_FALSE(ok->isEnabled());   // no text yet
+        EXPECT_FALSE(ok->isEnabled()); // no text yet
         text->setEditText(QStringLiteral("Сумма"));
         EXPECT_TRUE(ok->isEnabled());
         qobject_cast<QAbstractButton*>(first.GetDlgItemWidget(IDC_FIF_FORMS))->click();
@@ -736,14 +735,14 @@ TEST_F(VBEditorTest, ClassBarGoesToAHandlerAndInsertsAMissingOne)
     owner.SetTitle(QStringLiteral("Диалог1"));
     QString script = QStringLiteral("sub button1_click\n  x = 1\nend sub\n");
     CDocument* editor = nullptr;
-    auto* doc = dynamic_cast<CVBEditDoc*>(
-        extGetScriptEditManager()->OpenEditor(QString(), editor, &owner, &script, 1, nullptr));
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), editor, &owner, &script, 1, nullptr));
     ASSERT_NE(doc, nullptr);
     CVBClassBar* bar = frame(doc)->ClassBar();
     bar->RefillObjects();
     ASSERT_EQ(bar->Objects()->count(), 2);
     EXPECT_EQ(bar->Objects()->itemText(0), QStringLiteral("(Определения)"));
-    EXPECT_EQ(bar->Events()->count(), 0);   // nothing for the definitions
+    EXPECT_EQ(bar->Events()->count(), 0); // nothing for the definitions
 
     // The owner asks for the object: its first event's handler is there, in other letter case.
     frame(doc)->SendMessage(WM_VBEDIT_GOTO, 1, LPARAM(quintptr(static_cast<CCmdTarget*>(button))));
@@ -752,7 +751,7 @@ TEST_F(VBEditorTest, ClassBarGoesToAHandlerAndInsertsAMissingOne)
     bar->Events()->setCurrentIndex(1);
     bar->GotoHandler(true);
     EXPECT_EQ(doc->Text(), before + QStringLiteral("\nSub Button1_MouseDown(ByVal Button)\n\nEnd Sub\n"));
-    bar->GotoHandler(true);   // found now: not inserted twice
+    bar->GotoHandler(true); // found now: not inserted twice
     EXPECT_EQ(doc->Text().count(QStringLiteral("Button1_MouseDown")), 1);
     // An object the list does not hold changes nothing.
     frame(doc)->SendMessage(WM_VBEDIT_GOTO, 1, LPARAM(0x1234));
@@ -772,7 +771,7 @@ TEST_F(VBEditorTest, NextEditorOpensWhereTheLastOneWasClosed)
     QMainWindow* window = frame(first)->mainWindow();
     window->setGeometry(110, 120, 640, 380);
     const QRect placed = window->geometry();
-    EXPECT_TRUE(window->close());   // not modified: nothing to ask
+    EXPECT_TRUE(window->close()); // not modified: nothing to ask
     QApplication::processEvents();
     EXPECT_FALSE(manager->IsEditorOpened(first));
     CDocument* second = manager->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr);

@@ -66,10 +66,9 @@ TEST(VBEditViewTest, BreakpointsSelectionAndPicture)
 {
     CVBEditView view;
     view.resize(520, 260);
-    view.SetText(
-        QStringLiteral("' Totals of the month\nFunction Twice(n)\n\tTwice = n * 2\nEnd Function\n"
-                       "Dim total\ntotal = Twice(21) ' forty-two\ns = \"Итог: \" & CStr(total) & vbLf & _\n"
-                       "    \"unclosed\nMsgBox s, vbOKOnly, zmLeft"));
+    view.SetText(QStringLiteral("' Totals of the month\nFunction Twice(n)\n\tTwice = n * 2\nEnd Function\n"
+                                "Dim total\ntotal = Twice(21) ' forty-two\ns = \"Итог: \" & CStr(total) & vbLf & _\n"
+                                "    \"unclosed\nMsgBox s, vbOKOnly, zmLeft"));
     std::vector<std::pair<int, bool>> toggled;
     QObject::connect(&view, &CVBEditView::breakpointToggled, [&](int line, bool set) {
         toggled.push_back({line, set});

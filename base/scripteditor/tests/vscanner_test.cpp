@@ -82,13 +82,11 @@ TEST(VScanerTest, TextModeKeepsBlanksAndStoresKinds)
         raw.push_back({s.Kind(), s.Text()});
         s.StoreToken(marked[i++]);
     }
-    EXPECT_EQ(
-        raw, (std::vector<Tok>{{3, "Сумма"}, {4, " "}, {3, "x"}, {4, "+"}, {3, "1"}, {4, " "}, {3, "$a_b"}}));
+    EXPECT_EQ(raw, (std::vector<Tok>{{3, "Сумма"}, {4, " "}, {3, "x"}, {4, "+"}, {3, "1"}, {4, " "}, {3, "$a_b"}}));
     std::vector<Tok> stored;
     for (const auto& t : s.Tokens())
         stored.push_back({t.kind, t.text});
-    EXPECT_EQ(stored, (std::vector<Tok>{
-                          {2, "Сумма"}, {8, " "}, {9, "x"}, {9, "+"}, {9, "1"}, {8, " "}, {2, "$a_b"}}));
+    EXPECT_EQ(stored, (std::vector<Tok>{{2, "Сумма"}, {8, " "}, {9, "x"}, {9, "+"}, {9, "1"}, {8, " "}, {2, "$a_b"}}));
 }
 
 TEST(VScanerTest, LongWordsAreCutNotOverrun)

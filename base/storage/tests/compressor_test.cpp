@@ -15,13 +15,16 @@
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> list) {
+QByteArray bytes(std::initializer_list<int> list)
+{
     QByteArray b;
-    for (int v : list) b.append(char(v));
+    for (int v : list)
+        b.append(char(v));
     return b;
 }
 
-QByteArray pack(const QString& text) {
+QByteArray pack(const QString& text)
+{
     CCompressor c;
     QByteArray out;
     EXPECT_TRUE(c.Compress(text, out));
@@ -29,16 +32,19 @@ QByteArray pack(const QString& text) {
 }
 
 // Text of windows-1251 characters that barely compresses.
-QString randomText(int size, unsigned seed, int alphabet) {
+QString randomText(int size, unsigned seed, int alphabet)
+{
     std::mt19937 rng(seed);
     QByteArray ansi(size, '\0');
-    for (char& c : ansi) c = char(32 + rng() % unsigned(alphabet));
+    for (char& c : ansi)
+        c = char(32 + rng() % unsigned(alphabet));
     return AnsiToQString(ansi);
 }
 
-}  // namespace
+} // namespace
 
-TEST(Compressor, ReproducesTheFormatsByteStreams) {
+TEST(Compressor, ReproducesTheFormatsByteStreams)
+{
     struct Case {
         QString text;
         QByteArray packed;
@@ -58,11 +64,11 @@ TEST(Compressor, ReproducesTheFormatsByteStreams) {
     }
 }
 
-TEST(Compressor, RoundTripsTextsOfAllSizes) {
-    CCompressor packer, unpacker;  // both reused: the window carries over between calls
-    const QString script = QStringLiteral(
-        "Sub Форма_Открытие()\r\n  Dim Сумма\r\n  Сумма = Проводки.Итог(\"Дебет\")\r\n"
-        "  MsgBox \"Итого: \" & FormatNumber(Сумма, 2)\r\nEnd Sub\r\n");
+TEST(Compressor, RoundTripsTextsOfAllSizes)
+{
+    CCompressor packer, unpacker; // both reused: the window carries over between calls
+    const QString script = QStringLiteral("Sub Форма_Открытие()\r\n  Dim Сумма\r\n  Сумма = Проводки.Итог(\"Дебет\")\r\n"
+                                          "  MsgBox \"Итого: \" & FormatNumber(Сумма, 2)\r\nEnd Sub\r\n");
     int sizes[] = {1, 2, 16, 17, 18, 510, 511, 512, 513, 3991, 3992, 5000, 70000};
     for (int size : sizes) {
         for (int alphabet : {2, 30, 224}) {
@@ -83,7 +89,8 @@ TEST(Compressor, RoundTripsTextsOfAllSizes) {
     }
 }
 
-TEST(Compressor, IncompressibleTextsPackInsteadOfFailing) {
+TEST(Compressor, IncompressibleTextsPackInsteadOfFailing)
+{
     // Literals only: nine bits a byte and the end bit. Texts of 3,992 bytes and
     // more used to hit a fixed output limit and be refused.
     // Blocks s = 1, 2, ... of the symbols a * s mod 223: no two neighbouring
@@ -92,7 +99,7 @@ TEST(Compressor, IncompressibleTextsPackInsteadOfFailing) {
     for (int s = 1; ansi.size() < 8000; ++s)
         for (int a = 0; a < 223; ++a) {
             const int k = a * s % 223;
-            ansi.append(char(32 + k + (32 + k >= 0x98 ? 1 : 0)));  // 0x98 has no character
+            ansi.append(char(32 + k + (32 + k >= 0x98 ? 1 : 0))); // 0x98 has no character
         }
     const QString text = AnsiToQString(ansi);
     ASSERT_EQ(text.size(), ansi.size());
@@ -107,7 +114,8 @@ TEST(Compressor, IncompressibleTextsPackInsteadOfFailing) {
     }
 }
 
-TEST(Compressor, StreamEdgesAndForeignInput) {
+TEST(Compressor, StreamEdgesAndForeignInput)
+{
     // Seven literals and the end flag fill eight bytes exactly: no padding bit.
     const QByteArray exact = pack(QStringLiteral("qwertyu"));
     EXPECT_EQ(exact.size(), 8);
@@ -139,7 +147,8 @@ TEST(Compressor, StreamEdgesAndForeignInput) {
     EXPECT_EQ(buffer[0], 0);
 }
 
-TEST(Compressor, APackerWithHistoryStillPacksCorrectly) {
+TEST(Compressor, APackerWithHistoryStillPacksCorrectly)
+{
     CCompressor used, fresh;
     QByteArray ignored;
     ASSERT_TRUE(used.Compress(randomText(3000, 7, 4), ignored));
@@ -155,7 +164,8 @@ TEST(Compressor, APackerWithHistoryStillPacksCorrectly) {
     EXPECT_EQ(fromB, text);
 }
 
-TEST(Compressor, PackedBytesTravelThroughAnArchive) {
+TEST(Compressor, PackedBytesTravelThroughAnArchive)
+{
     QByteArray packed;
     CCompressor().Compress(QStringLiteral("Sub Main()\r\nEnd Sub\r\n").repeated(4000), packed);
     QBuffer buffer;
@@ -165,7 +175,7 @@ TEST(Compressor, PackedBytesTravelThroughAnArchive) {
         CByteArrayVS6(packed).Serialize2(ar);
     }
     const quint16 count = quint16(uint8_t(buffer.data()[0]) | uint8_t(buffer.data()[1]) << 8);
-    EXPECT_EQ(count, quint16(packed.size()));  // a short count, then the bytes
+    EXPECT_EQ(count, quint16(packed.size())); // a short count, then the bytes
     EXPECT_EQ(buffer.data().mid(2), packed);
     buffer.close();
     buffer.open(QIODevice::ReadOnly);

@@ -15,7 +15,8 @@
 
 namespace {
 
-DWORD at32(const QByteArray& b, qsizetype i) {
+DWORD at32(const QByteArray& b, qsizetype i)
+{
     DWORD v;
     std::memcpy(&v, b.constData() + i, 4);
     return v;
@@ -23,18 +24,23 @@ DWORD at32(const QByteArray& b, qsizetype i) {
 
 class SummaryFile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(StgCreateDocfile(dir.filePath(QStringLiteral("doc.zdg")),
                                    STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED, &stg),
                   S_OK);
     }
-    void TearDown() override {
-        if (stg) stg->Release();
+    void TearDown() override
+    {
+        if (stg)
+            stg->Release();
     }
-    QByteArray streamBytes() {
+    QByteArray streamBytes()
+    {
         IStream* s = nullptr;
         EXPECT_EQ(stg->OpenStream(CSummInfo::StreamName(), STGM_READ | STGM_SHARE_EXCLUSIVE, &s), S_OK);
-        if (!s) return {};
+        if (!s)
+            return {};
         STATSTG st;
         s->Stat(&st, STATFLAG_NONAME);
         QByteArray b(qsizetype(st.cbSize), '\0');
@@ -42,7 +48,8 @@ protected:
         s->Release();
         return b;
     }
-    void putStream(const QByteArray& bytes) {
+    void putStream(const QByteArray& bytes)
+    {
         IStream* s = nullptr;
         ASSERT_EQ(stg->CreateStream(CSummInfo::StreamName(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &s),
                   S_OK);
@@ -54,25 +61,27 @@ protected:
     IStorage* stg = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(SummaryFile, ANewSummaryHasTheStandardLayout) {
+TEST_F(SummaryFile, ANewSummaryHasTheStandardLayout)
+{
     CSummInfo info;
     ASSERT_EQ(info.WriteToStorage(stg), 1);
     const QByteArray b = streamBytes();
     ASSERT_EQ(b.size(), 329);
     EXPECT_EQ(b.left(4).toHex(), QByteArray("feff0000"));
-    EXPECT_EQ(at32(b, 24), 1u);          // one section
-    EXPECT_EQ(at32(b, 44), 48u);         // right behind the table
+    EXPECT_EQ(at32(b, 24), 1u); // one section
+    EXPECT_EQ(at32(b, 44), 48u); // right behind the table
     EXPECT_EQ(b.mid(28, 16), GuidToBytes(FMTID_SummaryInformation));
-    EXPECT_EQ(at32(b, 48), 281u);        // section size
-    ASSERT_EQ(at32(b, 52), 14u);         // 13 properties and the dictionary
+    EXPECT_EQ(at32(b, 48), 281u); // section size
+    ASSERT_EQ(at32(b, 52), 14u); // 13 properties and the dictionary
     const DWORD ids[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 13, 12, 18, 0x80000002u, 0};
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(at32(b, 56 + 8 * i), ids[i]) << i;
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(at32(b, 56 + 8 * i), ids[i]) << i;
     auto offset = [&](int i) { return at32(b, 56 + 8 * i + 4); };
-    EXPECT_EQ(offset(1) - offset(0), 8u);    // code page: type, 2 bytes, 2 of padding
-    EXPECT_EQ(offset(2) - offset(1), 12u);   // empty text: type, count 1, zero, padding
-    EXPECT_EQ(281u - offset(13), 13u);       // dictionary: no padding
+    EXPECT_EQ(offset(1) - offset(0), 8u); // code page: type, 2 bytes, 2 of padding
+    EXPECT_EQ(offset(2) - offset(1), 12u); // empty text: type, count 1, zero, padding
+    EXPECT_EQ(281u - offset(13), 13u); // dictionary: no padding
     EXPECT_EQ(b.mid(48 + offset(13)).toHex(), QByteArray("01000000000000000100000000"));
     EXPECT_EQ(b.mid(48 + offset(0), 8).toHex(), QByteArray("02000000e3040000"));
 
@@ -83,13 +92,15 @@ TEST_F(SummaryFile, ANewSummaryHasTheStandardLayout) {
     EXPECT_EQ(streamBytes(), b);
 }
 
-TEST_F(SummaryFile, ValuesSurviveTheStorage) {
+TEST_F(SummaryFile, ValuesSurviveTheStorage)
+{
     CSummInfo info;
     EXPECT_EQ(info.GetAuthor(), QString());
     info.SetTitle(QStringLiteral("Карточка счёта"));
     info.SetAppname(QStringLiteral("Земвик 7.4"));
-    info.SetLastAuthor(QStringLiteral("日本"));  // not in the code page: stored empty
-    for (int i = 0; i < 10; ++i) info.IncrRevNum();
+    info.SetLastAuthor(QStringLiteral("日本")); // not in the code page: stored empty
+    for (int i = 0; i < 10; ++i)
+        info.IncrRevNum();
     info.RecordCreateDate();
     info.StartEditTimeCount();
     info.AddCountToEditTime();
@@ -108,10 +119,11 @@ TEST_F(SummaryFile, ValuesSurviveTheStorage) {
     ULONGLONG created = 0;
     std::memcpy(&created, s->Get(PIDSI_CREATE_DTM, &size), 8);
     EXPECT_EQ(size, 8u);
-    EXPECT_GT(created, 130000000000000000ULL);  // after 2012
+    EXPECT_GT(created, 130000000000000000ULL); // after 2012
 }
 
-TEST(PropertySet, RevisionNumbers) {
+TEST(PropertySet, RevisionNumbers)
+{
     struct Case {
         const char* stored;
         const char* next;
@@ -125,7 +137,8 @@ TEST(PropertySet, RevisionNumbers) {
     }
 }
 
-TEST_F(SummaryFile, MissingStreamLeavesTheObjectAlone) {
+TEST_F(SummaryFile, MissingStreamLeavesTheObjectAlone)
+{
     CSummInfo info;
     info.SetTitle(QStringLiteral("kept"));
     EXPECT_EQ(info.ReadFromStorage(stg), 0);
@@ -135,7 +148,8 @@ TEST_F(SummaryFile, MissingStreamLeavesTheObjectAlone) {
     EXPECT_STREQ(static_cast<const char*>(s->Get(PIDSI_TITLE)), "kept");
 }
 
-TEST(PropertySet, TypedValuesRoundTrip) {
+TEST(PropertySet, TypedValuesRoundTrip)
+{
     const GUID fmtid{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     CPropertySet2 set;
     CPropertySetSection* s = set.AddSection(fmtid);
@@ -147,7 +161,7 @@ TEST(PropertySet, TypedValuesRoundTrip) {
     s->Set(4, u"Широкий текст", VT_BSTR);
     s->Set(5, u"wide", VT_LPWSTR);
     const QString longText(1100, u'x');
-    s->Set(6, longText.utf16(), VT_BSTR);  // past 1,023 characters: stored empty
+    s->Set(6, longText.utf16(), VT_BSTR); // past 1,023 characters: stored empty
     QByteArray vec;
     auto put = [&](DWORD v) { vec.append(reinterpret_cast<const char*>(&v), 4); };
     put(2);
@@ -184,7 +198,8 @@ TEST(PropertySet, TypedValuesRoundTrip) {
     EXPECT_EQ(again, bytes);
 }
 
-TEST(PropertySet, UnsupportedTypesAreKeptWithoutValueAndRefusedOnWrite) {
+TEST(PropertySet, UnsupportedTypesAreKeptWithoutValueAndRefusedOnWrite)
+{
     CPropertySet2 set;
     CPropertySetSection* s = set.AddSection(FMTID_SummaryInformation);
     const DWORD v = 7;
@@ -203,7 +218,8 @@ TEST(PropertySet, UnsupportedTypesAreKeptWithoutValueAndRefusedOnWrite) {
     EXPECT_FALSE(back.Write(out));
 }
 
-TEST(PropertySet, CountsAndLengthsAreBoundedByTheStream) {
+TEST(PropertySet, CountsAndLengthsAreBoundedByTheStream)
+{
     CSummInfo info;
     QByteArray good;
     ASSERT_TRUE(const_cast<CPropertySet2&>(info.PropertySet()).Write(good));
@@ -212,7 +228,7 @@ TEST(PropertySet, CountsAndLengthsAreBoundedByTheStream) {
         std::memcpy(b.data() + at, &v, 4);
         return b;
     };
-    const qsizetype firstValue = 48 + at32(good, 56 + 8 * 1 + 4);  // the title's value
+    const qsizetype firstValue = 48 + at32(good, 56 + 8 * 1 + 4); // the title's value
     const qsizetype dictionary = 48 + at32(good, 56 + 8 * 13 + 4);
     struct Case {
         const char* what;
@@ -235,7 +251,8 @@ TEST(PropertySet, CountsAndLengthsAreBoundedByTheStream) {
     }
 }
 
-TEST(PropertySet, TablesPointingAtTheSameBytesDoNotMultiplyTheWork) {
+TEST(PropertySet, TablesPointingAtTheSameBytesDoNotMultiplyTheWork)
+{
     // One section of 2,000 properties that all point at one 16 KB blob: read
     // naively it would copy 32 MB out of a 32 KB stream.
     const int count = 2000;
@@ -261,6 +278,7 @@ TEST(PropertySet, TablesPointingAtTheSameBytesDoNotMultiplyTheWork) {
     const CPropertySetSection* s = set.GetSection(FMTID_SummaryInformation);
     ASSERT_TRUE(s);
     size_t withValue = 0;
-    for (const auto& e : s->Properties()) withValue += e->HasValue() ? 1 : 0;
+    for (const auto& e : s->Properties())
+        withValue += e->HasValue() ? 1 : 0;
     EXPECT_EQ(withValue, 1u);
 }

@@ -24,7 +24,8 @@ public:
 
 class Redirection : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root = dir.path();
         host.program = root + QStringLiteral("/bin/zemvik74");
         QDir(root).mkpath(QStringLiteral("bin"));
@@ -32,25 +33,30 @@ protected:
         CRedirect::Reset();
         CRedirect::SetDataPath(root + QStringLiteral("/data/book.udl"));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CRedirect::SetHost(nullptr);
         CRedirect::Reset();
     }
-    void rules(const QString& text) {
+    void rules(const QString& text)
+    {
         CRedirect().SaveRedirectText(text);
         CRedirect::Reset();
     }
-    QString file(const QString& relative) {
+    QString file(const QString& relative)
+    {
         const QString p = root + u'/' + relative;
         QDir().mkpath(QFileInfo(p).path());
         QFile f(p);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         return p;
     }
-    QString resolve(const QString& name, bool* ok = nullptr) {
+    QString resolve(const QString& name, bool* ok = nullptr)
+    {
         QString out;
         const bool r = CRedirect().GetFullName(name, out, true);
-        if (ok) *ok = r;
+        if (ok)
+            *ok = r;
         return out;
     }
 
@@ -59,9 +65,10 @@ protected:
     TestHost host;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(Redirection, WithoutRulesOnlyAbsoluteNamesResolve) {
+TEST_F(Redirection, WithoutRulesOnlyAbsoluteNamesResolve)
+{
     bool ok = true;
     EXPECT_EQ(resolve(QStringLiteral("Report.zvb"), &ok), QStringLiteral("Report.zvb"));
     EXPECT_FALSE(ok);
@@ -77,47 +84,47 @@ TEST_F(Redirection, WithoutRulesOnlyAbsoluteNamesResolve) {
     EXPECT_EQ(host.warnings.last().first, 45792u);
     CRedirect r;
     EXPECT_TRUE(r.IsFileExists(existing));
-    EXPECT_FALSE(r.IsFileExists(root + QStringLiteral("/abs")));  // a folder is no file
+    EXPECT_FALSE(r.IsFileExists(root + QStringLiteral("/abs"))); // a folder is no file
 }
 
-TEST_F(Redirection, EntriesResolveInOrderWithMacrosAndPatterns) {
-    rules(QStringLiteral(
-        "; modules\r\n"
-        "#Base = $(DbPath)\\\n"
-        "*.zvb = #Base\\Modules   \n"
-        "*.zvb = $(DbPath)\\Shared ; still the folder\n"
-        "Calc.* = $(AppPath)\\calc\n"
-        ".zdg = #Late\\Dialogs\n"
-        "#Late = /nowhere\n"
-        "NoDot = /x\n"
-        "Report Files.zsh = $(DbPath)\\sheets\n"
-        "\x01"));
+TEST_F(Redirection, EntriesResolveInOrderWithMacrosAndPatterns)
+{
+    rules(QStringLiteral("; modules\r\n"
+                         "#Base = $(DbPath)\\\n"
+                         "*.zvb = #Base\\Modules   \n"
+                         "*.zvb = $(DbPath)\\Shared ; still the folder\n"
+                         "Calc.* = $(AppPath)\\calc\n"
+                         ".zdg = #Late\\Dialogs\n"
+                         "#Late = /nowhere\n"
+                         "NoDot = /x\n"
+                         "Report Files.zsh = $(DbPath)\\sheets\n"
+                         "\x01"));
     CRedirect r;
     ASSERT_EQ(r.Macros().size(), 2u);
     EXPECT_EQ(r.Macros()[0].m_value, root + QStringLiteral("/data"));
     ASSERT_EQ(r.Matches().size(), 5u);
-    EXPECT_EQ(r.Matches()[0].m_folder, root + QStringLiteral("/data\\Modules"));  // no doubled separator
+    EXPECT_EQ(r.Matches()[0].m_folder, root + QStringLiteral("/data\\Modules")); // no doubled separator
     EXPECT_EQ(r.Matches()[1].m_folder, root + QStringLiteral("/data\\Shared ; still the folder"));
     EXPECT_EQ(r.Matches()[3].m_name, QString());
-    EXPECT_EQ(r.Matches()[3].m_folder, QStringLiteral("#Late\\Dialogs"));  // macro defined below stays literal
-    EXPECT_EQ(r.Matches()[4].m_name, QStringLiteral("Files"));             // only the last word of the name
+    EXPECT_EQ(r.Matches()[3].m_folder, QStringLiteral("#Late\\Dialogs")); // macro defined below stays literal
+    EXPECT_EQ(r.Matches()[4].m_name, QStringLiteral("Files")); // only the last word of the name
 
     const QString second = file(QStringLiteral("data/Shared ; still the folder/Calc.zvb"));
     bool ok = false;
-    EXPECT_EQ(resolve(QStringLiteral("Calc.ZVB"), &ok), second);  // extension case ignored
+    EXPECT_EQ(resolve(QStringLiteral("Calc.ZVB"), &ok), second); // extension case ignored
     EXPECT_TRUE(ok);
     const QString first = file(QStringLiteral("data/Modules/Calc.zvb"));
-    EXPECT_EQ(resolve(QStringLiteral("Calc.zvb")), first);  // both hold it: the first wins
+    EXPECT_EQ(resolve(QStringLiteral("Calc.zvb")), first); // both hold it: the first wins
     const QString sub = file(QStringLiteral("data/Modules/Sub/Deep.zvb"));
-    EXPECT_EQ(resolve(QStringLiteral("Sub\\Deep.zvb")), sub);  // a sub-folder below an entry
+    EXPECT_EQ(resolve(QStringLiteral("Sub\\Deep.zvb")), sub); // a sub-folder below an entry
     const QString app = file(QStringLiteral("bin/calc/Calc.txt"));
-    EXPECT_EQ(resolve(QStringLiteral("calc.txt")), app);  // a file name in another case is found
+    EXPECT_EQ(resolve(QStringLiteral("calc.txt")), app); // a file name in another case is found
 
     resolve(QStringLiteral("Missing.zvb"), &ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(host.warnings.last().second,
-              QStringLiteral("Файл Missing.zvb не найден в следующих папках:\n\n") + root +
-                  QStringLiteral("/data/Modules\n") + root + QStringLiteral("/data/Shared ; still the folder"));
+    EXPECT_EQ(host.warnings.last().second, QStringLiteral("Файл Missing.zvb не найден в следующих папках:\n\n") + root
+                                               + QStringLiteral("/data/Modules\n") + root
+                                               + QStringLiteral("/data/Shared ; still the folder"));
 
     QString folder;
     EXPECT_TRUE(r.GetFirstPath(QStringLiteral("x.zvb"), folder));
@@ -131,7 +138,8 @@ TEST_F(Redirection, EntriesResolveInOrderWithMacrosAndPatterns) {
     EXPECT_EQ(folders.size(), 2);
 }
 
-TEST_F(Redirection, CompoundNamesAndProjects) {
+TEST_F(Redirection, CompoundNamesAndProjects)
+{
     rules(QStringLiteral("*.zcp = $(DbPath)\n"));
     const QString project = file(QStringLiteral("data/Book.zcp"));
     CRedirect r;
@@ -142,19 +150,32 @@ TEST_F(Redirection, CompoundNamesAndProjects) {
     EXPECT_EQ(resolve(QStringLiteral("Module1.zvb")), project + QStringLiteral("#Module1.zvb"));
     bool ok = false;
     EXPECT_EQ(resolve(QStringLiteral("/no/such/file.zvb"), &ok), QStringLiteral("/no/such/file.zvb"));
-    EXPECT_TRUE(ok);  // absolute names pass unchecked when a project is named
+    EXPECT_TRUE(ok); // absolute names pass unchecked when a project is named
 }
 
-TEST(RedirectPattern, Wildcards) {
+TEST(RedirectPattern, Wildcards)
+{
     struct Case {
         const char* text;
         const char* pattern;
         bool match;
     } cases[] = {
-        {"anything", "", true}, {"Calc", "*", true},   {"", "*", true},       {"Calc", "c?LC", true},
-        {"Calc", "Ca", false},  {"Calc", "*lc", true}, {"Calc", "*l*c", true}, {"Calc", "*x*", false},
-        {"a*b", "a?b", true},   {"ab", "a?b", false},  {"Calc", "c**", true},  {"abcbc", "*bc", true},
-        {"abcbd", "a*c*d", true}, {"abcbd", "a*c*e", false}, {"ab", "a?*", true}, {"a", "a?*", false},
+        {"anything", "", true},
+        {"Calc", "*", true},
+        {"", "*", true},
+        {"Calc", "c?LC", true},
+        {"Calc", "Ca", false},
+        {"Calc", "*lc", true},
+        {"Calc", "*l*c", true},
+        {"Calc", "*x*", false},
+        {"a*b", "a?b", true},
+        {"ab", "a?b", false},
+        {"Calc", "c**", true},
+        {"abcbc", "*bc", true},
+        {"abcbd", "a*c*d", true},
+        {"abcbd", "a*c*e", false},
+        {"ab", "a?*", true},
+        {"a", "a?*", false},
         // Many stars against a long text that never matches: this used to try
         // every split for every star and did not finish.
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
@@ -165,7 +186,8 @@ TEST(RedirectPattern, Wildcards) {
             << c.text << " / " << c.pattern;
 }
 
-TEST_F(Redirection, RedirectTextIsStoredInTheCodePage) {
+TEST_F(Redirection, RedirectTextIsStoredInTheCodePage)
+{
     CRedirect r;
     r.SaveRedirectText(QStringLiteral("#Папка = /tmp"));
     QFile f(root + QStringLiteral("/bin/zemvik74.zrd"));

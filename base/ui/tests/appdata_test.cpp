@@ -39,7 +39,7 @@ TEST_F(AppDataTest, FontDescriptionOnlyFromExactly92Bytes)
 {
     CAppData app;
     GetUserProfile().WriteProfileBinary(QStringLiteral("Options"), QStringLiteral("UIFont"), QByteArray(60, 'x'));
-    QFont fallback = app.GetUIFont();   // the default GUI font
+    QFont fallback = app.GetUIFont(); // the default GUI font
     EXPECT_EQ(fallback.family(), QApplication::font().family());
 
     LOGFONT lf;
@@ -63,7 +63,7 @@ TEST_F(AppDataTest, PropertiesSignatureAndImages)
     EXPECT_TRUE(app.GetProperty(QStringLiteral("never")).isEmpty());
     app.SetProperty(QStringLiteral("Key"), QStringLiteral("v"));
     EXPECT_EQ(app.GetProperty(QStringLiteral("Key")), QStringLiteral("v"));
-    EXPECT_TRUE(app.GetProperty(QStringLiteral("key")).isEmpty());   // names compare exactly
+    EXPECT_TRUE(app.GetProperty(QStringLiteral("key")).isEmpty()); // names compare exactly
 
     app.SetReportSign(QStringLiteral("Главный бухгалтер  \n"));
     EXPECT_EQ(CAppData().GetReportSign(), QStringLiteral("Главный бухгалтер"));
@@ -90,8 +90,8 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Frame, CFrameWnd)
-    ON_COMMAND_RANGE(ID_WINDOW_FIRST, ID_WINDOW_LAST, OnWindow)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_FIRST, OnUpdateWindows)
+ON_COMMAND_RANGE(ID_WINDOW_FIRST, ID_WINDOW_LAST, OnWindow)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_FIRST, OnUpdateWindows)
 END_MESSAGE_MAP()
 
 QMenu* windowMenu(Frame& f)
@@ -139,11 +139,11 @@ TEST_F(AppDataTest, WindowsMenuListsVisibleWindowsAndActivatesThePickedOne)
     ASSERT_NE(menu, nullptr);
     frame.UpdateMenu(menu);
     QStringList texts = itemTexts(menu);
-    ASSERT_EQ(texts.size(), 9);   // thirteen registered, twelve visible, nine listed
+    ASSERT_EQ(texts.size(), 9); // thirteen registered, twelve visible, nine listed
     EXPECT_EQ(texts[0], QStringLiteral("&1 Журнал"));
     EXPECT_EQ(texts[1], QStringLiteral("&2 A&&B"));
     EXPECT_EQ(texts[8], QStringLiteral("&9 W6"));
-    frame.UpdateMenu(menu);       // a second update replaces the items, never adds to them
+    frame.UpdateMenu(menu); // a second update replaces the items, never adds to them
     EXPECT_EQ(itemTexts(menu).size(), 9);
 
     // The first item is the first visible window, not the hidden first entry of the list.
@@ -174,18 +174,18 @@ public:
             r->text = QStringLiteral("ООО Ромашка");
             return 1;
         }
-        return 0;   // no database open
+        return 0; // no database open
     }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(MainWindow, CWnd)
-    ON_MESSAGE(WM_ZEM_MAINREQUEST, OnRequest)
+ON_MESSAGE(WM_ZEM_MAINREQUEST, OnRequest)
 END_MESSAGE_MAP()
 } // namespace
 
 TEST_F(AppDataTest, RequestsToTheMainWindowAndTheBracket)
 {
-    EXPECT_TRUE(extGetMyCompanyName().isEmpty());   // no main window
+    EXPECT_TRUE(extGetMyCompanyName().isEmpty()); // no main window
     CWinApp winApp;
     QWidget mainWidget;
     MainWindow main;
@@ -209,29 +209,35 @@ TEST_F(AppDataTest, RequestsToTheMainWindowAndTheBracket)
     app->EnableMap().Remove(&a);
 }
 
-
 namespace {
 int g_fontChanges = 0;
 class FontFrame : public CFrameWnd {
 public:
-    LRESULT OnSetting(WPARAM w, LPARAM) { if (w == 3) ++g_fontChanges; return 0; }
+    LRESULT OnSetting(WPARAM w, LPARAM)
+    {
+        if (w == 3)
+            ++g_fontChanges;
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(FontFrame, CFrameWnd)
-    ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSetting)
+ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSetting)
 END_MESSAGE_MAP()
 } // namespace
 
 TEST_F(AppDataTest, NewFontIsBroadcastToTheFramesOfOpenDocuments)
 {
     CAppData app;
-    CDocTemplate withView(0, [] { return new CDocument; }, [] { return new FontFrame; }, [] { return new CView; });
-    CDocTemplate withoutView(0, [] { return new CDocument; }, [] { return new FontFrame; }, nullptr);
+    CDocTemplate withView(
+        0, [] { return new CDocument; }, [] { return new FontFrame; }, [] { return new CView; });
+    CDocTemplate withoutView(
+        0, [] { return new CDocument; }, [] { return new FontFrame; }, nullptr);
     app.AddTemplate(&withView);
     app.AddTemplate(&withoutView);
     withView.OpenDocumentFile(QString(), FALSE);
     withView.OpenDocumentFile(QString(), FALSE);
-    withoutView.OpenDocumentFile(QString(), FALSE);   // no view: skipped
+    withoutView.OpenDocumentFile(QString(), FALSE); // no view: skipped
     g_fontChanges = 0;
     LOGFONT lf = AfxLogFontFromFont(QApplication::font());
     app.SetUIFont(lf);
@@ -257,7 +263,7 @@ TEST_F(AppDataTest, DefaultSheetFormatKeepsItsBytesInTheProfile)
     lf.SetFaceName(QStringLiteral("Liberation Serif"));
     CCharFormat cf;
     cf.SetLogfont(lf, 96);
-    EXPECT_EQ(cf.yHeight, 195);   // 13 x 1440 / 96
+    EXPECT_EQ(cf.yHeight, 195); // 13 x 1440 / 96
     EXPECT_EQ(cf.dwEffects, CCharFormat::CFE_BOLD | CCharFormat::CFE_ITALIC);
 
     CAppData app;

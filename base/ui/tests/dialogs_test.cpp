@@ -107,7 +107,8 @@ TEST_F(DialogsTest, FileDialogsStartWhereTheLastFileWasChosen)
     ASSERT_TRUE(chosen.isValid());
     extRememberFileDialogFolder(QDir(chosen.path()).filePath(QStringLiteral("отчёт.pdf")));
     EXPECT_EQ(startFolder(QStringLiteral("Модуль")), QDir(chosen.path()).absolutePath());
-    EXPECT_EQ(extFileDialogStartPath(QStringLiteral("Баланс.pdf")), QDir(chosen.path()).filePath(QStringLiteral("Баланс.pdf")));
+    EXPECT_EQ(extFileDialogStartPath(QStringLiteral("Баланс.pdf")),
+              QDir(chosen.path()).filePath(QStringLiteral("Баланс.pdf")));
     EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("LastFileFolder")),
               QDir(chosen.path()).absolutePath());
     // A name with its own folder keeps it; a remembered folder that is gone is not offered.
@@ -140,7 +141,7 @@ TEST_F(DialogsTest, PatternDialogBuildsTheWordAndShowsTheSample)
         button(dlg, IDCANCEL)->click();
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(withZero ^ without, 0x40u);   // only bit 6
+    EXPECT_EQ(withZero ^ without, 0x40u); // only bit 6
     EXPECT_EQ(sampleBefore, sampleAfter);
 
     CCrcPattern pattern(DWORD(98));
@@ -164,13 +165,12 @@ namespace {
 
 DialogTemplate treeTemplate()
 {
-    return *CResources::ParseDialog(QStringLiteral(
-        "DIALOG 0 330 180\nCAPTION \"Параметры\"\nFONT 8 \"MS Shell Dlg\"\n"
-        "TREEVIEW 11002 7 7 100 146 \"BORDER TABSTOP\" \"\"\n"
-        "FRAME 11049 114 7 209 146 \"\" \"\"\n"
-        "ETCHEDHORZ -1 7 157 316 1 \"\" \"\"\n"
-        "DEFPUSHBUTTON 1 219 162 50 14 \"TABSTOP\" \"OK\"\n"
-        "PUSHBUTTON 2 273 162 50 14 \"TABSTOP\" \"Отмена\"\n"));
+    return *CResources::ParseDialog(QStringLiteral("DIALOG 0 330 180\nCAPTION \"Параметры\"\nFONT 8 \"MS Shell Dlg\"\n"
+                                                   "TREEVIEW 11002 7 7 100 146 \"BORDER TABSTOP\" \"\"\n"
+                                                   "FRAME 11049 114 7 209 146 \"\" \"\"\n"
+                                                   "ETCHEDHORZ -1 7 157 316 1 \"\" \"\"\n"
+                                                   "DEFPUSHBUTTON 1 219 162 50 14 \"TABSTOP\" \"OK\"\n"
+                                                   "PUSHBUTTON 2 273 162 50 14 \"TABSTOP\" \"Отмена\"\n"));
 }
 
 class TreePage : public CHCDialog {
@@ -178,13 +178,14 @@ public:
     TreePage(const QString& label, std::vector<std::string>* log, std::string name)
         : m_log(log), m_name(std::move(name))
     {
-        InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
-            "DIALOG 0 209 146\nFONT 8 \"MS Shell Dlg\"\nSTYLE CHILD\n"
-            "LTEXT 0xFFFE 0 0 209 10 \"\" \"%1\"\n"
-            "ETCHEDHORZ -1 0 12 209 1 \"\" \"\"\n"
-            "LTEXT -1 0 20 60 8 \"\" \"&Значение:\"\n"
-            "EDITTEXT 10 64 18 145 12 \"TABSTOP\" \"\"\n"
-            "AUTOCHECKBOX 11 0 36 209 10 \"TABSTOP\" \"&Показывать подсказки\"\n").arg(label)));
+        InitModalIndirect(*CResources::ParseDialog(
+            QStringLiteral("DIALOG 0 209 146\nFONT 8 \"MS Shell Dlg\"\nSTYLE CHILD\n"
+                           "LTEXT 0xFFFE 0 0 209 10 \"\" \"%1\"\n"
+                           "ETCHEDHORZ -1 0 12 209 1 \"\" \"\"\n"
+                           "LTEXT -1 0 20 60 8 \"\" \"&Значение:\"\n"
+                           "EDITTEXT 10 64 18 145 12 \"TABSTOP\" \"\"\n"
+                           "AUTOCHECKBOX 11 0 36 209 10 \"TABSTOP\" \"&Показывать подсказки\"\n")
+                .arg(label)));
         EnableSnap(QString(), QSize());
     }
     QString value = QStringLiteral("1");
@@ -229,7 +230,7 @@ TEST_F(DialogsTest, TreeOfPagesShowsNestedCaptionsAndSavesOnlyMadePages)
     dlg.AddPage(&a, QStringLiteral("Общие"));
     dlg.AddPage(&b, QStringLiteral("Вид"), &a);
     dlg.AddPage(&c, QStringLiteral("Печать"));
-    dlg.AddPage(&child, QStringLiteral("Дочерняя"), &late);   // its parent comes later: root
+    dlg.AddPage(&child, QStringLiteral("Дочерняя"), &late); // its parent comes later: root
     dlg.AddPage(&late, QStringLiteral("Поздняя"));
     whileModal([&] {
         ASSERT_NE(dlg.m_tree, nullptr);
@@ -268,11 +269,11 @@ TEST_F(DialogsTest, TreeOfPagesNeverSavesAPageThatFailedValidation)
         choose(dlg, 1);
         qobject_cast<QLineEdit*>(b.GetDlgItemWidget(10))->clear();
         choose(dlg, 0);
-        button(dlg, IDOK)->click();   // B fails: nothing saved, B is shown again
+        button(dlg, IDOK)->click(); // B fails: nothing saved, B is shown again
         EXPECT_TRUE(log.empty());
         EXPECT_EQ(dlg.m_pCurrentPage, &b);
         qobject_cast<QLineEdit*>(b.GetDlgItemWidget(10))->setText(QStringLiteral("ok"));
-        dlg.m_bCommit = 1;            // after an irreversible change Cancel saves
+        dlg.m_bCommit = 1; // after an irreversible change Cancel saves
         button(dlg, IDCANCEL)->click();
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -393,7 +394,7 @@ TEST_F(DialogsTest, AboutBoxShowsVersionsAndAddins)
     CAboutBox box;
     whileModal([&] {
         ASSERT_EQ(box.m_list->topLevelItemCount(), 2);
-        EXPECT_EQ(box.m_list->topLevelItem(0)->text(0), QStringLiteral("Склад"));   // last first
+        EXPECT_EQ(box.m_list->topLevelItem(0)->text(0), QStringLiteral("Склад")); // last first
         EXPECT_EQ(box.m_list->currentItem(), nullptr);
         SavePicture(box.m_hWnd, QStringLiteral("about"));
         box.EndDialog(IDOK);
@@ -418,7 +419,11 @@ protected:
         host.file = dir.filePath(QStringLiteral("zdt.zrd"));
         QFile rules(host.file);
         ASSERT_TRUE(rules.open(QIODevice::WriteOnly));
-        rules.write(QStringLiteral("; templates\n#base = %1\n*.zdt = #base/std\nown.zdt=#base\\own\\\n*.zdt = #base/own\n*.zdb = #base/data.v2/\n").arg(root).toUtf8());
+        rules.write(
+            QStringLiteral(
+                "; templates\n#base = %1\n*.zdt = #base/std\nown.zdt=#base\\own\\\n*.zdt = #base/own\n*.zdb = #base/data.v2/\n")
+                .arg(root)
+                .toUtf8());
         rules.close();
         CRedirect::SetHost(&host);
         CRedirect::Reset();
@@ -462,7 +467,7 @@ TEST_F(ZdtTest, ListsEveryTemplateAndReturnsTheChosenOnesOwnPath)
         QListWidget* list = dlg.List();
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 3);
-        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Бюджет"));   // sorted by name
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Бюджет")); // sorted by name
         EXPECT_EQ(dlg.GetDlgItemText(IDC_ZDT_FOLDER), QDir::toNativeSeparators(root + QStringLiteral("/data.v2")));
         EXPECT_FALSE(dlg.GetDlgItemWidget(IDOK)->isEnabled());
         QListWidgetItem* second = itemNamed(list, QStringLiteral("Торговля"), 1);
@@ -477,7 +482,8 @@ TEST_F(ZdtTest, ListsEveryTemplateAndReturnsTheChosenOnesOwnPath)
     EXPECT_TRUE(dlg.m_strTemplatePath.endsWith(QStringLiteral("/Торговля.zdt")));
     EXPECT_EQ(dlg.m_strDatabasePath, root + QStringLiteral("/data.v2/Торговля.zdb"));
     const QString other = QFileInfo(dlg.m_strTemplatePath).dir().dirName() == QStringLiteral("std")
-                              ? QStringLiteral("own") : QStringLiteral("std");
+                              ? QStringLiteral("own")
+                              : QStringLiteral("std");
     EXPECT_EQ(dlg.m_templates.filter(QStringLiteral("/Торговля.zdt")).size(), 2);
     EXPECT_TRUE(dlg.m_templates.filter(other + QStringLiteral("/Торговля.zdt")).size() == 1);
 }
@@ -500,7 +506,7 @@ TEST_F(ZdtTest, TypedNameStaysAndProblemsAreReportedInTheOpenDialog)
         auto* name = qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(IDC_ZDT_NAME));
         name->setText(QStringLiteral("Моя"));
         list->setCurrentItem(list->item(1));
-        EXPECT_EQ(name->text(), QStringLiteral("Моя"));   // typed name kept
+        EXPECT_EQ(name->text(), QStringLiteral("Моя")); // typed name kept
 
         name->setText(QStringLiteral("Занято"));
         button(dlg, IDOK)->click();
@@ -538,8 +544,9 @@ TEST_F(DialogsTest, DialogsInTheOtherLanguages)
         const QString suffix = QLatin1Char('-') + QLatin1String(lang);
         CPatternDialog pattern;
         whileModal([&] {
-            EXPECT_EQ(pattern.m_hWnd->windowTitle(),
-                      QLatin1String(lang) == QLatin1String("eng") ? QStringLiteral("Number format") : QStringLiteral("Формат чисел"));
+            EXPECT_EQ(pattern.m_hWnd->windowTitle(), QLatin1String(lang) == QLatin1String("eng")
+                                                         ? QStringLiteral("Number format")
+                                                         : QStringLiteral("Формат чисел"));
             SavePicture(pattern.m_hWnd, QStringLiteral("pattern") + suffix);
             pattern.EndDialog(IDCANCEL);
         });

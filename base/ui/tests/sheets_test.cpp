@@ -28,12 +28,13 @@ class SnapPage : public CHCPropertyPage {
 public:
     explicit SnapPage(const QString& caption)
     {
-        InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
-            "DIALOG 0 220 120\nCAPTION \"%1\"\nFONT 8 \"MS Shell Dlg\"\nSTYLE CHILD\n"
-            "LTEXT -1 7 9 60 8 \"\" \"&Наименование:\"\n"
-            "EDITTEXT 10 70 7 143 12 \"TABSTOP\" \"\"\n"
-            "LTEXT -1 7 27 60 8 \"\" \"&Примечание:\"\n"
-            "EDITTEXT 11 70 25 143 88 \"MULTILINE TABSTOP\" \"\"\n").arg(caption)));
+        InitModalIndirect(*CResources::ParseDialog(
+            QStringLiteral("DIALOG 0 220 120\nCAPTION \"%1\"\nFONT 8 \"MS Shell Dlg\"\nSTYLE CHILD\n"
+                           "LTEXT -1 7 9 60 8 \"\" \"&Наименование:\"\n"
+                           "EDITTEXT 10 70 7 143 12 \"TABSTOP\" \"\"\n"
+                           "LTEXT -1 7 27 60 8 \"\" \"&Примечание:\"\n"
+                           "EDITTEXT 11 70 25 143 88 \"MULTILINE TABSTOP\" \"\"\n")
+                .arg(caption)));
     }
     const DWORD* GetHelpIDs() override { return nullptr; }
     int inits = 0;
@@ -51,7 +52,10 @@ public:
     }
 };
 
-QString stored() { return GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateEditSize")); }
+QString stored()
+{
+    return GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateEditSize"));
+}
 
 } // namespace
 
@@ -60,7 +64,8 @@ using SheetTest = UiTest;
 TEST_F(SheetTest, ResizableSheetRegistersOnceAndKeepsItsSizeWithCommas)
 {
     // A dialog's semicolon form has no second comma-separated part: ignored.
-    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateEditSize"), QStringLiteral("700;500"));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateEditSize"),
+                                        QStringLiteral("700;500"));
     SnapPage a(QStringLiteral("Общие")), b(QStringLiteral("Сценарий"));
     CHCPropertySheetSnap sheet(QStringLiteral("Свойства шаблона"));
     sheet.AddPage(&a);
@@ -68,16 +73,16 @@ TEST_F(SheetTest, ResizableSheetRegistersOnceAndKeepsItsSizeWithCommas)
     QSize initial;
     whileModal([&] {
         initial = sheet.m_hWnd->frameGeometry().size();
-        EXPECT_EQ(sheet.m_snap.Items().size(), 5u);   // the tab control and four buttons
+        EXPECT_EQ(sheet.m_snap.Items().size(), 5u); // the tab control and four buttons
         sheet.SetActivePage(1);
-        EXPECT_EQ(sheet.m_snap.Items().size(), 5u);   // the second page changes nothing
+        EXPECT_EQ(sheet.m_snap.Items().size(), 5u); // the second page changes nothing
         SavePicture(sheet.m_hWnd, QStringLiteral("sheet"));
         sheet.m_hWnd->resize(sheet.m_hWnd->width() + 100, sheet.m_hWnd->height() + 60);
         QApplication::processEvents();
         QWidget* ok = sheet.GetDlgItemWidget(IDOK);
         QWidget* tabs = sheet.GetDlgItemWidget(AFX_IDC_TAB_CONTROL);
         EXPECT_EQ(sheet.m_hWnd->width() - ok->geometry().right(), tabs->parentWidget()->width() - ok->geometry().right());
-        EXPECT_GT(b.GetDlgItemWidget(11)->width(), 300);   // the page's own snapping followed
+        EXPECT_GT(b.GetDlgItemWidget(11)->width(), 300); // the page's own snapping followed
         SavePicture(sheet.m_hWnd, QStringLiteral("sheet-wider"));
         sheet.PressButton(IDOK);
     });
@@ -106,8 +111,8 @@ TEST_F(SheetTest, HelpButtonAsksThePageForItsContext)
     public:
         HelpPage()
         {
-            InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
-                "DIALOG 0 150 60\nCAPTION \"Стр\"\nSTYLE CHILD\nLTEXT -1 7 7 100 8 \"\" \"Текст\"\n")));
+            InitModalIndirect(*CResources::ParseDialog(
+                QStringLiteral("DIALOG 0 150 60\nCAPTION \"Стр\"\nSTYLE CHILD\nLTEXT -1 7 7 100 8 \"\" \"Текст\"\n")));
         }
         const DWORD* GetHelpIDs() override { return nullptr; }
         LRESULT context = 0;
@@ -128,7 +133,7 @@ TEST_F(SheetTest, HelpButtonAsksThePageForItsContext)
     sheet.m_psh.dwFlags |= PSH_HASHELP;
     sheet.AddPage(&page);
     whileModal([&] {
-        sheet.PressButton(IDHELP);   // 0: no help
+        sheet.PressButton(IDHELP); // 0: no help
         page.context = 4711;
         sheet.PressButton(IDHELP);
         sheet.PressButton(IDCANCEL);
@@ -154,8 +159,8 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Frame, CSingleFrameWnd)
-    ON_COMMAND_RANGE(57600, 57700, OnAny)
-    ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
+ON_COMMAND_RANGE(57600, 57700, OnAny)
+ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
 END_MESSAGE_MAP()
 
 class EditView : public CView {
@@ -174,7 +179,8 @@ protected:
 TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
 {
     CAppData* app = extGetAppData();
-    CDocTemplate tmpl(17000, [] { return new Doc; }, [] { return new Frame; }, [] { return new EditView; });
+    CDocTemplate tmpl(
+        17000, [] { return new Doc; }, [] { return new Frame; }, [] { return new EditView; });
     CDocument* doc = tmpl.OpenDocumentFile(QString());
     ASSERT_NE(doc, nullptr);
     auto* frame = static_cast<Frame*>(doc->GetFirstView()->GetParentFrame());
@@ -208,10 +214,10 @@ TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
         }
     CMenuManager menus;
     EXPECT_TRUE(menus.Install(frame));
-    EXPECT_FALSE(menus.Install(frame));   // a second install fails
+    EXPECT_FALSE(menus.Install(frame)); // a second install fails
     EXPECT_TRUE(menus.LoadToolbar(7001));
     EXPECT_EQ(menus.ImageOf(57600), 0);
-    EXPECT_EQ(menus.ImageOf(57635), 3);   // separators do not count
+    EXPECT_EQ(menus.ImageOf(57635), 3); // separators do not count
     EXPECT_EQ(menus.ImageOf(1), -1);
     QMenu* file = frame->mainWindow()->menuBar()->findChildren<QMenu*>().value(0);
     ASSERT_NE(file, nullptr);
@@ -235,7 +241,7 @@ TEST_F(SheetTest, MeterShowsInTheMainFramesStatusBarOnly)
 {
     {
         CMeter none(QStringLiteral("Загрузка"), 0, 10);
-        EXPECT_EQ(none.SetPos(3), -1);   // no main window
+        EXPECT_EQ(none.SetPos(3), -1); // no main window
     }
     CWinApp app;
     CFrameWnd frame;
@@ -243,7 +249,7 @@ TEST_F(SheetTest, MeterShowsInTheMainFramesStatusBarOnly)
     app.m_pMainWnd = &frame;
     {
         CMeter plain(QStringLiteral("Загрузка"), 0, 10);
-        EXPECT_FALSE(plain.HasWindow());   // no status bar
+        EXPECT_FALSE(plain.HasWindow()); // no status bar
     }
     frame.CreateStatusBar();
     {
@@ -287,14 +293,14 @@ TEST_F(SheetTest, DisabledFramesStayBehindTheModalDialog)
     whileModal([&] {
         aEnabledInside = a.m_hWnd->isEnabled();
         QEvent again(QEvent::WindowActivate);
-        QApplication::sendEvent(b.m_hWnd, &again);   // a click on B while the dialog runs
+        QApplication::sendEvent(b.m_hWnd, &again); // a click on B while the dialog runs
         bStayedInactive = app->m_pActiveWnd == &a;
         dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();
     EXPECT_FALSE(aEnabledInside);
     EXPECT_TRUE(bStayedInactive);
-    QApplication::sendEvent(b.m_hWnd, &activate);   // enabled again: B may become active
+    QApplication::sendEvent(b.m_hWnd, &activate); // enabled again: B may become active
     EXPECT_EQ(app->m_pActiveWnd, &b);
     a.DestroyWindow();
     b.DestroyWindow();

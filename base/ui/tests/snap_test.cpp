@@ -51,7 +51,7 @@ TEST(ControlSnapping, FollowsTheWorkedExampleWhenGrowingAndShrinking)
     CSnapManager snap;
     snap.m_pOwner = &box.wnd;
     snap.OnSize(400, 300);
-    EXPECT_EQ(snap.BatchesRun(), 0);   // nothing registered: no batch
+    EXPECT_EQ(snap.BatchesRun(), 0); // nothing registered: no batch
     snap.Add(1, 15);
     snap.Add(2, 12);
     snap.Add(3, 4);
@@ -59,7 +59,10 @@ TEST(ControlSnapping, FollowsTheWorkedExampleWhenGrowingAndShrinking)
     EXPECT_EQ(snap.Items()[1]->m_right, 7);
     EXPECT_EQ(snap.Items()[1]->m_bottom, 10);
 
-    struct Case { int cx, cy; QRect list, button, right; };
+    struct Case {
+        int cx, cy;
+        QRect list, button, right;
+    };
     const Case cases[] = {
         {400, 300, QRect(7, 7, 386, 253), QRect(318, 267, 75, 23), QRect(200, 30, 40, 10)},
         {250, 150, QRect(7, 7, 236, 103), QRect(168, 117, 75, 23), QRect(50, 30, 40, 10)},
@@ -68,7 +71,7 @@ TEST(ControlSnapping, FollowsTheWorkedExampleWhenGrowingAndShrinking)
         snap.OnSize(c.cx, c.cy);
         EXPECT_EQ(list->geometry(), c.list);
         EXPECT_EQ(button->geometry(), c.button);
-        EXPECT_EQ(right->geometry(), c.right);   // moves, keeps its width and top
+        EXPECT_EQ(right->geometry(), c.right); // moves, keeps its width and top
         EXPECT_EQ(fixed->geometry(), QRect(5, 5, 5, 5));
     }
     // Registered against a given client size before the owner has it.
@@ -87,7 +90,9 @@ TEST(SharedLook, ColourArithmeticAndScreenFitting)
     EXPECT_EQ(DarkenColor(RGB(255, 255, 255), 0.05), RGB(242, 242, 242));
 
     const QRect work(0, 0, 1024, 738);
-    struct Case { QRect in, out; };
+    struct Case {
+        QRect in, out;
+    };
     const Case cases[] = {
         {QRect(QPoint(-50, -20), QPoint(349, 279)), QRect(0, 0, 400, 300)},
         {QRect(QPoint(900, 600), QPoint(1299, 899)), QRect(QPoint(624, 438), QPoint(1023, 737))},
@@ -116,14 +121,14 @@ namespace {
 
 DialogTemplate resizableTemplate()
 {
-    return *CResources::ParseDialog(QStringLiteral(
-        "DIALOG 0 200 120\nCAPTION \"Resizable\"\nFONT 8 \"MS Shell Dlg\"\nSTYLE THICKFRAME\n"
-        "LISTVIEW 10 7 7 186 84 \"BORDER\" \"\"\n"
-        "EDITTEXT 11 7 98 60 12 \"\" \"\"\n"
-        "AUTOCHECKBOX 12 70 98 40 10 \"\" \"Check\"\n"
-        "COMBOBOX 13 7 112 40 40 \"DROPDOWNLIST\" \"a|b\"\n"
-        "DEFPUSHBUTTON 1 89 99 50 14 \"\" \"OK\"\n"
-        "PUSHBUTTON 2 143 99 50 14 \"\" \"Cancel\"\n"));
+    return *CResources::ParseDialog(
+        QStringLiteral("DIALOG 0 200 120\nCAPTION \"Resizable\"\nFONT 8 \"MS Shell Dlg\"\nSTYLE THICKFRAME\n"
+                       "LISTVIEW 10 7 7 186 84 \"BORDER\" \"\"\n"
+                       "EDITTEXT 11 7 98 60 12 \"\" \"\"\n"
+                       "AUTOCHECKBOX 12 70 98 40 10 \"\" \"Check\"\n"
+                       "COMBOBOX 13 7 112 40 40 \"DROPDOWNLIST\" \"a|b\"\n"
+                       "DEFPUSHBUTTON 1 89 99 50 14 \"\" \"OK\"\n"
+                       "PUSHBUTTON 2 143 99 50 14 \"\" \"Cancel\"\n"));
 }
 
 class Resizable : public CHCDialog {
@@ -147,7 +152,10 @@ public:
     }
 };
 
-QString storedSize() { return GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestSize")); }
+QString storedSize()
+{
+    return GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestSize"));
+}
 
 } // namespace
 
@@ -161,7 +169,8 @@ TEST_F(UiTest, KeptSizeIsHeldAtTheMinimumAndWrittenHoweverTheDialogEnds)
         small.m_hWnd->resize(600, 400);
         QApplication::processEvents();
         QWidget* ok = small.GetDlgItemWidget(1);
-        EXPECT_EQ(ok->geometry().right(), 600 - 1 - (small.BaseUnits().toPixelsX(200) - small.BaseUnits().toPixelsX(139)));
+        EXPECT_EQ(ok->geometry().right(),
+                  600 - 1 - (small.BaseUnits().toPixelsX(200) - small.BaseUnits().toPixelsX(139)));
         frameSize = small.m_hWnd->frameGeometry().size();
         EXPECT_TRUE(small.HasSizeGrip());
         small.dialogWidget()->reject();
@@ -169,11 +178,12 @@ TEST_F(UiTest, KeptSizeIsHeldAtTheMinimumAndWrittenHoweverTheDialogEnds)
     small.DoModal();
     const QStringList parts = storedSize().split(QLatin1Char(';'));
     ASSERT_EQ(parts.size(), 2);
-    EXPECT_EQ(parts[0].toInt(), frameSize.width());   // the whole window, frame included
+    EXPECT_EQ(parts[0].toInt(), frameSize.width()); // the whole window, frame included
     EXPECT_EQ(parts[1].toInt(), frameSize.height());
 
     // Larger than the screen's work area: cut down to it.
-    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestSize"), QStringLiteral("9000;9000"));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestSize"),
+                                        QStringLiteral("9000;9000"));
     Resizable big;
     whileModal([&] {
         QRect work = QApplication::primaryScreen()->availableGeometry();
@@ -193,7 +203,7 @@ TEST_F(UiTest, CancelToCloseAndDisableControls)
         auto* former = qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(IDCLOSE));
         ASSERT_NE(former, nullptr);
         EXPECT_EQ(former->text(), QStringLiteral("Закрыть"));
-        former->click();   // ends with IDCANCEL, OnCancel is not run
+        former->click(); // ends with IDCANCEL, OnCancel is not run
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.cancels, 0);
@@ -205,7 +215,7 @@ TEST_F(UiTest, CancelToCloseAndDisableControls)
         QApplication::sendEvent(enter.m_hWnd, &key);
     });
     EXPECT_EQ(enter.DoModal(), IDCANCEL);
-    EXPECT_EQ(enter.cancels, 1);   // Enter runs OnCancel
+    EXPECT_EQ(enter.cancels, 1); // Enter runs OnCancel
 
     Resizable ro;
     whileModal([&] {
@@ -272,26 +282,27 @@ TEST_F(UiTest, ContextHelpFollowsTheTableTheLockListAndThePromptContext)
             QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
             QApplication::sendEvent(w, &e);
         };
-        rightClick(list);    // locked: no help menu
-        rightClick(check);   // asks, with the control's context (none in the table)
+        rightClick(list); // locked: no help menu
+        rightClick(check); // asks, with the control's context (none in the table)
         dlg.m_hWnd->activateWindow();
         list->setFocus();
-        QTest::keyClick(list, Qt::Key_F1);   // F1 still asks for the locked control
+        QTest::keyClick(list, Qt::Key_F1); // F1 still asks for the locked control
         auto* prompt = reinterpret_cast<DWORD*>(dlg.SendMessage(WM_HELPPROMPTADDR, 0, 0));
         *prompt = 77;
-        QTest::keyClick(list, Qt::Key_F1);   // the prompt context wins
+        QTest::keyClick(list, Qt::Key_F1); // the prompt context wins
         dlg.EndDialog(IDOK);
     });
     dlg.DoModal();
-    const std::vector<std::pair<UINT, std::uintptr_t>> expected = {
-        {HELP_CONTEXTMENU, 0}, {HELP_WM_HELP, 500}, {HELP_CONTEXT, 77}};
+    const std::vector<std::pair<UINT, std::uintptr_t>> expected = {{HELP_CONTEXTMENU, 0},
+                                                                   {HELP_WM_HELP, 500},
+                                                                   {HELP_CONTEXT, 77}};
     EXPECT_EQ(asked, expected);
 }
 
 TEST_F(UiTest, PopupMenusYesNoButtonsAndClassicColours)
 {
     bool seen = false;
-    UINT defaultId = 0;   // 0: no default item
+    UINT defaultId = 0; // 0: no default item
     auto old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) {
         seen = true;
         defaultId = menu->defaultAction() ? AfxActionId(menu->defaultAction()) : 0;
@@ -300,7 +311,7 @@ TEST_F(UiTest, PopupMenusYesNoButtonsAndClassicColours)
     CWnd owner;
     EXPECT_EQ(extTrackPopupMenu2(17000, 1, &owner, QPoint(), TPM_RETURNCMD, 5), BOOL(57643));
     EXPECT_TRUE(seen);
-    EXPECT_EQ(defaultId, 0u);   // item 5 of a five-item popup: no default
+    EXPECT_EQ(defaultId, 0u); // item 5 of a five-item popup: no default
     extTrackPopupMenu(17000, 3, &owner, QPoint(), TPM_RETURNCMD, true);
     EXPECT_EQ(defaultId, 57664u);
     AfxSetPopupMenuHook(old);
@@ -309,9 +320,9 @@ TEST_F(UiTest, PopupMenusYesNoButtonsAndClassicColours)
     public:
         Answer()
         {
-            InitModalIndirect(*CResources::ParseDialog(QStringLiteral(
-                "DIALOG 0 160 40\nCAPTION \"?\"\nPUSHBUTTON 6 7 20 40 14 \"\" \"Да\"\n"
-                "PUSHBUTTON 7 50 20 40 14 \"\" \"Нет\"\nLTEXT 20 7 7 100 8 \"\" \"Сохранить?\"\n")));
+            InitModalIndirect(*CResources::ParseDialog(
+                QStringLiteral("DIALOG 0 160 40\nCAPTION \"?\"\nPUSHBUTTON 6 7 20 40 14 \"\" \"Да\"\n"
+                               "PUSHBUTTON 7 50 20 40 14 \"\" \"Нет\"\nLTEXT 20 7 7 100 8 \"\" \"Сохранить?\"\n")));
         }
     };
     class Keeper : public CWnd {

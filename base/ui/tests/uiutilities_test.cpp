@@ -44,13 +44,13 @@ TEST(StartBrowser, OpensOnlyWebPagesHtmlFilesAndMailAddresses)
     EXPECT_TRUE(extStartInternetExplorer(QStringLiteral("/usr/share/doc/guide74/index.html"), 501));
     EXPECT_TRUE(extStartInternetExplorer(QStringLiteral("mailto:buh@example.ru"), 501));
     EXPECT_TRUE(shown.isEmpty());
-    for (const char* refused : {"file:///usr/bin/xterm", "/tmp/run.desktop", "ftp://host/x",
-                                "smb://host/share", "javascript:alert(1)", "mailto:", ""}) {
+    for (const char* refused : {"file:///usr/bin/xterm", "/tmp/run.desktop", "ftp://host/x", "smb://host/share",
+                                "javascript:alert(1)", "mailto:", ""}) {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(extStartInternetExplorer(QString::fromUtf8(refused), 502));
     }
-    EXPECT_EQ(catcher.opened, QStringList({"http://127.0.0.1:8080/journal",
-                                           "file:///usr/share/doc/guide74/index.html", "mailto:buh@example.ru"}));
+    EXPECT_EQ(catcher.opened, QStringList({"http://127.0.0.1:8080/journal", "file:///usr/share/doc/guide74/index.html",
+                                           "mailto:buh@example.ru"}));
     EXPECT_EQ(shown.size(), 7);
     EXPECT_EQ(shown.value(0), 502u);
 

@@ -94,20 +94,21 @@ TEST(HelpPagesTest, EveryLinkLeadsToAPage)
         seen.insert(page);
         const QString html = text(page);
         ASSERT_FALSE(html.isEmpty()) << "no page " << page.toStdString();
-        const QString folder = page.contains(QLatin1Char('/')) ? page.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/') : QString();
+        const QString folder =
+            page.contains(QLatin1Char('/')) ? page.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/') : QString();
         for (auto it = link.globalMatch(html); it.hasNext();) {
             QString target = folder + it.next().captured(1);
             target.replace(QRegularExpression(QStringLiteral("[^/]+/\\.\\./")), QString());
             queue << target;
         }
     }
-    EXPECT_GT(seen.size(), 120);   // the contents, the areas and the language's pages
+    EXPECT_GT(seen.size(), 120); // the contents, the areas and the language's pages
 }
 
 TEST(HelpPagesTest, OnlyPagesAreServed)
 {
-    for (const char* name : {"../index.htm", "script/../index.htm", "functions.txt", "keywords.txt", "script/nosuch.htm",
-                             "script/mid", "script/", "", "/etc/passwd"})
+    for (const char* name : {"../index.htm", "script/../index.htm", "functions.txt", "keywords.txt",
+                             "script/nosuch.htm", "script/mid", "script/", "", "/etc/passwd"})
         EXPECT_FALSE(HelpPageContent(QString::fromUtf8(name))) << name;
     const auto css = HelpPageContent(QStringLiteral("/help.css"));
     ASSERT_TRUE(css);

@@ -74,8 +74,8 @@ class FakeMainWnd : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_ZEM_GETOBJECT && wParam == 1 &&
-            reinterpret_cast<HTML_OBJECT_REQUEST*>(lParam)->Kind == 11 && workarea) {
+        if (message == WM_ZEM_GETOBJECT && wParam == 1 && reinterpret_cast<HTML_OBJECT_REQUEST*>(lParam)->Kind == 11
+            && workarea) {
             ++asked;
             workarea->AddRef();
             return reinterpret_cast<LRESULT>(workarea);
@@ -128,7 +128,8 @@ protected:
         const QString path = web.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>%2</body></html>")
+        f.write(QStringLiteral(
+                    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head><body>%2</body></html>")
                     .arg(name, body)
                     .toUtf8());
         return path;
@@ -175,13 +176,10 @@ TEST(HtmlPageAddressTest, OnlyNamesThatParseAreAddresses)
         bool address;
     };
     const Case cases[] = {
-        {"http://intranet/zemvik.host?a=1", true},
-        {"HTTPS://Example.com/x", true},
-        {"C:/pages/http docs/start.htm", false},   // merely contains "http"
-        {"/srv/httpd/start.htm", false},
-        {"http:no-host", false},
-        {"mk:@MSITStore:help.chm::/a.htm", false},
-        {"start.htm", false},
+        {"http://intranet/zemvik.host?a=1", true}, {"HTTPS://Example.com/x", true},
+        {"C:/pages/http docs/start.htm", false}, // merely contains "http"
+        {"/srv/httpd/start.htm", false},           {"http:no-host", false},
+        {"mk:@MSITStore:help.chm::/a.htm", false}, {"start.htm", false},
     };
     for (const Case& c : cases) {
         bool isAddress = true;
@@ -193,7 +191,9 @@ TEST(HtmlPageAddressTest, OnlyNamesThatParseAreAddresses)
 
 TEST_F(HtmlViewTest, TrustedPageReceivesTheWorkareaAfterEveryLoad)
 {
-    const QString first = page(QStringLiteral("first.htm"), QStringLiteral("<script>var Workarea;</script><h1>Земвик</h1><p>Страница из папки веб-страниц.</p>"));
+    const QString first =
+        page(QStringLiteral("first.htm"),
+             QStringLiteral("<script>var Workarea;</script><h1>Земвик</h1><p>Страница из папки веб-страниц.</p>"));
     page(QStringLiteral("second.htm"), QStringLiteral("<script>var Workarea;</script>"));
     CDocument* doc = extGetHtmlManager()->Navigate(first);
     ASSERT_NE(doc, nullptr);
@@ -265,7 +265,8 @@ TEST_F(HtmlViewTest, PagesFromTheNetworkGetNoObjects)
 
 TEST_F(HtmlViewTest, CompiledHelpLinksOpenOurHelpPages)
 {
-    CDocument* doc = extGetHtmlManager()->Navigate(QStringLiteral("mk:@MSITStore:/opt/zemvik/guide74.chm::/accounts.htm"));
+    CDocument* doc =
+        extGetHtmlManager()->Navigate(QStringLiteral("mk:@MSITStore:/opt/zemvik/guide74.chm::/accounts.htm"));
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
     ASSERT_TRUE(waitLoaded(view->Page()));
@@ -283,7 +284,8 @@ TEST_F(HtmlViewTest, UnresolvedNamesOpenNothing)
 {
     EXPECT_EQ(extGetHtmlManager()->Navigate(QStringLiteral("no-such-page.htm")), nullptr);
     ASSERT_EQ(host.warnings.size(), 1u);
-    EXPECT_TRUE(host.warnings[0] == CRedirect::IDS_FILE_NOT_FOUND || host.warnings[0] == CRedirect::IDS_FILE_NOT_FOUND_IN_FOLDERS);
+    EXPECT_TRUE(host.warnings[0] == CRedirect::IDS_FILE_NOT_FOUND
+                || host.warnings[0] == CRedirect::IDS_FILE_NOT_FOUND_IN_FOLDERS);
     // An empty document shows an empty page.
     CDocument* doc = extGetHtmlManager()->Template()->OpenDocumentFile(QString());
     ASSERT_NE(doc, nullptr);
@@ -324,7 +326,7 @@ TEST_F(HtmlViewTest, PanesNavigateOnceAndOfferTheirExternalObject)
     pane.NavigateTo(url);
     ASSERT_TRUE(waitLoaded(pane.Page()));
     EXPECT_FALSE(pane.Page()->history()->canGoBack());
-    pane.NavigateTo(url.toUpper().replace(QLatin1String("FILE:"), QLatin1String("file:")));   // same, another case
+    pane.NavigateTo(url.toUpper().replace(QLatin1String("FILE:"), QLatin1String("file:"))); // same, another case
     EXPECT_EQ(pane.navigations, 1);
     ASSERT_TRUE(waitFor(pane.Page(), QStringLiteral("window.external && typeof window.external.get === 'function'")));
     eval(pane.Page(), QStringLiteral("external.get('Name', function (v) { window.got = v; });"));
@@ -369,12 +371,12 @@ TEST_F(HtmlViewTest, HelpBarSetsPageGlobalsAndFollowsHistory)
     bar.SetArgument(QStringLiteral("Topic"), QStringLiteral("Счета \"и\" </script>"));
     ASSERT_TRUE(waitFor(bar.Page(), QStringLiteral("Topic !== 'none'")));
     EXPECT_EQ(eval(bar.Page(), QStringLiteral("Topic")).toString(), QStringLiteral("Счета \"и\" </script>"));
-    bar.SetArgument(QStringLiteral("Unknown"), 5);   // the page has no such global: nothing made
+    bar.SetArgument(QStringLiteral("Unknown"), 5); // the page has no such global: nothing made
     bar.SetArgument(QStringLiteral("x; alert(1)"), 5);
     EXPECT_TRUE(eval(bar.Page(), QStringLiteral("typeof Unknown === 'undefined'")).toBool());
 }
 
-}  // namespace
+} // namespace
 
 // The browsers draw in software where no graphics device offers a render node.
 TEST(WebViewDrawing, SoftwareWithoutARenderNode)
@@ -386,7 +388,7 @@ TEST(WebViewDrawing, SoftwareWithoutARenderNode)
     QFile card(devices.filePath(QStringLiteral("card0")));
     ASSERT_TRUE(card.open(QIODevice::WriteOnly));
     card.close();
-    EXPECT_TRUE(WebViewNeedsSoftwareRendering(devices.path()));   // a display device alone
+    EXPECT_TRUE(WebViewNeedsSoftwareRendering(devices.path())); // a display device alone
     QFile node(devices.filePath(QStringLiteral("renderD128")));
     ASSERT_TRUE(node.open(QIODevice::WriteOnly));
     node.close();

@@ -18,9 +18,9 @@
 #include <thread>
 
 struct HttpAnswer {
-    bool ok = false;              // something came back and the server closed the connection
+    bool ok = false; // something came back and the server closed the connection
     int status = 0;
-    QMap<QByteArray, QByteArray> headers;   // lower-case names
+    QMap<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
     QByteArray raw;
 };
@@ -101,7 +101,7 @@ inline HttpAnswer HttpExchange(int port, const QList<QByteArray>& pieces, int pa
     HttpAnswer a = HttpParse(raw);
     a.ok = a.ok && closed;
     if (raw.isEmpty())
-        a.ok = closed;   // closed without an answer
+        a.ok = closed; // closed without an answer
     return a;
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 TEST(HttpRequestTest, ReadsTheSameRequestInAnyPieces)
 {
-    const QByteArray text = "post  /Zemvik.host?a=1&b=%41  HTTP/1.0\r\nContent-LENGTH:  4\r\nX-One: 1\r\nx-one: 2\r\n\r\nbodyEXTRA";
+    const QByteArray text =
+        "post  /Zemvik.host?a=1&b=%41  HTTP/1.0\r\nContent-LENGTH:  4\r\nX-One: 1\r\nx-one: 2\r\n\r\nbodyEXTRA";
     for (int piece : {1, 3, 7, int(text.size())}) {
         CRequestReader reader;
         for (int i = 0; i < text.size(); i += piece)
@@ -19,12 +20,12 @@ TEST(HttpRequestTest, ReadsTheSameRequestInAnyPieces)
         const CRequest& r = reader.Request();
         EXPECT_EQ(r.m_strMethod, QStringLiteral("post"));
         EXPECT_EQ(r.m_strURL, QStringLiteral("/Zemvik.host"));
-        EXPECT_EQ(r.m_strArgs, QStringLiteral("a=1&b=%41"));   // the query is not decoded
+        EXPECT_EQ(r.m_strArgs, QStringLiteral("a=1&b=%41")); // the query is not decoded
         EXPECT_EQ(r.m_dwExecute, HTTP_QUERY);
         EXPECT_EQ(r.m_strVersion, QStringLiteral("HTTP/1.0"));
         EXPECT_EQ(r.m_dwContentLength, 4);
-        EXPECT_EQ(r.m_baBody, "body");                          // bytes past the length dropped
-        EXPECT_EQ(r.Header(QStringLiteral("x-one")), QStringLiteral("2"));   // the later line wins
+        EXPECT_EQ(r.m_baBody, "body"); // bytes past the length dropped
+        EXPECT_EQ(r.Header(QStringLiteral("x-one")), QStringLiteral("2")); // the later line wins
     }
 }
 
@@ -41,20 +42,16 @@ TEST(HttpRequestTest, PercentDecodingOnce)
 {
     struct Case {
         const char* raw;
-        const char* decoded;   // null: refused
+        const char* decoded; // null: refused
     };
     const Case cases[] = {
-        {"/a%20b", "/a b"},
-        {"/a+b", "/a+b"},
-        {"/100%%", "/100%"},
-        {"/%2541", "/%41"},              // decoded once, not again
-        {"/x%4", "/x%4"},                // too short to be an escape
-        {"/x%zz", "/x%zz"},
-        {"/%D0%BE%D1%82%D1%87%D1%91%D1%82", "/отчёт"},
-        {"/%2e%2E/", "/../"},            // decoded here; the web folder check refuses it later
-        {"/a%00b", nullptr},
-        {"/a%0Ab", nullptr},
-        {"/%C0%AE", nullptr},            // not UTF-8
+        {"/a%20b", "/a b"},   {"/a+b", "/a+b"},
+        {"/100%%", "/100%"},  {"/%2541", "/%41"}, // decoded once, not again
+        {"/x%4", "/x%4"}, // too short to be an escape
+        {"/x%zz", "/x%zz"},   {"/%D0%BE%D1%82%D1%87%D1%91%D1%82", "/отчёт"},
+        {"/%2e%2E/", "/../"}, // decoded here; the web folder check refuses it later
+        {"/a%00b", nullptr},  {"/a%0Ab", nullptr},
+        {"/%C0%AE", nullptr}, // not UTF-8
     };
     for (const Case& c : cases) {
         QString path;
@@ -74,10 +71,9 @@ TEST(HttpRequestTest, LimitsMakeTheRequestMalformed)
     limits.MaxBody = 10;
     limits.MaxHeadBytes = 100;
     const QByteArray cases[] = {
-        "GET /" + QByteArray(40, 'a') + " HTTP/1.0\r\n\r\n",
-        "GET / HTTP/1.0\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n",
+        "GET /" + QByteArray(40, 'a') + " HTTP/1.0\r\n\r\n", "GET / HTTP/1.0\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n",
         "POST / HTTP/1.0\r\nContent-Length: 11\r\n\r\n",
-        "\r\n" + QByteArray("\r\n").repeated(60),   // blank lines count against the head
+        "\r\n" + QByteArray("\r\n").repeated(60), // blank lines count against the head
     };
     for (const QByteArray& text : cases) {
         CRequestReader reader(limits);
@@ -97,13 +93,13 @@ TEST(HttpRequestTest, HttpTimesInTheirThreeForms)
     const Case cases[] = {
         {"Sun, 06 Nov 1994 08:49:37 GMT", true, 1994, 11, 6, 8, 49, 37},
         {"Sunday, 06-Nov-94 08:49:37 GMT", true, 1994, 11, 6, 8, 49, 37},
-        {"Sunday, 06-Nov-24 08:49:37 GMT", true, 2024, 11, 6, 8, 49, 37},   // below 51: this century
+        {"Sunday, 06-Nov-24 08:49:37 GMT", true, 2024, 11, 6, 8, 49, 37}, // below 51: this century
         {"Sun Nov  6 08:49:37 1994", true, 1994, 11, 6, 8, 49, 37},
         {"sun, 06 NOV 1994 08:49:37 GMT", true, 1994, 11, 6, 8, 49, 37},
         {"Sun, 06 Nox 1994 08:49:37 GMT", false, 0, 0, 0, 0, 0, 0},
         {"Sun, 06 Nov 1994 24:00:00 GMT", false, 0, 0, 0, 0, 0, 0},
         {"Sun, 32 Nov 1994 08:49:37 GMT", false, 0, 0, 0, 0, 0, 0},
-        {"Sunday 06-Nov-94 08:49:37 GMT", false, 0, 0, 0, 0, 0, 0},   // no ", "
+        {"Sunday 06-Nov-94 08:49:37 GMT", false, 0, 0, 0, 0, 0, 0}, // no ", "
         {"Sun, 06 Nov", false, 0, 0, 0, 0, 0, 0},
         {"", false, 0, 0, 0, 0, 0, 0},
     };
@@ -118,4 +114,4 @@ TEST(HttpRequestTest, HttpTimesInTheirThreeForms)
     }
 }
 
-}  // namespace
+} // namespace

@@ -48,7 +48,7 @@ public:
     }
     int calls = 0;
     LRESULT answer = 1;
-    int later = 0;   // ms after which a page built elsewhere comes back; 0: built at once
+    int later = 0; // ms after which a page built elsewhere comes back; 0: built at once
     QString query, post;
     CHttpUser* user = nullptr;
 };
@@ -159,15 +159,15 @@ TEST_F(HttpServerTest, ServesFilesOfTheWebFolder)
     };
     const Case cases[] = {
         {"GET /missing.htm HTTP/1.0\r\n\r\n", 404},
-        {"GET /empty/ HTTP/1.0\r\n\r\n", 403},            // folder without default document
+        {"GET /empty/ HTTP/1.0\r\n\r\n", 403}, // folder without default document
         {"GET /.hidden HTTP/1.0\r\n\r\n", 403},
-        {"GET /page.htm?x=1 HTTP/1.0\r\n\r\n", 400},      // a query to a page
-        {"GET /prog.exe?x=1 HTTP/1.0\r\n\r\n", 501},      // a query to a program
+        {"GET /page.htm?x=1 HTTP/1.0\r\n\r\n", 400}, // a query to a page
+        {"GET /prog.exe?x=1 HTTP/1.0\r\n\r\n", 501}, // a query to a program
         {"GET /empty?x=1 HTTP/1.0\r\n\r\n", 501},
         {"POST /prog.exe HTTP/1.0\r\nContent-Length: 2\r\n\r\nab", 501},
         {"PUT /page.htm HTTP/1.0\r\n\r\n", 501},
         {"GET /page.htm HTTP/1.0\r\nContent-Length: 5\r\n\r\nabcde", 501},
-        {"POST /zemvik.host HTTP/1.0\r\n\r\n", 501},      // POST without a body
+        {"POST /zemvik.host HTTP/1.0\r\n\r\n", 501}, // POST without a body
     };
     for (const Case& c : cases) {
         a = Fetch(port, c.request);
@@ -205,7 +205,7 @@ TEST_F(HttpServerTest, AnswersCarryTheirRulesAndReachHalfClosedClients)
         const char* request;
         bool halfClose;
         int status;
-        int bodySize;   // -1: the page of the main window
+        int bodySize; // -1: the page of the main window
         bool ownPage;
     };
     const Case cases[] = {
@@ -218,7 +218,7 @@ TEST_F(HttpServerTest, AnswersCarryTheirRulesAndReachHalfClosedClients)
         {"GET /page.htm HTTP/1.0\r\n\r\n", true, 200, 17, false},
         {"GET /big.txt HTTP/1.0\r\n\r\n", true, 200, 300000, false},
         {"GET /missing.htm HTTP/1.0\r\n\r\n", true, 404, 0, false},
-        {"GET /page.htm HTTP/1.0\r\n", true, 0, 0, false},   // cut short: no answer
+        {"GET /page.htm HTTP/1.0\r\n", true, 0, 0, false}, // cut short: no answer
     };
     const QByteArray page = QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт a=1</BODY></HTML>"));
     for (const Case& c : cases) {
@@ -248,13 +248,15 @@ TEST_F(HttpServerTest, IfModifiedSinceInItsThreeForms)
     auto forms = [&](const QDateTime& t) {
         return QList<QString>{c.toString(t, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")),
                               c.toString(t, QStringLiteral("dddd, dd-MMM-yy HH:mm:ss 'GMT'")),
-                              c.toString(t, QStringLiteral("ddd MMM d HH:mm:ss yyyy")).replace(8, 0, QString(t.date().day() < 10 ? 1 : 0, QLatin1Char(' ')))};
+                              c.toString(t, QStringLiteral("ddd MMM d HH:mm:ss yyyy"))
+                                  .replace(8, 0, QString(t.date().day() < 10 ? 1 : 0, QLatin1Char(' ')))};
     };
     for (const QString& same : forms(when)) {
         EXPECT_EQ(get("/page.htm", "If-Modified-Since: " + same.toLatin1() + "\r\n").status, 304) << same.toStdString();
     }
     for (const QString& before : forms(when.addSecs(-1))) {
-        EXPECT_EQ(get("/page.htm", "If-Modified-Since: " + before.toLatin1() + "\r\n").status, 200) << before.toStdString();
+        EXPECT_EQ(get("/page.htm", "If-Modified-Since: " + before.toLatin1() + "\r\n").status, 200)
+            << before.toStdString();
     }
     EXPECT_EQ(get("/page.htm", "If-Modified-Since: Tue, 05 Xyz 2024 07:08:09 GMT\r\n").status, 200);
     EXPECT_EQ(get("/page.htm", "If-Modified-Since: garbage\r\n").status, 200);
@@ -269,10 +271,10 @@ TEST_F(HttpServerTest, PathsOutOfTheWebFolderAreRefused)
         "/%2e%2e/%2e%2e/etc/passwd",
         "/sub/..%2f..%2fsecret.txt",
         "/..\\..\\etc\\passwd",
-        "/link.txt",                  // a symbolic link that leads out
+        "/link.txt", // a symbolic link that leads out
         "//etc/passwd",
         "/%00page.htm",
-        "/%c0%ae%c0%ae/etc/passwd",   // overlong UTF-8 dots are not text
+        "/%c0%ae%c0%ae/etc/passwd", // overlong UTF-8 dots are not text
     };
     for (const QByteArray& path : attempts) {
         const HttpAnswer a = get(path);
@@ -295,9 +297,9 @@ TEST_F(HttpServerTest, MalformedAndOversizedRequestsGet400)
         "GET /page.htm HTTP/1.0\r\nno colon here\r\n\r\n",
         "POST /zemvik.host HTTP/1.0\r\nContent-Length: 12abc\r\n\r\n",
         "POST /zemvik.host HTTP/1.0\r\nContent-Length: -5\r\n\r\n",
-        "POST /zemvik.host HTTP/1.0\r\nContent-Length: 5000\r\n\r\n",   // over the body limit
-        "GET /" + QByteArray(600, 'a') + " HTTP/1.0\r\n\r\n",             // over the line limit
-        "GET / HTTP/1.0\r\n" + QByteArray("X: 1\r\n").repeated(11) + "\r\n",   // too many headers
+        "POST /zemvik.host HTTP/1.0\r\nContent-Length: 5000\r\n\r\n", // over the body limit
+        "GET /" + QByteArray(600, 'a') + " HTTP/1.0\r\n\r\n", // over the line limit
+        "GET / HTTP/1.0\r\n" + QByteArray("X: 1\r\n").repeated(11) + "\r\n", // too many headers
         "GET /page.htm HTTP/1.0\r\nX: \x01\r\n\r\n",
     };
     for (const QByteArray& request : cases) {
@@ -312,8 +314,9 @@ TEST_F(HttpServerTest, SlowClientsAreServedAndSilentOnesCut)
 {
     port = start();
     // Pieces well inside the read timeout each: answered.
-    HttpAnswer a = RunWithEvents<HttpAnswer>(
-        [p = port] { return HttpExchange(p, {"GE", "T /page", ".htm HTTP/1.0\r\n", "\r\n"}, 100); });
+    HttpAnswer a = RunWithEvents<HttpAnswer>([p = port] {
+        return HttpExchange(p, {"GE", "T /page", ".htm HTTP/1.0\r\n", "\r\n"}, 100);
+    });
     EXPECT_EQ(a.status, 200);
     // A request that stops half way: the server closes without an answer after the timeout.
     a = RunWithEvents<HttpAnswer>([p = port] { return HttpExchange(p, {"GET /page.htm HTTP/1.0\r\n"}); });
@@ -328,7 +331,7 @@ TEST_F(HttpServerTest, ReservedPathAsksTheMainWindow)
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.headers.value("content-type"), "text/html");
     EXPECT_FALSE(a.headers.contains("content-length"));
-    EXPECT_EQ(main.query, QStringLiteral("rep=1&x=%41"));   // the query as it came, not decoded
+    EXPECT_EQ(main.query, QStringLiteral("rep=1&x=%41")); // the query as it came, not decoded
     EXPECT_TRUE(main.post.isEmpty());
     EXPECT_EQ(a.body, QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт rep=1&x=%41</BODY></HTML>")));
 
@@ -438,7 +441,7 @@ TEST_F(HttpServerTest, StopLetsConnectionsFinish)
     const HttpAnswer a = future.get();
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.body.size(), 8 << 20);
-    EXPECT_EQ(Fetch(port, "GET / HTTP/1.0\r\n\r\n").status, 0);   // nobody listens any more
+    EXPECT_EQ(Fetch(port, "GET / HTTP/1.0\r\n\r\n").status, 0); // nobody listens any more
 }
 
 TEST_F(HttpServerTest, OtherAddressesNeedALogin)
@@ -461,8 +464,8 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     EXPECT_EQ(main.calls, 0);
 
     auto login = [&](const QByteArray& form) {
-        return Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size()) +
-                               "\r\n\r\n" + form);
+        return Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size())
+                               + "\r\n\r\n" + form);
     };
     const QByteArray right = "user=%D0%98%D0%B2%D0%B0%D0%BD%D0%BE%D0%B2&password=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C+1";
     a = login(right);
@@ -491,7 +494,8 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     // tries are used up, while other users may still log on from there.
     const auto loginFrom = [&](const char* from, const QByteArray& form) {
         return Fetch(port,
-                     "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form,
+                     "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n"
+                         + form,
                      {false, from});
     };
     for (int i = 0; i < 5; ++i)
@@ -524,9 +528,11 @@ TEST_F(HttpServerTest, ManyConcurrentRequestsAllAnsweredRightly)
                 for (int i = 0; i < each; ++i) {
                     const bool large = (t + i) % 3 == 0;
                     const HttpAnswer a = HttpExchange(p, {large ? "GET /big.txt HTTP/1.0\r\n\r\n"
-                                                                : "GET /zemvik.host?n=" + QByteArray::number(t * 100 + i) + " HTTP/1.0\r\n\r\n"});
+                                                                : "GET /zemvik.host?n=" + QByteArray::number(t * 100 + i)
+                                                                      + " HTTP/1.0\r\n\r\n"});
                     const QByteArray expected =
-                        large ? big : QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт n=%1</BODY></HTML>").arg(t * 100 + i));
+                        large ? big
+                              : QStringToAnsi(QStringLiteral("<HTML><BODY>Отчёт n=%1</BODY></HTML>").arg(t * 100 + i));
                     if (!a.ok || a.status != 200 || a.body != expected)
                         ++bad;
                 }
@@ -543,4 +549,4 @@ TEST_F(HttpServerTest, ManyConcurrentRequestsAllAnsweredRightly)
     EXPECT_EQ(main.calls, pages);
 }
 
-}  // namespace
+} // namespace
