@@ -47,12 +47,14 @@ struct Objects {
     Objects()
     {
         DWORD cookie;
-        for (CBenchObject* s : sinks) obj->point->Advise(s->GetIDispatch(false), &cookie);
+        for (CBenchObject* s : sinks)
+            obj->point->Advise(s->GetIDispatch(false), &cookie);
     }
     ~Objects()
     {
         obj->ExternalRelease();
-        for (CBenchObject* s : sinks) s->ExternalRelease();
+        for (CBenchObject* s : sinks)
+            s->ExternalRelease();
     }
 };
 
@@ -74,9 +76,9 @@ void MethodWithConversions(benchmark::State& state)
     Objects o;
     IDispatch* d = o.obj->GetIDispatch(false);
     VARIANT args[2];
-    args[0].vt = VT_I2;   // B, converted to double
+    args[0].vt = VT_I2; // B, converted to double
     args[0].iVal = 2;
-    args[1].vt = VT_R8;   // A, converted to long
+    args[1].vt = VT_R8; // A, converted to long
     args[1].dblVal = 3.0;
     DISPPARAMS dp{args, nullptr, 2, 0};
     for (auto _ : state) {

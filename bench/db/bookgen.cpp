@@ -20,13 +20,18 @@ void run(zdb::Connection& conn, const QString& sql)
 Book fill(zdb::Connection& conn, qint64 transactions)
 {
     const int operations = int(transactions / 4);
-    const QString numbers = QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
-    run(conn, numbers.arg(80) + "INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) "
-                                "SELECT i, 'Счет ' || i, '' || i, 'A' || i FROM n");
-    run(conn, numbers.arg(80) + "INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8) "
-                                "SELECT 1, i, CASE WHEN i > 60 THEN i - 60 ELSE 0 END, 0, 0, 0, 0, 0, 0, 0 FROM n");
-    run(conn, numbers.arg(500) + "INSERT INTO agents (ag_id, ag_name, ag_guid) SELECT i, 'Контрагент ' || i, 'G' || i FROM n");
-    run(conn, numbers.arg(2000) + "INSERT INTO entities (ent_id, ent_name, ent_guid) SELECT i, 'Товар ' || i, 'E' || i FROM n");
+    const QString numbers =
+        QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    run(conn, numbers.arg(80)
+                  + "INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) "
+                    "SELECT i, 'Счет ' || i, '' || i, 'A' || i FROM n");
+    run(conn, numbers.arg(80)
+                  + "INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8) "
+                    "SELECT 1, i, CASE WHEN i > 60 THEN i - 60 ELSE 0 END, 0, 0, 0, 0, 0, 0, 0 FROM n");
+    run(conn,
+        numbers.arg(500) + "INSERT INTO agents (ag_id, ag_name, ag_guid) SELECT i, 'Контрагент ' || i, 'G' || i FROM n");
+    run(conn, numbers.arg(2000)
+                  + "INSERT INTO entities (ent_id, ent_name, ent_guid) SELECT i, 'Товар ' || i, 'E' || i FROM n");
     run(conn, numbers.arg(operations)
                   + QStringLiteral("INSERT INTO operations (op_id, op_company, op_date, op_done, op_sum, op_name, op_docno, "
                                    "op_form) SELECT i, 0, %1 + (i - 1) * %2, 2, (i % 1000) * 7919 * 100, "
@@ -43,7 +48,8 @@ Book fill(zdb::Connection& conn, qint64 transactions)
     run(conn, "INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) "
               "SELECT tr_id, 1 + op_id % 50, 1, tr_date FROM transactions WHERE tr_row = 0");
     // As the server's own maintenance leaves a book: statistics, and the pages marked visible.
-    run(conn, conn.dialect().engine() == zdb::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    run(conn, conn.dialect().engine() == zdb::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE")
+                                                                 : QStringLiteral("ANALYZE"));
     zdb::Statement q = conn.statement("SELECT count(*) FROM transactions");
     q.run({});
     q.next();

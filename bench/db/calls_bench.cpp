@@ -28,10 +28,7 @@ struct OpenBook {
         conn->execDirect("INSERT INTO sys_params (name, date_value) VALUES ('START_DATE', 46000)");
         benchbook::OpenAsOwner(*db);
     }
-    ~OpenBook()
-    {
-        extGetIDataSource()->Close();
-    }
+    ~OpenBook() { extGetIDataSource()->Close(); }
 };
 
 bool engineAvailable(benchmark::State& state, zdb::Engine engine)
@@ -117,8 +114,8 @@ struct Book {
 
 void perRow(benchmark::State& state)
 {
-    state.counters["s/row"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate
-                                                                    | benchmark::Counter::kInvert);
+    state.counters["s/row"] =
+        benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The statement in a plain sqlite3 loop: prepared once, stepped and each column read in its type.
@@ -158,7 +155,10 @@ void plainLibpq(benchmark::State& state, const char* sql, bool rows)
     Book book(zdb::Engine::PostgreSQL, rows);
     const zdb::ConnectionSettings& s = book.db.settings();
     const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                                .arg(s.host).arg(s.port).arg(s.database, s.user, s.password).toUtf8();
+                                .arg(s.host)
+                                .arg(s.port)
+                                .arg(s.database, s.user, s.password)
+                                .toUtf8();
     PGconn* pg = PQconnectdb(info.constData());
     PQclear(PQprepare(pg, "plain", sql, 0, nullptr));
     for (auto _ : state) {
@@ -215,8 +215,8 @@ void BM_StreamRows(benchmark::State& state, zdb::Engine engine)
     if (!engineAvailable(state, engine))
         return;
     Book book(engine, true);
-    const std::vector<zdb::ColumnKind> kinds{zdb::ColumnKind::Value, zdb::ColumnKind::Value,
-                                             zdb::ColumnKind::Money, zdb::ColumnKind::Date};
+    const std::vector<zdb::ColumnKind> kinds{zdb::ColumnKind::Value, zdb::ColumnKind::Value, zdb::ColumnKind::Money,
+                                             zdb::ColumnKind::Date};
     for (auto _ : state) {
         zdb::Statement q = book.conn->statement(kRowsSql);
         q.run({});
@@ -241,11 +241,20 @@ BENCHMARK(BM_SqliteCApiOneRowKeptRead)->Iterations(100000)->UseRealTime()->Unit(
 BENCHMARK(BM_LibpqOneRow)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_StreamRows, SQLite, zdb::Engine::SQLite)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteCApiStream)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StreamRows, PostgreSQL, zdb::Engine::PostgreSQL)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamRows, PostgreSQL, zdb::Engine::PostgreSQL)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpqStream)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadOneRow, SQLite, zdb::Engine::SQLite)->Iterations(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_LoadOneRow, PostgreSQL, zdb::Engine::PostgreSQL)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadOneRow, PostgreSQL, zdb::Engine::PostgreSQL)
+    ->Iterations(20000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ReuseCommand, SQLite, zdb::Engine::SQLite)->Iterations(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ReuseCommand, PostgreSQL, zdb::Engine::PostgreSQL)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReuseCommand, PostgreSQL, zdb::Engine::PostgreSQL)
+    ->Iterations(20000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr double kDay = 46096; // 15.03.2026
-constexpr int kSaves = 2400;   // in all, shared out among the clients
+constexpr int kSaves = 2400; // in all, shared out among the clients
 
 void saveOperation(zdb::Connection& conn, qlonglong first, qlonglong second)
 {

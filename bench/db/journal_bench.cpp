@@ -169,16 +169,19 @@ void BM_FileSize(benchmark::State& state)
 
 BENCHMARK_CAPTURE(BM_JournalMonth, SQLite, zdb::Engine::SQLite, false, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JournalMonth, SQLiteByTransactionDates, zdb::Engine::SQLite, true, 0)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JournalMonth, SQLiteAccount, zdb::Engine::SQLite, false, 5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DocListMonth, SQLite, zdb::Engine::SQLite)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadFirstHundred, SQLite, zdb::Engine::SQLite)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileSize)->Iterations(1);
 BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQL, zdb::Engine::PostgreSQL, false, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQLByTransactionDates, zdb::Engine::PostgreSQL, true, 0)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQLAccount, zdb::Engine::PostgreSQL, false, 5)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DocListMonth, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadFirstHundred, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -27,9 +27,9 @@ namespace {
 
 constexpr int kAccounts = 60, kAgents = 200, kEntities = 100, kAnalytics = 50;
 constexpr int kBookOperations = 250000; // 2 + id % 5 transactions each: 1,000,000 in all
-constexpr double kFirstDay = 44562;     // 2022-01-01
-constexpr int kDays = 1826;             // five years
-constexpr double kMonth = 45717;        // 2025-03-01
+constexpr double kFirstDay = 44562; // 2022-01-01
+constexpr int kDays = 1826; // five years
+constexpr double kMonth = 45717; // 2025-03-01
 
 bool engineAvailable(benchmark::State& state, zdb::Engine engine)
 {
@@ -108,10 +108,7 @@ struct Book {
 
 // The data source open on the book for the time of a benchmark.
 struct Opened {
-    explicit Opened(const Book& book)
-    {
-        benchbook::OpenAsOwner(*book.db);
-    }
+    explicit Opened(const Book& book) { benchbook::OpenAsOwner(*book.db); }
     ~Opened() { extGetIDataSource()->Close(); }
     bool ok() const { return extGetIDataSource()->IsOpen(); }
 };
@@ -182,8 +179,10 @@ void BM_PlainSqliteOneRowCommits(benchmark::State& state)
     zdbtest::TestDatabase db(zdb::Engine::SQLite, false);
     sqlite3* h = nullptr;
     sqlite3_open_v2(db.settings().file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
-                    "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER, b TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_exec(h,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                 "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER, b TEXT)",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v3(h, "INSERT INTO t (a, b) VALUES (?, ?)", -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr);
     int i = 0;
@@ -243,13 +242,18 @@ void BM_PlainSqliteImport(benchmark::State& state)
         book->conn.reset();
         sqlite3* h = nullptr;
         sqlite3_open_v2(book->db->settings().file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
-                        "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+        sqlite3_exec(h,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
+                     "PRAGMA cache_size=-65536",
+                     nullptr, nullptr, nullptr);
         sqlite3_stmt *op = nullptr, *tr = nullptr, *misc = nullptr;
-        sqlite3_prepare_v3(h, "INSERT INTO operations (op_date, op_done, op_sum, op_name, op_docno, op_company, op_guid, "
-                              "op_stamp) VALUES (?, 2, ?, ?, ?, 0, ?, ?)", -1, SQLITE_PREPARE_PERSISTENT, &op, nullptr);
-        sqlite3_prepare_v3(h, "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, "
-                              "tr_qty, tr_fqty, ag_to, ent_id) VALUES (?, 0, ?, ?, 2, ?, ?, ?, ?, 0, ?, ?)",
+        sqlite3_prepare_v3(h,
+                           "INSERT INTO operations (op_date, op_done, op_sum, op_name, op_docno, op_company, op_guid, "
+                           "op_stamp) VALUES (?, 2, ?, ?, ?, 0, ?, ?)",
+                           -1, SQLITE_PREPARE_PERSISTENT, &op, nullptr);
+        sqlite3_prepare_v3(h,
+                           "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, "
+                           "tr_qty, tr_fqty, ag_to, ent_id) VALUES (?, 0, ?, ?, 2, ?, ?, ?, ?, 0, ?, ?)",
                            -1, SQLITE_PREPARE_PERSISTENT, &tr, nullptr);
         sqlite3_prepare_v3(h, "INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) VALUES (?, ?, 1, ?)", -1,
                            SQLITE_PREPARE_PERSISTENT, &misc, nullptr);
@@ -473,14 +477,15 @@ void BM_BookSize(benchmark::State& state, zdb::Engine engine)
 
 } // namespace
 
-#define ZEM_BOTH(fn, ...)                                                                          \
-    BENCHMARK_CAPTURE(fn, SQLite, zdb::Engine::SQLite) __VA_ARGS__;                                \
+#define ZEM_BOTH(fn, ...)                                                                                              \
+    BENCHMARK_CAPTURE(fn, SQLite, zdb::Engine::SQLite) __VA_ARGS__;                                                    \
     BENCHMARK_CAPTURE(fn, PostgreSQL, zdb::Engine::PostgreSQL) __VA_ARGS__
 
 BENCHMARK(BM_PlainSqliteOneRowCommits)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 ZEM_BOTH(BM_SaveOperation, ->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond));
 BENCHMARK(BM_PlainSqliteImport)->Arg(2000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-ZEM_BOTH(BM_Import, ->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
+ZEM_BOTH(BM_Import, ->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(
+                        benchmark::kMillisecond));
 ZEM_BOTH(BM_SaveAndLoadLarge, ->Arg(1000)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond));
 ZEM_BOTH(BM_BookSize, ->Iterations(1));
 ZEM_BOTH(BM_MonthOperations, ->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond));

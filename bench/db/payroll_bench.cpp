@@ -39,9 +39,10 @@ struct Book {
         auto conn = db->connect();
         conn->begin();
         // Departments 1-20 at the top, workers 21-2020 below them in turn.
-        conn->statement("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                        "INSERT INTO agents (ag_id, ag_type, ag_name, ag_guid) SELECT i, CASE WHEN i <= ? THEN 2 ELSE 3 END, "
-                        "'Агент ' || CAST(i AS TEXT), '{G' || CAST(i AS TEXT) || '}' FROM n")
+        conn->statement(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                "INSERT INTO agents (ag_id, ag_type, ag_name, ag_guid) SELECT i, CASE WHEN i <= ? THEN 2 ELSE 3 END, "
+                "'Агент ' || CAST(i AS TEXT), '{G' || CAST(i AS TEXT) || '}' FROM n")
             .run({kDepartments + kWorkers, kDepartments});
         conn->statement("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8) "
                         "SELECT 2, ag_id, CASE WHEN ag_id <= ? THEN 0 ELSE 1 + (ag_id - ? - 1) % ? END, "
@@ -232,8 +233,8 @@ void BM_WizardOfAllYears(benchmark::State& state, zdb::Engine engine)
 
 } // namespace
 
-#define PAYROLL_BENCH(name)                                                                             \
-    BENCHMARK_CAPTURE(name, sqlite, zdb::Engine::SQLite)->Unit(benchmark::kMillisecond);                 \
+#define PAYROLL_BENCH(name)                                                                                            \
+    BENCHMARK_CAPTURE(name, sqlite, zdb::Engine::SQLite)->Unit(benchmark::kMillisecond);                               \
     BENCHMARK_CAPTURE(name, postgres, zdb::Engine::PostgreSQL)->Unit(benchmark::kMillisecond)
 
 PAYROLL_BENCH(BM_TotalsOfMonth);

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kOperations = 250000; // four transactions each
-constexpr double kYear = 45658;     // 2025-01-01
+constexpr double kYear = 45658; // 2025-01-01
 constexpr double kMarch = 45717, kMarchEnd = 45747;
 
 bool engineAvailable(benchmark::State& state, zdb::Engine engine)
@@ -90,10 +90,7 @@ Book& millionBook(zdb::Engine engine)
 }
 
 struct Opened {
-    explicit Opened(const Book& book)
-    {
-        benchbook::OpenAsOwner(*book.db);
-    }
+    explicit Opened(const Book& book) { benchbook::OpenAsOwner(*book.db); }
     ~Opened() { extGetIDataSource()->Close(); }
 };
 
@@ -119,8 +116,8 @@ QString ledgerJournal(Book& book)
     QByteArray chunk;
     while (q.next()) {
         const QDate day = QDate(1899, 12, 30).addDays(qint64(q.real(0)));
-        chunk += day.toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + " *\n    A:" + QByteArray::number(q.integer(1)) +
-                 "  " + amount(q.integer(3)).toLatin1() + "\n    A:" + QByteArray::number(q.integer(2)) + "\n";
+        chunk += day.toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + " *\n    A:" + QByteArray::number(q.integer(1))
+                 + "  " + amount(q.integer(3)).toLatin1() + "\n    A:" + QByteArray::number(q.integer(2)) + "\n";
         if (chunk.size() > (1 << 20)) {
             out.write(chunk);
             chunk.clear();
@@ -148,7 +145,8 @@ std::map<int, qint64> ledgerBalance(const QString& journal, const QString& from,
             continue;
         const QString units = m.captured(1).remove(QLatin1Char(','));
         const qint64 whole = units.toLongLong();
-        const qint64 fraction = m.captured(2).leftJustified(4, QLatin1Char('0')).toLongLong(); // ledger drops trailing zeros
+        const qint64 fraction =
+            m.captured(2).leftJustified(4, QLatin1Char('0')).toLongLong(); // ledger drops trailing zeros
         out[m.captured(3).toInt()] = whole * 10000 + (units.startsWith(QLatin1Char('-')) ? -fraction : fraction);
     }
     return out;
@@ -193,8 +191,9 @@ void BM_BalanceBesideLedger(benchmark::State& state, bool month)
         const bool done = b.Query(q);
         auto mid = std::chrono::steady_clock::now();
         bool ok = false;
-        const auto ledger = month ? ledgerBalance(journal, QStringLiteral("2025/03/01"), QStringLiteral("2025/04/01"), &ok)
-                                  : ledgerBalance(journal, QStringLiteral("2025/01/01"), QStringLiteral("2026/01/01"), &ok);
+        const auto ledger =
+            month ? ledgerBalance(journal, QStringLiteral("2025/03/01"), QStringLiteral("2025/04/01"), &ok)
+                  : ledgerBalance(journal, QStringLiteral("2025/01/01"), QStringLiteral("2026/01/01"), &ok);
         auto end = std::chrono::steady_clock::now();
         ours += std::chrono::duration<double>(mid - start).count();
         theirs += std::chrono::duration<double>(end - mid).count();

@@ -18,11 +18,10 @@ public:
     explicit TemplateBook(zdb::Engine engine) : db_(std::make_unique<zdbtest::TestDatabase>(engine))
     {
         auto conn = db_->connect();
-        conn->execDirect(
-            "INSERT INTO templates (tml_type, tml_name, tml_guid) "
-            "SELECT 1, CASE WHEN n = 5000 THEN 'Редкий' ELSE 'Шаблон ' || n END, 'g' || n "
-            "FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 10000) "
-            "SELECT n FROM s) AS numbers");
+        conn->execDirect("INSERT INTO templates (tml_type, tml_name, tml_guid) "
+                         "SELECT 1, CASE WHEN n = 5000 THEN 'Редкий' ELSE 'Шаблон ' || n END, 'g' || n "
+                         "FROM (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 10000) "
+                         "SELECT n FROM s) AS numbers");
         benchbook::OpenAsOwner(*db_);
     }
     ~TemplateBook() { extGetIDataSource()->Close(); }

@@ -86,10 +86,12 @@ void BM_Report(benchmark::State& state, zdb::Engine engine, ReportKind kind, lon
 const QDate kYearFrom(2022, 1, 1), kYearTo(2022, 12, 31), kMonthFrom(2022, 3, 1), kMonthTo(2022, 3, 31);
 
 #define ZEM_REPORT_BENCH(name, kind, account, from, to)                                                                \
-    BENCHMARK_CAPTURE(BM_Report, name##_SQLite, zdb::Engine::SQLite, kind, account, from, to)                         \
-        ->UseRealTime()->Unit(benchmark::kMillisecond);                                                                \
-    BENCHMARK_CAPTURE(BM_Report, name##_PostgreSQL, zdb::Engine::PostgreSQL, kind, account, from, to)                 \
-        ->UseRealTime()->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(BM_Report, name##_SQLite, zdb::Engine::SQLite, kind, account, from, to)                          \
+        ->UseRealTime()                                                                                                \
+        ->Unit(benchmark::kMillisecond);                                                                               \
+    BENCHMARK_CAPTURE(BM_Report, name##_PostgreSQL, zdb::Engine::PostgreSQL, kind, account, from, to)                  \
+        ->UseRealTime()                                                                                                \
+        ->Unit(benchmark::kMillisecond)
 
 ZEM_REPORT_BENCH(BalanceYear, ReportKind::Balance, 0, kYearFrom, kYearTo);
 ZEM_REPORT_BENCH(BalanceMonth, ReportKind::Balance, 0, kMonthFrom, kMonthTo);

@@ -51,7 +51,7 @@ void BM_StartAndShowTheDemoBook(benchmark::State& state)
     for (auto _ : state) {
         CMainApp app;
         app.InitInstance({udl});
-        pump();   // the posted open, the view selection and the chart
+        pump(); // the posted open, the view selection and the chart
         if (!extGetWorkArea()->m_bOpen)
             state.SkipWithError("the demo book did not open");
         state.PauseTiming();

@@ -49,7 +49,8 @@ struct Book {
         pump();
         group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Розница"), GUID_NULL);
         for (int k = 0; k < kAgents; ++k)
-            SHORT_AGENT_INFO::DB_CreateNew(group, 4, QStringLiteral("Покупатель %1").arg(k, 5, 10, QLatin1Char('0')), GUID_NULL);
+            SHORT_AGENT_INFO::DB_CreateNew(group, 4, QStringLiteral("Покупатель %1").arg(k, 5, 10, QLatin1Char('0')),
+                                           GUID_NULL);
     }
     ~Book()
     {
@@ -108,7 +109,10 @@ BENCHMARK(BM_ReadTenThousandAgents)->Unit(benchmark::kMillisecond);
 // A list of 100,000 rows: a name, a sum and a note each.
 class BigList : public CComListCtrl {
 public:
-    static constexpr ColumnDescriptor kColumns[] = {{0, 20, 0, true}, {22975, 200, 0, true}, {22979, 100, 1, true}, {22980, 200, 0, true}};
+    static constexpr ColumnDescriptor kColumns[] = {{0, 20, 0, true},
+                                                    {22975, 200, 0, true},
+                                                    {22979, 100, 1, true},
+                                                    {22980, 200, 0, true}};
     BigList()
     {
         SetupColumns(kColumns, QString(), QString());

@@ -47,11 +47,13 @@ Setting& setting()
 QByteArray payrollFile(int transactions)
 {
     static const char* const pairs[][2] = {{"20", "70"}, {"70", "68"}, {"70", "69"}, {"26", "70"}, {"44", "70"}};
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<payroll source-application=\"salvex7\">\n<transactions>\n";
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<payroll source-application=\"salvex7\">\n<transactions>\n";
     for (int i = 1; i <= transactions; ++i) {
         const auto& pair = pairs[i % 5];
         xml += "  <transaction no=\"" + QByteArray::number(i) + "\"><db code=\"" + pair[0] + "\"/><cr code=\"" + pair[1]
-               + "\"/><value sum=\"" + QByteArray::number(1000 + i % 9000) + "," + QByteArray::number(10 + i % 90) + "\"/></transaction>\n";
+               + "\"/><value sum=\"" + QByteArray::number(1000 + i % 9000) + "," + QByteArray::number(10 + i % 90)
+               + "\"/></transaction>\n";
     }
     return xml + "</transactions>\n</payroll>\n";
 }
