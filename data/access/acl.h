@@ -12,11 +12,21 @@
 
 enum ACL_COMMON_FLAGS : DWORD {
     aclVisible = 0x0001,
-    acl0002 = 0x0002, acl0004 = 0x0004, acl0008 = 0x0008, acl0010 = 0x0010, acl0020 = 0x0020,
-    acl0040 = 0x0040, acl0080 = 0x0080,
+    acl0002 = 0x0002,
+    acl0004 = 0x0004,
+    acl0008 = 0x0008,
+    acl0010 = 0x0010,
+    acl0020 = 0x0020,
+    acl0040 = 0x0040,
+    acl0080 = 0x0080,
     aclPlanOpen = 0x0100, // on an account plan's entry: its accounts inherit visibility as usual
-    acl0200 = 0x0200, acl0400 = 0x0400, acl0800 = 0x0800, acl1000 = 0x1000, acl2000 = 0x2000,
-    acl4000 = 0x4000, acl8000 = 0x8000,
+    acl0200 = 0x0200,
+    acl0400 = 0x0400,
+    acl0800 = 0x0800,
+    acl1000 = 0x1000,
+    acl2000 = 0x2000,
+    acl4000 = 0x4000,
+    acl8000 = 0x8000,
 };
 
 // Element id -> ACL word for one kind; id 0 is the root entry of the kind.

@@ -38,7 +38,7 @@ public:
 private:
     bool Connect(const QString& link);
 
-    QString m_link;   // the program's own link, until its connection is opened
+    QString m_link; // the program's own link, until its connection is opened
     oledb::DataSource m_source;
     oledb::Session m_session;
 };

@@ -80,23 +80,17 @@ void DB_SetUserParam(const QString& name, const COleVariant& value)
     COleVariant money = COleVariant::Null(), date = COleVariant::Null();
     switch (value.vt) {
     case VT_BSTR:
-        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal)).left(254);
+        text =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal)).left(254);
         break;
-    case VT_CY:
-        money = value;
-        break;
-    case VT_DATE:
-        date = value;
-        break;
-    case VT_I4:
-        integer = value.lVal;
-        break;
+    case VT_CY: money = value; break;
+    case VT_DATE: date = value; break;
+    case VT_I4: integer = value.lVal; break;
     case VT_I2:
         integer = value.iVal;
         type = kInteger;
         break;
-    default:
-        break;
+    default: break;
     }
     DbReported(false, [&] {
         CPSession ps;
@@ -124,9 +118,7 @@ COleVariant DB_GetUserParam(const QString& name)
             return true;
         VARIANT v{};
         switch (rs.GetI2(1)) {
-        case kInteger:
-            result = COleVariant(LONG(rs.GetI4(4)));
-            break;
+        case kInteger: result = COleVariant(LONG(rs.GetI4(4))); break;
         case kMoney:
             rs.GetVariant(3, &v);
             result.Clear();
@@ -137,11 +129,8 @@ COleVariant DB_GetUserParam(const QString& name)
             result.Clear();
             result.Attach(v);
             break;
-        case kText:
-            result = COleVariant(rs.GetWStr(2, 512));
-            break;
-        default:
-            break;
+        case kText: result = COleVariant(rs.GetWStr(2, 512)); break;
+        default: break;
         }
         return true;
     });

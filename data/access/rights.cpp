@@ -38,15 +38,12 @@ bool CDBRights::Load()
         while (rs.MoveNext() == S_OK) {
             const DWORD word = DWORD(rs.GetI4(3));
             switch (rs.GetI2(1)) {
-            case urUserFlags:
-                UserFlags = word;
-                break;
+            case urUserFlags: UserFlags = word; break;
             case urRightsWord:
                 if (!admin)
                     RightsWord |= word;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         return true;

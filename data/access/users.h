@@ -11,7 +11,7 @@
 class DBC_USERS {
 public:
     virtual ~DBC_USERS() = default;
-    virtual void OnRow(const QString& name) = 0;   // a user of the current group, without "_"
+    virtual void OnRow(const QString& name) = 0; // a user of the current group, without "_"
     virtual void OnGroup(const QString& name) = 0; // a group's display name, before its users
     bool LoadUsersAndGroups();
 };

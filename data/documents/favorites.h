@@ -9,7 +9,7 @@
 
 struct FAVORITES_INFO {
     long ID = 0;
-    long Kind = 0;  // 0 documents, 1 reports
+    long Kind = 0; // 0 documents, 1 reports
     long Data1 = 0; // kept with the folder object by the application
     long Data2 = 0;
     WStrField<512> Name;

@@ -13,7 +13,7 @@
 struct SHORT_FOLDER_INFO : ELEMENT_HEAD {
     // Type is always 0 for folders.
     long TemplateID = 0; // the bound operation template; 0 none
-    long FormID = 0;     // the bound form; 0 none
+    long FormID = 0; // the bound form; 0 none
     WStrField<10> SysCode; // the book's own code of the folder; never written here
 
     // The new folder's id; 0 after a reported failure. The kind is not sent; an all-zero GUID

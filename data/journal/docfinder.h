@@ -11,9 +11,7 @@
 class CDocFinder {
 public:
     // What a condition compares.
-    enum Field {
-        fDate = 0, fName, fDocNo, fMemo, fSum, fAccDb, fAccCr, fAgTo, fAgFrom, fEntity, fTransSum, fForm
-    };
+    enum Field { fDate = 0, fName, fDocNo, fMemo, fSum, fAccDb, fAccCr, fAgTo, fAgFrom, fEntity, fTransSum, fForm };
     // How it compares.
     enum Comparison { cContains = 0, cEqual, cBeginsWith, cGreater, cLess };
 

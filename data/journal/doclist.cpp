@@ -9,7 +9,6 @@
 #include "data/session/rowquery.h"
 #include "database/journal/records.h"
 
-
 namespace {
 
 DB_RECORD_READER(readDocRow, SHORT_OPERATION_INFO, ZDB_DOCLIST_RECORD)

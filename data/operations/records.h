@@ -18,19 +18,45 @@ class Command;
 
 // Bits of SHORT_OPERATION_INFO fields in OPERATION_SAVE_INFO::ChangeFlags.
 enum OperationChange : long {
-    ocName = 0x1, ocDate = 0x2, ocMemo = 0x4, ocTag = 0x8, ocDocNo = 0x10, ocSum = 0x20,
-    ocTemplate = 0x40, ocForm = 0x80, ocState = 0x100,
-    ocString1 = 0x10000, ocString2 = 0x20000, ocString3 = 0x40000,
-    ocLong1 = 0x80000, ocLong2 = 0x100000, ocLong3 = 0x200000,
-    ocDate1 = 0x400000, ocDate2 = 0x800000, ocDate3 = 0x1000000,
-    ocSum1 = 0x2000000, ocSum2 = 0x4000000, ocSum3 = 0x8000000, ocXStatus = 0x10000000,
+    ocName = 0x1,
+    ocDate = 0x2,
+    ocMemo = 0x4,
+    ocTag = 0x8,
+    ocDocNo = 0x10,
+    ocSum = 0x20,
+    ocTemplate = 0x40,
+    ocForm = 0x80,
+    ocState = 0x100,
+    ocString1 = 0x10000,
+    ocString2 = 0x20000,
+    ocString3 = 0x40000,
+    ocLong1 = 0x80000,
+    ocLong2 = 0x100000,
+    ocLong3 = 0x200000,
+    ocDate1 = 0x400000,
+    ocDate2 = 0x800000,
+    ocDate3 = 0x1000000,
+    ocSum1 = 0x2000000,
+    ocSum2 = 0x4000000,
+    ocSum3 = 0x8000000,
+    ocXStatus = 0x10000000,
 };
 
 // Bits of TRANSACTION_INFO fields in its ChangeFlags (Price, Date and Link have none).
 enum TransactionChange : long {
-    tcAccDb = 0x2, tcAccCr = 0x4, tcAgTo = 0x8, tcAgFrom = 0x10, tcEntity = 0x20, tcUnit = 0x40,
-    tcSum = 0x80, tcQty = 0x100, tcFQty = 0x200, tcFUnit = 0x400, tcSeries = 0x800,
-    tcParentDoc = 0x1000, tcTag = 0x8000,
+    tcAccDb = 0x2,
+    tcAccCr = 0x4,
+    tcAgTo = 0x8,
+    tcAgFrom = 0x10,
+    tcEntity = 0x20,
+    tcUnit = 0x40,
+    tcSum = 0x80,
+    tcQty = 0x100,
+    tcFQty = 0x200,
+    tcFUnit = 0x400,
+    tcSeries = 0x800,
+    tcParentDoc = 0x1000,
+    tcTag = 0x8000,
 };
 
 // DoneState of an operation: 0 incomplete (a transaction lacks an account), 1 not done, 2 done;
@@ -41,13 +67,13 @@ struct SHORT_OPERATION_INFO {
     long ID = 0;
     short DoneState = 0;
     COleVariant Date; // VT_DATE
-    COleVariant Sum;  // VT_CY
+    COleVariant Sum; // VT_CY
     WStrField<512> Name;
     WStrField<512> Memo;
     WStrField<512> Tag;
     WStrField<512> DocNo;
     WStrField<512> XStatus; // the program writes three characters, padded with blanks
-    long InBinder = 0;      // loaded, never sent
+    long InBinder = 0; // loaded, never sent
     long FormID = 0;
     long TemplateID = 0;
     long StateID = 0;
@@ -152,10 +178,10 @@ struct TRANSACTION_INFO {
 
 struct OPERATION_SAVE_INFO : SHORT_OPERATION_INFO {
     CGArray<TRANSACTION_INFO> Trans; // new and changed transactions
-    long NewFolderID = 0;            // the folder of a new operation
-    std::vector<long> DeletedTrans;  // stored transactions to delete
-    long SaveFlags = 0;              // only bit 0 reaches the database
-    long ChangeFlags = 0;            // OperationChange bits
+    long NewFolderID = 0; // the folder of a new operation
+    std::vector<long> DeletedTrans; // stored transactions to delete
+    long SaveFlags = 0; // only bit 0 reaches the database
+    long ChangeFlags = 0; // OperationChange bits
 };
 
 // The request of the journal and of the document list.

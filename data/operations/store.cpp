@@ -108,7 +108,8 @@ bool DB_Operation_Move(const std::vector<long>& ids, long folderId)
     const bool ok = DbReported(false, [&] {
         oledb::Session& session = ps.GetSession();
         if (!ps.BeginTransaction())
-            throw oledb::Exception(E_FAIL, oledb::IID_ITransaction, QStringLiteral("The transaction could not be started."));
+            throw oledb::Exception(E_FAIL, oledb::IID_ITransaction,
+                                   QStringLiteral("The transaction could not be started."));
         oledb::Command cmd(session, QStringLiteral("{call bp_operation_move} ?,?"));
         for (long id : ids) {
             cmd.SetI4(1, qint32(id));
@@ -116,7 +117,8 @@ bool DB_Operation_Move(const std::vector<long>& ids, long folderId)
             cmd.Execute();
         }
         if (!ps.CommitTransaction())
-            throw oledb::Exception(E_FAIL, oledb::IID_ITransaction, QStringLiteral("The transaction could not be committed."));
+            throw oledb::Exception(E_FAIL, oledb::IID_ITransaction,
+                                   QStringLiteral("The transaction could not be committed."));
         return true;
     });
     if (!ok && ps.nesting() > 0)

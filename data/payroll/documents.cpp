@@ -85,12 +85,13 @@ bool PDOCUMENT_SAVE_INFO::Save()
 bool DBC_PDOCUMENT_QUERY::Query(const POPERATION_QUERY_INFO& query)
 {
     PDOCUMENT_INFO row;
-    return DB_RunRowQuery(QStringLiteral("{call pp_pdoclist_load} ?, ?, ?, ?, ?"),
-                          [&](oledb::Command& cmd) { DB_SetSelectionParams(cmd, query); },
-                          [&](const oledb::Rowset& rs) {
-                              readHeader(rs, row);
-                              OnDocumentRow(&row);
-                          });
+    return DB_RunRowQuery(
+        QStringLiteral("{call pp_pdoclist_load} ?, ?, ?, ?, ?"),
+        [&](oledb::Command& cmd) { DB_SetSelectionParams(cmd, query); },
+        [&](const oledb::Rowset& rs) {
+            readHeader(rs, row);
+            OnDocumentRow(&row);
+        });
 }
 
 bool DBC_PDOCUMENT_QUERY::QuerySet(CSet<long>& set)

@@ -107,19 +107,20 @@ void DB_SetSelectionParams(oledb::Command& cmd, const POPERATION_QUERY_INFO& que
 bool DBC_PJOURNAL_QUERY::Query(const POPERATION_QUERY_INFO& query)
 {
     PJOURNAL_INFO row;
-    return DB_RunRowQuery(QStringLiteral("{call pp_pjournal_load} ?, ?, ?, ?, ?"),
-                          [&](oledb::Command& cmd) { DB_SetSelectionParams(cmd, query); },
-                          [&](const oledb::Rowset& rs) {
-                              DB_ReadPayrollLine(rs, row);
-                              OnJournalRow(&row);
-                              RefBSet.SetAt(row.RefB1);
-                              RefBSet.SetAt(row.RefB2);
-                              RefCSet.SetAt(row.RefC2);
-                              RefCSet.SetAt(row.RefC1);
-                              RefASet.SetAt(row.RefA1);
-                              RefASet.SetAt(row.RefA2);
-                              DocSet.SetAt(row.DocID);
-                          });
+    return DB_RunRowQuery(
+        QStringLiteral("{call pp_pjournal_load} ?, ?, ?, ?, ?"),
+        [&](oledb::Command& cmd) { DB_SetSelectionParams(cmd, query); },
+        [&](const oledb::Rowset& rs) {
+            DB_ReadPayrollLine(rs, row);
+            OnJournalRow(&row);
+            RefBSet.SetAt(row.RefB1);
+            RefBSet.SetAt(row.RefB2);
+            RefCSet.SetAt(row.RefC2);
+            RefCSet.SetAt(row.RefC1);
+            RefASet.SetAt(row.RefA1);
+            RefASet.SetAt(row.RefA2);
+            DocSet.SetAt(row.DocID);
+        });
 }
 
 namespace {
@@ -157,12 +158,12 @@ bool DBC_PJOURNAL_QUERY::Query_CLC_DEP(long period, long department, long code)
 bool DBC_PJRNMISC_QUERY::QueryTrans(long line)
 {
     PJOURNAL_INFO::PJRN_MISC_INFO row;
-    return DB_RunRowQuery(QStringLiteral("{call pp_pjournal_misc} ?"),
-                          [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(line)); },
-                          [&](const oledb::Rowset& rs) {
-                              row.MiscA = rs.GetI4(1);
-                              row.MiscB = rs.GetI4(2);
-                              row.MiscC = rs.GetI4(3);
-                              OnMiscRow(&row);
-                          });
+    return DB_RunRowQuery(
+        QStringLiteral("{call pp_pjournal_misc} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(line)); },
+        [&](const oledb::Rowset& rs) {
+            row.MiscA = rs.GetI4(1);
+            row.MiscB = rs.GetI4(2);
+            row.MiscC = rs.GetI4(3);
+            OnMiscRow(&row);
+        });
 }

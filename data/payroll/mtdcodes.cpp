@@ -66,8 +66,8 @@ bool SHORT_MTDCODE_INFO::DB_GetDefaultForSpecial(short kind, long& first, long& 
 {
     int gotFirst = 0;
     long gotSecond = 0;
-    const LoadResult r = DB_ExecProcLoadPair(u" {call pp_mtdcode_getdefaultspecial} ?, ?", kind,
-                                             kind == 102 ? 1 : 2, gotFirst, gotSecond);
+    const LoadResult r = DB_ExecProcLoadPair(u" {call pp_mtdcode_getdefaultspecial} ?, ?", kind, kind == 102 ? 1 : 2,
+                                             gotFirst, gotSecond);
     if (r != LoadResultLoaded)
         return false;
     first = gotFirst;
@@ -95,14 +95,14 @@ long SHORT_MTDCODE_INFO::CreateNew(long parent, ::GUID guid)
 {
     CDbWaitCursor wait;
     long id = 0;
-    const bool ok = DB_RunSave(QStringLiteral("{? = call pp_mtdcode_createnew} ?, ?, ?, ?, ?"), id,
-                               [&](oledb::Command& cmd) {
-                                   cmd.SetWStr(2, Name, 512);
-                                   cmd.SetI2(3, Type);
-                                   cmd.SetWStr(4, Code, 102);
-                                   cmd.SetI4(5, qint32(parent));
-                                   cmd.SetGuid(6, guid, true);
-                               });
+    const bool ok =
+        DB_RunSave(QStringLiteral("{? = call pp_mtdcode_createnew} ?, ?, ?, ?, ?"), id, [&](oledb::Command& cmd) {
+            cmd.SetWStr(2, Name, 512);
+            cmd.SetI2(3, Type);
+            cmd.SetWStr(4, Code, 102);
+            cmd.SetI4(5, qint32(parent));
+            cmd.SetGuid(6, guid, true);
+        });
     return ok ? id : 0;
 }
 
@@ -110,13 +110,13 @@ bool SHORT_MTDCODE_INFO::Load()
 {
     const long id = ID;
     SHORT_MTDCODE_INFO row;
-    return DB_RunRowQuery(QStringLiteral(" {call pp_mtdcode_load} ?"),
-                          [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
-                          [&](const oledb::Rowset& rs) {
-                              row = SHORT_MTDCODE_INFO();
-                              readCode(rs, row);
-                              *this = row;
-                          });
+    return DB_RunRowQuery(
+        QStringLiteral(" {call pp_mtdcode_load} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) {
+            row = SHORT_MTDCODE_INFO();
+            readCode(rs, row);
+            *this = row;
+        });
 }
 
 bool SHORT_MTDCODE_INFO::Save()
@@ -141,11 +141,10 @@ bool DBC_MTDCODE_QUERY::Query(QUERY_TREE& query)
 bool DBC_MTDCODE_QUERY::Query(const CSet<long>& set)
 {
     SHORT_MTDCODE_INFO row;
-    return PayrollSevenAtATime(QStringLiteral("{call pp_mtdcode_load7} ?,?,?,?,?,?,?"), set,
-                               [&](const oledb::Rowset& rs) {
-                                   readCode(rs, row);
-                                   OnRow(&row);
-                               });
+    return PayrollSevenAtATime(QStringLiteral("{call pp_mtdcode_load7} ?,?,?,?,?,?,?"), set, [&](const oledb::Rowset& rs) {
+        readCode(rs, row);
+        OnRow(&row);
+    });
 }
 
 bool DBC_MTDCODE_QUERY::QueryRequired()
@@ -188,9 +187,9 @@ bool DBC_MTDCODE_QUERY::QueryHash()
 
 bool DBC_MTDCODE_DEPENDS_QUERY::QueryDependsByType(short type)
 {
-    return DB_RunRowQuery(QStringLiteral(" {call pp_mtdcode_dependstype} ?"),
-                          [&](oledb::Command& cmd) { cmd.SetI4(1, type); },
-                          [&](const oledb::Rowset& rs) { OnRow(rs.GetI4(1), rs.GetI4(2)); });
+    return DB_RunRowQuery(
+        QStringLiteral(" {call pp_mtdcode_dependstype} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, type); },
+        [&](const oledb::Rowset& rs) { OnRow(rs.GetI4(1), rs.GetI4(2)); });
 }
 
 bool DBC_MTDCODE_SCRIPTS::QueryGlobals()

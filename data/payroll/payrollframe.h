@@ -32,8 +32,7 @@ void PayrollZeroWhenEmpty(std::initializer_list<COleVariant*> sums);
 // Runs a report's command with the values as its parameters 1, 2 ... (booleans given as 1 or 0)
 // and hands every row, read into `row` by `read`, to `onRow`; the one record serves every row.
 template <class Row, class Read, class OnRow>
-bool PayrollRunReport(const QString& text, std::initializer_list<long> params, Row& row, Read&& read,
-                      OnRow&& onRow)
+bool PayrollRunReport(const QString& text, std::initializer_list<long> params, Row& row, Read&& read, OnRow&& onRow)
 {
     return DB_RunRowQuery(
         text,

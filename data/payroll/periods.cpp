@@ -10,14 +10,14 @@ CSimpleDate CDB_PERIOD::GetPeriod(long id)
     CSimpleDate period{0, 0, false};
     bool first = true;
     CSimpleDate read = period;
-    const bool ok = DB_RunRowQuery(QStringLiteral(" {call pp_pperiod_load} ?"),
-                                   [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
-                                   [&](const oledb::Rowset& rs) {
-                                       if (!first)
-                                           return;
-                                       first = false;
-                                       read = CSimpleDate{rs.GetI4(1), rs.GetI4(2), rs.GetI4(3) == 1};
-                                   });
+    const bool ok = DB_RunRowQuery(
+        QStringLiteral(" {call pp_pperiod_load} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) {
+            if (!first)
+                return;
+            first = false;
+            read = CSimpleDate{rs.GetI4(1), rs.GetI4(2), rs.GetI4(3) == 1};
+        });
     return ok ? read : period;
 }
 
@@ -33,11 +33,10 @@ long CDB_PERIOD::GetPeriodID(long month, long year, bool& closed)
 
 bool CDB_PERIOD::QuerySet(CSet<long>& set)
 {
-    return PayrollSevenAtATime(QStringLiteral("{call pp_pperiod_load7} ?,?,?,?,?,?,?"), set,
-                               [&](const oledb::Rowset& rs) {
-                                   CSimpleDate period{rs.GetI4(1), rs.GetI4(2), rs.GetI4(4) == 1};
-                                   OnPeriodRow(rs.GetI4(3), &period);
-                               });
+    return PayrollSevenAtATime(QStringLiteral("{call pp_pperiod_load7} ?,?,?,?,?,?,?"), set, [&](const oledb::Rowset& rs) {
+        CSimpleDate period{rs.GetI4(1), rs.GetI4(2), rs.GetI4(4) == 1};
+        OnPeriodRow(rs.GetI4(3), &period);
+    });
 }
 
 bool CDB_PERIOD::ClosePeriod(long id, bool close)

@@ -17,16 +17,16 @@ bool SHORT_PTEMPLATE_INFO::DB_Load()
 {
     const long id = ID;
     bool first = true;
-    return DB_RunRowQuery(QStringLiteral(" {call pp_ptempl_load} ?"),
-                          [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
-                          [&](const oledb::Rowset& rs) {
-                              if (!first)
-                                  return;
-                              first = false;
-                              SHORT_PTEMPLATE_INFO row;
-                              readTemplate(rs, row);
-                              *this = row;
-                          });
+    return DB_RunRowQuery(
+        QStringLiteral(" {call pp_ptempl_load} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) {
+            if (!first)
+                return;
+            first = false;
+            SHORT_PTEMPLATE_INFO row;
+            readTemplate(rs, row);
+            *this = row;
+        });
 }
 
 bool SHORT_PTEMPLATE_INFO::DB_Update()
@@ -58,22 +58,23 @@ bool SHORT_PTEMPLATE_INFO::DB_RemoveMethod(long id, long code)
 bool DBC_PTEMPLATE_TREE::Query(QUERY_TREE& query)
 {
     SHORT_PTEMPLATE_INFO row;
-    return DB_RunRowQuery(QStringLiteral(" {call pp_ptempl_tree} ?,?,?,?,?,?,?,?"),
-                          [&](oledb::Command& cmd) { DB_SetTreePathParams(cmd, 1, query); },
-                          [&](const oledb::Rowset& rs) {
-                              readTemplate(rs, row);
-                              OnTemplateRow(&row);
-                          });
+    return DB_RunRowQuery(
+        QStringLiteral(" {call pp_ptempl_tree} ?,?,?,?,?,?,?,?"),
+        [&](oledb::Command& cmd) { DB_SetTreePathParams(cmd, 1, query); },
+        [&](const oledb::Rowset& rs) {
+            readTemplate(rs, row);
+            OnTemplateRow(&row);
+        });
 }
 
 bool DBC_PTEMPLATE_METHODS::QueryForTemplate(long id)
 {
     PTEMPLATE_METHOD_INFO row;
-    return DB_RunRowQuery(QStringLiteral(" {call pp_ptempl_methods} ?"),
-                          [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
-                          [&](const oledb::Rowset& rs) {
-                              row.ID = rs.GetI4(1);
-                              row.SecondID = rs.GetI4(2);
-                              OnMethodRow(&row);
-                          });
+    return DB_RunRowQuery(
+        QStringLiteral(" {call pp_ptempl_methods} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) {
+            row.ID = rs.GetI4(1);
+            row.SecondID = rs.GetI4(2);
+            OnMethodRow(&row);
+        });
 }

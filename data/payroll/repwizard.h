@@ -13,8 +13,8 @@
 // Long17 the code's sign in a net total (1 an accrual, -1 a deduction, 0 another kind). The other
 // fields stay as constructed.
 struct REPWIZ_ITEM {
-    long Long1 = 0, Long2 = 0, Long3 = 0, Long4 = 0, Long5 = 0, Long6 = 0, Long7 = 0, Long8 = 0, Long9 = 0,
-         Long10 = 0, Long11 = 0;
+    long Long1 = 0, Long2 = 0, Long3 = 0, Long4 = 0, Long5 = 0, Long6 = 0, Long7 = 0, Long8 = 0, Long9 = 0, Long10 = 0,
+         Long11 = 0;
     QString String1, String2, String3;
     COleCurrency Sum1, Sum2;
     long Long12 = 0, Long13 = 0, Long14 = 0, Long15 = 0, Long16 = 0, Long17 = 0;

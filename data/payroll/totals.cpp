@@ -36,7 +36,7 @@ bool DBC_PREPTOTAL_QUERY::Query()
     }
     PREPTOTAL_ITEM row;
     return PayrollRunReport(QStringLiteral(" {call pp_rep_total} ?,?,?,?"), {Long1, Long2, Long3, unit}, row, readTotal,
-                     [&](PREPTOTAL_ITEM* r) { OnTotalRow(r); });
+                            [&](PREPTOTAL_ITEM* r) { OnTotalRow(r); });
 }
 
 bool DBC_PREPTOTAL_QUERY::QueryDepartment(long department)
@@ -44,8 +44,9 @@ bool DBC_PREPTOTAL_QUERY::QueryDepartment(long department)
     bool closed = false;
     PeriodID = CDB_PERIOD::GetPeriodID(Long2, Long1, closed);
     PREPTOTAL_ITEM row;
-    return PayrollRunReport(QStringLiteral(" {call pp_rep_totaldep} ?,?,?"), {department != 0 ? 1L : 0L, PeriodID, department},
-                     row, readDepartmentTotal, [&](PREPTOTAL_ITEM* r) { OnTotalRow(r); });
+    return PayrollRunReport(QStringLiteral(" {call pp_rep_totaldep} ?,?,?"),
+                            {department != 0 ? 1L : 0L, PeriodID, department}, row, readDepartmentTotal,
+                            [&](PREPTOTAL_ITEM* r) { OnTotalRow(r); });
 }
 
 bool DBC_PREPTOTAL_QUERY::QueryAgent(long agent)
@@ -54,19 +55,19 @@ bool DBC_PREPTOTAL_QUERY::QueryAgent(long agent)
     PeriodID = CDB_PERIOD::GetPeriodID(Long2, Long1, closed);
     PREPTOTAL_ITEM row;
     return PayrollRunReport(QStringLiteral(" {call pp_rep_totalag} ?,?"), {agent, PeriodID}, row, readAgentTotal,
-                     [&](PREPTOTAL_ITEM* r) { OnTotalRow(r); });
+                            [&](PREPTOTAL_ITEM* r) { OnTotalRow(r); });
 }
 
 bool DBC_PREPGLEDGER_QUERY::QueryType(short)
 {
     PREPGLEDGER_ITEM row;
     return PayrollRunReport(QStringLiteral(" {call pp_rep_gledger} ?,?,?"), {Long1, Long2, Long3}, row, readLedger,
-                     [&](PREPGLEDGER_ITEM* r) { OnLedgerRow(r); });
+                            [&](PREPGLEDGER_ITEM* r) { OnLedgerRow(r); });
 }
 
 bool DBC_PREPDEBTS_QUERY::QueryAll()
 {
     PREPDEBTS_ITEM row;
     return PayrollRunReport(QStringLiteral(" {call pp_rep_debts} ?,?,?"), {Long1, Long2, Long3}, row, readDebt,
-                     [&](PREPDEBTS_ITEM* r) { OnDebtRow(r); });
+                            [&](PREPDEBTS_ITEM* r) { OnDebtRow(r); });
 }

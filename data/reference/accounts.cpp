@@ -19,8 +19,8 @@ DB_RECORD_READER(readAccountTreeRow, SHORT_ACCOUNT_INFO, ZDB_ACCOUNT_TREE_RECORD
 
 // --- SHORT_ACCOUNT_INFO -------------------------------------------------------------------------
 
-long SHORT_ACCOUNT_INFO::DB_CreateNew(long parent, short type, const QString& code, const QString& name,
-                                      long& planId, QString& planText, ::GUID guid)
+long SHORT_ACCOUNT_INFO::DB_CreateNew(long parent, short type, const QString& code, const QString& name, long& planId,
+                                      QString& planText, ::GUID guid)
 {
     CDbWaitCursor wait;
     return DbReported(0L, [&] {
@@ -74,9 +74,9 @@ bool SHORT_ACCOUNT_INFO::DB_Delete(long id)
 bool SHORT_ACCOUNT_INFO::DB_LoadSub(long id, CSet<long>& set)
 {
     set.SetAt(id); // stays even when the call fails
-    return DB_RunRowQuery(QStringLiteral("{call bp_account_subs} ?"),
-                          [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
-                          [&](const oledb::Rowset& rs) { set.SetAt(rs.GetI4(1)); });
+    return DB_RunRowQuery(
+        QStringLiteral("{call bp_account_subs} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) { set.SetAt(rs.GetI4(1)); });
 }
 
 LoadResult SHORT_ACCOUNT_INFO::DB_GetParent(long id, long& parent)

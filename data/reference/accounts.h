@@ -11,16 +11,16 @@
 #include <QString>
 
 struct SHORT_ACCOUNT_INFO : ELEMENT_HEAD {
-    WStrField<102> Code;     // for a chart, the chart's code
+    WStrField<102> Code; // for a chart, the chart's code
     WStrField<102> PlanText; // the text of the account's chart, as the book gives it
-    short SaldoType = 0;     // balance kind
-    long PlanID = 0;         // the account's chart
+    short SaldoType = 0; // balance kind
+    long PlanID = 0; // the account's chart
 
     // The new account's id under the parent (a chart, group or account), with its chart's id and
     // text in the out arguments; 0 on a reported failure, the out arguments then untouched. An
     // all-zero GUID lets the book make one.
-    static long DB_CreateNew(long parent, short type, const QString& code, const QString& name,
-                             long& planId, QString& planText, ::GUID guid);
+    static long DB_CreateNew(long parent, short type, const QString& code, const QString& name, long& planId,
+                             QString& planText, ::GUID guid);
     // The new chart's id; 0 on a reported failure.
     static long DB_CreateNewPlan(const QString& code, const QString& name, ::GUID guid);
     static bool DB_Rename(long id, const QString& name);

@@ -89,9 +89,9 @@ long SHORT_AGENT_INFO::DB_GetGUID(::GUID guid)
 bool SHORT_AGENT_INFO::DB_LoadNested(long id, CSet<long>& set)
 {
     set.SetAt(id); // stays even when the call fails
-    return DB_RunRowQuery(QStringLiteral("{call bp_agent_nested2} ?"),
-                    [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
-                    [&](const oledb::Rowset& rs) { set.SetAt(rs.GetI4(1)); });
+    return DB_RunRowQuery(
+        QStringLiteral("{call bp_agent_nested2} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(id)); },
+        [&](const oledb::Rowset& rs) { set.SetAt(rs.GetI4(1)); });
 }
 
 bool SHORT_AGENT_INFO::DB_HasDuplicate(const QString& text, int kind, long ownId)
@@ -153,8 +153,7 @@ bool FULL_AGENT_INFO::DB_Save()
 {
     return DbReported(false, [&] {
         CPSession ps;
-        oledb::Command cmd(ps.GetSession(),
-                           QStringLiteral("{call bp_agent_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_agent_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
         bindAgentCard(cmd, 1, *this);
         cmd.Execute();
         return true;

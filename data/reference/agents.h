@@ -19,9 +19,9 @@ struct SHORT_AGENT_INFO : ELEMENT_HEAD {
     WStrField<102> TabNo; // personnel number
     WStrField<102> VatNo;
     WStrField<18> ShortText;
-    COleVariant DateIn;  // VT_EMPTY when not set
+    COleVariant DateIn; // VT_EMPTY when not set
     COleVariant DateOut; // VT_EMPTY when not set
-    long Extra = 0;      // returned by the nested query only
+    long Extra = 0; // returned by the nested query only
 
     // The new agent's id; 0 on failure (reported). An all-zero GUID lets the book make one.
     static long DB_CreateNew(long parent, short type, const QString& name, ::GUID guid);

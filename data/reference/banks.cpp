@@ -38,7 +38,6 @@ bool loadLast(const QString& text, Record& record, Read read)
         });
 }
 
-
 // Sends the bank through bp_bank_update with the wait cursor shown; the return value goes to
 // `returned` when one is given.
 bool updateBank(const BANK_INFO& bank, long* returned)
@@ -46,9 +45,7 @@ bool updateBank(const BANK_INFO& bank, long* returned)
     CDbWaitCursor wait;
     long id = bank.ID;
     const bool done = DB_RunSave(QStringLiteral("{? = call bp_bank_update} ?, ?, ?, ?, ?, ?, ?, ?, ?"), id,
-                                 [&](oledb::Command& cmd) {
-                                     bindBank(cmd, 2, bank);
-                                 });
+                                 [&](oledb::Command& cmd) { bindBank(cmd, 2, bank); });
     if (done && returned)
         *returned = id;
     return done;
@@ -149,11 +146,12 @@ bool BANK_ACCOUNTS::DB_Swap(long first, long second)
 bool DBC_BANK_QUERY::LoadAll()
 {
     BANK_INFO row;
-    return DB_RunRowQuery(QStringLiteral("{call bp_bank_loadall}"), [](oledb::Command&) {},
-                          [&](const oledb::Rowset& rs) {
-                              readBank(rs, row);
-                              OnRow(row);
-                          });
+    return DB_RunRowQuery(
+        QStringLiteral("{call bp_bank_loadall}"), [](oledb::Command&) {},
+        [&](const oledb::Rowset& rs) {
+            readBank(rs, row);
+            OnRow(row);
+        });
 }
 
 bool DBC_BANK_ACCOUNT_QUERY::LoadForAgent(long agent)

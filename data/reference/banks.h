@@ -8,14 +8,14 @@
 
 struct BANK_INFO {
     long ID = 0;
-    ::GUID GUID = GUID_NULL;  // all zero when not set
+    ::GUID GUID = GUID_NULL; // all zero when not set
     WStrField<512> Name;
     WStrField<512> Memo;
-    WStrField<66> Code;       // what FindMFO searches by
+    WStrField<66> Code; // what FindMFO searches by
     WStrField<258> City;
     WStrField<102> Country;
     WStrField<102> CorrAccount;
-    long CorrBankID = 0;      // the correspondent bank; 0 none
+    long CorrBankID = 0; // the correspondent bank; 0 none
 
     // 1 when the call completed: the record holds the last row, or is unchanged without one;
     // 2 after a reported failure.
@@ -35,10 +35,10 @@ struct BANK_INFO {
 struct BANK_ACCOUNTS {
     long ID = 0;
     long BankID = 0;
-    long Aux = 0;    // returned by the loads and sent back by the saves
-    long AccID = 0;  // the ledger account bound to it; 0 none
-    long CurID = 0;  // its currency; 0 none
-    long Flags = 0;  // bit 0: active
+    long Aux = 0; // returned by the loads and sent back by the saves
+    long AccID = 0; // the ledger account bound to it; 0 none
+    long CurID = 0; // its currency; 0 none
+    long Flags = 0; // bit 0: active
     WStrField<102> AccountNo;
     WStrField<512> Memo;
     WStrField<102> Tag;

@@ -27,9 +27,8 @@ VARIANT dateVariant(const COleDateTime& date)
 
 bool CURRENCY_INFO::DB_Save()
 {
-    return DB_RunSave(QStringLiteral("{? = call bp_crncy_update} ?, ?, ?, ?, ?, ?, ?, ?"), ID, [&](oledb::Command& cmd) {
-        bindCurrency(cmd, 2, *this);
-    });
+    return DB_RunSave(QStringLiteral("{? = call bp_crncy_update} ?, ?, ?, ?, ?, ?, ?, ?"), ID,
+                      [&](oledb::Command& cmd) { bindCurrency(cmd, 2, *this); });
 }
 
 bool CURRENCY_INFO::DB_Delete(long id)
@@ -83,9 +82,8 @@ bool CURRENCY_INFO::DB_SetRate(long currencyId, long rateKindId, COleDateTime& d
 
 bool RATES_NAME_INFO::DB_Save()
 {
-    return DB_RunSave(QStringLiteral("{? = call bp_rtname_update} ?, ?, ?, ?"), ID, [&](oledb::Command& cmd) {
-        bindRateKind(cmd, 2, *this);
-    });
+    return DB_RunSave(QStringLiteral("{? = call bp_rtname_update} ?, ?, ?, ?"), ID,
+                      [&](oledb::Command& cmd) { bindRateKind(cmd, 2, *this); });
 }
 
 bool RATES_NAME_INFO::DB_Delete(long id)

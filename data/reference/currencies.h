@@ -7,14 +7,14 @@
 #include "platform/core/widefield.h"
 
 struct CURRENCY_INFO {
-    long ID = 0;              // 0 for a new currency
+    long ID = 0; // 0 for a new currency
     WStrField<512> FullName;
-    WStrField<18> ShortName;  // at most 8 characters
-    long Denom = 0;           // the number of units a rate refers to
-    quint32 Pattern = 0;      // flags of the money pattern; 0 none
-    long Flags = 0;           // bit 0: the rate is reversed
-    WStrField<8> Code;        // at most 3 characters
-    WStrField<512> InWords;   // the forms of amounts in words, as the currency dialogs build them
+    WStrField<18> ShortName; // at most 8 characters
+    long Denom = 0; // the number of units a rate refers to
+    quint32 Pattern = 0; // flags of the money pattern; 0 none
+    long Flags = 0; // bit 0: the rate is reversed
+    WStrField<8> Code; // at most 3 characters
+    WStrField<512> InWords; // the forms of amounts in words, as the currency dialogs build them
 
     // Stores the procedure's answer (the new id for ID 0) in ID; a failure leaves ID as it was.
     bool DB_Save();

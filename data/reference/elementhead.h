@@ -8,7 +8,7 @@
 struct ELEMENT_HEAD {
     long ID = 0;
     long HasChildren = 0; // filled by the tree queries only
-    short Type = 0;       // 0 a group; each kind gives its other values
+    short Type = 0; // 0 a group; each kind gives its other values
     WStrField<512> Name;
     WStrField<102> Tag;
     WStrField<512> Memo;

@@ -35,6 +35,6 @@ bool DB_LikeRowWanted(const QUERY_LIKE& query, const ELEMENT_HEAD& row, const CT
     switch (query.Short2) {
     case 1: return field.startsWith(query.Pattern, Qt::CaseInsensitive);
     case 2: return field.compare(query.Pattern, Qt::CaseInsensitive) == 0;
-    default: return true;   // the book matched the text anywhere in the field
+    default: return true; // the book matched the text anywhere in the field
     }
 }

@@ -17,9 +17,9 @@ struct SHORT_ENTITY_INFO : ELEMENT_HEAD {
     WStrField<102> Art; // article
     WStrField<102> Bar; // bar code
     WStrField<102> Code;
-    long UnitID = 0;  // the base unit of measure; 0 none
+    long UnitID = 0; // the base unit of measure; 0 none
     short UnSelf = 0; // non-zero: the units are the entity's own, else its group's
-    long AccID = 0;   // the entity's account; 0 none
+    long AccID = 0; // the entity's account; 0 none
     short AcSelf = 0; // non-zero: the account is the entity's own, else its group's
 
     // The new entity's id; 0 on failure (reported). An all-zero GUID lets the book make one.

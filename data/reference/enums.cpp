@@ -16,9 +16,8 @@ DB_RECORD_BINDER(bindEnumValue, ENUM_INFO, ZDB_ENUM_VALUE_RECORD)
 
 bool ENUM_INFO::DB_UpdateName()
 {
-    return DB_RunSave(QStringLiteral("{? = call bp_enumname_update} ?, ?, ?"), ID, [&](oledb::Command& cmd) {
-        bindEnumName(cmd, 2, *this);
-    });
+    return DB_RunSave(QStringLiteral("{? = call bp_enumname_update} ?, ?, ?"), ID,
+                      [&](oledb::Command& cmd) { bindEnumName(cmd, 2, *this); });
 }
 
 bool ENUM_INFO::DB_UpdateValue()

@@ -5,11 +5,11 @@
 #include "platform/core/widefield.h"
 
 struct ENUM_INFO {
-    long ID = 0;          // of the enumeration or of the value; 0 not yet stored
-    WStrField<102> Name;  // the enumeration's name or the value's text
+    long ID = 0; // of the enumeration or of the value; 0 not yet stored
+    WStrField<102> Name; // the enumeration's name or the value's text
     WStrField<102> Tag;
     bool HasValues = false; // rows of the enumeration list only
-    long EnumID = 0;        // a value's enumeration
+    long EnumID = 0; // a value's enumeration
 
     // Writes the enumeration (ID 0: a new one) and stores the id the book gives in ID; false after
     // a reported failure, ID unchanged.

@@ -24,10 +24,8 @@ bool travelsAsHeld(VARTYPE vt, VARTYPE own)
     case VT_I2:
     case VT_I4:
     case VT_INT:
-    case VT_UI1:
-        return true;
-    default:
-        return vt == own;
+    case VT_UI1: return true;
+    default: return vt == own;
     }
 }
 
@@ -204,8 +202,7 @@ bool FULL_MISC_INFO::DB_Save()
 {
     return DbReported(false, [&] {
         CPSession ps;
-        oledb::Command cmd(ps.GetSession(),
-                           QStringLiteral("{call bp_misc_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_misc_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
         cmd.SetI4(1, qint32(ID));
         bindMiscCard(cmd, 1, *this);
         setSumParam(cmd, 11, Sum1);

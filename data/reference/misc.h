@@ -22,8 +22,8 @@ struct SHORT_MISC_INFO : ELEMENT_HEAD {
     static constexpr short kRefAgents = 1;
     static constexpr short kRefEntities = 2;
 
-    long MscNo = 0;      // the number of the element's analytic type
-    short RefKind = 0;   // reference types only; 0 otherwise
+    long MscNo = 0; // the number of the element's analytic type
+    short RefKind = 0; // reference types only; 0 otherwise
     long RefFolderID = 0; // reference types only: the folder whose elements the type offers
 
     // Creates the element under the parent (0: a new analytic type) with Name, Type and MscNo

@@ -15,9 +15,8 @@ DB_RECORD_BINDER(bindEntry, RECIPENTRY_INFO, ZDB_RECIPE_ENTRY_RECORD)
 
 bool RECIPE_INFO::DB_Save()
 {
-    return DB_RunSave(QStringLiteral("{? = call bp_recipe_update} ?,?,?,?,?,?,?,?,?,?,?"), ID, [&](oledb::Command& cmd) {
-        bindRecipe(cmd, 2, *this);
-    });
+    return DB_RunSave(QStringLiteral("{? = call bp_recipe_update} ?,?,?,?,?,?,?,?,?,?,?"), ID,
+                      [&](oledb::Command& cmd) { bindRecipe(cmd, 2, *this); });
 }
 
 bool RECIPE_INFO::DB_Load()

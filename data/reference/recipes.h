@@ -7,13 +7,13 @@
 #include "platform/core/widefield.h"
 
 struct RECIPE_INFO {
-    long ID = 0;        // 0 until stored
-    long AuxLong1 = 0;  // kept with the recipe; the application neither sets nor reads it
-    long EntID = 0;     // the entity the recipe belongs to
+    long ID = 0; // 0 until stored
+    long AuxLong1 = 0; // kept with the recipe; the application neither sets nor reads it
+    long EntID = 0; // the entity the recipe belongs to
     WStrField<102> Name;
     WStrField<102> Tag;
     WStrField<512> Memo;
-    COleVariant Qty;    // a money value
+    COleVariant Qty; // a money value
     long AuxLong2 = 0;
     long AuxLong3 = 0;
     COleVariant DateIn; // a date
@@ -29,11 +29,11 @@ struct RECIPE_INFO {
 struct RECIPENTRY_INFO {
     long ID = 0;
     long RecipeID = 0;
-    long EntID = 0;     // the component
-    COleVariant Qty;    // a money value; sent even when 0
-    COleVariant Ratio;  // a money value
+    long EntID = 0; // the component
+    COleVariant Qty; // a money value; sent even when 0
+    COleVariant Ratio; // a money value
     WStrField<102> Tag;
-    long AgID = 0;      // 0 none
+    long AgID = 0; // 0 none
 
     bool DB_Save();
     static bool DB_Delete(long id);

@@ -13,9 +13,8 @@ DB_RECORD_BINDER(bindSeries, SERIES_INFO, ZDB_SERIES_RECORD)
 
 bool SERIES_INFO::DB_Save()
 {
-    return DB_RunSave(QStringLiteral("{? = call bp_series_update} ?,?,?,?,?,?,?,?,?,?,?,?"), ID, [&](oledb::Command& cmd) {
-        bindSeries(cmd, 2, *this);
-    });
+    return DB_RunSave(QStringLiteral("{? = call bp_series_update} ?,?,?,?,?,?,?,?,?,?,?,?"), ID,
+                      [&](oledb::Command& cmd) { bindSeries(cmd, 2, *this); });
 }
 
 bool SERIES_INFO::DB_Load()

@@ -8,17 +8,17 @@
 #include "platform/core/widefield.h"
 
 struct SERIES_INFO {
-    long ID = 0;     // 0 until stored
-    long EntID = 0;  // the entity of the batch
+    long ID = 0; // 0 until stored
+    long EntID = 0; // the entity of the batch
     WStrField<512> Name;
     WStrField<102> Code;
     WStrField<102> Tag;
     WStrField<512> Memo;
     WStrField<102> Number;
-    COleVariant DateIn;    // a date; VT_EMPTY when not set
+    COleVariant DateIn; // a date; VT_EMPTY when not set
     COleVariant DateOut;
-    long AgFromID = 0;     // the agent it came from; 0 none
-    COleVariant PriceIn;   // a money value
+    long AgFromID = 0; // the agent it came from; 0 none
+    COleVariant PriceIn; // a money value
     COleVariant PriceOut;
 
     // Stores whatever id the book answers in ID; a failure leaves ID as it was.

@@ -30,7 +30,7 @@ struct ENT_UNIT_INFO {
     long EntID = 0;
     long UnitID = 0;
     long OrderNo = 1; // the position in the entity's list; the book assigns it
-    COleVariant Num;   // money values, VT_CY when the application fills them
+    COleVariant Num; // money values, VT_CY when the application fills them
     COleVariant Denom;
 
     // Writes the row; ID and OrderNo come back from the book. On failure (reported) the record is

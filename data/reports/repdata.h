@@ -26,7 +26,7 @@ struct REPCHESS_QUERY {
     COleDateTime DateTo;
     long Long1 = 0; // chart, 0 for every chart
     long Long2 = 0; // 1: sub-accounts count as their top-level account
-    QString Proc;   // a report data procedure in place of the built-in one; empty: built-in
+    QString Proc; // a report data procedure in place of the built-in one; empty: built-in
 };
 
 struct REP_CROSS_QUERY {
@@ -47,7 +47,7 @@ struct REP_SYNTH_QUERY {
 
 struct REP_BALANCE_QUERY {
     long Long1 = 0; // balance: the chart (0 every chart); in a currency: the currency
-    long Mode = 1;  // 1 the balance in the book's money, any other in a currency
+    long Mode = 1; // 1 the balance in the book's money, any other in a currency
     COleDateTime DateFrom;
     COleDateTime DateTo;
     QString Proc;
@@ -76,7 +76,7 @@ struct REP_SYNTH_ITEM {
 };
 
 struct REP_BALANCE_ITEM {
-    long Long1 = 0;   // the account
+    long Long1 = 0; // the account
     short Short1 = 0; // its level, 1 for a top-level account
     short Short2 = 0; // 1 when the row sums sub-accounts
     short Short3 = 0; // the balance kind

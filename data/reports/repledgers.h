@@ -18,26 +18,26 @@ struct REP_GLEDGER_ITEM {
 
 struct REP_JOURNAL_ITEM {
     WStrField<512> Text1; // the operation's name
-    long Long1 = 0;       // debit account
-    long Long2 = 0;       // credit account
-    long Long3 = 0;       // the operation
+    long Long1 = 0; // debit account
+    long Long2 = 0; // credit account
+    long Long3 = 0; // the operation
     COleCurrency Sum;
-    long Long4 = 0;       // the operation's folder
+    long Long4 = 0; // the operation's folder
 };
 
 struct REP_DOCLIST_ITEM {
-    long Long1 = 0;                // the document
-    WStrField<512> Text1, Text2;   // name, memo
-    WStrField<102> Text3, Text4;   // number, tag
-    COleVariant Value1, Value2;    // sum, date
-    long Long2 = 0;                // folder
-    short Short1 = 0;              // 0 or 1 draft, 2 done
+    long Long1 = 0; // the document
+    WStrField<512> Text1, Text2; // name, memo
+    WStrField<102> Text3, Text4; // number, tag
+    COleVariant Value1, Value2; // sum, date
+    long Long2 = 0; // folder
+    short Short1 = 0; // 0 or 1 draft, 2 done
 };
 
 struct REP_TAX_ITEM {
-    long Long1 = 0;       // the count of transactions that fed the cell
+    long Long1 = 0; // the count of transactions that fed the cell
     WStrField<512> Text1; // the cell
-    COleVariant Value1;   // its sum
+    COleVariant Value1; // its sum
 };
 
 class DBC_GLEDGER_QUERY {
@@ -57,8 +57,8 @@ public:
 
 class DBC_REPJOURNAL_QUERY {
 public:
-    long Long1 = 0;   // a folder or template (0 with kind 0: every one)
-    long Long2 = 0;   // an account, 0 for every one
+    long Long1 = 0; // a folder or template (0 with kind 0: every one)
+    long Long2 = 0; // an account, 0 for every one
     short Short1 = 0; // 0 folder, 6 template
     COleDateTime DateFrom;
     COleDateTime DateTo;
@@ -70,8 +70,8 @@ public:
 
 class DBC_DOCLIST_REPORT {
 public:
-    short Short1 = 0;    // 0 folder, 6 template
-    long Long1 = 0;      // the folder or template (0 with kind 0: every one)
+    short Short1 = 0; // 0 folder, 6 template
+    long Long1 = 0; // the folder or template (0 with kind 0: every one)
     bool Option = false; // true: done documents only; false: drafts too
     COleDateTime DateFrom;
     COleDateTime DateTo;

@@ -14,11 +14,11 @@ struct SHORT_REPORT_INFO {
     WStrField<512> Name;
     WStrField<512> Memo;
     WStrField<512> FileName; // as the list gives it
-    short Type = 0;          // what the report is; stored as it comes
-    short RepX = 0;          // report element code of the kind, + 100 for every element of it
-    long KindID = 0;         // the element the report belongs to
-    long Extra = 0;          // never stored
-    long Flag = 1;           // never stored
+    short Type = 0; // what the report is; stored as it comes
+    short RepX = 0; // report element code of the kind, + 100 for every element of it
+    long KindID = 0; // the element the report belongs to
+    long Extra = 0; // never stored
+    long Flag = 1; // never stored
 
     // The report element code of a kind (0 to 7); -1 for any other kind.
     static short ElementType2RepX(ElementType kind);

@@ -25,10 +25,10 @@ struct REP_SUBLIST_ITEM {
 class DBC_SUBLIST_REPORT {
 public:
     short Short1 = 0; // the turnover sheet's analytic: 2 agents, 3 entities, 4 misc items
-    long Long1 = 0;   // the account
-    long Long2 = 0;   // turnover sheet: one element (0 every one); cash and bank: a corresponding account
-    long Long3 = 0;   // turnover sheet: 1 adds quantity rows; cash, bank, tax: an agent (0 any)
-    long Long4 = 0;   // bank statement: a currency (0 the book's money)
+    long Long1 = 0; // the account
+    long Long2 = 0; // turnover sheet: one element (0 every one); cash and bank: a corresponding account
+    long Long3 = 0; // turnover sheet: 1 adds quantity rows; cash, bank, tax: an agent (0 any)
+    long Long4 = 0; // bank statement: a currency (0 the book's money)
     COleDateTime DateFrom;
     COleDateTime DateTo;
 

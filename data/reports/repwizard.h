@@ -21,18 +21,18 @@ struct NREPWIZ_ITEM {
 
 class CNRepWizardQuery {
 public:
-    long Long1 = 0;  // an agent, 0 any
+    long Long1 = 0; // an agent, 0 any
     bool Flag1 = false; // drafts too
     bool MergeSubs = false;
     bool Flag2 = false;
     COleDateTime DateFrom;
     COleDateTime DateTo;
-    long Long2 = 0;     // a corresponding account, 0 any
+    long Long2 = 0; // a corresponding account, 0 any
     long AccountID = 0; // the account (0: every transaction of the company)
-    long Long3 = 0;     // a currency whose amount the rows carry, 0 none
-    long Long4 = 0;     // a misc item, 0 any
-    long Long5 = -1;    // an entity, -1 any, 0 none
-    long Long6 = 0;     // a folder, 0 any
+    long Long3 = 0; // a currency whose amount the rows carry, 0 none
+    long Long4 = 0; // a misc item, 0 any
+    long Long5 = -1; // an entity, -1 any, 0 none
+    long Long6 = 0; // a folder, 0 any
     long CompanyID;
     long Long7 = 0;
     bool SubsLoaded = false;

@@ -20,11 +20,21 @@ enum AddResult : int { AddResultAdded = 0, AddResultFailed = 1 };
 template <class T>
 class CSet {
 public:
-    void SetAt(T key) { if (!m_index.contains(key)) { m_index.insert(key); m_keys.push_back(key); } }
+    void SetAt(T key)
+    {
+        if (!m_index.contains(key)) {
+            m_index.insert(key);
+            m_keys.push_back(key);
+        }
+    }
     bool Lookup(T key) const { return m_index.contains(key); }
     qsizetype GetCount() const { return qsizetype(m_keys.size()); }
     bool IsEmpty() const { return m_keys.empty(); }
-    void RemoveAll() { m_index.clear(); m_keys.clear(); }
+    void RemoveAll()
+    {
+        m_index.clear();
+        m_keys.clear();
+    }
     auto begin() const { return m_keys.begin(); }
     auto end() const { return m_keys.end(); }
 
@@ -38,7 +48,11 @@ template <class T, class ARG = const T&>
 class CGArray : public std::vector<T> {
 public:
     qsizetype GetSize() const { return qsizetype(this->size()); }
-    qsizetype Add(ARG value) { this->push_back(value); return GetSize() - 1; }
+    qsizetype Add(ARG value)
+    {
+        this->push_back(value);
+        return GetSize() - 1;
+    }
     void RemoveAll() { this->clear(); }
 };
 
@@ -50,7 +64,11 @@ public:
     qsizetype GetSize() const { return qsizetype(m_ids.size()); }
     DWORD GetAt(qsizetype i) const { return m_ids[size_t(i)]; }
     DWORD& operator[](qsizetype i) { return m_ids[size_t(i)]; }
-    qsizetype Add(DWORD id) { m_ids.push_back(id); return GetSize() - 1; }
+    qsizetype Add(DWORD id)
+    {
+        m_ids.push_back(id);
+        return GetSize() - 1;
+    }
     void SetSize(qsizetype n) { m_ids.resize(size_t(n)); }
     void RemoveAll() { m_ids.clear(); }
     // The number of non-zero ids.

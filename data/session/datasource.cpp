@@ -106,8 +106,9 @@ bool CIDataSource::connect(const QString& udlPath)
         auto cs = oledb::ConnectionString::parse(udl.initString);
         if (!oledb::DataSource::IsKnownProvider(cs->provider())) {
             // Told before any logon is asked for: no password can make it work.
-            tell(DbFormatString(IDS_DB_CANNOT_CONNECT,
-                                QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.").arg(cs->provider())));
+            tell(DbFormatString(
+                IDS_DB_CANNOT_CONNECT,
+                QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.").arg(cs->provider())));
             return false;
         }
         // Credentials handed over are used even where the link would log on as the file's owner.
@@ -138,7 +139,7 @@ bool CIDataSource::connect(const QString& udlPath)
             if (e.hr() == oledb::DB_SEC_E_AUTH_FAILED) {
                 tell(DbLoadString(IDS_DB_BAD_LOGON));
                 if (silent)
-                    return false;   // the same credentials would fail again
+                    return false; // the same credentials would fail again
                 askLogon = true;
                 Close();
                 continue;
@@ -203,8 +204,8 @@ QString CIDataSource::UserLink(const QString& user, const QString& password) con
         return QString();
     // The open book's link, without its password (kept apart once sessions are pooled).
     const QString link = !InitString.isEmpty() ? InitString
-                         : DataSource         ? DataSource->GetInitializationString(false)
-                                              : QString();
+                         : DataSource          ? DataSource->GetInitializationString(false)
+                                               : QString();
     auto cs = oledb::ConnectionString::parse(link);
     if (!cs)
         return QString();
@@ -279,7 +280,7 @@ void CIDataSource::SetConnectionPool()
         return;
     InitString = DataSource->GetInitializationString(false);
     InitPassword.Seal(oledb::ConnectionString::parse(init)->value(QStringLiteral("Password")));
-    closeConnections(*this);   // the book stays open, now on pooled sessions: its caches stay
+    closeConnections(*this); // the book stays open, now on pooled sessions: its caches stay
     PooledOpen = true;
 }
 
@@ -430,8 +431,7 @@ namespace {
 
 // The steps both gates share: a database without the label is not ours, the expected number
 // opens silently, a newer one opens after a warning, an older one is refused.
-bool versionGate(const QString& label, long number, long expected, unsigned notOurs, unsigned newer,
-                 unsigned older)
+bool versionGate(const QString& label, long number, long expected, unsigned notOurs, unsigned newer, unsigned older)
 {
     if (label.isEmpty()) {
         DbShowMessage(DbLoadString(notOurs), DbMessageIcon::Error);
@@ -443,8 +443,7 @@ bool versionGate(const QString& label, long number, long expected, unsigned notO
         DbShowMessage(DbLoadString(newer), DbMessageIcon::Information);
         return true;
     }
-    DbShowMessage(DbFormatString(older, QString::number(number), QString::number(expected)),
-                  DbMessageIcon::Question);
+    DbShowMessage(DbFormatString(older, QString::number(number), QString::number(expected)), DbMessageIcon::Question);
     return false;
 }
 
@@ -466,8 +465,8 @@ bool CIDataSource::CheckDBVersion()
 
 bool CIDataSource::CheckPayrollDBVersion()
 {
-    return versionGate(SysParams.VersionP, SysParams.VersionPNo, 233, IDS_DB_PAYROLL_NOT_OURS,
-                       IDS_DB_PAYROLL_NEWER, IDS_DB_PAYROLL_OLDER);
+    return versionGate(SysParams.VersionP, SysParams.VersionPNo, 233, IDS_DB_PAYROLL_NOT_OURS, IDS_DB_PAYROLL_NEWER,
+                       IDS_DB_PAYROLL_OLDER);
 }
 
 CIDataSource* extGetIDataSource()

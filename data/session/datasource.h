@@ -32,7 +32,7 @@ public:
 
     bool PooledOpen = false;
     bool Pooled = false;
-    QString InitString;            // without the password, which is kept sealed apart
+    QString InitString; // without the password, which is kept sealed apart
     CSealedSecret InitPassword;
     DWORD Mode = 0;
     QString UserName;

@@ -6,16 +6,11 @@
 QString DbLoadString(unsigned id)
 {
     switch (id) {
-    case IDS_DB_NO_ERROR_INFO:
-        return QStringLiteral("Информация об ошибке недоступна.");
-    case IDS_DB_OPENING:
-        return QStringLiteral("Открытие базы данных....");
-    case IDS_DB_FILE_NOT_FOUND:
-        return QStringLiteral("Файл '%1' не найден.");
-    case IDS_DB_BAD_LOGON:
-        return QStringLiteral("Неправильное имя пользователя или пароль.\nДоступ запрещен.");
-    case IDS_DB_CANNOT_CONNECT:
-        return QStringLiteral("Не удалось подключиться к базе данных.\n%1");
+    case IDS_DB_NO_ERROR_INFO: return QStringLiteral("Информация об ошибке недоступна.");
+    case IDS_DB_OPENING: return QStringLiteral("Открытие базы данных....");
+    case IDS_DB_FILE_NOT_FOUND: return QStringLiteral("Файл '%1' не найден.");
+    case IDS_DB_BAD_LOGON: return QStringLiteral("Неправильное имя пользователя или пароль.\nДоступ запрещен.");
+    case IDS_DB_CANNOT_CONNECT: return QStringLiteral("Не удалось подключиться к базе данных.\n%1");
     case IDS_DB_NOT_OURS:
         return QStringLiteral("Эта база данных не предназначена для работы\nс программами семейства Земвик.");
     case IDS_DB_VERSION_40:
@@ -32,8 +27,9 @@ QString DbLoadString(unsigned id)
         return QStringLiteral("Версия схемы этой базы данных (%1) старше версии %2, которая нужна программе.\n"
                               "Обновите базу данных (zemvik-db upgrade) и откройте ее снова.");
     case IDS_DB_PAYROLL_NOT_OURS:
-        return QStringLiteral("Эта база данных не предназначена для работы\nс программой Земвик-зарплата.\n\n"
-                              "Для преобразования базы данных используйте\nутилиту преобразования из комплекта поставки.");
+        return QStringLiteral(
+            "Эта база данных не предназначена для работы\nс программой Земвик-зарплата.\n\n"
+            "Для преобразования базы данных используйте\nутилиту преобразования из комплекта поставки.");
     case IDS_DB_PAYROLL_NEWER:
         return QStringLiteral("Земвик-зарплата.\nЭта база данных более новая, чем приложение.\n"
                               "Обновите версию программы, иначе некоторые\nфункции могут работать некорректно.");
@@ -49,10 +45,8 @@ QString DbLoadString(unsigned id)
             if (QString text = load(id); !text.isEmpty())
                 return text;
         break;
-    case IDS_DB_ELEMENT_NOT_FOUND:
-        return QStringLiteral("Элемент не найден. Возможно он удален другим пользователем.");
-    default:
-        return {};
+    case IDS_DB_ELEMENT_NOT_FOUND: return QStringLiteral("Элемент не найден. Возможно он удален другим пользователем.");
+    default: return {};
     }
     switch (id) {
     case IDS_DB_CHANGED_BY_ANOTHER:

@@ -19,7 +19,7 @@ enum : unsigned {
     IDS_DB_PAYROLL_OLDER = 46029,
     IDS_DB_ELEMENT_NOT_FOUND = 28537,
     IDS_DB_CHANGED_BY_ANOTHER = 38460, // in the program's string resources, in every language
-    IDS_DB_LINK_RESTORED = 38461,      // these three too
+    IDS_DB_LINK_RESTORED = 38461, // these three too
     IDS_DB_LINK_DOWN = 38462,
     IDS_DB_LOCKS_LOST = 38463,
 };

@@ -5,8 +5,7 @@
 
 COLEDBException::COLEDBException(std::shared_ptr<const oledb::ErrorRecords> failedObject, const IID& iid)
     : m_object(std::move(failedObject)), m_iid(iid)
-{
-}
+{}
 
 COLEDBException::COLEDBException(const oledb::Exception& e) : m_object(e.records()), m_iid(e.iid()) {}
 

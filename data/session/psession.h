@@ -30,8 +30,8 @@ public:
 
 private:
     std::unique_ptr<oledb::DataSource> m_source; // pooled mode only
-    std::unique_ptr<oledb::Session> m_session;   // pooled mode only
+    std::unique_ptr<oledb::Session> m_session; // pooled mode only
     oledb::Session* m_used = nullptr;
-    bool m_userSession = false;   // m_used is the thread's user's
+    bool m_userSession = false; // m_used is the thread's user's
     int m_nesting = 0;
 };

@@ -86,21 +86,20 @@ void bind(oledb::Command& cmd, int ordinal, const M& value, Null null)
 
 } // namespace dbrecord
 
-#define DB_RECORD_READ_(column, kind, member, width, null, arg, ...)                                         \
+#define DB_RECORD_READ_(column, kind, member, width, null, arg, ...)                                                   \
     ::dbrecord::read<::dbrecord::Kind::kind>(rs, ++at, row.member);
-#define DB_RECORD_BIND_(column, kind, member, width, null, arg, ...)                                         \
-    if constexpr ((arg) > 0)                                                                                 \
-        ::dbrecord::bind<::dbrecord::Kind::kind, width>(cmd, first + (arg)-1, row.member,                    \
-                                                        ::dbrecord::Null::null);
+#define DB_RECORD_BIND_(column, kind, member, width, null, arg, ...)                                                   \
+    if constexpr ((arg) > 0)                                                                                           \
+        ::dbrecord::bind<::dbrecord::Kind::kind, width>(cmd, first + (arg)-1, row.member, ::dbrecord::Null::null);
 
-#define DB_RECORD_READER(name, Type, LIST)                                                                   \
-    [[maybe_unused]] inline void name(const oledb::Rowset& rs, Type& row)                                    \
-    {                                                                                                        \
-        int at = 0;                                                                                          \
-        LIST(DB_RECORD_READ_)                                                                                \
+#define DB_RECORD_READER(name, Type, LIST)                                                                             \
+    [[maybe_unused]] inline void name(const oledb::Rowset& rs, Type& row)                                              \
+    {                                                                                                                  \
+        int at = 0;                                                                                                    \
+        LIST(DB_RECORD_READ_)                                                                                          \
     }
-#define DB_RECORD_BINDER(name, Type, LIST)                                                                   \
-    [[maybe_unused]] inline void name(oledb::Command& cmd, int first, const Type& row)                       \
-    {                                                                                                        \
-        LIST(DB_RECORD_BIND_)                                                                                \
+#define DB_RECORD_BINDER(name, Type, LIST)                                                                             \
+    [[maybe_unused]] inline void name(oledb::Command& cmd, int first, const Type& row)                                 \
+    {                                                                                                                  \
+        LIST(DB_RECORD_BIND_)                                                                                          \
     }

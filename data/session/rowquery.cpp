@@ -15,8 +15,8 @@ void DB_SetDateParam(oledb::Command& cmd, int ordinal, const VARIANT& value)
         date = value;
     else if (value.vt == VT_EMPTY || value.vt == VT_NULL || FAILED(VariantChangeType(&date, &value, 0, VT_DATE)))
         date.vt = VT_EMPTY;
-    const bool isNull = date.vt != VT_DATE || date.date == 0
-        || COleDateTime(date.date).GetStatus() != COleDateTime::valid;
+    const bool isNull =
+        date.vt != VT_DATE || date.date == 0 || COleDateTime(date.date).GetStatus() != COleDateTime::valid;
     cmd.SetVariant(ordinal, date, isNull ? oledb::DBSTATUS_S_ISNULL : oledb::DBSTATUS_S_OK);
 }
 

@@ -9,7 +9,7 @@
 namespace oledb {
 class Session;
 class Rowset;
-}
+} // namespace oledb
 
 class CDBSysParams {
 public:

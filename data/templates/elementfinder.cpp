@@ -20,14 +20,10 @@ QString escaped(QString value)
 QString parameterOf(const CElementFinder::FindCriteria& c)
 {
     switch (c.Comparison) {
-    case 0:
-        return QLatin1Char('%') + escaped(c.Value) + QLatin1Char('%');
-    case 1:
-        return c.Value;
-    case 2:
-        return escaped(c.Value) + QLatin1Char('%');
-    default:
-        return {};
+    case 0: return QLatin1Char('%') + escaped(c.Value) + QLatin1Char('%');
+    case 1: return c.Value;
+    case 2: return escaped(c.Value) + QLatin1Char('%');
+    default: return {};
     }
 }
 
@@ -61,8 +57,7 @@ CElementFinder::RetCode CElementFinder::Find()
     bool tooMany = false;
     const bool ok = DbReported(false, [&] {
         CPSession ps;
-        oledb::Command cmd(ps.GetSession(),
-                           QStringLiteral("{call bp_element_find} ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"));
+        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_element_find} ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"));
         cmd.SetI4(1, qint32(Kind));
         cmd.SetI4(2, qint32(AnalyticNo));
         for (size_t i = 0; i < 3; ++i) {

@@ -60,12 +60,11 @@ bool FORM_ITEM_INFO::DeleteLink(long first, long second)
 bool DB_Form_CreateNew(FORM_ITEM_INFO& item)
 {
     CDbWaitCursor wait;
-    return DB_RunSave(QStringLiteral("{? = call bp_form_createnew} ?, ?, ?"), item.ID,
-                      [&](oledb::Command& cmd) {
-                          cmd.SetWStr(2, item.Name, 512, true);
-                          cmd.SetI2(3, item.Type);
-                          cmd.SetWStr(4, item.FileName, 512, true);
-                      });
+    return DB_RunSave(QStringLiteral("{? = call bp_form_createnew} ?, ?, ?"), item.ID, [&](oledb::Command& cmd) {
+        cmd.SetWStr(2, item.Name, 512, true);
+        cmd.SetI2(3, item.Type);
+        cmd.SetWStr(4, item.FileName, 512, true);
+    });
 }
 
 bool DB_Form_CanDelete(long id)

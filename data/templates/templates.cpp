@@ -293,8 +293,7 @@ bool DBC_TEMPLATE_QUERY::QueryForm(long form)
     const bool admin = extIsAdminMode();
     SHORT_TEMPLATE_INFO row;
     return DB_RunRowQuery(
-        admin ? QStringLiteral(" {call bp_template_form} ?, ?")
-              : QStringLiteral(" {call bp_template_form2} ?, ?"),
+        admin ? QStringLiteral(" {call bp_template_form} ?, ?") : QStringLiteral(" {call bp_template_form2} ?, ?"),
         [&](oledb::Command& cmd) {
             cmd.SetI4(1, qint32(form));
             cmd.SetI4(2, designMode());
@@ -310,8 +309,7 @@ bool DBC_TEMPLATE_QUERY::QueryNested(long group)
 {
     SHORT_TEMPLATE_INFO row;
     return DB_RunRowQuery(
-        QStringLiteral(" {call bp_template_nested} ?"),
-        [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(group)); },
+        QStringLiteral(" {call bp_template_nested} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(group)); },
         [&](const oledb::Rowset& rs) {
             readListRow(rs, row);
             OnRow(row);

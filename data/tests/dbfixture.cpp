@@ -3,7 +3,6 @@
 #include "database/error.h"
 #include "platform/oledb/udl.h"
 
-
 void DbFixture::resetDataSource()
 {
     CIDataSource* ds = extGetIDataSource();

@@ -106,8 +106,7 @@ void DB_TYPED_VALUE::SetVariant(unsigned short type, const VARIANT& value, bool)
             IntegerStatus = kPresent;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -144,8 +143,7 @@ void DB_TYPED_VALUE::GetVariant(unsigned short type, COleVariant& result, bool) 
         if (present(IntegerStatus))
             result = COleVariant(short(Integer != 0 ? -1 : 0), VT_BOOL);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -216,15 +214,16 @@ bool FACT_INFO::DB_DeleteValue(const FullElementType& owner)
 AddResult FACT_INFO::DB_CreateName(ElementType kind, long subtype)
 {
     long id = ID;
-    const bool ok = DB_RunSave(QStringLiteral("{? = call bp_fact_addname} ?, ?, ?, ?, ?, ?, ?"), id, [&](oledb::Command& cmd) {
-        cmd.SetI4(2, qint32(kind));
-        cmd.SetWStr(3, Name, 512);
-        cmd.SetI2(4, qint16(Type));
-        cmd.SetI4(5, qint32(subtype));
-        cmd.SetI4(6, qint32(RefKind), true);
-        cmd.SetI4(7, qint32(RefExtra), true);
-        cmd.SetWStr(8, Text, 512, true);
-    });
+    const bool ok =
+        DB_RunSave(QStringLiteral("{? = call bp_fact_addname} ?, ?, ?, ?, ?, ?, ?"), id, [&](oledb::Command& cmd) {
+            cmd.SetI4(2, qint32(kind));
+            cmd.SetWStr(3, Name, 512);
+            cmd.SetI2(4, qint16(Type));
+            cmd.SetI4(5, qint32(subtype));
+            cmd.SetI4(6, qint32(RefKind), true);
+            cmd.SetI4(7, qint32(RefExtra), true);
+            cmd.SetWStr(8, Text, 512, true);
+        });
     if (!ok)
         return AddResultFailed;
     ID = id;

@@ -13,7 +13,7 @@
 namespace oledb {
 class Command;
 class Rowset;
-}
+} // namespace oledb
 
 using oledb::DBSTATUS;
 
@@ -21,11 +21,11 @@ struct DB_TYPED_VALUE {
     static constexpr DBSTATUS kPresent = 0;
     static constexpr DBSTATUS kNull = 3;
 
-    long Integer = 0;         // codes 3 and 11 (true as -1)
-    WStrField<1024> Text;     // code 8, at most 511 characters
-    double Double = 0;        // code 5
-    COleVariant Date;         // code 7, VT_DATE
-    COleVariant Currency;     // code 6, VT_CY
+    long Integer = 0; // codes 3 and 11 (true as -1)
+    WStrField<1024> Text; // code 8, at most 511 characters
+    double Double = 0; // code 5
+    COleVariant Date; // code 7, VT_DATE
+    COleVariant Currency; // code 6, VT_CY
     DBSTATUS IntegerStatus = kNull;
     DBSTATUS TextStatus = kNull;
     DBSTATUS DoubleStatus = kNull;

@@ -119,26 +119,17 @@ void PARAM_INFO::CreateValueText()
             ValueText = QString::number(Value.lVal);
         }
         break;
-    case VT_R8:
-        ValueText = QString::asprintf("%.15g", Value.dblVal);
-        break;
-    case VT_CY:
-        ValueText = Value.ToString(1033);
-        break;
-    case VT_DATE:
-        ValueText = extFormatDateTime(COleDateTime(Value.date));
-        break;
-    case VT_BSTR:
-        ValueText = BstrToQString(Value.bstrVal);
-        break;
+    case VT_R8: ValueText = QString::asprintf("%.15g", Value.dblVal); break;
+    case VT_CY: ValueText = Value.ToString(1033); break;
+    case VT_DATE: ValueText = extFormatDateTime(COleDateTime(Value.date)); break;
+    case VT_BSTR: ValueText = BstrToQString(Value.bstrVal); break;
     case VT_BOOL: {
         const QString captions = Text.isEmpty() ? kDefaultCaptions : Text.toQString();
         const QStringList lines = captions.split(u'\n');
         ValueText = Value.boolVal ? lines.value(0) : lines.value(1);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -157,7 +148,9 @@ bool DB_ParamsLoad(const FullElementType& owner, std::vector<PARAM_INFO>& into)
             cmd.SetI4(2, qint32(owner.Extra));
         },
         [&](const oledb::Rowset& rs) {
-            auto orZero = [&](int column) { return rs.GetStatus(column) == oledb::DBSTATUS_S_ISNULL ? 0 : long(rs.GetI4(column)); };
+            auto orZero = [&](int column) {
+                return rs.GetStatus(column) == oledb::DBSTATUS_S_ISNULL ? 0 : long(rs.GetI4(column));
+            };
             PARAM_INFO& p = into.emplace_back();
             p.ElementID = orZero(1);
             p.ParamID = rs.GetI4(2);
@@ -202,7 +195,9 @@ bool DB_ParamSaveValue(DB_PARAM_INFO& info)
             cmd.SetNull(5);
         else
             cmd.SetR8(5, value.Double);
-        auto status = [](DBSTATUS s) { return s == DB_TYPED_VALUE::kNull ? oledb::DBSTATUS_S_ISNULL : oledb::DBSTATUS_S_OK; };
+        auto status = [](DBSTATUS s) {
+            return s == DB_TYPED_VALUE::kNull ? oledb::DBSTATUS_S_ISNULL : oledb::DBSTATUS_S_OK;
+        };
         cmd.SetVariant(6, value.Date, status(value.DateStatus));
         cmd.SetVariant(7, value.Currency, status(value.CurrencyStatus));
         cmd.Execute();

@@ -12,8 +12,8 @@ struct PARAM_INFO {
     long ElementID = 0; // 0: the element has no value
     long ParamID = 0;
     unsigned short Type = 0;
-    long RefKind = 0;   // type 3: the referred element's kind + 1; 0 for a plain integer
-    long RefExtra = 0;  // reference kind 18: the enumeration
+    long RefKind = 0; // type 3: the referred element's kind + 1; 0 for a plain integer
+    long RefExtra = 0; // reference kind 18: the enumeration
     WStrField<512> Name;
     WStrField<512> Text; // type 11: the captions of true and false, a line feed between
     QString ValueText;

@@ -269,7 +269,9 @@ bool DBC_PRICE_SHEET::GetPriceOrder(long listId, QMap<long, long>& order)
     return DB_RunRowQuery(
         QStringLiteral("{call bpp_prlist_order} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(listId)); },
         [&](const oledb::Rowset& rs) {
-            auto orZero = [&](int column) { return rs.GetStatus(column) == oledb::DBSTATUS_S_ISNULL ? 0L : long(rs.GetI4(column)); };
+            auto orZero = [&](int column) {
+                return rs.GetStatus(column) == oledb::DBSTATUS_S_ISNULL ? 0L : long(rs.GetI4(column));
+            };
             order.insert(orZero(1), orZero(2));
         });
 }

@@ -29,7 +29,7 @@ struct PRICE_ITEM_INFO {
     long CurrencyID = 0;
     long UnitID = 0;
     long Position = 0; // in one list: filled by QueryPrice and DB_InsertToPrice
-    long LinkID = 0;   // the kind's entry in that list
+    long LinkID = 0; // the kind's entry in that list
 
     bool DB_Update();
     static bool DB_Delete(long id);
@@ -43,9 +43,9 @@ struct PRICE_BODY_INFO {
     long ID = 0;
     long EntityID = 0;
     long PriceKindID = 0;
-    COleVariant Price;  // VT_CY
-    COleVariant Date;   // VT_DATE
-    COleVariant Extra;  // the single-price look-up's second column: the date the price holds from
+    COleVariant Price; // VT_CY
+    COleVariant Date; // VT_DATE
+    COleVariant Extra; // the single-price look-up's second column: the date the price holds from
 
     bool DB_Update(long listId);
     bool DB_SetSingle(long listId);

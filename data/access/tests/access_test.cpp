@@ -243,15 +243,14 @@ TEST_P(AccessTest, TreeOperationsAreWholeOrNothingAndRefuseCyclesAndDepth)
         CTreePath p;
         for (long x : chain)
             p.Add(DWORD(x));
-        call("{ call bp_tree_update} ?,?,?,?,?,?,?,?,?,?,?,?",
-             [&] {
-                 QVariantList a{0, 0};
-                 for (long x : chain)
-                     a << int(x);
-                 while (a.size() < 11)
-                     a << 0;
-                 return a << 0;
-             }());
+        call("{ call bp_tree_update} ?,?,?,?,?,?,?,?,?,?,?,?", [&] {
+            QVariantList a{0, 0};
+            for (long x : chain)
+                a << int(x);
+            while (a.size() < 11)
+                a << 0;
+            return a << 0;
+        }());
     }
     CTreePath deep;
     for (long x : chain)
@@ -405,23 +404,23 @@ TEST(AccessDecisions, NearestEntryAlongThePathDecides)
 {
     ScopedContext context;
     CDBAcl& acl = extGetAcl();
-    acl.EnableElement(etFolder, 0, 0x0001);     // root: visible
-    acl.EnableElement(etFolder, 5, 0x10000);    // folder 5: hidden
-    acl.EnableElement(etFolder, 7, 0x0001);     // folder 7 under 5: visible again
-    acl.EnableElement(etFolder, 9, 0x10001);    // allowed and refused at once
-    acl.EnableElement(etFolder, 20, 0x0002);    // says nothing on visibility
+    acl.EnableElement(etFolder, 0, 0x0001); // root: visible
+    acl.EnableElement(etFolder, 5, 0x10000); // folder 5: hidden
+    acl.EnableElement(etFolder, 7, 0x0001); // folder 7 under 5: visible again
+    acl.EnableElement(etFolder, 9, 0x10001); // allowed and refused at once
+    acl.EnableElement(etFolder, 20, 0x0002); // says nothing on visibility
     struct Case {
         long id;
         std::initializer_list<long> path;
         bool visible;
     };
     const Case cases[] = {
-        {8, {5}, false},      // the parent refuses
-        {8, {7, 5}, true},    // the nearer grant wins
-        {9, {7, 5}, false},   // own entry with both bits refuses
-        {11, {}, true},       // only the root answers
+        {8, {5}, false}, // the parent refuses
+        {8, {7, 5}, true}, // the nearer grant wins
+        {9, {7, 5}, false}, // own entry with both bits refuses
+        {11, {}, true}, // only the root answers
         {21, {20, 5}, false}, // a silent entry passes the question up
-        {0, {7}, true},       // id 0 skips the own entry
+        {0, {7}, true}, // id 0 skips the own entry
     };
     for (const Case& c : cases)
         EXPECT_EQ(extAclIsItemVisibleTree(etFolder, c.id, pathOf(c.path)), c.visible) << c.id;
@@ -536,7 +535,7 @@ TEST_P(AccessTest, ABookUserWorksOnItsOwnConnectionWithItsOwnRights)
         CAclCheckRights check;
         check.Type = etFolder;
         check.ID = 12;
-        seen.under10 = check.IsEnabled(aclVisible, false);   // its path is read on the user's session
+        seen.under10 = check.IsEnabled(aclVisible, false); // its path is read on the user's session
         seen.folder11 = extAclIsItemFlagRoot(etFolder, 11, aclVisible);
         DbShowMessage(QStringLiteral("kept"), DbMessageIcon::Warning);
     }).join();

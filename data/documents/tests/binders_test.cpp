@@ -49,7 +49,10 @@ TEST_P(BindersTest, ACardRoundTripsWithItsNullRulesAndFailuresChangeNothing)
     back.Memo = QString();
     ASSERT_TRUE(back.DB_Save());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM binders WHERE bnd_id = %1 AND bnd_tag IS NULL "
-                                    "AND bnd_memo IS NULL").arg(id)).toInt(), 1);
+                                    "AND bnd_memo IS NULL")
+                         .arg(id))
+                  .toInt(),
+              1);
     ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
     EXPECT_TRUE(card.Tag.isEmpty());
     EXPECT_TRUE(card.Memo.isEmpty());
@@ -232,16 +235,9 @@ TEST_P(BindersTest, TheSearchTakesItsTextLiterallyInAnyCaseAndHidesWhatTheAccess
         std::vector<long> ids;
     };
     const Case cases[] = {
-        {"счета", 0, {a, b}},
-        {"100%", 0, {a}},
-        {"0%о", 0, {}}, // % is a character, not a wildcard
-        {"_", 0, {c}},
-        {"a_1", 0, {}},
-        {"\"o'neil\"", 0, {c}},
-        {"ёлк", 1, {c}},
-        {"ЁЛКА", 1, {c}},
-        {"ёлка", 0, {}},
-        {"", 0, {}},
+        {"счета", 0, {a, b}}, {"100%", 0, {a}}, {"0%о", 0, {}}, // % is a character, not a wildcard
+        {"_", 0, {c}},        {"a_1", 0, {}},   {"\"o'neil\"", 0, {c}}, {"ёлк", 1, {c}}, {"ЁЛКА", 1, {c}},
+        {"ёлка", 0, {}},      {"", 0, {}},
     };
     for (const Case& k : cases) {
         QUERY_LIKE q;
@@ -281,7 +277,9 @@ TEST_P(BindersTest, AGroupWithBindersBelowIsKeptAndADeletedBinderTakesItsPlacesA
     EXPECT_EQ(takeMessages(), QStringList({"The binder has binders below it and cannot be deleted."}));
     EXPECT_TRUE(SHORT_BINDER_INFO::DB_CanDelete(leaf));
     ASSERT_TRUE(SHORT_BINDER_INFO::DB_Delete(leaf));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 5 AND elem_id = %1").arg(leaf)).toInt(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 5 AND elem_id = %1").arg(leaf)).toInt(),
+        0);
     EXPECT_TRUE(SHORT_BINDER_INFO::DB_CanDelete(group));
     EXPECT_TRUE(SHORT_BINDER_INFO::DB_Delete(group));
     EXPECT_FALSE(SHORT_BINDER_INFO::DB_Delete(group)); // gone already

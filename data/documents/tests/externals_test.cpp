@@ -36,7 +36,10 @@ TEST_P(ExternalsTest, AnAttachmentRoundTripsWithItsNullRulesAndSharing)
     const long own = record.ID;
     const long empty = attach(etAgent, 10, QString(), QString()); // empty texts stay empty, not NULL
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM externals WHERE ext_id = %1 AND ext_name = '' "
-                                    "AND ext_file = ''").arg(empty)).toInt(), 1);
+                                    "AND ext_file = ''")
+                         .arg(empty))
+                  .toInt(),
+              1);
     const long shared = attach(etAgent + 100, 10, QStringLiteral("Шаблон договора"), QStringLiteral("договор.doc"));
     attach(etAgent, 11, QStringLiteral("Чужое"));
     attach(etEntity + 100, 10, QStringLiteral("Другого вида"));
@@ -62,7 +65,10 @@ TEST_P(ExternalsTest, AnAttachmentRoundTripsWithItsNullRulesAndSharing)
     edit.Memo = QString();
     ASSERT_TRUE(edit.DB_Save());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM externals WHERE ext_id = %1 AND ext_memo IS NULL "
-                                    "AND ext_type = 2").arg(own)).toInt(), 1);
+                                    "AND ext_type = 2")
+                         .arg(own))
+                  .toInt(),
+              1);
     ASSERT_TRUE(DB_External_Rename(own, QStringLiteral("  Прайс  ")));
     EXPECT_EQ(load(etAgent, 10)[1].Name.toQString(), QStringLiteral("Прайс"));
 

@@ -31,7 +31,10 @@ TEST_P(FavoritesTest, FoldersOfEachKindRoundTripAndHoldReferencesOnly)
     ASSERT_NE(reports, 0);
     ASSERT_NE(unnamed, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM favorites WHERE fav_id = %1 AND fav_name IS NULL "
-                                    "AND fav_data1 = 0").arg(unnamed)).toInt(), 1);
+                                    "AND fav_data1 = 0")
+                         .arg(unnamed))
+                  .toInt(),
+              1);
 
     FavoriteRows ofReports;
     ASSERT_TRUE(ofReports.QueryFolders(1));

@@ -54,7 +54,10 @@ TEST_P(FoldersTest, ACardRoundTripsKeepsItsSystemCodeAndFailuresChangeNothing)
     back.FormID = 4;
     ASSERT_TRUE(back.DB_Save());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM folders WHERE fld_id = %1 AND fld_tag IS NULL AND "
-                                    "fld_memo IS NULL AND fld_template IS NULL AND fld_form = 4").arg(id)).toInt(), 1);
+                                    "fld_memo IS NULL AND fld_template IS NULL AND fld_form = 4")
+                         .arg(id))
+                  .toInt(),
+              1);
     ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
     EXPECT_TRUE(card.Tag.isEmpty());
     EXPECT_EQ(card.TemplateID, 0);
@@ -98,7 +101,8 @@ TEST_P(FoldersTest, TheTreeGivesOneLevelAndRefusesMovesIntoItselfOrPastItsDepth)
     const long salary = folder(outgoing, QStringLiteral("Зарплата"));
     const long cash = folder(0, QStringLiteral("Касса"));
     ASSERT_TRUE(iDBDoDragDropCopy(etFolder, pathOf({salary, outgoing, bank}), pathOf({cash}), true));
-    exec(QStringLiteral("UPDATE folders SET fld_memo = 'м', fld_syscode = 'IN', fld_template = 3 WHERE fld_id = %1").arg(incoming));
+    exec(QStringLiteral("UPDATE folders SET fld_memo = 'м', fld_syscode = 'IN', fld_template = 3 WHERE fld_id = %1")
+             .arg(incoming));
 
     QUERY_TREE underBank = levelOf({bank});
     FolderRows rows;
@@ -175,8 +179,8 @@ TEST_P(FoldersTest, TheSearchTakesItsTextLiterallyAndAppends)
         std::vector<long> ids;
     };
     const Case cases[] = {
-        {"АКТЫ", 0, {a, b}}, {"50%", 0, {a}},          {"5_%", 0, {}},  {"\"ПРЕДОПЛАТА\"", 0, {a}},
-        {"o'brien", 0, {b}}, {"ёж", 1, {b}},           {"ёж", 0, {}},   {"", 0, {}},
+        {"АКТЫ", 0, {a, b}}, {"50%", 0, {a}}, {"5_%", 0, {}}, {"\"ПРЕДОПЛАТА\"", 0, {a}},
+        {"o'brien", 0, {b}}, {"ёж", 1, {b}},  {"ёж", 0, {}},  {"", 0, {}},
     };
     for (const Case& k : cases) {
         QUERY_LIKE q;
@@ -229,10 +233,13 @@ TEST_P(FoldersTest, ChildrenDocumentsAndASystemCodeKeepAFolder)
         EXPECT_EQ(takeMessages(), c.refusal ? QStringList({c.refusal}) : QStringList()) << c.id;
     }
     EXPECT_TRUE(SHORT_FOLDER_INFO::DB_CanDelete(parent)); // its child is gone
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 0 AND elem_id = %1").arg(child)).toInt(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 0 AND elem_id = %1").arg(child)).toInt(),
+        0);
 
     // Its attachments go with a deleted folder; those of other kinds stay.
-    exec(QStringLiteral("INSERT INTO externals (ext_type, ext_owner, ext_name) VALUES (0, %1, 'a'), (5, %1, 'b')").arg(empty));
+    exec(QStringLiteral("INSERT INTO externals (ext_type, ext_owner, ext_name) VALUES (0, %1, 'a'), (5, %1, 'b')")
+             .arg(empty));
     ASSERT_TRUE(SHORT_FOLDER_INFO::DB_Delete(empty));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM externals WHERE ext_owner = %1").arg(empty)).toInt(), 1);
 }

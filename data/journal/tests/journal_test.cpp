@@ -125,7 +125,9 @@ using Lines = std::vector<std::pair<long, long>>;
 TEST_P(JournalTest, JournalOfThePeriodByElement)
 {
     const long binder = scalarOf("INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (1, 'Папка', 'B1') "
-                                 "RETURNING bnd_id", {}).toInt();
+                                 "RETURNING bnd_id",
+                                 {})
+                            .toInt();
     execOf("INSERT INTO binder_docs (bnd_id, op_id) VALUES (?, ?)", {int(binder), int(op2_)});
     makeGroups();
     const double from = day(2024, 3, 1), to = day(2024, 3, 31);
@@ -143,7 +145,7 @@ TEST_P(JournalTest, JournalOfThePeriodByElement)
         {2, agentA_, {{op1_, 2}}},
         {2, agentB_, {}},
         {2, buyers_, {{op1_, 2}}}, // a group: its members'
-        {2, shortcuts_, {}},       // a shortcut is no member
+        {2, shortcuts_, {}}, // a shortcut is no member
         {3, ent_, {{op2_, 1}}},
         {3, goods_, {{op2_, 1}}},
         {4, misc_, {{op2_, 1}}},
@@ -179,7 +181,9 @@ TEST_P(JournalTest, JournalByTransactionDatesShowsTheElementsLinesOfThePeriod)
     EXPECT_EQ(journal(3, goods_, from, to), (Lines{{op2_, 1}}));
     EXPECT_EQ(journal(0, folder_, from, to), Lines{});
     const long binder = scalarOf("INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (1, 'Папка', 'B1') "
-                                 "RETURNING bnd_id", {}).toInt();
+                                 "RETURNING bnd_id",
+                                 {})
+                            .toInt();
     execOf("INSERT INTO binder_docs (bnd_id, op_id) VALUES (?, ?)", {int(binder), int(op1_)});
     EXPECT_EQ(journal(5, binder, from, to), (Lines{{op1_, 1}}));
     useTransactionDates(false);
@@ -395,23 +399,38 @@ TEST_P(JournalTest, FinderConditions)
         Ids ids;
     };
     const Case cases[] = {
-        {"name contains, lower case", {criterion(C::fName, C::cContains, COleVariant(QStringLiteral("ихо")))}, C::Found, {op1_}},
+        {"name contains, lower case",
+         {criterion(C::fName, C::cContains, COleVariant(QStringLiteral("ихо")))},
+         C::Found,
+         {op1_}},
         {"quotes, percent and underscore are themselves",
-         {criterion(C::fName, C::cContains, COleVariant(QStringLiteral("50% 'опт'_")))}, C::Found, {pct}},
-        {"begins with", {criterion(C::fName, C::cBeginsWith, COleVariant(QStringLiteral("скидка 50")))}, C::Found,
+         {criterion(C::fName, C::cContains, COleVariant(QStringLiteral("50% 'опт'_")))},
+         C::Found,
+         {pct}},
+        {"begins with",
+         {criterion(C::fName, C::cBeginsWith, COleVariant(QStringLiteral("скидка 50")))},
+         C::Found,
          {pct, pct + 1}},
-        {"equal is the whole name", {criterion(C::fName, C::cEqual, COleVariant(QStringLiteral("скидка")))},
-         C::NothingFound, {}},
+        {"equal is the whole name",
+         {criterion(C::fName, C::cEqual, COleVariant(QStringLiteral("скидка")))},
+         C::NothingFound,
+         {}},
         {"the day of a date, its time aside",
-         {criterion(C::fDate, C::cEqual, COleVariant(COleDateTime(2024, 3, 15, 14, 7, 9)))}, C::Found, {op2_}},
-        {"after a day", {criterion(C::fDate, C::cGreater, COleVariant(COleDateTime(2024, 3, 31, 0, 0, 0)))}, C::Found,
+         {criterion(C::fDate, C::cEqual, COleVariant(COleDateTime(2024, 3, 15, 14, 7, 9)))},
+         C::Found,
+         {op2_}},
+        {"after a day",
+         {criterion(C::fDate, C::cGreater, COleVariant(COleDateTime(2024, 3, 31, 0, 0, 0)))},
+         C::Found,
          {op4_}},
         {"a transaction's sum", {criterion(C::fTransSum, C::cGreater, units(5))}, C::Found, {op1_}},
         {"four conditions at once",
-         {criterion(C::fAccDb, C::cEqual, COleVariant(LONG(acc50_))), criterion(C::fEntity, C::cEqual, COleVariant(LONG(ent_))),
+         {criterion(C::fAccDb, C::cEqual, COleVariant(LONG(acc50_))),
+          criterion(C::fEntity, C::cEqual, COleVariant(LONG(ent_))),
           criterion(C::fDate, C::cLess, COleVariant(COleDateTime(2024, 3, 16, 0, 0, 0))),
           criterion(C::fTransSum, C::cLess, units(1)), criterion(C::fForm, C::cEqual, COleVariant(LONG(12345)))},
-         C::Found, {op2_}}, // the fifth is not sent
+         C::Found,
+         {op2_}}, // the fifth is not sent
         {"form", {criterion(C::fForm, C::cEqual, COleVariant(LONG(3)))}, C::Found, {op1_}},
     };
     for (const Case& c : cases) {

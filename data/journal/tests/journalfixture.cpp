@@ -96,11 +96,12 @@ long JournalFixture::op(const Op& o)
     int row = 0;
     for (const Trans& t : o.trans) {
         const double date = t.date != 0 ? t.date : o.date;
-        const long tr = scalarOf("INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, "
-                                 "tr_sum, ag_to, ag_from, ent_id) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING tr_id",
-                                 {int(id), row++, date, o.done, orNull(t.debit), orNull(t.credit), t.sum,
-                                  orNull(t.agTo), orNull(t.agFrom), orNull(t.entity)})
-                            .toInt();
+        const long tr =
+            scalarOf("INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, "
+                     "tr_sum, ag_to, ag_from, ent_id) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING tr_id",
+                     {int(id), row++, date, o.done, orNull(t.debit), orNull(t.credit), t.sum, orNull(t.agTo),
+                      orNull(t.agFrom), orNull(t.entity)})
+                .toInt();
         if (t.misc != 0)
             execOf("INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) VALUES (?, ?, 1, ?)",
                    {int(tr), int(t.misc), date});

@@ -59,8 +59,8 @@ TEST_P(OperationsTest, NewOperationWithManyTransactionsAndTheirRowsRoundTrips)
     rich.Date = day(2026, 3, 16);
     rich.Misc.push_back({0, kMiscItem, 3});
     rich.Curs.push_back({0, kCurrency, kRateKind, 1, money(5000), money(0), money(912345)});
-    for (auto [param, value] : {std::pair{951L, COleVariant(QStringLiteral("текст"))}, {952L, COleVariant(LONG(42))},
-                                {953L, day(2026, 1, 2)}})
+    for (auto [param, value] :
+         {std::pair{951L, COleVariant(QStringLiteral("текст"))}, {952L, COleVariant(LONG(42))}, {953L, day(2026, 1, 2)}})
         rich.Params.push_back({param, value, false});
     rich.Taxes.push_back({0, 77, -1, QStringLiteral("A1"), QString()});
     const long id = save(op);
@@ -160,8 +160,8 @@ TEST_P(OperationsTest, StoredOperationChangesDeletesAndAddsTransactions)
     kept.Sum = money(0); // a zero sum of a transaction stays a zero
     kept.AccCrID = kBank;
     kept.ChangeFlags = tcSum | tcAccCr;
-    kept.Misc.push_back({0, 0, 1});                                // the analytic cleared
-    kept.Params.push_back({952, COleVariant(QString()), false});   // the value removed
+    kept.Misc.push_back({0, 0, 1}); // the analytic cleared
+    kept.Params.push_back({952, COleVariant(QString()), false}); // the value removed
     change.Trans.push_back(kept);
     TRANSACTION_INFO added = transaction(5, 77);
     change.Trans.push_back(added);
@@ -200,7 +200,8 @@ TEST_P(OperationsTest, EveryDoneStateRoundTrips)
         Loaded back;
         ASSERT_TRUE(back.LoadOne(id));
         EXPECT_EQ(back.headers[0].DoneState, state);
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM transactions WHERE tr_done = " + QString::number(state)).toInt(), 2) << state;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM transactions WHERE tr_done = " + QString::number(state)).toInt(), 2)
+            << state;
     }
     OPERATION_SAVE_INFO wrong = newOperation(1);
     wrong.DoneState = 3;
@@ -274,8 +275,8 @@ TEST_P(OperationsTest, SavesJoinTheCallersTransaction)
     };
     OPERATION_SAVE_INFO stored = rich();
     const long storedId = save(stored);
-    const char* const tables[] = {"operations", "transactions", "trans_misc", "trans_curs",
-                                  "trans_params", "trans_taxes", "change_log"};
+    const char* const tables[] = {"operations",   "transactions", "trans_misc", "trans_curs",
+                                  "trans_params", "trans_taxes",  "change_log"};
     // Counted inside the import's transaction, on its own connection.
     CPSession ps;
     zdb::Connection& conn = ps.GetSession().connection();
@@ -300,7 +301,8 @@ TEST_P(OperationsTest, SavesJoinTheCallersTransaction)
         {"currency row", [](OPERATION_SAVE_INFO& op) { op.Trans[2].Curs[0].CurID = 5555; }},
         {"parameter row", [](OPERATION_SAVE_INFO& op) { op.Trans[2].Params[0].ParamID = 4444; }},
         {"tax row", [](OPERATION_SAVE_INFO& op) { op.Trans[2].Taxes[0].TaxID = 0; }},
-        {"stored operation", [&](OPERATION_SAVE_INFO& op) {
+        {"stored operation",
+         [&](OPERATION_SAVE_INFO& op) {
              op = stored;
              op.Name = QStringLiteral("Изменено");
              op.Trans[1].Sum = money(1);
@@ -356,7 +358,7 @@ TEST_P(OperationsTest, AnImportSeesWhatChangesInsideIt)
     struct Case {
         const char* name;
         const char* change; // made after a save that looked everything up
-        long unit;          // of the next save
+        long unit; // of the next save
         const char* needle; // of its refusal
         const char* undo;
     };
@@ -383,7 +385,8 @@ TEST_P(OperationsTest, AnImportSeesWhatChangesInsideIt)
         OPERATION_SAVE_INFO after = withUnit(c.unit);
         EXPECT_FALSE(DB_Operation_Save(after)) << c.name;
         ASSERT_EQ(messages_.size(), 1u) << c.name;
-        EXPECT_TRUE(messages_[0].text.contains(QLatin1String(c.needle))) << c.name << ": " << messages_[0].text.toStdString();
+        EXPECT_TRUE(messages_[0].text.contains(QLatin1String(c.needle)))
+            << c.name << ": " << messages_[0].text.toStdString();
         messages_.clear();
         conn.execDirect(QString::fromUtf8(c.undo));
         OPERATION_SAVE_INFO again = withUnit(kUnit);
@@ -461,15 +464,20 @@ TEST_P(OperationsTest, RefusedSavesSayWhyAndWriteNothing)
         {"no date", [](OPERATION_SAVE_INFO& op) { op.Date = COleVariant(); }, "date"},
         {"unknown folder", [](OPERATION_SAVE_INFO& op) { op.NewFolderID = 4040; }, "4040"},
         {"closed period", [](OPERATION_SAVE_INFO& op) { op.Date = day(2025, 12, 31); }, "01.01.2026"},
-        {"transaction in a closed period", [](OPERATION_SAVE_INFO& op) { op.Trans[1].Date = day(2027, 1, 1); }, "31.12.2026"},
-        {"unknown currency", [](OPERATION_SAVE_INFO& op) { op.Trans[1].Curs.push_back({0, 5555, 0, 1, money(1), {}, {}}); }, "5555"},
-        {"stored operation removed by another user", [&](OPERATION_SAVE_INFO& op) {
-             op.ID = id + 100;
-         }, "another user"},
-        {"stored transaction of another operation", [&](OPERATION_SAVE_INFO& op) {
+        {"transaction in a closed period", [](OPERATION_SAVE_INFO& op) { op.Trans[1].Date = day(2027, 1, 1); },
+         "31.12.2026"},
+        {"unknown currency",
+         [](OPERATION_SAVE_INFO& op) {
+             op.Trans[1].Curs.push_back({0, 5555, 0, 1, money(1), {}, {}});
+         },
+         "5555"},
+        {"stored operation removed by another user", [&](OPERATION_SAVE_INFO& op) { op.ID = id + 100; }, "another user"},
+        {"stored transaction of another operation",
+         [&](OPERATION_SAVE_INFO& op) {
              op.ID = id;
              op.Trans[0].ID = 987654;
-         }, "987654"},
+         },
+         "987654"},
     };
     exec("INSERT INTO sys_params (name, date_value) VALUES ('START_DATE', 46023), ('END_DATE', 46387)"); // 2026
     for (const Case& c : cases) {
@@ -479,7 +487,8 @@ TEST_P(OperationsTest, RefusedSavesSayWhyAndWriteNothing)
         const long given = op.ID;
         EXPECT_FALSE(DB_Operation_Save(op)) << c.name;
         ASSERT_EQ(messages_.size(), 1u) << c.name;
-        EXPECT_TRUE(messages_[0].text.contains(QLatin1String(c.needle))) << c.name << ": " << messages_[0].text.toStdString();
+        EXPECT_TRUE(messages_[0].text.contains(QLatin1String(c.needle)))
+            << c.name << ": " << messages_[0].text.toStdString();
         EXPECT_EQ(op.ID, given) << c.name;
         EXPECT_EQ(count("operations"), 1) << c.name;
         EXPECT_EQ(count("transactions"), rows) << c.name;

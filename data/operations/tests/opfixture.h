@@ -9,9 +9,22 @@ class OperationFixture : public DbFixture {
 protected:
     // Ids of the elements the fixture puts into the book.
     enum : long {
-        kCash = 501, kBank = 502, kSales = 503, kChart = 509,
-        kAgent = 601, kOtherAgent = 602, kEntity = 701, kUnit = 711, kSeries = 721, kBankAccount = 731,
-        kCurrency = 801, kRateKind = 811, kMiscItem = 901, kParam = 951, kFolder = 1001, kOtherFolder = 1002,
+        kCash = 501,
+        kBank = 502,
+        kSales = 503,
+        kChart = 509,
+        kAgent = 601,
+        kOtherAgent = 602,
+        kEntity = 701,
+        kUnit = 711,
+        kSeries = 721,
+        kBankAccount = 731,
+        kCurrency = 801,
+        kRateKind = 811,
+        kMiscItem = 901,
+        kParam = 951,
+        kFolder = 1001,
+        kOtherFolder = 1002,
     };
 
     void SetUp() override;

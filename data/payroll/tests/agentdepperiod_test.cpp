@@ -18,15 +18,15 @@ TEST_P(AgentDepPeriodTest, WorkersOfADepartmentInAPeriodComeThroughTheSetCallbac
     create(sales, 2, QStringLiteral("Бюро")); // a department is no worker
     const long other = create(0, 0, QStringLiteral("Бухгалтерия"));
     const QDate none;
-    worker(sales, QStringLiteral("Архипов"), QDate(2024, 3, 31));                     // hired on the last day
-    worker(sales, QStringLiteral("Борисова"), QDate(2024, 4, 1));                     // hired after
-    worker(sales, QStringLiteral("Васильев"), QDate(2020, 5, 5), QDate(2024, 3, 1));  // left on the first day
-    worker(sales, QStringLiteral("Григорьев"), none, QDate(2024, 2, 29));             // left before
-    worker(sales, QStringLiteral("Дмитриева"), none);                                  // no dates at all
-    worker(sales, QStringLiteral("Егоров"), QDate(2023, 1, 10), QDate(2024, 5, 1));   // all through
-    const long placed = worker(other, QStringLiteral("Жуков"), none);                  // a shortcut in sales
-    worker(other, QStringLiteral("Зайцев"), none);                                     // elsewhere only
-    worker(store, QStringLiteral("Иванова"), QDate(2024, 3, 10));                     // in a group below
+    worker(sales, QStringLiteral("Архипов"), QDate(2024, 3, 31)); // hired on the last day
+    worker(sales, QStringLiteral("Борисова"), QDate(2024, 4, 1)); // hired after
+    worker(sales, QStringLiteral("Васильев"), QDate(2020, 5, 5), QDate(2024, 3, 1)); // left on the first day
+    worker(sales, QStringLiteral("Григорьев"), none, QDate(2024, 2, 29)); // left before
+    worker(sales, QStringLiteral("Дмитриева"), none); // no dates at all
+    worker(sales, QStringLiteral("Егоров"), QDate(2023, 1, 10), QDate(2024, 5, 1)); // all through
+    const long placed = worker(other, QStringLiteral("Жуков"), none); // a shortcut in sales
+    worker(other, QStringLiteral("Зайцев"), none); // elsewhere only
+    worker(store, QStringLiteral("Иванова"), QDate(2024, 3, 10)); // in a group below
     ASSERT_TRUE(iDBDoDragDropCopy(etAgent, pathOf({placed, other}), pathOf({sales}), true));
 
     struct Case {
@@ -35,10 +35,8 @@ TEST_P(AgentDepPeriodTest, WorkersOfADepartmentInAPeriodComeThroughTheSetCallbac
         QStringList names;
     };
     const Case cases[] = {
-        {"department", sales, march,
-         {"Архипов", "Васильев", "Дмитриева", "Егоров", "Жуков", "Иванова"}},
-        {"whole tree", 0, march,
-         {"Архипов", "Васильев", "Дмитриева", "Егоров", "Жуков", "Зайцев", "Иванова"}},
+        {"department", sales, march, {"Архипов", "Васильев", "Дмитриева", "Егоров", "Жуков", "Иванова"}},
+        {"whole tree", 0, march, {"Архипов", "Васильев", "Дмитриева", "Егоров", "Жуков", "Зайцев", "Иванова"}},
         {"a group below", store, march, {"Иванова"}},
         {"unknown period", sales, 99999, {}},
         {"no period", sales, 0, {}},

@@ -8,14 +8,19 @@ protected:
     long calc(const QString& name, const QString& flags, int long1 = 0)
     {
         exec(QStringLiteral("INSERT INTO payroll_calcs (calc_long1, calc_name, calc_flags) VALUES (%1, '%2', %3)")
-                 .arg(long1).arg(name, flags));
+                 .arg(long1)
+                 .arg(name, flags));
         return scalar(QStringLiteral("SELECT MAX(calc_id) FROM payroll_calcs")).toInt();
     }
 };
 ZDB_BOTH_ENGINES(PayrollCalcTest);
 
 struct CalcRows : MTD_CALC_QUERY {
-    void OnRow(MTD_CALC_INFO* row) override { names << row->Name.toQString(); flags.push_back(row->Flags); }
+    void OnRow(MTD_CALC_INFO* row) override
+    {
+        names << row->Name.toQString();
+        flags.push_back(row->Flags);
+    }
     QStringList names;
     std::vector<long> flags;
 };
@@ -67,13 +72,13 @@ TEST_P(PayrollCalcTest, AWorkersNetTotalAddsAccrualsAndSubtractsDeductions)
     const long salary = code(0, 101, QStringLiteral("Оклад"));
     const long tax = code(0, 102, QStringLiteral("Налог"));
     const long note = code(0, 103, QStringLiteral("Справка"));
-    line(worker, salary, march, 1000000);      // +100.00
-    line(worker, tax, march, 300000, 0);       // -30.00
-    line(worker, salary, march, 5000000, 8);   // for information only
-    line(worker, note, march, 70000);          // neither kind
-    line(worker, salary, march, 25000, 1);     // +2.50, other flag bits count
-    line(worker, salary, april, 990000);       // another period
-    line(other, salary, march, 10000);         // another worker
+    line(worker, salary, march, 1000000); // +100.00
+    line(worker, tax, march, 300000, 0); // -30.00
+    line(worker, salary, march, 5000000, 8); // for information only
+    line(worker, note, march, 70000); // neither kind
+    line(worker, salary, march, 25000, 1); // +2.50, other flag bits count
+    line(worker, salary, april, 990000); // another period
+    line(other, salary, march, 10000); // another worker
 
     EXPECT_EQ(CY(DBP_CALC_CLASS::GetAgentTotalSum(worker, march)).int64, 725000);
     const COleCurrency nothing = DBP_CALC_CLASS::GetAgentTotalSum(worker, 99999);
@@ -81,7 +86,9 @@ TEST_P(PayrollCalcTest, AWorkersNetTotalAddsAccrualsAndSubtractsDeductions)
     EXPECT_EQ(nothing.GetStatus(), COleCurrency::valid);
 
     exec(QStringLiteral("INSERT INTO payroll_codelists (ag_id, mc_id, cl_value) VALUES (%1, %2, 123450000), (%1, %3, NULL)")
-             .arg(worker).arg(salary).arg(tax));
+             .arg(worker)
+             .arg(salary)
+             .arg(tax));
     EXPECT_EQ(CY(DBP_CALC_CLASS::GetAgentMtdValue(worker, salary)).int64, 123450000);
     EXPECT_EQ(CY(DBP_CALC_CLASS::GetAgentMtdValue(worker, tax)).int64, 0);
     EXPECT_EQ(CY(DBP_CALC_CLASS::GetAgentMtdValue(other, salary)).int64, 0);

@@ -55,7 +55,8 @@ TEST_P(PayrollCodeListTest, AWorkersListKeepsAmountsAndExtraDataUnderTheNullRule
     EXPECT_EQ(saved.ExtraText.toQString().size(), 255);
     EXPECT_EQ(saved.Long4, 0); // never filled by the list
     EXPECT_EQ(scalar(QStringLiteral("SELECT cl_long4 FROM payroll_codelists WHERE cl_id = %1").arg(entry.ID)).toInt(), 0);
-    EXPECT_TRUE(scalar(QStringLiteral("SELECT cl_extralong FROM payroll_codelists WHERE cl_id = %1").arg(entry.ID)).isNull());
+    EXPECT_TRUE(
+        scalar(QStringLiteral("SELECT cl_extralong FROM payroll_codelists WHERE cl_id = %1").arg(entry.ID)).isNull());
 
     struct All : DBC_MTDAGENT_QUERY {
         void OnRow(MTDAGENT_INFO* r) override { rows.push_back(*r); }
@@ -79,7 +80,9 @@ TEST_P(PayrollCodeListTest, JournalLinesAreFoundByWhatTheyReferTo)
     exec(QStringLiteral("UPDATE agents SET ag_type = 2 WHERE ag_id = %1").arg(shop));
     const long worker = agent(QStringLiteral("Иванов")), other = agent(QStringLiteral("Петров"));
     exec(QStringLiteral("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8) "
-                        "VALUES (2, %1, %1, %2, 0, 0, 0, 0, 0, 0)").arg(worker).arg(shop));
+                        "VALUES (2, %1, %1, %2, 0, 0, 0, 0, 0, 0)")
+             .arg(worker)
+             .arg(shop));
     const long group = code(0, 0, QStringLiteral("Начисления"));
     const long salary = code(group, 101, QStringLiteral("Оклад"));
     const long march = period(3, 2024, 1), april = period(4, 2024);
@@ -93,7 +96,11 @@ TEST_P(PayrollCodeListTest, JournalLinesAreFoundByWhatTheyReferTo)
     EXPECT_FALSE(check.IsTransExists(worker, salary, march, 6));
 
     struct Lookup : DBC_PLOOKUP_QUERY {
-        void OnLookupRow(PLOOKUP_INFO* r) override { sums.push_back(r->VarA.cyVal.int64); last = *r; }
+        void OnLookupRow(PLOOKUP_INFO* r) override
+        {
+            sums.push_back(r->VarA.cyVal.int64);
+            last = *r;
+        }
         std::vector<qint64> sums;
         PLOOKUP_INFO last;
     };

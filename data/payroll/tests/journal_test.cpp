@@ -35,13 +35,13 @@ TEST_P(PayrollJournalTest, ALineIsSavedWholeWithItsMiscItemsAndParameterValues)
 
     PJOURNAL_SAVE_INFO save = newLine(worker, salary, march, 0); // a zero Sum is sent
     PJOURNAL_INFO& line = save.Line;
-    line.SumA = COleVariant(money(0));                              // a zero SumA is not
+    line.SumA = COleVariant(money(0)); // a zero SumA is not
     line.SumB = COleVariant(money(-50000));
     line.ShortA = 0;
     line.LongE = 0;
-    line.TextB = QString(200, QChar(u'б'));                           // cut to 128
+    line.TextB = QString(200, QChar(u'б')); // cut to 128
     line.Date1 = COleVariant(COleDateTime(2024, 3, 15, 0, 0, 0));
-    line.Date2 = COleVariant(0.0);                                    // the date 0: NULL
+    line.Date2 = COleVariant(0.0); // the date 0: NULL
     line.CodeA = QStringLiteral("К1");
     line.MiscItems.push_back({1, 2, 3});
     line.MiscItems.push_back({4, 5, 6});
@@ -66,11 +66,15 @@ TEST_P(PayrollJournalTest, ALineIsSavedWholeWithItsMiscItemsAndParameterValues)
     };
     const Param params[] = {{11, "42|||||0"}, {12, "|255||||0"}, {13, "|||||1"}, {14, "|||||0"}, {15, "|||12345||0"}};
     for (const Param& p : params) {
-        const QString got = scalar(QStringLiteral(
-            "SELECT COALESCE(CAST(pv_int AS TEXT), '') || '|' || COALESCE(CAST(LENGTH(pv_text) AS TEXT), '') || '|' || "
-            "COALESCE(CAST(pv_real AS TEXT), '') || '|' || COALESCE(CAST(pv_money AS TEXT), '') || '|' || "
-            "COALESCE(CAST(pv_date AS TEXT), '') || '|' || CAST(pv_empty AS TEXT) FROM payroll_journal_params "
-            "WHERE pj_id = %1 AND param_id = %2").arg(id).arg(p.param)).toString();
+        const QString got =
+            scalar(QStringLiteral(
+                       "SELECT COALESCE(CAST(pv_int AS TEXT), '') || '|' || COALESCE(CAST(LENGTH(pv_text) AS TEXT), '') || '|' || "
+                       "COALESCE(CAST(pv_real AS TEXT), '') || '|' || COALESCE(CAST(pv_money AS TEXT), '') || '|' || "
+                       "COALESCE(CAST(pv_date AS TEXT), '') || '|' || CAST(pv_empty AS TEXT) FROM payroll_journal_params "
+                       "WHERE pj_id = %1 AND param_id = %2")
+                       .arg(id)
+                       .arg(p.param))
+                .toString();
         EXPECT_EQ(got, QString::fromUtf8(p.values)) << p.param;
     }
 
@@ -88,8 +92,8 @@ TEST_P(PayrollJournalTest, ALineIsSavedWholeWithItsMiscItemsAndParameterValues)
     const PJOURNAL_INFO& read = lines.rows[0];
     EXPECT_EQ(read.ID, id);
     EXPECT_EQ(read.RefA1, worker);
-    EXPECT_EQ(read.SumA.vt, VT_EMPTY);   // NULL: nothing
-    EXPECT_EQ(read.Sum1.vt, VT_CY);      // NULL: a zero amount
+    EXPECT_EQ(read.SumA.vt, VT_EMPTY); // NULL: nothing
+    EXPECT_EQ(read.Sum1.vt, VT_CY); // NULL: a zero amount
     EXPECT_EQ(read.SumB.cyVal.int64, -50000);
     EXPECT_EQ(read.Date1.vt, VT_DATE);
     EXPECT_EQ(read.CodeA.toQString(), QStringLiteral("К1"));
@@ -140,7 +144,9 @@ TEST_P(PayrollJournalTest, QueriesSelectByPeriodWorkerCodeAndDepartment)
     const long shop = agent(QStringLiteral("Цех"));
     const long worker = agent(QStringLiteral("Иванов")), other = agent(QStringLiteral("Петров"));
     exec(QStringLiteral("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8) "
-                        "VALUES (2, %1, %1, %2, 0, 0, 0, 0, 0, 0)").arg(worker).arg(shop));
+                        "VALUES (2, %1, %1, %2, 0, 0, 0, 0, 0, 0)")
+             .arg(worker)
+             .arg(shop));
     const long salary = code(0, 101, QStringLiteral("Оклад")), tax = code(0, 102, QStringLiteral("Налог"));
     const long feb = period(2, 2024, 1), march = period(3, 2024);
     line(worker, salary, feb, 1, 0, 7);

@@ -37,11 +37,12 @@ TEST_P(MtdCodeTest, TheCardIsSavedUnderTheNullRulesAndLoadedWhole)
         const char* expected; // "NULL" for NULL
     };
     const Stored stored[] = {
-        {"mc_code", ""}, {"mc_tag", "NULL"}, {"mc_long3", "NULL"}, {"mc_long4", "7"},
+        {"mc_code", ""},     {"mc_tag", "NULL"},      {"mc_long3", "NULL"},     {"mc_long4", "7"},
         {"mc_sum1", "NULL"}, {"mc_sum2", "-1234500"}, {"mc_text2", "ABCDEFGH"}, {"mc_long1", "0"},
     };
     for (const Stored& s : stored) {
-        const QVariant v = scalar(QStringLiteral("SELECT %1 FROM payroll_mtdcodes WHERE mc_id = %2").arg(s.column).arg(id));
+        const QVariant v =
+            scalar(QStringLiteral("SELECT %1 FROM payroll_mtdcodes WHERE mc_id = %2").arg(s.column).arg(id));
         EXPECT_EQ(v.isNull() ? QStringLiteral("NULL") : v.toString(), QString::fromUtf8(s.expected)) << s.column;
     }
 
@@ -186,7 +187,8 @@ TEST_P(MtdCodeTest, ScriptsArriveWholeWithTheirCode)
     // 1500 characters are 3000 bytes: read in pieces of 1024, 1024 and 952.
     const QString script = QString(1499, QChar(u'ж')) + QChar(u'!');
     exec(QStringLiteral("UPDATE payroll_mtdcodes SET mc_script = '%1', mc_text5 = 'т5' WHERE mc_id = %2")
-             .arg(script).arg(salary));
+             .arg(script)
+             .arg(salary));
 
     struct Scripts : DBC_MTDCODE_SCRIPTS {
         void OnRow(SHORT_MTDCODE_INFO* row, QString* text) override { got.push_back({*row, *text}); }

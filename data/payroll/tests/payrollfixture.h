@@ -40,9 +40,12 @@ protected:
     long period(int month, int year, int closed = 0)
     {
         exec(QStringLiteral("INSERT INTO payroll_periods (pp_month, pp_year, pp_closed) VALUES (%1, %2, %3)")
-                 .arg(month).arg(year).arg(closed));
+                 .arg(month)
+                 .arg(year)
+                 .arg(closed));
         return scalar(QStringLiteral("SELECT pp_id FROM payroll_periods WHERE pp_month = %1 AND pp_year = %2")
-                          .arg(month).arg(year))
+                          .arg(month)
+                          .arg(year))
             .toInt();
     }
     // A journal line: money in ten-thousandths; flags NULL when negative.
@@ -50,7 +53,10 @@ protected:
     {
         exec(QStringLiteral("INSERT INTO payroll_journal (pj_agent, pj_code, pj_period, pj_sum, pj_flags, pj_doc) "
                             "VALUES (%1, %2, %3, %4, %5, %6)")
-                 .arg(agentId).arg(codeId).arg(periodId).arg(sum)
+                 .arg(agentId)
+                 .arg(codeId)
+                 .arg(periodId)
+                 .arg(sum)
                  .arg(flags < 0 ? QStringLiteral("NULL") : QString::number(flags))
                  .arg(doc == 0 ? QStringLiteral("NULL") : QString::number(doc)));
     }

@@ -80,7 +80,8 @@ TEST_P(PayrollPeriodTest, TheJobTreeGivesOneLevelWithEmptyTextsForNull)
     const long shop = scalar(QStringLiteral("SELECT job_id FROM payroll_jobs")).toInt();
     exec(QStringLiteral("INSERT INTO payroll_jobs (job_parent, job_type, job_name, job_text2, job_text3, job_text4, "
                         "job_long1) VALUES (%1, 1, 'Токарь', 'разряд', '3', 'Т-3', 42), (%1, 1, 'Слесарь', NULL, NULL, "
-                        "NULL, 0), (0, 1, 'Директор', NULL, NULL, NULL, 0)").arg(shop));
+                        "NULL, 0), (0, 1, 'Директор', NULL, NULL, NULL, 0)")
+             .arg(shop));
     struct Jobs : DBC_JOB_TREE {
         void OnRow(JOB_TREE_INFO* r) override { rows.push_back(*r); }
         std::vector<JOB_TREE_INFO> rows;

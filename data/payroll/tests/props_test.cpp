@@ -40,7 +40,7 @@ TEST_P(PayrollPropTest, ValuesHoldFromTheirDayAndAValueWithoutADayFromTheStart)
     COleDateTime null;
     null.SetStatus(COleDateTime::null);
     const Saved saved[] = {
-        {grade, 3, null, COleVariant(LONG(2))},                                  // no day
+        {grade, 3, null, COleVariant(LONG(2))}, // no day
         {grade, 103, COleDateTime(2024, 3, 1, 0, 0, 0), COleVariant(QStringLiteral("4"))}, // 103 is 3
         {post, 108, COleDateTime(1000, 1, 1, 0, 0, 0), COleVariant(QStringLiteral("токарь"))}, // no day
         {post, 8, COleDateTime(2024, 6, 1, 0, 0, 0), COleVariant(QStringLiteral("мастер"))},
@@ -87,7 +87,7 @@ TEST_P(PayrollPropTest, ValuesHoldFromTheirDayAndAValueWithoutADayFromTheStart)
     ASSERT_TRUE(all.QueryAllFacts(employee(worker), grade, 105)); // typed as doubles
     ASSERT_EQ(all.rows.size(), 2u);
     EXPECT_EQ(all.rows[0].Date.GetStatus(), COleDateTime::null); // the value without a day
-    EXPECT_EQ(all.rows[0].Value.vt, VT_NULL);                      // kept as an integer
+    EXPECT_EQ(all.rows[0].Value.vt, VT_NULL); // kept as an integer
     EXPECT_EQ(all.rows[1].Date.m_dt, COleDateTime(2024, 3, 1, 0, 0, 0).m_dt);
 
     struct History : DBC_PROP_HISTORY {

@@ -16,7 +16,8 @@ TEST_P(PayrollTemplateTest, TheCardTheTreeAndTheMethods)
     exec(QStringLiteral("INSERT INTO payroll_templates (pt_parent, pt_type, pt_name) VALUES (0, 0, 'Цеха')"));
     const long group = scalar(QStringLiteral("SELECT MAX(pt_id) FROM payroll_templates")).toInt();
     exec(QStringLiteral("INSERT INTO payroll_templates (pt_parent, pt_type, pt_name, pt_longa, pt_datea) "
-                        "VALUES (%1, 1, 'Сдельщики', 7, NULL)").arg(group));
+                        "VALUES (%1, 1, 'Сдельщики', 7, NULL)")
+             .arg(group));
     const long piece = scalar(QStringLiteral("SELECT MAX(pt_id) FROM payroll_templates")).toInt();
 
     SHORT_PTEMPLATE_INFO card;
@@ -32,7 +33,7 @@ TEST_P(PayrollTemplateTest, TheCardTheTreeAndTheMethods)
     card.TextA = QStringLiteral("основной");
     card.DateB = COleVariant(COleDateTime(2024, 1, 1, 0, 0, 0));
     card.ParentID = 0; // never saved
-    card.LongA = 99;   // never saved
+    card.LongA = 99; // never saved
     ASSERT_TRUE(card.DB_Update());
     EXPECT_TRUE(scalar(QStringLiteral("SELECT pt_tag FROM payroll_templates WHERE pt_id = %1").arg(piece)).isNull());
     EXPECT_TRUE(scalar(QStringLiteral("SELECT pt_short FROM payroll_templates WHERE pt_id = %1").arg(piece)).isNull());

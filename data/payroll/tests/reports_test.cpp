@@ -121,7 +121,8 @@ TEST_P(PayrollReportTest, TheLineListTakesCalculatedLinesOnlyWhenAsked)
     }
 
     exec(QStringLiteral("UPDATE payroll_journal SET pj_suma = 123, pj_agent2 = 5, pj_code2 = 6, pj_period2 = 7, "
-                        "pj_longb = 9, pj_short = 3 WHERE pj_id = %1").arg(lines[7]));
+                        "pj_longb = 9, pj_short = 3 WHERE pj_id = %1")
+             .arg(lines[7]));
     Lines q;
     q.Long1 = q.Long2 = feb, q.Long7 = section;
     ASSERT_TRUE(q.Query());

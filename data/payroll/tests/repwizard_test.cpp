@@ -33,13 +33,22 @@ TEST_P(PayrollWizardTest, LinesAreGroupedAndFilteredAsAsked)
     const Case cases[] = {
         {.what = "by code over both months",
          .rows = {{0, 0, salary, 3800}, {0, 0, bonus, 200}, {0, 0, tax, 260}, {0, 0, payout, 870}, {0, 0, info, 70}}},
-        {.what = "lines kept for information too", .leftOut = 0,
+        {.what = "lines kept for information too",
+         .leftOut = 0,
          .rows = {{0, 0, salary, 8800}, {0, 0, bonus, 200}, {0, 0, tax, 260}, {0, 0, payout, 870}, {0, 0, info, 70}}},
-        {.what = "a department with the one below it, by worker", .department = shop, .kind = 101, .byWorker = true,
+        {.what = "a department with the one below it, by worker",
+         .department = shop,
+         .kind = 101,
+         .byWorker = true,
          .rows = {{0, ivanov, salary, 1000}, {0, petrov, salary, 1600}, {0, petrov, bonus, 200}}},
-        {.what = "a group of codes by period", .group = deductions, .byPeriod = true,
+        {.what = "a group of codes by period",
+         .group = deductions,
+         .byPeriod = true,
          .rows = {{jan, 0, tax, 130}, {jan, 0, payout, 870}, {feb, 0, tax, 130}}},
-        {.what = "one worker by period and worker", .worker = sidorov, .byWorker = true, .byPeriod = true,
+        {.what = "one worker by period and worker",
+         .worker = sidorov,
+         .byWorker = true,
+         .byPeriod = true,
          .rows = {{feb, sidorov, salary, 1200}}},
         {.what = "one document", .document = doc2, .rows = {{0, 0, salary, 800}, {0, 0, bonus, 200}}},
         {.what = "a kind no code has", .kind = 104, .rows = {}},
@@ -80,10 +89,10 @@ TEST_P(PayrollWizardTest, ARowCarriesItsNamesCountsAndSign)
     EXPECT_EQ(first.Long7, 1);
     EXPECT_EQ(first.Long8, 1);
     EXPECT_EQ(first.Long17, 1);
-    EXPECT_EQ(q.rows[1].Long17, -1);            // a deduction
+    EXPECT_EQ(q.rows[1].Long17, -1); // a deduction
     EXPECT_EQ(q.rows[4].Long3, info);
-    EXPECT_EQ(q.rows[4].Long17, 0);             // neither kind
-    EXPECT_EQ(q.rows[4].Long7, 0);              // no document among its lines
+    EXPECT_EQ(q.rows[4].Long17, 0); // neither kind
+    EXPECT_EQ(q.rows[4].Long7, 0); // no document among its lines
     EXPECT_EQ(q.rows[8].String1, QStringLiteral("Сидоров"));
     for (const REPWIZ_ITEM& r : q.rows) {
         EXPECT_TRUE(r.String3.isEmpty());

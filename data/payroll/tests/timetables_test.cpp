@@ -72,14 +72,17 @@ TEST_P(PayrollTimeTableTest, HolidaysAreABitPerDayOfTheMonth)
         int y, m, d;
         bool on;
     };
-    const Case set[] = {{2005, 3, 17, true}, {2005, 3, 1, true}, {2005, 3, 31, true}, {2005, 3, 1, false},
-                        {2005, 12, 31, true}, {2006, 1, 2, true}};
+    const Case set[] = {{2005, 3, 17, true}, {2005, 3, 1, true},   {2005, 3, 31, true},
+                        {2005, 3, 1, false}, {2005, 12, 31, true}, {2006, 1, 2, true}};
     for (const Case& c : set)
         ASSERT_TRUE(DBC_TIME_TABLE_HOLIDAYS::SetHoliday(COleDateTime(c.y, c.m, c.d, 0, 0, 0), c.on))
             << (messages_.empty() ? std::string() : messages_.back().text.toStdString());
 
     struct Holidays : DBC_TIME_TABLE_HOLIDAYS {
-        void OnHolidayMonth(std::uint32_t y, std::uint32_t m, std::uint32_t mask) override { got.push_back({y, m, mask}); }
+        void OnHolidayMonth(std::uint32_t y, std::uint32_t m, std::uint32_t mask) override
+        {
+            got.push_back({y, m, mask});
+        }
         std::vector<std::vector<std::uint32_t>> got;
     } holidays;
     ASSERT_TRUE(holidays.QueryAll());

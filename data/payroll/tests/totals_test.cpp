@@ -94,10 +94,16 @@ TEST_P(PayrollTotalsTest, ADepartmentsAndAWorkersTotalsFindTheirPeriod)
         std::vector<Total> rows;
     };
     const Case cases[] = {
-        {"every worker", 2, 0, feb,
+        {"every worker",
+         2,
+         0,
+         feb,
          {{salary, 2000, 2, feb, 2, doc3, 2}, {bonus, 200, 1, feb, 1, doc2, 1}, {tax, 130, 1, feb, 0, 0, 1}}},
         {"a department", 2, office, feb, {{salary, 1200, 1, feb, 1, doc3, 1}}},
-        {"a department with the one below it", 2, shop, feb,
+        {"a department with the one below it",
+         2,
+         shop,
+         feb,
          {{salary, 800, 1, feb, 1, doc2, 1}, {bonus, 200, 1, feb, 1, doc2, 1}, {tax, 130, 1, feb, 0, 0, 1}}},
         {"the empty period", 3, 0, mar, {}},
         {"a month without a period", 6, 0, 0, {}},
@@ -148,8 +154,8 @@ TEST_P(PayrollTotalsTest, EachLedgerSideAddsUpToTheMonthsTotal)
         return out;
     };
     const std::vector<Turnover> january = {
-        {1, "661", 1000, 2, 1, 2}, {1, "91", 1800, 2, 2, 1}, {1, "", 70, 1, 1, 1},
-        {2, "301", 870, 1, 1, 1},  {2, "641", 130, 1, 1, 1}, {2, "661", 1800, 2, 2, 1}, {2, "", 70, 1, 1, 1},
+        {1, "661", 1000, 2, 1, 2}, {1, "91", 1800, 2, 2, 1},  {1, "", 70, 1, 1, 1}, {2, "301", 870, 1, 1, 1},
+        {2, "641", 130, 1, 1, 1},  {2, "661", 1800, 2, 2, 1}, {2, "", 70, 1, 1, 1},
     };
     EXPECT_EQ(turnovers(1, 0, 0), january);
     EXPECT_EQ(turnovers(1, 0, 7), january); // the kind changes nothing

@@ -11,7 +11,8 @@ TEST_P(PayrollUserTableTest, TablesFieldsAndTypedValues)
     exec(QStringLiteral("INSERT INTO payroll_utables (ut_parent, ut_type, ut_name) VALUES (0, 0, 'Справочники')"));
     const long group = scalar(QStringLiteral("SELECT MAX(ut_id) FROM payroll_utables")).toInt();
     exec(QStringLiteral("INSERT INTO payroll_utables (ut_parent, ut_type, ut_name, ut_tag, ut_long2) "
-                        "VALUES (%1, 1, 'Ставки', 'СТ', 5)").arg(group));
+                        "VALUES (%1, 1, 'Ставки', 'СТ', 5)")
+             .arg(group));
     const long table = scalar(QStringLiteral("SELECT MAX(ut_id) FROM payroll_utables")).toInt();
     struct Field {
         const char* code;
@@ -21,7 +22,11 @@ TEST_P(PayrollUserTableTest, TablesFieldsAndTypedValues)
     std::vector<long> ids;
     for (const Field& f : fields) {
         exec(QStringLiteral("INSERT INTO payroll_utfields (ut_id, uf_code, uf_type, uf_order, uf_name) "
-                            "VALUES (%1, '%2', %3, %4, 'поле')").arg(table).arg(f.code).arg(f.type).arg(f.order));
+                            "VALUES (%1, '%2', %3, %4, 'поле')")
+                 .arg(table)
+                 .arg(f.code)
+                 .arg(f.type)
+                 .arg(f.order));
         ids.push_back(scalar(QStringLiteral("SELECT MAX(uf_id) FROM payroll_utfields")).toInt());
     }
 
@@ -50,7 +55,11 @@ TEST_P(PayrollUserTableTest, TablesFieldsAndTypedValues)
     EXPECT_EQ(unknown.Long3, 4);
 
     struct Fields : DBC_UTFIELD_QUERY {
-        void OnFieldRow(UTFIELD_INFO* r) override { codes << r->Text1.toQString(); last = *r; }
+        void OnFieldRow(UTFIELD_INFO* r) override
+        {
+            codes << r->Text1.toQString();
+            last = *r;
+        }
         QStringList codes;
         UTFIELD_INFO last;
     } fieldRows;
@@ -86,12 +95,12 @@ TEST_P(PayrollUserTableTest, TablesFieldsAndTypedValues)
     } values;
     ASSERT_TRUE(values.QueryForTable(table));
     ASSERT_EQ(values.rows.size(), 5u);
-    EXPECT_EQ(values.rows[0].Value.vt, VT_BSTR);   // 108: text
-    EXPECT_EQ(values.rows[1].Value.vt, VT_I4);     // 103: a long
+    EXPECT_EQ(values.rows[0].Value.vt, VT_BSTR); // 108: text
+    EXPECT_EQ(values.rows[1].Value.vt, VT_I4); // 103: a long
     EXPECT_EQ(values.rows[1].Value.lVal, 42);
-    EXPECT_EQ(values.rows[2].Value.vt, VT_BOOL);   // 11: yes/no
-    EXPECT_EQ(values.rows[3].Value.vt, VT_EMPTY);  // 4: no slot
-    EXPECT_EQ(values.rows[4].Value.vt, VT_NULL);   // 6 with nothing stored
+    EXPECT_EQ(values.rows[2].Value.vt, VT_BOOL); // 11: yes/no
+    EXPECT_EQ(values.rows[3].Value.vt, VT_EMPTY); // 4: no slot
+    EXPECT_EQ(values.rows[4].Value.vt, VT_NULL); // 6 with nothing stored
     EXPECT_EQ(values.rows[4].Long3, 1);
     EXPECT_TRUE(messages_.empty());
 

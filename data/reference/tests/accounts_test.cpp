@@ -19,8 +19,8 @@ TEST_P(AccountsTest, ACardRoundTripsAndKeepsItsGuidWhileEmptyFieldsAreStoredAsNu
     long planId = -1;
     QString planText = QStringLiteral("было");
     const QString longCode = QString(60, QLatin1Char('7'));
-    const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(chart, 1, longCode, QStringLiteral("Касса"), planId,
-                                                     planText, given);
+    const long id =
+        SHORT_ACCOUNT_INFO::DB_CreateNew(chart, 1, longCode, QStringLiteral("Касса"), planId, planText, given);
     ASSERT_NE(id, 0);
     EXPECT_EQ(planId, chart);
     EXPECT_EQ(planText, QStringLiteral("ПС"));
@@ -408,7 +408,7 @@ TEST_P(AccountsTest, ArraysLoadSevenIdsPerExecutionAndAppend)
     kept.ID = 4242;
     accounts.Add(kept);
     std::vector<long> asked(ids.begin(), ids.begin() + 8); // two executions, the second one id
-    asked.push_back(99999);                                 // no such account
+    asked.push_back(99999); // no such account
     ASSERT_TRUE(DB_Account_LoadArray(asked, accounts));
     ASSERT_EQ(accounts.GetSize(), 9);
     EXPECT_EQ(accounts[0].ID, 4242);

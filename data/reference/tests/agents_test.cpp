@@ -265,17 +265,10 @@ TEST_P(AgentsTest, TheSearchFoldsCyrillicCaseAndJudgesEachRowByItsOwnPath)
         std::vector<long> ids;
     };
     const Case cases[] = {
-        {"иванов", 0, 0, {a, b}},
-        {"ИВАНОВ", 0, 1, {a, b}},
-        {"пётр", 0, 0, {a}},
-        {"пётр", 0, 1, {}},
-        {"иванов пётр", 0, 2, {a}},
-        {"иванов", 0, 2, {}},
-        {"100%", 0, 0, {c}},
-        {"0%к", 0, 0, {}}, // % is a character, not a wildcard
-        {"_", 0, 0, {}},
-        {"abc", 2, 1, {c}},
-        {"abc", 0, 0, {}},
+        {"иванов", 0, 0, {a, b}}, {"ИВАНОВ", 0, 1, {a, b}},   {"пётр", 0, 0, {a}},
+        {"пётр", 0, 1, {}},       {"иванов пётр", 0, 2, {a}}, {"иванов", 0, 2, {}},
+        {"100%", 0, 0, {c}},      {"0%к", 0, 0, {}}, // % is a character, not a wildcard
+        {"_", 0, 0, {}},          {"abc", 2, 1, {c}},         {"abc", 0, 0, {}},
         {"", 0, 0, {}},
     };
     for (const Case& k : cases) {
@@ -384,17 +377,11 @@ TEST_P(AgentsTest, DuplicatesAreFoundByKindWithoutRegardToCase)
         bool duplicate;
     };
     const Case cases[] = {
-        {"КОД-1", 0, b, true},
-        {" код-1 ", 0, b, true},
-        {"Код-1", 0, a, false}, // the agent itself does not count
-        {"Код-2", 0, b, false},
-        {"777", 1, b, true},
-        {"777", 0, b, false},
-        {"r15", 2, b, true},
-        {"t15", 2, b, false}, // personnel numbers are not asked
+        {"КОД-1", 0, b, true},  {" код-1 ", 0, b, true}, {"Код-1", 0, a, false}, // the agent itself does not count
+        {"Код-2", 0, b, false}, {"777", 1, b, true},     {"777", 0, b, false},
+        {"r15", 2, b, true},    {"t15", 2, b, false}, // personnel numbers are not asked
         {"Код-1", 7, b, true}, // an unknown kind asks for the code
-        {"Код-1", -1, b, true},
-        {"", 0, b, false},
+        {"Код-1", -1, b, true}, {"", 0, b, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SHORT_AGENT_INFO::DB_HasDuplicate(c.text, c.kind, c.own), c.duplicate)
@@ -440,8 +427,12 @@ TEST_P(AgentsTest, AnAgentIsDeletedOnlyWhenNothingKeepsIt)
     FULL_AGENT_INFO card;
     card.ID = member;
     EXPECT_EQ(card.DB_Load(), LoadResultNoRow);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 2 AND elem_id = %1").arg(member)).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM acl_entries WHERE elem_type = 2 AND elem_id = %1").arg(member)).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 2 AND elem_id = %1").arg(member))
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM acl_entries WHERE elem_type = 2 AND elem_id = %1").arg(member))
+                  .toInt(),
+              0);
     EXPECT_TRUE(SHORT_AGENT_INFO::DB_CanDelete(group, true));
     EXPECT_TRUE(SHORT_AGENT_INFO::DB_Delete(group));
     messages_.clear();

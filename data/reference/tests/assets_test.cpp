@@ -31,8 +31,8 @@ TEST_P(AssetsTest, ACardRoundTripsAndAMissingCardLeavesTheRecordAsItWas)
     card.Passport = QStringLiteral("П-001");
     card.ManufNo = QStringLiteral("№ 5512");
     card.Code = QString(40, QLatin1Char('7')); // cut to 32 characters
-    card.Percent = money(125000);              // 12.5
-    card.UsefulLife = money(100000);           // 10
+    card.Percent = money(125000); // 12.5
+    card.UsefulLife = money(100000); // 10
     card.AuxText1 = QStringLiteral("доп.");
     card.AuxText2 = QStringLiteral("ещё");
     ASSERT_TRUE(card.DB_Save());
@@ -41,8 +41,9 @@ TEST_P(AssetsTest, ACardRoundTripsAndAMissingCardLeavesTheRecordAsItWas)
     loaded.EntID = lathe;
     ASSERT_EQ(loaded.DB_Load(), LoadResultLoaded);
     EXPECT_EQ(loaded.EntID, lathe);
-    const std::pair<const COleVariant*, double> dates[] = {
-        {&loaded.DateIn, in}, {&loaded.InActDate, act}, {&loaded.ManufDate, made}};
+    const std::pair<const COleVariant*, double> dates[] = {{&loaded.DateIn, in},
+                                                           {&loaded.InActDate, act},
+                                                           {&loaded.ManufDate, made}};
     for (const auto& [value, day] : dates) {
         EXPECT_EQ(value->vt, VT_DATE);
         EXPECT_EQ(value->date, day);
@@ -90,8 +91,8 @@ TEST_P(AssetsTest, DatesAndMoneyThatSayNothingTravelAsNull)
         const char* what;
         COleVariant value;
         bool stored;
-        double date;     // as a date
-        qint64 money;    // as money
+        double date; // as a date
+        qint64 money; // as money
     };
     const Case cases[] = {
         {"empty", COleVariant(), false, 0, 0},

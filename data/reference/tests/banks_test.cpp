@@ -83,7 +83,9 @@ TEST_P(BanksTest, ABankRoundTripsAndIsFoundByCodeNameAndGuid)
     ASSERT_TRUE(plain.DB_Save());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM banks WHERE bank_city IS NULL AND bank_memo IS NULL AND "
                                    "bank_country IS NULL AND bank_corracc IS NULL AND bank_corr IS NULL AND "
-                                   "bank_code = '' AND bank_name = '' AND bank_id = %1").arg(b.ID)), 1);
+                                   "bank_code = '' AND bank_name = '' AND bank_id = %1")
+                        .arg(b.ID)),
+              1);
     ASSERT_EQ(loaded.DB_Load(), LoadResultLoaded);
     EXPECT_EQ(GuidToString(loaded.GUID), GuidToString(b.GUID));
     ASSERT_TRUE(b.DB_Save());
@@ -203,7 +205,8 @@ TEST_P(BanksTest, AnAgentsAccountsKeepTheirOrderUntilSwapped)
     const long foreign = account(other, bankId, QStringLiteral("2600-X"));
     // Flags 0, no ledger account and no currency go as NULL; bit 0 alone as 1.
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM bank_accounts WHERE ba_flags IS NULL AND acc_id IS NULL "
-                                   "AND cur_id IS NULL AND ba_memo IS NULL")), 3);
+                                   "AND cur_id IS NULL AND ba_memo IS NULL")),
+              3);
     EXPECT_EQ(count(QStringLiteral("SELECT ba_flags FROM bank_accounts WHERE ba_id = %1").arg(first.ID)), 1);
 
     BANK_ACCOUNTS loaded;

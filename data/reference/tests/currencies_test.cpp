@@ -59,7 +59,8 @@ TEST_P(CurrenciesTest, ACurrencyRoundTripsAndItsEmptyFieldsAreKeptAsNull)
     bare.Denom = 1;
     ASSERT_TRUE(bare.DB_Save());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM currencies WHERE cur_code IS NULL AND cur_pattern IS NULL "
-                                   "AND cur_flags IS NULL AND cur_full IS NULL AND cur_inwords IS NULL")), 1);
+                                   "AND cur_flags IS NULL AND cur_full IS NULL AND cur_inwords IS NULL")),
+              1);
 
     CurrencyRows rows;
     ASSERT_TRUE(rows.LoadAll());
@@ -195,7 +196,9 @@ TEST_P(CurrenciesTest, TheRateForADateIsThatOfTheLatestDayOnOrBeforeIt)
 
     // A stored NULL rate gives 0 marked invalid.
     exec(QStringLiteral("INSERT INTO rates (cur_id, rk_id, rt_date, rt_rate) VALUES (%1, %2, %3, NULL)")
-             .arg(usd).arg(market).arg(oleDay(QDate(2024, 2, 1))));
+             .arg(usd)
+             .arg(market)
+             .arg(oleDay(QDate(2024, 2, 1))));
     COleDateTime feb = day(2024, 2, 5);
     const COleCurrency nullRate = CURRENCY_INFO::DB_GetRate(usd, market, feb);
     EXPECT_EQ(nullRate.GetStatus(), COleCurrency::invalid);
@@ -223,8 +226,9 @@ TEST_P(CurrenciesTest, RatesAreListedLatestFirstAndSavedUnderTheirNullRules)
 {
     const long eur = currency(QStringLiteral("EUR"));
     const long official = kind(QStringLiteral("Официальный"), 1);
-    const std::pair<QDate, LONGLONG> stored[] = {
-        {QDate(2024, 1, 10), 410000}, {QDate(2024, 1, 20), 420000}, {QDate(2024, 1, 30), 430000}};
+    const std::pair<QDate, LONGLONG> stored[] = {{QDate(2024, 1, 10), 410000},
+                                                 {QDate(2024, 1, 20), 420000},
+                                                 {QDate(2024, 1, 30), 430000}};
     std::vector<long> ids;
     for (auto [d, r] : stored) {
         RATE_INFO rate;
@@ -285,7 +289,9 @@ TEST_P(CurrenciesTest, RatesAreListedLatestFirstAndSavedUnderTheirNullRules)
     }
 
     // Rows with a NULL date or rate reach OnRow as valid zeros.
-    exec(QStringLiteral("INSERT INTO rates (cur_id, rk_id, rt_date, rt_rate) VALUES (%1, %2, NULL, NULL)").arg(eur).arg(official));
+    exec(QStringLiteral("INSERT INTO rates (cur_id, rk_id, rt_date, rt_rate) VALUES (%1, %2, NULL, NULL)")
+             .arg(eur)
+             .arg(official));
     RateRows withNull;
     ASSERT_TRUE(withNull.Query(RATE_QUERY{eur, official, COleDateTime()}));
     ASSERT_EQ(withNull.rows.size(), 4u);

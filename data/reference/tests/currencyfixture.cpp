@@ -28,10 +28,12 @@ long CurrencyFixture::entity(const QString& name)
 
 long CurrencyFixture::ledgerAccount(const QString& code)
 {
-    const long chart = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("П-") + code, QStringLiteral("План"), GUID_NULL);
+    const long chart =
+        SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("П-") + code, QStringLiteral("План"), GUID_NULL);
     long planId = 0;
     QString planText;
-    const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(chart, 1, code, QStringLiteral("Счёт ") + code, planId, planText, GUID_NULL);
+    const long id =
+        SHORT_ACCOUNT_INFO::DB_CreateNew(chart, 1, code, QStringLiteral("Счёт ") + code, planId, planText, GUID_NULL);
     EXPECT_NE(id, 0) << code.toStdString();
     return id;
 }

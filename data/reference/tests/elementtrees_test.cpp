@@ -194,11 +194,20 @@ protected:
     }
 };
 
-#define ZEM_ELEMENT_TREE_TESTS(Suite, Kind)                                                                  \
-    using Suite = ElementTreeTest<Kind>;                                                                     \
-    TEST_P(Suite, NineLevelsAndPathsOfEightIds) { nineLevelsAndPathsOfEightIds(); }                          \
-    TEST_P(Suite, AHiddenBranchIsHiddenWhileSetsAreNot) { aHiddenBranchIsHiddenWhileSetsAreNot(); }           \
-    TEST_P(Suite, AnEmptySetCallsNothing) { anEmptySetCallsNothing(); }                                      \
+#define ZEM_ELEMENT_TREE_TESTS(Suite, Kind)                                                                            \
+    using Suite = ElementTreeTest<Kind>;                                                                               \
+    TEST_P(Suite, NineLevelsAndPathsOfEightIds)                                                                        \
+    {                                                                                                                  \
+        nineLevelsAndPathsOfEightIds();                                                                                \
+    }                                                                                                                  \
+    TEST_P(Suite, AHiddenBranchIsHiddenWhileSetsAreNot)                                                                \
+    {                                                                                                                  \
+        aHiddenBranchIsHiddenWhileSetsAreNot();                                                                        \
+    }                                                                                                                  \
+    TEST_P(Suite, AnEmptySetCallsNothing)                                                                              \
+    {                                                                                                                  \
+        anEmptySetCallsNothing();                                                                                      \
+    }                                                                                                                  \
     ZDB_BOTH_ENGINES(Suite)
 
 ZEM_ELEMENT_TREE_TESTS(AgentTreeTest, AgentKind);

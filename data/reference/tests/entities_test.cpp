@@ -24,8 +24,8 @@ TEST_P(EntitiesTest, ACardRoundTripsAndKeepsItsCodePlaceAndGuid)
 
     using Field = WStrField<102> SHORT_ENTITY_INFO::*;
     const std::pair<Field, QString> texts[] = {
-        {&SHORT_ENTITY_INFO::Tag, QStringLiteral("метка")},     {&SHORT_ENTITY_INFO::Cat, QStringLiteral("К-12")},
-        {&SHORT_ENTITY_INFO::Nom, QStringLiteral("Н-7")},       {&SHORT_ENTITY_INFO::Art, QStringLiteral("АРТ-1")},
+        {&SHORT_ENTITY_INFO::Tag, QStringLiteral("метка")},         {&SHORT_ENTITY_INFO::Cat, QStringLiteral("К-12")},
+        {&SHORT_ENTITY_INFO::Nom, QStringLiteral("Н-7")},           {&SHORT_ENTITY_INFO::Art, QStringLiteral("АРТ-1")},
         {&SHORT_ENTITY_INFO::Bar, QStringLiteral("4820000000017")}, {&SHORT_ENTITY_INFO::Code, QStringLiteral("КОД-5")},
     };
     editCard(id, [&](FULL_ENTITY_INFO& card) {
@@ -250,25 +250,13 @@ TEST_P(EntitiesTest, TheSearchTakesFieldModeAndRootAndJudgesEachRowByItsOwnPath)
         std::vector<long> ids;
     };
     const Case cases[] = {
-        {"болт", 0, 0, 0, {b, a}},
-        {"БОЛТ М", 0, 1, 0, {b, a}},
-        {"м8", 0, 0, 0, {a}},
-        {"м8", 0, 1, 0, {}},
-        {"болт м8", 0, 2, 0, {a}},
-        {"болт", 0, 2, 0, {}},
-        {"100%", 0, 0, 0, {c}},
-        {"0%л", 0, 0, 0, {}}, // % is a character, not a wildcard
-        {"_", 0, 0, 0, {}},
-        {"крепёж", 1, 2, 0, {c}},
-        {"cat", 2, 1, 0, {c}},
-        {"nom-9", 3, 2, 0, {c}},
-        {"art", 4, 0, 0, {c}},
-        {"482", 5, 1, 0, {c}},
-        {"cat", 0, 0, 0, {}},
-        {"болт", 0, 0, open, {a}},
-        {"гайка", 0, 0, open, {c}}, // anywhere below the root
-        {"гайка", 0, 0, closed, {}},
-        {"", 0, 0, 0, {}},
+        {"болт", 0, 0, 0, {b, a}},   {"БОЛТ М", 0, 1, 0, {b, a}}, {"м8", 0, 0, 0, {a}},
+        {"м8", 0, 1, 0, {}},         {"болт м8", 0, 2, 0, {a}},   {"болт", 0, 2, 0, {}},
+        {"100%", 0, 0, 0, {c}},      {"0%л", 0, 0, 0, {}}, // % is a character, not a wildcard
+        {"_", 0, 0, 0, {}},          {"крепёж", 1, 2, 0, {c}},    {"cat", 2, 1, 0, {c}},
+        {"nom-9", 3, 2, 0, {c}},     {"art", 4, 0, 0, {c}},       {"482", 5, 1, 0, {c}},
+        {"cat", 0, 0, 0, {}},        {"болт", 0, 0, open, {a}},   {"гайка", 0, 0, open, {c}}, // anywhere below the root
+        {"гайка", 0, 0, closed, {}}, {"", 0, 0, 0, {}},
     };
     for (const Case& k : cases) {
         QUERY_LIKE q;
@@ -417,10 +405,16 @@ TEST_P(EntitiesTest, AnEntityIsDeletedOnlyWithoutChildrenAndTakesItsCardAndUnits
 
     ASSERT_TRUE(SHORT_ENTITY_INFO::DB_Delete(lathe));
     for (const char* table : {"entities", "assets", "entity_units"})
-        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE ent_id = %2").arg(QLatin1String(table)).arg(lathe)).toInt(), 0)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE ent_id = %2").arg(QLatin1String(table)).arg(lathe))
+                      .toInt(),
+                  0)
             << table;
     for (const char* table : {"tree_items", "acl_entries"})
-        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE elem_type = 3 AND elem_id = %2").arg(QLatin1String(table)).arg(lathe)).toInt(), 0)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE elem_type = 3 AND elem_id = %2")
+                             .arg(QLatin1String(table))
+                             .arg(lathe))
+                      .toInt(),
+                  0)
             << table;
     EXPECT_TRUE(UNIT_INFO::DB_CanDelete(box)); // the entity's unit no longer holds the unit
     EXPECT_TRUE(SHORT_ENTITY_INFO::DB_Delete(group));

@@ -21,10 +21,12 @@ long EntityFixture::unit(const QString& shortName)
 
 long EntityFixture::account(const QString& code)
 {
-    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("План ") + code, QStringLiteral("План"), GUID_NULL);
+    const long plan =
+        SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("План ") + code, QStringLiteral("План"), GUID_NULL);
     long planId = 0;
     QString planText;
-    const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 1, code, QStringLiteral("Счёт ") + code, planId, planText, GUID_NULL);
+    const long id =
+        SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 1, code, QStringLiteral("Счёт ") + code, planId, planText, GUID_NULL);
     EXPECT_NE(id, 0) << code.toStdString();
     return id;
 }

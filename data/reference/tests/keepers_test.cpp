@@ -30,9 +30,9 @@ TEST_P(KeepersTest, AnElementThatAnotherRecordNamesIsKeptUntilTheRecordIsGone)
                           [](long id) { return SHORT_ENTITY_INFO::DB_Delete(id); }};
     const Kind accountKind{[](long id) { return SHORT_ACCOUNT_INFO::DB_CanDelete(id); },
                            [](long id) { return SHORT_ACCOUNT_INFO::DB_Delete(id); }};
-    const QString refType = QStringLiteral(
-        "INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_refkind, msc_reffolder, msc_guid) "
-        "VALUES (-1, 901, 'Ссылка', %1, %2, '{00000000-0000-0000-0000-000000000901}')");
+    const QString refType =
+        QStringLiteral("INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_refkind, msc_reffolder, msc_guid) "
+                       "VALUES (-1, 901, 'Ссылка', %1, %2, '{00000000-0000-0000-0000-000000000901}')");
     struct Case {
         const char* what;
         const Kind* kind;
@@ -45,7 +45,9 @@ TEST_P(KeepersTest, AnElementThatAnotherRecordNamesIsKeptUntilTheRecordIsGone)
          QStringLiteral("DELETE FROM series")},
         {"the agent of a recipe's component", &agent, supplier,
          QStringLiteral("INSERT INTO recipe_entries (rc_id, ent_id, re_qty, ag_id) VALUES (%1, %2, 10000, %3)")
-             .arg(recipe).arg(bread).arg(supplier),
+             .arg(recipe)
+             .arg(bread)
+             .arg(supplier),
          QStringLiteral("DELETE FROM recipe_entries")},
         {"the holder of a bank account", &agent, supplier,
          QStringLiteral("INSERT INTO bank_accounts (ag_id, bank_id, ba_order) VALUES (%1, %2, 1)").arg(supplier).arg(bank),
@@ -56,7 +58,9 @@ TEST_P(KeepersTest, AnElementThatAnotherRecordNamesIsKeptUntilTheRecordIsGone)
          QStringLiteral("DELETE FROM misc_items")},
         {"the ledger account of a bank account", &accountKind, ledger,
          QStringLiteral("INSERT INTO bank_accounts (ag_id, bank_id, acc_id, ba_order) VALUES (%1, %2, %3, 1)")
-             .arg(holder).arg(bank).arg(ledger),
+             .arg(holder)
+             .arg(bank)
+             .arg(ledger),
          QStringLiteral("DELETE FROM bank_accounts")},
         {"the account of an entity's card", &accountKind, ledger,
          QStringLiteral("UPDATE entities SET ent_acc = %1 WHERE ent_id = %2").arg(ledger).arg(bread),

@@ -144,9 +144,9 @@ TEST_P(MiscTest, ACardRoundTripsAndItsPlaceAndGuidStay)
     card.Long2 = -7;
     card.Sum1 = COleVariant(COleCurrency(1234, 5600));
     card.Date3 = COleVariant(COleDateTime(oleDay(QDate(2024, 3, 15))));
-    card.RefKind = 2;      // not sent
-    card.MscNo = 999;      // not sent
-    card.Type = 0;         // not sent
+    card.RefKind = 2; // not sent
+    card.MscNo = 999; // not sent
+    card.Type = 0; // not sent
     card.GUID = GUID_NULL; // not sent
     ASSERT_TRUE(card.DB_Save());
 
@@ -176,7 +176,9 @@ TEST_P(MiscTest, ACardRoundTripsAndItsPlaceAndGuidStay)
     EXPECT_EQ(loaded.Date3.date, oleDay(QDate(2024, 3, 15)));
     EXPECT_EQ(loaded.Date1.vt, VT_EMPTY);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM misc_items WHERE msc_str2 IS NULL AND msc_long1 IS NULL "
-                                    "AND msc_long2 = -7")).toInt(), 1);
+                                    "AND msc_long2 = -7"))
+                  .toInt(),
+              1);
 
     // Rename and parent.
     ASSERT_TRUE(SHORT_MISC_INFO::DB_Rename(made.ID, QStringLiteral("  Договор №2  ")));
@@ -240,12 +242,14 @@ TEST_P(MiscTest, SumsAndDatesTravelAsHeldAndFollowTheNullRules)
         {"empty", COleVariant(), "", COleVariant(), 0},
         {"null", COleVariant::Null(), "", COleVariant::Null(), 0},
         {"zeros", COleVariant(COleCurrency(0, 0)), "", COleVariant(COleDateTime(0.0)), 0},
-        {"a currency and a date", COleVariant(COleCurrency(12, 5000)), "125000", COleVariant(COleDateTime(march15)), march15},
+        {"a currency and a date", COleVariant(COleCurrency(12, 5000)), "125000", COleVariant(COleDateTime(march15)),
+         march15},
         {"doubles", COleVariant(12.5), "125000", COleVariant(march15), march15},
         {"a long", COleVariant(LONG(-3)), "-30000", COleVariant(LONG(45366)), 45366},
         {"a fraction past the fourth digit", COleVariant(0.00005), "", COleVariant(0.0), 0},
         {"text", COleVariant(QStringLiteral("завтра")), "", COleVariant(QStringLiteral("завтра")), 0},
-        {"text that converts", COleVariant(QStringLiteral("7")), "70000", COleVariant(QStringLiteral("2024-03-15")), march15},
+        {"text that converts", COleVariant(QStringLiteral("7")), "70000", COleVariant(QStringLiteral("2024-03-15")),
+         march15},
         {"a boolean", negative, "-10000", COleVariant(), 0},
         {"too large for money", COleVariant(1e300), "", COleVariant(1e300), 0},
     };
@@ -257,7 +261,8 @@ TEST_P(MiscTest, SumsAndDatesTravelAsHeldAndFollowTheNullRules)
         card.Date1 = c.date;
         ASSERT_TRUE(card.DB_Save()) << c.what;
         const QVariant sum = scalar(QStringLiteral("SELECT msc_sum1 FROM misc_items WHERE msc_id = %1").arg(id));
-        EXPECT_EQ(sum.isNull() ? QString() : QString::number(sum.toLongLong()), QString::fromLatin1(c.storedSum)) << c.what;
+        EXPECT_EQ(sum.isNull() ? QString() : QString::number(sum.toLongLong()), QString::fromLatin1(c.storedSum))
+            << c.what;
         const QVariant date = scalar(QStringLiteral("SELECT msc_date1 FROM misc_items WHERE msc_id = %1").arg(id));
         EXPECT_EQ(date.isNull() ? 0.0 : date.toDouble(), c.storedDate) << c.what;
     }
@@ -274,7 +279,8 @@ TEST_P(MiscTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
     const SHORT_MISC_INFO deep = type(QStringLiteral("Глубокий"));
     std::vector<long> chain{deep.ID};
     for (int level = 0; level < 8; ++level)
-        chain.push_back(create(chain.back(), deep.MscNo, SHORT_MISC_INFO::kGroup, QStringLiteral("Уровень %1").arg(level + 1)));
+        chain.push_back(
+            create(chain.back(), deep.MscNo, SHORT_MISC_INFO::kGroup, QStringLiteral("Уровень %1").arg(level + 1)));
     SHORT_MISC_INFO tooDeep;
     tooDeep.Type = SHORT_MISC_INFO::kItem;
     tooDeep.Name = QStringLiteral("Слишком глубоко");
@@ -377,7 +383,8 @@ TEST_P(MiscTest, SetsGoSevenAtATimeAndNestedElementsComeNearestFirst)
     const long group = create(t, SHORT_MISC_INFO::kGroup, QStringLiteral("Все"));
     CSet<long> set;
     for (int i = 0; i < 15; ++i) {
-        const long id = create(group, t.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Статья %1").arg(i, 2, 10, QLatin1Char('0')));
+        const long id =
+            create(group, t.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Статья %1").arg(i, 2, 10, QLatin1Char('0')));
         if (i < 8)
             set.SetAt(id);
     }
@@ -511,8 +518,12 @@ TEST_P(MiscTest, AnElementIsDeletedOnlyWhenNothingStandsBelowIt)
     FULL_MISC_INFO card;
     card.ID = item;
     EXPECT_EQ(card.DB_Load(), LoadResultNoRow);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 4 AND elem_id = %1").arg(item)).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM acl_entries WHERE elem_type = 4 AND elem_id = %1").arg(item)).toInt(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 4 AND elem_id = %1").arg(item)).toInt(),
+        0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT count(*) FROM acl_entries WHERE elem_type = 4 AND elem_id = %1").arg(item)).toInt(),
+        0);
     ASSERT_TRUE(SHORT_MISC_INFO::DB_Delete(group));
     // The type takes its attribute set with it.
     ASSERT_TRUE(SHORT_MISC_INFO::DB_Delete(t.ID));

@@ -46,14 +46,18 @@ TEST_P(MiscAttrTest, ASetRoundTripsAndItsEmptyPartsTravelAsNull)
     EXPECT_TRUE(loaded.Hidden);
     EXPECT_EQ(loaded.ExtraLong, 0); // never loaded
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM misc_attrs WHERE str2_caption IS NULL "
-                                    "AND long2_refkind IS NULL AND flags = 1")).toInt(), 1);
+                                    "AND long2_refkind IS NULL AND flags = 1"))
+                  .toInt(),
+              1);
 
     // Shown again, with nothing used: the flags, the mask and the kinds travel as NULL.
     MISC_ATTR_INFO cleared;
     cleared.MscNo = t.MscNo;
     ASSERT_TRUE(cleared.DB_Save());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM misc_attrs WHERE flags IS NULL AND used_mask IS NULL "
-                                    "AND long1_refkind IS NULL AND str1_caption IS NULL")).toInt(), 1);
+                                    "AND long1_refkind IS NULL AND str1_caption IS NULL"))
+                  .toInt(),
+              1);
     ASSERT_EQ(loaded.DB_Load(), LoadResultLoaded);
     EXPECT_FALSE(loaded.Hidden);
     EXPECT_EQ(loaded.UsedMask, 0u);

@@ -84,7 +84,10 @@ TEST_P(NormsTest, RowsAreStoredClearedAndReadInOrderOfTheirIndices)
     ASSERT_TRUE(rows.LoadSingle(fuel));
     using Row = std::tuple<long, long, double>;
     EXPECT_EQ(rows.rows, (std::vector<Row>{{0, 1, 10000.0}, {1, 0, 1.6}, {1, 1, 8.25}, {2, 1, 0.0}, {4, 4, 0.0}}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM norm_values WHERE norm_id = %1 AND idx1 = 2 AND value = 0").arg(fuel)).toInt(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT count(*) FROM norm_values WHERE norm_id = %1 AND idx1 = 2 AND value = 0").arg(fuel))
+            .toInt(),
+        1);
     EXPECT_TRUE(messages_.empty());
 
     // Places that are none, and a norm that does not exist: refused and reported.

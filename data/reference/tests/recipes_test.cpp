@@ -55,7 +55,9 @@ TEST_P(RecipesTest, ARecipeRoundTripsAndKeepsEmptyValuesAsNull)
     ASSERT_TRUE(loaded.DB_Save());
     EXPECT_EQ(loaded.ID, r.ID);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM recipes WHERE rc_qty IS NULL AND rc_tag IS NULL AND "
-                                   "rc_aux2 IS NULL AND rc_dateout IS NULL AND rc_id = %1").arg(r.ID)), 1);
+                                   "rc_aux2 IS NULL AND rc_dateout IS NULL AND rc_id = %1")
+                        .arg(r.ID)),
+              1);
 
     // A missing recipe loads nothing and leaves the record as it was.
     RECIPE_INFO none;
@@ -120,7 +122,10 @@ TEST_P(RecipesTest, EntriesSendTheirQuantityAlwaysAndGoWithTheirRecipe)
         ASSERT_TRUE(e.DB_Save()) << c.what;
         ids.push_back(e.ID);
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM recipe_entries WHERE re_id = %1 AND re_qty IS NOT NULL "
-                                       "AND re_ratio IS %2 NULL").arg(e.ID).arg(c.ratioStored ? "NOT" : "")), 1)
+                                       "AND re_ratio IS %2 NULL")
+                            .arg(e.ID)
+                            .arg(c.ratioStored ? "NOT" : "")),
+                  1)
             << c.what;
     }
 

@@ -101,7 +101,8 @@ TEST_P(SeriesTest, EmptyZeroAndUnconvertibleValuesAreSavedAsNull)
     const Case cases[] = {
         {"empty", COleVariant(), COleVariant(), false},
         {"zero", COleVariant(COleDateTime(0.0)), money(0), false},
-        {"text that is no date or amount", COleVariant(QStringLiteral("завтра")), COleVariant(QStringLiteral("много")), false},
+        {"text that is no date or amount", COleVariant(QStringLiteral("завтра")), COleVariant(QStringLiteral("много")),
+         false},
         {"values", COleVariant(COleDateTime(may1)), money(25000), true},
         {"plain numbers", COleVariant(may1), COleVariant(2.5), true},
     };
@@ -111,7 +112,8 @@ TEST_P(SeriesTest, EmptyZeroAndUnconvertibleValuesAreSavedAsNull)
     ASSERT_TRUE(s.DB_Save());
     // An empty name and the other empty texts go as NULL.
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM series WHERE ser_name IS NULL AND ser_code IS NULL AND "
-                                   "ser_number IS NULL AND ag_from IS NULL")), 1);
+                                   "ser_number IS NULL AND ag_from IS NULL")),
+              1);
     for (const Case& c : cases) {
         for (bool out : {false, true}) {
             SERIES_INFO w;

@@ -35,7 +35,9 @@ TEST_P(UnitsTest, AUnitGetsItsIdOnceAndKeepsItsGuid)
     pcs.Name = QStringLiteral("Штука");
     ASSERT_TRUE(pcs.DB_Save());
     EXPECT_EQ(UNIT_INFO::DB_GetGUID(given), pcs.ID);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM units WHERE unit_id = %1 AND unit_name IS NULL").arg(kgId)).toInt(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT count(*) FROM units WHERE unit_id = %1 AND unit_name IS NULL").arg(kgId)).toInt(),
+        1);
 
     UnitRows rows;
     ASSERT_TRUE(rows.QueryAll());
@@ -84,7 +86,7 @@ TEST_P(UnitsTest, AUnitInUseIsNotDeleted)
     eu.Denom = money(10000);
     ASSERT_TRUE(eu.DB_Update());
 
-    EXPECT_FALSE(UNIT_INFO::DB_CanDelete(kg));  // an entity's base unit
+    EXPECT_FALSE(UNIT_INFO::DB_CanDelete(kg)); // an entity's base unit
     EXPECT_FALSE(UNIT_INFO::DB_CanDelete(box)); // a further unit of an entity
     EXPECT_TRUE(UNIT_INFO::DB_CanDelete(litre));
     EXPECT_TRUE(messages_.empty());

@@ -81,11 +81,9 @@ TEST_P(ReportDataTest, TheTrialBalanceOfJanuary)
     ASSERT_TRUE(b.Query(q));
     // account, level, sums sub-accounts, opening Dr/Cr, turnover Dr/Cr, closing Dr/Cr
     const std::vector<std::vector<qint64>> expected = {
-        {k50, 1, 0, 0, 0, 300, 0, 300, 0},
-        {k51, 1, 0, 960, 0, 50, 500, 510, 0},
+        {k50, 1, 0, 0, 0, 300, 0, 300, 0},    {k51, 1, 0, 960, 0, 50, 500, 510, 0},
         {k60, 1, 1, 40, 0, 200, 50, 200, 10}, // its sub-accounts' sides, unfolded
-        {k601, 2, 0, 0, 0, 200, 0, 200, 0},
-        {k602, 2, 0, 40, 0, 0, 50, 0, 10},
+        {k601, 2, 0, 0, 0, 200, 0, 200, 0},   {k602, 2, 0, 40, 0, 0, 50, 0, 10},
         {k90, 1, 0, 0, 1000, 0, 0, 0, 1000},
     };
     EXPECT_EQ(b.rows, expected);

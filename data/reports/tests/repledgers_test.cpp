@@ -12,7 +12,10 @@ using Rows = std::vector<std::vector<qint64>>;
 
 struct Ledger : DBC_GLEDGER_QUERY {
     Rows rows; // month, side, corresponding account, roubles
-    void Next(REP_GLEDGER_ITEM& item) override { rows.push_back({item.Long3, item.Long2, item.Long1, CY(item.Sum).int64 / 10000}); }
+    void Next(REP_GLEDGER_ITEM& item) override
+    {
+        rows.push_back({item.Long3, item.Long2, item.Long1, CY(item.Sum).int64 / 10000});
+    }
 };
 
 struct Journal : DBC_REPJOURNAL_QUERY {
@@ -50,8 +53,11 @@ TEST_P(ReportLedgersTest, TheGeneralLedgerOfAnAccountWithItsBalances)
     g.DateTo = COleDateTime(kJan31);
     ASSERT_TRUE(g.Query());
     // Sub-accounts of 60 count as 60 itself.
-    EXPECT_EQ(g.rows, (Rows{{202512, 1, k90, 1000}, {202512, 2, k60, 40}, {202601, 1, k60, 50},
-                            {202601, 2, k50, 300}, {202601, 2, k60, 200}}));
+    EXPECT_EQ(g.rows, (Rows{{202512, 1, k90, 1000},
+                            {202512, 2, k60, 40},
+                            {202601, 1, k60, 50},
+                            {202601, 2, k50, 300},
+                            {202601, 2, k60, 200}}));
     g.Long2 = 1; // as posted
     g.rows.clear();
     ASSERT_TRUE(g.Query());

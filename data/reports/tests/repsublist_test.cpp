@@ -79,7 +79,8 @@ TEST_P(ReportListsTest, TheCashBookAndTheBankStatement)
     ASSERT_TRUE(cash.QueryCB(&meter));
     EXPECT_EQ(meter.pos, 200);
     // 1 receipt, 2 payment; the agent of the other side.
-    EXPECT_EQ(cash.rows, (std::vector<std::vector<qint64>>{{2, 2, k50, 0, 300}, {3, 2, k601, 10, 200}, {4, 1, k602, 11, 50}}));
+    EXPECT_EQ(cash.rows,
+              (std::vector<std::vector<qint64>>{{2, 2, k50, 0, 300}, {3, 2, k601, 10, 200}, {4, 1, k602, 11, 50}}));
     EXPECT_EQ(cash.texts[0], QStringLiteral("Операция 2"));
 
     Lists dollars;

@@ -18,7 +18,10 @@ qint64 roubles(const VARIANT& v)
 struct Cells : DBC_TAX_QUERY {
     // count, cell, sum
     std::vector<std::tuple<long, QString, qint64>> rows;
-    void Next(REP_TAX_ITEM& item) override { rows.emplace_back(item.Long1, item.Text1.toQString(), roubles(item.Value1)); }
+    void Next(REP_TAX_ITEM& item) override
+    {
+        rows.emplace_back(item.Long1, item.Text1.toQString(), roubles(item.Value1));
+    }
 };
 
 struct TaxList : DBC_SUBLIST_REPORT {
@@ -117,9 +120,9 @@ TEST(TaxListFilter, NamesTheTaxOnlyAsAWholeItem)
         const char* list;
         bool names;
     };
-    for (const Case& c : {Case{"НДС", true}, Case{"Акциз;НДС", true}, Case{" Акциз ;  НДС  ; Сбор", true},
-                          Case{"-НДС", true}, Case{"Акциз; -НДС", true}, Case{";;НДС;", true},
-                          Case{"НДС к вычету", false}, Case{"ндс", false}, Case{"- НДС", false},
-                          Case{"--НДС", false}, Case{"Акциз, НДС", false}, Case{"", false}, Case{";", false}})
+    for (const Case& c :
+         {Case{"НДС", true}, Case{"Акциз;НДС", true}, Case{" Акциз ;  НДС  ; Сбор", true}, Case{"-НДС", true},
+          Case{"Акциз; -НДС", true}, Case{";;НДС;", true}, Case{"НДС к вычету", false}, Case{"ндс", false},
+          Case{"- НДС", false}, Case{"--НДС", false}, Case{"Акциз, НДС", false}, Case{"", false}, Case{";", false}})
         EXPECT_EQ(TaxListNamesTax(QString::fromUtf8(c.list), QStringLiteral("НДС")), c.names) << c.list;
 }

@@ -68,7 +68,7 @@ TEST_P(ReportWizardTest, TheRequestSelectsTransactionsAndTheRowsCarryTheirDetail
     EXPECT_EQ(CY(withDrafts.rows[0].Sum1).int64, 300 * 10000);
     EXPECT_EQ(CY(withDrafts.rows[0].Sum2).int64, 3 * 10000);
     EXPECT_EQ(CY(withDrafts.rows[1].Sum2).int64, 0); // no dollar row: zero
-    EXPECT_EQ(withDrafts.rows[1].Long8, 1);         // a draft
+    EXPECT_EQ(withDrafts.rows[1].Long8, 1); // a draft
 
     Wizard ofAgent;
     january(ofAgent);

@@ -43,9 +43,8 @@ protected:
 
 TEST_F(CreateUdlTest, WritesTheChosenConnectionWithoutAnyPassword)
 {
-    answer_ = {{"Provider", "PostgreSQL"}, {"Host", "db.example"}, {"Port", "5433"},
-               {"Database", "books;main"}, {"User ID", "anna"}, {"Password", "secret"},
-               {"pwd", "secret2"}};
+    answer_ = {{"Provider", "PostgreSQL"}, {"Host", "db.example"}, {"Port", "5433"},  {"Database", "books;main"},
+               {"User ID", "anna"},        {"Password", "secret"}, {"pwd", "secret2"}};
     const QString path = dir_.filePath("new.udl");
     int window = 0;
     ASSERT_TRUE(extCreateUDL(&window, path));

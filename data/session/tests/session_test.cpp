@@ -290,8 +290,7 @@ TEST_P(UnitTest_, SevenAtATime)
             ids.push_back(long(i + 1));
         int rows = 0;
         CPSession ps;
-        DB_ExecSevenAtATime(ps.GetSession(), "{call bp_series_set} ?,?,?,?,?,?,?", ids,
-                            [&](oledb::Rowset&) { ++rows; });
+        DB_ExecSevenAtATime(ps.GetSession(), "{call bp_series_set} ?,?,?,?,?,?,?", ids, [&](oledb::Rowset&) { ++rows; });
         executions.push_back(rows); // one row per execution
     }
     EXPECT_EQ(executions, (std::vector<int>{0, 1, 2, 3}));

@@ -21,8 +21,7 @@ CElementFinder::FindCriteria criterion(long field, long comparison, const QStrin
 
 class ElementFinderTest : public TemplateFixture {
 protected:
-    CElementFinder::RetCode find(long kind, std::vector<CElementFinder::FindCriteria> criteria,
-                                 long number = 0)
+    CElementFinder::RetCode find(long kind, std::vector<CElementFinder::FindCriteria> criteria, long number = 0)
     {
         finder_ = CElementFinder();
         finder_.Kind = kind;
@@ -40,13 +39,12 @@ protected:
     bool hasTable(const QString& name)
     {
         return scalar((GetParam() == zdb::Engine::SQLite
-                           ? QStringLiteral(
-                                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
-                           : QStringLiteral(
-                                 "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = '%1' "
-                                 "AND table_schema = current_schema()"))
+                           ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                           : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_name = '%1' "
+                                            "AND table_schema = current_schema()"))
                           .arg(name))
-                   .toInt() > 0;
+                   .toInt()
+               > 0;
     }
     CElementFinder finder_;
 };
@@ -56,21 +54,17 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
 {
     // One element per kind whose searchable column k holds "Кол<k>-<kind>"; the display texts
     // follow the searchable columns in the same order.
-    exec(QStringLiteral(
-        "INSERT INTO accounts (acc_type, acc_s_type, acc_name, acc_code, acc_tag, acc_memo, acc_guid) "
-        "VALUES (2, 70001, 'Кол0-1', 'Кол1-1', 'Кол2-1', 'Кол3-1', 'g1')"));
-    exec(
-        QStringLiteral("INSERT INTO agents (ag_type, ag_name, ag_tag, ag_memo, ag_code, ag_vatno, ag_tabno, "
-                       "ag_passport, ag_phone, ag_address, ag_guid) VALUES (3, 'Кол0-2', 'Кол1-2', 'Кол2-2', "
-                       "'Кол3-2', 'Кол4-2', 'Кол5-2', 'Кол6-2', 'Кол7-2', 'Кол8-2', 'g2')"));
-    exec(QStringLiteral(
-        "INSERT INTO entities (ent_type, ent_name, ent_tag, ent_cat, ent_nom, ent_art, ent_bar, "
-        "ent_memo, ent_guid) VALUES (1, 'Кол0-3', 'Кол1-3', 'Кол2-3', 'Кол3-3', 'Кол4-3', "
-        "'Кол5-3', 'Кол6-3', 'g3')"));
-    exec(QStringLiteral(
-        "INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_tag, msc_memo, msc_str1, msc_str2, "
-        "msc_str3, msc_guid) VALUES (1, 7, 'Кол0-4', 'Кол1-4', 'Кол2-4', 'Кол3-4', 'Кол4-4', "
-        "'Кол5-4', 'g4')"));
+    exec(QStringLiteral("INSERT INTO accounts (acc_type, acc_s_type, acc_name, acc_code, acc_tag, acc_memo, acc_guid) "
+                        "VALUES (2, 70001, 'Кол0-1', 'Кол1-1', 'Кол2-1', 'Кол3-1', 'g1')"));
+    exec(QStringLiteral("INSERT INTO agents (ag_type, ag_name, ag_tag, ag_memo, ag_code, ag_vatno, ag_tabno, "
+                        "ag_passport, ag_phone, ag_address, ag_guid) VALUES (3, 'Кол0-2', 'Кол1-2', 'Кол2-2', "
+                        "'Кол3-2', 'Кол4-2', 'Кол5-2', 'Кол6-2', 'Кол7-2', 'Кол8-2', 'g2')"));
+    exec(QStringLiteral("INSERT INTO entities (ent_type, ent_name, ent_tag, ent_cat, ent_nom, ent_art, ent_bar, "
+                        "ent_memo, ent_guid) VALUES (1, 'Кол0-3', 'Кол1-3', 'Кол2-3', 'Кол3-3', 'Кол4-3', "
+                        "'Кол5-3', 'Кол6-3', 'g3')"));
+    exec(QStringLiteral("INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_tag, msc_memo, msc_str1, msc_str2, "
+                        "msc_str3, msc_guid) VALUES (1, 7, 'Кол0-4', 'Кол1-4', 'Кол2-4', 'Кол3-4', 'Кол4-4', "
+                        "'Кол5-4', 'g4')"));
     exec(QStringLiteral("INSERT INTO templates (tml_type, tml_name, tml_tag, tml_memo, tml_guid) "
                         "VALUES (2, 'Кол0-6', 'Кол1-6', 'Кол2-6', 'g6')"));
     exec(QStringLiteral("INSERT INTO folders (fld_name, fld_tag, fld_memo, fld_template) "
@@ -100,8 +94,7 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
             EXPECT_EQ(r.Type, k.type);
             EXPECT_EQ(r.Extra, k.extra);
             for (int t = 0; t < 9; ++t)
-                EXPECT_EQ(r.Texts[size_t(t)],
-                          t < k.columns ? QStringLiteral("Кол%1-%2").arg(t).arg(k.kind) : QString());
+                EXPECT_EQ(r.Texts[size_t(t)], t < k.columns ? QStringLiteral("Кол%1-%2").arg(t).arg(k.kind) : QString());
             const QString other = QStringLiteral("Кол%1-%2").arg((column + 1) % k.columns).arg(k.kind);
             EXPECT_EQ(find(k.kind, {criterion(column, 1, other)}), CElementFinder::NotFound);
         }
@@ -111,8 +104,7 @@ TEST_P(ElementFinderTest, EachSearchableColumnOfEachKindIsSearchedAndShownInItsP
 
 TEST_P(ElementFinderTest, ValuesMatchLiterallyWhateverQuotesWildcardsAndCase)
 {
-    const char* stored[] = {"O'Brien \"и\" сын", "100% скидка", "100 скидка", "A_B", "AxB",
-                            "[x] скобки",        "Ёлка"};
+    const char* stored[] = {"O'Brien \"и\" сын", "100% скидка", "100 скидка", "A_B", "AxB", "[x] скобки", "Ёлка"};
     for (const char* n : stored)
         tml(0, 1, QString::fromUtf8(n));
     struct Case {
@@ -133,8 +125,7 @@ TEST_P(ElementFinderTest, ValuesMatchLiterallyWhateverQuotesWildcardsAndCase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        const CElementFinder::RetCode rc =
-            find(6, {criterion(c.field, c.comparison, QString::fromUtf8(c.value))});
+        const CElementFinder::RetCode rc = find(6, {criterion(c.field, c.comparison, QString::fromUtf8(c.value))});
         EXPECT_EQ(rc, c.found.isEmpty() ? CElementFinder::NotFound : CElementFinder::Found);
         EXPECT_EQ(found(), c.found);
         EXPECT_EQ(finder_.Criteria[0].Parameter, QString::fromUtf8(c.parameter));
@@ -166,8 +157,7 @@ TEST_P(ElementFinderTest, CriteriaWithoutAValueRunNothingAndIncompleteOnesAreRef
 {
     tml(0, 1, QStringLiteral("Шаблон"));
     // Kind 99 would be refused: nothing ran.
-    EXPECT_EQ(find(99, {criterion(0, 0, QString()), criterion(-1, -1, QString())}),
-              CElementFinder::NoCriteria);
+    EXPECT_EQ(find(99, {criterion(0, 0, QString()), criterion(-1, -1, QString())}), CElementFinder::NoCriteria);
     EXPECT_EQ(find(6, {}), CElementFinder::NoCriteria);
     EXPECT_TRUE(messages_.empty());
 
@@ -183,8 +173,7 @@ TEST_P(ElementFinderTest, CriteriaWithoutAValueRunNothingAndIncompleteOnesAreRef
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
         messages_.clear();
-        EXPECT_EQ(find(c.kind, {criterion(c.field, c.comparison, QStringLiteral("Шаблон"))}),
-                  CElementFinder::Failed);
+        EXPECT_EQ(find(c.kind, {criterion(c.field, c.comparison, QStringLiteral("Шаблон"))}), CElementFinder::Failed);
         EXPECT_TRUE(finder_.Results.empty());
         EXPECT_EQ(messages_.size(), 1u);
     }
@@ -214,15 +203,13 @@ TEST_P(ElementFinderTest, AccountsAreJudgedWithTheirChartAsTheTreeJudgesThem)
     auto account = [](long parent, const char* code, const char* name) {
         long chart = 0;
         QString chartText;
-        const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(
-            parent, 1, QString::fromUtf8(code), QString::fromUtf8(name), chart, chartText, GUID_NULL);
+        const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(parent, 1, QString::fromUtf8(code), QString::fromUtf8(name),
+                                                         chart, chartText, GUID_NULL);
         EXPECT_NE(id, 0) << name;
         return id;
     };
-    const long open =
-        SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("А"), QStringLiteral("Счета А"), GUID_NULL);
-    const long closed =
-        SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("Б"), QStringLiteral("Счета Б"), GUID_NULL);
+    const long open = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("А"), QStringLiteral("Счета А"), GUID_NULL);
+    const long closed = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("Б"), QStringLiteral("Счета Б"), GUID_NULL);
     account(open, "10", "Счета активов");
     const long cash = account(open, "30", "Счета кассы");
     const long salaries = account(closed, "66", "Счета зарплаты");

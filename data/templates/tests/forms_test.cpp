@@ -32,11 +32,10 @@ TEST_P(FormsTest, ItemsRoundTripWithTheirNullRulesAndKeepTypeAndAttribute)
     extGetDbHooks().waitCursor = [&](bool on) { waits += on ? 1 : 0; };
     const FORM_ITEM_INFO blank = item(FORM_ITEM_INFO::kSheet, QString(), QString());
     EXPECT_NE(blank.ID, 0);
-    EXPECT_EQ(
-        scalar(QStringLiteral("SELECT COUNT(*) FROM forms WHERE form_name IS NULL AND form_file IS NULL "
-                              "AND form_type = 2"))
-            .toInt(),
-        1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM forms WHERE form_name IS NULL AND form_file IS NULL "
+                                    "AND form_type = 2"))
+                  .toInt(),
+              1);
     FORM_ITEM_INFO full = item(FORM_ITEM_INFO::kDialog, QStringLiteral("Счёт"), QStringLiteral("Счёт.zdl"));
     full.Type = FORM_ITEM_INFO::kModule; // not sent by the save
     full.ShortName = QStringLiteral("СЧ");
@@ -63,12 +62,11 @@ TEST_P(FormsTest, ItemsRoundTripWithTheirNullRulesAndKeepTypeAndAttribute)
     EXPECT_EQ(b.AutonumID, 0);
     EXPECT_EQ(b.FolderID, 0);
     EXPECT_TRUE(b.Tag.toQString().isEmpty());
-    EXPECT_EQ(
-        scalar(QStringLiteral("SELECT COUNT(*) FROM forms WHERE autonum_id IS NULL AND folder_id IS NULL "
-                              "AND form_tag IS NULL AND form_id = %1")
-                   .arg(blank.ID))
-            .toInt(),
-        1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM forms WHERE autonum_id IS NULL AND folder_id IS NULL "
+                                    "AND form_tag IS NULL AND form_id = %1")
+                         .arg(blank.ID))
+                  .toInt(),
+              1);
     const FORM_ITEM_INFO& f = all.rows[1];
     EXPECT_EQ(f.Type, FORM_ITEM_INFO::kDialog);
     EXPECT_EQ(f.Attr, 5);
@@ -99,12 +97,9 @@ TEST_P(FormsTest, OneScriptModuleAtATimeIsTheWorkAreaModule)
 {
     EXPECT_TRUE(FORM_ITEM_INFO::GetWorkareaModule().isEmpty());
     EXPECT_TRUE(messages_.empty());
-    const FORM_ITEM_INFO first =
-        item(FORM_ITEM_INFO::kModule, QStringLiteral("Старт"), QStringLiteral("start.vbs"));
-    const FORM_ITEM_INFO second =
-        item(FORM_ITEM_INFO::kModule, QStringLiteral("Другой"), QStringLiteral("other.vbs"));
-    const FORM_ITEM_INFO dialog =
-        item(FORM_ITEM_INFO::kDialog, QStringLiteral("Диалог"), QStringLiteral("d.zdl"));
+    const FORM_ITEM_INFO first = item(FORM_ITEM_INFO::kModule, QStringLiteral("Старт"), QStringLiteral("start.vbs"));
+    const FORM_ITEM_INFO second = item(FORM_ITEM_INFO::kModule, QStringLiteral("Другой"), QStringLiteral("other.vbs"));
+    const FORM_ITEM_INFO dialog = item(FORM_ITEM_INFO::kDialog, QStringLiteral("Диалог"), QStringLiteral("d.zdl"));
 
     auto types = [&] {
         FormRows rows;

@@ -46,8 +46,7 @@ TEST_P(TemplatesTest, TreeLevelsShowGroupsFirstWithShortcutsAndHideWhatTheAccess
     auto idsAsSent = [&](int admin, const QString& user) {
         std::vector<long> ids;
         CPSession ps;
-        oledb::Command cmd(ps.GetSession(),
-                           QStringLiteral(" {call bp_template_tree} ?,?,?,?,?,?,?,?,?,?,?,?"));
+        oledb::Command cmd(ps.GetSession(), QStringLiteral(" {call bp_template_tree} ?,?,?,?,?,?,?,?,?,?,?,?"));
         DB_SetTreePathParams(cmd, 1, QUERY_TREE());
         cmd.SetI4(9, admin);
         cmd.SetWStr(10, user, 40);
@@ -153,12 +152,11 @@ TEST_P(TemplatesTest, CardKeepsItsFieldsAndSendsNullForEmptyTagAndNoForm)
 
     back.Tag = QString();
     ASSERT_TRUE(back.DB_Save());
-    EXPECT_EQ(
-        scalar(QStringLiteral("SELECT COUNT(*) FROM templates WHERE tml_tag IS NULL AND form_id IS NULL "
-                              "AND tml_id = %1")
-                   .arg(id))
-            .toInt(),
-        1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM templates WHERE tml_tag IS NULL AND form_id IS NULL "
+                                    "AND tml_id = %1")
+                         .arg(id))
+                  .toInt(),
+              1);
 
     // Id 0 calls nothing; an unknown id leaves the record as it was; a form that is not in the
     // registry is refused.
@@ -269,8 +267,7 @@ TEST_P(TemplatesTest, ScriptsComeBackExactlyWhateverTheirLength)
 
 TEST_P(TemplatesTest, LinksAreOrderedPairsAndGoWithTheirTemplate)
 {
-    const long a = tml(0, 1, QStringLiteral("А")), b = tml(0, 1, QStringLiteral("Б")),
-               c = tml(0, 1, QStringLiteral("В"));
+    const long a = tml(0, 1, QStringLiteral("А")), b = tml(0, 1, QStringLiteral("Б")), c = tml(0, 1, QStringLiteral("В"));
     ASSERT_TRUE(SHORT_TEMPLATE_INFO::AddLink(a, b));
     ASSERT_TRUE(SHORT_TEMPLATE_INFO::AddLink(c, a));
     ASSERT_TRUE(SHORT_TEMPLATE_INFO::AddLink(a, a));
@@ -313,8 +310,7 @@ TEST_P(TemplatesTest, OperationsMadeFromATemplateAreCountedListedAndDetachedByDa
     auto day = [](int y, int m, int d) { return COleDateTime(y, m, d, 0, 0, 0); };
     // (company, date, done): two of ours, one of another company, one of ours in the recycle bin.
     auto op = [&](int company, COleDateTime date, int done) {
-        exec(QStringLiteral(
-                 "INSERT INTO operations (op_company, op_date, op_done, op_template) VALUES (%1, %2, %3, %4)")
+        exec(QStringLiteral("INSERT INTO operations (op_company, op_date, op_done, op_template) VALUES (%1, %2, %3, %4)")
                  .arg(company)
                  .arg(double(date), 0, 'f', 1)
                  .arg(done)
@@ -342,8 +338,7 @@ TEST_P(TemplatesTest, OperationsMadeFromATemplateAreCountedListedAndDetachedByDa
     COleDateTime end(2999, 12, 31, 23, 59, 0);
     ASSERT_TRUE(SHORT_TEMPLATE_INFO::Unlink(id, end));
     EXPECT_EQ(SHORT_TEMPLATE_INFO::CountOps(id), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM operations WHERE op_template IS NOT NULL")).toInt(),
-              1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM operations WHERE op_template IS NOT NULL")).toInt(), 1);
     EXPECT_FALSE(DB_Template_CanDelete(id)); // the other company's operation keeps it
     EXPECT_TRUE(messages_.empty());
 

@@ -45,7 +45,7 @@ std::vector<TypedCase> typedCases()
 {
     return {
         {VT_I4, 0, 0, COleVariant(LONG(-7)), COleVariant(LONG(2147483647))},
-        {VT_I4, 3, 0, COleVariant(LONG(12)), COleVariant(LONG(13))},  // an agent
+        {VT_I4, 3, 0, COleVariant(LONG(12)), COleVariant(LONG(13))}, // an agent
         {VT_I4, 18, 5, COleVariant(LONG(40)), COleVariant(LONG(41))}, // a value of enumeration 5
         {VT_R8, 0, 0, COleVariant(0.125), COleVariant(-1e300)},
         {VT_CY, 0, 0, money(1234), money(-5)},
@@ -89,8 +89,10 @@ TEST_P(FactsTest, ValuesOfEveryTypeRoundTripAtTheirDatesAndInTheirHistory)
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM value_names WHERE vn_refkind IS NULL").toInt(), int(cases.size()) - 2);
 
     // (date asked, which value: 0 none, 1 early, 2 late)
-    for (auto [asked, which] : {std::pair{COleDateTime(2024, 1, 9, 0, 0, 0), 0}, {COleDateTime(2024, 1, 10, 0, 0, 0), 1},
-                                {COleDateTime(2024, 2, 29, 23, 0, 0), 1}, {COleDateTime(2024, 3, 1, 0, 0, 0), 2}}) {
+    for (auto [asked, which] : {std::pair{COleDateTime(2024, 1, 9, 0, 0, 0), 0},
+                                {COleDateTime(2024, 1, 10, 0, 0, 0), 1},
+                                {COleDateTime(2024, 2, 29, 23, 0, 0), 1},
+                                {COleDateTime(2024, 3, 1, 0, 0, 0), 2}}) {
         Kept facts;
         ASSERT_TRUE(facts.QueryFacts(owner, asked));
         ASSERT_EQ(facts.rows.size(), cases.size());
@@ -183,7 +185,9 @@ TEST_P(FactsTest, ParametersRoundTripWithTheirTexts)
         ASSERT_TRUE(DB_ParamSaveValue(names[i])) << i;
     }
     // A yes/no value is kept as 1.
-    EXPECT_EQ(scalar("SELECT v_int FROM param_values v JOIN value_names n ON n.vn_id = v.vn_id WHERE n.vn_type = 11").toInt(), 1);
+    EXPECT_EQ(
+        scalar("SELECT v_int FROM param_values v JOIN value_names n ON n.vn_id = v.vn_id WHERE n.vn_type = 11").toInt(),
+        1);
 
     DB_SetParamElementNamer([](long kind, long id, long extra, QString& name) {
         name = QStringLiteral("%1/%2/%3").arg(kind).arg(id).arg(extra);
@@ -198,8 +202,8 @@ TEST_P(FactsTest, ParametersRoundTripWithTheirTexts)
         EXPECT_TRUE(sameValue(loaded[i].Value, cases[i].early)) << i;
     }
     EXPECT_EQ(loaded[0].ValueText, QStringLiteral("-7"));
-    EXPECT_EQ(loaded[1].ValueText, QStringLiteral("2/12/0"));   // an agent: kind 2
-    EXPECT_EQ(loaded[2].ValueText, QStringLiteral("17/40/5"));  // an enumeration value names its enumeration
+    EXPECT_EQ(loaded[1].ValueText, QStringLiteral("2/12/0")); // an agent: kind 2
+    EXPECT_EQ(loaded[2].ValueText, QStringLiteral("17/40/5")); // an enumeration value names its enumeration
     EXPECT_EQ(loaded[2].TypeText, QStringLiteral("18/5/0"));
     EXPECT_EQ(loaded[3].ValueText, QStringLiteral("0.125"));
     EXPECT_EQ(loaded[7].Value.boolVal, VARIANT_TRUE);

@@ -180,7 +180,8 @@ TEST_P(PricesTest, AListIsSeenByItsOwnEntryElseByTheEntryOfAllLists)
     };
     EXPECT_EQ(seen(), std::vector<QString>{QStringLiteral("Розница")});
     acl.EnableElement(etPriceList, 0, aclVisible); // all lists: a deny on one list still holds
-    EXPECT_EQ(seen(), (std::vector<QString>{QStringLiteral("Без записи"), QStringLiteral("Опт"), QStringLiteral("Розница")}));
+    EXPECT_EQ(seen(),
+              (std::vector<QString>{QStringLiteral("Без записи"), QStringLiteral("Опт"), QStringLiteral("Розница")}));
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
     EXPECT_EQ(seen().size(), 4u);
     Kept<DBC_PRICE_LISTS, PRICE_LIST_INFO> lists;
