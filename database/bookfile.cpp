@@ -137,7 +137,8 @@ bool PendingFile::place(const QString& finalPath)
 {
     // Whatever SQLite still holds in a log beside the temporary would stay behind with its name.
     if (QFileInfo(temp_ + QLatin1String("-wal")).size() > 0)
-        throw Error(Error::Kind::Engine, QStringLiteral("The file '%1' was not completed: its log was not folded in.").arg(temp_));
+        throw Error(Error::Kind::Engine,
+                    QStringLiteral("The file '%1' was not completed: its log was not folded in.").arg(temp_));
     flush(temp_, 0); // by its name: SQLite wrote it through a descriptor of its own
     const QString target = QFileInfo(finalPath).absoluteFilePath();
     if (!renameNew(native(temp_), native(target))) {
@@ -156,8 +157,9 @@ QStringList removeLeftovers(const QString& file)
 {
     const QFileInfo info(file);
     // Only names that a run of ours makes: the file's own temporaries and those of its copies.
-    const QRegularExpression ours(QStringLiteral("^%1(?:\\.rev\\d+(?:-\\d+)?\\.bak)?\\.[A-Za-z0-9]{6}\\%2(-wal|-shm|-journal)?$")
-                                      .arg(QRegularExpression::escape(info.fileName()), QLatin1String(kSuffix)));
+    const QRegularExpression ours(
+        QStringLiteral("^%1(?:\\.rev\\d+(?:-\\d+)?\\.bak)?\\.[A-Za-z0-9]{6}\\%2(-wal|-shm|-journal)?$")
+            .arg(QRegularExpression::escape(info.fileName()), QLatin1String(kSuffix)));
     const QDir dir = info.absoluteDir();
     QStringList told;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {

@@ -25,10 +25,9 @@ namespace {
 
 using Lists = std::span<const Procedure> (*)();
 // Each area adds its list here.
-const Lists kAreas[] = {systemProcedures, serviceProcedures, accessProcedures, referenceProcedures,
-                        payrollProcedures, valueProcedures, operationProcedures,
-                        documentProcedures, templateAreaProcedures, journalProcedures,
-                        reportProcedures};
+const Lists kAreas[] = {systemProcedures,       serviceProcedures, accessProcedures,    referenceProcedures,
+                        payrollProcedures,      valueProcedures,   operationProcedures, documentProcedures,
+                        templateAreaProcedures, journalProcedures, reportProcedures};
 
 const QHash<QString, const Procedure*>& table()
 {

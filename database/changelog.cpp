@@ -10,8 +10,7 @@ void write(Connection& conn, int kind, int id, Action action)
     on.run({});
     if (!on.next())
         return;
-    conn.statement(
-            "INSERT INTO change_log (at, user_name, element_kind, element_id, action) VALUES (?, ?, ?, ?, ?)")
+    conn.statement("INSERT INTO change_log (at, user_name, element_kind, element_id, action) VALUES (?, ?, ?, ?, ?)")
         .run({oleDateNow(), conn.user(), kind, id, int(action)});
 }
 

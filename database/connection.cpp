@@ -46,16 +46,46 @@ Statement& Statement::run(const QVariantList& values)
     return *this;
 }
 
-bool Statement::next() { return slot_->link->next(); }
-QVariant Statement::value(int column) const { return slot_->link->value(column); }
-bool Statement::isNull(int column) const { return slot_->link->isNull(column); }
-qint64 Statement::integer(int column) const { return slot_->link->integer(column); }
-double Statement::real(int column) const { return slot_->link->real(column); }
-QString Statement::text(int column) const { return slot_->link->text(column); }
-int Statement::columnCount() const { return slot_->link->columnCount(); }
-QString Statement::columnName(int column) const { return slot_->link->columnName(column); }
-QMetaType Statement::columnType(int column) const { return slot_->link->columnType(column); }
-int Statement::rowsAffected() const { return int(slot_->link->rowsAffected()); }
+bool Statement::next()
+{
+    return slot_->link->next();
+}
+QVariant Statement::value(int column) const
+{
+    return slot_->link->value(column);
+}
+bool Statement::isNull(int column) const
+{
+    return slot_->link->isNull(column);
+}
+qint64 Statement::integer(int column) const
+{
+    return slot_->link->integer(column);
+}
+double Statement::real(int column) const
+{
+    return slot_->link->real(column);
+}
+QString Statement::text(int column) const
+{
+    return slot_->link->text(column);
+}
+int Statement::columnCount() const
+{
+    return slot_->link->columnCount();
+}
+QString Statement::columnName(int column) const
+{
+    return slot_->link->columnName(column);
+}
+QMetaType Statement::columnType(int column) const
+{
+    return slot_->link->columnType(column);
+}
+int Statement::rowsAffected() const
+{
+    return int(slot_->link->rowsAffected());
+}
 
 namespace {
 QAtomicInteger<quint64> g_connectionSeq;
@@ -77,8 +107,7 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings& settings)
             throw Error(Error::Kind::NotFound,
                         QStringLiteral("The database file '%1' does not exist.").arg(settings.file));
     }
-    std::unique_ptr<Connection> conn(
-        new Connection(settings, Dialect::forEngine(settings.engine)));
+    std::unique_ptr<Connection> conn(new Connection(settings, Dialect::forEngine(settings.engine)));
     conn->connect(false);
     conn->checkLogon();
     return conn;
@@ -91,8 +120,7 @@ std::unique_ptr<Connection> Connection::createFile(const ConnectionSettings& set
     if (settings.file.isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("No database file is named."));
     if (QFileInfo::exists(settings.file))
-        throw Error(Error::Kind::Refused,
-                    QStringLiteral("The file '%1' already exists.").arg(settings.file));
+        throw Error(Error::Kind::Refused, QStringLiteral("The file '%1' already exists.").arg(settings.file));
     std::unique_ptr<Connection> conn(new Connection(settings, Dialect::forEngine(settings.engine)));
     conn->connect(true);
     conn->user_ = settings.user;
@@ -109,7 +137,7 @@ void Connection::connect(bool create)
 void Connection::checkLogon()
 {
     if (settings_.engine != Engine::SQLite) {
-        passwordChecked_ = true;   // the server itself has checked them
+        passwordChecked_ = true; // the server itself has checked them
         return;
     }
     // A single-file book keeps its own users; while it has none it is open to whoever has the file.
@@ -326,8 +354,9 @@ bool Connection::commit()
         // Whether the server committed before the link went cannot be told: never repeated.
         // Every Lost error tells the user that the last action may not have been done.
         recover();
-        throw Error(Error::Kind::Lost, QStringLiteral("The connection to the server was lost while the "
-                                                      "transaction was committed."),
+        throw Error(Error::Kind::Lost,
+                    QStringLiteral("The connection to the server was lost while the "
+                                   "transaction was committed."),
                     QString::fromLatin1(kNotRepeatedSqlState));
     }
     return ok;

@@ -22,11 +22,11 @@ namespace zdb {
 
 struct ConnectionSettings {
     Engine engine = Engine::SQLite;
-    QString file;      // SQLite: the .zdb file
-    QString host;      // PostgreSQL
+    QString file; // SQLite: the .zdb file
+    QString host; // PostgreSQL
     int port = 5432;
     QString database;
-    QString user;      // logon name (SQLite: checked against the database's own users)
+    QString user; // logon name (SQLite: checked against the database's own users)
     QString password;
 };
 
@@ -38,7 +38,11 @@ struct InsertSql {
     Sql plain;
     Sql returning;
 };
-#define ZDB_INSERT_ID(text, idColumn) ::zdb::InsertSql{text, text " RETURNING " idColumn}
+#define ZDB_INSERT_ID(text, idColumn)                                                                                  \
+    ::zdb::InsertSql                                                                                                   \
+    {                                                                                                                  \
+        text, text " RETURNING " idColumn                                                                              \
+    }
 
 // The tables whose rows a procedure may keep in memory for the rest of a transaction
 // (Connection::memo), as bits.
@@ -256,7 +260,7 @@ private:
     qint64 growth_ = 0; // rows noted by noteGrowth in the open transaction
     qint64 nextRefresh_ = kFirstGrowthRefresh;
     bool snapshot_ = false; // a read snapshot is kept open
-    bool reading_ = false;  // inside a ReadScope
+    bool reading_ = false; // inside a ReadScope
     std::unique_ptr<QObject> idle_; // posts the snapshot's release to the thread's event loop
     std::unordered_map<const char*, std::vector<std::unique_ptr<Statement::Slot>>> cache_;
 };

@@ -61,9 +61,8 @@ bool PostgresDialect::isAdmin(Connection& conn) const
 
 QStringList PostgresDialect::groupsOf(Connection& conn, const QString& user) const
 {
-    Statement q = conn.statement(
-        "SELECT b.rolname FROM pg_auth_members m JOIN pg_roles b ON m.roleid = b.oid "
-        "JOIN pg_roles u ON m.member = u.oid WHERE u.rolname = ? ORDER BY b.rolname");
+    Statement q = conn.statement("SELECT b.rolname FROM pg_auth_members m JOIN pg_roles b ON m.roleid = b.oid "
+                                 "JOIN pg_roles u ON m.member = u.oid WHERE u.rolname = ? ORDER BY b.rolname");
     q.run({user});
     QStringList out;
     while (q.next())

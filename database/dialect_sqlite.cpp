@@ -61,9 +61,9 @@ bool ownerAlive(const QString& owner, qint64 pid, const QString& host)
 // as it grows, since what they tell (a kind holds many items, a parent few) does not change.
 void analyzeOnce(Connection& conn)
 try {
-    Statement has = conn.statement(
-        "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'tree_items'), "
-        "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1')");
+    Statement has =
+        conn.statement("SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'tree_items'), "
+                       "(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1')");
     has.run({});
     if (!has.next() || has.value(0).toInt() == 0)
         return;
@@ -98,8 +98,8 @@ void SqliteDialect::prepareConnection(Connection& conn) const
     conn.execDirect(QStringLiteral("PRAGMA cache_size=-65536"));
     conn.execDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
     if (auto* h = static_cast<sqlite3*>(conn.nativeHandle()))
-        sqlite3_create_function_v2(h, "zem_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   foldFunction, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(h, "zem_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
+                                   nullptr, nullptr);
     analyzeOnce(conn);
     QMutexLocker lock(&g_ownersMutex);
     g_liveOwners.insert(conn.ownerToken());
@@ -168,8 +168,7 @@ void SqliteDialect::releaseAllLocks(Connection& conn) const
 
 bool SqliteDialect::isAdmin(Connection& conn) const
 {
-    Statement q = conn.statement(
-        "SELECT (SELECT count(*) FROM users), (SELECT is_admin FROM users WHERE name = ?)");
+    Statement q = conn.statement("SELECT (SELECT count(*) FROM users), (SELECT is_admin FROM users WHERE name = ?)");
     q.run({conn.user()});
     if (!q.next())
         return false;
@@ -179,9 +178,8 @@ bool SqliteDialect::isAdmin(Connection& conn) const
 
 QStringList SqliteDialect::groupsOf(Connection& conn, const QString& user) const
 {
-    Statement q = conn.statement(
-        "SELECT g.name FROM user_groups g JOIN group_members m ON m.group_id = g.id "
-        "JOIN users u ON u.id = m.user_id WHERE u.name = ? ORDER BY g.name");
+    Statement q = conn.statement("SELECT g.name FROM user_groups g JOIN group_members m ON m.group_id = g.id "
+                                 "JOIN users u ON u.id = m.user_id WHERE u.name = ? ORDER BY g.name");
     q.run({user});
     QStringList out;
     while (q.next())
@@ -191,8 +189,7 @@ QStringList SqliteDialect::groupsOf(Connection& conn, const QString& user) const
 
 qint64 SqliteDialect::databaseSize(Connection& conn) const
 {
-    Statement q = conn.statement(
-        "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    Statement q = conn.statement("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
     q.run({});
     return q.next() ? q.value(0).toLongLong() : 0;
 }

@@ -180,11 +180,9 @@ void checkNeeds(const Procedure& p, Call& call)
         refuse();
     if (!w.admin) {
         switch (n.who) {
-        case Needs::Who::Anyone:
-            break;
+        case Needs::Who::Anyone: break;
         case Needs::Who::Undeclared:
-        case Needs::Who::Admin:
-            refuse();
+        case Needs::Who::Admin: refuse();
         case Needs::Who::Area:
             if (!granted(conn, w, acl::kDatabase, kReferenceArea, n.bits, false))
                 refuse();
@@ -197,9 +195,7 @@ void checkNeeds(const Procedure& p, Call& call)
                 refuse();
             break;
         }
-        case Needs::Who::Document:
-            checkDocument(conn, w, n, call.argInt(n.arg), call);
-            break;
+        case Needs::Who::Document: checkDocument(conn, w, n, call.argInt(n.arg), call); break;
         case Needs::Who::Row:
             for (int i = n.arg; i < n.arg + n.kind; ++i) {
                 if (call.argInt(i) == 0)

@@ -18,9 +18,22 @@ namespace {
 
 // Type identities of the server's built-in types.
 enum Oid_ : Oid {
-    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25,
-    kOid = 26, kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTime = 1083, kTimestamp = 1114,
-    kTimestampTz = 1184, kNumeric = 1700,
+    kBool = 16,
+    kBytea = 17,
+    kChar = 18,
+    kName = 19,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
 };
 
 Error resultFailure(const PGresult* res, PGconn* conn)
@@ -155,12 +168,10 @@ QByteArray unescapeBytea(const char* text)
 
 class PgStatement final : public StatementLink {
 public:
-    PgStatement(PGconn* conn, std::string text, int markers, unsigned* counter, const unsigned* generation,
-                bool kept)
+    PgStatement(PGconn* conn, std::string text, int markers, unsigned* counter, const unsigned* generation, bool kept)
         : conn_(conn), text_(std::move(text)), markers_(markers), counter_(counter), generation_(generation),
           seen_(*generation), kept_(kept)
-    {
-    }
+    {}
     ~PgStatement() override
     {
         finish();
@@ -176,7 +187,9 @@ public:
         finish();
         if (count != markers_)
             throw Error(Error::Kind::Engine, QStringLiteral("Parameter count mismatch: the statement takes %1, "
-                                                            "%2 were given.").arg(markers_).arg(count));
+                                                            "%2 were given.")
+                                                 .arg(markers_)
+                                                 .arg(count));
         params_.resize(size_t(count));
         for (int i = 0; i < count; ++i)
             encode(values[i], params_[size_t(i)]);
@@ -191,8 +204,7 @@ public:
             formats_[i] = p.binary ? 1 : 0;
         }
         if (streamed()) {
-            if (!PQsendQueryPrepared(conn_, v.name.c_str(), count, pointers_.data(), lengths_.data(),
-                                     formats_.data(), 0))
+            if (!PQsendQueryPrepared(conn_, v.name.c_str(), count, pointers_.data(), lengths_.data(), formats_.data(), 0))
                 throw Error(Error::Kind::Engine, QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
             PQsetSingleRowMode(conn_);
             active_ = true;
@@ -243,22 +255,16 @@ public:
             return QVariant();
         const char* v = PQgetvalue(res_, row_, column);
         switch (PQftype(res_, column)) {
-        case kBool:
-            return QVariant(v[0] == 't');
+        case kBool: return QVariant(v[0] == 't');
         case kInt2:
-        case kInt4:
-            return QVariant(int(integer(column)));
+        case kInt4: return QVariant(int(integer(column)));
         case kInt8:
-        case kOid:
-            return QVariant(qlonglong(integer(column)));
+        case kOid: return QVariant(qlonglong(integer(column)));
         case kFloat4:
         case kFloat8:
-        case kNumeric:
-            return QVariant(real(column));
-        case kBytea:
-            return QVariant(unescapeBytea(v));
-        default:
-            return QVariant(QString::fromUtf8(v, PQgetlength(res_, row_, column)));
+        case kNumeric: return QVariant(real(column));
+        case kBytea: return QVariant(unescapeBytea(v));
+        default: return QVariant(QString::fromUtf8(v, PQgetlength(res_, row_, column)));
         }
     }
 
@@ -293,11 +299,16 @@ public:
         if (isNull(column))
             return QString();
         switch (PQftype(res_, column)) {
-        case kBool: case kBytea: case kInt2: case kInt4: case kInt8: case kOid:
-        case kFloat4: case kFloat8: case kNumeric:
-            return value(column).toString(); // spelled as value() spells it
-        default:
-            break;
+        case kBool:
+        case kBytea:
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+        case kFloat4:
+        case kFloat8:
+        case kNumeric: return value(column).toString(); // spelled as value() spells it
+        default: break;
         }
         return QString::fromUtf8(PQgetvalue(res_, row_, column), PQgetlength(res_, row_, column));
     }
@@ -426,7 +437,7 @@ private:
     int markers_;
     unsigned* counter_;
     const unsigned* generation_; // the link's count of reconnections
-    unsigned seen_;              // ... when variants_ were prepared
+    unsigned seen_; // ... when variants_ were prepared
     bool kept_;
     std::vector<Variant> variants_;
     std::vector<Param> params_;
@@ -434,7 +445,7 @@ private:
     std::vector<int> lengths_;
     std::vector<int> formats_;
     PGresult* res_ = nullptr;
-    bool active_ = false;  // a stream has results still to come
+    bool active_ = false; // a stream has results still to come
     bool pending_ = false; // run() read the first row; next() hands it out
     int rows_ = 0;
     int row_ = -1;
@@ -514,8 +525,8 @@ private:
 QString postgresPasswordVerifier(EngineLink& link, const QString& role, const QString& password)
 {
     auto* conn = static_cast<PGconn*>(link.handle());
-    char* verifier = PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(),
-                                           "scram-sha-256");
+    char* verifier =
+        PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256");
     if (!verifier)
         throw Error(Error::Kind::Engine, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     const QString out = QString::fromLatin1(verifier);
@@ -527,10 +538,12 @@ std::unique_ptr<EngineLink> openPostgresLink(const ConnectionSettings& s)
 {
     const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), db = s.database.toUtf8(),
                      user = s.user.toUtf8(), password = s.password.toUtf8();
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding",
-                          "application_name", nullptr};
-    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                            password.constData(), "10", "UTF8", "zemvik", nullptr};
+    const char* keys[] = {
+        "host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding", "application_name",
+        nullptr};
+    const char* values[] = {
+        host.constData(), port.constData(), db.constData(), user.constData(), password.constData(), "10",
+        "UTF8",           "zemvik",         nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 0);
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();

@@ -86,10 +86,9 @@ private:
     static unsigned tableBit(const char* table)
     {
         static const std::pair<const char*, unsigned> kTablesWatched[] = {
-            {"sys_params", kSettingsTable}, {"accounts", kElementTables}, {"agents", kElementTables},
-            {"entities", kElementTables},   {"units", kElementTables},    {"series", kElementTables},
-            {"bank_accounts", kElementTables}, {"operations", kOperationTable},
-            {"transactions", kTransactionTable},
+            {"sys_params", kSettingsTable},    {"accounts", kElementTables},    {"agents", kElementTables},
+            {"entities", kElementTables},      {"units", kElementTables},       {"series", kElementTables},
+            {"bank_accounts", kElementTables}, {"operations", kOperationTable}, {"transactions", kTransactionTable},
         };
         if (!table)
             return 0;
@@ -104,17 +103,14 @@ private:
         switch (action) {
         case SQLITE_INSERT:
         case SQLITE_UPDATE:
-        case SQLITE_DELETE:
-            return tableBit(what);
+        case SQLITE_DELETE: return tableBit(what);
         case SQLITE_TRANSACTION:
-        case SQLITE_SAVEPOINT:
-            return what && sqlite3_stricmp(what, "ROLLBACK") == 0 ? unsigned(kAllWatched) : 0u;
+        case SQLITE_SAVEPOINT: return what && sqlite3_stricmp(what, "ROLLBACK") == 0 ? unsigned(kAllWatched) : 0u;
         case SQLITE_READ:
         case SQLITE_SELECT:
         case SQLITE_FUNCTION:
         case SQLITE_PRAGMA:
-        case SQLITE_RECURSIVE:
-            return 0;
+        case SQLITE_RECURSIVE: return 0;
         default: // the schema changes (or an action SQLite adds later): trust nothing kept
             return kAllWatched;
         }
@@ -142,7 +138,9 @@ public:
         inserted_ = -1;
         if (count != markers_)
             throw Error(Error::Kind::Engine, QStringLiteral("Parameter count mismatch: the statement takes %1, "
-                                                            "%2 were given.").arg(markers_).arg(count));
+                                                            "%2 were given.")
+                                                 .arg(markers_)
+                                                 .arg(count));
         // Texts are bound without a copy: the values stay here until the next run.
         bound_.assign(values, values + count);
         for (int i = 0; i < count; ++i)
@@ -178,10 +176,8 @@ public:
     QVariant value(int column) const override
     {
         switch (sqlite3_column_type(stmt_, column)) {
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(stmt_, column));
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, column));
         case SQLITE_TEXT: {
             const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
             return QVariant(QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column)));
@@ -190,8 +186,7 @@ public:
             const void* data = sqlite3_column_blob(stmt_, column);
             return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt_, column)));
         }
-        default:
-            return QVariant();
+        default: return QVariant();
         }
     }
 
@@ -219,10 +214,7 @@ public:
     }
 
     int columnCount() const override { return sqlite3_column_count(stmt_); }
-    QString columnName(int column) const override
-    {
-        return QString::fromUtf8(sqlite3_column_name(stmt_, column));
-    }
+    QString columnName(int column) const override { return QString::fromUtf8(sqlite3_column_name(stmt_, column)); }
 
     QMetaType columnType(int column) const override
     {
@@ -259,19 +251,13 @@ private:
         int rc = SQLITE_OK;
         switch (v.typeId()) {
         case QMetaType::UnknownType:
-        case QMetaType::Nullptr:
-            rc = sqlite3_bind_null(stmt_, at);
-            break;
+        case QMetaType::Nullptr: rc = sqlite3_bind_null(stmt_, at); break;
         // The common kinds read in place, without a conversion.
-        case QMetaType::Int:
-            rc = sqlite3_bind_int64(stmt_, at, *static_cast<const int*>(v.constData()));
-            break;
+        case QMetaType::Int: rc = sqlite3_bind_int64(stmt_, at, *static_cast<const int*>(v.constData())); break;
         case QMetaType::LongLong:
             rc = sqlite3_bind_int64(stmt_, at, *static_cast<const qlonglong*>(v.constData()));
             break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(stmt_, at, *static_cast<const double*>(v.constData()));
-            break;
+        case QMetaType::Double: rc = sqlite3_bind_double(stmt_, at, *static_cast<const double*>(v.constData())); break;
         case QMetaType::Bool:
         case QMetaType::UInt:
         case QMetaType::Short:
@@ -281,12 +267,8 @@ private:
         case QMetaType::ULongLong:
         case QMetaType::Char:
         case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(stmt_, at, v.toLongLong());
-            break;
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, at, v.toDouble());
-            break;
+        case QMetaType::UChar: rc = sqlite3_bind_int64(stmt_, at, v.toLongLong()); break;
+        case QMetaType::Float: rc = sqlite3_bind_double(stmt_, at, v.toDouble()); break;
         case QMetaType::QByteArray: {
             const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
             rc = b.isNull() ? sqlite3_bind_null(stmt_, at)
@@ -330,10 +312,7 @@ using WalHeader = std::array<unsigned char, kWalHeaderBytes>;
 
 class SqliteLink final : public EngineLink {
 public:
-    explicit SqliteLink(sqlite3* db) : db_(db)
-    {
-        sqlite3_set_authorizer(db_, &WriteLog::authorize, &log_);
-    }
+    explicit SqliteLink(sqlite3* db) : db_(db) { sqlite3_set_authorizer(db_, &WriteLog::authorize, &log_); }
     ~SqliteLink() override
     {
         for (auto& [text, stmt] : controls_)

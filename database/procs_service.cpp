@@ -46,8 +46,7 @@ void bp_srv_info(Call& c)
     const qint64 bytes = conn.dialect().databaseSize(conn);
     const qint64 size = bytes * 10000 / (1024 * 1024);
     c.addResult(ResultSet({{conn.dialect().engineName(), version, description, created, size}},
-                          {ColumnKind::Value, ColumnKind::Value, ColumnKind::Value, ColumnKind::Date,
-                           ColumnKind::Money}));
+                          {ColumnKind::Value, ColumnKind::Value, ColumnKind::Value, ColumnKind::Date, ColumnKind::Money}));
 }
 
 std::vector<QVariantList> nameRows(const QStringList& names)
@@ -138,10 +137,8 @@ void bp_database_stat(Call& c)
         Sql count;
     };
     static const Counter counters[] = {
-        {"accounts", "SELECT count(*) FROM accounts"},
-        {"agents", "SELECT count(*) FROM agents"},
-        {"operations", "SELECT count(*) FROM operations"},
-        {"transactions", "SELECT count(*) FROM transactions"},
+        {"accounts", "SELECT count(*) FROM accounts"},     {"agents", "SELECT count(*) FROM agents"},
+        {"operations", "SELECT count(*) FROM operations"}, {"transactions", "SELECT count(*) FROM transactions"},
         {"documents", "SELECT count(*) FROM documents"},
     };
     QVariantList row;

@@ -29,14 +29,12 @@ void setDate(Connection& conn, const char* name, const QVariant& date)
         .run({QString::fromLatin1(name), date});
 }
 
-const std::vector<ColumnKind> kParamColumns{ColumnKind::Value, ColumnKind::Value, ColumnKind::Value,
-                                            ColumnKind::Date};
+const std::vector<ColumnKind> kParamColumns{ColumnKind::Value, ColumnKind::Value, ColumnKind::Value, ColumnKind::Date};
 
 // Rows: name, text, number, date.
 void bp_sys_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT name, text_value, num_value, date_value FROM sys_params ORDER BY name");
+    Statement q = c.conn().statement("SELECT name, text_value, num_value, date_value FROM sys_params ORDER BY name");
     q.run({});
     c.addResult(ResultSet(std::move(q), kParamColumns));
 }
@@ -66,8 +64,14 @@ void bp_sys_setperiod(Call& c)
     setDate(c.conn(), "END_DATE", c.arg(1));
 }
 
-void bp_sys_settitles(Call& c) { setText(c, "DOC_TITLES", c.arg(0)); }
-void bp_sys_setprojectname(Call& c) { setText(c, "PROJECT_NAME", c.arg(0)); }
+void bp_sys_settitles(Call& c)
+{
+    setText(c, "DOC_TITLES", c.arg(0));
+}
+void bp_sys_setprojectname(Call& c)
+{
+    setText(c, "PROJECT_NAME", c.arg(0));
+}
 
 void bp_sys_setmycompany(Call& c)
 {
@@ -106,9 +110,9 @@ void bp_sys_setlog(Call& c)
 // Names and values of the installed configurations: CONFIG_NAMEn, CONFIG_VERSIONn ...
 void bp_updates_prm(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT name, text_value, num_value FROM sys_params WHERE name LIKE 'CONFIG\\_%' ESCAPE '\\' "
-        "ORDER BY name");
+    Statement q =
+        c.conn().statement("SELECT name, text_value, num_value FROM sys_params WHERE name LIKE 'CONFIG\\_%' ESCAPE '\\' "
+                           "ORDER BY name");
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -118,8 +122,7 @@ void bp_updates_prm(Call& c)
 void bp_updates_setversion(Call& c)
 {
     if (!c.conn().dialect().isAdmin(c.conn()))
-        throw Error(Error::Kind::Refused,
-                    QStringLiteral("Only an administrator records configuration versions."));
+        throw Error(Error::Kind::Refused, QStringLiteral("Only an administrator records configuration versions."));
     const QString name = c.argText(0);
     static const QString prefix = QStringLiteral("CONFIG_VERSION");
     if (name.size() != prefix.size() + 1 || !name.startsWith(prefix) || !name.back().isDigit())

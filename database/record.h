@@ -75,16 +75,15 @@ consteval auto sqlList(const char (&names)[N])
 } // namespace zdb
 
 #define ZDB_RECORD_FIRST_(first, ...) first
-#define ZDB_RECORD_NAME_(column, kind, member, width, null, arg, ...)                                        \
+#define ZDB_RECORD_NAME_(column, kind, member, width, null, arg, ...)                                                  \
     ZDB_RECORD_FIRST_(__VA_ARGS__ __VA_OPT__(, ) #column) ", "
-#define ZDB_RECORD_KIND_(column, kind, member, width, null, arg, ...)                                        \
-    ::zdb::resultKind(::zdb::RecordKind::kind),
+#define ZDB_RECORD_KIND_(column, kind, member, width, null, arg, ...) ::zdb::resultKind(::zdb::RecordKind::kind),
 
 // The record's column list, "a, b, c", as an SqlText.
 #define zdbColumns(LIST) ::zdb::sqlList(LIST(ZDB_RECORD_NAME_))
 // The kinds of the result's columns, for ResultSet.
-#define zdbColumnKinds(LIST)                                                                                 \
-    std::vector<::zdb::ColumnKind>                                                                           \
-    {                                                                                                        \
-        LIST(ZDB_RECORD_KIND_)                                                                               \
+#define zdbColumnKinds(LIST)                                                                                           \
+    std::vector<::zdb::ColumnKind>                                                                                     \
+    {                                                                                                                  \
+        LIST(ZDB_RECORD_KIND_)                                                                                         \
     }

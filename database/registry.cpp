@@ -158,10 +158,8 @@ bool isInteger(const QVariant& v)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
+    case QMetaType::Bool: return true;
+    default: return false;
     }
 }
 
@@ -178,8 +176,7 @@ bool isText(const QVariant& v)
 // An integer kept as int when it fits, as the procedures read ids and flags with argInt().
 QVariant integerValue(qlonglong n)
 {
-    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? QVariant(int(n))
-                                                                                        : QVariant(n);
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? QVariant(int(n)) : QVariant(n);
 }
 
 // The value converted to the kind; an invalid QVariant when it does not convert.
@@ -219,8 +216,7 @@ QVariant convert(char kind, const QVariant& v)
         if (v.typeId() == QMetaType::QDate)
             return toOleDate(v.toDate().startOfDay());
         return {};
-    case 'm':
-        return isInteger(v) ? QVariant(v.toLongLong()) : QVariant();
+    case 'm': return isInteger(v) ? QVariant(v.toLongLong()) : QVariant();
     case 't':
         if (isText(v))
             return v;
@@ -233,28 +229,20 @@ QVariant convert(char kind, const QVariant& v)
                    ? (u.isNull() ? QVariant() : QVariant(u.toString(QUuid::WithBraces).toUpper()))
                    : QVariant();
     }
-    default:
-        return v;
+    default: return v;
     }
 }
 
 const char* kindName(char kind)
 {
     switch (kind) {
-    case 'i':
-        return "an integer";
-    case 'n':
-        return "a number";
-    case 'd':
-        return "a date";
-    case 'm':
-        return "a money value";
-    case 't':
-        return "a text";
-    case 'g':
-        return "a GUID";
-    default:
-        return "a value";
+    case 'i': return "an integer";
+    case 'n': return "a number";
+    case 'd': return "a date";
+    case 'm': return "a money value";
+    case 't': return "a text";
+    case 'g': return "a GUID";
+    default: return "a value";
     }
 }
 
@@ -263,11 +251,10 @@ void checkArguments(const Procedure& p, Call& call)
     const int declared = int(std::strlen(p.args));
     QVariantList& args = call.args();
     if (args.size() != declared)
-        throw Error(Error::Kind::BadInput,
-                    QStringLiteral("The procedure %1 takes %2 arguments; %3 were given.")
-                        .arg(QLatin1String(p.name))
-                        .arg(declared)
-                        .arg(args.size()));
+        throw Error(Error::Kind::BadInput, QStringLiteral("The procedure %1 takes %2 arguments; %3 were given.")
+                                               .arg(QLatin1String(p.name))
+                                               .arg(declared)
+                                               .arg(args.size()));
     for (int i = 0; i < declared; ++i) {
         // What is already of its kind stays as it came.
         if (args[i].isNull() || p.args[i] == 'v' || (p.args[i] == 'i' && isInteger(args[i]))
@@ -275,11 +262,10 @@ void checkArguments(const Procedure& p, Call& call)
             continue;
         QVariant converted = convert(p.args[i], args[i]);
         if (!converted.isValid())
-            throw Error(Error::Kind::BadInput,
-                        QStringLiteral("Argument %1 of the procedure %2 is not %3: '%4'.")
-                            .arg(i + 1)
-                            .arg(QLatin1String(p.name), QLatin1String(kindName(p.args[i])),
-                                 args[i].toString().left(40)));
+            throw Error(Error::Kind::BadInput, QStringLiteral("Argument %1 of the procedure %2 is not %3: '%4'.")
+                                                   .arg(i + 1)
+                                                   .arg(QLatin1String(p.name), QLatin1String(kindName(p.args[i])),
+                                                        args[i].toString().left(40)));
         args[i] = std::move(converted);
     }
 }

@@ -125,15 +125,15 @@ enum class Access { Writes, Reads };
 struct Needs {
     enum class Who : quint8 { Undeclared, Anyone, Admin, Area, Element, Document, Row };
     Who who = Who::Undeclared;
-    qint8 kind = 0;       // Element: the access-list kind, or -1 - the argument that gives it;
-                          // Document: the argument that names a new one's folder;
-                          // Row: how many arguments name transactions
-    qint8 arg = -1;       // the argument that names the element, operation or transaction
-    quint16 bits = 0;     // the access-list bits (Area, Element; Document and Row: of the folder)
+    qint8 kind = 0; // Element: the access-list kind, or -1 - the argument that gives it;
+                    // Document: the argument that names a new one's folder;
+                    // Row: how many arguments name transactions
+    qint8 arg = -1; // the argument that names the element, operation or transaction
+    quint16 bits = 0; // the access-list bits (Area, Element; Document and Row: of the folder)
     quint8 stateBits = 0; // Document, Row: the action bits of the document state
-    bool writes = false;  // refused to a user who works read-only
-    qint8 dateArg = -1;   // the argument whose date must lie in the open period
-    qint8 stateArg = -1;  // Document: the argument that gives the operation's new state
+    bool writes = false; // refused to a user who works read-only
+    qint8 dateArg = -1; // the argument whose date must lie in the open period
+    qint8 stateArg = -1; // Document: the argument that gives the operation's new state
 
     constexpr Needs period(int date) const
     {
@@ -215,9 +215,7 @@ struct Procedure {
     constexpr Procedure(const char* n, ProcedureFn f, const char* a = "", Access ac = Access::Writes)
         : name(n), fn(f), args(a), access(ac)
     {}
-    constexpr Procedure(const char* n, ProcedureFn f, const char* a, Needs ne)
-        : name(n), fn(f), args(a), needs(ne)
-    {}
+    constexpr Procedure(const char* n, ProcedureFn f, const char* a, Needs ne) : name(n), fn(f), args(a), needs(ne) {}
     constexpr Procedure(const char* n, ProcedureFn f, const char* a, Access ac, Needs ne)
         : name(n), fn(f), args(a), access(ac), needs(ne)
     {}

@@ -11,9 +11,9 @@ namespace zdb {
 // One table's versions. The statements name the table's own columns.
 struct VersionedRows {
     const char* table; // the key of the session's notes
-    Sql versionOf;     // "SELECT <version> FROM <table> WHERE <id> = ?"
-    Sql moveOn;        // "UPDATE <table> SET <version> = <version> + 1 WHERE <id> = ? RETURNING <version>"
-    const char* what;  // "The account", for the refusal
+    Sql versionOf; // "SELECT <version> FROM <table> WHERE <id> = ?"
+    Sql moveOn; // "UPDATE <table> SET <version> = <version> + 1 WHERE <id> = ? RETURNING <version>"
+    const char* what; // "The account", for the refusal
 };
 
 // Notes the version of the row as this session loads it (nothing when there is no such row).

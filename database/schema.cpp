@@ -60,9 +60,9 @@ bool foldsCyrillic(Connection& conn)
 bool hasTable(Connection& conn, const QString& name)
 {
     Statement q = conn.dialect().engine() == Engine::SQLite
-        ? conn.statement("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
-        : conn.statement("SELECT 1 FROM information_schema.tables WHERE "
-                         "table_schema = current_schema() AND table_name = ?");
+                      ? conn.statement("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
+                      : conn.statement("SELECT 1 FROM information_schema.tables WHERE "
+                                       "table_schema = current_schema() AND table_name = ?");
     q.run({name});
     return q.next();
 }
@@ -94,8 +94,7 @@ void createSchemaAtRevision(Connection& conn, int revision)
     WriteGuard guard(conn);
     conn.statement("INSERT INTO sys_params (name, text_value, num_value) VALUES "
                    "('VERSION', ?, ?), ('VERSION_P', ?, ?)")
-        .run({QString::fromLatin1(kSchemaLabel), kSchemaVersion, QString::fromLatin1(kSchemaLabel),
-              kPayrollVersion});
+        .run({QString::fromLatin1(kSchemaLabel), kSchemaVersion, QString::fromLatin1(kSchemaLabel), kPayrollVersion});
     conn.statement("INSERT INTO sys_params (name, date_value) VALUES ('CREATED', ?)").run({oleDateNow()});
     guard.commit();
 }

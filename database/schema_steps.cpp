@@ -66,20 +66,19 @@ const Ddl kRevision2[] = {
     {Only::PostgreSQL, "CREATE TABLE app_roles (name TEXT PRIMARY KEY, is_group INTEGER NOT NULL)"},
     // Role statements need the role name as an identifier and the password as a literal; both are
     // quoted by the server (format %I and %L), so neither is ever joined into text by the client.
-    {Only::PostgreSQL,
-                 "CREATE OR REPLACE FUNCTION zem_role_ddl(op TEXT, role_name TEXT, arg TEXT) RETURNS void "
-                 "LANGUAGE plpgsql AS $$ BEGIN "
-                 "IF op = 'create_login' THEN EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', role_name, arg); "
-                 "ELSIF op = 'create_group' THEN EXECUTE format('CREATE ROLE %I NOLOGIN', role_name); "
-                 "ELSIF op = 'password' THEN EXECUTE format('ALTER ROLE %I PASSWORD %L', role_name, arg); "
-                 "ELSIF op = 'drop' THEN EXECUTE format('DROP ROLE %I', role_name); "
-                 "ELSIF op = 'grant' THEN EXECUTE format('GRANT %I TO %I', arg, role_name); "
-                 "ELSIF op = 'revoke' THEN EXECUTE format('REVOKE %I FROM %I', arg, role_name); "
-                 "ELSIF op = 'tables' THEN EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES "
-                 "IN SCHEMA %I TO %I', current_schema(), role_name); "
-                 "ELSIF op = 'untables' THEN EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', "
-                 "current_schema(), role_name); "
-                 "ELSE RAISE EXCEPTION 'unknown role operation'; END IF; END $$"},
+    {Only::PostgreSQL, "CREATE OR REPLACE FUNCTION zem_role_ddl(op TEXT, role_name TEXT, arg TEXT) RETURNS void "
+                       "LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF op = 'create_login' THEN EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L', role_name, arg); "
+                       "ELSIF op = 'create_group' THEN EXECUTE format('CREATE ROLE %I NOLOGIN', role_name); "
+                       "ELSIF op = 'password' THEN EXECUTE format('ALTER ROLE %I PASSWORD %L', role_name, arg); "
+                       "ELSIF op = 'drop' THEN EXECUTE format('DROP ROLE %I', role_name); "
+                       "ELSIF op = 'grant' THEN EXECUTE format('GRANT %I TO %I', arg, role_name); "
+                       "ELSIF op = 'revoke' THEN EXECUTE format('REVOKE %I FROM %I', arg, role_name); "
+                       "ELSIF op = 'tables' THEN EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES "
+                       "IN SCHEMA %I TO %I', current_schema(), role_name); "
+                       "ELSIF op = 'untables' THEN EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', "
+                       "current_schema(), role_name); "
+                       "ELSE RAISE EXCEPTION 'unknown role operation'; END IF; END $$"},
 };
 
 // Revision 3: agents (placed in the element tree) and the payroll's periods.
@@ -403,16 +402,18 @@ const Ddl kRevision10[] = {
                  "tml_tag TEXT, tml_memo TEXT, form_id INTEGER, tml_guid TEXT NOT NULL UNIQUE, "
                  "tml_design INTEGER NOT NULL DEFAULT 0, tml_script TEXT)"},
     {Only::Both, "CREATE INDEX templates_form ON templates (form_id)"},
-    {Only::Both, "CREATE TABLE template_links (link_id {ID}, first_id INTEGER NOT NULL REFERENCES templates (tml_id) ON DELETE CASCADE, "
-                 "second_id INTEGER NOT NULL REFERENCES templates (tml_id) ON DELETE CASCADE, "
-                 "UNIQUE (first_id, second_id))"},
+    {Only::Both,
+     "CREATE TABLE template_links (link_id {ID}, first_id INTEGER NOT NULL REFERENCES templates (tml_id) ON DELETE CASCADE, "
+     "second_id INTEGER NOT NULL REFERENCES templates (tml_id) ON DELETE CASCADE, "
+     "UNIQUE (first_id, second_id))"},
     {Only::Both, "CREATE INDEX template_links_second ON template_links (second_id)"},
     {Only::Both, "CREATE TABLE forms (form_id {ID}, form_type INTEGER NOT NULL, form_name TEXT, form_file TEXT, "
                  "form_short TEXT, form_memo TEXT, form_attr INTEGER, autonum_id INTEGER, folder_id INTEGER, "
                  "form_tag TEXT)"},
-    {Only::Both, "CREATE TABLE form_links (link_id {ID}, first_id INTEGER NOT NULL REFERENCES forms (form_id) ON DELETE CASCADE, "
-                 "second_id INTEGER NOT NULL REFERENCES forms (form_id) ON DELETE CASCADE, "
-                 "UNIQUE (first_id, second_id))"},
+    {Only::Both,
+     "CREATE TABLE form_links (link_id {ID}, first_id INTEGER NOT NULL REFERENCES forms (form_id) ON DELETE CASCADE, "
+     "second_id INTEGER NOT NULL REFERENCES forms (form_id) ON DELETE CASCADE, "
+     "UNIQUE (first_id, second_id))"},
     {Only::Both, "CREATE INDEX form_links_second ON form_links (second_id)"},
 };
 
@@ -451,16 +452,18 @@ const Ddl kRevision13[] = {
                  "mc_text4 TEXT, mc_text5 TEXT, mc_long5 INTEGER, mc_sum2 {BIG}, mc_script TEXT, mc_guid TEXT UNIQUE)"},
     {Only::Both, "CREATE INDEX payroll_mtdcodes_parent ON payroll_mtdcodes (mc_parent)"},
     {Only::Both, "CREATE INDEX payroll_mtdcodes_type ON payroll_mtdcodes (mc_type)"},
-    {Only::Both, "CREATE TABLE payroll_mtdcode_depends (mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id) ON DELETE CASCADE, "
-                 "depends_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id) ON DELETE CASCADE, "
-                 "PRIMARY KEY (mc_id, depends_id))"},
+    {Only::Both,
+     "CREATE TABLE payroll_mtdcode_depends (mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id) ON DELETE CASCADE, "
+     "depends_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id) ON DELETE CASCADE, "
+     "PRIMARY KEY (mc_id, depends_id))"},
     {Only::Both, "CREATE INDEX payroll_mtdcode_depends_on ON payroll_mtdcode_depends (depends_id)"},
     // Calculations: calc_flags bit 2 keeps one out of the list that applies to workers without
     // a list of their own; payroll_calc_agents links workers to calculations.
     {Only::Both, "CREATE TABLE payroll_calcs (calc_id {ID}, calc_long1 INTEGER, calc_long2 INTEGER NOT NULL DEFAULT 0, "
                  "calc_name TEXT, calc_long3 INTEGER, calc_flags INTEGER)"},
-    {Only::Both, "CREATE TABLE payroll_calc_agents (calc_id INTEGER NOT NULL REFERENCES payroll_calcs (calc_id) ON DELETE CASCADE, "
-                 "ag_id INTEGER NOT NULL, PRIMARY KEY (ag_id, calc_id))"},
+    {Only::Both,
+     "CREATE TABLE payroll_calc_agents (calc_id INTEGER NOT NULL REFERENCES payroll_calcs (calc_id) ON DELETE CASCADE, "
+     "ag_id INTEGER NOT NULL, PRIMARY KEY (ag_id, calc_id))"},
     // A worker's list of method codes, each with its amount and extra data.
     {Only::Both, "CREATE TABLE payroll_codelists (cl_id {ID}, ag_id INTEGER NOT NULL, "
                  "mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id), cl_long3 INTEGER, cl_value {BIG}, "
@@ -470,13 +473,14 @@ const Ddl kRevision13[] = {
     // period, pj_doc the payroll document; pj_flags bit 4 marks a remainder line of a calculation
     // and bit 8 a line kept for information, outside the worker's totals. The other columns are
     // the line's as the payroll edition writes them.
-    {Only::Both, "CREATE TABLE payroll_journal (pj_id {ID}, pj_agent INTEGER, pj_agent2 INTEGER, pj_code INTEGER, "
-                 "pj_sum {BIG} NOT NULL DEFAULT 0, pj_suma {BIG}, pj_period INTEGER, pj_flags INTEGER, pj_longb INTEGER, "
-                 "pj_longc INTEGER, pj_longd INTEGER, pj_short INTEGER NOT NULL DEFAULT 0, pj_code2 INTEGER, pj_doc INTEGER, "
-                 "pj_longe INTEGER NOT NULL DEFAULT 0, pj_texta TEXT, pj_long1 INTEGER, pj_long2 INTEGER, pj_long3 INTEGER, "
-                 "pj_textb TEXT, pj_date1 {REAL}, pj_date2 {REAL}, pj_date3 {REAL}, pj_period2 INTEGER, pj_sumb {BIG}, "
-                 "pj_codea TEXT, pj_codeb TEXT, pj_sum1 {BIG}, pj_sum2 {BIG}, pj_sum3 {BIG}, pj_string1 TEXT, "
-                 "pj_string2 TEXT, pj_string3 TEXT, pj_textc TEXT)"},
+    {Only::Both,
+     "CREATE TABLE payroll_journal (pj_id {ID}, pj_agent INTEGER, pj_agent2 INTEGER, pj_code INTEGER, "
+     "pj_sum {BIG} NOT NULL DEFAULT 0, pj_suma {BIG}, pj_period INTEGER, pj_flags INTEGER, pj_longb INTEGER, "
+     "pj_longc INTEGER, pj_longd INTEGER, pj_short INTEGER NOT NULL DEFAULT 0, pj_code2 INTEGER, pj_doc INTEGER, "
+     "pj_longe INTEGER NOT NULL DEFAULT 0, pj_texta TEXT, pj_long1 INTEGER, pj_long2 INTEGER, pj_long3 INTEGER, "
+     "pj_textb TEXT, pj_date1 {REAL}, pj_date2 {REAL}, pj_date3 {REAL}, pj_period2 INTEGER, pj_sumb {BIG}, "
+     "pj_codea TEXT, pj_codeb TEXT, pj_sum1 {BIG}, pj_sum2 {BIG}, pj_sum3 {BIG}, pj_string1 TEXT, "
+     "pj_string2 TEXT, pj_string3 TEXT, pj_textc TEXT)"},
     {Only::Both, "CREATE INDEX payroll_journal_agent ON payroll_journal (pj_agent, pj_period)"},
     {Only::Both, "CREATE INDEX payroll_journal_period ON payroll_journal (pj_period)"},
     {Only::Both, "CREATE INDEX payroll_journal_doc ON payroll_journal (pj_doc)"},
@@ -497,12 +501,14 @@ const Ddl kRevision13[] = {
                  "pd_long1 INTEGER, pd_long2 INTEGER, pd_long3 INTEGER, pd_sum1 {BIG}, pd_sum2 {BIG}, pd_sum3 {BIG})"},
     {Only::Both, "CREATE INDEX payroll_documents_period ON payroll_documents (pd_period)"},
     // Payroll templates, a tree (pt_type 0 a group), each with the method codes it applies.
-    {Only::Both, "CREATE TABLE payroll_templates (pt_id {ID}, pt_parent INTEGER NOT NULL DEFAULT 0, "
-                 "pt_type INTEGER NOT NULL DEFAULT 0, pt_name TEXT NOT NULL, pt_tag TEXT, pt_memo TEXT, pt_texta TEXT, "
-                 "pt_short INTEGER, pt_datea {REAL}, pt_dateb {REAL}, pt_longa INTEGER NOT NULL DEFAULT 0, pt_longb INTEGER)"},
+    {Only::Both,
+     "CREATE TABLE payroll_templates (pt_id {ID}, pt_parent INTEGER NOT NULL DEFAULT 0, "
+     "pt_type INTEGER NOT NULL DEFAULT 0, pt_name TEXT NOT NULL, pt_tag TEXT, pt_memo TEXT, pt_texta TEXT, "
+     "pt_short INTEGER, pt_datea {REAL}, pt_dateb {REAL}, pt_longa INTEGER NOT NULL DEFAULT 0, pt_longb INTEGER)"},
     {Only::Both, "CREATE INDEX payroll_templates_parent ON payroll_templates (pt_parent)"},
-    {Only::Both, "CREATE TABLE payroll_template_methods (pt_id INTEGER NOT NULL REFERENCES payroll_templates (pt_id) "
-                 "ON DELETE CASCADE, mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id), PRIMARY KEY (pt_id, mc_id))"},
+    {Only::Both,
+     "CREATE TABLE payroll_template_methods (pt_id INTEGER NOT NULL REFERENCES payroll_templates (pt_id) "
+     "ON DELETE CASCADE, mc_id INTEGER NOT NULL REFERENCES payroll_mtdcodes (mc_id), PRIMARY KEY (pt_id, mc_id))"},
     // Work calendars: time tables (one of them the default), their values of single days, and
     // the holidays of every calendar, a bit per day of a month (bit 0 the 1st).
     {Only::Both, "CREATE TABLE payroll_timetables (tt_id {ID}, tt_name TEXT NOT NULL, tt_tag TEXT, tt_memo TEXT, "
@@ -560,21 +566,9 @@ void buildRevision5(Connection& conn)
 }
 
 const Step kSteps[] = {
-    {1, kRevision1},
-    {2, kRevision2},
-    {3, kRevision3},
-    {4, kRevision4},
-    {5, kRevision5, buildRevision5},
-    {6, kRevision6},
-    {7, kRevision7},
-    {8, kRevision8},
-    {9, kRevision9},
-    {10, kRevision10},
-    {11, kRevision11},
-    {12, kRevision12},
-    {13, kRevision13},
-    {14, kRevision14},
-    {15, kRevision15},
+    {1, kRevision1},   {2, kRevision2},   {3, kRevision3},   {4, kRevision4},   {5, kRevision5, buildRevision5},
+    {6, kRevision6},   {7, kRevision7},   {8, kRevision8},   {9, kRevision9},   {10, kRevision10},
+    {11, kRevision11}, {12, kRevision12}, {13, kRevision13}, {14, kRevision14}, {15, kRevision15},
 };
 
 } // namespace

@@ -61,13 +61,15 @@ void createServerDatabase(const ConnectionSettings& server, const QString& name)
     // locale, whose lower() leaves Cyrillic alone - our folding names its own collation, so
     // either database folds.
     try {
-        runOnServer(server, name, "CREATE DATABASE", " TEMPLATE template0 ENCODING 'UTF8' "
-                                                     "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'");
+        runOnServer(server, name, "CREATE DATABASE",
+                    " TEMPLATE template0 ENCODING 'UTF8' "
+                    "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'");
     } catch (const Error& e) {
         if (e.kind() == Error::Kind::BadInput)
             throw;
-        runOnServer(server, name, "CREATE DATABASE", " TEMPLATE template0 ENCODING 'UTF8' "
-                                                     "LC_COLLATE 'C' LC_CTYPE 'C'");
+        runOnServer(server, name, "CREATE DATABASE",
+                    " TEMPLATE template0 ENCODING 'UTF8' "
+                    "LC_COLLATE 'C' LC_CTYPE 'C'");
     }
 }
 

@@ -41,8 +41,8 @@ namespace {
 bool holderExists(Connection& conn, const QString& name)
 {
     if (conn.dialect().engine() == Engine::SQLite) {
-        Statement q = conn.statement(
-            "SELECT 1 FROM users WHERE name = ? UNION ALL SELECT 1 FROM user_groups WHERE name = ?");
+        Statement q =
+            conn.statement("SELECT 1 FROM users WHERE name = ? UNION ALL SELECT 1 FROM user_groups WHERE name = ?");
         q.run({name, name});
         return q.next();
     }

@@ -16,9 +16,8 @@ void bp_acl_load(Call& c)
     const int kind = c.argInt(0);
     std::vector<QVariantList> rows;
     for (const QString& holder : currentHolders(c.conn())) {
-        Statement q = c.conn().statement(
-            "SELECT holder, elem_type, elem_id, flags, flags2 FROM acl_entries "
-            "WHERE holder = ? AND (elem_type = ? OR ? = 0) ORDER BY elem_type, elem_id");
+        Statement q = c.conn().statement("SELECT holder, elem_type, elem_id, flags, flags2 FROM acl_entries "
+                                         "WHERE holder = ? AND (elem_type = ? OR ? = 0) ORDER BY elem_type, elem_id");
         q.run({holder, kind, kind});
         while (q.next())
             rows.push_back({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});

@@ -24,18 +24,15 @@ void bp_state_flag(Call& c)
         return;
     }
     case 3: {
-        Statement q = conn.statement(
-            "SELECT next_id FROM state_next WHERE state_id = ? AND holder = ? ORDER BY next_id");
+        Statement q = conn.statement("SELECT next_id FROM state_next WHERE state_id = ? AND holder = ? ORDER BY next_id");
         q.run({state, holder});
         c.addResult(ResultSet(std::move(q)));
         return;
     }
     case 2:
     case 5:
-    case 6:
-        break;
-    default:
-        throw Error(Error::Kind::BadInput, QStringLiteral("Unknown state operation %1.").arg(op));
+    case 6: break;
+    default: throw Error(Error::Kind::BadInput, QStringLiteral("Unknown state operation %1.").arg(op));
     }
     requireAdmin(conn);
     if (op == 2)
@@ -136,8 +133,8 @@ void bp_menuaction_level(Call& c)
 // Rows: id, place, caption, action, level - in the menu's order.
 void bp_menuaction_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT id, position, caption, action, level FROM menu_actions ORDER BY position, id");
+    Statement q =
+        c.conn().statement("SELECT id, position, caption, action, level FROM menu_actions ORDER BY position, id");
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -148,8 +145,8 @@ void bp_usrprm_load(Call& c)
     Statement q = c.conn().statement("SELECT value_type, text_value, money_value, int_value, date_value "
                                      "FROM user_params WHERE user_name = ? AND name = ?");
     q.run({currentUserName(c.conn()), c.argText(0)});
-    c.addResult(ResultSet(std::move(q), {ColumnKind::Value, ColumnKind::Value, ColumnKind::Money,
-                                         ColumnKind::Value, ColumnKind::Date}));
+    c.addResult(ResultSet(std::move(q), {ColumnKind::Value, ColumnKind::Value, ColumnKind::Money, ColumnKind::Value,
+                                         ColumnKind::Date}));
 }
 
 // (name, value type, text, money, integer, date) for the logged-on user.

@@ -31,9 +31,8 @@ std::vector<QVariantList> subtree(Connection& conn, int kind, int element, const
     for (const QVariant& a : anc)
         if (a.toInt() != 0)
             tail.push_back(a.toInt());
-    Statement q = conn.statement(
-        "SELECT item_key, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut FROM tree_items "
-        "WHERE elem_type = ? AND ? <> 0 AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8)");
+    Statement q = conn.statement("SELECT item_key, elem_id, a1, a2, a3, a4, a5, a6, a7, a8, shortcut FROM tree_items "
+                                 "WHERE elem_type = ? AND ? <> 0 AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8)");
     q.run({kind, element, element});
     std::vector<std::pair<int, QVariantList>> found; // depth, row
     while (q.next()) {
@@ -72,9 +71,9 @@ void bp_tree_getkey(Call& c)
 {
     QVariantList args{c.argInt(0), c.argInt(1)};
     args << ancestorsOf(c, 2);
-    Statement q = c.conn().statement(
-        "SELECT item_key, shortcut FROM tree_items WHERE elem_type = ? AND elem_id = ? AND a1 = ? "
-        "AND a2 = ? AND a3 = ? AND a4 = ? AND a5 = ? AND a6 = ? AND a7 = ? AND a8 = ?");
+    Statement q =
+        c.conn().statement("SELECT item_key, shortcut FROM tree_items WHERE elem_type = ? AND elem_id = ? AND a1 = ? "
+                           "AND a2 = ? AND a3 = ? AND a4 = ? AND a5 = ? AND a6 = ? AND a7 = ? AND a8 = ?");
     q.run(args);
     c.addResult(ResultSet(std::move(q)));
 }
@@ -141,9 +140,9 @@ void bp_tree_update(Call& c)
             .run(values);
     } else {
         values << key << kind;
-        Statement q = c.conn().statement(
-            "UPDATE tree_items SET elem_id = ?, a1 = ?, a2 = ?, a3 = ?, a4 = ?, a5 = ?, a6 = ?, "
-            "a7 = ?, a8 = ?, shortcut = ? WHERE item_key = ? AND elem_type = ?");
+        Statement q =
+            c.conn().statement("UPDATE tree_items SET elem_id = ?, a1 = ?, a2 = ?, a3 = ?, a4 = ?, a5 = ?, a6 = ?, "
+                               "a7 = ?, a8 = ?, shortcut = ? WHERE item_key = ? AND elem_type = ?");
         q.run(values);
         if (q.rowsAffected() != 1)
             throw Error(Error::Kind::NotFound, QStringLiteral("The tree item %1 does not exist.").arg(key));
@@ -183,8 +182,7 @@ void bp_tree_getchild(Call& c)
 // (kind, element, parent). Row: the items of the element directly under the parent.
 void bp_tree_countchild(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT count(*) FROM tree_items WHERE elem_type = ? AND elem_id = ? AND a1 = ?");
+    Statement q = c.conn().statement("SELECT count(*) FROM tree_items WHERE elem_type = ? AND elem_id = ? AND a1 = ?");
     q.run({c.argInt(0), c.argInt(1), c.argInt(2)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -214,9 +212,8 @@ void bp_tree_delete(Call& c)
     args << anc;
     int key = 0;
     {
-        Statement q = c.conn().statement(
-            "SELECT item_key FROM tree_items WHERE elem_type = ? AND elem_id = ? AND a1 = ? "
-            "AND a2 = ? AND a3 = ? AND a4 = ? AND a5 = ? AND a6 = ? AND a7 = ? AND a8 = ?");
+        Statement q = c.conn().statement("SELECT item_key FROM tree_items WHERE elem_type = ? AND elem_id = ? AND a1 = ? "
+                                         "AND a2 = ? AND a3 = ? AND a4 = ? AND a5 = ? AND a6 = ? AND a7 = ? AND a8 = ?");
         q.run(args);
         if (!q.next())
             throw Error(Error::Kind::NotFound, QStringLiteral("The tree item does not exist."));

@@ -167,8 +167,14 @@ void dropHolder(Call& c, bool group)
     forgetHolder(c, name);
 }
 
-void bp_user_drop(Call& c) { dropHolder(c, false); }
-void bp_group_drop(Call& c) { dropHolder(c, true); }
+void bp_user_drop(Call& c)
+{
+    dropHolder(c, false);
+}
+void bp_group_drop(Call& c)
+{
+    dropHolder(c, true);
+}
 
 void setMembership(Call& c, bool include)
 {
@@ -196,8 +202,14 @@ void setMembership(Call& c, bool include)
     }
 }
 
-void bp_user_include(Call& c) { setMembership(c, true); }
-void bp_user_exclude(Call& c) { setMembership(c, false); }
+void bp_user_include(Call& c)
+{
+    setMembership(c, true);
+}
+void bp_user_exclude(Call& c)
+{
+    setMembership(c, false);
+}
 
 // Rows grouped by role: role name, role id, (unused), member name (NULL for a role without
 // members). The users are all in "bp_public", the administrators in "db_accessadmin".
@@ -221,21 +233,24 @@ void bp_users_load(Call& c)
     };
     Connection& conn = c.conn();
     if (sqlite(c)) {
-        addRole(QString::fromLatin1(kUsersGroupName), 0, names(conn.statement("SELECT name FROM users ORDER BY name"), {}));
+        addRole(QString::fromLatin1(kUsersGroupName), 0,
+                names(conn.statement("SELECT name FROM users ORDER BY name"), {}));
         addRole(QString::fromLatin1(kAdminsGroupName), 1,
                 names(conn.statement("SELECT name FROM users WHERE is_admin <> 0 ORDER BY name"), {}));
         const QStringList groups = names(conn.statement("SELECT name FROM user_groups ORDER BY name"), {});
         int id = 2;
         for (const QString& g : groups)
-            addRole(g, id++, names(conn.statement("SELECT u.name FROM users u JOIN group_members m ON m.user_id = u.id "
-                                                  "JOIN user_groups g ON g.id = m.group_id WHERE g.name = ? ORDER BY u.name"),
-                                   {g}));
+            addRole(g, id++,
+                    names(conn.statement("SELECT u.name FROM users u JOIN group_members m ON m.user_id = u.id "
+                                         "JOIN user_groups g ON g.id = m.group_id WHERE g.name = ? ORDER BY u.name"),
+                          {g}));
     } else {
         addRole(QString::fromLatin1(kUsersGroupName), 0,
                 names(conn.statement("SELECT name FROM app_roles WHERE is_group = 0 ORDER BY name"), {}));
         addRole(QString::fromLatin1(kAdminsGroupName), 1,
                 names(conn.statement(kPgMembersOf), {QString::fromLatin1(kAdminRole)}));
-        const QStringList groups = names(conn.statement("SELECT name FROM app_roles WHERE is_group <> 0 ORDER BY name"), {});
+        const QStringList groups =
+            names(conn.statement("SELECT name FROM app_roles WHERE is_group <> 0 ORDER BY name"), {});
         int id = 2;
         for (const QString& g : groups)
             addRole(g, id++, names(conn.statement(kPgMembersOf), {g}));

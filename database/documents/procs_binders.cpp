@@ -36,9 +36,10 @@ void bp_binder_createnew(Call& c)
     QString guid = args::optionalGuid(c, 3, QStringLiteral("binder"));
     if (guid.isEmpty())
         guid = args::newGuidText();
-    const elementtree::Ancestors place = elementtree::placeBelow(
-        c.conn(), kBinder, parent, QStringLiteral("The group %1 of the new binder does not exist.").arg(parent),
-        QStringLiteral("binder"));
+    const elementtree::Ancestors place =
+        elementtree::placeBelow(c.conn(), kBinder, parent,
+                                QStringLiteral("The group %1 of the new binder does not exist.").arg(parent),
+                                QStringLiteral("binder"));
     placerules::requireBinderParent(c.conn(), parent);
     {
         Statement q = c.conn().statement("SELECT 1 FROM binders WHERE bnd_guid = ?");
@@ -48,8 +49,8 @@ void bp_binder_createnew(Call& c)
     }
     int id = 0;
     {
-        Statement q = c.conn().statement(
-            "INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (?, ?, ?) RETURNING bnd_id");
+        Statement q =
+            c.conn().statement("INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (?, ?, ?) RETURNING bnd_id");
         q.run({type, name, guid});
         if (!q.next())
             throw Error(Error::Kind::Engine, QStringLiteral("The new binder got no id."));
@@ -76,10 +77,10 @@ void bp_binder_rename(Call& c)
 // mode (the client's view setting) changes no row.
 void bp_binder_tree(Call& c)
 {
-    static constexpr auto kTree = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_BINDER_TREE_RECORD).text,
-        " FROM tree_items t JOIN binders b ON b.bnd_id = t.elem_id WHERE " ZDB_TREE_LEVEL("5")
-        " ORDER BY CASE WHEN b.bnd_type = 0 THEN 0 ELSE 1 END, zem_fold(b.bnd_name), b.bnd_id");
+    static constexpr auto kTree =
+        sqlJoin("SELECT ", zdbColumns(ZDB_BINDER_TREE_RECORD).text,
+                " FROM tree_items t JOIN binders b ON b.bnd_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
+                    "5") " ORDER BY CASE WHEN b.bnd_type = 0 THEN 0 ELSE 1 END, zem_fold(b.bnd_name), b.bnd_id");
     Statement q = c.conn().statement(kTree.text);
     q.run(elementtree::levelArgs(c, 0));
     c.addResult(ResultSet(std::move(q)));
@@ -88,10 +89,10 @@ void bp_binder_tree(Call& c)
 // (id). Rows: each binder placed anywhere below the binder, once, nearest first, then by name.
 void bp_binder_nested(Call& c)
 {
-    static constexpr auto kNested = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text,
-        " FROM binders b JOIN (" ZDB_TREE_NESTED("5") ") n ON n.elem_id = b.bnd_id "
-        "ORDER BY n.depth, zem_fold(b.bnd_name), b.bnd_id");
+    static constexpr auto kNested =
+        sqlJoin("SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text,
+                " FROM binders b JOIN (" ZDB_TREE_NESTED("5") ") n ON n.elem_id = b.bnd_id "
+                                                              "ORDER BY n.depth, zem_fold(b.bnd_name), b.bnd_id");
     Statement q = c.conn().statement(kNested.text);
     q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
@@ -167,10 +168,11 @@ void bp_binder_save(Call& c)
 void bp_binder_like(Call& c)
 {
     static constexpr auto kLike = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text, ", " ZDB_TREE_MAIN_PATH("b.bnd_id")
-        " FROM binders b LEFT JOIN tree_items t ON t.elem_type = 5 AND t.elem_id = b.bnd_id AND t.shortcut = 0 "
-        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN b.bnd_tag ELSE b.bnd_name END) "
-        "LIKE ? ESCAPE '\\' ORDER BY zem_fold(b.bnd_name), b.bnd_id");
+        "SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text,
+        ", " ZDB_TREE_MAIN_PATH(
+            "b.bnd_id") " FROM binders b LEFT JOIN tree_items t ON t.elem_type = 5 AND t.elem_id = b.bnd_id AND t.shortcut = 0 "
+                        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN b.bnd_tag ELSE b.bnd_name END) "
+                        "LIKE ? ESCAPE '\\' ORDER BY zem_fold(b.bnd_name), b.bnd_id");
     const QString pattern = args::likeLiteral(c.argText(0).toLower());
     Statement q = c.conn().statement(kLike.text);
     q.run({pattern, c.argInt(1), QLatin1Char('%') + pattern + QLatin1Char('%')});
@@ -220,10 +222,9 @@ void bp_operation_isinbinder(Call& c)
 // (document). Rows: the binders that hold the document, by name.
 void bp_binder_fordoc(Call& c)
 {
-    static constexpr auto kForDoc = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text,
-        " FROM binder_docs d JOIN binders b ON b.bnd_id = d.bnd_id WHERE d.op_id = ? "
-        "ORDER BY zem_fold(b.bnd_name), b.bnd_id");
+    static constexpr auto kForDoc = sqlJoin("SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text,
+                                            " FROM binder_docs d JOIN binders b ON b.bnd_id = d.bnd_id WHERE d.op_id = ? "
+                                            "ORDER BY zem_fold(b.bnd_name), b.bnd_id");
     Statement q = c.conn().statement(kForDoc.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));

@@ -23,10 +23,9 @@ QString missing(int id)
 // kind; each group by name.
 void bp_external_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_EXTERNAL_RECORD).text,
-        " FROM externals WHERE (ext_type = ? AND ext_owner = ?) OR ext_type = ? "
-        "ORDER BY ext_type, zem_fold(ext_name), ext_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_EXTERNAL_RECORD).text,
+                                          " FROM externals WHERE (ext_type = ? AND ext_owner = ?) OR ext_type = ? "
+                                          "ORDER BY ext_type, zem_fold(ext_name), ext_id");
     const int kind = c.argInt(0);
     Statement q = c.conn().statement(kLoad.text);
     q.run({kind, c.argInt(1), kind + kShared});
@@ -60,9 +59,9 @@ void bp_external_move(Call& c)
 void bp_external_copy(Call& c)
 {
     args::changeOne(c,
-              "INSERT INTO externals (ext_type, ext_owner, ext_name, ext_file, ext_memo) "
-              "SELECT ext_type, ?, ext_name, ext_file, ext_memo FROM externals WHERE ext_id = ?",
-              {c.argInt(1)}, missing);
+                    "INSERT INTO externals (ext_type, ext_owner, ext_name, ext_file, ext_memo) "
+                    "SELECT ext_type, ?, ext_name, ext_file, ext_memo FROM externals WHERE ext_id = ?",
+                    {c.argInt(1)}, missing);
 }
 
 // (id).
@@ -75,7 +74,7 @@ void bp_external_delete(Call& c)
 void bp_external_save(Call& c)
 {
     args::changeOne(c, "UPDATE externals SET ext_name = ?, ext_file = ?, ext_memo = ? WHERE ext_id = ?",
-              {c.arg(1), c.arg(2), c.arg(3)}, missing);
+                    {c.arg(1), c.arg(2), c.arg(3)}, missing);
 }
 
 // (kind, source owner, target owner): copies of the source element's own attachments for the
@@ -104,9 +103,7 @@ void bp_external_mult(Call& c)
     const int id = c.argInt(0);
     if (!args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM externals WHERE ext_id = ?"), id))
         throw Error(Error::Kind::NotFound, missing(id));
-    c.conn()
-        .statement("UPDATE externals SET ext_type = ext_type + 100 WHERE ext_id = ? AND ext_type < 100")
-        .run({id});
+    c.conn().statement("UPDATE externals SET ext_type = ext_type + 100 WHERE ext_id = ? AND ext_type < 100").run({id});
 }
 
 const Procedure kProcedures[] = {

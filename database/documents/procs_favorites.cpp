@@ -27,8 +27,9 @@ int favoritesKind(const Call& c, int i)
 // (kind). Rows: the favorites folders of the kind, by name.
 void bp_favorite_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_FAVORITES_RECORD).text,
-                                          " FROM favorites WHERE fav_kind = ? ORDER BY zem_fold(COALESCE(fav_name, '')), fav_id");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_FAVORITES_RECORD).text,
+                " FROM favorites WHERE fav_kind = ? ORDER BY zem_fold(COALESCE(fav_name, '')), fav_id");
     Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
@@ -75,8 +76,9 @@ void requireFolderOfKind(Connection& conn, int folder, int kind)
     q.run({folder});
     q.next();
     if (q.value(0).toInt() != kind)
-        throw Error(Error::Kind::Refused, kind == 0 ? QStringLiteral("This favorites folder holds reports, not documents.")
-                                                    : QStringLiteral("This favorites folder holds documents, not reports."));
+        throw Error(Error::Kind::Refused, kind == 0
+                                              ? QStringLiteral("This favorites folder holds reports, not documents.")
+                                              : QStringLiteral("This favorites folder holds documents, not reports."));
 }
 
 // (element, folder, kind): a reference to the element in the folder; one already there stays.

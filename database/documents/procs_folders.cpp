@@ -27,8 +27,8 @@ QString folderName(const Call& c, int i)
 
 // What keeps a folder from being deleted, with the code bp_folder_candelete answers.
 const args::Keeper kKeepers[] = {
-    {1, "SELECT 1 FROM tree_items WHERE elem_type = 0 AND a1 = ?"},                  // has children
-    {2, "SELECT 1 FROM operations WHERE op_folder = ?"},                             // documents lie in it
+    {1, "SELECT 1 FROM tree_items WHERE elem_type = 0 AND a1 = ?"}, // has children
+    {2, "SELECT 1 FROM operations WHERE op_folder = ?"}, // documents lie in it
     {3, "SELECT 1 FROM folders WHERE fld_id = ? AND COALESCE(fld_syscode, '') <> ''"}, // the book's own
 };
 
@@ -41,9 +41,10 @@ void bp_folder_createnew(Call& c)
     QString guid = args::optionalGuid(c, 3, QStringLiteral("folder"));
     if (guid.isEmpty())
         guid = args::newGuidText();
-    const elementtree::Ancestors place = elementtree::placeBelow(
-        c.conn(), kFolder, parent, QStringLiteral("The parent folder %1 does not exist.").arg(parent),
-        QStringLiteral("folder"));
+    const elementtree::Ancestors place =
+        elementtree::placeBelow(c.conn(), kFolder, parent,
+                                QStringLiteral("The parent folder %1 does not exist.").arg(parent),
+                                QStringLiteral("folder"));
     {
         Statement q = c.conn().statement("SELECT 1 FROM folders WHERE fld_guid = ?");
         q.run({guid});
@@ -79,8 +80,8 @@ void bp_folder_tree(Call& c)
 {
     static constexpr auto kTree =
         sqlJoin("SELECT ", zdbColumns(ZDB_FOLDER_TREE_RECORD).text,
-                " FROM tree_items t JOIN folders f ON f.fld_id = t.elem_id WHERE " ZDB_TREE_LEVEL("0")
-                " ORDER BY zem_fold(f.fld_name), f.fld_id");
+                " FROM tree_items t JOIN folders f ON f.fld_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
+                    "0") " ORDER BY zem_fold(f.fld_name), f.fld_id");
     Statement q = c.conn().statement(kTree.text);
     q.run(elementtree::levelArgs(c, 0));
     c.addResult(ResultSet(std::move(q)));
@@ -99,14 +100,10 @@ void bp_folder_delete(Call& c)
     const int id = c.argInt(0);
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM folders WHERE fld_id = ?"), id);
     switch (args::keptBy(c.conn(), kKeepers, id)) {
-    case 0:
-        break;
-    case 1:
-        throw Error(Error::Kind::Refused, QStringLiteral("The folder has folders below it and cannot be deleted."));
-    case 2:
-        throw Error(Error::Kind::Refused, QStringLiteral("The folder holds documents and cannot be deleted."));
-    default:
-        throw Error(Error::Kind::Refused, QStringLiteral("The folder belongs to the book and cannot be deleted."));
+    case 0: break;
+    case 1: throw Error(Error::Kind::Refused, QStringLiteral("The folder has folders below it and cannot be deleted."));
+    case 2: throw Error(Error::Kind::Refused, QStringLiteral("The folder holds documents and cannot be deleted."));
+    default: throw Error(Error::Kind::Refused, QStringLiteral("The folder belongs to the book and cannot be deleted."));
     }
     c.conn().statement("DELETE FROM externals WHERE ext_type = 0 AND ext_owner = ?").run({id});
     {
@@ -153,10 +150,11 @@ void bp_folder_getparent(Call& c)
 void bp_folder_like(Call& c)
 {
     static constexpr auto kLike = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_FOLDER_ROW_RECORD).text, ", " ZDB_TREE_MAIN_PATH("f.fld_id")
-        " FROM folders f LEFT JOIN tree_items t ON t.elem_type = 0 AND t.elem_id = f.fld_id AND t.shortcut = 0 "
-        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN f.fld_tag ELSE f.fld_name END) "
-        "LIKE ? ESCAPE '\\' ORDER BY zem_fold(f.fld_name), f.fld_id");
+        "SELECT ", zdbColumns(ZDB_FOLDER_ROW_RECORD).text,
+        ", " ZDB_TREE_MAIN_PATH(
+            "f.fld_id") " FROM folders f LEFT JOIN tree_items t ON t.elem_type = 0 AND t.elem_id = f.fld_id AND t.shortcut = 0 "
+                        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN f.fld_tag ELSE f.fld_name END) "
+                        "LIKE ? ESCAPE '\\' ORDER BY zem_fold(f.fld_name), f.fld_id");
     const QString pattern = args::likeLiteral(c.argText(0).toLower());
     Statement q = c.conn().statement(kLike.text);
     q.run({pattern, c.argInt(1), QLatin1Char('%') + pattern + QLatin1Char('%')});

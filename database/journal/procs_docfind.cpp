@@ -72,7 +72,12 @@ bool takes(int field, int compare)
     case 1:
     case 2:
     case 3: return compare == kContains || compare == kEqual || compare == kBegins;
-    case 5: case 6: case 7: case 8: case 9: case 11: return compare == kEqual;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 11: return compare == kEqual;
     default: return false;
     }
 }

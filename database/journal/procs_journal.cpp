@@ -83,9 +83,9 @@ Period periodOf(const Call& c, int fromArg, int toArg)
 
 // The element and every element placed below it in its tree, as the table `name` (nine markers:
 // the element's id).
-#define JRN_BELOW(name, kind)                                                                        \
-    "WITH " name " (id) AS (SELECT CAST(? AS INTEGER) UNION SELECT elem_id FROM tree_items "              \
-    "WHERE elem_type = " kind " AND shortcut = 0 AND (a1 = ? OR a2 = ? OR a3 = ? OR a4 = ? OR a5 = ? "    \
+#define JRN_BELOW(name, kind)                                                                                          \
+    "WITH " name " (id) AS (SELECT CAST(? AS INTEGER) UNION SELECT elem_id FROM tree_items "                           \
+    "WHERE elem_type = " kind " AND shortcut = 0 AND (a1 = ? OR a2 = ? OR a3 = ? OR a4 = ? OR a5 = ? "                 \
     "OR a6 = ? OR a7 = ? OR a8 = ?)) "
 #define JRN_ACCOUNTS JRN_BELOW("accs", "1")
 #define JRN_AGENTS JRN_BELOW("ags", "2")
@@ -94,14 +94,15 @@ Period periodOf(const Call& c, int fromArg, int toArg)
 #define JRN_ON_AGENT " AND (t.ag_to IN (SELECT id FROM ags) OR t.ag_from IN (SELECT id FROM ags))"
 #define JRN_ON_ENTITY " AND t.ent_id IN (SELECT id FROM ents)"
 // The analytic's rows of the period (markers: the item, the period's bounds).
-#define JRN_ON_MISC " AND t.tr_id IN (SELECT m.tr_id FROM trans_misc m WHERE m.msc_id = ? AND m.tm_date >= ? AND m.tm_date < ?)"
+#define JRN_ON_MISC                                                                                                    \
+    " AND t.tr_id IN (SELECT m.tr_id FROM trans_misc m WHERE m.msc_id = ? AND m.tm_date >= ? AND m.tm_date < ?)"
 #define JRN_IN_FOLDER " AND o.op_folder = ?"
 #define JRN_BY_TEMPLATE " AND o.op_template = ?"
 #define JRN_IN_BINDER " AND o.op_id IN (SELECT b.op_id FROM binder_docs b WHERE b.bnd_id = ?)"
 // A transaction of the operation that touches the element (by the operation's date).
 #define JRN_HAS(cond) " AND EXISTS (SELECT 1 FROM transactions t WHERE t.op_id = o.op_id" cond ")"
-#define JRN_HAS_MISC                                                                                 \
-    " AND EXISTS (SELECT 1 FROM transactions t JOIN trans_misc m ON m.tr_id = t.tr_id "                  \
+#define JRN_HAS_MISC                                                                                                   \
+    " AND EXISTS (SELECT 1 FROM transactions t JOIN trans_misc m ON m.tr_id = t.tr_id "                                \
     "WHERE t.op_id = o.op_id AND m.msc_id = ?)"
 
 // One statement for each selection (Nothing has none).
@@ -126,9 +127,9 @@ struct Texts {
 // --- the journal ---------------------------------------------------------------------------------
 
 // Markers: company, from, to, then the element's.
-#define JRN_BY_DOC                                                                                   \
-    "SELECT o.op_id, (SELECT CASE WHEN count(*) > 0 THEN count(*) - 1 ELSE 0 END FROM transactions c " \
-    "WHERE c.op_id = o.op_id), o.op_state, o.op_folder FROM operations o "                               \
+#define JRN_BY_DOC                                                                                                     \
+    "SELECT o.op_id, (SELECT CASE WHEN count(*) > 0 THEN count(*) - 1 ELSE 0 END FROM transactions c "                 \
+    "WHERE c.op_id = o.op_id), o.op_state, o.op_folder FROM operations o "                                             \
     "WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? AND o.op_done < 100"
 #define JRN_BY_DOC_ORDER " ORDER BY o.op_date, o.op_id"
 
@@ -162,8 +163,8 @@ const Texts kTransOps{
 
 // ... then those documents by id (markers: company, the ids, the folder or template). A join
 // would let PostgreSQL read every document of the book to match them.
-#define JRN_OPS_OF_IDS                                                                               \
-    "SELECT o.op_id, o.op_state, o.op_folder, o.op_date FROM operations o "                             \
+#define JRN_OPS_OF_IDS                                                                                                 \
+    "SELECT o.op_id, o.op_state, o.op_folder, o.op_date FROM operations o "                                            \
     "WHERE o.op_company = ? AND o.op_done < 100 AND o.op_id IN (" JRN_ID_MARKS ")"
 const Sql kJournalOfIds[] = {JRN_OPS_OF_IDS, JRN_OPS_OF_IDS JRN_IN_FOLDER, JRN_OPS_OF_IDS JRN_BY_TEMPLATE,
                              JRN_OPS_OF_IDS JRN_IN_BINDER};
@@ -239,16 +240,15 @@ std::vector<int> idsOf(const std::vector<std::pair<int, qint64>>& ops)
 // The work area's document views in the journal, by the documents' own dates (markers: company,
 // from, to; a favorites folder's id last): documents without a template, those not complete,
 // those in the trash, a favorites folder's documents.
-#define JRN_VIEW(condition)                                                                          \
-    "SELECT o.op_id, (SELECT CASE WHEN count(*) > 0 THEN count(*) - 1 ELSE 0 END FROM transactions c " \
-    "WHERE c.op_id = o.op_id), o.op_state, o.op_folder FROM operations o "                               \
+#define JRN_VIEW(condition)                                                                                            \
+    "SELECT o.op_id, (SELECT CASE WHEN count(*) > 0 THEN count(*) - 1 ELSE 0 END FROM transactions c "                 \
+    "WHERE c.op_id = o.op_id), o.op_state, o.op_folder FROM operations o "                                             \
     "WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? AND " condition JRN_BY_DOC_ORDER
 
 const Sql* journalViewText(int kind)
 {
     static const Sql untemplated = JRN_VIEW("o.op_done < 100 AND (o.op_template IS NULL OR o.op_template = 0)"),
-                     incomplete = JRN_VIEW("o.op_done < 100 AND o.op_done <> 2"),
-                     trash = JRN_VIEW("o.op_done >= 100"),
+                     incomplete = JRN_VIEW("o.op_done < 100 AND o.op_done <> 2"), trash = JRN_VIEW("o.op_done >= 100"),
                      favorites = JRN_VIEW("o.op_done < 100 AND o.op_id IN (SELECT f.elem_id FROM favorite_items f "
                                           "WHERE f.fav_id = ? AND f.elem_kind = 0)");
     switch (kind) {
@@ -329,8 +329,8 @@ constexpr auto kDocColumns = zdbColumns(ZDB_DOCLIST_RECORD);
 const std::vector<ColumnKind> kDocKinds = zdbColumnKinds(ZDB_DOCLIST_RECORD);
 
 // Markers: company, from, to, all documents, state, state, then the element's.
-#define DOC_BY_DOC                                                                                   \
-    " FROM operations o WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? AND o.op_done < 100 " \
+#define DOC_BY_DOC                                                                                                     \
+    " FROM operations o WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? AND o.op_done < 100 "              \
     "AND (? = 1 OR o.op_form IS NOT NULL) AND (? = 0 OR o.op_state = ?)"
 #define DOC_ORDER " ORDER BY o.op_date, o.op_id"
 
@@ -356,10 +356,10 @@ constexpr auto kDocLinked = sqlJoin("SELECT ", kDocColumns.text,
 constexpr auto kDocUntemplated =
     sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC " AND (o.op_template IS NULL OR o.op_template = 0)" DOC_ORDER);
 constexpr auto kDocIncomplete = sqlJoin("SELECT ", kDocColumns.text, DOC_BY_DOC " AND o.op_done <> 2" DOC_ORDER);
-constexpr auto kDocTrash = sqlJoin("SELECT ", kDocColumns.text,
-                                   " FROM operations o WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? "
-                                   "AND o.op_done >= 100 AND (? = 1 OR o.op_form IS NOT NULL) AND (? = 0 OR o.op_state = ?)"
-                                   DOC_ORDER);
+constexpr auto kDocTrash =
+    sqlJoin("SELECT ", kDocColumns.text,
+            " FROM operations o WHERE o.op_company = ? AND o.op_date >= ? AND o.op_date < ? "
+            "AND o.op_done >= 100 AND (? = 1 OR o.op_form IS NOT NULL) AND (? = 0 OR o.op_state = ?)" DOC_ORDER);
 constexpr auto kDocFavorites = sqlJoin("SELECT ", kDocColumns.text,
                                        DOC_BY_DOC " AND o.op_id IN (SELECT f.elem_id FROM favorite_items f "
                                                   "WHERE f.fav_id = ? AND f.elem_kind = 0)" DOC_ORDER);
@@ -378,13 +378,13 @@ const Sql* docViewText(int kind)
     }
 }
 
-const Texts kDocsByDocDate{kDocAll.text,    kDocFolder.text, kDocTemplate.text, kDocAccount.text,
-                           kDocAgent.text, kDocEntity.text, kDocMisc.text, kDocBinder.text};
+const Texts kDocsByDocDate{kDocAll.text,   kDocFolder.text, kDocTemplate.text, kDocAccount.text,
+                           kDocAgent.text, kDocEntity.text, kDocMisc.text,     kDocBinder.text};
 
 // By the transactions' dates: the documents of transOps() by id (markers: company, all documents,
 // state, state, the ids, the folder or template).
-#define DOC_OF_IDS                                                                                   \
-    " FROM operations o WHERE o.op_company = ? AND o.op_done < 100 AND (? = 1 OR o.op_form IS NOT NULL) " \
+#define DOC_OF_IDS                                                                                                     \
+    " FROM operations o WHERE o.op_company = ? AND o.op_done < 100 AND (? = 1 OR o.op_form IS NOT NULL) "              \
     "AND (? = 0 OR o.op_state = ?) AND o.op_id IN (" JRN_ID_MARKS ")"
 constexpr auto kDocOfIds = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS);
 constexpr auto kDocOfIdsFolder = sqlJoin("SELECT ", kDocColumns.text, DOC_OF_IDS JRN_IN_FOLDER);

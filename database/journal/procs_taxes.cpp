@@ -18,10 +18,10 @@ namespace {
 // (id): every definition for 0, by name; else the one definition (no row when there is none).
 void bp_taxreps_load(Call& c)
 {
-    static constexpr auto kAll = sqlJoin("SELECT ", zdbColumns(ZDB_TAX_REP_RECORD).text,
-                                         " FROM tax_reports ORDER BY zem_fold(tr_name), tr_id");
-    static constexpr auto kOne = sqlJoin("SELECT ", zdbColumns(ZDB_TAX_REP_RECORD).text,
-                                         " FROM tax_reports WHERE tr_id = ?");
+    static constexpr auto kAll =
+        sqlJoin("SELECT ", zdbColumns(ZDB_TAX_REP_RECORD).text, " FROM tax_reports ORDER BY zem_fold(tr_name), tr_id");
+    static constexpr auto kOne =
+        sqlJoin("SELECT ", zdbColumns(ZDB_TAX_REP_RECORD).text, " FROM tax_reports WHERE tr_id = ?");
     const int id = c.argInt(0);
     Statement q = c.conn().statement(id == 0 ? Sql(kAll.text) : Sql(kOne.text));
     q.run(id == 0 ? QVariantList{} : QVariantList{id});

@@ -14,12 +14,12 @@ namespace {
 
 // The keys of what the save of a document keeps for the rest of an import's transaction
 // (Connection::memo), where the engine allows it.
-const char kPeriodMemo = 0;     // OpenPeriod
-const char kLogMemo = 0;        // bool: the book logs documents
-const char kOperationMemo = 0;  // KeptOperation: the operation last looked up
-const char kElementsMemo = 0;   // KnownElements
-const char kSettledMemo = 0;    // SettledRows
-const char kLastRowMemo = 0;    // LastRow
+const char kPeriodMemo = 0; // OpenPeriod
+const char kLogMemo = 0; // bool: the book logs documents
+const char kOperationMemo = 0; // KeptOperation: the operation last looked up
+const char kElementsMemo = 0; // KnownElements
+const char kSettledMemo = 0; // SettledRows
+const char kLastRowMemo = 0; // LastRow
 
 struct KeptOperation {
     int id = 0;
@@ -163,9 +163,16 @@ struct Reference {
 
 // In the order of the reference columns of kTargetCheck.
 const Reference kReferences[] = {
-    {5, "debit account", 0},  {6, "credit account", 0}, {7, "receiving agent", 1}, {8, "giving agent", 1},
-    {9, "entity", 2},         {13, "unit", 3},          {14, "foreign unit", 3},   {17, "series", 4},
-    {21, "bank account of the receiving agent", 5},     {22, "bank account of the giving agent", 5},
+    {5, "debit account", 0},
+    {6, "credit account", 0},
+    {7, "receiving agent", 1},
+    {8, "giving agent", 1},
+    {9, "entity", 2},
+    {13, "unit", 3},
+    {14, "foreign unit", 3},
+    {17, "series", 4},
+    {21, "bank account of the receiving agent", 5},
+    {22, "bank account of the giving agent", 5},
 };
 
 // The ids found to exist in each table that transactions refer to: an import refers to the same
@@ -177,16 +184,16 @@ constexpr int kTargetColumns = 5; // the operation's, before the references
 
 // A column per reference (NULL: no such row, or no reference given). Accounts are the chart's
 // accounts and groups, not the charts themselves.
-#define ZDB_TARGET_CHECK(lock, lockRow)                                                            \
-    "SELECT op_done, op_date, op_company, "                                                        \
-    "(SELECT date_value FROM sys_params WHERE name = 'START_DATE'), "                              \
-    "(SELECT date_value FROM sys_params WHERE name = 'END_DATE'), "                                \
-    "(SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                        \
-    "(SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                        \
-    "(SELECT 1 FROM agents WHERE ag_id = ?" lock "), (SELECT 1 FROM agents WHERE ag_id = ?" lock "), " \
-    "(SELECT 1 FROM entities WHERE ent_id = ?" lock "), (SELECT 1 FROM units WHERE unit_id = ?" lock "), " \
-    "(SELECT 1 FROM units WHERE unit_id = ?" lock "), (SELECT 1 FROM series WHERE ser_id = ?" lock "), " \
-    "(SELECT 1 FROM bank_accounts WHERE ba_id = ?" lock "), "                                      \
+#define ZDB_TARGET_CHECK(lock, lockRow)                                                                                \
+    "SELECT op_done, op_date, op_company, "                                                                            \
+    "(SELECT date_value FROM sys_params WHERE name = 'START_DATE'), "                                                  \
+    "(SELECT date_value FROM sys_params WHERE name = 'END_DATE'), "                                                    \
+    "(SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                                            \
+    "(SELECT 1 FROM accounts WHERE acc_id = ? AND acc_type >= 0" lock "), "                                            \
+    "(SELECT 1 FROM agents WHERE ag_id = ?" lock "), (SELECT 1 FROM agents WHERE ag_id = ?" lock "), "                 \
+    "(SELECT 1 FROM entities WHERE ent_id = ?" lock "), (SELECT 1 FROM units WHERE unit_id = ?" lock "), "             \
+    "(SELECT 1 FROM units WHERE unit_id = ?" lock "), (SELECT 1 FROM series WHERE ser_id = ?" lock "), "               \
+    "(SELECT 1 FROM bank_accounts WHERE ba_id = ?" lock "), "                                                          \
     "(SELECT 1 FROM bank_accounts WHERE ba_id = ?" lock ") FROM operations WHERE op_id = ?" lockRow
 
 const args::RowCheck kTargetCheck{ZDB_TARGET_CHECK("", ""), ZDB_TARGET_CHECK(" FOR KEY SHARE", " FOR UPDATE")};
@@ -211,7 +218,8 @@ TransactionTarget::TransactionTarget(Call& c) : call_(c)
     for (const Reference& r : kReferences)
         ids << (given(c, r.arg) ? QVariant(c.argInt(r.arg)) : QVariant());
     ids << op;
-    Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kTargetCheck.locking : kTargetCheck.plain);
+    Statement q =
+        conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kTargetCheck.locking : kTargetCheck.plain);
     q.run(ids);
     if (!q.next())
         throw Error(Error::Kind::NotFound,

@@ -19,8 +19,8 @@ namespace {
 
 void bp_autonum_loadall(Call& c)
 {
-    static constexpr auto kAll = sqlJoin("SELECT ", zdbColumns(ZDB_AUTONUM_RECORD).text,
-                                         " FROM autonum_rules ORDER BY zem_fold(an_name), an_id");
+    static constexpr auto kAll =
+        sqlJoin("SELECT ", zdbColumns(ZDB_AUTONUM_RECORD).text, " FROM autonum_rules ORDER BY zem_fold(an_name), an_id");
     Statement q = c.conn().statement(kAll.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
@@ -28,8 +28,8 @@ void bp_autonum_loadall(Call& c)
 
 void bp_autonum_load(Call& c)
 {
-    static constexpr auto kOne = sqlJoin("SELECT ", zdbColumns(ZDB_AUTONUM_RECORD).text,
-                                         " FROM autonum_rules WHERE an_id = ?");
+    static constexpr auto kOne =
+        sqlJoin("SELECT ", zdbColumns(ZDB_AUTONUM_RECORD).text, " FROM autonum_rules WHERE an_id = ?");
     Statement q = c.conn().statement(kOne.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));

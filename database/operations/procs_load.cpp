@@ -45,7 +45,8 @@ void bp_operation_load(Call& c)
 {
     noteVersions(c, {c.argInt(0)});
     static constexpr auto kOne = sqlJoin(kHeaders.text, "WHERE op_id = ?");
-    static constexpr auto kItsTransactions = sqlJoin(kTransactions.text, "WHERE op_id = ? ORDER BY tr_list, tr_row, tr_id");
+    static constexpr auto kItsTransactions =
+        sqlJoin(kTransactions.text, "WHERE op_id = ? ORDER BY tr_list, tr_row, tr_id");
     Statement headers = c.conn().statement(kOne.text);
     headers.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(headers), zdbColumnKinds(ZDB_OPERATION_RECORD)));

@@ -14,8 +14,8 @@
 //   transaction are one sum, so a transaction balances by construction; either account may be
 //   left empty (an off-balance posting).
 // - Done state: 0 incomplete (a transaction lacks an account), 1 not done, 2 done; deleted states
-//   (100 and above) are reached only through the recycle bin. The transactions always take their operation's stored state (the
-//   closing step makes them equal), whatever a transaction's own argument says.
+//   (100 and above) are reached only through the recycle bin. The transactions always take their operation's stored
+//   state (the closing step makes them equal), whatever a transaction's own argument says.
 // - The save flag (bit 0 of the client's flags): 1 keeps the operation's time stamp (op_stamp) as it
 //   was, for saves that file or renumber a document rather than change it; 0 stamps the save.
 // - The change flags of the header are written to the change log while the book logs documents
@@ -61,9 +61,22 @@ double requiredDate(const Call& c, int i, const QString& message)
 // The header's values in the order of kHeaderColumns.
 QVariantList headerValues(const Call& c, double date, int done)
 {
-    QVariantList v{date, done, moneyValue(c, 2, QStringLiteral("The sum")), textOrNull(c, 3), textOrNull(c, 4),
-                   textOrNull(c, 5), textOrNull(c, 9), textOrNull(c, 29), idOrNull(c, 7), idOrNull(c, 8),
-                   idOrNull(c, 26), textOrNull(c, 10), textOrNull(c, 11), textOrNull(c, 12), c.arg(13), c.arg(14),
+    QVariantList v{date,
+                   done,
+                   moneyValue(c, 2, QStringLiteral("The sum")),
+                   textOrNull(c, 3),
+                   textOrNull(c, 4),
+                   textOrNull(c, 5),
+                   textOrNull(c, 9),
+                   textOrNull(c, 29),
+                   idOrNull(c, 7),
+                   idOrNull(c, 8),
+                   idOrNull(c, 26),
+                   textOrNull(c, 10),
+                   textOrNull(c, 11),
+                   textOrNull(c, 12),
+                   c.arg(13),
+                   c.arg(14),
                    c.arg(15)};
     for (int i = 16; i <= 18; ++i)
         v << moneyValue(c, i, QStringLiteral("A sum of the operation"));
@@ -73,9 +86,9 @@ QVariantList headerValues(const Call& c, double date, int done)
     return v;
 }
 
-#define ZDB_OP_HEADER_COLUMNS                                                                      \
-    "op_date, op_done, op_sum, op_name, op_memo, op_tag, op_docno, op_xstatus, op_form, op_template, " \
-    "op_state, op_str1, op_str2, op_str3, op_long1, op_long2, op_long3, op_sum1, op_sum2, op_sum3, "   \
+#define ZDB_OP_HEADER_COLUMNS                                                                                          \
+    "op_date, op_done, op_sum, op_name, op_memo, op_tag, op_docno, op_xstatus, op_form, op_template, "                 \
+    "op_state, op_str1, op_str2, op_str3, op_long1, op_long2, op_long3, op_sum1, op_sum2, op_sum3, "                   \
     "op_date1, op_date2, op_date3, op_link"
 
 void requireGuidFree(Connection& conn, const QString& guid, int ownId)
@@ -83,7 +96,8 @@ void requireGuidFree(Connection& conn, const QString& guid, int ownId)
     Statement q = conn.statement("SELECT op_id FROM operations WHERE op_guid = ?");
     q.run({guid});
     if (q.next() && q.integer(0) != ownId)
-        throw Error(Error::Kind::Refused, QStringLiteral("An operation with the GUID %1 is already in the book.").arg(guid));
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("An operation with the GUID %1 is already in the book.").arg(guid));
 }
 
 // (id, date, sum, name, memo, tag, done state, form, template, document number, strings 1-3,
@@ -119,10 +133,11 @@ void bp_operation_update(Call& c)
             guid = newGuidText();
         else
             requireGuidFree(conn, guid, 0);
-        static const InsertSql kInsert = ZDB_INSERT_ID(
-            "INSERT INTO operations (" ZDB_OP_HEADER_COLUMNS ", op_company, op_folder, op_guid, op_stamp) VALUES (?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            "op_id");
+        static const InsertSql kInsert =
+            ZDB_INSERT_ID("INSERT INTO operations (" ZDB_OP_HEADER_COLUMNS
+                          ", op_company, op_folder, op_guid, op_stamp) VALUES (?, ?, "
+                          "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          "op_id");
         const int company = c.argInt(28);
         const int newId = int(conn.insertRow(kInsert, values << company << nullIfZero(folder) << guid << oleDateNow()));
         conn.noteSavedVersion(kOperationRows.table, newId, 0);
@@ -140,8 +155,8 @@ void bp_operation_update(Call& c)
     conn.statement("UPDATE operations SET (" ZDB_OP_HEADER_COLUMNS ", op_guid, op_stamp) = (?, ?, ?, ?, ?, ?, ?, ?, "
                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, COALESCE(?, op_guid), COALESCE(?, op_stamp)) "
                    "WHERE op_id = ?")
-        .run(values << (guid.isEmpty() ? QVariant() : QVariant(guid)) << (keepStamp ? QVariant() : QVariant(oleDateNow()))
-                    << id);
+        .run(values << (guid.isEmpty() ? QVariant() : QVariant(guid))
+                    << (keepStamp ? QVariant() : QVariant(oleDateNow())) << id);
     saveRowVersion(conn, kOperationRows, id); // last: nothing after it fails with its note taken
     logDocument(conn, id, 2, c.argInt(27));
     c.setReturn(id);
@@ -169,8 +184,8 @@ void bp_trans_delete7(Call& c)
     }
 }
 
-#define ZDB_TRANS_COLUMNS                                                                          \
-    "tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, tr_qty, tr_price, ag_to, ag_from, "   \
+#define ZDB_TRANS_COLUMNS                                                                                              \
+    "tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, tr_qty, tr_price, ag_to, ag_from, "                    \
     "ent_id, unit_id, funit_id, tr_fqty, tr_link, ser_id, parent_doc, ag_to_ba, ag_from_ba, tr_tag"
 
 // (id, operation, list, row, date, debit, credit, agent to, agent from, entity, sum, quantity,
@@ -187,17 +202,33 @@ void bp_trans_update(Call& c)
     period.require(date);
     target.requireReferences();
     const QVariant sum = c.isNull(10) ? QVariant(qlonglong(0)) : moneyValue(c, 10, QStringLiteral("The sum"));
-    QVariantList values{c.argInt(2), c.argInt(3), date, stored.done, idOrNull(c, 5), idOrNull(c, 6), sum,
-                        moneyValue(c, 11, QStringLiteral("The quantity")), moneyValue(c, 12, QStringLiteral("The price")),
-                        idOrNull(c, 7), idOrNull(c, 8), idOrNull(c, 9), idOrNull(c, 13), idOrNull(c, 14),
-                        moneyValue(c, 15, QStringLiteral("The foreign quantity")), idOrNull(c, 16), idOrNull(c, 17),
-                        idOrNull(c, 18), idOrNull(c, 21), idOrNull(c, 22), textOrNull(c, 23)};
+    QVariantList values{c.argInt(2),
+                        c.argInt(3),
+                        date,
+                        stored.done,
+                        idOrNull(c, 5),
+                        idOrNull(c, 6),
+                        sum,
+                        moneyValue(c, 11, QStringLiteral("The quantity")),
+                        moneyValue(c, 12, QStringLiteral("The price")),
+                        idOrNull(c, 7),
+                        idOrNull(c, 8),
+                        idOrNull(c, 9),
+                        idOrNull(c, 13),
+                        idOrNull(c, 14),
+                        moneyValue(c, 15, QStringLiteral("The foreign quantity")),
+                        idOrNull(c, 16),
+                        idOrNull(c, 17),
+                        idOrNull(c, 18),
+                        idOrNull(c, 21),
+                        idOrNull(c, 22),
+                        textOrNull(c, 23)};
     const WrittenRows rows(conn, op, stored.done);
     if (id == 0) {
-        static const InsertSql kInsert = ZDB_INSERT_ID(
-            "INSERT INTO transactions (" ZDB_TRANS_COLUMNS ", op_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?)",
-            "tr_id");
+        static const InsertSql kInsert = ZDB_INSERT_ID("INSERT INTO transactions (" ZDB_TRANS_COLUMNS
+                                                       ", op_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                                       "?, ?, ?, ?, ?, ?, ?)",
+                                                       "tr_id");
         const int newId = int(conn.insertRow(kInsert, values << op));
         rows.written(newId, date);
         c.setReturn(newId);
@@ -324,7 +355,8 @@ void bp_trans_params(Call& c)
     Connection& conn = c.conn();
     const int param = c.argInt(0), transaction = c.argInt(1);
     transactionDate(conn, transaction);
-    const bool hasValue = c.argInt(7) == 0 && (!c.isNull(2) || !c.isNull(3) || !c.isNull(4) || !c.isNull(5) || !c.isNull(6));
+    const bool hasValue =
+        c.argInt(7) == 0 && (!c.isNull(2) || !c.isNull(3) || !c.isNull(4) || !c.isNull(5) || !c.isNull(6));
     if (!hasValue) {
         conn.statement("DELETE FROM trans_params WHERE tr_id = ? AND vn_id = ?").run({transaction, param});
         return;
@@ -346,8 +378,9 @@ void bp_trans_tax(Call& c)
     if (tax == 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("A tax row of a transaction needs its tax report."));
     transactionDate(conn, transaction);
-    writeSlotRow(conn, id, "UPDATE trans_taxes SET (tax_id, tt_addr1, tt_addr2, tt_sign) = (?, ?, ?, ?) WHERE tt_id = ? "
-                           "AND tr_id = ?",
+    writeSlotRow(conn, id,
+                 "UPDATE trans_taxes SET (tax_id, tt_addr1, tt_addr2, tt_sign) = (?, ?, ?, ?) WHERE tt_id = ? "
+                 "AND tr_id = ?",
                  "INSERT INTO trans_taxes (tr_id, tax_id, tt_addr1, tt_addr2, tt_sign) VALUES (?, ?, ?, ?, ?) "
                  "ON CONFLICT (tr_id, tax_id) DO UPDATE SET tt_addr1 = excluded.tt_addr1, tt_addr2 = excluded.tt_addr2, "
                  "tt_sign = excluded.tt_sign",
@@ -362,7 +395,8 @@ void bp_trans_setdone(Call& c)
     const StoredOperation stored = lockLiveOperation(conn, op);
     if (WrittenRows::settled(conn, op, stored.done))
         return;
-    conn.statement("UPDATE transactions SET tr_done = ? WHERE op_id = ? AND tr_done <> ?").run({stored.done, op, stored.done});
+    conn.statement("UPDATE transactions SET tr_done = ? WHERE op_id = ? AND tr_done <> ?")
+        .run({stored.done, op, stored.done});
 }
 
 const Procedure kProcedures[] = {
@@ -373,8 +407,7 @@ const Procedure kProcedures[] = {
     {"bp_operation_update", bp_operation_update, "idmtttiiittttiiimmmdddiiigiiit",
      document(0, acl::kStateEdit, acl::kChangeOps, 23).period(1).walk(26)},
     {"bp_trans_delete7", bp_trans_delete7, "iiiiiii", row(0, 0, acl::kChangeOps, 7)},
-    {"bp_trans_update", bp_trans_update, "iiiidiiiiimmmiimiiiiiiit",
-     document(1, 0, acl::kChangeOps).period(4)},
+    {"bp_trans_update", bp_trans_update, "iiiidiiiiimmmiimiiiiiiit", document(1, 0, acl::kChangeOps).period(4)},
     {"bp_trans_misc", bp_trans_misc, "iiii", row(1, 0, acl::kChangeOps)},
     {"bp_trans_curs", bp_trans_curs, "iiiiimmm", row(1, 0, acl::kChangeOps)},
     {"bp_trans_params", bp_trans_params, "iiitnmdi", row(1, 0, acl::kChangeOps)},

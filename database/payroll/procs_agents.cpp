@@ -35,12 +35,12 @@ void pp_agent_depperiod(Call& c)
         c.addResult(ResultSet(std::vector<QVariantList>{}, agentSetKinds()));
         return;
     }
-    Statement q = c.conn().statement(
-        "SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a WHERE a.ag_type NOT IN (0, 2) "
-        "AND (a.ag_datein IS NULL OR a.ag_datein < ?) AND (a.ag_dateout IS NULL OR a.ag_dateout >= ?) "
-        "AND (? = 0 OR a.ag_id IN (SELECT elem_id FROM tree_items WHERE elem_type = 2 "
-        "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8))) "
-        "ORDER BY zem_fold(a.ag_name), a.ag_id");
+    Statement q =
+        c.conn().statement("SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a WHERE a.ag_type NOT IN (0, 2) "
+                           "AND (a.ag_datein IS NULL OR a.ag_datein < ?) AND (a.ag_dateout IS NULL OR a.ag_dateout >= ?) "
+                           "AND (? = 0 OR a.ag_id IN (SELECT elem_id FROM tree_items WHERE elem_type = 2 "
+                           "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8))) "
+                           "ORDER BY zem_fold(a.ag_name), a.ag_id");
     q.run({oleDay(first.addMonths(1)), oleDay(first), department, department});
     c.addResult(ResultSet(std::move(q), agentSetKinds()));
 }

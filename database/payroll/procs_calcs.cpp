@@ -27,9 +27,9 @@ void pp_mtdcalc_loadone(Call& c)
 // flags), by id.
 void pp_mtdcalc_load(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT calc_id, calc_long1, calc_long2, calc_name, calc_long3, calc_flags FROM payroll_calcs "
-        "WHERE ? = 0 OR calc_id = ? ORDER BY calc_id");
+    Statement q =
+        c.conn().statement("SELECT calc_id, calc_long1, calc_long2, calc_name, calc_long3, calc_flags FROM payroll_calcs "
+                           "WHERE ? = 0 OR calc_id = ? ORDER BY calc_id");
     const int id = c.argInt(0);
     q.run({id, id});
     c.addResult(ResultSet(std::move(q)));
@@ -39,9 +39,9 @@ void pp_mtdcalc_load(Call& c)
 // calculation comes, and the client keeps those that belong to the default list.
 void pp_mtdcalc_agent(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT calc_id, calc_name, calc_flags FROM payroll_calcs WHERE ? = 0 "
-        "OR calc_id IN (SELECT calc_id FROM payroll_calc_agents WHERE ag_id = ?) ORDER BY calc_id");
+    Statement q =
+        c.conn().statement("SELECT calc_id, calc_name, calc_flags FROM payroll_calcs WHERE ? = 0 "
+                           "OR calc_id IN (SELECT calc_id FROM payroll_calc_agents WHERE ag_id = ?) ORDER BY calc_id");
     const int agent = c.argInt(0);
     q.run({agent, agent});
     c.addResult(ResultSet(std::move(q)));
@@ -52,10 +52,10 @@ void pp_mtdcalc_agent(Call& c)
 // accruals (101), subtracts deductions (102) and skips lines flagged as information (8).
 void pp_rep_agtotal(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT j.pj_sum, COALESCE(m.mc_type, 0), j.pj_flags FROM payroll_journal j "
-        "LEFT JOIN payroll_mtdcodes m ON m.mc_id = j.pj_code WHERE j.pj_agent = ? AND j.pj_period = ? "
-        "ORDER BY j.pj_id");
+    Statement q =
+        c.conn().statement("SELECT j.pj_sum, COALESCE(m.mc_type, 0), j.pj_flags FROM payroll_journal j "
+                           "LEFT JOIN payroll_mtdcodes m ON m.mc_id = j.pj_code WHERE j.pj_agent = ? AND j.pj_period = ? "
+                           "ORDER BY j.pj_id");
     q.run({c.argInt(0), c.argInt(1)});
     c.addResult(ResultSet(std::move(q), {ColumnKind::Money, ColumnKind::Value, ColumnKind::Value}));
 }
@@ -64,8 +64,7 @@ void pp_rep_agtotal(Call& c)
 // holds none); no row when the list has no such entry.
 void pp_mtdcodelist_value(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT COALESCE(cl_value, 0) FROM payroll_codelists WHERE ag_id = ? AND mc_id = ?");
+    Statement q = c.conn().statement("SELECT COALESCE(cl_value, 0) FROM payroll_codelists WHERE ag_id = ? AND mc_id = ?");
     q.run({c.argInt(0), c.argInt(1)});
     c.addResult(ResultSet(std::move(q), {ColumnKind::Money}));
 }
@@ -74,9 +73,8 @@ void pp_mtdcodelist_value(Call& c)
 // of the worker (0: every worker) and of the document (0: any).
 void pp_pjournal_deleterems(Call& c)
 {
-    Statement q = c.conn().statement(
-        "DELETE FROM payroll_journal WHERE pj_period = ? AND (? = 0 OR pj_agent = ?) "
-        "AND (? = 0 OR pj_doc = ?) AND pj_flags IS NOT NULL AND (pj_flags & ?) <> 0");
+    Statement q = c.conn().statement("DELETE FROM payroll_journal WHERE pj_period = ? AND (? = 0 OR pj_agent = ?) "
+                                     "AND (? = 0 OR pj_doc = ?) AND pj_flags IS NOT NULL AND (pj_flags & ?) <> 0");
     const int agent = c.argInt(1), doc = c.argInt(2);
     q.run({c.argInt(0), agent, agent, doc, doc, kRemainderLine});
 }
@@ -93,9 +91,8 @@ void pp_rep_calcend(Call& c)
         "WHERE j.pj_period = ? AND m.mc_type IN (?, ?) AND (j.pj_flags IS NULL OR (j.pj_flags & 8) = 0) "
         "GROUP BY j.pj_agent, j.pj_code, m.mc_type, j.pj_period ORDER BY j.pj_agent, j.pj_code");
     q.run({c.argInt(0), kAccrual, kDeduction});
-    c.addResult(ResultSet(std::move(q), {ColumnKind::Value, ColumnKind::Value, ColumnKind::Value,
-                                         ColumnKind::Value, ColumnKind::Money, ColumnKind::Value,
-                                         ColumnKind::Value}));
+    c.addResult(ResultSet(std::move(q), {ColumnKind::Value, ColumnKind::Value, ColumnKind::Value, ColumnKind::Value,
+                                         ColumnKind::Money, ColumnKind::Value, ColumnKind::Value}));
 }
 
 // (worker, kind, first period, last period) The lines of the tax calculation report: every line

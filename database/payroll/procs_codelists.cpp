@@ -39,9 +39,8 @@ void pp_mtdcodelist_update(Call& c)
                           QStringLiteral("The method code %1 does not exist.").arg(code));
     args::requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), agent,
                           QStringLiteral("The worker %1 does not exist.").arg(agent));
-    Statement q = c.conn().statement(
-        "INSERT INTO payroll_codelists (ag_id, mc_id, cl_value) VALUES (?, ?, ?) "
-        "ON CONFLICT (ag_id, mc_id) DO UPDATE SET cl_value = excluded.cl_value");
+    Statement q = c.conn().statement("INSERT INTO payroll_codelists (ag_id, mc_id, cl_value) VALUES (?, ?, ?) "
+                                     "ON CONFLICT (ag_id, mc_id) DO UPDATE SET cl_value = excluded.cl_value");
     q.run({agent, code, args::moneyValue(c, 2, QStringLiteral("The amount"))});
 }
 
@@ -76,9 +75,9 @@ void pp_mtdagent_all(Call& c)
 // combination exist, else 0.
 void pp_pjournal_exists(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT 1 FROM payroll_journal WHERE (? = 0 OR pj_agent = ?) AND (? = 0 OR pj_code = ?) "
-        "AND (? = 0 OR pj_period = ?) AND (? = 0 OR pj_doc = ?) LIMIT 1");
+    Statement q =
+        c.conn().statement("SELECT 1 FROM payroll_journal WHERE (? = 0 OR pj_agent = ?) AND (? = 0 OR pj_code = ?) "
+                           "AND (? = 0 OR pj_period = ?) AND (? = 0 OR pj_doc = ?) LIMIT 1");
     QVariantList values;
     for (int i = 0; i < 4; ++i)
         values << c.argInt(i) << c.argInt(i);

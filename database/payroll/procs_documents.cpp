@@ -96,13 +96,13 @@ void pp_resetdone(Call& c)
 // department that hold lines of the worker and of the code (0: any of each), by date and id.
 void pp_pdoclist_load(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        kSelect.text,
-        "LEFT JOIN payroll_periods p ON p.pp_id = d.pd_period WHERE (? = 0 OR d.pd_period = ?) "
-        "AND (? = 0 OR d.pd_dep = ?) "
-        "AND (? = 0 OR EXISTS (SELECT 1 FROM payroll_journal j WHERE j.pj_doc = d.pd_id AND j.pj_agent = ?)) "
-        "AND (? = 0 OR EXISTS (SELECT 1 FROM payroll_journal j WHERE j.pj_doc = d.pd_id AND j.pj_code = ?)) "
-        "AND (? = 0 OR COALESCE(p.pp_closed, 0) <> 1) ORDER BY d.pd_date, d.pd_id");
+    static constexpr auto sql =
+        sqlJoin(kSelect.text,
+                "LEFT JOIN payroll_periods p ON p.pp_id = d.pd_period WHERE (? = 0 OR d.pd_period = ?) "
+                "AND (? = 0 OR d.pd_dep = ?) "
+                "AND (? = 0 OR EXISTS (SELECT 1 FROM payroll_journal j WHERE j.pj_doc = d.pd_id AND j.pj_agent = ?)) "
+                "AND (? = 0 OR EXISTS (SELECT 1 FROM payroll_journal j WHERE j.pj_doc = d.pd_id AND j.pj_code = ?)) "
+                "AND (? = 0 OR COALESCE(p.pp_closed, 0) <> 1) ORDER BY d.pd_date, d.pd_id");
     QVariantList values;
     for (int i = 0; i < 4; ++i)
         values << c.argInt(i) << c.argInt(i);
@@ -128,8 +128,8 @@ void pp_pdoclist_load7(Call& c)
 void pp_pdocument_load(Call& c)
 {
     static constexpr auto header = sqlJoin(kSelect.text, "WHERE d.pd_id = ?");
-    static constexpr auto lines =
-        sqlJoin("SELECT ", zdbColumns(ZDB_PJOURNAL_RECORD).text, " FROM payroll_journal j WHERE j.pj_doc = ? ORDER BY j.pj_id");
+    static constexpr auto lines = sqlJoin("SELECT ", zdbColumns(ZDB_PJOURNAL_RECORD).text,
+                                          " FROM payroll_journal j WHERE j.pj_doc = ? ORDER BY j.pj_id");
     const int id = c.argInt(0);
     Statement h = c.conn().statement(header.text);
     h.run({id});

@@ -16,8 +16,7 @@ namespace zdb {
 
 namespace {
 
-constexpr auto kSelect =
-    sqlJoin("SELECT ", zdbColumns(ZDB_PJOURNAL_RECORD).text, " FROM payroll_journal j ");
+constexpr auto kSelect = sqlJoin("SELECT ", zdbColumns(ZDB_PJOURNAL_RECORD).text, " FROM payroll_journal j ");
 
 void addLineRows(Call& c, Statement&& q)
 {
@@ -34,8 +33,8 @@ QString missingLine(int id)
 QVariantList lineValues(const Call& c)
 {
     // Argument index of each column after pj_id, in the record's column order.
-    static constexpr int kArg[] = {10, 11, 2, 3, 4, 33, 6, 7, 8, 9, 12, 19, 13, 14, 15, 16, 17, 18,
-                                   20, 21, 22, 23, 5, 24, 25, 26, 27, 28, 29, 30, 31, 32, 34};
+    static constexpr int kArg[] = {10, 11, 2,  3,  4,  33, 6,  7,  8,  9,  12, 19, 13, 14, 15, 16, 17,
+                                   18, 20, 21, 22, 23, 5,  24, 25, 26, 27, 28, 29, 30, 31, 32, 34};
     static constexpr int kMoney[] = {3, 4, 24, 27, 28, 29};
     static constexpr int kDate[] = {21, 22, 23};
     QVariantList values;
@@ -56,22 +55,22 @@ QVariantList lineValues(const Call& c)
 // (the line: id first, 0 for a new one, then the record's save arguments) Returns the line's id.
 void pp_pjournal_update(Call& c)
 {
-    static constexpr auto columns = sqlList(
-        "pj_agent, pj_agent2, pj_code, pj_sum, pj_suma, pj_period, pj_flags, pj_longb, pj_longc, pj_longd, "
-        "pj_short, pj_code2, pj_doc, pj_longe, pj_texta, pj_long1, pj_long2, pj_long3, pj_textb, pj_date1, "
-        "pj_date2, pj_date3, pj_period2, pj_sumb, pj_codea, pj_codeb, pj_sum1, pj_sum2, pj_sum3, pj_string1, "
-        "pj_string2, pj_string3, pj_textc, ");
-    static constexpr auto insert = sqlJoin(
-        "INSERT INTO payroll_journal (", columns.text,
-        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "RETURNING pj_id");
-    static constexpr auto update = sqlJoin(
-        "UPDATE payroll_journal SET pj_agent = ?, pj_agent2 = ?, pj_code = ?, pj_sum = ?, pj_suma = ?, "
-        "pj_period = ?, pj_flags = ?, pj_longb = ?, pj_longc = ?, pj_longd = ?, pj_short = ?, pj_code2 = ?, "
-        "pj_doc = ?, pj_longe = ?, pj_texta = ?, pj_long1 = ?, pj_long2 = ?, pj_long3 = ?, pj_textb = ?, "
-        "pj_date1 = ?, pj_date2 = ?, pj_date3 = ?, pj_period2 = ?, pj_sumb = ?, pj_codea = ?, pj_codeb = ?, "
-        "pj_sum1 = ?, pj_sum2 = ?, pj_sum3 = ?, pj_string1 = ?, pj_string2 = ?, pj_string3 = ?, pj_textc = ? "
-        "WHERE pj_id = ?");
+    static constexpr auto columns =
+        sqlList("pj_agent, pj_agent2, pj_code, pj_sum, pj_suma, pj_period, pj_flags, pj_longb, pj_longc, pj_longd, "
+                "pj_short, pj_code2, pj_doc, pj_longe, pj_texta, pj_long1, pj_long2, pj_long3, pj_textb, pj_date1, "
+                "pj_date2, pj_date3, pj_period2, pj_sumb, pj_codea, pj_codeb, pj_sum1, pj_sum2, pj_sum3, pj_string1, "
+                "pj_string2, pj_string3, pj_textc, ");
+    static constexpr auto insert =
+        sqlJoin("INSERT INTO payroll_journal (", columns.text,
+                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "RETURNING pj_id");
+    static constexpr auto update =
+        sqlJoin("UPDATE payroll_journal SET pj_agent = ?, pj_agent2 = ?, pj_code = ?, pj_sum = ?, pj_suma = ?, "
+                "pj_period = ?, pj_flags = ?, pj_longb = ?, pj_longc = ?, pj_longd = ?, pj_short = ?, pj_code2 = ?, "
+                "pj_doc = ?, pj_longe = ?, pj_texta = ?, pj_long1 = ?, pj_long2 = ?, pj_long3 = ?, pj_textb = ?, "
+                "pj_date1 = ?, pj_date2 = ?, pj_date3 = ?, pj_period2 = ?, pj_sumb = ?, pj_codea = ?, pj_codeb = ?, "
+                "pj_sum1 = ?, pj_sum2 = ?, pj_sum3 = ?, pj_string1 = ?, pj_string2 = ?, pj_string3 = ?, pj_textc = ? "
+                "WHERE pj_id = ?");
     const int id = c.argInt(0);
     c.setReturn(args::insertOrUpdate(c.conn(), id, insert.text, update.text, lineValues(c), missingLine(id)));
 }
@@ -104,7 +103,8 @@ void pp_pjournal_params_update(Call& c)
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (pj_id, param_id) DO UPDATE SET pv_int = excluded.pv_int, "
         "pv_text = excluded.pv_text, pv_real = excluded.pv_real, pv_money = excluded.pv_money, "
         "pv_date = excluded.pv_date, pv_empty = excluded.pv_empty");
-    q.run({c.argInt(1), c.argInt(0), c.arg(2), c.arg(3), c.arg(4), args::moneyValue(c, 5, QStringLiteral("The money value")),
+    q.run({c.argInt(1), c.argInt(0), c.arg(2), c.arg(3), c.arg(4),
+           args::moneyValue(c, 5, QStringLiteral("The money value")),
            args::dateArg(c, 6, QStringLiteral("The date value")), c.argInt(7) != 0 ? 1 : 0});
 }
 
@@ -113,11 +113,10 @@ void pp_pjournal_params_update(Call& c)
 // that are not closed.
 void pp_pjournal_load(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        kSelect.text,
-        "LEFT JOIN payroll_periods p ON p.pp_id = j.pj_period WHERE (? = 0 OR j.pj_period = ?) "
-        "AND (? = 0 OR j.pj_agent = ?) AND (? = 0 OR j.pj_code = ?) AND (? = 0 OR j.pj_doc = ?) "
-        "AND (? = 0 OR COALESCE(p.pp_closed, 0) <> 1) ORDER BY j.pj_id");
+    static constexpr auto sql =
+        sqlJoin(kSelect.text, "LEFT JOIN payroll_periods p ON p.pp_id = j.pj_period WHERE (? = 0 OR j.pj_period = ?) "
+                              "AND (? = 0 OR j.pj_agent = ?) AND (? = 0 OR j.pj_code = ?) AND (? = 0 OR j.pj_doc = ?) "
+                              "AND (? = 0 OR COALESCE(p.pp_closed, 0) <> 1) ORDER BY j.pj_id");
     QVariantList values;
     for (int i = 0; i < 4; ++i)
         values << c.argInt(i) << c.argInt(i);
@@ -130,8 +129,8 @@ void pp_pjournal_load(Call& c)
 // (worker, method code, period; 0 any period) The worker's lines of the code, by line.
 void pp_pjournal_agcodeload(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        kSelect.text, "WHERE j.pj_agent = ? AND j.pj_code = ? AND (? = 0 OR j.pj_period = ?) ORDER BY j.pj_id");
+    static constexpr auto sql =
+        sqlJoin(kSelect.text, "WHERE j.pj_agent = ? AND j.pj_code = ? AND (? = 0 OR j.pj_period = ?) ORDER BY j.pj_id");
     Statement q = c.conn().statement(sql.text);
     q.run({c.argInt(0), c.argInt(1), c.argInt(2), c.argInt(2)});
     addLineRows(c, std::move(q));
@@ -141,10 +140,10 @@ void pp_pjournal_agcodeload(Call& c)
 // below the department (0: every worker), by worker and line.
 void pp_pjournal_clcload(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        kSelect.text,
-        "WHERE j.pj_period = ? AND (? = 0 OR j.pj_agent IN (SELECT elem_id FROM tree_items WHERE elem_type = 2 "
-        "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8))) AND (? = 0 OR j.pj_code = ?) ORDER BY j.pj_agent, j.pj_id");
+    static constexpr auto sql =
+        sqlJoin(kSelect.text,
+                "WHERE j.pj_period = ? AND (? = 0 OR j.pj_agent IN (SELECT elem_id FROM tree_items WHERE elem_type = 2 "
+                "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8))) AND (? = 0 OR j.pj_code = ?) ORDER BY j.pj_agent, j.pj_id");
     const int department = c.argInt(1), code = c.argInt(2);
     Statement q = c.conn().statement(sql.text);
     q.run({c.argInt(0), department, department, code, code});
@@ -273,11 +272,12 @@ void pp_pjournal_setonefield(Call& c)
         if (f.kind == 'M' && value.isNull())
             value = 0;
         break;
-    case 'd':
-        value = args::dateArg(c, 2, QStringLiteral("The date"));
-        break;
+    case 'd': value = args::dateArg(c, 2, QStringLiteral("The date")); break;
     default:
-        value = raw.isNull() ? QVariant() : QVariant(raw.toString().left(field == 20 ? 128 : field >= 26 && field <= 27 ? 8 : 255));
+        value = raw.isNull() ? QVariant()
+                             : QVariant(raw.toString().left(field == 20                  ? 128
+                                                            : field >= 26 && field <= 27 ? 8
+                                                                                         : 255));
     }
     if (!ok)
         throw Error(Error::Kind::BadInput, QStringLiteral("The value is not a number."));

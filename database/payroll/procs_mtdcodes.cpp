@@ -54,8 +54,8 @@ void pp_mtdcode_load7(Call& c)
 // dependants needs first.
 void pp_mtdcode_loadreq(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        kSelect.text, "WHERE mc_id IN (SELECT depends_id FROM payroll_mtdcode_depends) ORDER BY mc_id");
+    static constexpr auto sql =
+        sqlJoin(kSelect.text, "WHERE mc_id IN (SELECT depends_id FROM payroll_mtdcode_depends) ORDER BY mc_id");
     Statement q = c.conn().statement(sql.text);
     q.run({});
     addCodeRows(c, std::move(q));
@@ -65,11 +65,11 @@ void pp_mtdcode_loadreq(Call& c)
 // dependencies (1), each once.
 void pp_mtdcode_depends(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        "WITH RECURSIVE chain (id, depth) AS (SELECT depends_id, 1 FROM payroll_mtdcode_depends WHERE mc_id = ? "
-        "UNION SELECT d.depends_id, chain.depth + 1 FROM payroll_mtdcode_depends d JOIN chain ON d.mc_id = chain.id "
-        "WHERE ? = 1 AND chain.depth < 64) ",
-        kSelect.text, "WHERE mc_id IN (SELECT id FROM chain) ORDER BY mc_id");
+    static constexpr auto sql =
+        sqlJoin("WITH RECURSIVE chain (id, depth) AS (SELECT depends_id, 1 FROM payroll_mtdcode_depends WHERE mc_id = ? "
+                "UNION SELECT d.depends_id, chain.depth + 1 FROM payroll_mtdcode_depends d JOIN chain ON d.mc_id = chain.id "
+                "WHERE ? = 1 AND chain.depth < 64) ",
+                kSelect.text, "WHERE mc_id IN (SELECT id FROM chain) ORDER BY mc_id");
     Statement q = c.conn().statement(sql.text);
     q.run({c.argInt(0), c.argInt(1) != 0 ? 1 : 0});
     addCodeRows(c, std::move(q));
@@ -78,10 +78,10 @@ void pp_mtdcode_depends(Call& c)
 // (group) Every code below the group at any depth (groups themselves are not delivered).
 void pp_mtdcode_nested(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        "WITH RECURSIVE below (id) AS (SELECT mc_id FROM payroll_mtdcodes WHERE mc_parent = ? "
-        "UNION SELECT m.mc_id FROM payroll_mtdcodes m JOIN below ON m.mc_parent = below.id) ",
-        kSelect.text, "WHERE mc_id IN (SELECT id FROM below) AND mc_type <> 0 ORDER BY mc_id");
+    static constexpr auto sql =
+        sqlJoin("WITH RECURSIVE below (id) AS (SELECT mc_id FROM payroll_mtdcodes WHERE mc_parent = ? "
+                "UNION SELECT m.mc_id FROM payroll_mtdcodes m JOIN below ON m.mc_parent = below.id) ",
+                kSelect.text, "WHERE mc_id IN (SELECT id FROM below) AND mc_type <> 0 ORDER BY mc_id");
     Statement q = c.conn().statement(sql.text);
     q.run({c.argInt(0)});
     addCodeRows(c, std::move(q));
@@ -99,8 +99,8 @@ void pp_mtdcode_loadtype(Call& c)
 // () Every code's id, code and short text, for the payroll's look-up of codes by their code.
 void pp_mtdcode_hash(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT mc_id, mc_code, mc_text4 FROM payroll_mtdcodes WHERE mc_type <> 0 ORDER BY mc_id");
+    Statement q =
+        c.conn().statement("SELECT mc_id, mc_code, mc_text4 FROM payroll_mtdcodes WHERE mc_type <> 0 ORDER BY mc_id");
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -118,9 +118,8 @@ void pp_mtdcode_dependstype(Call& c)
 // () The codes that carry a script: (id, script, name, last text).
 void pp_mtdcode_globals(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT mc_id, mc_script, mc_name, mc_text5 FROM payroll_mtdcodes "
-        "WHERE mc_script IS NOT NULL AND mc_script <> '' ORDER BY mc_id");
+    Statement q = c.conn().statement("SELECT mc_id, mc_script, mc_name, mc_text5 FROM payroll_mtdcodes "
+                                     "WHERE mc_script IS NOT NULL AND mc_script <> '' ORDER BY mc_id");
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -186,8 +185,7 @@ void pp_mtdcode_delete(Call& c)
     if (!args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM payroll_mtdcodes WHERE mc_id = ?"), id))
         throw Error(Error::Kind::NotFound, missingCode(id));
     if (keeperOf(c.conn(), id) != 0)
-        throw Error(Error::Kind::Refused,
-                    QStringLiteral("The method code is in use and cannot be deleted."));
+        throw Error(Error::Kind::Refused, QStringLiteral("The method code is in use and cannot be deleted."));
     Statement d = c.conn().statement("DELETE FROM payroll_mtdcode_depends WHERE mc_id = ?");
     d.run({id});
     Statement q = c.conn().statement("DELETE FROM payroll_mtdcodes WHERE mc_id = ?");
@@ -207,8 +205,8 @@ void pp_mtdcode_getparent(Call& c)
 // changes nothing here. No row when the book has no code of the kind.
 void pp_mtdcode_getdefaultspecial(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT mc_type, mc_id FROM payroll_mtdcodes WHERE mc_type = ? ORDER BY mc_id LIMIT 1");
+    Statement q =
+        c.conn().statement("SELECT mc_type, mc_id FROM payroll_mtdcodes WHERE mc_type = ? ORDER BY mc_id LIMIT 1");
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }

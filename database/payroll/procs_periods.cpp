@@ -51,10 +51,10 @@ void pp_pperiod_close(Call& c)
 // name, text2, text3, text4, long1); groups first, then by name.
 void pp_job_tree(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT job_id, job_parent, job_type, job_name, job_text2, job_text3, job_text4, job_long1 "
-        "FROM payroll_jobs WHERE job_parent = ? "
-        "ORDER BY CASE WHEN job_type = 0 THEN 0 ELSE 1 END, zem_fold(job_name), job_id");
+    Statement q =
+        c.conn().statement("SELECT job_id, job_parent, job_type, job_name, job_text2, job_text3, job_text4, job_long1 "
+                           "FROM payroll_jobs WHERE job_parent = ? "
+                           "ORDER BY CASE WHEN job_type = 0 THEN 0 ELSE 1 END, zem_fold(job_name), job_id");
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }

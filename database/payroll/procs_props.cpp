@@ -98,8 +98,7 @@ void pp_agprop_update(Call& c)
                    "v_int = excluded.v_int, v_text = excluded.v_text, v_real = excluded.v_real, "
                    "v_date = excluded.v_date, v_money = excluded.v_money")
         .run({property, agent, propertyDay(c, 2), integer ? c.arg(3) : none, type == 8 ? c.arg(4) : none,
-              type == 5 ? c.arg(5) : none,
-              type == 7 ? args::dateArg(c, 6, QStringLiteral("The date value")) : none,
+              type == 5 ? c.arg(5) : none, type == 7 ? args::dateArg(c, 6, QStringLiteral("The date value")) : none,
               type == 6 ? args::moneyValue(c, 7, QStringLiteral("The money value")) : none});
 }
 
@@ -107,10 +106,10 @@ void pp_agprop_update(Call& c)
 // slots).
 void pp_prop_history(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT v.fv_date, v.v_int, v.v_text, v.v_real, v.v_date, v.v_money FROM fact_values v "
-        "JOIN value_names n ON n.vn_id = v.vn_id AND n.vn_class = 1 AND n.vn_kind = ? "
-        "WHERE v.vn_id = ? AND v.owner_id = ? ORDER BY v.fv_date DESC");
+    Statement q =
+        c.conn().statement("SELECT v.fv_date, v.v_int, v.v_text, v.v_real, v.v_date, v.v_money FROM fact_values v "
+                           "JOIN value_names n ON n.vn_id = v.vn_id AND n.vn_class = 1 AND n.vn_kind = ? "
+                           "WHERE v.vn_id = ? AND v.owner_id = ? ORDER BY v.fv_date DESC");
     q.run({c.argInt(0), c.argInt(1), c.argInt(2)});
     std::vector<ColumnKind> kinds{ColumnKind::Date};
     kinds.insert(kinds.end(), kSlotKinds.begin(), kSlotKinds.end());

@@ -21,8 +21,9 @@ QString missingTemplate(int id)
 // then by name.
 void pp_ptempl_tree(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        kSelect.text, "WHERE pt_parent = ? ORDER BY CASE WHEN pt_type = 0 THEN 0 ELSE 1 END, zem_fold(pt_name), pt_id");
+    static constexpr auto sql =
+        sqlJoin(kSelect.text,
+                "WHERE pt_parent = ? ORDER BY CASE WHEN pt_type = 0 THEN 0 ELSE 1 END, zem_fold(pt_name), pt_id");
     Statement q = c.conn().statement(sql.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_PTEMPLATE_RECORD)));

@@ -31,9 +31,9 @@ void pp_timetable_loadall(Call& c)
 // values left out.
 void pp_timetable_value(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT td_month, SUM(td_value) FROM payroll_timetable_days WHERE tt_id = ? AND td_year = ? "
-        "GROUP BY td_month ORDER BY td_month");
+    Statement q =
+        c.conn().statement("SELECT td_month, SUM(td_value) FROM payroll_timetable_days WHERE tt_id = ? AND td_year = ? "
+                           "GROUP BY td_month ORDER BY td_month");
     q.run({c.argInt(0), c.argInt(1)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -65,9 +65,8 @@ void pp_timetableh_set(Call& c)
     old.run({year, month});
     const qint64 current = old.next() ? old.value(0).toLongLong() : 0;
     const qint64 next = c.argInt(3) != 0 ? (current | mask) : (current & ~mask);
-    Statement q = c.conn().statement(
-        "INSERT INTO payroll_holidays (ph_year, ph_month, ph_mask) VALUES (?, ?, ?) "
-        "ON CONFLICT (ph_year, ph_month) DO UPDATE SET ph_mask = excluded.ph_mask");
+    Statement q = c.conn().statement("INSERT INTO payroll_holidays (ph_year, ph_month, ph_mask) VALUES (?, ?, ?) "
+                                     "ON CONFLICT (ph_year, ph_month) DO UPDATE SET ph_mask = excluded.ph_mask");
     q.run({year, month, next});
 }
 

@@ -44,7 +44,8 @@ constexpr char kByCode[] = "ORDER BY m.mc_type, m.mc_code, m.mc_id";
 // (0: every worker). No period for the month: no rows.
 void pp_rep_total(Call& c)
 {
-    static constexpr auto totals = sqlJoin("j.pj_period = ", kPeriodOfMonth, " AND (? = 0 OR j.pj_agent IN "
+    static constexpr auto totals = sqlJoin("j.pj_period = ", kPeriodOfMonth,
+                                           " AND (? = 0 OR j.pj_agent IN "
                                            "(SELECT elem_id FROM tree_items WHERE elem_type = 2 "
                                            "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8)))");
     static constexpr auto sql = sqlJoin("SELECT ", zdbColumns(ZDB_PREP_TOTAL_RECORD).text, " FROM ",
@@ -94,8 +95,10 @@ void pp_rep_gledger(Call& c)
                                       "COUNT(DISTINCT j.pj_agent) AS workers, COUNT(DISTINCT j.pj_code) AS codes";
     static constexpr auto sql = sqlJoin(
         "SELECT ", zdbColumns(ZDB_PREP_GLEDGER_RECORD).text, " FROM (SELECT 1 AS side, NULLIF(j.pj_codea, '') AS account",
-        kCounts, kWhere, kCountedLine, " AND ", kWorkerBelow, " GROUP BY NULLIF(j.pj_codea, '') "
-        "UNION ALL SELECT 2, NULLIF(j.pj_codeb, '')", kCounts, kWhere, kCountedLine, " AND ", kWorkerBelow,
+        kCounts, kWhere, kCountedLine, " AND ", kWorkerBelow,
+        " GROUP BY NULLIF(j.pj_codea, '') "
+        "UNION ALL SELECT 2, NULLIF(j.pj_codeb, '')",
+        kCounts, kWhere, kCountedLine, " AND ", kWorkerBelow,
         " GROUP BY NULLIF(j.pj_codeb, '')) g ORDER BY g.side, CASE WHEN g.account IS NULL THEN 1 ELSE 0 END, g.account");
     const int year = c.argInt(0), month = monthArg(c, 1), department = c.argInt(2);
     Statement q = c.conn().statement(sql.text);
@@ -111,13 +114,14 @@ void pp_rep_gledger(Call& c)
 // this report reads every line up to the month.
 void pp_rep_debts(Call& c)
 {
-    static constexpr auto sql = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_PREP_DEBTS_RECORD).text,
-        " FROM (SELECT j.pj_code AS code, SUM(CASE WHEN k.mc_type = ? THEN j.pj_sum ELSE -j.pj_sum END) AS balance "
-        "FROM payroll_periods p JOIN payroll_journal j ON j.pj_period = p.pp_id "
-        "JOIN payroll_mtdcodes k ON k.mc_id = j.pj_code WHERE p.pp_year * 12 + p.pp_month <= ? "
-        "AND k.mc_type IN (?, ?) AND ", kCountedLine, " AND ", kWorkerBelow,
-        " GROUP BY j.pj_code) t JOIN payroll_mtdcodes m ON m.mc_id = t.code WHERE t.balance <> 0 ", kByCode);
+    static constexpr auto sql =
+        sqlJoin("SELECT ", zdbColumns(ZDB_PREP_DEBTS_RECORD).text,
+                " FROM (SELECT j.pj_code AS code, SUM(CASE WHEN k.mc_type = ? THEN j.pj_sum ELSE -j.pj_sum END) AS balance "
+                "FROM payroll_periods p JOIN payroll_journal j ON j.pj_period = p.pp_id "
+                "JOIN payroll_mtdcodes k ON k.mc_id = j.pj_code WHERE p.pp_year * 12 + p.pp_month <= ? "
+                "AND k.mc_type IN (?, ?) AND ",
+                kCountedLine, " AND ", kWorkerBelow,
+                " GROUP BY j.pj_code) t JOIN payroll_mtdcodes m ON m.mc_id = t.code WHERE t.balance <> 0 ", kByCode);
     const int month = monthArg(c, 1), department = c.argInt(2);
     Statement q = c.conn().statement(sql.text);
     q.run({kAccrual, c.argInt(0) * 12 + month, kAccrual, kDeduction, department, department});

@@ -65,8 +65,7 @@ void pp_utvalue_update(Call& c)
     Statement f = c.conn().statement("SELECT 1 FROM payroll_utfields WHERE uf_id = ? AND ut_id = ?");
     f.run({field, table});
     if (!f.next())
-        throw Error(Error::Kind::NotFound,
-                    QStringLiteral("The user table %1 has no field %2.").arg(table).arg(field));
+        throw Error(Error::Kind::NotFound, QStringLiteral("The user table %1 has no field %2.").arg(table).arg(field));
     Statement q = c.conn().statement(
         "INSERT INTO payroll_utvalues (ut_id, uv_row, uf_id, v_int, v_text, v_real, v_date, v_money) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (ut_id, uv_row, uf_id) DO UPDATE SET v_int = excluded.v_int, "

@@ -12,9 +12,8 @@ inline constexpr char kPeriodRange[] =
 
 // The line's worker `j.pj_agent` is placed anywhere below the department (shortcuts placed there
 // count); department 0 keeps every worker (two markers: the department twice).
-inline constexpr char kWorkerBelow[] =
-    "(? = 0 OR j.pj_agent IN (SELECT elem_id FROM tree_items WHERE elem_type = 2 "
-    "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8)))";
+inline constexpr char kWorkerBelow[] = "(? = 0 OR j.pj_agent IN (SELECT elem_id FROM tree_items WHERE elem_type = 2 "
+                                       "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8)))";
 
 // The line `j` counts in totals: lines kept for information (flag 8) stand outside them.
 inline constexpr char kCountedLine[] = "(j.pj_flags IS NULL OR (j.pj_flags & 8) = 0)";

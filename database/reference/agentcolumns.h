@@ -10,9 +10,9 @@
 
 // The set layout: id, name, tag, type, code, personnel number, VAT number, registration number,
 // short text, date in, date out.
-#define ZDB_AGENT_SET_COLUMNS                                                                      \
-    "a.ag_id, a.ag_name, a.ag_tag, a.ag_type, a.ag_code, a.ag_tabno, a.ag_vatno, a.ag_regno, "     \
-    ZDB_AGENT_SHORT_TEXT ", a.ag_datein, a.ag_dateout "
+#define ZDB_AGENT_SET_COLUMNS                                                                                          \
+    "a.ag_id, a.ag_name, a.ag_tag, a.ag_type, a.ag_code, a.ag_tabno, a.ag_vatno, a.ag_regno, " ZDB_AGENT_SHORT_TEXT    \
+    ", a.ag_datein, a.ag_dateout "
 
 namespace zdb {
 

@@ -2,9 +2,15 @@
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
-int sign(int x) { return (x > 0) - (x < 0); }
+int sign(int x)
+{
+    return (x > 0) - (x < 0);
+}
 
 // Compares the digit runs [a, aEnd) and [b, bEnd) by value, whatever their length.
 int compareNumbers(const QChar* a, const QChar* aEnd, const QChar* b, const QChar* bEnd)

@@ -68,10 +68,8 @@ inline std::optional<qlonglong> moneyArg(const Call& c, int i, const QString& wh
     switch (v.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
-    case QMetaType::Long:
-        return v.toLongLong();
-    default:
-        throw Error(Error::Kind::BadInput, QStringLiteral("%1 is not a money value.").arg(what));
+    case QMetaType::Long: return v.toLongLong();
+    default: throw Error(Error::Kind::BadInput, QStringLiteral("%1 is not a money value.").arg(what));
     }
 }
 
@@ -96,8 +94,16 @@ struct RowCheck {
     Sql plain;
     Sql locking;
 };
-#define ZDB_ROW_SHARED(text) ::zdb::args::RowCheck{text, text " FOR KEY SHARE"}
-#define ZDB_ROW_FOR_DELETE(text) ::zdb::args::RowCheck{text, text " FOR UPDATE"}
+#define ZDB_ROW_SHARED(text)                                                                                           \
+    ::zdb::args::RowCheck                                                                                              \
+    {                                                                                                                  \
+        text, text " FOR KEY SHARE"                                                                                    \
+    }
+#define ZDB_ROW_FOR_DELETE(text)                                                                                       \
+    ::zdb::args::RowCheck                                                                                              \
+    {                                                                                                                  \
+        text, text " FOR UPDATE"                                                                                       \
+    }
 
 // Runs the look-up with the id; true when it found the row.
 bool lockRow(Connection& conn, const RowCheck& check, const QVariant& id);

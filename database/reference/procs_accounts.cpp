@@ -20,20 +20,20 @@ namespace zdb {
 
 namespace {
 
-constexpr int kAccount = 1;    // the accounts' kind in tree_items
+constexpr int kAccount = 1; // the accounts' kind in tree_items
 constexpr int kChartKind = -1; // the kind a new chart gets
 
 // The chart of a tree item `m`: the item's last ancestor, or the element itself at the top.
-#define ZDB_ACC_CHART(m)                                                                            \
-    "CASE WHEN " m ".a1 = 0 THEN " m ".elem_id ELSE COALESCE(NULLIF(" m ".a8, 0), NULLIF(" m ".a7, 0), " \
-    "NULLIF(" m ".a6, 0), NULLIF(" m ".a5, 0), NULLIF(" m ".a4, 0), NULLIF(" m ".a3, 0), "         \
+#define ZDB_ACC_CHART(m)                                                                                               \
+    "CASE WHEN " m ".a1 = 0 THEN " m ".elem_id ELSE COALESCE(NULLIF(" m ".a8, 0), NULLIF(" m ".a7, 0), "               \
+    "NULLIF(" m ".a6, 0), NULLIF(" m ".a5, 0), NULLIF(" m ".a4, 0), NULLIF(" m ".a3, 0), "                             \
     "NULLIF(" m ".a2, 0), " m ".a1) END"
 // The text of a chart `p` that its accounts carry: its code, or the start of its name when it has
 // no code.
 #define ZDB_ACC_PLAN_TEXT(p) "COALESCE(NULLIF(" p ".acc_code, ''), substr(" p ".acc_name, 1, 50))"
 // The main place `m` of the account `a` and its chart `p`.
-#define ZDB_ACC_MAIN_PLACE                                                                          \
-    " JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id AND m.shortcut = 0 "            \
+#define ZDB_ACC_MAIN_PLACE                                                                                             \
+    " JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id AND m.shortcut = 0 "                               \
     "JOIN accounts p ON p.acc_id = " ZDB_ACC_CHART("m") " "
 
 using elementtree::Ancestors;
@@ -43,8 +43,8 @@ using elementtree::Ancestors;
 // Areas whose records point at accounts add their check here.
 const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 1 AND a1 = ?"}, // has children or shortcuts below
-    {2, "SELECT 1 FROM bank_accounts WHERE acc_id = ?"},            // the ledger account of a bank account
-    {3, "SELECT 1 FROM entities WHERE ent_acc = ?"},                // the account of an entity's card
+    {2, "SELECT 1 FROM bank_accounts WHERE acc_id = ?"}, // the ledger account of a bank account
+    {3, "SELECT 1 FROM entities WHERE ent_acc = ?"}, // the account of an entity's card
 };
 
 int keptBy(Connection& conn, int id)
@@ -91,22 +91,22 @@ void requireFreeCode(Connection& conn, const QString& code, int ownId, int scope
 {
     if (code.isEmpty())
         return;
-    Statement q = conn.statement(
-        "SELECT 1 FROM accounts a JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id "
-        "AND m.shortcut = 0 WHERE a.acc_code = ? AND a.acc_id <> ? "
-        "AND CASE WHEN a.acc_type < 0 THEN 0 ELSE " ZDB_ACC_CHART("m") " END = ?");
+    Statement q = conn.statement("SELECT 1 FROM accounts a JOIN tree_items m ON m.elem_type = 1 AND m.elem_id = a.acc_id "
+                                 "AND m.shortcut = 0 WHERE a.acc_code = ? AND a.acc_id <> ? "
+                                 "AND CASE WHEN a.acc_type < 0 THEN 0 ELSE " ZDB_ACC_CHART("m") " END = ?");
     q.run({code, ownId, scope});
     if (q.next())
-        throw Error(Error::Kind::Refused, scope == 0
+        throw Error(Error::Kind::Refused,
+                    scope == 0
                         ? QStringLiteral("A chart of accounts with the code %1 exists already.").arg(code)
                         : QStringLiteral("The chart of accounts has an account with the code %1 already.").arg(code));
 }
 
 int insertAccount(Connection& conn, int type, const QString& code, const QString& name, const QString& guid)
 {
-    Statement q = conn.statement(
-        "INSERT INTO accounts (acc_type, acc_code, acc_name, acc_guid) VALUES (?, COALESCE(?, ''), ?, ?) "
-        "RETURNING acc_id");
+    Statement q =
+        conn.statement("INSERT INTO accounts (acc_type, acc_code, acc_name, acc_guid) VALUES (?, COALESCE(?, ''), ?, ?) "
+                       "RETURNING acc_id");
     q.run({type, code, name, guid});
     if (!q.next())
         throw Error(Error::Kind::Engine, QStringLiteral("The new account got no id."));
@@ -166,9 +166,10 @@ void bp_account_createnew(Call& c)
         throw Error(Error::Kind::BadInput, QStringLiteral("Negative kinds are those of the charts of accounts."));
     if (parent == 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("An account belongs to a chart of accounts."));
-    const Ancestors place = elementtree::placeBelow(
-        c.conn(), kAccount, parent, QStringLiteral("The parent %1 of the new account does not exist.").arg(parent),
-        QStringLiteral("account"));
+    const Ancestors place =
+        elementtree::placeBelow(c.conn(), kAccount, parent,
+                                QStringLiteral("The parent %1 of the new account does not exist.").arg(parent),
+                                QStringLiteral("account"));
     const int chart = chartOf(parent, place);
     requireFreeGuid(c.conn(), guid);
     requireFreeCode(c.conn(), code, 0, chart);
@@ -248,9 +249,8 @@ void bp_account_delete(Call& c)
 void bp_account_subs(Call& c)
 {
     const int id = c.argInt(0);
-    Statement q = c.conn().statement(
-        "SELECT elem_id FROM tree_items WHERE elem_type = 1 AND shortcut = 0 AND ? <> 0 "
-        "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) ORDER BY elem_id");
+    Statement q = c.conn().statement("SELECT elem_id FROM tree_items WHERE elem_type = 1 AND shortcut = 0 AND ? <> 0 "
+                                     "AND ? IN (a1, a2, a3, a4, a5, a6, a7, a8) ORDER BY elem_id");
     q.run({id, id});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -258,8 +258,8 @@ void bp_account_subs(Call& c)
 // (id) -> the number of sub-accounts directly below the element (shortcuts not counted).
 void bp_account_hassub(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT count(*) FROM tree_items WHERE elem_type = 1 AND shortcut = 0 AND a1 = ? AND ? <> 0");
+    Statement q =
+        c.conn().statement("SELECT count(*) FROM tree_items WHERE elem_type = 1 AND shortcut = 0 AND a1 = ? AND ? <> 0");
     q.run({c.argInt(0), c.argInt(0)});
     c.setReturn(q.next() ? q.value(0).toInt() : 0);
 }
@@ -293,10 +293,10 @@ void bp_account_guid(Call& c)
 // access-list filter; the flag and the name it sends are not trusted here and not used.
 void bp_account_tree(Call& c)
 {
-    static constexpr auto kTree = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_ACCOUNT_TREE_RECORD).text,
-        " FROM tree_items t JOIN accounts a ON a.acc_id = t.elem_id" ZDB_ACC_MAIN_PLACE "WHERE " ZDB_TREE_LEVEL("1")
-        " ORDER BY a.acc_code, zem_fold(a.acc_name), a.acc_id");
+    static constexpr auto kTree =
+        sqlJoin("SELECT ", zdbColumns(ZDB_ACCOUNT_TREE_RECORD).text,
+                " FROM tree_items t JOIN accounts a ON a.acc_id = t.elem_id" ZDB_ACC_MAIN_PLACE
+                "WHERE " ZDB_TREE_LEVEL("1") " ORDER BY a.acc_code, zem_fold(a.acc_name), a.acc_id");
     Statement q = c.conn().statement(kTree.text);
     q.run(elementtree::levelArgs(c, 0));
     ResultSet rows(std::move(q));
@@ -310,9 +310,9 @@ void bp_account_tree(Call& c)
 void bp_account_hash(Call& c)
 {
     const int chart = c.argInt(0);
-    Statement q = c.conn().statement(
-        "SELECT a.acc_id, a.acc_code, p.acc_id, a.acc_type FROM accounts a" ZDB_ACC_MAIN_PLACE
-        "WHERE a.acc_type >= 0 AND (? = 0 OR p.acc_id = ?) ORDER BY p.acc_id, a.acc_code, a.acc_id");
+    Statement q =
+        c.conn().statement("SELECT a.acc_id, a.acc_code, p.acc_id, a.acc_type FROM accounts a" ZDB_ACC_MAIN_PLACE
+                           "WHERE a.acc_type >= 0 AND (? = 0 OR p.acc_id = ?) ORDER BY p.acc_id, a.acc_code, a.acc_id");
     q.run({chart, chart});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -331,13 +331,12 @@ void bp_account_like(Call& c)
         field = 0;
     const int chart = c.argInt(3);
     Statement q = c.conn().statement(
-        "SELECT a.acc_id, a.acc_type, a.acc_name, a.acc_tag, a.acc_code, a.acc_s_type, p.acc_id, "
-        ZDB_ACC_PLAN_TEXT("p") " FROM accounts a" ZDB_ACC_MAIN_PLACE
-        "WHERE a.acc_type >= 0 AND ? <> '' AND (? = 0 OR p.acc_id = ?) AND ("
-        "(CAST(? AS INTEGER) IN (0, 1) AND zem_fold(a.acc_code) LIKE ? ESCAPE '\\') OR "
-        "(CAST(? AS INTEGER) IN (0, 2) AND zem_fold(a.acc_name) LIKE ? ESCAPE '\\') OR "
-        "(CAST(? AS INTEGER) = 3 AND zem_fold(COALESCE(a.acc_tag, '')) LIKE ? ESCAPE '\\')) "
-        "ORDER BY p.acc_id, a.acc_code, a.acc_id");
+        "SELECT a.acc_id, a.acc_type, a.acc_name, a.acc_tag, a.acc_code, a.acc_s_type, p.acc_id, " ZDB_ACC_PLAN_TEXT(
+            "p") " FROM accounts a" ZDB_ACC_MAIN_PLACE "WHERE a.acc_type >= 0 AND ? <> '' AND (? = 0 OR p.acc_id = ?) AND ("
+                 "(CAST(? AS INTEGER) IN (0, 1) AND zem_fold(a.acc_code) LIKE ? ESCAPE '\\') OR "
+                 "(CAST(? AS INTEGER) IN (0, 2) AND zem_fold(a.acc_name) LIKE ? ESCAPE '\\') OR "
+                 "(CAST(? AS INTEGER) = 3 AND zem_fold(COALESCE(a.acc_tag, '')) LIKE ? ESCAPE '\\')) "
+                 "ORDER BY p.acc_id, a.acc_code, a.acc_id");
     const QString begins = literalLike(pattern, false), contains = literalLike(pattern, true);
     q.run({pattern, chart, chart, field, begins, field, contains, field, contains});
     ResultSet rows(std::move(q));
@@ -363,8 +362,8 @@ void bp_account_load7(Call& c)
 void bp_account_load(Call& c)
 {
     noteLoadedVersion(c.conn(), kAccountRows, c.argInt(0));
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ACCOUNT_CARD_RECORD).text,
-                                          " FROM accounts WHERE acc_id = ?");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_ACCOUNT_CARD_RECORD).text, " FROM accounts WHERE acc_id = ?");
     Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ACCOUNT_CARD_RECORD)));
@@ -387,8 +386,8 @@ void bp_account_save(Call& c)
     }
     if ((oldType < 0) != (type < 0))
         throw Error(Error::Kind::BadInput, oldType < 0
-                        ? QStringLiteral("A chart of accounts keeps a negative kind.")
-                        : QStringLiteral("Negative kinds are those of the charts of accounts."));
+                                               ? QStringLiteral("A chart of accounts keeps a negative kind.")
+                                               : QStringLiteral("Negative kinds are those of the charts of accounts."));
     if (const std::optional<Ancestors> anc = mainPlace(c.conn(), id))
         requireFreeCode(c.conn(), code, id, type < 0 ? 0 : chartOf(id, *anc));
     c.conn()

@@ -26,12 +26,12 @@ constexpr int kAgent = 2;
 // statement takes the agent's id and gives a row while the agent is kept. Areas whose records
 // point at agents add their check here.
 const args::Keeper kKeepers[] = {
-    {1, "SELECT 1 FROM tree_items WHERE elem_type = 2 AND a1 = ?"},                       // has children
-    {2, "SELECT 1 FROM sys_params WHERE name = 'MY_COMPANY' AND num_value = ?"},         // the own company
-    {3, "SELECT 1 FROM bank_accounts WHERE ag_id = ?"},                                  // holds bank accounts
-    {4, "SELECT 1 FROM series WHERE ag_from = ?"},                                       // supplied a batch
-    {5, "SELECT 1 FROM recipe_entries WHERE ag_id = ?"},                                 // named in a recipe
-    {6, "SELECT 1 FROM misc_items WHERE msc_refkind = 1 AND msc_reffolder = ?"},         // folder of a reference type
+    {1, "SELECT 1 FROM tree_items WHERE elem_type = 2 AND a1 = ?"}, // has children
+    {2, "SELECT 1 FROM sys_params WHERE name = 'MY_COMPANY' AND num_value = ?"}, // the own company
+    {3, "SELECT 1 FROM bank_accounts WHERE ag_id = ?"}, // holds bank accounts
+    {4, "SELECT 1 FROM series WHERE ag_from = ?"}, // supplied a batch
+    {5, "SELECT 1 FROM recipe_entries WHERE ag_id = ?"}, // named in a recipe
+    {6, "SELECT 1 FROM misc_items WHERE msc_refkind = 1 AND msc_reffolder = ?"}, // folder of a reference type
 };
 
 int keptBy(Connection& conn, int id)
@@ -58,9 +58,10 @@ void bp_agent_createnew(Call& c)
     QString guid = args::optionalGuid(c, 3, QStringLiteral("agent"));
     if (guid.isEmpty())
         guid = args::newGuidText();
-    const elementtree::Ancestors place = elementtree::placeBelow(
-        c.conn(), kAgent, parent, QStringLiteral("The group %1 of the new agent does not exist.").arg(parent),
-        QStringLiteral("agent"));
+    const elementtree::Ancestors place =
+        elementtree::placeBelow(c.conn(), kAgent, parent,
+                                QStringLiteral("The group %1 of the new agent does not exist.").arg(parent),
+                                QStringLiteral("agent"));
     {
         Statement q = c.conn().statement("SELECT 1 FROM agents WHERE ag_guid = ?");
         q.run({guid});
@@ -69,7 +70,8 @@ void bp_agent_createnew(Call& c)
     }
     int id = 0;
     {
-        Statement q = c.conn().statement("INSERT INTO agents (ag_type, ag_name, ag_guid) VALUES (?, ?, ?) RETURNING ag_id");
+        Statement q =
+            c.conn().statement("INSERT INTO agents (ag_type, ag_name, ag_guid) VALUES (?, ?, ?) RETURNING ag_id");
         q.run({type, name, guid});
         if (!q.next())
             throw Error(Error::Kind::Engine, QStringLiteral("The new agent got no id."));
@@ -81,9 +83,9 @@ void bp_agent_createnew(Call& c)
 }
 
 // The versions of the cards (database/rowversion.h).
-constexpr VersionedRows kAgentRows{
-    "agents", "SELECT ag_version FROM agents WHERE ag_id = ?",
-    "UPDATE agents SET ag_version = ag_version + 1 WHERE ag_id = ? RETURNING ag_version", "The agent"};
+constexpr VersionedRows kAgentRows{"agents", "SELECT ag_version FROM agents WHERE ag_id = ?",
+                                   "UPDATE agents SET ag_version = ag_version + 1 WHERE ag_id = ? RETURNING ag_version",
+                                   "The agent"};
 
 // (id, name).
 void bp_agent_rename(Call& c)
@@ -199,10 +201,10 @@ void bp_agent_mycompanies(Call& c)
 // access-list filter; the flag and the name it sends are not trusted here and not used.
 void bp_agent_tree(Call& c)
 {
-    static constexpr auto kTree = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_AGENT_TREE_RECORD).text,
-        " FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id WHERE " ZDB_TREE_LEVEL("2")
-        " ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
+    static constexpr auto kTree =
+        sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_TREE_RECORD).text,
+                " FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
+                    "2") " ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
     Statement q = c.conn().statement(kTree.text);
     q.run(elementtree::levelArgs(c, 0));
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_TREE_RECORD)));
@@ -219,17 +221,16 @@ void bp_agent_like(Call& c)
 {
     const QString pattern = args::likeLiteral(c.argText(0).toLower());
     const int mode = c.argInt(2);
-    const QString like = mode == 2 ? pattern
-        : mode == 1                ? pattern + QLatin1Char('%')
-                                   : QLatin1Char('%') + pattern + QLatin1Char('%');
-    Statement q = c.conn().statement(
-        "SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, " ZDB_TREE_MAIN_PATH("a.ag_id")
-        " FROM agents a LEFT JOIN tree_items t ON t.elem_type = 2 AND t.elem_id = a.ag_id AND t.shortcut = 0 "
-        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN a.ag_tag WHEN 2 THEN a.ag_code "
-        "WHEN 3 THEN a.ag_vatno WHEN 4 THEN a.ag_regno WHEN 5 THEN a.ag_tabno WHEN 6 THEN a.ag_phone "
-        "WHEN 7 THEN a.ag_address WHEN 8 THEN a.ag_email WHEN 9 THEN a.ag_www WHEN 10 THEN a.ag_contact "
-        "WHEN 11 THEN a.ag_country WHEN 12 THEN a.ag_passport ELSE a.ag_name END) LIKE ? ESCAPE '\\' "
-        "ORDER BY zem_fold(a.ag_name), a.ag_id");
+    const QString like = mode == 2   ? pattern
+                         : mode == 1 ? pattern + QLatin1Char('%')
+                                     : QLatin1Char('%') + pattern + QLatin1Char('%');
+    Statement q = c.conn().statement("SELECT a.ag_id, a.ag_type, a.ag_name, a.ag_tag, a.ag_code, " ZDB_TREE_MAIN_PATH(
+        "a.ag_id") " FROM agents a LEFT JOIN tree_items t ON t.elem_type = 2 AND t.elem_id = a.ag_id AND t.shortcut = 0 "
+                   "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN a.ag_tag WHEN 2 THEN a.ag_code "
+                   "WHEN 3 THEN a.ag_vatno WHEN 4 THEN a.ag_regno WHEN 5 THEN a.ag_tabno WHEN 6 THEN a.ag_phone "
+                   "WHEN 7 THEN a.ag_address WHEN 8 THEN a.ag_email WHEN 9 THEN a.ag_www WHEN 10 THEN a.ag_contact "
+                   "WHEN 11 THEN a.ag_country WHEN 12 THEN a.ag_passport ELSE a.ag_name END) LIKE ? ESCAPE '\\' "
+                   "ORDER BY zem_fold(a.ag_name), a.ag_id");
     q.run({pattern, c.argInt(1), like});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -250,10 +251,10 @@ void bp_agent_load7(Call& c)
 // Extra is how many levels below the agent it stands at its nearest (1 directly below).
 void bp_agent_nested(Call& c)
 {
-    static constexpr auto kNested = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_AGENT_NESTED_RECORD).text,
-        " FROM agents a JOIN (" ZDB_TREE_NESTED("2") ") n ON n.elem_id = a.ag_id "
-        "ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
+    static constexpr auto kNested =
+        sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_NESTED_RECORD).text,
+                " FROM agents a JOIN (" ZDB_TREE_NESTED("2") ") n ON n.elem_id = a.ag_id "
+                                                             "ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
     Statement q = c.conn().statement(kNested.text);
     q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_NESTED_RECORD)));
@@ -263,8 +264,8 @@ void bp_agent_nested(Call& c)
 void bp_agent_load(Call& c)
 {
     noteLoadedVersion(c.conn(), kAgentRows, c.argInt(0));
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_CARD_RECORD).text,
-                                          " FROM agents WHERE ag_id = ?");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_CARD_RECORD).text, " FROM agents WHERE ag_id = ?");
     Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_CARD_RECORD)));
@@ -284,10 +285,10 @@ void bp_agent_save(Call& c)
     for (int i = 13; i <= 16; ++i)
         values << c.arg(i);
     values << id;
-    Statement q = c.conn().statement(
-        "UPDATE agents SET ag_name = ?, ag_tag = ?, ag_memo = ?, ag_code = ?, ag_address = ?, "
-        "ag_phone = ?, ag_vatno = ?, ag_regno = ?, ag_tabno = ?, ag_passport = ?, ag_datein = ?, "
-        "ag_dateout = ?, ag_contact = ?, ag_country = ?, ag_email = ?, ag_www = ? WHERE ag_id = ?");
+    Statement q =
+        c.conn().statement("UPDATE agents SET ag_name = ?, ag_tag = ?, ag_memo = ?, ag_code = ?, ag_address = ?, "
+                           "ag_phone = ?, ag_vatno = ?, ag_regno = ?, ag_tabno = ?, ag_passport = ?, ag_datein = ?, "
+                           "ag_dateout = ?, ag_contact = ?, ag_country = ?, ag_email = ?, ag_www = ? WHERE ag_id = ?");
     q.run(values);
     requireRow(q, id);
     saveRowVersion(c.conn(), kAgentRows, id);

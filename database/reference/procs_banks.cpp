@@ -15,13 +15,13 @@ using namespace args;
 
 namespace {
 
-constexpr auto kBanksByName = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_RECORD).text,
-                                      " FROM banks ORDER BY zem_fold(bank_name), bank_id");
+constexpr auto kBanksByName =
+    sqlJoin("SELECT ", zdbColumns(ZDB_BANK_RECORD).text, " FROM banks ORDER BY zem_fold(bank_name), bank_id");
 constexpr auto kBankById = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_RECORD).text, " FROM banks WHERE bank_id = ?");
 constexpr auto kAccountsOfAgent = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_ACCOUNT_RECORD).text,
                                           " FROM bank_accounts WHERE ag_id = ? ORDER BY ba_order, ba_id");
-constexpr auto kAccountById = sqlJoin("SELECT ", zdbColumns(ZDB_BANK_ACCOUNT_RECORD).text,
-                                      " FROM bank_accounts WHERE ba_id = ?");
+constexpr auto kAccountById =
+    sqlJoin("SELECT ", zdbColumns(ZDB_BANK_ACCOUNT_RECORD).text, " FROM bank_accounts WHERE ba_id = ?");
 QString noBank(int id)
 {
     return QStringLiteral("The bank %1 does not exist.").arg(id);
@@ -64,13 +64,14 @@ void bp_bank_update(Call& c)
     if (id == 0 && guid.isEmpty())
         guid = newGuidText();
     values << (guid.isEmpty() ? QVariant() : QVariant(guid));
-    const int result = insertOrUpdate(c.conn(), id,
-                                      "INSERT INTO banks (bank_code, bank_name, bank_memo, bank_city, bank_country, "
-                                      "bank_corracc, bank_corr, bank_guid) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING bank_id",
-                                      "UPDATE banks SET bank_code = ?, bank_name = ?, bank_memo = ?, bank_city = ?, "
-                                      "bank_country = ?, bank_corracc = ?, bank_corr = ?, "
-                                      "bank_guid = COALESCE(?, bank_guid) WHERE bank_id = ?",
-                                      values, noBank(id));
+    const int result =
+        insertOrUpdate(c.conn(), id,
+                       "INSERT INTO banks (bank_code, bank_name, bank_memo, bank_city, bank_country, "
+                       "bank_corracc, bank_corr, bank_guid) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING bank_id",
+                       "UPDATE banks SET bank_code = ?, bank_name = ?, bank_memo = ?, bank_city = ?, "
+                       "bank_country = ?, bank_corracc = ?, bank_corr = ?, "
+                       "bank_guid = COALESCE(?, bank_guid) WHERE bank_id = ?",
+                       values, noBank(id));
     c.setReturn(result);
 }
 
@@ -143,7 +144,13 @@ void bp_bankacc_save(Call& c)
     if (currency != 0)
         requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM currencies WHERE cur_id = ?"), currency,
                         QStringLiteral("The currency %1 does not exist.").arg(currency));
-    QVariantList values{bank, c.argInt(3), c.arg(4), c.arg(5), c.arg(6), nullIfZero(account), nullIfZero(currency),
+    QVariantList values{bank,
+                        c.argInt(3),
+                        c.arg(4),
+                        c.arg(5),
+                        c.arg(6),
+                        nullIfZero(account),
+                        nullIfZero(currency),
                         nullIfZero(c.argInt(9))};
     int result = id;
     if (id == 0) {
@@ -187,8 +194,9 @@ void bp_bankacc_swap(Call& c)
                                          "ON b.ag_id = a.ag_id WHERE a.ba_id = ? AND b.ba_id = ?");
         q.run({first, second});
         if (!q.next())
-            throw Error(Error::Kind::NotFound,
-                        QStringLiteral("The bank accounts %1 and %2 are not two accounts of one agent.").arg(first).arg(second));
+            throw Error(
+                Error::Kind::NotFound,
+                QStringLiteral("The bank accounts %1 and %2 are not two accounts of one agent.").arg(first).arg(second));
         firstOrder = q.value(0).toInt();
         secondOrder = q.value(1).toInt();
     }

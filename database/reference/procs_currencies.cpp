@@ -22,7 +22,8 @@ int rateKind(Connection& conn, int kind)
 {
     if (kind != 0)
         return kind;
-    Statement q = conn.statement("SELECT rk_id FROM rate_kinds WHERE (COALESCE(rk_flags, 0) & 1) = 1 ORDER BY rk_id LIMIT 1");
+    Statement q =
+        conn.statement("SELECT rk_id FROM rate_kinds WHERE (COALESCE(rk_flags, 0) & 1) = 1 ORDER BY rk_id LIMIT 1");
     q.run({});
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -92,15 +93,20 @@ void bp_crncy_update(Call& c)
         if (q.next())
             throw Error(Error::Kind::Refused, QStringLiteral("Another currency has this short name or code."));
     }
-    const QVariantList values{code.isEmpty() ? QVariant() : QVariant(code), shortName, c.arg(3), c.arg(4), denom,
-                              c.arg(6), c.isNull(7) ? QVariant() : QVariant(c.arg(7).toLongLong())};
-    const int result = insertOrUpdate(
-        c.conn(), id,
-        "INSERT INTO currencies (cur_code, cur_short, cur_full, cur_inwords, cur_denom, cur_flags, cur_pattern) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING cur_id",
-        "UPDATE currencies SET cur_code = ?, cur_short = ?, cur_full = ?, cur_inwords = ?, cur_denom = ?, "
-        "cur_flags = ?, cur_pattern = ? WHERE cur_id = ?",
-        values, QStringLiteral("The currency %1 does not exist.").arg(id));
+    const QVariantList values{code.isEmpty() ? QVariant() : QVariant(code),
+                              shortName,
+                              c.arg(3),
+                              c.arg(4),
+                              denom,
+                              c.arg(6),
+                              c.isNull(7) ? QVariant() : QVariant(c.arg(7).toLongLong())};
+    const int result =
+        insertOrUpdate(c.conn(), id,
+                       "INSERT INTO currencies (cur_code, cur_short, cur_full, cur_inwords, cur_denom, cur_flags, cur_pattern) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING cur_id",
+                       "UPDATE currencies SET cur_code = ?, cur_short = ?, cur_full = ?, cur_inwords = ?, cur_denom = ?, "
+                       "cur_flags = ?, cur_pattern = ? WHERE cur_id = ?",
+                       values, QStringLiteral("The currency %1 does not exist.").arg(id));
     c.setReturn(result);
 }
 
@@ -112,7 +118,8 @@ void bp_crncy_delete(Call& c)
         Statement q = c.conn().statement("SELECT 1 FROM bank_accounts WHERE cur_id = ?");
         q.run({id});
         if (q.next())
-            throw Error(Error::Kind::Refused, QStringLiteral("A bank account is kept in the currency; it cannot be deleted."));
+            throw Error(Error::Kind::Refused,
+                        QStringLiteral("A bank account is kept in the currency; it cannot be deleted."));
     }
     c.conn().statement("DELETE FROM rates WHERE cur_id = ?").run({id});
     Statement q = c.conn().statement("DELETE FROM currencies WHERE cur_id = ?");
@@ -148,8 +155,8 @@ void bp_crncy_setrate(Call& c)
 // Rows: id, name, memo, flags; by name.
 void bp_rtname_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_RATE_KIND_RECORD).text,
-                                          " FROM rate_kinds ORDER BY zem_fold(rk_name), rk_id");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_RATE_KIND_RECORD).text, " FROM rate_kinds ORDER BY zem_fold(rk_name), rk_id");
     Statement q = c.conn().statement(kLoad.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
@@ -164,11 +171,12 @@ void bp_rtname_update(Call& c)
     if (name.isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("A kind of rate needs a name."));
     const int flags = c.argInt(3);
-    const int result = insertOrUpdate(c.conn(), id,
-                                      "INSERT INTO rate_kinds (rk_name, rk_memo, rk_flags) VALUES (?, ?, ?) RETURNING rk_id",
-                                      "UPDATE rate_kinds SET rk_name = ?, rk_memo = ?, rk_flags = ? WHERE rk_id = ?",
-                                      {name, c.arg(2), nullIfZero(flags)},
-                                      QStringLiteral("The kind of rate %1 does not exist.").arg(id));
+    const int result =
+        insertOrUpdate(c.conn(), id,
+                       "INSERT INTO rate_kinds (rk_name, rk_memo, rk_flags) VALUES (?, ?, ?) RETURNING rk_id",
+                       "UPDATE rate_kinds SET rk_name = ?, rk_memo = ?, rk_flags = ? WHERE rk_id = ?",
+                       {name, c.arg(2), nullIfZero(flags)},
+                       QStringLiteral("The kind of rate %1 does not exist.").arg(id));
     if (flags & 1)
         c.conn()
             .statement("UPDATE rate_kinds SET rk_flags = NULLIF(rk_flags - 1, 0) WHERE rk_id <> ? "
@@ -203,15 +211,18 @@ void bp_rate_update(Call& c)
     requireCurrency(c.conn(), currency);
     const int kind = requireRateKind(c.conn(), c.argInt(2));
     {
-        Statement q = c.conn().statement("SELECT 1 FROM rates WHERE cur_id = ? AND rk_id = ? AND rt_date = ? AND rt_id <> ?");
+        Statement q =
+            c.conn().statement("SELECT 1 FROM rates WHERE cur_id = ? AND rk_id = ? AND rt_date = ? AND rt_id <> ?");
         q.run({currency, kind, day, id});
         if (q.next())
-            throw Error(Error::Kind::Refused, QStringLiteral("The currency has a rate of this kind for the day already."));
+            throw Error(Error::Kind::Refused,
+                        QStringLiteral("The currency has a rate of this kind for the day already."));
     }
-    const int result = insertOrUpdate(
-        c.conn(), id, "INSERT INTO rates (cur_id, rk_id, rt_date, rt_rate) VALUES (?, ?, ?, ?) RETURNING rt_id",
-        "UPDATE rates SET cur_id = ?, rk_id = ?, rt_date = ?, rt_rate = ? WHERE rt_id = ?", {currency, kind, day, rate},
-        QStringLiteral("The rate %1 does not exist.").arg(id));
+    const int result =
+        insertOrUpdate(c.conn(), id,
+                       "INSERT INTO rates (cur_id, rk_id, rt_date, rt_rate) VALUES (?, ?, ?, ?) RETURNING rt_id",
+                       "UPDATE rates SET cur_id = ?, rk_id = ?, rt_date = ?, rt_rate = ? WHERE rt_id = ?",
+                       {currency, kind, day, rate}, QStringLiteral("The rate %1 does not exist.").arg(id));
     c.setReturn(result);
 }
 

@@ -25,9 +25,9 @@ constexpr int kEntity = 3; // the entities' kind in tree_items
 // point at entities add their check here.
 const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 3 AND a1 = ?"}, // has children
-    {2, "SELECT 1 FROM series WHERE ent_id = ?"},                   // its batches
-    {3, "SELECT 1 FROM recipes WHERE ent_id = ?"},                  // its recipes
-    {4, "SELECT 1 FROM recipe_entries WHERE ent_id = ?"},           // a component of a recipe
+    {2, "SELECT 1 FROM series WHERE ent_id = ?"}, // its batches
+    {3, "SELECT 1 FROM recipes WHERE ent_id = ?"}, // its recipes
+    {4, "SELECT 1 FROM recipe_entries WHERE ent_id = ?"}, // a component of a recipe
     {5, "SELECT 1 FROM misc_items WHERE msc_refkind = 2 AND msc_reffolder = ?"}, // folder of a reference type
 };
 
@@ -53,7 +53,8 @@ void checkReference(Connection& conn, const args::RowCheck& check, const QVarian
     if (id.isNull() || id.toInt() == 0)
         return;
     if (!args::lockRow(conn, check, id.toInt()))
-        throw Error(Error::Kind::NotFound, QStringLiteral("The %1 %2 does not exist.").arg(QLatin1String(what)).arg(id.toInt()));
+        throw Error(Error::Kind::NotFound,
+                    QStringLiteral("The %1 %2 does not exist.").arg(QLatin1String(what)).arg(id.toInt()));
 }
 
 // (name, type, parent, GUID or NULL) -> new id. The entity gets its main place under the parent
@@ -65,9 +66,10 @@ void bp_entity_createnew(Call& c)
     QString guid = args::optionalGuid(c, 3, QStringLiteral("entity"));
     if (guid.isEmpty())
         guid = args::newGuidText();
-    const elementtree::Ancestors place = elementtree::placeBelow(
-        c.conn(), kEntity, parent, QStringLiteral("The group %1 of the new entity does not exist.").arg(parent),
-        QStringLiteral("entity"));
+    const elementtree::Ancestors place =
+        elementtree::placeBelow(c.conn(), kEntity, parent,
+                                QStringLiteral("The group %1 of the new entity does not exist.").arg(parent),
+                                QStringLiteral("entity"));
     {
         Statement q = c.conn().statement("SELECT 1 FROM entities WHERE ent_guid = ?");
         q.run({guid});
@@ -76,8 +78,8 @@ void bp_entity_createnew(Call& c)
     }
     int id = 0;
     {
-        Statement q = c.conn().statement(
-            "INSERT INTO entities (ent_type, ent_name, ent_guid) VALUES (?, ?, ?) RETURNING ent_id");
+        Statement q =
+            c.conn().statement("INSERT INTO entities (ent_type, ent_name, ent_guid) VALUES (?, ?, ?) RETURNING ent_id");
         q.run({type, name, guid});
         if (!q.next())
             throw Error(Error::Kind::Engine, QStringLiteral("The new entity got no id."));
@@ -169,10 +171,10 @@ void bp_entity_nested2(Call& c)
 // the client's access-list filter; the flag and the name it sends are not trusted here.
 void bp_entity_tree(Call& c)
 {
-    static constexpr auto kTree = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_ENTITY_TREE_RECORD).text,
-        " FROM tree_items t JOIN entities e ON e.ent_id = t.elem_id WHERE " ZDB_TREE_LEVEL("3")
-        " ORDER BY CASE WHEN e.ent_type IN (0, 1) THEN 0 ELSE 1 END, zem_fold(e.ent_name), e.ent_id");
+    static constexpr auto kTree =
+        sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_TREE_RECORD).text,
+                " FROM tree_items t JOIN entities e ON e.ent_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
+                    "3") " ORDER BY CASE WHEN e.ent_type IN (0, 1) THEN 0 ELSE 1 END, zem_fold(e.ent_name), e.ent_id");
     Statement q = c.conn().statement(kTree.text);
     q.run(elementtree::levelArgs(c, 0));
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENTITY_TREE_RECORD)));
@@ -188,16 +190,17 @@ void bp_entity_like(Call& c)
 {
     const QString pattern = args::likeLiteral(c.argText(0).toLower());
     const int mode = c.argInt(2), root = c.argInt(3);
-    const QString like = mode == 2 ? pattern
-        : mode == 1                ? pattern + QLatin1Char('%')
-                                   : QLatin1Char('%') + pattern + QLatin1Char('%');
+    const QString like = mode == 2   ? pattern
+                         : mode == 1 ? pattern + QLatin1Char('%')
+                                     : QLatin1Char('%') + pattern + QLatin1Char('%');
     static constexpr auto kLike = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_ENTITY_FOUND_RECORD).text, ", " ZDB_TREE_MAIN_PATH("e.ent_id")
-        " FROM entities e LEFT JOIN tree_items t ON t.elem_type = 3 AND t.elem_id = e.ent_id AND t.shortcut = 0 "
-        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN e.ent_tag WHEN 2 THEN e.ent_cat "
-        "WHEN 3 THEN e.ent_nom WHEN 4 THEN e.ent_art WHEN 5 THEN e.ent_bar ELSE e.ent_name END) "
-        "LIKE ? ESCAPE '\\' AND (CAST(? AS INTEGER) = 0 OR ? IN (t.a1, t.a2, t.a3, t.a4, t.a5, t.a6, t.a7, t.a8)) "
-        "ORDER BY zem_fold(e.ent_name), e.ent_id");
+        "SELECT ", zdbColumns(ZDB_ENTITY_FOUND_RECORD).text,
+        ", " ZDB_TREE_MAIN_PATH(
+            "e.ent_id") " FROM entities e LEFT JOIN tree_items t ON t.elem_type = 3 AND t.elem_id = e.ent_id AND t.shortcut = 0 "
+                        "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN e.ent_tag WHEN 2 THEN e.ent_cat "
+                        "WHEN 3 THEN e.ent_nom WHEN 4 THEN e.ent_art WHEN 5 THEN e.ent_bar ELSE e.ent_name END) "
+                        "LIKE ? ESCAPE '\\' AND (CAST(? AS INTEGER) = 0 OR ? IN (t.a1, t.a2, t.a3, t.a4, t.a5, t.a6, t.a7, t.a8)) "
+                        "ORDER BY zem_fold(e.ent_name), e.ent_id");
     Statement q = c.conn().statement(kLike.text);
     q.run({pattern, c.argInt(1), like, root, root});
     c.addResult(ResultSet(std::move(q)));
@@ -219,10 +222,10 @@ void bp_entity_load7(Call& c)
 // (id). Rows: each entity placed anywhere below the entity, once, nearest first, then by name.
 void bp_entity_nested(Call& c)
 {
-    static constexpr auto kNested = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_ENTITY_FOUND_RECORD).text,
-        " FROM entities e JOIN (" ZDB_TREE_NESTED("3") ") n ON n.elem_id = e.ent_id "
-        "ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
+    static constexpr auto kNested =
+        sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_FOUND_RECORD).text,
+                " FROM entities e JOIN (" ZDB_TREE_NESTED("3") ") n ON n.elem_id = e.ent_id "
+                                                               "ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
     Statement q = c.conn().statement(kNested.text);
     q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
@@ -233,8 +236,8 @@ void bp_entity_nested(Call& c)
 void bp_entity_load(Call& c)
 {
     noteLoadedVersion(c.conn(), kEntityRows, c.argInt(0));
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_CARD_RECORD).text,
-                                          " FROM entities e WHERE e.ent_id = ?");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_CARD_RECORD).text, " FROM entities e WHERE e.ent_id = ?");
     Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENTITY_CARD_RECORD)));
@@ -252,10 +255,10 @@ void bp_entity_save(Call& c)
     values << id;
     checkReference(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM units WHERE unit_id = ?"), c.arg(9), "unit of measure");
     checkReference(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM accounts WHERE acc_id = ?"), c.arg(11), "account");
-    Statement q = c.conn().statement(
-        "UPDATE entities SET ent_name = ?, ent_tag = ?, ent_memo = ?, ent_cat = ?, ent_nom = ?, "
-        "ent_art = ?, ent_bar = ?, ent_code = ?, ent_unit = ?, ent_unself = ?, ent_acc = ?, "
-        "ent_acself = ? WHERE ent_id = ?");
+    Statement q =
+        c.conn().statement("UPDATE entities SET ent_name = ?, ent_tag = ?, ent_memo = ?, ent_cat = ?, ent_nom = ?, "
+                           "ent_art = ?, ent_bar = ?, ent_code = ?, ent_unit = ?, ent_unself = ?, ent_acc = ?, "
+                           "ent_acself = ? WHERE ent_id = ?");
     q.run(values);
     args::requireOneRow(q, missing(id));
     saveRowVersion(c.conn(), kEntityRows, id);
@@ -267,8 +270,8 @@ void bp_entity_save(Call& c)
 // (entity id). Row: the card, texts never NULL (the client binds no statuses for them).
 void bp_asset_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_ASSET_CARD_RECORD).text,
-                                          " FROM assets WHERE ent_id = ?");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_ASSET_CARD_RECORD).text, " FROM assets WHERE ent_id = ?");
     Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ASSET_CARD_RECORD)));

@@ -45,19 +45,18 @@ void bp_enum_update(Call& c)
             throw Error(Error::Kind::NotFound, QStringLiteral("The enumeration %1 does not exist.").arg(enumId));
     }
     if (id == 0) {
-        Statement q = c.conn().statement(
-            "INSERT INTO enum_values (ev_enum, ev_name, ev_tag) VALUES (?, ?, ?) RETURNING ev_id");
+        Statement q =
+            c.conn().statement("INSERT INTO enum_values (ev_enum, ev_name, ev_tag) VALUES (?, ?, ?) RETURNING ev_id");
         q.run({enumId, name, c.arg(3)});
         if (!q.next())
             throw Error(Error::Kind::Engine, QStringLiteral("The new value got no id."));
         id = q.value(0).toInt();
     } else {
-        Statement q = c.conn().statement(
-            "UPDATE enum_values SET ev_name = ?, ev_tag = ? WHERE ev_id = ? AND ev_enum = ?");
+        Statement q =
+            c.conn().statement("UPDATE enum_values SET ev_name = ?, ev_tag = ? WHERE ev_id = ? AND ev_enum = ?");
         q.run({name, c.arg(3), id, enumId});
         if (q.rowsAffected() != 1)
-            throw Error(Error::Kind::NotFound,
-                        QStringLiteral("The enumeration %1 has no value %2.").arg(enumId).arg(id));
+            throw Error(Error::Kind::NotFound, QStringLiteral("The enumeration %1 has no value %2.").arg(enumId).arg(id));
     }
     c.setReturn(id);
 }
@@ -95,8 +94,8 @@ void bp_enum_names(Call& c)
 // (enumeration). Rows: id, text and tag of its values in the order they were entered.
 void bp_enum_values(Call& c)
 {
-    static constexpr auto kValues = sqlJoin("SELECT ", zdbColumns(ZDB_ENUM_VALUE_RECORD).text,
-                                            " FROM enum_values WHERE ev_enum = ? ORDER BY ev_id");
+    static constexpr auto kValues =
+        sqlJoin("SELECT ", zdbColumns(ZDB_ENUM_VALUE_RECORD).text, " FROM enum_values WHERE ev_enum = ? ORDER BY ev_id");
     Statement q = c.conn().statement(kValues.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENUM_VALUE_RECORD)));

@@ -75,7 +75,8 @@ int takeNumber(Connection& conn, int wanted)
     if (wanted < 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("The number of an analytic type is positive."));
     if (wanted != 0) {
-        Statement q = conn.statement("INSERT INTO misc_numbers (msc_no) VALUES (?) ON CONFLICT DO NOTHING RETURNING msc_no");
+        Statement q =
+            conn.statement("INSERT INTO misc_numbers (msc_no) VALUES (?) ON CONFLICT DO NOTHING RETURNING msc_no");
         q.run({wanted});
         if (!q.next())
             throw Error(Error::Kind::Refused, QStringLiteral("The analytic type number %1 is taken.").arg(wanted));
@@ -92,8 +93,8 @@ int takeNumber(Connection& conn, int wanted)
 }
 
 // Inserts the element and its main place (ancestors nearest first, 0 past the top); the new id.
-int insertElement(Call& c, int type, int number, const QString& name, const QString& guid, int refKind,
-                  int refFolder, const Ancestors& ancestors)
+int insertElement(Call& c, int type, int number, const QString& name, const QString& guid, int refKind, int refFolder,
+                  const Ancestors& ancestors)
 {
     Statement q = c.conn().statement("INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_refkind, "
                                      "msc_reffolder, msc_guid) VALUES (?, ?, ?, ?, ?, ?) RETURNING msc_id");
@@ -174,7 +175,8 @@ void bp_misc_createref(Call& c)
     if (treeKind == 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("A reference type offers agents (1) or entities (2)."));
     if (folder != 0 && !elementtree::mainPlace(c.conn(), treeKind, folder))
-        throw Error(Error::Kind::NotFound, QStringLiteral("The folder %1 of the reference type does not exist.").arg(folder));
+        throw Error(Error::Kind::NotFound,
+                    QStringLiteral("The folder %1 of the reference type does not exist.").arg(folder));
     const int number = takeNumber(c.conn(), 0);
     const int id = insertElement(c, kAnalyticType, number, name, newGuid(c, 3), refKind, folder, {});
     c.setReturn(id);
@@ -231,7 +233,8 @@ void bp_misc_delete(Call& c)
     const int id = c.argInt(0);
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM misc_items WHERE msc_id = ?"), id);
     if (keptBy(c.conn(), id) != 0)
-        throw Error(Error::Kind::Refused, QStringLiteral("The misc element has elements below it and cannot be deleted."));
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("The misc element has elements below it and cannot be deleted."));
     int number = 0, type = 0;
     {
         Statement q = c.conn().statement("SELECT msc_no, msc_type FROM misc_items WHERE msc_id = ?");
@@ -267,10 +270,10 @@ void bp_misc_guid(Call& c)
 // visibility for the user is the client's access-list filter.
 void bp_misc_tree(Call& c)
 {
-    static constexpr auto kTree = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_MISC_TREE_RECORD).text,
-        " FROM tree_items t JOIN misc_items m ON m.msc_id = t.elem_id WHERE " ZDB_TREE_LEVEL("4")
-        " ORDER BY m.msc_type, zem_fold(m.msc_name), m.msc_id");
+    static constexpr auto kTree =
+        sqlJoin("SELECT ", zdbColumns(ZDB_MISC_TREE_RECORD).text,
+                " FROM tree_items t JOIN misc_items m ON m.msc_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
+                    "4") " ORDER BY m.msc_type, zem_fold(m.msc_name), m.msc_id");
     Statement q = c.conn().statement(kTree.text);
     q.run(elementtree::levelArgs(c, 0));
     c.addResult(ResultSet(std::move(q)));
@@ -294,9 +297,11 @@ void bp_misc_load7(Call& c)
 // set layout; nearest first, then groups before items, then by name.
 void bp_misc_nested(Call& c)
 {
-    static constexpr auto kNested = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_MISC_SET_RECORD).text, " FROM misc_items m JOIN (" ZDB_TREE_NESTED("4") ") n "
-        "ON n.elem_id = m.msc_id ORDER BY n.depth, m.msc_type, zem_fold(m.msc_name), m.msc_id");
+    static constexpr auto kNested =
+        sqlJoin("SELECT ", zdbColumns(ZDB_MISC_SET_RECORD).text,
+                " FROM misc_items m JOIN (" ZDB_TREE_NESTED(
+                    "4") ") n "
+                         "ON n.elem_id = m.msc_id ORDER BY n.depth, m.msc_type, zem_fold(m.msc_name), m.msc_id");
     Statement q = c.conn().statement(kNested.text);
     q.run(elementtree::nestedArgs(c.argInt(0)));
     c.addResult(ResultSet(std::move(q)));
@@ -306,10 +311,9 @@ void bp_misc_nested(Call& c)
 // set, bit 0 hidden), by name.
 void bp_misc_types(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT m.msc_id, m.msc_no, m.msc_name, m.msc_refkind, m.msc_reffolder, a.flags "
-        "FROM misc_items m LEFT JOIN misc_attrs a ON a.msc_no = m.msc_no "
-        "WHERE m.msc_type = -1 ORDER BY zem_fold(m.msc_name), m.msc_id");
+    Statement q = c.conn().statement("SELECT m.msc_id, m.msc_no, m.msc_name, m.msc_refkind, m.msc_reffolder, a.flags "
+                                     "FROM misc_items m LEFT JOIN misc_attrs a ON a.msc_no = m.msc_no "
+                                     "WHERE m.msc_type = -1 ORDER BY zem_fold(m.msc_name), m.msc_id");
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -330,16 +334,15 @@ void bp_misc_like(Call& c)
         "AND t.elem_id = m.msc_id AND ? IN (t.a1, t.a2, t.a3, t.a4, t.a5, t.a6, t.a7, t.a8))) "
         "AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN m.msc_tag ELSE m.msc_name END) LIKE ? ESCAPE '\\' "
         "ORDER BY zem_fold(m.msc_name), m.msc_id");
-    q.run({pattern, number, number, under, under, c.argInt(4),
-           QLatin1Char('%') + pattern + QLatin1Char('%')});
+    q.run({pattern, number, number, under, under, c.argInt(4), QLatin1Char('%') + pattern + QLatin1Char('%')});
     c.addResult(ResultSet(std::move(q)));
 }
 
 // (id). Row: the card; sums as money, dates as dates.
 void bp_misc_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_MISC_CARD_RECORD).text,
-                                          " FROM misc_items WHERE msc_id = ?");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_MISC_CARD_RECORD).text, " FROM misc_items WHERE msc_id = ?");
     Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_MISC_CARD_RECORD)));
@@ -356,12 +359,10 @@ QVariant sumArg(const Call& c, int i)
         return {};
     switch (v.typeId()) {
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
+    case QMetaType::ULongLong: return v.toLongLong();
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::Short:
-        return v.toLongLong() * 10000;
+    case QMetaType::Short: return v.toLongLong() * 10000;
     case QMetaType::Double:
     case QMetaType::Float: {
         const double units = v.toDouble() * 10000.0;
@@ -369,8 +370,7 @@ QVariant sumArg(const Call& c, int i)
             break;
         return qlonglong(std::nearbyint(units));
     }
-    default:
-        break;
+    default: break;
     }
     throw Error(Error::Kind::BadInput, QStringLiteral("A sum of the misc element is not an amount."));
 }
@@ -388,10 +388,10 @@ void bp_misc_save(Call& c)
     for (int i = 13; i <= 15; ++i)
         values << args::dateArg(c, i, QStringLiteral("A date of the misc element"));
     values << id;
-    Statement q = c.conn().statement(
-        "UPDATE misc_items SET msc_name = ?, msc_tag = ?, msc_memo = ?, msc_str1 = ?, msc_str2 = ?, "
-        "msc_str3 = ?, msc_long1 = ?, msc_long2 = ?, msc_long3 = ?, msc_sum1 = ?, msc_sum2 = ?, "
-        "msc_sum3 = ?, msc_date1 = ?, msc_date2 = ?, msc_date3 = ? WHERE msc_id = ?");
+    Statement q =
+        c.conn().statement("UPDATE misc_items SET msc_name = ?, msc_tag = ?, msc_memo = ?, msc_str1 = ?, msc_str2 = ?, "
+                           "msc_str3 = ?, msc_long1 = ?, msc_long2 = ?, msc_long3 = ?, msc_sum1 = ?, msc_sum2 = ?, "
+                           "msc_sum3 = ?, msc_date1 = ?, msc_date2 = ?, msc_date3 = ? WHERE msc_id = ?");
     q.run(values);
     requireRow(q, id);
     changelog::write(c.conn(), kMisc, id, changelog::Action::Changed);
@@ -440,14 +440,16 @@ void placerules::miscPlace(Connection& conn, int element, const Ancestors& anc, 
     const int parent = anc[0];
     if ((parent == 0) != (type == kAnalyticType))
         throw Error(Error::Kind::Refused, parent == 0
-                        ? QStringLiteral("Only analytic types stand at the top of the misc tree.")
-                        : QStringLiteral("An analytic type stands at the top of the misc tree."));
+                                              ? QStringLiteral("Only analytic types stand at the top of the misc tree.")
+                                              : QStringLiteral("An analytic type stands at the top of the misc tree."));
     if (parent == 0)
         return;
     if (const int parentNumber = numberBelow(conn, parent, missingElement(parent)); parentNumber != number)
         throw Error(Error::Kind::Refused,
                     QStringLiteral("The misc element belongs to the analytic type number %1 and cannot stand "
-                                   "below the type number %2.").arg(number).arg(parentNumber));
+                                   "below the type number %2.")
+                        .arg(number)
+                        .arg(parentNumber));
 }
 
 } // namespace zdb

@@ -67,10 +67,10 @@ void bp_mscattr_save(Call& c)
     values << (c.isNull(18) ? QVariant() : QVariant(c.arg(18).toLongLong()));
     // The record's columns in the order of the arguments 2 to 17 (each column's save argument is
     // its place in the list plus one).
-    static constexpr auto kSave = sqlJoin(
-        "INSERT INTO misc_attrs (msc_no, ", zdbColumns(ZDB_MISC_ATTR_RECORD).text,
-        ", flags) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (msc_no) DO UPDATE SET ",
-        ZDB_MISC_ATTR_RECORD(ZDB_EXCLUDED_), "flags = excluded.flags");
+    static constexpr auto kSave =
+        sqlJoin("INSERT INTO misc_attrs (msc_no, ", zdbColumns(ZDB_MISC_ATTR_RECORD).text,
+                ", flags) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (msc_no) DO UPDATE SET ",
+                ZDB_MISC_ATTR_RECORD(ZDB_EXCLUDED_), "flags = excluded.flags");
     c.conn().statement(kSave.text).run(values);
 }
 
@@ -104,9 +104,9 @@ void bp_misc_setvisible(Call& c)
 // by number.
 void bp_misc_loadattr(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT m.msc_id, m.msc_no, m.msc_name, COALESCE(a.flags, 0) FROM misc_items m "
-        "LEFT JOIN misc_attrs a ON a.msc_no = m.msc_no WHERE m.msc_type = -1 ORDER BY m.msc_no");
+    Statement q =
+        c.conn().statement("SELECT m.msc_id, m.msc_no, m.msc_name, COALESCE(a.flags, 0) FROM misc_items m "
+                           "LEFT JOIN misc_attrs a ON a.msc_no = m.msc_no WHERE m.msc_type = -1 ORDER BY m.msc_no");
     q.run({});
     c.addResult(ResultSet(std::move(q)));
 }

@@ -26,8 +26,7 @@ void bp_norm_load(Call& c)
 // (id). Rows: first index, second index, value, by the first index, then the second.
 void bp_norm_values(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT idx1, idx2, value FROM norm_values WHERE norm_id = ? ORDER BY idx1, idx2");
+    Statement q = c.conn().statement("SELECT idx1, idx2, value FROM norm_values WHERE norm_id = ? ORDER BY idx1, idx2");
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -47,9 +46,7 @@ void bp_norm_setvalue(Call& c)
             throw Error(Error::Kind::NotFound, QStringLiteral("The norm %1 does not exist.").arg(id));
     }
     if (c.isNull(3)) {
-        c.conn()
-            .statement("DELETE FROM norm_values WHERE norm_id = ? AND idx1 = ? AND idx2 = ?")
-            .run({id, first, second});
+        c.conn().statement("DELETE FROM norm_values WHERE norm_id = ? AND idx1 = ? AND idx2 = ?").run({id, first, second});
     } else {
         c.conn()
             .statement("INSERT INTO norm_values (norm_id, idx1, idx2, value) VALUES (?, ?, ?, ?) "

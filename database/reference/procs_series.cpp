@@ -16,20 +16,23 @@ namespace {
 constexpr auto kSeriesColumns = zdbColumns(ZDB_SERIES_RECORD);
 const std::vector<ColumnKind> kSeriesKinds = zdbColumnKinds(ZDB_SERIES_RECORD);
 constexpr auto kSeriesById = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series WHERE ser_id = ?");
-constexpr auto kSeriesOfEntity = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series WHERE ent_id = ? "
+constexpr auto kSeriesOfEntity = sqlJoin("SELECT ", kSeriesColumns.text,
+                                         " FROM series WHERE ent_id = ? "
                                          "ORDER BY COALESCE(ser_datein, 0), ser_number, ser_id");
-constexpr auto kSeriesOfSet = sqlJoin("SELECT ", kSeriesColumns.text, " FROM series "
+constexpr auto kSeriesOfSet = sqlJoin("SELECT ", kSeriesColumns.text,
+                                      " FROM series "
                                       "WHERE ser_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY ser_id");
 
 constexpr auto kRecipeColumns = zdbColumns(ZDB_RECIPE_RECORD);
 const std::vector<ColumnKind> kRecipeKinds = zdbColumnKinds(ZDB_RECIPE_RECORD);
 constexpr auto kRecipeById = sqlJoin("SELECT ", kRecipeColumns.text, " FROM recipes WHERE rc_id = ?");
-constexpr auto kRecipesOfEntity = sqlJoin("SELECT ", kRecipeColumns.text, " FROM recipes WHERE ent_id = ? "
+constexpr auto kRecipesOfEntity = sqlJoin("SELECT ", kRecipeColumns.text,
+                                          " FROM recipes WHERE ent_id = ? "
                                           "ORDER BY zem_fold(COALESCE(rc_name, '')), rc_id");
 
 const std::vector<ColumnKind> kEntryKinds = zdbColumnKinds(ZDB_RECIPE_ENTRY_RECORD);
-constexpr auto kEntriesOfRecipe = sqlJoin("SELECT ", zdbColumns(ZDB_RECIPE_ENTRY_RECORD).text,
-                                          " FROM recipe_entries WHERE rc_id = ? ORDER BY re_id");
+constexpr auto kEntriesOfRecipe =
+    sqlJoin("SELECT ", zdbColumns(ZDB_RECIPE_ENTRY_RECORD).text, " FROM recipe_entries WHERE rc_id = ? ORDER BY re_id");
 
 // The entity argument; refused with `none` when it is 0, and when no such entity exists.
 int requireEntity(Connection& conn, const Call& c, int i, const QString& none)
@@ -58,11 +61,17 @@ void bp_series_update(Call& c)
     const int id = c.argInt(0);
     const int entity = requireEntity(c.conn(), c, 1, QStringLiteral("A series belongs to an entity."));
     const int supplier = c.argInt(11);
-    QVariantList values{entity, c.arg(2), c.arg(3), c.arg(4), c.arg(5), c.arg(6),
+    QVariantList values{entity,
+                        c.arg(2),
+                        c.arg(3),
+                        c.arg(4),
+                        c.arg(5),
+                        c.arg(6),
                         dateArg(c, 7, QStringLiteral("The date in of the series")),
                         dateArg(c, 8, QStringLiteral("The date out of the series")),
                         moneyValue(c, 9, QStringLiteral("The incoming price")),
-                        moneyValue(c, 10, QStringLiteral("The outgoing price")), nullIfZero(supplier)};
+                        moneyValue(c, 10, QStringLiteral("The outgoing price")),
+                        nullIfZero(supplier)};
     requireAgentIfGiven(c.conn(), supplier);
     const int result = insertOrUpdate(c.conn(), id,
                                       "INSERT INTO series (ent_id, ser_name, ser_tag, ser_memo, ser_number, ser_code, "
@@ -130,10 +139,16 @@ const Procedure kSeries[] = {
 void bp_recipe_update(Call& c)
 {
     const int id = c.argInt(0);
-    QVariantList values{requireEntity(c.conn(), c, 1, QStringLiteral("A recipe belongs to an entity.")), c.arg(2), c.arg(3), c.arg(4),
+    QVariantList values{requireEntity(c.conn(), c, 1, QStringLiteral("A recipe belongs to an entity.")),
+                        c.arg(2),
+                        c.arg(3),
+                        c.arg(4),
                         dateArg(c, 5, QStringLiteral("The date in of the recipe")),
                         dateArg(c, 6, QStringLiteral("The date out of the recipe")),
-                        moneyValue(c, 7, QStringLiteral("The quantity of the recipe")), c.arg(8), c.arg(9), c.arg(10)};
+                        moneyValue(c, 7, QStringLiteral("The quantity of the recipe")),
+                        c.arg(8),
+                        c.arg(9),
+                        c.arg(10)};
     const int result = insertOrUpdate(c.conn(), id,
                                       "INSERT INTO recipes (ent_id, rc_name, rc_tag, rc_memo, rc_datein, rc_dateout, "
                                       "rc_qty, rc_aux2, rc_aux3, rc_aux1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -178,8 +193,12 @@ void bp_recipentry_update(Call& c)
     const QVariant qty = moneyValue(c, 3, QStringLiteral("The quantity of the component"));
     if (qty.isNull())
         throw Error(Error::Kind::BadInput, QStringLiteral("A component of a recipe needs its quantity."));
-    QVariantList values{recipe, requireEntity(c.conn(), c, 2, QStringLiteral("A component of a recipe is an entity.")), qty,
-                        moneyValue(c, 4, QStringLiteral("The ratio of the component")), c.arg(5), nullIfZero(agent)};
+    QVariantList values{recipe,
+                        requireEntity(c.conn(), c, 2, QStringLiteral("A component of a recipe is an entity.")),
+                        qty,
+                        moneyValue(c, 4, QStringLiteral("The ratio of the component")),
+                        c.arg(5),
+                        nullIfZero(agent)};
     requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM recipes WHERE rc_id = ?"), recipe,
                     QStringLiteral("The recipe %1 does not exist.").arg(recipe));
     requireAgentIfGiven(c.conn(), agent);

@@ -13,7 +13,7 @@ namespace {
 
 // What keeps a unit from being deleted, with the code bp_unit_candelete answers.
 const args::Keeper kKeepers[] = {
-    {1, "SELECT 1 FROM entities WHERE ent_unit = ?"},     // the base unit of an entity
+    {1, "SELECT 1 FROM entities WHERE ent_unit = ?"}, // the base unit of an entity
     {2, "SELECT 1 FROM entity_units WHERE unit_id = ?"}, // a further unit of an entity
 };
 
@@ -56,17 +56,15 @@ void bp_unit_update(Call& c)
     if (!guid.isEmpty())
         refuseTakenGuid(c.conn(), guid, id);
     if (id == 0) {
-        Statement q = c.conn().statement(
-            "INSERT INTO units (unit_short, unit_name, unit_memo, unit_tag, unit_guid) "
-            "VALUES (?, ?, ?, ?, ?) RETURNING unit_id");
+        Statement q = c.conn().statement("INSERT INTO units (unit_short, unit_name, unit_memo, unit_tag, unit_guid) "
+                                         "VALUES (?, ?, ?, ?, ?) RETURNING unit_id");
         q.run({shortName, c.arg(2), c.arg(3), c.arg(4), guid.isEmpty() ? args::newGuidText() : guid});
         if (!q.next())
             throw Error(Error::Kind::Engine, QStringLiteral("The new unit of measure got no id."));
         id = q.value(0).toInt();
     } else {
-        Statement q = c.conn().statement(
-            "UPDATE units SET unit_short = ?, unit_name = ?, unit_memo = ?, unit_tag = ?, "
-            "unit_guid = COALESCE(?, unit_guid) WHERE unit_id = ?");
+        Statement q = c.conn().statement("UPDATE units SET unit_short = ?, unit_name = ?, unit_memo = ?, unit_tag = ?, "
+                                         "unit_guid = COALESCE(?, unit_guid) WHERE unit_id = ?");
         q.run({shortName, c.arg(2), c.arg(3), c.arg(4), guid.isEmpty() ? QVariant() : QVariant(guid), id});
         args::requireOneRow(q, QStringLiteral("The unit of measure %1 does not exist.").arg(id));
     }
@@ -100,8 +98,8 @@ void bp_unit_guid(Call& c)
 // Rows: every unit, by short name.
 void bp_unit_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_UNIT_RECORD).text,
-                                          " FROM units ORDER BY zem_fold(unit_short), unit_id");
+    static constexpr auto kLoad =
+        sqlJoin("SELECT ", zdbColumns(ZDB_UNIT_RECORD).text, " FROM units ORDER BY zem_fold(unit_short), unit_id");
     Statement q = c.conn().statement(kLoad.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
@@ -141,10 +139,10 @@ void bp_entunit_update(Call& c)
     }
     std::vector<QVariantList> rows;
     if (id == 0) {
-        Statement q = c.conn().statement(
-            "INSERT INTO entity_units (ent_id, unit_id, order_no, eu_num, eu_denom) VALUES (?, ?, "
-            "(SELECT COALESCE(MAX(order_no), 0) + 1 FROM entity_units WHERE ent_id = ?), ?, ?) "
-            "RETURNING eu_id, order_no");
+        Statement q =
+            c.conn().statement("INSERT INTO entity_units (ent_id, unit_id, order_no, eu_num, eu_denom) VALUES (?, ?, "
+                               "(SELECT COALESCE(MAX(order_no), 0) + 1 FROM entity_units WHERE ent_id = ?), ?, ?) "
+                               "RETURNING eu_id, order_no");
         q.run({entity, unit, entity, *num, *denom});
         rows = takeRows(q);
     } else {

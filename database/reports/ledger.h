@@ -24,8 +24,8 @@ public:
     struct Account {
         int id = 0;
         int parent = 0; // the account above, 0 for a top-level (synthetic) account
-        int chart = 0;  // the chart at the top of its place
-        int level = 1;  // 1 for a top-level account
+        int chart = 0; // the chart at the top of its place
+        int level = 1; // 1 for a top-level account
         int balanceKind = 0;
         QString code;
         std::vector<int> children; // by code
@@ -104,11 +104,10 @@ inline constexpr char kCreditSide[] =
     "SELECT t.acc_cr, t.acc_db, t.tr_date, t.tr_sum, t.ag_from, t.ent_id FROM transactions t "
     "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
 // (account, moment, account, moment): the balance of an account before a moment.
-inline constexpr char kBalanceBefore[] =
-    "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-    " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2) - "
-    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-    " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2)";
+inline constexpr char kBalanceBefore[] = "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+                                         " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2) - "
+                                         "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+                                         " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2)";
 // (account, period end): an account's transactions up to the period's end with the analytic
 // of each side: id, date, sum, quantity, the side's agent, entity.
 inline constexpr char kHistoryDebit[] =
@@ -127,16 +126,14 @@ inline constexpr char kPeriodCredit[] =
     "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done BETWEEN ? AND 2";
 // (tax report, period start, period end): the links of the done transactions of the period that
 // feed the report: its two cell addresses, its sign and the transaction's sum.
-inline constexpr char kTaxCells[] =
-    "SELECT tt.tt_addr1, tt.tt_addr2, tt.tt_sign, t.tr_sum FROM trans_taxes tt "
-    "JOIN transactions t ON t.tr_id = tt.tr_id "
-    "WHERE tt.tax_id = ? AND t.tr_done = 2 AND t.tr_date >= ? AND t.tr_date < ?";
+inline constexpr char kTaxCells[] = "SELECT tt.tt_addr1, tt.tt_addr2, tt.tt_sign, t.tr_sum FROM trans_taxes tt "
+                                    "JOIN transactions t ON t.tr_id = tt.tr_id "
+                                    "WHERE tt.tax_id = ? AND t.tr_done = 2 AND t.tr_date >= ? AND t.tr_date < ?";
 // (period start, period end): the done transactions of the period that carry a tax link, each
 // once. Read by the date index: the links of other years are never touched.
-inline constexpr char kTaxLinked[] =
-    "SELECT t.tr_id, t.tr_date FROM transactions t "
-    "WHERE t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 "
-    "AND EXISTS (SELECT 1 FROM trans_taxes tt WHERE tt.tr_id = t.tr_id)";
+inline constexpr char kTaxLinked[] = "SELECT t.tr_id, t.tr_date FROM transactions t "
+                                     "WHERE t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 "
+                                     "AND EXISTS (SELECT 1 FROM trans_taxes tt WHERE tt.tr_id = t.tr_id)";
 } // namespace sql
 
 // A money value as the result's Money column carries it.

@@ -8,7 +8,8 @@ std::span<const Procedure> reportProcedures()
 {
     static const std::vector<Procedure> all = [] {
         std::vector<Procedure> v;
-        for (auto list : {reportDefinitionProcedures, reportDataProcedures, reportLedgerProcedures, reportWizardProcedures, reportListProcedures})
+        for (auto list : {reportDefinitionProcedures, reportDataProcedures, reportLedgerProcedures,
+                          reportWizardProcedures, reportListProcedures})
             for (const Procedure& p : list())
                 v.push_back(p);
         return v;

@@ -236,10 +236,11 @@ void bp_rep_synth2(Call& c)
     const Period period = reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble());
     auto code = [&](int id) { return tree.find(id) ? tree.find(id)->code : QString(); };
     std::map<std::tuple<double, int, QString, int>, qint64> sums;
-    accountTransactions(c.conn(), tree, c.argInt(0), period, [&](int side, int, int corr, double date, qint64 sum, int, int) {
-        const double at = byMonth ? monthStart(date) : reports::dayStart(date);
-        sums[{at, side, code(corr), corr}] += sum;
-    });
+    accountTransactions(c.conn(), tree, c.argInt(0), period,
+                        [&](int side, int, int corr, double date, qint64 sum, int, int) {
+                            const double at = byMonth ? monthStart(date) : reports::dayStart(date);
+                            sums[{at, side, code(corr), corr}] += sum;
+                        });
     std::vector<QVariantList> rows;
     for (const auto& [k, sum] : sums)
         rows.push_back({std::get<0>(k), std::get<3>(k), std::get<1>(k), money(sum)});
@@ -284,21 +285,22 @@ void bp_rep_synth4(Call& c)
                 balance += q.integer(0);
         }
     } else {
-        Statement q = c.conn().statement(
-            "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-            " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2 AND (? = 0 OR t.ag_to = ?) "
-            " AND (? = 0 OR t.ent_id = ?)) - "
-            "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-            " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2 AND (? = 0 OR t.ag_from = ?) "
-            " AND (? = 0 OR t.ent_id = ?))");
+        Statement q =
+            c.conn().statement("SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+                               " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2 AND (? = 0 OR t.ag_to = ?) "
+                               " AND (? = 0 OR t.ent_id = ?)) - "
+                               "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+                               " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2 AND (? = 0 OR t.ag_from = ?) "
+                               " AND (? = 0 OR t.ent_id = ?))");
         for (int id : tree.subtree(c.argInt(0))) {
             q.run({id, until, agent, agent, entity, entity, id, until, agent, agent, entity, entity});
             if (q.next())
                 balance += q.integer(0);
         }
     }
-    c.addResult(ResultSet(std::vector<QVariantList>{{money(std::max<qint64>(balance, 0)), money(std::max<qint64>(-balance, 0))}},
-                          {ColumnKind::Money, ColumnKind::Money}));
+    c.addResult(
+        ResultSet(std::vector<QVariantList>{{money(std::max<qint64>(balance, 0)), money(std::max<qint64>(-balance, 0))}},
+                  {ColumnKind::Money, ColumnKind::Money}));
 }
 
 const Procedure kProcedures[] = {

@@ -24,10 +24,9 @@ QString missing(int id)
 // kind, by name.
 void bp_report_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_REPORT_ROW_RECORD).text,
-        " FROM report_defs r WHERE (r.rep_x = ? AND r.rep_kind_id = ?) OR r.rep_x = ? "
-        "ORDER BY zem_fold(r.rep_name), r.rep_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_REPORT_ROW_RECORD).text,
+                                          " FROM report_defs r WHERE (r.rep_x = ? AND r.rep_kind_id = ?) OR r.rep_x = ? "
+                                          "ORDER BY zem_fold(r.rep_name), r.rep_id");
     const int code = c.argInt(0);
     Statement q = c.conn().statement(kLoad.text);
     q.run({code, c.argInt(1), code + kForEvery});
@@ -38,11 +37,10 @@ void bp_report_load(Call& c)
 // not used: a favorites folder of reports may hold reports of any kind.
 void bp_repfav_load(Call& c)
 {
-    static constexpr auto kLoad = sqlJoin(
-        "SELECT ", zdbColumns(ZDB_REPORT_ROW_RECORD).text,
-        " FROM favorite_items f JOIN report_defs r ON r.rep_id = f.elem_id "
-        "JOIN favorites v ON v.fav_id = f.fav_id AND v.fav_kind = 1 "
-        "WHERE f.fav_id = ? ORDER BY zem_fold(r.rep_name), r.rep_id");
+    static constexpr auto kLoad = sqlJoin("SELECT ", zdbColumns(ZDB_REPORT_ROW_RECORD).text,
+                                          " FROM favorite_items f JOIN report_defs r ON r.rep_id = f.elem_id "
+                                          "JOIN favorites v ON v.fav_id = f.fav_id AND v.fav_kind = 1 "
+                                          "WHERE f.fav_id = ? ORDER BY zem_fold(r.rep_name), r.rep_id");
     Statement q = c.conn().statement(kLoad.text);
     q.run({c.argInt(1)});
     c.addResult(ResultSet(std::move(q)));
@@ -51,7 +49,8 @@ void bp_repfav_load(Call& c)
 // The versions of the definitions (database/rowversion.h).
 constexpr VersionedRows kReportRows{
     "report_defs", "SELECT rep_version FROM report_defs WHERE rep_id = ?",
-    "UPDATE report_defs SET rep_version = rep_version + 1 WHERE rep_id = ? RETURNING rep_version", "The report definition"};
+    "UPDATE report_defs SET rep_version = rep_version + 1 WHERE rep_id = ? RETURNING rep_version",
+    "The report definition"};
 
 // (id). One row: the whole definition.
 void bp_report_get(Call& c)
@@ -110,7 +109,8 @@ void bp_report_move(Call& c)
 // (id, name).
 void bp_report_rename(Call& c)
 {
-    args::changeOne(c, "UPDATE report_defs SET rep_name = ? WHERE rep_id = ?", {c.argText(1).trimmed().left(255)}, missing);
+    args::changeOne(c, "UPDATE report_defs SET rep_name = ? WHERE rep_id = ?", {c.argText(1).trimmed().left(255)},
+                    missing);
     moveRowVersion(c.conn(), kReportRows, c.argInt(0));
 }
 
@@ -118,11 +118,11 @@ void bp_report_rename(Call& c)
 void bp_report_copy(Call& c)
 {
     args::changeOne(c,
-              "INSERT INTO report_defs (rep_name, rep_memo, rep_type, rep_x, rep_kind_id, rep_path, rep_str1, "
-              "rep_str2, rep_str3, rep_str4, rep_str5, rep_long1, rep_long2, rep_long3, rep_long4, rep_long5) "
-              "SELECT rep_name, rep_memo, rep_type, rep_x, ?, rep_path, rep_str1, rep_str2, rep_str3, rep_str4, "
-              "rep_str5, rep_long1, rep_long2, rep_long3, rep_long4, rep_long5 FROM report_defs WHERE rep_id = ?",
-              {c.argInt(1)}, missing);
+                    "INSERT INTO report_defs (rep_name, rep_memo, rep_type, rep_x, rep_kind_id, rep_path, rep_str1, "
+                    "rep_str2, rep_str3, rep_str4, rep_str5, rep_long1, rep_long2, rep_long3, rep_long4, rep_long5) "
+                    "SELECT rep_name, rep_memo, rep_type, rep_x, ?, rep_path, rep_str1, rep_str2, rep_str3, rep_str4, "
+                    "rep_str5, rep_long1, rep_long2, rep_long3, rep_long4, rep_long5 FROM report_defs WHERE rep_id = ?",
+                    {c.argInt(1)}, missing);
 }
 
 // (id): the definition is offered for every element of its kind; one that is already stays.

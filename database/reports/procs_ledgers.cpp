@@ -77,15 +77,12 @@ void bp_account_saldo(Call& c)
 // The operations a journal or register reads: the company's in the period, or a folder's (kind
 // 0) or a template's (kind 6) by their indexes. `done` selects done operations only or every
 // operation not deleted.
-constexpr char kOpsOfCompany[] =
-    "SELECT op_id FROM operations WHERE op_company = ? AND op_date >= ? AND op_date < ? "
-    "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
-constexpr char kOpsOfFolder[] =
-    "SELECT op_id FROM operations WHERE op_folder = ? AND op_date >= ? AND op_date < ? "
-    "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
-constexpr char kOpsOfTemplate[] =
-    "SELECT op_id FROM operations WHERE op_template = ? AND op_date >= ? AND op_date < ? "
-    "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
+constexpr char kOpsOfCompany[] = "SELECT op_id FROM operations WHERE op_company = ? AND op_date >= ? AND op_date < ? "
+                                 "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
+constexpr char kOpsOfFolder[] = "SELECT op_id FROM operations WHERE op_folder = ? AND op_date >= ? AND op_date < ? "
+                                "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
+constexpr char kOpsOfTemplate[] = "SELECT op_id FROM operations WHERE op_template = ? AND op_date >= ? AND op_date < ? "
+                                  "AND op_done BETWEEN ? AND 2 ORDER BY op_date, op_id";
 
 Statement operationsOf(Call& c, int kind, int element, int company, const Period& period, bool doneOnly)
 {
@@ -115,9 +112,9 @@ void bp_rep_journal(Call& c)
             accounts.insert(id);
     }
     Statement ops = operationsOf(c, c.argInt(0), c.argInt(1), c.argInt(5), period, true);
-    Statement rows = c.conn().statement(
-        "SELECT o.op_name, o.op_id, t.acc_db, t.acc_cr, t.tr_sum, o.op_folder FROM operations o "
-        "JOIN transactions t ON t.op_id = o.op_id WHERE o.op_id = ? ORDER BY t.tr_list, t.tr_row");
+    Statement rows =
+        c.conn().statement("SELECT o.op_name, o.op_id, t.acc_db, t.acc_cr, t.tr_sum, o.op_folder FROM operations o "
+                           "JOIN transactions t ON t.op_id = o.op_id WHERE o.op_id = ? ORDER BY t.tr_list, t.tr_row");
     std::vector<QVariantList> out;
     while (ops.next()) {
         rows.run({ops.value(0)});
@@ -140,9 +137,9 @@ void bp_rep_doclist(Call& c)
 {
     const Period period = reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble());
     Statement ops = operationsOf(c, c.argInt(0), c.argInt(1), c.argInt(4), period, c.argInt(5) == 1);
-    Statement doc = c.conn().statement(
-        "SELECT op_id, op_date, op_folder, op_sum, op_name, op_memo, op_docno, op_tag, op_done "
-        "FROM operations WHERE op_id = ?");
+    Statement doc =
+        c.conn().statement("SELECT op_id, op_date, op_folder, op_sum, op_name, op_memo, op_docno, op_tag, op_done "
+                           "FROM operations WHERE op_id = ?");
     std::vector<QVariantList> out;
     while (ops.next()) {
         doc.run({ops.value(0)});

@@ -155,12 +155,13 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
     std::optional<Statement> taxes;
     if (taxPattern) {
         taxes.emplace(c.conn().statement("SELECT r.tr_name FROM trans_taxes tt JOIN tax_reports r ON r.tr_id = tt.tax_id "
-                                   "WHERE tt.tr_id = ? ORDER BY tt.tt_id"));
+                                         "WHERE tt.tr_id = ? ORDER BY tt.tt_id"));
         QString re;
         for (QChar ch : *taxPattern)
             re += ch == u'%' ? QStringLiteral(".*") : ch == u'_' ? QStringLiteral(".") : QRegularExpression::escape(ch);
         pattern = QRegularExpression(QRegularExpression::anchoredPattern(re),
-                                     QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                                     QRegularExpression::CaseInsensitiveOption
+                                         | QRegularExpression::DotMatchesEverythingOption);
     }
     std::vector<QVariantList> rows;
     for (const auto& [key, side] : chosen) {
@@ -170,8 +171,15 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
         const QVariant otherAgent = side == 1 ? row.value(8) : row.value(7);
         if (agent != 0 && otherAgent.toInt() != agent)
             continue;
-        QVariantList out{row.value(0), row.value(1), row.value(2), row.value(3), row.value(4), side,
-                         side == 1 ? row.value(6) : row.value(5), otherAgent, 0,
+        QVariantList out{row.value(0),
+                         row.value(1),
+                         row.value(2),
+                         row.value(3),
+                         row.value(4),
+                         side,
+                         side == 1 ? row.value(6) : row.value(5),
+                         otherAgent,
+                         0,
                          currency ? row.value(10) : row.value(9)};
         if (taxPattern) {
             QStringList names;

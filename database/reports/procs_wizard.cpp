@@ -46,7 +46,7 @@ void bp_rep_wiz3(Call& c)
     const int agent = c.argInt(0), entity = c.argInt(1), misc = c.argInt(2);
     const int account = c.argInt(3), corresponding = c.argInt(4);
     const Period period = reports::periodOf(c.arg(5).toDouble(), c.arg(6).toDouble());
-    const int lowest = c.argInt(7) == 1 ? 0 : 2;   // drafts are the states below done
+    const int lowest = c.argInt(7) == 1 ? 0 : 2; // drafts are the states below done
     const int currency = c.argInt(10), folder = c.argInt(11), company = c.argInt(12);
 
     const AccountTree tree(c.conn());
@@ -86,8 +86,8 @@ void bp_rep_wiz3(Call& c)
             continue;
         if (folder != 0 && row.integer(7) != folder)
             continue;
-        if (account == 0 && corresponding != 0 && !others.contains(int(row.integer(13))) &&
-            !others.contains(int(row.integer(14))))
+        if (account == 0 && corresponding != 0 && !others.contains(int(row.integer(13)))
+            && !others.contains(int(row.integer(14))))
             continue;
         QVariantList out;
         for (int i = 0; i < 19; ++i)

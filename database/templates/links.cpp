@@ -17,9 +17,8 @@ void add(Call& c, const Table& t)
         Statement q = c.conn().statement(t.exists);
         q.run({c.argInt(i)});
         if (!q.next())
-            throw Error(
-                Error::Kind::NotFound,
-                QStringLiteral("The %1 %2 does not exist.").arg(QLatin1String(t.word)).arg(c.argInt(i)));
+            throw Error(Error::Kind::NotFound,
+                        QStringLiteral("The %1 %2 does not exist.").arg(QLatin1String(t.word)).arg(c.argInt(i)));
     }
     c.conn().statement(t.add).run({c.argInt(0), c.argInt(1)});
 }

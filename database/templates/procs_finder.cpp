@@ -18,21 +18,22 @@ namespace zdb {
 
 namespace {
 
-#define ZDB_FIND_PATH(id)                                                                          \
-    id ", COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "            \
+#define ZDB_FIND_PATH(id)                                                                                              \
+    id ", COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "                                \
        "COALESCE(t.a5, 0), COALESCE(t.a6, 0), COALESCE(t.a7, 0)"
 // One condition: (column index or -1 for none, the same index, pattern).
-#define ZDB_FIND_COND(cases)                                                                       \
+#define ZDB_FIND_COND(cases)                                                                                           \
     " AND (CAST(? AS INTEGER) < 0 OR zem_fold(CASE CAST(? AS INTEGER) " cases " END) LIKE ? ESCAPE '\\')"
-#define ZDB_FIND(select, id, table, kind, number, cases)                                     \
-    "SELECT " select ", " ZDB_FIND_PATH(id) " FROM " table " e LEFT JOIN tree_items t ON t.elem_type = " kind \
-    " AND t.elem_id = " id " AND t.shortcut = 0 WHERE " number ZDB_FIND_COND(cases) ZDB_FIND_COND(cases)        \
-        ZDB_FIND_COND(cases) " ORDER BY " id
+#define ZDB_FIND(select, id, table, kind, number, cases)                                                               \
+    "SELECT " select ", " ZDB_FIND_PATH(id) " FROM " table " e LEFT JOIN tree_items t ON t.elem_type = " kind          \
+                                            " AND t.elem_id = " id " AND t.shortcut = 0 WHERE " number                 \
+                                            ZDB_FIND_COND(cases) ZDB_FIND_COND(cases)                                  \
+                                                ZDB_FIND_COND(cases) " ORDER BY " id
 #define ZDB_FIND_ANY "1 = 1"
 
 struct FindKind {
     Sql sql;
-    int columns;   // searchable columns (indexes 0 .. columns - 1)
+    int columns; // searchable columns (indexes 0 .. columns - 1)
     bool byNumber; // the statement starts with (number, number): misc analytics of one type
 };
 

@@ -25,8 +25,7 @@ QString missingForm(int id)
 // Rows: every item of the registry, in the order of their ids.
 void bp_form_loadall(Call& c)
 {
-    static constexpr auto kAll =
-        sqlJoin("SELECT ", zdbColumns(ZDB_FORM_RECORD).text, " FROM forms ORDER BY form_id");
+    static constexpr auto kAll = sqlJoin("SELECT ", zdbColumns(ZDB_FORM_RECORD).text, " FROM forms ORDER BY form_id");
     Statement q = c.conn().statement(kAll.text);
     q.run({});
     c.addResult(ResultSet(std::move(q)));
@@ -52,11 +51,10 @@ void bp_form_createnew(Call& c)
 void bp_form_save(Call& c)
 {
     const int id = c.argInt(0);
-    Statement q =
-        c.conn().statement("UPDATE forms SET form_name = ?, form_file = ?, form_short = ?, form_memo = ?, "
-                           "autonum_id = ?, folder_id = ?, form_tag = ? WHERE form_id = ?");
-    q.run({c.arg(1), c.arg(2), c.arg(3), c.arg(4), args::nullIfZero(c.argInt(5)),
-           args::nullIfZero(c.argInt(6)), c.arg(7), id});
+    Statement q = c.conn().statement("UPDATE forms SET form_name = ?, form_file = ?, form_short = ?, form_memo = ?, "
+                                     "autonum_id = ?, folder_id = ?, form_tag = ? WHERE form_id = ?");
+    q.run({c.arg(1), c.arg(2), c.arg(3), c.arg(4), args::nullIfZero(c.argInt(5)), args::nullIfZero(c.argInt(6)),
+           c.arg(7), id});
     args::requireOneRow(q, missingForm(id));
     changelog::write(c.conn(), kForm, id, changelog::Action::Changed);
 }
@@ -114,8 +112,7 @@ void bp_form_setworkarea(Call& c)
         exists.run({id});
         if (!exists.next())
             throw Error(Error::Kind::NotFound, missingForm(id));
-        throw Error(Error::Kind::Refused,
-                    QStringLiteral("Only a script module can be the work-area module."));
+        throw Error(Error::Kind::Refused, QStringLiteral("Only a script module can be the work-area module."));
     }
 }
 

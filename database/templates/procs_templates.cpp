@@ -33,11 +33,10 @@ using elementtree::Ancestors;
 
 // The path columns of the template's main place: the template, then its ancestors (eight ids, 0
 // past the top); `t` is the LEFT JOINed main place.
-#define ZDB_TML_PATH                                                                                         \
-    "m.tml_id, COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "                 \
+#define ZDB_TML_PATH                                                                                                   \
+    "m.tml_id, COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "                           \
     "COALESCE(t.a5, 0), COALESCE(t.a6, 0), COALESCE(t.a7, 0)"
-#define ZDB_TML_MAIN_PLACE                                                                                   \
-    " LEFT JOIN tree_items t ON t.elem_type = 6 AND t.elem_id = m.tml_id AND t.shortcut = 0 "
+#define ZDB_TML_MAIN_PLACE " LEFT JOIN tree_items t ON t.elem_type = 6 AND t.elem_id = m.tml_id AND t.shortcut = 0 "
 
 QString missingTemplate(int id)
 {
@@ -88,8 +87,7 @@ void bp_template_createnew(Call& c)
     const QString missing = QStringLiteral("The parent %1 of the new template does not exist.").arg(parent);
     if (parent != 0)
         requireGroup(c.conn(), parent, missing);
-    const Ancestors anc =
-        elementtree::placeBelow(c.conn(), kTemplate, parent, missing, QStringLiteral("template"));
+    const Ancestors anc = elementtree::placeBelow(c.conn(), kTemplate, parent, missing, QStringLiteral("template"));
     QString guid = args::optionalGuid(c, 3, QStringLiteral("template"));
     if (guid.isEmpty()) {
         guid = args::newGuidText();
@@ -130,8 +128,7 @@ void bp_template_rename(Call& c)
 // whose records point at templates add their check here.
 const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 6 AND a1 = ?"}, // an element or a shortcut below it
-    {2,
-     "SELECT 1 FROM operations WHERE op_template = ?"}, // an operation made from it (the recycle bin's too)
+    {2, "SELECT 1 FROM operations WHERE op_template = ?"}, // an operation made from it (the recycle bin's too)
     {3, "SELECT 1 FROM folders WHERE fld_template = ?"}, // a folder bound to it
 };
 
@@ -146,10 +143,9 @@ void bp_template_delete(Call& c)
     const int id = c.argInt(0);
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM templates WHERE tml_id = ?"), id);
     if (args::keptBy(c.conn(), kKeepers, id) != 0)
-        throw Error(
-            Error::Kind::Refused,
-            QStringLiteral("The template is kept by the elements below it, its operations or a folder "
-                           "and cannot be deleted."));
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("The template is kept by the elements below it, its operations or a folder "
+                                   "and cannot be deleted."));
     c.conn().statement("DELETE FROM template_links WHERE first_id = ? OR second_id = ?").run({id, id});
     Statement q = c.conn().statement("DELETE FROM templates WHERE tml_id = ?");
     q.run({id});
@@ -165,15 +161,15 @@ void bp_template_tree(Call& c)
     QVariantList args;
     for (int i = 0; i < 8; ++i)
         args << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT m.tml_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 6 "
-        "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
-        "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
-        "m.tml_name, m.tml_tag, m.tml_type, m.form_id, t.shortcut "
-        "FROM tree_items t JOIN templates m ON m.tml_id = t.elem_id "
-        "WHERE t.elem_type = 6 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
-        "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
-        "ORDER BY CASE WHEN m.tml_type = 0 THEN 0 ELSE 1 END, zem_fold(m.tml_name), m.tml_id");
+    Statement q =
+        c.conn().statement("SELECT m.tml_id, CASE WHEN EXISTS (SELECT 1 FROM tree_items d WHERE d.elem_type = 6 "
+                           "AND d.a1 = t.elem_id AND d.a2 = t.a1 AND d.a3 = t.a2 AND d.a4 = t.a3 AND d.a5 = t.a4 "
+                           "AND d.a6 = t.a5 AND d.a7 = t.a6 AND d.a8 = t.a7) THEN 1 ELSE 0 END, "
+                           "m.tml_name, m.tml_tag, m.tml_type, m.form_id, t.shortcut "
+                           "FROM tree_items t JOIN templates m ON m.tml_id = t.elem_id "
+                           "WHERE t.elem_type = 6 AND t.a1 = ? AND t.a2 = ? AND t.a3 = ? AND t.a4 = ? AND t.a5 = ? "
+                           "AND t.a6 = ? AND t.a7 = ? AND t.a8 = ? "
+                           "ORDER BY CASE WHEN m.tml_type = 0 THEN 0 ELSE 1 END, zem_fold(m.tml_name), m.tml_id");
     q.run(args);
     c.addResult(ResultSet(std::move(q)));
 }
@@ -191,10 +187,9 @@ void bp_template_form(Call& c)
 // As bp_template_form, each row followed by the template's path (eight ids, itself first).
 void bp_template_form2(Call& c)
 {
-    Statement q =
-        c.conn().statement("SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo, " ZDB_TML_PATH
-                           " FROM templates m" ZDB_TML_MAIN_PLACE "WHERE m.form_id = ? "
-                           "ORDER BY zem_fold(m.tml_name), m.tml_id");
+    Statement q = c.conn().statement("SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo, " ZDB_TML_PATH
+                                     " FROM templates m" ZDB_TML_MAIN_PLACE "WHERE m.form_id = ? "
+                                     "ORDER BY zem_fold(m.tml_name), m.tml_id");
     q.run({c.argInt(0)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -239,11 +234,9 @@ void bp_template_load(Call& c)
 void bp_template_save(Call& c)
 {
     const int id = c.argInt(0);
-    Statement q =
-        c.conn().statement("UPDATE templates SET tml_name = ?, tml_tag = ?, tml_memo = ?, form_id = ?, "
-                           "tml_design = ? WHERE tml_id = ?");
-    q.run({requiredName(c, 1), c.arg(2), c.arg(3), formArg(c.conn(), c.argInt(4)), c.argInt(5) != 0 ? 1 : 0,
-           id});
+    Statement q = c.conn().statement("UPDATE templates SET tml_name = ?, tml_tag = ?, tml_memo = ?, form_id = ?, "
+                                     "tml_design = ? WHERE tml_id = ?");
+    q.run({requiredName(c, 1), c.arg(2), c.arg(3), formArg(c.conn(), c.argInt(4)), c.argInt(5) != 0 ? 1 : 0, id});
     args::requireOneRow(q, missingTemplate(id));
     saveRowVersion(c.conn(), kTemplateRows, id);
     changelog::write(c.conn(), kTemplate, id, changelog::Action::Changed);
@@ -264,10 +257,9 @@ void bp_template_savescript(Call& c)
 {
     const int id = c.argInt(0);
     const QString text = args::textArg(c, 1);
-    Statement q =
-        c.argInt(3) != 0
-            ? c.conn().statement("UPDATE templates SET tml_script = ?, form_id = ? WHERE tml_id = ?")
-            : c.conn().statement("UPDATE templates SET tml_script = ? WHERE tml_id = ?");
+    Statement q = c.argInt(3) != 0
+                      ? c.conn().statement("UPDATE templates SET tml_script = ?, form_id = ? WHERE tml_id = ?")
+                      : c.conn().statement("UPDATE templates SET tml_script = ? WHERE tml_id = ?");
     if (c.argInt(3) != 0)
         q.run({text, formArg(c.conn(), c.argInt(2)), id});
     else
@@ -321,9 +313,8 @@ void bp_template_getparent(Call& c)
 // (template, own company) -> row: the number of its operations outside the recycle bin.
 void bp_template_ops(Call& c)
 {
-    Statement q =
-        c.conn().statement("SELECT COUNT(*) FROM operations WHERE op_template = ? AND op_company = ? "
-                           "AND op_done < 100");
+    Statement q = c.conn().statement("SELECT COUNT(*) FROM operations WHERE op_template = ? AND op_company = ? "
+                                     "AND op_done < 100");
     q.run({c.argInt(0), c.argInt(1)});
     c.addResult(ResultSet(std::move(q)));
 }
@@ -332,8 +323,7 @@ QVariant requiredDate(const Call& c, int i)
 {
     const QVariant date = args::dateArg(c, i, QStringLiteral("The date"));
     if (date.isNull())
-        throw Error(Error::Kind::BadInput,
-                    QStringLiteral("The operations of a template are chosen by a date."));
+        throw Error(Error::Kind::BadInput, QStringLiteral("The operations of a template are chosen by a date."));
     return date;
 }
 
@@ -341,8 +331,7 @@ QVariant requiredDate(const Call& c, int i)
 void bp_template_unlink(Call& c)
 {
     c.conn()
-        .statement(
-            "UPDATE operations SET op_template = NULL WHERE op_template = ? AND op_date < ? AND op_company = ?")
+        .statement("UPDATE operations SET op_template = NULL WHERE op_template = ? AND op_date < ? AND op_company = ?")
         .run({c.argInt(0), requiredDate(c, 1), c.argInt(2)});
 }
 

@@ -17,8 +17,8 @@ protected:
         EngineTest::SetUp();
         if (!conn_)
             return;
-        conn_->execDirect(conn_->dialect().ddl(
-            "CREATE TABLE probe (k INTEGER, i INTEGER, b {BIG}, r {REAL}, t TEXT, y {BLOB})"));
+        conn_->execDirect(
+            conn_->dialect().ddl("CREATE TABLE probe (k INTEGER, i INTEGER, b {BIG}, r {REAL}, t TEXT, y {BLOB})"));
     }
 };
 ZDB_BOTH_ENGINES(ConnectionTest);

@@ -37,7 +37,7 @@ struct Kind {
     std::function<int(Connection&)> create;
     const char* load;
     std::function<void(Connection&, int id, const QString& text)> save; // writes `text` into the card
-    const char* readBack;                                                // SQL: the text saved, by id
+    const char* readBack; // SQL: the text saved, by id
     const char* rename;
 };
 
@@ -52,25 +52,46 @@ const Kind kKinds[] = {
          run(c, "bp_account_save", {id, 1, text, QVariant(), QVariant(), "10", QVariant(), QVariant()});
      },
      "SELECT acc_name FROM accounts WHERE acc_id = ?", "bp_account_rename"},
-    {"agent", [](Connection& c) { return firstInt(run(c, "bp_agent_createnew", {"Ромашка", 1, 0, QVariant()})); },
+    {"agent",
+     [](Connection& c) {
+         return firstInt(run(c, "bp_agent_createnew", {"Ромашка", 1, 0, QVariant()}));
+     },
      "bp_agent_load",
-     [](Connection& c, int id, const QString& text) { run(c, "bp_agent_save", padded({id, text}, 17)); },
+     [](Connection& c, int id, const QString& text) {
+         run(c, "bp_agent_save", padded({id, text}, 17));
+     },
      "SELECT ag_name FROM agents WHERE ag_id = ?", "bp_agent_rename"},
-    {"item", [](Connection& c) { return firstInt(run(c, "bp_entity_createnew", {"Гвозди", 1, 0, QVariant()})); },
+    {"item",
+     [](Connection& c) {
+         return firstInt(run(c, "bp_entity_createnew", {"Гвозди", 1, 0, QVariant()}));
+     },
      "bp_entity_load",
-     [](Connection& c, int id, const QString& text) { run(c, "bp_entity_save", padded({id, text}, 13)); },
+     [](Connection& c, int id, const QString& text) {
+         run(c, "bp_entity_save", padded({id, text}, 13));
+     },
      "SELECT ent_name FROM entities WHERE ent_id = ?", "bp_entity_rename"},
-    {"template", [](Connection& c) { return firstInt(run(c, "bp_template_createnew", {"Приход", 1, 0, QVariant()})); },
+    {"template",
+     [](Connection& c) {
+         return firstInt(run(c, "bp_template_createnew", {"Приход", 1, 0, QVariant()}));
+     },
      "bp_template_load",
-     [](Connection& c, int id, const QString& text) { run(c, "bp_template_save", {id, text, "", "", 0, 0}); },
+     [](Connection& c, int id, const QString& text) {
+         run(c, "bp_template_save", {id, text, "", "", 0, 0});
+     },
      "SELECT tml_name FROM templates WHERE tml_id = ?", "bp_template_rename"},
     {"template script",
-     [](Connection& c) { return firstInt(run(c, "bp_template_createnew", {"Расход", 1, 0, QVariant()})); },
+     [](Connection& c) {
+         return firstInt(run(c, "bp_template_createnew", {"Расход", 1, 0, QVariant()}));
+     },
      "bp_template_loadscript",
-     [](Connection& c, int id, const QString& text) { run(c, "bp_template_savescript", {id, text, 0, 0}); },
+     [](Connection& c, int id, const QString& text) {
+         run(c, "bp_template_savescript", {id, text, 0, 0});
+     },
      "SELECT tml_script FROM templates WHERE tml_id = ?", "bp_template_rename"},
     {"report definition",
-     [](Connection& c) { return firstInt(run(c, "bp_report_update", padded({0, "Отчёт", "", 0, 1, 0}, 17))); },
+     [](Connection& c) {
+         return firstInt(run(c, "bp_report_update", padded({0, "Отчёт", "", 0, 1, 0}, 17)));
+     },
      "bp_report_get",
      [](Connection& c, int id, const QString& text) {
          run(c, "bp_report_update", padded({id, text, "", 0, 1, 0}, 17));

@@ -33,7 +33,6 @@ inline std::string engineParamName(const ::testing::TestParamInfo<zdb::Engine>& 
 
 } // namespace zdbtest
 
-#define ZDB_BOTH_ENGINES(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                         \
-                             ::testing::Values(zdb::Engine::SQLite, zdb::Engine::PostgreSQL),        \
+#define ZDB_BOTH_ENGINES(Suite)                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(zdb::Engine::SQLite, zdb::Engine::PostgreSQL),          \
                              ::zdbtest::engineParamName)

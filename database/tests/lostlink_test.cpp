@@ -67,13 +67,14 @@ public:
         f.write(kScratchPassword);
         f.close();
         if (::getuid() == 0)
-            QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("postgres:postgres"), dir_.path()});
+            QProcess::execute(QStringLiteral("chown"),
+                              {QStringLiteral("-R"), QStringLiteral("postgres:postgres"), dir_.path()});
         ready_ = run(QStringLiteral("initdb"),
                      {QStringLiteral("-D"), data(), QStringLiteral("-U"), QStringLiteral("postgres"),
                       QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
                       QStringLiteral("--pwfile=") + pwfile, QStringLiteral("-E"), QStringLiteral("UTF8"),
                       QStringLiteral("--locale=C.UTF-8"), QStringLiteral("-N")})
-            && start();
+                 && start();
     }
     ~ScratchServer()
     {
@@ -104,9 +105,8 @@ public:
     }
     bool stop()
     {
-        return run(QStringLiteral("pg_ctl"),
-                   {QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
-                    QStringLiteral("stop")});
+        return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"),
+                                              QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
     }
     bool restart() { return stop() && start(); }
 

@@ -137,21 +137,12 @@ protected:
         QVariantList args;
         for (const char* k = p.args; *k; ++k) {
             switch (*k) {
-            case 'i':
-                args << 1;
-                break;
+            case 'i': args << 1; break;
             case 'n':
-            case 'd':
-                args << kDay;
-                break;
-            case 'm':
-                args << qlonglong(10000);
-                break;
-            case 't':
-                args << QStringLiteral("x");
-                break;
-            default:
-                args << QVariant();
+            case 'd': args << kDay; break;
+            case 'm': args << qlonglong(10000); break;
+            case 't': args << QStringLiteral("x"); break;
+            default: args << QVariant();
             }
         }
         const Needs& n = p.needs;

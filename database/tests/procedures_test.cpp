@@ -152,7 +152,8 @@ TEST(ProceduresSqlite, ALockOfAProcessThatIsGoneIsTakenOver)
     auto conn = db.connect();
     conn->statement("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_9', 'gone', ?, ?, 1)")
         .run({qint64(1) << 40, QSysInfo::machineHostName()}); // no such process
-    conn->execDirect("INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_10', 'far', 1, 'another-host', 1)");
+    conn->execDirect(
+        "INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_10', 'far', 1, 'another-host', 1)");
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_9")}).ret, 0);
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_10")}).ret, -1); // cannot tell: it holds
 }

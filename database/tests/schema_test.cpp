@@ -33,11 +33,11 @@ QStringList schemaObjects(Connection& conn)
         sqlite ? QStringLiteral("SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master "
                                 "WHERE name NOT LIKE 'sqlite_%' ORDER BY 1")
                : QStringLiteral(
-                     "SELECT table_name || '.' || column_name || ' ' || data_type || ' ' || is_nullable "
-                     "FROM information_schema.columns WHERE table_schema = current_schema() "
-                     "UNION ALL SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
-                     "UNION ALL SELECT p.proname || ' ' || p.prosrc FROM pg_proc p "
-                     "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() ORDER BY 1"));
+                   "SELECT table_name || '.' || column_name || ' ' || data_type || ' ' || is_nullable "
+                   "FROM information_schema.columns WHERE table_schema = current_schema() "
+                   "UNION ALL SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                   "UNION ALL SELECT p.proname || ' ' || p.prosrc FROM pg_proc p "
+                   "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() ORDER BY 1"));
     q.run({});
     QStringList out;
     while (q.next())
@@ -80,8 +80,7 @@ TEST_P(SchemaTest, NewDatabaseCarriesTheVersionsAndChecksClean)
 
 TEST_P(SchemaTest, CaseFoldingCoversCyrillic)
 {
-    EXPECT_EQ(scalar(*conn_, QStringLiteral("SELECT zem_fold('ПРИВЕТ Мир')")).toString(),
-              QStringLiteral("привет мир"));
+    EXPECT_EQ(scalar(*conn_, QStringLiteral("SELECT zem_fold('ПРИВЕТ Мир')")).toString(), QStringLiteral("привет мир"));
 }
 
 TEST_P(SchemaTest, AnotherSchemaVersionIsRefusedAndLeftAlone)
@@ -255,7 +254,8 @@ TEST(SchemaServer, CyrillicFoldsInADatabaseWhoseCtypeIsC)
     auto admin = Connection::open(server);
     admin->execDirect(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(name));
     admin->execDirect(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8' "
-                                     "LC_COLLATE 'C' LC_CTYPE 'C'").arg(name));
+                                     "LC_COLLATE 'C' LC_CTYPE 'C'")
+                          .arg(name));
     {
         ConnectionSettings s = server;
         s.database = name;
@@ -271,7 +271,9 @@ TEST(SchemaServer, CyrillicFoldsInADatabaseWhoseCtypeIsC)
         // Names told apart by case only are one name to the procedures.
         conn->execDirect(QStringLiteral("INSERT INTO agents (ag_type, ag_name, ag_guid) VALUES "
                                         "(1, 'ЁЖИК', '{6F9619FF-8B86-D011-B42D-00C04FC964FF}')"));
-        EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT count(*) FROM agents WHERE zem_fold(ag_name) = zem_fold('ёжик')")).toInt(), 1);
+        EXPECT_EQ(scalar(*conn, QStringLiteral("SELECT count(*) FROM agents WHERE zem_fold(ag_name) = zem_fold('ёжик')"))
+                      .toInt(),
+                  1);
     }
     admin->execDirect(QStringLiteral("DROP DATABASE \"%1\"").arg(name));
 }

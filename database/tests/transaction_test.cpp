@@ -98,8 +98,7 @@ TEST_P(TransactionTest, ArgumentsAreCheckedBeforeAnythingRuns)
         {"bp_sys_setperiod", {QStringLiteral("2024-01-01"), 45300.0}}, // text for a date
         {"bp_sys_setmycompany", {QStringLiteral("abc")}}, // text for an integer
         {"bp_sys_setmycompany", {2.5}}, // a fraction for an integer
-        {"bp_unit_update",
-         {0, QStringLiteral("кг"), QVariant(), QVariant(), QVariant(), QStringLiteral("no guid")}},
+        {"bp_unit_update", {0, QStringLiteral("кг"), QVariant(), QVariant(), QVariant(), QStringLiteral("no guid")}},
         {"bp_entunit_update", {0, 1, 1, 1, 2.5, 1}}, // a fraction for money
     };
     for (const Case& c : refused)
@@ -139,8 +138,8 @@ TEST_P(TransactionTest, AFailedProcedureLeavesNothingOfItsOwnAndKeepsTheClientsW
 TEST_P(TransactionTest, ResultsOfAWriterOutliveItsTransaction)
 {
     const int entity = *call(*conn_, "bp_entity_createnew", {QStringLiteral("Болт"), 2, 0, QVariant()});
-    const int unit = *call(*conn_, "bp_unit_update",
-                           {0, QStringLiteral("шт"), QVariant(), QVariant(), QVariant(), QVariant()});
+    const int unit =
+        *call(*conn_, "bp_unit_update", {0, QStringLiteral("шт"), QVariant(), QVariant(), QVariant(), QVariant()});
     Call c(*conn_, {0, entity, unit, 1, qlonglong(10000), qlonglong(10000)});
     runProcedure(*findProcedure(u"bp_entunit_update"), c);
     EXPECT_FALSE(conn_->inTransaction());
@@ -182,8 +181,7 @@ TEST(TransactionSqlite, AWriterKilledHalfWayLeavesNothingWritten)
         auto conn = db.connect();
         sqlite3* handle = static_cast<sqlite3*>(conn->nativeHandle());
         sqlite3_create_function(handle, "zt_pause", 0, SQLITE_UTF8, nullptr, pauseInside, nullptr, nullptr);
-        conn->execDirect(
-            "CREATE TEMP TRIGGER zt_pause BEFORE INSERT ON tree_items BEGIN SELECT zt_pause(); END");
+        conn->execDirect("CREATE TEMP TRIGGER zt_pause BEFORE INSERT ON tree_items BEGIN SELECT zt_pause(); END");
         try {
             call(*conn, "bp_agent_createnew", newAgent("Ромашка"));
         } catch (...) {

@@ -16,15 +16,14 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage:\n"
-    "  zemvik-db create FILE.zdb [--udl FILE.udl]\n"
-    "  zemvik-db create --server \"host=H port=P user=U\" --database NAME [--udl FILE.udl]\n"
-    "  zemvik-db upgrade FILE.udl\n"
-    "  zemvik-db check FILE.udl\n"
-    "  zemvik-db call FILE.udl \"{call name} ?, ?\" [VALUE ...]\n"
-    "Values: null, i:N, r:N, s:TEXT, date:YYYY-MM-DD, cy:N.NNNN, or N / TEXT as they read.\n"
-    "Passwords are never given on the command line: set ZEMVIK_PASSWORD.\n";
+const char kUsage[] = "Usage:\n"
+                      "  zemvik-db create FILE.zdb [--udl FILE.udl]\n"
+                      "  zemvik-db create --server \"host=H port=P user=U\" --database NAME [--udl FILE.udl]\n"
+                      "  zemvik-db upgrade FILE.udl\n"
+                      "  zemvik-db check FILE.udl\n"
+                      "  zemvik-db call FILE.udl \"{call name} ?, ?\" [VALUE ...]\n"
+                      "Values: null, i:N, r:N, s:TEXT, date:YYYY-MM-DD, cy:N.NNNN, or N / TEXT as they read.\n"
+                      "Passwords are never given on the command line: set ZEMVIK_PASSWORD.\n";
 
 struct Fail {
     QString text;
@@ -217,8 +216,7 @@ QString cellText(const oledb::Rowset& rs, int column)
     switch (v.vt) {
     case VT_DATE: {
         const double days = v.date;
-        const QDateTime t = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
-                                .addMSecs(qint64(std::llround(days * 86400000.0)));
+        const QDateTime t = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(std::llround(days * 86400000.0)));
         text = t.time() == QTime(0, 0) ? t.date().toString(Qt::ISODate) : t.toString(Qt::ISODate);
         break;
     }

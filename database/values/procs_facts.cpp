@@ -19,7 +19,6 @@ namespace {
 
 enum NameClass { kFact = 1, kParam = 2 };
 
-
 QString className(NameClass cls)
 {
     return cls == kFact ? QStringLiteral("fact") : QStringLiteral("parameter");
@@ -38,8 +37,9 @@ int requireName(Connection& conn, NameClass cls, int kind, int id)
     Statement q = conn.statement(conn.dialect().engine() == Engine::PostgreSQL ? kName.locking : kName.plain);
     q.run({int(cls), kind, id});
     if (!q.next())
-        throw Error(Error::Kind::NotFound,
-                    QStringLiteral("The %1 %2 does not exist for elements of kind %3.").arg(className(cls)).arg(id).arg(kind));
+        throw Error(
+            Error::Kind::NotFound,
+            QStringLiteral("The %1 %2 does not exist for elements of kind %3.").arg(className(cls)).arg(id).arg(kind));
     return q.value(0).toInt();
 }
 
@@ -49,7 +49,8 @@ void refuseTakenName(Connection& conn, NameClass cls, int kind, int subtype, int
                                  "AND vn_id <> ? AND zem_fold(vn_name) = zem_fold(?)");
     q.run({int(cls), kind, subtype, id, name});
     if (q.next())
-        throw Error(Error::Kind::Refused, QStringLiteral("Another %1 of this kind is named '%2'.").arg(className(cls), name));
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("Another %1 of this kind is named '%2'.").arg(className(cls), name));
 }
 
 // The five out from the arguments at `at` in the order integer, text, double, date, money (the
@@ -60,23 +61,12 @@ QVariantList slotValues(const Call& c, int type, const int (&order)[5])
     QVariantList out{QVariant(), QVariant(), QVariant(), QVariant(), QVariant()};
     switch (type) {
     case 3:
-    case 11:
-        out[0] = c.isNull(order[0]) ? QVariant() : QVariant(c.argInt(order[0]));
-        break;
-    case 8:
-        out[1] = c.isNull(order[1]) ? QVariant() : QVariant(c.argText(order[1]));
-        break;
-    case 5:
-        out[2] = c.isNull(order[2]) ? QVariant() : QVariant(c.arg(order[2]).toDouble());
-        break;
-    case 7:
-        out[3] = dateArg(c, order[3], QStringLiteral("The value"));
-        break;
-    case 6:
-        out[4] = moneyValue(c, order[4], QStringLiteral("The value"));
-        break;
-    default:
-        break;
+    case 11: out[0] = c.isNull(order[0]) ? QVariant() : QVariant(c.argInt(order[0])); break;
+    case 8: out[1] = c.isNull(order[1]) ? QVariant() : QVariant(c.argText(order[1])); break;
+    case 5: out[2] = c.isNull(order[2]) ? QVariant() : QVariant(c.arg(order[2]).toDouble()); break;
+    case 7: out[3] = dateArg(c, order[3], QStringLiteral("The value")); break;
+    case 6: out[4] = moneyValue(c, order[4], QStringLiteral("The value")); break;
+    default: break;
     }
     return out;
 }
@@ -110,7 +100,9 @@ void deleteName(Call& c)
 {
     const int kind = c.argInt(0), id = c.argInt(1);
     requireName(c.conn(), Cls, kind, id);
-    c.conn().statement(Cls == kFact ? "DELETE FROM fact_values WHERE vn_id = ?" : "DELETE FROM param_values WHERE vn_id = ?").run({id});
+    c.conn()
+        .statement(Cls == kFact ? "DELETE FROM fact_values WHERE vn_id = ?" : "DELETE FROM param_values WHERE vn_id = ?")
+        .run({id});
     c.conn().statement("DELETE FROM value_names WHERE vn_id = ?").run({id});
 }
 
@@ -180,18 +172,18 @@ void ownerFacts(Call& c)
         "AND w.owner_id = ? AND w.fv_date <= ?) WHERE n.vn_class = 1 AND n.vn_kind = ? AND n.vn_subtype = ? "
         "ORDER BY zem_fold(n.vn_name), n.vn_id");
     q.run({c.argInt(1), c.argInt(1), date, Kind, c.argInt(0)});
-    c.addResult(ResultSet(std::move(q), {ColumnKind::Value, ColumnKind::Value, ColumnKind::Value, ColumnKind::Date,
-                                         ColumnKind::Value, ColumnKind::Value, ColumnKind::Value, ColumnKind::Date,
-                                         ColumnKind::Money}));
+    c.addResult(ResultSet(std::move(q),
+                          {ColumnKind::Value, ColumnKind::Value, ColumnKind::Value, ColumnKind::Date, ColumnKind::Value,
+                           ColumnKind::Value, ColumnKind::Value, ColumnKind::Date, ColumnKind::Money}));
 }
 
 // (owner kind, fact, owner). Rows: the day and the five out of each value, the latest first.
 void bp_fact_history(Call& c)
 {
-    Statement q = c.conn().statement(
-        "SELECT v.fv_date, v.v_int, v.v_text, v.v_real, v.v_date, v.v_money FROM fact_values v "
-        "JOIN value_names n ON n.vn_id = v.vn_id AND n.vn_class = 1 AND n.vn_kind = ? "
-        "WHERE v.vn_id = ? AND v.owner_id = ? ORDER BY v.fv_date DESC");
+    Statement q =
+        c.conn().statement("SELECT v.fv_date, v.v_int, v.v_text, v.v_real, v.v_date, v.v_money FROM fact_values v "
+                           "JOIN value_names n ON n.vn_id = v.vn_id AND n.vn_class = 1 AND n.vn_kind = ? "
+                           "WHERE v.vn_id = ? AND v.owner_id = ? ORDER BY v.fv_date DESC");
     q.run({c.argInt(0), c.argInt(1), c.argInt(2)});
     std::vector<ColumnKind> kinds{ColumnKind::Date};
     kinds.insert(kinds.end(), kSlotKinds.begin(), kSlotKinds.end());

@@ -36,7 +36,8 @@ void requireKindInList(Connection& conn, int list, int kind)
     Statement q = conn.statement("SELECT 1 FROM price_list_kinds WHERE pl_id = ? AND plk_kind = ?");
     q.run({list, kind});
     if (!q.next())
-        throw Error(Error::Kind::NotFound, QStringLiteral("The price kind %1 is not included in the price list %2.").arg(kind).arg(list));
+        throw Error(Error::Kind::NotFound,
+                    QStringLiteral("The price kind %1 is not included in the price list %2.").arg(kind).arg(list));
 }
 
 void requireEntity(Connection& conn, int id)
@@ -87,11 +88,11 @@ void bp_prlist_update(Call& c)
 {
     const int id = c.argInt(0), flags = c.argInt(3);
     const QString name = requiredText(c, 1, QStringLiteral("A price list needs a name."));
-    const int result = insertOrUpdate(c.conn(), id,
-                                      "INSERT INTO price_lists (pl_name, pl_memo, pl_flags) VALUES (?, ?, ?) RETURNING pl_id",
-                                      "UPDATE price_lists SET pl_name = ?, pl_memo = ?, pl_flags = ? WHERE pl_id = ?",
-                                      {name, c.arg(2), nullIfZero(flags)},
-                                      QStringLiteral("The price list %1 does not exist.").arg(id));
+    const int result =
+        insertOrUpdate(c.conn(), id,
+                       "INSERT INTO price_lists (pl_name, pl_memo, pl_flags) VALUES (?, ?, ?) RETURNING pl_id",
+                       "UPDATE price_lists SET pl_name = ?, pl_memo = ?, pl_flags = ? WHERE pl_id = ?",
+                       {name, c.arg(2), nullIfZero(flags)}, QStringLiteral("The price list %1 does not exist.").arg(id));
     if (flags & 1)
         clearOtherDefaults(c.conn(), result);
     c.setReturn(result);
@@ -156,7 +157,9 @@ void bp_prname_delete(Call& c)
         places << lists.value(0) << lists.value(1);
     c.conn().statement("DELETE FROM price_list_kinds WHERE plk_kind = ?").run({id});
     for (qsizetype i = 0; i + 1 < places.size(); i += 2)
-        c.conn().statement("UPDATE price_list_kinds SET plk_pos = plk_pos - 1 WHERE pl_id = ? AND plk_pos > ?").run({places[i], places[i + 1]});
+        c.conn()
+            .statement("UPDATE price_list_kinds SET plk_pos = plk_pos - 1 WHERE pl_id = ? AND plk_pos > ?")
+            .run({places[i], places[i + 1]});
     Statement q = c.conn().statement("DELETE FROM price_kinds WHERE pk_id = ?");
     q.run({id});
     requireOneRow(q, QStringLiteral("The price kind %1 does not exist.").arg(id));
@@ -245,11 +248,11 @@ void bp_price_update(Call& c)
         if (q.next())
             throw Error(Error::Kind::Refused, QStringLiteral("The item has a price of this kind for the day already."));
     }
-    c.setReturn(insertOrUpdate(
-        c.conn(), id,
-        "INSERT INTO prices (pr_price, pr_date, ent_id, pk_id, pl_id) VALUES (?, ?, ?, ?, ?) RETURNING pr_id",
-        "UPDATE prices SET pr_price = ?, pr_date = ?, ent_id = ?, pk_id = ?, pl_id = ? WHERE pr_id = ?",
-        {amount, day, entity, kind, list}, QStringLiteral("The price %1 does not exist.").arg(id)));
+    c.setReturn(
+        insertOrUpdate(c.conn(), id,
+                       "INSERT INTO prices (pr_price, pr_date, ent_id, pk_id, pl_id) VALUES (?, ?, ?, ?, ?) RETURNING pr_id",
+                       "UPDATE prices SET pr_price = ?, pr_date = ?, ent_id = ?, pk_id = ?, pl_id = ? WHERE pr_id = ?",
+                       {amount, day, entity, kind, list}, QStringLiteral("The price %1 does not exist.").arg(id)));
 }
 
 // (entity, kind, date, price, list): the price of the day, replacing the one the day had; a price
@@ -261,7 +264,9 @@ void bp_price_set(Call& c)
     const qlonglong amount = priceAmount(c, 3);
     requireKindInList(c.conn(), list, kind);
     if (amount == 0) {
-        c.conn().statement("DELETE FROM prices WHERE pl_id = ? AND pk_id = ? AND ent_id = ? AND pr_date = ?").run({list, kind, entity, day});
+        c.conn()
+            .statement("DELETE FROM prices WHERE pl_id = ? AND pk_id = ? AND ent_id = ? AND pr_date = ?")
+            .run({list, kind, entity, day});
         return;
     }
     requireEntity(c.conn(), entity);

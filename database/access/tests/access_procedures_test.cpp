@@ -217,8 +217,8 @@ TEST_P(AccessProceduresTest, RightsWrittenUnderTheClientsNameReachHoldersWithOrd
     run(*admin, "sp_addrole", {plainGroup_});
     run(*admin, "bp_user_include", {"_" + plainUser_, "_" + plainGroup_});
     const QString user = "_" + plainUser_, group = "_" + plainGroup_;
-    run(*admin, "bp_acl_setflag", {group, 0, 10, 0x1 | 0x2, 0});          // the group may see and edit
-    run(*admin, "bp_acl_setflag", {user, 0, 10, 0x2 << 16, 0});          // the user may not edit
+    run(*admin, "bp_acl_setflag", {group, 0, 10, 0x1 | 0x2, 0}); // the group may see and edit
+    run(*admin, "bp_acl_setflag", {user, 0, 10, 0x2 << 16, 0}); // the user may not edit
     run(*admin, "bp_right_mask", {user, 0x40, -5});
     const int state = run(*admin, "bp_state_update", {0, "Проведён", "P", 1})[0][0].toInt();
     run(*admin, "bp_state_flag", {2, state, user, 0x8});

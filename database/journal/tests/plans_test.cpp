@@ -19,17 +19,18 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        conn_->execDirect(QStringLiteral(
-            "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-            "INSERT INTO accounts (acc_name, acc_code, acc_guid) SELECT 'A', 'A', 'G' || i FROM n"));
+        conn_->execDirect(
+            QStringLiteral("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                           "INSERT INTO accounts (acc_name, acc_code, acc_guid) SELECT 'A', 'A', 'G' || i FROM n"));
         conn_->execDirect(QStringLiteral(
             "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
             "INSERT INTO operations (op_company, op_date, op_done) SELECT 0, 43000 + i * 0.6, 2 FROM n"));
         for (int row = 0; row < 3; ++row)
-            conn_->execDirect(QStringLiteral(
-                "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum) "
-                "SELECT op_id, 0, %1, op_date, 2, 1 + op_id % 20, 1 + (op_id + 7) % 20, 100 FROM operations")
-                                  .arg(row));
+            conn_->execDirect(
+                QStringLiteral(
+                    "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum) "
+                    "SELECT op_id, 0, %1, op_date, 2, 1 + op_id % 20, 1 + (op_id + 7) % 20, 100 FROM operations")
+                    .arg(row));
         conn_->execDirect(QStringLiteral("ANALYZE"));
     }
 
@@ -65,17 +66,22 @@ TEST_P(JournalPlanTest, TheJournalOfAPeriodComesFromIndexes)
     };
     const Case cases[] = {
         {"the book by the documents' dates", journalStatement(false, false), period, {"operations_date"}},
-        {"an account by the documents' dates", journalStatement(false, true), accountIds + period,
-         {"operations_date"}},
+        {"an account by the documents' dates", journalStatement(false, true), accountIds + period, {"operations_date"}},
         {"the book by the transactions' dates", journalStatement(true, false), byTrans, {"transactions_date"}},
-        {"an account by the transactions' dates", journalStatement(true, true), accountIds + byTrans,
+        {"an account by the transactions' dates",
+         journalStatement(true, true),
+         accountIds + byTrans,
          {"transactions_date", "transactions_db"}},
         // The document list by the documents' dates (by the transactions' dates it reads the
         // journal's documents by id): company, from, to, all documents, state, state.
-        {"the list by the documents' dates", docListStatement(false, false), period + QVariantList{1, 0, 0},
+        {"the list by the documents' dates",
+         docListStatement(false, false),
+         period + QVariantList{1, 0, 0},
          {"operations_date"}},
-        {"an account's list by the documents' dates", docListStatement(false, true),
-         accountIds + period + QVariantList{1, 0, 0}, {"operations_date"}},
+        {"an account's list by the documents' dates",
+         docListStatement(false, true),
+         accountIds + period + QVariantList{1, 0, 0},
+         {"operations_date"}},
         // The documents linked to one, of every date: operation, company, all documents, state, state.
         {"the documents linked to one", docLinkedStatement(), QVariantList{5, 0, 1, 0, 0}, {"operations_link"}},
     };

@@ -48,7 +48,8 @@ TEST(OperationIndexPlansTest, BookQuestionsReadNoWholeTable)
             steps << plan.value(3).toString();
         for (const QString& step : steps)
             EXPECT_FALSE(step.startsWith(QLatin1String("SCAN ")) && step != QLatin1String("SCAN CONSTANT ROW"))
-                << question << "\n" << steps.join('\n').toStdString();
+                << question << "\n"
+                << steps.join('\n').toStdString();
     }
 }
 

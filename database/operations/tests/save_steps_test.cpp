@@ -14,7 +14,7 @@ int run(Connection& conn, const char* name, QVariantList args)
     return zdbtest::callProcedure(conn, name, std::move(args)).returnValue().value_or(0);
 }
 
-constexpr double kDay = 46096;   // 15.03.2026
+constexpr double kDay = 46096; // 15.03.2026
 
 // A new done operation of that day; its id.
 int newOperation(Connection& conn)
@@ -53,7 +53,7 @@ TEST_P(SaveStepsTest, LaterStepsFollowWhatAnotherStatementWroteBetween)
     struct Case {
         const char* name;
         const char* between; // run on the transaction row between its save and the steps below, if any
-        const char* check;   // after the analytics row and the closing step: 1 when right
+        const char* check; // after the analytics row and the closing step: 1 when right
     };
     const Case cases[] = {
         {"nothing", nullptr,

@@ -117,8 +117,7 @@ protected:
 TEST_P(OperationVersionsTest, EveryOrderOfTwoEditorsLeavesOneEditorsOperationWhole)
 {
     // The steps of editors 0 and 1: 'L' load, 'S' save; each loads before it saves.
-    const char* orders[] = {"L0 S0 L1 S1", "L0 L1 S0 S1", "L0 L1 S1 S0",
-                            "L1 L0 S0 S1", "L1 L0 S1 S0", "L1 S1 L0 S0"};
+    const char* orders[] = {"L0 S0 L1 S1", "L0 L1 S0 S1", "L0 L1 S1 S0", "L1 L0 S0 S1", "L1 L0 S1 S0", "L1 S1 L0 S0"};
     const std::vector<qlonglong> sums[2] = {{1000000, 2000000}, {30000000, 40000000, 50000000}};
     for (const char* order : orders) {
         SCOPED_TRACE(order);

@@ -15,14 +15,10 @@ TEST(ReportPlansTest, TheDataSetsReadTransactionsByAccountIndexRanges)
         const char* sql;
         bool indexOnly; // the sums need nothing but the index's columns
     } kStatements[] = {
-        {zdb::reports::sql::kTurnovers, true},
-        {zdb::reports::sql::kBalanceBefore, true},
-        {zdb::reports::sql::kPairs, false},
-        {zdb::reports::sql::kDebitSide, false},
-        {zdb::reports::sql::kCreditSide, false},
-        {zdb::reports::sql::kHistoryDebit, false},
-        {zdb::reports::sql::kHistoryCredit, false},
-        {zdb::reports::sql::kPeriodDebit, false},
+        {zdb::reports::sql::kTurnovers, true},      {zdb::reports::sql::kBalanceBefore, true},
+        {zdb::reports::sql::kPairs, false},         {zdb::reports::sql::kDebitSide, false},
+        {zdb::reports::sql::kCreditSide, false},    {zdb::reports::sql::kHistoryDebit, false},
+        {zdb::reports::sql::kHistoryCredit, false}, {zdb::reports::sql::kPeriodDebit, false},
         {zdb::reports::sql::kPeriodCredit, false},
     };
     for (const auto& s : kStatements) {
@@ -36,7 +32,8 @@ TEST(ReportPlansTest, TheDataSetsReadTransactionsByAccountIndexRanges)
         const QString all = steps.join(QLatin1Char('\n'));
         for (const QString& step : steps) {
             if (step.contains(QLatin1String("transactions"))) {
-                EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH ")) && step.contains(QLatin1String("(acc_"))) << all.toStdString();
+                EXPECT_TRUE(step.startsWith(QLatin1String("SEARCH ")) && step.contains(QLatin1String("(acc_")))
+                    << all.toStdString();
             }
             EXPECT_FALSE(step.startsWith(QLatin1String("SCAN ")) && step.contains(QLatin1String("transactions")))
                 << all.toStdString();

@@ -193,7 +193,8 @@ TEST_F(Kills, SavesReportedDoneSurviveTheirWriter)
     std::set<QString> reported;
     for (int round = 0; round < rounds(); ++round) {
         const microseconds delay = uniform(random, 300ms);
-        SCOPED_TRACE(testing::Message() << "round " << round << ", killed " << delay.count() << " us after its first save");
+        SCOPED_TRACE(testing::Message() << "round " << round << ", killed " << delay.count()
+                                        << " us after its first save");
         const QByteArray out =
             runKilled(ZEM_TEST_SAVER, {udl, QString::number((round + 1) * 1000000)}, delay, nullptr, true);
         for (const QByteArray& line : out.split('\n').mid(0, out.count('\n')))

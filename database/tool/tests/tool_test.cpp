@@ -91,14 +91,17 @@ TEST(DbTool, CreatesAServerDatabase)
         GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
     const zdb::ConnectionSettings server = zdbtest::postgresServer();
     QTemporaryDir dir;
-    const QString name = QStringLiteral("zt_tool_%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->generate() % 100000);
+    const QString name =
+        QStringLiteral("zt_tool_%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->generate() % 100000);
     const QString udl = dir.filePath("server.udl");
-    const QString serverText = QStringLiteral("host=%1 port=%2 user=%3").arg(server.host).arg(server.port).arg(server.user);
+    const QString serverText =
+        QStringLiteral("host=%1 port=%2 user=%3").arg(server.host).arg(server.port).arg(server.user);
     qputenv("ZEMVIK_PASSWORD", server.password.toUtf8());
     ToolRun r = tool({"create", "--server", serverText, "--database", name, "--udl", udl});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     exercise(udl);
-    EXPECT_EQ(tool({"create", "--server", serverText, "--database", "bad name; --", "--udl", dir.filePath("b.udl")}).rc, 1);
+    EXPECT_EQ(tool({"create", "--server", serverText, "--database", "bad name; --", "--udl", dir.filePath("b.udl")}).rc,
+              1);
     qunsetenv("ZEMVIK_PASSWORD");
     EXPECT_EQ(tool({"check", udl}).rc, 1); // no password: refused
     zdb::dropServerDatabase(server, name);
