@@ -640,8 +640,8 @@ void CDialogDoc::SetParams(const FORM_PARAMS_INFO& params)
     if (!m_pMap)
         return;
     // Scripts read the caller's values as Map(1) ... Map(5).
-    const LONG values[5] = {LONG(params.DocumentID), LONG(params.FolderID), LONG(params.TemplateID), LONG(params.ElemType),
-                            LONG(params.ElemRef)};
+    const LONG values[5] = {LONG(params.DocumentID), LONG(params.FolderID), LONG(params.TemplateID),
+                            LONG(params.ElemType), LONG(params.ElemRef)};
     COleDispatchDriver map(m_pMap, false);
     static const BYTE types[] = VTS_BSTR VTS_I4;
     for (int i = 0; i < 5; ++i)
@@ -977,7 +977,7 @@ void CDialogDoc::DeferExec(const QString& command, const VARIANT& param)
         value = COleVariant(param);
     m_deferred.emplace_back(command, value);
     if (m_deferred.size() > 1)
-        return;   // a pass is already on its way
+        return; // a pass is already on its way
     // The calls run once the current event has returned, on the user-interface thread.
     std::weak_ptr<bool> alive = m_alive;
     QTimer::singleShot(0, qApp, [this, alive] {

@@ -31,8 +31,21 @@ inline constexpr GUID CLSID_Dialog{0x56cf5f02, 0x4501, 0x11d2, {0x95, 0xe1, 0xe6
 
 // The events of a dialog, by their numbers.
 enum DialogEvent : DISPID {
-    dlgOnLoad = 1, dlgOnPopup, dlgAfterRecalc, dlgBeforeRecalc, dlgOnResize, dlgCanClose, dlgOnHelp, dlgOnUser,
-    dlgOnFnKey, dlgOnWizardNext, dlgOnWizardBack, dlgOnSetActive, dlgOnApply, dlgOnKillActive, dlgOnWizardFinish,
+    dlgOnLoad = 1,
+    dlgOnPopup,
+    dlgAfterRecalc,
+    dlgBeforeRecalc,
+    dlgOnResize,
+    dlgCanClose,
+    dlgOnHelp,
+    dlgOnUser,
+    dlgOnFnKey,
+    dlgOnWizardNext,
+    dlgOnWizardBack,
+    dlgOnSetActive,
+    dlgOnApply,
+    dlgOnKillActive,
+    dlgOnWizardFinish,
 };
 
 // The two words that start a compiled dialog file.
@@ -48,8 +61,15 @@ public:
     // What the document tells its designer views (UpdateAllViews hints; the item, when one goes
     // with the hint, is m_pHintItem for the length of the call).
     enum Hint : LPARAM {
-        HintRedraw = 0, HintFont = 2, HintSelect = 3, HintRedrawAll = 4, HintSize = 5, HintRenamed = 6,
-        HintLeaveTabOrder = 7, HintAddSelect = 9, HintDeselect = 10,
+        HintRedraw = 0,
+        HintFont = 2,
+        HintSelect = 3,
+        HintRedrawAll = 4,
+        HintSize = 5,
+        HintRenamed = 6,
+        HintLeaveTabOrder = 7,
+        HintAddSelect = 9,
+        HintDeselect = 10,
     };
 
     std::vector<CDialogItem*> m_items;

@@ -31,7 +31,7 @@ void CDialogDoc::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         if (m_bSaveCompiled)
             ar << kDialogCompiledMagic << kDialogCompiledVersion;
-        ar << DWORD(0);   // no embedded OLE items
+        ar << DWORD(0); // no embedded OLE items
         serializePair(ar, m_size);
         ar << m_strCaption << m_strFontName << LONG(m_nFontSize);
         if (m_bSaveCompiled) {

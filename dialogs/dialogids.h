@@ -12,22 +12,22 @@
 
 // Dispatch exceptions of the library; the code is also the id of its text.
 enum : WORD {
-    DLG_E_RUNTIME_SET = 10600,        // a design property set while running
+    DLG_E_RUNTIME_SET = 10600, // a design property set while running
     DLG_E_ALREADY_RUNNING = 10601,
     DLG_E_RUNTIME_UNAVAILABLE = 10602,
-    DLG_E_NOT_CREATED = 10604,        // a run-only member of an item without its window
-    DLG_E_BAD_NODE = 10605,           // a tree node id the tree did not hand out
+    DLG_E_NOT_CREATED = 10604, // a run-only member of an item without its window
+    DLG_E_BAD_NODE = 10605, // a tree node id the tree did not hand out
     DLG_E_BAD_ARGUMENT = 10606,
     DLG_E_MENU_CREATE = 10607,
     DLG_E_MENU_VALUE = 10608,
-    DLG_E_CELL_DATA_TYPE = 10609,     // a data type or value that the grid cell's type refuses
-    DLG_E_CELL_NOT_COMBO = 10610,     // combo items on a cell that is no combo cell
+    DLG_E_CELL_DATA_TYPE = 10609, // a data type or value that the grid cell's type refuses
+    DLG_E_CELL_NOT_COMBO = 10610, // combo items on a cell that is no combo cell
     DLG_E_BIND_NEEDS_NAME = 10611,
     DLG_E_PAGE_MODE = 10612,
     DLG_E_TOO_MANY_PAGES = 10613,
     DLG_E_SHEET_NOT_RUNNING = 10614,
-    DLG_E_GRID_GONE = 10616,          // a grid range kept after its grid item was destroyed
-    DLG_E_INVALID_VALUE = 10000,      // the common library's "invalid argument value"
+    DLG_E_GRID_GONE = 10616, // a grid range kept after its grid item was destroyed
+    DLG_E_INVALID_VALUE = 10000, // the common library's "invalid argument value"
 };
 // "Элемент с именем %1 уже существует"
 constexpr UINT IDS_DLG_DUPLICATE_NAME = 48000;
@@ -89,13 +89,13 @@ enum : DWORD {
 
 // Notification codes an item window reports to its dialog (high word of WM_COMMAND's wParam).
 enum : WORD {
-    NC_CLICKED = 0,          // BN_CLICKED
-    NC_SELCHANGE = 1,        // LBN_SELCHANGE; also the date item's "date changed"
-    NC_DBLCLK = 2,           // LBN_DBLCLK
-    NC_SELENDOK = 9,         // CBN_SELENDOK
-    NC_SETFOCUS = 0x100,     // EN_SETFOCUS
-    NC_KILLFOCUS = 0x200,    // EN_KILLFOCUS
-    NC_CHANGE = 0x300,       // EN_CHANGE
+    NC_CLICKED = 0, // BN_CLICKED
+    NC_SELCHANGE = 1, // LBN_SELCHANGE; also the date item's "date changed"
+    NC_DBLCLK = 2, // LBN_DBLCLK
+    NC_SELENDOK = 9, // CBN_SELENDOK
+    NC_SETFOCUS = 0x100, // EN_SETFOCUS
+    NC_KILLFOCUS = 0x200, // EN_KILLFOCUS
+    NC_CHANGE = 0x300, // EN_CHANGE
 };
 
 // Commands and messages of a running dialog.

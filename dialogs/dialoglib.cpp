@@ -91,18 +91,24 @@ HRESULT GetDialogTypeLib(ITypeLib** pp)
         // Constants scripts name for grid cells.
         const auto q = [](const char16_t* text) { return QString::fromUtf16(text); };
         AddEnumToTypeLib(create.get(), q(u"GridCellTypes"), q(u"Константы типов ячеек для таблиц"),
-                         {{q(u"zmLabel"), 1}, {q(u"zmEditor"), 2}, {q(u"zmSelector"), 3}, {q(u"zmDate"), 4},
-                          {q(u"zmButton"), 5}, {q(u"zmCheck"), 6}, {q(u"zmRadio"), 7}, {q(u"zmCombo"), 8}});
+                         {{q(u"zmLabel"), 1},
+                          {q(u"zmEditor"), 2},
+                          {q(u"zmSelector"), 3},
+                          {q(u"zmDate"), 4},
+                          {q(u"zmButton"), 5},
+                          {q(u"zmCheck"), 6},
+                          {q(u"zmRadio"), 7},
+                          {q(u"zmCombo"), 8}});
         AddEnumToTypeLib(create.get(), q(u"AlignTypes"), q(u"Константы выравнивания"),
                          {{q(u"zmLeft"), 0}, {q(u"zmRight"), 1}, {q(u"zmCenter"), 2}});
         AddEnumToTypeLib(create.get(), q(u"TableModes"), q(u"Константы для таблиц"),
                          {{q(u"zmRows"), 1}, {q(u"zmColumns"), 2}});
         const DialogKindInfo* kinds[] = {
-            &CDlgStatic::kindInfo(), &CDlgFrame::kindInfo(), &CDlgGroupBox::kindInfo(), &CDlgButton::kindInfo(),
-            &CDlgCheck::kindInfo(), &CDlgRadio::kindInfo(), &CDlgEdit::kindInfo(), &CDlgListBox::kindInfo(),
-            &CDlgComboBox::kindInfo(), &CDlgDate::kindInfo(), &CDlgMeter::kindInfo(),
-            &CDlgGrid::kindInfo(), &CDlgPicture::kindInfo(), &CDlgList::kindInfo(), &CDlgTree::kindInfo(),
-            &CDlgSelector::kindInfo(), &CDlgTab::kindInfo(), &CDlgActiveX::kindInfo(),
+            &CDlgStatic::kindInfo(),   &CDlgFrame::kindInfo(),   &CDlgGroupBox::kindInfo(), &CDlgButton::kindInfo(),
+            &CDlgCheck::kindInfo(),    &CDlgRadio::kindInfo(),   &CDlgEdit::kindInfo(),     &CDlgListBox::kindInfo(),
+            &CDlgComboBox::kindInfo(), &CDlgDate::kindInfo(),    &CDlgMeter::kindInfo(),    &CDlgGrid::kindInfo(),
+            &CDlgPicture::kindInfo(),  &CDlgList::kindInfo(),    &CDlgTree::kindInfo(),     &CDlgSelector::kindInfo(),
+            &CDlgTab::kindInfo(),      &CDlgActiveX::kindInfo(),
         };
         for (const DialogKindInfo* kind : kinds) {
             ComPtr<ITypeInfo> iface, source;

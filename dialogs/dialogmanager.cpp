@@ -34,10 +34,9 @@ CDialogManager* extGetDialogManager()
 
 CDialogManager::CDialogManager()
     : m_designs(
-          IDR_DIALOG_DESIGNER, [] { return new CDialogDoc; }, [] { return new CDialogFrame; },
-          [] { return new CDialogView; })
-{
-}
+        IDR_DIALOG_DESIGNER, [] { return new CDialogDoc; }, [] { return new CDialogFrame; },
+        [] { return new CDialogView; })
+{}
 
 std::vector<CDialogDoc*> CDialogManager::OpenDocuments() const
 {
@@ -132,15 +131,15 @@ QByteArray ReadContentsHead(const QString& path, int size)
 
 DWORD ContentsWord(const QByteArray& bytes, int at)
 {
-    return DWORD(uchar(bytes[at])) | DWORD(uchar(bytes[at + 1])) << 8 | DWORD(uchar(bytes[at + 2])) << 16 |
-           DWORD(uchar(bytes[at + 3])) << 24;
+    return DWORD(uchar(bytes[at])) | DWORD(uchar(bytes[at + 1])) << 8 | DWORD(uchar(bytes[at + 2])) << 16
+           | DWORD(uchar(bytes[at + 3])) << 24;
 }
 
 bool CDialogManager::IsCompiledDialogFile(const QString& path)
 {
     const QByteArray head = ReadContentsHead(path, 8);
-    return head.size() == 8 && ContentsWord(head, 0) == kDialogCompiledMagic &&
-           ContentsWord(head, 4) == kDialogCompiledVersion;
+    return head.size() == 8 && ContentsWord(head, 0) == kDialogCompiledMagic
+           && ContentsWord(head, 4) == kDialogCompiledVersion;
 }
 
 CDialogDoc* CDialogManager::OpenDialog(const QString& name, int visible)

@@ -10,6 +10,6 @@ struct FORM_PARAMS_INFO {
     long FolderID = 0;
     long TemplateID = 0;
     long FormItemID = 0;
-    long ElemType = -1;   // none
+    long ElemType = -1; // none
     long ElemRef = 0;
 };

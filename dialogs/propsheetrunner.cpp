@@ -14,15 +14,13 @@
 // ---- the page ----
 
 BEGIN_MESSAGE_MAP(CPropertyPageRunner, CHCPropertyPage)
-    ON_COMMAND(ID_DLG_PRESS_CANCEL, OnNothing)
-    ON_COMMAND(ID_DLG_FIRE_FNKEY, OnFireFnKey)
-    ON_COMMAND_RANGE(ID_DLG_POPUP_FIRST, ID_DLG_POPUP_LAST, OnPopupCommand)
-    ON_MESSAGE(WM_DLG_COMMIT_ITEM, OnCommitItem)
+ON_COMMAND(ID_DLG_PRESS_CANCEL, OnNothing)
+ON_COMMAND(ID_DLG_FIRE_FNKEY, OnFireFnKey)
+ON_COMMAND_RANGE(ID_DLG_POPUP_FIRST, ID_DLG_POPUP_LAST, OnPopupCommand)
+ON_MESSAGE(WM_DLG_COMMIT_ITEM, OnCommitItem)
 END_MESSAGE_MAP()
 
-CPropertyPageRunner::CPropertyPageRunner(int index) : CHCPropertyPage(kFirstPageTemplate + UINT(index))
-{
-}
+CPropertyPageRunner::CPropertyPageRunner(int index) : CHCPropertyPage(kFirstPageTemplate + UINT(index)) {}
 
 const DWORD* CPropertyPageRunner::GetHelpIDs()
 {

@@ -100,7 +100,6 @@ bool CCaptionEdit::IsVisible() const
     return m_widget && !m_widget->isHidden();
 }
 
-
 QString CCaptionEdit::Text() const
 {
     if (auto* line = qobject_cast<QLineEdit*>(m_widget))
@@ -204,9 +203,9 @@ bool CCaptionEdit::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         // Keys the editor uses itself never reach the frame's accelerators while it edits.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
-            key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Undo) || key->key() == Qt::Key_Escape ||
-            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (key->key() == Qt::Key_Delete || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Undo) || key->key() == Qt::Key_Escape
+            || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             event->accept();
             return true;
         }

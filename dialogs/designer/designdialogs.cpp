@@ -34,7 +34,8 @@ BOOL CGridSetupDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     // An up-down pair beside each step: the arrows change the step by one within its range.
-    for (const auto& [edit, spin] : {std::pair{IDC_GRID_STEP_X, IDC_GRID_SPIN_X}, std::pair{IDC_GRID_STEP_Y, IDC_GRID_SPIN_Y}}) {
+    for (const auto& [edit, spin] :
+         {std::pair{IDC_GRID_STEP_X, IDC_GRID_SPIN_X}, std::pair{IDC_GRID_STEP_Y, IDC_GRID_SPIN_Y}}) {
         QWidget* field = GetDlgItemWidget(edit);
         if (!field || !field->parentWidget())
             continue;
@@ -48,7 +49,8 @@ BOOL CGridSetupDialog::OnInitDialog()
             button->setArrowType(delta < 0 ? Qt::UpArrow : Qt::DownArrow);
             button->setFixedSize(field->height(), field->height() / 2);
             button->setAutoRepeat(true);
-            QObject::connect(button, &QToolButton::clicked, arrows, [this, spin = spin, delta] { OnDeltaPos(spin, delta); });
+            QObject::connect(button, &QToolButton::clicked, arrows,
+                             [this, spin = spin, delta] { OnDeltaPos(spin, delta); });
             column->addWidget(button);
         }
         arrows->setGeometry(field->geometry().right() + 1, field->geometry().top(), field->height(), field->height());
@@ -104,9 +106,9 @@ QString defaultValue(const QString& key)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CInsertControlDlg, CHCDialog)
-    ON_CONTROL(NC_CLICKED, IDC_CONTROL_ALL, OnAllControls)
-    ON_CONTROL(NC_CLICKED, IDC_CONTROL_CATEGORIES, OnCategories)
-    ON_COMMAND(IDC_CONTROL_CATEGORIES_CMD, OnCategories)
+ON_CONTROL(NC_CLICKED, IDC_CONTROL_ALL, OnAllControls)
+ON_CONTROL(NC_CLICKED, IDC_CONTROL_CATEGORIES, OnCategories)
+ON_COMMAND(IDC_CONTROL_CATEGORIES_CMD, OnCategories)
 END_MESSAGE_MAP()
 
 CInsertControlDlg::CInsertControlDlg(CWnd* parent) : CHCDialog(IDD_INSERT_CONTROL, parent) {}

@@ -34,7 +34,7 @@ enum : UINT {
     ID_DESIGN_SIZE_TO_CONTENT = 36025,
     ID_DESIGN_COMPILE = 36026,
     ID_DESIGN_SELECT_PAGE_ITEMS = 36027,
-    ID_DESIGN_TOOL_FIRST = 36100,   // the select tool; 36101-36118 the item kinds 1-18
+    ID_DESIGN_TOOL_FIRST = 36100, // the select tool; 36101-36118 the item kinds 1-18
     ID_DESIGN_TOOL_LAST = 36118,
     ID_DESIGN_PALETTE_BAR = 36119,
     ID_DESIGN_LAYOUT_BAR = 36120,
@@ -60,9 +60,9 @@ enum : UINT {
     ID_INDICATOR_DESIGN_SIZE = 52201,
 
     // Resources of the designer.
-    IDR_DIALOG_DESIGNER = 6001,        // menu, accelerators and title of the designer's frames
-    IDR_DESIGNER_CONTEXT = 6100,       // context menus: 0 dialog, 1 item, 2 several, 3 tab headers, 4 hosted control
-    IDR_DESIGNER_BARS_CONTEXT = 6101,  // the frame's bars
+    IDR_DIALOG_DESIGNER = 6001, // menu, accelerators and title of the designer's frames
+    IDR_DESIGNER_CONTEXT = 6100, // context menus: 0 dialog, 1 item, 2 several, 3 tab headers, 4 hosted control
+    IDR_DESIGNER_BARS_CONTEXT = 6101, // the frame's bars
     IDR_DESIGNER_MAIN_BAR = 17048,
     IDR_DESIGNER_PALETTE = 17050,
     IDR_DESIGNER_LAYOUT_BAR = 17052,

@@ -118,11 +118,28 @@ void CRectTrackerEx::TrackTo(QPoint point)
     int l = m_startRect.left(), t = m_startRect.top();
     int r = l + m_startRect.width(), b = t + m_startRect.height();
     switch (m_trackHit) {
-    case hitMiddle: l += d.x(); r += d.x(); t += d.y(); b += d.y(); break;
-    case hitTopLeft: l += d.x(); t += d.y(); break;
-    case hitTopRight: r += d.x(); t += d.y(); break;
-    case hitBottomRight: r += d.x(); b += d.y(); break;
-    case hitBottomLeft: l += d.x(); b += d.y(); break;
+    case hitMiddle:
+        l += d.x();
+        r += d.x();
+        t += d.y();
+        b += d.y();
+        break;
+    case hitTopLeft:
+        l += d.x();
+        t += d.y();
+        break;
+    case hitTopRight:
+        r += d.x();
+        t += d.y();
+        break;
+    case hitBottomRight:
+        r += d.x();
+        b += d.y();
+        break;
+    case hitBottomLeft:
+        l += d.x();
+        b += d.y();
+        break;
     case hitTop: t += d.y(); break;
     case hitRight: r += d.x(); break;
     case hitBottom: b += d.y(); break;

@@ -23,8 +23,16 @@ class QPainter;
 class CRectTrackerEx {
 public:
     enum Hit {
-        hitNothing = -1, hitTopLeft = 0, hitTopRight, hitBottomRight, hitBottomLeft, hitTop, hitRight, hitBottom,
-        hitLeft, hitMiddle,
+        hitNothing = -1,
+        hitTopLeft = 0,
+        hitTopRight,
+        hitBottomRight,
+        hitBottomLeft,
+        hitTop,
+        hitRight,
+        hitBottom,
+        hitLeft,
+        hitMiddle,
     };
     static constexpr int kHandleSize = 6;
     static constexpr int kAllHits = 0x1FF;
@@ -37,7 +45,7 @@ public:
 
     QRect m_rect;
     bool m_bDialogFrame = false;
-    int m_nAllowedHits = kAllHits;   // bit n allows hit n
+    int m_nAllowedHits = kAllHits; // bit n allows hit n
     QSize m_sizeMin{0, 0};
 
     // The handles drawn: bottom-right, right and bottom for the dialog frame, all eight otherwise.

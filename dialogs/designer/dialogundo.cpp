@@ -149,15 +149,9 @@ void CDialogUndo::play(Step& step, CDialogDoc* doc, bool undo)
 {
     DialogState* s = step.state.get();
     switch (step.kind) {
-    case Insert:
-        undo ? deleteItems(step, doc) : insertItems(step, doc);
-        break;
-    case Delete:
-        undo ? insertItems(step, doc) : deleteItems(step, doc);
-        break;
-    case Change:
-        swapItems(step, doc);
-        break;
+    case Insert: undo ? deleteItems(step, doc) : insertItems(step, doc); break;
+    case Delete: undo ? insertItems(step, doc) : deleteItems(step, doc); break;
+    case Change: swapItems(step, doc); break;
     case Font:
         std::swap(s->fontName, doc->m_strFontName);
         std::swap(s->fontSize, doc->m_nFontSize);
@@ -182,7 +176,6 @@ void CDialogUndo::play(Step& step, CDialogDoc* doc, bool undo)
         doc->SetModified(true);
         doc->NotifyViews(CDialogDoc::HintSize);
         break;
-    default:
-        break;
+    default: break;
     }
 }

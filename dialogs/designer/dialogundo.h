@@ -55,11 +55,11 @@ private:
     };
     struct Step {
         int kind = 0;
-        std::vector<CDialogItem*> elements;   // clones, newest first; the step owns them
+        std::vector<CDialogItem*> elements; // clones, newest first; the step owns them
         std::unique_ptr<DialogState> state;
         ~Step();
     };
-    using Steps = std::deque<std::unique_ptr<Step>>;   // newest first
+    using Steps = std::deque<std::unique_ptr<Step>>; // newest first
 
     void push(std::unique_ptr<Step> step);
     void trim();

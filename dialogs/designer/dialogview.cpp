@@ -21,9 +21,9 @@
 namespace {
 
 // The window metrics of the drawn dialog frame.
-constexpr int kBorder = 1;        // SM_CXBORDER
-constexpr int kEdge = 2;          // SM_CXEDGE
-constexpr int kFrameOffset = 6;   // the dialog's window starts this far into the view
+constexpr int kBorder = 1; // SM_CXBORDER
+constexpr int kEdge = 2; // SM_CXEDGE
+constexpr int kFrameOffset = 6; // the dialog's window starts this far into the view
 constexpr int kMinDialogSize = 20;
 
 int captionHeight()
@@ -228,8 +228,7 @@ void CDialogView::LayoutDialogFrame()
     const int caption = captionHeight();
     m_frameExtraWidth = (kBorder + kEdge) * 2 + 2;
     m_frameExtraHeight = caption + (kBorder + kEdge) * 2 + 3;
-    m_frameRect = QRect(kFrameOffset, kFrameOffset, body.width() + m_frameExtraWidth,
-                        body.height() + m_frameExtraHeight);
+    m_frameRect = QRect(kFrameOffset, kFrameOffset, body.width() + m_frameExtraWidth, body.height() + m_frameExtraHeight);
     m_clientOrigin = QPoint(m_frameRect.left() + kEdge + 2, m_frameRect.top() + kEdge + 2 + caption + 1);
 }
 
@@ -301,8 +300,8 @@ void CDialogView::SelectItemsInRect(const DlgRect& r, bool add)
         if (item->m_dwItemFlags & IF_PAGE_HIDDEN)
             continue;
         const DlgRect& ir = item->m_rect;
-        if (inside(ir.left, ir.top) && inside(ir.right, ir.bottom) &&
-            std::find(m_selection.begin(), m_selection.end(), item) == m_selection.end())
+        if (inside(ir.left, ir.top) && inside(ir.right, ir.bottom)
+            && std::find(m_selection.begin(), m_selection.end(), item) == m_selection.end())
             m_selection.push_back(item);
     }
     Redraw();
@@ -409,8 +408,7 @@ void CDialogView::OnLButtonDown(unsigned flags, QPoint point)
     if (m_selection.empty() && !m_bCaptionEditing && !IsLocked()) {
         CRectTrackerEx frame = FrameTracker();
         const int hit = frame.HitTest(point);
-        if (hit == CRectTrackerEx::hitBottomRight || hit == CRectTrackerEx::hitRight ||
-            hit == CRectTrackerEx::hitBottom) {
+        if (hit == CRectTrackerEx::hitBottomRight || hit == CRectTrackerEx::hitRight || hit == CRectTrackerEx::hitBottom) {
             BeginTrack(frame, hit, point, false, [this](const QRect& tracked) {
                 if (tracked.isEmpty())
                     return;
@@ -619,8 +617,8 @@ void CDialogView::drawFrame(QPainter& painter)
     painter.fillRect(close, palette.color(QPalette::Button));
     painter.setPen(palette.color(QPalette::ButtonText));
     painter.drawRect(close.adjusted(0, 0, -1, -1));
-    const QRect cross = close.adjusted(close.width() / 4 + 1, close.height() / 4 + 1, -close.width() / 4 - 1,
-                                       -close.height() / 4 - 1);
+    const QRect cross =
+        close.adjusted(close.width() / 4 + 1, close.height() / 4 + 1, -close.width() / 4 - 1, -close.height() / 4 - 1);
     painter.drawLine(cross.topLeft(), cross.bottomRight());
     painter.drawLine(cross.topRight(), cross.bottomLeft());
 }
@@ -767,9 +765,7 @@ void CDialogView::OnUpdate(CView*, LPARAM hint)
             m_captionEdit->widget()->setFont(doc->GetFont());
         Redraw();
         break;
-    case CDialogDoc::HintSelect:
-        SelectItem(doc->m_pHintItem, false);
-        break;
+    case CDialogDoc::HintSelect: SelectItem(doc->m_pHintItem, false); break;
     case CDialogDoc::HintSize:
         LayoutDialogFrame();
         UpdateScrollSizes();
@@ -779,13 +775,8 @@ void CDialogView::OnUpdate(CView*, LPARAM hint)
         m_bTabOrder = false;
         Redraw();
         break;
-    case CDialogDoc::HintAddSelect:
-        SelectItem(doc->m_pHintItem, true);
-        break;
-    case CDialogDoc::HintDeselect:
-        DeselectItem(doc->m_pHintItem);
-        break;
-    default:
-        break;
+    case CDialogDoc::HintAddSelect: SelectItem(doc->m_pHintItem, true); break;
+    case CDialogDoc::HintDeselect: DeselectItem(doc->m_pHintItem); break;
+    default: break;
     }
 }

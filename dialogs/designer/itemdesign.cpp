@@ -150,12 +150,34 @@ void CDialogItem::Align(UINT command, const DlgRect& ref, bool& changed)
         OnRectChanged();
     };
     switch (command) {
-    case ID_DESIGN_ALIGN_LEFT: r.right = ref.left + r.width(); r.left = ref.left; apply(r); break;
-    case ID_DESIGN_ALIGN_RIGHT: r.left = ref.right - r.width(); r.right = ref.right; apply(r); break;
-    case ID_DESIGN_ALIGN_TOP: r.bottom = ref.top + r.height(); r.top = ref.top; apply(r); break;
-    case ID_DESIGN_ALIGN_BOTTOM: r.top = ref.bottom - r.height(); r.bottom = ref.bottom; apply(r); break;
-    case ID_DESIGN_SAME_WIDTH: r.right = r.left + ref.width(); apply(r); break;
-    case ID_DESIGN_SAME_HEIGHT: r.bottom = r.top + ref.height(); apply(r); break;
+    case ID_DESIGN_ALIGN_LEFT:
+        r.right = ref.left + r.width();
+        r.left = ref.left;
+        apply(r);
+        break;
+    case ID_DESIGN_ALIGN_RIGHT:
+        r.left = ref.right - r.width();
+        r.right = ref.right;
+        apply(r);
+        break;
+    case ID_DESIGN_ALIGN_TOP:
+        r.bottom = ref.top + r.height();
+        r.top = ref.top;
+        apply(r);
+        break;
+    case ID_DESIGN_ALIGN_BOTTOM:
+        r.top = ref.bottom - r.height();
+        r.bottom = ref.bottom;
+        apply(r);
+        break;
+    case ID_DESIGN_SAME_WIDTH:
+        r.right = r.left + ref.width();
+        apply(r);
+        break;
+    case ID_DESIGN_SAME_HEIGHT:
+        r.bottom = r.top + ref.height();
+        apply(r);
+        break;
     case ID_DESIGN_SAME_SIZE:
         Align(ID_DESIGN_SAME_WIDTH, ref, changed);
         Align(ID_DESIGN_SAME_HEIGHT, ref, changed);

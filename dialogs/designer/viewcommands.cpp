@@ -18,46 +18,46 @@ constexpr int kButtonSpacing = 7;
 }
 
 BEGIN_MESSAGE_MAP(CDialogView, CView)
-    ON_COMMAND_RANGE(ID_DESIGN_ALIGN_LEFT, ID_DESIGN_SAME_SIZE, OnAlign)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_ALIGN_LEFT, ID_DESIGN_SAME_SIZE, OnUpdateAlign)
-    ON_COMMAND(ID_DESIGN_CENTER_HORZ, OnCenterHorz)
-    ON_COMMAND(ID_DESIGN_CENTER_VERT, OnCenterVert)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_CENTER_HORZ, ID_DESIGN_CENTER_VERT, OnUpdateCenter)
-    ON_COMMAND(ID_DESIGN_BUTTONS_RIGHT, OnButtonsRight)
-    ON_COMMAND(ID_DESIGN_BUTTONS_BOTTOM, OnButtonsBottom)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_BUTTONS_RIGHT, ID_DESIGN_BUTTONS_BOTTOM, OnUpdateButtons)
-    ON_COMMAND(ID_DESIGN_TAB_ORDER, OnTabOrder)
-    ON_UPDATE_COMMAND_UI(ID_DESIGN_TAB_ORDER, OnUpdateTabOrder)
-    ON_COMMAND(ID_DESIGN_SPACE_HORZ, OnSpaceHorz)
-    ON_COMMAND(ID_DESIGN_SPACE_VERT, OnSpaceVert)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_SPACE_HORZ, ID_DESIGN_SPACE_VERT, OnUpdateSpace)
-    ON_COMMAND(ID_DESIGN_TO_FRONT, OnToFront)
-    ON_UPDATE_COMMAND_UI(ID_DESIGN_TO_FRONT, OnUpdateToFront)
-    ON_COMMAND(ID_DESIGN_TO_BACK, OnToBack)
-    ON_UPDATE_COMMAND_UI(ID_DESIGN_TO_BACK, OnUpdateToBack)
-    ON_COMMAND(ID_DESIGN_SIZE_TO_CONTENT, OnSizeToContent)
-    ON_UPDATE_COMMAND_UI(ID_DESIGN_SIZE_TO_CONTENT, OnUpdateSizeToContent)
-    ON_COMMAND(ID_DESIGN_SELECT_PAGE_ITEMS, OnSelectPageItems)
-    ON_COMMAND_RANGE(ID_DESIGN_TOOL_FIRST, ID_DESIGN_TOOL_LAST, OnTool)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_TOOL_FIRST, ID_DESIGN_TOOL_LAST, OnUpdateTool)
-    ON_COMMAND(ID_VIEW_PROPERTY_PANE, OnPropertyPane)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_PROPERTY_PANE, OnUpdatePropertyPane)
-    ON_COMMAND(ID_EDIT_CLEAR_, OnClear)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_, OnUpdateEditSelection)
-    ON_COMMAND(ID_EDIT_COPY_, OnCopy)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY_, OnUpdateEditSelection)
-    ON_COMMAND(ID_EDIT_CUT_, OnCut)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_CUT_, OnUpdateEditSelection)
-    ON_COMMAND(ID_EDIT_PASTE_, OnPaste)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE_, OnUpdatePaste)
-    ON_COMMAND(ID_EDIT_SELECT_ALL_, OnSelectAll)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL_, OnUpdateSelectAll)
-    ON_COMMAND(ID_EDIT_UNDO_, OnUndo)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO_, OnUpdateUndo)
-    ON_COMMAND(ID_EDIT_REDO_, OnRedo)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO_, OnUpdateRedo)
-    ON_UPDATE_COMMAND_UI(ID_INDICATOR_DESIGN_POS, OnUpdatePosition)
-    ON_UPDATE_COMMAND_UI(ID_INDICATOR_DESIGN_SIZE, OnUpdateSize)
+ON_COMMAND_RANGE(ID_DESIGN_ALIGN_LEFT, ID_DESIGN_SAME_SIZE, OnAlign)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_ALIGN_LEFT, ID_DESIGN_SAME_SIZE, OnUpdateAlign)
+ON_COMMAND(ID_DESIGN_CENTER_HORZ, OnCenterHorz)
+ON_COMMAND(ID_DESIGN_CENTER_VERT, OnCenterVert)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_CENTER_HORZ, ID_DESIGN_CENTER_VERT, OnUpdateCenter)
+ON_COMMAND(ID_DESIGN_BUTTONS_RIGHT, OnButtonsRight)
+ON_COMMAND(ID_DESIGN_BUTTONS_BOTTOM, OnButtonsBottom)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_BUTTONS_RIGHT, ID_DESIGN_BUTTONS_BOTTOM, OnUpdateButtons)
+ON_COMMAND(ID_DESIGN_TAB_ORDER, OnTabOrder)
+ON_UPDATE_COMMAND_UI(ID_DESIGN_TAB_ORDER, OnUpdateTabOrder)
+ON_COMMAND(ID_DESIGN_SPACE_HORZ, OnSpaceHorz)
+ON_COMMAND(ID_DESIGN_SPACE_VERT, OnSpaceVert)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_SPACE_HORZ, ID_DESIGN_SPACE_VERT, OnUpdateSpace)
+ON_COMMAND(ID_DESIGN_TO_FRONT, OnToFront)
+ON_UPDATE_COMMAND_UI(ID_DESIGN_TO_FRONT, OnUpdateToFront)
+ON_COMMAND(ID_DESIGN_TO_BACK, OnToBack)
+ON_UPDATE_COMMAND_UI(ID_DESIGN_TO_BACK, OnUpdateToBack)
+ON_COMMAND(ID_DESIGN_SIZE_TO_CONTENT, OnSizeToContent)
+ON_UPDATE_COMMAND_UI(ID_DESIGN_SIZE_TO_CONTENT, OnUpdateSizeToContent)
+ON_COMMAND(ID_DESIGN_SELECT_PAGE_ITEMS, OnSelectPageItems)
+ON_COMMAND_RANGE(ID_DESIGN_TOOL_FIRST, ID_DESIGN_TOOL_LAST, OnTool)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_TOOL_FIRST, ID_DESIGN_TOOL_LAST, OnUpdateTool)
+ON_COMMAND(ID_VIEW_PROPERTY_PANE, OnPropertyPane)
+ON_UPDATE_COMMAND_UI(ID_VIEW_PROPERTY_PANE, OnUpdatePropertyPane)
+ON_COMMAND(ID_EDIT_CLEAR_, OnClear)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_, OnUpdateEditSelection)
+ON_COMMAND(ID_EDIT_COPY_, OnCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY_, OnUpdateEditSelection)
+ON_COMMAND(ID_EDIT_CUT_, OnCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT_, OnUpdateEditSelection)
+ON_COMMAND(ID_EDIT_PASTE_, OnPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE_, OnUpdatePaste)
+ON_COMMAND(ID_EDIT_SELECT_ALL_, OnSelectAll)
+ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL_, OnUpdateSelectAll)
+ON_COMMAND(ID_EDIT_UNDO_, OnUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO_, OnUpdateUndo)
+ON_COMMAND(ID_EDIT_REDO_, OnRedo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO_, OnUpdateRedo)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_DESIGN_POS, OnUpdatePosition)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_DESIGN_SIZE, OnUpdateSize)
 END_MESSAGE_MAP()
 
 BOOL CDialogView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
@@ -116,7 +116,8 @@ void CDialogView::DoSpaceEvenly(bool horizontal)
         total += hi(item) - lo(item);
     }
     std::vector<CDialogItem*> sorted = m_selection;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const CDialogItem* a, const CDialogItem* b) { return lo(a) < lo(b); });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const CDialogItem* a, const CDialogItem* b) { return lo(a) < lo(b); });
     const int gap = (most - least - total) / int(n - 1);
     if (gap < 0)
         return;
@@ -325,8 +326,8 @@ void CDialogView::OnUpdateTabOrder(CCmdUI* ui)
 
 void CDialogView::OnUpdateToFront(CCmdUI* ui)
 {
-    ui->Enable(!m_bCaptionEditing && m_selection.size() == 1 &&
-               m_selection.front()->m_nTabIndex < int(GetDocument()->m_items.size()) - 1);
+    ui->Enable(!m_bCaptionEditing && m_selection.size() == 1
+               && m_selection.front()->m_nTabIndex < int(GetDocument()->m_items.size()) - 1);
 }
 
 void CDialogView::OnUpdateToBack(CCmdUI* ui)
@@ -493,15 +494,9 @@ LRESULT CDialogView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PROPPANE_REFRESH:
         return OnPaneRefresh(reinterpret_cast<QComboBox*>(wParam), reinterpret_cast<CPropertyList*>(lParam));
-    case WM_PROPERTY_CHANGED:
-        OnPaneChanged(reinterpret_cast<CSingleProperty*>(lParam));
-        return 0;
-    case WM_PROPPANE_FILLOBJECTS:
-        return OnPaneFill(reinterpret_cast<QComboBox*>(wParam), lParam != 0);
-    case WM_PROPPANE_SELECTOBJECT:
-        OnPaneSelect(reinterpret_cast<CCmdTarget*>(wParam));
-        return 0;
-    default:
-        return CView::WindowProc(message, wParam, lParam);
+    case WM_PROPERTY_CHANGED: OnPaneChanged(reinterpret_cast<CSingleProperty*>(lParam)); return 0;
+    case WM_PROPPANE_FILLOBJECTS: return OnPaneFill(reinterpret_cast<QComboBox*>(wParam), lParam != 0);
+    case WM_PROPPANE_SELECTOBJECT: OnPaneSelect(reinterpret_cast<CCmdTarget*>(wParam)); return 0;
+    default: return CView::WindowProc(message, wParam, lParam);
     }
 }

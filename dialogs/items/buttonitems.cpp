@@ -213,9 +213,7 @@ void CDlgButton::PrepareForPaste()
 
 // ---- check box ----
 
-CDlgCheck::CDlgCheck() : CDlgCheck(false)
-{
-}
+CDlgCheck::CDlgCheck() : CDlgCheck(false) {}
 
 CDlgCheck::CDlgCheck(bool radio)
 {

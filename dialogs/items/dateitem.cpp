@@ -60,8 +60,7 @@ const DispatchMap& CDlgDate::dispatchMap()
         DispatchMapBuilder<I>(m)
             .property(u"Date", 1, &I::GetDate, &I::SetDate)
             .readOnly(u"InternalBoundValue", 2, &I::GetBound)
-            .property(u"Value", 4, &I::GetValue, &I::SetValue)
-            ;
+            .property(u"Value", 4, &I::GetValue, &I::SetValue);
         using B = CDialogItem;
         DispatchMapBuilder<B>(m)
             .property(u"DataSource", 3, &B::GetDataSource, &B::SetDataSource)
@@ -166,8 +165,8 @@ COleVariant CDlgDate::GetValue()
 void CDlgDate::SetValue(const COleVariant& value)
 {
     double d = 0;
-    const bool empty = value.vt == VT_EMPTY || value.vt == VT_NULL ||
-                       (value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0);
+    const bool empty =
+        value.vt == VT_EMPTY || value.vt == VT_NULL || (value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0);
     if (!empty) {
         COleVariant date;
         if (FAILED(VariantChangeType(&date, const_cast<COleVariant*>(&value), 0, VT_DATE)))

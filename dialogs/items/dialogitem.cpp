@@ -312,10 +312,22 @@ void CDialogItem::SnapToGrid(DlgRect& r, int hit) const
     const int gy = m_pDoc ? m_pDoc->m_sizeGrid.height() : 5;
     const int w = r.width(), h = r.height();
     switch (hit) {
-    case 0: r.left = AlignToStep(r.left, gx); r.top = AlignToStep(r.top, gy); break;
-    case 1: r.right = AlignToStep(r.right, gx); r.top = AlignToStep(r.top, gy); break;
-    case 2: r.right = AlignToStep(r.right, gx); r.bottom = AlignToStep(r.bottom, gy); break;
-    case 3: r.left = AlignToStep(r.left, gx); r.bottom = AlignToStep(r.bottom, gy); break;
+    case 0:
+        r.left = AlignToStep(r.left, gx);
+        r.top = AlignToStep(r.top, gy);
+        break;
+    case 1:
+        r.right = AlignToStep(r.right, gx);
+        r.top = AlignToStep(r.top, gy);
+        break;
+    case 2:
+        r.right = AlignToStep(r.right, gx);
+        r.bottom = AlignToStep(r.bottom, gy);
+        break;
+    case 3:
+        r.left = AlignToStep(r.left, gx);
+        r.bottom = AlignToStep(r.bottom, gy);
+        break;
     case 4: r.top = AlignToStep(r.top, gy); break;
     case 5: r.right = AlignToStep(r.right, gx); break;
     case 6: r.bottom = AlignToStep(r.bottom, gy); break;
@@ -443,8 +455,8 @@ void CDialogItem::BindBack(const VARIANT& value, VARIANT& bound, DISPID changed,
         ThrowDialogError(DLG_E_BIND_NEEDS_NAME);
     VariantClear(&bound);
     VariantCopy(&bound, &value);
-    const HRESULT hr = m_pDoc->CalcExpression(
-        QStringLiteral("%1=%2.InternalBoundValue").arg(m_strDataSource, m_strName), GetItemContext());
+    const HRESULT hr = m_pDoc->CalcExpression(QStringLiteral("%1=%2.InternalBoundValue").arg(m_strDataSource, m_strName),
+                                              GetItemContext());
     VariantClear(&bound);
     if (FAILED(hr))
         return;

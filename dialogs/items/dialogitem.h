@@ -30,15 +30,36 @@ struct DlgRect {
     int height() const { return bottom - top; }
     bool isEmpty() const { return right <= left || bottom <= top; }
     void normalize();
-    void offset(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void offset(int dx, int dy)
+    {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     bool contains(const DlgRect& r) const;
     bool operator==(const DlgRect&) const = default;
 };
 
 // The kinds of items, as the files number them.
 enum DialogItemKind {
-    kindLabel = 1, kindEdit, kindButton, kindCheck, kindRadio, kindGroupBox, kindListBox, kindComboBox,
-    kindFrame, kindPicture, kindListView, kindTree, kindDate, kindGrid, kindMeter, kindSelector, kindTab,
+    kindLabel = 1,
+    kindEdit,
+    kindButton,
+    kindCheck,
+    kindRadio,
+    kindGroupBox,
+    kindListBox,
+    kindComboBox,
+    kindFrame,
+    kindPicture,
+    kindListView,
+    kindTree,
+    kindDate,
+    kindGrid,
+    kindMeter,
+    kindSelector,
+    kindTab,
     kindActiveX,
 };
 
@@ -81,7 +102,11 @@ public:
     void SetControlFont(const QFont& font);
     virtual void OnDetachWindow() {}
     // A notification of the item's window; true when handled.
-    virtual bool OnControlCommand(WORD code) { (void)code; return false; }
+    virtual bool OnControlCommand(WORD code)
+    {
+        (void)code;
+        return false;
+    }
     virtual QString GetTypeName() const { return QStringLiteral("Control"); }
     QString GetDisplayName() const;
     virtual void ClearExclusiveFlag(int which) { (void)which; }
@@ -101,8 +126,16 @@ public:
     // Before a run's windows are made: a container shows the items of its first page only.
     virtual void ApplyInitialPages() {}
     // A designer command of the item's own (page commands and the like); true when handled.
-    virtual bool OnDesignCommand(UINT id) { (void)id; return false; }
-    virtual bool IsDesignCommandEnabled(UINT id) const { (void)id; return false; }
+    virtual bool OnDesignCommand(UINT id)
+    {
+        (void)id;
+        return false;
+    }
+    virtual bool IsDesignCommandEnabled(UINT id) const
+    {
+        (void)id;
+        return false;
+    }
     // Re-evaluates DataSource; false stops the dialog's recalculation.
     virtual bool Recalc() { return true; }
     virtual void OnDelete() {}
@@ -116,9 +149,17 @@ public:
     // kind makes, or the outline and the caption for a kind without one.
     virtual void DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const;
     // The sub-menu of the designer's context menu for a click at a point (dialog units).
-    virtual int GetContextMenuIndex(QPoint point) const { (void)point; return 1; }
+    virtual int GetContextMenuIndex(QPoint point) const
+    {
+        (void)point;
+        return 1;
+    }
     // Whether in-place editing may start at the point; a kind may refuse and act instead.
-    virtual bool CanEditInPlaceAt(QPoint point) { (void)point; return true; }
+    virtual bool CanEditInPlaceAt(QPoint point)
+    {
+        (void)point;
+        return true;
+    }
     // The in-place editor's rectangle in pixels, given the item's own.
     virtual QRect GetInPlaceRect(const QRect& pixels, int lineHeight) const;
     // The text in-place editing starts with and what it commits: the caption of a kind whose
@@ -138,7 +179,11 @@ public:
     // Fills the designer's property list with the item's properties.
     virtual void EnumProperties(CPropertyList* list);
     // A hosted-control item takes the control the user chose; false when it cannot be made.
-    virtual bool SetControlClass(const GUID& clsid) { (void)clsid; return false; }
+    virtual bool SetControlClass(const GUID& clsid)
+    {
+        (void)clsid;
+        return false;
+    }
 
     // ---- shared operations ----
     bool IsRunning() const { return m_hWnd != nullptr; }
@@ -243,8 +288,7 @@ CDialogItem* CloneItem(const T& self)
 }
 
 // The GUID a kind gives for selector 0 (interface), 1 (class) or 2 (events).
-inline void KindGuid(CScriptDocument::GuidType kind, GUID& guid, const IID& iface, const CLSID& cls,
-                     const IID& events)
+inline void KindGuid(CScriptDocument::GuidType kind, GUID& guid, const IID& iface, const CLSID& cls, const IID& events)
 {
     guid = kind == CScriptDocument::guidDispatch ? iface : kind == CScriptDocument::guidClass ? cls : events;
 }

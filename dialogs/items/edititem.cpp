@@ -67,18 +67,12 @@ QString amountText(const QString& text)
 bool isEmptyValue(const VARIANT& v)
 {
     switch (v.vt) {
-    case VT_I2:
-        return v.iVal == 0;
-    case VT_I4:
-        return v.lVal == 0;
-    case VT_R4:
-        return v.fltVal == 0;
-    case VT_R8:
-        return v.dblVal == 0;
-    case VT_CY:
-        return v.cyVal.int64 == 0;
-    default:
-        return false;
+    case VT_I2: return v.iVal == 0;
+    case VT_I4: return v.lVal == 0;
+    case VT_R4: return v.fltVal == 0;
+    case VT_R8: return v.dblVal == 0;
+    case VT_CY: return v.cyVal.int64 == 0;
+    default: return false;
     }
 }
 
@@ -256,11 +250,8 @@ bool CDlgEdit::OnControlCommand(WORD code)
         if (auto* line = qobject_cast<QLineEdit*>(m_hWnd))
             line->selectAll();
         return true;
-    case NC_CHANGE:
-        FireEvent(evOnChanged);
-        return true;
-    default:
-        return false;
+    case NC_CHANGE: FireEvent(evOnChanged); return true;
+    default: return false;
     }
 }
 
@@ -366,12 +357,8 @@ void CDlgEdit::ConvertIntoValue(const VARIANT& in)
             result = COleVariant(COleDateTime(0.0));
         }
         break;
-    case VT_BSTR:
-        result = COleVariant(FormatValue(input, m_strFormat, false));
-        break;
-    default:
-        result = m_varValue;
-        break;
+    case VT_BSTR: result = COleVariant(FormatValue(input, m_strFormat, false)); break;
+    default: result = m_varValue; break;
     }
     m_varValue = result;
     RefreshShownText();

@@ -136,7 +136,7 @@ void CDlgGridCell::CopyAttributes(const CDlgGridCell& source)
 // ---- the control ----
 
 BEGIN_MESSAGE_MAP(CDlgGridControl, CGridControl)
-    ON_CONTROL(GN_TEXTCHANGED, IDC_GRID_EDIT, OnEditTextChanged)
+ON_CONTROL(GN_TEXTCHANGED, IDC_GRID_EDIT, OnEditTextChanged)
 END_MESSAGE_MAP()
 
 CDlgGridControl::CDlgGridControl()
@@ -308,9 +308,7 @@ void CDlgGridControl::OnCellClick(QPoint pt)
         else
             m_pItem->BindVoidCell(pt.x(), pt.y());
         break;
-    case gctButton:
-        m_pItem->FireEvent(gridOnCellClick, {row, col});
-        break;
+    case gctButton: m_pItem->FireEvent(gridOnCellClick, {row, col}); break;
     case gctCheck:
     case gctRadio: {
         const bool on = cell->m_varValue.vt == VT_BOOL && cell->m_varValue.boolVal != VARIANT_FALSE;
@@ -322,8 +320,7 @@ void CDlgGridControl::OnCellClick(QPoint pt)
             m_pItem->BindBackCell(pt.x(), pt.y());
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -621,8 +618,8 @@ void CDlgGridControl::ShowDropList()
         m_pDropList->setCurrentItem(nullptr);
     } else {
         // "width;height" (or "width,height"); a missing or zero part takes the default.
-        const QStringList size = requestCustomBind(QStringLiteral("Size"), COleVariant())
-                                     .ToString().replace(u',', u';').split(u';');
+        const QStringList size =
+            requestCustomBind(QStringLiteral("Size"), COleVariant()).ToString().replace(u',', u';').split(u';');
         int w = size.size() > 1 ? size[0].trimmed().toInt() : 0;
         int h = size.size() > 1 ? size[1].trimmed().toInt() : 0;
         w = w ? w : 1000;

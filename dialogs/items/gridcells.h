@@ -17,8 +17,14 @@ class CDlgGrid;
 
 // Events of the grid item.
 enum : DISPID {
-    gridOnCellClick = 1, gridOnCellChanged, gridOnPosChanged, gridOnRClick, gridOnBound, gridOnDblClick,
-    gridOnScroll, gridOnCustomBind,
+    gridOnCellClick = 1,
+    gridOnCellChanged,
+    gridOnPosChanged,
+    gridOnRClick,
+    gridOnBound,
+    gridOnDblClick,
+    gridOnScroll,
+    gridOnCustomBind,
 };
 
 // Limits of the grid's size.
@@ -64,7 +70,7 @@ public:
     ~CDlgGridControl() override;
 
     CDlgGrid* m_pItem = nullptr;
-    DWORD m_dwGridFlags = 1;   // bit 0: a new row takes the attributes of the row above
+    DWORD m_dwGridFlags = 1; // bit 0: a new row takes the attributes of the row above
     int m_nDeferCol = -1;
     int m_nDeferRow = -1;
     std::map<int, QString> m_mapCaptions;

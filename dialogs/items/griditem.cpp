@@ -304,8 +304,7 @@ void CDlgGrid::BindVoidCell(int col, int row)
         COleVariant before, after;
         if (SUCCEEDED(m_pDoc->CalcFormula(check, before, checkContext))
             && SUCCEEDED(m_pDoc->CalcExpression(statement, context))
-            && SUCCEEDED(m_pDoc->CalcFormula(check, after, checkContext))
-            && !(before == after))
+            && SUCCEEDED(m_pDoc->CalcFormula(check, after, checkContext)) && !(before == after))
             FireBound();
     }
     m_nBindCol = m_nBindRow = -1;
@@ -667,7 +666,12 @@ SHORT CDlgGridRange::GetCellDataType()
 void CDlgGridRange::SetCellDataType(SHORT vt)
 {
     switch (vt) {
-    case VT_I4: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR: case VT_BOOL: break;
+    case VT_I4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL: break;
     default: ThrowDialogError(DLG_E_INVALID_VALUE);
     }
     forEach([vt](CDlgGridCell& c) { c.SetDataType(VARTYPE(vt)); });

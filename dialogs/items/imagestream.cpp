@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr LONG kPictureTag = 0x0000746C;   // "lt"
+constexpr LONG kPictureTag = 0x0000746C; // "lt"
 // Images larger than this on a side are not images a dialog shows: the record is damaged.
 constexpr LONG kMaxImageSide = 1024;
 constexpr LONG kMaxImages = 4096;

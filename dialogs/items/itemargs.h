@@ -29,6 +29,7 @@ inline LONG ArgToLong(const VARIANT& v)
 inline std::pair<SHORT, SHORT> KeyDownArgs(const QKeyEvent* e)
 {
     const Qt::KeyboardModifiers m = e->modifiers();
-    const int shift = ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
+    const int shift =
+        ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
     return {SHORT(GridVirtualKey(e)), SHORT(shift)};
 }

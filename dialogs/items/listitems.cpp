@@ -225,10 +225,22 @@ bool CDlgListBox::OnControlCommand(WORD code)
     return false;
 }
 
-int CDlgListBox::lineCount() const { return list() ? list()->count() : 0; }
-QString CDlgListBox::lineText(int i) const { return list()->item(i)->text(); }
-LONG CDlgListBox::lineParam(int i) const { return LONG(list()->item(i)->data(kParamRole).toInt()); }
-void CDlgListBox::setLineParam(int i, LONG value) { list()->item(i)->setData(kParamRole, int(value)); }
+int CDlgListBox::lineCount() const
+{
+    return list() ? list()->count() : 0;
+}
+QString CDlgListBox::lineText(int i) const
+{
+    return list()->item(i)->text();
+}
+LONG CDlgListBox::lineParam(int i) const
+{
+    return LONG(list()->item(i)->data(kParamRole).toInt());
+}
+void CDlgListBox::setLineParam(int i, LONG value)
+{
+    list()->item(i)->setData(kParamRole, int(value));
+}
 
 void CDlgListBox::insertLine(int i, const QString& text)
 {
@@ -342,10 +354,22 @@ bool CDlgComboBox::OnControlCommand(WORD code)
     return true;
 }
 
-int CDlgComboBox::lineCount() const { return combo() ? combo()->count() : 0; }
-QString CDlgComboBox::lineText(int i) const { return combo()->itemText(i); }
-LONG CDlgComboBox::lineParam(int i) const { return LONG(combo()->itemData(i, kParamRole).toInt()); }
-void CDlgComboBox::setLineParam(int i, LONG value) { combo()->setItemData(i, int(value), kParamRole); }
+int CDlgComboBox::lineCount() const
+{
+    return combo() ? combo()->count() : 0;
+}
+QString CDlgComboBox::lineText(int i) const
+{
+    return combo()->itemText(i);
+}
+LONG CDlgComboBox::lineParam(int i) const
+{
+    return LONG(combo()->itemData(i, kParamRole).toInt());
+}
+void CDlgComboBox::setLineParam(int i, LONG value)
+{
+    combo()->setItemData(i, int(value), kParamRole);
+}
 
 void CDlgComboBox::insertLine(int i, const QString& text)
 {
@@ -368,7 +392,10 @@ void CDlgComboBox::clearLines()
     combo()->clear();
 }
 
-int CDlgComboBox::currentLine() const { return combo()->currentIndex(); }
+int CDlgComboBox::currentLine() const
+{
+    return combo()->currentIndex();
+}
 
 void CDlgComboBox::setCurrentLine(int i)
 {

@@ -107,7 +107,8 @@ public:
         if (!line)
             return;
         COleVariant cancel(false);
-        m_item->FireEvent(evAfterLabelEdit, {COleVariant(LONG(index.row() + 1)), COleVariant(line->text()), DispRef(&cancel)});
+        m_item->FireEvent(evAfterLabelEdit,
+                          {COleVariant(LONG(index.row() + 1)), COleVariant(line->text()), DispRef(&cancel)});
         if (!ReadCancel(cancel))
             model->setData(index, line->text());
     }
@@ -303,7 +304,7 @@ QWidget* CDlgList::CreateControl(QWidget* parent)
     view->header()->setSortIndicator(-1, Qt::AscendingOrder);
     view->setItemDelegate(new ListLabelDelegate(this, view));
     view->setEditTriggers(HasStyle(LVS_EDITLABELS_) ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
-                                                     : QAbstractItemView::NoEditTriggers);
+                                                    : QAbstractItemView::NoEditTriggers);
     view->setProperty("zemGridLines", (m_dwListExStyle & 1) != 0);
     auto* filter = new ListInputFilter(this, view);
     view->installEventFilter(filter);
@@ -482,7 +483,9 @@ LONG CDlgList::InsertColumn(LONG column, const QString& caption, const COleVaria
     m_mapCaptions[int(column - 1)] = caption;
     rebuildCaptions();
     const LONG align = IsOmitted(format) ? 0 : ArgToLong(format);
-    view->headerItem()->setTextAlignment(at, align == 1 ? Qt::AlignRight : align == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+    view->headerItem()->setTextAlignment(at, align == 1   ? Qt::AlignRight
+                                             : align == 2 ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft);
     view->setColumnWidth(at, IsOmitted(width) ? 0 : int(ArgToLong(width)));
     return LONG(at + 1);
 }
@@ -816,7 +819,8 @@ void CDlgList::SetBackColor(LONG color)
     }
     if (QTreeWidget* view = list()) {
         QPalette palette = view->palette();
-        palette.setColor(QPalette::Base, rgb == COLORREF(-1) ? QApplication::palette().color(QPalette::Base) : ToQColor(rgb));
+        palette.setColor(QPalette::Base,
+                         rgb == COLORREF(-1) ? QApplication::palette().color(QPalette::Base) : ToQColor(rgb));
         view->setPalette(palette);
         return;
     }

@@ -33,7 +33,7 @@ public:
     COLORREF m_clrMask = 0xFF00FF;
     CImageList m_imlSmall;
     CImageList m_imlBig;
-    DWORD m_dwListExStyle = 0;   // bit 0: grid lines
+    DWORD m_dwListExStyle = 0; // bit 0: grid lines
     COLORREF m_clrBack = COLORREF(-1);
     COLORREF m_clrText = 0;
     std::map<int, QString> m_mapCaptions;
@@ -115,6 +115,6 @@ private:
     void setImages(CImageList& list, IDispatch* picture);
     void applyColors();
     const CImageList& smallImages() const;
-    bool m_bSysImages = false;   // the application's element images, while running
+    bool m_bSysImages = false; // the application's element images, while running
     QPointer<QDialog> m_pFindDlg;
 };

@@ -14,16 +14,17 @@ namespace {
 constexpr IID IID_IDlgMeter{0x38c81e01, 0xde70, 0x11d3, {0xa1, 0x7d, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr CLSID CLSID_DlgMeter{0x38c81e03, 0xde70, 0x11d3, {0xa1, 0x7d, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-const DispatchMap* noEvents() { return nullptr; }
+const DispatchMap* noEvents()
+{
+    return nullptr;
+}
 
 // The system's colour of an active caption, the bar's colour when none is chosen.
 constexpr COLORREF kActiveCaption = RGB(0x00, 0x54, 0xE3);
 
 } // namespace
 
-CDlgMeter::CDlgMeter() : m_clrBar(kActiveCaption)
-{
-}
+CDlgMeter::CDlgMeter() : m_clrBar(kActiveCaption) {}
 
 const DialogKindInfo& CDlgMeter::kindInfo()
 {

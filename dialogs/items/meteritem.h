@@ -16,7 +16,7 @@ public:
     int m_nMin = 0;
     int m_nMax = 100;
     COLORREF m_clrBar;
-    int m_nStep = 10;   // the window's step (PBM_SETSTEP), not stored
+    int m_nStep = 10; // the window's step (PBM_SETSTEP), not stored
 
     void Serialize(CArchive& ar) override;
     void CopyFrom(const CDialogItem& source) override;
@@ -43,8 +43,8 @@ public:
     void SetStep(LONG value);
     void OffsetPos(LONG value);
 
-    static constexpr DWORD kSmooth = 0x1;     // PBS_SMOOTH
-    static constexpr DWORD kVertical = 0x4;   // PBS_VERTICAL
+    static constexpr DWORD kSmooth = 0x1; // PBS_SMOOTH
+    static constexpr DWORD kVertical = 0x4; // PBS_VERTICAL
 
 private:
     QProgressBar* bar() const;

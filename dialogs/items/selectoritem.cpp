@@ -124,11 +124,8 @@ bool CDlgSelector::OnControlCommand(WORD code)
             }
         }
         return true;
-    case EN_DOTS_BUTTON:
-        OnDots();
-        return true;
-    default:
-        return false;
+    case EN_DOTS_BUTTON: OnDots(); return true;
+    default: return false;
     }
 }
 
@@ -165,8 +162,7 @@ void CDlgSelector::OnDots()
     COleVariant before, after;
     if (SUCCEEDED(m_pDoc->CalcFormula(m_strDataSourceCheck, before, GetCheckContext()))
         && SUCCEEDED(m_pDoc->CalcExpression(statement, GetItemContext()))
-        && SUCCEEDED(m_pDoc->CalcFormula(m_strDataSourceCheck, after, GetCheckContext()))
-        && !(before == after))
+        && SUCCEEDED(m_pDoc->CalcFormula(m_strDataSourceCheck, after, GetCheckContext())) && !(before == after))
         fireOnBound();
 }
 

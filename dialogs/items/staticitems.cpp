@@ -24,11 +24,16 @@ constexpr CLSID CLSID_DlgFrame{0xe3fc563d, 0xe32d, 0x11d3, {0xa1, 0x87, 0x00, 0x
 constexpr IID IID_IDlgGroupBox{0x6ea2a444, 0x6b7a, 0x11d2, {0x96, 0x35, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr CLSID CLSID_DlgGroupBox{0x6ea2a446, 0x6b7a, 0x11d2, {0x96, 0x35, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-const DispatchMap* noEvents() { return nullptr; }
+const DispatchMap* noEvents()
+{
+    return nullptr;
+}
 
 Qt::Alignment labelAlignment(DWORD style)
 {
-    const Qt::Alignment h = (style & SS_RIGHT_) ? Qt::AlignRight : (style & SS_CENTER_) ? Qt::AlignHCenter : Qt::AlignLeft;
+    const Qt::Alignment h = (style & SS_RIGHT_)    ? Qt::AlignRight
+                            : (style & SS_CENTER_) ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft;
     return h | ((style & SS_CENTERIMAGE_) ? Qt::AlignVCenter : Qt::AlignTop);
 }
 
@@ -86,7 +91,7 @@ CDialogItem* CDlgStatic::Clone() const
 DWORD CDlgStatic::GetDesignFlags() const
 {
     return HasStyle(SS_CENTERIMAGE_) ? (DF_SIZE_TO_CONTENT | DF_INPLACE_CAPTION)
-                                      : (DF_SIZE_TO_CONTENT | DF_INPLACE_CAPTION | DF_MULTILINE_CAPTION);
+                                     : (DF_SIZE_TO_CONTENT | DF_INPLACE_CAPTION | DF_MULTILINE_CAPTION);
 }
 
 QWidget* CDlgStatic::CreateControl(QWidget* parent)

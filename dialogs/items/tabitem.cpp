@@ -192,7 +192,8 @@ void CDlgTab::setDesignPageHidden(bool hidden)
     const QString key = PageKey(m_nCurPage);
     for (CDialogItem* item : m_pDoc->m_items)
         if (item->m_strParentTab == key)
-            item->m_dwItemFlags = hidden ? (item->m_dwItemFlags | IF_PAGE_HIDDEN) : (item->m_dwItemFlags & ~IF_PAGE_HIDDEN);
+            item->m_dwItemFlags =
+                hidden ? (item->m_dwItemFlags | IF_PAGE_HIDDEN) : (item->m_dwItemFlags & ~IF_PAGE_HIDDEN);
 }
 
 void CDlgTab::redrawViews()
@@ -284,7 +285,7 @@ void CDlgTab::SetSelectedItem(LONG item)
             return;
         if (index < 0 || index >= t->count())
             ThrowDialogError(DLG_E_INVALID_VALUE);
-        t->setCurrentIndex(index);   // the change handler swaps the pages and fires OnSelChanged
+        t->setCurrentIndex(index); // the change handler swaps the pages and fires OnSelChanged
         return;
     }
     if (index == m_nCurPage)

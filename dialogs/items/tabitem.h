@@ -14,7 +14,7 @@ class QTabWidget;
 
 struct CDlgTabPage {
     QString m_strText;
-    QString m_strText2;   // kept with the page, used by nothing else
+    QString m_strText2; // kept with the page, used by nothing else
     int m_nImage = -1;
 };
 
@@ -71,5 +71,5 @@ private:
     void showRunPage(int page, bool shown);
     void setDesignPageHidden(bool hidden);
     void redrawViews();
-    int m_nShownTab = -1;   // the page whose windows are shown while running
+    int m_nShownTab = -1; // the page whose windows are shown while running
 };

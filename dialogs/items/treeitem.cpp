@@ -24,11 +24,20 @@ constexpr IID IID_IDlgTreeEvents{0x9df9c653, 0x6792, 0x11d2, {0x96, 0x2f, 0x00, 
 constexpr CLSID CLSID_DlgTreeView{0x9df9c654, 0x6792, 0x11d2, {0x96, 0x2f, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
 enum : DISPID {
-    evOnExpand = 1, evOnNodeClick, evOnCollapse, evCanExpand, evCanCollapse, evBeforeLabelEdit, evAfterLabelEdit,
-    evOnDblClick, evOnRClick, evOnKeyDown, evOnCheckChange,
+    evOnExpand = 1,
+    evOnNodeClick,
+    evOnCollapse,
+    evCanExpand,
+    evCanCollapse,
+    evBeforeLabelEdit,
+    evAfterLabelEdit,
+    evOnDblClick,
+    evOnRClick,
+    evOnKeyDown,
+    evOnCheckChange,
 };
 
-constexpr DWORD kTreeStyles = 0x22B;   // buttons, lines, label editing, selection always, tracking
+constexpr DWORD kTreeStyles = 0x22B; // buttons, lines, label editing, selection always, tracking
 constexpr int kParamRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 
@@ -109,7 +118,7 @@ public:
             if (key->key() == Qt::Key_Space && m_tree->GetCheckBoxes()) {
                 if (QTreeWidgetItem* item = m_view->currentItem()) {
                     const bool on = item->checkState(0) == Qt::Checked;
-                    item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked);   // itemChanged tells the script
+                    item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked); // itemChanged tells the script
                 }
                 return true;
             }
@@ -246,7 +255,7 @@ QWidget* CDlgTree::CreateControl(QWidget* parent)
     view->setFont(extGetAppData()->GetUIFont());
     view->setItemDelegate(new TreeLabelDelegate(this, view));
     view->setEditTriggers(HasStyle(TVS_EDITLABELS_) ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
-                                                     : QAbstractItemView::NoEditTriggers);
+                                                    : QAbstractItemView::NoEditTriggers);
     auto* filter = new TreeInputFilter(this, view);
     view->installEventFilter(filter);
     view->viewport()->installEventFilter(filter);

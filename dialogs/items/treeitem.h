@@ -47,7 +47,8 @@ public:
     void SetMaskColor(LONG color);
     bool GetCheckBoxes();
     void SetCheckBoxes(bool on);
-    LONG InsertNode(const QString& text, const COleVariant& image, const COleVariant& parent, const COleVariant& insertAt);
+    LONG InsertNode(const QString& text, const COleVariant& image, const COleVariant& parent,
+                    const COleVariant& insertAt);
     void ClearNodes();
     void DeleteNode(LONG node);
     void SetSysImageList();

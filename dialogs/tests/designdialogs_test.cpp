@@ -35,7 +35,8 @@ protected:
         CProfileStore& store = GetMachineProfile();
         const QString at = QString::fromUtf16(kDefaultValueEntry);
         store.WriteProfileString(ClassIdKey(clsid), at, name);
-        store.WriteProfileString(ClassIdKey(clsid, QStringLiteral("Implemented Categories\\") + GuidToString(CATID_Control)),
+        store.WriteProfileString(ClassIdKey(clsid,
+                                            QStringLiteral("Implemented Categories\\") + GuidToString(CATID_Control)),
                                  QStringLiteral("x"), QStringLiteral("1"));
         if (serverKind)
             store.WriteProfileString(ClassIdKey(clsid, QString::fromLatin1(serverKind)), at, server);
@@ -96,7 +97,7 @@ TEST_F(DesignDialogsTest, InsertControlListsRegisteredControlsWithTheirServers)
     ASSERT_TRUE(dlg.Create(IDD_INSERT_CONTROL));
     QListWidget* list = dlg.List();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->count(), 2);   // a class without a name is not offered
+    EXPECT_EQ(list->count(), 2); // a class without a name is not offered
     QWidget* ok = dlg.GetDlgItemWidget(IDOK);
     EXPECT_FALSE(ok->isEnabled());
 

@@ -46,28 +46,34 @@ TEST_F(DesignerTest, EveryCommandUndoesAndRedoes)
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"insert by a tool", [&] {
+        {"insert by a tool",
+         [&] {
              CDialogTool::SetCurrentKind(kindCheck);
              drag(px(10, 60), px(70, 70));
          }},
-        {"move by the tracker", [&] {
+        {"move by the tracker",
+         [&] {
              view->SelectItem(edit, false);
              drag(px(30, 35), px(40, 45));
          }},
-        {"arrow keys", [&] {
+        {"arrow keys",
+         [&] {
              view->SelectItem(label, false);
              view->OnKeyDown(Qt::Key_Right, Qt::ShiftModifier);
          }},
-        {"align", [&] {
+        {"align",
+         [&] {
              view->SelectItem(label, false);
              view->SelectItem(edit, true);
              command(ID_DESIGN_ALIGN_RIGHT);
          }},
-        {"centre", [&] {
+        {"centre",
+         [&] {
              view->SelectItem(ok, false);
              command(ID_DESIGN_CENTER_VERT);
          }},
-        {"buttons at the bottom", [&] {
+        {"buttons at the bottom",
+         [&] {
              view->SelectItem(ok, false);
              view->SelectItem(cancel, true);
              command(ID_DESIGN_BUTTONS_BOTTOM);
@@ -75,20 +81,23 @@ TEST_F(DesignerTest, EveryCommandUndoesAndRedoes)
         {"font property", [&] { doc->SetFontName(QStringLiteral("Arial")); }},
         {"width property", [&] { doc->SetWidth(230); }},
         {"caption property", [&] { doc->SetCaption(QStringLiteral("Новый")); }},
-        {"dialog frame drag", [&] {
+        {"dialog frame drag",
+         [&] {
              view->SelectItem(nullptr, false);
              const QRect f = view->FrameRect();
              drag(QPoint(f.right() + 3, f.bottom() + 3), QPoint(f.right() + 40, f.bottom() + 30));
          }},
         {"auto-size", [&] { command(ID_DESIGN_AUTO_SIZE); }},
-        {"paste", [&] {
+        {"paste",
+         [&] {
              view->SelectItem(label, false);
              command(ID_EDIT_COPY_);
              doc->m_undo.ClearUndo();
              command(ID_EDIT_PASTE_);
          }},
         // Last: after its redo the two items are gone.
-        {"delete", [&] {
+        {"delete",
+         [&] {
              view->SelectItem(label, false);
              view->SelectItem(edit, true);
              command(ID_EDIT_CLEAR_);
@@ -124,7 +133,7 @@ TEST_F(DesignerTest, HistoryKeepsTenStepsAndANewChangeEndsRedo)
     EXPECT_EQ(doc->m_undo.UndoCount(), 10u);
     for (int i = 0; i < 12; ++i)
         command(ID_EDIT_UNDO_);
-    EXPECT_EQ(ok->m_rect.top, start.top + 1);   // the first move is gone for good
+    EXPECT_EQ(ok->m_rect.top, start.top + 1); // the first move is gone for good
     EXPECT_FALSE(enabled(ID_EDIT_UNDO_));
     view->OnKeyDown(Qt::Key_Up, {});
     EXPECT_FALSE(doc->m_undo.CanRedo());
@@ -166,10 +175,10 @@ TEST_F(DesignerTest, CreationToolsMakeAnItemFromADraggedRectangle)
 {
     CDialogTool::SetCurrentKind(kindEdit);
     click(px(10, 10));
-    EXPECT_EQ(doc->m_items.size(), 2u);   // a click without a drag makes nothing
+    EXPECT_EQ(doc->m_items.size(), 2u); // a click without a drag makes nothing
     drag(px(10, 10), px(70, 22));
     ASSERT_EQ(doc->m_items.size(), 3u);
-    CDialogItem* edit = doc->m_items.front();   // new items go to the back
+    CDialogItem* edit = doc->m_items.front(); // new items go to the back
     EXPECT_EQ(edit->m_nKind, kindEdit);
     EXPECT_EQ(edit->m_rect, (DlgRect{10, 10, 70, 22}));
     EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{edit});
@@ -177,7 +186,7 @@ TEST_F(DesignerTest, CreationToolsMakeAnItemFromADraggedRectangle)
 
     CDialogTool::SetCurrentKind(kindButton);
     drag(px(10, 40), px(50, 54), MK_SHIFT_);
-    EXPECT_EQ(CDialogTool::CurrentKind(), kindButton);   // Shift keeps the tool
+    EXPECT_EQ(CDialogTool::CurrentKind(), kindButton); // Shift keeps the tool
     EXPECT_TRUE(doc->IsModified());
 }
 
@@ -191,7 +200,7 @@ TEST_F(DesignerTest, TheSelectToolMovesResizesAndSelects)
     drag(px(5, 5), px(55, 30));
     EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{label});
     drag(px(125, 2), px(160, 30));
-    EXPECT_TRUE(view->Selection().empty());   // the buttons reach past the band's right
+    EXPECT_TRUE(view->Selection().empty()); // the buttons reach past the band's right
 
     // A resize handle snaps to the grid.
     view->SelectItem(label, false);
@@ -216,7 +225,7 @@ TEST_F(DesignerTest, AHandleTheItemDoesNotOfferSwallowsThePress)
     view->SelectItem(date, false);
     const DlgRect before = date->m_rect;
     const QRect r = view->DialogToClient(date->m_rect);
-    drag(QPoint(r.left() - 3, r.top() - 3), QPoint(r.left() - 30, r.top() - 20));   // top-left: not offered
+    drag(QPoint(r.left() - 3, r.top() - 3), QPoint(r.left() - 30, r.top() - 20)); // top-left: not offered
     EXPECT_EQ(date->m_rect, before);
     EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{date});
     EXPECT_FALSE(doc->m_undo.CanUndo() && doc->m_undo.LastKind() == CDialogUndo::Change);
@@ -261,15 +270,15 @@ TEST_F(DesignerTest, TabWalksTheItemsAndTabOrderModeRenumbersThem)
     EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{ok});
     QTest::keyClick(view->Canvas(), Qt::Key_Tab);
     QTest::keyClick(view->Canvas(), Qt::Key_Tab);
-    EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{ok});   // after the last comes the first
+    EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{ok}); // after the last comes the first
     QTest::keyClick(view->Canvas(), Qt::Key_Backtab);
     EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{cancel});
 
-    CDialogItem* label = add(kindLabel, {5, 5, 40, 15});   // at the back: tab index 0
+    CDialogItem* label = add(kindLabel, {5, 5, 40, 15}); // at the back: tab index 0
     command(ID_DESIGN_TAB_ORDER);
     EXPECT_TRUE(view->IsTabOrderMode());
     EXPECT_FALSE(enabled(ID_EDIT_UNDO_));
-    click(px(150, 30));   // cancel first, then ok, then the label
+    click(px(150, 30)); // cancel first, then ok, then the label
     click(px(150, 12));
     click(px(10, 10));
     EXPECT_EQ(cancel->m_nTabIndex, 0);
@@ -328,7 +337,7 @@ TEST_F(DesignerTest, CopyAndPasteKeepSelectionOrderAndFreeNamesAndPlaces)
     CDialogItem* b = add(kindEdit, {5, 62, 40, 74}, QStringLiteral("B"));
     CDialogItem* c = add(kindCheck, {5, 76, 40, 86}, QStringLiteral("C"));
     view->SelectItem(nullptr, false);
-    EXPECT_FALSE(enabled(ID_EDIT_COPY_));   // nothing selected
+    EXPECT_FALSE(enabled(ID_EDIT_COPY_)); // nothing selected
     view->SelectItem(b, false);
     view->SelectItem(a, true);
     view->SelectItem(c, true);
@@ -340,11 +349,11 @@ TEST_F(DesignerTest, CopyAndPasteKeepSelectionOrderAndFreeNamesAndPlaces)
     EXPECT_EQ(view->Selection(), pasted);
     EXPECT_EQ(pasted[0]->m_nKind, kindEdit);
     EXPECT_EQ(pasted[1]->m_nKind, kindLabel);
-    EXPECT_EQ(names(pasted), QStringList({"", "", ""}));   // names stay unique
+    EXPECT_EQ(names(pasted), QStringList({"", "", ""})); // names stay unique
     EXPECT_EQ(pasted[1]->m_rect, (DlgRect{10, 55, 45, 65}));
     EXPECT_NE(pasted[1]->m_guid, a->m_guid);
     command(ID_EDIT_PASTE_);
-    EXPECT_EQ(doc->m_items[doc->m_items.size() - 2]->m_rect, (DlgRect{15, 60, 50, 70}));   // two steps away
+    EXPECT_EQ(doc->m_items[doc->m_items.size() - 2]->m_rect, (DlgRect{15, 60, 50, 70})); // two steps away
 
     // Into another dialog names and places are kept when free there.
     CDialogDoc* other = extGetDialogManager()->OpenDialog(QString(), 0);
@@ -379,7 +388,7 @@ TEST_F(DesignerTest, DamagedClipboardDataPastesWhatCameBeforeTheDamage)
         size_t items;
     };
     QByteArray hugeCount = good.left(4);
-    hugeCount += QByteArray::fromHex("ffffffffff7f");   // 0x7fffffff items claimed
+    hugeCount += QByteArray::fromHex("ffffffffff7f"); // 0x7fffffff items claimed
     const Case cases[] = {
         {"whole", good, 2},
         {"cut inside the second item", good.left(good.size() - 10), 1},
@@ -464,7 +473,7 @@ TEST_F(DesignerTest, ADoubleClickEditsTheCaptionInPlace)
     QTest::keyClick(editor->widget(), Qt::Key_Return);
     EXPECT_FALSE(view->IsCaptionEditing());
     EXPECT_EQ(ok->m_strCaption, QStringLiteral("Yes"));
-    EXPECT_FALSE(doc->m_undo.LastKind() == CDialogUndo::Change);   // not recorded
+    EXPECT_FALSE(doc->m_undo.LastKind() == CDialogUndo::Change); // not recorded
 
     view->OnLButtonDblClk(0, px(150, 12));
     QTest::keyClicks(editor->widget(), QStringLiteral("No"));
@@ -508,7 +517,7 @@ TEST_F(DesignerTest, TheFrameCarriesTheBarsAndTheirMenu)
     frame->ShowBarsMenu(QPoint(10, 10));
     EXPECT_EQ(shown.size(), 2);
     shown.clear();
-    view->OnContextMenu(px(150, 12), QPoint(10, 10));   // the view's own menu, for one item
+    view->OnContextMenu(px(150, 12), QPoint(10, 10)); // the view's own menu, for one item
     EXPECT_GT(shown.size(), 2);
     AfxSetPopupMenuHook(previous);
 
@@ -578,7 +587,7 @@ void typeInto(CDocument* editor, const QString& text)
 TEST_F(DesignerTest, TheProgramBeingEditedIsWhatRunsAndWhatIsSaved)
 {
     const QString file = dir.filePath(QStringLiteral("edited.zdg"));
-    doc->SetPathName(file, FALSE);   // a run may save first
+    doc->SetPathName(file, FALSE); // a run may save first
     command(ID_DESIGN_SHOW_PROGRAM);
     CDocument* editor = doc->m_pScriptEditor;
     ASSERT_TRUE(editor);

@@ -41,17 +41,14 @@ protected:
     }
     void TearDown() override
     {
-        m_playing.reset();   // the user's steps and the closing timer belong to this test
+        m_playing.reset(); // the user's steps and the closing timer belong to this test
         extGetDialogManager()->Cleanup();
         AfxSetMessageBoxHook(m_previousBox);
         UiTest::TearDown();
     }
 
     // The view's pixels of a point in dialog units (the middle of the unit).
-    QPoint px(int x, int y) const
-    {
-        return view->DialogToClient({x, y, x + 1, y + 1}).center();
-    }
+    QPoint px(int x, int y) const { return view->DialogToClient({x, y, x + 1, y + 1}).center(); }
     void drag(QPoint from, QPoint to, unsigned flags = 0)
     {
         view->OnLButtonDown(flags, from);
@@ -91,7 +88,11 @@ protected:
     {
         struct Probe : CCmdUI {
             bool on = false;
-            void Enable(BOOL b) override { on = b; m_bEnableChanged = true; }
+            void Enable(BOOL b) override
+            {
+                on = b;
+                m_bEnableChanged = true;
+            }
         } probe;
         probe.m_nID = id;
         frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
@@ -128,8 +129,8 @@ protected:
         return bytes([d](CArchive& ar) {
                    ar << LONG(d->m_size.width()) << LONG(d->m_size.height()) << d->m_strCaption << d->m_strFontName
                       << LONG(d->m_nFontSize);
-               }) +
-               records.join();
+               })
+               + records.join();
     }
     static QStringList names(const std::vector<CDialogItem*>& items)
     {
@@ -148,5 +149,5 @@ protected:
 
 private:
     MessageBoxHook m_previousBox;
-    std::unique_ptr<QObject> m_playing;   // parent of the timers that playModal starts
+    std::unique_ptr<QObject> m_playing; // parent of the timers that playModal starts
 };

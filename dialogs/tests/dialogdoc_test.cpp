@@ -26,9 +26,9 @@ TEST_F(DialogDocTest, TabOrderIsListOrderAndMovesWithTabIndex)
         LONG tabIndex;
         std::vector<CDialogItem*> order;
     } cases[] = {
-        {3, {b, a, c}},    // the first of three to position 3 becomes the last
-        {0, {c, b, a}},    // 0 and below move to the front
-        {99, {b, a, c}},   // beyond the count: the last
+        {3, {b, a, c}}, // the first of three to position 3 becomes the last
+        {0, {c, b, a}}, // 0 and below move to the front
+        {99, {b, a, c}}, // beyond the count: the last
         {2, {b, c, a}},
     };
     for (const auto& k : cases) {
@@ -59,7 +59,7 @@ TEST_F(DialogDocTest, GeometryHitTestAutoSizeAndSnapping)
     EXPECT_EQ(behind->m_rect, (DlgRect{25, 15, 45, 25}));
     EXPECT_EQ(doc->m_size, QSize(110, 60));
     doc->SetModifiedFlag(FALSE);
-    doc->AutoSize();   // already fitted: nothing changes
+    doc->AutoSize(); // already fitted: nothing changes
     EXPECT_FALSE(doc->IsModified());
 
     const int snaps[][2] = {{12, 10}, {13, 15}, {-3, 0}, {7, 5}, {8, 10}};
@@ -70,7 +70,7 @@ TEST_F(DialogDocTest, GeometryHitTestAutoSizeAndSnapping)
     behind->SetWidth(2);
     EXPECT_EQ(behind->m_rect.width(), 6);
     doc->SetModifiedFlag(FALSE);
-    behind->SetVisible(true);   // already visible: not modified
+    behind->SetVisible(true); // already visible: not modified
     EXPECT_FALSE(doc->IsModified());
     doc->ExternalRelease();
 }
@@ -84,7 +84,7 @@ TEST_F(DialogDocTest, NamesStayUniqueAndPastedCopiesStepAside)
     EXPECT_EQ(ok->m_strName, QStringLiteral("cmdOk"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("CmdCancel")));
-    ok->SetName(QStringLiteral("CMDOK"));   // its own name in another case: accepted silently
+    ok->SetName(QStringLiteral("CMDOK")); // its own name in another case: accepted silently
     EXPECT_EQ(ok->m_strName, QStringLiteral("CMDOK"));
     EXPECT_EQ(messages.size(), 1u);
 
@@ -114,7 +114,8 @@ TEST_F(DialogDocTest, RadiosGroupByTheGroupBoxThatEnclosesThem)
     doc->InsertItem(kindGroupBox, {0, 0, 100, 100});
     doc->InsertItem(kindGroupBox, {110, 0, 210, 100});
     std::vector<CDialogItem*> radios;
-    for (DlgRect r : {DlgRect{10, 10, 50, 20}, DlgRect{10, 30, 50, 40}, DlgRect{120, 10, 160, 20}, DlgRect{300, 0, 340, 10}})
+    for (DlgRect r :
+         {DlgRect{10, 10, 50, 20}, DlgRect{10, 30, 50, 40}, DlgRect{120, 10, 160, 20}, DlgRect{300, 0, 340, 10}})
         radios.push_back(doc->InsertItem(kindRadio, r));
     QWidget parent;
     for (CDialogItem* item : doc->m_items)
@@ -124,9 +125,9 @@ TEST_F(DialogDocTest, RadiosGroupByTheGroupBoxThatEnclosesThem)
     doc->UncheckGroupRadios(radios[0]);
     const auto checked = [](CDialogItem* r) { return static_cast<CDlgRadio*>(r)->GetChecked(); };
     EXPECT_TRUE(checked(radios[0]));
-    EXPECT_FALSE(checked(radios[1]));   // same group box
-    EXPECT_TRUE(checked(radios[2]));    // another group box
-    EXPECT_TRUE(checked(radios[3]));    // outside every group box
+    EXPECT_FALSE(checked(radios[1])); // same group box
+    EXPECT_TRUE(checked(radios[2])); // another group box
+    EXPECT_TRUE(checked(radios[3])); // outside every group box
     doc->UncheckGroupRadios(radios[3]);
     EXPECT_TRUE(checked(radios[0]) && checked(radios[2]));
     doc->OnDetachWindows();
@@ -139,11 +140,10 @@ TEST_F(DialogDocTest, RecalcFiresItsEventsAroundTheItemsUnlessLockedOrCancelled)
     auto* label = static_cast<CDlgStatic*>(doc->InsertItem(kindLabel, {0, 0, 50, 10}));
     label->m_strName = QStringLiteral("lblSum");
     label->m_strDataSource = QStringLiteral("Tick(\"item\")");
-    doc->m_strScript = QStringLiteral(
-        "Dim Log, CancelIt\n"
-        "Function Tick(s)\n  Log = Log & s & \";\"\n  Tick = Len(Log)\nEnd Function\n"
-        "Sub Dialog_BeforeRecalc(Cancel)\n  Tick \"before\"\n  Cancel = CancelIt\nEnd Sub\n"
-        "Sub Dialog_AfterRecalc\n  Tick \"after\"\nEnd Sub\n");
+    doc->m_strScript = QStringLiteral("Dim Log, CancelIt\n"
+                                      "Function Tick(s)\n  Log = Log & s & \";\"\n  Tick = Len(Log)\nEnd Function\n"
+                                      "Sub Dialog_BeforeRecalc(Cancel)\n  Tick \"before\"\n  Cancel = CancelIt\nEnd Sub\n"
+                                      "Sub Dialog_AfterRecalc\n  Tick \"after\"\nEnd Sub\n");
     ASSERT_EQ(doc->CreateEngine(), S_OK);
     ASSERT_EQ(doc->RunScript(doc->m_strScript, QStringLiteral("test")), S_OK);
     const auto log = [doc] {

@@ -31,10 +31,15 @@ TEST_F(DialogFileTest, ANewDialogIsWrittenInBothVariantsAndReadsBack)
     doc->ExternalRelease();
 
     const QByteArray source = contentsOf(path(QStringLiteral("new.zdg")));
-    const QByteArray head = QByteArray::fromHex("00000000" "bb000000" "62000000" "fffeff06") + utf16(QStringLiteral("Диалог"));
+    const QByteArray head = QByteArray::fromHex("00000000"
+                                                "bb000000"
+                                                "62000000"
+                                                "fffeff06")
+                            + utf16(QStringLiteral("Диалог"));
     EXPECT_EQ(source.left(head.size()).toHex(), head.toHex());
     const QByteArray compiled = contentsOf(path(QStringLiteral("new.zdc")));
-    EXPECT_EQ(compiled.left(16).toHex(), QByteArray("2603991902000001" "00000000bb000000"));
+    EXPECT_EQ(compiled.left(16).toHex(), QByteArray("2603991902000001"
+                                                    "00000000bb000000"));
     EXPECT_FALSE(CDialogManager::IsCompiledDialogFile(path(QStringLiteral("new.zdg"))));
     EXPECT_TRUE(CDialogManager::IsCompiledDialogFile(path(QStringLiteral("new.zdc"))));
 
@@ -77,8 +82,8 @@ TEST_F(DialogFileTest, AProgramKeepsEveryCharacterInEveryFile)
         ASSERT_TRUE(doc->SaveCopy(path(QStringLiteral("p.zdc")), true));
         {
             ComPtr<IStorage> project;
-            ASSERT_EQ(StgCreateDocfile(path(QStringLiteral("p.zcp")), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                       &project),
+            ASSERT_EQ(StgCreateDocfile(path(QStringLiteral("p.zcp")),
+                                       STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &project),
                       S_OK);
             ASSERT_TRUE(doc->SaveCompiledToStorage(project.get(), QStringLiteral("Dialog1")));
             ASSERT_EQ(project->Commit(0), S_OK);
@@ -97,7 +102,7 @@ TEST_F(DialogFileTest, AProgramKeepsEveryCharacterInEveryFile)
         if (program == cyrillic)
             EXPECT_EQ(stated, program.size());
         else
-            EXPECT_EQ(stated, 3 + program.toUtf8().size());   // the byte-order mark and UTF-8
+            EXPECT_EQ(stated, 3 + program.toUtf8().size()); // the byte-order mark and UTF-8
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -128,7 +133,7 @@ TEST_F(DialogFileTest, EveryKindKeepsItsOwnFields)
     meter->m_clrBar = RGB(10, 20, 30);
     for (int kind : {kindRadio, kindGroupBox, kindListBox, kindComboBox, kindButton})
         ASSERT_NE(doc->InsertItem(kind, {1, 1, 30, 30}), nullptr);
-    EXPECT_EQ(date->m_rect.height(), 12);   // the date item's height is fixed
+    EXPECT_EQ(date->m_rect.height(), 12); // the date item's height is fixed
     ASSERT_TRUE(doc->OnSaveDocument(path(QStringLiteral("kinds.zdg"))));
 
     auto* read = new CDialogDoc;
@@ -153,14 +158,17 @@ TEST_F(DialogFileTest, EveryKindKeepsItsOwnFields)
     EXPECT_EQ(edit2->m_strFormat, QStringLiteral("# ##0.00"));
     EXPECT_EQ(edit2->m_strParentTab, QStringLiteral("tab:1"));
     EXPECT_EQ(edit2->m_strDataSourceCheck, QStringLiteral("Check"));
-    EXPECT_EQ(edit2->m_varValue.vt, VT_CY);   // the value is reset to the empty value of its type
-    const auto* check2 = dynamic_cast<CDlgCheck*>(read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), check) - doc->m_items.begin()]);
+    EXPECT_EQ(edit2->m_varValue.vt, VT_CY); // the value is reset to the empty value of its type
+    const auto* check2 = dynamic_cast<CDlgCheck*>(
+        read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), check) - doc->m_items.begin()]);
     ASSERT_NE(check2, nullptr);
     EXPECT_FALSE(check2->m_bFlag);
-    const auto* date2 = dynamic_cast<CDlgDate*>(read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), date) - doc->m_items.begin()]);
+    const auto* date2 = dynamic_cast<CDlgDate*>(
+        read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), date) - doc->m_items.begin()]);
     ASSERT_NE(date2, nullptr);
     EXPECT_EQ(date2->m_dateCombo.m_date.m_dt, COleDateTime(2026, 3, 31, 0, 0, 0).m_dt);
-    const auto* meter2 = dynamic_cast<CDlgMeter*>(read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), meter) - doc->m_items.begin()]);
+    const auto* meter2 = dynamic_cast<CDlgMeter*>(
+        read->m_items[std::find(doc->m_items.begin(), doc->m_items.end(), meter) - doc->m_items.begin()]);
     ASSERT_NE(meter2, nullptr);
     EXPECT_EQ(meter2->m_nMax, 250);
     EXPECT_EQ(meter2->m_nPos, 40);
@@ -179,7 +187,7 @@ TEST_F(DialogFileTest, OlderRecordsAndHeadersReadWithTheirDefaults)
         CArchive ar(&buffer, CArchive::store);
         ar << DWORD(0) << LONG(100) << LONG(50) << QStringLiteral("Old") << QStringLiteral("Arial") << LONG(9);
         ar << QStringLiteral("MsgBox 1") << DWORD(0x13) << LONG(4) << LONG(4) << LONG(2);
-        ar << LONG(7) << LONG(8) << LONG(9) << LONG(10) << LONG(11);   // no snap-name marker
+        ar << LONG(7) << LONG(8) << LONG(9) << LONG(10) << LONG(11); // no snap-name marker
         ar.WriteCount(1);
         auto* label = new CDlgStatic;
         label->m_nKind = kindLabel;
@@ -195,13 +203,14 @@ TEST_F(DialogFileTest, OlderRecordsAndHeadersReadWithTheirDefaults)
     }
     writeContents(path(QStringLiteral("old.zdg")), buffer.data());
     auto* doc = new CDialogDoc;
-    ASSERT_TRUE(doc->OnOpenDocument(path(QStringLiteral("old.zdg")))) << (messages.empty() ? "" : messages.back().toStdString());
+    ASSERT_TRUE(doc->OnOpenDocument(path(QStringLiteral("old.zdg"))))
+        << (messages.empty() ? "" : messages.back().toStdString());
     EXPECT_EQ(doc->m_strSnapName, QString());
     EXPECT_EQ(doc->m_nFlags, 0x13u);
     ASSERT_EQ(doc->m_items.size(), 1u);
     const CDialogItem* item = doc->m_items[0];
     EXPECT_EQ(item->m_strCaption, QStringLiteral("Текст"));
-    EXPECT_EQ(item->m_nDataType, VT_BSTR);   // 0 reads as string
+    EXPECT_EQ(item->m_nDataType, VT_BSTR); // 0 reads as string
     EXPECT_TRUE(item->m_strParentTab.isEmpty());
     EXPECT_TRUE(item->m_strDataSourceCheck.isEmpty());
     doc->ExternalRelease();
@@ -233,9 +242,9 @@ TEST_F(DialogFileTest, DamagedAndHostileFilesAreRefusedAndReported)
     ASSERT_GT(at, 0);
     foreign.replace(at, 8, "CDlgEvil");
     QByteArray schema = good;
-    schema[at - 4] = 9;   // the class's schema word
+    schema[at - 4] = 9; // the class's schema word
     QByteArray count = good;
-    const int items = at - 8;   // the item count before the first class tag
+    const int items = at - 8; // the item count before the first class tag
     count[items] = char(0xFE);
     count[items + 1] = char(0xFF);
     const struct {

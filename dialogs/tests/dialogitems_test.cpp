@@ -146,24 +146,25 @@ TEST_F(DialogItemsTest, NewKindsReadBackAndAreWrittenUnchanged)
     auto* tree = dynamic_cast<CDlgTree*>(read->FindItemByName(QStringLiteral("tre")));
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(tree->GetCheckBoxes());
-    EXPECT_EQ(tree->m_imageList.GetImageCount(), 4);   // a 64 x 16 strip: four 16 x 16 images
+    EXPECT_EQ(tree->m_imageList.GetImageCount(), 4); // a 64 x 16 strip: four 16 x 16 images
     auto* list = dynamic_cast<CDlgList*>(read->FindItemByName(QStringLiteral("lst")));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetView(), 3);
-    EXPECT_EQ(list->m_dwStyle & 0x3, 0x1u);   // the report view's style bits
+    EXPECT_EQ(list->m_dwStyle & 0x3, 0x1u); // the report view's style bits
     EXPECT_EQ(list->m_clrBack, RGB(1, 2, 3));
     EXPECT_TRUE(list->GetDisplayGrid());
     EXPECT_EQ(list->m_imlBig.GetImageCount(), 4);
     EXPECT_EQ(list->m_imlSmall.GetImageCount(), 0);
     auto* selector = dynamic_cast<CDlgSelector*>(read->FindItemByName(QStringLiteral("sel")));
     ASSERT_NE(selector, nullptr);
-    EXPECT_EQ(selector->m_dwStyle & (ES_MULTILINE_ | ES_WANTRETURN_ | ES_AUTOHSCROLL_), DWORD(ES_MULTILINE_ | ES_WANTRETURN_));
+    EXPECT_EQ(selector->m_dwStyle & (ES_MULTILINE_ | ES_WANTRETURN_ | ES_AUTOHSCROLL_),
+              DWORD(ES_MULTILINE_ | ES_WANTRETURN_));
     EXPECT_EQ(selector->GetAlignmentMember(), 2);
     auto* picture = dynamic_cast<CDlgPicture*>(read->FindItemByName(QStringLiteral("pic")));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(PictureBytes(picture->m_pPicture), bitmapBytes(32, 16));
     EXPECT_TRUE(picture->GetSunken());
-    EXPECT_EQ(picture->GetResizeHandles(), 0x100u);   // a picture keeps its picture's size
+    EXPECT_EQ(picture->GetResizeHandles(), 0x100u); // a picture keeps its picture's size
     auto* control = dynamic_cast<CDlgActiveX*>(read->FindItemByName(QStringLiteral("ax")));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->GetTypeName(), QStringLiteral("Calendar"));
@@ -197,7 +198,7 @@ TEST_F(DialogItemsTest, HostileRecordsAreRefusedBeforeAnythingIsAllocated)
         bytes.replace(at + offset, 4, le(value));
         return bytes;
     };
-    const int kStateLength = 4 + 4 + 16 + 16;   // marker, 0, rectangle, class id
+    const int kStateLength = 4 + 4 + 16 + 16; // marker, 0, rectangle, class id
     const struct {
         const char* what;
         QByteArray bytes;
@@ -242,15 +243,14 @@ TEST_F(DialogItemsTest, ARangeKeptAfterItsDialogWasReleasedAnswersAnError)
     cell.InvokeHelper(6, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, reinterpret_cast<const BYTE*>(VTS_VARIANT), &five);
     EXPECT_EQ(value(), QStringLiteral("пять"));
 
-    doc->ExternalRelease();   // the dialog and its items go; the ranges stay with the script
+    doc->ExternalRelease(); // the dialog and its items go; the ranges stay with the script
     const BYTE* none = reinterpret_cast<const BYTE*>(VTS_NONE);
     const BYTE* variant = reinterpret_cast<const BYTE*>(VTS_VARIANT);
     EXPECT_EQ(codeOf([&] { value(); }), DLG_E_GRID_GONE);
     EXPECT_EQ(codeOf([&] { cell.InvokeHelper(6, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, variant, &five); }),
               DLG_E_GRID_GONE);
     IDispatch* parent = nullptr;
-    EXPECT_EQ(codeOf([&] { cell.InvokeHelper(5, DISPATCH_PROPERTYGET, VT_DISPATCH, &parent, none); }),
-              DLG_E_GRID_GONE);
+    EXPECT_EQ(codeOf([&] { cell.InvokeHelper(5, DISPATCH_PROPERTYGET, VT_DISPATCH, &parent, none); }), DLG_E_GRID_GONE);
     const COleVariant check(LONG(6));
     EXPECT_EQ(codeOf([&] { column.InvokeHelper(4, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, variant, &check); }),
               DLG_E_GRID_GONE);
@@ -343,7 +343,7 @@ TEST_F(DialogItemsTest, GridCellsFollowTheirTypeRules)
     EXPECT_EQ(cell.m_varValue.lVal, 3);
     cell.SetComboContents(QString());
     EXPECT_EQ(cell.m_varValue.lVal, 0);
-    EXPECT_EQ(codeOf([&] { cell.SetValue(COleVariant(LONG(1))); }), 0);   // one empty item
+    EXPECT_EQ(codeOf([&] { cell.SetValue(COleVariant(LONG(1))); }), 0); // one empty item
     // Negative numbers show red only when their format asks for it.
     CDlgGridCell number;
     number.SetType(gctEditor);
@@ -408,9 +408,9 @@ TEST_F(DialogItemsTest, RowsAndColumnsCarryTheirCellsAndNewRowsInherit)
     g.GetCell(1, 3)->SetValue(COleVariant(LONG(55)));
     EXPECT_EQ(item->InsertRow(COleVariant(LONG(4))), 4);
     ASSERT_NE(g.FindCell(1, 4), nullptr);
-    EXPECT_EQ(g.FindCell(1, 4)->m_varValue.lVal, 55);   // the old row 4 is now row 5
+    EXPECT_EQ(g.FindCell(1, 4)->m_varValue.lVal, 55); // the old row 4 is now row 5
     ASSERT_NE(g.FindCell(1, 3), nullptr);
-    EXPECT_EQ(g.FindCell(1, 3)->m_varValue.lVal, 0);     // attributes of the row above, no value
+    EXPECT_EQ(g.FindCell(1, 3)->m_varValue.lVal, 0); // attributes of the row above, no value
     EXPECT_EQ(g.FindCell(1, 3)->m_clrBack, RGB(1, 1, 1));
     g.DeleteRow(3);
     ASSERT_NE(g.FindCell(1, 3), nullptr);
@@ -450,12 +450,12 @@ TEST_F(DialogItemsTest, RowsAndColumnsCarryTheirCellsAndNewRowsInherit)
 TEST_F(DialogItemsTest, DeletingAPageLeavesNoItemOnAPageThatIsGone)
 {
     struct Case {
-        int deleted;             // 0-based, of three pages
-        const char* keys;        // the ParentTab of the items of pages 1, 2 and 3 afterwards
-        const char* hidden;      // which of them the designer hides
+        int deleted; // 0-based, of three pages
+        const char* keys; // the ParentTab of the items of pages 1, 2 and 3 afterwards
+        const char* hidden; // which of them the designer hides
     };
-    for (const Case& c : {Case{1, "tabs:1,,tabs:2", "1,0,0"}, Case{2, "tabs:1,tabs:2,", "1,0,0"},
-                          Case{0, ",tabs:1,tabs:2", "0,0,1"}}) {
+    for (const Case& c :
+         {Case{1, "tabs:1,,tabs:2", "1,0,0"}, Case{2, "tabs:1,tabs:2,", "1,0,0"}, Case{0, ",tabs:1,tabs:2", "0,0,1"}}) {
         CDialogDoc* doc = newDialog();
         auto* tabs = insert<CDlgTab>(doc, kindTab, {5, 5, 180, 110}, u"tabs");
         tabs->AddPage();
@@ -465,7 +465,7 @@ TEST_F(DialogItemsTest, DeletingAPageLeavesNoItemOnAPageThatIsGone)
             items.back()->m_strParentTab = QStringLiteral("tabs:%1").arg(page);
             items.back()->m_dwItemFlags |= IF_PAGE_HIDDEN;
         }
-        items[0]->m_dwItemFlags &= ~IF_PAGE_HIDDEN;   // page 1 is current
+        items[0]->m_dwItemFlags &= ~IF_PAGE_HIDDEN; // page 1 is current
         tabs->SelectDesignPage(c.deleted);
         tabs->DeleteCurrentPage();
         QStringList keys, hidden;
@@ -503,61 +503,63 @@ TEST_F(DialogItemsTest, ScriptsDriveEveryKindInARunningDialog)
     insert<CDlgSelector>(doc, kindSelector, {85, 165, 180, 177}, u"selBound")->m_strDataSource = QStringLiteral("Chosen");
     insert<CDlgPicture>(doc, kindPicture, {185, 5, 220, 40}, u"pic");
     insert<CDlgActiveX>(doc, kindActiveX, {185, 45, 220, 80}, u"ax");
-    doc->m_strScript = QStringLiteral(
-        "Dim Total, Chosen, Log\r\n"
-        "Total = 7\r\n"
-        "Sub Note(k, v)\r\n  Dialog.Map.Add k, v\r\nEnd Sub\r\n"
-        "Sub Dialog_OnLoad\r\n"
-        "  On Error Resume Next\r\n"
-        "  grd.Rows = 3\r\n  grd.Columns = 4\r\n"
-        "  grd.EntireColumn(2).CellType = 6\r\n"
-        "  Note \"check\", grd.Cell(3, 2).CellType & \"/\" & grd.Cell(3, 2).CellDataType & \"/\" & grd.Cell(3, 2).Value\r\n"
-        "  Note \"blank\", grd.Cell(2, 3).CellType & \"/\" & grd.Cell(2, 3).CellDataType & \"/\" & IsEmpty(grd.Cell(2, 3).Value)\r\n"
-        "  grd.EntireRow(1).CellDataType = 11\r\n  Note \"bool\", Err.Number\r\n  Err.Clear\r\n"
-        "  grd.Range(3, 1, 1, 2).ComboContents = \"a|b\"\r\n  Note \"reversed\", Err.Number\r\n  Err.Clear\r\n"
-        "  grd.Range(1, 1, 2, 2).ComboContents = \"a|b\"\r\n  Note \"combo\", Err.Number\r\n  Err.Clear\r\n"
-        "  grd.DeleteRow 0\r\n  Note \"row0\", Err.Number\r\n  Err.Clear\r\n"
-        "  grd.Cell(1, 1).SetAttr , 5\r\n  Note \"attr\", grd.Cell(1, 1).CellType & \"/\" & grd.Cell(1, 1).CellDataType\r\n"
-        "  With grd.Cell(1, 3)\r\n    .CellType = 2\r\n    .CellDataType = 3\r\n"
-        "    .DataSource = \"Total * 10 * grd.BindRow + grd.BindCol\"\r\n  End With\r\n"
-        "  With grd.Cell(2, 1)\r\n    .CellType = 2\r\n    .CellDataType = 3\r\n    .DataSource = \"Total\"\r\n  End With\r\n"
-        "  grd.ColumnCaption(1) = \"Сумма\"\r\n"
-        "  Note \"bind\", grd.BindRow & \"/\" & grd.BindCol\r\n"
-        "  Note \"append\", grd.InsertRow() & \"/\" & grd.Rows\r\n"
-        "  Dim a, b, c\r\n"
-        "  a = tre.InsertNode(\"Бета\")\r\n  b = tre.InsertNode(\"Альфа\", , , 3)\r\n"
-        "  c = tre.InsertNode(\"Лист\", 2, a)\r\n"
-        "  tre.InsertNode \"x\", , , 4\r\n  Note \"at4\", Err.Number\r\n  Err.Clear\r\n"
-        "  Note \"tree\", tre.NodeText(tre.Root) & \"/\" & tre.NodeText(tre.NextSiblingNode(tre.Root)) & \"/\" & "
-        "tre.NodeText(tre.ChildNode(a)) & \"/\" & tre.NodeImage(c) & \"/\" & (tre.NodeParent(c) = a) & \"/\" & tre.ChildNode(c)\r\n"
-        "  tre.NodeParent a\r\n  Note \"toplevel\", Err.Number\r\n  Err.Clear\r\n"
-        "  tre.NodeText 12345\r\n  Note \"badnode\", Err.Number\r\n  Err.Clear\r\n"
-        "  lst.InsertColumn 1, \"Номер\", , 60\r\n  lst.InsertColumn 2, \"Имя\"\r\n"
-        "  Note \"first\", lst.InsertItem(\"1\")\r\n  lst.ItemParam(1) = 11\r\n"
-        "  lst.InsertItem \"10\"\r\n  lst.ItemParam(2) = 22\r\n"
-        "  Note \"before\", lst.InsertItem(\"9\", , 1)\r\n  lst.ItemParam(1) = 33\r\n"
-        "  lst.SubItemText(1, 2) = \"девять\"\r\n"
-        "  lst.SortItems 1, False\r\n"
-        "  Note \"sorted\", lst.ItemText(1) & lst.ItemText(2) & lst.ItemText(3) & \"/\" & lst.ItemParam(3) & \"/\" & lst.SubItemText(3, 2)\r\n"
-        "  lst.ItemText 9\r\n  Note \"badrow\", Err.Number\r\n  Err.Clear\r\n"
-        "  tabs.SelectedItem = 5\r\n  Note \"badpage\", Err.Number\r\n  Err.Clear\r\n"
-        "  Note \"tabs\", tabs.Count & \"/\" & tabs.ItemText(3)\r\n"
-        "  Set pic.Picture = LoadPicture(\"%BMP%\")\r\n"
-        "  Note \"pic\", pic.Picture.Type\r\n"
-        "  Note \"ax\", ax.Left & \"/\" & ax.TypeName\r\n"
-        "  Dim v\r\n  v = ax.Value\r\n  Note \"axvalue\", (Err.Number <> 0)\r\n  Err.Clear\r\n"
-        "  sel.Multiline = True\r\n  Note \"multi\", Err.Number\r\n  Err.Clear\r\n"
-        "End Sub\r\n"
-        "Sub tabs_OnSelChanged\r\n  Log = Log & \"tab\" & tabs.SelectedItem & \";\"\r\nEnd Sub\r\n"
-        "Sub sel_OnClick\r\n  Log = Log & \"dots;\"\r\nEnd Sub\r\n"
-        "Sub selBound_OnBound(Lock)\r\n  Log = Log & \"chosen=\" & Chosen & \";\"\r\nEnd Sub\r\n"
-        "Sub grd_OnBound(Lock)\r\n  Log = Log & \"total=\" & Total & \";\"\r\nEnd Sub\r\n"
-        "Sub pic_OnClick\r\n  Log = Log & \"pic;\"\r\nEnd Sub\r\n"
-        "Sub cmdOk_OnClick\r\n"
-        "  Note \"log\", Log\r\n"
-        "  Note \"cells\", grd.Cell(1, 3).Value & \"/\" & grd.Cell(2, 1).Value\r\n"
-        "  Unload vbOk\r\n"
-        "End Sub\r\n").replace(QStringLiteral("%BMP%"), bitmap);
+    doc->m_strScript =
+        QStringLiteral(
+            "Dim Total, Chosen, Log\r\n"
+            "Total = 7\r\n"
+            "Sub Note(k, v)\r\n  Dialog.Map.Add k, v\r\nEnd Sub\r\n"
+            "Sub Dialog_OnLoad\r\n"
+            "  On Error Resume Next\r\n"
+            "  grd.Rows = 3\r\n  grd.Columns = 4\r\n"
+            "  grd.EntireColumn(2).CellType = 6\r\n"
+            "  Note \"check\", grd.Cell(3, 2).CellType & \"/\" & grd.Cell(3, 2).CellDataType & \"/\" & grd.Cell(3, 2).Value\r\n"
+            "  Note \"blank\", grd.Cell(2, 3).CellType & \"/\" & grd.Cell(2, 3).CellDataType & \"/\" & IsEmpty(grd.Cell(2, 3).Value)\r\n"
+            "  grd.EntireRow(1).CellDataType = 11\r\n  Note \"bool\", Err.Number\r\n  Err.Clear\r\n"
+            "  grd.Range(3, 1, 1, 2).ComboContents = \"a|b\"\r\n  Note \"reversed\", Err.Number\r\n  Err.Clear\r\n"
+            "  grd.Range(1, 1, 2, 2).ComboContents = \"a|b\"\r\n  Note \"combo\", Err.Number\r\n  Err.Clear\r\n"
+            "  grd.DeleteRow 0\r\n  Note \"row0\", Err.Number\r\n  Err.Clear\r\n"
+            "  grd.Cell(1, 1).SetAttr , 5\r\n  Note \"attr\", grd.Cell(1, 1).CellType & \"/\" & grd.Cell(1, 1).CellDataType\r\n"
+            "  With grd.Cell(1, 3)\r\n    .CellType = 2\r\n    .CellDataType = 3\r\n"
+            "    .DataSource = \"Total * 10 * grd.BindRow + grd.BindCol\"\r\n  End With\r\n"
+            "  With grd.Cell(2, 1)\r\n    .CellType = 2\r\n    .CellDataType = 3\r\n    .DataSource = \"Total\"\r\n  End With\r\n"
+            "  grd.ColumnCaption(1) = \"Сумма\"\r\n"
+            "  Note \"bind\", grd.BindRow & \"/\" & grd.BindCol\r\n"
+            "  Note \"append\", grd.InsertRow() & \"/\" & grd.Rows\r\n"
+            "  Dim a, b, c\r\n"
+            "  a = tre.InsertNode(\"Бета\")\r\n  b = tre.InsertNode(\"Альфа\", , , 3)\r\n"
+            "  c = tre.InsertNode(\"Лист\", 2, a)\r\n"
+            "  tre.InsertNode \"x\", , , 4\r\n  Note \"at4\", Err.Number\r\n  Err.Clear\r\n"
+            "  Note \"tree\", tre.NodeText(tre.Root) & \"/\" & tre.NodeText(tre.NextSiblingNode(tre.Root)) & \"/\" & "
+            "tre.NodeText(tre.ChildNode(a)) & \"/\" & tre.NodeImage(c) & \"/\" & (tre.NodeParent(c) = a) & \"/\" & tre.ChildNode(c)\r\n"
+            "  tre.NodeParent a\r\n  Note \"toplevel\", Err.Number\r\n  Err.Clear\r\n"
+            "  tre.NodeText 12345\r\n  Note \"badnode\", Err.Number\r\n  Err.Clear\r\n"
+            "  lst.InsertColumn 1, \"Номер\", , 60\r\n  lst.InsertColumn 2, \"Имя\"\r\n"
+            "  Note \"first\", lst.InsertItem(\"1\")\r\n  lst.ItemParam(1) = 11\r\n"
+            "  lst.InsertItem \"10\"\r\n  lst.ItemParam(2) = 22\r\n"
+            "  Note \"before\", lst.InsertItem(\"9\", , 1)\r\n  lst.ItemParam(1) = 33\r\n"
+            "  lst.SubItemText(1, 2) = \"девять\"\r\n"
+            "  lst.SortItems 1, False\r\n"
+            "  Note \"sorted\", lst.ItemText(1) & lst.ItemText(2) & lst.ItemText(3) & \"/\" & lst.ItemParam(3) & \"/\" & lst.SubItemText(3, 2)\r\n"
+            "  lst.ItemText 9\r\n  Note \"badrow\", Err.Number\r\n  Err.Clear\r\n"
+            "  tabs.SelectedItem = 5\r\n  Note \"badpage\", Err.Number\r\n  Err.Clear\r\n"
+            "  Note \"tabs\", tabs.Count & \"/\" & tabs.ItemText(3)\r\n"
+            "  Set pic.Picture = LoadPicture(\"%BMP%\")\r\n"
+            "  Note \"pic\", pic.Picture.Type\r\n"
+            "  Note \"ax\", ax.Left & \"/\" & ax.TypeName\r\n"
+            "  Dim v\r\n  v = ax.Value\r\n  Note \"axvalue\", (Err.Number <> 0)\r\n  Err.Clear\r\n"
+            "  sel.Multiline = True\r\n  Note \"multi\", Err.Number\r\n  Err.Clear\r\n"
+            "End Sub\r\n"
+            "Sub tabs_OnSelChanged\r\n  Log = Log & \"tab\" & tabs.SelectedItem & \";\"\r\nEnd Sub\r\n"
+            "Sub sel_OnClick\r\n  Log = Log & \"dots;\"\r\nEnd Sub\r\n"
+            "Sub selBound_OnBound(Lock)\r\n  Log = Log & \"chosen=\" & Chosen & \";\"\r\nEnd Sub\r\n"
+            "Sub grd_OnBound(Lock)\r\n  Log = Log & \"total=\" & Total & \";\"\r\nEnd Sub\r\n"
+            "Sub pic_OnClick\r\n  Log = Log & \"pic;\"\r\nEnd Sub\r\n"
+            "Sub cmdOk_OnClick\r\n"
+            "  Note \"log\", Log\r\n"
+            "  Note \"cells\", grd.Cell(1, 3).Value & \"/\" & grd.Cell(2, 1).Value\r\n"
+            "  Unload vbOk\r\n"
+            "End Sub\r\n")
+            .replace(QStringLiteral("%BMP%"), bitmap);
 
     bool pageOneFirst = false, pageTwoAfter = false;
     playUser([&](QWidget* w) {
@@ -577,7 +579,8 @@ TEST_F(DialogItemsTest, ScriptsDriveEveryKindInARunningDialog)
         QTest::mouseClick(doc->FindItemByName(QStringLiteral("pic"))->m_hWnd, Qt::LeftButton);
         QApplication::processEvents();
         // The user commits 12 in the cell bound to Total: the data takes it, the dialog recalculates.
-        static_cast<CDlgGrid*>(doc->FindItemByName(QStringLiteral("grd")))->m_grid.SetCellText(QPoint(0, 1), QStringLiteral("12"));
+        static_cast<CDlgGrid*>(doc->FindItemByName(QStringLiteral("grd")))
+            ->m_grid.SetCellText(QPoint(0, 1), QStringLiteral("12"));
         QApplication::processEvents();
         if (const QByteArray shot = qgetenv("ZEMVIK_DIALOG_SHOT"); !shot.isEmpty())
             w->grab().save(QString::fromLocal8Bit(shot));
@@ -593,7 +596,7 @@ TEST_F(DialogItemsTest, ScriptsDriveEveryKindInARunningDialog)
     EXPECT_EQ(note("check"), QStringLiteral("6/11/False"));
     EXPECT_EQ(note("blank"), QStringLiteral("1/8/True"));
     EXPECT_EQ(note("bool"), QStringLiteral("10609"));
-    EXPECT_EQ(note("reversed"), QStringLiteral("0"));   // covers no cell: nothing to refuse
+    EXPECT_EQ(note("reversed"), QStringLiteral("0")); // covers no cell: nothing to refuse
     EXPECT_EQ(note("combo"), QStringLiteral("10610"));
     EXPECT_EQ(note("row0"), QStringLiteral("10000"));
     EXPECT_EQ(note("attr"), QStringLiteral("1/5"));
@@ -675,7 +678,7 @@ TEST_F(DialogItemsTest, BoundCellsWriteBackAndCustomBoundCellsOfferTheScriptsLis
             columns = list->columnCount();
             width = list->parentWidget()->width();
         }
-        EXPECT_FALSE(g.MoveDropSelection(VK_UP));   // nothing selected yet: the grid moves instead
+        EXPECT_FALSE(g.MoveDropSelection(VK_UP)); // nothing selected yet: the grid moves instead
         EXPECT_TRUE(g.MoveDropSelection(VK_DOWN));
         EXPECT_TRUE(g.MoveDropSelection(VK_DOWN));
         picked = editor->text();
@@ -696,13 +699,14 @@ TEST_F(DialogItemsTest, BoundCellsWriteBackAndCustomBoundCellsOfferTheScriptsLis
     IDispatch* d = doc->GetIDispatch(false);
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(columns, 2);
-    EXPECT_EQ(width, 1000);   // a size without its second part takes the defaults
+    EXPECT_EQ(width, 1000); // a size without its second part takes the defaults
     EXPECT_EQ(picked, QStringLiteral("x2"));
     EXPECT_EQ(refused, QStringLiteral("5"));
     EXPECT_EQ(mapText(d, QStringLiteral("asked")), QStringLiteral("Size;Columns;Data;"));
     EXPECT_EQ(mapText(d, QStringLiteral("log")), QStringLiteral("bound 50 ;bound 50 True;"));
     EXPECT_EQ(mapText(d, QStringLiteral("cells")), QStringLiteral("50/True"));
-    EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString() << " line " << reporter.reports.front().line;
+    EXPECT_TRUE(reporter.reports.empty())
+        << reporter.reports.front().description.toStdString() << " line " << reporter.reports.front().line;
     doc->ExternalRelease();
 }
 
@@ -711,7 +715,7 @@ TEST_F(DialogItemsTest, TreesAndListsTellTheScriptWhatTheUserDid)
     CDialogDoc* doc = newDialog();
     doc->m_size = QSize(260, 120);
     insert<CDlgTree>(doc, kindTree, {5, 40, 120, 110}, u"tre");
-    insert<CDlgList>(doc, kindListView, {125, 40, 250, 110}, u"lst")->SetView(3);   // report
+    insert<CDlgList>(doc, kindListView, {125, 40, 250, 110}, u"lst")->SetView(3); // report
     doc->m_strScript = QStringLiteral(
         "Dim Log, Root, Refused\r\n"
         "Sub Dialog_OnLoad\r\n"
@@ -734,7 +738,7 @@ TEST_F(DialogItemsTest, TreesAndListsTellTheScriptWhatTheUserDid)
         auto* tree = qobject_cast<QTreeWidget*>(doc->FindItemByName(QStringLiteral("tre"))->m_hWnd);
         auto* item = static_cast<CDlgList*>(doc->FindItemByName(QStringLiteral("lst")));
         auto* list = qobject_cast<QTreeWidget*>(item->m_hWnd);
-        tree->topLevelItem(0)->setExpanded(true);   // refused by the script
+        tree->topLevelItem(0)->setExpanded(true); // refused by the script
         expanded = tree->topLevelItem(0)->isExpanded();
         tree->topLevelItem(0)->setExpanded(true);
         tree->setFocus();

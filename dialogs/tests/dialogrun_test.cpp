@@ -141,7 +141,7 @@ TEST_F(DialogRunTest, AScriptedDialogRunsReadsTheUserAndClosesThroughItsScript)
     EXPECT_EQ(mapText(dialog, QStringLiteral("bound")), QStringLiteral("1"));
     EXPECT_EQ(mapText(dialog, QStringLiteral("label")), QStringLiteral("Итого: 1234,5"));
     EXPECT_EQ(mapText(dialog, QStringLiteral("list")), QStringLiteral("Альфа=42,2"));
-    EXPECT_EQ(mapText(dialog, QStringLiteral("meter")), QStringLiteral("100"));   // held within 0..100
+    EXPECT_EQ(mapText(dialog, QStringLiteral("meter")), QStringLiteral("100")); // held within 0..100
     // Run-time changes leave the design as it was.
     COleDispatchDriver again(dialog, false);
     QString caption;
@@ -165,7 +165,7 @@ TEST_F(DialogRunTest, EscapeClicksTheCancelButtonAndCanCloseMayRefuse)
     playUser([](QWidget* w) {
         QTest::keyClick(w, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
         QApplication::processEvents();
-        QTest::keyClick(w, Qt::Key_Escape);   // the first CanClose refuses
+        QTest::keyClick(w, Qt::Key_Escape); // the first CanClose refuses
         QApplication::processEvents();
         if (w->isVisible())
             QTest::keyClick(w, Qt::Key_Escape);
@@ -184,10 +184,10 @@ TEST_F(DialogRunTest, DialogsRunAsPagesOfASheetThatTheirScriptsDrive)
     for (int i = 1; i <= 2; ++i) {
         CDialogDoc* doc = newDialog();
         doc->m_strCaption = QStringLiteral("Страница %1").arg(i);
-        doc->m_strScript = QStringLiteral(
-            "Sub Dialog_OnLoad\r\n  Parent.Map.Add \"load%1\", Dialog.Caption\r\nEnd Sub\r\n"
-            "Sub Dialog_OnApply\r\n  Parent.Map.Add \"apply%1\", Parent.Map.Count\r\nEnd Sub\r\n")
-                                .arg(i);
+        doc->m_strScript =
+            QStringLiteral("Sub Dialog_OnLoad\r\n  Parent.Map.Add \"load%1\", Dialog.Caption\r\nEnd Sub\r\n"
+                           "Sub Dialog_OnApply\r\n  Parent.Map.Add \"apply%1\", Parent.Map.Count\r\nEnd Sub\r\n")
+                .arg(i);
         files << path(QStringLiteral("page%1.zdg").arg(i));
         ASSERT_TRUE(doc->OnSaveDocument(files.back()));
         doc->ExternalRelease();
@@ -200,7 +200,7 @@ TEST_F(DialogRunTest, DialogsRunAsPagesOfASheetThatTheirScriptsDrive)
     static const BYTE text[] = VTS_BSTR;
     static const BYTE number[] = VTS_I4;
     d.InvokeHelper(1, DISPATCH_METHOD, VT_I4, &result, none);
-    EXPECT_EQ(result, 2);   // no pages: nothing shown
+    EXPECT_EQ(result, 2); // no pages: nothing shown
     // The sheet-driving members need a running sheet.
     EXPECT_THROW(d.InvokeHelper(5, DISPATCH_METHOD, VT_EMPTY, nullptr, number, LONG(3)), COleDispatchException);
     for (const QString& f : files) {
@@ -257,10 +257,9 @@ TEST_F(DialogRunTest, ScriptMessageBoxesShowTheirTitle)
     });
     poll->start();
     ASSERT_EQ(doc->CreateEngine(), S_OK);
-    EXPECT_EQ(
-        doc->RunScript(QStringLiteral("MsgBox \"Сумма не указана\", vbExclamation, \"Приходный ордер\"\r\n"),
-                       QStringLiteral("Box")),
-        S_OK);
+    EXPECT_EQ(doc->RunScript(QStringLiteral("MsgBox \"Сумма не указана\", vbExclamation, \"Приходный ордер\"\r\n"),
+                             QStringLiteral("Box")),
+              S_OK);
     AfxSetMessageBoxHook(tests);
     EXPECT_EQ(text, QStringLiteral("Сумма не указана"));
     EXPECT_EQ(title, QStringLiteral("Приходный ордер"));
@@ -284,11 +283,10 @@ protected:
         int n = 0;
         for (const char* name : {"txtSum", "txtBasis", "cmdOk", "cmdCancel"})
             doc->SetTabPosition(doc->FindItemByName(QString::fromLatin1(name)), n++);
-        doc->m_strScript =
-            QStringLiteral("Sub cmdOk_OnClick\r\n"
-                           "  Dialog.Map.Add \"sum\", TypeName(txtSum.Value) & \":\" & txtSum.Value\r\n"
-                           "  Unload vbOk\r\n"
-                           "End Sub\r\n");
+        doc->m_strScript = QStringLiteral("Sub cmdOk_OnClick\r\n"
+                                          "  Dialog.Map.Add \"sum\", TypeName(txtSum.Value) & \":\" & txtSum.Value\r\n"
+                                          "  Unload vbOk\r\n"
+                                          "End Sub\r\n");
         return doc;
     }
     static QString nameOf(QWidget* w)
@@ -350,8 +348,7 @@ TEST_F(MoneyEditTest, TextThatIsNoAmountIsRefusedWithAMessageAndTheValueKept)
         const char* typed;
         const char* value; // the value once the field is left; empty when the text is refused
     } cases[] = {
-        {"1 234,5", "1234,5"}, {"1234.50", "1234,5"}, {"", "0"},
-        {"15 OOO", ""},        {"1.234,56", ""},      {"12abc", ""},
+        {"1 234,5", "1234,5"}, {"1234.50", "1234,5"}, {"", "0"}, {"15 OOO", ""}, {"1.234,56", ""}, {"12abc", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -419,7 +416,7 @@ TEST_F(DialogRunTest, AWizardMovesByWhatItsPagesAnswer)
             QApplication::processEvents();
             shown.push_back(running->GetActiveIndex());
         }
-        running->PressButton(ID_WIZBACK);   // no OnWizardBack: the page before
+        running->PressButton(ID_WIZBACK); // no OnWizardBack: the page before
         QApplication::processEvents();
         shown.push_back(running->GetActiveIndex());
         running->PressButton(IDCANCEL);

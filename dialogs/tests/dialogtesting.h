@@ -120,7 +120,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QObject> m_playing;   // parent of the timers that playUser starts
+    std::unique_ptr<QObject> m_playing; // parent of the timers that playUser starts
     MessageBoxHook m_previousBox;
     CScriptErrorReporter* m_previousReporter = nullptr;
 };
