@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     HTTP_LIMITS limits;
     limits.MaxLine = 256;
     limits.MaxHeaders = 8;
@@ -18,20 +19,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CRequestReader pieces(limits);
     for (size_t i = 0; i < size; i += 7)
         pieces.Feed(bytes + i, qsizetype(std::min<size_t>(7, size - i)));
-    if (pieces.GetState() != state) abort();
+    if (pieces.GetState() != state)
+        abort();
 
     const CRequest& r = whole.Request();
-    if (r.m_baBody.size() > limits.MaxBody || r.m_baBody.size() > r.m_dwContentLength) abort();
-    if (int(r.m_mapHeaders.size()) > limits.MaxHeaders) abort();
+    if (r.m_baBody.size() > limits.MaxBody || r.m_baBody.size() > r.m_dwContentLength)
+        abort();
+    if (int(r.m_mapHeaders.size()) > limits.MaxHeaders)
+        abort();
     if (state == CRequestReader::Complete) {
-        if (r.m_baBody != pieces.Request().m_baBody || r.m_strURL != pieces.Request().m_strURL) abort();
+        if (r.m_baBody != pieces.Request().m_baBody || r.m_strURL != pieces.Request().m_strURL)
+            abort();
         for (QChar c : r.m_strURL)
-            if (c.unicode() < 0x20) abort();   // no control character reaches a path
+            if (c.unicode() < 0x20)
+                abort(); // no control character reaches a path
     }
 
     HTTP_TIME t;
-    if (ParseHttpTime(QString::fromLatin1(bytes, qsizetype(std::min<size_t>(size, 64))), t) &&
-        (t.Month < 1 || t.Month > 12 || t.Day < 1 || t.Day > 31 || t.Year < 1900))
+    if (ParseHttpTime(QString::fromLatin1(bytes, qsizetype(std::min<size_t>(size, 64))), t)
+        && (t.Month < 1 || t.Month > 12 || t.Day < 1 || t.Day > 31 || t.Year < 1900))
         abort();
     return 0;
 }

@@ -5,15 +5,20 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const QByteArray stream(reinterpret_cast<const char*>(data), qsizetype(size));
     CPropertySet2 set;
-    if (!set.Read(stream)) return 0;
+    if (!set.Read(stream))
+        return 0;
     QByteArray written;
-    if (!set.Write(written)) return 0;
+    if (!set.Write(written))
+        return 0;
     CPropertySet2 back;
-    if (!back.Read(written)) abort();
+    if (!back.Read(written))
+        abort();
     QByteArray again;
-    if (!back.Write(again) || again != written) abort();
+    if (!back.Write(again) || again != written)
+        abort();
     return 0;
 }

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 4) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4)
+        return 0;
     int32_t length;
     std::memcpy(&length, data, 4);
     const QByteArray packed(reinterpret_cast<const char*>(data + 4), qsizetype(size - 4));
@@ -20,11 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes as a text (NUL-free) pack and unpack to themselves.
     QByteArray ansi = packed;
     ansi.replace('\0', '\x01');
-    ansi.replace('\x98', '\x01');  // the one byte of the code page without a character
+    ansi.replace('\x98', '\x01'); // the one byte of the code page without a character
     const QString original = AnsiToQString(ansi);
     QByteArray out;
-    if (!c.Compress(original, out)) abort();
+    if (!c.Compress(original, out))
+        abort();
     QString back;
-    if (!c.Expand(out, back, int(original.size())) || back != original) abort();
+    if (!c.Expand(out, back, int(original.size())) || back != original)
+        abort();
     return 0;
 }
