@@ -109,6 +109,6 @@ IDispatch* mcmGetAssistant(CDynamicHelpBar* helpBar, void* frame)
     auto* assistant = new CAssistant(helpBar);
     held[helpBar] = assistant;
     IDispatch* dispatch = assistant->GetIDispatch(true);
-    assistant->ExternalRelease();   // the caller's reference is the only one
+    assistant->ExternalRelease(); // the caller's reference is the only one
     return dispatch;
 }

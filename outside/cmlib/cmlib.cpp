@@ -141,6 +141,6 @@ IDispatch* mcmCreateMapObject()
 {
     auto* map = new CMapObject;
     IDispatch* dispatch = map->GetIDispatch(true);
-    map->ExternalRelease();   // the caller's reference is the only one
+    map->ExternalRelease(); // the caller's reference is the only one
     return dispatch;
 }

@@ -4,8 +4,8 @@
 #include <QString>
 
 enum : unsigned {
-    IDS_CM_MONTHS = 46100,      // the twelve month names, '|'-separated
-    IDS_CM_QUARTER = 46101,     // "%1 quarter %2"
+    IDS_CM_MONTHS = 46100, // the twelve month names, '|'-separated
+    IDS_CM_QUARTER = 46101, // "%1 quarter %2"
     IDS_CM_HALF = 46102,
     IDS_CM_NINE_MONTHS = 46103,
     IDS_CM_YEAR = 46104,
@@ -14,8 +14,8 @@ enum : unsigned {
     IDS_CM_PERIOD_TITLE = 46110, // the period dialog's caption
     IDS_CM_PERIOD_KINDS = 46111, // the kinds the dialog offers, '|'-separated, in CPeriod::Kind order
     IDS_CM_PERIOD_LABELS = 46112, // "Kind|Year|Number|Days|From|To"
-    IDS_CM_PAGE_TITLE = 46113,    // the page set-up dialog's caption
-    IDS_CM_PAGE_LABELS = 46114,   // "Portrait|Landscape|Left|Top|Right|Bottom (mm)"
+    IDS_CM_PAGE_TITLE = 46113, // the page set-up dialog's caption
+    IDS_CM_PAGE_LABELS = 46114, // "Portrait|Landscape|Left|Top|Right|Bottom (mm)"
 };
 
 // The string of the language library; the id in brackets when it is missing, so that a gap in

@@ -30,7 +30,9 @@ QString argumentScript(const COleVariant& argument)
     switch (v.vt) {
     case VT_BOOL: value = v.boolVal != VARIANT_FALSE; break;
     case VT_BSTR: value = BstrToQString(v.bstrVal); break;
-    case VT_EMPTY: case VT_NULL: case VT_ERROR: break;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_ERROR: break;
     default:
         if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_R8)))
             value = v.dblVal;
@@ -56,7 +58,8 @@ short mcmShowHTMLDialog(const QString& url, const QString& features, COleVariant
     AfxInitWebEngine();
     CWnd* main = AfxGetMainWnd();
     QDialog dialog(main ? main->widget() : nullptr);
-    dialog.resize(featureSize(features, QStringLiteral("dialogWidth"), 400), featureSize(features, QStringLiteral("dialogHeight"), 300));
+    dialog.resize(featureSize(features, QStringLiteral("dialogWidth"), 400),
+                  featureSize(features, QStringLiteral("dialogHeight"), 300));
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new QWebEngineView(&dialog);

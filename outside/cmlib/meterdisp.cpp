@@ -73,6 +73,6 @@ IDispatch* mcmGetBasicMeterDisp()
 {
     auto* meter = new CMeterDisp;
     IDispatch* dispatch = meter->GetIDispatch(true);
-    meter->ExternalRelease();   // the caller's reference is the only one
+    meter->ExternalRelease(); // the caller's reference is the only one
     return dispatch;
 }

@@ -86,6 +86,6 @@ IDispatch* mcmCreatePattern(long variant)
         return nullptr;
     auto* pattern = new CPattern(variant);
     IDispatch* dispatch = pattern->GetIDispatch(true);
-    pattern->ExternalRelease();   // the caller's reference is the only one
+    pattern->ExternalRelease(); // the caller's reference is the only one
     return dispatch;
 }

@@ -64,12 +64,30 @@ void CPeriod::SetYear(int year)
     m_kind = Year, m_index = 0, m_year = year, m_days = 0;
 }
 
-void CPeriod::SetMonthDisp(int month) { SetMonth(today().year(), month); }
-void CPeriod::SetQuartDisp(int quarter) { SetQuarter(today().year(), quarter); }
-void CPeriod::SetHalfDisp(int half) { SetHalf(today().year(), half); }
-void CPeriod::SetNineMonthDisp() { SetNineMonths(today().year()); }
-void CPeriod::SetYear() { SetYear(today().year()); }
-void CPeriod::SetNow() { SetDay(COleDateTime(fromDate(today()))); }
+void CPeriod::SetMonthDisp(int month)
+{
+    SetMonth(today().year(), month);
+}
+void CPeriod::SetQuartDisp(int quarter)
+{
+    SetQuarter(today().year(), quarter);
+}
+void CPeriod::SetHalfDisp(int half)
+{
+    SetHalf(today().year(), half);
+}
+void CPeriod::SetNineMonthDisp()
+{
+    SetNineMonths(today().year());
+}
+void CPeriod::SetYear()
+{
+    SetYear(today().year());
+}
+void CPeriod::SetNow()
+{
+    SetDay(COleDateTime(fromDate(today())));
+}
 
 void CPeriod::SetAllDataDisp()
 {
@@ -111,18 +129,12 @@ static Days daysOf(CPeriod::Kind kind, int index, int year, int days, DATE from,
         const QDate first(year, index == 1 ? 1 : 7, 1);
         return {first, first.addMonths(6).addDays(-1)};
     }
-    case CPeriod::NineMonths:
-        return {QDate(year, 1, 1), QDate(year, 9, 30)};
-    case CPeriod::Year:
-        return {QDate(year, 1, 1), QDate(year, 12, 31)};
-    case CPeriod::Last:
-        return {today().addDays(1 - days), today()};
-    case CPeriod::Day:
-        return {toDate(from), toDate(from)};
-    case CPeriod::Range:
-        return {toDate(from), toDate(to)};
-    case CPeriod::AllData:
-        break;
+    case CPeriod::NineMonths: return {QDate(year, 1, 1), QDate(year, 9, 30)};
+    case CPeriod::Year: return {QDate(year, 1, 1), QDate(year, 12, 31)};
+    case CPeriod::Last: return {today().addDays(1 - days), today()};
+    case CPeriod::Day: return {toDate(from), toDate(from)};
+    case CPeriod::Range: return {toDate(from), toDate(to)};
+    case CPeriod::AllData: break;
     }
     // All data: the widest days that dates of the books take.
     return {QDate(1900, 1, 1), QDate(9999, 12, 31)};
@@ -157,22 +169,14 @@ QString CPeriod::GetBarTitle() const
         const QStringList months = CmLoadString(IDS_CM_MONTHS).split(QLatin1Char('|'));
         return QStringLiteral("%1 %2").arg(months.value(m_index - 1)).arg(m_year);
     }
-    case Quarter:
-        return CmLoadString(IDS_CM_QUARTER).arg(m_index).arg(m_year);
-    case Half:
-        return CmLoadString(IDS_CM_HALF).arg(m_index).arg(m_year);
-    case NineMonths:
-        return CmLoadString(IDS_CM_NINE_MONTHS).arg(m_year);
-    case Year:
-        return CmLoadString(IDS_CM_YEAR).arg(m_year);
-    case Last:
-        return CmLoadString(IDS_CM_LAST_DAYS).arg(m_days);
-    case Day:
-        return day(m_from);
-    case Range:
-        return QStringLiteral("%1 - %2").arg(day(m_from), day(m_to));
-    case AllData:
-        break;
+    case Quarter: return CmLoadString(IDS_CM_QUARTER).arg(m_index).arg(m_year);
+    case Half: return CmLoadString(IDS_CM_HALF).arg(m_index).arg(m_year);
+    case NineMonths: return CmLoadString(IDS_CM_NINE_MONTHS).arg(m_year);
+    case Year: return CmLoadString(IDS_CM_YEAR).arg(m_year);
+    case Last: return CmLoadString(IDS_CM_LAST_DAYS).arg(m_days);
+    case Day: return day(m_from);
+    case Range: return QStringLiteral("%1 - %2").arg(day(m_from), day(m_to));
+    case AllData: break;
     }
     return CmLoadString(IDS_CM_ALL_DATA);
 }
@@ -201,12 +205,8 @@ void CPeriod::LoadFromRegistry()
         if (index == 1 || index == 2)
             SetHalf(year, index);
         break;
-    case NineMonths:
-        SetNineMonths(year);
-        break;
-    case Year:
-        SetYear(year);
-        break;
+    case NineMonths: SetNineMonths(year); break;
+    case Year: SetYear(year); break;
     case Last:
         if (days > 0 && days <= 3660)
             SetLast(days);
@@ -219,11 +219,8 @@ void CPeriod::LoadFromRegistry()
         if (from.isValid() && to.isValid())
             SetRange(COleDateTime(fromDate(from)), COleDateTime(fromDate(to)));
         break;
-    case AllData:
-        SetAllDataDisp();
-        break;
-    default:
-        break;
+    case AllData: SetAllDataDisp(); break;
+    default: break;
     }
 }
 
@@ -236,7 +233,8 @@ void CPeriod::SaveToRegistry() const
     p.WriteProfileInt(kSection, QStringLiteral("Days"), m_days);
     const bool dated = m_kind == Day || m_kind == Range;
     p.WriteProfileString(kSection, QStringLiteral("From"), dated ? toDate(m_from).toString(Qt::ISODate) : QString());
-    p.WriteProfileString(kSection, QStringLiteral("To"), m_kind == Range ? toDate(m_to).toString(Qt::ISODate) : QString());
+    p.WriteProfileString(kSection, QStringLiteral("To"),
+                         m_kind == Range ? toDate(m_to).toString(Qt::ISODate) : QString());
 }
 
 bool CPeriod::operator==(const CPeriod& o) const
@@ -244,15 +242,10 @@ bool CPeriod::operator==(const CPeriod& o) const
     if (m_kind != o.m_kind)
         return false;
     switch (m_kind) {
-    case Day:
-        return m_from == o.m_from;
-    case Range:
-        return m_from == o.m_from && m_to == o.m_to;
-    case Last:
-        return m_days == o.m_days;
-    case AllData:
-        return true;
-    default:
-        return m_index == o.m_index && m_year == o.m_year;
+    case Day: return m_from == o.m_from;
+    case Range: return m_from == o.m_from && m_to == o.m_to;
+    case Last: return m_days == o.m_days;
+    case AllData: return true;
+    default: return m_index == o.m_index && m_year == o.m_year;
     }
 }

@@ -13,10 +13,18 @@ class QWidget;
 class CPeriod {
 public:
     enum Kind : int {
-        Month = 0, Quarter = 1, Range = 2, Day = 3, Last = 4, Year = 5, Half = 6, NineMonths = 7, AllData = 8
+        Month = 0,
+        Quarter = 1,
+        Range = 2,
+        Day = 3,
+        Last = 4,
+        Year = 5,
+        Half = 6,
+        NineMonths = 7,
+        AllData = 8
     };
 
-    CPeriod();   // the current month
+    CPeriod(); // the current month
 
     Kind GetKind() const { return m_kind; }
     // Month 1-12, quarter 1-4 or half 1-2 for those kinds; 0 otherwise.
@@ -66,6 +74,6 @@ private:
     int m_index = 1;
     int m_year = 2000;
     int m_days = 0;
-    DATE m_from = 0;   // Day and Range: the first day, at midnight
-    DATE m_to = 0;     // Range: the last day, at midnight
+    DATE m_from = 0; // Day and Range: the first day, at midnight
+    DATE m_to = 0; // Range: the last day, at midnight
 };

@@ -42,9 +42,7 @@ const DispatchMap& CFormDoc::dispatchMap()
         DispatchMap m(QStringLiteral("IForm"), IID_IForm, &CDialogDoc::dispatchMap());
         m.setDocumentation(QStringLiteral("Форма"));
         using F = CFormDoc;
-        DispatchMapBuilder<F>(m)
-            .readOnly(u"TypeName", 7, &F::GetFormTypeName)
-            .readOnly(u"Guid", 100, &F::GetGuid);
+        DispatchMapBuilder<F>(m).readOnly(u"TypeName", 7, &F::GetFormTypeName).readOnly(u"Guid", 100, &F::GetGuid);
         return m;
     }();
     return map;

@@ -24,8 +24,8 @@
 namespace {
 
 enum : UINT {
-    IDS_NOT_A_FORM = 46200,      // "Файл %1 не является формой."
-    IDS_FORM_UNTITLED = 46202,   // "Форма без имени"
+    IDS_NOT_A_FORM = 46200, // "Файл %1 не является формой."
+    IDS_FORM_UNTITLED = 46202, // "Форма без имени"
 };
 
 // Forms read for one errand are released, not deleted: a script may still hold a reference.
@@ -96,15 +96,14 @@ CFormManager* extGetFormManager()
 
 CFormManager::CFormManager()
     : m_designs(
-          IDR_DIALOG_DESIGNER,
-          [] {
-              auto* doc = new CFormDoc;
-              doc->m_bListed = true;
-              return doc;
-          },
-          [] { return new CDialogFrame; }, [] { return new CDialogView; })
-{
-}
+        IDR_DIALOG_DESIGNER,
+        [] {
+            auto* doc = new CFormDoc;
+            doc->m_bListed = true;
+            return doc;
+        },
+        [] { return new CDialogFrame; }, [] { return new CDialogView; })
+{}
 
 CFormManager::~CFormManager()
 {
@@ -139,8 +138,8 @@ bool CFormManager::IsFormFile(const QString& path, bool* compiled)
     if (head.size() < 8 || ContentsWord(head, 0) != kFormMagic)
         return false;
     if (compiled)
-        *compiled = head.size() == 16 && ContentsWord(head, 8) == kDialogCompiledMagic &&
-                    ContentsWord(head, 12) == kDialogCompiledVersion;
+        *compiled = head.size() == 16 && ContentsWord(head, 8) == kDialogCompiledMagic
+                    && ContentsWord(head, 12) == kDialogCompiledVersion;
     return true;
 }
 
@@ -155,7 +154,7 @@ CFormDoc* CFormManager::findDesigned(const QString& path) const
 bool CFormManager::mustRun(const QString& path) const
 {
     if (path.isEmpty())
-        return false;   // a new form exists only in the designer
+        return false; // a new form exists only in the designer
     if (!s_designer || projectMode() || path.contains(u'#'))
         return true;
     bool compiled = false;

@@ -82,7 +82,8 @@ bool buildBalance(BuildContext& c)
             if (item.Short1 <= 1)
                 total[i] += v;
         }
-        c.doc.addRow(item.Short2 ? RowKind::GroupHeader : RowKind::Detail, std::max(0, item.Short1 - 1), std::move(cells));
+        c.doc.addRow(item.Short2 ? RowKind::GroupHeader : RowKind::Detail, std::max(0, item.Short1 - 1),
+                     std::move(cells));
     };
     REP_BALANCE_QUERY request;
     request.Long1 = r.currency ? r.currency : r.chart;
@@ -181,15 +182,15 @@ bool buildSynth(BuildContext& c)
     }
     c.doc.addRow(RowKind::Subtotal, 0,
                  {repText(IDS_REP_ROW_TURNOVER), moneyCell(turnover.debit), moneyCell(turnover.credit)});
-    addBalanceRow(c, RowKind::Total, 0, repText(IDS_REP_ROW_CLOSING),
-                  opening + turnover.debit - turnover.credit);
+    addBalanceRow(c, RowKind::Total, 0, repText(IDS_REP_ROW_CLOSING), opening + turnover.debit - turnover.credit);
     return true;
 }
 
 bool buildTurn(BuildContext& c)
 {
     const ReportRequest& r = c.request;
-    c.doc.parameters = accountParameter(c) + QStringLiteral(", ") + repText(r.byMonth ? IDS_REP_PAR_MONTHS : IDS_REP_PAR_DAYS);
+    c.doc.parameters =
+        accountParameter(c) + QStringLiteral(", ") + repText(r.byMonth ? IDS_REP_PAR_MONTHS : IDS_REP_PAR_DAYS);
     qint64 balance = 0;
     if (!openingBalance(c, r.account, balance))
         return false;
@@ -207,8 +208,7 @@ bool buildTurn(BuildContext& c)
     if (!q.Query(request))
         return c.dataFailed();
 
-    c.doc.addColumn(r.byMonth ? repText(IDS_REP_COL_MONTH_CORR) : repText(IDS_REP_COL_DAY_CORR),
-                    ColumnKind::Text, 34);
+    c.doc.addColumn(r.byMonth ? repText(IDS_REP_COL_MONTH_CORR) : repText(IDS_REP_COL_DAY_CORR), ColumnKind::Text, 34);
     addMoneyColumns(c.doc, {IDS_REP_COL_DEBIT, IDS_REP_COL_CREDIT, IDS_REP_COL_BAL_DT, IDS_REP_COL_BAL_KT});
     auto balanceRow = [&](RowKind kind, const QString& text, const Pair& turnover) {
         const auto [debit, credit] = balanceCells(balance);
@@ -221,7 +221,8 @@ bool buildTurn(BuildContext& c)
     // The rows come by date: one group per day or month.
     for (size_t i = 0; i < q.items.size();) {
         const QDate date = dateOf(q.items[i].Date);
-        const QString title = r.byMonth ? monthTitle(date.year(), date.month()) : date.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString title =
+            r.byMonth ? monthTitle(date.year(), date.month()) : date.toString(QStringLiteral("dd.MM.yyyy"));
         c.doc.addRow(RowKind::GroupHeader, 0, {title});
         std::map<QString, std::pair<long, Pair>> byCode;
         Pair group;
@@ -294,7 +295,8 @@ bool buildCross(BuildContext& c)
     const ReportRequest& r = c.request;
     if (r.analytic != 2 && r.analytic != 3)
         return c.refuse(repText(IDS_REP_ERR_CROSS));
-    c.doc.parameters = accountParameter(c) + QStringLiteral(", ") + repText(r.analytic == 2 ? IDS_REP_PAR_BY_AGENTS : IDS_REP_PAR_BY_ENTITIES);
+    c.doc.parameters = accountParameter(c) + QStringLiteral(", ")
+                       + repText(r.analytic == 2 ? IDS_REP_PAR_BY_AGENTS : IDS_REP_PAR_BY_ENTITIES);
     CollectedRows<DBC_REPCROSS_QUERY, REP_CROSS_ITEM> q;
     REP_CROSS_QUERY request;
     request.DateFrom = c.from;
@@ -327,7 +329,8 @@ bool buildCross(BuildContext& c)
                 group.credit += amountOf(item->Sum2);
             }
             addCorrespondents(c, byCode, 1);
-            c.doc.addRow(RowKind::Subtotal, 0, {repText(IDS_REP_ROW_TOTAL_OF).arg(name), moneyCell(group.debit), moneyCell(group.credit)});
+            c.doc.addRow(RowKind::Subtotal, 0,
+                         {repText(IDS_REP_ROW_TOTAL_OF).arg(name), moneyCell(group.debit), moneyCell(group.credit)});
             total.debit += group.debit;
             total.credit += group.credit;
         }

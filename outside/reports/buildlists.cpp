@@ -59,7 +59,7 @@ bool buildSubList(BuildContext& c)
         };
         const qint64 values[6] = {std::max<qint64>(opening, 0), std::max<qint64>(-opening, 0), debit, credit,
                                   std::max<qint64>(closing, 0), std::max<qint64>(-closing, 0)};
-        std::vector<QVariant> cells{quantity ? repText(IDS_REP_ROW_QUANTITY)
+        std::vector<QVariant> cells{quantity     ? repText(IDS_REP_ROW_QUANTITY)
                                     : item.Long1 ? item.Text1.toQString()
                                                  : repText(IDS_REP_ROW_NO_ANALYTIC)};
         for (int i = 0; i < 6; ++i) {
@@ -112,7 +112,10 @@ bool buildCashOrBank(BuildContext& c)
         struct Rem : DBC_SYNT_REPORT {
             qint64 balance = 0;
             void Next(REP_SYNTH_ITEM&) override {}
-            void NextRem(COleCurrency& debit, COleCurrency& credit) override { balance = amountOf(debit) - amountOf(credit); }
+            void NextRem(COleCurrency& debit, COleCurrency& credit) override
+            {
+                balance = amountOf(debit) - amountOf(credit);
+            }
             void NextTurn(bool, COleCurrency&, long) override {}
         } q;
         REP_SYNTH_QUERY request;
@@ -160,12 +163,17 @@ bool buildCashOrBank(BuildContext& c)
                           receipt ? moneyCell(sum) : QVariant(), receipt ? QVariant() : moneyCell(sum)});
         }
         c.doc.addRow(RowKind::Subtotal, 0,
-                     {repText(IDS_REP_ROW_TOTAL_FOR).arg(day.toString(kDateForm)), {}, {}, moneyCell(dayIn),
-                      moneyCell(dayOut), balanceCell()});
+                     {repText(IDS_REP_ROW_TOTAL_FOR).arg(day.toString(kDateForm)),
+                      {},
+                      {},
+                      moneyCell(dayIn),
+                      moneyCell(dayOut),
+                      balanceCell()});
         in += dayIn;
         out += dayOut;
     }
-    c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL_PERIOD), {}, {}, moneyCell(in), moneyCell(out), balanceCell()});
+    c.doc.addRow(RowKind::Total, 0,
+                 {repText(IDS_REP_ROW_TOTAL_PERIOD), {}, {}, moneyCell(in), moneyCell(out), balanceCell()});
     return true;
 }
 
@@ -203,7 +211,8 @@ bool buildDocList(BuildContext& c)
                       item.Text2.toQString(), moneyCell(sum),
                       item.Short1 == 2 ? repText(IDS_REP_ROW_DONE) : repText(IDS_REP_ROW_DRAFT)});
     }
-    c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL), {}, repText(IDS_REP_ROW_DOCUMENTS).arg(shown), {}, moneyCell(total)});
+    c.doc.addRow(RowKind::Total, 0,
+                 {repText(IDS_REP_ROW_TOTAL), {}, repText(IDS_REP_ROW_DOCUMENTS).arg(shown), {}, moneyCell(total)});
     return true;
 }
 
@@ -240,7 +249,8 @@ bool buildJournal(BuildContext& c)
             const REP_JOURNAL_ITEM& item = q.items[i];
             total += amountOf(item.Sum);
             c.doc.addRow(RowKind::Detail, 1,
-                         {QString(), c.names.accountCode(item.Long1), c.names.accountCode(item.Long2), moneyCell(amountOf(item.Sum))});
+                         {QString(), c.names.accountCode(item.Long1), c.names.accountCode(item.Long2),
+                          moneyCell(amountOf(item.Sum))});
         }
     }
     c.doc.addRow(RowKind::Total, 0, {repText(IDS_REP_ROW_TOTAL), {}, {}, moneyCell(total)});
@@ -386,7 +396,8 @@ bool buildWizard(BuildContext& c)
     c.doc.addColumn(repText(IDS_REP_COL_AGENT), ColumnKind::Text, 20);
     c.doc.addColumn(repText(IDS_REP_COL_SUM), ColumnKind::Money, 14);
     // Quantities only when some transaction has one, and then only where there is one.
-    const bool quantities = std::any_of(q.items.begin(), q.items.end(), [](const NREPWIZ_ITEM& item) { return amountOf(item.Sum3) != 0; });
+    const bool quantities =
+        std::any_of(q.items.begin(), q.items.end(), [](const NREPWIZ_ITEM& item) { return amountOf(item.Sum3) != 0; });
     if (quantities)
         c.doc.addColumn(repText(IDS_REP_COL_QUANTITY), ColumnKind::Quantity, 10);
     if (r.currency)
@@ -412,18 +423,16 @@ bool buildWizard(BuildContext& c)
             title = corr ? c.names.account(corr) : repText(IDS_REP_ROW_NO_CORR);
             break;
         }
-        case 1:
-            key = title = item.Text3.isEmpty() ? repText(IDS_REP_ROW_NO_AGENT) : item.Text3;
-            break;
-        case 2:
-            key = title = item.Text4.isEmpty() ? repText(IDS_REP_ROW_NO_ENTITY) : item.Text4;
-            break;
+        case 1: key = title = item.Text3.isEmpty() ? repText(IDS_REP_ROW_NO_AGENT) : item.Text3; break;
+        case 2: key = title = item.Text4.isEmpty() ? repText(IDS_REP_ROW_NO_ENTITY) : item.Text4; break;
         case 3:
             key = dateOf(item.Date).toString(QStringLiteral("yyyyMMdd"));
             title = dateOf(item.Date).toString(kDateForm);
             break;
         default:
-            key = QStringLiteral("%1 %2").arg(dateOf(item.Date).toString(QStringLiteral("yyyyMMdd"))).arg(item.Long1, 10, 10, QLatin1Char('0'));
+            key = QStringLiteral("%1 %2")
+                      .arg(dateOf(item.Date).toString(QStringLiteral("yyyyMMdd")))
+                      .arg(item.Long1, 10, 10, QLatin1Char('0'));
             title = documentText(item.Text1, item.Text2);
         }
         groups[{key, title}].push_back(&item);
@@ -437,16 +446,19 @@ bool buildWizard(BuildContext& c)
             gQuantity += amountOf(item->Sum3);
             gAmount += amountOf(item->Sum2);
             c.doc.addRow(RowKind::Detail, 1,
-                         tail({dateOf(item->Date), documentText(item->Text1, item->Text2), c.names.accountCode(item->Account1),
-                               c.names.accountCode(item->Account2), item->Text3, moneyCell(amountOf(item->Sum1))},
+                         tail({dateOf(item->Date), documentText(item->Text1, item->Text2),
+                               c.names.accountCode(item->Account1), c.names.accountCode(item->Account2), item->Text3,
+                               moneyCell(amountOf(item->Sum1))},
                               amountOf(item->Sum3), amountOf(item->Sum2)));
         }
         c.doc.addRow(RowKind::Subtotal, 0,
-                     tail({QVariant(), repText(IDS_REP_ROW_TOTAL_OF).arg(key.second), {}, {}, {}, moneyCell(gSum)}, gQuantity, gAmount));
+                     tail({QVariant(), repText(IDS_REP_ROW_TOTAL_OF).arg(key.second), {}, {}, {}, moneyCell(gSum)},
+                          gQuantity, gAmount));
         sum += gSum;
         quantity += gQuantity;
         amount += gAmount;
     }
-    c.doc.addRow(RowKind::Total, 0, tail({QVariant(), repText(IDS_REP_ROW_TOTAL), {}, {}, {}, moneyCell(sum)}, quantity, amount));
+    c.doc.addRow(RowKind::Total, 0,
+                 tail({QVariant(), repText(IDS_REP_ROW_TOTAL), {}, {}, {}, moneyCell(sum)}, quantity, amount));
     return true;
 }

@@ -137,7 +137,8 @@ QString reportKindTitle(ReportKind kind)
 
 bool reportRequestAllowed(const ReportRequest& request, QString& error)
 {
-    const bool folder = (request.kind == ReportKind::Journal || request.kind == ReportKind::DocList) && !request.template_;
+    const bool folder =
+        (request.kind == ReportKind::Journal || request.kind == ReportKind::DocList) && !request.template_;
     bool allowed = SHORT_ACCOUNT_INFO::IsVisible(request.account) && SHORT_ACCOUNT_INFO::IsVisible(request.corrAccount);
     if (allowed && folder && request.element) {
         CAclCheckRights rights;

@@ -114,14 +114,14 @@ bool definitionRequest(const FULL_REPORT_INFO& definition, const StdRepDescripto
         if (r.kind == ReportKind::Wizard && !r.element)
             r.element = id;
         break;
-    case 0: case 6:
+    case 0:
+    case 6:
         if (r.kind == ReportKind::Journal && !r.element) {
             r.element = id;
             r.template_ = descriptor.ElementKind == 6;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (r.kind == ReportKind::Cross && !r.account) {
         error = repText(IDS_REP_NEEDS_ACCOUNT).arg(reportKindTitle(r.kind), QStringLiteral("acc"));

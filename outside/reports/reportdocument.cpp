@@ -25,7 +25,8 @@ QString reportMoneyText(qint64 tenThousandths)
     const bool negative = tenThousandths < 0;
     const quint64 magnitude = negative ? quint64(0) - quint64(tenThousandths) : quint64(tenThousandths);
     const quint64 kopecks = (magnitude + 50) / 100;
-    QString text = grouped(kopecks / 100) + QLatin1Char(',') + QStringLiteral("%1").arg(kopecks % 100, 2, 10, QLatin1Char('0'));
+    QString text =
+        grouped(kopecks / 100) + QLatin1Char(',') + QStringLiteral("%1").arg(kopecks % 100, 2, 10, QLatin1Char('0'));
     return negative && kopecks ? QLatin1Char('-') + text : text;
 }
 
@@ -74,15 +75,10 @@ QString ReportDocument::cellText(const ReportRow& row, int column) const
     const QVariant& v = row.cells[size_t(column)];
     // The value's own type decides, so that a quantity row may stand in money columns.
     switch (v.typeId()) {
-    case QMetaType::UnknownType:
-        return {};
-    case QMetaType::LongLong:
-        return reportMoneyText(v.toLongLong());
-    case QMetaType::Double:
-        return reportQuantityText(v.toDouble());
-    case QMetaType::QDate:
-        return dateText(v.toDate());
-    default:
-        return v.toString();
+    case QMetaType::UnknownType: return {};
+    case QMetaType::LongLong: return reportMoneyText(v.toLongLong());
+    case QMetaType::Double: return reportQuantityText(v.toDouble());
+    case QMetaType::QDate: return dateText(v.toDate());
+    default: return v.toString();
     }
 }

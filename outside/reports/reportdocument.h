@@ -11,20 +11,20 @@
 
 // The standard report kinds, by the numbers the program and scripts use.
 enum class ReportKind : int {
-    Balance = 0,   // trial balance
-    Chess = 1,     // chess sheet
-    Synth = 2,     // analysis of an account by corresponding account
-    SubList = 3,   // turnover sheet of an account by its analytics
-    GLedger = 4,   // general ledger
-    BankList = 8,  // bank statement
-    CashBook = 9,  // cash book
-    DocList = 10,  // register of documents
-    Turn = 11,     // turnover of an account by day or month
+    Balance = 0, // trial balance
+    Chess = 1, // chess sheet
+    Synth = 2, // analysis of an account by corresponding account
+    SubList = 3, // turnover sheet of an account by its analytics
+    GLedger = 4, // general ledger
+    BankList = 8, // bank statement
+    CashBook = 9, // cash book
+    DocList = 10, // register of documents
+    Turn = 11, // turnover of an account by day or month
     PriceList = 12,
     Cross = 105,
     Journal = 106, // journal of operations
     Wizard = 107,
-    Common = 108,  // account card
+    Common = 108, // account card
     Tax = 109,
     Wizard2 = 110,
 };
@@ -49,13 +49,13 @@ struct ReportColumn {
 enum class RowKind {
     GroupHeader, // opens a group: its text in the first cell, the others usually empty
     Detail,
-    Subtotal,    // closes a group
-    Total,       // the report's grand total, once at the end
+    Subtotal, // closes a group
+    Total, // the report's grand total, once at the end
 };
 
 struct ReportRow {
     RowKind kind = RowKind::Detail;
-    int level = 0;               // indentation of the first cell (0 for the outermost)
+    int level = 0; // indentation of the first cell (0 for the outermost)
     std::vector<QVariant> cells; // one per column; a null QVariant is an empty cell
 };
 
@@ -65,7 +65,7 @@ public:
     QString title;
     QDate periodFrom; // both null for a report without a period; only periodTo for "on a date"
     QDate periodTo;
-    QString company;    // the own company's name
+    QString company; // the own company's name
     QString parameters; // e.g. "Счёт 51, по дням"
     std::vector<ReportColumn> columns;
     std::vector<ReportRow> rows;

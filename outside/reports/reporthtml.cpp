@@ -11,14 +11,10 @@ bool isFigure(ColumnKind kind)
 const char* rowClass(RowKind kind)
 {
     switch (kind) {
-    case RowKind::GroupHeader:
-        return "group";
-    case RowKind::Subtotal:
-        return "subtotal";
-    case RowKind::Total:
-        return "total";
-    case RowKind::Detail:
-        break;
+    case RowKind::GroupHeader: return "group";
+    case RowKind::Subtotal: return "subtotal";
+    case RowKind::Total: return "total";
+    case RowKind::Detail: break;
     }
     return nullptr;
 }
@@ -28,14 +24,10 @@ const char* rowClass(RowKind kind)
 const char* rowStyle(RowKind kind)
 {
     switch (kind) {
-    case RowKind::GroupHeader:
-        return "font-weight:bold;background-color:#eef2f7";
-    case RowKind::Subtotal:
-        return "font-weight:bold";
-    case RowKind::Total:
-        return "font-weight:bold;background-color:#dde4ee";
-    case RowKind::Detail:
-        break;
+    case RowKind::GroupHeader: return "font-weight:bold;background-color:#eef2f7";
+    case RowKind::Subtotal: return "font-weight:bold";
+    case RowKind::Total: return "font-weight:bold;background-color:#dde4ee";
+    case RowKind::Detail: break;
     }
     return nullptr;
 }
@@ -66,12 +58,15 @@ QString reportTableHtml(const ReportDocument& doc)
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\" "
         "style=\"border-collapse:collapse;border-color:#8a97a8;margin-top:8px\">\n<thead><tr style=\"background-color:#c9d3e0\">");
     for (const ReportColumn& col : doc.columns)
-        html += QStringLiteral("<th width=\"%1%\">%2</th>").arg(100 * qMax(1, col.width) / qMax(1, widthSum)).arg(col.caption.toHtmlEscaped());
+        html += QStringLiteral("<th width=\"%1%\">%2</th>")
+                    .arg(100 * qMax(1, col.width) / qMax(1, widthSum))
+                    .arg(col.caption.toHtmlEscaped());
     html += QStringLiteral("</tr></thead>\n<tbody>\n");
     for (const ReportRow& row : doc.rows) {
         html += QStringLiteral("<tr");
         if (const char* cls = rowClass(row.kind))
-            html += QStringLiteral(" class=\"%1\" style=\"%2\"").arg(QLatin1String(cls), QLatin1String(rowStyle(row.kind)));
+            html +=
+                QStringLiteral(" class=\"%1\" style=\"%2\"").arg(QLatin1String(cls), QLatin1String(rowStyle(row.kind)));
         html += QLatin1Char('>');
         int filled = 0;
         QString title;
@@ -80,11 +75,13 @@ QString reportTableHtml(const ReportDocument& doc)
                 title = text;
         if (row.kind == RowKind::GroupHeader && filled <= 1) {
             // A group's title alone spans the row.
-            html += QStringLiteral("<td colspan=\"%1\">%2%3</td>").arg(columns).arg(indent(row.level), title.toHtmlEscaped());
+            html +=
+                QStringLiteral("<td colspan=\"%1\">%2%3</td>").arg(columns).arg(indent(row.level), title.toHtmlEscaped());
         } else {
             for (int i = 0; i < columns; ++i) {
                 const bool figure = isFigure(doc.columns[size_t(i)].kind);
-                html += figure ? QStringLiteral("<td align=\"right\" style=\"white-space:nowrap\">") : QStringLiteral("<td>");
+                html += figure ? QStringLiteral("<td align=\"right\" style=\"white-space:nowrap\">")
+                               : QStringLiteral("<td>");
                 if (i == 0)
                     html += indent(row.level);
                 html += doc.cellText(row, i).toHtmlEscaped() + QStringLiteral("</td>");
@@ -109,7 +106,9 @@ QString reportToHtml(const ReportDocument& doc)
 
 QString reportToText(const ReportDocument& doc)
 {
-    auto flat = [](QString text) { return text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
+    auto flat = [](QString text) {
+        return text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    };
     QStringList lines;
     QStringList captions;
     for (const ReportColumn& col : doc.columns)

@@ -29,7 +29,7 @@ struct BuildContext {
     COleDateTime from, to;
     QString error;
     bool reported = false;
-    std::map<long, bool> visibleFolders, visibleAccounts;   // asked once per report
+    std::map<long, bool> visibleFolders, visibleAccounts; // asked once per report
 
     // What the user whose rights are in force may see (the program's own user, or the user a
     // worker thread builds for): documents of a folder, an account.

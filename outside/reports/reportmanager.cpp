@@ -145,17 +145,19 @@ ReportRequest CReportManager::RequestOf(const StdRepDescriptor& descriptor)
         else
             request.account = descriptor.ElementId;
         break;
-    case 2: case 3: case 4:
+    case 2:
+    case 3:
+    case 4:
         // The turnover sheet's analytic follows the element's kind (2 agents, 3 entities, 4 misc).
         request.analytic = descriptor.ElementKind;
         request.element = descriptor.ElementId;
         break;
-    case 0: case 6:
+    case 0:
+    case 6:
         request.template_ = descriptor.ElementKind == 6;
         request.element = descriptor.ElementId;
         break;
-    default:
-        break;
+    default: break;
     }
     return request;
 }
@@ -212,7 +214,7 @@ bool CReportManager::StartDefinedReport(long reportId, const StdRepDescriptor& d
     FULL_REPORT_INFO definition;
     definition.ID = reportId;
     if (definition.DB_Load() != LoadResultLoaded)
-        return false;   // the data-access layer has said why
+        return false; // the data-access layer has said why
     if (!definedReportKind(definition.Type))
         return false;
     ReportRequest request;

@@ -25,8 +25,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-CReportObject::CReportObject(const ReportRequest& request, const QString& title)
-    : m_request(request), m_title(title)
+CReportObject::CReportObject(const ReportRequest& request, const QString& title) : m_request(request), m_title(title)
 {
     EnableAutomation();
 }
@@ -143,9 +142,8 @@ COleDateTime CReportObject::dateOf(const QDate& date)
 
 void CReportObject::setDate(QDate& field, const COleDateTime& date)
 {
-    const QDate day = date.GetStatus() == COleDateTime::valid
-                          ? QDate(date.GetYear(), date.GetMonth(), date.GetDay())
-                          : QDate();
+    const QDate day =
+        date.GetStatus() == COleDateTime::valid ? QDate(date.GetYear(), date.GetMonth(), date.GetDay()) : QDate();
     changeTo(field, day);
 }
 

@@ -58,13 +58,25 @@ public:
 
     // Parameters: each change makes the next use build the report again.
     template <long ReportRequest::*Field>
-    LONG getNumber() { return LONG(m_request.*Field); }
+    LONG getNumber()
+    {
+        return LONG(m_request.*Field);
+    }
     template <long ReportRequest::*Field>
-    void setNumber(LONG value) { changeTo(m_request.*Field, long(value)); }
+    void setNumber(LONG value)
+    {
+        changeTo(m_request.*Field, long(value));
+    }
     template <bool ReportRequest::*Field>
-    bool getFlag() { return m_request.*Field; }
+    bool getFlag()
+    {
+        return m_request.*Field;
+    }
     template <bool ReportRequest::*Field>
-    void setFlag(bool value) { changeTo(m_request.*Field, value); }
+    void setFlag(bool value)
+    {
+        changeTo(m_request.*Field, value);
+    }
 
 private:
     static COleDateTime dateOf(const QDate& date);

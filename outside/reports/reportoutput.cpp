@@ -152,8 +152,8 @@ QMimeData* reportMimeData(const ReportDocument& doc)
 {
     auto* data = new QMimeData;
     data->setText(reportToText(doc));
-    data->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + reportTableHtml(doc) +
-                  QStringLiteral("</body></html>"));
+    data->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") + reportTableHtml(doc)
+                  + QStringLiteral("</body></html>"));
     return data;
 }
 

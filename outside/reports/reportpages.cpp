@@ -26,9 +26,7 @@ QString esc(const QString& text)
 
 QString label(int index)
 {
-    return repText(IDS_REP_FORM_LABELS)
-        .split(QLatin1Char('|'))
-        .value(index);
+    return repText(IDS_REP_FORM_LABELS).split(QLatin1Char('|')).value(index);
 }
 
 QDate dayOf(const COleDateTime& date)
@@ -77,9 +75,9 @@ bool accountsByCode(ReportParams& params, QString& error)
     return true;
 }
 
-const QString kStyle = QStringLiteral(
-    "<STYLE>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
-    "td,th{border:1px solid #999;padding:2px 6px}.error{color:#a00}form label{margin-right:1em}</STYLE>");
+const QString kStyle =
+    QStringLiteral("<STYLE>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
+                   "td,th{border:1px solid #999;padding:2px 6px}.error{color:#a00}form label{margin-right:1em}</STYLE>");
 
 QString backLink()
 {
@@ -88,8 +86,9 @@ QString backLink()
 
 int errorPage(int status, const QString& message, QString& body)
 {
-    body = QStringLiteral("<BODY>") + kStyle + QStringLiteral("<H1>%1</H1><P CLASS=\"error\">%2</P>")
-               .arg(esc(repText(IDS_REP_NOT_BUILT)), esc(message).replace(QLatin1Char('\n'), QStringLiteral("<BR>")))
+    body = QStringLiteral("<BODY>") + kStyle
+           + QStringLiteral("<H1>%1</H1><P CLASS=\"error\">%2</P>")
+                 .arg(esc(repText(IDS_REP_NOT_BUILT)), esc(message).replace(QLatin1Char('\n'), QStringLiteral("<BR>")))
            + backLink() + QStringLiteral("</BODY>");
     return status;
 }
@@ -102,10 +101,10 @@ int indexPage(const CPeriod& period, QString& body)
     for (const auto& [kind, name] : reportKindNames()) {
         const QString title = esc(reportKindTitle(kind));
         options += QStringLiteral("<OPTION VALUE=\"%1\">%2</OPTION>").arg(name, title);
-        links += QStringLiteral("<LI><A HREF=\"%1?rep=%2&amp;from=%3&amp;to=%4\">%5</A></LI>").arg(kPage, name, from, to, title);
+        links +=
+            QStringLiteral("<LI><A HREF=\"%1?rep=%2&amp;from=%3&amp;to=%4\">%5</A></LI>").arg(kPage, name, from, to, title);
     }
-    body = QStringLiteral("<BODY>") + kStyle
-           + QStringLiteral("<H1>%1</H1>").arg(esc(repText(IDS_REP_INDEX_TITLE)))
+    body = QStringLiteral("<BODY>") + kStyle + QStringLiteral("<H1>%1</H1>").arg(esc(repText(IDS_REP_INDEX_TITLE)))
            + QStringLiteral("<FORM METHOD=\"get\" ACTION=\"%1\">"
                             "<LABEL>%2 <SELECT NAME=\"rep\">%3</SELECT></LABEL>"
                             "<LABEL>%4 <INPUT TYPE=\"date\" NAME=\"from\" VALUE=\"%5\"></LABEL>"
@@ -149,7 +148,8 @@ int buildPage(const ReportParams& params, const CPeriod& period, QString& body)
         return errorPage(400,
                          repText(IDS_REP_PERIOD_TOO_LONG)
                              .arg(kMaxPeriodYears)
-                             .arg(request.from.toString(QStringLiteral("dd.MM.yyyy")), request.to.toString(QStringLiteral("dd.MM.yyyy"))),
+                             .arg(request.from.toString(QStringLiteral("dd.MM.yyyy")),
+                                  request.to.toString(QStringLiteral("dd.MM.yyyy"))),
                          body);
     if (!reportRequestAllowed(request, error))
         return errorPage(403, error, body);
@@ -171,11 +171,13 @@ int buildPage(const ReportParams& params, const CPeriod& period, QString& body)
         shown.columns = doc.columns;
         shown.rows.assign(doc.rows.begin(), doc.rows.begin() + ptrdiff_t(kMaxPageRows));
         table = reportTableHtml(shown);
-        cut = QStringLiteral("<P CLASS=\"error\">%1</P>").arg(esc(repText(IDS_REP_PAGE_CUT).arg(kMaxPageRows).arg(doc.rows.size())));
+        cut = QStringLiteral("<P CLASS=\"error\">%1</P>")
+                  .arg(esc(repText(IDS_REP_PAGE_CUT).arg(kMaxPageRows).arg(doc.rows.size())));
     } else {
         table = reportTableHtml(doc);
     }
-    body = QStringLiteral("<BODY>") + kStyle + backLink() + reportHeadingHtml(doc) + cut + table + cut + QStringLiteral("</BODY>");
+    body = QStringLiteral("<BODY>") + kStyle + backLink() + reportHeadingHtml(doc) + cut + table + cut
+           + QStringLiteral("</BODY>");
     return 200;
 }
 

@@ -19,7 +19,8 @@ const QMarginsF kMargins(15, 10, 10, 10);
 constexpr qreal kLongestTextMm = 100;
 constexpr qreal kPaddingMm = 1;
 
-const QColor kCaptionTint(0xc9, 0xd3, 0xe0), kGroupTint(0xee, 0xf2, 0xf7), kTotalTint(0xdd, 0xe4, 0xee), kRule(0x8a, 0x97, 0xa8);
+const QColor kCaptionTint(0xc9, 0xd3, 0xe0), kGroupTint(0xee, 0xf2, 0xf7), kTotalTint(0xdd, 0xe4, 0xee),
+    kRule(0x8a, 0x97, 0xa8);
 
 QFont paperFont(bool bold = false, qreal points = kPointSize)
 {
@@ -60,8 +61,9 @@ qreal millimetres(const QPaintDevice& device, qreal mm)
 // A row whose only text is its first cell: a group's title, which spans the whole row.
 bool titleOnly(const ReportRow& row)
 {
-    return row.kind == RowKind::GroupHeader &&
-           std::all_of(row.cells.begin() + std::min<size_t>(1, row.cells.size()), row.cells.end(), [](const QVariant& v) { return v.isNull(); });
+    return row.kind == RowKind::GroupHeader
+           && std::all_of(row.cells.begin() + std::min<size_t>(1, row.cells.size()), row.cells.end(),
+                          [](const QVariant& v) { return v.isNull(); });
 }
 
 // Each level of a row's grouping moves its first cell this far in.
@@ -90,7 +92,8 @@ Needs measure(const ReportDocument& doc, QPaintDevice& device)
             const QString text = doc.cellText(row, i);
             const qreal indent = i == 0 ? qMax(0, row.level) * millimetres(device, kIndentMm) : 0;
             const qreal whole = indent + metrics.horizontalAdvance(text);
-            const qreal word = indent + (col.kind == ColumnKind::Text ? longestWord(metrics, text) : metrics.horizontalAdvance(text));
+            const qreal word =
+                indent + (col.kind == ColumnKind::Text ? longestWord(metrics, text) : metrics.horizontalAdvance(text));
             least = std::max(least, word);
             wanted = std::max(wanted, col.kind == ColumnKind::Text ? std::min(cap, whole) : whole);
         }
@@ -171,9 +174,10 @@ ReportPaper::ReportPaper(const ReportDocument& doc, QPagedPaintDevice& device) :
     captionHeight_ = 0;
     const QFontMetricsF bold(paperFont(true), &device);
     for (int i = 0; i < int(doc.columns.size()); ++i)
-        captionHeight_ = std::max(captionHeight_, bold.boundingRect(QRectF(0, 0, widths_[size_t(i)] - 2 * padding_, 1e6),
-                                                                    Qt::TextWordWrap | Qt::AlignHCenter, doc.columns[size_t(i)].caption)
-                                                          .height());
+        captionHeight_ = std::max(captionHeight_,
+                                  bold.boundingRect(QRectF(0, 0, widths_[size_t(i)] - 2 * padding_, 1e6),
+                                                    Qt::TextWordWrap | Qt::AlignHCenter, doc.columns[size_t(i)].caption)
+                                      .height());
     captionHeight_ += 2 * padding_;
     footer_ = line.height() * 1.5;
     body_ = QRectF(0, 0, page.width(), page.height() - footer_);
@@ -222,7 +226,9 @@ qreal ReportPaper::rowHeight(int row) const
         for (int i = cell.column; i < cell.column + cell.span && i < int(widths_.size()); ++i)
             width += widths_[size_t(i)];
         width -= 2 * padding_ + indent(cell.level);
-        height = std::max(height, metrics.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), Qt::TextWordWrap, cell.text).height());
+        height = std::max(
+            height,
+            metrics.boundingRect(QRectF(0, 0, std::max<qreal>(1, width), 1e6), Qt::TextWordWrap, cell.text).height());
     }
     return height + 2 * padding_;
 }
@@ -257,7 +263,8 @@ void ReportPaper::drawCaptions(QPainter& painter, qreal top) const
         painter.setPen(rulePen());
         painter.drawRect(cell);
         painter.setPen(Qt::black);
-        painter.drawText(cell.adjusted(padding_, padding_, -padding_, -padding_), Qt::TextWordWrap | Qt::AlignCenter, doc_.columns[size_t(i)].caption);
+        painter.drawText(cell.adjusted(padding_, padding_, -padding_, -padding_), Qt::TextWordWrap | Qt::AlignCenter,
+                         doc_.columns[size_t(i)].caption);
         x += widths_[size_t(i)];
     }
 }
@@ -282,7 +289,8 @@ void ReportPaper::drawRow(QPainter& painter, const Placed& placed) const
         painter.setPen(Qt::black);
         const bool figure = placed.row >= 0 && cell.span == 1 && rightAligned(doc_.columns[size_t(cell.column)].kind);
         const int align = placed.row < 0 ? Qt::AlignHCenter : figure ? Qt::AlignRight : Qt::AlignLeft;
-        painter.drawText(rect.adjusted(padding_ + indent(cell.level), padding_, -padding_, -padding_), Qt::TextWordWrap | Qt::AlignTop | align, cell.text);
+        painter.drawText(rect.adjusted(padding_ + indent(cell.level), padding_, -padding_, -padding_),
+                         Qt::TextWordWrap | Qt::AlignTop | align, cell.text);
     }
     if (kind == RowKind::Total) {
         // A total closes the table with a heavier rule above it.
@@ -323,6 +331,7 @@ void ReportPaper::paint() const
                 drawRow(painter, placed);
         painter.setPen(Qt::black);
         painter.setFont(paperFont(false, 9));
-        painter.drawText(QRectF(0, body_.bottom(), body_.width(), footer_), Qt::AlignRight | Qt::AlignBottom, QString::number(page + 1));
+        painter.drawText(QRectF(0, body_.bottom(), body_.width(), footer_), Qt::AlignRight | Qt::AlignBottom,
+                         QString::number(page + 1));
     }
 }

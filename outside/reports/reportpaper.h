@@ -37,9 +37,9 @@ public:
 
 private:
     struct Placed {
-        int row;      // index into the report's rows, -1 for the "no data" line
+        int row; // index into the report's rows, -1 for the "no data" line
         int page;
-        QRectF rect;  // on its page
+        QRectF rect; // on its page
     };
     QPen rulePen() const;
     void drawCaptions(QPainter& painter, qreal top) const;

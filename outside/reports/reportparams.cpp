@@ -13,9 +13,8 @@ struct NumberParam {
     long ReportRequest::*field;
 };
 constexpr NumberParam kNumbers[] = {
-    {"acc", &ReportRequest::account},   {"chart", &ReportRequest::chart},
-    {"cur", &ReportRequest::currency},  {"an", &ReportRequest::analytic},
-    {"el", &ReportRequest::element},    {"corr", &ReportRequest::corrAccount},
+    {"acc", &ReportRequest::account},  {"chart", &ReportRequest::chart}, {"cur", &ReportRequest::currency},
+    {"an", &ReportRequest::analytic},  {"el", &ReportRequest::element},  {"corr", &ReportRequest::corrAccount},
     {"grp", &ReportRequest::grouping},
 };
 
@@ -24,9 +23,8 @@ struct FlagParam {
     bool ReportRequest::*field;
 };
 constexpr FlagParam kFlags[] = {
-    {"bymonth", &ReportRequest::byMonth},   {"tmpl", &ReportRequest::template_},
-    {"merge", &ReportRequest::mergeSubs},   {"qty", &ReportRequest::quantities},
-    {"drafts", &ReportRequest::drafts},
+    {"bymonth", &ReportRequest::byMonth}, {"tmpl", &ReportRequest::template_}, {"merge", &ReportRequest::mergeSubs},
+    {"qty", &ReportRequest::quantities},  {"drafts", &ReportRequest::drafts},
 };
 
 const QString* find(const ReportParams& params, const char* name)
@@ -140,11 +138,15 @@ bool readReportParams(const ReportParams& params, ReportRequest& request, QStrin
 bool reportNeedsAccount(ReportKind kind)
 {
     switch (kind) {
-    case ReportKind::Synth: case ReportKind::Turn: case ReportKind::SubList: case ReportKind::GLedger:
-    case ReportKind::BankList: case ReportKind::CashBook: case ReportKind::Common: case ReportKind::Cross:
-        return true;
-    default:
-        return false;
+    case ReportKind::Synth:
+    case ReportKind::Turn:
+    case ReportKind::SubList:
+    case ReportKind::GLedger:
+    case ReportKind::BankList:
+    case ReportKind::CashBook:
+    case ReportKind::Common:
+    case ReportKind::Cross: return true;
+    default: return false;
     }
 }
 
@@ -179,7 +181,8 @@ bool writeReportFile(const QString& path, const ReportRequest& request, const QS
     for (const auto& [name, value] : writeReportParams(request))
         text += name + QLatin1Char('=') + value + QLatin1Char('\n');
     if (!title.isEmpty())
-        text += QStringLiteral("title=") + QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+        text +=
+            QStringLiteral("title=") + QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         error = repText(IDS_REP_CANNOT_WRITE).arg(path);

@@ -50,7 +50,8 @@ ReportWindow::ReportWindow(ReportRequest request, ReportDocument document, QWidg
     addAction(close);
 
     showDocument();
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1280, 800);
+    const QSize screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableSize() : QSize(1280, 800);
     resize(qMin(reportIsWide(doc_) ? 1200 : 900, screen.width() * 9 / 10), qMin(760, screen.height() * 9 / 10));
 }
 

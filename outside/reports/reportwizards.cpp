@@ -109,8 +109,7 @@ std::vector<std::pair<long, QString>> currencies()
 
 CRepWizOptionsPage::CRepWizOptionsPage(ReportDefinition& choice)
     : CPropertyPage(pageOf(choice.request.kind)), m_choice(choice)
-{
-}
+{}
 
 QComboBox* CRepWizOptionsPage::combo(int id) const
 {
@@ -175,9 +174,7 @@ LRESULT CRepWizOptionsPage::OnWizardNext()
             return -1;
         }
         break;
-    case ReportKind::Journal:
-        r.account = chosen(combo(IDC_REPWIZ_ACCOUNT));
-        break;
+    case ReportKind::Journal: r.account = chosen(combo(IDC_REPWIZ_ACCOUNT)); break;
     default:
         r.account = chosen(combo(IDC_REPWIZ_ACCOUNT));
         r.corrAccount = chosen(combo(IDC_REPWIZ_CORR));
@@ -200,8 +197,7 @@ END_MESSAGE_MAP()
 CRepWizNamePage::CRepWizNamePage(ReportDefinition& choice, QString& name, QString& memo)
     : CPropertyPage(IDD_REPWIZ_NAME), m_choice(choice), m_name(name), m_memo(memo),
       m_from(std::make_unique<CDateCombo>()), m_to(std::make_unique<CDateCombo>())
-{
-}
+{}
 
 CRepWizNamePage::~CRepWizNamePage() = default;
 
@@ -249,7 +245,7 @@ BOOL CRepWizNamePage::OnWizardFinish()
     m_choice.fixedPeriod = isChecked(this, IDC_REPWIZ_FIXED_PERIOD);
     if (m_choice.fixedPeriod) {
         if (!m_from->KillFocusDate() || !m_to->KillFocusDate())
-            return FALSE;   // the combo said why
+            return FALSE; // the combo said why
         const QDate from = dateOf(m_from->GetDate()), to = dateOf(m_to->GetDate());
         if (!from.isValid() || !to.isValid() || from > to) {
             AfxMessageBox(repText(IDS_REPWIZ_NEED_PERIOD), MB_OK | MB_ICONINFORMATION);
@@ -275,7 +271,7 @@ bool RunReportWizard(ReportKind kind, SHORT_REPORT_INFO& record)
     if (record.ID) {
         definition.ID = record.ID;
         if (definition.DB_Load() != LoadResultLoaded)
-            return false;   // the data-access layer has said why
+            return false; // the data-access layer has said why
         QString error;
         if (definitionKindOf(kind) != definition.Type || !readDefinition(definition, choice, error)) {
             AfxMessageBox(error.isEmpty() ? repText(IDS_REP_ERR_KIND) : error, MB_OK | MB_ICONWARNING);

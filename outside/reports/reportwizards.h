@@ -35,7 +35,7 @@ enum : UINT {
     IDC_REPWIZ_NAME = 1045,
     IDC_REPWIZ_MEMO = 3008,
 
-    IDS_REPWIZ_CAPTION = 46820,      // %1: the kind's title
+    IDS_REPWIZ_CAPTION = 46820, // %1: the kind's title
     IDS_REPWIZ_ALL_ACCOUNTS = 46821,
     IDS_REPWIZ_ANY = 46822,
     IDS_REPWIZ_BOOK_MONEY = 46823,

@@ -49,7 +49,10 @@ TEST_F(PeriodTest, EachKindCoversItsWholeDays)
         {"nine months", [](CPeriod& p) { p.SetNineMonths(2025); }, {2025, 1, 1}, {2025, 9, 30}},
         {"year", [](CPeriod& p) { p.SetYear(2023); }, {2023, 1, 1}, {2023, 12, 31}},
         {"one day, time cut", [](CPeriod& p) { p.SetDay(ole(2025, 3, 8, 17, 45)); }, {2025, 3, 8}, {2025, 3, 8}},
-        {"range given backwards", [](CPeriod& p) { p.SetRange(ole(2025, 5, 31), ole(2025, 5, 1)); }, {2025, 5, 1}, {2025, 5, 31}},
+        {"range given backwards",
+         [](CPeriod& p) { p.SetRange(ole(2025, 5, 31), ole(2025, 5, 1)); },
+         {2025, 5, 1},
+         {2025, 5, 31}},
         {"month out of range is clamped", [](CPeriod& p) { p.SetMonth(2025, 13); }, {2025, 12, 1}, {2025, 12, 31}},
     };
     for (const Case& c : cases) {

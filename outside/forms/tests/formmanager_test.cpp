@@ -28,17 +28,16 @@
 
 namespace {
 
-const QString kScript = QStringLiteral(
-    "Option Explicit\r\n"
-    "Dim DocId\r\n"
-    "Sub Form_OnLoad\r\n"
-    "  DocId = Form.Map(1)\r\n"
-    "  Form.Map.Add \"seen\", Form.Map(1) & \"/\" & Form.Map(3)\r\n"
-    "  Form.Map.Add \"guid\", Form.Guid\r\n"
-    "End Sub\r\n"
-    "Sub cmdOk_OnClick\r\n"
-    "  Unload vbOk ' Итого по документу\r\n"
-    "End Sub\r\n");
+const QString kScript = QStringLiteral("Option Explicit\r\n"
+                                       "Dim DocId\r\n"
+                                       "Sub Form_OnLoad\r\n"
+                                       "  DocId = Form.Map(1)\r\n"
+                                       "  Form.Map.Add \"seen\", Form.Map(1) & \"/\" & Form.Map(3)\r\n"
+                                       "  Form.Map.Add \"guid\", Form.Guid\r\n"
+                                       "End Sub\r\n"
+                                       "Sub cmdOk_OnClick\r\n"
+                                       "  Unload vbOk ' Итого по документу\r\n"
+                                       "End Sub\r\n");
 
 class FormTest : public DialogTest {
 protected:
@@ -201,7 +200,7 @@ TEST_F(FormTest, TheProgramInTheEditorIsSavedWithTheFormAndClosesWithIt)
     ASSERT_TRUE(frame && frame->mainWindow());
     frame->mainWindow()->close();
     QApplication::processEvents();
-    EXPECT_EQ(messages.size(), 1u);   // the unsaved program is asked about
+    EXPECT_EQ(messages.size(), 1u); // the unsaved program is asked about
     EXPECT_FALSE(extGetScriptEditManager()->IsEditorOpened(editor));
     EXPECT_TRUE(extGetFormManager()->DesignedForms().empty());
 }
@@ -270,7 +269,7 @@ TEST_F(FormTest, FindInFilesSearchesTheProgramAndGoesToAHit)
     const FIND_IN_FILES_RESULT& hit = search.results.front();
     EXPECT_EQ(hit.itemKind, 0);
     EXPECT_EQ(hit.name, file);
-    EXPECT_EQ(hit.line, 8);   // zero-based
+    EXPECT_EQ(hit.line, 8); // zero-based
     EXPECT_EQ(search.missing, QStringList{path(QStringLiteral("gone.zfm"))});
 
     extGetFormManager()->FindInFilesGoto(hit);
@@ -296,7 +295,7 @@ TEST_F(FormTest, FilesThatAreNotSoundFormsAreRefusedWithAMessage)
     struct Case {
         const char* what;
         QString file;
-        QString message;   // a part of the message shown
+        QString message; // a part of the message shown
     };
     const std::vector<Case> cases = [&] {
         std::vector<Case> c;

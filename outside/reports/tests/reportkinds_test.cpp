@@ -246,19 +246,21 @@ TEST_P(ReportKindsTest, EveryKindGoesOnPaperInWholeRows)
     ReportRequest tax = with(of(ReportKind::Tax), 1);
     tax.from = kFirst;
     tax.to = kLast;
-    for (const ReportRequest& r : {of(ReportKind::Balance), of(ReportKind::Chess), of(ReportKind::Synth, k51),
-                                   of(ReportKind::SubList, k60), of(ReportKind::GLedger, k51), of(ReportKind::BankList, k51),
-                                   of(ReportKind::CashBook, k51), with(of(ReportKind::DocList), 30), of(ReportKind::Turn, k51),
-                                   of(ReportKind::Cross, k60), with(of(ReportKind::Journal), 30),
-                                   of(ReportKind::Wizard, k51), of(ReportKind::Common, k51), tax, of(ReportKind::Wizard2, k51)}) {
+    for (const ReportRequest& r :
+         {of(ReportKind::Balance), of(ReportKind::Chess), of(ReportKind::Synth, k51), of(ReportKind::SubList, k60),
+          of(ReportKind::GLedger, k51), of(ReportKind::BankList, k51), of(ReportKind::CashBook, k51),
+          with(of(ReportKind::DocList), 30), of(ReportKind::Turn, k51), of(ReportKind::Cross, k60),
+          with(of(ReportKind::Journal), 30), of(ReportKind::Wizard, k51), of(ReportKind::Common, k51), tax,
+          of(ReportKind::Wizard2, k51)}) {
         const ReportDocument doc = build(r);
         const QString name = QStringLiteral("kind%1").arg(int(r.kind));
-        const QString keep = qEnvironmentVariableIsSet("ZEMVIK_REPORT_PICTURES") && GetParam() == zdb::Engine::SQLite
-                                 ? qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QLatin1Char('/') + name + QStringLiteral(".pdf")
-                                 : QString();
+        const QString keep =
+            qEnvironmentVariableIsSet("ZEMVIK_REPORT_PICTURES") && GetParam() == zdb::Engine::SQLite
+                ? qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QLatin1Char('/') + name + QStringLiteral(".pdf")
+                : QString();
         const PaperCheck paper = layOutOnPaper(doc, keep);
         expectWholeRows(paper, qPrintable(name));
-        EXPECT_EQ(paper.pages, 1) << qPrintable(name);   // the small book fits a page in every kind
+        EXPECT_EQ(paper.pages, 1) << qPrintable(name); // the small book fits a page in every kind
     }
 }
 
@@ -323,9 +325,9 @@ TEST_P(ReportKindsTest, RequestsThatCannotBeBuiltAnswerAMessage)
     foreignProc.from = kFirst;
     foreignProc.to = kLast;
     foreignProc.procedure = QStringLiteral("bp_account_delete");
-    for (const Case& c : {Case{noAccount, "не выбран счёт"}, Case{unknown, "не строится"},
-                          Case{reversed, "позже"}, Case{noPeriod, "не задан период"},
-                          Case{badAnalytic, "по контрагентам"}, Case{foreignProc, ""}}) {
+    for (const Case& c :
+         {Case{noAccount, "не выбран счёт"}, Case{unknown, "не строится"}, Case{reversed, "позже"},
+          Case{noPeriod, "не задан период"}, Case{badAnalytic, "по контрагентам"}, Case{foreignProc, ""}}) {
         const ReportResult result = buildReport(c.request);
         EXPECT_FALSE(result.ok) << c.says;
         EXPECT_TRUE(result.document.rows.empty());

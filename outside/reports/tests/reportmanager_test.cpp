@@ -96,7 +96,9 @@ TEST(ReportParams, ReadsAndRefusesParameters)
     EXPECT_TRUE(request.byMonth);
     // The text form names only what differs from the defaults, and reads back the same.
     const ReportParams written = writeReportParams(request);
-    EXPECT_EQ(written, (ReportParams{{"rep", "RepSynth"}, {"from", "2026-01-01"}, {"to", "2026-01-31"}, {"acc", "151"}, {"bymonth", "1"}}));
+    EXPECT_EQ(written,
+              (ReportParams{
+                  {"rep", "RepSynth"}, {"from", "2026-01-01"}, {"to", "2026-01-31"}, {"acc", "151"}, {"bymonth", "1"}}));
 }
 
 TEST(ReportParams, SavedReportFileReadsBack)

@@ -76,8 +76,8 @@ QString runScript(IDispatch* report, const QString& text)
     engine->SetScriptSite(&site);
     parse->InitNew();
     engine->AddNamedItem(u"Report", SCRIPTITEM_ISVISIBLE);
-    const HRESULT hr = parse->ParseScriptText(reinterpret_cast<LPCOLESTR>(text.utf16()), nullptr, nullptr, nullptr,
-                                              0, 0, 0, nullptr, nullptr);
+    const HRESULT hr = parse->ParseScriptText(reinterpret_cast<LPCOLESTR>(text.utf16()), nullptr, nullptr, nullptr, 0,
+                                              0, 0, nullptr, nullptr);
     engine->Close();
     if (FAILED(hr) && site.lastError.isEmpty())
         return QStringLiteral("failed: %1").arg(hr);
@@ -130,7 +130,8 @@ TEST_P(ReportObject, ScriptMakesEveryKindAndSavesItAsPdfAndHtml)
         Report.Title = "Оборот по 51"
         If Report.Kind <> 11 Or Report.Title <> "Оборот по 51" Then Err.Raise 1, , "properties"
         Report.Refresh
-    )").arg(dir.path());
+    )")
+                               .arg(dir.path());
     ASSERT_EQ(runScript(report.get(), script).toStdString(), "");
 
     for (const ReportKindName& kind : reportKindNames()) {
@@ -189,7 +190,11 @@ TEST_P(ReportObject, ScriptSeesFiguresAndErrors)
         failures = failures & Err.Number & ";" : Err.Clear
         On Error GoTo 0
         If failures <> "10000:True;10000;10000;10000;10000;" Then Err.Raise 1, , failures
-    )").arg(doc.rows.size()).arg(doc.columns.size()).arg(last).arg(dir.path());
+    )")
+                               .arg(doc.rows.size())
+                               .arg(doc.columns.size())
+                               .arg(last)
+                               .arg(dir.path());
     EXPECT_EQ(runScript(report.get(), script), QString());
 }
 
@@ -204,7 +209,8 @@ TEST_P(ReportObject, IntranetPagesAnswerWithTheirStatus)
     CGArray<SHORT_ACCOUNT_INFO> found;
     ASSERT_TRUE(DB_Account_LoadArray({151}, found));
     ASSERT_EQ(found.size(), 1u);
-    const std::u16string synth = u"rep=repsynth&from=01.01.2026&to=31.01.2026&acc=" + found.front().Code.toQString().toStdU16String();
+    const std::u16string synth =
+        u"rep=repsynth&from=01.01.2026&to=31.01.2026&acc=" + found.front().Code.toQString().toStdU16String();
     const Case cases[] = {
         {u"", 200, u"rep=RepBalance&amp;from="},
         {u"rep=RepBalance&from=2026-01-01&to=2026-01-31", 200, u"<TABLE"},

@@ -77,8 +77,9 @@ TEST(ReportText, MoneyAndQuantitiesReadAsInRussian)
         qint64 amount;
         QString text;
     };
-    for (const Case& c : {Case{0, "0,00"}, Case{1234567, "123,46"}, Case{-49, "0,00"}, Case{50, "0,01"},
-                          Case{-12345678900, QStringLiteral("-1") + nb + QStringLiteral("234") + nb + QStringLiteral("567,89")}})
+    for (const Case& c :
+         {Case{0, "0,00"}, Case{1234567, "123,46"}, Case{-49, "0,00"}, Case{50, "0,01"},
+          Case{-12345678900, QStringLiteral("-1") + nb + QStringLiteral("234") + nb + QStringLiteral("567,89")}})
         EXPECT_EQ(reportMoneyText(c.amount), c.text) << c.amount;
     // The extreme count has no positive twin: it must not overflow into a wrong sign.
     EXPECT_TRUE(reportMoneyText(std::numeric_limits<qint64>::min()).startsWith(QStringLiteral("-922")));
@@ -131,7 +132,8 @@ TEST(ReportClipboard, TabSeparatedTextAndAnHtmlTable)
 TEST(ReportPdf, PagesFollowTheLengthOfTheReport)
 {
     QTemporaryDir dir;
-    const QString shortPdf = dir.filePath(QStringLiteral("short.pdf")), longPdf = dir.filePath(QStringLiteral("long.pdf"));
+    const QString shortPdf = dir.filePath(QStringLiteral("short.pdf")),
+                  longPdf = dir.filePath(QStringLiteral("long.pdf"));
     QString error;
     ASSERT_TRUE(saveReportPdf(sample(3), shortPdf, &error)) << error.toStdString();
     ASSERT_TRUE(saveReportPdf(sample(150), longPdf, &error)) << error.toStdString();
@@ -156,8 +158,9 @@ ReportDocument balanceShaped(int accounts, int moneyColumns)
         doc.addColumn(QStringLiteral("Обороты, Дт"), ColumnKind::Money, 14);
     for (int a = 0; a < accounts; ++a) {
         // Every fifth name runs over three lines: such a row must move to the next page whole.
-        const QString name = a % 5 ? QStringLiteral("Расчёты с поставщиками и подрядчиками")
-                                   : QStringLiteral("Расчёты по долгосрочным кредитам и займам в иностранной валюте ").repeated(4);
+        const QString name =
+            a % 5 ? QStringLiteral("Расчёты с поставщиками и подрядчиками")
+                  : QStringLiteral("Расчёты по долгосрочным кредитам и займам в иностранной валюте ").repeated(4);
         std::vector<QVariant> cells{QStringLiteral("60.%1 ").arg(a) + name};
         for (int i = 0; i < moneyColumns; ++i)
             cells.push_back(qlonglong(123456789012LL));
@@ -177,11 +180,10 @@ TEST(ReportPaperTest, RowsStayWholeOnPagesInTheOrientationTheColumnsNeed)
         bool landscape;
         int minPages, maxPages;
     };
-    for (const Case& c : {Case{"short cash book", sample(3), false, 1, 1},
-                          Case{"long cash book", sample(150), false, 6, 20},
-                          Case{"empty", ReportDocument{}, false, 1, 1},
-                          Case{"balance, six figures", balanceShaped(300, 6), true, 8, 40},
-                          Case{"two figures", balanceShaped(40, 2), false, 1, 6}}) {
+    for (const Case& c :
+         {Case{"short cash book", sample(3), false, 1, 1}, Case{"long cash book", sample(150), false, 6, 20},
+          Case{"empty", ReportDocument{}, false, 1, 1}, Case{"balance, six figures", balanceShaped(300, 6), true, 8, 40},
+          Case{"two figures", balanceShaped(40, 2), false, 1, 6}}) {
         const PaperCheck paper = layOutOnPaper(c.doc);
         EXPECT_EQ(paper.landscape, c.landscape) << c.name;
         expectWholeRows(paper, c.name);
@@ -250,7 +252,7 @@ TEST(ReportWindowTest, ShowsTheReportAndSavesItByTheFileType)
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"currency\" office:value=\"123.4567\"")));
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"date\" office:date-value=\"2026-01-02T00:00:00\"")));
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"float\" office:value=\"1.5\"")));
-    EXPECT_EQ(odsText.count(QStringLiteral("<table:table-row>")), 8);   // the captions and the seven rows
+    EXPECT_EQ(odsText.count(QStringLiteral("<table:table-row>")), 8); // the captions and the seven rows
 
     // Escape closes the window.
     window.show();

@@ -131,26 +131,38 @@ TEST_P(ReportWizardsTest, DefinitionFormReadsBackWhatItWrote)
         return d;
     };
     const Case cases[] = {
-        {"wizard with every choice", make(ReportKind::Wizard, [](ReportDefinition& d) {
-             d.request.account = k51;
-             d.request.corrAccount = k60;
-             d.request.currency = 2;
-             d.request.grouping = 4;
-             d.request.drafts = d.request.mergeSubs = true;
-         }), "corr=160&cur=2&drafts=1&grp=4&merge=1"},
-        {"wizard with a fixed period", make(ReportKind::Wizard, [](ReportDefinition& d) {
-             d.request.from = kFirst;
-             d.request.to = kLast;
-             d.fixedPeriod = true;
-         }), "from=2026-01-01&to=2026-01-31"},
-        {"chess of a chart", make(ReportKind::Chess, [](ReportDefinition& d) {
-             d.request.chart = 100;
-             d.request.mergeSubs = true;
-         }), "merge=1"},
-        {"cross by entities", make(ReportKind::Cross, [](ReportDefinition& d) {
-             d.request.account = k60;
-             d.request.analytic = 3;
-         }), "an=3"},
+        {"wizard with every choice",
+         make(ReportKind::Wizard,
+              [](ReportDefinition& d) {
+                  d.request.account = k51;
+                  d.request.corrAccount = k60;
+                  d.request.currency = 2;
+                  d.request.grouping = 4;
+                  d.request.drafts = d.request.mergeSubs = true;
+              }),
+         "corr=160&cur=2&drafts=1&grp=4&merge=1"},
+        {"wizard with a fixed period",
+         make(ReportKind::Wizard,
+              [](ReportDefinition& d) {
+                  d.request.from = kFirst;
+                  d.request.to = kLast;
+                  d.fixedPeriod = true;
+              }),
+         "from=2026-01-01&to=2026-01-31"},
+        {"chess of a chart",
+         make(ReportKind::Chess,
+              [](ReportDefinition& d) {
+                  d.request.chart = 100;
+                  d.request.mergeSubs = true;
+              }),
+         "merge=1"},
+        {"cross by entities",
+         make(ReportKind::Cross,
+              [](ReportDefinition& d) {
+                  d.request.account = k60;
+                  d.request.analytic = 3;
+              }),
+         "an=3"},
         {"journal-order of an account", make(ReportKind::Journal, [](ReportDefinition& d) { d.request.account = k50; }),
          ""},
     };
@@ -246,7 +258,8 @@ TEST_P(ReportWizardsTest, EachWizardDefinesAReportThatRuns)
              choose(IDC_REPWIZ_CHART, 0);
              control<QAbstractButton>(IDC_REPWIZ_MERGE)->setChecked(true);
          },
-         january(), [](const ReportDocument& doc) {
+         january(),
+         [](const ReportDocument& doc) {
              EXPECT_EQ(row(doc, "60"), QStringList({"60", "200,00", "", "200,00"}));
              EXPECT_EQ(row(doc, "Итого"), QStringList({"Итого", "500,00", "50,00", "550,00"}));
          }},
