@@ -58,7 +58,7 @@ struct CAutomationBusClient::Peer {
     QString service;
     std::map<QString, CBusDispatch*> live;
     std::vector<QString> names;
-    std::map<QString, DISPID> ids;   // lower-case name -> DISPID (index + 1)
+    std::map<QString, DISPID> ids; // lower-case name -> DISPID (index + 1)
 
     HRESULT objectFor(const std::shared_ptr<Peer>& self, const QString& path, IDispatch** out);
 };
@@ -78,14 +78,16 @@ public:
 
     HRESULT GetTypeInfoCount(UINT* count) override
     {
-        if (!count) return E_POINTER;
+        if (!count)
+            return E_POINTER;
         *count = 0;
         return S_OK;
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
-        if (!names || !ids || count == 0) return E_INVALIDARG;
+        if (!names || !ids || count == 0)
+            return E_INVALIDARG;
         const QString name = OleStrToQString(names[0]);
         auto [it, added] = m_peer->ids.emplace(name.toLower(), DISPID(m_peer->names.size() + 1));
         if (added)
@@ -103,14 +105,15 @@ protected:
     ~CBusDispatch() override
     {
         m_peer->live.erase(m_path);
-        QDBusMessage release = QDBusMessage::createMethodCall(m_peer->service, m_path,
-                                                              QLatin1String(kDispatchInterface), QStringLiteral("Release"));
+        QDBusMessage release = QDBusMessage::createMethodCall(m_peer->service, m_path, QLatin1String(kDispatchInterface),
+                                                              QStringLiteral("Release"));
         release.setAutoStartService(false);
         m_peer->bus.send(release);
     }
     void* findInterface(REFIID iid) override
     {
-        return IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
+        return IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch) ? static_cast<IDispatch*>(this)
+                                                                                 : nullptr;
     }
 
 private:
@@ -118,8 +121,8 @@ private:
     QString m_path;
 };
 
-HRESULT CBusDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                             EXCEPINFO* info, UINT*)
+HRESULT CBusDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info,
+                             UINT*)
 {
     QString name;
     if (id != DISPID_VALUE) {
@@ -177,9 +180,9 @@ HRESULT CBusDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* pa
         return E_UNEXPECTED;
     VARIANT value;
     const std::shared_ptr<CAutomationBusClient::Peer> peer = m_peer;
-    const HRESULT hr = ValueFromWire(reply.arguments()[0], [&peer](const QString& path, IDispatch** out) {
-        return peer->objectFor(peer, path, out);
-    }, &value);
+    const HRESULT hr = ValueFromWire(
+        reply.arguments()[0],
+        [&peer](const QString& path, IDispatch** out) { return peer->objectFor(peer, path, out); }, &value);
     if (FAILED(hr))
         return hr;
     if (result) {
@@ -257,10 +260,10 @@ HRESULT CAutomationBusClient::Attach(const QString& service, IDispatch** object)
                                                        QLatin1String(kServerInterface), QStringLiteral("Attach"));
     call.setAutoStartService(false);
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, s_callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
-        reply.arguments()[0].metaType() != QMetaType::fromType<QDBusObjectPath>()) {
-        setErrorText(QStringLiteral("the program serving %1 did not hand out its object: %2")
-                         .arg(service, reply.errorMessage()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1
+        || reply.arguments()[0].metaType() != QMetaType::fromType<QDBusObjectPath>()) {
+        setErrorText(
+            QStringLiteral("the program serving %1 did not hand out its object: %2").arg(service, reply.errorMessage()));
         return CO_E_SERVER_EXEC_FAILURE;
     }
     auto peer = std::make_shared<Peer>(Peer{m_bus, owner.value(), {}, {}, {}});
@@ -294,7 +297,7 @@ HRESULT CAutomationBusClient::StartAndAttach(REFCLSID clsid, const QString& prog
             return CO_E_SERVER_EXEC_FAILURE;
         }
         if (deadline.hasExpired()) {
-            ::kill(pid_t(pid), SIGTERM);   // nobody will ever reach it
+            ::kill(pid_t(pid), SIGTERM); // nobody will ever reach it
             setErrorText(QStringLiteral("%1 did not answer within %2 seconds").arg(program).arg(timeoutMs / 1000));
             return CO_E_SERVER_EXEC_FAILURE;
         }
@@ -312,16 +315,16 @@ LocalServerBridge AutomationBusBridge()
             setErrorText(why);
         return client;
     };
-    return LocalServerBridge{
-        [session](REFCLSID clsid, const QString& program, IDispatch** object) {
-            CAutomationBusClient* client = session();
-            return client ? client->StartAndAttach(clsid, program, CAutomationBusClient::s_startTimeoutMs, object)
-                          : CO_E_SERVER_EXEC_FAILURE;
-        },
-        [session](REFCLSID clsid, IDispatch** object) {
-            CAutomationBusClient* client = session();
-            return client ? client->AttachToClass(clsid, object) : MK_E_UNAVAILABLE;
-        }};
+    return LocalServerBridge{[session](REFCLSID clsid, const QString& program, IDispatch** object) {
+                                 CAutomationBusClient* client = session();
+                                 return client ? client->StartAndAttach(clsid, program,
+                                                                        CAutomationBusClient::s_startTimeoutMs, object)
+                                               : CO_E_SERVER_EXEC_FAILURE;
+                             },
+                             [session](REFCLSID clsid, IDispatch** object) {
+                                 CAutomationBusClient* client = session();
+                                 return client ? client->AttachToClass(clsid, object) : MK_E_UNAVAILABLE;
+                             }};
 }
 
 void InstallAutomationBusClient()

@@ -45,8 +45,7 @@ private:
 
 CAutomationBusServer::CAutomationBusServer(const QDBusConnection& bus, REFCLSID clsid, ClassObject classObject)
     : m_bus(bus), m_clsid(clsid), m_classObject(std::move(classObject)), m_handler(std::make_unique<Handler>(this))
-{
-}
+{}
 
 CAutomationBusServer::~CAutomationBusServer()
 {
@@ -74,13 +73,14 @@ bool CAutomationBusServer::Start(QString* error)
     }
     m_started = true;
     m_watcher = new QDBusServiceWatcher(QString(), m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) { clientGone(name); });
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& name) { clientGone(name); });
     // The class's name waits in the bus's queue behind an earlier server of the class; this
     // process's own name is what a client that started it waits for, so it comes last.
     const auto queued = bus->registerService(ClassBusName(m_clsid), QDBusConnectionInterface::QueueService,
                                              QDBusConnectionInterface::DontAllowReplacement);
-    const auto own = queued.isValid() ? bus->registerService(InstanceBusName(m_clsid, QCoreApplication::applicationPid()))
-                                      : queued;
+    const auto own =
+        queued.isValid() ? bus->registerService(InstanceBusName(m_clsid, QCoreApplication::applicationPid())) : queued;
     if (!own.isValid() || own.value() != QDBusConnectionInterface::ServiceRegistered) {
         *error = QStringLiteral("the bus refused the names: ") + own.error().message();
         return false;
@@ -110,8 +110,8 @@ bool CAutomationBusServer::handleMessage(const QDBusMessage& message)
         return true;
     }
     if (path == QLatin1String(kObjectRoot)) {
-        if ((iface.isEmpty() || iface == QLatin1String(kServerInterface)) && member == QLatin1String("Attach") &&
-            message.signature().isEmpty()) {
+        if ((iface.isEmpty() || iface == QLatin1String(kServerInterface)) && member == QLatin1String("Attach")
+            && message.signature().isEmpty()) {
             attach(message);
             return true;
         }
@@ -159,7 +159,7 @@ QString CAutomationBusServer::exportFor(const QString& client, IDispatch* object
     IUnknown* identity = nullptr;
     object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
     if (identity)
-        identity->Release();   // the exported reference keeps it alive
+        identity->Release(); // the exported reference keeps it alive
     else
         identity = object;
     auto& held = m_clients[client];
@@ -211,7 +211,7 @@ void CAutomationBusServer::clientGone(const QString& client)
 void CAutomationBusServer::replyFailure(const QDBusMessage& message, HRESULT hr, const QString& text)
 {
     QDBusMessage reply = message.createErrorReply(QLatin1String(kFailureError), text);
-    reply.setArguments({int(hr)});   // after the text, which the bus puts first
+    reply.setArguments({int(hr)}); // after the text, which the bus puts first
     m_bus.send(reply);
 }
 
@@ -252,7 +252,7 @@ void CAutomationBusServer::invoke(const QDBusMessage& message, Exported& target)
     const auto toObject = [this, &client](const QString& path, IDispatch** out) {
         auto it = m_objects.find(path);
         if (it == m_objects.end() || it->second.client != client)
-            return DISP_E_TYPEMISMATCH;   // a client passes back only what it was given
+            return DISP_E_TYPEMISMATCH; // a client passes back only what it was given
         *out = it->second.object;
         (*out)->AddRef();
         return S_OK;
@@ -280,7 +280,7 @@ void CAutomationBusServer::invoke(const QDBusMessage& message, Exported& target)
     WORD shownCode = 0;
     QString shownText;
     if (takeUnshownMessage)
-        takeUnshownMessage(&shownCode, &shownText);   // one said before this call is not its error
+        takeUnshownMessage(&shownCode, &shownText); // one said before this call is not its error
     hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, WORD(kind), &params, &result, &info, &argError);
     for (VARIANT& a : args)
         VariantClear(&a);
@@ -308,10 +308,13 @@ void CAutomationBusServer::invoke(const QDBusMessage& message, Exported& target)
         return;
     }
     QVariant wire;
-    hr = ValueToWire(result, [this, &client](IDispatch* o, QString* path) {
-        *path = exportFor(client, o);
-        return S_OK;
-    }, &wire);
+    hr = ValueToWire(
+        result,
+        [this, &client](IDispatch* o, QString* path) {
+            *path = exportFor(client, o);
+            return S_OK;
+        },
+        &wire);
     VariantClear(&result);
     if (FAILED(hr))
         replyFailure(message, hr, QStringLiteral("the result cannot be passed"));

@@ -43,7 +43,7 @@ public:
 private:
     class Handler;
     struct Exported {
-        QString client;       // the unique bus name of the client that holds it
+        QString client; // the unique bus name of the client that holds it
         IDispatch* object = nullptr;
         IUnknown* identity = nullptr;
     };
@@ -65,9 +65,9 @@ private:
     ClassObject m_classObject;
     std::unique_ptr<Handler> m_handler;
     QDBusServiceWatcher* m_watcher = nullptr;
-    std::map<QString, Exported> m_objects;                          // by path
-    std::map<QString, std::map<IUnknown*, QString>> m_clients;      // client -> identity -> path
-    std::map<QString, bool> m_checkedCallers;                       // unique name -> same user
+    std::map<QString, Exported> m_objects; // by path
+    std::map<QString, std::map<IUnknown*, QString>> m_clients; // client -> identity -> path
+    std::map<QString, bool> m_checkedCallers; // unique name -> same user
     quint64 m_nextId = 1;
     bool m_started = false;
 };

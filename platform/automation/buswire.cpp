@@ -141,12 +141,26 @@ HRESULT arrayToWire(SAFEARRAY* array, VARTYPE elementType, const ObjectToPath& t
 bool arrayElementTypeAllowed(VARTYPE vt)
 {
     switch (vt) {
-    case VT_VARIANT: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4:
-    case VT_INT: case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_DATE:
-    case VT_CY: case VT_BOOL: case VT_BSTR: case VT_ERROR: case VT_DISPATCH:
-        return true;
-    default:
-        return false;
+    case VT_VARIANT:
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+    case VT_BOOL:
+    case VT_BSTR:
+    case VT_ERROR:
+    case VT_DISPATCH: return true;
+    default: return false;
     }
 }
 
@@ -164,9 +178,9 @@ const void* elementSource(const VARIANT& element, VARTYPE elementType)
 HRESULT arrayFromWire(VARTYPE elementType, const QVariant& content, const PathToObject& toObject, VARIANT* value)
 {
     QVariantList parts, bounds, elements;
-    if (!arrayElementTypeAllowed(elementType) || !WireList(content, &parts) || parts.size() != 2 ||
-        !WireList(parts[0], &bounds) || !WireList(parts[1], &elements) || bounds.isEmpty() || bounds.size() % 2 ||
-        bounds.size() / 2 > 60)
+    if (!arrayElementTypeAllowed(elementType) || !WireList(content, &parts) || parts.size() != 2
+        || !WireList(parts[0], &bounds) || !WireList(parts[1], &elements) || bounds.isEmpty() || bounds.size() % 2
+        || bounds.size() / 2 > 60)
         return DISP_E_TYPEMISMATCH;
     const UINT dims = UINT(bounds.size() / 2);
     std::vector<SAFEARRAYBOUND> shape(dims);
@@ -222,12 +236,14 @@ HRESULT ValueToWire(const VARIANT& given, const ObjectToPath& toPath, QVariant* 
         return hr;
     hr = S_OK;
     switch (v.vt) {
-    case VT_EMPTY: case VT_NULL: *wire = pair(v.vt, QVariant(int(0))); break;
+    case VT_EMPTY:
+    case VT_NULL: *wire = pair(v.vt, QVariant(int(0))); break;
     case VT_I1: *wire = pair(v.vt, QVariant::fromValue(short(v.cVal))); break;
     case VT_UI1: *wire = pair(v.vt, QVariant::fromValue(uchar(v.bVal))); break;
     case VT_I2: *wire = pair(v.vt, QVariant::fromValue(short(v.iVal))); break;
     case VT_UI2: *wire = pair(v.vt, QVariant::fromValue(ushort(v.uiVal))); break;
-    case VT_I4: case VT_ERROR: *wire = pair(v.vt, QVariant(int(v.lVal))); break;
+    case VT_I4:
+    case VT_ERROR: *wire = pair(v.vt, QVariant(int(v.lVal))); break;
     case VT_INT: *wire = pair(v.vt, QVariant(int(v.intVal))); break;
     case VT_UI4: *wire = pair(v.vt, QVariant(uint(v.ulVal))); break;
     case VT_UINT: *wire = pair(v.vt, QVariant(uint(v.uintVal))); break;
@@ -239,7 +255,8 @@ HRESULT ValueToWire(const VARIANT& given, const ObjectToPath& toPath, QVariant* 
     case VT_DATE: *wire = pair(v.vt, QVariant(v.date)); break;
     case VT_BOOL: *wire = pair(v.vt, QVariant(v.boolVal != VARIANT_FALSE)); break;
     case VT_BSTR: *wire = pair(v.vt, QVariant(BstrToQString(v.bstrVal))); break;
-    case VT_DISPATCH: case VT_UNKNOWN: {
+    case VT_DISPATCH:
+    case VT_UNKNOWN: {
         IDispatch* object = nullptr;
         if (v.punkVal && FAILED(v.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object)))) {
             hr = DISP_E_BADVARTYPE;
@@ -272,22 +289,64 @@ HRESULT ValueFromWire(const QVariant& wire, const PathToObject& toObject, VARIAN
     const QVariant& c = parts[1];
     bool ok = true;
     switch (vt) {
-    case VT_EMPTY: case VT_NULL: break;
-    case VT_I1: { short s = 0; ok = take(c, &s) && s >= -128 && s <= 127; value->cVal = CHAR(s); break; }
+    case VT_EMPTY:
+    case VT_NULL: break;
+    case VT_I1: {
+        short s = 0;
+        ok = take(c, &s) && s >= -128 && s <= 127;
+        value->cVal = CHAR(s);
+        break;
+    }
     case VT_UI1: ok = take(c, &value->bVal); break;
     case VT_I2: ok = take(c, &value->iVal); break;
     case VT_UI2: ok = take(c, &value->uiVal); break;
-    case VT_I4: case VT_ERROR: { int n = 0; ok = take(c, &n); value->lVal = n; break; }
+    case VT_I4:
+    case VT_ERROR: {
+        int n = 0;
+        ok = take(c, &n);
+        value->lVal = n;
+        break;
+    }
     case VT_INT: ok = take(c, &value->intVal); break;
-    case VT_UI4: { uint n = 0; ok = take(c, &n); value->ulVal = n; break; }
+    case VT_UI4: {
+        uint n = 0;
+        ok = take(c, &n);
+        value->ulVal = n;
+        break;
+    }
     case VT_UINT: ok = take(c, &value->uintVal); break;
-    case VT_I8: { qlonglong n = 0; ok = take(c, &n); value->llVal = n; break; }
-    case VT_CY: { qlonglong n = 0; ok = take(c, &n); value->cyVal.int64 = n; break; }
-    case VT_UI8: { qulonglong n = 0; ok = take(c, &n); value->ullVal = n; break; }
-    case VT_R4: { double d = 0; ok = take(c, &d); value->fltVal = FLOAT(d); break; }
+    case VT_I8: {
+        qlonglong n = 0;
+        ok = take(c, &n);
+        value->llVal = n;
+        break;
+    }
+    case VT_CY: {
+        qlonglong n = 0;
+        ok = take(c, &n);
+        value->cyVal.int64 = n;
+        break;
+    }
+    case VT_UI8: {
+        qulonglong n = 0;
+        ok = take(c, &n);
+        value->ullVal = n;
+        break;
+    }
+    case VT_R4: {
+        double d = 0;
+        ok = take(c, &d);
+        value->fltVal = FLOAT(d);
+        break;
+    }
     case VT_R8: ok = take(c, &value->dblVal); break;
     case VT_DATE: ok = take(c, &value->date); break;
-    case VT_BOOL: { bool b = false; ok = take(c, &b); value->boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; break; }
+    case VT_BOOL: {
+        bool b = false;
+        ok = take(c, &b);
+        value->boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+    }
     case VT_BSTR: {
         QString s;
         if (!(ok = take(c, &s)))

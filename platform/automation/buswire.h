@@ -36,8 +36,8 @@ inline constexpr char kExceptionError[] = "ru.morvat.Automation.Exception";
 inline constexpr char kFailureError[] = "ru.morvat.Automation.Failure";
 
 // The kinds of an Invoke, as the dispatch flags: a call, a property get, put or put by reference.
-inline constexpr int kInvokeKinds = DISPATCH_METHOD | DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT |
-                                    DISPATCH_PROPERTYPUTREF;
+inline constexpr int kInvokeKinds =
+    DISPATCH_METHOD | DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF;
 // Arguments of one Invoke, at most: a script never passes more, and a peer may not make us try.
 inline constexpr int kMaxArguments = 64;
 // Elements of an array, at most (every element is a message part of its own).

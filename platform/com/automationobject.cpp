@@ -37,9 +37,11 @@ void CAutomationObject::OnFinalRelease()
 
 HRESULT CAutomationObject::ExternalQueryInterface(REFIID iid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = GetInterface(iid);
-    if (!*ppv) return E_NOINTERFACE;
+    if (!*ppv)
+        return E_NOINTERFACE;
     ExternalAddRef();
     return S_OK;
 }
@@ -51,10 +53,13 @@ IUnknown* CAutomationObject::GetControllingUnknown()
 
 void* CAutomationObject::GetInterface(REFIID iid)
 {
-    if (IsEqualGUID(iid, IID_IUnknown)) return static_cast<IUnknown*>(&m_xUnknown);
+    if (IsEqualGUID(iid, IID_IUnknown))
+        return static_cast<IUnknown*>(&m_xUnknown);
     if (m_automation) {
-        if (IsEqualGUID(iid, IID_IDispatch)) return static_cast<IDispatch*>(&m_xDispatch);
-        if (IsEqualGUID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(&m_xSupportErrorInfo);
+        if (IsEqualGUID(iid, IID_IDispatch))
+            return static_cast<IDispatch*>(&m_xDispatch);
+        if (IsEqualGUID(iid, IID_ISupportErrorInfo))
+            return static_cast<ISupportErrorInfo*>(&m_xSupportErrorInfo);
         // The object's own dispinterface is its IDispatch too.
         const DispatchMap* map = GetDispatchMap();
         for (; map; map = map->base())
@@ -70,8 +75,10 @@ void* CAutomationObject::GetInterface(REFIID iid)
 
 IDispatch* CAutomationObject::GetIDispatch(bool addRef)
 {
-    if (!m_automation) return nullptr;
-    if (addRef) ExternalAddRef();
+    if (!m_automation)
+        return nullptr;
+    if (addRef)
+        ExternalAddRef();
     return &m_xDispatch;
 }
 
@@ -88,10 +95,12 @@ UINT CAutomationObject::GetTypeInfoCount()
 
 HRESULT CAutomationObject::GetDispatchTypeInfo(LCID, ITypeInfo** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     *pp = nullptr;
     const DispatchMap* map = GetDispatchMap();
-    if (!map) return E_NOTIMPL;
+    if (!map)
+        return E_NOTIMPL;
     // The object's library describes the interface when it has one; else the table itself.
     ComPtr<ITypeLib> lib;
     if (SUCCEEDED(GetTypeLib(0, &lib)) && lib && SUCCEEDED(lib->GetTypeInfoOfGuid(map->iid(), pp)))
@@ -101,18 +110,22 @@ HRESULT CAutomationObject::GetDispatchTypeInfo(LCID, ITypeInfo** pp)
 
 HRESULT CAutomationObject::GetTypeLib(LCID, ITypeLib** pp)
 {
-    if (pp) *pp = nullptr;
+    if (pp)
+        *pp = nullptr;
     return E_NOTIMPL;
 }
 
 HRESULT CAutomationObject::GetTypeInfoOfGuid(LCID lcid, REFGUID guid, ITypeInfo** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     *pp = nullptr;
     ComPtr<ITypeLib> lib;
     HRESULT hr = GetTypeLib(lcid, &lib);
-    if (FAILED(hr)) return hr;
-    if (!lib) return TYPE_E_ELEMENTNOTFOUND;
+    if (FAILED(hr))
+        return hr;
+    if (!lib)
+        return TYPE_E_ELEMENTNOTFOUND;
     return lib->GetTypeInfoOfGuid(guid, pp);
 }
 
@@ -128,9 +141,11 @@ void CAutomationObject::GetNotSupported()
 
 HRESULT CAutomationObject::XSupportErrorInfo::InterfaceSupportsErrorInfo(REFIID riid)
 {
-    if (IsEqualGUID(riid, IID_IDispatch)) return S_OK;
+    if (IsEqualGUID(riid, IID_IDispatch))
+        return S_OK;
     for (const DispatchMap* map = owner()->GetDispatchMap(); map; map = map->base())
-        if (IsEqualGUID(riid, map->iid())) return S_OK;
+        if (IsEqualGUID(riid, map->iid()))
+            return S_OK;
     return S_FALSE;
 }
 
@@ -143,14 +158,16 @@ void CAutomationObject::EnableClassInfo(REFCLSID clsid, REFIID sourceIid)
 
 HRESULT CAutomationObject::XProvideClassInfo::GetClassInfo(ITypeInfo** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     *pp = nullptr;
     return owner()->GetTypeInfoOfGuid(LOCALE_USER_DEFAULT, owner()->m_clsid, pp);
 }
 
 HRESULT CAutomationObject::XProvideClassInfo::GetGUID(DWORD kind, GUID* pGUID)
 {
-    if (!pGUID) return E_POINTER;
+    if (!pGUID)
+        return E_POINTER;
     if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
         *pGUID = GUID_NULL;
         return E_INVALIDARG;
@@ -161,7 +178,8 @@ HRESULT CAutomationObject::XProvideClassInfo::GetGUID(DWORD kind, GUID* pGUID)
 
 CConnectionPoint* CAutomationObject::AddConnectionPoint(REFIID eventIid)
 {
-    if (CConnectionPoint* existing = FindConnectionPoint(eventIid)) return existing;
+    if (CConnectionPoint* existing = FindConnectionPoint(eventIid))
+        return existing;
     m_points.push_back(std::make_unique<CConnectionPoint>(this, eventIid));
     return m_points.back().get();
 }
@@ -169,7 +187,8 @@ CConnectionPoint* CAutomationObject::AddConnectionPoint(REFIID eventIid)
 CConnectionPoint* CAutomationObject::FindConnectionPoint(REFIID eventIid) const
 {
     for (const auto& p : m_points)
-        if (IsEqualGUID(p->iid(), eventIid)) return p.get();
+        if (IsEqualGUID(p->iid(), eventIid))
+            return p.get();
     return nullptr;
 }
 
@@ -177,16 +196,19 @@ CConnectionPoint* CAutomationObject::FindConnectionPoint(REFIID eventIid) const
 
 HRESULT CAutomationObject::XDispatch::GetTypeInfoCount(UINT* pctinfo)
 {
-    if (!pctinfo) return E_POINTER;
+    if (!pctinfo)
+        return E_POINTER;
     *pctinfo = owner()->GetTypeInfoCount();
     return S_OK;
 }
 
 HRESULT CAutomationObject::XDispatch::GetTypeInfo(UINT index, LCID lcid, ITypeInfo** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     *pp = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
+    if (index != 0)
+        return DISP_E_BADINDEX;
     return owner()->GetDispatchTypeInfo(lcid, pp);
 }
 
@@ -194,18 +216,21 @@ HRESULT CAutomationObject::XDispatch::GetIDsOfNames(REFIID riid, LPOLESTR* names
 {
     const DispatchMap* map = owner()->GetDispatchMap();
     if (!map) {
-        if (!IsEqualGUID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-        for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
+        if (!IsEqualGUID(riid, IID_NULL))
+            return DISP_E_UNKNOWNINTERFACE;
+        for (UINT i = 0; ids && i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
         return DISP_E_UNKNOWNNAME;
     }
     return map->GetIDsOfNames(riid, names, count, ids);
 }
 
 HRESULT CAutomationObject::XDispatch::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                                      VARIANT* result, EXCEPINFO* excep, UINT* argErr)
+                                             VARIANT* result, EXCEPINFO* excep, UINT* argErr)
 {
     const DispatchMap* map = owner()->GetDispatchMap();
-    if (!map) return IsEqualGUID(riid, IID_NULL) ? DISP_E_MEMBERNOTFOUND : DISP_E_UNKNOWNINTERFACE;
+    if (!map)
+        return IsEqualGUID(riid, IID_NULL) ? DISP_E_MEMBERNOTFOUND : DISP_E_UNKNOWNINTERFACE;
     // Keep the object alive for the length of the call: a member may drop the last outside
     // reference (a Close method, for instance).
     CAutomationObject* self = owner();
@@ -219,18 +244,22 @@ HRESULT CAutomationObject::XDispatch::Invoke(DISPID id, REFIID riid, LCID, WORD 
 
 HRESULT CAutomationObject::XConnPtContainer::EnumConnectionPoints(IEnumConnectionPoints** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     std::vector<IConnectionPoint*> points;
-    for (const auto& p : owner()->m_points) points.push_back(p.get());
+    for (const auto& p : owner()->m_points)
+        points.push_back(p.get());
     *pp = CreateConnectionPointsEnumerator(points);
     return S_OK;
 }
 
 HRESULT CAutomationObject::XConnPtContainer::FindConnectionPoint(REFIID riid, IConnectionPoint** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     *pp = owner()->CAutomationObject::FindConnectionPoint(riid);
-    if (!*pp) return CONNECT_E_NOCONNECTION;
+    if (!*pp)
+        return CONNECT_E_NOCONNECTION;
     (*pp)->AddRef();
     return S_OK;
 }

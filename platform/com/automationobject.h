@@ -134,8 +134,8 @@ private:
         HRESULT GetTypeInfoCount(UINT* pctinfo) override;
         HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** pp) override;
         HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-        HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                       VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
+        HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* excep, UINT* argErr) override;
     };
     struct XConnPtContainer final : CNestedInterface<IConnectionPointContainer> {
         using CNestedInterface::CNestedInterface;
@@ -168,8 +168,17 @@ private:
 };
 
 template <class I>
-HRESULT CNestedInterface<I>::QueryInterface(REFIID iid, void** ppv) { return m_owner->ExternalQueryInterface(iid, ppv); }
+HRESULT CNestedInterface<I>::QueryInterface(REFIID iid, void** ppv)
+{
+    return m_owner->ExternalQueryInterface(iid, ppv);
+}
 template <class I>
-ULONG CNestedInterface<I>::AddRef() { return m_owner->ExternalAddRef(); }
+ULONG CNestedInterface<I>::AddRef()
+{
+    return m_owner->ExternalAddRef();
+}
 template <class I>
-ULONG CNestedInterface<I>::Release() { return m_owner->ExternalRelease(); }
+ULONG CNestedInterface<I>::Release()
+{
+    return m_owner->ExternalRelease();
+}

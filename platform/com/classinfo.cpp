@@ -5,7 +5,8 @@
 void FreePredefinedStrings(CALPOLESTR* strings, CADWORD* cookies)
 {
     if (strings) {
-        for (ULONG i = 0; i < strings->cElems; ++i) CoTaskMemFree(strings->pElems[i]);
+        for (ULONG i = 0; i < strings->cElems; ++i)
+            CoTaskMemFree(strings->pElems[i]);
         CoTaskMemFree(strings->pElems);
         *strings = CALPOLESTR{0, nullptr};
     }
@@ -15,13 +16,15 @@ void FreePredefinedStrings(CALPOLESTR* strings, CADWORD* cookies)
     }
 }
 
-HRESULT MakePredefinedStrings(const QStringList& texts, const std::vector<DWORD>& cookies,
-                              CALPOLESTR* strings, CADWORD* cookiesOut)
+HRESULT MakePredefinedStrings(const QStringList& texts, const std::vector<DWORD>& cookies, CALPOLESTR* strings,
+                              CADWORD* cookiesOut)
 {
-    if (!strings || !cookiesOut) return E_POINTER;
+    if (!strings || !cookiesOut)
+        return E_POINTER;
     *strings = CALPOLESTR{0, nullptr};
     *cookiesOut = CADWORD{0, nullptr};
-    if (cookies.size() < size_t(texts.size())) return E_INVALIDARG;
+    if (cookies.size() < size_t(texts.size()))
+        return E_INVALIDARG;
     const size_t n = size_t(texts.size());
     auto* elems = static_cast<LPOLESTR*>(CoTaskMemAlloc(std::max<size_t>(n, 1) * sizeof(LPOLESTR)));
     auto* values = static_cast<DWORD*>(CoTaskMemAlloc(std::max<size_t>(n, 1) * sizeof(DWORD)));
@@ -34,7 +37,8 @@ HRESULT MakePredefinedStrings(const QStringList& texts, const std::vector<DWORD>
         const QString& t = texts[qsizetype(i)];
         auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((size_t(t.size()) + 1) * sizeof(OLECHAR)));
         if (!copy) {
-            for (size_t k = 0; k < i; ++k) CoTaskMemFree(elems[k]);
+            for (size_t k = 0; k < i; ++k)
+                CoTaskMemFree(elems[k]);
             CoTaskMemFree(elems);
             CoTaskMemFree(values);
             return E_OUTOFMEMORY;
@@ -51,9 +55,11 @@ HRESULT MakePredefinedStrings(const QStringList& texts, const std::vector<DWORD>
 
 HRESULT XPerPropertyBrowsing::GetDisplayString(DISPID dispID, BSTR* pBstr)
 {
-    if (!pBstr) return E_POINTER;
+    if (!pBstr)
+        return E_POINTER;
     QString text;
-    if (!m_hooks->PerProperty_GetDisplayString(dispID, text)) return E_NOTIMPL;
+    if (!m_hooks->PerProperty_GetDisplayString(dispID, text))
+        return E_NOTIMPL;
     *pBstr = QStringToBstr(text);
     return S_OK;
 }
@@ -65,15 +71,18 @@ HRESULT XPerPropertyBrowsing::MapPropertyToPage(DISPID, CLSID*)
 
 HRESULT XPerPropertyBrowsing::GetPredefinedStrings(DISPID dispID, CALPOLESTR* strings, CADWORD* cookies)
 {
-    if (!strings || !cookies) return E_POINTER;
+    if (!strings || !cookies)
+        return E_POINTER;
     QStringList texts;
     std::vector<DWORD> values;
-    if (!m_hooks->PerProperty_GetPredefinedStrings(dispID, texts, values)) return E_NOTIMPL;
+    if (!m_hooks->PerProperty_GetPredefinedStrings(dispID, texts, values))
+        return E_NOTIMPL;
     return MakePredefinedStrings(texts, values, strings, cookies);
 }
 
 HRESULT XPerPropertyBrowsing::GetPredefinedValue(DISPID dispID, DWORD cookie, VARIANT* value)
 {
-    if (!value) return E_POINTER;
+    if (!value)
+        return E_POINTER;
     return m_hooks->PerProperty_GetPredefinedValue(dispID, cookie, value) ? S_OK : E_NOTIMPL;
 }

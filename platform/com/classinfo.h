@@ -12,8 +12,8 @@
 // allocated with CoTaskMemAlloc for the caller to free. Both out pointers must be given
 // (E_POINTER). When an allocation fails everything made so far is freed, both lists are left
 // empty and E_OUTOFMEMORY is returned.
-HRESULT MakePredefinedStrings(const QStringList& texts, const std::vector<DWORD>& cookies,
-                              CALPOLESTR* strings, CADWORD* cookiesOut);
+HRESULT MakePredefinedStrings(const QStringList& texts, const std::vector<DWORD>& cookies, CALPOLESTR* strings,
+                              CADWORD* cookiesOut);
 
 // Frees what MakePredefinedStrings handed out (for callers; safe on empty lists).
 void FreePredefinedStrings(CALPOLESTR* strings, CADWORD* cookies);
@@ -26,8 +26,10 @@ public:
     // The text to show for the property's value.
     virtual bool PerProperty_GetDisplayString(DISPID dispid, QString& text) { return false; }
     // The values a user may choose from: their texts and a cookie for each (at least as many).
-    virtual bool PerProperty_GetPredefinedStrings(DISPID dispid, QStringList& texts,
-                                                  std::vector<DWORD>& cookies) { return false; }
+    virtual bool PerProperty_GetPredefinedStrings(DISPID dispid, QStringList& texts, std::vector<DWORD>& cookies)
+    {
+        return false;
+    }
     // The value behind a cookie of GetPredefinedStrings.
     virtual bool PerProperty_GetPredefinedValue(DISPID dispid, DWORD cookie, VARIANT* value) { return false; }
 };
@@ -39,7 +41,8 @@ public:
 class XPerPropertyBrowsing final : public CNestedInterface<IPerPropertyBrowsing> {
 public:
     XPerPropertyBrowsing(CAutomationObject* owner, PerPropertyBrowsingHooks* hooks)
-        : CNestedInterface<IPerPropertyBrowsing>(owner), m_hooks(hooks) {}
+        : CNestedInterface<IPerPropertyBrowsing>(owner), m_hooks(hooks)
+    {}
     HRESULT GetDisplayString(DISPID dispID, BSTR* pBstr) override;
     HRESULT MapPropertyToPage(DISPID dispID, CLSID* pClsid) override;
     HRESULT GetPredefinedStrings(DISPID dispID, CALPOLESTR* pCaStringsOut, CADWORD* pCaCookiesOut) override;

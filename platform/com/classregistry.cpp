@@ -21,12 +21,12 @@ struct ClassEntry {
 struct Registry {
     QMutex mutex;
     std::map<CLSID, ClassEntry> classes;
-    std::map<QString, CLSID> byName;   // lower-case ProgIDs
+    std::map<QString, CLSID> byName; // lower-case ProgIDs
 };
 
 Registry& registry()
 {
-    static Registry* r = new Registry;   // used by static registrations of other libraries
+    static Registry* r = new Registry; // used by static registrations of other libraries
     return *r;
 }
 
@@ -51,9 +51,11 @@ void* serverLibrary(const QString& path)
     static std::map<QString, void*> loaded;
     QMutexLocker lock(&mutex);
     auto it = loaded.find(path);
-    if (it != loaded.end()) return it->second;
+    if (it != loaded.end())
+        return it->second;
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle) loaded.emplace(path, handle);
+    if (handle)
+        loaded.emplace(path, handle);
     return handle;
 }
 
@@ -68,10 +70,12 @@ HRESULT createFromLocalServer(REFCLSID clsid, REFIID iid, void** ppv)
 {
     const QString program = LocalServerOfClass(clsid);
     const LocalServerBridge& bridge = localServerBridge();
-    if (program.isEmpty() || !bridge.create) return REGDB_E_CLASSNOTREG;
+    if (program.isEmpty() || !bridge.create)
+        return REGDB_E_CLASSNOTREG;
     IDispatch* object = nullptr;
     HRESULT hr = bridge.create(clsid, program, &object);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     hr = object->QueryInterface(iid, ppv);
     object->Release();
     return hr;
@@ -81,18 +85,24 @@ HRESULT createFromLocalServer(REFCLSID clsid, REFIID iid, void** ppv)
 HRESULT createFromServerLibrary(REFCLSID clsid, REFIID iid, void** ppv)
 {
     const QString path = InprocServerOfClass(clsid);
-    if (path.isEmpty()) return createFromLocalServer(clsid, iid, ppv);
+    if (path.isEmpty())
+        return createFromLocalServer(clsid, iid, ppv);
     // Only the recorded absolute path: a bare or relative name would be looked up in the current
     // folder or the library search path, which is not the file that was registered.
-    if (!QFileInfo(path).isAbsolute()) return CO_E_DLLNOTFOUND;
+    if (!QFileInfo(path).isAbsolute())
+        return CO_E_DLLNOTFOUND;
     void* library = serverLibrary(path);
-    if (!library) return CO_E_DLLNOTFOUND;
+    if (!library)
+        return CO_E_DLLNOTFOUND;
     auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
-    if (!getClassObject) return CO_E_ERRORINDLL;
+    if (!getClassObject)
+        return CO_E_ERRORINDLL;
     IClassFactory* factory = nullptr;
     HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr)) return hr;
-    if (!factory) return E_UNEXPECTED;
+    if (FAILED(hr))
+        return hr;
+    if (!factory)
+        return E_UNEXPECTED;
     hr = factory->CreateInstance(nullptr, iid, ppv);
     factory->Release();
     return hr;
@@ -113,8 +123,8 @@ QString ClassIdKey(REFCLSID clsid, const QString& subKey)
 
 bool IsValidProgIdName(const QString& progId)
 {
-    return !progId.isEmpty() && progId != QLatin1String(".") && progId != QLatin1String("..") &&
-           !progId.contains(u'\\') && !progId.contains(u'/');
+    return !progId.isEmpty() && progId != QLatin1String(".") && progId != QLatin1String("..") && !progId.contains(u'\\')
+           && !progId.contains(u'/');
 }
 
 QString InprocServerOfClass(REFCLSID clsid)
@@ -132,16 +142,19 @@ void CoSetLocalServerBridge(LocalServerBridge bridge)
     localServerBridge() = std::move(bridge);
 }
 
-HRESULT CoRegisterClass(REFCLSID clsid, const QString& progId, const QString& independent,
-                        ClassFactoryFunction factory, const QString& description)
+HRESULT CoRegisterClass(REFCLSID clsid, const QString& progId, const QString& independent, ClassFactoryFunction factory,
+                        const QString& description)
 {
-    if (!factory || IsEqualGUID(clsid, CLSID_NULL)) return E_INVALIDARG;
+    if (!factory || IsEqualGUID(clsid, CLSID_NULL))
+        return E_INVALIDARG;
     CoUnregisterClass(clsid);
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     r.classes[clsid] = ClassEntry{progId, independent, description, std::move(factory)};
-    if (!progId.isEmpty()) r.byName[progId.toLower()] = clsid;
-    if (!independent.isEmpty()) r.byName[independent.toLower()] = clsid;
+    if (!progId.isEmpty())
+        r.byName[progId.toLower()] = clsid;
+    if (!independent.isEmpty())
+        r.byName[independent.toLower()] = clsid;
     return S_OK;
 }
 
@@ -150,7 +163,8 @@ HRESULT CoUnregisterClass(REFCLSID clsid)
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     auto it = r.classes.find(clsid);
-    if (it == r.classes.end()) return REGDB_E_CLASSNOTREG;
+    if (it == r.classes.end())
+        return REGDB_E_CLASSNOTREG;
     for (auto n = r.byName.begin(); n != r.byName.end();)
         n = IsEqualGUID(n->second, clsid) ? r.byName.erase(n) : std::next(n);
     r.classes.erase(it);
@@ -159,7 +173,8 @@ HRESULT CoUnregisterClass(REFCLSID clsid)
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
 {
-    if (!progId || !clsid) return E_INVALIDARG;
+    if (!progId || !clsid)
+        return E_INVALIDARG;
     *clsid = CLSID_NULL;
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
@@ -170,7 +185,8 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
         return S_OK;
     }
     lock.unlock();
-    if (!IsValidProgIdName(name)) return CO_E_CLASSSTRING;
+    if (!IsValidProgIdName(name))
+        return CO_E_CLASSSTRING;
     GUID recorded = CLSID_NULL;
     if (!GuidFromString(recordedValue(ClassesKey(name + QStringLiteral("\\CLSID"))), &recorded))
         return CO_E_CLASSSTRING;
@@ -180,16 +196,20 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
 
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId)
 {
-    if (!progId) return E_INVALIDARG;
+    if (!progId)
+        return E_INVALIDARG;
     *progId = nullptr;
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     auto it = r.classes.find(clsid);
-    if (it == r.classes.end()) return REGDB_E_CLASSNOTREG;
+    if (it == r.classes.end())
+        return REGDB_E_CLASSNOTREG;
     const QString& name = it->second.progId.isEmpty() ? it->second.independentProgId : it->second.progId;
-    if (name.isEmpty()) return REGDB_E_CLASSNOTREG;
+    if (name.isEmpty())
+        return REGDB_E_CLASSNOTREG;
     auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((size_t(name.size()) + 1) * sizeof(OLECHAR)));
-    if (!out) return E_OUTOFMEMORY;
+    if (!out)
+        return E_OUTOFMEMORY;
     std::copy(name.utf16(), name.utf16() + name.size(), reinterpret_cast<char16_t*>(out));
     out[name.size()] = 0;
     *progId = out;
@@ -198,11 +218,14 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId)
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    ClassFactoryFunction factory = factoryOf(clsid);   // called outside the lock
-    if (!factory) return createFromServerLibrary(clsid, iid, ppv);
+    if (outer)
+        return CLASS_E_NOAGGREGATION;
+    ClassFactoryFunction factory = factoryOf(clsid); // called outside the lock
+    if (!factory)
+        return createFromServerLibrary(clsid, iid, ppv);
     return factory(iid, ppv);
 }
 
@@ -224,23 +247,28 @@ HRESULT classOfName(const QString& name, CLSID* clsid)
 
 HRESULT CreateObjectFromName(const QString& name, IDispatch** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     *pp = nullptr;
     CLSID clsid = CLSID_NULL;
-    if (HRESULT hr = classOfName(name, &clsid); FAILED(hr)) return hr;
+    if (HRESULT hr = classOfName(name, &clsid); FAILED(hr))
+        return hr;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, reinterpret_cast<void**>(pp));
     return hr == REGDB_E_CLASSNOTREG ? CO_E_CLASSSTRING : hr;
 }
 
 HRESULT GetObjectFromName(const QString& name, IDispatch** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     *pp = nullptr;
     CLSID clsid = CLSID_NULL;
-    if (HRESULT hr = classOfName(name, &clsid); FAILED(hr)) return hr;
+    if (HRESULT hr = classOfName(name, &clsid); FAILED(hr))
+        return hr;
     if (factoryOf(clsid) || !InprocServerOfClass(clsid).isEmpty())
         return CreateObjectFromName(name, pp);
     const LocalServerBridge& bridge = localServerBridge();
-    if (LocalServerOfClass(clsid).isEmpty() || !bridge.attach) return CO_E_CLASSSTRING;
+    if (LocalServerOfClass(clsid).isEmpty() || !bridge.attach)
+        return CO_E_CLASSSTRING;
     return bridge.attach(clsid, pp);
 }

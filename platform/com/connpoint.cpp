@@ -8,27 +8,29 @@
 
 CConnectionPoint::CConnectionPoint(CAutomationObject* owner, const IID& iid)
     : CNestedInterface<IConnectionPoint>(owner), m_iid(iid)
-{
-}
+{}
 
 CConnectionPoint::~CConnectionPoint() = default;
 
 HRESULT CConnectionPoint::GetConnectionInterface(IID* pIID)
 {
-    if (!pIID) return E_POINTER;
+    if (!pIID)
+        return E_POINTER;
     *pIID = m_iid;
     return S_OK;
 }
 
 HRESULT CConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     return owner()->ExternalQueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(pp));
 }
 
 HRESULT CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
 {
-    if (!sink || !cookie) return E_POINTER;
+    if (!sink || !cookie)
+        return E_POINTER;
     *cookie = 0;
     // The sink must understand the events: the event interface itself, or plain IDispatch
     // (script engines bind events by DISPID through their IDispatch).
@@ -45,7 +47,7 @@ HRESULT CConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
 
 HRESULT CConnectionPoint::Unadvise(DWORD cookie)
 {
-    ComPtr<IDispatch> released;   // released outside the lock: the sink may call back
+    ComPtr<IDispatch> released; // released outside the lock: the sink may call back
     {
         QMutexLocker lock(&m_mutex);
         for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
@@ -61,11 +63,13 @@ HRESULT CConnectionPoint::Unadvise(DWORD cookie)
 
 HRESULT CConnectionPoint::EnumConnections(IEnumConnections** pp)
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     std::vector<CONNECTDATA> items;
     {
         QMutexLocker lock(&m_mutex);
-        for (const Sink& s : m_sinks) items.push_back(CONNECTDATA{s.dispatch.get(), s.cookie});
+        for (const Sink& s : m_sinks)
+            items.push_back(CONNECTDATA{s.dispatch.get(), s.cookie});
     }
     *pp = CreateConnectionsEnumerator(items);
     return S_OK;
@@ -75,7 +79,8 @@ std::vector<ComPtr<IDispatch>> CConnectionPoint::connections() const
 {
     QMutexLocker lock(&m_mutex);
     std::vector<ComPtr<IDispatch>> out;
-    for (const Sink& s : m_sinks) out.push_back(s.dispatch);
+    for (const Sink& s : m_sinks)
+        out.push_back(s.dispatch);
     return out;
 }
 
@@ -99,10 +104,10 @@ int CConnectionPoint::Fire(DISPID dispid, const std::vector<VARIANT>& args)
         DISPPARAMS dp{reversed.empty() ? nullptr : reversed.data(), nullptr, UINT(reversed.size()), 0};
         EXCEPINFO excep{};
         UINT argErr = 0;
-        HRESULT hr = sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp,
-                                  nullptr, &excep, &argErr);
+        HRESULT hr = sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &dp, nullptr, &excep, &argErr);
         ClearExcepInfo(&excep);
-        if (FAILED(hr)) ++failures;
+        if (FAILED(hr))
+            ++failures;
     }
     return failures;
 }

@@ -45,7 +45,10 @@ public:
     int FireWithTypes(DISPID dispid, const BYTE* codes, ...);
 
 private:
-    struct Sink { DWORD cookie; ComPtr<IDispatch> dispatch; };
+    struct Sink {
+        DWORD cookie;
+        ComPtr<IDispatch> dispatch;
+    };
     IID m_iid;
     mutable QMutex m_mutex;
     std::vector<Sink> m_sinks;

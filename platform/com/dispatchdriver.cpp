@@ -9,7 +9,8 @@ DispArgs::DispArgs(const BYTE* codes, va_list values)
         read(codes, values);
     } catch (...) {
         // A destructor does not run for a constructor that throws: give back the strings made.
-        for (BSTR b : m_owned) SysFreeString(b);
+        for (BSTR b : m_owned)
+            SysFreeString(b);
         throw;
     }
 }
@@ -41,8 +42,10 @@ void DispArgs::read(const BYTE* codes, va_list values)
             case VT_BOOL: v.boolVal = va_arg(values, int) ? VARIANT_TRUE : VARIANT_FALSE; break;
             case VT_VARIANT: {
                 const VARIANT* src = va_arg(values, const VARIANT*);
-                if (src) v = *src;   // the caller's value, not copied
-                else v.vt = VT_EMPTY;
+                if (src)
+                    v = *src; // the caller's value, not copied
+                else
+                    v.vt = VT_EMPTY;
                 break;
             }
             case VT_UNKNOWN: v.punkVal = va_arg(values, IUnknown*); break;
@@ -56,22 +59,26 @@ void DispArgs::read(const BYTE* codes, va_list values)
 
 DispArgs::~DispArgs()
 {
-    for (BSTR b : m_owned) SysFreeString(b);
+    for (BSTR b : m_owned)
+        SysFreeString(b);
 }
 
 void StoreDispResult(const VARIANT& result, VARTYPE vtRet, void* pvRet)
 {
-    if (vtRet == VT_EMPTY || vtRet == VT_VOID || !pvRet) return;
+    if (vtRet == VT_EMPTY || vtRet == VT_VOID || !pvRet)
+        return;
     if (vtRet == VT_VARIANT) {
         VARIANT* out = static_cast<VARIANT*>(pvRet);
         VariantInit(out);
         HRESULT hr = VariantCopy(out, &result);
-        if (FAILED(hr)) throw COleException(hr);
+        if (FAILED(hr))
+            throw COleException(hr);
         return;
     }
     COleVariant v;
     HRESULT hr = VariantChangeType(&v, &result, 0, vtRet);
-    if (FAILED(hr)) throw COleException(hr);
+    if (FAILED(hr))
+        throw COleException(hr);
     switch (vtRet) {
     case VT_I2: *static_cast<SHORT*>(pvRet) = v.iVal; break;
     case VT_I4: *static_cast<LONG*>(pvRet) = v.lVal; break;
@@ -85,7 +92,7 @@ void StoreDispResult(const VARIANT& result, VARTYPE vtRet, void* pvRet)
     case VT_BSTR: *static_cast<QString*>(pvRet) = BstrToQString(v.bstrVal); break;
     case VT_DISPATCH:
         *static_cast<IDispatch**>(pvRet) = v.pdispVal;
-        v.vt = VT_EMPTY;   // the reference goes to the caller
+        v.vt = VT_EMPTY; // the reference goes to the caller
         break;
     case VT_UNKNOWN:
         *static_cast<IUnknown**>(pvRet) = v.punkVal;
@@ -111,7 +118,8 @@ IDispatch* COleDispatchDriver::DetachDispatch()
 
 void COleDispatchDriver::ReleaseDispatch()
 {
-    if (m_lpDispatch && m_bAutoRelease) m_lpDispatch->Release();
+    if (m_lpDispatch && m_bAutoRelease)
+        m_lpDispatch->Release();
     m_lpDispatch = nullptr;
 }
 
@@ -119,8 +127,10 @@ bool COleDispatchDriver::CreateDispatch(const QString& progId, HRESULT* phr)
 {
     IDispatch* d = nullptr;
     HRESULT hr = CreateObjectFromName(progId, &d);
-    if (phr) *phr = hr;
-    if (FAILED(hr)) return false;
+    if (phr)
+        *phr = hr;
+    if (FAILED(hr))
+        return false;
     AttachDispatch(d, true);
     return true;
 }
@@ -138,10 +148,10 @@ void COleDispatchDriver::InvokeHelper(DISPID id, WORD flags, VARTYPE vtRet, void
     va_end(list);
 }
 
-void COleDispatchDriver::InvokeHelperV(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* codes,
-                                       va_list list)
+void COleDispatchDriver::InvokeHelperV(DISPID id, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* codes, va_list list)
 {
-    if (!m_lpDispatch) throw COleException(E_POINTER);
+    if (!m_lpDispatch)
+        throw COleException(E_POINTER);
     DispArgs args(codes, list);
     std::vector<VARIANT> rg(args.values().rbegin(), args.values().rend());
     DISPID putId = DISPID_PROPERTYPUT;
@@ -152,19 +162,20 @@ void COleDispatchDriver::InvokeHelperV(DISPID id, WORD flags, VARTYPE vtRet, voi
     UINT argErr = 0;
     COleVariant result;
     const bool wantResult = vtRet != VT_EMPTY && vtRet != VT_VOID;
-    HRESULT hr = m_lpDispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp,
-                                      wantResult ? &result : nullptr, &ei, &argErr);
+    HRESULT hr = m_lpDispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, wantResult ? &result : nullptr,
+                                      &ei, &argErr);
     if (hr == DISP_E_EXCEPTION) {
         COleDispatchException e = ei.wCode
-            ? COleDispatchException(ei.wCode, BstrToQString(ei.bstrDescription), ei.dwHelpContext,
-                                    BstrToQString(ei.bstrSource))
-            : COleDispatchException::fromScode(ei.scode, BstrToQString(ei.bstrDescription),
-                                               BstrToQString(ei.bstrSource));
+                                      ? COleDispatchException(ei.wCode, BstrToQString(ei.bstrDescription),
+                                                              ei.dwHelpContext, BstrToQString(ei.bstrSource))
+                                      : COleDispatchException::fromScode(ei.scode, BstrToQString(ei.bstrDescription),
+                                                                         BstrToQString(ei.bstrSource));
         ClearExcepInfo(&ei);
         throw e;
     }
     ClearExcepInfo(&ei);
-    if (FAILED(hr)) throw COleException(hr);
+    if (FAILED(hr))
+        throw COleException(hr);
     StoreDispResult(result, vtRet, pvRet);
 }
 

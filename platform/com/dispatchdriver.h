@@ -80,7 +80,8 @@ class COleDispatchDriver {
 public:
     COleDispatchDriver() = default;
     explicit COleDispatchDriver(IDispatch* dispatch, bool autoRelease = true)
-        : m_lpDispatch(dispatch), m_bAutoRelease(autoRelease) {}
+        : m_lpDispatch(dispatch), m_bAutoRelease(autoRelease)
+    {}
     ~COleDispatchDriver() { ReleaseDispatch(); }
     COleDispatchDriver(const COleDispatchDriver&) = delete;
     COleDispatchDriver& operator=(const COleDispatchDriver&) = delete;

@@ -21,16 +21,14 @@ VARIANT DispRef(VARIANT* target)
 
 DispatchMap::DispatchMap(QString interfaceName, const IID& iid, const DispatchMap* base)
     : m_name(std::move(interfaceName)), m_iid(iid), m_base(base)
-{
-}
+{}
 
 DispatchMap::~DispatchMap() = default;
 
 DispatchMap::DispatchMap(DispatchMap&& o) noexcept
-    : m_name(std::move(o.m_name)), m_iid(o.m_iid), m_base(o.m_base), m_doc(std::move(o.m_doc)),
-      m_help(o.m_help), m_members(std::move(o.m_members))
-{
-}
+    : m_name(std::move(o.m_name)), m_iid(o.m_iid), m_base(o.m_base), m_doc(std::move(o.m_doc)), m_help(o.m_help),
+      m_members(std::move(o.m_members))
+{}
 
 DispMember& DispatchMap::add(DispMember member)
 {
@@ -58,7 +56,8 @@ const DispMember* DispatchMap::find(DISPID dispid) const
 {
     for (const DispatchMap* map = this; map; map = map->m_base)
         for (const DispMember& m : map->m_members)
-            if (m.dispid == dispid) return &m;
+            if (m.dispid == dispid)
+                return &m;
     return nullptr;
 }
 
@@ -66,38 +65,51 @@ const DispMember* DispatchMap::findByName(const QString& name) const
 {
     for (const DispatchMap* map = this; map; map = map->m_base)
         for (const DispMember& m : map->m_members)
-            if (m.name.compare(name, Qt::CaseInsensitive) == 0) return &m;
+            if (m.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &m;
     return nullptr;
 }
 
 std::vector<const DispMember*> DispatchMap::allMembers() const
 {
     std::vector<const DispMember*> out;
-    if (m_base) out = m_base->allMembers();
+    if (m_base)
+        out = m_base->allMembers();
     for (const DispMember& m : m_members) {
         bool overridden = false;
         for (auto& o : out)
-            if (o->dispid == m.dispid) { o = &m; overridden = true; }
-        if (!overridden) out.push_back(&m);
+            if (o->dispid == m.dispid) {
+                o = &m;
+                overridden = true;
+            }
+        if (!overridden)
+            out.push_back(&m);
     }
     return out;
 }
 
 HRESULT DispatchMap::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) const
 {
-    if (!IsEqualGUID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!names || !ids) return E_INVALIDARG;
-    if (count == 0) return S_OK;
-    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    if (!IsEqualGUID(riid, IID_NULL))
+        return DISP_E_UNKNOWNINTERFACE;
+    if (!names || !ids)
+        return E_INVALIDARG;
+    if (count == 0)
+        return S_OK;
+    for (UINT i = 0; i < count; ++i)
+        ids[i] = DISPID_UNKNOWN;
     const DispMember* m = findByName(OleStrToQString(names[0]));
-    if (!m) return DISP_E_UNKNOWNNAME;
+    if (!m)
+        return DISP_E_UNKNOWNNAME;
     ids[0] = m->dispid;
     HRESULT hr = S_OK;
     for (UINT i = 1; i < count; ++i) {
         QString name = OleStrToQString(names[i]);
         for (size_t k = 0; k < m->params.size(); ++k)
-            if (m->params[k].name.compare(name, Qt::CaseInsensitive) == 0) ids[i] = DISPID(k);
-        if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+            if (m->params[k].name.compare(name, Qt::CaseInsensitive) == 0)
+                ids[i] = DISPID(k);
+        if (ids[i] == DISPID_UNKNOWN)
+            hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
 }
@@ -106,8 +118,10 @@ namespace {
 
 bool isMissing(const VARIANT* v)
 {
-    if (!v) return true;
-    if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+    if (!v)
+        return true;
+    if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal)
+        v = v->pvarVal;
     return v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND;
 }
 
@@ -117,10 +131,12 @@ HRESULT writeBack(VARIANT* ref, const VARIANT& value)
     VARTYPE base = VARTYPE(ref->vt & ~VT_BYREF);
     COleVariant converted;
     HRESULT hr = VariantChangeType(&converted, &value, 0, base);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     if (base & VT_ARRAY) {
         // The caller's array variable gets the array the member left; its old array goes.
-        if (*ref->pparray) SafeArrayDestroy(*ref->pparray);
+        if (*ref->pparray)
+            SafeArrayDestroy(*ref->pparray);
         *ref->pparray = converted.parray;
         converted.vt = VT_EMPTY;
         return S_OK;
@@ -148,12 +164,14 @@ HRESULT writeBack(VARIANT* ref, const VARIANT& value)
         converted.vt = VT_EMPTY;
         break;
     case VT_DISPATCH:
-        if (*ref->ppdispVal) (*ref->ppdispVal)->Release();
+        if (*ref->ppdispVal)
+            (*ref->ppdispVal)->Release();
         *ref->ppdispVal = converted.pdispVal;
         converted.vt = VT_EMPTY;
         break;
     case VT_UNKNOWN:
-        if (*ref->ppunkVal) (*ref->ppunkVal)->Release();
+        if (*ref->ppunkVal)
+            (*ref->ppunkVal)->Release();
         *ref->ppunkVal = converted.punkVal;
         converted.vt = VT_EMPTY;
         break;
@@ -164,14 +182,16 @@ HRESULT writeBack(VARIANT* ref, const VARIANT& value)
 
 HRESULT raise(const COleDispatchException& e, EXCEPINFO* ei)
 {
-    if (ei) e.fillExcepInfo(ei);
+    if (ei)
+        e.fillExcepInfo(ei);
     SetErrorInfoText(e.m_strSource.isEmpty() ? AutomationSourceName() : e.m_strSource, e.m_strDescription);
     return DISP_E_EXCEPTION;
 }
 
 HRESULT failArg(UINT* argErr, UINT index, HRESULT hr)
 {
-    if (argErr) *argErr = index;
+    if (argErr)
+        *argErr = index;
     return hr;
 }
 
@@ -208,26 +228,32 @@ HRESULT bindArguments(ArgumentFrame& f, const DISPPARAMS& dp, bool put, UINT* ar
     UINT named = dp.cNamedArgs;
     UINT firstPositional = named;
     if (put) {
-        if (dp.cArgs == 0) return DISP_E_PARAMNOTOPTIONAL;
-        if (named > 1) return DISP_E_NONAMEDARGS;
-        if (named == 1 && dp.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
+        if (dp.cArgs == 0)
+            return DISP_E_PARAMNOTOPTIONAL;
+        if (named > 1)
+            return DISP_E_NONAMEDARGS;
+        if (named == 1 && dp.rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+            return DISP_E_PARAMNOTFOUND;
         f.src[n - 1] = &dp.rgvarg[0];
         f.srcIndex[n - 1] = 0;
         firstPositional = 1;
     } else {
         for (UINT j = 0; j < named; ++j) {
             DISPID idx = dp.rgdispidNamedArgs[j];
-            if (idx < 0 || size_t(idx) >= n || f.src[size_t(idx)]) return failArg(argErr, j, DISP_E_PARAMNOTFOUND);
+            if (idx < 0 || size_t(idx) >= n || f.src[size_t(idx)])
+                return failArg(argErr, j, DISP_E_PARAMNOTFOUND);
             f.src[size_t(idx)] = &dp.rgvarg[j];
             f.srcIndex[size_t(idx)] = j;
         }
     }
     const UINT positional = dp.cArgs - firstPositional;
     const size_t positionalSlots = put ? n - 1 : n;
-    if (positional > positionalSlots) return DISP_E_BADPARAMCOUNT;
+    if (positional > positionalSlots)
+        return DISP_E_BADPARAMCOUNT;
     for (UINT i = 0; i < positional; ++i) {
         UINT at = dp.cArgs - 1 - i;
-        if (f.src[i]) return failArg(argErr, at, DISP_E_PARAMNOTFOUND); // named and positional for one parameter
+        if (f.src[i])
+            return failArg(argErr, at, DISP_E_PARAMNOTFOUND); // named and positional for one parameter
         f.src[i] = &dp.rgvarg[at];
         f.srcIndex[i] = at;
     }
@@ -269,7 +295,8 @@ HRESULT convertArguments(ArgumentFrame& f, const DispMember& m, UINT* argErr)
             } else {
                 hr = VariantCopyInd(&f.temps[k], s);
                 target = &f.temps[k];
-                if (s->vt & VT_BYREF) f.writeBacks[k] = s;
+                if (s->vt & VT_BYREF)
+                    f.writeBacks[k] = s;
             }
             f.refs[k] = DispRef(target);
             f.call.args[k] = &f.refs[k];
@@ -285,10 +312,12 @@ HRESULT convertArguments(ArgumentFrame& f, const DispMember& m, UINT* argErr)
         } else {
             COleVariant plain;
             hr = VariantCopyInd(&plain, s);
-            if (SUCCEEDED(hr)) hr = VariantChangeType(&f.temps[k], &plain, 0, vt);
+            if (SUCCEEDED(hr))
+                hr = VariantChangeType(&f.temps[k], &plain, 0, vt);
             f.call.args[k] = &f.temps[k];
         }
-        if (FAILED(hr)) return failArg(argErr, f.srcIndex[k], hr);
+        if (FAILED(hr))
+            return failArg(argErr, f.srcIndex[k], hr);
     }
     return S_OK;
 }
@@ -314,30 +343,38 @@ HRESULT callMember(const DispHandler& handler, CAutomationObject* object, DispCa
 HRESULT writeBackArguments(ArgumentFrame& f, UINT* argErr)
 {
     for (size_t k = 0; k < f.size(); ++k) {
-        if (!f.writeBacks[k]) continue;
+        if (!f.writeBacks[k])
+            continue;
         HRESULT hr = writeBack(f.writeBacks[k], f.temps[k]);
-        if (FAILED(hr)) return failArg(argErr, f.srcIndex[k], hr);
+        if (FAILED(hr))
+            return failArg(argErr, f.srcIndex[k], hr);
     }
     return S_OK;
 }
 
 } // namespace
 
-HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID riid, WORD flags,
-                            DISPPARAMS* dp, VARIANT* result, EXCEPINFO* ei, UINT* argErr) const
+HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID riid, WORD flags, DISPPARAMS* dp,
+                            VARIANT* result, EXCEPINFO* ei, UINT* argErr) const
 {
-    if (!IsEqualGUID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    if (!IsEqualGUID(riid, IID_NULL))
+        return DISP_E_UNKNOWNINTERFACE;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    if (!dp) dp = &none;
+    if (!dp)
+        dp = &none;
     if ((dp->cArgs && !dp->rgvarg) || dp->cNamedArgs > dp->cArgs || (dp->cNamedArgs && !dp->rgdispidNamedArgs))
         return E_INVALIDARG;
-    if (result) VariantInit(result);
+    if (result)
+        VariantInit(result);
 
     const DispMember* m = find(dispid);
-    if (!m) return DISP_E_MEMBERNOTFOUND;
+    if (!m)
+        return DISP_E_MEMBERNOTFOUND;
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    if (!put && !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
-    if (put && m->kind != DispMember::Property) return DISP_E_MEMBERNOTFOUND;
+    if (!put && !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+        return DISP_E_MEMBERNOTFOUND;
+    if (put && m->kind != DispMember::Property)
+        return DISP_E_MEMBERNOTFOUND;
 
     // obj.Items(2) where Items takes no parameters and gives an object: the arguments go to that
     // object's default member (reading or writing it), as scripts expect of a collection reached
@@ -350,27 +387,36 @@ HRESULT DispatchMap::Invoke(CAutomationObject* object, DISPID dispid, REFIID rii
         DISPPARAMS noArgs{nullptr, nullptr, 0, 0};
         COleVariant inner;
         HRESULT hr = Invoke(object, dispid, riid, DISPATCH_PROPERTYGET, &noArgs, &inner, ei, argErr);
-        if (FAILED(hr)) return hr;
-        if (inner.vt != VT_DISPATCH || !inner.pdispVal) return DISP_E_BADPARAMCOUNT;
+        if (FAILED(hr))
+            return hr;
+        if (inner.vt != VT_DISPATCH || !inner.pdispVal)
+            return DISP_E_BADPARAMCOUNT;
         return inner.pdispVal->Invoke(DISPID_VALUE, riid, LOCALE_USER_DEFAULT, flags, dp, result, ei, argErr);
     }
 
     const DispHandler& handler = put ? m->put : m->get;
     if (put && !handler) {
-        return raise(COleDispatchException::fromScode(CTL_E_SETNOTSUPPORTED, QStringLiteral("Property is read-only")), ei);
+        return raise(COleDispatchException::fromScode(CTL_E_SETNOTSUPPORTED, QStringLiteral("Property is read-only")),
+                     ei);
     }
-    if (!handler) return DISP_E_MEMBERNOTFOUND;
+    if (!handler)
+        return DISP_E_MEMBERNOTFOUND;
 
     ArgumentFrame frame(put ? m->params.size() + 1 : m->params.size());
     HRESULT hr = bindArguments(frame, *dp, put, argErr);
-    if (SUCCEEDED(hr)) hr = convertArguments(frame, *m, argErr);
-    if (FAILED(hr)) return hr;
+    if (SUCCEEDED(hr))
+        hr = convertArguments(frame, *m, argErr);
+    if (FAILED(hr))
+        return hr;
     COleVariant scratch;
     frame.call.result = &scratch;
     hr = callMember(handler, object, frame.call, ei);
-    if (SUCCEEDED(hr)) hr = writeBackArguments(frame, argErr);
-    if (FAILED(hr)) return hr;
-    if (result) *result = scratch.Detach();
+    if (SUCCEEDED(hr))
+        hr = writeBackArguments(frame, argErr);
+    if (FAILED(hr))
+        return hr;
+    if (result)
+        *result = scratch.Detach();
     return S_OK;
 }
 
@@ -408,7 +454,11 @@ public:
 
     HRESULT make(VARTYPE vt, const QString& userType, TYPEDESC& out)
     {
-        if (vt == VT_EMPTY) { out.vt = VT_VOID; out.lptdesc = nullptr; return S_OK; }
+        if (vt == VT_EMPTY) {
+            out.vt = VT_VOID;
+            out.lptdesc = nullptr;
+            return S_OK;
+        }
         if (vt & VT_BYREF) {
             m_nodes.emplace_back();
             TYPEDESC& inner = m_nodes.back();
@@ -420,15 +470,18 @@ public:
         if (!userType.isEmpty()) {
             ComPtr<ITypeInfo> ti;
             HRESULT hr = findUserType(m_lib, userType, ti);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
             HREFTYPE href = 0;
             hr = m_cti->AddRefTypeInfo(ti, &href);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
             TYPEATTR* attr = nullptr;
             hr = ti->GetTypeAttr(&attr);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr))
+                return hr;
             bool isInterface = attr->typekind == TKIND_DISPATCH || attr->typekind == TKIND_INTERFACE
-                || attr->typekind == TKIND_COCLASS;
+                               || attr->typekind == TKIND_COCLASS;
             ti->ReleaseTypeAttr(attr);
             if (isInterface) {
                 m_nodes.emplace_back();
@@ -454,18 +507,19 @@ private:
     std::deque<TYPEDESC> m_nodes;
 };
 
-HRESULT addFunc(ICreateTypeInfo* cti, TypeDescMaker& types, UINT index, const DispMember& m,
-                INVOKEKIND kind, const std::vector<DispParam>& params, VARTYPE retVt,
-                const QString& retUser, int optional)
+HRESULT addFunc(ICreateTypeInfo* cti, TypeDescMaker& types, UINT index, const DispMember& m, INVOKEKIND kind,
+                const std::vector<DispParam>& params, VARTYPE retVt, const QString& retUser, int optional)
 {
     std::vector<ELEMDESC> elems(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
         elems[i] = ELEMDESC{};
         HRESULT hr = types.make(params[i].vt, params[i].userType, elems[i].tdesc);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         bool opt = int(i) >= int(params.size()) - optional;
         elems[i].paramdesc.wParamFlags = USHORT(PARAMFLAG_FIN | (opt ? PARAMFLAG_FOPT : 0));
-        if (params[i].vt & VT_BYREF) elems[i].paramdesc.wParamFlags |= PARAMFLAG_FOUT;
+        if (params[i].vt & VT_BYREF)
+            elems[i].paramdesc.wParamFlags |= PARAMFLAG_FOUT;
     }
     FUNCDESC fd{};
     fd.memid = m.dispid;
@@ -478,18 +532,24 @@ HRESULT addFunc(ICreateTypeInfo* cti, TypeDescMaker& types, UINT index, const Di
     fd.lprgelemdescParam = elems.empty() ? nullptr : elems.data();
     fd.wFuncFlags = m.funcFlags;
     HRESULT hr = types.make(retVt, retUser, fd.elemdescFunc.tdesc);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     hr = cti->AddFuncDesc(index, &fd);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     std::vector<QString> names{m.name};
     // A writer's value parameter stays unnamed.
     size_t named = kind == INVOKE_FUNC || kind == INVOKE_PROPERTYGET ? params.size() : params.size() - 1;
-    for (size_t i = 0; i < named; ++i) names.push_back(params[i].name);
+    for (size_t i = 0; i < named; ++i)
+        names.push_back(params[i].name);
     std::vector<BSTR> raw;
-    for (const QString& s : names) raw.push_back(QStringToBstr(s));
+    for (const QString& s : names)
+        raw.push_back(QStringToBstr(s));
     hr = cti->SetFuncAndParamNames(index, raw.data(), UINT(raw.size()));
-    for (BSTR b : raw) SysFreeString(b);
-    if (FAILED(hr)) return hr;
+    for (BSTR b : raw)
+        SysFreeString(b);
+    if (FAILED(hr))
+        return hr;
     if (!m.doc.isEmpty()) {
         BSTR d = QStringToBstr(m.doc);
         cti->SetFuncDocString(index, d);
@@ -500,14 +560,16 @@ HRESULT addFunc(ICreateTypeInfo* cti, TypeDescMaker& types, UINT index, const Di
 
 // Starts a type description in a library being built: name, GUID, version 1.0 unless told,
 // flags and documentation.
-HRESULT startTypeInfo(ICreateTypeLib2* lib, const QString& name, TYPEKIND kind, REFGUID guid,
-                      WORD typeFlags, const QString& doc, ComPtr<ICreateTypeInfo>& cti)
+HRESULT startTypeInfo(ICreateTypeLib2* lib, const QString& name, TYPEKIND kind, REFGUID guid, WORD typeFlags,
+                      const QString& doc, ComPtr<ICreateTypeInfo>& cti)
 {
-    if (!lib) return E_INVALIDARG;
+    if (!lib)
+        return E_INVALIDARG;
     BSTR n = QStringToBstr(name);
     HRESULT hr = lib->CreateTypeInfo(n, kind, &cti);
     SysFreeString(n);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     cti->SetGuid(guid);
     cti->SetVersion(1, 0);
     cti->SetTypeFlags(typeFlags);
@@ -526,11 +588,13 @@ HRESULT addVar(ICreateTypeInfo* cti, TypeDescMaker& types, UINT index, const Dis
     vd.varkind = VAR_DISPATCH;
     vd.wVarFlags = WORD(m.varFlags | (m.put ? 0 : VARFLAG_FREADONLY));
     HRESULT hr = types.make(m.resultVt, m.resultUserType, vd.elemdescVar.tdesc);
-    if (FAILED(hr) || FAILED(hr = cti->AddVarDesc(index, &vd))) return hr;
+    if (FAILED(hr) || FAILED(hr = cti->AddVarDesc(index, &vd)))
+        return hr;
     BSTR name = QStringToBstr(m.name);
     hr = cti->SetVarName(index, name);
     SysFreeString(name);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     if (!m.doc.isEmpty()) {
         BSTR d = QStringToBstr(m.doc);
         cti->SetVarDocString(index, d);
@@ -543,16 +607,19 @@ HRESULT addVar(ICreateTypeInfo* cti, TypeDescMaker& types, UINT index, const Dis
 
 HRESULT DispatchMap::AddToTypeLib(ICreateTypeLib2* lib, ITypeInfo** pp, WORD major, WORD minor) const
 {
-    if (pp) *pp = nullptr;
+    if (pp)
+        *pp = nullptr;
     ComPtr<ICreateTypeInfo> cti;
     HRESULT hr = startTypeInfo(lib, m_name, TKIND_DISPATCH, m_iid, TYPEFLAG_FDISPATCHABLE, m_doc, cti);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     cti->SetVersion(major, minor);
     cti->SetHelpContext(m_help);
 
     ComPtr<ITypeInfo> idispatch;
     hr = findUserType(lib, QStringLiteral("IDispatch"), idispatch);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     HREFTYPE href = 0;
     if (FAILED(hr = cti->AddRefTypeInfo(idispatch, &href)) || FAILED(hr = cti->AddImplType(0, href)))
         return hr;
@@ -567,30 +634,36 @@ HRESULT DispatchMap::AddToTypeLib(ICreateTypeLib2* lib, ITypeInfo** pp, WORD maj
         } else if (m->kind == DispMember::Method) {
             hr = addFunc(cti, types, index++, *m, INVOKE_FUNC, m->params, ret, m->resultUserType, m->optionalCount);
         } else {
-            hr = addFunc(cti, types, index++, *m, INVOKE_PROPERTYGET, m->params, ret, m->resultUserType, m->optionalCount);
+            hr = addFunc(cti, types, index++, *m, INVOKE_PROPERTYGET, m->params, ret, m->resultUserType,
+                         m->optionalCount);
             if (SUCCEEDED(hr) && m->put) {
                 std::vector<DispParam> params = m->params;
                 params.push_back(DispParam{QStringLiteral("Value"), m->putVt, m->resultUserType});
                 const bool object = m->putVt == VT_DISPATCH || m->putVt == VT_UNKNOWN;
-                hr = addFunc(cti, types, index++, *m, object ? INVOKE_PROPERTYPUTREF : INVOKE_PROPERTYPUT,
-                             params, VT_EMPTY, QString(), 0);
+                hr = addFunc(cti, types, index++, *m, object ? INVOKE_PROPERTYPUTREF : INVOKE_PROPERTYPUT, params,
+                             VT_EMPTY, QString(), 0);
             }
         }
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     }
-    if (FAILED(hr = cti->LayOut())) return hr;
-    if (pp) return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
+    if (FAILED(hr = cti->LayOut()))
+        return hr;
+    if (pp)
+        return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
     return S_OK;
 }
 
 HRESULT DispatchMap::GetTypeInfo(ITypeInfo** pp) const
 {
-    if (!pp) return E_POINTER;
+    if (!pp)
+        return E_POINTER;
     *pp = nullptr;
     std::call_once(m_tiOnce, [this] {
         ComPtr<ICreateTypeLib2> lib;
         m_tiResult = CreateTypeLib2(SYS_WIN32, nullptr, &lib);
-        if (FAILED(m_tiResult)) return;
+        if (FAILED(m_tiResult))
+            return;
         lib->SetGuid(m_iid);
         BSTR name = QStringToBstr(m_name + QStringLiteral("Lib"));
         lib->SetName(name);
@@ -598,54 +671,65 @@ HRESULT DispatchMap::GetTypeInfo(ITypeInfo** pp) const
         lib->SetVersion(1, 0);
         m_tiResult = AddToTypeLib(lib, &m_typeInfo);
     });
-    if (FAILED(m_tiResult)) return m_tiResult;
+    if (FAILED(m_tiResult))
+        return m_tiResult;
     return m_typeInfo.copyTo(pp);
 }
 
-HRESULT AddCoClassToTypeLib(ICreateTypeLib2* lib, const QString& name, REFCLSID clsid,
-                            ITypeInfo* defaultIface, ITypeInfo* sourceIface, const QString& doc,
-                            WORD typeFlags, ITypeInfo** pp)
+HRESULT AddCoClassToTypeLib(ICreateTypeLib2* lib, const QString& name, REFCLSID clsid, ITypeInfo* defaultIface,
+                            ITypeInfo* sourceIface, const QString& doc, WORD typeFlags, ITypeInfo** pp)
 {
-    if (pp) *pp = nullptr;
+    if (pp)
+        *pp = nullptr;
     ComPtr<ICreateTypeInfo> cti;
     HRESULT hr = startTypeInfo(lib, name, TKIND_COCLASS, clsid, typeFlags, doc, cti);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     UINT index = 0;
     const std::pair<ITypeInfo*, INT> impls[] = {{defaultIface, IMPLTYPEFLAG_FDEFAULT},
                                                 {sourceIface, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
     for (auto [ti, flags] : impls) {
-        if (!ti) continue;
+        if (!ti)
+            continue;
         HREFTYPE href = 0;
         if (FAILED(hr = cti->AddRefTypeInfo(ti, &href)) || FAILED(hr = cti->AddImplType(index, href))
             || FAILED(hr = cti->SetImplTypeFlags(index, flags)))
             return hr;
         ++index;
     }
-    if (FAILED(hr = cti->LayOut())) return hr;
-    if (pp) return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
+    if (FAILED(hr = cti->LayOut()))
+        return hr;
+    if (pp)
+        return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
     return S_OK;
 }
 
 HRESULT AddAliasToTypeLib(ICreateTypeLib2* lib, const QString& name, REFGUID guid, VARTYPE vt, ITypeInfo** pp)
 {
-    if (pp) *pp = nullptr;
+    if (pp)
+        *pp = nullptr;
     ComPtr<ICreateTypeInfo> cti;
     HRESULT hr = startTypeInfo(lib, name, TKIND_ALIAS, guid, 0, QString(), cti);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     TYPEDESC td{};
     td.vt = vt;
-    if (FAILED(hr = cti->SetTypeDescAlias(&td)) || FAILED(hr = cti->LayOut())) return hr;
-    if (pp) return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
+    if (FAILED(hr = cti->SetTypeDescAlias(&td)) || FAILED(hr = cti->LayOut()))
+        return hr;
+    if (pp)
+        return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
     return S_OK;
 }
 
 HRESULT AddEnumToTypeLib(ICreateTypeLib2* lib, const QString& name, const QString& doc,
                          const std::vector<std::pair<QString, LONG>>& values, ITypeInfo** pp)
 {
-    if (pp) *pp = nullptr;
+    if (pp)
+        *pp = nullptr;
     ComPtr<ICreateTypeInfo> cti;
     HRESULT hr = startTypeInfo(lib, name, TKIND_ENUM, GUID_NULL, 0, doc, cti);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     UINT index = 0;
     for (const auto& [valueName, value] : values) {
         VARIANT v;
@@ -656,14 +740,18 @@ HRESULT AddEnumToTypeLib(ICreateTypeLib2* lib, const QString& name, const QStrin
         vd.varkind = VAR_CONST;
         vd.lpvarValue = &v;
         vd.elemdescVar.tdesc.vt = VT_I4;
-        if (FAILED(hr = cti->AddVarDesc(index, &vd))) return hr;
+        if (FAILED(hr = cti->AddVarDesc(index, &vd)))
+            return hr;
         BSTR vn = QStringToBstr(valueName);
         hr = cti->SetVarName(index, vn);
         SysFreeString(vn);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         ++index;
     }
-    if (FAILED(hr = cti->LayOut())) return hr;
-    if (pp) return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
+    if (FAILED(hr = cti->LayOut()))
+        return hr;
+    if (pp)
+        return cti->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(pp));
     return S_OK;
 }

@@ -74,8 +74,8 @@ VARIANT DispRef(VARIANT* target);
 
 struct DispParam {
     QString name;
-    VARTYPE vt = VT_VARIANT;   // may carry VT_BYREF
-    QString userType;          // a type of the standard library or of the library being built
+    VARTYPE vt = VT_VARIANT; // may carry VT_BYREF
+    QString userType; // a type of the standard library or of the library being built
 };
 
 // The converted arguments of one call, in natural order (first argument first), each already of
@@ -95,20 +95,20 @@ struct DispMember {
     QString name;
     DISPID dispid = DISPID_UNKNOWN;
     Kind kind = Method;
-    VARTYPE resultVt = VT_EMPTY;        // VT_EMPTY: no result
-    QString resultUserType;             // e.g. "OLE_COLOR", "IFontDisp"
-    std::vector<DispParam> params;      // a property's index parameters (not the value)
-    int optionalCount = 0;              // trailing parameters that may be left out
-    WORD funcFlags = 0;                 // FUNCFLAG_* of the type information
+    VARTYPE resultVt = VT_EMPTY; // VT_EMPTY: no result
+    QString resultUserType; // e.g. "OLE_COLOR", "IFontDisp"
+    std::vector<DispParam> params; // a property's index parameters (not the value)
+    int optionalCount = 0; // trailing parameters that may be left out
+    WORD funcFlags = 0; // FUNCFLAG_* of the type information
     // A property described as a variable (VAR_DISPATCH) in the type information rather than as
     // get/put functions: property editors read an alias type (OLE_ALIGN ...) only from variables.
     bool variable = false;
-    WORD varFlags = 0;                  // VARFLAG_* of such a variable (read-only is added)
+    WORD varFlags = 0; // VARFLAG_* of such a variable (read-only is added)
     QString doc;
     DWORD helpContext = 0;
-    DispHandler get;                    // the method, or the property's reader
-    DispHandler put;                    // the property's writer; null: read-only
-    VARTYPE putVt = VT_EMPTY;           // type of the value a writer takes
+    DispHandler get; // the method, or the property's reader
+    DispHandler put; // the property's writer; null: read-only
+    VARTYPE putVt = VT_EMPTY; // type of the value a writer takes
 };
 
 class DispatchMap {
@@ -123,14 +123,18 @@ public:
     const QString& interfaceName() const { return m_name; }
     const IID& iid() const { return m_iid; }
     const DispatchMap* base() const { return m_base; }
-    void setDocumentation(const QString& doc, DWORD helpContext = 0) { m_doc = doc; m_help = helpContext; }
+    void setDocumentation(const QString& doc, DWORD helpContext = 0)
+    {
+        m_doc = doc;
+        m_help = helpContext;
+    }
 
     DispMember& add(DispMember member);
     // An event (no handler): for event interfaces described by a table.
     DispMember& addEvent(const QString& name, DISPID dispid, std::vector<DispParam> params = {});
 
     const DispMember* find(DISPID dispid) const;
-    const DispMember* findByName(const QString& name) const;   // case-insensitive
+    const DispMember* findByName(const QString& name) const; // case-insensitive
     // All members, base first.
     std::vector<const DispMember*> allMembers() const;
 
@@ -144,8 +148,7 @@ public:
     HRESULT GetTypeInfo(ITypeInfo** ppTInfo) const;
     // Adds this table as a dispinterface to a library being built. User types are looked up in
     // that library first, then in the standard library.
-    HRESULT AddToTypeLib(ICreateTypeLib2* lib, ITypeInfo** ppTInfo = nullptr,
-                         WORD major = 1, WORD minor = 0) const;
+    HRESULT AddToTypeLib(ICreateTypeLib2* lib, ITypeInfo** ppTInfo = nullptr, WORD major = 1, WORD minor = 0) const;
 
 private:
     QString m_name;
@@ -161,9 +164,8 @@ private:
 
 // Adds a class (coclass) to a library being built: `defaultIface` is flagged default,
 // `sourceIface` (may be null) default source.
-HRESULT AddCoClassToTypeLib(ICreateTypeLib2* lib, const QString& name, REFCLSID clsid,
-                            ITypeInfo* defaultIface, ITypeInfo* sourceIface,
-                            const QString& doc = {}, WORD typeFlags = TYPEFLAG_FCANCREATE,
+HRESULT AddCoClassToTypeLib(ICreateTypeLib2* lib, const QString& name, REFCLSID clsid, ITypeInfo* defaultIface,
+                            ITypeInfo* sourceIface, const QString& doc = {}, WORD typeFlags = TYPEFLAG_FCANCREATE,
                             ITypeInfo** ppTInfo = nullptr);
 
 // Adds an alias (a named type such as OLE_COLOR that property editors recognise).
@@ -172,50 +174,208 @@ HRESULT AddAliasToTypeLib(ICreateTypeLib2* lib, const QString& name, REFGUID gui
 
 // Adds an enumeration of named 32-bit constants.
 HRESULT AddEnumToTypeLib(ICreateTypeLib2* lib, const QString& name, const QString& doc,
-                         const std::vector<std::pair<QString, LONG>>& values,
-                         ITypeInfo** ppTInfo = nullptr);
+                         const std::vector<std::pair<QString, LONG>>& values, ITypeInfo** ppTInfo = nullptr);
 
 // ---------------------------------------------------------------------------------------
 // Typed binding of member functions.
 
 namespace dispatch_detail {
 
-template <class T> struct Arg;   // C++ parameter type -> VARTYPE and extraction
+template <class T>
+struct Arg; // C++ parameter type -> VARTYPE and extraction
 
-template <> struct Arg<SHORT> { static constexpr VARTYPE vt = VT_I2; static SHORT get(VARIANT& v) { return v.iVal; } };
-template <> struct Arg<LONG> { static constexpr VARTYPE vt = VT_I4; static LONG get(VARIANT& v) { return v.lVal; } };
-template <> struct Arg<BYTE> { static constexpr VARTYPE vt = VT_UI1; static BYTE get(VARIANT& v) { return v.bVal; } };
-template <> struct Arg<bool> { static constexpr VARTYPE vt = VT_BOOL; static bool get(VARIANT& v) { return v.boolVal != VARIANT_FALSE; } };
-template <> struct Arg<float> { static constexpr VARTYPE vt = VT_R4; static float get(VARIANT& v) { return v.fltVal; } };
-template <> struct Arg<double> { static constexpr VARTYPE vt = VT_R8; static double get(VARIANT& v) { return v.dblVal; } };
-template <> struct Arg<QString> { static constexpr VARTYPE vt = VT_BSTR; static QString get(VARIANT& v) { return BstrToQString(v.bstrVal); } };
-template <> struct Arg<COleCurrency> { static constexpr VARTYPE vt = VT_CY; static COleCurrency get(VARIANT& v) { return COleCurrency(v.cyVal); } };
-template <> struct Arg<COleDateTime> { static constexpr VARTYPE vt = VT_DATE; static COleDateTime get(VARIANT& v) { return COleDateTime(v.date); } };
-template <> struct Arg<IDispatch*> { static constexpr VARTYPE vt = VT_DISPATCH; static IDispatch* get(VARIANT& v) { return v.pdispVal; } };
-template <> struct Arg<IUnknown*> { static constexpr VARTYPE vt = VT_UNKNOWN; static IUnknown* get(VARIANT& v) { return v.punkVal; } };
-template <> struct Arg<VARIANT> { static constexpr VARTYPE vt = VT_VARIANT; static VARIANT& get(VARIANT& v) { return v; } };
-template <> struct Arg<COleVariant> { static constexpr VARTYPE vt = VT_VARIANT; static COleVariant get(VARIANT& v) { return COleVariant(v); } };
-template <> struct Arg<VARIANT*> { static constexpr VARTYPE vt = VT_VARIANT | VT_BYREF; static VARIANT* get(VARIANT& v) { return v.pvarVal; } };
+template <>
+struct Arg<SHORT> {
+    static constexpr VARTYPE vt = VT_I2;
+    static SHORT get(VARIANT& v) { return v.iVal; }
+};
+template <>
+struct Arg<LONG> {
+    static constexpr VARTYPE vt = VT_I4;
+    static LONG get(VARIANT& v) { return v.lVal; }
+};
+template <>
+struct Arg<BYTE> {
+    static constexpr VARTYPE vt = VT_UI1;
+    static BYTE get(VARIANT& v) { return v.bVal; }
+};
+template <>
+struct Arg<bool> {
+    static constexpr VARTYPE vt = VT_BOOL;
+    static bool get(VARIANT& v) { return v.boolVal != VARIANT_FALSE; }
+};
+template <>
+struct Arg<float> {
+    static constexpr VARTYPE vt = VT_R4;
+    static float get(VARIANT& v) { return v.fltVal; }
+};
+template <>
+struct Arg<double> {
+    static constexpr VARTYPE vt = VT_R8;
+    static double get(VARIANT& v) { return v.dblVal; }
+};
+template <>
+struct Arg<QString> {
+    static constexpr VARTYPE vt = VT_BSTR;
+    static QString get(VARIANT& v) { return BstrToQString(v.bstrVal); }
+};
+template <>
+struct Arg<COleCurrency> {
+    static constexpr VARTYPE vt = VT_CY;
+    static COleCurrency get(VARIANT& v) { return COleCurrency(v.cyVal); }
+};
+template <>
+struct Arg<COleDateTime> {
+    static constexpr VARTYPE vt = VT_DATE;
+    static COleDateTime get(VARIANT& v) { return COleDateTime(v.date); }
+};
+template <>
+struct Arg<IDispatch*> {
+    static constexpr VARTYPE vt = VT_DISPATCH;
+    static IDispatch* get(VARIANT& v) { return v.pdispVal; }
+};
+template <>
+struct Arg<IUnknown*> {
+    static constexpr VARTYPE vt = VT_UNKNOWN;
+    static IUnknown* get(VARIANT& v) { return v.punkVal; }
+};
+template <>
+struct Arg<VARIANT> {
+    static constexpr VARTYPE vt = VT_VARIANT;
+    static VARIANT& get(VARIANT& v) { return v; }
+};
+template <>
+struct Arg<COleVariant> {
+    static constexpr VARTYPE vt = VT_VARIANT;
+    static COleVariant get(VARIANT& v) { return COleVariant(v); }
+};
+template <>
+struct Arg<VARIANT*> {
+    static constexpr VARTYPE vt = VT_VARIANT | VT_BYREF;
+    static VARIANT* get(VARIANT& v) { return v.pvarVal; }
+};
 
-template <class T> using ArgOf = Arg<std::remove_cv_t<std::remove_reference_t<T>>>;
+template <class T>
+using ArgOf = Arg<std::remove_cv_t<std::remove_reference_t<T>>>;
 
-template <class R> struct Ret;   // C++ result type -> VARTYPE and storing
-template <> struct Ret<void> { static constexpr VARTYPE vt = VT_EMPTY; };
-template <> struct Ret<SHORT> { static constexpr VARTYPE vt = VT_I2; static void set(VARIANT* r, SHORT x) { r->vt = VT_I2; r->iVal = x; } };
-template <> struct Ret<LONG> { static constexpr VARTYPE vt = VT_I4; static void set(VARIANT* r, LONG x) { r->vt = VT_I4; r->lVal = x; } };
-template <> struct Ret<BYTE> { static constexpr VARTYPE vt = VT_UI1; static void set(VARIANT* r, BYTE x) { r->vt = VT_UI1; r->bVal = x; } };
-template <> struct Ret<bool> { static constexpr VARTYPE vt = VT_BOOL; static void set(VARIANT* r, bool x) { r->vt = VT_BOOL; r->boolVal = x ? VARIANT_TRUE : VARIANT_FALSE; } };
-template <> struct Ret<float> { static constexpr VARTYPE vt = VT_R4; static void set(VARIANT* r, float x) { r->vt = VT_R4; r->fltVal = x; } };
-template <> struct Ret<double> { static constexpr VARTYPE vt = VT_R8; static void set(VARIANT* r, double x) { r->vt = VT_R8; r->dblVal = x; } };
-template <> struct Ret<QString> { static constexpr VARTYPE vt = VT_BSTR; static void set(VARIANT* r, const QString& x) { r->vt = VT_BSTR; r->bstrVal = QStringToBstr(x); } };
-template <> struct Ret<COleCurrency> { static constexpr VARTYPE vt = VT_CY; static void set(VARIANT* r, const COleCurrency& x) { COleVariant v(x); *r = v.Detach(); } };
-template <> struct Ret<COleDateTime> { static constexpr VARTYPE vt = VT_DATE; static void set(VARIANT* r, const COleDateTime& x) { COleVariant v(x); *r = v.Detach(); } };
-template <> struct Ret<IDispatch*> { static constexpr VARTYPE vt = VT_DISPATCH; static void set(VARIANT* r, IDispatch* x) { r->vt = VT_DISPATCH; r->pdispVal = x; } };
-template <> struct Ret<IUnknown*> { static constexpr VARTYPE vt = VT_UNKNOWN; static void set(VARIANT* r, IUnknown* x) { r->vt = VT_UNKNOWN; r->punkVal = x; } };
-template <> struct Ret<COleVariant> { static constexpr VARTYPE vt = VT_VARIANT; static void set(VARIANT* r, COleVariant x) { *r = x.Detach(); } };
-template <> struct Ret<VARIANT> { static constexpr VARTYPE vt = VT_VARIANT; static void set(VARIANT* r, const VARIANT& x) { *r = x; } };
+template <class R>
+struct Ret; // C++ result type -> VARTYPE and storing
+template <>
+struct Ret<void> {
+    static constexpr VARTYPE vt = VT_EMPTY;
+};
+template <>
+struct Ret<SHORT> {
+    static constexpr VARTYPE vt = VT_I2;
+    static void set(VARIANT* r, SHORT x)
+    {
+        r->vt = VT_I2;
+        r->iVal = x;
+    }
+};
+template <>
+struct Ret<LONG> {
+    static constexpr VARTYPE vt = VT_I4;
+    static void set(VARIANT* r, LONG x)
+    {
+        r->vt = VT_I4;
+        r->lVal = x;
+    }
+};
+template <>
+struct Ret<BYTE> {
+    static constexpr VARTYPE vt = VT_UI1;
+    static void set(VARIANT* r, BYTE x)
+    {
+        r->vt = VT_UI1;
+        r->bVal = x;
+    }
+};
+template <>
+struct Ret<bool> {
+    static constexpr VARTYPE vt = VT_BOOL;
+    static void set(VARIANT* r, bool x)
+    {
+        r->vt = VT_BOOL;
+        r->boolVal = x ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+};
+template <>
+struct Ret<float> {
+    static constexpr VARTYPE vt = VT_R4;
+    static void set(VARIANT* r, float x)
+    {
+        r->vt = VT_R4;
+        r->fltVal = x;
+    }
+};
+template <>
+struct Ret<double> {
+    static constexpr VARTYPE vt = VT_R8;
+    static void set(VARIANT* r, double x)
+    {
+        r->vt = VT_R8;
+        r->dblVal = x;
+    }
+};
+template <>
+struct Ret<QString> {
+    static constexpr VARTYPE vt = VT_BSTR;
+    static void set(VARIANT* r, const QString& x)
+    {
+        r->vt = VT_BSTR;
+        r->bstrVal = QStringToBstr(x);
+    }
+};
+template <>
+struct Ret<COleCurrency> {
+    static constexpr VARTYPE vt = VT_CY;
+    static void set(VARIANT* r, const COleCurrency& x)
+    {
+        COleVariant v(x);
+        *r = v.Detach();
+    }
+};
+template <>
+struct Ret<COleDateTime> {
+    static constexpr VARTYPE vt = VT_DATE;
+    static void set(VARIANT* r, const COleDateTime& x)
+    {
+        COleVariant v(x);
+        *r = v.Detach();
+    }
+};
+template <>
+struct Ret<IDispatch*> {
+    static constexpr VARTYPE vt = VT_DISPATCH;
+    static void set(VARIANT* r, IDispatch* x)
+    {
+        r->vt = VT_DISPATCH;
+        r->pdispVal = x;
+    }
+};
+template <>
+struct Ret<IUnknown*> {
+    static constexpr VARTYPE vt = VT_UNKNOWN;
+    static void set(VARIANT* r, IUnknown* x)
+    {
+        r->vt = VT_UNKNOWN;
+        r->punkVal = x;
+    }
+};
+template <>
+struct Ret<COleVariant> {
+    static constexpr VARTYPE vt = VT_VARIANT;
+    static void set(VARIANT* r, COleVariant x) { *r = x.Detach(); }
+};
+template <>
+struct Ret<VARIANT> {
+    static constexpr VARTYPE vt = VT_VARIANT;
+    static void set(VARIANT* r, const VARIANT& x) { *r = x; }
+};
 
-template <class R> using RetOf = Ret<std::remove_cv_t<std::remove_reference_t<R>>>;
+template <class R>
+using RetOf = Ret<std::remove_cv_t<std::remove_reference_t<R>>>;
 
 template <class T, class R, class... A, size_t... I>
 void call(T* obj, R (T::*fn)(A...), DispCall& c, std::index_sequence<I...>)
@@ -262,7 +422,8 @@ public:
         m.get = [fn](CAutomationObject* o, DispCall& c) {
             dispatch_detail::call(static_cast<T*>(o), fn, c, std::index_sequence_for<A...>{});
         };
-        if (id == DISPID_NEWENUM) m.funcFlags |= FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN;
+        if (id == DISPID_NEWENUM)
+            m.funcFlags |= FUNCFLAG_FRESTRICTED | FUNCFLAG_FHIDDEN;
         m_last = &m_map.add(std::move(m));
         return *this;
     }
@@ -270,8 +431,7 @@ public:
     // A read-write property; the reader may take index parameters, which the writer then takes
     // first, followed by the value.
     template <class R, class... A, class... B>
-    DispatchMapBuilder& property(const char16_t* name, DISPID id, R (T::*get)(A...),
-                                 void (T::*set)(B...),
+    DispatchMapBuilder& property(const char16_t* name, DISPID id, R (T::*get)(A...), void (T::*set)(B...),
                                  std::initializer_list<const char16_t*> names = {})
     {
         static_assert(sizeof...(B) == sizeof...(A) + 1, "the writer takes the reader's parameters and the value");
@@ -306,7 +466,11 @@ public:
         m_last->optionalCount = count;
         return *this;
     }
-    DispatchMapBuilder& flags(WORD funcFlags) { m_last->funcFlags |= funcFlags; return *this; }
+    DispatchMapBuilder& flags(WORD funcFlags)
+    {
+        m_last->funcFlags |= funcFlags;
+        return *this;
+    }
     DispatchMapBuilder& doc(const QString& text, DWORD helpContext = 0)
     {
         m_last->doc = text;
@@ -329,14 +493,19 @@ public:
         return *this;
     }
     // A method with a result that the type information shows as a read-only property.
-    DispatchMapBuilder& asProperty() { m_last->kind = DispMember::Property; return *this; }
+    DispatchMapBuilder& asProperty()
+    {
+        m_last->kind = DispMember::Property;
+        return *this;
+    }
 
     // A second name and DISPID for an existing member (e.g. "_Item" at DISPID_VALUE for Item);
     // hidden from browsers.
     DispatchMapBuilder& alias(const char16_t* name, DISPID id, DISPID existing)
     {
         const DispMember* src = m_map.find(existing);
-        if (!src) throw std::logic_error("alias of an unknown member");
+        if (!src)
+            throw std::logic_error("alias of an unknown member");
         DispMember m = *src;
         m.name = QString::fromUtf16(name);
         m.dispid = id;

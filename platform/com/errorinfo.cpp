@@ -7,14 +7,12 @@
 #include "platform/com/comptr.h"
 #include "platform/com/refcounted.h"
 
-COleDispatchException::COleDispatchException(WORD code, const QString& description,
-                                             DWORD helpContext, const QString& source)
+COleDispatchException::COleDispatchException(WORD code, const QString& description, DWORD helpContext,
+                                             const QString& source)
     : m_wCode(code), m_strDescription(description), m_strSource(source), m_dwHelpContext(helpContext)
-{
-}
+{}
 
-COleDispatchException COleDispatchException::fromScode(SCODE scode, const QString& description,
-                                                       const QString& source)
+COleDispatchException COleDispatchException::fromScode(SCODE scode, const QString& description, const QString& source)
 {
     COleDispatchException e;
     e.m_scode = scode;
@@ -25,13 +23,15 @@ COleDispatchException COleDispatchException::fromScode(SCODE scode, const QStrin
 
 const char* COleDispatchException::what() const noexcept
 {
-    if (m_what.isEmpty()) m_what = m_strDescription.toUtf8();
+    if (m_what.isEmpty())
+        m_what = m_strDescription.toUtf8();
     return m_what.constData();
 }
 
 void COleDispatchException::fillExcepInfo(EXCEPINFO* info) const
 {
-    if (!info) return;
+    if (!info)
+        return;
     ClearExcepInfo(info);
     info->wCode = m_wCode;
     info->scode = m_wCode ? 0 : m_scode;
@@ -53,28 +53,63 @@ QString g_sourceName;
 
 class CErrorInfo final : public CRefCounted<IErrorInfo, ICreateErrorInfo> {
 public:
-    HRESULT GetGUID(GUID* p) override { if (!p) return E_INVALIDARG; *p = m_guid; return S_OK; }
+    HRESULT GetGUID(GUID* p) override
+    {
+        if (!p)
+            return E_INVALIDARG;
+        *p = m_guid;
+        return S_OK;
+    }
     HRESULT GetSource(BSTR* p) override { return give(p, m_source); }
     HRESULT GetDescription(BSTR* p) override { return give(p, m_description); }
     HRESULT GetHelpFile(BSTR* p) override { return give(p, m_helpFile); }
-    HRESULT GetHelpContext(DWORD* p) override { if (!p) return E_INVALIDARG; *p = m_help; return S_OK; }
+    HRESULT GetHelpContext(DWORD* p) override
+    {
+        if (!p)
+            return E_INVALIDARG;
+        *p = m_help;
+        return S_OK;
+    }
 
-    HRESULT SetGUID(REFGUID g) override { m_guid = g; return S_OK; }
-    HRESULT SetSource(LPOLESTR s) override { m_source = OleStrToQString(s); return S_OK; }
-    HRESULT SetDescription(LPOLESTR s) override { m_description = OleStrToQString(s); return S_OK; }
-    HRESULT SetHelpFile(LPOLESTR s) override { m_helpFile = OleStrToQString(s); return S_OK; }
-    HRESULT SetHelpContext(DWORD h) override { m_help = h; return S_OK; }
+    HRESULT SetGUID(REFGUID g) override
+    {
+        m_guid = g;
+        return S_OK;
+    }
+    HRESULT SetSource(LPOLESTR s) override
+    {
+        m_source = OleStrToQString(s);
+        return S_OK;
+    }
+    HRESULT SetDescription(LPOLESTR s) override
+    {
+        m_description = OleStrToQString(s);
+        return S_OK;
+    }
+    HRESULT SetHelpFile(LPOLESTR s) override
+    {
+        m_helpFile = OleStrToQString(s);
+        return S_OK;
+    }
+    HRESULT SetHelpContext(DWORD h) override
+    {
+        m_help = h;
+        return S_OK;
+    }
 
 private:
     void* findInterface(REFIID iid) override
     {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IErrorInfo)) return static_cast<IErrorInfo*>(this);
-        if (IsEqualGUID(iid, IID_ICreateErrorInfo)) return static_cast<ICreateErrorInfo*>(this);
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IErrorInfo))
+            return static_cast<IErrorInfo*>(this);
+        if (IsEqualGUID(iid, IID_ICreateErrorInfo))
+            return static_cast<ICreateErrorInfo*>(this);
         return nullptr;
     }
     static HRESULT give(BSTR* p, const QString& s)
     {
-        if (!p) return E_INVALIDARG;
+        if (!p)
+            return E_INVALIDARG;
         *p = QStringToBstr(s);
         return S_OK;
     }
@@ -101,7 +136,8 @@ QString AutomationSourceName()
 
 HRESULT CreateErrorInfo(ICreateErrorInfo** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     *pp = new CErrorInfo;
     return S_OK;
 }
@@ -114,7 +150,8 @@ HRESULT SetErrorInfo(ULONG, IErrorInfo* info)
 
 HRESULT GetErrorInfo(ULONG, IErrorInfo** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     *pp = t_errorInfo.detach();
     return *pp ? S_OK : S_FALSE;
 }
@@ -123,7 +160,8 @@ HRESULT SetErrorInfoText(const QString& source, const QString& description, REFI
 {
     ComPtr<ICreateErrorInfo> create;
     HRESULT hr = CreateErrorInfo(&create);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     create->SetGUID(iid);
     BSTR s = QStringToBstr(source), d = QStringToBstr(description);
     create->SetSource(s);
@@ -132,6 +170,7 @@ HRESULT SetErrorInfoText(const QString& source, const QString& description, REFI
     SysFreeString(d);
     ComPtr<IErrorInfo> info;
     hr = create.queryInterface(IID_IErrorInfo, info);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return SetErrorInfo(0, info);
 }

@@ -17,11 +17,9 @@
 class COleDispatchException : public std::exception {
 public:
     // A numbered error (EXCEPINFO::wCode), as the system raises its own message numbers.
-    COleDispatchException(WORD code, const QString& description, DWORD helpContext = 0,
-                          const QString& source = {});
+    COleDispatchException(WORD code, const QString& description, DWORD helpContext = 0, const QString& source = {});
     // An error with a full status code (EXCEPINFO::scode), e.g. CTL_E_SETNOTSUPPORTED.
-    static COleDispatchException fromScode(SCODE scode, const QString& description,
-                                           const QString& source = {});
+    static COleDispatchException fromScode(SCODE scode, const QString& description, const QString& source = {});
 
     const char* what() const noexcept override;
     // Fills the record (strings newly allocated; the record is cleared first).
@@ -39,8 +37,7 @@ private:
     mutable QByteArray m_what;
 };
 
-[[noreturn]] void AfxThrowOleDispatchException(WORD code, const QString& description,
-                                               DWORD helpContext = 0);
+[[noreturn]] void AfxThrowOleDispatchException(WORD code, const QString& description, DWORD helpContext = 0);
 
 // The error number a caller sees for an exception record: wCode when set, else scode.
 inline LONG DispExceptionNumber(const EXCEPINFO& info)
@@ -55,7 +52,7 @@ QString AutomationSourceName();
 
 // Per-thread error object.
 HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo);
-HRESULT SetErrorInfo(ULONG dwReserved, IErrorInfo* perrinfo);   // null clears
+HRESULT SetErrorInfo(ULONG dwReserved, IErrorInfo* perrinfo); // null clears
 // Hands over the thread's error object and clears it; S_FALSE (and null) when there is none.
 HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** pperrinfo);
 // Convenience: makes and sets an error object with the given texts.

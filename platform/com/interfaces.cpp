@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 namespace {
-constexpr IID ole(DWORD d1) { return IID{d1, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}; }
+constexpr IID ole(DWORD d1)
+{
+    return IID{d1, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+}
 } // namespace
 
 const IID IID_IEnumVARIANT = ole(0x00020404);
@@ -28,5 +31,11 @@ const IID IID_IErrorInfo = {0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00,
 const IID IID_ICreateErrorInfo = {0x22F03340, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 const IID IID_ISupportErrorInfo = {0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 
-void* CoTaskMemAlloc(size_t cb) { return std::malloc(cb ? cb : 1); }
-void CoTaskMemFree(void* pv) { std::free(pv); }
+void* CoTaskMemAlloc(size_t cb)
+{
+    return std::malloc(cb ? cb : 1);
+}
+void CoTaskMemFree(void* pv)
+{
+    std::free(pv);
+}

@@ -41,7 +41,7 @@ struct IConnectionPointContainer;
 struct IConnectionPoint;
 
 struct CONNECTDATA {
-    IUnknown* pUnk;   // the sink (a reference for the receiver of an enumeration)
+    IUnknown* pUnk; // the sink (a reference for the receiver of an enumeration)
     DWORD dwCookie;
 };
 
@@ -90,21 +90,25 @@ inline constexpr DWORD TIFLAGS_EXTENDDISPATCHONLY = 0x1;
 
 struct IProvideMultipleClassInfo : IProvideClassInfo2 {
     virtual HRESULT GetMultiTypeInfoCount(ULONG* pcti) = 0;
-    virtual HRESULT GetInfoOfIndex(ULONG iti, DWORD dwFlags, ITypeInfo** pptiCoClass,
-                                   DWORD* pdwTIFlags, ULONG* pcdispidReserved, IID* piidPrimary,
-                                   IID* piidSource) = 0;
+    virtual HRESULT GetInfoOfIndex(ULONG iti, DWORD dwFlags, ITypeInfo** pptiCoClass, DWORD* pdwTIFlags,
+                                   ULONG* pcdispidReserved, IID* piidPrimary, IID* piidSource) = 0;
 };
 
 // Counted arrays handed out by GetPredefinedStrings; the caller frees the elements and the
 // arrays with CoTaskMemFree.
-struct CALPOLESTR { ULONG cElems; LPOLESTR* pElems; };
-struct CADWORD { ULONG cElems; DWORD* pElems; };
+struct CALPOLESTR {
+    ULONG cElems;
+    LPOLESTR* pElems;
+};
+struct CADWORD {
+    ULONG cElems;
+    DWORD* pElems;
+};
 
 struct IPerPropertyBrowsing : IUnknown {
     virtual HRESULT GetDisplayString(DISPID dispID, BSTR* pBstr) = 0;
     virtual HRESULT MapPropertyToPage(DISPID dispID, CLSID* pClsid) = 0;
-    virtual HRESULT GetPredefinedStrings(DISPID dispID, CALPOLESTR* pCaStringsOut,
-                                         CADWORD* pCaCookiesOut) = 0;
+    virtual HRESULT GetPredefinedStrings(DISPID dispID, CALPOLESTR* pCaStringsOut, CADWORD* pCaCookiesOut) = 0;
     virtual HRESULT GetPredefinedValue(DISPID dispID, DWORD dwCookie, VARIANT* pVarOut) = 0;
 };
 

@@ -10,12 +10,13 @@ const CLSID CLSID_StdFont = {0x0BE35203, 0x8F91, 0x11CE, {0x9D, 0xE3, 0x00, 0xAA
 CStdFont::CStdFont()
 {
     EnableAutomation();
-    m_size.int64 = 82500;   // 8.25 points
+    m_size.int64 = 82500; // 8.25 points
 }
 
 CStdFont::CStdFont(const FONTDESC& d) : CStdFont()
 {
-    if (d.lpstrName) m_name = OleStrToQString(d.lpstrName);
+    if (d.lpstrName)
+        m_name = OleStrToQString(d.lpstrName);
     m_size = d.cySize;
     m_weight = d.sWeight;
     m_charset = d.sCharset;
@@ -44,18 +45,21 @@ const DispatchMap& CStdFont::dispatchMap()
 
 void* CStdFont::GetInterface(REFIID iid)
 {
-    if (IsEqualGUID(iid, IID_IFontDisp)) return GetIDispatch(false);
+    if (IsEqualGUID(iid, IID_IFontDisp))
+        return GetIDispatch(false);
     return CAutomationObject::GetInterface(iid);
 }
 
 void CStdFont::changed(DISPID id)
 {
-    if (m_onChange) m_onChange(id);
+    if (m_onChange)
+        m_onChange(id);
 }
 
 void CStdFont::SetName(const QString& name)
 {
-    if (name.isEmpty()) throw COleDispatchException::fromScode(CTL_E_INVALIDPROPERTYVALUE, QStringLiteral("Invalid font name"));
+    if (name.isEmpty())
+        throw COleDispatchException::fromScode(CTL_E_INVALIDPROPERTYVALUE, QStringLiteral("Invalid font name"));
     m_name = name;
     changed(DISPID_FONT_NAME);
 }
@@ -74,9 +78,21 @@ void CStdFont::SetBold(bool bold)
     changed(DISPID_FONT_BOLD);
 }
 
-void CStdFont::SetItalic(bool on) { m_italic = on; changed(DISPID_FONT_ITALIC); }
-void CStdFont::SetUnderline(bool on) { m_underline = on; changed(DISPID_FONT_UNDER); }
-void CStdFont::SetStrikethrough(bool on) { m_strike = on; changed(DISPID_FONT_STRIKE); }
+void CStdFont::SetItalic(bool on)
+{
+    m_italic = on;
+    changed(DISPID_FONT_ITALIC);
+}
+void CStdFont::SetUnderline(bool on)
+{
+    m_underline = on;
+    changed(DISPID_FONT_UNDER);
+}
+void CStdFont::SetStrikethrough(bool on)
+{
+    m_strike = on;
+    changed(DISPID_FONT_STRIKE);
+}
 
 void CStdFont::SetWeight(SHORT weight)
 {
@@ -86,11 +102,16 @@ void CStdFont::SetWeight(SHORT weight)
     changed(DISPID_FONT_WEIGHT);
 }
 
-void CStdFont::SetCharset(SHORT charset) { m_charset = charset; changed(DISPID_FONT_CHARSET); }
+void CStdFont::SetCharset(SHORT charset)
+{
+    m_charset = charset;
+    changed(DISPID_FONT_CHARSET);
+}
 
 HRESULT OleCreateFontIndirect(FONTDESC* desc, REFIID iid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
     CStdFont* font = desc ? new CStdFont(*desc) : new CStdFont;
     HRESULT hr = font->ExternalQueryInterface(iid, ppv);

@@ -23,21 +23,27 @@ struct Bytes {
 struct Header {
     QByteArray format;
     SHORT type = PICTYPE_NONE;
-    qint64 width = 0, height = 0;   // pixels
+    qint64 width = 0, height = 0; // pixels
 };
 
 bool readJpegSize(const Bytes& b, Header& h)
 {
     qsizetype at = 2;
     while (b.has(at, 4)) {
-        if (quint8(b.d[at]) != 0xFF) return false;
+        if (quint8(b.d[at]) != 0xFF)
+            return false;
         const quint8 marker = quint8(b.d[at + 1]);
-        if (marker == 0xFF) { ++at; continue; }   // fill byte
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        } // fill byte
         const qsizetype len = qsizetype(b.be16(at + 2));
-        if (len < 2) return false;
+        if (len < 2)
+            return false;
         // Start-of-frame markers carry the size (not DHT C4, JPG C8, DAC CC).
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (!b.has(at + 5, 4)) return false;
+            if (!b.has(at + 5, 4))
+                return false;
             h.height = b.be16(at + 5);
             h.width = b.be16(at + 7);
             return true;
@@ -55,7 +61,8 @@ bool readHeader(const QByteArray& d, Header& h)
         h.type = PICTYPE_BITMAP;
         h.width = b.le32s(18);
         h.height = b.le32s(22);
-        if (h.height < 0) h.height = -h.height;   // top-down bitmap
+        if (h.height < 0)
+            h.height = -h.height; // top-down bitmap
     } else if (b.has(0, 10) && (d.startsWith("GIF87a") || d.startsWith("GIF89a"))) {
         h.format = "gif";
         h.type = PICTYPE_BITMAP;
@@ -69,7 +76,8 @@ bool readHeader(const QByteArray& d, Header& h)
     } else if (b.has(0, 4) && quint8(d[0]) == 0xFF && quint8(d[1]) == 0xD8) {
         h.format = "jpeg";
         h.type = PICTYPE_BITMAP;
-        if (!readJpegSize(b, h)) return false;
+        if (!readJpegSize(b, h))
+            return false;
     } else if (b.has(0, 22) && b.le16(0) == 0 && b.le16(2) == 1 && b.le16(4) > 0) {
         h.format = "ico";
         h.type = PICTYPE_ICON;
@@ -81,7 +89,10 @@ bool readHeader(const QByteArray& d, Header& h)
     return h.width > 0 && h.height > 0 && h.width <= 65535 && h.height <= 65535;
 }
 
-LONG toHimetric(qint64 pixels) { return LONG((pixels * 2540 + 48) / 96); }
+LONG toHimetric(qint64 pixels)
+{
+    return LONG((pixels * 2540 + 48) / 96);
+}
 
 } // namespace
 
@@ -95,8 +106,10 @@ const DispatchMap& CStdPicture::dispatchMap()
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IPictureDisp"), IID_IPictureDisp);
         DispatchMapBuilder<CStdPicture>(m)
-            .readOnly(u"Handle", 0, &CStdPicture::GetHandle).userType(u"OLE_HANDLE")
-            .property(u"hPal", 2, &CStdPicture::GetHPal, &CStdPicture::SetHPal).userType(u"OLE_HANDLE")
+            .readOnly(u"Handle", 0, &CStdPicture::GetHandle)
+            .userType(u"OLE_HANDLE")
+            .property(u"hPal", 2, &CStdPicture::GetHPal, &CStdPicture::SetHPal)
+            .userType(u"OLE_HANDLE")
             .readOnly(u"Type", 3, &CStdPicture::GetType)
             .readOnly(u"Width", 4, &CStdPicture::GetWidth)
             .readOnly(u"Height", 5, &CStdPicture::GetHeight);
@@ -107,14 +120,16 @@ const DispatchMap& CStdPicture::dispatchMap()
 
 void* CStdPicture::GetInterface(REFIID iid)
 {
-    if (IsEqualGUID(iid, IID_IPictureDisp)) return GetIDispatch(false);
+    if (IsEqualGUID(iid, IID_IPictureDisp))
+        return GetIDispatch(false);
     return CAutomationObject::GetInterface(iid);
 }
 
 HRESULT CStdPicture::load(const QByteArray& data)
 {
     Header h;
-    if (!readHeader(data, h)) return CTL_E_INVALIDPICTURE;
+    if (!readHeader(data, h))
+        return CTL_E_INVALIDPICTURE;
     m_data = data;
     m_format = h.format;
     m_type = h.type;
@@ -125,11 +140,13 @@ HRESULT CStdPicture::load(const QByteArray& data)
 
 HRESULT OleLoadPictureFromBytes(const QByteArray& data, REFIID iid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
     auto* picture = new CStdPicture;
     HRESULT hr = picture->load(data);
-    if (SUCCEEDED(hr)) hr = picture->ExternalQueryInterface(iid, ppv);
+    if (SUCCEEDED(hr))
+        hr = picture->ExternalQueryInterface(iid, ppv);
     picture->ExternalRelease();
     return hr;
 }

@@ -32,7 +32,7 @@ public:
     // for data that is not a picture of a known format or is cut short.
     HRESULT load(const QByteArray& data);
     const QByteArray& data() const { return m_data; }
-    QByteArray format() const { return m_format; }   // "bmp", "gif", "jpeg", "png", "ico"
+    QByteArray format() const { return m_format; } // "bmp", "gif", "jpeg", "png", "ico"
 
     LONG GetHandle() { return m_data.isEmpty() ? 0 : m_handle; }
     LONG GetHPal() { return m_hPal; }
@@ -48,7 +48,7 @@ private:
     QByteArray m_data;
     QByteArray m_format;
     SHORT m_type = PICTYPE_NONE;
-    LONG m_width = 0, m_height = 0;   // HIMETRIC
+    LONG m_width = 0, m_height = 0; // HIMETRIC
     LONG m_hPal = 0;
     LONG m_handle;
 };

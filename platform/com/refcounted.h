@@ -16,9 +16,11 @@ class CRefCounted : public I... {
 public:
     HRESULT QueryInterface(REFIID iid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
+        if (!ppv)
+            return E_POINTER;
         *ppv = findInterface(iid);
-        if (!*ppv) return E_NOINTERFACE;
+        if (!*ppv)
+            return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -26,7 +28,8 @@ public:
     ULONG Release() override
     {
         ULONG n = --m_refs;
-        if (n == 0) delete this;
+        if (n == 0)
+            delete this;
         return n;
     }
 

@@ -25,11 +25,11 @@ namespace {
 
 const GUID GUID_OLE_HANDLE = {0x66504313, 0xBE0F, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
 
-HRESULT addType(ICreateTypeLib2* lib, const char16_t* name, TYPEKIND kind, REFGUID guid,
-                ComPtr<ICreateTypeInfo>& out)
+HRESULT addType(ICreateTypeLib2* lib, const char16_t* name, TYPEKIND kind, REFGUID guid, ComPtr<ICreateTypeInfo>& out)
 {
     HRESULT hr = lib->CreateTypeInfo(const_cast<OLECHAR*>(name), kind, &out);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     out->SetGuid(guid);
     return S_OK;
 }
@@ -43,36 +43,49 @@ HRESULT buildStdOle(ICreateTypeLib2* lib)
     HRESULT hr;
 
     ComPtr<ICreateTypeInfo> unknown, dispatch, enumVariant;
-    if (FAILED(hr = addType(lib, u"IUnknown", TKIND_INTERFACE, IID_IUnknown, unknown))) return hr;
+    if (FAILED(hr = addType(lib, u"IUnknown", TKIND_INTERFACE, IID_IUnknown, unknown)))
+        return hr;
     unknown->SetTypeFlags(TYPEFLAG_FHIDDEN | TYPEFLAG_FRESTRICTED);
-    if (FAILED(hr = unknown->LayOut())) return hr;
+    if (FAILED(hr = unknown->LayOut()))
+        return hr;
     ComPtr<ITypeInfo> unknownInfo;
     unknown.queryInterface(IID_ITypeInfo, unknownInfo);
     auto addDerived = [&](const char16_t* name, REFIID iid, ComPtr<ICreateTypeInfo>& cti) {
         HRESULT r = addType(lib, name, TKIND_INTERFACE, iid, cti);
-        if (FAILED(r)) return r;
+        if (FAILED(r))
+            return r;
         cti->SetTypeFlags(TYPEFLAG_FHIDDEN | TYPEFLAG_FRESTRICTED);
         HREFTYPE href = 0;
         if (FAILED(r = cti->AddRefTypeInfo(unknownInfo, &href)) || FAILED(r = cti->AddImplType(0, href)))
             return r;
         return cti->LayOut();
     };
-    if (FAILED(hr = addDerived(u"IDispatch", IID_IDispatch, dispatch))) return hr;
-    if (FAILED(hr = addDerived(u"IEnumVARIANT", IID_IEnumVARIANT, enumVariant))) return hr;
+    if (FAILED(hr = addDerived(u"IDispatch", IID_IDispatch, dispatch)))
+        return hr;
+    if (FAILED(hr = addDerived(u"IEnumVARIANT", IID_IEnumVARIANT, enumVariant)))
+        return hr;
 
-    if (FAILED(hr = AddAliasToTypeLib(lib, QStringLiteral("OLE_COLOR"), GUID_OLE_COLOR, VT_UI4))) return hr;
-    if (FAILED(hr = AddAliasToTypeLib(lib, QStringLiteral("OLE_HANDLE"), GUID_OLE_HANDLE, VT_I4))) return hr;
-    const std::pair<const char16_t*, const GUID*> editorAliases[] = {
-        {u"OLE_ALIGN", &GUID_OLE_ALIGN},           {u"OLE_LISTVIEW", &GUID_OLE_LISTVIEW},
-        {u"OLE_DATATYPE", &GUID_OLE_DATATYPE},     {u"OLE_ORIENTATION", &GUID_OLE_ORIENTATION},
-        {u"OLE_LINESTYLE", &GUID_OLE_LINESTYLE},   {u"OLE_PAGEPRINT", &GUID_OLE_PAGEPRINT}};
+    if (FAILED(hr = AddAliasToTypeLib(lib, QStringLiteral("OLE_COLOR"), GUID_OLE_COLOR, VT_UI4)))
+        return hr;
+    if (FAILED(hr = AddAliasToTypeLib(lib, QStringLiteral("OLE_HANDLE"), GUID_OLE_HANDLE, VT_I4)))
+        return hr;
+    const std::pair<const char16_t*, const GUID*> editorAliases[] = {{u"OLE_ALIGN", &GUID_OLE_ALIGN},
+                                                                     {u"OLE_LISTVIEW", &GUID_OLE_LISTVIEW},
+                                                                     {u"OLE_DATATYPE", &GUID_OLE_DATATYPE},
+                                                                     {u"OLE_ORIENTATION", &GUID_OLE_ORIENTATION},
+                                                                     {u"OLE_LINESTYLE", &GUID_OLE_LINESTYLE},
+                                                                     {u"OLE_PAGEPRINT", &GUID_OLE_PAGEPRINT}};
     for (auto [name, guid] : editorAliases)
-        if (FAILED(hr = AddAliasToTypeLib(lib, QString::fromUtf16(name), *guid, VT_I4))) return hr;
+        if (FAILED(hr = AddAliasToTypeLib(lib, QString::fromUtf16(name), *guid, VT_I4)))
+            return hr;
 
     ComPtr<ITypeInfo> fontDisp, pictureDisp;
-    if (FAILED(hr = CStdFont::dispatchMap().AddToTypeLib(lib, &fontDisp, 1, 0))) return hr;
-    if (FAILED(hr = CStdPicture::dispatchMap().AddToTypeLib(lib, &pictureDisp, 1, 0))) return hr;
-    if (FAILED(hr = AddCoClassToTypeLib(lib, QStringLiteral("StdFont"), CLSID_StdFont, fontDisp, nullptr))) return hr;
+    if (FAILED(hr = CStdFont::dispatchMap().AddToTypeLib(lib, &fontDisp, 1, 0)))
+        return hr;
+    if (FAILED(hr = CStdPicture::dispatchMap().AddToTypeLib(lib, &pictureDisp, 1, 0)))
+        return hr;
+    if (FAILED(hr = AddCoClassToTypeLib(lib, QStringLiteral("StdFont"), CLSID_StdFont, fontDisp, nullptr)))
+        return hr;
     return AddCoClassToTypeLib(lib, QStringLiteral("StdPicture"), CLSID_StdPicture, pictureDisp, nullptr);
 }
 
@@ -84,12 +97,14 @@ ITypeLib* StdOleTypeLib()
     static std::once_flag once;
     std::call_once(once, [] {
         ComPtr<ICreateTypeLib2> create;
-        if (FAILED(CreateTypeLib2(SYS_WIN32, nullptr, &create)) || FAILED(buildStdOle(create))) return;
+        if (FAILED(CreateTypeLib2(SYS_WIN32, nullptr, &create)) || FAILED(buildStdOle(create)))
+            return;
         ComPtr<ITypeLib> read;
-        if (FAILED(create.queryInterface(IID_ITypeLib, read))) return;
+        if (FAILED(create.queryInterface(IID_ITypeLib, read)))
+            return;
         RegisterTypeLibVersion(read, LIBID_stdole, 2, 0);
-        RegisterTypeLibVersion(read, LIBID_stdole, 1, 0);   // older callers ask for 1.0
-        lib = read.detach();   // kept for the process
+        RegisterTypeLibVersion(read, LIBID_stdole, 1, 0); // older callers ask for 1.0
+        lib = read.detach(); // kept for the process
     });
     return lib;
 }

@@ -13,7 +13,6 @@
 #include <memory>
 #include <unordered_map>
 
-
 namespace {
 
 // A type as stored: a chain for VT_PTR / VT_SAFEARRAY, a handle for VT_USERDEFINED.
@@ -38,10 +37,17 @@ TypeNode copyType(const TYPEDESC& td)
 struct OwnedVariant {
     VARIANT v;
     OwnedVariant() { VariantInit(&v); }
-    OwnedVariant(const OwnedVariant& o) { VariantInit(&v); VariantCopy(&v, const_cast<VARIANT*>(&o.v)); }
+    OwnedVariant(const OwnedVariant& o)
+    {
+        VariantInit(&v);
+        VariantCopy(&v, const_cast<VARIANT*>(&o.v));
+    }
     OwnedVariant& operator=(const OwnedVariant& o)
     {
-        if (this != &o) { VariantClear(&v); VariantCopy(&v, const_cast<VARIANT*>(&o.v)); }
+        if (this != &o) {
+            VariantClear(&v);
+            VariantCopy(&v, const_cast<VARIANT*>(&o.v));
+        }
         return *this;
     }
     ~OwnedVariant() { VariantClear(&v); }
@@ -66,7 +72,7 @@ struct FuncInfo {
     std::vector<ParamInfo> params;
     std::vector<SCODE> scodes;
     bool scodesKnown = false;
-    std::vector<QString> names;   // own name, then parameters
+    std::vector<QString> names; // own name, then parameters
     QString doc;
     DWORD help = 0;
 };
@@ -76,7 +82,7 @@ struct VarInfo {
     VARKIND varkind = VAR_DISPATCH;
     WORD flags = 0;
     TypeNode type;
-    OwnedVariant value;   // VAR_CONST
+    OwnedVariant value; // VAR_CONST
     QString name;
     QString doc;
     DWORD help = 0;
@@ -96,7 +102,8 @@ struct DescBlock {
     ~DescBlock()
     {
         VariantClear(&value);
-        for (PARAMDESCEX& d : defaults) VariantClear(&d.varDefaultValue);
+        for (PARAMDESCEX& d : defaults)
+            VariantClear(&d.varDefaultValue);
     }
     void fill(TYPEDESC& out, const TypeNode& n)
     {
@@ -140,11 +147,32 @@ public:
     void ReleaseVarDesc(VARDESC* p) override { releaseBlock(p); }
 
     // ICreateTypeInfo2
-    HRESULT SetGuid(REFGUID guid) override { m_guid = guid; return S_OK; }
-    HRESULT SetTypeFlags(UINT f) override { m_typeFlags = WORD(f); return S_OK; }
-    HRESULT SetDocString(const OLECHAR* s) override { m_doc = OleStrToQString(s); return S_OK; }
-    HRESULT SetHelpContext(DWORD h) override { m_help = h; return S_OK; }
-    HRESULT SetVersion(WORD ma, WORD mi) override { m_major = ma; m_minor = mi; return S_OK; }
+    HRESULT SetGuid(REFGUID guid) override
+    {
+        m_guid = guid;
+        return S_OK;
+    }
+    HRESULT SetTypeFlags(UINT f) override
+    {
+        m_typeFlags = WORD(f);
+        return S_OK;
+    }
+    HRESULT SetDocString(const OLECHAR* s) override
+    {
+        m_doc = OleStrToQString(s);
+        return S_OK;
+    }
+    HRESULT SetHelpContext(DWORD h) override
+    {
+        m_help = h;
+        return S_OK;
+    }
+    HRESULT SetVersion(WORD ma, WORD mi) override
+    {
+        m_major = ma;
+        m_minor = mi;
+        return S_OK;
+    }
     HRESULT AddRefTypeInfo(ITypeInfo* ti, HREFTYPE* ph) override;
     HRESULT AddFuncDesc(UINT index, FUNCDESC* fd) override;
     HRESULT AddImplType(UINT index, HREFTYPE h) override;
@@ -162,7 +190,11 @@ public:
     HRESULT DeleteFuncDescByMemId(MEMBERID memid, INVOKEKIND ik) override;
     HRESULT DeleteVarDesc(UINT index) override;
     HRESULT DeleteVarDescByMemId(MEMBERID memid) override;
-    HRESULT SetName(const OLECHAR* s) override { m_name = OleStrToQString(s); return S_OK; }
+    HRESULT SetName(const OLECHAR* s) override
+    {
+        m_name = OleStrToQString(s);
+        return S_OK;
+    }
 
     const QString& name() const { return m_name; }
     const GUID& guid() const { return m_guid; }
@@ -173,11 +205,14 @@ public:
 
 private:
     struct RefEntry {
-        ITypeInfo* raw = nullptr;      // a description of the same library (no reference: no cycle)
-        ComPtr<ITypeInfo> foreign;     // a description of another library
+        ITypeInfo* raw = nullptr; // a description of the same library (no reference: no cycle)
+        ComPtr<ITypeInfo> foreign; // a description of another library
         ITypeInfo* get() const { return raw ? raw : foreign.get(); }
     };
-    struct ImplEntry { HREFTYPE href; INT flags; };
+    struct ImplEntry {
+        HREFTYPE href;
+        INT flags;
+    };
 
     template <class T>
     void releaseBlock(T* p);
@@ -209,23 +244,28 @@ public:
     UINT GetTypeInfoCount() override { return UINT(m_infos.size()); }
     HRESULT GetTypeInfo(UINT index, ITypeInfo** pp) override
     {
-        if (!pp) return E_INVALIDARG;
+        if (!pp)
+            return E_INVALIDARG;
         *pp = nullptr;
-        if (index >= m_infos.size()) return TYPE_E_ELEMENTNOTFOUND;
+        if (index >= m_infos.size())
+            return TYPE_E_ELEMENTNOTFOUND;
         *pp = m_infos[index].get();
         AddRef();
         return S_OK;
     }
     HRESULT GetTypeInfoType(UINT index, TYPEKIND* p) override
     {
-        if (!p) return E_INVALIDARG;
-        if (index >= m_infos.size()) return TYPE_E_ELEMENTNOTFOUND;
+        if (!p)
+            return E_INVALIDARG;
+        if (index >= m_infos.size())
+            return TYPE_E_ELEMENTNOTFOUND;
         *p = m_infos[index]->kind();
         return S_OK;
     }
     HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** pp) override
     {
-        if (!pp) return E_INVALIDARG;
+        if (!pp)
+            return E_INVALIDARG;
         *pp = nullptr;
         for (auto& ti : m_infos) {
             if (IsEqualGUID(ti->guid(), guid)) {
@@ -238,45 +278,87 @@ public:
     }
     HRESULT GetLibAttr(TLIBATTR** pp) override
     {
-        if (!pp) return E_INVALIDARG;
+        if (!pp)
+            return E_INVALIDARG;
         *pp = new TLIBATTR{m_guid, m_lcid, m_sys, m_major, m_minor, m_flags};
         return S_OK;
     }
     HRESULT GetDocumentation(INT index, BSTR* name, BSTR* doc, DWORD* help, BSTR* file) override
     {
         if (index == -1) {
-            if (name) *name = QStringToBstr(m_name);
-            if (doc) *doc = QStringToBstr(m_doc);
-            if (help) *help = m_help;
-            if (file) *file = m_helpFile.isEmpty() ? nullptr : QStringToBstr(m_helpFile);
+            if (name)
+                *name = QStringToBstr(m_name);
+            if (doc)
+                *doc = QStringToBstr(m_doc);
+            if (help)
+                *help = m_help;
+            if (file)
+                *file = m_helpFile.isEmpty() ? nullptr : QStringToBstr(m_helpFile);
             return S_OK;
         }
-        if (index < 0 || size_t(index) >= m_infos.size()) return TYPE_E_ELEMENTNOTFOUND;
+        if (index < 0 || size_t(index) >= m_infos.size())
+            return TYPE_E_ELEMENTNOTFOUND;
         return m_infos[size_t(index)]->GetDocumentation(MEMBERID_NIL, name, doc, help, file);
     }
     void ReleaseTLibAttr(TLIBATTR* p) override { delete p; }
 
     HRESULT CreateTypeInfo(const OLECHAR* szName, TYPEKIND kind, ICreateTypeInfo** pp) override
     {
-        if (!pp || !szName) return E_INVALIDARG;
+        if (!pp || !szName)
+            return E_INVALIDARG;
         *pp = nullptr;
         QString name = OleStrToQString(szName);
-        if (name.isEmpty()) return E_INVALIDARG;
+        if (name.isEmpty())
+            return E_INVALIDARG;
         for (auto& ti : m_infos)
-            if (ti->name().compare(name, Qt::CaseInsensitive) == 0) return TYPE_E_NAMECONFLICT;
+            if (ti->name().compare(name, Qt::CaseInsensitive) == 0)
+                return TYPE_E_NAMECONFLICT;
         m_infos.push_back(std::make_unique<CTypeInfo>(this, name, kind));
         *pp = static_cast<ICreateTypeInfo2*>(m_infos.back().get());
         AddRef();
         return S_OK;
     }
-    HRESULT SetName(const OLECHAR* s) override { m_name = OleStrToQString(s); return S_OK; }
-    HRESULT SetVersion(WORD ma, WORD mi) override { m_major = ma; m_minor = mi; return S_OK; }
-    HRESULT SetGuid(REFGUID g) override { m_guid = g; return S_OK; }
-    HRESULT SetDocString(const OLECHAR* s) override { m_doc = OleStrToQString(s); return S_OK; }
-    HRESULT SetHelpFileName(const OLECHAR* s) override { m_helpFile = OleStrToQString(s); return S_OK; }
-    HRESULT SetHelpContext(DWORD h) override { m_help = h; return S_OK; }
-    HRESULT SetLcid(LCID l) override { m_lcid = l; return S_OK; }
-    HRESULT SetLibFlags(UINT f) override { m_flags = WORD(f); return S_OK; }
+    HRESULT SetName(const OLECHAR* s) override
+    {
+        m_name = OleStrToQString(s);
+        return S_OK;
+    }
+    HRESULT SetVersion(WORD ma, WORD mi) override
+    {
+        m_major = ma;
+        m_minor = mi;
+        return S_OK;
+    }
+    HRESULT SetGuid(REFGUID g) override
+    {
+        m_guid = g;
+        return S_OK;
+    }
+    HRESULT SetDocString(const OLECHAR* s) override
+    {
+        m_doc = OleStrToQString(s);
+        return S_OK;
+    }
+    HRESULT SetHelpFileName(const OLECHAR* s) override
+    {
+        m_helpFile = OleStrToQString(s);
+        return S_OK;
+    }
+    HRESULT SetHelpContext(DWORD h) override
+    {
+        m_help = h;
+        return S_OK;
+    }
+    HRESULT SetLcid(LCID l) override
+    {
+        m_lcid = l;
+        return S_OK;
+    }
+    HRESULT SetLibFlags(UINT f) override
+    {
+        m_flags = WORD(f);
+        return S_OK;
+    }
     HRESULT SaveAllChanges() override { return S_OK; }
     HRESULT DeleteTypeInfo(const OLECHAR* szName) override
     {
@@ -284,7 +366,8 @@ public:
         // may still hold it, and other descriptions may refer to it.
         QString name = OleStrToQString(szName);
         for (auto it = m_infos.begin(); it != m_infos.end(); ++it) {
-            if ((*it)->name().compare(name, Qt::CaseInsensitive) != 0) continue;
+            if ((*it)->name().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
             m_removed.push_back(std::move(*it));
             m_infos.erase(it);
             return S_OK;
@@ -295,7 +378,8 @@ public:
     int indexOf(const CTypeInfo* ti) const
     {
         for (size_t i = 0; i < m_infos.size(); ++i)
-            if (m_infos[i].get() == ti) return int(i);
+            if (m_infos[i].get() == ti)
+                return int(i);
         return -1;
     }
     const QString& helpFile() const { return m_helpFile; }
@@ -304,7 +388,8 @@ public:
 private:
     void* findInterface(REFIID iid) override
     {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ITypeLib)) return static_cast<ITypeLib*>(this);
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ITypeLib))
+            return static_cast<ITypeLib*>(this);
         if (IsEqualGUID(iid, IID_ICreateTypeLib) || IsEqualGUID(iid, IID_ICreateTypeLib2))
             return static_cast<ICreateTypeLib2*>(this);
         return nullptr;
@@ -321,7 +406,8 @@ private:
 
 HRESULT CTypeInfo::QueryInterface(REFIID iid, void** ppv)
 {
-    if (!ppv) return E_POINTER;
+    if (!ppv)
+        return E_POINTER;
     *ppv = nullptr;
     if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ITypeInfo))
         *ppv = static_cast<ITypeInfo*>(this);
@@ -332,20 +418,28 @@ HRESULT CTypeInfo::QueryInterface(REFIID iid, void** ppv)
     AddRef();
     return S_OK;
 }
-ULONG CTypeInfo::AddRef() { return m_lib->AddRef(); }
-ULONG CTypeInfo::Release() { return m_lib->Release(); }
+ULONG CTypeInfo::AddRef()
+{
+    return m_lib->AddRef();
+}
+ULONG CTypeInfo::Release()
+{
+    return m_lib->Release();
+}
 
 template <class T>
 void CTypeInfo::releaseBlock(T* p)
 {
-    if (!p) return;
+    if (!p)
+        return;
     QMutexLocker lock(&m_outMutex);
     m_out.erase(static_cast<const void*>(p));
 }
 
 HRESULT CTypeInfo::GetTypeAttr(TYPEATTR** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     auto block = std::make_unique<DescBlock>();
     TYPEATTR& a = block->attr;
     a.guid = m_guid;
@@ -362,7 +456,8 @@ HRESULT CTypeInfo::GetTypeAttr(TYPEATTR** pp)
     a.wTypeFlags = m_typeFlags;
     a.wMajorVerNum = m_major;
     a.wMinorVerNum = m_minor;
-    if (m_kind == TKIND_ALIAS) block->fill(a.tdescAlias, m_alias);
+    if (m_kind == TKIND_ALIAS)
+        block->fill(a.tdescAlias, m_alias);
     *pp = &a;
     QMutexLocker lock(&m_outMutex);
     m_out[&a] = std::move(block);
@@ -371,9 +466,11 @@ HRESULT CTypeInfo::GetTypeAttr(TYPEATTR** pp)
 
 HRESULT CTypeInfo::GetFuncDesc(UINT index, FUNCDESC** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     *pp = nullptr;
-    if (index >= m_funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_funcs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     const FuncInfo& f = m_funcs[index];
     auto block = std::make_unique<DescBlock>();
     FUNCDESC& d = block->func;
@@ -413,9 +510,11 @@ HRESULT CTypeInfo::GetFuncDesc(UINT index, FUNCDESC** pp)
 
 HRESULT CTypeInfo::GetVarDesc(UINT index, VARDESC** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     *pp = nullptr;
-    if (index >= m_vars.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_vars.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     const VarInfo& v = m_vars[index];
     auto block = std::make_unique<DescBlock>();
     VARDESC& d = block->var;
@@ -440,20 +539,23 @@ HRESULT CTypeInfo::GetVarDesc(UINT index, VARDESC** pp)
 const FuncInfo* CTypeInfo::findFunc(MEMBERID memid) const
 {
     for (const FuncInfo& f : m_funcs)
-        if (f.memid == memid) return &f;
+        if (f.memid == memid)
+            return &f;
     return nullptr;
 }
 
 const VarInfo* CTypeInfo::findVar(MEMBERID memid) const
 {
     for (const VarInfo& v : m_vars)
-        if (v.memid == memid) return &v;
+        if (v.memid == memid)
+            return &v;
     return nullptr;
 }
 
 HRESULT CTypeInfo::GetNames(MEMBERID memid, BSTR* names, UINT cMax, UINT* pc)
 {
-    if (!names || !pc) return E_INVALIDARG;
+    if (!names || !pc)
+        return E_INVALIDARG;
     *pc = 0;
     std::vector<QString> found;
     if (const FuncInfo* f = findFunc(memid))
@@ -463,38 +565,51 @@ HRESULT CTypeInfo::GetNames(MEMBERID memid, BSTR* names, UINT cMax, UINT* pc)
     else
         return TYPE_E_ELEMENTNOTFOUND;
     UINT n = 0;
-    for (; n < cMax && n < found.size(); ++n) names[n] = QStringToBstr(found[n]);
+    for (; n < cMax && n < found.size(); ++n)
+        names[n] = QStringToBstr(found[n]);
     *pc = n;
     return S_OK;
 }
 
 HRESULT CTypeInfo::GetRefTypeOfImplType(UINT index, HREFTYPE* p)
 {
-    if (!p) return E_INVALIDARG;
-    if (index >= m_impl.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (!p)
+        return E_INVALIDARG;
+    if (index >= m_impl.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     *p = m_impl[index].href;
     return S_OK;
 }
 
 HRESULT CTypeInfo::GetImplTypeFlags(UINT index, INT* p)
 {
-    if (!p) return E_INVALIDARG;
-    if (index >= m_impl.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (!p)
+        return E_INVALIDARG;
+    if (index >= m_impl.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     *p = m_impl[index].flags;
     return S_OK;
 }
 
 HRESULT CTypeInfo::GetIDsOfNames(OLECHAR** names, UINT c, MEMBERID* ids)
 {
-    if (!names || !ids || c == 0) return E_INVALIDARG;
-    for (UINT i = 0; i < c; ++i) ids[i] = MEMBERID_NIL;
+    if (!names || !ids || c == 0)
+        return E_INVALIDARG;
+    for (UINT i = 0; i < c; ++i)
+        ids[i] = MEMBERID_NIL;
     QString first = OleStrToQString(names[0]);
     const FuncInfo* func = nullptr;
     for (const FuncInfo& f : m_funcs)
-        if (!f.names.empty() && f.names[0].compare(first, Qt::CaseInsensitive) == 0) { func = &f; break; }
+        if (!f.names.empty() && f.names[0].compare(first, Qt::CaseInsensitive) == 0) {
+            func = &f;
+            break;
+        }
     if (!func) {
         for (const VarInfo& v : m_vars)
-            if (v.name.compare(first, Qt::CaseInsensitive) == 0) { ids[0] = v.memid; return c == 1 ? S_OK : DISP_E_UNKNOWNNAME; }
+            if (v.name.compare(first, Qt::CaseInsensitive) == 0) {
+                ids[0] = v.memid;
+                return c == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+            }
         return DISP_E_UNKNOWNNAME;
     }
     ids[0] = func->memid;
@@ -502,8 +617,10 @@ HRESULT CTypeInfo::GetIDsOfNames(OLECHAR** names, UINT c, MEMBERID* ids)
     for (UINT i = 1; i < c; ++i) {
         QString name = OleStrToQString(names[i]);
         for (size_t k = 1; k < func->names.size(); ++k)
-            if (func->names[k].compare(name, Qt::CaseInsensitive) == 0) ids[i] = MEMBERID(k - 1);
-        if (ids[i] == MEMBERID_NIL) hr = DISP_E_UNKNOWNNAME;
+            if (func->names[k].compare(name, Qt::CaseInsensitive) == 0)
+                ids[i] = MEMBERID(k - 1);
+        if (ids[i] == MEMBERID_NIL)
+            hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
 }
@@ -513,26 +630,38 @@ HRESULT CTypeInfo::GetDocumentation(MEMBERID memid, BSTR* name, BSTR* doc, DWORD
     QString n, d;
     DWORD h = 0;
     if (memid == MEMBERID_NIL) {
-        n = m_name; d = m_doc; h = m_help;
+        n = m_name;
+        d = m_doc;
+        h = m_help;
     } else if (const FuncInfo* f = findFunc(memid)) {
-        n = f->names.empty() ? QString() : f->names[0]; d = f->doc; h = f->help;
+        n = f->names.empty() ? QString() : f->names[0];
+        d = f->doc;
+        h = f->help;
     } else if (const VarInfo* v = findVar(memid)) {
-        n = v->name; d = v->doc; h = v->help;
+        n = v->name;
+        d = v->doc;
+        h = v->help;
     } else {
         return TYPE_E_ELEMENTNOTFOUND;
     }
-    if (name) *name = QStringToBstr(n);
-    if (doc) *doc = d.isEmpty() ? nullptr : QStringToBstr(d);
-    if (help) *help = h;
-    if (file) *file = m_lib->helpFile().isEmpty() ? nullptr : QStringToBstr(m_lib->helpFile());
+    if (name)
+        *name = QStringToBstr(n);
+    if (doc)
+        *doc = d.isEmpty() ? nullptr : QStringToBstr(d);
+    if (help)
+        *help = h;
+    if (file)
+        *file = m_lib->helpFile().isEmpty() ? nullptr : QStringToBstr(m_lib->helpFile());
     return S_OK;
 }
 
 HRESULT CTypeInfo::GetRefTypeInfo(HREFTYPE h, ITypeInfo** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     *pp = nullptr;
-    if (h >= m_refs.size() || !m_refs[h].get()) return TYPE_E_ELEMENTNOTFOUND;
+    if (h >= m_refs.size() || !m_refs[h].get())
+        return TYPE_E_ELEMENTNOTFOUND;
     *pp = m_refs[h].get();
     (*pp)->AddRef();
     return S_OK;
@@ -540,7 +669,8 @@ HRESULT CTypeInfo::GetRefTypeInfo(HREFTYPE h, ITypeInfo** pp)
 
 HRESULT CTypeInfo::GetContainingTypeLib(ITypeLib** pp, UINT* pIndex)
 {
-    if (pIndex) *pIndex = UINT(m_lib->indexOf(this));
+    if (pIndex)
+        *pIndex = UINT(m_lib->indexOf(this));
     if (pp) {
         *pp = m_lib;
         m_lib->AddRef();
@@ -550,9 +680,13 @@ HRESULT CTypeInfo::GetContainingTypeLib(ITypeLib** pp, UINT* pIndex)
 
 HRESULT CTypeInfo::AddRefTypeInfo(ITypeInfo* ti, HREFTYPE* ph)
 {
-    if (!ti || !ph) return E_INVALIDARG;
+    if (!ti || !ph)
+        return E_INVALIDARG;
     for (size_t i = 0; i < m_refs.size(); ++i)
-        if (m_refs[i].get() == ti) { *ph = HREFTYPE(i); return S_OK; }
+        if (m_refs[i].get() == ti) {
+            *ph = HREFTYPE(i);
+            return S_OK;
+        }
     RefEntry e;
     ComPtr<ITypeLib> owner;
     ti->GetContainingTypeLib(&owner, nullptr);
@@ -567,14 +701,17 @@ HRESULT CTypeInfo::AddRefTypeInfo(ITypeInfo* ti, HREFTYPE* ph)
 
 bool CTypeInfo::validRef(const TypeNode& n) const
 {
-    if (n.vt == VT_USERDEFINED) return n.href < m_refs.size();
+    if (n.vt == VT_USERDEFINED)
+        return n.href < m_refs.size();
     return n.inner ? validRef(*n.inner) : true;
 }
 
 HRESULT CTypeInfo::AddFuncDesc(UINT index, FUNCDESC* fd)
 {
-    if (!fd || fd->cParams < 0 || (fd->cParams > 0 && !fd->lprgelemdescParam)) return E_INVALIDARG;
-    if (index > m_funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (!fd || fd->cParams < 0 || (fd->cParams > 0 && !fd->lprgelemdescParam))
+        return E_INVALIDARG;
+    if (index > m_funcs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     if (m_kind != TKIND_DISPATCH && m_kind != TKIND_INTERFACE && m_kind != TKIND_MODULE)
         return TYPE_E_BADMODULEKIND;
     FuncInfo f;
@@ -588,7 +725,8 @@ HRESULT CTypeInfo::AddFuncDesc(UINT index, FUNCDESC* fd)
     f.ret = copyType(fd->elemdescFunc.tdesc);
     if (fd->cScodes >= 0) {
         f.scodesKnown = true;
-        if (fd->lprgscode) f.scodes.assign(fd->lprgscode, fd->lprgscode + fd->cScodes);
+        if (fd->lprgscode)
+            f.scodes.assign(fd->lprgscode, fd->lprgscode + fd->cScodes);
     }
     for (SHORT i = 0; i < fd->cParams; ++i) {
         const ELEMDESC& e = fd->lprgelemdescParam[i];
@@ -601,41 +739,51 @@ HRESULT CTypeInfo::AddFuncDesc(UINT index, FUNCDESC* fd)
         }
         f.params.push_back(std::move(p));
     }
-    if (f.cParamsOpt < 0 || f.cParamsOpt > SHORT(f.params.size())) return E_INVALIDARG;
-    if (!validRef(f.ret)) return TYPE_E_ELEMENTNOTFOUND;
+    if (f.cParamsOpt < 0 || f.cParamsOpt > SHORT(f.params.size()))
+        return E_INVALIDARG;
+    if (!validRef(f.ret))
+        return TYPE_E_ELEMENTNOTFOUND;
     for (const ParamInfo& p : f.params)
-        if (!validRef(p.type)) return TYPE_E_ELEMENTNOTFOUND;
+        if (!validRef(p.type))
+            return TYPE_E_ELEMENTNOTFOUND;
     m_funcs.insert(m_funcs.begin() + index, std::move(f));
     return S_OK;
 }
 
 HRESULT CTypeInfo::AddImplType(UINT index, HREFTYPE h)
 {
-    if (h >= m_refs.size()) return TYPE_E_ELEMENTNOTFOUND;
-    if (index > m_impl.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (h >= m_refs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
+    if (index > m_impl.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_impl.insert(m_impl.begin() + index, ImplEntry{h, 0});
     return S_OK;
 }
 
 HRESULT CTypeInfo::SetImplTypeFlags(UINT index, INT flags)
 {
-    if (index >= m_impl.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_impl.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_impl[index].flags = flags;
     return S_OK;
 }
 
 HRESULT CTypeInfo::AddVarDesc(UINT index, VARDESC* vd)
 {
-    if (!vd) return E_INVALIDARG;
-    if (index > m_vars.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (!vd)
+        return E_INVALIDARG;
+    if (index > m_vars.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     VarInfo v;
     v.memid = vd->memid;
     v.varkind = vd->varkind;
     v.flags = vd->wVarFlags;
     v.type = copyType(vd->elemdescVar.tdesc);
-    if (!validRef(v.type)) return TYPE_E_ELEMENTNOTFOUND;
+    if (!validRef(v.type))
+        return TYPE_E_ELEMENTNOTFOUND;
     if (vd->varkind == VAR_CONST) {
-        if (!vd->lpvarValue) return E_INVALIDARG;
+        if (!vd->lpvarValue)
+            return E_INVALIDARG;
         VariantCopy(&v.value.v, vd->lpvarValue);
     }
     m_vars.insert(m_vars.begin() + index, std::move(v));
@@ -644,54 +792,64 @@ HRESULT CTypeInfo::AddVarDesc(UINT index, VARDESC* vd)
 
 HRESULT CTypeInfo::SetFuncAndParamNames(UINT index, OLECHAR** names, UINT c)
 {
-    if (index >= m_funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_funcs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     FuncInfo& f = m_funcs[index];
     // A property put may leave its last (value) parameter unnamed.
-    if (!names || c == 0 || c > f.params.size() + 1) return E_INVALIDARG;
+    if (!names || c == 0 || c > f.params.size() + 1)
+        return E_INVALIDARG;
     f.names.clear();
-    for (UINT i = 0; i < c; ++i) f.names.push_back(OleStrToQString(names[i]));
+    for (UINT i = 0; i < c; ++i)
+        f.names.push_back(OleStrToQString(names[i]));
     return S_OK;
 }
 
 HRESULT CTypeInfo::SetVarName(UINT index, const OLECHAR* name)
 {
-    if (index >= m_vars.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_vars.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_vars[index].name = OleStrToQString(name);
     return S_OK;
 }
 
 HRESULT CTypeInfo::SetTypeDescAlias(TYPEDESC* td)
 {
-    if (!td) return E_INVALIDARG;
-    if (m_kind != TKIND_ALIAS) return TYPE_E_WRONGTYPEKIND;
+    if (!td)
+        return E_INVALIDARG;
+    if (m_kind != TKIND_ALIAS)
+        return TYPE_E_WRONGTYPEKIND;
     m_alias = copyType(*td);
     return S_OK;
 }
 
 HRESULT CTypeInfo::SetFuncDocString(UINT index, const OLECHAR* s)
 {
-    if (index >= m_funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_funcs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_funcs[index].doc = OleStrToQString(s);
     return S_OK;
 }
 
 HRESULT CTypeInfo::SetVarDocString(UINT index, const OLECHAR* s)
 {
-    if (index >= m_vars.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_vars.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_vars[index].doc = OleStrToQString(s);
     return S_OK;
 }
 
 HRESULT CTypeInfo::SetFuncHelpContext(UINT index, DWORD h)
 {
-    if (index >= m_funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_funcs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_funcs[index].help = h;
     return S_OK;
 }
 
 HRESULT CTypeInfo::SetVarHelpContext(UINT index, DWORD h)
 {
-    if (index >= m_vars.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_vars.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_vars[index].help = h;
     return S_OK;
 }
@@ -700,22 +858,26 @@ HRESULT CTypeInfo::LayOut()
 {
     // Every member needs a name, and one member id may appear once per kind of invocation.
     for (size_t i = 0; i < m_funcs.size(); ++i) {
-        if (m_funcs[i].names.empty() || m_funcs[i].names[0].isEmpty()) return TYPE_E_INCONSISTENTPROPFUNCS;
+        if (m_funcs[i].names.empty() || m_funcs[i].names[0].isEmpty())
+            return TYPE_E_INCONSISTENTPROPFUNCS;
         for (size_t k = 0; k < i; ++k)
             if (m_funcs[k].memid == m_funcs[i].memid && m_funcs[k].invkind == m_funcs[i].invkind)
                 return TYPE_E_DUPLICATEID;
     }
     for (size_t i = 0; i < m_vars.size(); ++i) {
-        if (m_vars[i].name.isEmpty()) return TYPE_E_INCONSISTENTPROPFUNCS;
+        if (m_vars[i].name.isEmpty())
+            return TYPE_E_INCONSISTENTPROPFUNCS;
         for (size_t k = 0; k < i; ++k)
-            if (m_vars[k].memid == m_vars[i].memid) return TYPE_E_DUPLICATEID;
+            if (m_vars[k].memid == m_vars[i].memid)
+                return TYPE_E_DUPLICATEID;
     }
     return S_OK;
 }
 
 HRESULT CTypeInfo::DeleteFuncDesc(UINT index)
 {
-    if (index >= m_funcs.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_funcs.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_funcs.erase(m_funcs.begin() + index);
     return S_OK;
 }
@@ -733,7 +895,8 @@ HRESULT CTypeInfo::DeleteFuncDescByMemId(MEMBERID memid, INVOKEKIND ik)
 
 HRESULT CTypeInfo::DeleteVarDesc(UINT index)
 {
-    if (index >= m_vars.size()) return TYPE_E_ELEMENTNOTFOUND;
+    if (index >= m_vars.size())
+        return TYPE_E_ELEMENTNOTFOUND;
     m_vars.erase(m_vars.begin() + index);
     return S_OK;
 }
@@ -757,8 +920,10 @@ struct LibKey {
     bool operator<(const LibKey& o) const
     {
         int c = memcmp(&guid, &o.guid, sizeof(GUID));
-        if (c != 0) return c < 0;
-        if (major != o.major) return major < o.major;
+        if (c != 0)
+            return c < 0;
+        if (major != o.major)
+            return major < o.major;
         return minor < o.minor;
     }
 };
@@ -770,7 +935,7 @@ struct LibTable {
 
 LibTable& libTable()
 {
-    static LibTable* t = new LibTable;   // outlives every static object that may still use it
+    static LibTable* t = new LibTable; // outlives every static object that may still use it
     return *t;
 }
 
@@ -778,7 +943,8 @@ LibTable& libTable()
 
 HRESULT CreateTypeLib2(SYSKIND syskind, const OLECHAR*, ICreateTypeLib2** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     *pp = new CTypeLib(syskind);
     return S_OK;
 }
@@ -793,10 +959,12 @@ HRESULT RegisterTypeLibVersion(ITypeLib* lib, REFGUID guid, WORD major, WORD min
 
 HRESULT RegisterTypeLib(ITypeLib* lib)
 {
-    if (!lib) return E_INVALIDARG;
+    if (!lib)
+        return E_INVALIDARG;
     TLIBATTR* a = nullptr;
     HRESULT hr = lib->GetLibAttr(&a);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     LibKey key{a->guid, a->wMajorVerNum, a->wMinorVerNum};
     lib->ReleaseTLibAttr(a);
     LibTable& t = libTable();
@@ -814,15 +982,18 @@ HRESULT UnRegisterTypeLib(REFGUID libID, WORD major, WORD minor)
 
 HRESULT LoadRegTypeLib(REFGUID guid, WORD major, WORD minor, LCID, ITypeLib** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     *pp = nullptr;
-    StdOleTypeLib();   // the standard library is always there
+    StdOleTypeLib(); // the standard library is always there
     LibTable& t = libTable();
     QMutexLocker lock(&t.mutex);
     ITypeLib* best = nullptr;
     for (auto& [key, lib] : t.libs)
-        if (IsEqualGUID(key.guid, guid) && key.major == major && key.minor >= minor) best = lib.get();
-    if (!best) return TYPE_E_LIBNOTREGISTERED;
+        if (IsEqualGUID(key.guid, guid) && key.major == major && key.minor >= minor)
+            best = lib.get();
+    if (!best)
+        return TYPE_E_LIBNOTREGISTERED;
     best->AddRef();
     *pp = best;
     return S_OK;
@@ -836,17 +1007,21 @@ std::vector<ComPtr<ITypeLib>> LoadedTypeLibs()
     std::vector<ComPtr<ITypeLib>> out;
     for (auto& [key, lib] : t.libs) {
         bool seen = false;
-        for (auto& o : out) seen = seen || o.get() == lib.get();
-        if (!seen) out.push_back(lib);
+        for (auto& o : out)
+            seen = seen || o.get() == lib.get();
+        if (!seen)
+            out.push_back(lib);
     }
     return out;
 }
 
 QString TypeInfoName(ITypeInfo* ti)
 {
-    if (!ti) return {};
+    if (!ti)
+        return {};
     BSTR name = nullptr;
-    if (FAILED(ti->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr))) return {};
+    if (FAILED(ti->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)))
+        return {};
     QString s = BstrToQString(name);
     SysFreeString(name);
     return s;
@@ -854,10 +1029,12 @@ QString TypeInfoName(ITypeInfo* ti)
 
 HRESULT GetTypeInfoOfGuid(REFGUID libid, WORD major, WORD minor, REFGUID guid, ITypeInfo** pp)
 {
-    if (!pp) return E_INVALIDARG;
+    if (!pp)
+        return E_INVALIDARG;
     *pp = nullptr;
     ComPtr<ITypeLib> lib;
     HRESULT hr = LoadRegTypeLib(libid, major, minor, 0, &lib);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return lib->GetTypeInfoOfGuid(guid, pp);
 }

@@ -15,7 +15,10 @@ QString AnsiToQString(const char* bytes, qsizetype length)
     return decoder.decode(QByteArrayView(bytes, length));
 }
 
-QString AnsiToQString(const QByteArray& bytes) { return AnsiToQString(bytes.constData(), bytes.size()); }
+QString AnsiToQString(const QByteArray& bytes)
+{
+    return AnsiToQString(bytes.constData(), bytes.size());
+}
 
 QByteArray QStringToAnsi(const QString& text)
 {
@@ -69,7 +72,8 @@ QString ScriptTextFromBytes(const QByteArray& bytes)
 {
     if (bytes.startsWith(kUtf8Mark)) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(QByteArrayView(bytes.constData() + kUtf8Mark.size(), bytes.size() - kUtf8Mark.size()));
+        QString text =
+            decoder.decode(QByteArrayView(bytes.constData() + kUtf8Mark.size(), bytes.size() - kUtf8Mark.size()));
         if (!decoder.hasError())
             return text;
     }

@@ -68,7 +68,10 @@ void CArchive::RequireStoring() const
         throw CArchiveException(CArchiveException::readOnly);
 }
 
-qint64 CArchive::GetPosition() const { return m_device ? m_device->pos() : 0; }
+qint64 CArchive::GetPosition() const
+{
+    return m_device ? m_device->pos() : 0;
+}
 
 void CArchive::SetPosition(qint64 pos)
 {
@@ -111,7 +114,8 @@ void CArchive::Write(const void* buffer, UINT n)
         throw CArchiveException(CArchiveException::bufferFull);
 }
 
-template <typename T> CArchive& CArchive::writeLE(T v)
+template <typename T>
+CArchive& CArchive::writeLE(T v)
 {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &v, sizeof(T));
@@ -121,7 +125,8 @@ template <typename T> CArchive& CArchive::writeLE(T v)
     return *this;
 }
 
-template <typename T> CArchive& CArchive::readLE(T& v)
+template <typename T>
+CArchive& CArchive::readLE(T& v)
 {
     unsigned char bytes[sizeof(T)];
     EnsureRead(bytes, sizeof(T));
@@ -131,26 +136,86 @@ template <typename T> CArchive& CArchive::readLE(T& v)
     return *this;
 }
 
-CArchive& CArchive::operator<<(BYTE v) { return writeLE(v); }
-CArchive& CArchive::operator<<(char v) { return writeLE(v); }
-CArchive& CArchive::operator<<(SHORT v) { return writeLE(v); }
-CArchive& CArchive::operator<<(WORD v) { return writeLE(v); }
-CArchive& CArchive::operator<<(LONG v) { return writeLE(v); }
-CArchive& CArchive::operator<<(DWORD v) { return writeLE(v); }
-CArchive& CArchive::operator<<(LONGLONG v) { return writeLE(v); }
-CArchive& CArchive::operator<<(ULONGLONG v) { return writeLE(v); }
-CArchive& CArchive::operator<<(float v) { return writeLE(v); }
-CArchive& CArchive::operator<<(double v) { return writeLE(v); }
-CArchive& CArchive::operator>>(BYTE& v) { return readLE(v); }
-CArchive& CArchive::operator>>(char& v) { return readLE(v); }
-CArchive& CArchive::operator>>(SHORT& v) { return readLE(v); }
-CArchive& CArchive::operator>>(WORD& v) { return readLE(v); }
-CArchive& CArchive::operator>>(LONG& v) { return readLE(v); }
-CArchive& CArchive::operator>>(DWORD& v) { return readLE(v); }
-CArchive& CArchive::operator>>(LONGLONG& v) { return readLE(v); }
-CArchive& CArchive::operator>>(ULONGLONG& v) { return readLE(v); }
-CArchive& CArchive::operator>>(float& v) { return readLE(v); }
-CArchive& CArchive::operator>>(double& v) { return readLE(v); }
+CArchive& CArchive::operator<<(BYTE v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(char v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(SHORT v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(WORD v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(LONG v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(DWORD v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(LONGLONG v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(ULONGLONG v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(float v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator<<(double v)
+{
+    return writeLE(v);
+}
+CArchive& CArchive::operator>>(BYTE& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(char& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(SHORT& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(WORD& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(LONG& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(DWORD& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(LONGLONG& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(ULONGLONG& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(float& v)
+{
+    return readLE(v);
+}
+CArchive& CArchive::operator>>(double& v)
+{
+    return readLE(v);
+}
 
 // ---- strings, counts, byte arrays
 
@@ -306,24 +371,16 @@ CArchive& CArchive::operator<<(const VARIANT& v)
 {
     switch (v.vt) {
     case VT_EMPTY:
-    case VT_NULL:
-        return *this << WORD(v.vt);
+    case VT_NULL: return *this << WORD(v.vt);
     case VT_BOOL:
-    case VT_I2:
-        return *this << WORD(v.vt) << WORD(v.iVal);
+    case VT_I2: return *this << WORD(v.vt) << WORD(v.iVal);
     case VT_I4:
-    case VT_ERROR:
-        return *this << WORD(v.vt) << LONG(v.lVal);
-    case VT_R4:
-        return *this << WORD(v.vt) << v.fltVal;
-    case VT_R8:
-        return *this << WORD(v.vt) << v.dblVal;
-    case VT_DATE:
-        return *this << WORD(v.vt) << v.date;
-    case VT_CY:
-        return *this << WORD(v.vt) << DWORD(v.cyVal.Lo) << LONG(v.cyVal.Hi);
-    case VT_UI1:
-        return *this << WORD(v.vt) << v.bVal;
+    case VT_ERROR: return *this << WORD(v.vt) << LONG(v.lVal);
+    case VT_R4: return *this << WORD(v.vt) << v.fltVal;
+    case VT_R8: return *this << WORD(v.vt) << v.dblVal;
+    case VT_DATE: return *this << WORD(v.vt) << v.date;
+    case VT_CY: return *this << WORD(v.vt) << DWORD(v.cyVal.Lo) << LONG(v.cyVal.Hi);
+    case VT_UI1: return *this << WORD(v.vt) << v.bVal;
     case VT_BSTR: {
         const DWORD bytes = SysStringByteLen(v.bstrVal);
         *this << WORD(v.vt) << bytes;
@@ -351,8 +408,7 @@ CArchive& CArchive::operator>>(COleVariant& value)
     v.vt = vt;
     switch (vt) {
     case VT_EMPTY:
-    case VT_NULL:
-        break;
+    case VT_NULL: break;
     case VT_BOOL:
     case VT_I2: {
         WORD w;
@@ -363,18 +419,10 @@ CArchive& CArchive::operator>>(COleVariant& value)
         break;
     }
     case VT_I4:
-    case VT_ERROR:
-        *this >> v.lVal;
-        break;
-    case VT_R4:
-        *this >> v.fltVal;
-        break;
-    case VT_R8:
-        *this >> v.dblVal;
-        break;
-    case VT_DATE:
-        *this >> v.date;
-        break;
+    case VT_ERROR: *this >> v.lVal; break;
+    case VT_R4: *this >> v.fltVal; break;
+    case VT_R8: *this >> v.dblVal; break;
+    case VT_DATE: *this >> v.date; break;
     case VT_CY: {
         DWORD lo;
         LONG hi;
@@ -383,9 +431,7 @@ CArchive& CArchive::operator>>(COleVariant& value)
         v.cyVal.Hi = hi;
         break;
     }
-    case VT_UI1:
-        *this >> v.bVal;
-        break;
+    case VT_UI1: *this >> v.bVal; break;
     case VT_BSTR: {
         DWORD bytes;
         *this >> bytes;
@@ -410,14 +456,18 @@ CArchive& CArchive::operator>>(COleVariant& value)
 }
 
 namespace {
-template <typename Status> Status statusFrom(LONG stored, Status invalidStatus)
+template <typename Status>
+Status statusFrom(LONG stored, Status invalidStatus)
 {
     // Only the known states are taken; anything else counts as invalid.
     return (stored >= 0 && stored <= 2) ? static_cast<Status>(stored) : invalidStatus;
 }
 } // namespace
 
-CArchive& CArchive::operator<<(const COleDateTime& v) { return *this << LONG(v.m_status) << v.m_dt; }
+CArchive& CArchive::operator<<(const COleDateTime& v)
+{
+    return *this << LONG(v.m_status) << v.m_dt;
+}
 
 CArchive& CArchive::operator>>(COleDateTime& v)
 {
@@ -427,7 +477,10 @@ CArchive& CArchive::operator>>(COleDateTime& v)
     return *this;
 }
 
-CArchive& CArchive::operator<<(const COleDateTimeSpan& v) { return *this << LONG(v.m_status) << v.m_span; }
+CArchive& CArchive::operator<<(const COleDateTimeSpan& v)
+{
+    return *this << LONG(v.m_status) << v.m_span;
+}
 
 CArchive& CArchive::operator>>(COleDateTimeSpan& v)
 {
@@ -594,7 +647,8 @@ CObject* CArchive::readObject(const CRuntimeClass* pClassRefRequested, bool allo
             throw CArchiveException(CArchiveException::badIndex, QStringLiteral("object reference %1").arg(tag));
         auto* pOb = static_cast<CObject*>(const_cast<void*>(m_loadMap[tag]));
         if (pClassRefRequested && !pOb->IsKindOf(pClassRefRequested))
-            throw CArchiveException(CArchiveException::badClass, QString::fromLatin1(pOb->GetRuntimeClass()->m_lpszClassName));
+            throw CArchiveException(CArchiveException::badClass,
+                                    QString::fromLatin1(pOb->GetRuntimeClass()->m_lpszClassName));
         return pOb;
     }
     UINT schema = 0;

@@ -26,13 +26,13 @@ public:
     enum {
         none = 0,
         genericException = 1,
-        readOnly = 2,     // writing to a loading archive
-        endOfFile = 3,    // input ended early
-        writeOnly = 4,    // reading from a storing archive
-        badIndex = 5,     // object or class reference out of range, absurd count
-        badClass = 6,     // class name not registered, or not of the requested class
-        badSchema = 7,    // stored schema differs from the registered one
-        bufferFull = 8,   // the device refused to take the bytes
+        readOnly = 2, // writing to a loading archive
+        endOfFile = 3, // input ended early
+        writeOnly = 4, // reading from a storing archive
+        badIndex = 5, // object or class reference out of range, absurd count
+        badClass = 6, // class name not registered, or not of the requested class
+        badSchema = 7, // stored schema differs from the registered one
+        bufferFull = 8, // the device refused to take the bytes
     };
     CArchiveException(int cause, const QString& detail = QString());
     const char* what() const noexcept override { return m_what.c_str(); }
@@ -156,12 +156,13 @@ public:
 private:
     void RequireLoading() const;
     void RequireStoring() const;
-    template <typename T> CArchive& writeLE(T v);
-    template <typename T> CArchive& readLE(T& v);
+    template <typename T>
+    CArchive& writeLE(T v);
+    template <typename T>
+    CArchive& readLE(T& v);
     DWORD readObjectTag(WORD wTag);
     CObject* readObject(const CRuntimeClass* pClassRefRequested, bool allowReference);
-    const CRuntimeClass* readClassAfterTag(WORD wTag, DWORD tag, const CRuntimeClass* pClassRefRequested,
-                                           UINT* pSchema);
+    const CRuntimeClass* readClassAfterTag(WORD wTag, DWORD tag, const CRuntimeClass* pClassRefRequested, UINT* pSchema);
     void writeTag(DWORD index, bool classRef);
 
     QIODevice* m_device;

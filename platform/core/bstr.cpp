@@ -34,7 +34,10 @@ BSTR allocateBytes(const void* data, std::size_t byteLength)
     return sealBlock(block, byteLength);
 }
 
-char* blockOf(BSTR text) { return reinterpret_cast<char*>(text) - kPrefix; }
+char* blockOf(BSTR text)
+{
+    return reinterpret_cast<char*>(text) - kPrefix;
+}
 } // namespace
 
 std::size_t OleStrLen(LPCOLESTR text)
@@ -61,7 +64,10 @@ BSTR SysAllocStringLen(LPCOLESTR text, UINT length)
     return allocateBytes(text, std::size_t(length) * sizeof(OLECHAR));
 }
 
-BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength) { return allocateBytes(bytes, byteLength); }
+BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength)
+{
+    return allocateBytes(bytes, byteLength);
+}
 
 void SysFreeString(BSTR text)
 {
@@ -78,7 +84,10 @@ UINT SysStringByteLen(BSTR text)
     return count;
 }
 
-UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR text)
+{
+    return SysStringByteLen(text) / sizeof(OLECHAR);
+}
 
 INT SysReAllocStringLen(BSTR* text, LPCOLESTR newText, UINT length)
 {

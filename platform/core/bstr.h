@@ -12,13 +12,13 @@ using BSTR = OLECHAR*;
 using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;
 
-BSTR SysAllocString(LPCOLESTR text);                 // null text gives a null BSTR
+BSTR SysAllocString(LPCOLESTR text); // null text gives a null BSTR
 BSTR SysAllocStringLen(LPCOLESTR text, UINT length); // text may be null: length zeroed characters
 BSTR SysAllocStringByteLen(const char* bytes, UINT byteLength);
 void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
 UINT SysStringByteLen(BSTR text);
-INT SysReAllocString(BSTR* text, LPCOLESTR newText);               // TRUE on success
+INT SysReAllocString(BSTR* text, LPCOLESTR newText); // TRUE on success
 INT SysReAllocStringLen(BSTR* text, LPCOLESTR newText, UINT length); // TRUE on success
 
 // Bridges to Qt text. QStringToBstr never returns null (an empty text is a BSTR of length 0).

@@ -29,7 +29,10 @@ COleCurrency fromCount(LONGLONG count, COleCurrency::CurrencyStatus status)
 }
 } // namespace
 
-COleCurrency::COleCurrency() : m_status(valid) { m_cur.int64 = 0; }
+COleCurrency::COleCurrency() : m_status(valid)
+{
+    m_cur.int64 = 0;
+}
 
 COleCurrency::COleCurrency(CY cySrc) : m_cur(cySrc), m_status(valid) {}
 
@@ -60,7 +63,10 @@ double COleCurrency::ToDouble() const
     return d;
 }
 
-COleCurrency COleCurrency::FromInt64(LONGLONG count) { return fromCount(count, valid); }
+COleCurrency COleCurrency::FromInt64(LONGLONG count)
+{
+    return fromCount(count, valid);
+}
 
 void COleCurrency::SetCurrency(LONG nUnits, LONG nFractionalUnits)
 {
@@ -123,11 +129,26 @@ bool COleCurrency::operator==(const COleCurrency& other) const
 {
     return m_status == other.m_status && m_cur.int64 == other.m_cur.int64;
 }
-bool COleCurrency::operator!=(const COleCurrency& other) const { return !(*this == other); }
-bool COleCurrency::operator<(const COleCurrency& other) const { return m_cur.int64 < other.m_cur.int64; }
-bool COleCurrency::operator>(const COleCurrency& other) const { return m_cur.int64 > other.m_cur.int64; }
-bool COleCurrency::operator<=(const COleCurrency& other) const { return m_cur.int64 <= other.m_cur.int64; }
-bool COleCurrency::operator>=(const COleCurrency& other) const { return m_cur.int64 >= other.m_cur.int64; }
+bool COleCurrency::operator!=(const COleCurrency& other) const
+{
+    return !(*this == other);
+}
+bool COleCurrency::operator<(const COleCurrency& other) const
+{
+    return m_cur.int64 < other.m_cur.int64;
+}
+bool COleCurrency::operator>(const COleCurrency& other) const
+{
+    return m_cur.int64 > other.m_cur.int64;
+}
+bool COleCurrency::operator<=(const COleCurrency& other) const
+{
+    return m_cur.int64 <= other.m_cur.int64;
+}
+bool COleCurrency::operator>=(const COleCurrency& other) const
+{
+    return m_cur.int64 >= other.m_cur.int64;
+}
 
 COleCurrency COleCurrency::operator+(const COleCurrency& other) const
 {
@@ -147,8 +168,14 @@ COleCurrency COleCurrency::operator-(const COleCurrency& other) const
     return fromCount(difference, status);
 }
 
-COleCurrency& COleCurrency::operator+=(const COleCurrency& other) { return *this = *this + other; }
-COleCurrency& COleCurrency::operator-=(const COleCurrency& other) { return *this = *this - other; }
+COleCurrency& COleCurrency::operator+=(const COleCurrency& other)
+{
+    return *this = *this + other;
+}
+COleCurrency& COleCurrency::operator-=(const COleCurrency& other)
+{
+    return *this = *this - other;
+}
 
 COleCurrency COleCurrency::operator-() const
 {
@@ -178,5 +205,11 @@ COleCurrency COleCurrency::operator/(LONG nOperand) const
     return fromCount(m_cur.int64 / nOperand, valid);
 }
 
-COleCurrency& COleCurrency::operator*=(LONG nOperand) { return *this = *this * nOperand; }
-COleCurrency& COleCurrency::operator/=(LONG nOperand) { return *this = *this / nOperand; }
+COleCurrency& COleCurrency::operator*=(LONG nOperand)
+{
+    return *this = *this * nOperand;
+}
+COleCurrency& COleCurrency::operator/=(LONG nOperand)
+{
+    return *this = *this / nOperand;
+}

@@ -13,7 +13,7 @@ class COleCurrency {
 public:
     enum CurrencyStatus { valid = 0, invalid = 1, null = 2 };
 
-    COleCurrency();                  // valid, 0
+    COleCurrency(); // valid, 0
     COleCurrency(CY cySrc);
     COleCurrency(const VARIANT& varSrc); // converted as VariantChangeType to VT_CY
     COleCurrency(LONG nUnits, LONG nFractionalUnits);

@@ -32,7 +32,10 @@ void civilFromDays(std::int64_t z, int* year, int* month, int* day)
 
 constexpr std::int64_t kEpoch = daysFromCivil(1899, 12, 30);
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m)
 {
@@ -40,12 +43,14 @@ int daysInMonth(int y, int m)
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
-bool inRange(DATE d) { return std::isfinite(d) && d > MIN_DATE - 1.0 && d < MAX_DATE + 1.0; }
+bool inRange(DATE d)
+{
+    return std::isfinite(d) && d > MIN_DATE - 1.0 && d < MAX_DATE + 1.0;
+}
 
 COleDateTime::DateTimeStatus combine(int a, int b)
 {
-    if (a == COleDateTime::invalid || b == COleDateTime::invalid || a == COleDateTime::error
-        || b == COleDateTime::error)
+    if (a == COleDateTime::invalid || b == COleDateTime::invalid || a == COleDateTime::error || b == COleDateTime::error)
         return COleDateTime::invalid;
     if (a == COleDateTime::null || b == COleDateTime::null)
         return COleDateTime::null;
@@ -101,8 +106,8 @@ bool IsValidDate(DATE date)
 
 bool PartsToDate(int year, int month, int day, int hour, int minute, int second, DATE* date)
 {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)
-        || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0
+        || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
     const double days = static_cast<double>(daysFromCivil(year, unsigned(month), unsigned(day)) - kEpoch);
     const double linear = days + (hour * 3600 + minute * 60 + second) / 86400.0;
@@ -117,15 +122,20 @@ COleDateTime::COleDateTime() : m_dt(0), m_status(valid) {}
 
 COleDateTime::COleDateTime(DATE dtSrc) : m_dt(dtSrc), m_status(IsValidDate(dtSrc) ? valid : invalid) {}
 
-COleDateTime::COleDateTime(const VARIANT& varSrc) : m_dt(0), m_status(valid) { *this = varSrc; }
+COleDateTime::COleDateTime(const VARIANT& varSrc) : m_dt(0), m_status(valid)
+{
+    *this = varSrc;
+}
 
-COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec)
-    : m_dt(0), m_status(valid)
+COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec) : m_dt(0), m_status(valid)
 {
     SetDateTime(nYear, nMonth, nDay, nHour, nMin, nSec);
 }
 
-COleDateTime COleDateTime::GetCurrentTime() { return FromQDateTime(QDateTime::currentDateTime()); }
+COleDateTime COleDateTime::GetCurrentTime()
+{
+    return FromQDateTime(QDateTime::currentDateTime());
+}
 
 COleDateTime COleDateTime::FromQDateTime(const QDateTime& value)
 {
@@ -155,13 +165,13 @@ QDateTime COleDateTime::ToQDateTime() const
     return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
 }
 
-#define ZEM_DATE_PART(name, field)                      \
-    int COleDateTime::name() const                      \
-    {                                                   \
-        DateParts p;                                    \
-        if (m_status != valid || !DateToParts(m_dt, &p)) \
-            return -1;                                  \
-        return p.field;                                 \
+#define ZEM_DATE_PART(name, field)                                                                                     \
+    int COleDateTime::name() const                                                                                     \
+    {                                                                                                                  \
+        DateParts p;                                                                                                   \
+        if (m_status != valid || !DateToParts(m_dt, &p))                                                               \
+            return -1;                                                                                                 \
+        return p.field;                                                                                                \
     }
 ZEM_DATE_PART(GetYear, year)
 ZEM_DATE_PART(GetMonth, month)
@@ -184,7 +194,10 @@ int COleDateTime::SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nM
     return 1;
 }
 
-int COleDateTime::SetDate(int nYear, int nMonth, int nDay) { return SetDateTime(nYear, nMonth, nDay, 0, 0, 0); }
+int COleDateTime::SetDate(int nYear, int nMonth, int nDay)
+{
+    return SetDateTime(nYear, nMonth, nDay, 0, 0, 0);
+}
 
 int COleDateTime::SetTime(int nHour, int nMin, int nSec)
 {
@@ -309,17 +322,26 @@ bool COleDateTime::operator==(const COleDateTime& other) const
 {
     return m_status == other.m_status && m_dt == other.m_dt;
 }
-bool COleDateTime::operator!=(const COleDateTime& other) const { return !(*this == other); }
+bool COleDateTime::operator!=(const COleDateTime& other) const
+{
+    return !(*this == other);
+}
 bool COleDateTime::operator<(const COleDateTime& other) const
 {
     return DateToLinear(m_dt) < DateToLinear(other.m_dt);
 }
-bool COleDateTime::operator>(const COleDateTime& other) const { return other < *this; }
+bool COleDateTime::operator>(const COleDateTime& other) const
+{
+    return other < *this;
+}
 bool COleDateTime::operator<=(const COleDateTime& other) const
 {
     return DateToLinear(m_dt) <= DateToLinear(other.m_dt);
 }
-bool COleDateTime::operator>=(const COleDateTime& other) const { return other <= *this; }
+bool COleDateTime::operator>=(const COleDateTime& other) const
+{
+    return other <= *this;
+}
 
 COleDateTime COleDateTime::operator+(const COleDateTimeSpan& span) const
 {
@@ -333,10 +355,19 @@ COleDateTime COleDateTime::operator+(const COleDateTimeSpan& span) const
     return result;
 }
 
-COleDateTime COleDateTime::operator-(const COleDateTimeSpan& span) const { return *this + (-span); }
+COleDateTime COleDateTime::operator-(const COleDateTimeSpan& span) const
+{
+    return *this + (-span);
+}
 
-COleDateTime& COleDateTime::operator+=(const COleDateTimeSpan& span) { return *this = *this + span; }
-COleDateTime& COleDateTime::operator-=(const COleDateTimeSpan& span) { return *this = *this - span; }
+COleDateTime& COleDateTime::operator+=(const COleDateTimeSpan& span)
+{
+    return *this = *this + span;
+}
+COleDateTime& COleDateTime::operator-=(const COleDateTimeSpan& span)
+{
+    return *this = *this - span;
+}
 
 COleDateTimeSpan COleDateTime::operator-(const COleDateTime& other) const
 {
@@ -353,14 +384,16 @@ COleDateTimeSpan COleDateTime::operator-(const COleDateTime& other) const
 
 namespace {
 // Whole seconds of a span, rounded to the nearest (away from zero on ties).
-std::int64_t spanSeconds(double span) { return std::llround(span * 86400.0); }
+std::int64_t spanSeconds(double span)
+{
+    return std::llround(span * 86400.0);
+}
 } // namespace
 
 COleDateTimeSpan::COleDateTimeSpan() : m_span(0), m_status(valid) {}
 COleDateTimeSpan::COleDateTimeSpan(double dblSpanSrc)
     : m_span(dblSpanSrc), m_status(std::isfinite(dblSpanSrc) ? valid : invalid)
-{
-}
+{}
 COleDateTimeSpan::COleDateTimeSpan(LONG lDays, int nHours, int nMins, int nSecs) : m_span(0), m_status(valid)
 {
     SetDateTimeSpan(lDays, nHours, nMins, nSecs);
@@ -372,14 +405,38 @@ void COleDateTimeSpan::SetDateTimeSpan(LONG lDays, int nHours, int nMins, int nS
     m_status = valid;
 }
 
-double COleDateTimeSpan::GetTotalDays() const { return m_span; }
-double COleDateTimeSpan::GetTotalHours() const { return m_span * 24; }
-double COleDateTimeSpan::GetTotalMinutes() const { return m_span * 24 * 60; }
-double COleDateTimeSpan::GetTotalSeconds() const { return m_span * 86400; }
-LONG COleDateTimeSpan::GetDays() const { return static_cast<LONG>(spanSeconds(m_span) / 86400); }
-LONG COleDateTimeSpan::GetHours() const { return static_cast<LONG>(spanSeconds(m_span) / 3600 % 24); }
-LONG COleDateTimeSpan::GetMinutes() const { return static_cast<LONG>(spanSeconds(m_span) / 60 % 60); }
-LONG COleDateTimeSpan::GetSeconds() const { return static_cast<LONG>(spanSeconds(m_span) % 60); }
+double COleDateTimeSpan::GetTotalDays() const
+{
+    return m_span;
+}
+double COleDateTimeSpan::GetTotalHours() const
+{
+    return m_span * 24;
+}
+double COleDateTimeSpan::GetTotalMinutes() const
+{
+    return m_span * 24 * 60;
+}
+double COleDateTimeSpan::GetTotalSeconds() const
+{
+    return m_span * 86400;
+}
+LONG COleDateTimeSpan::GetDays() const
+{
+    return static_cast<LONG>(spanSeconds(m_span) / 86400);
+}
+LONG COleDateTimeSpan::GetHours() const
+{
+    return static_cast<LONG>(spanSeconds(m_span) / 3600 % 24);
+}
+LONG COleDateTimeSpan::GetMinutes() const
+{
+    return static_cast<LONG>(spanSeconds(m_span) / 60 % 60);
+}
+LONG COleDateTimeSpan::GetSeconds() const
+{
+    return static_cast<LONG>(spanSeconds(m_span) % 60);
+}
 
 QString COleDateTimeSpan::Format(const QString& format) const
 {
@@ -417,9 +474,18 @@ COleDateTimeSpan COleDateTimeSpan::operator+(const COleDateTimeSpan& other) cons
     }
     return result;
 }
-COleDateTimeSpan COleDateTimeSpan::operator-(const COleDateTimeSpan& other) const { return *this + (-other); }
-COleDateTimeSpan& COleDateTimeSpan::operator+=(const COleDateTimeSpan& other) { return *this = *this + other; }
-COleDateTimeSpan& COleDateTimeSpan::operator-=(const COleDateTimeSpan& other) { return *this = *this - other; }
+COleDateTimeSpan COleDateTimeSpan::operator-(const COleDateTimeSpan& other) const
+{
+    return *this + (-other);
+}
+COleDateTimeSpan& COleDateTimeSpan::operator+=(const COleDateTimeSpan& other)
+{
+    return *this = *this + other;
+}
+COleDateTimeSpan& COleDateTimeSpan::operator-=(const COleDateTimeSpan& other)
+{
+    return *this = *this - other;
+}
 COleDateTimeSpan COleDateTimeSpan::operator-() const
 {
     COleDateTimeSpan result(*this);
@@ -430,8 +496,23 @@ bool COleDateTimeSpan::operator==(const COleDateTimeSpan& other) const
 {
     return m_status == other.m_status && m_span == other.m_span;
 }
-bool COleDateTimeSpan::operator!=(const COleDateTimeSpan& other) const { return !(*this == other); }
-bool COleDateTimeSpan::operator<(const COleDateTimeSpan& other) const { return m_span < other.m_span; }
-bool COleDateTimeSpan::operator>(const COleDateTimeSpan& other) const { return m_span > other.m_span; }
-bool COleDateTimeSpan::operator<=(const COleDateTimeSpan& other) const { return m_span <= other.m_span; }
-bool COleDateTimeSpan::operator>=(const COleDateTimeSpan& other) const { return m_span >= other.m_span; }
+bool COleDateTimeSpan::operator!=(const COleDateTimeSpan& other) const
+{
+    return !(*this == other);
+}
+bool COleDateTimeSpan::operator<(const COleDateTimeSpan& other) const
+{
+    return m_span < other.m_span;
+}
+bool COleDateTimeSpan::operator>(const COleDateTimeSpan& other) const
+{
+    return m_span > other.m_span;
+}
+bool COleDateTimeSpan::operator<=(const COleDateTimeSpan& other) const
+{
+    return m_span <= other.m_span;
+}
+bool COleDateTimeSpan::operator>=(const COleDateTimeSpan& other) const
+{
+    return m_span >= other.m_span;
+}

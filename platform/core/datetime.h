@@ -34,8 +34,8 @@ class COleDateTime {
 public:
     enum DateTimeStatus { error = -1, valid = 0, invalid = 1, null = 2 };
 
-    COleDateTime();                  // valid, 0
-    COleDateTime(DATE dtSrc);        // valid when within the limits
+    COleDateTime(); // valid, 0
+    COleDateTime(DATE dtSrc); // valid when within the limits
     COleDateTime(const VARIANT& varSrc);
     COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec);
 
@@ -99,7 +99,7 @@ class COleDateTimeSpan {
 public:
     enum DateTimeSpanStatus { valid = 0, invalid = 1, null = 2 };
 
-    COleDateTimeSpan();                 // valid, 0
+    COleDateTimeSpan(); // valid, 0
     COleDateTimeSpan(double dblSpanSrc); // days
     COleDateTimeSpan(LONG lDays, int nHours, int nMins, int nSecs);
 
@@ -111,8 +111,8 @@ public:
     double GetTotalHours() const;
     double GetTotalMinutes() const;
     double GetTotalSeconds() const;
-    LONG GetDays() const;    // whole days, towards zero
-    LONG GetHours() const;   // -23 to 23
+    LONG GetDays() const; // whole days, towards zero
+    LONG GetHours() const; // -23 to 23
     LONG GetMinutes() const; // -59 to 59
     LONG GetSeconds() const; // -59 to 59, rounded to the second
 

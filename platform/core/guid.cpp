@@ -26,9 +26,8 @@ HRESULT CoCreateGuid(GUID* pguid)
 
 QString GuidToString(REFGUID g)
 {
-    return QString::asprintf("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
-                             g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-                             g.Data4[7]);
+    return QString::asprintf("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3, g.Data4[0],
+                             g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
 }
 
 namespace {
@@ -112,7 +111,10 @@ HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text)
     return S_OK;
 }
 
-HRESULT StringFromIID(REFIID iid, LPOLESTR* text) { return StringFromCLSID(iid, text); }
+HRESULT StringFromIID(REFIID iid, LPOLESTR* text)
+{
+    return StringFromCLSID(iid, text);
+}
 
 HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid)
 {

@@ -9,8 +9,9 @@ using SCODE = std::int32_t;
 
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define MAKE_HRESULT(sev, fac, code) \
-    static_cast<HRESULT>((static_cast<std::uint32_t>(sev) << 31) | (static_cast<std::uint32_t>(fac) << 16) | static_cast<std::uint32_t>(code))
+#define MAKE_HRESULT(sev, fac, code)                                                                                   \
+    static_cast<HRESULT>((static_cast<std::uint32_t>(sev) << 31) | (static_cast<std::uint32_t>(fac) << 16)             \
+                         | static_cast<std::uint32_t>(code))
 #define MAKE_SCODE(sev, fac, code) MAKE_HRESULT(sev, fac, code)
 #define HRESULT_CODE(hr) (static_cast<std::uint32_t>(hr) & 0xFFFFu)
 #define SCODE_CODE(sc) HRESULT_CODE(sc)

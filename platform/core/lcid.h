@@ -40,10 +40,10 @@ struct LocaleConventions {
     LCID lcid;
     QChar decimalSeparator;
     QChar thousandSeparator;
-    QChar dateSeparator;     // between day, month and year
+    QChar dateSeparator; // between day, month and year
     DateOrder dateOrder;
-    bool dayMonthTwoDigits;  // "05.01.2024" rather than "1/5/2024"
-    bool twelveHourClock;    // "h:mm:ss AM" rather than "H:mm:ss"
+    bool dayMonthTwoDigits; // "05.01.2024" rather than "1/5/2024"
+    bool twelveHourClock; // "h:mm:ss AM" rather than "H:mm:ss"
     QString amDesignator;
     QString pmDesignator;
     QString currencySymbol;

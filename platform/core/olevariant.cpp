@@ -21,24 +21,38 @@ bool VariantIdentical(const VARIANT& a, const VARIANT& b)
     if (a.vt & (VT_BYREF | VT_ARRAY))
         return a.byref == b.byref;
     switch (a.vt) {
-    case VT_EMPTY: case VT_NULL: return true;
-    case VT_I1: case VT_UI1: return a.bVal == b.bVal;
-    case VT_I2: case VT_UI2: case VT_BOOL: return a.iVal == b.iVal;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: return a.lVal == b.lVal;
+    case VT_EMPTY:
+    case VT_NULL: return true;
+    case VT_I1:
+    case VT_UI1: return a.bVal == b.bVal;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return a.iVal == b.iVal;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR: return a.lVal == b.lVal;
     case VT_R4: return a.fltVal == b.fltVal;
     case VT_R8: return a.dblVal == b.dblVal;
     case VT_DATE: return a.date == b.date;
-    case VT_CY: case VT_I8: case VT_UI8: return a.llVal == b.llVal;
+    case VT_CY:
+    case VT_I8:
+    case VT_UI8: return a.llVal == b.llVal;
     case VT_BSTR:
         return SysStringByteLen(a.bstrVal) == SysStringByteLen(b.bstrVal)
                && (SysStringByteLen(a.bstrVal) == 0
                    || std::memcmp(a.bstrVal, b.bstrVal, SysStringByteLen(a.bstrVal)) == 0);
-    case VT_DISPATCH: case VT_UNKNOWN: return a.punkVal == b.punkVal;
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return a.punkVal == b.punkVal;
     default: return false;
     }
 }
 
-COleVariant::COleVariant() { VariantInit(this); }
+COleVariant::COleVariant()
+{
+    VariantInit(this);
+}
 
 COleVariant::COleVariant(const VARIANT& varSrc)
 {
@@ -140,7 +154,10 @@ COleVariant::COleVariant(bool bSrc)
     boolVal = bSrc ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-COleVariant::~COleVariant() { VariantClear(this); }
+COleVariant::~COleVariant()
+{
+    VariantClear(this);
+}
 
 COleVariant COleVariant::FromBstr(BSTR bstr)
 {
@@ -157,9 +174,15 @@ COleVariant COleVariant::Null()
     return v;
 }
 
-COleVariant COleVariant::Missing() { return COleVariant(LONG(DISP_E_PARAMNOTFOUND), VT_ERROR); }
+COleVariant COleVariant::Missing()
+{
+    return COleVariant(LONG(DISP_E_PARAMNOTFOUND), VT_ERROR);
+}
 
-void COleVariant::Clear() { VariantClear(this); }
+void COleVariant::Clear()
+{
+    VariantClear(this);
+}
 
 void COleVariant::ChangeType(VARTYPE vartype, LPVARIANT pSrc)
 {
@@ -204,7 +227,10 @@ QString COleVariant::ToString(LCID lcid) const
     return text;
 }
 
-COleVariant& COleVariant::operator=(const COleVariant& varSrc) { return *this = static_cast<const VARIANT&>(varSrc); }
+COleVariant& COleVariant::operator=(const COleVariant& varSrc)
+{
+    return *this = static_cast<const VARIANT&>(varSrc);
+}
 
 COleVariant& COleVariant::operator=(COleVariant&& varSrc) noexcept
 {
@@ -319,6 +345,12 @@ COleVariant& COleVariant::operator=(bool bSrc)
     return *this;
 }
 
-bool COleVariant::operator==(const VARIANT& varSrc) const { return VariantIdentical(*this, varSrc); }
+bool COleVariant::operator==(const VARIANT& varSrc) const
+{
+    return VariantIdentical(*this, varSrc);
+}
 
-bool COleVariant::operator==(LPCVARIANT pSrc) const { return pSrc && VariantIdentical(*this, *pSrc); }
+bool COleVariant::operator==(LPCVARIANT pSrc) const
+{
+    return pSrc && VariantIdentical(*this, *pSrc);
+}

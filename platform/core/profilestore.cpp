@@ -70,8 +70,8 @@ QString StorePath(const QString& folder)
 {
     const ProfileLocation& loc = Location();
     QStringList parts;
-    for (const QString& raw : (loc.key + QLatin1Char('\\') + loc.profile)
-                                  .split(QRegularExpression(QStringLiteral("[\\\\/]")))) {
+    for (const QString& raw :
+         (loc.key + QLatin1Char('\\') + loc.profile).split(QRegularExpression(QStringLiteral("[\\\\/]")))) {
         if (!raw.isEmpty() && raw != QLatin1String(".") && raw != QLatin1String(".."))
             parts << raw;
     }
@@ -92,8 +92,7 @@ void FreshAfterError(std::unique_ptr<QSettings>& settings, const QString& path)
 
 CProfileStore::CProfileStore(const QString& iniPath)
     : m_path(iniPath), m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
-{
-}
+{}
 
 CProfileStore::~CProfileStore() = default;
 
@@ -110,8 +109,7 @@ bool CProfileStore::Commit()
     return m_settings->status() == QSettings::NoError;
 }
 
-QString CProfileStore::GetProfileString(const QString& section, const QString& entry,
-                                        const QString& defaultValue) const
+QString CProfileStore::GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) const
 {
     if (entry.isEmpty())
         return defaultValue;
@@ -124,15 +122,13 @@ QString CProfileStore::GetProfileString(const QString& section, const QString& e
     return v.toString();
 }
 
-int CProfileStore::GetProfileInt(const QString& section, const QString& entry,
-                                 int defaultValue) const
+int CProfileStore::GetProfileInt(const QString& section, const QString& entry, int defaultValue) const
 {
     uint32_t n = 0;
     return GetProfileDWord(section, entry, n) ? static_cast<int>(n) : defaultValue;
 }
 
-bool CProfileStore::GetProfileDWord(const QString& section, const QString& entry,
-                                    uint32_t& value) const
+bool CProfileStore::GetProfileDWord(const QString& section, const QString& entry, uint32_t& value) const
 {
     if (entry.isEmpty())
         return false;
@@ -143,8 +139,7 @@ bool CProfileStore::GetProfileDWord(const QString& section, const QString& entry
     return true;
 }
 
-bool CProfileStore::GetProfileBinary(const QString& section, const QString& entry,
-                                     QByteArray& data) const
+bool CProfileStore::GetProfileBinary(const QString& section, const QString& entry, QByteArray& data) const
 {
     if (entry.isEmpty())
         return false;
@@ -155,8 +150,7 @@ bool CProfileStore::GetProfileBinary(const QString& section, const QString& entr
     return true;
 }
 
-CProfileStore::ValueKind CProfileStore::GetValueKind(const QString& section,
-                                                     const QString& entry) const
+CProfileStore::ValueKind CProfileStore::GetValueKind(const QString& section, const QString& entry) const
 {
     if (entry.isEmpty())
         return ValueKind::None;
@@ -195,8 +189,7 @@ QStringList CProfileStore::GetEntries(const QString& section) const
     return keys;
 }
 
-bool CProfileStore::WriteProfileString(const QString& section, const QString& entry,
-                                       const QString& value)
+bool CProfileStore::WriteProfileString(const QString& section, const QString& entry, const QString& value)
 {
     if (entry.isEmpty())
         return false;
@@ -219,8 +212,7 @@ bool CProfileStore::WriteProfileInt(const QString& section, const QString& entry
     return WriteProfileString(section, entry, QString::number(value));
 }
 
-bool CProfileStore::WriteProfileBinary(const QString& section, const QString& entry,
-                                       const QByteArray& data)
+bool CProfileStore::WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& data)
 {
     if (entry.isEmpty())
         return false;
@@ -279,8 +271,8 @@ CProfileStore& GetUserProfile()
 {
     ProfileLocation& loc = Location();
     if (!loc.user)
-        loc.user = std::make_unique<CProfileStore>(
-            StorePath(loc.userFolder.isEmpty() ? DefaultUserFolder() : loc.userFolder));
+        loc.user =
+            std::make_unique<CProfileStore>(StorePath(loc.userFolder.isEmpty() ? DefaultUserFolder() : loc.userFolder));
     return *loc.user;
 }
 

@@ -35,8 +35,7 @@ public:
     QString FilePath() const { return m_path; }
 
     // Reads. A missing value gives the default (or false).
-    QString GetProfileString(const QString& section, const QString& entry,
-                             const QString& defaultValue = QString()) const;
+    QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue = QString()) const;
     // A value that is not a whole 32-bit integer gives the default as well.
     int GetProfileInt(const QString& section, const QString& entry, int defaultValue) const;
     // True and the value only when the value exists and is a number.
@@ -46,8 +45,8 @@ public:
 
     ValueKind GetValueKind(const QString& section, const QString& entry) const;
     bool HasSection(const QString& section) const;
-    QStringList GetSections() const;                       // top-level sections
-    QStringList GetEntries(const QString& section) const;  // entries of one section
+    QStringList GetSections() const; // top-level sections
+    QStringList GetEntries(const QString& section) const; // entries of one section
 
     // Writes go to the file at once; false when the file could not be written or when the
     // entry name is empty (an empty entry never stands for "the whole section").

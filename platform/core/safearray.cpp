@@ -23,12 +23,25 @@ VARTYPE& vartypeOf(SAFEARRAY* psa)
 ULONG elementSize(VARTYPE vt)
 {
     switch (vt) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: return 8;
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR: return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE: return 8;
     case VT_BSTR: return sizeof(BSTR);
-    case VT_DISPATCH: case VT_UNKNOWN: return sizeof(IUnknown*);
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return sizeof(IUnknown*);
     case VT_VARIANT: return sizeof(VARIANT);
     default: return 0;
     }
@@ -67,7 +80,10 @@ SAFEARRAY* allocateDescriptor(VARTYPE vt, UINT cDims)
     return psa;
 }
 
-void freeDescriptor(SAFEARRAY* psa) { std::free(reinterpret_cast<unsigned char*>(psa) - kHeaderSize); }
+void freeDescriptor(SAFEARRAY* psa)
+{
+    std::free(reinterpret_cast<unsigned char*>(psa) - kHeaderSize);
+}
 
 // Releases what elements [from, to) own and zeroes them.
 void clearElements(SAFEARRAY* psa, std::uint64_t from, std::uint64_t to)
@@ -115,9 +131,7 @@ HRESULT copyElement(VARTYPE vt, const void* src, void* dst, ULONG size)
     case VT_VARIANT:
         VariantInit(static_cast<VARIANT*>(dst));
         return VariantCopy(static_cast<VARIANT*>(dst), static_cast<const VARIANT*>(src));
-    default:
-        std::memcpy(dst, src, size);
-        return S_OK;
+    default: std::memcpy(dst, src, size); return S_OK;
     }
 }
 } // namespace
@@ -175,9 +189,15 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa)
     return S_OK;
 }
 
-UINT SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+UINT SafeArrayGetDim(SAFEARRAY* psa)
+{
+    return psa ? psa->cDims : 0;
+}
 
-UINT SafeArrayGetElemsize(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
+UINT SafeArrayGetElemsize(SAFEARRAY* psa)
+{
+    return psa ? psa->cbElements : 0;
+}
 
 HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt)
 {
@@ -260,7 +280,10 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData)
     return S_OK;
 }
 
-HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa)
+{
+    return SafeArrayUnlock(psa);
+}
 
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv)
 {
@@ -336,9 +359,9 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut)
     }
     if (psa->pvData) {
         for (std::uint64_t k = 0; k < count; ++k) {
-            const HRESULT hr = copyElement(vt, static_cast<unsigned char*>(psa->pvData) + k * psa->cbElements,
-                                           static_cast<unsigned char*>(copy->pvData) + k * copy->cbElements,
-                                           copy->cbElements);
+            const HRESULT hr =
+                copyElement(vt, static_cast<unsigned char*>(psa->pvData) + k * psa->cbElements,
+                            static_cast<unsigned char*>(copy->pvData) + k * copy->cbElements, copy->cbElements);
             if (FAILED(hr)) {
                 SafeArrayDestroy(copy);
                 return hr;
@@ -376,4 +399,7 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew)
     return S_OK;
 }
 
-ULONG SafeArrayElementCount(SAFEARRAY* psa) { return psa ? static_cast<ULONG>(countOf(psa)) : 0; }
+ULONG SafeArrayElementCount(SAFEARRAY* psa)
+{
+    return psa ? static_cast<ULONG>(countOf(psa)) : 0;
+}

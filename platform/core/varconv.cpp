@@ -30,15 +30,24 @@ struct Scalar {
 bool isInteger(VARTYPE vt)
 {
     switch (vt) {
-    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_INT:
-    case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8: case VT_UINT:
-        return true;
-    default:
-        return false;
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_INT:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_UINT: return true;
+    default: return false;
     }
 }
 
-bool isUnsigned(VARTYPE vt) { return vt == VT_UI1 || vt == VT_UI2 || vt == VT_UI4 || vt == VT_UI8 || vt == VT_UINT; }
+bool isUnsigned(VARTYPE vt)
+{
+    return vt == VT_UI1 || vt == VT_UI2 || vt == VT_UI4 || vt == VT_UI8 || vt == VT_UINT;
+}
 
 bool isNumericTarget(VARTYPE vt)
 {
@@ -48,14 +57,40 @@ bool isNumericTarget(VARTYPE vt)
 void integerRange(VARTYPE vt, __int128* lo, __int128* hi)
 {
     switch (vt) {
-    case VT_I1: *lo = -128; *hi = 127; break;
-    case VT_I2: *lo = -32768; *hi = 32767; break;
-    case VT_I4: case VT_INT: *lo = std::numeric_limits<std::int32_t>::min(); *hi = std::numeric_limits<std::int32_t>::max(); break;
-    case VT_I8: *lo = std::numeric_limits<std::int64_t>::min(); *hi = std::numeric_limits<std::int64_t>::max(); break;
-    case VT_UI1: *lo = 0; *hi = 255; break;
-    case VT_UI2: *lo = 0; *hi = 65535; break;
-    case VT_UI4: case VT_UINT: *lo = 0; *hi = std::numeric_limits<std::uint32_t>::max(); break;
-    default: *lo = 0; *hi = std::numeric_limits<std::uint64_t>::max(); break;
+    case VT_I1:
+        *lo = -128;
+        *hi = 127;
+        break;
+    case VT_I2:
+        *lo = -32768;
+        *hi = 32767;
+        break;
+    case VT_I4:
+    case VT_INT:
+        *lo = std::numeric_limits<std::int32_t>::min();
+        *hi = std::numeric_limits<std::int32_t>::max();
+        break;
+    case VT_I8:
+        *lo = std::numeric_limits<std::int64_t>::min();
+        *hi = std::numeric_limits<std::int64_t>::max();
+        break;
+    case VT_UI1:
+        *lo = 0;
+        *hi = 255;
+        break;
+    case VT_UI2:
+        *lo = 0;
+        *hi = 65535;
+        break;
+    case VT_UI4:
+    case VT_UINT:
+        *lo = 0;
+        *hi = std::numeric_limits<std::uint32_t>::max();
+        break;
+    default:
+        *lo = 0;
+        *hi = std::numeric_limits<std::uint64_t>::max();
+        break;
     }
 }
 
@@ -169,8 +204,7 @@ HRESULT scalarToTarget(const Scalar& s, VARTYPE vt, VARIANT* out)
         out->date = d;
         return S_OK;
     }
-    default:
-        return DISP_E_TYPEMISMATCH;
+    default: return DISP_E_TYPEMISMATCH;
     }
 }
 
@@ -219,18 +253,14 @@ HRESULT setString(VARIANT* out, const QString& text)
 HRESULT toText(const VARIANT& v, LCID lcid, USHORT flags, VARIANT* out)
 {
     switch (v.vt) {
-    case VT_EMPTY:
-        return setString(out, QString());
+    case VT_EMPTY: return setString(out, QString());
     case VT_BOOL:
         if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL))
             return setString(out, boolText(v.boolVal != 0, lcid, (flags & VARIANT_LOCALBOOL) != 0));
         return setString(out, v.boolVal ? QStringLiteral("-1") : QStringLiteral("0"));
-    case VT_R4:
-        return setString(out, formatDouble(v.fltVal, 7, lcid));
-    case VT_R8:
-        return setString(out, formatDouble(v.dblVal, 15, lcid));
-    case VT_CY:
-        return setString(out, formatCurrency(v.cyVal.int64, lcid));
+    case VT_R4: return setString(out, formatDouble(v.fltVal, 7, lcid));
+    case VT_R8: return setString(out, formatDouble(v.dblVal, 15, lcid));
+    case VT_CY: return setString(out, formatCurrency(v.cyVal.int64, lcid));
     case VT_DATE: {
         const QString text = formatDate(v.date, 0, lcid);
         if (text.isEmpty())
@@ -406,8 +436,8 @@ bool isSupportedTarget(VARTYPE vt)
         return false;
     if (vt & VT_ARRAY)
         return true;
-    return vt == VT_EMPTY || vt == VT_NULL || vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN
-           || vt == VT_ERROR || vt == VT_VARIANT || isNumericTarget(vt);
+    return vt == VT_EMPTY || vt == VT_NULL || vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN || vt == VT_ERROR
+           || vt == VT_VARIANT || isNumericTarget(vt);
 }
 
 HRESULT withText(LPCOLESTR strIn, LCID lcid, VARTYPE vt, VARIANT* out)

@@ -8,12 +8,28 @@ namespace {
 bool isKnownScalar(VARTYPE vt)
 {
     switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE:
-    case VT_BSTR: case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_UNKNOWN: case VT_I1: case VT_UI1:
-    case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
-        return true;
-    default:
-        return false;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UNKNOWN:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
+    default: return false;
     }
 }
 
@@ -126,16 +142,25 @@ HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANT* pvargSrc)
             value.parray = *pvargSrc->pparray;
         } else {
             switch (vt) {
-            case VT_I1: case VT_UI1: value.bVal = *pvargSrc->pbVal; break;
-            case VT_I2: case VT_UI2: case VT_BOOL: value.iVal = *pvargSrc->piVal; break;
-            case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: case VT_R4:
-                std::memcpy(&value.lVal, pvargSrc->byref, 4);
-                break;
-            case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY:
-                std::memcpy(&value.llVal, pvargSrc->byref, 8);
-                break;
+            case VT_I1:
+            case VT_UI1: value.bVal = *pvargSrc->pbVal; break;
+            case VT_I2:
+            case VT_UI2:
+            case VT_BOOL: value.iVal = *pvargSrc->piVal; break;
+            case VT_I4:
+            case VT_UI4:
+            case VT_INT:
+            case VT_UINT:
+            case VT_ERROR:
+            case VT_R4: std::memcpy(&value.lVal, pvargSrc->byref, 4); break;
+            case VT_I8:
+            case VT_UI8:
+            case VT_R8:
+            case VT_DATE:
+            case VT_CY: std::memcpy(&value.llVal, pvargSrc->byref, 8); break;
             case VT_BSTR: value.bstrVal = *pvargSrc->pbstrVal; break;
-            case VT_DISPATCH: case VT_UNKNOWN: value.punkVal = *pvargSrc->ppunkVal; break;
+            case VT_DISPATCH:
+            case VT_UNKNOWN: value.punkVal = *pvargSrc->ppunkVal; break;
             default: return DISP_E_BADVARTYPE;
             }
         }

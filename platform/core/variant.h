@@ -155,11 +155,11 @@ using LPVARIANTARG = VARIANT*;
 #define V_VARIANTREF(v) ((v)->pvarVal)
 
 // Flags of VariantChangeType(Ex).
-inline constexpr USHORT VARIANT_NOVALUEPROP = 0x01;  // do not ask an object for its value property
-inline constexpr USHORT VARIANT_ALPHABOOL = 0x02;    // booleans as "True"/"False" text
+inline constexpr USHORT VARIANT_NOVALUEPROP = 0x01; // do not ask an object for its value property
+inline constexpr USHORT VARIANT_ALPHABOOL = 0x02; // booleans as "True"/"False" text
 inline constexpr USHORT VARIANT_NOUSEROVERRIDE = 0x04;
 inline constexpr USHORT VARIANT_CALENDAR_HIJRI = 0x08;
-inline constexpr USHORT VARIANT_LOCALBOOL = 0x10;    // booleans as text in the locale's language
+inline constexpr USHORT VARIANT_LOCALBOOL = 0x10; // booleans as text in the locale's language
 
 void VariantInit(VARIANT* pvarg);
 // Releases what the value owns (string, object, array) and leaves VT_EMPTY. By-reference
@@ -186,9 +186,9 @@ HRESULT VarDateFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, DATE* pdateOut
 HRESULT VarBstrFromR8(DOUBLE dblIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut);
 HRESULT VarBstrFromCy(CY cyIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut);
 HRESULT VarBstrFromDate(DATE dateIn, LCID lcid, ULONG dwFlags, BSTR* pbstrOut);
-HRESULT VarCyFromR8(DOUBLE dblIn, CY* pcyOut);   // rounds half to even at the fourth decimal
+HRESULT VarCyFromR8(DOUBLE dblIn, CY* pcyOut); // rounds half to even at the fourth decimal
 HRESULT VarR8FromCy(CY cyIn, DOUBLE* pdblOut);
-HRESULT VarI4FromR8(DOUBLE dblIn, LONG* plOut);  // banker's rounding, DISP_E_OVERFLOW
+HRESULT VarI4FromR8(DOUBLE dblIn, LONG* plOut); // banker's rounding, DISP_E_OVERFLOW
 
 // Qt bridges over the same conversions (lcid as above). On failure the HRESULT is
 // returned through *hr when given and the result is empty/0.

@@ -12,9 +12,15 @@
 namespace zem::vartext {
 
 namespace {
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == u'\r' || c == u'\n'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == u'\r' || c == u'\n';
+}
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 QString trimmed(const QString& text)
 {
@@ -225,9 +231,8 @@ HRESULT toCurrency(const ParsedNumber& number, LONGLONG* out)
         value *= 10;
     if (roundDigit > 5 || (roundDigit == 5 && (sticky || (value & 1))))
         ++value;
-    const unsigned __int128 limit =
-        number.negative ? (unsigned __int128)(std::numeric_limits<LONGLONG>::max()) + 1
-                        : (unsigned __int128)(std::numeric_limits<LONGLONG>::max());
+    const unsigned __int128 limit = number.negative ? (unsigned __int128)(std::numeric_limits<LONGLONG>::max()) + 1
+                                                    : (unsigned __int128)(std::numeric_limits<LONGLONG>::max());
     if (value > limit)
         return DISP_E_OVERFLOW;
     *out = number.negative ? static_cast<LONGLONG>(-static_cast<__int128>(value)) : static_cast<LONGLONG>(value);
@@ -237,9 +242,12 @@ HRESULT toCurrency(const ParsedNumber& number, LONGLONG* out)
 QString formatDouble(double value, int significantDigits, LCID lcid)
 {
     if (value == 0 || !std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NaN") : (value == 0 ? QStringLiteral("0") : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity")));
+        return std::isnan(value) ? QStringLiteral("NaN")
+                                 : (value == 0 ? QStringLiteral("0")
+                                               : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity")));
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, significantDigits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, significantDigits);
     QString text = QString::fromLatin1(buffer, result.ptr - buffer).toUpper();
     const QChar sep = GetLocaleConventions(lcid).decimalSeparator;
     if (sep != u'.')
@@ -250,8 +258,8 @@ QString formatDouble(double value, int significantDigits, LCID lcid)
 QString formatCurrency(LONGLONG count, LCID lcid)
 {
     const bool negative = count < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(count)
-                                                  : static_cast<unsigned long long>(count);
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
     QString text = QString::number(magnitude / 10000);
     unsigned frac = static_cast<unsigned>(magnitude % 10000);
     if (frac) {
@@ -297,9 +305,8 @@ QString formatDate(DATE date, ULONG flags, LCID lcid)
     if (showTime) {
         if (!text.isEmpty())
             text += u' ';
-        const QString ms = QStringLiteral(":%1:%2")
-                               .arg(p.minute, 2, 10, QLatin1Char('0'))
-                               .arg(p.second, 2, 10, QLatin1Char('0'));
+        const QString ms =
+            QStringLiteral(":%1:%2").arg(p.minute, 2, 10, QLatin1Char('0')).arg(p.second, 2, 10, QLatin1Char('0'));
         if (loc.twelveHourClock) {
             const int h = p.hour % 12 == 0 ? 12 : p.hour % 12;
             text += QString::number(h) + ms + u' ' + (p.hour < 12 ? loc.amDesignator : loc.pmDesignator);
@@ -399,10 +406,10 @@ bool parseTime(const DateTokens& tokens, qsizetype start, const LocaleConvention
     time.second = fields.value(2);
     if (i < tokens.size() && tokens[i].kind == DateToken::Word) {
         const QString word = tokens[i].text.toUpper();
-        const bool am = word == u"AM" || word == u"A" ||
-                        (!loc.amDesignator.isEmpty() && word == loc.amDesignator.toUpper());
-        const bool pm = word == u"PM" || word == u"P" ||
-                        (!loc.pmDesignator.isEmpty() && word == loc.pmDesignator.toUpper());
+        const bool am =
+            word == u"AM" || word == u"A" || (!loc.amDesignator.isEmpty() && word == loc.amDesignator.toUpper());
+        const bool pm =
+            word == u"PM" || word == u"P" || (!loc.pmDesignator.isEmpty() && word == loc.pmDesignator.toUpper());
         if (!am && !pm)
             return false;
         if (time.hour < 1 || time.hour > 12)
@@ -424,8 +431,8 @@ bool dateNumbers(const DateTokens& tokens, qsizetype end, const LocaleConvention
             if (afterNumber)
                 return false;
             numbers.append(t.text);
-        } else if (!(t.kind == DateToken::Separator && isDateSeparator(t.text[0], loc) && afterNumber &&
-                     i + 1 < end && tokens[i + 1].kind == DateToken::Number)) {
+        } else if (!(t.kind == DateToken::Separator && isDateSeparator(t.text[0], loc) && afterNumber && i + 1 < end
+                     && tokens[i + 1].kind == DateToken::Number)) {
             return false;
         }
     }
@@ -469,15 +476,16 @@ int monthOfWord(const QString& word, LCID lcid)
         return 0;
     const LCID resolved = ResolveLCID(lcid);
     const QLocale::Language own = resolved == LCID_RUSSIAN     ? QLocale::Russian
-                                : resolved == LCID_UKRAINIAN ? QLocale::Ukrainian
-                                                             : QLocale::English;
+                                  : resolved == LCID_UKRAINIAN ? QLocale::Ukrainian
+                                                               : QLocale::English;
     for (QLocale::Language language : {QLocale::English, own}) {
         const QLocale locale(language);
         for (int m = 1; m <= 12; ++m) {
             for (const QString& name : {locale.monthName(m), locale.standaloneMonthName(m)})
                 if (name.startsWith(word, Qt::CaseInsensitive))
                     return m;
-            for (QString name : {locale.monthName(m, QLocale::ShortFormat), locale.standaloneMonthName(m, QLocale::ShortFormat)}) {
+            for (QString name :
+                 {locale.monthName(m, QLocale::ShortFormat), locale.standaloneMonthName(m, QLocale::ShortFormat)}) {
                 if (name.endsWith(u'.'))
                     name.chop(1);
                 if (name.compare(word, Qt::CaseInsensitive) == 0)
@@ -572,12 +580,9 @@ QString boolText(bool value, LCID lcid, bool localWords)
 {
     if (localWords) {
         switch (ResolveLCID(lcid)) {
-        case LCID_RUSSIAN:
-            return value ? QString::fromUtf16(u"Истина") : QString::fromUtf16(u"Ложь");
-        case LCID_UKRAINIAN:
-            return value ? QString::fromUtf16(u"Істина") : QString::fromUtf16(u"Хибність");
-        default:
-            break;
+        case LCID_RUSSIAN: return value ? QString::fromUtf16(u"Истина") : QString::fromUtf16(u"Ложь");
+        case LCID_UKRAINIAN: return value ? QString::fromUtf16(u"Істина") : QString::fromUtf16(u"Хибність");
+        default: break;
         }
     }
     return value ? QStringLiteral("True") : QStringLiteral("False");

@@ -88,13 +88,9 @@ void CAdoCommand::SetCommandType(LONG type)
     switch (type) {
     case ado::adCmdText:
     case ado::adCmdStoredProc:
-    case ado::adCmdUnknown:
-        m_type = type;
-        return;
-    case ado::adCmdTable:
-        ado::Throw(ado::adErrFeatureNotAvailable, kSource);
-    default:
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+    case ado::adCmdUnknown: m_type = type; return;
+    case ado::adCmdTable: ado::Throw(ado::adErrFeatureNotAvailable, kSource);
+    default: ado::Throw(ado::adErrInvalidArgument, kSource);
     }
 }
 

@@ -23,8 +23,8 @@ public:
     LONG GetCommandTimeout() { return m_timeout; }
     void SetCommandTimeout(LONG seconds);
     IDispatch* GetParameters();
-    IDispatch* CreateParameter(const VARIANT& name, const VARIANT& type, const VARIANT& direction,
-                               const VARIANT& size, const VARIANT& value);
+    IDispatch* CreateParameter(const VARIANT& name, const VARIANT& type, const VARIANT& direction, const VARIANT& size,
+                               const VARIANT& value);
     IDispatch* Execute(VARIANT* recordsAffected, const VARIANT& parameters, const VARIANT& options);
 
     // ---- for the recordset ----

@@ -236,9 +236,10 @@ void CAdoConnection::checkTransaction(HRESULT hr, const QString& refusal)
         ado::Throw(ado::adErrObjectClosed, kSource);
     if (SUCCEEDED(hr))
         return;
-    const QString text = hr == oledb::XACT_E_XTIONEXISTS ? QStringLiteral("A transaction is already open on this connection.")
-        : hr == oledb::XACT_E_NOTRANSACTION              ? QStringLiteral("No transaction is open.")
-                                                         : refusal;
+    const QString text = hr == oledb::XACT_E_XTIONEXISTS
+                             ? QStringLiteral("A transaction is already open on this connection.")
+                         : hr == oledb::XACT_E_NOTRANSACTION ? QStringLiteral("No transaction is open.")
+                                                             : refusal;
     throw COleDispatchException::fromScode(hr, text, ProviderSource());
 }
 
@@ -304,8 +305,8 @@ CAdoConnection::Result CAdoConnection::Run(const Statement& statement)
         makeRoom();
         if (statement.procedureName) {
             // A procedure named alone is called with a marker for each value.
-            QString text = QStringLiteral("{%1call %2}").arg(statement.returnValue ? QStringLiteral("? = ") : QString(),
-                                                             statement.text.trimmed());
+            QString text = QStringLiteral("{%1call %2}")
+                               .arg(statement.returnValue ? QStringLiteral("? = ") : QString(), statement.text.trimmed());
             for (size_t i = 0; i < statement.values.size(); ++i)
                 text += i == 0 ? QStringLiteral(" ?") : QStringLiteral(", ?");
             return runProcedure(text, statement.values);

@@ -27,8 +27,7 @@ public:
     static ComPtr<IDispatch> Resolve(const VARIANT& value, const QString& source);
 
     // ---- members ----
-    void Open(const VARIANT& connectionString, const VARIANT& userId, const VARIANT& password,
-              const VARIANT& options);
+    void Open(const VARIANT& connectionString, const VARIANT& userId, const VARIANT& password, const VARIANT& options);
     void Close();
     IDispatch* Execute(const QString& commandText, VARIANT* recordsAffected, const VARIANT& options);
     LONG BeginTrans();
@@ -49,9 +48,9 @@ public:
 
     // ---- for recordsets and commands ----
     struct Statement {
-        QString text;               // SQL of the engine, a call-escape text, or a procedure's name
+        QString text; // SQL of the engine, a call-escape text, or a procedure's name
         bool procedureName = false; // `text` names a procedure: the call text is made from it
-        bool returnValue = false;   // with a procedure's name: its return value is asked for
+        bool returnValue = false; // with a procedure's name: its return value is asked for
         std::vector<COleVariant> values; // for the markers, in order (not the return value)
     };
     struct Result {
@@ -83,7 +82,7 @@ private:
     oledb::DataSource m_dataSource;
     oledb::Session m_session;
     QString m_connectionString; // never holds the password
-    QString m_password;         // kept apart, in memory only, until the connection closes
+    QString m_password; // kept apart, in memory only, until the connection closes
     LONG m_commandTimeout = 30;
     LONG m_connectionTimeout = 15;
     LONG m_cursorLocation = 2;

@@ -14,8 +14,7 @@ const IID IID_AdoField = {0x5b1c7a33, 0x8e0f, 0x4f52, {0x9d, 0x41, 0x2a, 0x61, 0
 
 } // namespace
 
-CAdoFields::CAdoFields(CAdoRecordset* recordset)
-    : m_keep(recordset->GetIDispatch(false)), m_recordset(recordset)
+CAdoFields::CAdoFields(CAdoRecordset* recordset) : m_keep(recordset->GetIDispatch(false)), m_recordset(recordset)
 {
     EnableAutomation();
 }
@@ -133,13 +132,9 @@ LONG CAdoField::GetActualSize()
 {
     const COleVariant& v = m_recordset->Value(checked());
     switch (v.vt) {
-    case VT_NULL:
-        return 0;
-    case VT_BSTR:
-        return LONG(SysStringLen(v.bstrVal));
-    case VT_ARRAY | VT_UI1:
-        return LONG(SafeArrayElementCount(v.parray));
-    default:
-        return ado::FixedSize(ado::TypeOfValue(v.vt));
+    case VT_NULL: return 0;
+    case VT_BSTR: return LONG(SysStringLen(v.bstrVal));
+    case VT_ARRAY | VT_UI1: return LONG(SafeArrayElementCount(v.parray));
+    default: return ado::FixedSize(ado::TypeOfValue(v.vt));
     }
 }

@@ -67,7 +67,7 @@ void CAdoParameter::SetValue(const VARIANT& value)
 bool CAdoParameter::ReceivesReturn() const
 {
     return m_direction == ado::adParamReturnValue || m_direction == ado::adParamOutput
-        || m_direction == ado::adParamInputOutput;
+           || m_direction == ado::adParamInputOutput;
 }
 
 COleVariant CAdoParameter::BoundValue() const

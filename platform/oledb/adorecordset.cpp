@@ -52,8 +52,7 @@ const DispatchMap& CAdoRecordset::dispatchMap()
             .optional(3)
             .property(u"CursorType", 14, &CAdoRecordset::GetCursorType, &CAdoRecordset::SetCursorType)
             .property(u"CursorLocation", 15, &CAdoRecordset::GetCursorLocation, &CAdoRecordset::SetCursorLocation)
-            .property(u"ActiveConnection", 16, &CAdoRecordset::GetActiveConnection,
-                      &CAdoRecordset::SetActiveConnection);
+            .property(u"ActiveConnection", 16, &CAdoRecordset::GetActiveConnection, &CAdoRecordset::SetActiveConnection);
         return m;
     }();
     return map;
@@ -79,8 +78,8 @@ void CAdoRecordset::openOn(CAdoConnection* connection, std::unique_ptr<ado::RowS
 {
     if (!rows)
         return; // a statement without rows leaves the recordset closed
-    m_client = m_cursorLocation == ado::adUseClient || m_cursorType == ado::adOpenStatic
-        || m_cursorType == ado::adOpenKeyset;
+    m_client =
+        m_cursorLocation == ado::adUseClient || m_cursorType == ado::adOpenStatic || m_cursorType == ado::adOpenKeyset;
     // What the cursor became: rows held here scroll as a static set; a server stream reads forward.
     if (!m_client)
         m_cursorType = ado::adOpenForwardOnly;

@@ -68,14 +68,14 @@ private:
     const std::vector<ado::Column>& columns() const { return m_source ? m_source->columns() : m_columns; }
 
     bool m_open = false;
-    bool m_client = false;       // all rows held here (client cursor or static)
-    LONG m_cursorType = 0;       // forward-only
-    LONG m_cursorLocation = 2;   // server
+    bool m_client = false; // all rows held here (client cursor or static)
+    LONG m_cursorType = 0; // forward-only
+    LONG m_cursorLocation = 2; // server
     ComPtr<IDispatch> m_connection;
     CAdoConnection* m_attached = nullptr;
     Rerun m_rerun;
     std::unique_ptr<ado::RowSource> m_source; // the stream being read
-    std::vector<ado::Column> m_columns;       // kept once the stream is gone
+    std::vector<ado::Column> m_columns; // kept once the stream is gone
     // Held rows and the position among them (-1 before the first, size() after the last).
     std::vector<ado::Row> m_rows;
     long m_index = -1;

@@ -109,9 +109,7 @@ public:
                 c.type = adCurrency;
                 c.typeKnown = true;
                 break;
-            case zdb::ColumnKind::Value:
-                c.type = adVarWChar;
-                break;
+            case zdb::ColumnKind::Value: c.type = adVarWChar; break;
             }
             c.definedSize = FixedSize(c.type);
             columns_.push_back(c);

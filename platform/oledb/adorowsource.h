@@ -14,13 +14,13 @@
 namespace zdb {
 class Connection;
 class Statement;
-}
+} // namespace zdb
 
 namespace ado {
 
 struct Column {
     QString name;
-    long type = 0;          // DataTypeEnum
+    long type = 0; // DataTypeEnum
     long definedSize = 0;
     bool typeKnown = false; // false: the first row's values tell the type
 };

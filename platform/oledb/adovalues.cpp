@@ -17,7 +17,8 @@ QString textOf(AdoError error)
 {
     switch (error) {
     case adErrInvalidArgument:
-        return QStringLiteral("Arguments are of the wrong type, out of the acceptable range, or in conflict with one another.");
+        return QStringLiteral(
+            "Arguments are of the wrong type, out of the acceptable range, or in conflict with one another.");
     case adErrNoCurrentRecord:
         return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
                               "The operation needs a current record.");
@@ -25,10 +26,8 @@ QString textOf(AdoError error)
         return QStringLiteral("The object or the provider cannot perform the requested operation.");
     case adErrItemNotFound:
         return QStringLiteral("Item cannot be found in the collection by the requested name or ordinal.");
-    case adErrObjectClosed:
-        return QStringLiteral("Operation is not allowed when the object is closed.");
-    case adErrObjectOpen:
-        return QStringLiteral("Operation is not allowed when the object is open.");
+    case adErrObjectClosed: return QStringLiteral("Operation is not allowed when the object is closed.");
+    case adErrObjectOpen: return QStringLiteral("Operation is not allowed when the object is open.");
     case adErrInvalidConnection:
         return QStringLiteral("The connection cannot be used for this operation. It is either closed or "
                               "invalid in this context.");
@@ -58,8 +57,7 @@ COleVariant FromEngine(const QVariant& value)
     if (value.isNull())
         return COleVariant::Null();
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return COleVariant(value.toBool());
+    case QMetaType::Bool: return COleVariant(value.toBool());
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -80,12 +78,9 @@ COleVariant FromEngine(const QVariant& value)
         return v;
     }
     case QMetaType::Double:
-    case QMetaType::Float:
-        return COleVariant(value.toDouble());
-    case QMetaType::QDateTime:
-        return COleVariant(COleDateTime::FromQDateTime(value.toDateTime()));
-    case QMetaType::QDate:
-        return COleVariant(COleDateTime::FromQDateTime(value.toDate().startOfDay()));
+    case QMetaType::Float: return COleVariant(value.toDouble());
+    case QMetaType::QDateTime: return COleVariant(COleDateTime::FromQDateTime(value.toDateTime()));
+    case QMetaType::QDate: return COleVariant(COleDateTime::FromQDateTime(value.toDate().startOfDay()));
     case QMetaType::QTime:
         return COleVariant(COleDateTime::FromQDateTime(QDateTime(QDate(1899, 12, 30), value.toTime())));
     case QMetaType::QByteArray: {
@@ -102,10 +97,8 @@ COleVariant FromEngine(const QVariant& value)
         v.parray = psa;
         return v;
     }
-    case QMetaType::QUuid:
-        return COleVariant(value.toUuid().toString(QUuid::WithBraces).toUpper());
-    default:
-        return COleVariant(value.toString());
+    case QMetaType::QUuid: return COleVariant(value.toUuid().toString(QUuid::WithBraces).toUpper());
+    default: return COleVariant(value.toString());
     }
 }
 
@@ -136,40 +129,23 @@ QVariant ToEngine(const VARIANT& value, const QString& source)
     const VARIANT* v = &plain;
     switch (v->vt) {
     case VT_EMPTY:
-    case VT_NULL:
-        return QVariant();
-    case VT_BOOL:
-        return v->boolVal != VARIANT_FALSE ? 1 : 0;
-    case VT_UI1:
-        return int(v->bVal);
-    case VT_I1:
-        return int(v->cVal);
-    case VT_I2:
-        return int(v->iVal);
-    case VT_UI2:
-        return int(v->uiVal);
-    case VT_I4:
-        return int(v->lVal);
-    case VT_INT:
-        return int(v->intVal);
-    case VT_UI4:
-        return qlonglong(v->ulVal);
-    case VT_UINT:
-        return qlonglong(v->uintVal);
-    case VT_I8:
-        return qlonglong(v->llVal);
-    case VT_UI8:
-        return qulonglong(v->ullVal);
-    case VT_R4:
-        return double(v->fltVal);
-    case VT_R8:
-        return v->dblVal;
-    case VT_DATE:
-        return v->date;
-    case VT_CY:
-        return qlonglong(v->cyVal.int64);
-    case VT_BSTR:
-        return BstrToQString(v->bstrVal);
+    case VT_NULL: return QVariant();
+    case VT_BOOL: return v->boolVal != VARIANT_FALSE ? 1 : 0;
+    case VT_UI1: return int(v->bVal);
+    case VT_I1: return int(v->cVal);
+    case VT_I2: return int(v->iVal);
+    case VT_UI2: return int(v->uiVal);
+    case VT_I4: return int(v->lVal);
+    case VT_INT: return int(v->intVal);
+    case VT_UI4: return qlonglong(v->ulVal);
+    case VT_UINT: return qlonglong(v->uintVal);
+    case VT_I8: return qlonglong(v->llVal);
+    case VT_UI8: return qulonglong(v->ullVal);
+    case VT_R4: return double(v->fltVal);
+    case VT_R8: return v->dblVal;
+    case VT_DATE: return v->date;
+    case VT_CY: return qlonglong(v->cyVal.int64);
+    case VT_BSTR: return BstrToQString(v->bstrVal);
     case VT_ARRAY | VT_UI1: {
         void* data = nullptr;
         const ULONG n = SafeArrayElementCount(v->parray);
@@ -179,8 +155,7 @@ QVariant ToEngine(const VARIANT& value, const QString& source)
         SafeArrayUnaccessData(v->parray);
         return bytes;
     }
-    default:
-        Throw(adErrInvalidArgument, source);
+    default: Throw(adErrInvalidArgument, source);
     }
 }
 
@@ -188,7 +163,8 @@ DataType TypeOfValue(VARTYPE vt)
 {
     switch (vt) {
     case VT_I2: return adSmallInt;
-    case VT_I4: case VT_INT: return adInteger;
+    case VT_I4:
+    case VT_INT: return adInteger;
     case VT_R4: return adSingle;
     case VT_R8: return adDouble;
     case VT_CY: return adCurrency;
@@ -206,12 +182,17 @@ DataType TypeOfColumn(QMetaType type)
 {
     switch (type.id()) {
     case QMetaType::Bool: return adBoolean;
-    case QMetaType::Short: case QMetaType::UShort: return adSmallInt;
+    case QMetaType::Short:
+    case QMetaType::UShort: return adSmallInt;
     case QMetaType::Int: return adInteger;
-    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: return adBigInt;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return adBigInt;
     case QMetaType::Float: return adSingle;
     case QMetaType::Double: return adDouble;
-    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime: return adDate;
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime: return adDate;
     case QMetaType::QByteArray: return adVarBinary;
     case QMetaType::QUuid: return adGUID;
     default: return adVarWChar;
@@ -231,7 +212,12 @@ VARTYPE VarTypeOf(long type)
     case adTinyInt: return VT_I1;
     case adUnsignedTinyInt: return VT_UI1;
     case adBigInt: return VT_I8;
-    case adBSTR: case adVarChar: case adVarWChar: case adLongVarWChar: case adWChar: case adGUID: return VT_BSTR;
+    case adBSTR:
+    case adVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adWChar:
+    case adGUID: return VT_BSTR;
     default: return VT_EMPTY;
     }
 }
@@ -239,10 +225,16 @@ VARTYPE VarTypeOf(long type)
 long FixedSize(long type)
 {
     switch (type) {
-    case adTinyInt: case adUnsignedTinyInt: return 1;
-    case adSmallInt: case adBoolean: return 2;
-    case adInteger: case adSingle: return 4;
-    case adDouble: case adCurrency: case adDate: case adBigInt: return 8;
+    case adTinyInt:
+    case adUnsignedTinyInt: return 1;
+    case adSmallInt:
+    case adBoolean: return 2;
+    case adInteger:
+    case adSingle: return 4;
+    case adDouble:
+    case adCurrency:
+    case adDate:
+    case adBigInt: return 8;
     case adGUID: return 16;
     default: return 0;
     }

@@ -10,7 +10,7 @@ namespace oledb {
 struct CallText {
     QString procedure;
     bool returnsValue = false; // "{? = call ...}": the return value is parameter 1
-    int markers = 0;           // markers of the procedure's own parameters
+    int markers = 0; // markers of the procedure's own parameters
     int parameterCount() const { return markers + (returnsValue ? 1 : 0); }
 };
 

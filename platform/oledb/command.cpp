@@ -25,8 +25,7 @@ HRESULT SequentialStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
 Rowset::Rowset() = default;
 Rowset::Rowset(std::unique_ptr<zdb::ResultSet> rs, std::shared_ptr<zdb::Connection> keep)
     : keep_(std::move(keep)), rs_(std::move(rs))
-{
-}
+{}
 Rowset::Rowset(Rowset&&) noexcept = default;
 Rowset& Rowset::operator=(Rowset&&) noexcept = default;
 Rowset::~Rowset() = default;
@@ -76,10 +75,22 @@ DBSTATUS Rowset::GetStatus(int column) const
     return !readable(column) || rs_->isNull(column - 1) ? DBSTATUS_S_ISNULL : DBSTATUS_S_OK;
 }
 
-qint16 Rowset::GetI2(int column) const { return readable(column) ? qint16(rs_->integer(column - 1)) : 0; }
-qint32 Rowset::GetI4(int column) const { return readable(column) ? qint32(rs_->integer(column - 1)) : 0; }
-quint32 Rowset::GetUI4(int column) const { return readable(column) ? quint32(rs_->integer(column - 1)) : 0; }
-double Rowset::GetR8(int column) const { return readable(column) ? rs_->real(column - 1) : 0; }
+qint16 Rowset::GetI2(int column) const
+{
+    return readable(column) ? qint16(rs_->integer(column - 1)) : 0;
+}
+qint32 Rowset::GetI4(int column) const
+{
+    return readable(column) ? qint32(rs_->integer(column - 1)) : 0;
+}
+quint32 Rowset::GetUI4(int column) const
+{
+    return readable(column) ? quint32(rs_->integer(column - 1)) : 0;
+}
+double Rowset::GetR8(int column) const
+{
+    return readable(column) ? rs_->real(column - 1) : 0;
+}
 
 GUID Rowset::GetGuid(int column) const
 {
@@ -114,8 +125,7 @@ void Rowset::GetVariant(int column, VARIANT* out) const
         out->vt = VT_CY;
         out->cyVal.int64 = rs_->integer(column - 1);
         return;
-    case zdb::ColumnKind::Value:
-        break;
+    case zdb::ColumnKind::Value: break;
     }
     const QVariant v = raw(column);
     switch (v.typeId()) {
@@ -160,11 +170,9 @@ std::unique_ptr<SequentialStream> Rowset::GetStream(int column) const
     return std::make_unique<SequentialStream>(v.toString());
 }
 
-MultipleResults::MultipleResults(std::vector<std::unique_ptr<zdb::ResultSet>> sets,
-                                 std::shared_ptr<zdb::Connection> keep)
+MultipleResults::MultipleResults(std::vector<std::unique_ptr<zdb::ResultSet>> sets, std::shared_ptr<zdb::Connection> keep)
     : keep_(std::move(keep)), sets_(std::move(sets))
-{
-}
+{}
 MultipleResults::MultipleResults(MultipleResults&&) noexcept = default;
 MultipleResults::~MultipleResults() = default;
 
@@ -281,8 +289,8 @@ void Command::SetWStr(int ordinal, const QString& text, DBLENGTH bytes, bool nul
 void Command::SetGuid(int ordinal, const GUID& value, bool nullWhenEmpty)
 {
     Param& p = param(ordinal);
-    const QUuid u(value.Data1, value.Data2, value.Data3, value.Data4[0], value.Data4[1], value.Data4[2],
-                  value.Data4[3], value.Data4[4], value.Data4[5], value.Data4[6], value.Data4[7]);
+    const QUuid u(value.Data1, value.Data2, value.Data3, value.Data4[0], value.Data4[1], value.Data4[2], value.Data4[3],
+                  value.Data4[4], value.Data4[5], value.Data4[6], value.Data4[7]);
     store(p, nullWhenEmpty && u.isNull(), u.toString(QUuid::WithBraces).toUpper());
 }
 
@@ -296,9 +304,7 @@ void Command::SetVariant(int ordinal, const VARIANT& value, DBSTATUS status)
     bool isNull = status == DBSTATUS_S_ISNULL;
     switch (v->vt) {
     case VT_EMPTY:
-    case VT_NULL:
-        isNull = true;
-        break;
+    case VT_NULL: isNull = true; break;
     case VT_DATE: q = v->date; break;
     case VT_CY: q = qlonglong(v->cyVal.int64); break;
     case VT_R8: q = v->dblVal; break;

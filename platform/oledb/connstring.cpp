@@ -115,10 +115,9 @@ bool ConnectionString::integratedSecurity() const
     const QString integrated = value(QStringLiteral("Integrated Security")).trimmed();
     if (!integrated.isEmpty())
         return integrated.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0
-            && integrated.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0;
+               && integrated.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0;
     // A single-file book that names no user is opened as the person who has the file.
-    return provider().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0
-        && !contains(QStringLiteral("User ID"));
+    return provider().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0 && !contains(QStringLiteral("User ID"));
 }
 
 } // namespace oledb

@@ -19,7 +19,7 @@ public:
     bool contains(const QString& key) const;
     void set(const QString& key, const QString& value);
     void remove(const QString& key);
-    QStringList keys() const;   // as written, in order
+    QStringList keys() const; // as written, in order
     QString toString() const;
 
     QString provider() const { return value(QStringLiteral("Provider")); }

@@ -20,14 +20,14 @@ zdb::ConnectionSettings settingsFrom(const ConnectionString& cs)
     } else if (provider.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0) {
         s.engine = zdb::Engine::PostgreSQL;
         s.host = cs.contains(QStringLiteral("Host")) ? cs.value(QStringLiteral("Host"))
-                                                      : cs.value(QStringLiteral("Data Source"));
+                                                     : cs.value(QStringLiteral("Data Source"));
         const QString port = cs.value(QStringLiteral("Port"));
         bool ok = true;
         s.port = port.isEmpty() ? 5432 : port.toInt(&ok);
         if (!ok || s.port <= 0 || s.port > 65535)
             throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The port '%1' is not valid.").arg(port));
         s.database = cs.contains(QStringLiteral("Database")) ? cs.value(QStringLiteral("Database"))
-                                                              : cs.value(QStringLiteral("Initial Catalog"));
+                                                             : cs.value(QStringLiteral("Initial Catalog"));
         if (s.database.isEmpty())
             throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The data link names no database."));
     } else {
@@ -42,12 +42,9 @@ zdb::ConnectionSettings settingsFrom(const ConnectionString& cs)
 HRESULT codeOf(zdb::Error::Kind kind)
 {
     switch (kind) {
-    case zdb::Error::Kind::NotFound:
-        return STG_E_FILENOTFOUND;
-    case zdb::Error::Kind::AuthFailed:
-        return DB_SEC_E_AUTH_FAILED;
-    default:
-        return E_FAIL;
+    case zdb::Error::Kind::NotFound: return STG_E_FILENOTFOUND;
+    case zdb::Error::Kind::AuthFailed: return DB_SEC_E_AUTH_FAILED;
+    default: return E_FAIL;
     }
 }
 
@@ -57,7 +54,7 @@ bool DataSource::IsKnownProvider(const QString& provider)
 {
     const QString p = provider.trimmed();
     return p.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0
-        || p.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
+           || p.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
 }
 
 DataSource::DataSource() = default;

@@ -52,7 +52,7 @@ public:
     // link to the server that cannot be opened again, or that went during a commit, is thrown
     // (Exception through IID_ITransaction, with the SQL state of the loss).
     HRESULT StartTransaction();
-    HRESULT Commit();  // XACT_E_NOTRANSACTION when none is open
+    HRESULT Commit(); // XACT_E_NOTRANSACTION when none is open
     HRESULT Abort();
     bool InTransaction() const;
 

@@ -93,8 +93,7 @@ UdlResult ReadUdlFile(const QString& path)
     if (cs.provider().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
         const QString source = cs.value(QStringLiteral("Data Source"));
         if (!source.isEmpty() && QFileInfo(source).isRelative())
-            cs.set(QStringLiteral("Data Source"),
-                   QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(source)));
+            cs.set(QStringLiteral("Data Source"), QDir::cleanPath(QFileInfo(path).absoluteDir().filePath(source)));
     }
     r.initString = cs.toString();
     return r;
@@ -103,7 +102,7 @@ UdlResult ReadUdlFile(const QString& path)
 QByteArray UdlFileContents(const QString& initString)
 {
     const QString text = QLatin1String(kHeader) + QLatin1String("\r\n") + QLatin1String(kComment)
-        + QLatin1String("\r\n") + initString + QLatin1String("\r\n");
+                         + QLatin1String("\r\n") + initString + QLatin1String("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     for (QChar c : text) {
         bytes.append(char(c.unicode() & 0xFF));

@@ -9,9 +9,9 @@
 namespace oledb {
 
 struct UdlResult {
-    HRESULT hr = S_OK;      // STG_E_FILENOTFOUND, E_FAIL (malformed), S_OK
-    QString initString;     // the connection string when hr is S_OK
-    QString error;          // what was wrong, for the user
+    HRESULT hr = S_OK; // STG_E_FILENOTFOUND, E_FAIL (malformed), S_OK
+    QString initString; // the connection string when hr is S_OK
+    QString error; // what was wrong, for the user
 };
 
 UdlResult ReadUdlFile(const QString& path);

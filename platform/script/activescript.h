@@ -26,7 +26,7 @@
 #include <QString>
 
 class QWidget;
-using HWND = QWidget *;   // the same alias as the user interface's
+using HWND = QWidget*; // the same alias as the user interface's
 using DWORD_PTR = ULONG_PTR;
 
 enum SCRIPTSTATE : int {
@@ -55,7 +55,7 @@ inline constexpr HRESULT SCRIPT_E_REPORTED = static_cast<HRESULT>(0x80020101);
 // A call in a state that does not allow it (no site, closed).
 inline constexpr HRESULT E_SCRIPT_UNEXPECTED = static_cast<HRESULT>(0x8000FFFF);
 
-extern const CLSID CLSID_VBScript;   // {B54F3741-5B07-11CF-A4B0-00AA004A55E8}
+extern const CLSID CLSID_VBScript; // {B54F3741-5B07-11CF-A4B0-00AA004A55E8}
 extern const IID IID_IActiveScript;
 extern const IID IID_IActiveScriptParse;
 extern const IID IID_IActiveScriptSite;
@@ -64,38 +64,38 @@ extern const IID IID_IActiveScriptError;
 
 struct IActiveScriptError : IUnknown {
     // The error's status code (scode), description and source (the error's category).
-    virtual HRESULT GetExceptionInfo(EXCEPINFO *excepInfo) = 0;
+    virtual HRESULT GetExceptionInfo(EXCEPINFO* excepInfo) = 0;
     // Source-context cookie of the parsed text, zero-based line and character position.
-    virtual HRESULT GetSourcePosition(DWORD_PTR *context, ULONG *line, LONG *charPosition) = 0;
-    virtual HRESULT GetSourceLineText(BSTR *lineText) = 0;
+    virtual HRESULT GetSourcePosition(DWORD_PTR* context, ULONG* line, LONG* charPosition) = 0;
+    virtual HRESULT GetSourceLineText(BSTR* lineText) = 0;
 };
 
 struct IActiveScriptSite : IUnknown {
-    virtual HRESULT GetLCID(LCID *lcid) = 0;
+    virtual HRESULT GetLCID(LCID* lcid) = 0;
     // mask: SCRIPTINFO_IUNKNOWN and/or SCRIPTINFO_ITYPEINFO.
-    virtual HRESULT GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown **item, ITypeInfo **typeInfo) = 0;
-    virtual HRESULT GetDocVersionString(BSTR *version) = 0;
-    virtual HRESULT OnScriptTerminate(const VARIANT *result, const EXCEPINFO *excepInfo) = 0;
+    virtual HRESULT GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** typeInfo) = 0;
+    virtual HRESULT GetDocVersionString(BSTR* version) = 0;
+    virtual HRESULT OnScriptTerminate(const VARIANT* result, const EXCEPINFO* excepInfo) = 0;
     virtual HRESULT OnStateChange(SCRIPTSTATE state) = 0;
-    virtual HRESULT OnScriptError(IActiveScriptError *error) = 0;
+    virtual HRESULT OnScriptError(IActiveScriptError* error) = 0;
     virtual HRESULT OnEnterScript() = 0;
     virtual HRESULT OnLeaveScript() = 0;
 };
 
 struct IActiveScriptSiteWindow : IUnknown {
-    virtual HRESULT GetWindow(HWND *window) = 0;
+    virtual HRESULT GetWindow(HWND* window) = 0;
     virtual HRESULT EnableModeless(BOOL enable) = 0;
 };
 
 struct IActiveScript : IUnknown {
-    virtual HRESULT SetScriptSite(IActiveScriptSite *site) = 0;
-    virtual HRESULT GetScriptSite(REFIID iid, void **ppv) = 0;
+    virtual HRESULT SetScriptSite(IActiveScriptSite* site) = 0;
+    virtual HRESULT GetScriptSite(REFIID iid, void** ppv) = 0;
     virtual HRESULT SetScriptState(SCRIPTSTATE state) = 0;
-    virtual HRESULT GetScriptState(SCRIPTSTATE *state) = 0;
+    virtual HRESULT GetScriptState(SCRIPTSTATE* state) = 0;
     virtual HRESULT Close() = 0;
     virtual HRESULT AddNamedItem(LPCOLESTR name, DWORD flags) = 0;
     // The script's procedures and variables as an object; name may be null (the global namespace).
-    virtual HRESULT GetScriptDispatch(LPCOLESTR itemName, IDispatch **dispatch) = 0;
+    virtual HRESULT GetScriptDispatch(LPCOLESTR itemName, IDispatch** dispatch) = 0;
     // Stops a runaway script at its next loop turn or call; callable from another thread.
     virtual HRESULT InterruptScriptThread() = 0;
 };
@@ -103,17 +103,19 @@ struct IActiveScript : IUnknown {
 struct IActiveScriptParse : IUnknown {
     virtual HRESULT InitNew() = 0;
     // startLine is zero-based; with SCRIPTTEXT_ISEXPRESSION the value goes to *result.
-    virtual HRESULT ParseScriptText(LPCOLESTR code, LPCOLESTR itemName, IUnknown *context, LPCOLESTR delimiter,
-                                    DWORD_PTR cookie, ULONG startLine, DWORD flags, VARIANT *result,
-                                    EXCEPINFO *excepInfo) = 0;
+    virtual HRESULT ParseScriptText(LPCOLESTR code, LPCOLESTR itemName, IUnknown* context, LPCOLESTR delimiter,
+                                    DWORD_PTR cookie, ULONG startLine, DWORD flags, VARIANT* result,
+                                    EXCEPINFO* excepInfo) = 0;
 };
 
 // A new engine (one reference for the caller).
-HRESULT CreateScriptEngine(IActiveScript **engine);
-namespace vbs { class Engine; }
+HRESULT CreateScriptEngine(IActiveScript** engine);
+namespace vbs {
+class Engine;
+}
 // The interpreter behind an engine of ours, for a debugger to attach to; null for another
 // object or once the engine is closed.
-vbs::Engine *ScriptEngineOf(IActiveScript *engine);
+vbs::Engine* ScriptEngineOf(IActiveScript* engine);
 // Makes CoCreateInstance(CLSID_VBScript) and the ProgID "VBScript" give our engine.
 void RegisterScriptEngineClass();
 
@@ -122,9 +124,9 @@ void RegisterScriptEngineClass();
 // answers vbOK and InputBox is cancelled.
 struct ScriptDialogs {
     virtual ~ScriptDialogs() = default;
-    virtual int msgBox(HWND owner, const QString &prompt, int buttons, const QString &title) = 0;
-    virtual QString inputBox(HWND owner, const QString &prompt, const QString &title, const QString &defaultText,
-                             bool *cancelled) = 0;
+    virtual int msgBox(HWND owner, const QString& prompt, int buttons, const QString& title) = 0;
+    virtual QString inputBox(HWND owner, const QString& prompt, const QString& title, const QString& defaultText,
+                             bool* cancelled) = 0;
 };
 // Not owned; null restores the default. Returns the previous one.
-ScriptDialogs *SetScriptDialogs(ScriptDialogs *dialogs);
+ScriptDialogs* SetScriptDialogs(ScriptDialogs* dialogs);

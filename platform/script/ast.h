@@ -15,26 +15,44 @@ struct Pos {
 };
 
 enum class ExprKind : unsigned char {
-    Literal,     // number / string / bool / date / Empty / Null / Nothing
-    Name,        // a bare identifier
-    Member,      // object.name (object null inside With: ".name")
-    Call,        // callee(args): a call, an array element or a default member
-    Unary,       // op operand
-    Binary,      // left op right
-    New,         // New ClassName
+    Literal, // number / string / bool / date / Empty / Null / Nothing
+    Name, // a bare identifier
+    Member, // object.name (object null inside With: ".name")
+    Call, // callee(args): a call, an array element or a default member
+    Unary, // op operand
+    Binary, // left op right
+    New, // New ClassName
     Me,
-    Paren,       // (expr): kept because a parenthesised argument goes by value
-    Missing,     // an omitted argument: f(a, , b)
-    Fault,       // accepted text that raises error ival when it runs (x = Randomize(0))
+    Paren, // (expr): kept because a parenthesised argument goes by value
+    Missing, // an omitted argument: f(a, , b)
+    Fault, // accepted text that raises error ival when it runs (x = Randomize(0))
 };
 
 enum class LitKind : unsigned char { Integer, Long, Double, String, Bool, Date, Empty, Null, Nothing };
 
 enum class Op : unsigned char {
-    Neg, Not,
-    Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat,
-    Eq, Ne, Lt, Gt, Le, Ge, Is,
-    And, Or, Xor, Eqv, Imp,
+    Neg,
+    Not,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    Pow,
+    Concat,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Is,
+    And,
+    Or,
+    Xor,
+    Eqv,
+    Imp,
 };
 
 struct Expr;
@@ -47,16 +65,16 @@ struct Expr {
     LitKind lit = LitKind::Empty;
     qint64 ival = 0;
     double dval = 0;
-    QString text;          // Name / Member name / string literal / date literal / New class
+    QString text; // Name / Member name / string literal / date literal / New class
     // operators
     Op op = Op::Add;
-    ExprPtr left, right;   // Unary: left; Member: left = object (null inside With); Call: left = callee
+    ExprPtr left, right; // Unary: left; Member: left = object (null inside With); Call: left = callee
     std::vector<ExprPtr> args;
-    bool parens = false;   // Call: written with parentheses
+    bool parens = false; // Call: written with parentheses
 
     Expr(ExprKind k, Pos p) : kind(k), pos(p) {}
-    Expr(const Expr &) = delete;
-    Expr &operator=(const Expr &) = delete;
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
     // Takes the subtrees apart in a loop: a chain of 70 000 operators nests as deep as it is
     // long, and freeing it node by node through the operands' own destructors would exhaust
     // the native stack.
@@ -68,16 +86,16 @@ using StmtPtr = std::unique_ptr<Stmt>;
 using Block = std::vector<StmtPtr>;
 
 enum class StmtKind : unsigned char {
-    Dim,        // Dim / Public / Private variables (with array bounds)
+    Dim, // Dim / Public / Private variables (with array bounds)
     ReDim,
     Const,
-    Assign,     // target = value  (Set when isSet)
-    Call,       // a procedure or method call as a statement
+    Assign, // target = value  (Set when isSet)
+    Call, // a procedure or method call as a statement
     If,
     Select,
     For,
     ForEach,
-    Do,         // Do/Loop and While/Wend
+    Do, // Do/Loop and While/Wend
     Exit,
     With,
     Erase,
@@ -85,7 +103,7 @@ enum class StmtKind : unsigned char {
     OnErrorGoto0,
     Randomize,
     Stop,
-    Procedure,  // Sub / Function / Property (only at the top or in a class)
+    Procedure, // Sub / Function / Property (only at the top or in a class)
     Class,
     OptionExplicit,
 };
@@ -96,15 +114,15 @@ enum class ProcKind : unsigned char { Sub, Function, PropertyGet, PropertyLet, P
 struct VarDecl {
     QString name;
     Pos pos;
-    bool isArray = false;                 // declared with parentheses
-    std::vector<ExprPtr> bounds;          // upper bounds (empty for a dynamic array)
+    bool isArray = false; // declared with parentheses
+    std::vector<ExprPtr> bounds; // upper bounds (empty for a dynamic array)
 };
 
 struct Param {
     QString name;
     Pos pos;
     bool byVal = false;
-    bool isArray = false;                 // written name()
+    bool isArray = false; // written name()
 };
 
 struct ProcDecl {
@@ -121,13 +139,13 @@ struct ProcDecl {
 struct ClassDecl {
     QString name;
     Pos pos;
-    std::vector<VarDecl> fields;          // in order; publicity in fieldPublic
+    std::vector<VarDecl> fields; // in order; publicity in fieldPublic
     std::vector<bool> fieldPublic;
     std::vector<std::unique_ptr<ProcDecl>> procs;
 };
 
 struct CaseClause {
-    std::vector<ExprPtr> values;          // empty for Case Else
+    std::vector<ExprPtr> values; // empty for Case Else
     bool isElse = false;
     Pos pos;
     Block body;
@@ -137,20 +155,20 @@ struct Stmt {
     StmtKind kind;
     Pos pos;
     // Dim/ReDim/Const
-    std::vector<VarDecl> vars;            // Dim / ReDim targets (ReDim: name + bounds)
-    std::vector<ExprPtr> targets;         // ReDim targets as expressions (name or member)
+    std::vector<VarDecl> vars; // Dim / ReDim targets (ReDim: name + bounds)
+    std::vector<ExprPtr> targets; // ReDim targets as expressions (name or member)
     std::vector<std::pair<QString, ExprPtr>> consts;
     bool preserve = false;
-    bool isPublic = false;                // Public (at the top of a class or script)
+    bool isPublic = false; // Public (at the top of a class or script)
     bool isPrivate = false;
     // Assign / Call / With / Select / Randomize
     ExprPtr target;
     ExprPtr value;
     bool isSet = false;
-    bool callKeyword = false;             // written with Call
+    bool callKeyword = false; // written with Call
     // If / ElseIf
     std::vector<ExprPtr> conds;
-    std::vector<Block> blocks;            // one per cond, plus one more for Else when hasElse
+    std::vector<Block> blocks; // one per cond, plus one more for Else when hasElse
     bool hasElse = false;
     // Select
     std::vector<CaseClause> cases;
@@ -170,7 +188,7 @@ struct Stmt {
     // Procedure / Class
     std::unique_ptr<ProcDecl> proc;
     std::unique_ptr<ClassDecl> cls;
-    Pos endPos;                           // position of the closing keyword (Next, Loop, End ...)
+    Pos endPos; // position of the closing keyword (Next, Loop, End ...)
 
     Stmt(StmtKind k, Pos p) : kind(k), pos(p) {}
 };

@@ -9,7 +9,7 @@
 
 namespace vbs {
 
-Compiler::Compiler(Vm &vm, Module &module) : m_vm(vm), m_mod(module) {}
+Compiler::Compiler(Vm& vm, Module& module) : m_vm(vm), m_mod(module) {}
 
 void Compiler::fail(int number, Pos p) const
 {
@@ -28,42 +28,83 @@ namespace {
 // How an instruction changes the operand stack, so that a frame can be checked for room once.
 int stackEffect(OpCode op, int a, int b, int c)
 {
-    bool comparison = op == OpCode::Eq || op == OpCode::Ne || op == OpCode::Lt || op == OpCode::Gt
-                   || op == OpCode::Le || op == OpCode::Ge;
+    bool comparison = op == OpCode::Eq || op == OpCode::Ne || op == OpCode::Lt || op == OpCode::Gt || op == OpCode::Le
+                      || op == OpCode::Ge;
     if (comparison && c)
-        return -2;   // fused with its conditional jump
+        return -2; // fused with its conditional jump
     switch (op) {
-    case OpCode::PushEmpty: case OpCode::PushNull: case OpCode::PushNothing: case OpCode::PushMissing:
-    case OpCode::PushInt: case OpCode::PushLong: case OpCode::PushBool: case OpCode::PushConst:
-    case OpCode::LoadLocal: case OpCode::RefLocal: case OpCode::LoadGlobal: case OpCode::RefGlobal:
-    case OpCode::LoadField: case OpCode::RefField: case OpCode::LoadMe: case OpCode::New:
+    case OpCode::PushEmpty:
+    case OpCode::PushNull:
+    case OpCode::PushNothing:
+    case OpCode::PushMissing:
+    case OpCode::PushInt:
+    case OpCode::PushLong:
+    case OpCode::PushBool:
+    case OpCode::PushConst:
+    case OpCode::LoadLocal:
+    case OpCode::RefLocal:
+    case OpCode::LoadGlobal:
+    case OpCode::RefGlobal:
+    case OpCode::LoadField:
+    case OpCode::RefField:
+    case OpCode::LoadMe:
+    case OpCode::New:
     case OpCode::NewRegExp:
-    case OpCode::ArithLocalInt:
-        return 1;
-    case OpCode::AddLocal: case OpCode::AddGlobal: case OpCode::ConcatLocal: case OpCode::ConcatGlobal:
-    case OpCode::ConcatName:
-        return c == 0 ? -1 : 0;   // c 1/2: the added value is read in place from a variable
-    case OpCode::Pop: case OpCode::StoreLocal: case OpCode::SetLocal: case OpCode::StoreGlobal:
-    case OpCode::SetGlobal: case OpCode::StoreField: case OpCode::SetField: case OpCode::JumpIfFalse:
-    case OpCode::JumpIfTrue: case OpCode::ForEachInit: case OpCode::WithStore:
-    case OpCode::Add: case OpCode::Sub: case OpCode::Mul: case OpCode::Div: case OpCode::IntDiv:
-    case OpCode::Mod: case OpCode::Pow: case OpCode::Concat: case OpCode::And: case OpCode::Or:
-    case OpCode::Xor: case OpCode::Eqv: case OpCode::Imp: case OpCode::Eq: case OpCode::Ne:
-    case OpCode::Lt: case OpCode::Gt: case OpCode::Le: case OpCode::Ge: case OpCode::Is:
-        return -1;
-    case OpCode::CallGlobal: case OpCode::CallLocal: case OpCode::CallField: case OpCode::CallBuiltin:
-    case OpCode::CallMethod:
-        return 1 - b;
+    case OpCode::ArithLocalInt: return 1;
+    case OpCode::AddLocal:
+    case OpCode::AddGlobal:
+    case OpCode::ConcatLocal:
+    case OpCode::ConcatGlobal:
+    case OpCode::ConcatName: return c == 0 ? -1 : 0; // c 1/2: the added value is read in place from a variable
+    case OpCode::Pop:
+    case OpCode::StoreLocal:
+    case OpCode::SetLocal:
+    case OpCode::StoreGlobal:
+    case OpCode::SetGlobal:
+    case OpCode::StoreField:
+    case OpCode::SetField:
+    case OpCode::JumpIfFalse:
+    case OpCode::JumpIfTrue:
+    case OpCode::ForEachInit:
+    case OpCode::WithStore:
+    case OpCode::Add:
+    case OpCode::Sub:
+    case OpCode::Mul:
+    case OpCode::Div:
+    case OpCode::IntDiv:
+    case OpCode::Mod:
+    case OpCode::Pow:
+    case OpCode::Concat:
+    case OpCode::And:
+    case OpCode::Or:
+    case OpCode::Xor:
+    case OpCode::Eqv:
+    case OpCode::Imp:
+    case OpCode::Eq:
+    case OpCode::Ne:
+    case OpCode::Lt:
+    case OpCode::Gt:
+    case OpCode::Le:
+    case OpCode::Ge:
+    case OpCode::Is: return -1;
+    case OpCode::CallGlobal:
+    case OpCode::CallLocal:
+    case OpCode::CallField:
+    case OpCode::CallBuiltin:
+    case OpCode::CallMethod: return 1 - b;
     case OpCode::CallValue: return -a;
     case OpCode::MemberGet: return -b;
-    case OpCode::MemberPut: case OpCode::MemberSet: return -(b + 2);
-    case OpCode::IndexPut: case OpCode::IndexSet: return -(b + 1);
+    case OpCode::MemberPut:
+    case OpCode::MemberSet: return -(b + 2);
+    case OpCode::IndexPut:
+    case OpCode::IndexSet: return -(b + 1);
     case OpCode::RefElement: return 1 - (c >> 4);
     case OpCode::RefInnerElement: return -a;
     case OpCode::ForInit: return -3;
     case OpCode::MoveLocal: return 0;
     case OpCode::AddStoreLocal: return -2;
-    case OpCode::DimArray: case OpCode::ReDim: return -b;
+    case OpCode::DimArray:
+    case OpCode::ReDim: return -b;
     case OpCode::Randomize: return -a;
     default: return 0;
     }
@@ -96,12 +137,12 @@ int Compiler::emitFused(OpCode op, int a, int b, int literal, int d)
     return at;
 }
 
-bool Compiler::isIntegerLiteral(const Expr &e)
+bool Compiler::isIntegerLiteral(const Expr& e)
 {
     return e.kind == ExprKind::Literal && e.lit == LitKind::Integer && e.ival >= -32768 && e.ival <= 32767;
 }
 
-int Compiler::localSlot(Expr &e)
+int Compiler::localSlot(Expr& e)
 {
     if (e.kind != ExprKind::Name)
         return -1;
@@ -109,7 +150,7 @@ int Compiler::localSlot(Expr &e)
     return r.kind == Resolved::Local ? r.index : -1;
 }
 
-int Compiler::constIndex(const VARIANT &v)
+int Compiler::constIndex(const VARIANT& v)
 {
     VARIANT copy;
     vinit(copy);
@@ -118,7 +159,7 @@ int Compiler::constIndex(const VARIANT &v)
     return static_cast<int>(m_mod.consts.size()) - 1;
 }
 
-int Compiler::nameIndex(const QString &name)
+int Compiler::nameIndex(const QString& name)
 {
     for (size_t i = 0; i < m_mod.names.size(); ++i)
         if (m_mod.names[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -139,17 +180,17 @@ int Compiler::newHidden()
     return m_fn->nlocals++;
 }
 
-Function *Compiler::newFunction(const QString &name)
+Function* Compiler::newFunction(const QString& name)
 {
     auto fn = std::make_unique<Function>();
     fn->name = name;
     fn->module = &m_mod;
-    Function *raw = fn.get();
+    Function* raw = fn.get();
     m_mod.functions.push_back(std::move(fn));
     return raw;
 }
 
-void Compiler::literalValue(const Expr &e, VARIANT &out)
+void Compiler::literalValue(const Expr& e, VARIANT& out)
 {
     switch (e.lit) {
     case LitKind::Integer: setI2(out, static_cast<int>(e.ival)); break;
@@ -163,7 +204,7 @@ void Compiler::literalValue(const Expr &e, VARIANT &out)
     case LitKind::Date: {
         // Date literals are read in the US form (month/day/year) whatever the locale.
         DATE d;
-        std::u16string s(reinterpret_cast<const char16_t *>(e.text.utf16()), e.text.size());
+        std::u16string s(reinterpret_cast<const char16_t*>(e.text.utf16()), e.text.size());
         if (FAILED(VarDateFromStr(s.c_str(), LCID_ENGLISH_US, 0, &d)))
             fail(ErrSyntax, e.pos);
         setDate(out, d);
@@ -175,22 +216,19 @@ void Compiler::literalValue(const Expr &e, VARIANT &out)
 // The operators of a chain such as a + b - c, outermost first. The parser nests the chain to
 // the left as deep as it is long, so the compiler walks it in a loop rather than by recursion,
 // which a hostile text of 70 000 operators would take past the native stack.
-std::vector<Expr *> Compiler::leftChain(Expr &e)
+std::vector<Expr*> Compiler::leftChain(Expr& e)
 {
-    std::vector<Expr *> chain;
-    for (Expr *p = &e; p->kind == ExprKind::Binary; p = p->left.get())
+    std::vector<Expr*> chain;
+    for (Expr* p = &e; p->kind == ExprKind::Binary; p = p->left.get())
         chain.push_back(p);
     return chain;
 }
 
-bool Compiler::evalConst(Expr &e, VARIANT &out)
+bool Compiler::evalConst(Expr& e, VARIANT& out)
 {
     switch (e.kind) {
-    case ExprKind::Literal:
-        literalValue(e, out);
-        return true;
-    case ExprKind::Paren:
-        return evalConst(*e.left, out);
+    case ExprKind::Literal: literalValue(e, out); return true;
+    case ExprKind::Paren: return evalConst(*e.left, out);
     case ExprKind::Name: {
         QString key = e.text.toLower();
         if (m_localConsts.contains(key)) {
@@ -213,7 +251,7 @@ bool Compiler::evalConst(Expr &e, VARIANT &out)
                 opNeg(out, v);
             else
                 opNot(out, v);
-        } catch (ScriptException &) {
+        } catch (ScriptException&) {
             vclear(v);
             return false;
         }
@@ -222,7 +260,7 @@ bool Compiler::evalConst(Expr &e, VARIANT &out)
     }
     case ExprKind::Binary: {
         // Left to right along the chain, in a loop (see leftChain).
-        std::vector<Expr *> chain = leftChain(e);
+        std::vector<Expr*> chain = leftChain(e);
         VARIANT acc;
         vinit(acc);
         bool ok = evalConst(*chain.back()->left, acc);
@@ -243,7 +281,7 @@ bool Compiler::evalConst(Expr &e, VARIANT &out)
                     case Op::And: opAnd(r, acc, b); break;
                     default: ok = false; break;
                     }
-                } catch (ScriptException &) {
+                } catch (ScriptException&) {
                     ok = false;
                 }
             }
@@ -257,22 +295,21 @@ bool Compiler::evalConst(Expr &e, VARIANT &out)
             vclear(acc);
         return ok;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 // ---- declarations ----
 
-void Compiler::declareGlobals(Block &block, bool topLevel)
+void Compiler::declareGlobals(Block& block, bool topLevel)
 {
-    for (auto &sp : block) {
-        Stmt &s = *sp;
+    for (auto& sp : block) {
+        Stmt& s = *sp;
         switch (s.kind) {
         case StmtKind::Dim:
-            for (auto &v : s.vars) {
+            for (auto& v : s.vars) {
                 int slot = m_vm.globalSlot(v.name, true);
-                GlobalSlot &g = m_vm.global(slot);
+                GlobalSlot& g = m_vm.global(slot);
                 if (g.kind == GlobalKind::Proc || g.kind == GlobalKind::Class || g.kind == GlobalKind::Const)
                     fail(ErrNameRedefined, v.pos);
                 if (g.kind == GlobalKind::Unknown) {
@@ -283,13 +320,13 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
             }
             break;
         case StmtKind::Const:
-            for (auto &[name, expr] : s.consts) {
+            for (auto& [name, expr] : s.consts) {
                 VARIANT v;
                 vinit(v);
                 if (!evalConst(*expr, v))
                     fail(ErrExpectedLiteral, expr->pos);
                 int slot = m_vm.globalSlot(name, true);
-                GlobalSlot &g = m_vm.global(slot);
+                GlobalSlot& g = m_vm.global(slot);
                 g.kind = GlobalKind::Const;
                 vassign(g.value, v);
                 m_moduleConsts.insert(name.toLower(), constIndex(v));
@@ -297,13 +334,13 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
             }
             break;
         case StmtKind::Procedure: {
-            ProcDecl &d = *s.proc;
+            ProcDecl& d = *s.proc;
             int slot = m_vm.globalSlot(d.name, true);
-            GlobalSlot &g = m_vm.global(slot);
+            GlobalSlot& g = m_vm.global(slot);
             if (g.kind == GlobalKind::Var || g.kind == GlobalKind::Const)
                 fail(ErrNameRedefined, d.pos);
             // A second procedure of the same name replaces the first, as in the classic engine.
-            Function *fn = newFunction(d.name);
+            Function* fn = newFunction(d.name);
             m_procFunctions.insert(&d, fn);
             fn->kind = d.kind;
             fn->isPublic = d.isPublic;
@@ -313,14 +350,12 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
             vclear(g.value);
             break;
         }
-        case StmtKind::Class:
-            declareClass(*s.cls);
-            break;
+        case StmtKind::Class: declareClass(*s.cls); break;
         case StmtKind::ReDim:
             // ReDim declares the array it names, under Option Explicit too.
-            for (auto &v : s.vars) {
+            for (auto& v : s.vars) {
                 int slot = m_vm.globalSlot(v.name, true);
-                GlobalSlot &g = m_vm.global(slot);
+                GlobalSlot& g = m_vm.global(slot);
                 if (g.kind == GlobalKind::Unknown && !m_vm.resolveHostName(slot)) {
                     g.kind = GlobalKind::Var;
                     vclear(g.value);
@@ -328,36 +363,36 @@ void Compiler::declareGlobals(Block &block, bool topLevel)
             }
             break;
         case StmtKind::If:
-            for (auto &b : s.blocks)
+            for (auto& b : s.blocks)
                 declareGlobals(b, false);
             break;
         case StmtKind::Select:
-            for (auto &c : s.cases)
+            for (auto& c : s.cases)
                 declareGlobals(c.body, false);
             break;
-        case StmtKind::For: case StmtKind::ForEach: case StmtKind::Do: case StmtKind::With:
-            declareGlobals(s.body, false);
-            break;
-        default:
-            break;
+        case StmtKind::For:
+        case StmtKind::ForEach:
+        case StmtKind::Do:
+        case StmtKind::With: declareGlobals(s.body, false); break;
+        default: break;
         }
     }
     (void)topLevel;
 }
 
-void Compiler::declareClass(ClassDecl &decl)
+void Compiler::declareClass(ClassDecl& decl)
 {
     int slot = m_vm.globalSlot(decl.name, true);
-    GlobalSlot &g = m_vm.global(slot);
+    GlobalSlot& g = m_vm.global(slot);
     if (g.kind == GlobalKind::Var || g.kind == GlobalKind::Const || g.kind == GlobalKind::Proc)
         fail(ErrNameRedefined, decl.pos);
-    for (auto &c : m_mod.classes)
+    for (auto& c : m_mod.classes)
         if (c->name.compare(decl.name, Qt::CaseInsensitive) == 0)
             fail(ErrNameRedefined, decl.pos);
     auto cls = std::make_unique<ClassInfo>();
     cls->name = decl.name;
     for (size_t i = 0; i < decl.fields.size(); ++i) {
-        VarDecl &f = decl.fields[i];
+        VarDecl& f = decl.fields[i];
         QString key = f.name.toLower();
         if (cls->memberIndex.contains(key))
             fail(ErrNameRedefined, f.pos);
@@ -367,7 +402,7 @@ void Compiler::declareClass(ClassDecl &decl)
         m.field = cls->nfields++;
         FieldInit init;
         init.isArray = f.isArray;
-        for (auto &b : f.bounds) {
+        for (auto& b : f.bounds) {
             VARIANT v;
             vinit(v);
             if (!evalConst(*b, v))
@@ -379,7 +414,7 @@ void Compiler::declareClass(ClassDecl &decl)
         cls->memberIndex.insert(key, static_cast<int>(cls->members.size()));
         cls->members.push_back(m);
     }
-    for (auto &p : decl.procs) {
+    for (auto& p : decl.procs) {
         QString key = p->name.toLower();
         int idx = cls->memberIndex.value(key, -1);
         if (idx < 0) {
@@ -390,16 +425,17 @@ void Compiler::declareClass(ClassDecl &decl)
             cls->memberIndex.insert(key, idx);
             cls->members.push_back(m);
         }
-        ClassMember &m = cls->members[idx];
+        ClassMember& m = cls->members[idx];
         if (m.field >= 0)
             fail(ErrNameRedefined, p->pos);
-        Function *fn = newFunction(p->name);
+        Function* fn = newFunction(p->name);
         fn->kind = p->kind;
         fn->isPublic = p->isPublic;
         fn->declPos = p->pos;
         fn->cls = cls.get();
         switch (p->kind) {
-        case ProcKind::Sub: case ProcKind::Function:
+        case ProcKind::Sub:
+        case ProcKind::Function:
             if (m.get || m.let || m.set)
                 fail(ErrNameRedefined, p->pos);
             m.get = fn;
@@ -439,13 +475,13 @@ void Compiler::declareClass(ClassDecl &decl)
     m_mod.classes.push_back(std::move(cls));
 }
 
-void Compiler::collectLocals(Block &block)
+void Compiler::collectLocals(Block& block)
 {
-    for (auto &sp : block) {
-        Stmt &s = *sp;
+    for (auto& sp : block) {
+        Stmt& s = *sp;
         switch (s.kind) {
         case StmtKind::Dim:
-            for (auto &v : s.vars) {
+            for (auto& v : s.vars) {
                 QString key = v.name.toLower();
                 if (m_locals.contains(key)) {
                     if (m_locals.value(key) < m_fn->nparams || key == m_fn->name.toLower())
@@ -459,7 +495,7 @@ void Compiler::collectLocals(Block &block)
         case StmtKind::ReDim:
             // Under Option Explicit ReDim of a name known nowhere declares a local (without it
             // such a name is found as the procedure's implicit variables are).
-            for (auto &v : s.vars) {
+            for (auto& v : s.vars) {
                 QString key = v.name.toLower();
                 if (!m_mod.optionExplicit || m_locals.contains(key) || (m_cls && m_cls->findMember(v.name) >= 0))
                     continue;
@@ -471,18 +507,18 @@ void Compiler::collectLocals(Block &block)
             }
             break;
         case StmtKind::If:
-            for (auto &b : s.blocks)
+            for (auto& b : s.blocks)
                 collectLocals(b);
             break;
         case StmtKind::Select:
-            for (auto &c : s.cases)
+            for (auto& c : s.cases)
                 collectLocals(c.body);
             break;
-        case StmtKind::For: case StmtKind::ForEach: case StmtKind::Do: case StmtKind::With:
-            collectLocals(s.body);
-            break;
-        default:
-            break;
+        case StmtKind::For:
+        case StmtKind::ForEach:
+        case StmtKind::Do:
+        case StmtKind::With: collectLocals(s.body); break;
+        default: break;
         }
     }
 }
@@ -505,7 +541,7 @@ void Compiler::finishFunction()
             ++k;
         m_fn->resume[i] = k < m_marks.size() ? std::min(m_marks[k], n - 1) : n - 1;
     }
-    for (const ResumeSkip &skip : m_resumeSkips)
+    for (const ResumeSkip& skip : m_resumeSkips)
         for (int i = skip.first; i <= skip.last && i < n; ++i)
             m_fn->resume[i] = std::min(skip.target, n - 1);
     m_marks.clear();
@@ -518,7 +554,7 @@ void Compiler::finishFunction()
 // ForNext stays: ForNext reads its target without running it.
 void Compiler::foldJumpsToReturn()
 {
-    std::vector<Instr> &code = m_fn->code;
+    std::vector<Instr>& code = m_fn->code;
     for (size_t i = 0; i < code.size(); ++i) {
         if (code[i].op != OpCode::Jump || (i > 0 && code[i - 1].op == OpCode::ForNext))
             continue;
@@ -531,7 +567,7 @@ void Compiler::foldJumpsToReturn()
     }
 }
 
-void Compiler::compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls)
+void Compiler::compileProcedure(ProcDecl& decl, Function* fn, ClassInfo* cls)
 {
     // A name assigned in a procedure without being declared is a new local of the procedure,
     // unless a global variable of that name exists when it runs. A first pass finds those names;
@@ -553,7 +589,7 @@ void Compiler::compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls)
     compileProcedureBody(decl, fn, cls, implicit);
 }
 
-void Compiler::compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls, const std::vector<QString> &implicit)
+void Compiler::compileProcedureBody(ProcDecl& decl, Function* fn, ClassInfo* cls, const std::vector<QString>& implicit)
 {
     m_depth = 0;
     m_fn = fn;
@@ -564,7 +600,7 @@ void Compiler::compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls
     m_localConsts.clear();
     m_loops.clear();
     m_withSlots.clear();
-    for (auto &p : decl.params) {
+    for (auto& p : decl.params) {
         QString key = p.name.toLower();
         if (m_locals.contains(key))
             fail(ErrNameRedefined, p.pos);
@@ -579,7 +615,7 @@ void Compiler::compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls
         m_locals.insert(decl.name.toLower(), fn->retSlot);
     }
     collectLocals(decl.body);
-    for (const QString &name : implicit) {
+    for (const QString& name : implicit) {
         QString key = name.toLower();
         if (m_locals.contains(key))
             continue;
@@ -599,47 +635,48 @@ void Compiler::compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls
 // With's body.
 namespace {
 template <class F>
-void forEachInnerBlock(Stmt &s, F f)
+void forEachInnerBlock(Stmt& s, F f)
 {
-    for (auto &b : s.blocks)
+    for (auto& b : s.blocks)
         f(b);
-    for (auto &c : s.cases)
+    for (auto& c : s.cases)
         f(c.body);
     f(s.body);
 }
 } // namespace
 
 // The procedures and classes of a block of global code, and of the blocks inside it.
-void Compiler::compileProcedures(Block &block)
+void Compiler::compileProcedures(Block& block)
 {
-    for (auto &sp : block) {
-        Stmt &s = *sp;
+    for (auto& sp : block) {
+        Stmt& s = *sp;
         if (s.kind == StmtKind::Procedure) {
             compileProcedure(*s.proc, m_procFunctions.value(s.proc.get()), nullptr);
         } else if (s.kind == StmtKind::Class) {
-            ClassInfo *cls = nullptr;
-            for (auto &c : m_mod.classes)
+            ClassInfo* cls = nullptr;
+            for (auto& c : m_mod.classes)
                 if (c->name.compare(s.cls->name, Qt::CaseInsensitive) == 0)
                     cls = c.get();
-            for (auto &p : s.cls->procs) {
-                ClassMember &m = cls->members[cls->findMember(p->name)];
-                Function *fn = p->kind == ProcKind::PropertyLet ? m.let
-                             : p->kind == ProcKind::PropertySet ? m.set : m.get;
+            for (auto& p : s.cls->procs) {
+                ClassMember& m = cls->members[cls->findMember(p->name)];
+                Function* fn = p->kind == ProcKind::PropertyLet   ? m.let
+                               : p->kind == ProcKind::PropertySet ? m.set
+                                                                  : m.get;
                 compileProcedure(*p, fn, cls);
             }
         } else {
-            forEachInnerBlock(s, [this](Block &inner) { compileProcedures(inner); });
+            forEachInnerBlock(s, [this](Block& inner) { compileProcedures(inner); });
         }
     }
 }
 
-Function *Compiler::compileProgram(Program &prog)
+Function* Compiler::compileProgram(Program& prog)
 {
     m_mod.optionExplicit = m_mod.optionExplicit || prog.optionExplicit;
     declareGlobals(prog.body, true);
     // Procedures and classes first, so that every name of the module is known.
     compileProcedures(prog.body);
-    Function *main = newFunction(QStringLiteral("<global>"));
+    Function* main = newFunction(QStringLiteral("<global>"));
     m_depth = 0;
     m_fn = main;
     m_cls = nullptr;
@@ -655,7 +692,7 @@ Function *Compiler::compileProgram(Program &prog)
     return main;
 }
 
-void Compiler::borrowScope(const Function *scope)
+void Compiler::borrowScope(const Function* scope)
 {
     // Code run by Execute or Eval inside a procedure sees the procedure's variables: they are
     // lent to it as by-reference parameters with the same slot numbers.
@@ -676,10 +713,10 @@ void Compiler::borrowScope(const Function *scope)
     m_fn->byVal.assign(scope->nlocals, false);
 }
 
-Function *Compiler::compileInScope(Program &prog, const Function *scope, ClassInfo *cls)
+Function* Compiler::compileInScope(Program& prog, const Function* scope, ClassInfo* cls)
 {
     m_depth = 0;
-    Function *fn = newFunction(QStringLiteral("<execute>"));
+    Function* fn = newFunction(QStringLiteral("<execute>"));
     m_fn = fn;
     m_cls = cls;
     m_proc = nullptr;
@@ -695,10 +732,10 @@ Function *Compiler::compileInScope(Program &prog, const Function *scope, ClassIn
     return fn;
 }
 
-Function *Compiler::compileExpression(Expr &expr, const Function *scope, ClassInfo *cls)
+Function* Compiler::compileExpression(Expr& expr, const Function* scope, ClassInfo* cls)
 {
     m_depth = 0;
-    Function *fn = newFunction(QStringLiteral("<expression>"));
+    Function* fn = newFunction(QStringLiteral("<expression>"));
     m_fn = fn;
     m_cls = cls;
     m_proc = nullptr;
@@ -715,7 +752,7 @@ Function *Compiler::compileExpression(Expr &expr, const Function *scope, ClassIn
 
 // ---- resolution ----
 
-Compiler::Resolved Compiler::resolve(const QString &name, bool forStore)
+Compiler::Resolved Compiler::resolve(const QString& name, bool forStore)
 {
     QString key = name.toLower();
     Resolved r;
@@ -734,7 +771,7 @@ Compiler::Resolved Compiler::resolve(const QString &name, bool forStore)
     if (m_cls) {
         int m = m_cls->findMember(name);
         if (m >= 0) {
-            const ClassMember &cm = m_cls->members[m];
+            const ClassMember& cm = m_cls->members[m];
             r.kind = cm.field >= 0 ? Resolved::Field : Resolved::Method;
             r.index = cm.field >= 0 ? cm.field : m;
             return r;
@@ -771,7 +808,7 @@ Compiler::Resolved Compiler::resolve(const QString &name, bool forStore)
     r.index = m_vm.globalSlot(name, true);
     if (forStore && m_implicitOut && !m_vm.resolveHostName(r.index)) {
         bool seen = false;
-        for (const QString &n : *m_implicitOut)
+        for (const QString& n : *m_implicitOut)
             seen = seen || n.compare(name, Qt::CaseInsensitive) == 0;
         if (!seen)
             m_implicitOut->push_back(name);
@@ -779,7 +816,7 @@ Compiler::Resolved Compiler::resolve(const QString &name, bool forStore)
     return r;
 }
 
-std::pair<int, int> Compiler::variableFor(const QString &name, Pos p)
+std::pair<int, int> Compiler::variableFor(const QString& name, Pos p)
 {
     Resolved r = resolve(name, true);
     switch (r.kind) {
@@ -792,13 +829,13 @@ std::pair<int, int> Compiler::variableFor(const QString &name, Pos p)
 
 // ---- statements ----
 
-void Compiler::compileBlock(Block &block)
+void Compiler::compileBlock(Block& block)
 {
-    for (auto &s : block)
+    for (auto& s : block)
         compileStatement(*s);
 }
 
-void Compiler::compileStatement(Stmt &s)
+void Compiler::compileStatement(Stmt& s)
 {
     m_pos = s.pos;
     Pos outer = m_stmtPos;
@@ -809,7 +846,7 @@ void Compiler::compileStatement(Stmt &s)
     case StmtKind::ReDim: compileReDim(s); break;
     case StmtKind::Const:
         if (!m_topLevel) {
-            for (auto &[name, expr] : s.consts) {
+            for (auto& [name, expr] : s.consts) {
                 VARIANT v;
                 vinit(v);
                 if (!evalConst(*expr, v))
@@ -829,7 +866,8 @@ void Compiler::compileStatement(Stmt &s)
     case StmtKind::With: compileWith(s); break;
     case StmtKind::Exit: {
         switch (s.exitKind) {
-        case ExitKind::Do: case ExitKind::For: {
+        case ExitKind::Do:
+        case ExitKind::For: {
             bool wantFor = s.exitKind == ExitKind::For;
             for (auto it = m_loops.rbegin(); it != m_loops.rend(); ++it) {
                 if (it->isFor == wantFor) {
@@ -850,8 +888,9 @@ void Compiler::compileStatement(Stmt &s)
             emitOp(OpCode::Return);
             break;
         case ExitKind::Property:
-            if (!m_proc || (m_proc->kind != ProcKind::PropertyGet && m_proc->kind != ProcKind::PropertyLet
-                            && m_proc->kind != ProcKind::PropertySet))
+            if (!m_proc
+                || (m_proc->kind != ProcKind::PropertyGet && m_proc->kind != ProcKind::PropertyLet
+                    && m_proc->kind != ProcKind::PropertySet))
                 fail(ErrInvalidExit, s.pos);
             emitOp(OpCode::Return);
             break;
@@ -860,7 +899,7 @@ void Compiler::compileStatement(Stmt &s)
         break;
     }
     case StmtKind::Erase:
-        for (auto &n : s.names) {
+        for (auto& n : s.names) {
             auto [st, idx] = variableFor(n, s.pos);
             emitOp(OpCode::Erase, idx, st);
         }
@@ -874,38 +913,39 @@ void Compiler::compileStatement(Stmt &s)
         emitOp(OpCode::Randomize, s.value ? 1 : 0);
         break;
     case StmtKind::Stop: emitOp(OpCode::Stop); break;
-    case StmtKind::Procedure: case StmtKind::Class: case StmtKind::OptionExplicit:
-        break;
+    case StmtKind::Procedure:
+    case StmtKind::Class:
+    case StmtKind::OptionExplicit: break;
     }
     m_stmtPos = outer;
     mark();
 }
 
-void Compiler::compileDim(Stmt &s)
+void Compiler::compileDim(Stmt& s)
 {
-    for (auto &v : s.vars) {
+    for (auto& v : s.vars) {
         if (!v.isArray)
             continue;
         auto [st, idx] = variableFor(v.name, v.pos);
-        for (auto &b : v.bounds)
+        for (auto& b : v.bounds)
             compileExpr(*b);
         m_pos = v.pos;
         emitOp(OpCode::DimArray, idx, static_cast<int>(v.bounds.size()), st);
     }
 }
 
-void Compiler::compileReDim(Stmt &s)
+void Compiler::compileReDim(Stmt& s)
 {
-    for (auto &v : s.vars) {
+    for (auto& v : s.vars) {
         auto [st, idx] = variableFor(v.name, v.pos);
-        for (auto &b : v.bounds)
+        for (auto& b : v.bounds)
             compileExpr(*b);
         m_pos = v.pos;
         emitOp(OpCode::ReDim, idx, static_cast<int>(v.bounds.size()), st | (s.preserve ? 16 : 0));
     }
 }
 
-void Compiler::storeTo(const QString &name, Pos p, bool isSet)
+void Compiler::storeTo(const QString& name, Pos p, bool isSet)
 {
     Resolved r = resolve(name, true);
     m_pos = p;
@@ -917,9 +957,9 @@ void Compiler::storeTo(const QString &name, Pos p, bool isSet)
     }
 }
 
-void Compiler::compileAssign(Stmt &s)
+void Compiler::compileAssign(Stmt& s)
 {
-    Expr &t = *s.target;
+    Expr& t = *s.target;
     if (t.kind == ExprKind::Name) {
         Resolved r = resolve(t.text, true);
         if (r.kind == Resolved::Method) {
@@ -930,7 +970,7 @@ void Compiler::compileAssign(Stmt &s)
             emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(t.text), 0, newCache());
             return;
         }
-        Expr &v = *s.value;
+        Expr& v = *s.value;
         if (!s.isSet && v.kind == ExprKind::Binary && (v.op == Op::Add || v.op == Op::Concat)
             && v.left->kind == ExprKind::Name && v.left->text.compare(t.text, Qt::CaseInsensitive) == 0
             && isPlainValue(*v.right)) {
@@ -963,7 +1003,7 @@ void Compiler::compileAssign(Stmt &s)
             }
             if (v.kind == ExprKind::Binary && v.op == Op::Add) {
                 compileExpr(v);
-                Instr &last = m_fn->code.back();
+                Instr& last = m_fn->code.back();
                 if (last.op == OpCode::Add) {
                     last.op = OpCode::AddStoreLocal;
                     last.a = r.index;
@@ -989,7 +1029,7 @@ void Compiler::compileAssign(Stmt &s)
         return;
     }
     if (t.kind == ExprKind::Call) {
-        Expr &callee = *t.left;
+        Expr& callee = *t.left;
         if (callee.kind == ExprKind::Name) {
             Resolved r = resolve(callee.text, true);
             if (r.kind == Resolved::Method) {
@@ -998,7 +1038,7 @@ void Compiler::compileAssign(Stmt &s)
                 compileExpr(*s.value);
                 m_pos = s.pos;
                 emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(callee.text),
-                     static_cast<int>(t.args.size()), newCache());
+                       static_cast<int>(t.args.size()), newCache());
                 return;
             }
             auto [st, idx] = variableFor(callee.text, callee.pos);
@@ -1017,7 +1057,7 @@ void Compiler::compileAssign(Stmt &s)
             compileExpr(*s.value);
             m_pos = s.pos;
             emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(callee.text),
-                 static_cast<int>(t.args.size()), newCache());
+                   static_cast<int>(t.args.size()), newCache());
             return;
         }
         // value(args) = x: the default property of an object value.
@@ -1033,9 +1073,9 @@ void Compiler::compileAssign(Stmt &s)
     fail(ErrIllegalAssign, t.pos);
 }
 
-void Compiler::compileCallStatement(Stmt &s)
+void Compiler::compileCallStatement(Stmt& s)
 {
-    Expr &t = *s.target;
+    Expr& t = *s.target;
     if (t.kind == ExprKind::Name || t.kind == ExprKind::Member) {
         // A call without arguments.
         Expr call(ExprKind::Call, t.pos);
@@ -1050,14 +1090,14 @@ void Compiler::compileCallStatement(Stmt &s)
     emitOp(OpCode::Pop);
 }
 
-int Compiler::compileJumpIfFalse(Expr &cond)
+int Compiler::compileJumpIfFalse(Expr& cond)
 {
     // A comparison jumps by itself: no Boolean is made just to be tested.
-    static const std::pair<Op, OpCode> comparisons[] = {
-        {Op::Eq, OpCode::Eq}, {Op::Ne, OpCode::Ne}, {Op::Lt, OpCode::Lt},
-        {Op::Gt, OpCode::Gt}, {Op::Le, OpCode::Le}, {Op::Ge, OpCode::Ge}};
+    static const std::pair<Op, OpCode> comparisons[] = {{Op::Eq, OpCode::Eq}, {Op::Ne, OpCode::Ne},
+                                                        {Op::Lt, OpCode::Lt}, {Op::Gt, OpCode::Gt},
+                                                        {Op::Le, OpCode::Le}, {Op::Ge, OpCode::Ge}};
     if (cond.kind == ExprKind::Binary) {
-        for (const auto &[op, code] : comparisons) {
+        for (const auto& [op, code] : comparisons) {
             if (cond.op != op)
                 continue;
             int local = isIntegerLiteral(*cond.right) ? localSlot(*cond.left) : -1;
@@ -1087,7 +1127,7 @@ void Compiler::patchJump(int at, int target)
         m_fn->code[at].b = target;
 }
 
-void Compiler::compileIf(Stmt &s)
+void Compiler::compileIf(Stmt& s)
 {
     std::vector<int> ends;
     for (size_t i = 0; i < s.conds.size(); ++i) {
@@ -1106,14 +1146,14 @@ void Compiler::compileIf(Stmt &s)
         patch(j, here());
 }
 
-void Compiler::compileSelect(Stmt &s)
+void Compiler::compileSelect(Stmt& s)
 {
     int h = newHidden();
     int first = here();
     compileExpr(*s.value);
     int stored = emitOp(OpCode::StoreLocal, h);
     std::vector<int> ends;
-    for (auto &c : s.cases) {
+    for (auto& c : s.cases) {
         m_pos = c.pos;
         mark();
         if (c.isElse) {
@@ -1121,7 +1161,7 @@ void Compiler::compileSelect(Stmt &s)
             break;
         }
         std::vector<int> toBody;
-        for (auto &v : c.values) {
+        for (auto& v : c.values) {
             emitOp(OpCode::LoadLocal, h);
             compileExpr(*v);
             m_pos = v->pos;
@@ -1143,10 +1183,10 @@ void Compiler::compileSelect(Stmt &s)
     emitOp(OpCode::ClearVar, h, StLocal);
 }
 
-void Compiler::compileFor(Stmt &s)
+void Compiler::compileFor(Stmt& s)
 {
     auto [st, idx] = variableFor(s.var, s.varPos);
-    int hidden = newHidden();   // the limit, the step and the counter's address
+    int hidden = newHidden(); // the limit, the step and the counter's address
     newHidden();
     newHidden();
     int first = here();
@@ -1163,7 +1203,7 @@ void Compiler::compileFor(Stmt &s)
     m_resumeSkips.push_back({first, init, here()});
 }
 
-void Compiler::compileForEach(Stmt &s)
+void Compiler::compileForEach(Stmt& s)
 {
     auto [st, idx] = variableFor(s.var, s.varPos);
     int hidden = newHidden();
@@ -1175,7 +1215,7 @@ void Compiler::compileForEach(Stmt &s)
     emitOp(OpCode::ClearVar, hidden, StLocal);
 }
 
-void Compiler::compileCountedLoop(Stmt &s, OpCode next, int var, int hidden, int storage)
+void Compiler::compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage)
 {
     // Init and Next skip the jump that follows them to go on looping.
     int skip = emitOp(OpCode::Jump, 0);
@@ -1194,7 +1234,7 @@ void Compiler::compileCountedLoop(Stmt &s, OpCode next, int var, int hidden, int
     m_loops.pop_back();
 }
 
-void Compiler::compileDo(Stmt &s)
+void Compiler::compileDo(Stmt& s)
 {
     int top = here();
     int exitJump = -1;
@@ -1225,7 +1265,7 @@ void Compiler::compileDo(Stmt &s)
     m_loops.pop_back();
 }
 
-void Compiler::compileWith(Stmt &s)
+void Compiler::compileWith(Stmt& s)
 {
     int h = newHidden();
     compileExpr(*s.value);
@@ -1248,7 +1288,7 @@ void Compiler::compileWithObject(Pos p)
         emitOp(OpCode::LoadLocal, m_withSlots.back());
 }
 
-void Compiler::emitRuntimeError(int number, const QString &name)
+void Compiler::emitRuntimeError(int number, const QString& name)
 {
     int index = 0;
     findBuiltin(QString::fromLatin1(kRaiseAtRunName), &index);
@@ -1279,14 +1319,14 @@ int Compiler::loadOp(Resolved r)
     return -1;
 }
 
-bool Compiler::pushElementRef(Expr &e, std::vector<Instr> &unlocks)
+bool Compiler::pushElementRef(Expr& e, std::vector<Instr>& unlocks)
 {
     // Only an element of a variable, or an element of an array held in such an element
     // (a(0)(1)): a call of a procedure or a member goes by value.
-    std::vector<Expr *> levels;   // outermost first
-    Expr *base = &e;
+    std::vector<Expr*> levels; // outermost first
+    Expr* base = &e;
     while (base->kind == ExprKind::Call && !base->args.empty()) {
-        for (auto &i : base->args)
+        for (auto& i : base->args)
             if (i->kind == ExprKind::Missing)
                 return false;
         levels.push_back(base);
@@ -1312,8 +1352,8 @@ bool Compiler::pushElementRef(Expr &e, std::vector<Instr> &unlocks)
     for (size_t i = 0; i < levels.size(); ++i)
         m_fn->lockSlots.push_back(first + static_cast<int>(i));
     for (size_t level = levels.size(); level-- > 0;) {
-        Expr &call = *levels[level];
-        for (auto &i : call.args)
+        Expr& call = *levels[level];
+        for (auto& i : call.args)
             compileExpr(*i);
         m_pos = call.pos;
         int count = static_cast<int>(call.args.size());
@@ -1331,16 +1371,16 @@ bool Compiler::pushElementRef(Expr &e, std::vector<Instr> &unlocks)
     return true;
 }
 
-void Compiler::emitUnlocks(const std::vector<Instr> &unlocks)
+void Compiler::emitUnlocks(const std::vector<Instr>& unlocks)
 {
-    for (const Instr &u : unlocks)
+    for (const Instr& u : unlocks)
         emitOp(u.op, u.a, u.b, u.c);
 }
 
-std::vector<Instr> Compiler::compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed)
+std::vector<Instr> Compiler::compileArgs(std::vector<std::unique_ptr<Expr>>& args, bool byRefAllowed)
 {
     std::vector<Instr> unlocks;
-    for (auto &a : args) {
+    for (auto& a : args) {
         if (byRefAllowed && pushElementRef(*a, unlocks))
             continue;
         if (byRefAllowed && a->kind == ExprKind::Name) {
@@ -1366,9 +1406,9 @@ std::vector<Instr> Compiler::compileArgs(std::vector<std::unique_ptr<Expr>> &arg
     return unlocks;
 }
 
-void Compiler::compileCall(Expr &e)
+void Compiler::compileCall(Expr& e)
 {
-    Expr &callee = *e.left;
+    Expr& callee = *e.left;
     int argc = static_cast<int>(e.args.size());
     if (callee.kind == ExprKind::Name) {
         QString key = callee.text.toLower();
@@ -1387,7 +1427,7 @@ void Compiler::compileCall(Expr &e)
         std::vector<Instr> unlocks;
         switch (r.kind) {
         case Resolved::Builtin: {
-            const Builtin &b = builtinAt(r.index);
+            const Builtin& b = builtinAt(r.index);
             if (argc < b.minArgs || argc > b.maxArgs) {
                 // A catchable error when it runs, as in the classic engine.
                 m_pos = callee.pos;
@@ -1436,8 +1476,7 @@ void Compiler::compileCall(Expr &e)
             m_pos = callee.pos;
             emitOp(OpCode::CallValue, argc);
             return;
-        case Resolved::None:
-            break;
+        case Resolved::None: break;
         }
         (void)key;
     }
@@ -1458,7 +1497,7 @@ void Compiler::compileCall(Expr &e)
     emitOp(OpCode::CallValue, argc);
 }
 
-int Compiler::inPlaceOperand(Expr &e, int &index)
+int Compiler::inPlaceOperand(Expr& e, int& index)
 {
     // 1 a local, 2 a global variable, 3 a constant; 0 the value must be pushed.
     if (e.kind == ExprKind::Literal) {
@@ -1482,7 +1521,7 @@ int Compiler::inPlaceOperand(Expr &e, int &index)
     return 0;
 }
 
-bool Compiler::isPlainValue(Expr &e)
+bool Compiler::isPlainValue(Expr& e)
 {
     if (e.kind == ExprKind::Literal)
         return true;
@@ -1500,22 +1539,22 @@ bool Compiler::isPlainValue(Expr &e)
 
 namespace {
 // Whether the expression, or anything inside it, is one of the names (lower case).
-bool mentionsName(const Expr &root, std::initializer_list<QString> names)
+bool mentionsName(const Expr& root, std::initializer_list<QString> names)
 {
     // A chain of 70 000 operators nests as deep as it is long: walked with a list, not by recursion.
-    std::vector<const Expr *> todo{&root};
+    std::vector<const Expr*> todo{&root};
     while (!todo.empty()) {
-        const Expr *e = todo.back();
+        const Expr* e = todo.back();
         todo.pop_back();
         if (e->kind == ExprKind::Name || e->kind == ExprKind::Member) {
-            for (const QString &n : names)
+            for (const QString& n : names)
                 if (e->text.compare(n, Qt::CaseInsensitive) == 0)
                     return true;
         }
-        for (const ExprPtr *p : {&e->left, &e->right})
+        for (const ExprPtr* p : {&e->left, &e->right})
             if (*p)
                 todo.push_back(p->get());
-        for (const ExprPtr &a : e->args)
+        for (const ExprPtr& a : e->args)
             todo.push_back(a.get());
     }
     return false;
@@ -1524,11 +1563,11 @@ bool mentionsName(const Expr &root, std::initializer_list<QString> names)
 
 // Whether the expression only reads values: literals, variables and constants under operators.
 // It runs no procedure of the script (a variable's object may still give its default member).
-bool Compiler::isPureValue(Expr &root)
+bool Compiler::isPureValue(Expr& root)
 {
-    std::vector<Expr *> todo{&root};
+    std::vector<Expr*> todo{&root};
     while (!todo.empty()) {
-        Expr *e = todo.back();
+        Expr* e = todo.back();
         todo.pop_back();
         switch (e->kind) {
         case ExprKind::Literal: break;
@@ -1538,13 +1577,14 @@ bool Compiler::isPureValue(Expr &root)
             if (!isPlainValue(*e) && !isUnknownGlobal(*e))
                 return false;
             break;
-        case ExprKind::Paren: case ExprKind::Unary: case ExprKind::Binary:
+        case ExprKind::Paren:
+        case ExprKind::Unary:
+        case ExprKind::Binary:
             todo.push_back(e->left.get());
             if (e->right)
                 todo.push_back(e->right.get());
             break;
-        default:
-            return false;
+        default: return false;
         }
     }
     return true;
@@ -1556,28 +1596,31 @@ bool Compiler::isPureValue(Expr &root)
 // rather than before them, so this is done only where the parts cannot change it: they only
 // read values, or the variable is a local of this procedure (no other code reaches it) that
 // they do not name.
-bool Compiler::compileAppendChain(const Resolved &r, const QString &target, Expr &v)
+bool Compiler::compileAppendChain(const Resolved& r, const QString& target, Expr& v)
 {
     if (v.kind != ExprKind::Binary || v.op != Op::Concat)
         return false;
-    std::vector<Expr *> chain = leftChain(v);   // outermost first
-    Expr &innermost = *chain.back();
+    std::vector<Expr*> chain = leftChain(v); // outermost first
+    Expr& innermost = *chain.back();
     if (innermost.left->kind != ExprKind::Name || innermost.left->text.compare(target, Qt::CaseInsensitive) != 0)
         return false;
-    for (Expr *n : chain)
+    for (Expr* n : chain)
         if (n->op != Op::Concat)
             return false;
     bool local = r.kind == Resolved::Local;
-    if (!local && !(r.kind == Resolved::Global
-                    && (m_vm.global(r.index).kind == GlobalKind::Var || m_vm.global(r.index).kind == GlobalKind::Unknown)))
+    if (!local
+        && !(r.kind == Resolved::Global
+             && (m_vm.global(r.index).kind == GlobalKind::Var || m_vm.global(r.index).kind == GlobalKind::Unknown)))
         return false;
     bool ownLocal = local && r.index >= m_fn->nparams
-        && std::none_of(m_fn->implicitGlobals.begin(), m_fn->implicitGlobals.end(),
-                        [&](const auto &g) { return g.first == r.index; });
-    for (Expr *n : chain) {
-        Expr &part = *n->right;
+                    && std::none_of(m_fn->implicitGlobals.begin(), m_fn->implicitGlobals.end(),
+                                    [&](const auto& g) { return g.first == r.index; });
+    for (Expr* n : chain) {
+        Expr& part = *n->right;
         if (!isPureValue(part)
-            && !(ownLocal && !mentionsName(part, {target, QStringLiteral("eval"), QStringLiteral("execute"), QStringLiteral("executeglobal")})))
+            && !(ownLocal
+                 && !mentionsName(part, {target, QStringLiteral("eval"), QStringLiteral("execute"),
+                                         QStringLiteral("executeglobal")})))
             return false;
     }
     // One part that is a variable or a constant is read where it is; otherwise the parts joined.
@@ -1592,19 +1635,20 @@ bool Compiler::compileAppendChain(const Resolved &r, const QString &target, Expr
         }
     }
     m_pos = v.pos;
-    OpCode op = local ? OpCode::ConcatLocal
-              : m_vm.global(r.index).kind == GlobalKind::Var ? OpCode::ConcatGlobal : OpCode::ConcatName;
+    OpCode op = local                                          ? OpCode::ConcatLocal
+                : m_vm.global(r.index).kind == GlobalKind::Var ? OpCode::ConcatGlobal
+                                                               : OpCode::ConcatName;
     emitOp(op, r.index, b, c);
     return true;
 }
 
-bool Compiler::isUnknownGlobal(Expr &e)
+bool Compiler::isUnknownGlobal(Expr& e)
 {
     Resolved r = resolve(e.text, false);
     return r.kind == Resolved::Global && m_vm.global(r.index).kind == GlobalKind::Unknown;
 }
 
-bool Compiler::pushVariableRef(Expr &e)
+bool Compiler::pushVariableRef(Expr& e)
 {
     if (e.kind != ExprKind::Name)
         return false;
@@ -1618,12 +1662,11 @@ bool Compiler::pushVariableRef(Expr &e)
             return false;
         emitOp(OpCode::RefGlobal, r.index);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-void Compiler::emitBinary(const Expr &e)
+void Compiler::emitBinary(const Expr& e)
 {
     m_pos = e.pos;
     int lit = (e.left->kind == ExprKind::Literal ? 1 : 0) | (e.right->kind == ExprKind::Literal ? 2 : 0);
@@ -1652,7 +1695,7 @@ void Compiler::emitBinary(const Expr &e)
     }
 }
 
-void Compiler::compileExpr(Expr &e)
+void Compiler::compileExpr(Expr& e)
 {
     // What still nests by recursion (member and call chains, parentheses) is bounded here.
     ExprDepth depth(m_exprDepth);
@@ -1708,10 +1751,11 @@ void Compiler::compileExpr(Expr &e)
         emitOp(e.op == Op::Neg ? OpCode::Neg : OpCode::Not);
         return;
     case ExprKind::Binary: {
-        std::vector<Expr *> chain = leftChain(e);
-        Expr &first = *chain.back();
+        std::vector<Expr*> chain = leftChain(e);
+        Expr& first = *chain.back();
         auto it = chain.rbegin();
-        int local = (first.op == Op::Add || first.op == Op::Sub) && isIntegerLiteral(*first.right) ? localSlot(*first.left) : -1;
+        int local =
+            (first.op == Op::Add || first.op == Op::Sub) && isIntegerLiteral(*first.right) ? localSlot(*first.left) : -1;
         if (local >= 0) {
             // n - 1 in one instruction.
             m_pos = first.pos;
@@ -1725,7 +1769,7 @@ void Compiler::compileExpr(Expr &e)
                 compileExpr(*first.left);
         }
         for (; it != chain.rend(); ++it) {
-            Expr &n = **it;
+            Expr& n = **it;
             if (!(n.op == Op::Concat && isPlainValue(*n.right) && pushVariableRef(*n.right)))
                 compileExpr(*n.right);
             emitBinary(n);
@@ -1750,9 +1794,7 @@ void Compiler::compileExpr(Expr &e)
             emitOp(OpCode::LoadMe);
         return;
     }
-    case ExprKind::Paren:
-        compileExpr(*e.left);
-        return;
+    case ExprKind::Paren: compileExpr(*e.left); return;
     case ExprKind::Missing:
         m_pos = e.pos;
         emitOp(OpCode::PushMissing);

@@ -12,14 +12,14 @@ class Vm;
 
 class Compiler {
 public:
-    Compiler(Vm &vm, Module &module);
+    Compiler(Vm& vm, Module& module);
     // Compiles a whole program; returns the function that runs its top-level code.
-    Function *compileProgram(Program &prog);
+    Function* compileProgram(Program& prog);
     // Compiles an expression into a function that returns its value. scope, when given, is the
     // function whose locals the expression may read (the caller's frame lends them).
-    Function *compileExpression(Expr &expr, const Function *scope, ClassInfo *cls);
+    Function* compileExpression(Expr& expr, const Function* scope, ClassInfo* cls);
     // Compiles statements that run in the scope of another function (Execute in a procedure).
-    Function *compileInScope(Program &prog, const Function *scope, ClassInfo *cls);
+    Function* compileInScope(Program& prog, const Function* scope, ClassInfo* cls);
 
 private:
     struct Resolved {
@@ -35,81 +35,81 @@ private:
     int emitOp(OpCode op, int a = 0, int b = 0, int c = 0);
     // A fused instruction with an Integer literal in c and a fourth operand d.
     int emitFused(OpCode op, int a, int b, int literal, int d);
-    static bool isIntegerLiteral(const Expr &e);
-    int localSlot(Expr &e);   // the local slot a bare name reads, or -1
+    static bool isIntegerLiteral(const Expr& e);
+    int localSlot(Expr& e); // the local slot a bare name reads, or -1
     int here() const { return static_cast<int>(m_fn->code.size()); }
     void patch(int at, int target) { m_fn->code[at].a = target; }
     void mark() { m_marks.push_back(here()); }
-    int constIndex(const VARIANT &v);
-    int nameIndex(const QString &name);
+    int constIndex(const VARIANT& v);
+    int nameIndex(const QString& name);
     int newCache();
     int newHidden();
 
     // declarations
-    void declareGlobals(Block &block, bool topLevel);
-    Function *newFunction(const QString &name);
-    void declareClass(ClassDecl &decl);
-    void compileProcedure(ProcDecl &decl, Function *fn, ClassInfo *cls);
-    void compileProcedures(Block &block);
-    void compileProcedureBody(ProcDecl &decl, Function *fn, ClassInfo *cls, const std::vector<QString> &implicit);
-    void collectLocals(Block &block);
+    void declareGlobals(Block& block, bool topLevel);
+    Function* newFunction(const QString& name);
+    void declareClass(ClassDecl& decl);
+    void compileProcedure(ProcDecl& decl, Function* fn, ClassInfo* cls);
+    void compileProcedures(Block& block);
+    void compileProcedureBody(ProcDecl& decl, Function* fn, ClassInfo* cls, const std::vector<QString>& implicit);
+    void collectLocals(Block& block);
     void finishFunction();
     void foldJumpsToReturn();
-    void borrowScope(const Function *scope);
-    bool evalConst(Expr &e, VARIANT &out);
-    void literalValue(const Expr &e, VARIANT &out);
+    void borrowScope(const Function* scope);
+    bool evalConst(Expr& e, VARIANT& out);
+    void literalValue(const Expr& e, VARIANT& out);
 
     // resolution
-    Resolved resolve(const QString &name, bool forStore);
+    Resolved resolve(const QString& name, bool forStore);
     int loadOp(Resolved r);
 
     // statements
-    void compileBlock(Block &block);
-    void compileStatement(Stmt &s);
-    void compileAssign(Stmt &s);
-    void compileCallStatement(Stmt &s);
-    void compileIf(Stmt &s);
-    int compileJumpIfFalse(Expr &cond);   // the instruction to patch with patchJump
+    void compileBlock(Block& block);
+    void compileStatement(Stmt& s);
+    void compileAssign(Stmt& s);
+    void compileCallStatement(Stmt& s);
+    void compileIf(Stmt& s);
+    int compileJumpIfFalse(Expr& cond); // the instruction to patch with patchJump
     void patchJump(int at, int target);
-    void compileSelect(Stmt &s);
-    void compileFor(Stmt &s);
-    void compileForEach(Stmt &s);
-    void compileDo(Stmt &s);
-    void compileCountedLoop(Stmt &s, OpCode next, int var, int hidden, int storage);
-    void compileWith(Stmt &s);
-    void compileDim(Stmt &s);
-    void compileReDim(Stmt &s);
-    void storeTo(const QString &name, Pos p, bool isSet);
-    std::pair<int, int> variableFor(const QString &name, Pos p); // storage, index
+    void compileSelect(Stmt& s);
+    void compileFor(Stmt& s);
+    void compileForEach(Stmt& s);
+    void compileDo(Stmt& s);
+    void compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage);
+    void compileWith(Stmt& s);
+    void compileDim(Stmt& s);
+    void compileReDim(Stmt& s);
+    void storeTo(const QString& name, Pos p, bool isSet);
+    std::pair<int, int> variableFor(const QString& name, Pos p); // storage, index
 
     // expressions
-    void compileExpr(Expr &e);
-    void emitBinary(const Expr &e);
-    static std::vector<Expr *> leftChain(Expr &e);
-    void compileCall(Expr &e);
+    void compileExpr(Expr& e);
+    void emitBinary(const Expr& e);
+    static std::vector<Expr*> leftChain(Expr& e);
+    void compileCall(Expr& e);
     // Returns the Unlock instructions to emit after the call (array elements passed ByRef).
-    std::vector<Instr> compileArgs(std::vector<std::unique_ptr<Expr>> &args, bool byRefAllowed);
-    bool pushElementRef(Expr &e, std::vector<Instr> &unlocks);
-    void emitUnlocks(const std::vector<Instr> &unlocks);
+    std::vector<Instr> compileArgs(std::vector<std::unique_ptr<Expr>>& args, bool byRefAllowed);
+    bool pushElementRef(Expr& e, std::vector<Instr>& unlocks);
+    void emitUnlocks(const std::vector<Instr>& unlocks);
     void compileWithObject(Pos p);
     // Pushes a value that raises error number when it is computed (about name when given).
-    void emitRuntimeError(int number, const QString &name = {});
-    bool isPlainValue(Expr &e);
-    int inPlaceOperand(Expr &e, int &index);
-    bool pushVariableRef(Expr &e);
-    bool isPureValue(Expr &e);
-    bool isUnknownGlobal(Expr &e);
-    bool compileAppendChain(const Resolved &r, const QString &target, Expr &v);
+    void emitRuntimeError(int number, const QString& name = {});
+    bool isPlainValue(Expr& e);
+    int inPlaceOperand(Expr& e, int& index);
+    bool pushVariableRef(Expr& e);
+    bool isPureValue(Expr& e);
+    bool isUnknownGlobal(Expr& e);
+    bool compileAppendChain(const Resolved& r, const QString& target, Expr& v);
 
-    Vm &m_vm;
-    Module &m_mod;
-    Function *m_fn = nullptr;
-    ClassInfo *m_cls = nullptr;
-    ProcDecl *m_proc = nullptr;
+    Vm& m_vm;
+    Module& m_mod;
+    Function* m_fn = nullptr;
+    ClassInfo* m_cls = nullptr;
+    ProcDecl* m_proc = nullptr;
     QHash<QString, int> m_locals;
-    QHash<QString, int> m_localConsts;   // name -> constant index
+    QHash<QString, int> m_localConsts; // name -> constant index
     QHash<QString, int> m_moduleConsts;
-    QHash<const ProcDecl *, Function *> m_procFunctions;   // the function of each global procedure
+    QHash<const ProcDecl*, Function*> m_procFunctions; // the function of each global procedure
     std::vector<int> m_marks;
     // Code whose failure under On Error Resume Next skips a whole statement (a For's bounds, a
     // Select's test): instructions first .. last resume at target.
@@ -121,18 +121,18 @@ private:
     std::vector<int> m_withSlots;
     Pos m_pos;
     Pos m_stmtPos;
-    int m_depth = 0;                     // operand stack depth at the end of the code so far
-    int m_exprDepth = 0;                 // compileExpr calls under way
+    int m_depth = 0; // operand stack depth at the end of the code so far
+    int m_exprDepth = 0; // compileExpr calls under way
     static constexpr int kMaxExprDepth = 4000;
     struct ExprDepth {
-        int &n;
-        explicit ExprDepth(int &counter) : n(counter) { ++n; }
+        int& n;
+        explicit ExprDepth(int& counter) : n(counter) { ++n; }
         ~ExprDepth() { --n; }
     };
     bool m_topLevel = true;
-    bool m_scopeLent = false;            // locals borrowed from another frame
+    bool m_scopeLent = false; // locals borrowed from another frame
     // Names a procedure assigns without declaring them (found by a first pass over its body).
-    std::vector<QString> *m_implicitOut = nullptr;
+    std::vector<QString>* m_implicitOut = nullptr;
 };
 
 } // namespace vbs

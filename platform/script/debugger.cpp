@@ -13,8 +13,7 @@ template <class F>
 void forEachStatement(Function& fn, F f)
 {
     for (size_t i = 0; i < fn.code.size() && i < fn.stmtPos.size(); ++i) {
-        if (i == 0 || fn.stmtPos[i].line != fn.stmtPos[i - 1].line ||
-            fn.stmtPos[i].column != fn.stmtPos[i - 1].column)
+        if (i == 0 || fn.stmtPos[i].line != fn.stmtPos[i - 1].line || fn.stmtPos[i].column != fn.stmtPos[i - 1].column)
             f(&fn.code[i], fn.stmtPos[i]);
     }
 }
@@ -24,8 +23,7 @@ void forEachFunction(Module& m, F f)
 {
     for (auto& fn : m.functions)
         f(*fn);
-    if (m.main &&
-        std::none_of(m.functions.begin(), m.functions.end(), [&](auto& p) { return p.get() == m.main; }))
+    if (m.main && std::none_of(m.functions.begin(), m.functions.end(), [&](auto& p) { return p.get() == m.main; }))
         f(*m.main);
 }
 
@@ -116,8 +114,7 @@ void Debugger::moduleAdded(Module& module)
 
 void Debugger::moduleDropped(Module& module)
 {
-    forEachFunction(
-        module, [&](Function& fn) { forEachStatement(fn, [&](Instr* at, Pos) { mark(at, false, false); }); });
+    forEachFunction(module, [&](Function& fn) { forEachStatement(fn, [&](Instr* at, Pos) { mark(at, false, false); }); });
 }
 
 void Debugger::resume()
@@ -169,8 +166,8 @@ Instr Debugger::statementReached(const Instr* at)
     const Patch patch = m_patches.at(at);
     if (m_evaluating == 0) {
         const size_t depth = m_vm.m_frames.size();
-        const bool stepDone = m_step == Step::Into || (m_step == Step::Over && depth <= m_stepDepth) ||
-                              (m_step == Step::Out && depth < m_stepDepth);
+        const bool stepDone = m_step == Step::Into || (m_step == Step::Over && depth <= m_stepDepth)
+                              || (m_step == Step::Out && depth < m_stepDepth);
         if (patch.step && stepDone)
             stop(m_pausing ? Reason::Pause : Reason::Step, nullptr);
         else if (patch.breakpoint)

@@ -5,8 +5,8 @@ namespace vbs {
 namespace {
 
 struct OpInfo {
-    const char *name;
-    const char *operands;
+    const char* name;
+    const char* operands;
 };
 
 const OpInfo kOps[] = {
@@ -17,15 +17,15 @@ const OpInfo kOps[] = {
 
 } // namespace
 
-QString Vm::disassemble(const Function &fn) const
+QString Vm::disassemble(const Function& fn) const
 {
     QString out;
     out += QStringLiteral("%1 (params %2, locals %3)\n").arg(fn.name).arg(fn.nparams).arg(fn.nlocals);
     for (size_t i = 0; i < fn.code.size(); ++i) {
-        const Instr &in = fn.code[i];
-        const OpInfo &info = kOps[static_cast<int>(in.op)];
-        QString line = QStringLiteral("%1 [%2:%3] %4").arg(i, 4).arg(fn.pos[i].line).arg(fn.pos[i].column)
-                           .arg(QLatin1String(info.name));
+        const Instr& in = fn.code[i];
+        const OpInfo& info = kOps[static_cast<int>(in.op)];
+        QString line =
+            QStringLiteral("%1 [%2:%3] %4").arg(i, 4).arg(fn.pos[i].line).arg(fn.pos[i].column).arg(QLatin1String(info.name));
         QString kind = QLatin1String(info.operands);
         if (kind == u"A" || kind == u"J")
             line += QStringLiteral(" %1").arg(in.a);
@@ -38,8 +38,10 @@ QString Vm::disassemble(const Function &fn) const
         else if (kind == u"K")
             line += QStringLiteral(" #%1").arg(in.a);
         else if (kind == u"L")
-            line += QStringLiteral(" %1").arg(in.a < static_cast<int>(fn.localNames.size()) && !fn.localNames[in.a].isEmpty()
-                                                  ? fn.localNames[in.a] : QStringLiteral("$%1").arg(in.a));
+            line +=
+                QStringLiteral(" %1").arg(in.a < static_cast<int>(fn.localNames.size()) && !fn.localNames[in.a].isEmpty()
+                                              ? fn.localNames[in.a]
+                                              : QStringLiteral("$%1").arg(in.a));
         else if (kind == u"G")
             line += QStringLiteral(" %1").arg(m_globals[in.a].name);
         out += line + u'\n';

@@ -11,10 +11,10 @@ namespace {
 // The script's global names as an object: procedures are methods, variables properties.
 class ScriptDispatch final : public VbsObject {
 public:
-    explicit ScriptDispatch(Vm &vm) : m_vm(vm) {}
+    explicit ScriptDispatch(Vm& vm) : m_vm(vm) {}
     QString typeName() const override { return QStringLiteral("Object"); }
 
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         if (!names || !ids || count == 0)
             return E_POINTER;
@@ -23,7 +23,7 @@ public:
         int slot = m_vm.globalSlot(OleStrToQString(names[0]), false);
         if (slot < 0)
             return DISP_E_UNKNOWNNAME;
-        const GlobalSlot &g = m_vm.global(slot);
+        const GlobalSlot& g = m_vm.global(slot);
         if ((g.kind != GlobalKind::Proc && g.kind != GlobalKind::Var && g.kind != GlobalKind::Const) || !g.isPublic)
             return DISP_E_UNKNOWNNAME;
         if (g.kind == GlobalKind::Proc && !g.proc->isPublic)
@@ -32,13 +32,13 @@ public:
         return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
     }
 
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *excep,
-                   UINT *) override
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                   UINT*) override
     {
         int slot = id - 1;
         if (slot < 0 || slot >= m_vm.globalCount())
             return DISP_E_MEMBERNOTFOUND;
-        GlobalSlot &g = m_vm.global(slot);
+        GlobalSlot& g = m_vm.global(slot);
         int argc = params ? static_cast<int>(params->cArgs) : 0;
         std::vector<VARIANT> args(argc);
         for (int i = 0; i < argc; ++i)
@@ -65,13 +65,13 @@ public:
                 vassign(*result, g.value);
             }
             return S_OK;
-        } catch (ScriptException &ex) {
+        } catch (ScriptException& ex) {
             return fillException(ex.error, excep);
         }
     }
 
 private:
-    Vm &m_vm;
+    Vm& m_vm;
 };
 
 } // namespace
@@ -89,18 +89,18 @@ Engine::~Engine()
         m_dispatch->Release();
 }
 
-void Engine::setHost(ScriptHost *host)
+void Engine::setHost(ScriptHost* host)
 {
     m_host = host;
     m_vm->host = host;
 }
 
-void Engine::addNamedItem(const QString &name, IDispatch *object, unsigned flags)
+void Engine::addNamedItem(const QString& name, IDispatch* object, unsigned flags)
 {
     m_vm->addNamedItem(name, object, (flags & ItemGlobalMembers) != 0);
 }
 
-bool Engine::report(const ScriptException &ex, ScriptError *error)
+bool Engine::report(const ScriptException& ex, ScriptError* error)
 {
     if (error)
         *error = ex.error;
@@ -109,17 +109,17 @@ bool Engine::report(const ScriptException &ex, ScriptError *error)
     return false;
 }
 
-bool Engine::parseScriptText(const QString &text, quint64 cookie, int startLine, ScriptError *error)
+bool Engine::parseScriptText(const QString& text, quint64 cookie, int startLine, ScriptError* error)
 {
     try {
         m_vm->runText(text, cookie, startLine);
         return true;
-    } catch (ScriptException &ex) {
+    } catch (ScriptException& ex) {
         return report(ex, error);
     }
 }
 
-bool Engine::evaluate(const QString &expression, VARIANT *result, ScriptError *error)
+bool Engine::evaluate(const QString& expression, VARIANT* result, ScriptError* error)
 {
     try {
         VARIANT r;
@@ -130,12 +130,12 @@ bool Engine::evaluate(const QString &expression, VARIANT *result, ScriptError *e
         else
             vclear(r);
         return true;
-    } catch (ScriptException &ex) {
+    } catch (ScriptException& ex) {
         return report(ex, error);
     }
 }
 
-bool Engine::call(const QString &name, const VARIANT *args, int argc, VARIANT *result, ScriptError *error)
+bool Engine::call(const QString& name, const VARIANT* args, int argc, VARIANT* result, ScriptError* error)
 {
     try {
         int slot = m_vm->globalSlot(name, false);
@@ -149,23 +149,26 @@ bool Engine::call(const QString &name, const VARIANT *args, int argc, VARIANT *r
         else
             vclear(r);
         return true;
-    } catch (ScriptException &ex) {
+    } catch (ScriptException& ex) {
         return report(ex, error);
     }
 }
 
-IDispatch *Engine::scriptDispatch()
+IDispatch* Engine::scriptDispatch()
 {
     m_dispatch->AddRef();
     return m_dispatch;
 }
 
-void Engine::interrupt() { m_vm->interrupt(); }
+void Engine::interrupt()
+{
+    m_vm->interrupt();
+}
 
-QString Engine::disassemble(const QString &name) const
+QString Engine::disassemble(const QString& name) const
 {
     if (name.isEmpty()) {
-        auto &mods = m_vm->modules();
+        auto& mods = m_vm->modules();
         return mods.empty() || !mods.back()->main ? QString() : m_vm->disassemble(*mods.back()->main);
     }
     int slot = m_vm->globalSlot(name, false);

@@ -148,17 +148,14 @@ static_assert(std::is_sorted(std::begin(kErrorTexts), std::end(kErrorTexts),
 QString errorDescription(int number, LCID lcid)
 {
     const auto end = std::end(kErrorTexts);
-    const auto it = std::lower_bound(std::begin(kErrorTexts), end, number,
-                                     [](const ErrorText& t, int n) { return t.number < n; });
+    const auto it =
+        std::lower_bound(std::begin(kErrorTexts), end, number, [](const ErrorText& t, int n) { return t.number < n; });
     if (it == end || it->number != number)
         return {};
     switch (lcid == LOCALE_USER_DEFAULT ? GetUserDefaultUILanguage() : ResolveLCID(lcid)) {
-    case LCID_RUSSIAN:
-        return QString::fromUtf16(it->russian);
-    case LCID_UKRAINIAN:
-        return QString::fromUtf16(it->ukrainian);
-    default:
-        return QString::fromUtf16(it->english);
+    case LCID_RUSSIAN: return QString::fromUtf16(it->russian);
+    case LCID_UKRAINIAN: return QString::fromUtf16(it->ukrainian);
+    default: return QString::fromUtf16(it->english);
     }
 }
 
@@ -174,7 +171,7 @@ QString ScriptError::reportedDescription() const
     return detail.isEmpty() ? description : description + QStringLiteral(": ") + detail;
 }
 
-void throwNamedError(int number, const QString &name)
+void throwNamedError(int number, const QString& name)
 {
     ScriptError e;
     e.number = number;
@@ -184,7 +181,7 @@ void throwNamedError(int number, const QString &name)
     throw ScriptException{e};
 }
 
-void throwError(int number, const QString &description)
+void throwError(int number, const QString& description)
 {
     ScriptError e;
     e.number = number;

@@ -107,19 +107,19 @@ QString errorDescription(int number, LCID lcid = LOCALE_USER_DEFAULT);
 
 // Error of the engine as the host and Err see it.
 struct ScriptError {
-    int number = 0;          // the VBScript number (Err.Number), or a full HRESULT for foreign errors
+    int number = 0; // the VBScript number (Err.Number), or a full HRESULT for foreign errors
     QString description;
-    QString source;          // Err.Source
-    QString helpFile;        // Err.HelpFile and Err.HelpContext
+    QString source; // Err.Source
+    QString helpFile; // Err.HelpFile and Err.HelpContext
     int helpContext = 0;
     // What the error is about, such as the quoted name of a variable or member. Err.Description
     // has the standard text alone; the host's error report shows the detail after it.
     QString detail;
-    int line = 0;            // 1-based; 0 when unknown
-    int column = 0;          // 1-based
-    QString lineText;        // the source line the error points at
-    quint64 cookie = 0;      // the context cookie of the text it is in (given to parse)
-    bool compile = false;    // a compile (syntax) error
+    int line = 0; // 1-based; 0 when unknown
+    int column = 0; // 1-based
+    QString lineText; // the source line the error points at
+    quint64 cookie = 0; // the context cookie of the text it is in (given to parse)
+    bool compile = false; // a compile (syntax) error
     bool uncatchable = false; // the host stopped the script: On Error does not catch it
     bool debugged = false; // a debugger has seen it (it stops once per error)
 
@@ -134,8 +134,8 @@ struct ScriptException {
     ScriptError error;
 };
 
-[[noreturn]] void throwError(int number, const QString &description = {});
+[[noreturn]] void throwError(int number, const QString& description = {});
 // The error with its standard text, about the given name (see ScriptError::detail).
-[[noreturn]] void throwNamedError(int number, const QString &name);
+[[noreturn]] void throwNamedError(int number, const QString& name);
 
 } // namespace vbs

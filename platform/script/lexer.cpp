@@ -9,38 +9,88 @@ namespace vbs {
 
 namespace {
 
-const QHash<QString, Kw> &keywordTable()
+const QHash<QString, Kw>& keywordTable()
 {
     static const QHash<QString, Kw> table = [] {
         QHash<QString, Kw> t;
-        const std::pair<const char *, Kw> words[] = {
-            {"and", Kw::And}, {"byref", Kw::ByRef}, {"byval", Kw::ByVal}, {"call", Kw::Call},
-            {"case", Kw::Case}, {"class", Kw::Class}, {"const", Kw::Const},
-            {"default", Kw::Default}, {"dim", Kw::Dim}, {"do", Kw::Do}, {"each", Kw::Each},
-            {"else", Kw::Else}, {"elseif", Kw::ElseIf}, {"empty", Kw::Empty}, {"end", Kw::End},
-            {"eqv", Kw::Eqv}, {"erase", Kw::Erase}, {"error", Kw::Error}, {"exit", Kw::Exit},
-            {"explicit", Kw::Explicit}, {"false", Kw::False}, {"for", Kw::For},
-            {"function", Kw::Function}, {"get", Kw::Get}, {"goto", Kw::GoTo}, {"if", Kw::If},
-            {"imp", Kw::Imp}, {"in", Kw::In}, {"is", Kw::Is}, {"let", Kw::Let},
-            {"loop", Kw::Loop}, {"me", Kw::Me}, {"mod", Kw::Mod}, {"new", Kw::New},
-            {"next", Kw::Next}, {"not", Kw::Not}, {"nothing", Kw::Nothing}, {"null", Kw::Null},
-            {"on", Kw::On}, {"option", Kw::Option}, {"or", Kw::Or}, {"preserve", Kw::Preserve},
-            {"private", Kw::Private}, {"property", Kw::Property}, {"public", Kw::Public},
-            {"randomize", Kw::Randomize}, {"redim", Kw::ReDim}, {"resume", Kw::Resume},
-            {"select", Kw::Select}, {"set", Kw::Set}, {"step", Kw::Step}, {"stop", Kw::Stop},
-            {"sub", Kw::Sub}, {"then", Kw::Then}, {"to", Kw::To}, {"true", Kw::True},
-            {"until", Kw::Until}, {"wend", Kw::Wend}, {"while", Kw::While}, {"with", Kw::With},
+        const std::pair<const char*, Kw> words[] = {
+            {"and", Kw::And},
+            {"byref", Kw::ByRef},
+            {"byval", Kw::ByVal},
+            {"call", Kw::Call},
+            {"case", Kw::Case},
+            {"class", Kw::Class},
+            {"const", Kw::Const},
+            {"default", Kw::Default},
+            {"dim", Kw::Dim},
+            {"do", Kw::Do},
+            {"each", Kw::Each},
+            {"else", Kw::Else},
+            {"elseif", Kw::ElseIf},
+            {"empty", Kw::Empty},
+            {"end", Kw::End},
+            {"eqv", Kw::Eqv},
+            {"erase", Kw::Erase},
+            {"error", Kw::Error},
+            {"exit", Kw::Exit},
+            {"explicit", Kw::Explicit},
+            {"false", Kw::False},
+            {"for", Kw::For},
+            {"function", Kw::Function},
+            {"get", Kw::Get},
+            {"goto", Kw::GoTo},
+            {"if", Kw::If},
+            {"imp", Kw::Imp},
+            {"in", Kw::In},
+            {"is", Kw::Is},
+            {"let", Kw::Let},
+            {"loop", Kw::Loop},
+            {"me", Kw::Me},
+            {"mod", Kw::Mod},
+            {"new", Kw::New},
+            {"next", Kw::Next},
+            {"not", Kw::Not},
+            {"nothing", Kw::Nothing},
+            {"null", Kw::Null},
+            {"on", Kw::On},
+            {"option", Kw::Option},
+            {"or", Kw::Or},
+            {"preserve", Kw::Preserve},
+            {"private", Kw::Private},
+            {"property", Kw::Property},
+            {"public", Kw::Public},
+            {"randomize", Kw::Randomize},
+            {"redim", Kw::ReDim},
+            {"resume", Kw::Resume},
+            {"select", Kw::Select},
+            {"set", Kw::Set},
+            {"step", Kw::Step},
+            {"stop", Kw::Stop},
+            {"sub", Kw::Sub},
+            {"then", Kw::Then},
+            {"to", Kw::To},
+            {"true", Kw::True},
+            {"until", Kw::Until},
+            {"wend", Kw::Wend},
+            {"while", Kw::While},
+            {"with", Kw::With},
             {"xor", Kw::Xor},
         };
-        for (const auto &[w, k] : words)
+        for (const auto& [w, k] : words)
             t.insert(QString::fromLatin1(w), k);
         return t;
     }();
     return table;
 }
 
-bool isIdentStart(QChar c) { return c.isLetter(); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isIdentStart(QChar c)
+{
+    return c.isLetter();
+}
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 bool isRadixDigit(QChar c, int base)
 {
     char16_t u = c.toLower().unicode();
@@ -55,7 +105,7 @@ bool keywordAllowedAsMember(Kw kw)
     return kw != Kw::None;
 }
 
-Lexer::Lexer(const QString &text, int firstLine) : m_text(text), m_firstLine(firstLine), m_line(firstLine) {}
+Lexer::Lexer(const QString& text, int firstLine) : m_text(text), m_firstLine(firstLine), m_line(firstLine) {}
 
 QChar Lexer::peek(int ahead) const
 {
@@ -63,7 +113,10 @@ QChar Lexer::peek(int ahead) const
     return p < m_text.size() ? m_text.at(p) : QChar();
 }
 
-void Lexer::advance() { ++m_pos; }
+void Lexer::advance()
+{
+    ++m_pos;
+}
 
 void Lexer::fail(int number, int line, int column)
 {
@@ -77,7 +130,7 @@ void Lexer::fail(int number, int line, int column)
     throw ScriptException{e};
 }
 
-QString Lexer::lineText(const QString &text, int line, int firstLine)
+QString Lexer::lineText(const QString& text, int line, int firstLine)
 {
     int cur = firstLine;
     int start = 0;
@@ -96,7 +149,7 @@ QString Lexer::lineText(const QString &text, int line, int firstLine)
     return text.mid(start, end - start);
 }
 
-void Lexer::readHexOct(Token &t, int base)
+void Lexer::readHexOct(Token& t, int base)
 {
     // &Hxxxx / &Oxxx: up to 16-bit values that fit are Integer, otherwise Long (two's complement).
     quint64 v = 0;
@@ -132,7 +185,7 @@ void Lexer::readHexOct(Token &t, int base)
     t.isLong = t.ival < -32768 || t.ival > 32767;
 }
 
-void Lexer::readNumber(Token &t)
+void Lexer::readNumber(Token& t)
 {
     int start = m_pos;
     bool isFloat = false;
@@ -170,7 +223,7 @@ void Lexer::readNumber(Token &t)
     }
     t.kind = Tok::Float;
     t.dval = s.toDouble();
-    if (!std::isfinite(t.dval))   // past the largest Double: 1E+309
+    if (!std::isfinite(t.dval)) // past the largest Double: 1E+309
         fail(ErrOverflow, m_line, start - m_lineStart + 1);
 }
 
@@ -179,14 +232,14 @@ std::vector<Token> Lexer::tokenize()
     std::vector<Token> out;
     out.reserve(m_text.size() / 3 + 4);
     bool space = false;
-    auto push = [&](Token &t) {
+    auto push = [&](Token& t) {
         t.spaceBefore = space;
         space = false;
         out.push_back(std::move(t));
     };
     auto newLine = [&](int line, int col, int off) {
         if (!out.empty() && out.back().kind == Tok::NewLine && out.back().text.isEmpty())
-            return;   // collapse blank lines
+            return; // collapse blank lines
         Token t;
         t.kind = Tok::NewLine;
         t.line = line;
@@ -349,17 +402,26 @@ std::vector<Token> Lexer::tokenize()
         case u'^': t.kind = Tok::Caret; break;
         case u'&': t.kind = Tok::Amp; break;
         case u'<':
-            if (peek() == u'>') { advance(); t.kind = Tok::Ne; }
-            else if (peek() == u'=') { advance(); t.kind = Tok::Le; }
-            else t.kind = Tok::Lt;
+            if (peek() == u'>') {
+                advance();
+                t.kind = Tok::Ne;
+            } else if (peek() == u'=') {
+                advance();
+                t.kind = Tok::Le;
+            } else
+                t.kind = Tok::Lt;
             break;
         case u'>':
-            if (peek() == u'=') { advance(); t.kind = Tok::Ge; }
-            else if (peek() == u'<') { advance(); t.kind = Tok::Ne; }
-            else t.kind = Tok::Gt;
+            if (peek() == u'=') {
+                advance();
+                t.kind = Tok::Ge;
+            } else if (peek() == u'<') {
+                advance();
+                t.kind = Tok::Ne;
+            } else
+                t.kind = Tok::Gt;
             break;
-        default:
-            fail(ErrInvalidChar, t.line, t.column);
+        default: fail(ErrInvalidChar, t.line, t.column);
         }
         push(t);
     }

@@ -11,7 +11,7 @@ namespace vbs {
 enum class LibraryGroup { Text, Conversion, Date, Other };
 
 struct LibraryFunction {
-    QString name;   // as scripts are shown it: "Mid", "DateAdd"
+    QString name; // as scripts are shown it: "Mid", "DateAdd"
     LibraryGroup group;
     int minArgs;
     int maxArgs;

@@ -6,26 +6,26 @@
 
 namespace vbs {
 
-ScriptObject::ScriptObject(Vm &vm, ClassInfo *cls) : m_vm(vm), m_cls(cls), m_fields(cls->nfields)
+ScriptObject::ScriptObject(Vm& vm, ClassInfo* cls) : m_vm(vm), m_cls(cls), m_fields(cls->nfields)
 {
-    for (auto &f : m_fields)
+    for (auto& f : m_fields)
         vinit(f);
 }
 
 ScriptObject::~ScriptObject()
 {
-    for (auto &f : m_fields)
+    for (auto& f : m_fields)
         vclear(f);
 }
 
-HRESULT ScriptObject::QueryInterface(REFIID riid, void **ppv)
+HRESULT ScriptObject::QueryInterface(REFIID riid, void** ppv)
 {
     return VbsObject::QueryInterface(riid, ppv);
 }
 
-ScriptObject *ScriptObject::from(IDispatch *d)
+ScriptObject* ScriptObject::from(IDispatch* d)
 {
-    VbsObject *o = VbsObject::from(d);
+    VbsObject* o = VbsObject::from(d);
     return o ? o->asScriptObject() : nullptr;
 }
 
@@ -37,12 +37,12 @@ void ScriptObject::finalRelease()
         m_refs = 1;
         m_vm.terminateObject(this);
         if (--m_refs != 0)
-            return;   // the terminator kept a reference
+            return; // the terminator kept a reference
     }
     m_vm.destroyObject(this);
 }
 
-HRESULT ScriptObject::GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids)
+HRESULT ScriptObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids)
 {
     if (!names || !ids || count == 0)
         return E_POINTER;
@@ -55,8 +55,8 @@ HRESULT ScriptObject::GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, D
     return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
-HRESULT ScriptObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
-                             EXCEPINFO *excep, UINT *)
+HRESULT ScriptObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                             UINT*)
 {
     int member = id == DISPID_VALUE ? m_cls->defaultMember : id - 1;
     if (member < 0 || member >= static_cast<int>(m_cls->members.size()) || !m_cls->members[member].isPublic)
@@ -64,14 +64,14 @@ HRESULT ScriptObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *pa
     int argc = params ? static_cast<int>(params->cArgs) : 0;
     std::vector<VARIANT> args(argc);
     for (int i = 0; i < argc; ++i)
-        args[i] = params->rgvarg[argc - 1 - i];   // lent by the caller
+        args[i] = params->rgvarg[argc - 1 - i]; // lent by the caller
     VARIANT res;
     vinit(res);
     try {
         AddRef();
         m_vm.invokeScriptMember(this, member, flags, args.data(), argc, result ? &res : nullptr, false);
         Release();
-    } catch (ScriptException &ex) {
+    } catch (ScriptException& ex) {
         Release();
         vclear(res);
         return fillException(ex.error, excep);
@@ -89,18 +89,19 @@ namespace {
 enum ErrMember { ErrNumber = 0, ErrDescription = 1, ErrSource, ErrHelpFile, ErrHelpContext, ErrRaise, ErrClear };
 }
 
-const std::vector<NativeObject::Member> &ErrObject::memberTable() const
+const std::vector<NativeObject::Member>& ErrObject::memberTable() const
 {
     static const std::vector<Member> table = {
-        {"Number", ErrNumber}, {"Description", ErrDescription}, {"Source", ErrSource},
-        {"HelpFile", ErrHelpFile}, {"HelpContext", ErrHelpContext}, {"Raise", ErrRaise}, {"Clear", ErrClear},
+        {"Number", ErrNumber},     {"Description", ErrDescription}, {"Source", ErrSource},
+        {"HelpFile", ErrHelpFile}, {"HelpContext", ErrHelpContext}, {"Raise", ErrRaise},
+        {"Clear", ErrClear},
     };
     return table;
 }
 
-void ErrObject::invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &result)
+void ErrObject::invokeMember(DISPID id, WORD flags, VARIANT* args, int argc, VARIANT& result)
 {
-    ErrState &e = m_vm.err;
+    ErrState& e = m_vm.err;
     bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
     switch (id) {
     case ErrNumber:
@@ -115,27 +116,39 @@ void ErrObject::invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VAR
         }
         return;
     case ErrDescription:
-        if (put) { expectArgs(argc, 1, 1); e.description = toStr(args[0]); }
-        else setStr(result, e.description);
+        if (put) {
+            expectArgs(argc, 1, 1);
+            e.description = toStr(args[0]);
+        } else
+            setStr(result, e.description);
         return;
     case ErrSource:
-        if (put) { expectArgs(argc, 1, 1); e.source = toStr(args[0]); }
-        else setStr(result, e.source);
+        if (put) {
+            expectArgs(argc, 1, 1);
+            e.source = toStr(args[0]);
+        } else
+            setStr(result, e.source);
         return;
     case ErrHelpFile:
-        if (put) { expectArgs(argc, 1, 1); e.helpFile = toStr(args[0]); }
-        else setStr(result, e.helpFile);
+        if (put) {
+            expectArgs(argc, 1, 1);
+            e.helpFile = toStr(args[0]);
+        } else
+            setStr(result, e.helpFile);
         return;
     case ErrHelpContext:
-        if (put) { expectArgs(argc, 1, 1); e.helpContext = toLong(args[0]); }
-        else setI4(result, e.helpContext);
+        if (put) {
+            expectArgs(argc, 1, 1);
+            e.helpContext = toLong(args[0]);
+        } else
+            setI4(result, e.helpContext);
         return;
-    case ErrClear:
-        e.clear();
-        return;
+    case ErrClear: e.clear(); return;
     case ErrRaise: {
         expectArgs(argc, 1, 5);
-        auto given = [&](int i) { return i < argc && !(args[i].vt == VT_ERROR && args[i].scode == DISP_E_PARAMNOTFOUND); };
+        auto given = [&](int i) {
+            return i < argc && !(args[i].vt == VT_ERROR && args[i].scode == DISP_E_PARAMNOTFOUND);
+        };
         ScriptError se;
         // The script's own numbers are 1 to 65535; a negative one is an HRESULT, which becomes
         // the engine's number when it has one (&h8007000E is 7).
@@ -156,20 +169,19 @@ void ErrObject::invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VAR
             se.source = QStringLiteral("VBScript runtime error");
         throw ScriptException{se};
     }
-    default:
-        throwError(ErrNoSuchMember);
+    default: throwError(ErrNoSuchMember);
     }
 }
 
 // ---- GetRef ----
 
-const std::vector<NativeObject::Member> &FunctionRef::memberTable() const
+const std::vector<NativeObject::Member>& FunctionRef::memberTable() const
 {
     static const std::vector<Member> table = {};
     return table;
 }
 
-void FunctionRef::invokeMember(DISPID id, WORD, VARIANT *args, int argc, VARIANT &result)
+void FunctionRef::invokeMember(DISPID id, WORD, VARIANT* args, int argc, VARIANT& result)
 {
     if (id != DISPID_VALUE)
         throwError(ErrNoSuchMember);

@@ -10,11 +10,10 @@ namespace {
 constexpr int kMaxNesting = 256;
 
 struct NestingGuard {
-    int &n;
-    explicit NestingGuard(int &counter) : n(counter) { ++n; }
+    int& n;
+    explicit NestingGuard(int& counter) : n(counter) { ++n; }
     ~NestingGuard() { --n; }
 };
-
 
 ExprPtr makeBinary(Op op, ExprPtr l, ExprPtr r, Pos p)
 {
@@ -41,12 +40,12 @@ Expr::~Expr()
         return;
     // Every node taken off keeps no children of its own, so its destructor returns at once.
     std::vector<ExprPtr> pending;
-    auto takeChildren = [&pending](Expr &e) {
+    auto takeChildren = [&pending](Expr& e) {
         if (e.left)
             pending.push_back(std::move(e.left));
         if (e.right)
             pending.push_back(std::move(e.right));
-        for (ExprPtr &a : e.args)
+        for (ExprPtr& a : e.args)
             if (a)
                 pending.push_back(std::move(a));
         e.args.clear();
@@ -59,18 +58,18 @@ Expr::~Expr()
     }
 }
 
-Parser::Parser(const QString &text, int firstLine) : m_text(text), m_firstLine(firstLine)
+Parser::Parser(const QString& text, int firstLine) : m_text(text), m_firstLine(firstLine)
 {
     m_toks = Lexer(text, firstLine).tokenize();
 }
 
-const Token &Parser::peekTok(int ahead) const
+const Token& Parser::peekTok(int ahead) const
 {
     size_t p = m_pos + ahead;
     return p < m_toks.size() ? m_toks[p] : m_toks.back();
 }
 
-void Parser::failAt(int number, const Token &t) const
+void Parser::failAt(int number, const Token& t) const
 {
     ScriptError e;
     e.number = number;
@@ -82,7 +81,10 @@ void Parser::failAt(int number, const Token &t) const
     throw ScriptException{e};
 }
 
-void Parser::fail(int number) const { failAt(number, cur()); }
+void Parser::fail(int number) const
+{
+    failAt(number, cur());
+}
 
 void Parser::expectKw(Kw k, int err)
 {
@@ -103,11 +105,15 @@ namespace {
 bool isSoftKeyword(Kw k)
 {
     switch (k) {
-    case Kw::Explicit: case Kw::Get: case Kw::Property: case Kw::Preserve: case Kw::Default:
-    case Kw::Resume: case Kw::Step: case Kw::Error:
-        return true;
-    default:
-        return false;
+    case Kw::Explicit:
+    case Kw::Get:
+    case Kw::Property:
+    case Kw::Preserve:
+    case Kw::Default:
+    case Kw::Resume:
+    case Kw::Step:
+    case Kw::Error: return true;
+    default: return false;
     }
 }
 } // namespace
@@ -178,11 +184,14 @@ bool Parser::atBlockEnd() const
     if (cur().kind != Tok::Ident)
         return false;
     switch (cur().kw) {
-    case Kw::End: case Kw::Else: case Kw::ElseIf: case Kw::Case: case Kw::Loop: case Kw::Next:
-    case Kw::Wend:
-        return true;
-    default:
-        return false;
+    case Kw::End:
+    case Kw::Else:
+    case Kw::ElseIf:
+    case Kw::Case:
+    case Kw::Loop:
+    case Kw::Next:
+    case Kw::Wend: return true;
+    default: return false;
     }
 }
 
@@ -223,7 +232,8 @@ StmtPtr Parser::parseStatement(bool topLevel)
                 fail(ErrSyntax);
             m_seenStatement = true;
             return parseClass();
-        case Kw::Sub: case Kw::Function:
+        case Kw::Sub:
+        case Kw::Function:
             // Also inside an If or a loop of the global code: defined whatever runs.
             if (!topLevel && m_procDepth > 0)
                 fail(ErrSyntax);
@@ -233,7 +243,8 @@ StmtPtr Parser::parseStatement(bool topLevel)
                 s->proc = parseProcedure(true, false);
                 return s;
             }
-        case Kw::Public: case Kw::Private: {
+        case Kw::Public:
+        case Kw::Private: {
             if (!topLevel)
                 fail(ErrSyntax);
             m_seenStatement = true;
@@ -256,8 +267,7 @@ StmtPtr Parser::parseStatement(bool topLevel)
             }
             return parseDim(p, isPublic, !isPublic);
         }
-        default:
-            break;
+        default: break;
         }
     }
     m_seenStatement = true;
@@ -300,9 +310,7 @@ StmtPtr Parser::parseSimpleStatement()
             s->value = parseExpr();
         return s;
     }
-    case Kw::Stop:
-        next();
-        return std::make_unique<Stmt>(StmtKind::Stop, p);
+    case Kw::Stop: next(); return std::make_unique<Stmt>(StmtKind::Stop, p);
     case Kw::Set: {
         next();
         auto s = std::make_unique<Stmt>(StmtKind::Assign, p);
@@ -325,20 +333,24 @@ StmtPtr Parser::parseSimpleStatement()
         auto s = std::make_unique<Stmt>(StmtKind::Call, p);
         s->callKeyword = true;
         s->target = parsePostfix();
-        if (s->target->kind != ExprKind::Name && s->target->kind != ExprKind::Member
-            && s->target->kind != ExprKind::Call)
+        if (s->target->kind != ExprKind::Name && s->target->kind != ExprKind::Member && s->target->kind != ExprKind::Call)
             failAt(ErrExpectedIdent, m_toks[m_pos]);
         return s;
     }
-    case Kw::Me: case Kw::None:
-        return parseCallOrAssign();
-    case Kw::Explicit: case Kw::Get: case Kw::Property: case Kw::Preserve: case Kw::Default:
-    case Kw::Resume: case Kw::Step: case Kw::Error:
-        return parseCallOrAssign();
-    case Kw::Sub: case Kw::Function: case Kw::Class:
-        fail(ErrSyntax);
-    default:
-        fail(ErrExpectedStatement);
+    case Kw::Me:
+    case Kw::None: return parseCallOrAssign();
+    case Kw::Explicit:
+    case Kw::Get:
+    case Kw::Property:
+    case Kw::Preserve:
+    case Kw::Default:
+    case Kw::Resume:
+    case Kw::Step:
+    case Kw::Error: return parseCallOrAssign();
+    case Kw::Sub:
+    case Kw::Function:
+    case Kw::Class: fail(ErrSyntax);
+    default: fail(ErrExpectedStatement);
     }
 }
 
@@ -399,7 +411,7 @@ StmtPtr Parser::parseCallOrAssign()
     return s;
 }
 
-bool Parser::spacedIndexBeforeEq(const Expr &head) const
+bool Parser::spacedIndexBeforeEq(const Expr& head) const
 {
     if (!isTok(Tok::LParen) || (head.kind != ExprKind::Name && head.kind != ExprKind::Member))
         return false;
@@ -416,7 +428,7 @@ bool Parser::spacedIndexBeforeEq(const Expr &head) const
     return false;
 }
 
-void Parser::parseVarDecl(std::vector<VarDecl> &out)
+void Parser::parseVarDecl(std::vector<VarDecl>& out)
 {
     VarDecl d;
     d.pos = pos();
@@ -498,7 +510,7 @@ StmtPtr Parser::parseConst(Pos p, bool isPublic, bool isPrivate)
     return s;
 }
 
-void Parser::parseSimpleStatements(Block &into)
+void Parser::parseSimpleStatements(Block& into)
 {
     // Statements of a one-line If: separated by ':' and ended by the line break or Else.
     while (true) {
@@ -518,7 +530,7 @@ StmtPtr Parser::parseIf()
     next();
     s->conds.push_back(parseExpr());
     expectKw(Kw::Then, ErrExpectedThen);
-    if (!atEos() || (cur().kind == Tok::NewLine && cur().text == u":" )) {
+    if (!atEos() || (cur().kind == Tok::NewLine && cur().text == u":")) {
         if (cur().kind == Tok::NewLine && cur().text == u":") {
             // "If c Then : stmt" still counts as a one-line If.
         }
@@ -549,7 +561,7 @@ StmtPtr Parser::parseIf()
                 Block b;
                 parseSimpleStatements(b);
                 Block rest = parseBlock(false);
-                for (auto &st : rest)
+                for (auto& st : rest)
                     b.push_back(std::move(st));
                 s->blocks.push_back(std::move(b));
             } else {
@@ -564,7 +576,7 @@ StmtPtr Parser::parseIf()
             if (!atEos())
                 parseSimpleStatements(b);
             Block rest = parseBlock(false);
-            for (auto &st : rest)
+            for (auto& st : rest)
                 b.push_back(std::move(st));
             s->blocks.push_back(std::move(b));
             if (!isKw(Kw::End))
@@ -903,8 +915,8 @@ ExprPtr Parser::parseChain(ExprPtr (Parser::*operand)(), const OpToken (&ops)[N]
 {
     ExprPtr l = (this->*operand)();
     while (true) {
-        const OpToken *hit = nullptr;
-        for (const OpToken &o : ops) {
+        const OpToken* hit = nullptr;
+        for (const OpToken& o : ops) {
             if (o.tok == Tok::Ident ? isKw(o.kw) : isTok(o.tok)) {
                 hit = &o;
                 break;
@@ -966,19 +978,32 @@ ExprPtr Parser::parseCompare()
     ExprPtr l = parseConcat();
     while (true) {
         Op op;
-        if (isTok(Tok::Eq)) op = Op::Eq;
-        else if (isTok(Tok::Ne)) op = Op::Ne;
-        else if (isTok(Tok::Lt)) op = Op::Lt;
-        else if (isTok(Tok::Gt)) op = Op::Gt;
-        else if (isTok(Tok::Le)) op = Op::Le;
-        else if (isTok(Tok::Ge)) op = Op::Ge;
-        else if (isKw(Kw::Is)) op = Op::Is;
-        else break;
+        if (isTok(Tok::Eq))
+            op = Op::Eq;
+        else if (isTok(Tok::Ne))
+            op = Op::Ne;
+        else if (isTok(Tok::Lt))
+            op = Op::Lt;
+        else if (isTok(Tok::Gt))
+            op = Op::Gt;
+        else if (isTok(Tok::Le))
+            op = Op::Le;
+        else if (isTok(Tok::Ge))
+            op = Op::Ge;
+        else if (isKw(Kw::Is))
+            op = Op::Is;
+        else
+            break;
         Pos p = pos();
         next();
         // "=<" and "=>" are accepted by the classic engine as <= and >=.
-        if (op == Op::Eq && isTok(Tok::Lt)) { op = Op::Le; next(); }
-        else if (op == Op::Eq && isTok(Tok::Gt)) { op = Op::Ge; next(); }
+        if (op == Op::Eq && isTok(Tok::Lt)) {
+            op = Op::Le;
+            next();
+        } else if (op == Op::Eq && isTok(Tok::Gt)) {
+            op = Op::Ge;
+            next();
+        }
         l = makeBinary(op, std::move(l), parseConcat(), p);
     }
     return l;
@@ -1043,7 +1068,7 @@ ExprPtr Parser::parsePow()
     return l;
 }
 
-void Parser::parseArgs(std::vector<ExprPtr> &args, Tok closer)
+void Parser::parseArgs(std::vector<ExprPtr>& args, Tok closer)
 {
     // After "(": arguments up to ")"; an empty place is an omitted argument.
     if (isTok(closer)) {
@@ -1082,8 +1107,7 @@ ExprPtr Parser::parsePostfix(bool statementHead)
         }
         if (isTok(Tok::LParen)) {
             // In a statement's head, "name (x)" starts the argument list, not a call.
-            if (statementHead && cur().spaceBefore
-                && (e->kind == ExprKind::Name || e->kind == ExprKind::Member))
+            if (statementHead && cur().spaceBefore && (e->kind == ExprKind::Name || e->kind == ExprKind::Member))
                 break;
             Pos p = pos();
             next();
@@ -1105,7 +1129,7 @@ ExprPtr Parser::parsePostfix(bool statementHead)
 
 ExprPtr Parser::parsePrimary()
 {
-    const Token &t = cur();
+    const Token& t = cur();
     Pos p = pos();
     switch (t.kind) {
     case Tok::Integer: {
@@ -1170,9 +1194,7 @@ ExprPtr Parser::parsePrimary()
         case Kw::Empty: return lit(LitKind::Empty);
         case Kw::Null: return lit(LitKind::Null);
         case Kw::Nothing: return lit(LitKind::Nothing);
-        case Kw::Me:
-            next();
-            return std::make_unique<Expr>(ExprKind::Me, p);
+        case Kw::Me: next(); return std::make_unique<Expr>(ExprKind::Me, p);
         case Kw::Randomize: {
             // A statement used as a function: accepted, and a type mismatch when it runs.
             next();
@@ -1186,12 +1208,10 @@ ExprPtr Parser::parsePrimary()
             e->text = expectIdent();
             return e;
         }
-        default:
-            fail(ErrExpectedExpression);
+        default: fail(ErrExpectedExpression);
         }
     }
-    default:
-        fail(ErrExpectedExpression);
+    default: fail(ErrExpectedExpression);
     }
 }
 

@@ -15,22 +15,26 @@ struct OpToken {
 class Parser {
 public:
     // text is kept by reference for error reports; firstLine numbers its first line.
-    Parser(const QString &text, int firstLine = 1);
+    Parser(const QString& text, int firstLine = 1);
     // Throws ScriptException (a compile error) with number, line, column and line text.
     Program parseProgram();
     // Parses one expression that must fill the whole text (Eval, expressions of the host).
     ExprPtr parseWholeExpression();
 
 private:
-    const Token &cur() const { return m_toks[m_pos]; }
-    const Token &peekTok(int ahead = 1) const;
+    const Token& cur() const { return m_toks[m_pos]; }
+    const Token& peekTok(int ahead = 1) const;
     Pos pos() const { return {cur().line, cur().column}; }
     bool isKw(Kw k) const { return cur().kind == Tok::Ident && cur().kw == k; }
     bool isTok(Tok t) const { return cur().kind == t; }
     bool atEos() const { return cur().kind == Tok::NewLine || cur().kind == Tok::End; }
-    void next() { if (m_pos + 1 < m_toks.size()) ++m_pos; }
+    void next()
+    {
+        if (m_pos + 1 < m_toks.size())
+            ++m_pos;
+    }
     [[noreturn]] void fail(int number) const;
-    [[noreturn]] void failAt(int number, const Token &t) const;
+    [[noreturn]] void failAt(int number, const Token& t) const;
     void expectKw(Kw k, int err);
     void expectTok(Tok t, int err);
     QString expectIdent();
@@ -43,7 +47,7 @@ private:
     bool atBlockEnd() const;
     bool atProcedureEnd() const;
     StmtPtr parseStatement(bool topLevel);
-    void parseSimpleStatements(Block &into);  // statements of a one-line If up to the line end
+    void parseSimpleStatements(Block& into); // statements of a one-line If up to the line end
     StmtPtr parseSimpleStatement();
     StmtPtr parseDim(Pos p, bool isPublic, bool isPrivate);
     StmtPtr parseReDim();
@@ -59,7 +63,7 @@ private:
     StmtPtr parseCallOrAssign();
     std::unique_ptr<ProcDecl> parseProcedure(bool isPublic, bool isDefault);
     StmtPtr parseClass();
-    void parseVarDecl(std::vector<VarDecl> &out);
+    void parseVarDecl(std::vector<VarDecl>& out);
 
     // expressions
     template <size_t N>
@@ -81,17 +85,17 @@ private:
     ExprPtr parsePowOperand();
     ExprPtr parsePostfix(bool statementHead = false);
     // At "(" after a statement's head: a parenthesised list followed by "=" (an element assigned).
-    bool spacedIndexBeforeEq(const Expr &head) const;
+    bool spacedIndexBeforeEq(const Expr& head) const;
     ExprPtr parsePrimary();
-    void parseArgs(std::vector<ExprPtr> &args, Tok closer);
+    void parseArgs(std::vector<ExprPtr>& args, Tok closer);
 
-    const QString &m_text;
+    const QString& m_text;
     int m_firstLine;
     std::vector<Token> m_toks;
     size_t m_pos = 0;
     int m_withDepth = 0;
-    int m_procDepth = 0;         // inside a procedure's body
-    int m_nesting = 0;           // expressions and blocks inside each other (bounded)
+    int m_procDepth = 0; // inside a procedure's body
+    int m_nesting = 0; // expressions and blocks inside each other (bounded)
     bool m_optionExplicit = false;
     bool m_seenStatement = false;
 };

@@ -13,16 +13,32 @@ namespace vbs {
 
 namespace {
 
-enum { IdItem = 0, IdCount = 1, IdValue = 2, IdFirstIndex, IdLength, IdSubMatches, IdPattern, IdGlobal,
-       IdIgnoreCase, IdMultiline, IdTest, IdReplace, IdExecute };
+enum {
+    IdItem = 0,
+    IdCount = 1,
+    IdValue = 2,
+    IdFirstIndex,
+    IdLength,
+    IdSubMatches,
+    IdPattern,
+    IdGlobal,
+    IdIgnoreCase,
+    IdMultiline,
+    IdTest,
+    IdReplace,
+    IdExecute
+};
 
-bool isPut(WORD flags) { return flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF); }
+bool isPut(WORD flags)
+{
+    return flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
+}
 
 // An argument as the object's text parameters take it: a Boolean is its number ("-1", "0"),
 // as an automation conversion to text gives it, not the language's "True".
-QString textArg(const VARIANT &v)
+QString textArg(const VARIANT& v)
 {
-    const VARIANT &d = deref(v);
+    const VARIANT& d = deref(v);
     if (d.vt == VT_BOOL)
         return d.boolVal ? QStringLiteral("-1") : QStringLiteral("0");
     return toStr(d);
@@ -30,7 +46,7 @@ QString textArg(const VARIANT &v)
 
 // The pattern in the matcher's syntax: \uXXXX (a character by its code) becomes \x{XXXX}; a \u
 // without four hex digits is the letter u. Everything else passes as written.
-QString matcherPattern(const QString &pattern)
+QString matcherPattern(const QString& pattern)
 {
     QString out;
     out.reserve(pattern.size());
@@ -47,7 +63,7 @@ QString matcherPattern(const QString &pattern)
             ++i;
             continue;
         }
-        bool hex = i + 5 < pattern.size();   // room for the four digits
+        bool hex = i + 5 < pattern.size(); // room for the four digits
         for (qsizetype k = i + 2; hex && k < i + 6; ++k) {
             char16_t d = pattern.at(k).unicode();
             hex = (d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'f') || (d >= u'A' && d <= u'F');
@@ -70,7 +86,7 @@ QString matcherPattern(const QString &pattern)
 // need not check the whole text again: a global Replace or Execute stays linear.
 class Subject {
 public:
-    explicit Subject(const QString &text) : m_text(text)
+    explicit Subject(const QString& text) : m_text(text)
     {
         for (qsizetype i = 0; i < m_text.size(); ++i) {
             char16_t c = m_text.at(i).unicode();
@@ -83,16 +99,16 @@ public:
 
     // The first match at or after pos. A match that gives up (the engine's backtracking limit)
     // is an error: answering "no match" would be a wrong answer.
-    QRegularExpressionMatch match(const QRegularExpression &re, qsizetype pos) const
+    QRegularExpressionMatch match(const QRegularExpression& re, qsizetype pos) const
     {
-        QRegularExpressionMatch m =
-            re.match(m_text, pos, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+        QRegularExpressionMatch m = re.match(m_text, pos, QRegularExpression::NormalMatch,
+                                             QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.isValid())
             throwError(ErrOutOfStack);
         return m;
     }
 
-    const QString &text() const { return m_text; }
+    const QString& text() const { return m_text; }
 
 private:
     QString m_text;
@@ -105,12 +121,12 @@ public:
     QString typeName() const override { return m_name; }
 
 protected:
-    const std::vector<Member> &memberTable() const override
+    const std::vector<Member>& memberTable() const override
     {
         static const std::vector<Member> t = {{"Item", IdItem}, {"Count", IdCount}, {"_NewEnum", DISPID_NEWENUM}};
         return t;
     }
-    void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &result) override
+    void invokeMember(DISPID id, WORD flags, VARIANT* args, int argc, VARIANT& result) override
     {
         if (isPut(flags))
             throwError(ErrNoSuchMember);
@@ -128,14 +144,13 @@ protected:
             setI4(result, static_cast<LONG>(m_items.size()));
             return;
         case DISPID_NEWENUM: {
-            IEnumVARIANT *e = CreateVariantEnumerator(m_items);
+            IEnumVARIANT* e = CreateVariantEnumerator(m_items);
             vclear(result);
             result.vt = VT_UNKNOWN;
             result.punkVal = e;
             return;
         }
-        default:
-            throwError(ErrNoSuchMember);
+        default: throwError(ErrNoSuchMember);
         }
     }
 
@@ -148,24 +163,26 @@ class MatchObject : public NativeObject {
 public:
     MatchObject(QString value, int first, std::vector<COleVariant> subs)
         : m_value(std::move(value)), m_first(first), m_subs(std::move(subs))
-    {
-    }
+    {}
     QString typeName() const override { return QStringLiteral("IMatch2"); }
 
 protected:
-    const std::vector<Member> &memberTable() const override
+    const std::vector<Member>& memberTable() const override
     {
-        static const std::vector<Member> t = {
-            {"Value", IdValue}, {"FirstIndex", IdFirstIndex}, {"Length", IdLength}, {"SubMatches", IdSubMatches}};
+        static const std::vector<Member> t = {{"Value", IdValue},
+                                              {"FirstIndex", IdFirstIndex},
+                                              {"Length", IdLength},
+                                              {"SubMatches", IdSubMatches}};
         return t;
     }
-    void invokeMember(DISPID id, WORD flags, VARIANT *, int argc, VARIANT &result) override
+    void invokeMember(DISPID id, WORD flags, VARIANT*, int argc, VARIANT& result) override
     {
         if (isPut(flags))
             throwError(ErrNoSuchMember);
         expectArgs(argc, 0, 0);
         switch (id) {
-        case IdItem: case IdValue: setStr(result, m_value); return;
+        case IdItem:
+        case IdValue: setStr(result, m_value); return;
         case IdFirstIndex: setI4(result, m_first); return;
         case IdLength: setI4(result, static_cast<LONG>(m_value.size())); return;
         case IdSubMatches: {
@@ -189,17 +206,17 @@ public:
     QString typeName() const override { return QStringLiteral("IRegExp2"); }
 
 protected:
-    const std::vector<Member> &memberTable() const override
+    const std::vector<Member>& memberTable() const override
     {
         static const std::vector<Member> t = {
-            {"Pattern", IdPattern}, {"Global", IdGlobal}, {"IgnoreCase", IdIgnoreCase},
-            {"Multiline", IdMultiline}, {"Test", IdTest}, {"Replace", IdReplace}, {"Execute", IdExecute}};
+            {"Pattern", IdPattern}, {"Global", IdGlobal},   {"IgnoreCase", IdIgnoreCase}, {"Multiline", IdMultiline},
+            {"Test", IdTest},       {"Replace", IdReplace}, {"Execute", IdExecute}};
         return t;
     }
 
-    void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &result) override
+    void invokeMember(DISPID id, WORD flags, VARIANT* args, int argc, VARIANT& result) override
     {
-        auto boolProp = [&](bool &field) {
+        auto boolProp = [&](bool& field) {
             if (isPut(flags)) {
                 expectArgs(argc, 1, 1);
                 field = toBool(args[0]);
@@ -209,7 +226,8 @@ protected:
             }
         };
         switch (id) {
-        case IdItem: case IdPattern:
+        case IdItem:
+        case IdPattern:
             if (isPut(flags)) {
                 expectArgs(argc, 1, 1);
                 m_pattern = textArg(args[0]);
@@ -236,8 +254,7 @@ protected:
             setStr(result, replace(textArg(args[0]), textArg(args[1])));
             return;
         }
-        default:
-            throwError(ErrNoSuchMember);
+        default: throwError(ErrNoSuchMember);
         }
     }
 
@@ -255,7 +272,7 @@ private:
         return re;
     }
 
-    void execute(const QString &text, VARIANT &result)
+    void execute(const QString& text, VARIANT& result)
     {
         QRegularExpression re = compiled();
         Subject subject(text);
@@ -268,11 +285,11 @@ private:
             std::vector<COleVariant> subs;
             for (int i = 1; i <= re.captureCount(); ++i) {
                 if (m.capturedStart(i) < 0)
-                    subs.emplace_back();   // a group that took no part is Empty
+                    subs.emplace_back(); // a group that took no part is Empty
                 else
                     subs.emplace_back(m.captured(i));
             }
-            auto *mo = new MatchObject(m.captured(0), static_cast<int>(m.capturedStart(0)), std::move(subs));
+            auto* mo = new MatchObject(m.captured(0), static_cast<int>(m.capturedStart(0)), std::move(subs));
             VARIANT v;
             v.vt = VT_DISPATCH;
             v.pdispVal = mo;
@@ -288,7 +305,7 @@ private:
         result.pdispVal = new ValueList(QStringLiteral("IMatchCollection2"), std::move(matches));
     }
 
-    QString replace(const QString &text, const QString &with)
+    QString replace(const QString& text, const QString& with)
     {
         QRegularExpression re = compiled();
         Subject subject(text);
@@ -308,14 +325,23 @@ private:
                     continue;
                 }
                 QChar n = with.at(i + 1);
-                if (n == u'$') { out += u'$'; ++i; }
-                else if (n == u'&') { out += m.captured(0); ++i; }
-                else if (n == u'`') { out += text.left(start); ++i; }
-                else if (n == u'\'') { out += text.mid(end); ++i; }
-                else if (n.isDigit()) {
+                if (n == u'$') {
+                    out += u'$';
+                    ++i;
+                } else if (n == u'&') {
+                    out += m.captured(0);
+                    ++i;
+                } else if (n == u'`') {
+                    out += text.left(start);
+                    ++i;
+                } else if (n == u'\'') {
+                    out += text.mid(end);
+                    ++i;
+                } else if (n.isDigit()) {
                     int g = n.digitValue();
                     int used = 1;
-                    if (i + 2 < with.size() && with.at(i + 2).isDigit() && g * 10 + with.at(i + 2).digitValue() <= re.captureCount()) {
+                    if (i + 2 < with.size() && with.at(i + 2).isDigit()
+                        && g * 10 + with.at(i + 2).digitValue() <= re.captureCount()) {
                         g = g * 10 + with.at(i + 2).digitValue();
                         used = 2;
                     }
@@ -354,6 +380,9 @@ private:
 
 } // namespace
 
-IDispatch *createRegExp(Vm &) { return new RegExpObject(); }
+IDispatch* createRegExp(Vm&)
+{
+    return new RegExpObject();
+}
 
 } // namespace vbs

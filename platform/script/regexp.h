@@ -8,6 +8,6 @@ namespace vbs {
 class Vm;
 
 // A new RegExp object with one reference.
-IDispatch *createRegExp(Vm &vm);
+IDispatch* createRegExp(Vm& vm);
 
 } // namespace vbs

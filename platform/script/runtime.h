@@ -8,26 +8,41 @@
 
 namespace vbs::rt {
 
-inline const VARIANT &arg(VARIANT *args, int i) { return deref(args[i]); }
-inline bool given(VARIANT *args, int argc, int i)
+inline const VARIANT& arg(VARIANT* args, int i)
+{
+    return deref(args[i]);
+}
+inline bool given(VARIANT* args, int argc, int i)
 {
     if (i >= argc)
         return false;
-    const VARIANT &v = deref(args[i]);
+    const VARIANT& v = deref(args[i]);
     return !(v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND);
 }
-inline bool isNull(const VARIANT &v) { return deref(v).vt == VT_NULL; }
-inline QString str(VARIANT *args, int i) { return toStr(args[i]); }
-inline LONG lng(VARIANT *args, int i) { return toLong(args[i]); }
+inline bool isNull(const VARIANT& v)
+{
+    return deref(v).vt == VT_NULL;
+}
+inline QString str(VARIANT* args, int i)
+{
+    return toStr(args[i]);
+}
+inline LONG lng(VARIANT* args, int i)
+{
+    return toLong(args[i]);
+}
 // An optional Long argument.
-inline LONG optLong(VARIANT *args, int argc, int i, LONG dflt) { return given(args, argc, i) ? toLong(args[i]) : dflt; }
+inline LONG optLong(VARIANT* args, int argc, int i, LONG dflt)
+{
+    return given(args, argc, i) ? toLong(args[i]) : dflt;
+}
 // Compare-mode argument: 0 binary, 1 text.
-bool textCompareArg(VARIANT *args, int argc, int i);
+bool textCompareArg(VARIANT* args, int argc, int i);
 // A DATE argument as its parts (error 13 when it is not a date).
 struct Parts {
     int year, month, day, hour, minute, second, dayOfWeek, dayOfYear;
 };
-Parts dateParts(const VARIANT &v);
+Parts dateParts(const VARIANT& v);
 double partsToDate(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute, qint64 second);
 void checkDateRange(double linear);
 

@@ -35,38 +35,71 @@ double nowLinear()
     return DateToLinear(day) + t.msecsSinceStartOfDay() / 1000 / 86400.0;
 }
 
-void fnNow(Vm &, VARIANT *, int, VARIANT &r) { setDate(r, LinearToDate(nowLinear())); }
-void fnDate(Vm &, VARIANT *, int, VARIANT &r) { setDate(r, LinearToDate(std::floor(nowLinear()))); }
-void fnTime(Vm &, VARIANT *, int, VARIANT &r)
+void fnNow(Vm&, VARIANT*, int, VARIANT& r)
+{
+    setDate(r, LinearToDate(nowLinear()));
+}
+void fnDate(Vm&, VARIANT*, int, VARIANT& r)
+{
+    setDate(r, LinearToDate(std::floor(nowLinear())));
+}
+void fnTime(Vm&, VARIANT*, int, VARIANT& r)
 {
     QTime t = QTime::currentTime();
     setDate(r, (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0);
 }
 
-#define NULL_IN_NULL_OUT(i)          \
-    if (isNull(args[i])) {           \
-        setNull(r);                  \
-        return;                      \
+#define NULL_IN_NULL_OUT(i)                                                                                            \
+    if (isNull(args[i])) {                                                                                             \
+        setNull(r);                                                                                                    \
+        return;                                                                                                        \
     }
 
-void fnYear(Vm &, VARIANT *args, int, VARIANT &r) { NULL_IN_NULL_OUT(0); setI2(r, dateParts(args[0]).year); }
-void fnMonth(Vm &, VARIANT *args, int, VARIANT &r) { NULL_IN_NULL_OUT(0); setI2(r, dateParts(args[0]).month); }
-void fnDay(Vm &, VARIANT *args, int, VARIANT &r) { NULL_IN_NULL_OUT(0); setI2(r, dateParts(args[0]).day); }
-void fnHour(Vm &, VARIANT *args, int, VARIANT &r) { NULL_IN_NULL_OUT(0); setI2(r, dateParts(args[0]).hour); }
-void fnMinute(Vm &, VARIANT *args, int, VARIANT &r) { NULL_IN_NULL_OUT(0); setI2(r, dateParts(args[0]).minute); }
-void fnSecond(Vm &, VARIANT *args, int, VARIANT &r) { NULL_IN_NULL_OUT(0); setI2(r, dateParts(args[0]).second); }
+void fnYear(Vm&, VARIANT* args, int, VARIANT& r)
+{
+    NULL_IN_NULL_OUT(0);
+    setI2(r, dateParts(args[0]).year);
+}
+void fnMonth(Vm&, VARIANT* args, int, VARIANT& r)
+{
+    NULL_IN_NULL_OUT(0);
+    setI2(r, dateParts(args[0]).month);
+}
+void fnDay(Vm&, VARIANT* args, int, VARIANT& r)
+{
+    NULL_IN_NULL_OUT(0);
+    setI2(r, dateParts(args[0]).day);
+}
+void fnHour(Vm&, VARIANT* args, int, VARIANT& r)
+{
+    NULL_IN_NULL_OUT(0);
+    setI2(r, dateParts(args[0]).hour);
+}
+void fnMinute(Vm&, VARIANT* args, int, VARIANT& r)
+{
+    NULL_IN_NULL_OUT(0);
+    setI2(r, dateParts(args[0]).minute);
+}
+void fnSecond(Vm&, VARIANT* args, int, VARIANT& r)
+{
+    NULL_IN_NULL_OUT(0);
+    setI2(r, dateParts(args[0]).second);
+}
 
-int firstDayArg(VARIANT *args, int argc, int i)
+int firstDayArg(VARIANT* args, int argc, int i)
 {
     LONG f = optLong(args, argc, i, 1);
     if (f < 0 || f > 7)
         throwError(ErrInvalidCall);
-    return f == 0 ? 2 : f;   // the system's first day: Monday
+    return f == 0 ? 2 : f; // the system's first day: Monday
 }
 
-int weekdayOf(const Parts &p, int firstDay) { return ((p.dayOfWeek - firstDay + 7) % 7) + 1; }
+int weekdayOf(const Parts& p, int firstDay)
+{
+    return ((p.dayOfWeek - firstDay + 7) % 7) + 1;
+}
 
-void fnWeekday(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnWeekday(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     // A Null date gives Null; a Null first day is an error (94) all the same.
     int firstDay = firstDayArg(args, argc, 1);
@@ -75,28 +108,28 @@ void fnWeekday(Vm &, VARIANT *args, int argc, VARIANT &r)
 }
 
 // DateSerial and TimeSerial need numbers: Null is error 94, not a Null result.
-void fnDateSerial(Vm &, VARIANT *args, int, VARIANT &r)
+void fnDateSerial(Vm&, VARIANT* args, int, VARIANT& r)
 {
     setDate(r, partsToDate(toLong(args[0]), toLong(args[1]), toLong(args[2]), 0, 0, 0));
 }
 
-void fnTimeSerial(Vm &, VARIANT *args, int, VARIANT &r)
+void fnTimeSerial(Vm&, VARIANT* args, int, VARIANT& r)
 {
-    qint64 secs = static_cast<qint64>(toLong(args[0])) * 3600 + static_cast<qint64>(toLong(args[1])) * 60
-                + toLong(args[2]);
+    qint64 secs =
+        static_cast<qint64>(toLong(args[0])) * 3600 + static_cast<qint64>(toLong(args[1])) * 60 + toLong(args[2]);
     double linear = secs / 86400.0;
     checkDateRange(linear);
     setDate(r, LinearToDate(linear));
 }
 
-void fnDateValue(Vm &, VARIANT *args, int, VARIANT &r)
+void fnDateValue(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     double d = DateToLinear(toDate(args[0]));
     setDate(r, LinearToDate(d < 0 ? std::ceil(d) : std::floor(d)));
 }
 
-void fnTimeValue(Vm &, VARIANT *args, int, VARIANT &r)
+void fnTimeValue(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     // The time of day, rebuilt from its parts so that it equals the same time written alone.
@@ -107,25 +140,40 @@ void fnTimeValue(Vm &, VARIANT *args, int, VARIANT &r)
 // Interval names of DateAdd, DateDiff and DatePart.
 enum Interval { IYear, IQuarter, IMonth, IDayOfYear, IDay, IWeekday, IWeek, IHour, IMinute, ISecond };
 
-Interval interval(VARIANT *args)
+Interval interval(VARIANT* args)
 {
     QString s = toStr(args[0]).toLower();
-    if (s == u"yyyy") return IYear;
-    if (s == u"q") return IQuarter;
-    if (s == u"m") return IMonth;
-    if (s == u"y") return IDayOfYear;
-    if (s == u"d") return IDay;
-    if (s == u"w") return IWeekday;
-    if (s == u"ww") return IWeek;
-    if (s == u"h") return IHour;
-    if (s == u"n") return IMinute;
-    if (s == u"s") return ISecond;
+    if (s == u"yyyy")
+        return IYear;
+    if (s == u"q")
+        return IQuarter;
+    if (s == u"m")
+        return IMonth;
+    if (s == u"y")
+        return IDayOfYear;
+    if (s == u"d")
+        return IDay;
+    if (s == u"w")
+        return IWeekday;
+    if (s == u"ww")
+        return IWeek;
+    if (s == u"h")
+        return IHour;
+    if (s == u"n")
+        return IMinute;
+    if (s == u"s")
+        return ISecond;
     throwError(ErrInvalidCall);
 }
 
 double addMonths(double date, qint64 months)
 {
-    Parts p = dateParts([&] { VARIANT v; v.vt = VT_DATE; v.date = date; return v; }());
+    Parts p = dateParts([&] {
+        VARIANT v;
+        v.vt = VT_DATE;
+        v.date = date;
+        return v;
+    }());
     qint64 total = static_cast<qint64>(p.year) * 12 + (p.month - 1) + months;
     qint64 y = total >= 0 ? total / 12 : -((-total + 11) / 12);
     int m = static_cast<int>(total - y * 12) + 1;
@@ -134,16 +182,16 @@ double addMonths(double date, qint64 months)
     int day = p.day;
     DATE probe;
     while (day > 28 && !PartsToDate(static_cast<int>(y), m, day, 0, 0, 0, &probe))
-        --day;   // the 31st of a shorter month becomes its last day
+        --day; // the 31st of a shorter month becomes its last day
     DATE d;
     PartsToDate(static_cast<int>(y), m, day, p.hour, p.minute, p.second, &d);
     return d;
 }
 
-void fnDateAdd(Vm &, VARIANT *args, int, VARIANT &r)
+void fnDateAdd(Vm&, VARIANT* args, int, VARIANT& r)
 {
     Interval iv = interval(args);
-    double n = toDouble(args[1]);   // a Null count is error 94; a Null date gives Null
+    double n = toDouble(args[1]); // a Null count is error 94; a Null date gives Null
     if (isNull(args[2])) {
         setNull(r);
         return;
@@ -155,7 +203,9 @@ void fnDateAdd(Vm &, VARIANT *args, int, VARIANT &r)
     case IYear: setDate(r, addMonths(date, k * 12)); return;
     case IQuarter: setDate(r, addMonths(date, k * 3)); return;
     case IMonth: setDate(r, addMonths(date, k)); return;
-    case IDayOfYear: case IDay: case IWeekday: linear += k; break;
+    case IDayOfYear:
+    case IDay:
+    case IWeekday: linear += k; break;
     case IWeek: linear += k * 7; break;
     case IHour: linear += k / 24.0; break;
     case IMinute: linear += k / 1440.0; break;
@@ -165,9 +215,12 @@ void fnDateAdd(Vm &, VARIANT *args, int, VARIANT &r)
     setDate(r, LinearToDate(linear));
 }
 
-qint64 floorDiv(double x) { return static_cast<qint64>(std::floor(x + 1e-9)); }
+qint64 floorDiv(double x)
+{
+    return static_cast<qint64>(std::floor(x + 1e-9));
+}
 
-void fnDateDiff(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnDateDiff(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     Interval iv = interval(args);
     if (isNull(args[1]) || isNull(args[2])) {
@@ -182,7 +235,7 @@ void fnDateDiff(Vm &, VARIANT *args, int argc, VARIANT &r)
     v2.date = d2;
     Parts p1 = dateParts(v1), p2 = dateParts(v2);
     // Counts are of boundaries crossed, on whole units of the parts (seconds rounded).
-    auto secondsOf = [](const Parts &p) {
+    auto secondsOf = [](const Parts& p) {
         DATE day;
         PartsToDate(p.year, p.month, p.day, 0, 0, 0, &day);
         return static_cast<qint64>(std::llround(DateToLinear(day))) * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
@@ -194,11 +247,12 @@ void fnDateDiff(Vm &, VARIANT *args, int argc, VARIANT &r)
     case IYear: result = p2.year - p1.year; break;
     case IQuarter: result = (p2.year * 4 + (p2.month - 1) / 3) - (p1.year * 4 + (p1.month - 1) / 3); break;
     case IMonth: result = (p2.year * 12 + p2.month) - (p1.year * 12 + p1.month); break;
-    case IDayOfYear: case IDay: result = dayNo(s2) - dayNo(s1); break;
+    case IDayOfYear:
+    case IDay: result = dayNo(s2) - dayNo(s1); break;
     case IWeekday: result = (dayNo(s2) - dayNo(s1)) / 7; break;
     case IWeek: {
         // Weeks counted by the first days of week between the dates.
-        auto weekStart = [&](qint64 day, const Parts &p) { return day - (weekdayOf(p, firstDay) - 1); };
+        auto weekStart = [&](qint64 day, const Parts& p) { return day - (weekdayOf(p, firstDay) - 1); };
         result = (weekStart(dayNo(s2), p2) - weekStart(dayNo(s1), p1)) / 7;
         break;
     }
@@ -213,11 +267,11 @@ void fnDateDiff(Vm &, VARIANT *args, int argc, VARIANT &r)
         setR8(r, static_cast<double>(result));
 }
 
-int weekOfYear(const Parts &p, int firstDay, int firstWeek)
+int weekOfYear(const Parts& p, int firstDay, int firstWeek)
 {
     // firstWeek: 1 the week of 1 January, 2 the first week with four days, 3 the first full week.
-    int jan1Weekday = ((p.dayOfWeek - (p.dayOfYear - 1)) % 7 + 7 + 6) % 7 + 1;   // 1 = Sunday
-    int offset = (jan1Weekday - firstDay + 7) % 7;   // days of week 1 before 1 January
+    int jan1Weekday = ((p.dayOfWeek - (p.dayOfYear - 1)) % 7 + 7 + 6) % 7 + 1; // 1 = Sunday
+    int offset = (jan1Weekday - firstDay + 7) % 7; // days of week 1 before 1 January
     int week = (p.dayOfYear - 1 + offset) / 7 + 1;
     if (firstWeek == 2 && 7 - offset < 4)
         --week;
@@ -235,7 +289,7 @@ int weekOfYear(const Parts &p, int firstDay, int firstWeek)
     return weekOfYear(prev, firstDay, firstWeek);
 }
 
-void fnDatePart(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnDatePart(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     Interval iv = interval(args);
     NULL_IN_NULL_OUT(1);
@@ -262,7 +316,7 @@ void fnDatePart(Vm &, VARIANT *args, int argc, VARIANT &r)
     setI2(r, v);
 }
 
-void fnMonthName(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnMonthName(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     LONG m = toLong(args[0]);
     if (m < 1 || m > 12)
@@ -271,15 +325,15 @@ void fnMonthName(Vm &, VARIANT *args, int argc, VARIANT &r)
     setStr(r, qlocale().standaloneMonthName(m, abbrev ? QLocale::ShortFormat : QLocale::LongFormat));
 }
 
-void fnWeekdayName(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnWeekdayName(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     LONG w = toLong(args[0]);
     if (w < 1 || w > 7)
         throwError(ErrInvalidCall);
     bool abbrev = given(args, argc, 1) && toBool(args[1]);
     int firstDay = firstDayArg(args, argc, 2);
-    int sundayBased = ((w - 1 + firstDay - 1) % 7) + 1;   // 1 = Sunday
-    int qtDay = sundayBased == 1 ? 7 : sundayBased - 1;    // Qt: 1 = Monday
+    int sundayBased = ((w - 1 + firstDay - 1) % 7) + 1; // 1 = Sunday
+    int qtDay = sundayBased == 1 ? 7 : sundayBased - 1; // Qt: 1 = Monday
     setStr(r, qlocale().standaloneDayName(qtDay, abbrev ? QLocale::ShortFormat : QLocale::LongFormat));
 }
 
@@ -299,18 +353,15 @@ QString formatDatePart(double date, int kind)
                        : loc.toString(d, QStringLiteral("d MMMM yyyy")) + QStringLiteral(" г.");
     case 2:
         return english ? loc.toString(d, QStringLiteral("M/d/yyyy")) : loc.toString(d, QStringLiteral("dd.MM.yyyy"));
-    case 3:
-        return english ? loc.toString(t, QStringLiteral("h:mm:ss AP")) : loc.toString(t, QStringLiteral("H:mm:ss"));
-    case 4:
-        return loc.toString(t, QStringLiteral("HH:mm"));
-    default:
-        return toStr(v);
+    case 3: return english ? loc.toString(t, QStringLiteral("h:mm:ss AP")) : loc.toString(t, QStringLiteral("H:mm:ss"));
+    case 4: return loc.toString(t, QStringLiteral("HH:mm"));
+    default: return toStr(v);
     }
 }
 
-void fnFormatDateTime(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnFormatDateTime(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
-    LONG kind = optLong(args, argc, 1, 0);   // the later arguments first: Null there is error 94
+    LONG kind = optLong(args, argc, 1, 0); // the later arguments first: Null there is error 94
     NULL_IN_NULL_OUT(0);
     if (kind < 0 || kind > 4)
         throwError(ErrInvalidCall);
@@ -327,8 +378,8 @@ QString fixedHalfAway(double a, int digits)
         throwError(ErrOverflow);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", a);
-    std::string m;                       // 15 significant digits
-    for (const char *p = buf; *p && *p != 'e'; ++p)
+    std::string m; // 15 significant digits
+    for (const char* p = buf; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
             m += *p;
     int exp10 = std::atoi(std::strchr(buf, 'e') + 1);
@@ -373,7 +424,7 @@ QString fixedHalfAway(double a, int digits)
 // FormatNumber / FormatCurrency / FormatPercent: tristate -2 means the locale's choice.
 QString formatNumber(double value, int digits, int leadingDigit, int parens, int group)
 {
-    const LocaleConventions &lc = GetLocaleConventions(currentLcid());
+    const LocaleConventions& lc = GetLocaleConventions(currentLcid());
     bool neg = value < 0;
     QString fixed = fixedHalfAway(std::fabs(value), digits);
     bool zero = !fixed.contains(QRegularExpression(QStringLiteral("[1-9]")));
@@ -403,7 +454,7 @@ struct FormatArgs {
     int digits, leading, parens, group;
 };
 
-FormatArgs formatArgs(VARIANT *args, int argc)
+FormatArgs formatArgs(VARIANT* args, int argc)
 {
     FormatArgs f;
     f.digits = optLong(args, argc, 1, -1);
@@ -422,27 +473,27 @@ FormatArgs formatArgs(VARIANT *args, int argc)
 }
 
 // The later arguments are read first: a Null among them is error 94 even when the value is Null.
-void fnFormatNumber(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnFormatNumber(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     FormatArgs f = formatArgs(args, argc);
     if (isNull(args[0]))
-        throwError(ErrTypeMismatch);   // FormatNumber alone refuses a Null value
+        throwError(ErrTypeMismatch); // FormatNumber alone refuses a Null value
     setStr(r, formatNumber(toDouble(args[0]), f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group));
 }
 
-void fnFormatPercent(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnFormatPercent(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     FormatArgs f = formatArgs(args, argc);
     NULL_IN_NULL_OUT(0);
-    setStr(r, formatNumber(toDouble(args[0]) * 100.0, f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group)
-                  + u'%');
+    setStr(r,
+           formatNumber(toDouble(args[0]) * 100.0, f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group) + u'%');
 }
 
-void fnFormatCurrency(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnFormatCurrency(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     FormatArgs f = formatArgs(args, argc);
     NULL_IN_NULL_OUT(0);
-    const LocaleConventions &lc = GetLocaleConventions(currentLcid());
+    const LocaleConventions& lc = GetLocaleConventions(currentLcid());
     double v = toDouble(args[0]);
     bool english = ResolveLCID(currentLcid()) == LCID_ENGLISH_US;
     // English amounts put the symbol first and show negatives in parentheses.
@@ -457,14 +508,29 @@ void fnFormatCurrency(Vm &, VARIANT *args, int argc, VARIANT &r)
 } // namespace
 
 const Builtin kDateBuiltins[] = {
-    {"Now", fnNow, 0, 0}, {"Date", fnDate, 0, 0}, {"Time", fnTime, 0, 0}, {"Year", fnYear, 1, 1},
-    {"Month", fnMonth, 1, 1}, {"Day", fnDay, 1, 1}, {"Hour", fnHour, 1, 1}, {"Minute", fnMinute, 1, 1},
-    {"Second", fnSecond, 1, 1}, {"Weekday", fnWeekday, 1, 2}, {"DateSerial", fnDateSerial, 3, 3},
-    {"TimeSerial", fnTimeSerial, 3, 3}, {"DateValue", fnDateValue, 1, 1}, {"TimeValue", fnTimeValue, 1, 1},
-    {"DateAdd", fnDateAdd, 3, 3}, {"DateDiff", fnDateDiff, 3, 5}, {"DatePart", fnDatePart, 2, 4},
-    {"MonthName", fnMonthName, 1, 2}, {"WeekdayName", fnWeekdayName, 1, 3},
-    {"FormatDateTime", fnFormatDateTime, 1, 2}, {"FormatNumber", fnFormatNumber, 1, 5},
-    {"FormatPercent", fnFormatPercent, 1, 5}, {"FormatCurrency", fnFormatCurrency, 1, 5},
+    {"Now", fnNow, 0, 0},
+    {"Date", fnDate, 0, 0},
+    {"Time", fnTime, 0, 0},
+    {"Year", fnYear, 1, 1},
+    {"Month", fnMonth, 1, 1},
+    {"Day", fnDay, 1, 1},
+    {"Hour", fnHour, 1, 1},
+    {"Minute", fnMinute, 1, 1},
+    {"Second", fnSecond, 1, 1},
+    {"Weekday", fnWeekday, 1, 2},
+    {"DateSerial", fnDateSerial, 3, 3},
+    {"TimeSerial", fnTimeSerial, 3, 3},
+    {"DateValue", fnDateValue, 1, 1},
+    {"TimeValue", fnTimeValue, 1, 1},
+    {"DateAdd", fnDateAdd, 3, 3},
+    {"DateDiff", fnDateDiff, 3, 5},
+    {"DatePart", fnDatePart, 2, 4},
+    {"MonthName", fnMonthName, 1, 2},
+    {"WeekdayName", fnWeekdayName, 1, 3},
+    {"FormatDateTime", fnFormatDateTime, 1, 2},
+    {"FormatNumber", fnFormatNumber, 1, 5},
+    {"FormatPercent", fnFormatPercent, 1, 5},
+    {"FormatCurrency", fnFormatCurrency, 1, 5},
 };
 const int kDateBuiltinCount = sizeof(kDateBuiltins) / sizeof(kDateBuiltins[0]);
 

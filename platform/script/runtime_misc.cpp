@@ -14,32 +14,44 @@ namespace vbs::rt {
 
 namespace {
 
-void fnErr(Vm &vm, VARIANT *, int, VARIANT &r) { setDispatch(r, vm.errObject()); }
+void fnErr(Vm& vm, VARIANT*, int, VARIANT& r)
+{
+    setDispatch(r, vm.errObject());
+}
 
-void fnEval(Vm &vm, VARIANT *args, int, VARIANT &r) { vm.evalText(toStr(args[0]), r, true); }
-void fnExecute(Vm &vm, VARIANT *args, int, VARIANT &) { vm.executeText(toStr(args[0]), false); }
-void fnExecuteGlobal(Vm &vm, VARIANT *args, int, VARIANT &) { vm.executeText(toStr(args[0]), true); }
+void fnEval(Vm& vm, VARIANT* args, int, VARIANT& r)
+{
+    vm.evalText(toStr(args[0]), r, true);
+}
+void fnExecute(Vm& vm, VARIANT* args, int, VARIANT&)
+{
+    vm.executeText(toStr(args[0]), false);
+}
+void fnExecuteGlobal(Vm& vm, VARIANT* args, int, VARIANT&)
+{
+    vm.executeText(toStr(args[0]), true);
+}
 
-void fnGetRef(Vm &vm, VARIANT *args, int, VARIANT &r)
+void fnGetRef(Vm& vm, VARIANT* args, int, VARIANT& r)
 {
     QString name = toStr(args[0]);
     int slot = vm.globalSlot(name, false);
     if (slot < 0 || vm.global(slot).kind != GlobalKind::Proc)
         throwError(ErrInvalidCall);
-    auto *ref = new FunctionRef(vm, vm.global(slot).proc);
+    auto* ref = new FunctionRef(vm, vm.global(slot).proc);
     vclear(r);
     r.vt = VT_DISPATCH;
     r.pdispVal = ref;
 }
 
 // Error 429 naming the class, with what the class's server said when it said anything.
-[[noreturn]] void throwCannotCreate(const QString &name)
+[[noreturn]] void throwCannotCreate(const QString& name)
 {
     ScriptError e;
     e.number = ErrCannotCreate;
     e.description = errorDescription(ErrCannotCreate);
     e.detail = u'\'' + name + u'\'';
-    IErrorInfo *info = nullptr;
+    IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) == S_OK && info) {
         BSTR why = nullptr;
         if (SUCCEEDED(info->GetDescription(&why)) && SysStringLen(why) > 0)
@@ -50,17 +62,17 @@ void fnGetRef(Vm &vm, VARIANT *args, int, VARIANT &r)
     throw ScriptException{e};
 }
 
-void fnCreateObject(Vm &vm, VARIANT *args, int, VARIANT &r)
+void fnCreateObject(Vm& vm, VARIANT* args, int, VARIANT& r)
 {
     QString name = toStr(args[0]);
     if (name.compare(u"VBScript.RegExp", Qt::CaseInsensitive) == 0) {
-        IDispatch *re = createRegExp(vm);
+        IDispatch* re = createRegExp(vm);
         vclear(r);
         r.vt = VT_DISPATCH;
         r.pdispVal = re;
         return;
     }
-    IDispatch *d = nullptr;
+    IDispatch* d = nullptr;
     SetErrorInfo(0, nullptr);
     HRESULT hr = CreateObjectFromName(name, &d);
     if (FAILED(hr) || !d)
@@ -70,7 +82,7 @@ void fnCreateObject(Vm &vm, VARIANT *args, int, VARIANT &r)
     r.pdispVal = d;
 }
 
-void fnGetObject(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnGetObject(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     // GetObject(, "Class") attaches to a program that serves the class; a class of this process
     // is created as CreateObject does. Files are not opened through GetObject.
@@ -78,7 +90,7 @@ void fnGetObject(Vm &, VARIANT *args, int argc, VARIANT &r)
     QString cls = given(args, argc, 1) ? toStr(args[1]) : QString();
     if (cls.isEmpty() || !path.isEmpty())
         throwError(ErrCannotCreate);
-    IDispatch *d = nullptr;
+    IDispatch* d = nullptr;
     SetErrorInfo(0, nullptr);
     if (FAILED(GetObjectFromName(cls, &d)) || !d)
         throwCannotCreate(cls);
@@ -87,19 +99,34 @@ void fnGetObject(Vm &, VARIANT *args, int argc, VARIANT &r)
     r.pdispVal = d;
 }
 
-void fnScriptEngine(Vm &, VARIANT *, int, VARIANT &r) { setStr(r, QStringLiteral("VBScript")); }
-void fnMajor(Vm &, VARIANT *, int, VARIANT &r) { setI4(r, 5); }
-void fnMinor(Vm &, VARIANT *, int, VARIANT &r) { setI4(r, 8); }
-void fnBuild(Vm &, VARIANT *, int, VARIANT &r) { setI4(r, 16384); }
+void fnScriptEngine(Vm&, VARIANT*, int, VARIANT& r)
+{
+    setStr(r, QStringLiteral("VBScript"));
+}
+void fnMajor(Vm&, VARIANT*, int, VARIANT& r)
+{
+    setI4(r, 5);
+}
+void fnMinor(Vm&, VARIANT*, int, VARIANT& r)
+{
+    setI4(r, 8);
+}
+void fnBuild(Vm&, VARIANT*, int, VARIANT& r)
+{
+    setI4(r, 16384);
+}
 
-void fnGetLocale(Vm &, VARIANT *, int, VARIANT &r) { setI4(r, static_cast<LONG>(currentLcid())); }
+void fnGetLocale(Vm&, VARIANT*, int, VARIANT& r)
+{
+    setI4(r, static_cast<LONG>(currentLcid()));
+}
 
-void fnSetLocale(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnSetLocale(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     LCID old = currentLcid();
     LCID lcid = GetUserDefaultLCID();
     if (given(args, argc, 0)) {
-        const VARIANT &v = arg(args, 0);
+        const VARIANT& v = arg(args, 0);
         if (v.vt == VT_BSTR) {
             QString tag = toStr(v).toLower();
             if (tag.isEmpty())
@@ -123,7 +150,7 @@ void fnSetLocale(Vm &, VARIANT *args, int argc, VARIANT &r)
     setI4(r, static_cast<LONG>(old));
 }
 
-void fnMsgBox(Vm &vm, VARIANT *args, int argc, VARIANT &r)
+void fnMsgBox(Vm& vm, VARIANT* args, int argc, VARIANT& r)
 {
     QString prompt = isNull(args[0]) ? QStringLiteral("Null") : toStr(args[0]);
     LONG buttons = optLong(args, argc, 1, 0);
@@ -133,7 +160,7 @@ void fnMsgBox(Vm &vm, VARIANT *args, int argc, VARIANT &r)
     setI2(r, answer);
 }
 
-void fnInputBox(Vm &vm, VARIANT *args, int argc, VARIANT &r)
+void fnInputBox(Vm& vm, VARIANT* args, int argc, VARIANT& r)
 {
     QString prompt = toStr(args[0]);
     QString title = given(args, argc, 1) ? toStr(args[1]) : QStringLiteral("VBScript");
@@ -146,7 +173,7 @@ void fnInputBox(Vm &vm, VARIANT *args, int argc, VARIANT &r)
         setStr(r, text);
 }
 
-void fnLoadPicture(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnLoadPicture(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     // LoadPicture() or LoadPicture("") gives an empty picture, as the classic function does.
     QString path = given(args, argc, 0) ? toStr(args[0]) : QString();
@@ -154,16 +181,16 @@ void fnLoadPicture(Vm &, VARIANT *args, int argc, VARIANT &r)
     if (!path.isEmpty()) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
-            throwError(53);   // File not found
+            throwError(53); // File not found
         data = f.readAll();
     }
-    IDispatch *pic = nullptr;
+    IDispatch* pic = nullptr;
     if (data.isEmpty()) {
-        auto *empty = new CStdPicture();
+        auto* empty = new CStdPicture();
         pic = empty->GetIDispatch(true);
         empty->ExternalRelease();
-    } else if (FAILED(OleLoadPictureFromBytes(data, IID_IDispatch, reinterpret_cast<void **>(&pic))) || !pic) {
-        throwError(481);      // Invalid picture
+    } else if (FAILED(OleLoadPictureFromBytes(data, IID_IDispatch, reinterpret_cast<void**>(&pic))) || !pic) {
+        throwError(481); // Invalid picture
     }
     vclear(r);
     r.vt = VT_DISPATCH;
@@ -172,23 +199,36 @@ void fnLoadPicture(Vm &, VARIANT *args, int argc, VARIANT &r)
 
 // What the compiler puts where the classic engine accepts a text but fails when it runs it
 // (Call LBound(), .x outside With). No script can name it: "[...]" ends at the first "]".
-void fnRaiseAtRun(Vm &, VARIANT *args, int argc, VARIANT &)
+void fnRaiseAtRun(Vm&, VARIANT* args, int argc, VARIANT&)
 {
     throwNamedError(toLong(args[0]), argc > 1 ? toStr(args[1]) : QString());
 }
-void fnGlobalMe(Vm &vm, VARIANT *, int, VARIANT &r) { setDispatch(r, vm.globalObject); }
+void fnGlobalMe(Vm& vm, VARIANT*, int, VARIANT& r)
+{
+    setDispatch(r, vm.globalObject);
+}
 
 } // namespace
 
 const Builtin kMiscBuiltins[] = {
-    {kRaiseAtRunName, fnRaiseAtRun, 1, 2}, {kGlobalMeName, fnGlobalMe, 0, 0},
-    {"Err", fnErr, 0, 0}, {"Eval", fnEval, 1, 1}, {"Execute", fnExecute, 1, 1},
-    {"ExecuteGlobal", fnExecuteGlobal, 1, 1}, {"GetRef", fnGetRef, 1, 1},
-    {"CreateObject", fnCreateObject, 1, 2}, {"GetObject", fnGetObject, 0, 2},
-    {"ScriptEngine", fnScriptEngine, 0, 0}, {"ScriptEngineMajorVersion", fnMajor, 0, 0},
-    {"ScriptEngineMinorVersion", fnMinor, 0, 0}, {"ScriptEngineBuildVersion", fnBuild, 0, 0},
-    {"GetLocale", fnGetLocale, 0, 0}, {"SetLocale", fnSetLocale, 0, 1}, {"MsgBox", fnMsgBox, 1, 5},
-    {"InputBox", fnInputBox, 1, 7}, {"LoadPicture", fnLoadPicture, 0, 1},
+    {kRaiseAtRunName, fnRaiseAtRun, 1, 2},
+    {kGlobalMeName, fnGlobalMe, 0, 0},
+    {"Err", fnErr, 0, 0},
+    {"Eval", fnEval, 1, 1},
+    {"Execute", fnExecute, 1, 1},
+    {"ExecuteGlobal", fnExecuteGlobal, 1, 1},
+    {"GetRef", fnGetRef, 1, 1},
+    {"CreateObject", fnCreateObject, 1, 2},
+    {"GetObject", fnGetObject, 0, 2},
+    {"ScriptEngine", fnScriptEngine, 0, 0},
+    {"ScriptEngineMajorVersion", fnMajor, 0, 0},
+    {"ScriptEngineMinorVersion", fnMinor, 0, 0},
+    {"ScriptEngineBuildVersion", fnBuild, 0, 0},
+    {"GetLocale", fnGetLocale, 0, 0},
+    {"SetLocale", fnSetLocale, 0, 1},
+    {"MsgBox", fnMsgBox, 1, 5},
+    {"InputBox", fnInputBox, 1, 7},
+    {"LoadPicture", fnLoadPicture, 0, 1},
 };
 const int kMiscBuiltinCount = sizeof(kMiscBuiltins) / sizeof(kMiscBuiltins[0]);
 

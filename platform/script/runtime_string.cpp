@@ -8,29 +8,29 @@ namespace vbs::rt {
 
 namespace {
 
-#define NULL_IN_NULL_OUT(i)          \
-    if (isNull(args[i])) {           \
-        setNull(r);                  \
-        return;                      \
+#define NULL_IN_NULL_OUT(i)                                                                                            \
+    if (isNull(args[i])) {                                                                                             \
+        setNull(r);                                                                                                    \
+        return;                                                                                                        \
     }
 
-void fnLen(Vm &, VARIANT *args, int, VARIANT &r)
+void fnLen(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
-    const VARIANT &v = arg(args, 0);
+    const VARIANT& v = arg(args, 0);
     if (v.vt == VT_BSTR)
         setI4(r, static_cast<LONG>(SysStringLen(v.bstrVal)));
     else
         setI4(r, static_cast<LONG>(toStr(v).size()));
 }
 
-void fnLenB(Vm &, VARIANT *args, int, VARIANT &r)
+void fnLenB(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     setI4(r, static_cast<LONG>(toStr(args[0]).size() * 2));
 }
 
-LONG nonNegative(VARIANT *args, int i)
+LONG nonNegative(VARIANT* args, int i)
 {
     LONG n = toLong(args[i]);
     if (n < 0)
@@ -39,21 +39,21 @@ LONG nonNegative(VARIANT *args, int i)
 }
 
 // The counts are checked before a Null text gives Null: Right(Null, -1) is error 5.
-void fnLeft(Vm &, VARIANT *args, int, VARIANT &r)
+void fnLeft(Vm&, VARIANT* args, int, VARIANT& r)
 {
     LONG n = nonNegative(args, 1);
     NULL_IN_NULL_OUT(0);
     setStr(r, toStr(args[0]).left(n));
 }
 
-void fnRight(Vm &, VARIANT *args, int, VARIANT &r)
+void fnRight(Vm&, VARIANT* args, int, VARIANT& r)
 {
     LONG n = nonNegative(args, 1);
     NULL_IN_NULL_OUT(0);
     setStr(r, toStr(args[0]).right(n));
 }
 
-void fnMid(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnMid(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     // Both numbers are read (13 when one is not a number), then checked (5), then the text.
     LONG start = toLong(args[1]);
@@ -66,21 +66,21 @@ void fnMid(Vm &, VARIANT *args, int argc, VARIANT &r)
 }
 
 // The byte forms treat the text as bytes of UTF-16 code units.
-void fnLeftB(Vm &, VARIANT *args, int, VARIANT &r)
+void fnLeftB(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     LONG n = nonNegative(args, 1);
     setStr(r, toStr(args[0]).left(n / 2));
 }
 
-void fnRightB(Vm &, VARIANT *args, int, VARIANT &r)
+void fnRightB(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     LONG n = nonNegative(args, 1);
     setStr(r, toStr(args[0]).right(n / 2));
 }
 
-void fnMidB(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnMidB(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     LONG start = toLong(args[1]);
@@ -93,7 +93,7 @@ void fnMidB(Vm &, VARIANT *args, int argc, VARIANT &r)
         setStr(r, s.mid((start - 1) / 2));
 }
 
-void fnInStr(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnInStr(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     // InStr([start, ]string1, string2[, compare])
     int base = 0;
@@ -126,7 +126,7 @@ void fnInStr(Vm &, VARIANT *args, int argc, VARIANT &r)
     setI4(r, pos + 1);
 }
 
-void fnInStrRev(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnInStrRev(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     // InStrRev(string1, string2[, start[, compare]]): Null is error 94 in every argument.
     QString s1 = toStr(args[0]), s2 = toStr(args[1]);
@@ -154,7 +154,7 @@ void fnInStrRev(Vm &, VARIANT *args, int argc, VARIANT &r)
     setI4(r, pos + 1);
 }
 
-void fnReplace(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnReplace(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     // Replace(expression, find, replacewith[, start[, count[, compare]]]): Null is error 94.
     QString s = toStr(args[0]), find = toStr(args[1]), with = toStr(args[2]);
@@ -182,7 +182,7 @@ void fnReplace(Vm &, VARIANT *args, int argc, VARIANT &r)
         throwError(ErrOutOfString);
     length += n * static_cast<size_t>(with.size());
     BSTR out = allocText(length);
-    OLECHAR *w = out;
+    OLECHAR* w = out;
     auto put = [&w](QStringView part) { w = std::copy(part.utf16(), part.utf16() + part.size(), w); };
     qsizetype pos = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -195,7 +195,7 @@ void fnReplace(Vm &, VARIANT *args, int argc, VARIANT &r)
     setStrTake(r, out);
 }
 
-void fnStrComp(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnStrComp(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     if (isNull(args[0]) || isNull(args[1])) {
         setNull(r);
@@ -205,7 +205,7 @@ void fnStrComp(Vm &, VARIANT *args, int argc, VARIANT &r)
     setI2(r, compareStrings(toStr(args[0]), toStr(args[1]), text));
 }
 
-void fnStrReverse(Vm &, VARIANT *args, int, VARIANT &r)
+void fnStrReverse(Vm&, VARIANT* args, int, VARIANT& r)
 {
     if (isNull(args[0]))
         throwError(ErrInvalidUseOfNull);
@@ -215,26 +215,26 @@ void fnStrReverse(Vm &, VARIANT *args, int, VARIANT &r)
 }
 
 // n copies of one character, built in place (a result too long is error 14).
-void setRepeated(VARIANT &r, LONG n, char16_t ch)
+void setRepeated(VARIANT& r, LONG n, char16_t ch)
 {
     BSTR s = allocText(static_cast<size_t>(n));
     std::fill(s, s + n, ch);
     setStrTake(r, s);
 }
 
-void fnSpace(Vm &, VARIANT *args, int, VARIANT &r)
+void fnSpace(Vm&, VARIANT* args, int, VARIANT& r)
 {
     setRepeated(r, nonNegative(args, 0), u' ');
 }
 
-void fnString(Vm &, VARIANT *args, int, VARIANT &r)
+void fnString(Vm&, VARIANT* args, int, VARIANT& r)
 {
     if (isNull(args[1])) {
         setNull(r);
         return;
     }
     LONG n = nonNegative(args, 0);
-    const VARIANT &c = arg(args, 1);
+    const VARIANT& c = arg(args, 1);
     QChar ch;
     if (c.vt == VT_BSTR) {
         QString s = toStr(c);
@@ -248,7 +248,7 @@ void fnString(Vm &, VARIANT *args, int, VARIANT &r)
     setRepeated(r, n, ch.unicode());
 }
 
-void fnTrim(Vm &, VARIANT *args, int, VARIANT &r)
+void fnTrim(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     QString s = toStr(args[0]);
@@ -260,7 +260,7 @@ void fnTrim(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, s.mid(a, b - a));
 }
 
-void fnLTrim(Vm &, VARIANT *args, int, VARIANT &r)
+void fnLTrim(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     QString s = toStr(args[0]);
@@ -270,7 +270,7 @@ void fnLTrim(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, s.mid(a));
 }
 
-void fnRTrim(Vm &, VARIANT *args, int, VARIANT &r)
+void fnRTrim(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     QString s = toStr(args[0]);
@@ -280,19 +280,19 @@ void fnRTrim(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, s.left(b));
 }
 
-void fnLCase(Vm &, VARIANT *args, int, VARIANT &r)
+void fnLCase(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     setStr(r, toStr(args[0]).toLower());
 }
 
-void fnUCase(Vm &, VARIANT *args, int, VARIANT &r)
+void fnUCase(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     setStr(r, toStr(args[0]).toUpper());
 }
 
-QString nonEmptyText(VARIANT *args)
+QString nonEmptyText(VARIANT* args)
 {
     if (isNull(args[0]))
         throwError(ErrInvalidUseOfNull);
@@ -302,7 +302,7 @@ QString nonEmptyText(VARIANT *args)
     return s;
 }
 
-void fnAsc(Vm &, VARIANT *args, int, VARIANT &r)
+void fnAsc(Vm&, VARIANT* args, int, VARIANT& r)
 {
     QString s = nonEmptyText(args);
     char16_t c = s.at(0).unicode();
@@ -319,19 +319,19 @@ void fnAsc(Vm &, VARIANT *args, int, VARIANT &r)
         setI2(r, static_cast<unsigned char>(b.at(0)));
 }
 
-void fnAscB(Vm &, VARIANT *args, int, VARIANT &r)
+void fnAscB(Vm&, VARIANT* args, int, VARIANT& r)
 {
     QString s = nonEmptyText(args);
     setI2(r, s.at(0).unicode() & 0xFF);
 }
 
-void fnAscW(Vm &, VARIANT *args, int, VARIANT &r)
+void fnAscW(Vm&, VARIANT* args, int, VARIANT& r)
 {
     QString s = nonEmptyText(args);
     setI2(r, static_cast<SHORT>(s.at(0).unicode()));
 }
 
-void fnChr(Vm &, VARIANT *args, int, VARIANT &r)
+void fnChr(Vm&, VARIANT* args, int, VARIANT& r)
 {
     LONG c = toLong(args[0]);
     if (c < 0 || c > 255)
@@ -345,7 +345,7 @@ void fnChr(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, dec.decode(QByteArray(&byte, 1)));
 }
 
-void fnChrB(Vm &, VARIANT *args, int, VARIANT &r)
+void fnChrB(Vm&, VARIANT* args, int, VARIANT& r)
 {
     LONG c = toLong(args[0]);
     if (c < 0 || c > 255)
@@ -353,7 +353,7 @@ void fnChrB(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, QString(QChar(static_cast<char16_t>(c))));
 }
 
-void fnChrW(Vm &, VARIANT *args, int, VARIANT &r)
+void fnChrW(Vm&, VARIANT* args, int, VARIANT& r)
 {
     LONG c = toLong(args[0]);
     if (c < -32768 || c > 65535)
@@ -361,7 +361,7 @@ void fnChrW(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, QString(QChar(static_cast<char16_t>(c & 0xFFFF))));
 }
 
-void fnEscape(Vm &, VARIANT *args, int, VARIANT &r)
+void fnEscape(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     QString s = toStr(args[0]), out;
@@ -378,7 +378,7 @@ void fnEscape(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, out);
 }
 
-void fnUnescape(Vm &, VARIANT *args, int, VARIANT &r)
+void fnUnescape(Vm&, VARIANT* args, int, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
     QString s = toStr(args[0]), out;
@@ -407,9 +407,9 @@ void fnUnescape(Vm &, VARIANT *args, int, VARIANT &r)
     setStr(r, out);
 }
 
-void fnJoin(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnJoin(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
-    SAFEARRAY *psa = arrayOf(args[0]);
+    SAFEARRAY* psa = arrayOf(args[0]);
     if (!psa || psa->cDims != 1)
         throwError(ErrTypeMismatch);
     QString delim = given(args, argc, 1) ? toStr(args[1]) : QStringLiteral(" ");
@@ -421,11 +421,11 @@ void fnJoin(Vm &, VARIANT *args, int argc, VARIANT &r)
         if (i)
             out += delim;
         if (et == VT_VARIANT) {
-            const VARIANT &v = static_cast<VARIANT *>(psa->pvData)[i];
+            const VARIANT& v = static_cast<VARIANT*>(psa->pvData)[i];
             if (v.vt != VT_NULL)
                 out += toStr(v);
         } else if (et == VT_BSTR) {
-            out += BstrToQString(static_cast<BSTR *>(psa->pvData)[i]);
+            out += BstrToQString(static_cast<BSTR*>(psa->pvData)[i]);
         } else {
             throwError(ErrTypeMismatch);
         }
@@ -433,10 +433,10 @@ void fnJoin(Vm &, VARIANT *args, int argc, VARIANT &r)
     setStr(r, out);
 }
 
-void setStringArray(VARIANT &r, const QStringList &items)
+void setStringArray(VARIANT& r, const QStringList& items)
 {
-    SAFEARRAY *psa = newVariantArray(items.size());
-    VARIANT *data = arrayData(psa);
+    SAFEARRAY* psa = newVariantArray(items.size());
+    VARIANT* data = arrayData(psa);
     for (int i = 0; i < items.size(); ++i)
         setStr(data[i], items[i]);
     vclear(r);
@@ -444,7 +444,7 @@ void setStringArray(VARIANT &r, const QStringList &items)
     r.parray = psa;
 }
 
-void fnSplit(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnSplit(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     if (isNull(args[0]))
         throwError(ErrInvalidUseOfNull);
@@ -452,7 +452,7 @@ void fnSplit(Vm &, VARIANT *args, int argc, VARIANT &r)
     QString delim = given(args, argc, 1) ? toStr(args[1]) : QStringLiteral(" ");
     LONG count = optLong(args, argc, 2, -1);
     if (count < -1 || optLong(args, argc, 3, 0) == 2)
-        throwError(ErrInvalidCall);   // Split knows binary and text comparison only
+        throwError(ErrInvalidCall); // Split knows binary and text comparison only
     Qt::CaseSensitivity cs = textCompareArg(args, argc, 3) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringList items;
     if (!s.isEmpty() && count != 0) {
@@ -473,9 +473,9 @@ void fnSplit(Vm &, VARIANT *args, int argc, VARIANT &r)
     setStringArray(r, items);
 }
 
-void fnFilter(Vm &, VARIANT *args, int argc, VARIANT &r)
+void fnFilter(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
-    SAFEARRAY *psa = arrayOf(args[0]);
+    SAFEARRAY* psa = arrayOf(args[0]);
     if (!psa || psa->cDims != 1)
         throwError(ErrTypeMismatch);
     if (isNull(args[1]))
@@ -490,9 +490,9 @@ void fnFilter(Vm &, VARIANT *args, int argc, VARIANT &r)
     for (ULONG i = 0; i < n; ++i) {
         QString item;
         if (et == VT_VARIANT)
-            item = toStr(static_cast<VARIANT *>(psa->pvData)[i]);
+            item = toStr(static_cast<VARIANT*>(psa->pvData)[i]);
         else if (et == VT_BSTR)
-            item = BstrToQString(static_cast<BSTR *>(psa->pvData)[i]);
+            item = BstrToQString(static_cast<BSTR*>(psa->pvData)[i]);
         else
             throwError(ErrTypeMismatch);
         if (item.contains(value, cs) == include)
@@ -504,15 +504,22 @@ void fnFilter(Vm &, VARIANT *args, int argc, VARIANT &r)
 } // namespace
 
 const Builtin kStringBuiltins[] = {
-    {"Len", fnLen, 1, 1}, {"LenB", fnLenB, 1, 1}, {"Left", fnLeft, 2, 2}, {"LeftB", fnLeftB, 2, 2},
-    {"Right", fnRight, 2, 2}, {"RightB", fnRightB, 2, 2}, {"Mid", fnMid, 2, 3}, {"MidB", fnMidB, 2, 3},
-    {"InStr", fnInStr, 2, 4}, {"InStrB", fnInStr, 2, 4}, {"InStrRev", fnInStrRev, 2, 4},
-    {"Replace", fnReplace, 3, 6}, {"StrComp", fnStrComp, 2, 3}, {"StrReverse", fnStrReverse, 1, 1},
-    {"Space", fnSpace, 1, 1}, {"String", fnString, 2, 2}, {"Trim", fnTrim, 1, 1}, {"LTrim", fnLTrim, 1, 1},
-    {"RTrim", fnRTrim, 1, 1}, {"LCase", fnLCase, 1, 1}, {"UCase", fnUCase, 1, 1}, {"Asc", fnAsc, 1, 1},
-    {"AscB", fnAscB, 1, 1}, {"AscW", fnAscW, 1, 1}, {"Chr", fnChr, 1, 1}, {"ChrB", fnChrB, 1, 1},
-    {"ChrW", fnChrW, 1, 1}, {"Escape", fnEscape, 1, 1}, {"Unescape", fnUnescape, 1, 1},
-    {"Join", fnJoin, 1, 2}, {"Split", fnSplit, 1, 4}, {"Filter", fnFilter, 2, 4},
+    {"Len", fnLen, 1, 1},           {"LenB", fnLenB, 1, 1},
+    {"Left", fnLeft, 2, 2},         {"LeftB", fnLeftB, 2, 2},
+    {"Right", fnRight, 2, 2},       {"RightB", fnRightB, 2, 2},
+    {"Mid", fnMid, 2, 3},           {"MidB", fnMidB, 2, 3},
+    {"InStr", fnInStr, 2, 4},       {"InStrB", fnInStr, 2, 4},
+    {"InStrRev", fnInStrRev, 2, 4}, {"Replace", fnReplace, 3, 6},
+    {"StrComp", fnStrComp, 2, 3},   {"StrReverse", fnStrReverse, 1, 1},
+    {"Space", fnSpace, 1, 1},       {"String", fnString, 2, 2},
+    {"Trim", fnTrim, 1, 1},         {"LTrim", fnLTrim, 1, 1},
+    {"RTrim", fnRTrim, 1, 1},       {"LCase", fnLCase, 1, 1},
+    {"UCase", fnUCase, 1, 1},       {"Asc", fnAsc, 1, 1},
+    {"AscB", fnAscB, 1, 1},         {"AscW", fnAscW, 1, 1},
+    {"Chr", fnChr, 1, 1},           {"ChrB", fnChrB, 1, 1},
+    {"ChrW", fnChrW, 1, 1},         {"Escape", fnEscape, 1, 1},
+    {"Unescape", fnUnescape, 1, 1}, {"Join", fnJoin, 1, 2},
+    {"Split", fnSplit, 1, 4},       {"Filter", fnFilter, 2, 4},
 };
 const int kStringBuiltinCount = sizeof(kStringBuiltins) / sizeof(kStringBuiltins[0]);
 

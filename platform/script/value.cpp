@@ -24,8 +24,8 @@ enum Rank { RkEmpty = 0, RkByte, RkInt, RkLong, RkSingle, RkDouble, RkCur, RkDat
 
 struct Num {
     Rank rank = RkEmpty;
-    qint64 i = 0;     // Byte / Int / Long / Cur (ten-thousandths)
-    double d = 0;     // Single / Double / Date
+    qint64 i = 0; // Byte / Int / Long / Cur (ten-thousandths)
+    double d = 0; // Single / Double / Date
     bool isBool = false;
     double asDouble() const
     {
@@ -38,27 +38,73 @@ struct Num {
 };
 
 // Null and strings are handled by the callers; this reads the numeric classes.
-Num toNum(const VARIANT &in)
+Num toNum(const VARIANT& in)
 {
-    const VARIANT &v = deref(in);
+    const VARIANT& v = deref(in);
     Num n;
     switch (v.vt) {
     case VT_EMPTY: n.rank = RkEmpty; break;
-    case VT_BOOL: n.rank = RkInt; n.i = v.boolVal ? -1 : 0; n.isBool = true; break;
-    case VT_UI1: n.rank = RkByte; n.i = v.bVal; break;
-    case VT_I2: n.rank = RkInt; n.i = v.iVal; break;
-    case VT_I4: n.rank = RkLong; n.i = v.lVal; break;
-    case VT_I1: n.rank = RkInt; n.i = v.cVal; break;
-    case VT_UI2: n.rank = RkLong; n.i = v.uiVal; break;
-    case VT_UI4: n.rank = RkDouble; n.d = v.ulVal; break;
-    case VT_INT: n.rank = RkLong; n.i = v.intVal; break;
-    case VT_UINT: n.rank = RkDouble; n.d = v.uintVal; break;
-    case VT_I8: n.rank = RkDouble; n.d = static_cast<double>(v.llVal); break;
-    case VT_UI8: n.rank = RkDouble; n.d = static_cast<double>(v.ullVal); break;
-    case VT_R4: n.rank = RkSingle; n.d = v.fltVal; break;
-    case VT_R8: n.rank = RkDouble; n.d = v.dblVal; break;
-    case VT_CY: n.rank = RkCur; n.i = v.cyVal.int64; break;
-    case VT_DATE: n.rank = RkDate; n.d = DateToLinear(v.date); break;
+    case VT_BOOL:
+        n.rank = RkInt;
+        n.i = v.boolVal ? -1 : 0;
+        n.isBool = true;
+        break;
+    case VT_UI1:
+        n.rank = RkByte;
+        n.i = v.bVal;
+        break;
+    case VT_I2:
+        n.rank = RkInt;
+        n.i = v.iVal;
+        break;
+    case VT_I4:
+        n.rank = RkLong;
+        n.i = v.lVal;
+        break;
+    case VT_I1:
+        n.rank = RkInt;
+        n.i = v.cVal;
+        break;
+    case VT_UI2:
+        n.rank = RkLong;
+        n.i = v.uiVal;
+        break;
+    case VT_UI4:
+        n.rank = RkDouble;
+        n.d = v.ulVal;
+        break;
+    case VT_INT:
+        n.rank = RkLong;
+        n.i = v.intVal;
+        break;
+    case VT_UINT:
+        n.rank = RkDouble;
+        n.d = v.uintVal;
+        break;
+    case VT_I8:
+        n.rank = RkDouble;
+        n.d = static_cast<double>(v.llVal);
+        break;
+    case VT_UI8:
+        n.rank = RkDouble;
+        n.d = static_cast<double>(v.ullVal);
+        break;
+    case VT_R4:
+        n.rank = RkSingle;
+        n.d = v.fltVal;
+        break;
+    case VT_R8:
+        n.rank = RkDouble;
+        n.d = v.dblVal;
+        break;
+    case VT_CY:
+        n.rank = RkCur;
+        n.i = v.cyVal.int64;
+        break;
+    case VT_DATE:
+        n.rank = RkDate;
+        n.d = DateToLinear(v.date);
+        break;
     case VT_BSTR: {
         double d;
         if (!parseNumber(BstrToQString(v.bstrVal), d))
@@ -84,10 +130,8 @@ Num toNum(const VARIANT &in)
         vclear(tmp);
         break;
     }
-    case VT_NULL:
-        throwError(ErrInvalidUseOfNull);
-    default:
-        throwError(ErrTypeMismatch);
+    case VT_NULL: throwError(ErrInvalidUseOfNull);
+    default: throwError(ErrTypeMismatch);
     }
     return n;
 }
@@ -95,8 +139,8 @@ Num toNum(const VARIANT &in)
 // Resolves objects to their default values so that operators see plain values.
 struct Operand {
     VARIANT tmp;
-    const VARIANT *v;
-    explicit Operand(const VARIANT &in)
+    const VARIANT* v;
+    explicit Operand(const VARIANT& in)
     {
         vinit(tmp);
         v = &deref(in);
@@ -106,11 +150,11 @@ struct Operand {
         }
     }
     ~Operand() { vclear(tmp); }
-    Operand(const Operand &) = delete;
-    Operand &operator=(const Operand &) = delete;
+    Operand(const Operand&) = delete;
+    Operand& operator=(const Operand&) = delete;
 };
 
-void storeInteger(VARIANT &r, qint64 x, Rank rank)
+void storeInteger(VARIANT& r, qint64 x, Rank rank)
 {
     // Overflow moves the result up a subtype: Byte -> Integer -> Long -> Double.
     if (rank <= RkByte && x >= 0 && x <= 255) {
@@ -126,7 +170,7 @@ void storeInteger(VARIANT &r, qint64 x, Rank rank)
     }
 }
 
-void storeFloat(VARIANT &r, double x, Rank rank)
+void storeFloat(VARIANT& r, double x, Rank rank)
 {
     if (std::isinf(x) || std::isnan(x))
         throwError(ErrOverflow);
@@ -139,7 +183,7 @@ void storeFloat(VARIANT &r, double x, Rank rank)
     }
 }
 
-void storeCur(VARIANT &r, double units)
+void storeCur(VARIANT& r, double units)
 {
     CY cy;
     if (FAILED(VarCyFromR8(units, &cy)))
@@ -149,15 +193,18 @@ void storeCur(VARIANT &r, double units)
     r.cyVal = cy;
 }
 
-bool isStringV(const VARIANT &v) { return v.vt == VT_BSTR; }
+bool isStringV(const VARIANT& v)
+{
+    return v.vt == VT_BSTR;
+}
 
 enum class Arith { Add, Sub, Mul };
 
-void arith(Arith op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
+void arith(Arith op, VARIANT& r, const VARIANT& ain, const VARIANT& bin)
 {
     Operand A(ain), B(bin);
-    const VARIANT &a = *A.v;
-    const VARIANT &b = *B.v;
+    const VARIANT& a = *A.v;
+    const VARIANT& b = *B.v;
     if (a.vt == VT_NULL || b.vt == VT_NULL) {
         setNull(r);
         return;
@@ -170,9 +217,9 @@ void arith(Arith op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
     Num x = toNum(a), y = toNum(b);
     Rank rank = std::max(x.rank, y.rank);
     if (rank == RkDate) {
-        double v = op == Arith::Add ? x.asDouble() + y.asDouble()
-                 : op == Arith::Sub ? x.asDouble() - y.asDouble()
-                                    : x.asDouble() * y.asDouble();
+        double v = op == Arith::Add   ? x.asDouble() + y.asDouble()
+                   : op == Arith::Sub ? x.asDouble() - y.asDouble()
+                                      : x.asDouble() * y.asDouble();
         if (op == Arith::Mul || (op == Arith::Sub && x.rank == RkDate && y.rank == RkDate)) {
             storeFloat(r, v, RkDouble);
             return;
@@ -184,9 +231,9 @@ void arith(Arith op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
     }
     if (rank == RkCur) {
         if (x.rank == RkSingle || x.rank == RkDouble || y.rank == RkSingle || y.rank == RkDouble) {
-            double v = op == Arith::Add ? x.asDouble() + y.asDouble()
-                     : op == Arith::Sub ? x.asDouble() - y.asDouble()
-                                        : x.asDouble() * y.asDouble();
+            double v = op == Arith::Add   ? x.asDouble() + y.asDouble()
+                       : op == Arith::Sub ? x.asDouble() - y.asDouble()
+                                          : x.asDouble() * y.asDouble();
             storeFloat(r, v, RkDouble);
             return;
         }
@@ -206,9 +253,9 @@ void arith(Arith op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
         return;
     }
     if (rank >= RkSingle) {
-        double v = op == Arith::Add ? x.asDouble() + y.asDouble()
-                 : op == Arith::Sub ? x.asDouble() - y.asDouble()
-                                    : x.asDouble() * y.asDouble();
+        double v = op == Arith::Add   ? x.asDouble() + y.asDouble()
+                   : op == Arith::Sub ? x.asDouble() - y.asDouble()
+                                      : x.asDouble() * y.asDouble();
         storeFloat(r, v, rank);
         return;
     }
@@ -221,18 +268,18 @@ void arith(Arith op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
 }
 
 // Integer operands of \ and Mod: Integer/Byte stay small, everything else goes to Long.
-LONG roundToLong(const Num &n)
+LONG roundToLong(const Num& n)
 {
     if (n.rank <= RkLong)
         return static_cast<LONG>(n.i);
     double d = n.asDouble();
-    double rd = std::nearbyint(d);   // banker's rounding (round-half-even is the default mode)
+    double rd = std::nearbyint(d); // banker's rounding (round-half-even is the default mode)
     if (rd < -2147483648.0 || rd > 2147483647.0)
         throwError(ErrOverflow);
     return static_cast<LONG>(rd);
 }
 
-Rank integerRank(const Num &x, const Num &y)
+Rank integerRank(const Num& x, const Num& y)
 {
     Rank r = std::max(x.rank, y.rank);
     if (r <= RkByte && x.rank == RkByte && y.rank == RkByte)
@@ -251,9 +298,12 @@ LCID currentLcid()
     return g_lcid;
 }
 
-void setCurrentLcid(LCID lcid) { g_lcid = lcid; }
+void setCurrentLcid(LCID lcid)
+{
+    g_lcid = lcid;
+}
 
-void setStr(VARIANT &v, const QString &s)
+void setStr(VARIANT& v, const QString& s)
 {
     BSTR b = QStringToBstr(s);
     vclear(v);
@@ -264,18 +314,18 @@ void setStr(VARIANT &v, const QString &s)
 namespace {
 // Arrays dropped while locked. Few and short-lived: a plain list will do.
 std::mutex g_droppedMutex;
-std::vector<SAFEARRAY *> g_dropped;
+std::vector<SAFEARRAY*> g_dropped;
 std::atomic<int> g_droppedCount{0};
 } // namespace
 
-void dropLockedArray(SAFEARRAY *psa)
+void dropLockedArray(SAFEARRAY* psa)
 {
     std::lock_guard lock(g_droppedMutex);
     g_dropped.push_back(psa);
     ++g_droppedCount;
 }
 
-void unlockArray(SAFEARRAY *psa)
+void unlockArray(SAFEARRAY* psa)
 {
     SafeArrayUnlock(psa);
     if (psa->cLocks || g_droppedCount.load(std::memory_order_relaxed) == 0)
@@ -299,14 +349,14 @@ BSTR allocText(size_t n)
     return s;
 }
 
-void setStrTake(VARIANT &v, BSTR s)
+void setStrTake(VARIANT& v, BSTR s)
 {
     vclear(v);
     v.vt = VT_BSTR;
     v.bstrVal = s;
 }
 
-void setDispatch(VARIANT &v, IDispatch *d)
+void setDispatch(VARIANT& v, IDispatch* d)
 {
     if (d)
         d->AddRef();
@@ -315,11 +365,14 @@ void setDispatch(VARIANT &v, IDispatch *d)
     v.pdispVal = d;
 }
 
-void setInteger(VARIANT &v, qint64 x) { storeInteger(v, x, RkInt); }
-
-void vassign(VARIANT &dst, const VARIANT &src)
+void setInteger(VARIANT& v, qint64 x)
 {
-    const VARIANT &s = deref(src);
+    storeInteger(v, x, RkInt);
+}
+
+void vassign(VARIANT& dst, const VARIANT& src)
+{
+    const VARIANT& s = deref(src);
     if (&s == &dst)
         return;
     if (!ownsResource(s.vt) && !(s.vt & VT_BYREF)) {
@@ -345,10 +398,11 @@ int errorNumberOf(HRESULT hr)
     case DISP_E_BADINDEX: return ErrSubscript;
     case DISP_E_ARRAYISLOCKED: return ErrArrayLocked;
     case E_OUTOFMEMORY: return ErrOutOfMemory;
-    case DISP_E_MEMBERNOTFOUND: case DISP_E_UNKNOWNNAME: return ErrNoSuchMember;
-    case DISP_E_BADPARAMCOUNT: case DISP_E_PARAMNOTOPTIONAL: return ErrWrongArgs;
-    default:
-        break;
+    case DISP_E_MEMBERNOTFOUND:
+    case DISP_E_UNKNOWNNAME: return ErrNoSuchMember;
+    case DISP_E_BADPARAMCOUNT:
+    case DISP_E_PARAMNOTOPTIONAL: return ErrWrongArgs;
+    default: break;
     }
     if ((static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x800A0000u)
         return static_cast<int>(hr & 0xFFFF);
@@ -364,9 +418,9 @@ void throwHr(HRESULT hr)
     throw ScriptException{e};
 }
 
-void defaultValue(VARIANT &out, const VARIANT &in)
+void defaultValue(VARIANT& out, const VARIANT& in)
 {
-    const VARIANT &v = deref(in);
+    const VARIANT& v = deref(in);
     if (v.vt != VT_DISPATCH) {
         vassign(out, v);
         return;
@@ -392,7 +446,7 @@ void defaultValue(VARIANT &out, const VARIANT &in)
     vmove(out, res);
 }
 
-bool parseNumber(const QString &textIn, double &out)
+bool parseNumber(const QString& textIn, double& out)
 {
     QString text = textIn.trimmed();
     if (text.isEmpty())
@@ -413,7 +467,7 @@ bool parseNumber(const QString &textIn, double &out)
             return true;
         }
     }
-    std::u16string s(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+    std::u16string s(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
     double d;
     if (SUCCEEDED(VarR8FromStr(s.c_str(), currentLcid(), 0, &d))) {
         out = d;
@@ -437,9 +491,9 @@ QString doubleToStr(double d)
 
 } // namespace
 
-QString toStr(const VARIANT &in)
+QString toStr(const VARIANT& in)
 {
-    const VARIANT &v = deref(in);
+    const VARIANT& v = deref(in);
     switch (v.vt) {
     case VT_EMPTY: return QString();
     case VT_NULL: throwError(ErrInvalidUseOfNull);
@@ -484,8 +538,7 @@ QString toStr(const VARIANT &in)
         vclear(tmp);
         return s;
     }
-    case VT_ERROR:
-        return QStringLiteral("Error ") + QString::number(v.scode);
+    case VT_ERROR: return QStringLiteral("Error ") + QString::number(v.scode);
     default: {
         VARIANT tmp;
         vinit(tmp);
@@ -499,15 +552,18 @@ QString toStr(const VARIANT &in)
     }
 }
 
-double toDouble(const VARIANT &v) { return toNum(v).asDouble(); }
+double toDouble(const VARIANT& v)
+{
+    return toNum(v).asDouble();
+}
 
-LONG toLong(const VARIANT &v)
+LONG toLong(const VARIANT& v)
 {
     Num n = toNum(v);
     return roundToLong(n);
 }
 
-int toInt(const VARIANT &v)
+int toInt(const VARIANT& v)
 {
     LONG l = toLong(v);
     if (l < -32768 || l > 32767)
@@ -515,9 +571,9 @@ int toInt(const VARIANT &v)
     return l;
 }
 
-bool toBool(const VARIANT &in)
+bool toBool(const VARIANT& in)
 {
-    const VARIANT &v = deref(in);
+    const VARIANT& v = deref(in);
     switch (v.vt) {
     case VT_BOOL: return v.boolVal != 0;
     case VT_I2: return v.iVal != 0;
@@ -535,20 +591,19 @@ bool toBool(const VARIANT &in)
             throwError(ErrTypeMismatch);
         return d != 0;
     }
-    default:
-        return toNum(v).asDouble() != 0;
+    default: return toNum(v).asDouble() != 0;
     }
 }
 
-double toDate(const VARIANT &in)
+double toDate(const VARIANT& in)
 {
-    const VARIANT &v = deref(in);
+    const VARIANT& v = deref(in);
     if (v.vt == VT_DATE)
         return v.date;
     if (v.vt == VT_BSTR) {
         DATE d;
         QString s = BstrToQString(v.bstrVal);
-        std::u16string u(reinterpret_cast<const char16_t *>(s.utf16()), s.size());
+        std::u16string u(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
         if (SUCCEEDED(VarDateFromStr(u.c_str(), currentLcid(), 0, &d)))
             return d;
         double num;
@@ -564,27 +619,38 @@ double toDate(const VARIANT &in)
     return LinearToDate(x);
 }
 
-bool isNumericValue(const VARIANT &in)
+bool isNumericValue(const VARIANT& in)
 {
-    const VARIANT &v = deref(in);
+    const VARIANT& v = deref(in);
     switch (v.vt) {
-    case VT_EMPTY: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_BOOL:
-    case VT_UI1: case VT_DECIMAL: case VT_I1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8:
-    case VT_INT: case VT_UINT:
-        return true;
+    case VT_EMPTY:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_DECIMAL:
+    case VT_I1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT: return true;
     case VT_BSTR: {
         double d;
         return parseNumber(BstrToQString(v.bstrVal), d);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
-void changeType(VARIANT &out, const VARIANT &in, VARTYPE vt)
+void changeType(VARIANT& out, const VARIANT& in, VARTYPE vt)
 {
     Operand o(in);
-    const VARIANT &v = *o.v;
+    const VARIANT& v = *o.v;
     if (v.vt == VT_NULL)
         throwError(ErrInvalidUseOfNull);
     switch (vt) {
@@ -648,11 +714,20 @@ void changeType(VARIANT &out, const VARIANT &in, VARTYPE vt)
     }
 }
 
-void opAdd(VARIANT &r, const VARIANT &a, const VARIANT &b) { arith(Arith::Add, r, a, b); }
-void opSub(VARIANT &r, const VARIANT &a, const VARIANT &b) { arith(Arith::Sub, r, a, b); }
-void opMul(VARIANT &r, const VARIANT &a, const VARIANT &b) { arith(Arith::Mul, r, a, b); }
+void opAdd(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    arith(Arith::Add, r, a, b);
+}
+void opSub(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    arith(Arith::Sub, r, a, b);
+}
+void opMul(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    arith(Arith::Mul, r, a, b);
+}
 
-void opDiv(VARIANT &r, const VARIANT &ain, const VARIANT &bin)
+void opDiv(VARIANT& r, const VARIANT& ain, const VARIANT& bin)
 {
     Operand A(ain), B(bin);
     if (A.v->vt == VT_NULL || B.v->vt == VT_NULL) {
@@ -675,7 +750,7 @@ void opDiv(VARIANT &r, const VARIANT &ain, const VARIANT &bin)
 namespace {
 
 // \ and Mod: both operands rounded to integers first.
-void integerDivision(VARIANT &r, const VARIANT &ain, const VARIANT &bin, bool modulo)
+void integerDivision(VARIANT& r, const VARIANT& ain, const VARIANT& bin, bool modulo)
 {
     Operand A(ain), B(bin);
     if (A.v->vt == VT_NULL || B.v->vt == VT_NULL) {
@@ -692,10 +767,16 @@ void integerDivision(VARIANT &r, const VARIANT &ain, const VARIANT &bin, bool mo
 
 } // namespace
 
-void opIntDiv(VARIANT &r, const VARIANT &a, const VARIANT &b) { integerDivision(r, a, b, false); }
-void opMod(VARIANT &r, const VARIANT &a, const VARIANT &b) { integerDivision(r, a, b, true); }
+void opIntDiv(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    integerDivision(r, a, b, false);
+}
+void opMod(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    integerDivision(r, a, b, true);
+}
 
-void opPow(VARIANT &r, const VARIANT &ain, const VARIANT &bin)
+void opPow(VARIANT& r, const VARIANT& ain, const VARIANT& bin)
 {
     Operand A(ain), B(bin);
     if (A.v->vt == VT_NULL || B.v->vt == VT_NULL) {
@@ -710,10 +791,10 @@ void opPow(VARIANT &r, const VARIANT &ain, const VARIANT &bin)
     storeFloat(r, std::pow(x, y), RkDouble);
 }
 
-void opConcat(VARIANT &r, const VARIANT &ain, const VARIANT &bin)
+void opConcat(VARIANT& r, const VARIANT& ain, const VARIANT& bin)
 {
-    const VARIANT &a = deref(ain);
-    const VARIANT &b = deref(bin);
+    const VARIANT& a = deref(ain);
+    const VARIANT& b = deref(bin);
     if (a.vt == VT_NULL && b.vt == VT_NULL) {
         setNull(r);
         return;
@@ -733,10 +814,10 @@ void opConcat(VARIANT &r, const VARIANT &ain, const VARIANT &bin)
     setStr(r, sa + sb);
 }
 
-void opNeg(VARIANT &r, const VARIANT &ain)
+void opNeg(VARIANT& r, const VARIANT& ain)
 {
     Operand A(ain);
-    const VARIANT &a = *A.v;
+    const VARIANT& a = *A.v;
     if (a.vt == VT_NULL) {
         setNull(r);
         return;
@@ -749,7 +830,11 @@ void opNeg(VARIANT &r, const VARIANT &ain)
     case RkLong: storeInteger(r, -x.i, RkLong); return;
     case RkSingle: storeFloat(r, -x.d, RkSingle); return;
     case RkDouble: storeFloat(r, -x.d, RkDouble); return;
-    case RkCur: vclear(r); r.vt = VT_CY; r.cyVal.int64 = -x.i; return;
+    case RkCur:
+        vclear(r);
+        r.vt = VT_CY;
+        r.cyVal.int64 = -x.i;
+        return;
     case RkDate: setDate(r, LinearToDate(-x.d)); return;
     }
 }
@@ -759,18 +844,18 @@ namespace {
 enum class Logic { And, Or, Xor, Eqv, Imp };
 
 // The integer rank of a logical operand: Boolean stays Boolean, small integers Integer, the rest Long.
-void logical(Logic op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
+void logical(Logic op, VARIANT& r, const VARIANT& ain, const VARIANT& bin)
 {
     Operand A(ain), B(bin);
-    const VARIANT &a = *A.v;
-    const VARIANT &b = *B.v;
+    const VARIANT& a = *A.v;
+    const VARIANT& b = *B.v;
     bool an = a.vt == VT_NULL, bn = b.vt == VT_NULL;
     if (an || bn) {
         if (an && bn) {
             setNull(r);
             return;
         }
-        const VARIANT &other = an ? b : a;
+        const VARIANT& other = an ? b : a;
         LONG o = toLong(other);
         bool otherBool = other.vt == VT_BOOL;
         auto setSame = [&](LONG val) {
@@ -781,17 +866,28 @@ void logical(Logic op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
         };
         switch (op) {
         case Logic::And:
-            if (o == 0) { setSame(0); return; }
+            if (o == 0) {
+                setSame(0);
+                return;
+            }
             break;
         case Logic::Or:
-            if (o == -1) { setSame(-1); return; }
+            if (o == -1) {
+                setSame(-1);
+                return;
+            }
             break;
         case Logic::Imp:
-            if (an && o == -1) { setSame(-1); return; }
-            if (bn && o == 0) { setSame(-1); return; }
+            if (an && o == -1) {
+                setSame(-1);
+                return;
+            }
+            if (bn && o == 0) {
+                setSame(-1);
+                return;
+            }
             break;
-        default:
-            break;
+        default: break;
         }
         setNull(r);
         return;
@@ -810,9 +906,7 @@ void logical(Logic op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
         setBool(r, v != 0);
         return;
     }
-    auto small = [](const VARIANT &t) {
-        return t.vt == VT_I2 || t.vt == VT_BOOL || t.vt == VT_UI1 || t.vt == VT_EMPTY;
-    };
+    auto small = [](const VARIANT& t) { return t.vt == VT_I2 || t.vt == VT_BOOL || t.vt == VT_UI1 || t.vt == VT_EMPTY; };
     if (small(a) && small(b)) {
         if (a.vt == VT_UI1 && b.vt == VT_UI1) {
             vclear(r);
@@ -828,16 +922,20 @@ void logical(Logic op, VARIANT &r, const VARIANT &ain, const VARIANT &bin)
 
 } // namespace
 
-void opNot(VARIANT &r, const VARIANT &ain)
+void opNot(VARIANT& r, const VARIANT& ain)
 {
     Operand A(ain);
-    const VARIANT &a = *A.v;
+    const VARIANT& a = *A.v;
     switch (a.vt) {
     case VT_NULL: setNull(r); return;
     case VT_BOOL: setBool(r, a.boolVal == 0); return;
     case VT_EMPTY: setI2(r, -1); return;
     case VT_I2: setI2(r, ~a.iVal); return;
-    case VT_UI1: vclear(r); r.vt = VT_UI1; r.bVal = static_cast<BYTE>(~a.bVal); return;
+    case VT_UI1:
+        vclear(r);
+        r.vt = VT_UI1;
+        r.bVal = static_cast<BYTE>(~a.bVal);
+        return;
     case VT_BSTR: {
         // Text that is not a number may still name a Boolean ("True", "#FALSE#"): its negation
         // is a Boolean.
@@ -853,17 +951,32 @@ void opNot(VARIANT &r, const VARIANT &ain)
     }
 }
 
-void opAnd(VARIANT &r, const VARIANT &a, const VARIANT &b) { logical(Logic::And, r, a, b); }
-void opOr(VARIANT &r, const VARIANT &a, const VARIANT &b) { logical(Logic::Or, r, a, b); }
-void opXor(VARIANT &r, const VARIANT &a, const VARIANT &b) { logical(Logic::Xor, r, a, b); }
-void opEqv(VARIANT &r, const VARIANT &a, const VARIANT &b) { logical(Logic::Eqv, r, a, b); }
-void opImp(VARIANT &r, const VARIANT &a, const VARIANT &b) { logical(Logic::Imp, r, a, b); }
-
-bool opIs(const VARIANT &ain, const VARIANT &bin)
+void opAnd(VARIANT& r, const VARIANT& a, const VARIANT& b)
 {
-    const VARIANT &a = deref(ain);
-    const VARIANT &b = deref(bin);
-    auto isObj = [](const VARIANT &v) { return v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN; };
+    logical(Logic::And, r, a, b);
+}
+void opOr(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    logical(Logic::Or, r, a, b);
+}
+void opXor(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    logical(Logic::Xor, r, a, b);
+}
+void opEqv(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    logical(Logic::Eqv, r, a, b);
+}
+void opImp(VARIANT& r, const VARIANT& a, const VARIANT& b)
+{
+    logical(Logic::Imp, r, a, b);
+}
+
+bool opIs(const VARIANT& ain, const VARIANT& bin)
+{
+    const VARIANT& a = deref(ain);
+    const VARIANT& b = deref(bin);
+    auto isObj = [](const VARIANT& v) { return v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN; };
     if (!isObj(a) || !isObj(b))
         throwError(ErrObjectRequired);
     IUnknown *pa = a.punkVal, *pb = b.punkVal;
@@ -873,8 +986,8 @@ bool opIs(const VARIANT &ain, const VARIANT &bin)
         return false;
     // Identity is the IUnknown of each object.
     IUnknown *ua = nullptr, *ub = nullptr;
-    pa->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&ua));
-    pb->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&ub));
+    pa->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ua));
+    pb->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub));
     bool same = ua == ub;
     if (ua)
         ua->Release();
@@ -883,7 +996,7 @@ bool opIs(const VARIANT &ain, const VARIANT &bin)
     return same;
 }
 
-int compareStrings(const QString &a, const QString &b, bool textCompare)
+int compareStrings(const QString& a, const QString& b, bool textCompare)
 {
     int c;
     if (textCompare)
@@ -893,20 +1006,20 @@ int compareStrings(const QString &a, const QString &b, bool textCompare)
     return c < 0 ? CmpLess : c > 0 ? CmpGreater : CmpEqual;
 }
 
-int compareValues(const VARIANT &ain, const VARIANT &bin, bool textCompare, int literalSide)
+int compareValues(const VARIANT& ain, const VARIANT& bin, bool textCompare, int literalSide)
 {
     Operand A(ain), B(bin);
-    const VARIANT &a = *A.v;
-    const VARIANT &b = *B.v;
+    const VARIANT& a = *A.v;
+    const VARIANT& b = *B.v;
     if (a.vt == VT_NULL || b.vt == VT_NULL)
         return CmpNull;
     bool as = a.vt == VT_BSTR, bs = b.vt == VT_BSTR;
     if (as && bs)
         return compareStrings(BstrToQString(a.bstrVal), BstrToQString(b.bstrVal), textCompare);
     if (as || bs) {
-        const VARIANT &str = as ? a : b;
-        const VARIANT &other = as ? b : a;
-        int sign = as ? 1 : -1;   // result is from a's point of view
+        const VARIANT& str = as ? a : b;
+        const VARIANT& other = as ? b : a;
+        int sign = as ? 1 : -1; // result is from a's point of view
         if (other.vt == VT_EMPTY)
             return sign * compareStrings(BstrToQString(str.bstrVal), QString(), textCompare);
         bool strIsLiteral = as ? (literalSide & 1) : (literalSide & 2);
@@ -942,9 +1055,9 @@ int compareValues(const VARIANT &ain, const VARIANT &bin, bool textCompare, int 
     return dx < dy ? CmpLess : dx > dy ? CmpGreater : CmpEqual;
 }
 
-QString typeName(const VARIANT &in)
+QString typeName(const VARIANT& in)
 {
-    const VARIANT &v = deref(in);
+    const VARIANT& v = deref(in);
     if (v.vt & VT_ARRAY)
         return QStringLiteral("Variant()");
     switch (v.vt) {
@@ -968,20 +1081,23 @@ QString typeName(const VARIANT &in)
     }
 }
 
-SAFEARRAY *newVariantArray(LONG count)
+SAFEARRAY* newVariantArray(LONG count)
 {
     SAFEARRAYBOUND b{static_cast<ULONG>(count < 0 ? 0 : count), 0};
-    SAFEARRAY *psa = SafeArrayCreate(VT_VARIANT, 1, &b);
+    SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, 1, &b);
     if (!psa)
         throwError(ErrOutOfMemory);
     return psa;
 }
 
-VARIANT *arrayData(SAFEARRAY *psa) { return static_cast<VARIANT *>(psa->pvData); }
-
-SAFEARRAY *arrayOf(const VARIANT &in)
+VARIANT* arrayData(SAFEARRAY* psa)
 {
-    const VARIANT &v = deref(in);
+    return static_cast<VARIANT*>(psa->pvData);
+}
+
+SAFEARRAY* arrayOf(const VARIANT& in)
+{
+    const VARIANT& v = deref(in);
     if (!(v.vt & VT_ARRAY))
         return nullptr;
     if (v.vt & VT_BYREF)

@@ -21,7 +21,7 @@ using namespace vbs;
 
 namespace {
 
-void writeOut(FILE *f, const QString &text)
+void writeOut(FILE* f, const QString& text)
 {
     QByteArray b = text.toUtf8();
     fwrite(b.constData(), 1, static_cast<size_t>(b.size()), f);
@@ -32,16 +32,16 @@ constexpr int kQuitMarker = 0x7F51;
 
 class TextStream final : public NativeObject {
 public:
-    explicit TextStream(FILE *f) : m_file(f) {}
+    explicit TextStream(FILE* f) : m_file(f) {}
     QString typeName() const override { return QStringLiteral("TextStream"); }
 
 protected:
-    const std::vector<Member> &memberTable() const override
+    const std::vector<Member>& memberTable() const override
     {
         static const std::vector<Member> t = {{"Write", 1}, {"WriteLine", 2}, {"WriteBlankLines", 3}};
         return t;
     }
-    void invokeMember(DISPID id, WORD, VARIANT *args, int argc, VARIANT &) override
+    void invokeMember(DISPID id, WORD, VARIANT* args, int argc, VARIANT&) override
     {
         switch (id) {
         case 1:
@@ -58,14 +58,13 @@ protected:
                 writeOut(m_file, QStringLiteral("\n"));
             break;
         }
-        default:
-            throwError(ErrNoSuchMember);
+        default: throwError(ErrNoSuchMember);
         }
         fflush(m_file);
     }
 
 private:
-    FILE *m_file;
+    FILE* m_file;
 };
 
 class Arguments final : public NativeObject {
@@ -74,12 +73,12 @@ public:
     QString typeName() const override { return QStringLiteral("Object"); }
 
 protected:
-    const std::vector<Member> &memberTable() const override
+    const std::vector<Member>& memberTable() const override
     {
         static const std::vector<Member> t = {{"Item", 0}, {"Count", 1}, {"Length", 2}};
         return t;
     }
-    void invokeMember(DISPID id, WORD, VARIANT *args, int argc, VARIANT &r) override
+    void invokeMember(DISPID id, WORD, VARIANT* args, int argc, VARIANT& r) override
     {
         switch (id) {
         case 0: {
@@ -90,12 +89,12 @@ protected:
             setStr(r, m_args[i]);
             return;
         }
-        case 1: case 2:
+        case 1:
+        case 2:
             expectArgs(argc, 0, 0);
             setI4(r, static_cast<LONG>(m_args.size()));
             return;
-        default:
-            throwError(ErrNoSuchMember);
+        default: throwError(ErrNoSuchMember);
         }
     }
 
@@ -105,11 +104,10 @@ private:
 
 class WScriptObject final : public NativeObject {
 public:
-    WScriptObject(const QString &path, QStringList args)
+    WScriptObject(const QString& path, QStringList args)
         : m_path(path), m_args(new Arguments(std::move(args))), m_out(new TextStream(stdout)),
           m_err(new TextStream(stderr))
-    {
-    }
+    {}
     ~WScriptObject() override
     {
         m_args->Release();
@@ -120,14 +118,13 @@ public:
     int quitCode = 0;
 
 protected:
-    const std::vector<Member> &memberTable() const override
+    const std::vector<Member>& memberTable() const override
     {
-        static const std::vector<Member> t = {{"Echo", 1}, {"Arguments", 2}, {"Quit", 3}, {"StdOut", 4},
-                                              {"StdErr", 5}, {"ScriptName", 6}, {"ScriptFullName", 7},
-                                              {"Name", 8}};
+        static const std::vector<Member> t = {{"Echo", 1},   {"Arguments", 2},  {"Quit", 3},           {"StdOut", 4},
+                                              {"StdErr", 5}, {"ScriptName", 6}, {"ScriptFullName", 7}, {"Name", 8}};
         return t;
     }
-    void invokeMember(DISPID id, WORD, VARIANT *args, int argc, VARIANT &r) override
+    void invokeMember(DISPID id, WORD, VARIANT* args, int argc, VARIANT& r) override
     {
         switch (id) {
         case 1: {
@@ -160,17 +157,17 @@ protected:
 
 private:
     QString m_path;
-    Arguments *m_args;
-    TextStream *m_out;
-    TextStream *m_err;
+    Arguments* m_args;
+    TextStream* m_out;
+    TextStream* m_err;
 };
 
 class ConsoleHost final : public ScriptHost {
 public:
-    explicit ConsoleHost(const QString &path) : m_path(path) {}
+    explicit ConsoleHost(const QString& path) : m_path(path) {}
     bool quit = false;
 
-    void onScriptError(const ScriptError &e) override
+    void onScriptError(const ScriptError& e) override
     {
         // WScript.Quit travels as an error that nothing may catch; it is no failure.
         if (e.uncatchable && (e.number == kQuitMarker || e.description.isEmpty())) {
@@ -178,24 +175,28 @@ public:
             return;
         }
         QString kind = e.compile ? QStringLiteral("compilation error") : QStringLiteral("runtime error");
-        QString number = (e.number > 0 && e.number <= 0xFFFF) ? QString::number(e.number)
-                                                              : QStringLiteral("0x%1").arg(static_cast<quint32>(e.number), 8, 16, QLatin1Char('0'));
+        QString number = (e.number > 0 && e.number <= 0xFFFF)
+                             ? QString::number(e.number)
+                             : QStringLiteral("0x%1").arg(static_cast<quint32>(e.number), 8, 16, QLatin1Char('0'));
         writeOut(stderr, QStringLiteral("%1(%2, %3) VBScript %4 %5: %6\n")
-                             .arg(m_path).arg(e.line).arg(e.column).arg(kind, number, e.reportedDescription()));
+                             .arg(m_path)
+                             .arg(e.line)
+                             .arg(e.column)
+                             .arg(kind, number, e.reportedDescription()));
         if (e.compile && !e.lineText.isEmpty())
             writeOut(stderr, e.lineText + u'\n');
     }
-    int msgBox(const QString &prompt, int, const QString &) override
+    int msgBox(const QString& prompt, int, const QString&) override
     {
         writeOut(stdout, prompt + u'\n');
         fflush(stdout);
         return 1;
     }
-    QString inputBox(const QString &prompt, const QString &, const QString &dflt, bool *cancelled) override
+    QString inputBox(const QString& prompt, const QString&, const QString& dflt, bool* cancelled) override
     {
         writeOut(stdout, prompt + u' ');
         fflush(stdout);
-        char *line = nullptr;
+        char* line = nullptr;
         size_t capacity = 0;
         ssize_t n = getline(&line, &capacity, stdin);
         if (n < 0) {
@@ -216,7 +217,7 @@ private:
 
 // A script file is UTF-16 (either order) or UTF-8 when it starts with that mark; without one it is
 // UTF-8 when it decodes as such, and otherwise the system's own ANSI text, windows-1251.
-QString decodeScript(const QByteArray &data)
+QString decodeScript(const QByteArray& data)
 {
     if (data.startsWith("\xFF\xFE"))
         return QStringDecoder(QStringDecoder::Utf16LE).decode(data.mid(2));
@@ -231,9 +232,9 @@ QString decodeScript(const QByteArray &data)
 
 // Read with stdio: the one read of a run needs none of the set-up of Qt's I/O classes, which
 // would otherwise come before the first statement of every script.
-QString readScript(const char *path, bool *ok)
+QString readScript(const char* path, bool* ok)
 {
-    FILE *f = fopen(path, "rb");
+    FILE* f = fopen(path, "rb");
     *ok = f != nullptr;
     if (!f)
         return QString();
@@ -266,7 +267,7 @@ bool loadDataObjects()
 {
     static const bool loaded = [] {
         QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/vbsrun_data.so");
-        void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         auto registerAll = module ? reinterpret_cast<void (*)()>(dlsym(module, "vbsrunRegisterDataObjects")) : nullptr;
         if (!registerAll) {
             fprintf(stderr, "vbsrun: cannot load the data objects: %s\n", dlerror());
@@ -280,18 +281,18 @@ bool loadDataObjects()
 
 void registerDataObjectsOnDemand()
 {
-    static const char16_t *const names[] = {u"ADODB.Connection", u"ADODB.Recordset", u"ADODB.Command"};
-    for (const char16_t *name : names) {
+    static const char16_t* const names[] = {u"ADODB.Connection", u"ADODB.Recordset", u"ADODB.Command"};
+    for (const char16_t* name : names) {
         QString progId = QString::fromUtf16(name);
         CLSID standIn;
         CoCreateGuid(&standIn);
-        CoRegisterClass(standIn, progId + QStringLiteral(".6.0"), progId, [progId, standIn](REFIID iid, void **ppv) {
+        CoRegisterClass(standIn, progId + QStringLiteral(".6.0"), progId, [progId, standIn](REFIID iid, void** ppv) {
             CLSID real = CLSID_NULL;
             BSTR text = QStringToBstr(progId);
             HRESULT hr = loadDataObjects() ? CLSIDFromProgID(text, &real) : REGDB_E_CLASSNOTREG;
             SysFreeString(text);
             if (SUCCEEDED(hr) && IsEqualGUID(real, standIn))
-                hr = REGDB_E_CLASSNOTREG;   // the module did not register the name
+                hr = REGDB_E_CLASSNOTREG; // the module did not register the name
             return SUCCEEDED(hr) ? CoCreateInstance(real, nullptr, CLSCTX_SERVER, iid, ppv) : hr;
         });
     }
@@ -300,17 +301,18 @@ void registerDataObjectsOnDemand()
 // Classes that other programs serve (the program's own work area among them) are reached over the
 // session bus by the module vbsrun_bus.so beside vbsrun, loaded at the first such CreateObject or
 // GetObject.
-const LocalServerBridge *automationBus()
+const LocalServerBridge* automationBus()
 {
-    static const LocalServerBridge *bridge = []() -> const LocalServerBridge * {
+    static const LocalServerBridge* bridge = []() -> const LocalServerBridge* {
         QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/vbsrun_bus.so");
-        void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        auto get = module ? reinterpret_cast<void (*)(LocalServerBridge *)>(dlsym(module, "vbsrunAutomationBus")) : nullptr;
+        void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        auto get =
+            module ? reinterpret_cast<void (*)(LocalServerBridge*)>(dlsym(module, "vbsrunAutomationBus")) : nullptr;
         if (!get) {
             fprintf(stderr, "vbsrun: cannot load the automation bus client: %s\n", dlerror());
             return nullptr;
         }
-        auto *loaded = new LocalServerBridge;
+        auto* loaded = new LocalServerBridge;
         get(loaded);
         return loaded;
     }();
@@ -319,20 +321,20 @@ const LocalServerBridge *automationBus()
 
 void registerAutomationBusOnDemand()
 {
-    CoSetLocalServerBridge(LocalServerBridge{
-        [](REFCLSID clsid, const QString &program, IDispatch **object) {
-            const LocalServerBridge *bus = automationBus();
-            return bus ? bus->create(clsid, program, object) : CO_E_SERVER_EXEC_FAILURE;
-        },
-        [](REFCLSID clsid, IDispatch **object) {
-            const LocalServerBridge *bus = automationBus();
-            return bus ? bus->attach(clsid, object) : MK_E_UNAVAILABLE;
-        }});
+    CoSetLocalServerBridge(LocalServerBridge{[](REFCLSID clsid, const QString& program, IDispatch** object) {
+                                                 const LocalServerBridge* bus = automationBus();
+                                                 return bus ? bus->create(clsid, program, object)
+                                                            : CO_E_SERVER_EXEC_FAILURE;
+                                             },
+                                             [](REFCLSID clsid, IDispatch** object) {
+                                                 const LocalServerBridge* bus = automationBus();
+                                                 return bus ? bus->attach(clsid, object) : MK_E_UNAVAILABLE;
+                                             }});
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 2) {
         fprintf(stderr, "usage: vbsrun FILE [args]\n");
@@ -354,7 +356,7 @@ int main(int argc, char **argv)
     registerDataObjectsOnDemand();
     registerAutomationBusOnDemand();
     ConsoleHost host(path);
-    auto *wscript = new WScriptObject(path, args);
+    auto* wscript = new WScriptObject(path, args);
     int code = 0;
     {
         Engine engine;

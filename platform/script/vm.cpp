@@ -22,7 +22,7 @@ namespace vbs {
 
 namespace detail {
 
-void letValue(VARIANT &dst, VARIANT &v)
+void letValue(VARIANT& dst, VARIANT& v)
 {
     checkReplaceable(dst, v);
     if (v.vt == VT_DISPATCH) {
@@ -41,10 +41,10 @@ void letValue(VARIANT &dst, VARIANT &v)
     vmove(dst, v);
 }
 
-void setValue(VARIANT &dst, VARIANT &v)
+void setValue(VARIANT& dst, VARIANT& v)
 {
     checkReplaceable(dst, v);
-    const VARIANT &s = deref(v);
+    const VARIANT& s = deref(v);
     if (s.vt != VT_DISPATCH && s.vt != VT_UNKNOWN)
         throwError(ErrObjectRequired);
     if (&s != &v) {
@@ -55,19 +55,19 @@ void setValue(VARIANT &dst, VARIANT &v)
     vmove(dst, v);
 }
 
-void readElement(SAFEARRAY *psa, ULONG i, VARIANT &out)
+void readElement(SAFEARRAY* psa, ULONG i, VARIANT& out)
 {
     VARTYPE et = VT_VARIANT;
     SafeArrayGetVartype(psa, &et);
-    char *p = static_cast<char *>(psa->pvData) + static_cast<size_t>(i) * psa->cbElements;
+    char* p = static_cast<char*>(psa->pvData) + static_cast<size_t>(i) * psa->cbElements;
     VARIANT v;
     vinit(v);
     switch (et) {
-    case VT_VARIANT: vassign(out, *reinterpret_cast<VARIANT *>(p)); return;
-    case VT_BSTR: setStr(out, BstrToQString(*reinterpret_cast<BSTR *>(p))); return;
-    case VT_DISPATCH: setDispatch(out, *reinterpret_cast<IDispatch **>(p)); return;
+    case VT_VARIANT: vassign(out, *reinterpret_cast<VARIANT*>(p)); return;
+    case VT_BSTR: setStr(out, BstrToQString(*reinterpret_cast<BSTR*>(p))); return;
+    case VT_DISPATCH: setDispatch(out, *reinterpret_cast<IDispatch**>(p)); return;
     case VT_UNKNOWN: {
-        IUnknown *u = *reinterpret_cast<IUnknown **>(p);
+        IUnknown* u = *reinterpret_cast<IUnknown**>(p);
         if (u)
             u->AddRef();
         vclear(out);
@@ -84,14 +84,14 @@ void readElement(SAFEARRAY *psa, ULONG i, VARIANT &out)
     }
 }
 
-long linearIndex(SAFEARRAY *psa, const VARIANT *idx, int n)
+long linearIndex(SAFEARRAY* psa, const VARIANT* idx, int n)
 {
     if (!psa || psa->cDims != n)
         throwError(ErrSubscript);
     long linear = 0;
     long stride = 1;
     for (int d = 0; d < n; ++d) {
-        const SAFEARRAYBOUND &b = psa->rgsabound[psa->cDims - 1 - d];
+        const SAFEARRAYBOUND& b = psa->rgsabound[psa->cDims - 1 - d];
         long i = toLong(idx[d]) - b.lLbound;
         if (i < 0 || i >= static_cast<long>(b.cElements))
             throwError(ErrSubscript);
@@ -105,29 +105,29 @@ long linearIndex(SAFEARRAY *psa, const VARIANT *idx, int n)
 
 using namespace detail;
 
-VARIANT *arrayElement(SAFEARRAY *psa, const VARIANT *indexes, int count)
+VARIANT* arrayElement(SAFEARRAY* psa, const VARIANT* indexes, int count)
 {
     long i = linearIndex(psa, indexes, count);
     VARTYPE et = VT_VARIANT;
     SafeArrayGetVartype(psa, &et);
     if (et != VT_VARIANT)
         throwError(ErrTypeMismatch);
-    return static_cast<VARIANT *>(psa->pvData) + i;
+    return static_cast<VARIANT*>(psa->pvData) + i;
 }
 
 Module::~Module()
 {
-    for (auto &c : caches)
+    for (auto& c : caches)
         if (c.obj)
             c.obj->Release();
-    for (auto &v : consts)
+    for (auto& v : consts)
         VariantClear(&v);
 }
 
 Vm::Vm()
 {
     // Zeroed memory is VT_EMPTY everywhere; pages are touched only as the stack grows.
-    m_stack = static_cast<VARIANT *>(std::calloc(kStackSize, sizeof(VARIANT)));
+    m_stack = static_cast<VARIANT*>(std::calloc(kStackSize, sizeof(VARIANT)));
     if (!m_stack)
         throw std::bad_alloc();
     m_stackEnd = m_stack + kStackSize;
@@ -142,7 +142,7 @@ Vm::~Vm()
     // A Class_Terminate may store into globals already cleared: clear until nothing is left.
     for (int pass = 0; pass < 4; ++pass) {
         bool any = false;
-        m_globals.forEach([&any](GlobalSlot &g) {
+        m_globals.forEach([&any](GlobalSlot& g) {
             if (g.value.vt != VT_EMPTY) {
                 any = true;
                 vclear(g.value);
@@ -151,9 +151,9 @@ Vm::~Vm()
         if (!any)
             break;
     }
-    for (VARIANT *p = m_stack; p < m_sp; ++p)
+    for (VARIANT* p = m_stack; p < m_sp; ++p)
         vclear(*p);
-    for (auto &it : m_items)
+    for (auto& it : m_items)
         if (it.obj)
             it.obj->Release();
     if (m_errObject)
@@ -162,14 +162,14 @@ Vm::~Vm()
     std::free(m_stack);
 }
 
-ErrObject *Vm::errObject()
+ErrObject* Vm::errObject()
 {
     if (!m_errObject)
         m_errObject = new ErrObject(*this);
     return m_errObject;
 }
 
-int Vm::globalSlot(const QString &name, bool create)
+int Vm::globalSlot(const QString& name, bool create)
 {
     QString key = name.toLower();
     auto it = m_globalIndex.constFind(key);
@@ -177,7 +177,7 @@ int Vm::globalSlot(const QString &name, bool create)
         return it.value();
     if (!create)
         return -1;
-    GlobalSlot &g = m_globals.emplace_back();
+    GlobalSlot& g = m_globals.emplace_back();
     g.name = name;
     vinit(g.value);
     int idx = static_cast<int>(m_globals.size()) - 1;
@@ -185,24 +185,24 @@ int Vm::globalSlot(const QString &name, bool create)
     return idx;
 }
 
-void Vm::addNamedItem(const QString &name, IDispatch *obj, bool globalMembers)
+void Vm::addNamedItem(const QString& name, IDispatch* obj, bool globalMembers)
 {
     if (obj)
         obj->AddRef();
     m_items.push_back({name, obj, globalMembers});
     int slot = globalSlot(name, true);
-    GlobalSlot &g = m_globals[slot];
+    GlobalSlot& g = m_globals[slot];
     g.kind = GlobalKind::Item;
     setDispatch(g.value, obj);
 }
 
 bool Vm::resolveHostName(int slot)
 {
-    GlobalSlot &g = m_globals[slot];
+    GlobalSlot& g = m_globals[slot];
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
         if (!it->globalMembers || !it->obj)
             continue;
-        std::u16string n(reinterpret_cast<const char16_t *>(g.name.utf16()), g.name.size());
+        std::u16string n(reinterpret_cast<const char16_t*>(g.name.utf16()), g.name.size());
         LPOLESTR p = n.data();
         DISPID id = DISPID_UNKNOWN;
         if (SUCCEEDED(it->obj->GetIDsOfNames(IID_NULL, &p, 1, currentLcid(), &id))) {
@@ -215,11 +215,11 @@ bool Vm::resolveHostName(int slot)
     return false;
 }
 
-void Vm::locate(ScriptError &e) const
+void Vm::locate(ScriptError& e) const
 {
     if (m_frames.empty())
         return;
-    const Frame &f = m_frames.back();
+    const Frame& f = m_frames.back();
     long i = f.ip - f.fn->code.data() - 1;
     if (i < 0)
         i = 0;
@@ -250,11 +250,11 @@ void Vm::checkInterrupt()
     }
 }
 
-ScriptObject *Vm::newObject(ClassInfo *cls)
+ScriptObject* Vm::newObject(ClassInfo* cls)
 {
-    auto *obj = new ScriptObject(*this, cls);
+    auto* obj = new ScriptObject(*this, cls);
     for (int i = 0; i < cls->nfields; ++i) {
-        const FieldInit &fi = cls->fieldInit[i];
+        const FieldInit& fi = cls->fieldInit[i];
         if (!fi.isArray)
             continue;
         std::vector<SAFEARRAYBOUND> b;
@@ -262,11 +262,11 @@ ScriptObject *Vm::newObject(ClassInfo *cls)
             b.push_back({static_cast<ULONG>(ub + 1), 0});
         if (b.empty())
             b.push_back({0, 0});
-        SAFEARRAY *psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
+        SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
         if (!psa)
             throwError(ErrOutOfMemory);
         psa->fFeatures |= fi.bounds.empty() ? kArrayUndimensioned : FADF_FIXEDSIZE;
-        VARIANT &f = obj->fields()[i];
+        VARIANT& f = obj->fields()[i];
         f.vt = VT_ARRAY | VT_VARIANT;
         f.parray = psa;
     }
@@ -281,20 +281,20 @@ ScriptObject *Vm::newObject(ClassInfo *cls)
     return obj;
 }
 
-void Vm::terminateObject(ScriptObject *obj)
+void Vm::terminateObject(ScriptObject* obj)
 {
     // The terminator's own releases are its own: they happen at once, not after the deletion
     // that may be under way around it.
     bool destroying = std::exchange(m_destroying, false);
     try {
         callFunction(obj->cls()->term, obj, nullptr, 0, nullptr);
-    } catch (ScriptException &) {
+    } catch (ScriptException&) {
         // An error in Class_Terminate is dropped, as the classic engine does.
     }
     m_destroying = destroying;
 }
 
-void Vm::destroyObject(ScriptObject *obj)
+void Vm::destroyObject(ScriptObject* obj)
 {
     if (m_destroying) {
         m_doomed.push_back(obj);
@@ -304,7 +304,7 @@ void Vm::destroyObject(ScriptObject *obj)
     m_destroying = true;
     m_doomed.push_back(obj);
     while (m_doomed.size() > base) {
-        ScriptObject *o = m_doomed.back();
+        ScriptObject* o = m_doomed.back();
         m_doomed.pop_back();
         size_t mark = m_doomed.size();
         delete o;
@@ -315,14 +315,14 @@ void Vm::destroyObject(ScriptObject *obj)
     m_destroying = false;
 }
 
-VARIANT *Vm::varAddr(int storage, int index)
+VARIANT* Vm::varAddr(int storage, int index)
 {
-    Frame &f = m_frames.back();
+    Frame& f = m_frames.back();
     switch (storage & 15) {
     case StLocal: return &derefMut(f.base[index]);
     case StField: return &derefMut(f.me->fields()[index]);
     default: {
-        GlobalSlot &g = m_globals[index];
+        GlobalSlot& g = m_globals[index];
         if (g.kind == GlobalKind::Unknown) {
             if (optionExplicit())
                 throwNamedError(ErrVariableUndefined, g.name);
@@ -337,9 +337,9 @@ VARIANT *Vm::varAddr(int storage, int index)
 
 namespace {
 
-bool forInRange(const VARIANT &counter, const VARIANT &limit, const VARIANT &step)
+bool forInRange(const VARIANT& counter, const VARIANT& limit, const VARIANT& step)
 {
-    const VARIANT &c = deref(counter);
+    const VARIANT& c = deref(counter);
     if ((c.vt == VT_I2 || c.vt == VT_I4) && (limit.vt == VT_I2 || limit.vt == VT_I4)
         && (step.vt == VT_I2 || step.vt == VT_I4)) {
         long cv = c.vt == VT_I2 ? c.iVal : c.lVal;
@@ -352,7 +352,7 @@ bool forInRange(const VARIANT &counter, const VARIANT &limit, const VARIANT &ste
 }
 
 // Bounds and step are numbers; text is read as a number once.
-void numericBound(VARIANT &v)
+void numericBound(VARIANT& v)
 {
     if (v.vt == VT_BSTR || v.vt == VT_DISPATCH || v.vt == VT_EMPTY || v.vt == VT_BOOL) {
         VARIANT tmp;
@@ -367,26 +367,29 @@ void numericBound(VARIANT &v)
         throwError(ErrInvalidUseOfNull);
 }
 
-bool isIntegerBound(VARTYPE vt) { return vt == VT_I2 || vt == VT_I4; }
+bool isIntegerBound(VARTYPE vt)
+{
+    return vt == VT_I2 || vt == VT_I4;
+}
 
 } // namespace
 
-bool Vm::forInit(const Instr &in)
+bool Vm::forInit(const Instr& in)
 {
-    Frame &f = m_frames.back();
+    Frame& f = m_frames.back();
     VARIANT *from = m_sp - 3, *to = m_sp - 2, *step = m_sp - 1;
     numericBound(*from);
     numericBound(*to);
     numericBound(*step);
-    VARIANT *counter = varAddr(in.c, in.a);
-    VARIANT &hLimit = f.base[in.b];
-    VARIANT &hStep = f.base[in.b + 1];
+    VARIANT* counter = varAddr(in.c, in.a);
+    VARIANT& hLimit = f.base[in.b];
+    VARIANT& hStep = f.base[in.b + 1];
     vmove(*counter, *from);
     vmove(hLimit, *to);
     vmove(hStep, *step);
     // An Integer or Long bound keeps its value in all eight bytes: the loop's Next reads it
     // without asking its type.
-    for (VARIANT *bound : {&hLimit, &hStep}) {
+    for (VARIANT* bound : {&hLimit, &hStep}) {
         if (bound->vt == VT_I2)
             putScalar(*bound, VT_I2, bound->iVal);
         else if (bound->vt == VT_I4)
@@ -397,25 +400,25 @@ bool Vm::forInit(const Instr &in)
     // local or field of this frame, or a global variable (which is never redefined as anything
     // else).
     hLimit.wReserved1 = isIntegerBound(hLimit.vt) && isIntegerBound(hStep.vt) ? kIntegerBounds : 0;
-    VARIANT &hCounter = f.base[in.b + 2];
+    VARIANT& hCounter = f.base[in.b + 2];
     hCounter.vt = VT_BYREF | VT_VARIANT;
     hCounter.pvarVal = counter;
     m_sp -= 3;
     return forInRange(*counter, hLimit, hStep);
 }
 
-bool Vm::forNext(const Instr &in)
+bool Vm::forNext(const Instr& in)
 {
-    Frame &f = m_frames.back();
-    VARIANT *counter;
+    Frame& f = m_frames.back();
+    VARIANT* counter;
     if (in.c == StLocal)
         counter = &derefMut(f.base[in.a]);
     else if (in.c == StGlobal && m_globals[in.a].kind == GlobalKind::Var)
         counter = &derefMut(m_globals[in.a].value);
     else
         counter = varAddr(in.c, in.a);
-    VARIANT &hLimit = f.base[in.b];
-    VARIANT &hStep = f.base[in.b + 1];
+    VARIANT& hLimit = f.base[in.b];
+    VARIANT& hStep = f.base[in.b + 1];
     if (counter->vt == VT_I2 && hStep.vt == VT_I2) {
         int v = counter->iVal + hStep.iVal;
         if (v >= -32768 && v <= 32767)
@@ -437,13 +440,13 @@ bool Vm::forNext(const Instr &in)
     return forInRange(*counter, hLimit, hStep);
 }
 
-bool Vm::forEachInit(const Instr &in)
+bool Vm::forEachInit(const Instr& in)
 {
-    Frame &f = m_frames.back();
+    Frame& f = m_frames.back();
     VARIANT coll = *--m_sp;
     m_sp->vt = VT_EMPTY;
-    VARIANT &hColl = f.base[in.b];
-    VARIANT &hIndex = f.base[in.b + 1];
+    VARIANT& hColl = f.base[in.b];
+    VARIANT& hIndex = f.base[in.b + 1];
     if (coll.vt == (VT_BYREF | VT_VARIANT)) {
         VARIANT tmp;
         vinit(tmp);
@@ -460,7 +463,7 @@ bool Vm::forEachInit(const Instr &in)
             vclear(coll);
             throwError(ErrObjectNotSet);
         }
-        IDispatch *d = coll.vt == VT_DISPATCH ? coll.pdispVal : nullptr;
+        IDispatch* d = coll.vt == VT_DISPATCH ? coll.pdispVal : nullptr;
         if (!d || ScriptObject::from(d)) {
             vclear(coll);
             throwError(ErrNotCollection);
@@ -469,14 +472,14 @@ bool Vm::forEachInit(const Instr &in)
         vinit(e);
         try {
             invokeDispatch(d, DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr, 0, &e);
-        } catch (ScriptException &) {
+        } catch (ScriptException&) {
             vclear(coll);
             throwError(ErrNotCollection);
         }
         vclear(coll);
-        IEnumVARIANT *en = nullptr;
+        IEnumVARIANT* en = nullptr;
         if ((e.vt == VT_UNKNOWN || e.vt == VT_DISPATCH) && e.punkVal)
-            e.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(&en));
+            e.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&en));
         vclear(e);
         if (!en)
             throwError(ErrNotCollection);
@@ -489,16 +492,16 @@ bool Vm::forEachInit(const Instr &in)
     throwError(ErrNotCollection);
 }
 
-bool Vm::forEachNext(const Instr &in)
+bool Vm::forEachNext(const Instr& in)
 {
-    Frame &f = m_frames.back();
-    VARIANT &hColl = f.base[in.b];
-    VARIANT &hIndex = f.base[in.b + 1];
-    VARIANT *var = varAddr(in.c, in.a);
-    if (SAFEARRAY *psa = arrayOf(hColl)) {
+    Frame& f = m_frames.back();
+    VARIANT& hColl = f.base[in.b];
+    VARIANT& hIndex = f.base[in.b + 1];
+    VARIANT* var = varAddr(in.c, in.a);
+    if (SAFEARRAY* psa = arrayOf(hColl)) {
         long next = hIndex.lVal + 1;
         if (next >= static_cast<long>(SafeArrayElementCount(psa))) {
-            vclear(*var);   // a loop that runs out leaves its variable Empty
+            vclear(*var); // a loop that runs out leaves its variable Empty
             return false;
         }
         hIndex.lVal = next;
@@ -506,7 +509,7 @@ bool Vm::forEachNext(const Instr &in)
         return true;
     }
     if (hColl.vt == VT_UNKNOWN && hColl.punkVal) {
-        auto *en = static_cast<IEnumVARIANT *>(hColl.punkVal);
+        auto* en = static_cast<IEnumVARIANT*>(hColl.punkVal);
         VARIANT item;
         vinit(item);
         ULONG fetched = 0;
@@ -522,13 +525,13 @@ bool Vm::forEachNext(const Instr &in)
     return false;
 }
 
-void Vm::dimArray(const Instr &in, bool redim)
+void Vm::dimArray(const Instr& in, bool redim)
 {
     int n = in.b;
-    VARIANT *bounds = m_sp - n;
+    VARIANT* bounds = m_sp - n;
     // A fixed array refuses ReDim before its new bounds are looked at.
-    VARIANT *var = varAddr(in.c & 15, in.a);
-    SAFEARRAY *old = arrayOf(*var);
+    VARIANT* var = varAddr(in.c & 15, in.a);
+    SAFEARRAY* old = arrayOf(*var);
     if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
         throwError(ErrArrayLocked);
     std::vector<SAFEARRAYBOUND> b(std::max(n, 1));
@@ -539,7 +542,7 @@ void Vm::dimArray(const Instr &in, bool redim)
             throwError(ErrSubscript);
         b[i] = {static_cast<ULONG>(ub + 1), 0};
     }
-    for (VARIANT *p = bounds; p < m_sp; ++p)
+    for (VARIANT* p = bounds; p < m_sp; ++p)
         vclear(*p);
     m_sp = bounds;
     bool preserve = redim && (in.c & 16);
@@ -550,7 +553,7 @@ void Vm::dimArray(const Instr &in, bool redim)
             if (old->rgsabound[old->cDims - 1 - d].cElements != b[d].cElements)
                 throwError(ErrSubscript);
     }
-    SAFEARRAY *psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
+    SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
     if (!psa)
         throwError(ErrOutOfMemory);
     if (!redim && n > 0)
@@ -561,7 +564,7 @@ void Vm::dimArray(const Instr &in, bool redim)
         VARTYPE et = VT_VARIANT;
         SafeArrayGetVartype(old, &et);
         ULONG n1 = SafeArrayElementCount(old), n2 = SafeArrayElementCount(psa);
-        VARIANT *dst = static_cast<VARIANT *>(psa->pvData);
+        VARIANT* dst = static_cast<VARIANT*>(psa->pvData);
         for (ULONG i = 0; i < std::min(n1, n2); ++i)
             readElement(old, i, dst[i]);
     }
@@ -575,10 +578,10 @@ void Vm::dimArray(const Instr &in, bool redim)
     vmove(*var, nv);
 }
 
-void Vm::eraseArray(const Instr &in)
+void Vm::eraseArray(const Instr& in)
 {
-    VARIANT *var = varAddr(in.b, in.a);
-    SAFEARRAY *psa = arrayOf(*var);
+    VARIANT* var = varAddr(in.b, in.a);
+    SAFEARRAY* psa = arrayOf(*var);
     if (!psa)
         throwError(ErrTypeMismatch);
     if (psa->cLocks)
@@ -588,7 +591,7 @@ void Vm::eraseArray(const Instr &in)
         VARTYPE et = VT_VARIANT;
         SafeArrayGetVartype(psa, &et);
         if (et == VT_VARIANT) {
-            VARIANT *data = static_cast<VARIANT *>(psa->pvData);
+            VARIANT* data = static_cast<VARIANT*>(psa->pvData);
             for (ULONG i = 0, n = SafeArrayElementCount(psa); i < n; ++i)
                 vclear(data[i]);
         }
@@ -603,21 +606,21 @@ void Vm::eraseArray(const Instr &in)
 
 // ---- running text ----
 
-void Vm::runText(const QString &text, quint64 cookie, int startLine, bool)
+void Vm::runText(const QString& text, quint64 cookie, int startLine, bool)
 {
     auto mod = std::make_unique<Module>();
     mod->text = text;
     mod->startLine = startLine;
     mod->cookie = cookie;
-    Module &m = *mod;
+    Module& m = *mod;
     m_modules.push_back(std::move(mod));
-    Function *main = nullptr;
+    Function* main = nullptr;
     try {
         Parser parser(m.text, startLine);
         Program prog = parser.parseProgram();
         Compiler compiler(*this, m);
         main = compiler.compileProgram(prog);
-    } catch (ScriptException &ex) {
+    } catch (ScriptException& ex) {
         ex.error.cookie = cookie;
         throw;
     }
@@ -626,7 +629,7 @@ void Vm::runText(const QString &text, quint64 cookie, int startLine, bool)
     callFunction(main, nullptr, nullptr, 0, nullptr);
 }
 
-void Vm::evalText(const QString &text, VARIANT &result, bool useCallerScope)
+void Vm::evalText(const QString& text, VARIANT& result, bool useCallerScope)
 {
     evalInFrame(text, result, useCallerScope ? currentFrame() : nullptr);
 }
@@ -637,13 +640,14 @@ void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller)
         caller = nullptr;
     auto mod = std::make_unique<Module>();
     mod->text = text;
-    mod->optionExplicit = optionExplicit();   // code made at run time follows its caller
-    Module &m = *mod;
+    mod->optionExplicit = optionExplicit(); // code made at run time follows its caller
+    Module& m = *mod;
     m_modules.push_back(std::move(mod));
     Parser parser(m.text, 1);
     ExprPtr expr = parser.parseWholeExpression();
     Compiler compiler(*this, m);
-    Function *fn = compiler.compileExpression(*expr, caller ? caller->fn : nullptr, caller && caller->me ? caller->me->cls() : nullptr);
+    Function* fn = compiler.compileExpression(*expr, caller ? caller->fn : nullptr,
+                                              caller && caller->me ? caller->me->cls() : nullptr);
     // An expression declares nothing, so its code can go once it has run.
     auto drop = [this, &m] {
         if (m_debug)
@@ -675,27 +679,27 @@ void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller)
     drop();
 }
 
-void Vm::executeText(const QString &text, bool global)
+void Vm::executeText(const QString& text, bool global)
 {
-    Frame *caller = global ? nullptr : currentFrame();
+    Frame* caller = global ? nullptr : currentFrame();
     if (caller && !caller->fn->cls && caller->fn->name == u"<global>")
         caller = nullptr;
     auto mod = std::make_unique<Module>();
     mod->text = text;
     mod->optionExplicit = optionExplicit();
-    Module &m = *mod;
+    Module& m = *mod;
     m_modules.push_back(std::move(mod));
     Parser parser(m.text, 1);
     Program prog = parser.parseProgram();
     Compiler compiler(*this, m);
     if (!caller) {
-        Function *main = compiler.compileProgram(prog);
+        Function* main = compiler.compileProgram(prog);
         if (m_debug)
             m_debug->moduleAdded(m);
         callFunction(main, nullptr, nullptr, 0, nullptr);
         return;
     }
-    Function *fn = compiler.compileInScope(prog, caller->fn, caller->me ? caller->me->cls() : nullptr);
+    Function* fn = compiler.compileInScope(prog, caller->fn, caller->me ? caller->me->cls() : nullptr);
     std::vector<VARIANT> refs(caller->fn->nlocals);
     for (int i = 0; i < caller->fn->nlocals; ++i) {
         refs[i].vt = VT_BYREF | VT_VARIANT;

@@ -14,7 +14,7 @@ using namespace detail;
 // The DISPID of a host object's member, looked up once per instruction while the object is the
 // same. The cache holds the object so that a hit can never meet another object at a freed
 // address; releaseMemberCaches lets go of it when the outermost run ends.
-DISPID Vm::cachedDispid(Module &mod, MemberCache &c, IDispatch *d, const QString &name)
+DISPID Vm::cachedDispid(Module& mod, MemberCache& c, IDispatch* d, const QString& name)
 {
     if (c.obj == d)
         return c.dispid;
@@ -38,12 +38,12 @@ DISPID Vm::cachedDispid(Module &mod, MemberCache &c, IDispatch *d, const QString
 void Vm::releaseMemberCaches()
 {
     // A Release can run script (a form's closing event), which fills caches anew.
-    std::vector<Module *> holders;
+    std::vector<Module*> holders;
     holders.swap(m_cacheHolders);
-    for (Module *mod : holders) {
+    for (Module* mod : holders) {
         mod->holdsObjects = false;
-        for (MemberCache &c : mod->caches) {
-            if (IDispatch *obj = c.obj) {
+        for (MemberCache& c : mod->caches) {
+            if (IDispatch* obj = c.obj) {
                 c.obj = nullptr;
                 c.native = nullptr;
                 c.dispid = DISPID_UNKNOWN;
@@ -53,18 +53,18 @@ void Vm::releaseMemberCaches()
     }
 }
 
-void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int argc, VARIANT *result)
+void Vm::callFunction(Function* fn, ScriptObject* me, const VARIANT* args, int argc, VARIANT* result)
 {
     // A native call can come while an instruction still works on values it took off the stack
     // (a Release running Class_Terminate, a default member): start a few slots above them.
     if (m_sp + 4 + argc + kSlack > m_stackEnd || m_nativeDepth > 200)
         throwError(ErrOutOfStack);
-    VARIANT *saved = m_sp;
+    VARIANT* saved = m_sp;
     m_sp += 4;
-    VARIANT *start = m_sp;
+    VARIANT* start = m_sp;
     NativeDepth depthGuard(m_nativeDepth);
     for (int i = 0; i < argc; ++i) {
-        VARIANT *d = m_sp++;
+        VARIANT* d = m_sp++;
         d->vt = VT_EMPTY;
         if (args[i].vt == (VT_BYREF | VT_VARIANT))
             *d = args[i];
@@ -76,7 +76,7 @@ void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int a
         pushFrame(fn, start, argc, start, me, true);
         execute(depth);
     } catch (...) {
-        for (VARIANT *p = start; p < m_sp; ++p)
+        for (VARIANT* p = start; p < m_sp; ++p)
             vclear(*p);
         m_sp = saved;
         if (depth == 0)
@@ -88,28 +88,27 @@ void Vm::callFunction(Function *fn, ScriptObject *me, const VARIANT *args, int a
         *result = *start;
         start->vt = VT_EMPTY;
     }
-    for (VARIANT *p = start; p < m_sp; ++p)
+    for (VARIANT* p = start; p < m_sp; ++p)
         vclear(*p);
     m_sp = saved;
     if (depth == 0)
         releaseMemberCaches();
 }
 
-void Vm::invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *args, int argc, VARIANT *result,
-                            bool)
+void Vm::invokeScriptMember(ScriptObject* obj, int member, WORD flags, VARIANT* args, int argc, VARIANT* result, bool)
 {
-    const ClassMember &cm = obj->cls()->members[member];
+    const ClassMember& cm = obj->cls()->members[member];
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         if (argc < 1)
             throwError(ErrWrongArgs);
         if (cm.field >= 0) {
-            VARIANT &fv = obj->fields()[cm.field];
+            VARIANT& fv = obj->fields()[cm.field];
             VARIANT v;
             vinit(v);
             vassign(v, args[argc - 1]);
-            VARIANT *target = &fv;
+            VARIANT* target = &fv;
             if (argc > 1) {
-                SAFEARRAY *psa = arrayOf(fv);
+                SAFEARRAY* psa = arrayOf(fv);
                 if (!psa)
                     throwError(ErrTypeMismatch);
                 target = arrayElement(psa, args, argc - 1);
@@ -120,20 +119,20 @@ void Vm::invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *
                 letValue(*target, v);
             return;
         }
-        Function *fn = (flags & DISPATCH_PROPERTYPUTREF) ? (cm.set ? cm.set : cm.let) : (cm.let ? cm.let : cm.set);
+        Function* fn = (flags & DISPATCH_PROPERTYPUTREF) ? (cm.set ? cm.set : cm.let) : (cm.let ? cm.let : cm.set);
         if (!fn)
             throwNamedError(ErrNoSuchMember, cm.name);
         callFunction(fn, obj, args, argc, nullptr);
         return;
     }
     if (cm.field >= 0) {
-        VARIANT &fv = obj->fields()[cm.field];
+        VARIANT& fv = obj->fields()[cm.field];
         if (argc == 0) {
             if (result)
                 vassign(*result, fv);
             return;
         }
-        SAFEARRAY *psa = arrayOf(fv);
+        SAFEARRAY* psa = arrayOf(fv);
         if (psa) {
             long i = linearIndex(psa, args, argc);
             if (result)
@@ -151,13 +150,13 @@ void Vm::invokeScriptMember(ScriptObject *obj, int member, WORD flags, VARIANT *
     callFunction(cm.get, obj, args, argc, result);
 }
 
-void Vm::invokeOnValue(VARIANT *target, int argc, VARIANT *args, const QString &name)
+void Vm::invokeOnValue(VARIANT* target, int argc, VARIANT* args, const QString& name)
 {
     // target(args) where target is a plain value: an array element or an object's default member.
-    const VARIANT &v = deref(*target);
+    const VARIANT& v = deref(*target);
     VARIANT res;
     vinit(res);
-    if (SAFEARRAY *psa = arrayOf(v)) {
+    if (SAFEARRAY* psa = arrayOf(v)) {
         long i = linearIndex(psa, args, argc);
         readElement(psa, static_cast<ULONG>(i), res);
     } else if (v.vt == VT_DISPATCH) {
@@ -169,18 +168,18 @@ void Vm::invokeOnValue(VARIANT *target, int argc, VARIANT *args, const QString &
     } else {
         throwNamedError(ErrTypeMismatch, name);
     }
-    for (VARIANT *p = args; p < m_sp; ++p)
+    for (VARIANT* p = args; p < m_sp; ++p)
         vclear(*p);
     m_sp = args;
     vclear(*target);
     *target = res;
 }
 
-void Vm::callVariable(VARIANT &var, int argc, const QString &name)
+void Vm::callVariable(VARIANT& var, int argc, const QString& name)
 {
     // The arguments move up one slot to make room for the value they apply to.
-    VARIANT *args = m_sp - argc;
-    for (VARIANT *p = m_sp; p > args; --p)
+    VARIANT* args = m_sp - argc;
+    for (VARIANT* p = m_sp; p > args; --p)
         p[0] = p[-1];
     ++m_sp;
     args->vt = VT_EMPTY;
@@ -192,20 +191,18 @@ void Vm::callVariable(VARIANT &var, int argc, const QString &name)
 
 void Vm::callGlobal(int slot, int argc)
 {
-    GlobalSlot &g = m_globals[slot];
-    VARIANT *args = m_sp - argc;
+    GlobalSlot& g = m_globals[slot];
+    VARIANT* args = m_sp - argc;
     switch (g.kind) {
-    case GlobalKind::Proc:
-        pushFrame(g.proc, args, argc, args, nullptr, false);
-        return;
-    case GlobalKind::Var: case GlobalKind::Item: case GlobalKind::Const:
-        callVariable(g.value, argc, g.name);
-        return;
+    case GlobalKind::Proc: pushFrame(g.proc, args, argc, args, nullptr, false); return;
+    case GlobalKind::Var:
+    case GlobalKind::Item:
+    case GlobalKind::Const: callVariable(g.value, argc, g.name); return;
     case GlobalKind::HostMember: {
         VARIANT res;
         vinit(res);
         invokeDispatch(g.host, g.dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res, true, g.name);
-        for (VARIANT *p = args; p < m_sp; ++p)
+        for (VARIANT* p = args; p < m_sp; ++p)
             vclear(*p);
         m_sp = args;
         *m_sp++ = res;
@@ -224,21 +221,18 @@ void Vm::callGlobal(int slot, int argc)
             return;
         }
         throwNamedError(ErrTypeMismatch, g.name);
-    case GlobalKind::Class:
-        throwNamedError(ErrTypeMismatch, g.name);
+    case GlobalKind::Class: throwNamedError(ErrTypeMismatch, g.name);
     }
 }
 
-void Vm::loadGlobal(int slot, VARIANT *)
+void Vm::loadGlobal(int slot, VARIANT*)
 {
-    GlobalSlot &g = m_globals[slot];
+    GlobalSlot& g = m_globals[slot];
     switch (g.kind) {
-    case GlobalKind::Var: case GlobalKind::Const: case GlobalKind::Item:
-        pushCopy(m_sp, g.value);
-        return;
-    case GlobalKind::Proc:
-        pushFrame(g.proc, m_sp, 0, m_sp, nullptr, false);
-        return;
+    case GlobalKind::Var:
+    case GlobalKind::Const:
+    case GlobalKind::Item: pushCopy(m_sp, g.value); return;
+    case GlobalKind::Proc: pushFrame(g.proc, m_sp, 0, m_sp, nullptr, false); return;
     case GlobalKind::HostMember: {
         VARIANT res;
         vinit(res);
@@ -256,14 +250,13 @@ void Vm::loadGlobal(int slot, VARIANT *)
         m_sp->vt = VT_EMPTY;
         ++m_sp;
         return;
-    case GlobalKind::Class:
-        throwNamedError(ErrTypeMismatch, g.name);
+    case GlobalKind::Class: throwNamedError(ErrTypeMismatch, g.name);
     }
 }
 
-void Vm::storeGlobal(int slot, VARIANT &value, bool isSet)
+void Vm::storeGlobal(int slot, VARIANT& value, bool isSet)
 {
-    GlobalSlot &g = m_globals[slot];
+    GlobalSlot& g = m_globals[slot];
     switch (g.kind) {
     case GlobalKind::Var:
         if (isSet)
@@ -287,28 +280,27 @@ void Vm::storeGlobal(int slot, VARIANT &value, bool isSet)
         vclear(value);
         return;
     }
-    default:
-        throwNamedError(ErrIllegalAssign, g.name);
+    default: throwNamedError(ErrIllegalAssign, g.name);
     }
 }
 
-void Vm::memberGet(const Instr &in)
+void Vm::memberGet(const Instr& in)
 {
-    Frame &f = m_frames.back();
-    Module &mod = *f.fn->module;
+    Frame& f = m_frames.back();
+    Module& mod = *f.fn->module;
     int argc = in.b;
-    VARIANT *objSlot = m_sp - argc - 1;
-    const QString &name = mod.names[in.a];
-    const VARIANT &ov = deref(*objSlot);
+    VARIANT* objSlot = m_sp - argc - 1;
+    const QString& name = mod.names[in.a];
+    const VARIANT& ov = deref(*objSlot);
     // A member of Nothing is "object required" as well: the classic engine keeps "object
     // variable not set" for other places.
     if (ov.vt != VT_DISPATCH || !ov.pdispVal)
         throwNamedError(ErrObjectRequired, name);
-    IDispatch *d = ov.pdispVal;
-    MemberCache &c = mod.caches[in.c];
-    VARIANT *args = objSlot + 1;
+    IDispatch* d = ov.pdispVal;
+    MemberCache& c = mod.caches[in.c];
+    VARIANT* args = objSlot + 1;
     // The cache names host objects only, so a hit there needs no test for a script object.
-    ScriptObject *so = c.obj == d ? nullptr : ScriptObject::from(d);
+    ScriptObject* so = c.obj == d ? nullptr : ScriptObject::from(d);
     if (so) {
         int m;
         if (c.cls == so->cls()) {
@@ -320,22 +312,21 @@ void Vm::memberGet(const Instr &in)
         }
         if (m < 0 || (!so->cls()->members[m].isPublic && (!f.me || f.me->cls() != so->cls())))
             throwNamedError(ErrNoSuchMember, name);
-        const ClassMember &cm = so->cls()->members[m];
+        const ClassMember& cm = so->cls()->members[m];
         if (cm.field >= 0) {
             VARIANT res;
             vinit(res);
-            VARIANT &fv = so->fields()[cm.field];
+            VARIANT& fv = so->fields()[cm.field];
             if (argc == 0) {
                 vassign(res, fv);
-            } else if (SAFEARRAY *psa = arrayOf(fv)) {
+            } else if (SAFEARRAY* psa = arrayOf(fv)) {
                 readElement(psa, static_cast<ULONG>(linearIndex(psa, args, argc)), res);
             } else if (fv.vt == VT_DISPATCH) {
-                invokeDispatch(fv.pdispVal, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res,
-                               true);
+                invokeDispatch(fv.pdispVal, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, argc, &res, true);
             } else {
                 throwNamedError(ErrTypeMismatch, name);
             }
-            for (VARIANT *p = objSlot; p < m_sp; ++p)
+            for (VARIANT* p = objSlot; p < m_sp; ++p)
                 vclear(*p);
             m_sp = objSlot;
             *m_sp++ = res;
@@ -365,7 +356,7 @@ void Vm::memberGet(const Instr &in)
             invokeNative(c.native, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, true, name);
         else
             invokeDispatch(d, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, objSlot + 1, argc, &res, true, name);
-    } catch (ScriptException &ex) {
+    } catch (ScriptException& ex) {
         if (argc == 0 || ex.error.number != ErrWrongArgs)
             throw;
         // A property without parameters: the arguments go to the default member of its value.
@@ -375,39 +366,39 @@ void Vm::memberGet(const Instr &in)
         invokeOnValue(objSlot, argc, args, name);
         return;
     }
-    for (VARIANT *p = objSlot; p < m_sp; ++p)
+    for (VARIANT* p = objSlot; p < m_sp; ++p)
         vclear(*p);
     m_sp = objSlot;
     copyBits(*m_sp++, res);
 }
 
-void Vm::memberPut(const Instr &in, bool isSet)
+void Vm::memberPut(const Instr& in, bool isSet)
 {
-    Frame &f = m_frames.back();
-    Module &mod = *f.fn->module;
+    Frame& f = m_frames.back();
+    Module& mod = *f.fn->module;
     int argc = in.b;
-    VARIANT *objSlot = m_sp - argc - 2;
-    VARIANT *args = objSlot + 1;
-    VARIANT &value = m_sp[-1];
+    VARIANT* objSlot = m_sp - argc - 2;
+    VARIANT* args = objSlot + 1;
+    VARIANT& value = m_sp[-1];
     QString name = in.a >= 0 ? mod.names[in.a] : QString();
-    const VARIANT &ov = deref(*objSlot);
+    const VARIANT& ov = deref(*objSlot);
     if (ov.vt != VT_DISPATCH || !ov.pdispVal)
         throwNamedError(ErrObjectRequired, name);
-    IDispatch *d = ov.pdispVal;
+    IDispatch* d = ov.pdispVal;
     auto cleanup = [&] {
-        for (VARIANT *p = objSlot; p < m_sp; ++p)
+        for (VARIANT* p = objSlot; p < m_sp; ++p)
             vclear(*p);
         m_sp = objSlot;
     };
-    if (ScriptObject *so = ScriptObject::from(d)) {
+    if (ScriptObject* so = ScriptObject::from(d)) {
         int m = in.a >= 0 ? so->cls()->findMember(name) : so->cls()->defaultMember;
         if (m < 0 || (!so->cls()->members[m].isPublic && (!f.me || f.me->cls() != so->cls())))
             throwNamedError(ErrNoSuchMember, name);
-        const ClassMember &cm = so->cls()->members[m];
+        const ClassMember& cm = so->cls()->members[m];
         if (cm.field >= 0) {
-            VARIANT *target = &so->fields()[cm.field];
+            VARIANT* target = &so->fields()[cm.field];
             if (argc > 0) {
-                SAFEARRAY *psa = arrayOf(*target);
+                SAFEARRAY* psa = arrayOf(*target);
                 if (!psa)
                     throwError(ErrTypeMismatch);
                 target = arrayElement(psa, args, argc);
@@ -419,7 +410,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
             cleanup();
             return;
         }
-        Function *fn = isSet ? (cm.set ? cm.set : nullptr) : (cm.let ? cm.let : nullptr);
+        Function* fn = isSet ? (cm.set ? cm.set : nullptr) : (cm.let ? cm.let : nullptr);
         if (!fn)
             throwNamedError(isSet || cm.set ? ErrNoSuchMember : ErrIllegalAssign, cm.name);
         if (!isSet && value.vt == VT_DISPATCH) {
@@ -439,8 +430,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
         defaultValue(tmp, value);
         vmove(value, tmp);
     }
-    invokeDispatch(d, id, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, args, argc + 1, nullptr, false,
-                   name);
+    invokeDispatch(d, id, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, args, argc + 1, nullptr, false, name);
     cleanup();
 }
 
@@ -450,7 +440,7 @@ void Vm::memberPut(const Instr &in, bool isSet)
 // frame), so a ReDim, Erase or replacement of it is error 10 instead of a dangling reference.
 namespace {
 
-bool holdsVariants(SAFEARRAY *psa)
+bool holdsVariants(SAFEARRAY* psa)
 {
     VARTYPE et = VT_VARIANT;
     SafeArrayGetVartype(psa, &et);
@@ -458,14 +448,14 @@ bool holdsVariants(SAFEARRAY *psa)
 }
 
 // A lock slot keeps the array's address as a plain number: nothing else frees or follows it.
-void releaseLock(VARIANT &slot)
+void releaseLock(VARIANT& slot)
 {
     if (slot.vt == VT_I8)
-        unlockArray(reinterpret_cast<SAFEARRAY *>(static_cast<intptr_t>(slot.llVal)));
+        unlockArray(reinterpret_cast<SAFEARRAY*>(static_cast<intptr_t>(slot.llVal)));
     slot.vt = VT_EMPTY;
 }
 
-void holdLock(VARIANT &slot, SAFEARRAY *psa)
+void holdLock(VARIANT& slot, SAFEARRAY* psa)
 {
     releaseLock(slot);
     HRESULT hr = SafeArrayLock(psa);
@@ -477,21 +467,21 @@ void holdLock(VARIANT &slot, SAFEARRAY *psa)
 
 } // namespace
 
-void Vm::releaseLocks(Frame &f)
+void Vm::releaseLocks(Frame& f)
 {
     for (int slot : f.fn->lockSlots)
         releaseLock(f.base[slot]);
 }
 
-void Vm::refElement(const Instr &in)
+void Vm::refElement(const Instr& in)
 {
     int argc = in.c >> 4;
     int storage = in.c & 15;
-    VARIANT *args = m_sp - argc;
-    Frame &f = m_frames.back();
+    VARIANT* args = m_sp - argc;
+    Frame& f = m_frames.back();
     if (storage == StGlobal) {
         // A name not known when the code was compiled may turn out to be a host's or a procedure.
-        GlobalSlot &g = m_globals[in.a];
+        GlobalSlot& g = m_globals[in.a];
         if (g.kind == GlobalKind::Unknown)
             resolveHostName(in.a);
         if (g.kind != GlobalKind::Var) {
@@ -499,19 +489,20 @@ void Vm::refElement(const Instr &in)
             return;
         }
     }
-    VARIANT *var = varAddr(storage, in.a);
-    SAFEARRAY *psa = arrayOf(*var);
+    VARIANT* var = varAddr(storage, in.a);
+    SAFEARRAY* psa = arrayOf(*var);
     if (!psa || !holdsVariants(psa)) {
         // Not an array of Variants (an object's default member, a host's typed array): the value
         // goes as an ordinary argument.
-        QString name = storage == StLocal ? f.fn->localNames[in.a]
-                       : storage == StGlobal ? m_globals[in.a].name : QString();
+        QString name = storage == StLocal    ? f.fn->localNames[in.a]
+                       : storage == StGlobal ? m_globals[in.a].name
+                                             : QString();
         callVariable(*var, argc, name);
         return;
     }
-    VARIANT *elem = arrayElement(psa, args, argc);
+    VARIANT* elem = arrayElement(psa, args, argc);
     holdLock(f.base[in.b], psa);
-    for (VARIANT *p = args; p < m_sp; ++p)
+    for (VARIANT* p = args; p < m_sp; ++p)
         vclear(*p);
     m_sp = args;
     m_sp->vt = VT_BYREF | VT_VARIANT;
@@ -519,18 +510,18 @@ void Vm::refElement(const Instr &in)
     ++m_sp;
 }
 
-void Vm::refInnerElement(const Instr &in)
+void Vm::refInnerElement(const Instr& in)
 {
     int argc = in.a;
-    VARIANT *args = m_sp - argc;
-    VARIANT *target = args - 1;
+    VARIANT* args = m_sp - argc;
+    VARIANT* target = args - 1;
     // The element below is a reference only when the level before it was one.
     if (target->vt == (VT_BYREF | VT_VARIANT)) {
-        SAFEARRAY *psa = arrayOf(*target);
+        SAFEARRAY* psa = arrayOf(*target);
         if (psa && holdsVariants(psa)) {
-            VARIANT *elem = arrayElement(psa, args, argc);
+            VARIANT* elem = arrayElement(psa, args, argc);
             holdLock(m_frames.back().base[in.b], psa);
-            for (VARIANT *p = args; p < m_sp; ++p)
+            for (VARIANT* p = args; p < m_sp; ++p)
                 vclear(*p);
             m_sp = args;
             target->pvarVal = elem;
@@ -540,27 +531,27 @@ void Vm::refInnerElement(const Instr &in)
     invokeOnValue(target, argc, args, QString());
 }
 
-void Vm::unlock(const Instr &in)
+void Vm::unlock(const Instr& in)
 {
-    VARIANT *held = m_frames.back().base + in.a;
+    VARIANT* held = m_frames.back().base + in.a;
     for (int i = 0; i < in.b; ++i)
         releaseLock(held[i]);
 }
 
-void Vm::indexPut(const Instr &in, bool isSet)
+void Vm::indexPut(const Instr& in, bool isSet)
 {
     int argc = in.b;
-    VARIANT *args = m_sp - argc - 1;
-    VARIANT &value = m_sp[-1];
-    VARIANT *var;
+    VARIANT* args = m_sp - argc - 1;
+    VARIANT& value = m_sp[-1];
+    VARIANT* var;
     if ((in.c & 15) == StGlobal) {
-        GlobalSlot &g = m_globals[in.a];
+        GlobalSlot& g = m_globals[in.a];
         if (g.kind == GlobalKind::Unknown)
             resolveHostName(in.a);
         if (g.kind == GlobalKind::HostMember) {
             invokeDispatch(g.host, g.dispid, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, args, argc + 1,
                            nullptr, false, g.name);
-            for (VARIANT *p = args; p < m_sp; ++p)
+            for (VARIANT* p = args; p < m_sp; ++p)
                 vclear(*p);
             m_sp = args;
             return;
@@ -572,8 +563,8 @@ void Vm::indexPut(const Instr &in, bool isSet)
     } else {
         var = varAddr(in.c, in.a);
     }
-    if (SAFEARRAY *psa = arrayOf(*var)) {
-        VARIANT *elem = arrayElement(psa, args, argc);
+    if (SAFEARRAY* psa = arrayOf(*var)) {
+        VARIANT* elem = arrayElement(psa, args, argc);
         if (isSet)
             setValue(*elem, value);
         else
@@ -592,7 +583,7 @@ void Vm::indexPut(const Instr &in, bool isSet)
     } else {
         throwError(ErrTypeMismatch);
     }
-    for (VARIANT *p = args; p < m_sp; ++p)
+    for (VARIANT* p = args; p < m_sp; ++p)
         vclear(*p);
     m_sp = args;
 }

@@ -19,7 +19,7 @@ namespace vbs {
 
 namespace detail {
 
-[[gnu::noinline]] void copyResource(VARIANT *sp, const VARIANT &s)
+[[gnu::noinline]] void copyResource(VARIANT* sp, const VARIANT& s)
 {
     if (s.vt == VT_DISPATCH || s.vt == VT_UNKNOWN) {
         *sp = s;
@@ -38,7 +38,7 @@ namespace detail {
 using namespace detail;
 
 namespace {
-[[noreturn, gnu::cold, gnu::noinline]] void throwWrongArgs(const QString &name)
+[[noreturn, gnu::cold, gnu::noinline]] void throwWrongArgs(const QString& name)
 {
     throwNamedError(ErrWrongArgs, name);
 }
@@ -46,11 +46,11 @@ namespace {
 
 // Copies of ByVal arguments and implicit globals lent to the frame: the rarer half of a call,
 // kept out of line so that the common half keeps its values in registers.
-[[gnu::noinline]] void Vm::enterFrameSlow(Function *fn, VARIANT *args, int argc)
+[[gnu::noinline]] void Vm::enterFrameSlow(Function* fn, VARIANT* args, int argc)
 {
     if (fn->anyByVal) {
         for (int i = 0; i < argc; ++i) {
-            VARIANT &a = args[i];
+            VARIANT& a = args[i];
             if (a.vt == (VT_BYREF | VT_VARIANT) && fn->byVal[i]) {
                 VARIANT tmp;
                 vinit(tmp);
@@ -59,8 +59,8 @@ namespace {
             }
         }
     }
-    for (const auto &[local, slot] : fn->implicitGlobals) {
-        GlobalSlot &g = m_globals[slot];
+    for (const auto& [local, slot] : fn->implicitGlobals) {
+        GlobalSlot& g = m_globals[slot];
         if (g.kind == GlobalKind::Var) {
             args[local].vt = VT_BYREF | VT_VARIANT;
             args[local].pvarVal = &derefMut(g.value);
@@ -70,42 +70,42 @@ namespace {
 
 // A call is as frequent as any instruction: its frame is made inside the loop, not by a call.
 // Only a callee with ByVal parameters or implicit globals calls out (enterFrameSlow).
-[[gnu::always_inline]] inline Frame *Vm::enterFrameFast(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
-                                                         ScriptObject *me, bool entry)
+[[gnu::always_inline]] inline Frame* Vm::enterFrameFast(Function* fn, VARIANT* args, int argc, VARIANT* resultSlot,
+                                                        ScriptObject* me, bool entry)
 {
     if (argc != fn->nparams) [[unlikely]]
         throwWrongArgs(fn->name);
     if (m_frames.full() || args + fn->frameSlots + kSlack > m_stackEnd) [[unlikely]]
         throwError(ErrOutOfStack);
-    VARIANT *top = args + fn->nlocals;
-    for (VARIANT *p = args + argc; p < top; ++p)
+    VARIANT* top = args + fn->nlocals;
+    for (VARIANT* p = args + argc; p < top; ++p)
         p->vt = VT_EMPTY;
     if (!fn->plainEntry) [[unlikely]]
         enterFrameSlow(fn, args, argc);
     m_sp = top;
-    const Instr *code = fn->code.data();
+    const Instr* code = fn->code.data();
     return m_frames.push(Frame{fn, code, code, args, top, resultSlot, me, false, entry, false});
 }
 
 // The same after a look at the interrupt, which a call honours before its frame exists.
-[[gnu::always_inline]] inline Frame *Vm::enterFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot,
-                                                     ScriptObject *me, bool entry)
+[[gnu::always_inline]] inline Frame* Vm::enterFrame(Function* fn, VARIANT* args, int argc, VARIANT* resultSlot,
+                                                    ScriptObject* me, bool entry)
 {
     if (m_interrupt.load(std::memory_order_relaxed)) [[unlikely]]
         checkInterrupt();
     return enterFrameFast(fn, args, argc, resultSlot, me, entry);
 }
 
-void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, ScriptObject *me, bool entry)
+void Vm::pushFrame(Function* fn, VARIANT* args, int argc, VARIANT* resultSlot, ScriptObject* me, bool entry)
 {
     enterFrame(fn, args, argc, resultSlot, me, entry);
 }
 
 [[gnu::always_inline]] inline bool Vm::popFrame()
 {
-    Frame &f = m_frames.back();
-    VARIANT *slot = f.resultSlot;
-    VARIANT *top = m_sp;
+    Frame& f = m_frames.back();
+    VARIANT* slot = f.resultSlot;
+    VARIANT* top = m_sp;
     bool discard = f.discard;
     // Read while the record is this frame's: letting its locals go may run a Class_Terminate,
     // whose own frame takes the record's place.
@@ -113,10 +113,10 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     // The result's bits, kept apart from its slot while the frame's slots are let go.
     VARTYPE vt = VT_EMPTY;
     long long bits = 0;
-    VARIANT wide;   // a Decimal needs all sixteen bytes
+    VARIANT wide; // a Decimal needs all sixteen bytes
     int ret = f.fn->retSlot;
     if (ret >= 0) {
-        VARIANT &r = f.base[ret];
+        VARIANT& r = f.base[ret];
         vt = r.vt;
         if (isPlainScalar(vt)) [[likely]]
             bits = r.llVal;
@@ -126,7 +126,7 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
     }
     m_frames.pop_back();
     // Numbers need no clearing: the slots are dead, and a value that owns nothing may stay.
-    for (VARIANT *p = slot; p < top; ++p)
+    for (VARIANT* p = slot; p < top; ++p)
         if (ownsResource(p->vt))
             vclear(*p);
     if (isPlainScalar(vt)) [[likely]]
@@ -144,9 +144,9 @@ void Vm::pushFrame(Function *fn, VARIANT *args, int argc, VARIANT *resultSlot, S
 
 // ---- the interpreter loop ----
 
-bool Vm::handleError(ScriptException &ex, size_t entryDepth)
+bool Vm::handleError(ScriptException& ex, size_t entryDepth)
 {
-    ScriptError &e = ex.error;
+    ScriptError& e = ex.error;
     if (e.line == 0)
         locate(e);
     if (e.description.isEmpty())
@@ -154,14 +154,14 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
     if (m_debug) [[unlikely]]
         m_debug->errorRaised(e);
     while (m_frames.size() > entryDepth) {
-        Frame &f = m_frames.back();
+        Frame& f = m_frames.back();
         if (f.resumeNext && !e.uncatchable) {
             err.number = e.number;
             err.description = e.description;
             err.source = e.source.isEmpty() ? QStringLiteral("VBScript runtime error") : e.source;
             err.helpFile = e.helpFile;
             err.helpContext = e.helpContext;
-            for (VARIANT *p = f.stackBase; p < m_sp; ++p)
+            for (VARIANT* p = f.stackBase; p < m_sp; ++p)
                 vclear(*p);
             m_sp = f.stackBase;
             // The statement is left: the arrays its calls had borrowed elements of are free again.
@@ -173,11 +173,11 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
             return true;
         }
         bool entry = f.entry;
-        VARIANT *slot = f.resultSlot;
-        VARIANT *top = m_sp;
+        VARIANT* slot = f.resultSlot;
+        VARIANT* top = m_sp;
         releaseLocks(f);
         m_frames.pop_back();
-        for (VARIANT *p = slot; p < top; ++p)
+        for (VARIANT* p = slot; p < top; ++p)
             vclear(*p);
         m_sp = slot;
         if (entry)
@@ -187,7 +187,7 @@ bool Vm::handleError(ScriptException &ex, size_t entryDepth)
 }
 
 namespace {
-inline double vbsNum(const VARIANT &v)
+inline double vbsNum(const VARIANT& v)
 {
     return v.vt == VT_R8 ? v.dblVal : v.vt == VT_I2 ? static_cast<double>(v.iVal) : static_cast<double>(v.lVal);
 }
@@ -198,31 +198,25 @@ inline double vbsNum(const VARIANT &v)
 
 // The value added or appended in place (AddLocal ... ConcatGlobal): popped off the stack into
 // popped, or read where it is from a variable or a constant (popped is then Empty).
-inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIANT *&sp, VARIANT &popped)
+inline const VARIANT* Vm::inPlaceOperand(const Instr& in, const Frame& f, VARIANT*& sp, VARIANT& popped)
 {
     switch (in.c) {
     case 0:
         popped = *--sp;
         sp->vt = VT_EMPTY;
         return &popped;
-    case 1:
-        popped.vt = VT_EMPTY;
-        return &deref(f.base[in.b]);
-    case 2:
-        popped.vt = VT_EMPTY;
-        return &deref(m_globals[in.b].value);
-    default:
-        popped.vt = VT_EMPTY;
-        return &f.fn->module->consts[in.b];
+    case 1: popped.vt = VT_EMPTY; return &deref(f.base[in.b]);
+    case 2: popped.vt = VT_EMPTY; return &deref(m_globals[in.b].value);
+    default: popped.vt = VT_EMPTY; return &f.fn->module->consts[in.b];
     }
 }
 
-[[gnu::noinline]] void Vm::concatToName(const Instr &in)
+[[gnu::noinline]] void Vm::concatToName(const Instr& in)
 {
     VARIANT popped;
-    const VARIANT *part = inPlaceOperand(in, m_frames.back(), m_sp, popped);
+    const VARIANT* part = inPlaceOperand(in, m_frames.back(), m_sp, popped);
     ValueGuard partGuard(popped);
-    GlobalSlot &g = m_globals[in.a];
+    GlobalSlot& g = m_globals[in.a];
     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
         if (optionExplicit())
             throwNamedError(ErrVariableUndefined, g.name);
@@ -232,7 +226,7 @@ inline const VARIANT *Vm::inPlaceOperand(const Instr &in, const Frame &f, VARIAN
     vinit(cur);
     ValueGuard curGuard(cur);
     if (g.kind == GlobalKind::Var) {
-        VARIANT &dst = derefMut(g.value);
+        VARIANT& dst = derefMut(g.value);
         if (dst.vt == VT_BSTR && part->vt == VT_BSTR && part->bstrVal != dst.bstrVal) {
             // As ConcatGlobal: appended in the variable's own block.
             UINT added = SysStringLen(part->bstrVal);
@@ -264,13 +258,13 @@ void Vm::execute(size_t entryDepth)
     // The stack top (sp) is written to m_sp before anything out of line that may read it or run
     // script (a call, a Release, a default member, the debugger) and before any throw, so that
     // m_sp is right whenever control leaves the loop; it is read back after.
-    Frame *f = nullptr;
-    const Instr *ip = nullptr;
-    VARIANT *sp = nullptr;
-#define VBS_RELOAD_FRAME                                                                                 \
-    do {                                                                                                 \
-        f = &m_frames.back();                                                                            \
-        ip = f->ip;                                                                                      \
+    Frame* f = nullptr;
+    const Instr* ip = nullptr;
+    VARIANT* sp = nullptr;
+#define VBS_RELOAD_FRAME                                                                                               \
+    do {                                                                                                               \
+        f = &m_frames.back();                                                                                          \
+        ip = f->ip;                                                                                                    \
     } while (0)
     for (;;) {
         try {
@@ -278,41 +272,41 @@ void Vm::execute(size_t entryDepth)
             sp = m_sp;
             // Threaded dispatch: every instruction jumps straight to the next one's code. The
             // label table comes from the same opcode list as everything else.
-            static const void *const kLabels[] = {
+            static const void* const kLabels[] = {
 #define VBS_LABEL(name, kind) &&L_##name,
                 VBS_OPCODES(VBS_LABEL)
 #undef VBS_LABEL
             };
-            const Instr *inp;
-            VARIANT *addDst;
-            Instr unfused;   // a fused instruction's general case, run by the unfused code
-#define VBS_NEXT                                                                                         \
-    do {                                                                                                 \
-        inp = ip++;                                                                                      \
-        goto *kLabels[static_cast<int>(inp->op)];                                                        \
+            const Instr* inp;
+            VARIANT* addDst;
+            Instr unfused; // a fused instruction's general case, run by the unfused code
+#define VBS_NEXT                                                                                                       \
+    do {                                                                                                               \
+        inp = ip++;                                                                                                    \
+        goto* kLabels[static_cast<int>(inp->op)];                                                                      \
     } while (0)
 // The instructions that work on m_sp as a whole (m_sp = sp on entry) end with this.
-#define VBS_NEXT_SLOW                                                                                    \
-    do {                                                                                                 \
-        sp = m_sp;                                                                                       \
-        VBS_NEXT;                                                                                        \
+#define VBS_NEXT_SLOW                                                                                                  \
+    do {                                                                                                               \
+        sp = m_sp;                                                                                                     \
+        VBS_NEXT;                                                                                                      \
     } while (0)
 // An out-of-line step inside a fast instruction.
-#define VBS_SYNC(...)                                                                                    \
-    do {                                                                                                 \
-        m_sp = sp;                                                                                       \
-        __VA_ARGS__;                                                                                     \
-        sp = m_sp;                                                                                       \
+#define VBS_SYNC(...)                                                                                                  \
+    do {                                                                                                               \
+        m_sp = sp;                                                                                                     \
+        __VA_ARGS__;                                                                                                   \
+        sp = m_sp;                                                                                                     \
     } while (0)
 // Numbers are copied inline; strings, objects and arrays out of line.
-#define VBS_PUSH_COPY(value)                                                                             \
-    do {                                                                                                 \
-        const VARIANT &pushed_ = (value);                                                                \
-        if (!ownsResource(pushed_.vt))                                                                   \
-            copyBits(*sp, pushed_);                                                                   \
-        else                                                                                             \
-            VBS_SYNC(copyResource(sp, pushed_));                                                         \
-        ++sp;                                                                                            \
+#define VBS_PUSH_COPY(value)                                                                                           \
+    do {                                                                                                               \
+        const VARIANT& pushed_ = (value);                                                                              \
+        if (!ownsResource(pushed_.vt))                                                                                 \
+            copyBits(*sp, pushed_);                                                                                    \
+        else                                                                                                           \
+            VBS_SYNC(copyResource(sp, pushed_));                                                                       \
+        ++sp;                                                                                                          \
     } while (0)
 #define in (*inp)
             VBS_NEXT;
@@ -350,7 +344,7 @@ void Vm::execute(size_t entryDepth)
                 L_PushConst:
                     VBS_PUSH_COPY(f->fn->module->consts[in.a]);
                     VBS_NEXT;
-                L_Pop: {
+                L_Pop : {
                     VARIANT v = *--sp;
                     sp->vt = VT_EMPTY;
                     if (ownsResource(v.vt))
@@ -360,9 +354,9 @@ void Vm::execute(size_t entryDepth)
                 L_LoadLocal:
                     VBS_PUSH_COPY(deref(f->base[in.a]));
                     VBS_NEXT;
-                L_StoreLocal: {
-                    VARIANT &top = *--sp;
-                    VARIANT &dst = derefMut(f->base[in.a]);
+                L_StoreLocal : {
+                    VARIANT& top = *--sp;
+                    VARIANT& dst = derefMut(f->base[in.a]);
                     if (isPlainScalar(top.vt) && !ownsResource(dst.vt)) {
                         copyScalar(dst, top);
                         top.vt = VT_EMPTY;
@@ -376,7 +370,8 @@ void Vm::execute(size_t entryDepth)
                         VBS_SYNC(letPopped(dst, v));
                     VBS_NEXT;
                 }
-                L_SetLocal: { m_sp = sp;
+                L_SetLocal : {
+                    m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     setPopped(derefMut(f->base[in.a]), v);
@@ -387,8 +382,8 @@ void Vm::execute(size_t entryDepth)
                     sp->pvarVal = &derefMut(f->base[in.a]);
                     ++sp;
                     VBS_NEXT;
-                L_LoadGlobal: {
-                    GlobalSlot &g = m_globals[in.a];
+                L_LoadGlobal : {
+                    GlobalSlot& g = m_globals[in.a];
                     if (g.kind == GlobalKind::Var)
                         VBS_PUSH_COPY(deref(g.value));
                     else {
@@ -398,9 +393,9 @@ void Vm::execute(size_t entryDepth)
                     }
                     VBS_NEXT;
                 }
-                L_StoreGlobal: {
-                    VARIANT &top = *--sp;
-                    GlobalSlot &g = m_globals[in.a];
+                L_StoreGlobal : {
+                    VARIANT& top = *--sp;
+                    GlobalSlot& g = m_globals[in.a];
                     if (g.kind == GlobalKind::Var && isPlainScalar(top.vt) && !ownsResource(g.value.vt)
                         && g.value.vt != (VT_BYREF | VT_VARIANT)) {
                         copyScalar(g.value, top);
@@ -420,15 +415,17 @@ void Vm::execute(size_t entryDepth)
                     }
                     VBS_NEXT;
                 }
-                L_SetGlobal: { m_sp = sp;
+                L_SetGlobal : {
+                    m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     ValueGuard guard(v);
                     storeGlobal(in.a, v, true);
                     VBS_NEXT_SLOW;
                 }
-                L_RefGlobal: { m_sp = sp;
-                    GlobalSlot &g = m_globals[in.a];
+                L_RefGlobal : {
+                    m_sp = sp;
+                    GlobalSlot& g = m_globals[in.a];
                     if (g.kind == GlobalKind::Unknown && !resolveHostName(in.a)) {
                         if (optionExplicit())
                             throwNamedError(ErrVariableUndefined, g.name);
@@ -445,22 +442,26 @@ void Vm::execute(size_t entryDepth)
                     }
                     VBS_NEXT_SLOW;
                 }
-                L_LoadField: m_sp = sp;
+                L_LoadField:
+                    m_sp = sp;
                     pushCopy(m_sp, deref(f->me->fields()[in.a]));
                     VBS_NEXT_SLOW;
-                L_StoreField: { m_sp = sp;
+                L_StoreField : {
+                    m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     letPopped(derefMut(f->me->fields()[in.a]), v);
                     VBS_NEXT_SLOW;
                 }
-                L_SetField: { m_sp = sp;
+                L_SetField : {
+                    m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     setPopped(derefMut(f->me->fields()[in.a]), v);
                     VBS_NEXT_SLOW;
                 }
-                L_RefField: m_sp = sp;
+                L_RefField:
+                    m_sp = sp;
                     m_sp->vt = VT_BYREF | VT_VARIANT;
                     m_sp->pvarVal = &derefMut(f->me->fields()[in.a]);
                     ++m_sp;
@@ -470,12 +471,12 @@ void Vm::execute(size_t entryDepth)
                     goto addInPlace;
                 L_AddGlobal:
                     addDst = &derefMut(m_globals[in.a].value);
-                addInPlace: {
+                addInPlace : {
                     // The added value where it is: in a global (c 2), a local (1), a constant (3) or
                     // popped off the stack (0). The fast cases below add numbers, which own
                     // nothing, so a popped operand is simply dropped; the general add finds it
                     // back on the stack.
-                    const VARIANT *src;
+                    const VARIANT* src;
                     if (in.c == 2) [[likely]]
                         src = &deref(m_globals[in.b].value);
                     else if (in.c == 1)
@@ -484,14 +485,14 @@ void Vm::execute(size_t entryDepth)
                         src = &f->fn->module->consts[in.b];
                     else
                         src = --sp;
-                    const VARIANT &v = *src;
-                    VARIANT &dst = *addDst;
+                    const VARIANT& v = *src;
+                    VARIANT& dst = *addDst;
                     // A Long onto a running total that has grown past a Long, the step of every long
                     // sum, on a straight path of its own.
                     if (dst.vt == VT_R8 && v.vt == VT_I4) [[likely]] {
                         double r = dst.dblVal + v.lVal;
                         if (!std::isfinite(r)) [[unlikely]]
-                            goto addGeneral;   // the general add raises the overflow
+                            goto addGeneral; // the general add raises the overflow
                         dst.dblVal = r;
                         VBS_NEXT;
                     }
@@ -505,7 +506,7 @@ void Vm::execute(size_t entryDepth)
                             goto addGeneral;
                         double r = dst.dblVal + x;
                         if (!std::isfinite(r)) [[unlikely]]
-                            goto addGeneral;   // the general add raises the overflow
+                            goto addGeneral; // the general add raises the overflow
                         dst.dblVal = r;
                     } else if (VBS_FAST_INT(dst) && VBS_FAST_INT(v)) {
                         long long r = VBS_INT_OF(dst) + VBS_INT_OF(v);
@@ -529,10 +530,10 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT;
                 addGeneral:
                     if (in.c == 0)
-                        ++sp;   // the popped operand, still in its slot, back for the general add
+                        ++sp; // the popped operand, still in its slot, back for the general add
                     VBS_SYNC({
                         VARIANT popped;
-                        const VARIANT &operand = *inPlaceOperand(in, *f, m_sp, popped);
+                        const VARIANT& operand = *inPlaceOperand(in, *f, m_sp, popped);
                         ValueGuard guard(popped);
                         VARIANT r;
                         r.vt = VT_EMPTY;
@@ -542,11 +543,13 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT;
                 }
                 L_ConcatLocal:
-                L_ConcatGlobal: { m_sp = sp;
+                L_ConcatGlobal : {
+                    m_sp = sp;
                     VARIANT popped;
-                    const VARIANT *src = inPlaceOperand(in, *f, m_sp, popped);
+                    const VARIANT* src = inPlaceOperand(in, *f, m_sp, popped);
                     ValueGuard guard(popped);
-                    VARIANT &dst = in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
+                    VARIANT& dst =
+                        in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
                     if (dst.vt == VT_BSTR && src->vt == VT_BSTR && src->bstrVal != dst.bstrVal) {
                         // Text onto a variable's own text: appended in its block, which the
                         // allocator mostly grows in place, rather than copied whole each time.
@@ -575,96 +578,100 @@ void Vm::execute(size_t entryDepth)
                     ++sp;
                     VBS_NEXT;
 
-#define VBS_ARITH(OPNAME, SYM, FN)                                                                         \
-    L_##OPNAME: {                                                                                            \
-        VARIANT &a = sp[-2];                                                                                 \
-        VARIANT &b = sp[-1];                                                                                 \
-        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                            \
-            long long r = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                   \
-            if (a.vt == VT_I2 && b.vt == VT_I2 && r >= -32768 && r <= 32767) {                               \
-                a.llVal = r;                                                                                 \
-            } else if (r >= INT32_MIN && r <= INT32_MAX) {                                                   \
-                putScalar(a, VT_I4, r);                                                                      \
-            } else {                                                                                         \
-                a.vt = VT_R8;                                                                                \
-                a.dblVal = static_cast<double>(r);                                                           \
-            }                                                                                                \
-            --sp;                                                                                            \
-            VBS_NEXT;                                                                                        \
-        }                                                                                                    \
-        if ((a.vt == VT_R8 || VBS_FAST_INT(a)) && (b.vt == VT_R8 || VBS_FAST_INT(b))) {                      \
-            a.dblVal = vbsNum(a) SYM vbsNum(b);                                                              \
-            a.vt = VT_R8;                                                                                    \
-            if (!std::isfinite(a.dblVal))                                                                    \
-                VBS_SYNC(throwError(ErrOverflow));                                                           \
-            --sp;                                                                                            \
-            VBS_NEXT;                                                                                        \
-        }                                                                                                    \
-        m_sp = sp;                                                                                           \
-        VARIANT r;                                                                                           \
-        r.vt = VT_EMPTY;                                                                                     \
-        FN(r, a, b);                                                                                         \
-        vclear(b);                                                                                           \
-        --m_sp;                                                                                              \
-        vclear(a);                                                                                           \
-        a = r;                                                                                               \
-        VBS_NEXT_SLOW;                                                                                       \
+#define VBS_ARITH(OPNAME, SYM, FN)                                                                                     \
+    L_##OPNAME:                                                                                                        \
+    {                                                                                                                  \
+        VARIANT& a = sp[-2];                                                                                           \
+        VARIANT& b = sp[-1];                                                                                           \
+        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                                      \
+            long long r = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                             \
+            if (a.vt == VT_I2 && b.vt == VT_I2 && r >= -32768 && r <= 32767) {                                         \
+                a.llVal = r;                                                                                           \
+            } else if (r >= INT32_MIN && r <= INT32_MAX) {                                                             \
+                putScalar(a, VT_I4, r);                                                                                \
+            } else {                                                                                                   \
+                a.vt = VT_R8;                                                                                          \
+                a.dblVal = static_cast<double>(r);                                                                     \
+            }                                                                                                          \
+            --sp;                                                                                                      \
+            VBS_NEXT;                                                                                                  \
+        }                                                                                                              \
+        if ((a.vt == VT_R8 || VBS_FAST_INT(a)) && (b.vt == VT_R8 || VBS_FAST_INT(b))) {                                \
+            a.dblVal = vbsNum(a) SYM vbsNum(b);                                                                        \
+            a.vt = VT_R8;                                                                                              \
+            if (!std::isfinite(a.dblVal))                                                                              \
+                VBS_SYNC(throwError(ErrOverflow));                                                                     \
+            --sp;                                                                                                      \
+            VBS_NEXT;                                                                                                  \
+        }                                                                                                              \
+        m_sp = sp;                                                                                                     \
+        VARIANT r;                                                                                                     \
+        r.vt = VT_EMPTY;                                                                                               \
+        FN(r, a, b);                                                                                                   \
+        vclear(b);                                                                                                     \
+        --m_sp;                                                                                                        \
+        vclear(a);                                                                                                     \
+        a = r;                                                                                                         \
+        VBS_NEXT_SLOW;                                                                                                 \
     }
-                VBS_ARITH(Add, +, opAdd)
-                VBS_ARITH(Sub, -, opSub)
-                VBS_ARITH(Mul, *, opMul)
+                    VBS_ARITH(Add, +, opAdd)
+                    VBS_ARITH(Sub, -, opSub)
+                    VBS_ARITH(Mul, *, opMul)
 #undef VBS_ARITH
 
-#define VBS_BINARY(OPNAME, FN)                                                                             \
-    L_##OPNAME: {                                                                                            \
-        m_sp = sp;                                                                                           \
-        VARIANT r;                                                                                           \
-        r.vt = VT_EMPTY;                                                                                     \
-        FN(r, m_sp[-2], m_sp[-1]);                                                                           \
-        vclear(m_sp[-1]);                                                                                    \
-        --m_sp;                                                                                              \
-        vclear(m_sp[-1]);                                                                                    \
-        m_sp[-1] = r;                                                                                        \
-        VBS_NEXT_SLOW;                                                                                       \
+#define VBS_BINARY(OPNAME, FN)                                                                                         \
+    L_##OPNAME:                                                                                                        \
+    {                                                                                                                  \
+        m_sp = sp;                                                                                                     \
+        VARIANT r;                                                                                                     \
+        r.vt = VT_EMPTY;                                                                                               \
+        FN(r, m_sp[-2], m_sp[-1]);                                                                                     \
+        vclear(m_sp[-1]);                                                                                              \
+        --m_sp;                                                                                                        \
+        vclear(m_sp[-1]);                                                                                              \
+        m_sp[-1] = r;                                                                                                  \
+        VBS_NEXT_SLOW;                                                                                                 \
     }
-                VBS_BINARY(Div, opDiv)
-#define VBS_INTDIV(OPNAME, SYM, FN)                                                                        \
-    L_##OPNAME: {                                                                                            \
-        VARIANT &a = sp[-2];                                                                                 \
-        VARIANT &b = sp[-1];                                                                                 \
-        /* Integer and Long operands need no rounding; a zero divisor and the one overflow go the long way. */ \
-        if (VBS_FAST_INT(a) && VBS_FAST_INT(b) && VBS_INT_OF(b) != 0 && !(VBS_INT_OF(b) == -1 && VBS_INT_OF(a) < -32767)) { \
-            long long r = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                   \
-            if (a.vt == VT_I2 && b.vt == VT_I2)                                                              \
-                a.llVal = static_cast<SHORT>(r);                                                             \
-            else                                                                                             \
-                putScalar(a, VT_I4, static_cast<LONG>(r));                                                                                                \
-            --sp;                                                                                            \
-            VBS_NEXT;                                                                                        \
-        }                                                                                                    \
-        m_sp = sp;                                                                                           \
-        VARIANT r;                                                                                           \
-        r.vt = VT_EMPTY;                                                                                     \
-        FN(r, a, b);                                                                                         \
-        vclear(m_sp[-1]);                                                                                    \
-        --m_sp;                                                                                              \
-        vclear(m_sp[-1]);                                                                                    \
-        m_sp[-1] = r;                                                                                        \
-        VBS_NEXT_SLOW;                                                                                       \
+                    VBS_BINARY(Div, opDiv)
+#define VBS_INTDIV(OPNAME, SYM, FN)                                                                                    \
+    L_##OPNAME:                                                                                                        \
+    {                                                                                                                  \
+        VARIANT& a = sp[-2];                                                                                           \
+        VARIANT& b = sp[-1];                                                                                           \
+        /* Integer and Long operands need no rounding; a zero divisor and the one overflow go the long way. */         \
+        if (VBS_FAST_INT(a) && VBS_FAST_INT(b) && VBS_INT_OF(b) != 0                                                   \
+            && !(VBS_INT_OF(b) == -1 && VBS_INT_OF(a) < -32767)) {                                                     \
+            long long r = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                             \
+            if (a.vt == VT_I2 && b.vt == VT_I2)                                                                        \
+                a.llVal = static_cast<SHORT>(r);                                                                       \
+            else                                                                                                       \
+                putScalar(a, VT_I4, static_cast<LONG>(r));                                                             \
+            --sp;                                                                                                      \
+            VBS_NEXT;                                                                                                  \
+        }                                                                                                              \
+        m_sp = sp;                                                                                                     \
+        VARIANT r;                                                                                                     \
+        r.vt = VT_EMPTY;                                                                                               \
+        FN(r, a, b);                                                                                                   \
+        vclear(m_sp[-1]);                                                                                              \
+        --m_sp;                                                                                                        \
+        vclear(m_sp[-1]);                                                                                              \
+        m_sp[-1] = r;                                                                                                  \
+        VBS_NEXT_SLOW;                                                                                                 \
     }
-                VBS_INTDIV(IntDiv, /, opIntDiv)
-                VBS_INTDIV(Mod, %, opMod)
+                    VBS_INTDIV(IntDiv, /, opIntDiv)
+                    VBS_INTDIV(Mod, %, opMod)
 #undef VBS_INTDIV
-                VBS_BINARY(Pow, opPow)
-                VBS_BINARY(Concat, opConcat)
-                VBS_BINARY(And, opAnd)
-                VBS_BINARY(Or, opOr)
-                VBS_BINARY(Xor, opXor)
-                VBS_BINARY(Eqv, opEqv)
-                VBS_BINARY(Imp, opImp)
+                    VBS_BINARY(Pow, opPow)
+                    VBS_BINARY(Concat, opConcat)
+                    VBS_BINARY(And, opAnd)
+                    VBS_BINARY(Or, opOr)
+                    VBS_BINARY(Xor, opXor)
+                    VBS_BINARY(Eqv, opEqv)
+                    VBS_BINARY(Imp, opImp)
 #undef VBS_BINARY
 
-                L_Neg: {
+                L_Neg : {
                     m_sp = sp;
                     VARIANT r;
                     vinit(r);
@@ -673,7 +680,7 @@ void Vm::execute(size_t entryDepth)
                     m_sp[-1] = r;
                     VBS_NEXT_SLOW;
                 }
-                L_Not: {
+                L_Not : {
                     m_sp = sp;
                     VARIANT r;
                     vinit(r);
@@ -683,52 +690,54 @@ void Vm::execute(size_t entryDepth)
                     VBS_NEXT_SLOW;
                 }
 
-#define VBS_COMPARE(OPNAME, TEST, SYM)                                                                     \
-    L_##OPNAME: {                                                                                            \
-        VARIANT &a = sp[-2];                                                                                 \
-        VARIANT &b = sp[-1];                                                                                 \
-        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                            \
-            /* two integers: the test itself, no three-way result */                                        \
-            bool t = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                        \
-            if (in.c) {                                                                                      \
-                sp -= 2;                                                                                     \
-                if (!t)                                                                                      \
-                    ip = f->code + in.b;                                                          \
-                VBS_NEXT;                                                                                    \
-            }                                                                                                \
-            --sp;                                                                                            \
-            putScalar(a, VT_BOOL, t ? VARIANT_TRUE : VARIANT_FALSE);                                         \
-            VBS_NEXT;                                                                                        \
-        }                                                                                                    \
-        m_sp = sp;                                                                                           \
-        int c = compareValues(a, b, false, in.a);                                                            \
-        vclear(a);                                                                                           \
-        vclear(b);                                                                                           \
-        --m_sp;                                                                                              \
-        if (in.c) {                                                                                          \
-            /* fused with the conditional jump that follows an If: no Boolean on the stack */                \
-            --m_sp;                                                                                          \
-            if (c == CmpNull || !(TEST))                                                                     \
-                ip = f->code + in.b;                                                              \
-            VBS_NEXT_SLOW;                                                                                   \
-        }                                                                                                    \
-        if (c == CmpNull) {                                                                                  \
-            a.vt = VT_NULL;                                                                                  \
-        } else {                                                                                             \
-            a.vt = VT_BOOL;                                                                                  \
-            a.boolVal = (TEST) ? VARIANT_TRUE : VARIANT_FALSE;                                               \
-        }                                                                                                    \
-        VBS_NEXT_SLOW;                                                                                       \
+#define VBS_COMPARE(OPNAME, TEST, SYM)                                                                                 \
+    L_##OPNAME:                                                                                                        \
+    {                                                                                                                  \
+        VARIANT& a = sp[-2];                                                                                           \
+        VARIANT& b = sp[-1];                                                                                           \
+        if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {                                                                      \
+            /* two integers: the test itself, no three-way result */                                                   \
+            bool t = VBS_INT_OF(a) SYM VBS_INT_OF(b);                                                                  \
+            if (in.c) {                                                                                                \
+                sp -= 2;                                                                                               \
+                if (!t)                                                                                                \
+                    ip = f->code + in.b;                                                                               \
+                VBS_NEXT;                                                                                              \
+            }                                                                                                          \
+            --sp;                                                                                                      \
+            putScalar(a, VT_BOOL, t ? VARIANT_TRUE : VARIANT_FALSE);                                                   \
+            VBS_NEXT;                                                                                                  \
+        }                                                                                                              \
+        m_sp = sp;                                                                                                     \
+        int c = compareValues(a, b, false, in.a);                                                                      \
+        vclear(a);                                                                                                     \
+        vclear(b);                                                                                                     \
+        --m_sp;                                                                                                        \
+        if (in.c) {                                                                                                    \
+            /* fused with the conditional jump that follows an If: no Boolean on the stack */                          \
+            --m_sp;                                                                                                    \
+            if (c == CmpNull || !(TEST))                                                                               \
+                ip = f->code + in.b;                                                                                   \
+            VBS_NEXT_SLOW;                                                                                             \
+        }                                                                                                              \
+        if (c == CmpNull) {                                                                                            \
+            a.vt = VT_NULL;                                                                                            \
+        } else {                                                                                                       \
+            a.vt = VT_BOOL;                                                                                            \
+            a.boolVal = (TEST) ? VARIANT_TRUE : VARIANT_FALSE;                                                         \
+        }                                                                                                              \
+        VBS_NEXT_SLOW;                                                                                                 \
     }
-                VBS_COMPARE(Eq, c == 0, ==)
-                VBS_COMPARE(Ne, c != 0, !=)
-                VBS_COMPARE(Lt, c < 0, <)
-                VBS_COMPARE(Gt, c > 0, >)
-                VBS_COMPARE(Le, c <= 0, <=)
-                VBS_COMPARE(Ge, c >= 0, >=)
+                    VBS_COMPARE(Eq, c == 0, ==)
+                    VBS_COMPARE(Ne, c != 0, !=)
+                    VBS_COMPARE(Lt, c < 0, <)
+                    VBS_COMPARE(Gt, c > 0, >)
+                    VBS_COMPARE(Le, c <= 0, <=)
+                    VBS_COMPARE(Ge, c >= 0, >=)
 #undef VBS_COMPARE
 
-                L_Is: { m_sp = sp;
+                L_Is : {
+                    m_sp = sp;
                     bool r = opIs(m_sp[-2], m_sp[-1]);
                     vclear(m_sp[-1]);
                     --m_sp;
@@ -737,8 +746,8 @@ void Vm::execute(size_t entryDepth)
                     m_sp[-1].boolVal = r ? VARIANT_TRUE : VARIANT_FALSE;
                     VBS_NEXT_SLOW;
                 }
-                L_CmpLocalInt: {
-                    const VARIANT &v = deref(f->base[in.a]);
+                L_CmpLocalInt : {
+                    const VARIANT& v = deref(f->base[in.a]);
                     if (VBS_FAST_INT(v)) {
                         long long x = VBS_INT_OF(v), k = static_cast<int16_t>(in.c);
                         // Which of less, equal and greater each test accepts (bits 0, 1, 2, in the
@@ -754,13 +763,13 @@ void Vm::execute(size_t entryDepth)
                     putScalar(*sp++, VT_I2, static_cast<int16_t>(in.c));
                     unfused = in;
                     unfused.op = static_cast<OpCode>(static_cast<int>(OpCode::Eq) + in.d);
-                    unfused.a = 2;   // the right operand is a literal
-                    unfused.c = 1;   // jumps to b when false
+                    unfused.a = 2; // the right operand is a literal
+                    unfused.c = 1; // jumps to b when false
                     inp = &unfused;
-                    goto *kLabels[static_cast<int>(unfused.op)];
+                    goto* kLabels[static_cast<int>(unfused.op)];
                 }
-                L_ArithLocalInt: {
-                    const VARIANT &v = deref(f->base[in.a]);
+                L_ArithLocalInt : {
+                    const VARIANT& v = deref(f->base[in.a]);
                     if (VBS_FAST_INT(v)) {
                         long long k = static_cast<int16_t>(in.c);
                         long long r = in.d ? VBS_INT_OF(v) - k : VBS_INT_OF(v) + k;
@@ -781,9 +790,9 @@ void Vm::execute(size_t entryDepth)
                         goto L_Sub;
                     goto L_Add;
                 }
-                L_MoveLocal: {
-                    const VARIANT &src = deref(f->base[in.b]);
-                    VARIANT &dst = derefMut(f->base[in.a]);
+                L_MoveLocal : {
+                    const VARIANT& src = deref(f->base[in.b]);
+                    VARIANT& dst = derefMut(f->base[in.a]);
                     if (isPlainScalar(src.vt) && !ownsResource(dst.vt)) {
                         copyScalar(dst, src);
                         VBS_NEXT;
@@ -795,10 +804,10 @@ void Vm::execute(size_t entryDepth)
                     inp = &unfused;
                     goto L_StoreLocal;
                 }
-                L_AddStoreLocal: {
-                    VARIANT &a = sp[-2];
-                    VARIANT &b = sp[-1];
-                    VARIANT &dst = derefMut(f->base[in.a]);
+                L_AddStoreLocal : {
+                    VARIANT& a = sp[-2];
+                    VARIANT& b = sp[-1];
+                    VARIANT& dst = derefMut(f->base[in.a]);
                     if (!ownsResource(dst.vt)) {
                         // Numbers by the rules of +, straight into the variable.
                         if (VBS_FAST_INT(a) && VBS_FAST_INT(b)) {
@@ -842,7 +851,7 @@ void Vm::execute(size_t entryDepth)
                     ip = f->code + in.a;
                     VBS_NEXT;
                 L_JumpIfFalse:
-                L_JumpIfTrue: {
+                L_JumpIfTrue : {
                     --sp;
                     bool v;
                     if (sp->vt == VT_BOOL) {
@@ -862,9 +871,9 @@ void Vm::execute(size_t entryDepth)
                     }
                     VBS_NEXT;
                 }
-                L_CallGlobal: {
+                L_CallGlobal : {
                     f->ip = ip;
-                    GlobalSlot &g = m_globals[in.a];
+                    GlobalSlot& g = m_globals[in.a];
                     m_sp = sp;
                     if (g.kind == GlobalKind::Proc) [[likely]] {
                         // The callee's frame straight into the loop's registers.
@@ -878,26 +887,30 @@ void Vm::execute(size_t entryDepth)
                     VBS_RELOAD_FRAME;
                     VBS_NEXT;
                 }
-                L_CallLocal: m_sp = sp;
+                L_CallLocal:
+                    m_sp = sp;
                     callVariable(f->base[in.a], in.b, f->fn->localNames[in.a]);
                     VBS_NEXT_SLOW;
-                L_CallField: m_sp = sp;
+                L_CallField:
+                    m_sp = sp;
                     callVariable(f->me->fields()[in.a], in.b, QString());
                     VBS_NEXT_SLOW;
-                L_CallBuiltin: { m_sp = sp;
-                    VARIANT *args = m_sp - in.b;
+                L_CallBuiltin : {
+                    m_sp = sp;
+                    VARIANT* args = m_sp - in.b;
                     VARIANT r;
                     vinit(r);
                     builtinAt(in.a).fn(*this, args, in.b, r);
                     f = &m_frames.back();
-                    for (VARIANT *p = args; p < m_sp; ++p)
+                    for (VARIANT* p = args; p < m_sp; ++p)
                         vclear(*p);
                     m_sp = args;
                     *m_sp++ = r;
                     VBS_NEXT_SLOW;
                 }
-                L_CallMethod: { m_sp = sp;
-                    const ClassMember &cm = f->me->cls()->members[in.a];
+                L_CallMethod : {
+                    m_sp = sp;
+                    const ClassMember& cm = f->me->cls()->members[in.a];
                     if (cm.field >= 0) {
                         callVariable(f->me->fields()[cm.field], in.b, cm.name);
                     } else {
@@ -909,16 +922,17 @@ void Vm::execute(size_t entryDepth)
                     }
                     VBS_NEXT_SLOW;
                 }
-                L_CallValue: m_sp = sp;
+                L_CallValue:
+                    m_sp = sp;
                     invokeOnValue(m_sp - in.a - 1, in.a, m_sp - in.a, QString());
                     VBS_NEXT_SLOW;
-                L_MemberGet: {
+                L_MemberGet : {
                     // The engine's own object that this instruction met before, read without
                     // arguments (a property, a method called bare): the member straight away,
                     // its result over the object's slot. The rest goes through memberGet.
-                    VARIANT *objSlot = sp - 1;
-                    const VARIANT &ov = deref(*objSlot);
-                    const MemberCache &mc = f->fn->module->caches[in.c];
+                    VARIANT* objSlot = sp - 1;
+                    const VARIANT& ov = deref(*objSlot);
+                    const MemberCache& mc = f->fn->module->caches[in.c];
                     if (in.b == 0 && ov.vt == VT_DISPATCH && ov.pdispVal == mc.obj && mc.native) {
                         f->ip = ip;
                         m_sp = sp;
@@ -937,24 +951,29 @@ void Vm::execute(size_t entryDepth)
                     memberGet(in);
                     VBS_RELOAD_FRAME;
                     VBS_NEXT_SLOW;
-                L_MemberPut: m_sp = sp;
+                L_MemberPut:
+                    m_sp = sp;
                     f->ip = ip;
                     memberPut(in, false);
                     VBS_RELOAD_FRAME;
                     VBS_NEXT_SLOW;
-                L_MemberSet: m_sp = sp;
+                L_MemberSet:
+                    m_sp = sp;
                     f->ip = ip;
                     memberPut(in, true);
                     VBS_RELOAD_FRAME;
                     VBS_NEXT_SLOW;
-                L_IndexPut: m_sp = sp;
+                L_IndexPut:
+                    m_sp = sp;
                     indexPut(in, false);
                     VBS_NEXT_SLOW;
-                L_IndexSet: m_sp = sp;
+                L_IndexSet:
+                    m_sp = sp;
                     indexPut(in, true);
                     VBS_NEXT_SLOW;
-                L_New: { m_sp = sp;
-                    GlobalSlot &g = m_globals[in.a];
+                L_New : {
+                    m_sp = sp;
+                    GlobalSlot& g = m_globals[in.a];
                     if (g.kind != GlobalKind::Class) {
                         if (g.name.compare(u"RegExp", Qt::CaseInsensitive) == 0) {
                             m_sp->vt = VT_DISPATCH;
@@ -964,23 +983,25 @@ void Vm::execute(size_t entryDepth)
                         }
                         throwNamedError(ErrClassNotDefined, g.name);
                     }
-                    ScriptObject *obj = newObject(g.cls);
+                    ScriptObject* obj = newObject(g.cls);
                     f = &m_frames.back();
                     m_sp->vt = VT_DISPATCH;
                     m_sp->pdispVal = obj;
                     ++m_sp;
                     VBS_NEXT_SLOW;
                 }
-                L_NewRegExp: m_sp = sp;
+                L_NewRegExp:
+                    m_sp = sp;
                     m_sp->vt = VT_DISPATCH;
                     m_sp->pdispVal = createRegExp(*this);
                     ++m_sp;
                     VBS_NEXT_SLOW;
-                L_ConcatName: m_sp = sp;
+                L_ConcatName:
+                    m_sp = sp;
                     f->ip = ip;
                     concatToName(in);
                     VBS_NEXT_SLOW;
-                L_Return: {
+                L_Return : {
                     m_sp = sp;
                     if (popFrame())
                         return;
@@ -988,20 +1009,21 @@ void Vm::execute(size_t entryDepth)
                     VBS_RELOAD_FRAME;
                     VBS_NEXT;
                 }
-                L_ForInit: m_sp = sp;
+                L_ForInit:
+                    m_sp = sp;
                     if (forInit(in))
-                        ++ip;   // into the body: skip the jump past the loop
+                        ++ip; // into the body: skip the jump past the loop
                     VBS_NEXT_SLOW;
-                L_ForNext: {
+                L_ForNext : {
                     if (m_interrupt.load(std::memory_order_relaxed))
                         VBS_SYNC(checkInterrupt());
                     // The common loop: an Integer or Long counter, limit and step. ForInit keeps
                     // the limit and step of such a loop in all eight bytes and marks the limit,
                     // so that they are read without asking their types.
-                    const VARIANT *hidden = &f->base[in.b];   // the limit, the step, the counter
+                    const VARIANT* hidden = &f->base[in.b]; // the limit, the step, the counter
                     if (hidden[0].wReserved1 != kIntegerBounds)
                         goto forNextSlow;
-                    VARIANT *c = hidden[2].pvarVal;
+                    VARIANT* c = hidden[2].pvarVal;
                     long long step = hidden[1].llVal;
                     long long v;
                     if (c->vt == VT_I4) [[likely]] {
@@ -1042,17 +1064,20 @@ void Vm::execute(size_t entryDepth)
                     else
                         ++ip;
                     VBS_NEXT_SLOW;
-                L_ForEachInit: m_sp = sp;
+                L_ForEachInit:
+                    m_sp = sp;
                     if (forEachInit(in))
                         ++ip;
                     VBS_NEXT_SLOW;
-                L_ForEachNext: m_sp = sp;
+                L_ForEachNext:
+                    m_sp = sp;
                     if (m_interrupt.load(std::memory_order_relaxed))
                         checkInterrupt();
                     if (!forEachNext(in))
                         ++ip;
                     VBS_NEXT_SLOW;
-                L_WithStore: { m_sp = sp;
+                L_WithStore : {
+                    m_sp = sp;
                     VARIANT v = *--m_sp;
                     m_sp->vt = VT_EMPTY;
                     if (deref(v).vt != VT_DISPATCH && deref(v).vt != VT_UNKNOWN) {
@@ -1070,38 +1095,46 @@ void Vm::execute(size_t entryDepth)
                     f->resumeNext = false;
                     err.clear();
                     VBS_NEXT;
-                L_DimArray: m_sp = sp;
+                L_DimArray:
+                    m_sp = sp;
                     dimArray(in, false);
                     VBS_NEXT_SLOW;
-                L_ReDim: m_sp = sp;
+                L_ReDim:
+                    m_sp = sp;
                     dimArray(in, true);
                     VBS_NEXT_SLOW;
-                L_Erase: m_sp = sp;
+                L_Erase:
+                    m_sp = sp;
                     eraseArray(in);
                     VBS_NEXT_SLOW;
-                L_ClearVar: m_sp = sp;
+                L_ClearVar:
+                    m_sp = sp;
                     vclear(*varAddr(in.b, in.a));
                     VBS_NEXT_SLOW;
-                L_RefElement: m_sp = sp;
+                L_RefElement:
+                    m_sp = sp;
                     f->ip = ip;
                     refElement(in);
                     VBS_RELOAD_FRAME;
                     VBS_NEXT_SLOW;
-                L_RefInnerElement: m_sp = sp;
+                L_RefInnerElement:
+                    m_sp = sp;
                     refInnerElement(in);
                     VBS_NEXT_SLOW;
-                L_Unlock: m_sp = sp;
+                L_Unlock:
+                    m_sp = sp;
                     unlock(in);
                     VBS_NEXT_SLOW;
-                L_Randomize: { m_sp = sp;
+                L_Randomize : {
+                    m_sp = sp;
                     double seed;
                     if (in.a) {
                         --m_sp;
                         seed = toDouble(*m_sp);
                         vclear(*m_sp);
                     } else {
-                        seed = static_cast<double>(
-                            std::chrono::steady_clock::now().time_since_epoch().count() % 16777216);
+                        seed =
+                            static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count() % 16777216);
                     }
                     // The seed keeps the middle bits of the number, as Randomize does.
                     quint64 bits;
@@ -1111,7 +1144,8 @@ void Vm::execute(size_t entryDepth)
                     rndSeed = (rndSeed & 0xFF) | ((mixed & 0xFFFF) << 8);
                     VBS_NEXT_SLOW;
                 }
-                L_Stop: m_sp = sp;
+                L_Stop:
+                    m_sp = sp;
                     if (m_debug) {
                         f->ip = ip;
                         m_debug->stopStatement();
@@ -1131,7 +1165,7 @@ void Vm::execute(size_t entryDepth)
 #undef VBS_NEXT_SLOW
 #undef VBS_NEXT
 #undef VBS_RELOAD_FRAME
-        } catch (ScriptException &ex) {
+        } catch (ScriptException& ex) {
             if (f && !m_frames.empty() && &m_frames.back() == f)
                 f->ip = ip;
             if (!handleError(ex, entryDepth))
@@ -1139,6 +1173,5 @@ void Vm::execute(size_t entryDepth)
         }
     }
 }
-
 
 } // namespace vbs

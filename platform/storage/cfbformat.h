@@ -21,27 +21,27 @@ struct Node {
     bool isStorage = false;
     std::array<uint8_t, 16> clsid{};
     uint32_t stateBits = 0;
-    uint64_t created = 0;   // FILETIME, storages only
-    uint64_t modified = 0;  // FILETIME, storages only
-    QByteArray data;        // streams only
-    std::vector<std::shared_ptr<Node>> children;  // storages only
+    uint64_t created = 0; // FILETIME, storages only
+    uint64_t modified = 0; // FILETIME, storages only
+    QByteArray data; // streams only
+    std::vector<std::shared_ptr<Node>> children; // storages only
 
-    bool open = false;      // an object currently works on this element
-    bool reverted = false;  // detached by revert, commit-over or destroy
+    bool open = false; // an object currently works on this element
+    bool reverted = false; // detached by revert, commit-over or destroy
 };
 using NodePtr = std::shared_ptr<Node>;
 
 enum class ParseError {
     None,
-    NotCompound,  // too short or without the signature
-    OldFormat,    // a header version we do not read
-    Corrupt,      // inconsistent structures: cycles, out-of-range sectors, bad entries
-    Truncated,    // a structure points past the end of the file
+    NotCompound, // too short or without the signature
+    OldFormat, // a header version we do not read
+    Corrupt, // inconsistent structures: cycles, out-of-range sectors, bad entries
+    Truncated, // a structure points past the end of the file
 };
 
 struct ParseResult {
     ParseError error = ParseError::None;
-    NodePtr root;  // a storage named "Root Entry" when error is None
+    NodePtr root; // a storage named "Root Entry" when error is None
 };
 
 // True when the bytes begin with the compound-file signature.
@@ -69,4 +69,4 @@ void markReverted(Node& node);
 // Child lookup by the format's name comparison.
 NodePtr findChild(const Node& storage, const QString& name);
 
-}  // namespace cfb
+} // namespace cfb

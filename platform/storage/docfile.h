@@ -32,8 +32,7 @@ public:
     DocFile(const DocFile&) = delete;
     DocFile& operator=(const DocFile&) = delete;
 
-    static HRESULT create(const QString& path, bool temporary, const Mode& mode,
-                          std::shared_ptr<DocFile>& out);
+    static HRESULT create(const QString& path, bool temporary, const Mode& mode, std::shared_ptr<DocFile>& out);
     static HRESULT open(const QString& path, const Mode& mode, std::shared_ptr<DocFile>& out);
 
     const QString& path() const { return path_; }
@@ -52,7 +51,7 @@ private:
     HRESULT openLocked(int flags, bool mayExist, bool& created);
 
     QString path_;
-    storagelock::Holder locks_;  // released after the file is closed (and removed)
+    storagelock::Holder locks_; // released after the file is closed (and removed)
     int fd_ = -1;
     Mode mode_;
     cfb::NodePtr committed_;
@@ -60,4 +59,4 @@ private:
     bool deleteOnRelease_ = false;
 };
 
-}  // namespace storageimpl
+} // namespace storageimpl

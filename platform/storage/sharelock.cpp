@@ -19,7 +19,8 @@ constexpr off_t kDenyWrite = kBase + 3;
 constexpr off_t kGuard = kBase + 4;
 constexpr int kAttempts = 100;
 
-struct flock lockAt(off_t at, short type, off_t length = 1) {
+struct flock lockAt(off_t at, short type, off_t length = 1)
+{
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
@@ -30,8 +31,10 @@ struct flock lockAt(off_t at, short type, off_t length = 1) {
 }
 
 // True when another open file description holds a lock on the bytes.
-bool heldByOthers(int fd, off_t at, off_t length, bool& error) {
-    if (error) return false;  // keeps the errno of the first failure
+bool heldByOthers(int fd, off_t at, off_t length, bool& error)
+{
+    if (error)
+        return false; // keeps the errno of the first failure
     struct flock fl = lockAt(at, F_WRLCK, length);
     if (fcntl(fd, F_OFD_GETLK, &fl) != 0) {
         error = true;
@@ -40,51 +43,66 @@ bool heldByOthers(int fd, off_t at, off_t length, bool& error) {
     return fl.l_type != F_UNLCK;
 }
 
-bool takeShared(int fd, off_t at) {
+bool takeShared(int fd, off_t at)
+{
     struct flock fl = lockAt(at, F_RDLCK);
     return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-bool takeAll(int fd, const Share& s) {
-    return (!s.read || takeShared(fd, kAccessRead)) && (!s.write || takeShared(fd, kAccessWrite)) &&
-           (!s.denyRead || takeShared(fd, kDenyRead)) && (!s.denyWrite || takeShared(fd, kDenyWrite));
+bool takeAll(int fd, const Share& s)
+{
+    return (!s.read || takeShared(fd, kAccessRead)) && (!s.write || takeShared(fd, kAccessWrite))
+           && (!s.denyRead || takeShared(fd, kDenyRead)) && (!s.denyWrite || takeShared(fd, kDenyWrite));
 }
 
-void dropAll(int fd) {
+void dropAll(int fd)
+{
     struct flock fl = lockAt(kAccessRead, F_UNLCK, 4);
     fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 // File systems without these locks (some network mounts) cannot enforce deny
 // modes; opening there still works, as it does for programs that never lock.
-bool unsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS; }
+bool unsupported(int err)
+{
+    return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL || err == ENOSYS;
+}
 
-Result failure(int err) { return unsupported(err) ? Result::Ok : Result::Error; }
+Result failure(int err)
+{
+    return unsupported(err) ? Result::Ok : Result::Error;
+}
 
-Result conflicts(int fd, const Share& s) {
+Result conflicts(int fd, const Share& s)
+{
     bool error = false;
-    const bool conflict = (s.read && heldByOthers(fd, kDenyRead, 1, error)) ||
-                          (s.write && heldByOthers(fd, kDenyWrite, 1, error)) ||
-                          (s.denyRead && heldByOthers(fd, kAccessRead, 1, error)) ||
-                          (s.denyWrite && heldByOthers(fd, kAccessWrite, 1, error));
-    if (error) return failure(errno);
+    const bool conflict = (s.read && heldByOthers(fd, kDenyRead, 1, error))
+                          || (s.write && heldByOthers(fd, kDenyWrite, 1, error))
+                          || (s.denyRead && heldByOthers(fd, kAccessRead, 1, error))
+                          || (s.denyWrite && heldByOthers(fd, kAccessWrite, 1, error));
+    if (error)
+        return failure(errno);
     return conflict ? Result::Violation : Result::Ok;
 }
 
 // The guard byte, held exclusively while an opener checks and takes its locks or lets go.
 class Guard {
 public:
-    explicit Guard(int fd) : fd_(fd) {
+    explicit Guard(int fd) : fd_(fd)
+    {
         struct flock fl = lockAt(kGuard, F_WRLCK);
         while (fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             result_ = failure(errno);
             return;
         }
         held_ = true;
     }
-    ~Guard() {
-        if (!held_) return;
+    ~Guard()
+    {
+        if (!held_)
+            return;
         struct flock fl = lockAt(kGuard, F_UNLCK);
         fcntl(fd_, F_OFD_SETLK, &fl);
     }
@@ -101,30 +119,35 @@ private:
 };
 
 // Whether `path` still names the open file `fd`.
-bool namesFile(const QByteArray& path, int fd) {
-    struct stat there {}, mine {};
-    return ::stat(path.constData(), &there) == 0 && fstat(fd, &mine) == 0 && there.st_dev == mine.st_dev &&
-           there.st_ino == mine.st_ino;
+bool namesFile(const QByteArray& path, int fd)
+{
+    struct stat there {
+    }, mine{};
+    return ::stat(path.constData(), &there) == 0 && fstat(fd, &mine) == 0 && there.st_dev == mine.st_dev
+           && there.st_ino == mine.st_ino;
 }
 
-QByteArray lockPathOf(const QByteArray& path) {
+QByteArray lockPathOf(const QByteArray& path)
+{
     const qsizetype slash = path.lastIndexOf('/');
     return path.left(slash + 1) + '.' + path.mid(slash + 1) + ".lock";
 }
 
 // Under the guard: the lock file goes when no opener holds any of its bytes. A lock file is
 // always empty; a file of that name with content is somebody else's and stays.
-void removeIfUnused(int fd, const QByteArray& lockPath) {
+void removeIfUnused(int fd, const QByteArray& lockPath)
+{
     bool error = false;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size == 0 && namesFile(lockPath, fd) &&
-        !heldByOthers(fd, kAccessRead, 4, error) && !error)
+    if (fstat(fd, &st) == 0 && st.st_size == 0 && namesFile(lockPath, fd) && !heldByOthers(fd, kAccessRead, 4, error)
+        && !error)
         ::unlink(lockPath.constData());
 }
 
-}  // namespace
+} // namespace
 
-Result Holder::acquire(const QByteArray& path, const Share& share) {
+Result Holder::acquire(const QByteArray& path, const Share& share)
+{
     release();
     const QByteArray lockPath = lockPathOf(path);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -136,11 +159,13 @@ Result Holder::acquire(const QByteArray& path, const Share& share) {
             fd = ::open(lockPath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) {
                 fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) return Result::Ok;  // the open of the document tells what is wrong
+                if (fd < 0)
+                    return Result::Ok; // the open of the document tells what is wrong
                 onDocument = true;
             }
         }
-        if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Result::Ok : Result::Error;
+        if (fd < 0)
+            return errno == ENOENT || errno == ENOTDIR ? Result::Ok : Result::Error;
         Result result;
         bool replaced = false;
         {
@@ -155,12 +180,14 @@ Result Holder::acquire(const QByteArray& path, const Share& share) {
                     dropAll(fd);
                     result = failure(err);
                 }
-                if (result != Result::Ok && !onDocument) removeIfUnused(fd, lockPath);
+                if (result != Result::Ok && !onDocument)
+                    removeIfUnused(fd, lockPath);
             }
         }
         if (replaced || result != Result::Ok) {
             ::close(fd);
-            if (replaced) continue;  // start again with the lock file that is there now
+            if (replaced)
+                continue; // start again with the lock file that is there now
             return result;
         }
         fd_ = fd;
@@ -170,16 +197,19 @@ Result Holder::acquire(const QByteArray& path, const Share& share) {
     return Result::Error;
 }
 
-void Holder::release() {
-    if (fd_ < 0) return;
+void Holder::release()
+{
+    if (fd_ < 0)
+        return;
     {
         const Guard guard(fd_);
         dropAll(fd_);
-        if (!lockPath_.isEmpty() && guard.result() == Result::Ok) removeIfUnused(fd_, lockPath_);
+        if (!lockPath_.isEmpty() && guard.result() == Result::Ok)
+            removeIfUnused(fd_, lockPath_);
     }
     ::close(fd_);
     fd_ = -1;
     lockPath_.clear();
 }
 
-}  // namespace storagelock
+} // namespace storagelock

@@ -17,10 +17,10 @@
 namespace storagelock {
 
 struct Share {
-    bool read = true;        // the opener reads
-    bool write = false;      // the opener writes
-    bool denyRead = false;   // others may not read
-    bool denyWrite = false;  // others may not write
+    bool read = true; // the opener reads
+    bool write = false; // the opener writes
+    bool denyRead = false; // others may not read
+    bool denyWrite = false; // others may not write
 };
 
 enum class Result { Ok, Violation, Error };
@@ -43,7 +43,7 @@ public:
 
 private:
     int fd_ = -1;
-    QByteArray lockPath_;  // empty when the locks are on the document itself
+    QByteArray lockPath_; // empty when the locks are on the document itself
 };
 
-}  // namespace storagelock
+} // namespace storagelock

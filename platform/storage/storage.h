@@ -66,13 +66,13 @@ inline constexpr IID IID_IStream{0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 
 using SNB = OLECHAR**;
 
 struct STATSTG {
-    QString pwcsName;        // empty with STATFLAG_NONAME
-    DWORD type = 0;          // STGTY_STORAGE or STGTY_STREAM
-    ULONGLONG cbSize = 0;    // streams: their length
-    ULONGLONG mtime = 0;     // FILETIME values (100 ns since 1601-01-01 UTC)
+    QString pwcsName; // empty with STATFLAG_NONAME
+    DWORD type = 0; // STGTY_STORAGE or STGTY_STREAM
+    ULONGLONG cbSize = 0; // streams: their length
+    ULONGLONG mtime = 0; // FILETIME values (100 ns since 1601-01-01 UTC)
     ULONGLONG ctime = 0;
     ULONGLONG atime = 0;
-    DWORD grfMode = 0;       // the mode the object was opened with
+    DWORD grfMode = 0; // the mode the object was opened with
     DWORD grfLocksSupported = 0;
     CLSID clsid = GUID_NULL;
     DWORD grfStateBits = 0;
@@ -127,8 +127,8 @@ HRESULT StgCreateDocfile(const QString& path, DWORD grfMode, IStorage** ppstgOpe
 // Opens an existing compound file. A file that exists but is not a compound file
 // gives STG_E_FILEALREADYEXISTS, a damaged one STG_E_DOCFILECORRUPT, one of a
 // version we cannot read STG_E_OLDFORMAT.
-HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude,
-                       DWORD reserved, IStorage** ppstgOpen);
+HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude, DWORD reserved,
+                       IStorage** ppstgOpen);
 HRESULT StgOpenStorage(const QString& path, DWORD grfMode, IStorage** ppstgOpen);
 
 // S_OK for a compound file, S_FALSE for another file, STG_E_FILENOTFOUND when absent.

@@ -41,8 +41,7 @@ private:
     HRESULT usable() const;
     HRESULT writable() const;
     // Checks name, mode and access for a new child object; fills childMode.
-    HRESULT prepareChild(const OLECHAR* name, DWORD grfMode, bool forWrite, QString& childName,
-                         Mode& childMode) const;
+    HRESULT prepareChild(const OLECHAR* name, DWORD grfMode, bool forWrite, QString& childName, Mode& childMode) const;
     HRESULT makeChild(const QString& name, bool storage, DWORD grfMode, bool create, cfb::NodePtr& node);
     void touch();
 
@@ -82,4 +81,4 @@ private:
     ULONGLONG pos_ = 0;
 };
 
-}  // namespace storageimpl
+} // namespace storageimpl

@@ -18,11 +18,11 @@ class QAction;
 using AFX_PMSG = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam, void* extra);
 
 struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;  // window message, or WM_COMMAND for commands, notifications and updates
-    UINT nID;       // first command or control id (commands only)
-    UINT nLastID;   // last id of a range (commands only)
-    int nCode;      // CN_COMMAND, CN_UPDATE_COMMAND_UI or a control notification code
-    AFX_PMSG pfn;   // null ends the table
+    UINT nMessage; // window message, or WM_COMMAND for commands, notifications and updates
+    UINT nID; // first command or control id (commands only)
+    UINT nLastID; // last id of a range (commands only)
+    int nCode; // CN_COMMAND, CN_UPDATE_COMMAND_UI or a control notification code
+    AFX_PMSG pfn; // null ends the table
 };
 
 struct AFX_MSGMAP {
@@ -85,59 +85,70 @@ public:
 
 // --- table macros ---------------------------------------------------------------------------
 
-#define DECLARE_MESSAGE_MAP()                                   \
-protected:                                                      \
-    static const AFX_MSGMAP* GetThisMessageMap();               \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+protected:                                                                                                             \
+    static const AFX_MSGMAP* GetThisMessageMap();                                                                      \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                  \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap()                             \
-    {                                                                           \
-        using ThisClass = theClass;                                             \
-        using TheBaseClass = baseClass;                                         \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
+    const AFX_MSGMAP* theClass::GetMessageMap() const                                                                  \
+    {                                                                                                                  \
+        return GetThisMessageMap();                                                                                    \
+    }                                                                                                                  \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()                                                                    \
+    {                                                                                                                  \
+        using ThisClass = theClass;                                                                                    \
+        using TheBaseClass = baseClass;                                                                                \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
-#define END_MESSAGE_MAP()                                                       \
-            {0, 0, 0, 0, nullptr}};                                             \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, \
-                                              &_messageEntries[0]};             \
-        return &messageMap;                                                     \
+#define END_MESSAGE_MAP()                                                                                              \
+    {                                                                                                                  \
+        0, 0, 0, 0, nullptr                                                                                            \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    ;                                                                                                                  \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};                      \
+    return &messageMap;                                                                                                \
     }
 
 // LRESULT Handler(WPARAM, LPARAM)
-#define ON_MESSAGE(message, memberFxn)                                          \
-    {message, 0, 0, 0, [](CCmdTarget* t, WPARAM w, LPARAM l, void*) -> LRESULT { \
-         return static_cast<ThisClass*>(t)->memberFxn(w, l); }},
+#define ON_MESSAGE(message, memberFxn)                                                                                 \
+    {message, 0, 0, 0,                                                                                                 \
+     [](CCmdTarget* t, WPARAM w, LPARAM l, void*) -> LRESULT { return static_cast<ThisClass*>(t)->memberFxn(w, l); }},
 
 // void Handler()
-#define ON_COMMAND(id, memberFxn)                                               \
-    {WM_COMMAND, UINT(id), UINT(id), CN_COMMAND,                                \
-     [](CCmdTarget* t, WPARAM, LPARAM, void*) -> LRESULT {                      \
-         static_cast<ThisClass*>(t)->memberFxn(); return 1; }},
+#define ON_COMMAND(id, memberFxn)                                                                                      \
+    {WM_COMMAND, UINT(id), UINT(id), CN_COMMAND, [](CCmdTarget* t, WPARAM, LPARAM, void*) -> LRESULT {                 \
+         static_cast<ThisClass*>(t)->memberFxn();                                                                      \
+         return 1;                                                                                                     \
+     }},
 
 // void Handler(UINT id)
-#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                 \
-    {WM_COMMAND, UINT(id), UINT(idLast), CN_COMMAND,                            \
-     [](CCmdTarget* t, WPARAM w, LPARAM, void*) -> LRESULT {                    \
-         static_cast<ThisClass*>(t)->memberFxn(UINT(w)); return 1; }},
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                                                        \
+    {WM_COMMAND, UINT(id), UINT(idLast), CN_COMMAND, [](CCmdTarget* t, WPARAM w, LPARAM, void*) -> LRESULT {           \
+         static_cast<ThisClass*>(t)->memberFxn(UINT(w));                                                               \
+         return 1;                                                                                                     \
+     }},
 
 // void Handler(CCmdUI*)
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                     \
-    {WM_COMMAND, UINT(id), UINT(id), CN_UPDATE_COMMAND_UI,                      \
-     [](CCmdTarget* t, WPARAM, LPARAM, void* e) -> LRESULT {                    \
-         static_cast<ThisClass*>(t)->memberFxn(static_cast<CCmdUI*>(e)); return 1; }},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                                            \
+    {WM_COMMAND, UINT(id), UINT(id), CN_UPDATE_COMMAND_UI, [](CCmdTarget* t, WPARAM, LPARAM, void* e) -> LRESULT {     \
+         static_cast<ThisClass*>(t)->memberFxn(static_cast<CCmdUI*>(e));                                               \
+         return 1;                                                                                                     \
+     }},
 
-#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                       \
-    {WM_COMMAND, UINT(id), UINT(idLast), CN_UPDATE_COMMAND_UI,                  \
-     [](CCmdTarget* t, WPARAM, LPARAM, void* e) -> LRESULT {                    \
-         static_cast<ThisClass*>(t)->memberFxn(static_cast<CCmdUI*>(e)); return 1; }},
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                                              \
+    {WM_COMMAND, UINT(id), UINT(idLast), CN_UPDATE_COMMAND_UI, [](CCmdTarget* t, WPARAM, LPARAM, void* e) -> LRESULT { \
+         static_cast<ThisClass*>(t)->memberFxn(static_cast<CCmdUI*>(e));                                               \
+         return 1;                                                                                                     \
+     }},
 
 // void Handler() for a control notification code
-#define ON_CONTROL(code, id, memberFxn)                                         \
-    {WM_COMMAND, UINT(id), UINT(id), int(code),                                 \
-     [](CCmdTarget* t, WPARAM, LPARAM, void*) -> LRESULT {                      \
-         static_cast<ThisClass*>(t)->memberFxn(); return 1; }},
+#define ON_CONTROL(code, id, memberFxn)                                                                                \
+    {WM_COMMAND, UINT(id), UINT(id), int(code), [](CCmdTarget* t, WPARAM, LPARAM, void*) -> LRESULT {                  \
+         static_cast<ThisClass*>(t)->memberFxn();                                                                      \
+         return 1;                                                                                                     \
+     }},
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)

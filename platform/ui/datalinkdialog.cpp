@@ -17,8 +17,7 @@ constexpr int kPostgresPage = 1;
 constexpr int kDefaultPostgresPort = 5432;
 } // namespace
 
-CDataLinkDialog::CDataLinkDialog(QWidget* parent)
-    : QDialog(parent)
+CDataLinkDialog::CDataLinkDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Data Link"));
 
@@ -103,8 +102,8 @@ void CDataLinkDialog::updateOk()
 {
     // A link must name its database: a file, or a server with a database on it.
     const bool complete = provider_->currentIndex() == kSqlitePage
-        ? !file_->text().trimmed().isEmpty()
-        : !host_->text().trimmed().isEmpty() && !database_->text().trimmed().isEmpty();
+                              ? !file_->text().trimmed().isEmpty()
+                              : !host_->text().trimmed().isEmpty() && !database_->text().trimmed().isEmpty();
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(complete);
 }
 

@@ -42,8 +42,8 @@ protected:
     {
         // Enter presses the default button; without one it sends the dialog's default id, as
         // the platform's dialog manager does (DM_SETDEFID).
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier &&
-            m_owner && m_owner->m_hWnd == this) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier && m_owner
+            && m_owner->m_hWnd == this) {
             for (QPushButton* b : findChildren<QPushButton*>())
                 if (b->isDefault() && b->isVisible() && b->isEnabled()) {
                     b->click();
@@ -57,14 +57,13 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd)
-{
-}
+{}
 
 CDialog::~CDialog()
 {
@@ -89,8 +88,7 @@ bool CDialog::CreateDialogWindow(QWidget* parent, bool child)
     if (child)
         w->setWindowFlags(Qt::Widget);
     else
-        w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint);
+        w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     Attach(w);
     m_units = AfxCreateDialogControls(w, *m_template, [this](int id, int code, QWidget* control) {
         if (m_hWnd)

@@ -20,7 +20,7 @@ public:
 
     UINT m_nIDHelp = 0;
     UINT m_nIDTemplate = 0;
-    UINT m_nDefID = IDOK;   // the command Enter sends when no default button is shown
+    UINT m_nDefID = IDOK; // the command Enter sends when no default button is shown
     CWnd* m_pParentWnd = nullptr;
 
     // Runs the dialog modally; returns the value given to EndDialog, or -1 when the template
@@ -68,8 +68,7 @@ private:
 
 class CDataExchange {
 public:
-    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
-        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
     BOOL m_bSaveAndValidate;
     CWnd* m_pDlgWnd;
     int m_idLastControl = 0;

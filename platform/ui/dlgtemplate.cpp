@@ -45,8 +45,14 @@ QWidget* makeLabel(QWidget* parent, const ControlTemplate& c)
 
 } // namespace
 
-int DialogBaseUnits::toPixelsX(int dlu) const { return mulDiv(dlu, x, 4); }
-int DialogBaseUnits::toPixelsY(int dlu) const { return mulDiv(dlu, y, 8); }
+int DialogBaseUnits::toPixelsX(int dlu) const
+{
+    return mulDiv(dlu, x, 4);
+}
+int DialogBaseUnits::toPixelsY(int dlu) const
+{
+    return mulDiv(dlu, y, 8);
+}
 
 QRect DialogBaseUnits::map(const QRect& r) const
 {
@@ -75,8 +81,7 @@ DialogBaseUnits AfxDialogBaseUnits(const QFont& font)
     // font's height.
     QFontMetrics fm(font);
     DialogBaseUnits u;
-    int width = fm.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     u.x = (width / 26 + 1) / 2;
     u.y = fm.height();
     return u;
@@ -231,8 +236,7 @@ QWidget* makeTreeOrList(const ControlTemplate& c, ControlBuild& b)
         tv->setAllColumnsShowFocus(true);
         tv->header()->setStretchLastSection(false);
     }
-    QObject::connect(tv, &QTreeWidget::itemSelectionChanged,
-                     b.notifier(tree ? TVN_SELCHANGED : LVN_ITEMCHANGED, tv));
+    QObject::connect(tv, &QTreeWidget::itemSelectionChanged, b.notifier(tree ? TVN_SELCHANGED : LVN_ITEMCHANGED, tv));
     QObject::connect(tv, &QTreeWidget::itemDoubleClicked, b.notifier(NM_DBLCLK, tv));
     tv->setProperty("zemClass", tree ? QStringLiteral("SysTreeView32") : QStringLiteral("SysListView32"));
     return tv;
@@ -342,8 +346,7 @@ void placeControl(QWidget* w, const ControlTemplate& c, const DialogBaseUnits& u
 
 } // namespace
 
-DialogBaseUnits AfxCreateDialogControls(QWidget* dialog, const DialogTemplate& t,
-                                        const ControlNotify& notify)
+DialogBaseUnits AfxCreateDialogControls(QWidget* dialog, const DialogTemplate& t, const ControlNotify& notify)
 {
     QFont font = AfxDialogFont(t);
     dialog->setFont(font);

@@ -13,8 +13,8 @@
 class QWidget;
 
 struct DialogBaseUnits {
-    int x = 6;    // average character width in pixels
-    int y = 13;   // character height in pixels
+    int x = 6; // average character width in pixels
+    int y = 13; // character height in pixels
 
     int toPixelsX(int dlu) const;
     int toPixelsY(int dlu) const;
@@ -31,8 +31,7 @@ using ControlNotify = std::function<void(int id, int code, QWidget* control)>;
 
 // Creates the template's controls on `dialog` (font, client size and controls); returns the base
 // units used. The controls are registered with the message protocol and carry their ids.
-DialogBaseUnits AfxCreateDialogControls(QWidget* dialog, const DialogTemplate& t,
-                                        const ControlNotify& notify);
+DialogBaseUnits AfxCreateDialogControls(QWidget* dialog, const DialogTemplate& t, const ControlNotify& notify);
 
 // Notification codes of the common controls that the dialogs use (negative, as the platform's).
 constexpr int NM_CLICK = -2;

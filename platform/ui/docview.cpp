@@ -30,10 +30,13 @@ public:
         if (m_pending)
             return;
         m_pending = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_pending = false;
-            m_app->OnIdle(0);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                m_app->OnIdle(0);
+            },
+            Qt::QueuedConnection);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -42,11 +45,8 @@ public:
         case QEvent::KeyRelease:
         case QEvent::MouseButtonRelease:
         case QEvent::FocusIn:
-        case QEvent::WindowActivate:
-            Request();
-            break;
-        default:
-            break;
+        case QEvent::WindowActivate: Request(); break;
+        default: break;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -56,8 +56,7 @@ private:
     bool m_pending = false;
 };
 
-CWinApp::CWinApp(const QString& appName)
-    : m_pszAppName(appName), m_idle(std::make_unique<IdleUpdater>(this))
+CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName), m_idle(std::make_unique<IdleUpdater>(this))
 {
     g_app = this;
 }
@@ -68,7 +67,10 @@ CWinApp::~CWinApp()
         g_app = nullptr;
 }
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
 
 CWnd* AfxGetMainWnd()
 {
@@ -109,7 +111,7 @@ BOOL CWinApp::OnIdle(long)
         if (auto* frame = dynamic_cast<CFrameWnd*>(wnd))
             frame->UpdateToolBars();
         else if (wnd && w->isVisible())
-            wnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);   // floating panes refresh themselves
+            wnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE); // floating panes refresh themselves
     }
     return FALSE;
 }
@@ -246,8 +248,8 @@ public:
         if (!w || !m_frame->m_hWnd || w->window() != m_frame->m_hWnd)
             return false;
         auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->key() == Qt::Key_unknown || ke->key() == Qt::Key_Control || ke->key() == Qt::Key_Shift ||
-            ke->key() == Qt::Key_Alt || ke->key() == Qt::Key_Meta)
+        if (ke->key() == Qt::Key_unknown || ke->key() == Qt::Key_Control || ke->key() == Qt::Key_Shift
+            || ke->key() == Qt::Key_Alt || ke->key() == Qt::Key_Meta)
             return false;
         QKeySequence key(ke->keyCombination());
         if (event->type() == QEvent::ShortcutOverride) {
@@ -514,10 +516,8 @@ bool CFrameWnd::PreQtEvent(QEvent*)
 // --- document template ----------------------------------------------------------------------
 
 CDocTemplate::CDocTemplate(UINT nIDResource, DocFactory doc, FrameFactory frame, ViewFactory view)
-    : m_nIDResource(nIDResource), m_newDoc(std::move(doc)), m_newFrame(std::move(frame)),
-      m_newView(std::move(view))
-{
-}
+    : m_nIDResource(nIDResource), m_newDoc(std::move(doc)), m_newFrame(std::move(frame)), m_newView(std::move(view))
+{}
 
 CDocTemplate::~CDocTemplate()
 {
@@ -576,10 +576,9 @@ void CDocTemplate::RemoveDocument(CDocument* pDoc)
     for (auto f = m_frames.begin(); f != m_frames.end();) {
         CView* v = (*f)->GetActiveView();
         if (v && v->GetDocument() == pDoc) {
-            (*f)->DestroyWindow();   // the frame's WM_DESTROY runs while it is whole
+            (*f)->DestroyWindow(); // the frame's WM_DESTROY runs while it is whole
             f = m_frames.erase(f);
-        }
-        else
+        } else
             ++f;
     }
 }
@@ -588,9 +587,9 @@ void CDocTemplate::CloseAllDocuments()
 {
     for (CDocument* d : Documents()) {
         if (!IsOpen(d))
-            continue;   // closing an earlier one took it along
+            continue; // closing an earlier one took it along
         d->OnCloseDocument();
-        RemoveDocument(d);   // in case a derived document did not close through its template
+        RemoveDocument(d); // in case a derived document did not close through its template
     }
     for (auto& f : m_frames)
         f->DestroyWindow();

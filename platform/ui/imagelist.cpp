@@ -40,8 +40,8 @@ int CImageList::Add(const QPixmap& strip, COLORREF crMask)
         return -1;
     QImage img = strip.toImage().convertToFormat(QImage::Format_ARGB32);
     if (crMask != CLR_NONE) {
-        QRgb mask = crMask == CLR_DEFAULT ? img.pixel(0, 0)
-                                          : qRgb(GetRValue(crMask), GetGValue(crMask), GetBValue(crMask));
+        QRgb mask =
+            crMask == CLR_DEFAULT ? img.pixel(0, 0) : qRgb(GetRValue(crMask), GetGValue(crMask), GetBValue(crMask));
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 if ((img.pixel(x, y) & 0xFFFFFF) == (mask & 0xFFFFFF) && qAlpha(img.pixel(x, y)) == 255)

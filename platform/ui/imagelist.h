@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-constexpr COLORREF CLR_DEFAULT = 0xFF000000;   // the colour of the strip's top-left pixel
+constexpr COLORREF CLR_DEFAULT = 0xFF000000; // the colour of the strip's top-left pixel
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 
 class CImageList {

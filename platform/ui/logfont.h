@@ -13,7 +13,7 @@ constexpr BYTE RUSSIAN_CHARSET = 204;
 constexpr BYTE DEFAULT_CHARSET = 1;
 
 struct LOGFONT {
-    LONG lfHeight = 0;          // negative: character height in pixels; positive: cell height
+    LONG lfHeight = 0; // negative: character height in pixels; positive: cell height
     LONG lfWidth = 0;
     LONG lfEscapement = 0;
     LONG lfOrientation = 0;

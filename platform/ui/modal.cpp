@@ -67,18 +67,13 @@ struct ButtonSpec {
 std::vector<ButtonSpec> buttonsFor(UINT type)
 {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
         return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-    case MB_YESNOCANCEL:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_YESNO:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    case MB_RETRYCANCEL:
-        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-    default:
-        return {{QMessageBox::Ok, IDOK}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
     }
 }
 
@@ -128,9 +123,7 @@ int AfxShowMessageBox(const QString& text, UINT nType, UINT nIDHelp, const QStri
     CWinApp* app = AfxGetApp();
     QWidget* owner = QApplication::activeWindow();
     QMessageBox box(owner);
-    box.setWindowTitle(!title.isEmpty() ? title
-                       : app            ? app->m_pszAppName
-                                        : QCoreApplication::applicationName());
+    box.setWindowTitle(!title.isEmpty() ? title : app ? app->m_pszAppName : QCoreApplication::applicationName());
     box.setText(text);
     switch (nType & MB_ICONMASK) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;

@@ -29,8 +29,7 @@ public:
 
 CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption)
     : CDialog(nIDTemplate, nullptr), m_nIDCaption(nIDCaption)
-{
-}
+{}
 
 QString CPropertyPage::GetCaption() const
 {
@@ -101,13 +100,11 @@ void CPropertyPage::OnReset()
 
 CPropertySheet::CPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage)
     : m_strCaption(AfxLoadString(nIDCaption)), m_pParentWnd(pParentWnd), m_iSelectPage(iSelectPage)
-{
-}
+{}
 
 CPropertySheet::CPropertySheet(const QString& caption, CWnd* pParentWnd, UINT iSelectPage)
     : m_strCaption(caption), m_pParentWnd(pParentWnd), m_iSelectPage(iSelectPage)
-{
-}
+{}
 
 CPropertySheet::~CPropertySheet()
 {
@@ -229,16 +226,24 @@ void CPropertySheet::BuildWindow()
     }
     AfxRegisterWindow(body);
 
-    struct ButtonDef { int id; UINT textId; const char* fallback; bool show; };
+    struct ButtonDef {
+        int id;
+        UINT textId;
+        const char* fallback;
+        bool show;
+    };
     const bool wizard = IsWizard();
     const bool help = (m_psh.dwFlags & PSH_HASHELP) != 0;
-    std::vector<ButtonDef> buttons = wizard
-        ? std::vector<ButtonDef>{{ID_WIZBACK, 61451, "< Back", true}, {ID_WIZNEXT, 61452, "Next >", true},
-                            {ID_WIZFINISH, 61453, "Finish", false}, {IDCANCEL, 61442, "Cancel", true},
-                            {IDHELP, 61454, "Help", help}}
-        : std::vector<ButtonDef>{{IDOK, 61441, "OK", true}, {IDCANCEL, 61442, "Cancel", true},
-                            {ID_APPLY_NOW, 61455, "Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
-                            {IDHELP, 61454, "Help", help}};
+    std::vector<ButtonDef> buttons =
+        wizard ? std::vector<ButtonDef>{{ID_WIZBACK, 61451, "< Back", true},
+                                        {ID_WIZNEXT, 61452, "Next >", true},
+                                        {ID_WIZFINISH, 61453, "Finish", false},
+                                        {IDCANCEL, 61442, "Cancel", true},
+                                        {IDHELP, 61454, "Help", help}}
+               : std::vector<ButtonDef>{{IDOK, 61441, "OK", true},
+                                        {IDCANCEL, 61442, "Cancel", true},
+                                        {ID_APPLY_NOW, 61455, "Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
+                                        {IDHELP, 61454, "Help", help}};
     const int bw = m_units.toPixelsX(50), bh = m_units.toPixelsY(14);
     for (const ButtonDef& s : buttons) {
         QString text = AfxLoadString(s.textId);
@@ -251,9 +256,8 @@ void CPropertySheet::BuildWindow()
             b->setEnabled(false);
         AfxRegisterWindow(b);
         const int id = s.id;
-        QObject::connect(b, &QPushButton::clicked, [this, id] {
-            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), 0);
-        });
+        QObject::connect(b, &QPushButton::clicked,
+                         [this, id] { SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), 0); });
     }
     if (QPushButton* def = button(wizard ? ID_WIZNEXT : IDOK)) {
         def->setDefault(true);
@@ -444,9 +448,7 @@ void CPropertySheet::OnButton(int id)
         if (ApplyPages())
             EndDialog(IDOK);
         break;
-    case ID_APPLY_NOW:
-        ApplyPages();
-        break;
+    case ID_APPLY_NOW: ApplyPages(); break;
     case IDCANCEL: {
         CPropertyPage* cur = GetActivePage();
         if (cur && !cur->OnQueryCancel())
@@ -481,8 +483,7 @@ void CPropertySheet::OnButton(int id)
         EndDialog(ID_WIZFINISH);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -501,11 +502,13 @@ BOOL CPropertySheet::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         return TRUE;
     if (nCode == CN_COMMAND && !pExtra) {
         switch (int(nID)) {
-        case IDOK: case IDCANCEL: case ID_APPLY_NOW: case ID_WIZBACK: case ID_WIZNEXT: case ID_WIZFINISH:
-            OnButton(int(nID));
-            return TRUE;
-        default:
-            break;
+        case IDOK:
+        case IDCANCEL:
+        case ID_APPLY_NOW:
+        case ID_WIZBACK:
+        case ID_WIZNEXT:
+        case ID_WIZFINISH: OnButton(int(nID)); return TRUE;
+        default: break;
         }
     }
     return FALSE;

@@ -27,7 +27,7 @@ const QString kLanguageRoot = QStringLiteral("/zemlng");
 
 struct BitmapTemplate {
     int cx = 16;
-    QStringList files;   // "-" for an empty cell
+    QStringList files; // "-" for an empty cell
 };
 
 struct Library {
@@ -83,8 +83,7 @@ QStringList lines(const QString& text)
 
 UINT toId(const QString& s, bool* ok = nullptr)
 {
-    return s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? s.mid(2).toUInt(ok, 16)
-                                                                  : s.toUInt(ok, 10);
+    return s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? s.mid(2).toUInt(ok, 16) : s.toUInt(ok, 10);
 }
 
 // MENU blocks: POPUP "text" ... END, MENUITEM id "text", SEPARATOR.
@@ -130,7 +129,7 @@ void parseLibraryText(Library& lib, const QString& text)
         const QString& kw = t[0];
         bool isNumber = false;
         UINT number = toId(kw, &isNumber);
-        if (isNumber && t.size() >= 2) {   // a string: id "text"
+        if (isNumber && t.size() >= 2) { // a string: id "text"
             lib.strings[number] = t[1];
         } else if (kw == QLatin1String("MENU") && t.size() >= 2) {
             MenuItemTemplate menu;
@@ -217,8 +216,7 @@ QPixmap stripOf(const std::vector<QPixmap>& images, int cx, int cy)
     QPainter p(&strip);
     for (size_t k = 0; k < images.size(); ++k)
         if (!images[k].isNull())
-            p.drawPixmap(int(k) * cx, 0, images[k].scaled(cx, cy, Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation));
+            p.drawPixmap(int(k) * cx, 0, images[k].scaled(cx, cy, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return strip;
 }
 
@@ -256,8 +254,14 @@ void CResources::UnloadLibraries()
     loadLibrary(language(), QString());
 }
 
-QString CResources::NeutralPath() { return neutral().path; }
-QString CResources::LanguagePath() { return language().path; }
+QString CResources::NeutralPath()
+{
+    return neutral().path;
+}
+QString CResources::LanguagePath()
+{
+    return language().path;
+}
 
 QString CResources::LanguageLibraryName(DWORD optionFlags)
 {
@@ -279,7 +283,7 @@ void CResources::SetToolkitLanguage(DWORD optionFlags)
     QLocale::setDefault(locale);
     // The script engine's error texts speak the interface language; the user locale that value
     // conversions follow stays as it is.
-    SetUserDefaultUILanguage(locale.language() == QLocale::English   ? LCID_ENGLISH_US
+    SetUserDefaultUILanguage(locale.language() == QLocale::English     ? LCID_ENGLISH_US
                              : locale.language() == QLocale::Ukrainian ? LCID_UKRAINIAN
                                                                        : LCID_RUSSIAN);
     if (installed) {
@@ -288,7 +292,7 @@ void CResources::SetToolkitLanguage(DWORD optionFlags)
         installed = nullptr;
     }
     if (locale.language() == QLocale::English)
-        return;   // Qt's texts are English already
+        return; // Qt's texts are English already
     auto translator = std::make_unique<QTranslator>();
     if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
@@ -306,8 +310,8 @@ QString CResources::LibraryFolder()
 
 std::optional<QString> CResources::FindString(UINT id)
 {
-    const QString* s = findIn<std::map<UINT, QString>>(
-        [](const Library& l) -> const std::map<UINT, QString>& { return l.strings; }, id);
+    const QString* s =
+        findIn<std::map<UINT, QString>>([](const Library& l) -> const std::map<UINT, QString>& { return l.strings; }, id);
     return s ? std::optional<QString>(*s) : std::nullopt;
 }
 
@@ -403,11 +407,11 @@ QIcon CResources::LoadIcon(UINT id)
 std::optional<QCursor> CResources::LoadCursor(UINT id)
 {
     static const QHash<QString, Qt::CursorShape> shapes = {
-        {QStringLiteral("Arrow"), Qt::ArrowCursor},       {QStringLiteral("SizeHor"), Qt::SizeHorCursor},
-        {QStringLiteral("SizeVer"), Qt::SizeVerCursor},   {QStringLiteral("SplitH"), Qt::SplitHCursor},
-        {QStringLiteral("SplitV"), Qt::SplitVCursor},     {QStringLiteral("Hand"), Qt::PointingHandCursor},
-        {QStringLiteral("Cross"), Qt::CrossCursor},       {QStringLiteral("SizeAll"), Qt::SizeAllCursor},
-        {QStringLiteral("Drag"), Qt::DragMoveCursor},     {QStringLiteral("Forbidden"), Qt::ForbiddenCursor},
+        {QStringLiteral("Arrow"), Qt::ArrowCursor},     {QStringLiteral("SizeHor"), Qt::SizeHorCursor},
+        {QStringLiteral("SizeVer"), Qt::SizeVerCursor}, {QStringLiteral("SplitH"), Qt::SplitHCursor},
+        {QStringLiteral("SplitV"), Qt::SplitVCursor},   {QStringLiteral("Hand"), Qt::PointingHandCursor},
+        {QStringLiteral("Cross"), Qt::CrossCursor},     {QStringLiteral("SizeAll"), Qt::SizeAllCursor},
+        {QStringLiteral("Drag"), Qt::DragMoveCursor},   {QStringLiteral("Forbidden"), Qt::ForbiddenCursor},
         {QStringLiteral("Wait"), Qt::WaitCursor},
     };
     for (const Library* lib : {&language(), &neutral()}) {
@@ -516,7 +520,7 @@ std::optional<DialogTemplate> CResources::ParseDialog(const QString& text, QStri
             ControlTemplate c;
             c.kind = kw;
             bool ok = true;
-            c.id = tk[1].toInt(&ok, 0);   // decimal, or hexadecimal with 0x
+            c.id = tk[1].toInt(&ok, 0); // decimal, or hexadecimal with 0x
             int* fields[] = {&c.x, &c.y, &c.cx, &c.cy};
             for (int k = 0; k < 4 && ok; ++k)
                 *fields[k] = tk[2 + k].toInt(&ok);
@@ -576,8 +580,14 @@ void fill(Container* c, const MenuItemTemplate& menu)
 
 } // namespace
 
-void AfxBuildMenu(QMenuBar* bar, const MenuItemTemplate& menu) { fill(bar, menu); }
-void AfxBuildMenu(QMenu* popup, const MenuItemTemplate& menu) { fill(popup, menu); }
+void AfxBuildMenu(QMenuBar* bar, const MenuItemTemplate& menu)
+{
+    fill(bar, menu);
+}
+void AfxBuildMenu(QMenu* popup, const MenuItemTemplate& menu)
+{
+    fill(popup, menu);
+}
 
 UINT AfxActionId(const QAction* action)
 {

@@ -26,10 +26,10 @@ struct ACCEL {
 };
 
 struct MenuItemTemplate {
-    QString text;                             // "&Text\tShortcut"
-    UINT id = 0;                              // 0 for a popup or a separator
+    QString text; // "&Text\tShortcut"
+    UINT id = 0; // 0 for a popup or a separator
     bool separator = false;
-    std::vector<MenuItemTemplate> children;   // a popup when not empty (or marked popup)
+    std::vector<MenuItemTemplate> children; // a popup when not empty (or marked popup)
     bool popup = false;
 };
 
@@ -37,21 +37,21 @@ struct ToolBarTemplate {
     UINT id = 0;
     int cx = 16;
     int cy = 16;
-    std::vector<UINT> commands;               // 0 = separator
+    std::vector<UINT> commands; // 0 = separator
 };
 
 struct ControlTemplate {
-    QString kind;          // LTEXT, EDITTEXT, PUSHBUTTON, ... as in a resource script
+    QString kind; // LTEXT, EDITTEXT, PUSHBUTTON, ... as in a resource script
     int id = IDC_STATIC;
-    int x = 0, y = 0, cx = 0, cy = 0;   // dialog units
-    QStringList styles;    // upper-case style words
+    int x = 0, y = 0, cx = 0, cy = 0; // dialog units
+    QStringList styles; // upper-case style words
     QString text;
     bool hasStyle(const char* s) const { return styles.contains(QLatin1String(s)); }
 };
 
 struct DialogTemplate {
     UINT id = 0;
-    int cx = 0, cy = 0;    // dialog units
+    int cx = 0, cy = 0; // dialog units
     QString caption;
     QString fontFace = QStringLiteral("MS Shell Dlg");
     int pointSize = 8;
@@ -82,7 +82,7 @@ public:
     static QString LibraryFolder();
 
     static std::optional<QString> FindString(UINT id);
-    static QString LoadString(UINT id);   // empty when absent
+    static QString LoadString(UINT id); // empty when absent
     static std::optional<MenuItemTemplate> LoadMenu(UINT id);
     static std::vector<ACCEL> LoadAccelerators(UINT id);
     static std::optional<ToolBarTemplate> LoadToolBar(UINT id);

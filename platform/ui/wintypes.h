@@ -19,12 +19,30 @@ constexpr COLORREF RGB(int r, int g, int b)
 {
     return COLORREF(r & 0xFF) | (COLORREF(g & 0xFF) << 8) | (COLORREF(b & 0xFF) << 16);
 }
-constexpr int GetRValue(COLORREF c) { return int(c & 0xFF); }
-constexpr int GetGValue(COLORREF c) { return int((c >> 8) & 0xFF); }
-constexpr int GetBValue(COLORREF c) { return int((c >> 16) & 0xFF); }
-constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
-constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(lo) | (WPARAM(hi) << 16); }
+constexpr int GetRValue(COLORREF c)
+{
+    return int(c & 0xFF);
+}
+constexpr int GetGValue(COLORREF c)
+{
+    return int((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(COLORREF c)
+{
+    return int((c >> 16) & 0xFF);
+}
+constexpr WORD LOWORD(std::uintptr_t v)
+{
+    return WORD(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v)
+{
+    return WORD((v >> 16) & 0xFFFF);
+}
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi)
+{
+    return WPARAM(lo) | (WPARAM(hi) << 16);
+}
 
 // Messages
 constexpr UINT WM_NULL = 0x0000;
@@ -137,9 +155,18 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
-constexpr LPARAM MAKELPARAM(int lo, int hi) { return LPARAM((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)); }
-constexpr int GET_X_LPARAM(LPARAM l) { return short(l & 0xFFFF); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return short((l >> 16) & 0xFFFF); }
+constexpr LPARAM MAKELPARAM(int lo, int hi)
+{
+    return LPARAM((lo & 0xFFFF) | ((hi & 0xFFFF) << 16));
+}
+constexpr int GET_X_LPARAM(LPARAM l)
+{
+    return short(l & 0xFFFF);
+}
+constexpr int GET_Y_LPARAM(LPARAM l)
+{
+    return short((l >> 16) & 0xFFFF);
+}
 
 constexpr WORD EN_SETFOCUS = 0x0100;
 constexpr WORD EN_KILLFOCUS = 0x0200;

@@ -38,7 +38,8 @@ public:
         return type;
     }
     PostedMessageEvent(QWidget* w, UINT m, WPARAM wp, LPARAM lp)
-        : QEvent(eventType()), target(w), message(m), wParam(wp), lParam(lp) {}
+        : QEvent(eventType()), target(w), message(m), wParam(wp), lParam(lp)
+    {}
     QPointer<QWidget> target;
     UINT message;
     WPARAM wParam;
@@ -130,17 +131,10 @@ protected:
             if (m_wnd->m_hWnd->isMinimized())
                 m_wnd->WindowProc(WM_SIZE, SIZE_MINIMIZED, 0);
             break;
-        case QEvent::WindowActivate:
-            m_wnd->WindowProc(WM_ACTIVATE, WA_ACTIVE, 0);
-            break;
-        case QEvent::WindowDeactivate:
-            m_wnd->WindowProc(WM_ACTIVATE, WA_INACTIVE, 0);
-            break;
-        case QEvent::FocusIn:
-            m_wnd->WindowProc(WM_SETFOCUS, 0, 0);
-            break;
-        default:
-            break;
+        case QEvent::WindowActivate: m_wnd->WindowProc(WM_ACTIVATE, WA_ACTIVE, 0); break;
+        case QEvent::WindowDeactivate: m_wnd->WindowProc(WM_ACTIVATE, WA_INACTIVE, 0); break;
+        case QEvent::FocusIn: m_wnd->WindowProc(WM_SETFOCUS, 0, 0); break;
+        default: break;
         }
         return false;
     }
@@ -224,7 +218,7 @@ HWND CWnd::Detach()
     }
     QObject::disconnect(m_destroyConnection);
     m_hWnd = nullptr;
-    m_deleteWithWidget = false;   // a detached object is its maker's again
+    m_deleteWithWidget = false; // a detached object is its maker's again
     return h;
 }
 
@@ -252,25 +246,13 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message))
         return e->pfn(this, wParam, lParam, nullptr);
     switch (message) {
-    case WM_COMMAND:
-        return OnCommand(wParam, lParam);
-    case WM_SIZE:
-        OnSize(UINT(wParam), LOWORD(WPARAM(lParam)), HIWORD(WPARAM(lParam)));
-        return 0;
-    case WM_DESTROY:
-        OnDestroy();
-        return 0;
-    case WM_ACTIVATE:
-        OnActivate(LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam));
-        return 0;
-    case WM_SETFOCUS:
-        OnSetFocus(nullptr);
-        return 0;
-    case WM_CLOSE:
-        OnClose();
-        return 0;
-    default:
-        return DefWindowProc(message, wParam, lParam);
+    case WM_COMMAND: return OnCommand(wParam, lParam);
+    case WM_SIZE: OnSize(UINT(wParam), LOWORD(WPARAM(lParam)), HIWORD(WPARAM(lParam))); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_ACTIVATE: OnActivate(LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam)); return 0;
+    case WM_SETFOCUS: OnSetFocus(nullptr); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    default: return DefWindowProc(message, wParam, lParam);
     }
 }
 
@@ -285,18 +267,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (!m_hWnd)
         return 0;
     switch (message) {
-    case WM_SETTEXT:
-        SetWindowText(lParam ? *reinterpret_cast<const QString*>(lParam) : QString());
-        return TRUE;
-    case WM_GETTEXTLENGTH:
-        return GetWindowText().size();
+    case WM_SETTEXT: SetWindowText(lParam ? *reinterpret_cast<const QString*>(lParam) : QString()); return TRUE;
+    case WM_GETTEXTLENGTH: return GetWindowText().size();
     case WM_SETFONT:
         if (wParam)
             m_hWnd->setFont(*reinterpret_cast<const QFont*>(wParam));
         return 0;
-    case WM_ENABLE:
-        m_hWnd->setEnabled(wParam != 0);
-        return 0;
+    case WM_ENABLE: m_hWnd->setEnabled(wParam != 0); return 0;
     case EM_SETREADONLY:
         if (auto* e = qobject_cast<QLineEdit*>(m_hWnd))
             e->setReadOnly(wParam != 0);
@@ -322,8 +299,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -371,8 +347,8 @@ QWidget* CWnd::GetDlgItemWidget(int nID) const
     const auto children = m_hWnd->findChildren<QWidget*>(Qt::FindChildrenRecursively);
     for (QWidget* c : children) {
         QVariant v = c->property(kCtrlIdProperty);
-        if (v.isValid() && v.toInt() == nID && c->parentWidget() &&
-            (c->parentWidget() == m_hWnd || !c->parentWidget()->property(kCtrlIdProperty).isValid()))
+        if (v.isValid() && v.toInt() == nID && c->parentWidget()
+            && (c->parentWidget() == m_hWnd || !c->parentWidget()->property(kCtrlIdProperty).isValid()))
             return c;
     }
     return nullptr;
@@ -395,8 +371,7 @@ QString CWnd::GetClassName() const
     QVariant v = m_hWnd->property(kClassProperty);
     if (v.isValid())
         return v.toString();
-    if (qobject_cast<QLineEdit*>(m_hWnd) || qobject_cast<QTextEdit*>(m_hWnd) ||
-        qobject_cast<QPlainTextEdit*>(m_hWnd))
+    if (qobject_cast<QLineEdit*>(m_hWnd) || qobject_cast<QTextEdit*>(m_hWnd) || qobject_cast<QPlainTextEdit*>(m_hWnd))
         return QStringLiteral("EDIT");
     if (qobject_cast<QAbstractButton*>(m_hWnd) || qobject_cast<QGroupBox*>(m_hWnd))
         return QStringLiteral("BUTTON");

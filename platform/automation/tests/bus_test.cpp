@@ -31,7 +31,11 @@ std::atomic<int> g_liveObjects{0};
 class TestObject final : public CRefCounted<IDispatch> {
 public:
     TestObject() { ++g_liveObjects; }
-    HRESULT GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
+    HRESULT GetTypeInfoCount(UINT* n) override
+    {
+        *n = 0;
+        return S_OK;
+    }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* id) override
     {
@@ -41,8 +45,7 @@ public:
                 return *id = DISPID(k + 1), S_OK;
         return DISP_E_UNKNOWNNAME;
     }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO* info,
-                   UINT*) override
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO* info, UINT*) override
     {
         switch (id) {
         case 1: return VariantCopy(result, &p->rgvarg[0]);
@@ -63,8 +66,8 @@ public:
             return m_child.copyTo(&result->pdispVal);
         case 5:
             result->vt = VT_BOOL;
-            result->boolVal = p->rgvarg[0].vt == VT_DISPATCH && p->rgvarg[0].pdispVal == m_child.get() ? VARIANT_TRUE
-                                                                                                   : VARIANT_FALSE;
+            result->boolVal =
+                p->rgvarg[0].vt == VT_DISPATCH && p->rgvarg[0].pdispVal == m_child.get() ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         }
         return DISP_E_MEMBERNOTFOUND;
@@ -78,7 +81,8 @@ protected:
     }
     void* findInterface(REFIID iid) override
     {
-        return IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
+        return IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch) ? static_cast<IDispatch*>(this)
+                                                                                 : nullptr;
     }
 
 private:
@@ -103,7 +107,8 @@ protected:
         if (daemon.isEmpty())
             return;
         s_daemon = new QProcess;
-        s_daemon->start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        s_daemon->start(daemon,
+                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (s_daemon->waitForStarted() && s_daemon->waitForReadyRead(10000))
             s_address = QString::fromUtf8(s_daemon->readLine()).trimmed();
     }
@@ -127,16 +132,19 @@ protected:
         m_context.moveToThread(&m_thread);
         // The server handles its calls on its own thread, as the serving program's loop would,
         // while the client here blocks in its calls.
-        QMetaObject::invokeMethod(&m_context, [this] {
-            auto bus = QDBusConnection::connectToBus(s_address, QStringLiteral("server%1").arg(n));
-            m_server = new CAutomationBusServer(bus, kTestClass, [](IDispatch** out) {
-                *out = new TestObject;
-                return S_OK;
-            });
-            m_server->onLastClientGone = [this] { ++m_lastGone; };
-            QString error;
-            m_started = m_server->Start(&error);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                auto bus = QDBusConnection::connectToBus(s_address, QStringLiteral("server%1").arg(n));
+                m_server = new CAutomationBusServer(bus, kTestClass, [](IDispatch** out) {
+                    *out = new TestObject;
+                    return S_OK;
+                });
+                m_server->onLastClientGone = [this] { ++m_lastGone; };
+                QString error;
+                m_started = m_server->Start(&error);
+            },
+            Qt::BlockingQueuedConnection);
         ASSERT_TRUE(m_started);
         m_clientBus = QDBusConnection::connectToBus(s_address, QStringLiteral("client%1").arg(n));
         m_client = std::make_unique<CAutomationBusClient>(m_clientBus);
@@ -146,7 +154,8 @@ protected:
     {
         m_object = nullptr;
         if (m_server)
-            QMetaObject::invokeMethod(&m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
         QDBusConnection::disconnectFromBus(m_clientBus.name());
@@ -157,7 +166,8 @@ protected:
     auto onServer(F f)
     {
         decltype(f()) value{};
-        QMetaObject::invokeMethod(&m_context, [&] { value = f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [&] { value = f(); }, Qt::BlockingQueuedConnection);
         return value;
     }
     // The server sees releases and departures in its own time.
@@ -208,16 +218,18 @@ bool same(const VARIANT& a, const VARIANT& b)
             if (la != lb || ua != ub)
                 return false;
         }
-        return SafeArrayElementCount(a.parray) == SafeArrayElementCount(b.parray) &&
-               (a.vt != (VT_ARRAY | VT_VARIANT) ||
-                std::equal(static_cast<VARIANT*>(a.parray->pvData),
-                           static_cast<VARIANT*>(a.parray->pvData) + SafeArrayElementCount(a.parray),
-                           static_cast<VARIANT*>(b.parray->pvData), same)) &&
-               (a.vt == (VT_ARRAY | VT_VARIANT) ||
-                memcmp(a.parray->pvData, b.parray->pvData, SafeArrayElementCount(a.parray) * a.parray->cbElements) == 0);
+        return SafeArrayElementCount(a.parray) == SafeArrayElementCount(b.parray)
+               && (a.vt != (VT_ARRAY | VT_VARIANT)
+                   || std::equal(static_cast<VARIANT*>(a.parray->pvData),
+                                 static_cast<VARIANT*>(a.parray->pvData) + SafeArrayElementCount(a.parray),
+                                 static_cast<VARIANT*>(b.parray->pvData), same))
+               && (a.vt == (VT_ARRAY | VT_VARIANT)
+                   || memcmp(a.parray->pvData, b.parray->pvData, SafeArrayElementCount(a.parray) * a.parray->cbElements)
+                          == 0);
     }
     switch (a.vt) {
-    case VT_EMPTY: case VT_NULL: return true;
+    case VT_EMPTY:
+    case VT_NULL: return true;
     case VT_BSTR: return BstrToQString(a.bstrVal) == BstrToQString(b.bstrVal);
     case VT_DISPATCH: return a.pdispVal == b.pdispVal;
     default: return a.llVal == b.llVal || (a.vt == VT_R8 && a.dblVal == b.dblVal);
@@ -234,7 +246,7 @@ TEST_F(BusTest, ValuesTravelThereAndBack)
     SafeArrayPutElement(inner, &zero, &s);
     COleVariant n(LONG(7));
     SafeArrayPutElement(inner, &one, &n);
-    SAFEARRAYBOUND shape[2] = {{2, 1}, {3, 0}};   // (1 To 2, 0 To 2)
+    SAFEARRAYBOUND shape[2] = {{2, 1}, {3, 0}}; // (1 To 2, 0 To 2)
     SAFEARRAY* grid = SafeArrayCreate(VT_VARIANT, 2, shape);
     for (LONG i = 1; i <= 2; ++i)
         for (LONG j = 0; j <= 2; ++j) {
@@ -316,7 +328,7 @@ TEST_F(BusTest, PropertiesObjectsAndExceptions)
 
 TEST_F(BusTest, ObjectsLiveWhileAClientHoldsThem)
 {
-    const int before = g_liveObjects;   // the class object and nothing else
+    const int before = g_liveObjects; // the class object and nothing else
     ComPtr<IDispatch> child;
     {
         const CallResult r = invokeByName(m_object.get(), QStringLiteral("Child"), DISPATCH_PROPERTYGET);
@@ -335,10 +347,9 @@ TEST_F(BusTest, ObjectsLiveWhileAClientHoldsThem)
     ASSERT_EQ(m_client->AttachToClass(kTestClass, &m_object), S_OK);
     {
         auto other = QDBusConnection::connectToBus(s_address, QStringLiteral("leaving"));
-        QDBusMessage attach = QDBusMessage::createMethodCall(busauto::ClassBusName(kTestClass),
-                                                             QLatin1String(busauto::kObjectRoot),
-                                                             QLatin1String(busauto::kServerInterface),
-                                                             QStringLiteral("Attach"));
+        QDBusMessage attach =
+            QDBusMessage::createMethodCall(busauto::ClassBusName(kTestClass), QLatin1String(busauto::kObjectRoot),
+                                           QLatin1String(busauto::kServerInterface), QStringLiteral("Attach"));
         ASSERT_EQ(other.call(attach).type(), QDBusMessage::ReplyMessage);
     }
     EXPECT_EQ(onServer([this] { return m_server->ClientCount(); }), 2);
@@ -347,7 +358,13 @@ TEST_F(BusTest, ObjectsLiveWhileAClientHoldsThem)
     EXPECT_EQ(onServer([this] { return m_server->ObjectCount(); }), 1);
 
     // A call on a stand-in whose program has gone is error 462.
-    QMetaObject::invokeMethod(&m_context, [this] { delete m_server; m_server = nullptr; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            delete m_server;
+            m_server = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
     EXPECT_EQ(invokeByName(m_object.get(), QStringLiteral("Echo"), DISPATCH_METHOD, {COleVariant(LONG(1))}).errorNumber,
               462);
 }
@@ -366,8 +383,9 @@ TEST_F(BusTest, AClientReachesOnlyItsOwnObjectsAndMethods)
     QDBusMessage stray = QDBusMessage::createMethodCall(service, QLatin1String(busauto::kObjectRoot),
                                                         QLatin1String(busauto::kServerInterface), QStringLiteral("Quit"));
     EXPECT_EQ(other.call(stray).errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
-    QDBusMessage attach = QDBusMessage::createMethodCall(service, QLatin1String(busauto::kObjectRoot),
-                                                         QLatin1String(busauto::kServerInterface), QStringLiteral("Attach"));
+    QDBusMessage attach =
+        QDBusMessage::createMethodCall(service, QLatin1String(busauto::kObjectRoot),
+                                       QLatin1String(busauto::kServerInterface), QStringLiteral("Attach"));
     const QString own = other.call(attach).arguments().value(0).value<QDBusObjectPath>().path();
     ASSERT_FALSE(own.isEmpty());
     QDBusMessage badKind = QDBusMessage::createMethodCall(service, own, QLatin1String(busauto::kDispatchInterface),

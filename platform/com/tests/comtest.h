@@ -26,10 +26,12 @@ inline CallResult invoke(IDispatch* d, DISPID id, WORD flags, std::vector<VARIAN
     const size_t nNamed = named.size();
     const size_t nPos = args.size() - nNamed;
     std::vector<VARIANT> rg;
-    for (size_t j = 0; j < nNamed; ++j) rg.push_back(args[nPos + j]);
-    for (size_t i = 0; i < nPos; ++i) rg.push_back(args[nPos - 1 - i]);
-    DISPPARAMS dp{rg.empty() ? nullptr : rg.data(), named.empty() ? nullptr : named.data(),
-                  UINT(rg.size()), UINT(nNamed)};
+    for (size_t j = 0; j < nNamed; ++j)
+        rg.push_back(args[nPos + j]);
+    for (size_t i = 0; i < nPos; ++i)
+        rg.push_back(args[nPos - 1 - i]);
+    DISPPARAMS dp{rg.empty() ? nullptr : rg.data(), named.empty() ? nullptr : named.data(), UINT(rg.size()),
+                  UINT(nNamed)};
     EXCEPINFO ei{};
     VARIANT result;
     VariantInit(&result);
@@ -49,7 +51,8 @@ inline DISPID dispidOf(IDispatch* d, const QString& name, HRESULT* hr = nullptr)
     DISPID id = DISPID_UNKNOWN;
     HRESULT h = d->GetIDsOfNames(IID_NULL, &n, 1, LOCALE_USER_DEFAULT, &id);
     SysFreeString(n);
-    if (hr) *hr = h;
+    if (hr)
+        *hr = h;
     return id;
 }
 
@@ -69,7 +72,8 @@ inline CallResult invokeByName(IDispatch* d, const QString& name, WORD flags, st
 inline QString takeErrorDescription()
 {
     ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK) return QStringLiteral("<none>");
+    if (GetErrorInfo(0, &info) != S_OK)
+        return QStringLiteral("<none>");
     BSTR desc = nullptr;
     info->GetDescription(&desc);
     QString text = BstrToQString(desc);

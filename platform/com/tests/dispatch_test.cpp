@@ -22,7 +22,8 @@ public:
     {
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("ITestCells"), IID_ITestCells);
-            DispatchMapBuilder<CTestCells>(m).property(u"Value", DISPID_VALUE, &CTestCells::Get, &CTestCells::Set, {u"Row"});
+            DispatchMapBuilder<CTestCells>(m).property(u"Value", DISPID_VALUE, &CTestCells::Get, &CTestCells::Set,
+                                                       {u"Row"});
             return m;
         }();
         return map;
@@ -74,7 +75,7 @@ public:
         for (const VARIANT* v : {&left, &top, &width, &height})
             m_given.push_back(v->vt == VT_ERROR && v->scode == DISP_E_PARAMNOTFOUND ? -1 : COleVariant(*v).lVal);
     }
-    LONG Sum(LONG a, LONG b) { return a * 10 + b; }   // order-sensitive on purpose
+    LONG Sum(LONG a, LONG b) { return a * 10 + b; } // order-sensitive on purpose
     void Swap(VARIANT* a, VARIANT* b)
     {
         COleVariant t(*a);
@@ -86,7 +87,8 @@ public:
     // Adds up an array of values, as ranges take them from scripts (also by reference).
     double SumArray(const VARIANT& values)
     {
-        if (!(values.vt & VT_ARRAY) || SafeArrayGetDim(values.parray) != 1) Fail();
+        if (!(values.vt & VT_ARRAY) || SafeArrayGetDim(values.parray) != 1)
+            Fail();
         LONG lo = 0, hi = -1;
         SafeArrayGetLBound(values.parray, 1, &lo);
         SafeArrayGetUBound(values.parray, 1, &hi);
@@ -102,15 +104,17 @@ public:
     void Fail() { throw COleDispatchException(10000, QStringLiteral("Недопустимое значение аргумента")); }
     IDispatch* Item(LONG index)
     {
-        if (index < 1 || index > 3) Fail();
+        if (index < 1 || index > 3)
+            Fail();
         return m_font.GetIDispatch(true);
     }
     IDispatch* Self() { return m_grid.GetIDispatch(true); }
-    IDispatch* Spawn() { ++m_spawned; return m_grid.GetIDispatch(true); }
-    IUnknown* NewEnum()
+    IDispatch* Spawn()
     {
-        return CreateVariantEnumerator({COleVariant(LONG(1)), COleVariant(LONG(2))});
+        ++m_spawned;
+        return m_grid.GetIDispatch(true);
     }
+    IUnknown* NewEnum() { return CreateVariantEnumerator({COleVariant(LONG(1)), COleVariant(LONG(2))}); }
 
     // A property whose index may be left out: the note of a field, or of the book.
     QString GetNote(const VARIANT& field) { return m_notes.value(fieldName(field)); }
@@ -125,7 +129,7 @@ public:
     std::vector<LONG> m_given;
     int m_spawned = 0;
     QHash<LONG, QString> m_cells;
-    CStdFont m_font;   // lives with the book in these tests
+    CStdFont m_font; // lives with the book in these tests
     CTestCells m_grid;
 };
 
@@ -137,8 +141,7 @@ struct DispatchFixture : ::testing::Test {
 
 TEST_F(DispatchFixture, NamesResolveCaseInsensitivelyWithParameterNames)
 {
-    OLECHAR* names[] = {const_cast<OLECHAR*>(u"move"), const_cast<OLECHAR*>(u"HEIGHT"),
-                        const_cast<OLECHAR*>(u"nope")};
+    OLECHAR* names[] = {const_cast<OLECHAR*>(u"move"), const_cast<OLECHAR*>(u"HEIGHT"), const_cast<OLECHAR*>(u"nope")};
     DISPID ids[3];
     EXPECT_EQ(d->GetIDsOfNames(IID_NULL, names, 3, 0, ids), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(ids[0], 21);
@@ -194,10 +197,10 @@ TEST_F(DispatchFixture, ArgumentsFollowAutomationOrderAndNames)
     COleVariant two(QStringLiteral("2")), x(QStringLiteral("x"));
     const Case cases[] = {
         {{i4(1), i4(2)}, {}, S_OK, 12},
-        {{two, i4(1)}, {}, S_OK, 21},                   // text converted to a number
-        {{i4(1), i4(2)}, {1, 0}, S_OK, 21},             // both named, in reverse
-        {{i4(1), i4(2)}, {1}, S_OK, 12},                // positional then named
-        {{i4(1)}, {}, DISP_E_PARAMNOTOPTIONAL, 0},      // a required one left out
+        {{two, i4(1)}, {}, S_OK, 21}, // text converted to a number
+        {{i4(1), i4(2)}, {1, 0}, S_OK, 21}, // both named, in reverse
+        {{i4(1), i4(2)}, {1}, S_OK, 12}, // positional then named
+        {{i4(1)}, {}, DISP_E_PARAMNOTOPTIONAL, 0}, // a required one left out
         {{i4(1), i4(2), i4(3)}, {}, DISP_E_BADPARAMCOUNT, 0},
         {{i4(1), i4(2)}, {5}, DISP_E_PARAMNOTFOUND, 0}, // no parameter 5
         {{x, i4(2)}, {}, DISP_E_TYPEMISMATCH, 0},
@@ -232,11 +235,13 @@ TEST_F(DispatchFixture, AWritersOptionalIndexMayBeLeftOut)
 {
     DISPID put = DISPID_PROPERTYPUT;
     EXPECT_EQ(invoke(d, 37, DISPATCH_PROPERTYPUT, {COleVariant(QStringLiteral("a"))}, {put}).hr, S_OK);
-    EXPECT_EQ(invoke(d, 37, DISPATCH_PROPERTYPUT, {COleVariant(QStringLiteral("Title")), COleVariant(QStringLiteral("b"))},
-                     {put}).hr,
+    EXPECT_EQ(invoke(d, 37, DISPATCH_PROPERTYPUT,
+                     {COleVariant(QStringLiteral("Title")), COleVariant(QStringLiteral("b"))}, {put})
+                  .hr,
               S_OK);
     EXPECT_EQ(book->m_notes.value(QStringLiteral("(book)")), "a");
-    EXPECT_EQ(BstrToQString(invoke(d, 37, DISPATCH_PROPERTYGET, {COleVariant(QStringLiteral("Title"))}).value.bstrVal), "b");
+    EXPECT_EQ(BstrToQString(invoke(d, 37, DISPATCH_PROPERTYGET, {COleVariant(QStringLiteral("Title"))}).value.bstrVal),
+              "b");
     EXPECT_EQ(invoke(d, 37, DISPATCH_PROPERTYPUT, {missingArg()}, {put}).hr, DISP_E_PARAMNOTOPTIONAL);
 }
 
@@ -317,7 +322,7 @@ TEST_F(DispatchFixture, ArrayArgumentsArriveWhole)
     EXPECT_EQ(r.value.dblVal, 60.0);
     r = invoke(d, 34, DISPATCH_METHOD, {DispRef(&arr)});
     EXPECT_EQ(r.value.dblVal, 60.0);
-    EXPECT_EQ(SafeArrayElementCount(arr.parray), 3u);   // the caller's array is untouched
+    EXPECT_EQ(SafeArrayElementCount(arr.parray), 3u); // the caller's array is untouched
     EXPECT_EQ(invoke(d, 34, DISPATCH_METHOD, {i4(1)}).errorNumber, 10000);
 }
 
@@ -336,7 +341,7 @@ TEST_F(DispatchFixture, ExceptionsCarryCodeSourceAndText)
     EXPECT_EQ(d->Invoke(33, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_EXCEPTION);
     EXPECT_EQ(takeErrorDescription(), "Недопустимое значение аргумента");
     ComPtr<IErrorInfo> info;
-    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);   // taken once
+    EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE); // taken once
     ComPtr<ISupportErrorInfo> sei;
     ASSERT_EQ(d->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(sei.put())), S_OK);
     EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_ITestBook), S_OK);
@@ -365,7 +370,7 @@ TEST_F(DispatchFixture, DefaultMemberAndEnumerator)
     EXPECT_EQ(v.lVal, 1);
 
     EXPECT_EQ(invoke(d, 999, DISPATCH_METHOD).hr, DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(invoke(d, 21, DISPATCH_PROPERTYPUT, {i4(1)}).hr, DISP_E_MEMBERNOTFOUND);   // a method
+    EXPECT_EQ(invoke(d, 21, DISPATCH_PROPERTYPUT, {i4(1)}).hr, DISP_E_MEMBERNOTFOUND); // a method
 }
 
 TEST_F(DispatchFixture, ArgumentsOfAnObjectPropertyGoToItsDefaultMember)
@@ -381,7 +386,7 @@ TEST_F(DispatchFixture, ArgumentsOfAnObjectPropertyGoToItsDefaultMember)
     EXPECT_EQ(BstrToQString(r.value.bstrVal), "x");
     // Without index arguments a write is a write of the read-only property itself.
     EXPECT_EQ(invoke(d, 35, DISPATCH_PROPERTYPUT, {x}, {put}).errorNumber, CTL_E_SETNOTSUPPORTED);
-    EXPECT_EQ(book->m_grid.RefCount(), 1u);   // the intermediate reference was given back
+    EXPECT_EQ(book->m_grid.RefCount(), 1u); // the intermediate reference was given back
     // A method that gives an object is not run to reach its default member.
     EXPECT_EQ(invoke(d, 36, DISPATCH_METHOD, {i4(3)}).hr, DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(book->m_spawned, 0);

@@ -41,7 +41,8 @@ public:
     void BeforeRecalc(VARIANT* cancel)
     {
         ++calls;
-        if (m_fail) throw COleDispatchException(1, QStringLiteral("handler failed"));
+        if (m_fail)
+            throw COleDispatchException(1, QStringLiteral("handler failed"));
         COleVariant add(LONG(COleVariant(*cancel).lVal + m_vote));
         VariantCopy(cancel, &add);
     }
@@ -71,7 +72,8 @@ struct EventsFixture : ::testing::Test {
     {
         ComPtr<IConnectionPointContainer> cpc;
         EXPECT_EQ(source->GetIDispatch(false)->QueryInterface(IID_IConnectionPointContainer,
-                                                              reinterpret_cast<void**>(cpc.put())), S_OK);
+                                                              reinterpret_cast<void**>(cpc.put())),
+                  S_OK);
         ComPtr<IConnectionPoint> cp;
         EXPECT_EQ(cpc->FindConnectionPoint(IID_ITestEvents, &cp), S_OK);
         DWORD cookie = 0;
@@ -81,7 +83,8 @@ struct EventsFixture : ::testing::Test {
     void TearDown() override
     {
         source->ExternalRelease();
-        for (CSink* s : sinks) s->ExternalRelease();
+        for (CSink* s : sinks)
+            s->ExternalRelease();
     }
 };
 
@@ -96,7 +99,7 @@ TEST_F(EventsFixture, EverySinkRunsAndByReferenceResultsComeBack)
     EXPECT_EQ(a->calls, 1);
     EXPECT_EQ(b->calls, 1);
     EXPECT_EQ(cancel.vt, VT_I4);
-    EXPECT_EQ(cancel.lVal, 11);   // both handlers saw the other's result
+    EXPECT_EQ(cancel.lVal, 11); // both handlers saw the other's result
 
     COleVariant result, skip(false);
     EXPECT_EQ(source->point->Fire(14, {COleVariant(QStringLiteral("=A1")), DispRef(&result), DispRef(&skip)}), 0);
@@ -124,7 +127,7 @@ TEST_F(EventsFixture, AdviseUnadviseAndEnumeration)
     DWORD ca = advise(a);
     DWORD cb = advise(b);
     EXPECT_NE(ca, cb);
-    EXPECT_EQ(a->RefCount(), 2u);   // the point holds the sink
+    EXPECT_EQ(a->RefCount(), 2u); // the point holds the sink
 
     ComPtr<IEnumConnections> e;
     ASSERT_EQ(source->point->EnumConnections(&e), S_OK);
@@ -133,8 +136,9 @@ TEST_F(EventsFixture, AdviseUnadviseAndEnumeration)
     EXPECT_EQ(e->Next(3, cd, &fetched), S_FALSE);
     ASSERT_EQ(fetched, 2u);
     EXPECT_EQ(cd[0].dwCookie, ca);
-    for (ULONG i = 0; i < fetched; ++i) cd[i].pUnk->Release();
-    e.reset();   // the enumerator holds its sinks too
+    for (ULONG i = 0; i < fetched; ++i)
+        cd[i].pUnk->Release();
+    e.reset(); // the enumerator holds its sinks too
 
     EXPECT_EQ(source->point->Unadvise(ca), S_OK);
     EXPECT_EQ(source->point->Unadvise(ca), CONNECT_E_NOCONNECTION);
@@ -161,7 +165,7 @@ TEST_F(EventsFixture, AdviseUnadviseAndEnumeration)
 
 TEST_F(EventsFixture, ASinkWithoutDispatchIsRefused)
 {
-    CAutomationObject* plain = new CAutomationObject;   // no automation: answers IUnknown only
+    CAutomationObject* plain = new CAutomationObject; // no automation: answers IUnknown only
     DWORD cookie = 7;
     EXPECT_EQ(source->point->Advise(plain->GetControllingUnknown(), &cookie), CONNECT_E_CANNOTCONNECT);
     EXPECT_EQ(cookie, 0u);

@@ -16,8 +16,8 @@ namespace {
 
 TEST(Enumerators, FollowTheContract)
 {
-    IEnumVARIANT* e = CreateVariantEnumerator({COleVariant(LONG(1)), COleVariant(QStringLiteral("two")),
-                                               COleVariant(LONG(3))});
+    IEnumVARIANT* e =
+        CreateVariantEnumerator({COleVariant(LONG(1)), COleVariant(QStringLiteral("two")), COleVariant(LONG(3))});
     COleVariant v[2];
     ULONG fetched = 0;
     EXPECT_EQ(e->Next(2, v, &fetched), S_OK);
@@ -36,7 +36,7 @@ TEST(Enumerators, FollowTheContract)
     EXPECT_EQ(e->Skip(1), S_FALSE);
     EXPECT_EQ(e->Reset(), S_OK);
     EXPECT_EQ(e->Skip(3), S_OK);
-    EXPECT_EQ(e->Next(0, v, &fetched), S_OK);   // asking for nothing is not the end
+    EXPECT_EQ(e->Next(0, v, &fetched), S_OK); // asking for nothing is not the end
     EXPECT_EQ(e->Next(1, nullptr, &fetched), E_POINTER);
     e->Release();
     // The clone kept its own position and outlives the original.
@@ -113,7 +113,11 @@ TEST(DispatchDriver, TypedEventsPassReferences)
 {
     // A source firing with type codes; the sink is a font whose Bold property takes the value.
     struct CSource : CAutomationObject {
-        CSource() { EnableConnections(); point = AddConnectionPoint(IID_IFontDisp); }
+        CSource()
+        {
+            EnableConnections();
+            point = AddConnectionPoint(IID_IFontDisp);
+        }
         CConnectionPoint* point;
     };
     auto* source = new CSource;
@@ -144,12 +148,17 @@ TEST(ClassInfo, PredefinedStringsAndClassDescription)
 
     // An object that names its class answers IProvideClassInfo2 from the standard library.
     struct CFontish : CAutomationObject {
-        CFontish() { EnableAutomation(); EnableClassInfo(CLSID_StdFont, IID_IFontDisp); }
+        CFontish()
+        {
+            EnableAutomation();
+            EnableClassInfo(CLSID_StdFont, IID_IFontDisp);
+        }
         HRESULT GetTypeLib(LCID, ITypeLib** pp) override { return LoadRegTypeLib(LIBID_stdole, 2, 0, 0, pp); }
     };
     auto* obj = new CFontish;
     ComPtr<IProvideClassInfo2> pci;
-    ASSERT_EQ(obj->GetIDispatch(false)->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(pci.put())), S_OK);
+    ASSERT_EQ(obj->GetIDispatch(false)->QueryInterface(IID_IProvideClassInfo2, reinterpret_cast<void**>(pci.put())),
+              S_OK);
     ComPtr<ITypeInfo> co;
     ASSERT_EQ(pci->GetClassInfo(&co), S_OK);
     EXPECT_EQ(TypeInfoName(co), "StdFont");
@@ -169,7 +178,8 @@ TEST(ClassInfo, PerPropertyBrowsingAnswersThroughHooks)
         bool answer = false;
         void* GetInterface(REFIID iid) override
         {
-            if (IsEqualGUID(iid, IID_IPerPropertyBrowsing)) return static_cast<IPerPropertyBrowsing*>(&browsing);
+            if (IsEqualGUID(iid, IID_IPerPropertyBrowsing))
+                return static_cast<IPerPropertyBrowsing*>(&browsing);
             return CAutomationObject::GetInterface(iid);
         }
         bool PerProperty_GetDisplayString(DISPID id, QString& text) override
@@ -224,28 +234,34 @@ TEST(ClassInfo, PerPropertyBrowsingAnswersThroughHooks)
 TEST(Picture, ReadsKindAndSizeFromTheHeader)
 {
     auto le = [](QByteArray& b, int at, quint32 v, int n) {
-        for (int i = 0; i < n; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < n; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
     };
     QByteArray bmp(54, 0);
     bmp[0] = 'B';
     bmp[1] = 'M';
     le(bmp, 18, 96, 4);
-    le(bmp, 22, quint32(-48), 4);   // top-down
+    le(bmp, 22, quint32(-48), 4); // top-down
     QByteArray gif("GIF89a\x20\x00\x10\x00", 10);
     QByteArray ico(22, 0);
     le(ico, 2, 1, 2);
     le(ico, 4, 1, 2);
     ico[6] = 16;
-    ico[7] = 0;   // 256
+    ico[7] = 0; // 256
     QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000FFC0001108004000C0");
     jpeg.append(QByteArray(8, 0));
-    struct Case { QByteArray data; HRESULT hr; SHORT type; LONG w, h; };
+    struct Case {
+        QByteArray data;
+        HRESULT hr;
+        SHORT type;
+        LONG w, h;
+    };
     const Case cases[] = {
         {bmp, S_OK, PICTYPE_BITMAP, 2540, 1270},
         {gif, S_OK, PICTYPE_BITMAP, 847, 423},
         {ico, S_OK, PICTYPE_ICON, 423, 6773},
         {jpeg, S_OK, PICTYPE_BITMAP, 5080, 1693},
-        {bmp.left(20), CTL_E_INVALIDPICTURE, 0, 0, 0},   // cut short
+        {bmp.left(20), CTL_E_INVALIDPICTURE, 0, 0, 0}, // cut short
         {QByteArray("not a picture"), CTL_E_INVALIDPICTURE, 0, 0, 0},
         {jpeg.left(24), CTL_E_INVALIDPICTURE, 0, 0, 0},
     };

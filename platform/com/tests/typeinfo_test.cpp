@@ -15,7 +15,10 @@ QString str(BSTR b)
     return s;
 }
 
-BSTR bs(const char16_t* s) { return const_cast<BSTR>(s); }
+BSTR bs(const char16_t* s)
+{
+    return const_cast<BSTR>(s);
+}
 
 const GUID LIBID_Test = {0x44444444, 1, 2, {1, 1, 1, 1, 1, 1, 1, 1}};
 const GUID IID_IThing = {0x44444444, 1, 3, {1, 1, 1, 1, 1, 1, 1, 1}};
@@ -80,7 +83,8 @@ TEST(TypeInfo, BuiltLibraryReadsBackTheSame)
     for (UINT i = 0; i < stdole->GetTypeInfoCount(); ++i) {
         ComPtr<ITypeInfo> ti;
         stdole->GetTypeInfo(i, &ti);
-        if (TypeInfoName(ti) == "OLE_COLOR") oleColor = ti;
+        if (TypeInfoName(ti) == "OLE_COLOR")
+            oleColor = ti;
     }
     ASSERT_TRUE(oleColor);
     HREFTYPE colorRef = 0;
@@ -104,7 +108,7 @@ TEST(TypeInfo, BuiltLibraryReadsBackTheSame)
     ASSERT_EQ(thing->SetFuncAndParamNames(1, n0, 1), S_OK);
     ASSERT_EQ(thing->SetFuncAndParamNames(2, n2, 4), S_OK);
     ASSERT_EQ(thing->SetFuncAndParamNames(3, n3, 1), S_OK);
-    EXPECT_EQ(thing->SetFuncAndParamNames(3, n2, 4), E_INVALIDARG);   // more names than parameters
+    EXPECT_EQ(thing->SetFuncAndParamNames(3, n2, 4), E_INVALIDARG); // more names than parameters
     thing->SetFuncDocString(2, bs(u"Moves the thing"));
     thing->SetFuncHelpContext(2, 1234);
 
@@ -125,9 +129,11 @@ TEST(TypeInfo, BuiltLibraryReadsBackTheSame)
     events.addEvent(QStringLiteral("CanClose"), 2, {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
     ASSERT_EQ(events.AddToTypeLib(lib, &eventsInfo), S_OK);
     ASSERT_EQ(AddEnumToTypeLib(lib, QStringLiteral("AlignTypes"), QStringLiteral("Константы выравнивания"),
-                               {{QStringLiteral("zmLeft"), 0}, {QStringLiteral("zmRight"), 1}}, &enumInfo), S_OK);
+                               {{QStringLiteral("zmLeft"), 0}, {QStringLiteral("zmRight"), 1}}, &enumInfo),
+              S_OK);
     ASSERT_EQ(AddCoClassToTypeLib(lib, QStringLiteral("Thing"), CLSID_Thing, thingInfo, eventsInfo,
-                                  QStringLiteral("Электронная таблица"), TYPEFLAG_FCANCREATE, &classInfo), S_OK);
+                                  QStringLiteral("Электронная таблица"), TYPEFLAG_FCANCREATE, &classInfo),
+              S_OK);
 
     // ---- read back ----
     ComPtr<ITypeLib> read;
@@ -147,7 +153,8 @@ TEST(TypeInfo, BuiltLibraryReadsBackTheSame)
     EXPECT_EQ(str(doc), "Тестовая библиотека");
     EXPECT_EQ(str(file), "script74.hlp");
     TYPEKIND kinds[4];
-    for (UINT i = 0; i < 4; ++i) read->GetTypeInfoType(i, &kinds[i]);
+    for (UINT i = 0; i < 4; ++i)
+        read->GetTypeInfoType(i, &kinds[i]);
     EXPECT_EQ(kinds[0], TKIND_DISPATCH);
     EXPECT_EQ(kinds[2], TKIND_ENUM);
     EXPECT_EQ(kinds[3], TKIND_COCLASS);
@@ -169,7 +176,8 @@ TEST(TypeInfo, BuiltLibraryReadsBackTheSame)
         EXPECT_EQ(fd->cParamsOpt, funcs[i].optional);
         EXPECT_EQ(fd->wFuncFlags, funcs[i].flags);
         EXPECT_EQ(fd->elemdescFunc.tdesc.vt, funcs[i].ret);
-        for (SHORT p = 0; p < fd->cParams; ++p) EXPECT_EQ(fd->lprgelemdescParam[p].tdesc.vt, funcs[i].params[size_t(p)]);
+        for (SHORT p = 0; p < fd->cParams; ++p)
+            EXPECT_EQ(fd->lprgelemdescParam[p].tdesc.vt, funcs[i].params[size_t(p)]);
         ti->ReleaseFuncDesc(fd);
     }
     BSTR names[25];
@@ -234,7 +242,7 @@ TEST(TypeInfo, BuiltLibraryReadsBackTheSame)
     FUNCDESC* fd = nullptr;
     ASSERT_EQ(impl->GetFuncDesc(1, &fd), S_OK);
     ASSERT_EQ(fd->cParams, 1);
-    EXPECT_EQ(fd->lprgelemdescParam[0].tdesc.vt, VT_PTR);   // by reference
+    EXPECT_EQ(fd->lprgelemdescParam[0].tdesc.vt, VT_PTR); // by reference
     EXPECT_EQ(fd->lprgelemdescParam[0].tdesc.lptdesc->vt, VT_VARIANT);
     impl->ReleaseFuncDesc(fd);
     ComPtr<ITypeLib> owner;
@@ -266,7 +274,10 @@ TEST(TypeInfo, RegisteredLibrariesAreFoundByVersion)
     ComPtr<ITypeLib> read;
     lib.queryInterface(IID_ITypeLib, read);
     ASSERT_EQ(RegisterTypeLib(read), S_OK);
-    struct Case { WORD major, minor; HRESULT hr; };
+    struct Case {
+        WORD major, minor;
+        HRESULT hr;
+    };
     for (Case c : {Case{7, 0, S_OK}, Case{7, 4, S_OK}, Case{7, 5, TYPE_E_LIBNOTREGISTERED},
                    Case{6, 0, TYPE_E_LIBNOTREGISTERED}}) {
         ComPtr<ITypeLib> found;
@@ -330,7 +341,7 @@ TEST(TypeInfo, RunTimeLibraryReferencesOtherLibraries)
     ComPtr<ITypeInfo> read;
     sub.queryInterface(IID_ITypeInfo, read);
     lib.reset();
-    sub.reset();   // the type information keeps its library alive
+    sub.reset(); // the type information keeps its library alive
 
     FUNCDESC* fd = nullptr;
     ASSERT_EQ(read->GetFuncDesc(2, &fd), S_OK);
@@ -361,7 +372,7 @@ TEST(TypeInfo, DispatchTableDescribesItself)
     TYPEATTR* ta = nullptr;
     ti->GetTypeAttr(&ta);
     EXPECT_EQ(ta->guid, IID_IFontDisp);
-    EXPECT_EQ(ta->cFuncs, 16);   // eight properties, each read and written
+    EXPECT_EQ(ta->cFuncs, 16); // eight properties, each read and written
     EXPECT_EQ(ta->cImplTypes, 1);
     ti->ReleaseTypeAttr(ta);
     HREFTYPE href = 0;
@@ -370,12 +381,12 @@ TEST(TypeInfo, DispatchTableDescribesItself)
     ASSERT_EQ(ti->GetRefTypeInfo(href, &base), S_OK);
     EXPECT_EQ(TypeInfoName(base), "IDispatch");
     FUNCDESC* fd = nullptr;
-    ASSERT_EQ(ti->GetFuncDesc(2, &fd), S_OK);   // Size get
+    ASSERT_EQ(ti->GetFuncDesc(2, &fd), S_OK); // Size get
     EXPECT_EQ(fd->memid, DISPID_FONT_SIZE);
     EXPECT_EQ(fd->invkind, INVOKE_PROPERTYGET);
     EXPECT_EQ(fd->elemdescFunc.tdesc.vt, VT_CY);
     ti->ReleaseFuncDesc(fd);
-    ASSERT_EQ(ti->GetFuncDesc(3, &fd), S_OK);   // Size put
+    ASSERT_EQ(ti->GetFuncDesc(3, &fd), S_OK); // Size put
     EXPECT_EQ(fd->invkind, INVOKE_PROPERTYPUT);
     EXPECT_EQ(fd->cParams, 1);
     ti->ReleaseFuncDesc(fd);
@@ -389,8 +400,11 @@ TEST(TypeInfo, DispatchTableDescribesItself)
     };
     DispatchMap m(QStringLiteral("IObj"), GUID{0x66666666, 0, 0, {}});
     DispatchMapBuilder<CObj>(m)
-        .readOnly(u"BackColor", 1, &CObj::Color).userType(u"OLE_COLOR").doc(QStringLiteral("Фон"), 5)
-        .readOnly(u"Font", DISPID_FONT, &CObj::Font).userType(u"IFontDisp")
+        .readOnly(u"BackColor", 1, &CObj::Color)
+        .userType(u"OLE_COLOR")
+        .doc(QStringLiteral("Фон"), 5)
+        .readOnly(u"Font", DISPID_FONT, &CObj::Font)
+        .userType(u"IFontDisp")
         .readOnly(u"Item", 8, &CObj::Item, {u"Index"})
         .alias(u"_Item", DISPID_VALUE, 8)
         .readOnly(u"_NewEnum", DISPID_NEWENUM, &CObj::NewEnum);
@@ -441,9 +455,12 @@ TEST(TypeInfo, PropertyAsVariableCarriesItsAlias)
     };
     DispatchMap m(QStringLiteral("IVars"), GUID{0x66666667, 0, 0, {}});
     DispatchMapBuilder<CObj>(m)
-        .property(u"Alignment", 3, &CObj::Align, &CObj::SetAlign).userType(u"OLE_LINESTYLE").asVariable()
-            .doc(QStringLiteral("Линия"), 7)
-        .readOnly(u"ID", 4, &CObj::Id).asVariable(VARFLAG_FUIDEFAULT)
+        .property(u"Alignment", 3, &CObj::Align, &CObj::SetAlign)
+        .userType(u"OLE_LINESTYLE")
+        .asVariable()
+        .doc(QStringLiteral("Линия"), 7)
+        .readOnly(u"ID", 4, &CObj::Id)
+        .asVariable(VARFLAG_FUIDEFAULT)
         .method(u"Run", 5, &CObj::Run);
     ComPtr<ITypeInfo> ti;
     ASSERT_EQ(m.GetTypeInfo(&ti), S_OK);

@@ -66,7 +66,10 @@ void load(const QByteArray& bytes, const std::function<void(CArchive&)>& read)
     read(ar);
 }
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
 
 TEST(Archive, StringsInTheWideAndAnsiForms)
 {
@@ -86,12 +89,14 @@ TEST(Archive, StringsInTheWideAndAnsiForms)
         EXPECT_EQ(back, s);
     }
     QString ansi;
-    load(hex("03616263" "02c4e0"), [&](CArchive& ar) {
-        ar >> ansi;
-        EXPECT_EQ(ansi, QStringLiteral("abc"));
-        ar >> ansi;
-        EXPECT_EQ(ansi, QStringLiteral("Да"));
-    });
+    load(hex("03616263"
+             "02c4e0"),
+         [&](CArchive& ar) {
+             ar >> ansi;
+             EXPECT_EQ(ansi, QStringLiteral("abc"));
+             ar >> ansi;
+             EXPECT_EQ(ansi, QStringLiteral("Да"));
+         });
     EXPECT_EQ(store([](CArchive& ar) { ar.WriteAnsiString(QStringLiteral("Да")); }), hex("02c4e0"));
 }
 
@@ -132,12 +137,23 @@ TEST(Archive, ValuesDatesAndMoney)
     EXPECT_EQ(store([](CArchive& ar) { ar << COleVariant(u"ab"); }), hex("08000400000061006200"));
     EXPECT_EQ(store([](CArchive& ar) { ar << COleVariant(true); }), hex("0b00ffff"));
     EXPECT_EQ(store([](CArchive& ar) { ar << COleVariant(QString()); }), hex("080000000000"));
-    EXPECT_EQ(store([](CArchive& ar) { ar << COleDateTime(45296.5); }), hex("00000000" "00000000101ee640"));
-    EXPECT_EQ(store([](CArchive& ar) { ar << COleCurrency(1, 5000); }), hex("00000000" "00000000" "983a0000"));
+    EXPECT_EQ(store([](CArchive& ar) { ar << COleDateTime(45296.5); }), hex("00000000"
+                                                                            "00000000101ee640"));
+    EXPECT_EQ(store([](CArchive& ar) { ar << COleCurrency(1, 5000); }), hex("00000000"
+                                                                            "00000000"
+                                                                            "983a0000"));
 
-    const COleVariant values[] = {COleVariant(), COleVariant::Null(), COleVariant(short(-3)), COleVariant(LONG(70000)),
-                                  COleVariant(1.25f), COleVariant(-2.5), money, COleVariant(BYTE(200)),
-                                  COleVariant(u"текст"), COleVariant(false), COleVariant::Missing()};
+    const COleVariant values[] = {COleVariant(),
+                                  COleVariant::Null(),
+                                  COleVariant(short(-3)),
+                                  COleVariant(LONG(70000)),
+                                  COleVariant(1.25f),
+                                  COleVariant(-2.5),
+                                  money,
+                                  COleVariant(BYTE(200)),
+                                  COleVariant(u"текст"),
+                                  COleVariant(false),
+                                  COleVariant::Missing()};
     for (const COleVariant& v : values) {
         COleVariant back;
         load(store([&](CArchive& ar) { ar << v; }), [&](CArchive& ar) { ar >> back; });
@@ -165,8 +181,17 @@ TEST(Archive, ObjectTagsForNewClassesKnownClassesAndBackReferences)
     CZemTestItem first, second;
     first.m_value = 1;
     second.m_value = 2;
-    const QByteArray bytes = store([&](CArchive& ar) { ar << &first << &second << &first << static_cast<CObject*>(nullptr); });
-    EXPECT_EQ(bytes, hex("ffff" "0600" "0c00") + QByteArray("CZemTestItem") + hex("01000000" "0180" "02000000" "0200" "0000"));
+    const QByteArray bytes =
+        store([&](CArchive& ar) { ar << &first << &second << &first << static_cast<CObject*>(nullptr); });
+    EXPECT_EQ(bytes, hex("ffff"
+                         "0600"
+                         "0c00")
+                         + QByteArray("CZemTestItem")
+                         + hex("01000000"
+                               "0180"
+                               "02000000"
+                               "0200"
+                               "0000"));
 
     load(bytes, [](CArchive& ar) {
         CZemTestItem *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
@@ -193,14 +218,19 @@ TEST(Archive, LongTagsPastTheShortIndexRange)
         for (auto& item : items)
             ar << item.get();
         ar << items.back().get(); // object index 33001
-        ar << &box1 << &box2;     // a new class at index 33002, then a reference to it
+        ar << &box1 << &box2; // a new class at index 33002, then a reference to it
     });
     // items: class 1, objects 2..33001; box class 33002, box1 33003, box2 33004.
     const QByteArray tail = bytes.right(6 + 17 + 2 + 6 + 2);
-    EXPECT_EQ(tail.left(6), hex("ff7f" "e9800000"));
-    EXPECT_EQ(tail.mid(6, 6), hex("ffff" "0200" "0b00"));
+    EXPECT_EQ(tail.left(6), hex("ff7f"
+                                "e9800000"));
+    EXPECT_EQ(tail.mid(6, 6), hex("ffff"
+                                  "0200"
+                                  "0b00"));
     EXPECT_EQ(tail.mid(12 + 11, 2), hex("0000")); // box1's null child
-    EXPECT_EQ(tail.right(8), hex("ff7f" "ea800080" "0000"));
+    EXPECT_EQ(tail.right(8), hex("ff7f"
+                                 "ea800080"
+                                 "0000"));
 
     load(bytes, [&](CArchive& ar) {
         std::vector<std::unique_ptr<CObject>> read;
@@ -228,22 +258,59 @@ TEST(Archive, RefusesDamagedInputWithAClearCause)
         int what; // 0 object, 1 string, 2 byte array, 3 variant
     };
     const Case cases[] = {
-        {"truncated string", hex("fffeff06" "14043804"), CArchiveException::endOfFile, 1},
-        {"string longer than the input", hex("fffeffffffffffffffff0f") + QByteArray(16, 'a'), CArchiveException::endOfFile, 1},
-        {"absurd byte count", hex("ffff" "ffffff7f" "0102"), CArchiveException::badIndex, 2},
-        {"unknown class", hex("ffff0600" "0700") + QByteArray("CNobody"), CArchiveException::badClass, 0},
-        {"empty class name", hex("ffff0600" "0000"), CArchiveException::badClass, 0},
-        {"class name with a zero inside", hex("ffff0600" "0e00") + QByteArray("CZemTestItem\0x", 14) + hex("01000000"),
+        {"truncated string",
+         hex("fffeff06"
+             "14043804"),
+         CArchiveException::endOfFile, 1},
+        {"string longer than the input", hex("fffeffffffffffffffff0f") + QByteArray(16, 'a'),
+         CArchiveException::endOfFile, 1},
+        {"absurd byte count",
+         hex("ffff"
+             "ffffff7f"
+             "0102"),
+         CArchiveException::badIndex, 2},
+        {"unknown class",
+         hex("ffff0600"
+             "0700")
+             + QByteArray("CNobody"),
          CArchiveException::badClass, 0},
-        {"class name too long", hex("ffff0600" "ff00") + QByteArray(255, 'C'), CArchiveException::badClass, 0},
-        {"other schema", hex("ffff0700") + hex("0c00") + QByteArray("CZemTestItem") + hex("01000000"), CArchiveException::badSchema, 0},
+        {"empty class name",
+         hex("ffff0600"
+             "0000"),
+         CArchiveException::badClass, 0},
+        {"class name with a zero inside",
+         hex("ffff0600"
+             "0e00")
+             + QByteArray("CZemTestItem\0x", 14) + hex("01000000"),
+         CArchiveException::badClass, 0},
+        {"class name too long",
+         hex("ffff0600"
+             "ff00")
+             + QByteArray(255, 'C'),
+         CArchiveException::badClass, 0},
+        {"other schema", hex("ffff0700") + hex("0c00") + QByteArray("CZemTestItem") + hex("01000000"),
+         CArchiveException::badSchema, 0},
         {"reference before any object", hex("0500"), CArchiveException::badIndex, 0},
         {"class reference out of range", hex("0980"), CArchiveException::badIndex, 0},
-        {"long reference out of range", hex("ff7f" "ffffff7f"), CArchiveException::badIndex, 0},
+        {"long reference out of range",
+         hex("ff7f"
+             "ffffff7f"),
+         CArchiveException::badIndex, 0},
         {"record cut short", itemClass + hex("0100"), CArchiveException::endOfFile, 0},
-        {"class where an object is referenced", itemClass + hex("01000000" "0100"), CArchiveException::badIndex, 0},
-        {"value of an unknown type", hex("4000" "00000000"), CArchiveException::genericException, 3},
-        {"value string cut short", hex("0800" "10000000" "6100"), CArchiveException::endOfFile, 3},
+        {"class where an object is referenced",
+         itemClass
+             + hex("01000000"
+                   "0100"),
+         CArchiveException::badIndex, 0},
+        {"value of an unknown type",
+         hex("4000"
+             "00000000"),
+         CArchiveException::genericException, 3},
+        {"value string cut short",
+         hex("0800"
+             "10000000"
+             "6100"),
+         CArchiveException::endOfFile, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

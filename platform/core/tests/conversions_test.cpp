@@ -9,9 +9,15 @@
 
 namespace {
 
-COleVariant text(const char16_t* s) { return COleVariant(s); }
+COleVariant text(const char16_t* s)
+{
+    return COleVariant(s);
+}
 
-COleVariant real(double d) { return COleVariant(d); }
+COleVariant real(double d)
+{
+    return COleVariant(d);
+}
 
 COleVariant cy(LONGLONG count)
 {
@@ -165,7 +171,7 @@ TEST(VariantChangeType, TextInTheNamedLocale)
         {date(0.0), LCID_ENGLISH_US, 0, u"12:00:00 AM"},
         {date(0.5), LCID_RUSSIAN, 0, u"12:00:00"},
         {date(-1.25), LCID_ENGLISH_US, 0, u"12/29/1899 6:00:00 AM"},
-        {date(45296.999999999), LCID_ENGLISH_US, 0, u"1/6/2024"},      // a fraction of a second before midnight
+        {date(45296.999999999), LCID_ENGLISH_US, 0, u"1/6/2024"}, // a fraction of a second before midnight
         {date(45296.0 + 86399.0 / 86400), LCID_RUSSIAN, 0, u"05.01.2024 23:59:59"},
     };
     int row = 0;
@@ -239,7 +245,8 @@ TEST(VariantChangeType, MoneyAndWholeNumbersSurviveTheTextRoundTrip)
                 VariantInit(&textual);
                 VariantInit(&back);
                 ASSERT_EQ(VariantChangeTypeEx(&textual, &v, lcid, 0, VT_BSTR), S_OK);
-                ASSERT_EQ(VariantChangeTypeEx(&back, &textual, lcid, 0, vt), S_OK) << BstrToQString(textual.bstrVal).toStdString();
+                ASSERT_EQ(VariantChangeTypeEx(&back, &textual, lcid, 0, vt), S_OK)
+                    << BstrToQString(textual.bstrVal).toStdString();
                 EXPECT_EQ(back.llVal, count);
                 VariantClear(&textual);
             }

@@ -7,7 +7,10 @@
 
 namespace {
 
-COleCurrency money(LONGLONG count) { return COleCurrency::FromInt64(count); }
+COleCurrency money(LONGLONG count)
+{
+    return COleCurrency::FromInt64(count);
+}
 
 TEST(COleCurrency, ArithmeticIsExactAndOverflowMakesItInvalid)
 {
@@ -38,7 +41,7 @@ TEST(COleCurrency, ConvertsFromDoubleWithHalfToEvenAndRefusesWhatDoesNotFit)
 {
     EXPECT_EQ(COleCurrency::FromDouble(1.5).m_cur.int64, 15000);
     EXPECT_EQ(COleCurrency::FromDouble(-2.25).m_cur.int64, -22500);
-    EXPECT_EQ(COleCurrency::FromDouble(0.00125).m_cur.int64, 12);  // 12.5 ten-thousandths: to even
+    EXPECT_EQ(COleCurrency::FromDouble(0.00125).m_cur.int64, 12); // 12.5 ten-thousandths: to even
     EXPECT_EQ(COleCurrency::FromDouble(922337203685477.0).GetStatus(), COleCurrency::valid);
     EXPECT_EQ(COleCurrency::FromDouble(1e15).GetStatus(), COleCurrency::invalid);
     EXPECT_EQ(COleCurrency::FromDouble(std::nan("")).GetStatus(), COleCurrency::invalid);

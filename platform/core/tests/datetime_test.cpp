@@ -19,7 +19,7 @@ TEST(COleDateTime, SplitsDatesIncludingNegativeOnesAndRoundsToTheSecond)
         {45296.0, 2024, 1, 5, 0, 0, 0},
         {45296.0 + 9.5 / 24, 2024, 1, 5, 9, 30, 0},
         {-1.0, 1899, 12, 29, 0, 0, 0},
-        {-1.25, 1899, 12, 29, 6, 0, 0},   // the fraction counts forward from the day
+        {-1.25, 1899, 12, 29, 6, 0, 0}, // the fraction counts forward from the day
         {-0.5, 1899, 12, 30, 12, 0, 0},
         {-36522.75, 1800, 1, 1, 18, 0, 0},
         {45296.0 + 86399.0 / 86400, 2024, 1, 5, 23, 59, 59},
@@ -48,7 +48,7 @@ TEST(COleDateTime, SplitsDatesIncludingNegativeOnesAndRoundsToTheSecond)
         }
     }
     EXPECT_EQ(COleDateTime(45296.0).GetDayOfWeek(), 6); // a Friday
-    EXPECT_EQ(COleDateTime(1.0).GetDayOfWeek(), 1);     // 1899-12-31, a Sunday
+    EXPECT_EQ(COleDateTime(1.0).GetDayOfWeek(), 1); // 1899-12-31, a Sunday
     EXPECT_EQ(COleDateTime(45296.0).GetDayOfYear(), 5);
 }
 

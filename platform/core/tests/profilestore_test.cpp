@@ -159,10 +159,8 @@ TEST_F(ProfileStoreTest, AFileThatCannotBeWrittenReportsFailure)
 TEST_F(ProfileStoreTest, UserAndMachineStoresLiveUnderTheirFolders)
 {
     SetProfileFolders(Path("user"), Path("machine"));
-    EXPECT_EQ(GetUserProfile().FilePath(),
-              Path("user/Morvat/Земвик 7.4/Бухгалтерия (SQL).ini"));
-    EXPECT_EQ(GetMachineProfile().FilePath(),
-              Path("machine/Morvat/Земвик 7.4/Бухгалтерия (SQL).ini"));
+    EXPECT_EQ(GetUserProfile().FilePath(), Path("user/Morvat/Земвик 7.4/Бухгалтерия (SQL).ini"));
+    EXPECT_EQ(GetMachineProfile().FilePath(), Path("machine/Morvat/Земвик 7.4/Бухгалтерия (SQL).ini"));
     ASSERT_TRUE(GetUserProfile().WriteProfileInt("Options", "Generic", 5));
     EXPECT_EQ(GetMachineProfile().GetProfileInt("Options", "Generic", 0), 0);
     EXPECT_TRUE(QFile::exists(GetUserProfile().FilePath()));

@@ -38,7 +38,7 @@ TEST(Bstr, KeepsLengthPrefixEmbeddedZerosAndTerminator)
 TEST(Bstr, AppendGrowsTheTextKeepingPrefixAndTerminator)
 {
     BSTR s = nullptr;
-    ASSERT_TRUE(BstrAppend(&s, u"ab", 2));   // a null text is an empty one
+    ASSERT_TRUE(BstrAppend(&s, u"ab", 2)); // a null text is an empty one
     ASSERT_NE(s, nullptr);
     const char16_t raw[] = {u'c', 0, u'd'};
     ASSERT_TRUE(BstrAppend(&s, raw, 3));
@@ -87,7 +87,7 @@ TEST(Guid, TextFormBothWaysAndByteLayout)
     ASSERT_EQ(CoCreateGuid(&a), S_OK);
     ASSERT_EQ(CoCreateGuid(&b), S_OK);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.Data3 >> 12, 4);          // random GUIDs carry version 4
+    EXPECT_EQ(a.Data3 >> 12, 4); // random GUIDs carry version 4
     EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);
 }
 

@@ -7,7 +7,6 @@
 using namespace oledb;
 using zdbtest::EngineTest;
 
-
 class CommandTest : public EngineTest {
 protected:
     void SetUp() override
@@ -69,7 +68,7 @@ TEST_P(CommandTest, NullRulesBothWays)
     EXPECT_EQ(rows["CASH_ACC"].text, "");
     EXPECT_EQ(rows["MY_COMPANY"].number, 0);
     EXPECT_EQ(rows["LOG"].dateType, VT_EMPTY); // NULL VARIANT column
-    EXPECT_EQ(rows["LOGDOC"].number, 0);       // NULL integer column
+    EXPECT_EQ(rows["LOGDOC"].number, 0); // NULL integer column
 
     VARIANT start{}, end{};
     start.vt = VT_DATE;
@@ -202,9 +201,9 @@ TEST_P(CommandTest, AFailureWhileMovingIsThrownNotEnd)
 {
     auto conn = db_->connect();
     zdb::Statement st = GetParam() == zdb::Engine::SQLite
-        ? conn->statement("SELECT CASE WHEN n < 2 THEN n ELSE abs(-9223372036854775808) END "
-                          "FROM (SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3)")
-        : conn->statement("SELECT 1");
+                            ? conn->statement("SELECT CASE WHEN n < 2 THEN n ELSE abs(-9223372036854775808) END "
+                                              "FROM (SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3)")
+                            : conn->statement("SELECT 1");
     if (GetParam() != zdb::Engine::SQLite)
         GTEST_SKIP() << "the server reports such failures at execution";
     st.run({});

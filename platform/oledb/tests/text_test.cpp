@@ -39,9 +39,9 @@ TEST(CallText, AcceptsTheFormsInUse)
 
 TEST(CallText, RefusesWhatIsNotACall)
 {
-    for (const char16_t* text : {u"", u"call bp_x", u"{call} ?", u"{call bp_x ?", u"{exec bp_x}",
-                                 u"{call bp_x} ?,", u"{call bp_x} ??", u"{call bp_x}; DROP TABLE t",
-                                 u"{? call bp_x}", u"{call bp_x(?)} ?", u"{callbp_x}"})
+    for (const char16_t* text :
+         {u"", u"call bp_x", u"{call} ?", u"{call bp_x ?", u"{exec bp_x}", u"{call bp_x} ?,", u"{call bp_x} ??",
+          u"{call bp_x}; DROP TABLE t", u"{? call bp_x}", u"{call bp_x(?)} ?", u"{callbp_x}"})
         EXPECT_FALSE(ParseCallText(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
     // Parsed once: the same text gives the same object.
     EXPECT_EQ(ParsedCallText("{call bp_a} ?"), ParsedCallText("{call bp_a} ?"));
@@ -50,8 +50,8 @@ TEST(CallText, RefusesWhatIsNotACall)
 
 TEST(ConnString, ParsesQuotesAndWritesThemBack)
 {
-    const auto cs = ConnectionString::parse(
-        R"(Provider=PostgreSQL; Host = db.local ;Password="a;b""c";User ID='иван';Port=5433)");
+    const auto cs =
+        ConnectionString::parse(R"(Provider=PostgreSQL; Host = db.local ;Password="a;b""c";User ID='иван';Port=5433)");
     ASSERT_TRUE(cs);
     EXPECT_EQ(cs->provider(), "PostgreSQL");
     EXPECT_EQ(cs->value("host"), "db.local");
@@ -75,7 +75,8 @@ TEST(Udl, WritesUtf16AndReadsItBack)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    EXPECT_EQ(bytes.left(16).toHex(), QByteArray("fffe5b006f006c00650064006200" "5d00"));
+    EXPECT_EQ(bytes.left(16).toHex(), QByteArray("fffe5b006f006c00650064006200"
+                                                 "5d00"));
     f.close();
 
     const UdlResult r = ReadUdlFile(path);

@@ -21,8 +21,14 @@ const IID IID_IBookEvents = {0x5a1e0002, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 8
 const CLSID CLSID_Book = {0x5a1e0003, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 8}};
 const GUID LIBID_Book = {0x5a1e0004, 0x7401, 0x4c00, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-LPCOLESTR ole(const char16_t *s) { return reinterpret_cast<LPCOLESTR>(s); }
-LPCOLESTR ole(const QString &s) { return reinterpret_cast<LPCOLESTR>(s.utf16()); }
+LPCOLESTR ole(const char16_t* s)
+{
+    return reinterpret_cast<LPCOLESTR>(s);
+}
+LPCOLESTR ole(const QString& s)
+{
+    return reinterpret_cast<LPCOLESTR>(s.utf16());
+}
 
 // A document-like object: a Caption property and two events, BeforeSave(Cancel) and Changed(Value).
 class CBook final : public CAutomationObject {
@@ -34,8 +40,8 @@ public:
         EnableClassInfo(CLSID_Book, IID_IBookEvents);
         point = AddConnectionPoint(IID_IBookEvents);
     }
-    const DispatchMap *GetDispatchMap() const override { return &dispatchMap(); }
-    HRESULT GetTypeLib(LCID, ITypeLib **pp) override
+    const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    HRESULT GetTypeLib(LCID, ITypeLib** pp) override
     {
         if (!pp)
             return E_POINTER;
@@ -51,7 +57,7 @@ public:
             onCaption();
     }
 
-    static const DispatchMap &dispatchMap()
+    static const DispatchMap& dispatchMap()
     {
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("IBook"), IID_IBook);
@@ -60,14 +66,15 @@ public:
         }();
         return map;
     }
-    static ITypeLib *typeLib()
+    static ITypeLib* typeLib()
     {
         static ComPtr<ITypeLib> lib = [] {
             ComPtr<ICreateTypeLib2> create;
             CreateTypeLib2(SYS_WIN32, nullptr, &create);
             create->SetGuid(LIBID_Book);
             DispatchMap events(QStringLiteral("IBookEvents"), IID_IBookEvents);
-            events.addEvent(QStringLiteral("BeforeSave"), 1, {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
+            events.addEvent(QStringLiteral("BeforeSave"), 1,
+                            {DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
             events.addEvent(QStringLiteral("Changed"), 2, {DispParam{QStringLiteral("Value"), VT_VARIANT, {}}});
             ComPtr<ITypeInfo> bookInfo, eventsInfo;
             events.AddToTypeLib(create.get(), &eventsInfo);
@@ -80,9 +87,9 @@ public:
         return lib.get();
     }
 
-    CConnectionPoint *point;
+    CConnectionPoint* point;
     QString caption = QStringLiteral("main");
-    std::function<void()> onCaption;   // a test's reaction to a new caption
+    std::function<void()> onCaption; // a test's reaction to a new caption
 };
 
 struct RecordedError {
@@ -96,12 +103,12 @@ struct RecordedError {
 // A site that hands out its items, records errors and state changes and counts the modeless bracket.
 class TestSite final : public IActiveScriptSite, public IActiveScriptSiteWindow {
 public:
-    HRESULT QueryInterface(REFIID iid, void **ppv) override
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
     {
         if (iid == IID_IUnknown || iid == IID_IActiveScriptSite)
-            *ppv = static_cast<IActiveScriptSite *>(this);
+            *ppv = static_cast<IActiveScriptSite*>(this);
         else if (iid == IID_IActiveScriptSiteWindow)
-            *ppv = static_cast<IActiveScriptSiteWindow *>(this);
+            *ppv = static_cast<IActiveScriptSiteWindow*>(this);
         else {
             *ppv = nullptr;
             return E_NOINTERFACE;
@@ -112,8 +119,8 @@ public:
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; }
 
-    HRESULT GetLCID(LCID *) override { return E_NOTIMPL; }
-    HRESULT GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown **item, ITypeInfo **ti) override
+    HRESULT GetLCID(LCID*) override { return E_NOTIMPL; }
+    HRESULT GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** ti) override
     {
         if (ti)
             *ti = nullptr;
@@ -128,14 +135,14 @@ public:
         (*item)->AddRef();
         return S_OK;
     }
-    HRESULT GetDocVersionString(BSTR *) override { return E_NOTIMPL; }
-    HRESULT OnScriptTerminate(const VARIANT *, const EXCEPINFO *) override { return S_OK; }
+    HRESULT GetDocVersionString(BSTR*) override { return E_NOTIMPL; }
+    HRESULT OnScriptTerminate(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
     HRESULT OnStateChange(SCRIPTSTATE s) override
     {
         states.push_back(s);
         return S_OK;
     }
-    HRESULT OnScriptError(IActiveScriptError *error) override
+    HRESULT OnScriptError(IActiveScriptError* error) override
     {
         RecordedError r{};
         EXCEPINFO ei{};
@@ -157,7 +164,7 @@ public:
     }
     HRESULT OnEnterScript() override { return S_OK; }
     HRESULT OnLeaveScript() override { return S_OK; }
-    HRESULT GetWindow(HWND *w) override
+    HRESULT GetWindow(HWND* w) override
     {
         *w = nullptr;
         return E_FAIL;
@@ -169,7 +176,7 @@ public:
     }
 
     ULONG refs = 0;
-    QMap<QString, IUnknown *> items;
+    QMap<QString, IUnknown*> items;
     QStringList fetched;
     std::vector<SCRIPTSTATE> states;
     std::vector<RecordedError> errors;
@@ -200,11 +207,11 @@ protected:
         book->ExternalRelease();
         SetUserDefaultUILanguage(0);
     }
-    HRESULT run(const QString &text, DWORD_PTR cookie = 0, ULONG startLine = 0)
+    HRESULT run(const QString& text, DWORD_PTR cookie = 0, ULONG startLine = 0)
     {
         return parse->ParseScriptText(ole(text), nullptr, nullptr, nullptr, cookie, startLine, 0, nullptr, nullptr);
     }
-    QString eval(const QString &expr, DWORD_PTR cookie = 0)
+    QString eval(const QString& expr, DWORD_PTR cookie = 0)
     {
         VARIANT v;
         VariantInit(&v);
@@ -215,7 +222,7 @@ protected:
         return s;
     }
 
-    CBook *book = nullptr;
+    CBook* book = nullptr;
     TestSite site;
     ComPtr<IActiveScript> engine;
     ComPtr<IActiveScriptParse> parse;
@@ -224,14 +231,14 @@ protected:
 TEST_F(ActiveScriptTest, EventsReachHandlersOnlyWhileConnectedAndCancelComesBack)
 {
     ASSERT_EQ(engine->AddNamedItem(ole(u"Book"), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE), S_OK);
-    EXPECT_TRUE(site.fetched.isEmpty());   // asked for when first needed
+    EXPECT_TRUE(site.fetched.isEmpty()); // asked for when first needed
     ASSERT_EQ(run(QStringLiteral("Dim seen\n"
                                  "Sub Book_BeforeSave(Cancel)\n  Cancel = (Book.Caption = \"locked\")\nEnd Sub\n"
                                  "Sub Book_Changed(v)\n  seen = seen & v & \";\"\nEnd Sub\n")),
               S_OK);
     EXPECT_EQ(site.fetched, QStringList{QStringLiteral("Book")});
 
-    book->point->Fire(2, {COleVariant(QStringLiteral("early"))});   // not connected yet
+    book->point->Fire(2, {COleVariant(QStringLiteral("early"))}); // not connected yet
     ASSERT_EQ(engine->SetScriptState(SCRIPTSTATE_CONNECTED), S_OK);
     book->point->Fire(2, {COleVariant(QStringLiteral("a"))});
 
@@ -248,10 +255,10 @@ TEST_F(ActiveScriptTest, EventsReachHandlersOnlyWhileConnectedAndCancelComesBack
     ASSERT_EQ(engine->SetScriptState(SCRIPTSTATE_CONNECTED), S_OK);
     book->point->Fire(2, {COleVariant(QStringLiteral("b"))});
     EXPECT_EQ(eval(QStringLiteral("seen")), QStringLiteral("a;b;"));
-    EXPECT_EQ(site.fetched.size(), 1);   // fetched once
+    EXPECT_EQ(site.fetched.size(), 1); // fetched once
 
     ASSERT_EQ(engine->Close(), S_OK);
-    book->point->Fire(2, {COleVariant(QStringLiteral("closed"))});   // no handler runs, nothing crashes
+    book->point->Fire(2, {COleVariant(QStringLiteral("closed"))}); // no handler runs, nothing crashes
     EXPECT_EQ(site.states,
               (std::vector<SCRIPTSTATE>{SCRIPTSTATE_INITIALIZED, SCRIPTSTATE_CONNECTED, SCRIPTSTATE_DISCONNECTED,
                                         SCRIPTSTATE_CONNECTED, SCRIPTSTATE_CLOSED}));
@@ -264,16 +271,17 @@ TEST_F(ActiveScriptTest, EventsFiredFromATerminatorRunInsideCallsLoopsWithAndHan
     // the return of the procedure that held the local, and the caller goes on with its state.
     book->onCaption = [this] { book->point->Fire(2, {COleVariant(book->caption)}); };
     ASSERT_EQ(engine->AddNamedItem(ole(u"Book"), SCRIPTITEM_ISVISIBLE | SCRIPTITEM_ISSOURCE), S_OK);
-    ASSERT_EQ(run(QStringLiteral(
-                  "Dim seen\n"
-                  "Sub Book_Changed(v)\n  seen = seen & v & \";\"\nEnd Sub\n"
-                  "Class Closer\n  Public Tag\n  Private Sub Class_Terminate()\n    Book.Caption = Tag\n  End Sub\nEnd Class\n"
-                  "Function Work(n)\n  Dim c\n  Set c = New Closer\n  c.Tag = \"t\" & n\n  Work = n * 2\nEnd Function\n"
-                  "Function Total()\n  Dim s, i\n  For i = 1 To 3\n    s = s + Work(i)\n  Next\n  Total = s & \"/\" & i\nEnd Function\n"
-                  "Function InWith()\n  With New Closer\n    .Tag = \"w\"\n    InWith = Work(5)\n  End With\n  InWith = InWith + 1\nEnd Function\n"
-                  "Function Guarded()\n  On Error Resume Next\n  Dim c\n  Set c = New Closer\n  c.Tag = \"g\"\n"
-                  "  Guarded = Work(1) + Err.Number\n  Err.Raise 5\n  Guarded = Guarded + Err.Number\nEnd Function\n")),
-              S_OK);
+    ASSERT_EQ(
+        run(QStringLiteral(
+            "Dim seen\n"
+            "Sub Book_Changed(v)\n  seen = seen & v & \";\"\nEnd Sub\n"
+            "Class Closer\n  Public Tag\n  Private Sub Class_Terminate()\n    Book.Caption = Tag\n  End Sub\nEnd Class\n"
+            "Function Work(n)\n  Dim c\n  Set c = New Closer\n  c.Tag = \"t\" & n\n  Work = n * 2\nEnd Function\n"
+            "Function Total()\n  Dim s, i\n  For i = 1 To 3\n    s = s + Work(i)\n  Next\n  Total = s & \"/\" & i\nEnd Function\n"
+            "Function InWith()\n  With New Closer\n    .Tag = \"w\"\n    InWith = Work(5)\n  End With\n  InWith = InWith + 1\nEnd Function\n"
+            "Function Guarded()\n  On Error Resume Next\n  Dim c\n  Set c = New Closer\n  c.Tag = \"g\"\n"
+            "  Guarded = Work(1) + Err.Number\n  Err.Raise 5\n  Guarded = Guarded + Err.Number\nEnd Function\n")),
+        S_OK);
     ASSERT_EQ(engine->SetScriptState(SCRIPTSTATE_CONNECTED), S_OK);
     EXPECT_EQ(eval(QStringLiteral("Total()")), QStringLiteral("12/4"));
     EXPECT_EQ(eval(QStringLiteral("seen")), QStringLiteral("t1;t2;t3;"));
@@ -290,7 +298,8 @@ TEST_F(ActiveScriptTest, TextAppendedToAGlobalMemberOfAnItemGoesToTheMember)
     // runs, and reads, joins and stores through it.
     ASSERT_EQ(engine->AddNamedItem(ole(u"App"), SCRIPTITEM_GLOBALMEMBERS), S_OK);
     site.items.insert(QStringLiteral("app"), book->GetIDispatch(false));
-    ASSERT_EQ(run(QStringLiteral("Caption = Caption & \"-\" & \"x\"\nFor i = 1 To 2\n  Caption = Caption & i\nNext\n")), S_OK);
+    ASSERT_EQ(run(QStringLiteral("Caption = Caption & \"-\" & \"x\"\nFor i = 1 To 2\n  Caption = Caption & i\nNext\n")),
+              S_OK);
     EXPECT_EQ(book->caption, QStringLiteral("main-x12"));
 }
 
@@ -328,7 +337,7 @@ TEST_F(ActiveScriptTest, ExpressionsGlobalMembersAndCallsByName)
     site.items.insert(QStringLiteral("app"), book->GetIDispatch(false));
     ASSERT_EQ(run(QStringLiteral("Function Join3(a, b, ByRef c)\n  c = c + 1\n  Join3 = a & b & Caption\nEnd Function\n")),
               S_OK);
-    EXPECT_EQ(eval(QStringLiteral("Caption & \"!\"")), QStringLiteral("main!"));   // a global member of App
+    EXPECT_EQ(eval(QStringLiteral("Caption & \"!\"")), QStringLiteral("main!")); // a global member of App
     EXPECT_EQ(eval(QStringLiteral("2 * 21")), QStringLiteral("42"));
 
     ComPtr<IDispatch> script;
@@ -341,7 +350,7 @@ TEST_F(ActiveScriptTest, ExpressionsGlobalMembersAndCallsByName)
     VariantInit(&counter);
     VariantInit(&args[1]);
     vbs::setI4(counter, 1);
-    args[2] = COleVariant(QStringLiteral("x")).Detach();   // automation order: last first
+    args[2] = COleVariant(QStringLiteral("x")).Detach(); // automation order: last first
     vbs::setI4(args[1], 7);
     args[0].vt = VT_BYREF | VT_VARIANT;
     args[0].pvarVal = &counter;
@@ -377,7 +386,7 @@ TEST_F(ActiveScriptTest, ErrorsReachTheSiteWithTheirPlace)
     EXPECT_EQ(run(QStringLiteral("a = 5\nIf a Then b = \n"), 3), SCRIPT_E_REPORTED);
     ASSERT_EQ(site.errors.size(), 2u);
     e = site.errors[1];
-    EXPECT_EQ(e.scode, static_cast<HRESULT>(0x800A03FF));   // expected expression
+    EXPECT_EQ(e.scode, static_cast<HRESULT>(0x800A03FF)); // expected expression
     EXPECT_EQ(e.cookie, 3u);
     EXPECT_EQ(e.line, 1u);
     EXPECT_GT(e.column, 0);
@@ -415,18 +424,18 @@ TEST_F(ActiveScriptTest, EngineDialogsAreBracketedByEnableModeless)
 {
     struct Dialogs final : ScriptDialogs {
         QString prompt;
-        int msgBox(HWND, const QString &p, int, const QString &) override
+        int msgBox(HWND, const QString& p, int, const QString&) override
         {
             prompt = p;
             return 6;
         }
-        QString inputBox(HWND, const QString &, const QString &, const QString &d, bool *cancelled) override
+        QString inputBox(HWND, const QString&, const QString&, const QString& d, bool* cancelled) override
         {
             *cancelled = false;
             return d + QStringLiteral("!");
         }
     } dialogs;
-    ScriptDialogs *previous = SetScriptDialogs(&dialogs);
+    ScriptDialogs* previous = SetScriptDialogs(&dialogs);
     ASSERT_EQ(run(QStringLiteral("r = MsgBox(\"Save?\", vbYesNo)\ns = InputBox(\"Name\", \"T\", \"abc\")\n")), S_OK);
     SetScriptDialogs(previous);
     EXPECT_EQ(dialogs.prompt, QStringLiteral("Save?"));
@@ -442,12 +451,12 @@ TEST_F(ActiveScriptTest, TheHostMayCloseTheEngineFromAnErrorOfTheRunningScript)
     site.onError = [this] {
         engine->Close();
         parse.reset();
-        engine.reset();   // the host's last reference goes while the handler runs
+        engine.reset(); // the host's last reference goes while the handler runs
     };
     book->point->Fire(2, {COleVariant(LONG(0))});
     EXPECT_FALSE(engine);
     EXPECT_EQ(site.errors.size(), 1u);
-    book->point->Fire(2, {COleVariant(LONG(0))});   // unadvised: nothing runs
+    book->point->Fire(2, {COleVariant(LONG(0))}); // unadvised: nothing runs
     EXPECT_EQ(site.errors.size(), 1u);
 }
 
@@ -456,7 +465,7 @@ TEST(ActiveScriptClass, CreatedThroughTheClassRegistry)
     RegisterScriptEngineClass();
     ComPtr<IActiveScriptParse> parse;
     ASSERT_EQ(CoCreateInstance(CLSID_VBScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScriptParse,
-                               reinterpret_cast<void **>(parse.put())),
+                               reinterpret_cast<void**>(parse.put())),
               S_OK);
     // Without a site nothing can run.
     EXPECT_EQ(parse->ParseScriptText(ole(u"x = 1"), nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr),

@@ -31,8 +31,7 @@ protected:
     {
         static const char* const names[] = {"break", "step", "pause", "error", "stop"};
         const StackEntry top = callStack().value(0);
-        stops
-            << QStringLiteral("%1 %2:%3").arg(QLatin1String(names[int(reason)]), top.procedure).arg(top.line);
+        stops << QStringLiteral("%1 %2:%3").arg(QLatin1String(names[int(reason)]), top.procedure).arg(top.line);
         if (error)
             stops.last() += QStringLiteral(" #%1").arg(error->number);
         if (onStop)
@@ -108,13 +107,11 @@ TEST(DebuggerTest, StopsAtABreakpointStepsAndReadsVariables)
             d.stepOut();
             break;
         }
-        default:
-            d.resume();
+        default: d.resume();
         }
     };
     ASSERT_TRUE(engine.parseScriptText(QString::fromLatin1(kScript), 7, 1));
-    EXPECT_EQ(dbg.stops,
-              (QStringList{"break <global>:8", "step Twice:3", "step Twice:4", "step <global>:9"}));
+    EXPECT_EQ(dbg.stops, (QStringList{"break <global>:8", "step Twice:3", "step Twice:4", "step <global>:9"}));
     EXPECT_EQ(seen, (QStringList{"total=1|Integer s=x|String", "n=5|Integer Twice=|Empty r=|Empty",
                                  "n=5|Integer Twice=|Empty r=10|Integer", "15|Integer", "x1"}));
     EXPECT_EQ(Eval(engine, QStringLiteral("total")), QStringLiteral("11"));
@@ -158,14 +155,14 @@ TEST(DebuggerTest, SteppingFromTheLastBranchStopsAtEndFunction)
         else
             d.resume();
     };
-    const QString script = QStringLiteral("Function Pick(n)\n"  // 1
-                                          "  If n < 2 Then\n"  // 2
-                                          "    Pick = n\n"  // 3
-                                          "  Else\n"  // 4
-                                          "    Pick = n * 10\n"  // 5
-                                          "  End If\n"  // 6
-                                          "End Function\n"  // 7
-                                          "x = Pick(1) + Pick(4)\n");  // 8
+    const QString script = QStringLiteral("Function Pick(n)\n" // 1
+                                          "  If n < 2 Then\n" // 2
+                                          "    Pick = n\n" // 3
+                                          "  Else\n" // 4
+                                          "    Pick = n * 10\n" // 5
+                                          "  End If\n" // 6
+                                          "End Function\n" // 7
+                                          "x = Pick(1) + Pick(4)\n"); // 8
     ASSERT_TRUE(engine.parseScriptText(script, 9, 1));
     EXPECT_EQ(dbg.stops, (QStringList{"break Pick:3", "step Pick:7", "break Pick:5", "step Pick:7"}));
     EXPECT_EQ(Eval(engine, QStringLiteral("x")), QStringLiteral("41"));
@@ -206,8 +203,7 @@ TEST(DebuggerTest, StopsARunawayScript)
     breaker.join();
     EXPECT_FALSE(ok);
     ASSERT_EQ(dbg.stops.size(), 1);
-    EXPECT_TRUE(dbg.stops[0] == u"pause <global>:3" || dbg.stops[0] == u"pause <global>:2")
-        << dbg.stops[0].toStdString();
+    EXPECT_TRUE(dbg.stops[0] == u"pause <global>:3" || dbg.stops[0] == u"pause <global>:2") << dbg.stops[0].toStdString();
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0].number, 18);
 }

@@ -20,16 +20,16 @@ class TestHost : public ScriptHost {
 public:
     std::vector<ScriptError> errors;
     QStringList boxes;
-    void onScriptError(const ScriptError &e) override { errors.push_back(e); }
-    int msgBox(const QString &prompt, int, const QString &) override
+    void onScriptError(const ScriptError& e) override { errors.push_back(e); }
+    int msgBox(const QString& prompt, int, const QString&) override
     {
         boxes << prompt;
         return 6;
     }
-    QString inputBox(const QString &, const QString &, const QString &d, bool *) override { return d; }
+    QString inputBox(const QString&, const QString&, const QString& d, bool*) override { return d; }
 };
 
-QString evalStr(Engine &e, const QString &expr)
+QString evalStr(Engine& e, const QString& expr)
 {
     VARIANT v;
     VariantInit(&v);
@@ -56,9 +56,9 @@ TEST(Engine, RunsCodeAndEvaluatesExpressions)
     Engine e;
     TestHost host;
     e.setHost(&host);
-    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
-        "Function Fib(n)\n If n < 2 Then Fib = n Else Fib = Fib(n - 1) + Fib(n - 2)\nEnd Function\n"
-        "Dim total\nFor i = 1 To 10: total = total + i: Next\n")));
+    ASSERT_TRUE(e.parseScriptText(
+        QStringLiteral("Function Fib(n)\n If n < 2 Then Fib = n Else Fib = Fib(n - 1) + Fib(n - 2)\nEnd Function\n"
+                       "Dim total\nFor i = 1 To 10: total = total + i: Next\n")));
     EXPECT_EQ(evalStr(e, QStringLiteral("total")), QStringLiteral("55|Integer"));
     EXPECT_EQ(evalStr(e, QStringLiteral("Fib(15)")), QStringLiteral("610|Integer"));
     EXPECT_EQ(evalStr(e, QStringLiteral("32767 + 1")), QStringLiteral("32768|Long"));
@@ -75,9 +75,9 @@ TEST(Engine, ReportsRuntimeErrorsWithPosition)
     EXPECT_EQ(err.number, ErrDivByZero);
     EXPECT_EQ(err.cookie, 77u);
     EXPECT_EQ(err.line, 12);
-    EXPECT_EQ(err.column, 1);   // the statement's start
+    EXPECT_EQ(err.column, 1); // the statement's start
     EXPECT_EQ(err.lineText, QStringLiteral("y = x / 0"));
-    ASSERT_EQ(host.errors.size(), 1u);   // reported to the host once
+    ASSERT_EQ(host.errors.size(), 1u); // reported to the host once
     // A syntax error names the text it is in, with the line counted from the start line.
     EXPECT_FALSE(e.parseScriptText(QStringLiteral("a = 1\nb = (2\n"), 5, 100, &err));
     EXPECT_EQ(err.number, ErrExpectedRParen);
@@ -129,8 +129,7 @@ TEST(Engine, ARunningScriptReportsItsErrorsInTheUsersLanguage)
     e.setHost(&host);
     ScriptError err;
     // Err.Description inside the script, and the error the host is told of.
-    ASSERT_TRUE(
-        e.parseScriptText(QStringLiteral("On Error Resume Next\nx = 1 / 0\nseen = Err.Description\n")));
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("On Error Resume Next\nx = 1 / 0\nseen = Err.Description\n")));
     EXPECT_EQ(evalStr(e, QStringLiteral("seen")), QStringLiteral("Деление на ноль|String"));
     EXPECT_FALSE(e.parseScriptText(QStringLiteral("Option Explicit\nghost = 1\n"), 0, 1, &err));
     EXPECT_EQ(err.number, ErrVariableUndefined);
@@ -150,7 +149,7 @@ TEST(Engine, CallsProceduresAndExposesTheScriptDispatch)
     VariantInit(&arg);
     setI2(arg, 5);
     EXPECT_TRUE(e.call(QStringLiteral("Bump"), &arg, 1, nullptr));
-    IDispatch *d = e.scriptDispatch();
+    IDispatch* d = e.scriptDispatch();
     DISPID id;
     std::u16string name = u"counter";
     LPOLESTR p = name.data();
@@ -186,27 +185,27 @@ TEST(Engine, ALockedArrayDroppedIsFreedWithItsLastLock)
 {
     // The array's one element is an object that tells when the array lets it go.
     struct Witness : NativeObject {
-        bool *gone;
-        explicit Witness(bool *g) : gone(g) {}
+        bool* gone;
+        explicit Witness(bool* g) : gone(g) {}
         ~Witness() override { *gone = true; }
         QString typeName() const override { return QStringLiteral("Witness"); }
-        const std::vector<Member> &memberTable() const override
+        const std::vector<Member>& memberTable() const override
         {
             static const std::vector<Member> none;
             return none;
         }
-        void invokeMember(DISPID, WORD, VARIANT *, int, VARIANT &) override {}
+        void invokeMember(DISPID, WORD, VARIANT*, int, VARIANT&) override {}
     };
     bool gone = false;
-    SAFEARRAY *psa = newVariantArray(1);
+    SAFEARRAY* psa = newVariantArray(1);
     arrayData(psa)[0].vt = VT_DISPATCH;
     arrayData(psa)[0].pdispVal = new Witness(&gone);
     VARIANT holder;
     holder.vt = VT_ARRAY | VT_VARIANT;
     holder.parray = psa;
-    ASSERT_EQ(SafeArrayLock(psa), S_OK);   // a call holds an element by reference
+    ASSERT_EQ(SafeArrayLock(psa), S_OK); // a call holds an element by reference
     vclear(holder);
-    EXPECT_FALSE(gone);                    // the element is still in use
+    EXPECT_FALSE(gone); // the element is still in use
     unlockArray(psa);
     EXPECT_TRUE(gone);
 }
@@ -214,7 +213,8 @@ TEST(Engine, ALockedArrayDroppedIsFreedWithItsLastLock)
 TEST(Engine, TypeNameOfA64BitInteger)
 {
     Engine e;
-    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Function Describe(x)\n Describe = TypeName(x) & \" \" & VarType(x)\nEnd Function\n")));
+    ASSERT_TRUE(e.parseScriptText(
+        QStringLiteral("Function Describe(x)\n Describe = TypeName(x) & \" \" & VarType(x)\nEnd Function\n")));
     VARIANT arg, r;
     arg.vt = VT_I8;
     arg.llVal = 9000000000LL;
@@ -272,10 +272,9 @@ TEST(Engine, ATextGrownByAnyChainOfPartsIsAppendedInPlace)
     // s = s & a & b appends to s in its own block (linear in a loop); the general form would
     // copy the whole of s at every turn. The local is not named by the parts, which may call.
     Engine e;
-    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
-        "Function Build(n)\n  Dim s, i, a\n  a = \"a\"\n  For i = 1 To n\n"
-        "    s = s & a & \"<\" & CStr(i) & \">\"\n  Next\n  Build = s\nEnd Function\n"
-        "Dim g, x, y\nx = \"x\" : y = \"y\"\ng = g & x & y\n")));
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Function Build(n)\n  Dim s, i, a\n  a = \"a\"\n  For i = 1 To n\n"
+                                                 "    s = s & a & \"<\" & CStr(i) & \">\"\n  Next\n  Build = s\nEnd Function\n"
+                                                 "Dim g, x, y\nx = \"x\" : y = \"y\"\ng = g & x & y\n")));
     QString fn = e.disassemble(QStringLiteral("Build"));
     EXPECT_TRUE(fn.contains(QStringLiteral("ConcatLocal"))) << fn.toStdString();
     EXPECT_FALSE(fn.contains(QStringLiteral("RefLocal"))) << fn.toStdString();
@@ -306,15 +305,16 @@ TEST(Engine, AReplaceWhoseResultCannotBeAllocatedIsOutOfStringSpace)
             e.parseScriptText(QStringLiteral("s = Space(100000)\n"), 0, 1, &err);
             // What the process has mapped now and 256 MB more: well below the 1 GB result.
             unsigned long long pages = 0;
-            if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
                 if (std::fscanf(statm, "%llu", &pages) != 1)
                     pages = 0;
                 std::fclose(statm);
             }
             limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + (256ull << 20);
             setrlimit(RLIMIT_AS, &limit);
-            bool ok = e.parseScriptText(
-                QStringLiteral("On Error Resume Next\nr = Replace(s, \" \", Space(5000))\nn = Err.Number\n"), 0, 1, &err);
+            bool ok = e.parseScriptText(QStringLiteral(
+                                            "On Error Resume Next\nr = Replace(s, \" \", Space(5000))\nn = Err.Number\n"),
+                                        0, 1, &err);
             std::exit(ok && evalStr(e, QStringLiteral("n")) == QStringLiteral("14|Long") ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -26,12 +26,12 @@ public:
     int calls = 0;
 
 protected:
-    const std::vector<Member> &memberTable() const override
+    const std::vector<Member>& memberTable() const override
     {
         static const std::vector<Member> t = {{"Name", 0}, {"Total", 1}, {"Add", 2}, {"Items", 3}, {"GetTotal", 4}};
         return t;
     }
-    void invokeMember(DISPID id, WORD flags, VARIANT *args, int argc, VARIANT &r) override
+    void invokeMember(DISPID id, WORD flags, VARIANT* args, int argc, VARIANT& r) override
     {
         ++calls;
         bool put = flags & DISPATCH_PROPERTYPUT;
@@ -57,14 +57,13 @@ protected:
         }
         case 3: {
             std::vector<COleVariant> items{COleVariant(QStringLiteral("a")), COleVariant(QStringLiteral("b"))};
-            auto *list = new Items(std::move(items));
+            auto* list = new Items(std::move(items));
             vclear(r);
             r.vt = VT_DISPATCH;
             r.pdispVal = list;
             return;
         }
-        default:
-            throwError(ErrNoSuchMember);
+        default: throwError(ErrNoSuchMember);
         }
     }
 
@@ -75,12 +74,12 @@ private:
         QString typeName() const override { return QStringLiteral("Items"); }
 
     protected:
-        const std::vector<Member> &memberTable() const override
+        const std::vector<Member>& memberTable() const override
         {
             static const std::vector<Member> t = {{"_NewEnum", DISPID_NEWENUM}, {"Count", 1}};
             return t;
         }
-        void invokeMember(DISPID id, WORD, VARIANT *, int, VARIANT &r) override
+        void invokeMember(DISPID id, WORD, VARIANT*, int, VARIANT& r) override
         {
             if (id == 1) {
                 setI4(r, static_cast<LONG>(m_items.size()));
@@ -100,20 +99,20 @@ class Host : public ScriptHost {
 public:
     QStringList log;
     std::vector<ScriptError> errors;
-    void onScriptError(const ScriptError &e) override { errors.push_back(e); }
-    int msgBox(const QString &prompt, int buttons, const QString &title) override
+    void onScriptError(const ScriptError& e) override { errors.push_back(e); }
+    int msgBox(const QString& prompt, int buttons, const QString& title) override
     {
         log << QStringLiteral("msg:%1:%2:%3").arg(prompt).arg(buttons).arg(title);
-        return 6;   // vbYes
+        return 6; // vbYes
     }
-    QString inputBox(const QString &prompt, const QString &, const QString &, bool *) override
+    QString inputBox(const QString& prompt, const QString&, const QString&, bool*) override
     {
         log << QStringLiteral("input:") + prompt;
         return QStringLiteral("typed");
     }
 };
 
-QString eval(Engine &e, const QString &expr)
+QString eval(Engine& e, const QString& expr)
 {
     VARIANT v;
     VariantInit(&v);
@@ -132,17 +131,16 @@ TEST(Host, NamedItemsAndGlobalMembers)
     Engine e;
     Host host;
     e.setHost(&host);
-    auto *ledger = new Ledger;
+    auto* ledger = new Ledger;
     e.addNamedItem(QStringLiteral("Book"), ledger, ItemIsVisible | ItemGlobalMembers);
-    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
-        "Book.Add 5\n"
-        "Add 2.5\n"                 // a global member used without qualification
-        "Total = Total * 2\n"       // a global property read and written
-        "Dim names\n"
-        "For Each n In Book.Items: names = names & n: Next\n")));
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Book.Add 5\n"
+                                                 "Add 2.5\n" // a global member used without qualification
+                                                 "Total = Total * 2\n" // a global property read and written
+                                                 "Dim names\n"
+                                                 "For Each n In Book.Items: names = names & n: Next\n")));
     EXPECT_DOUBLE_EQ(ledger->total, 15.0);
     EXPECT_EQ(eval(e, QStringLiteral("names")), QStringLiteral("ab"));
-    EXPECT_EQ(eval(e, QStringLiteral("Book")), QStringLiteral("main"));   // default member
+    EXPECT_EQ(eval(e, QStringLiteral("Book")), QStringLiteral("main")); // default member
     EXPECT_EQ(eval(e, QStringLiteral("Book.Items.Count")), QStringLiteral("2"));
     // A variable given to a host method goes by reference: the method fills it.
     ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim out\nBook.GetTotal out\nDim out2\nGetTotal out2\n")));
@@ -161,7 +159,7 @@ TEST(Host, NamedItemsAndGlobalMembers)
 TEST(Host, ManyHostCallsResolveTheNameOnce)
 {
     Engine e;
-    auto *ledger = new Ledger;
+    auto* ledger = new Ledger;
     e.addNamedItem(QStringLiteral("Book"), ledger);
     ASSERT_TRUE(e.parseScriptText(QStringLiteral("For i = 1 To 1000: Book.Add 1: Next")));
     EXPECT_DOUBLE_EQ(ledger->total, 1000.0);
@@ -172,13 +170,12 @@ TEST(Host, ManyHostCallsResolveTheNameOnce)
 TEST(Host, CreateObjectGoesThroughTheClassRegistry)
 {
     const CLSID clsid{0x1A2B3C4D, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
-    CoRegisterClass(clsid, QStringLiteral("Test.Ledger.1"), QStringLiteral("Test.Ledger"),
-                    [](REFIID iid, void **ppv) {
-                        auto *l = new Ledger;
-                        HRESULT hr = l->QueryInterface(iid, ppv);
-                        l->Release();
-                        return hr;
-                    });
+    CoRegisterClass(clsid, QStringLiteral("Test.Ledger.1"), QStringLiteral("Test.Ledger"), [](REFIID iid, void** ppv) {
+        auto* l = new Ledger;
+        HRESULT hr = l->QueryInterface(iid, ppv);
+        l->Release();
+        return hr;
+    });
     Engine e;
     Host host;
     e.setHost(&host);
@@ -195,8 +192,8 @@ TEST(Host, DialogsGoThroughTheHost)
     Engine e;
     Host host;
     e.setHost(&host);
-    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
-        "answer = MsgBox(\"Sure?\", vbYesNo, \"Title\")\nname = InputBox(\"Name\")\n")));
+    ASSERT_TRUE(e.parseScriptText(
+        QStringLiteral("answer = MsgBox(\"Sure?\", vbYesNo, \"Title\")\nname = InputBox(\"Name\")\n")));
     EXPECT_EQ(host.log, QStringList({QStringLiteral("msg:Sure?:4:Title"), QStringLiteral("input:Name")}));
     EXPECT_EQ(eval(e, QStringLiteral("answer = vbYes")), QStringLiteral("True"));
     EXPECT_EQ(eval(e, QStringLiteral("name")), QStringLiteral("typed"));
@@ -205,8 +202,8 @@ TEST(Host, DialogsGoThroughTheHost)
 TEST(Host, HandlersWriteByReferenceArgumentsBack)
 {
     Engine e;
-    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
-        "Sub Template_OnEdit(op, cancel)\n  cancel = True\n  op = op & \"!\"\nEnd Sub\n")));
+    ASSERT_TRUE(e.parseScriptText(
+        QStringLiteral("Sub Template_OnEdit(op, cancel)\n  cancel = True\n  op = op & \"!\"\nEnd Sub\n")));
     VARIANT op, cancel;
     VariantInit(&op);
     VariantInit(&cancel);
@@ -227,10 +224,10 @@ TEST(Host, HandlersWriteByReferenceArgumentsBack)
 TEST(Host, ErrorsOfHostObjectsReachTheScript)
 {
     Engine e;
-    auto *ledger = new Ledger;
+    auto* ledger = new Ledger;
     e.addNamedItem(QStringLiteral("Book"), ledger);
-    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
-        "On Error Resume Next\nBook.Nope\nn1 = Err.Number\nErr.Clear\nBook.Add\nn2 = Err.Number\n")));
+    ASSERT_TRUE(e.parseScriptText(
+        QStringLiteral("On Error Resume Next\nBook.Nope\nn1 = Err.Number\nErr.Clear\nBook.Add\nn2 = Err.Number\n")));
     EXPECT_EQ(eval(e, QStringLiteral("n1")), QStringLiteral("438"));
     EXPECT_EQ(eval(e, QStringLiteral("n2")), QStringLiteral("450"));
     ledger->Release();
@@ -249,17 +246,17 @@ TEST(Host, DisassemblyShowsEveryInstructionWithItsPosition)
 TEST(Host, LoadPictureReadsAFileIntoAPictureObject)
 {
     // A 1x1 PNG made here.
-    static const unsigned char png[] = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
-        0x89, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00,
-        0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE,
-        0x42, 0x60, 0x82};
+    static const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+                                        0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                        0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+                                        0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00,
+                                        0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49,
+                                        0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("p.png"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char *>(png), sizeof png);
+    f.write(reinterpret_cast<const char*>(png), sizeof png);
     f.close();
     Engine e;
     ASSERT_TRUE(e.parseScriptText(QStringLiteral("Set p = LoadPicture(\"%1\")\nt = p.Type\n").arg(path)));
@@ -279,20 +276,21 @@ public:
         AddRef();
         return Release();
     }
-    HRESULT GetTypeInfoCount(UINT *n) override
+    HRESULT GetTypeInfoCount(UINT* n) override
     {
         *n = 0;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT, LCID, DISPID *ids) override
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override
     {
         QString name = QString::fromUtf16(names[0]);
         ids[0] = name.compare(u"Caption", Qt::CaseInsensitive) == 0 ? 1
-                 : name.compare(u"Close", Qt::CaseInsensitive) == 0 ? 2 : DISPID_UNKNOWN;
+                 : name.compare(u"Close", Qt::CaseInsensitive) == 0 ? 2
+                                                                    : DISPID_UNKNOWN;
         return ids[0] == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
     }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *result, EXCEPINFO *, UINT *) override
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override
     {
         if (id == 1 && result)
             setStr(*result, QStringLiteral("Sales"));
@@ -300,9 +298,9 @@ public:
     }
 
 private:
-    void *findInterface(REFIID iid) override
+    void* findInterface(REFIID iid) override
     {
-        return iid == IID_IUnknown || iid == IID_IDispatch ? static_cast<IDispatch *>(this) : nullptr;
+        return iid == IID_IUnknown || iid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
     }
 };
 
@@ -313,19 +311,23 @@ private:
 // or one by one (a work area), and whatever kind of object it is.
 TEST(Host, MemberAccessKeepsNoReferenceAfterTheScriptLetsGo)
 {
-    auto *ledger = new Ledger;
-    auto *window = new Window;
+    auto* ledger = new Ledger;
+    auto* window = new Window;
     const struct {
-        const char *kind;
-        IDispatch *object;
+        const char* kind;
+        IDispatch* object;
         std::function<ULONG()> refs;
         QString property, method;
     } objects[] = {
-        {"engine's own", ledger, [&] { ledger->AddRef(); return ledger->Release(); }, QStringLiteral("Total"),
-         QStringLiteral("Add 1")},
+        {"engine's own", ledger,
+         [&] {
+             ledger->AddRef();
+             return ledger->Release();
+         },
+         QStringLiteral("Total"), QStringLiteral("Add 1")},
         {"foreign", window, [&] { return window->refs(); }, QStringLiteral("Caption"), QStringLiteral("Close")},
     };
-    for (const auto &o : objects) {
+    for (const auto& o : objects) {
         const QStringList script = {QStringLiteral("Set F = X"), QStringLiteral("c = F.") + o.property,
                                     QStringLiteral("F.") + o.method, QStringLiteral("Set F = Nothing")};
         for (bool oneByOne : {true, false}) {
@@ -334,14 +336,15 @@ TEST(Host, MemberAccessKeepsNoReferenceAfterTheScriptLetsGo)
             e.addNamedItem(QStringLiteral("X"), o.object);
             const ULONG start = o.refs();
             if (oneByOne) {
-                for (const QString &statement : script)
+                for (const QString& statement : script)
                     ASSERT_TRUE(e.parseScriptText(statement)) << statement.toStdString();
             } else {
                 ASSERT_TRUE(e.parseScriptText(script.join(u'\n')));
             }
             EXPECT_EQ(o.refs(), start);
             // A procedure keeps its code, and so its caches, after it returns.
-            ASSERT_TRUE(e.parseScriptText(QStringLiteral("Function Peek(o)\n  Peek = o.%1\nEnd Function").arg(o.property)));
+            ASSERT_TRUE(
+                e.parseScriptText(QStringLiteral("Function Peek(o)\n  Peek = o.%1\nEnd Function").arg(o.property)));
             VARIANT arg;
             arg.vt = VT_DISPATCH;
             arg.pdispVal = o.object;

@@ -11,11 +11,11 @@ using namespace vbs;
 
 namespace {
 
-ScriptError syntaxError(const QString &text)
+ScriptError syntaxError(const QString& text)
 {
     try {
         Parser(text).parseProgram();
-    } catch (ScriptException &ex) {
+    } catch (ScriptException& ex) {
         return ex.error;
     }
     return {};
@@ -28,11 +28,11 @@ TEST(Lexer, LiteralsAndPositions)
     auto toks = Lexer(QStringLiteral("x = &HFFFF + &H10000 + 32768 + 1.5e2 & \"a\"\"b\" _\n  + #1/2/2003#")).tokenize();
     ASSERT_GE(toks.size(), 12u);
     EXPECT_EQ(toks[2].kind, Tok::Integer);
-    EXPECT_EQ(toks[2].ival, -1);          // &HFFFF is the Integer -1
+    EXPECT_EQ(toks[2].ival, -1); // &HFFFF is the Integer -1
     EXPECT_FALSE(toks[2].isLong);
     EXPECT_EQ(toks[4].ival, 65536);
     EXPECT_TRUE(toks[4].isLong);
-    EXPECT_TRUE(toks[6].isLong);           // 32768 does not fit an Integer
+    EXPECT_TRUE(toks[6].isLong); // 32768 does not fit an Integer
     EXPECT_EQ(toks[8].kind, Tok::Float);
     EXPECT_DOUBLE_EQ(toks[8].dval, 150.0);
     EXPECT_EQ(toks[10].text, QStringLiteral("a\"b"));
@@ -46,10 +46,10 @@ TEST(Lexer, CommentsAndSeparators)
 {
     auto toks = Lexer(QStringLiteral("a = 1 ' note\nRem all of this\nb = 2: c = 3")).tokenize();
     int statements = 0;
-    for (const Token &t : toks)
+    for (const Token& t : toks)
         if (t.kind == Tok::NewLine)
             ++statements;
-    EXPECT_EQ(statements, 3);   // after "a = 1" (the Rem line adds none), the ":" and the end
+    EXPECT_EQ(statements, 3); // after "a = 1" (the Rem line adds none), the ":" and the end
 }
 
 TEST(Parser, PrecedenceFollowsTheLanguage)
@@ -75,7 +75,7 @@ TEST(Parser, PrecedenceFollowsTheLanguage)
 
 TEST(Parser, StatementsOfEveryKindParse)
 {
-    const char *program = R"(Option Explicit
+    const char* program = R"(Option Explicit
 Dim a, b(3), c()
 Const K = 5, S = "x"
 ReDim Preserve c(10)
@@ -132,7 +132,7 @@ Sub Foo(a, b, c): End Sub
 TEST(Parser, SyntaxErrorsCarryNumberLineColumnAndText)
 {
     struct Case {
-        const char *text;
+        const char* text;
         int number;
         int line;
         int column;
@@ -149,7 +149,7 @@ TEST(Parser, SyntaxErrorsCarryNumberLineColumnAndText)
         {"Class C\nPublic Default x\nEnd Class", ErrExpectedProperty, 2, 16},
         {"x = 5 $ 2", ErrInvalidChar, 1, 7},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         ScriptError e = syntaxError(QString::fromUtf8(c.text));
         EXPECT_EQ(e.number, c.number) << c.text;
         EXPECT_EQ(e.line, c.line) << c.text;
@@ -188,7 +188,7 @@ TEST(Parser, EveryPrefixOfAProgramParsesOrFailsCleanly)
             Module mod;
             mod.text = prefix;
             Compiler(vm, mod).compileProgram(prog);
-        } catch (ScriptException &ex) {
+        } catch (ScriptException& ex) {
             ++errors;
             EXPECT_GT(ex.error.number, 0);
             EXPECT_GT(ex.error.line, 0);

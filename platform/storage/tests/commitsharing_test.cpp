@@ -29,8 +29,10 @@ namespace {
 // results only; assertions stay in the test's own process.
 class Peer {
 public:
-    explicit Peer(const std::function<void(Peer&)>& body) {
-        if (pipe(up_) != 0 || pipe(down_) != 0) return;
+    explicit Peer(const std::function<void(Peer&)>& body)
+    {
+        if (pipe(up_) != 0 || pipe(down_) != 0)
+            return;
         pid_ = fork();
         if (pid_ == 0) {
             ::close(up_[0]);
@@ -47,22 +49,28 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     // Child side: reports `result` and waits for the test.
-    void say(HRESULT result) {
-        if (::write(up_[1], &result, sizeof result) != sizeof result) _exit(2);
+    void say(HRESULT result)
+    {
+        if (::write(up_[1], &result, sizeof result) != sizeof result)
+            _exit(2);
         char c;
-        if (::read(down_[0], &c, 1) != 1) _exit(0);
+        if (::read(down_[0], &c, 1) != 1)
+            _exit(0);
     }
 
     // Test side: the next result the child reports (E_UNEXPECTED if it died).
-    HRESULT heard() {
+    HRESULT heard()
+    {
         HRESULT result = E_UNEXPECTED;
         return ::read(up_[0], &result, sizeof result) == sizeof result ? result : E_UNEXPECTED;
     }
     void goOn() { (void)!::write(down_[1], "g", 1); }
 
     // Lets the child run to its end and collects it.
-    void finish() {
-        if (child_ || pid_ <= 0) return;
+    void finish()
+    {
+        if (child_ || pid_ <= 0)
+            return;
         ::close(down_[1]);
         ::close(up_[0]);
         waitpid(pid_, nullptr, 0);
@@ -81,15 +89,19 @@ private:
 constexpr DWORD kStream = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 const QString kContents = QStringLiteral("Contents");
 
-HRESULT putStream(IStorage* stg, const QByteArray& data) {
+HRESULT putStream(IStorage* stg, const QByteArray& data)
+{
     Ref<IStream> s;
-    if (const HRESULT hr = stg->CreateStream(kContents, kStream | STGM_CREATE, s.out()); FAILED(hr)) return hr;
+    if (const HRESULT hr = stg->CreateStream(kContents, kStream | STGM_CREATE, s.out()); FAILED(hr))
+        return hr;
     return s->Write(data.constData(), ULONG(data.size()), nullptr);
 }
 
-QByteArray getStream(IStorage* stg) {
+QByteArray getStream(IStorage* stg)
+{
     Ref<IStream> s;
-    if (FAILED(stg->OpenStream(kContents, STGM_READ | STGM_SHARE_EXCLUSIVE, s.out()))) return "(no stream)";
+    if (FAILED(stg->OpenStream(kContents, STGM_READ | STGM_SHARE_EXCLUSIVE, s.out())))
+        return "(no stream)";
     QByteArray data(4096, '\0');
     ULONG read = 0;
     s->Read(data.data(), ULONG(data.size()), &read);
@@ -97,18 +109,21 @@ QByteArray getStream(IStorage* stg) {
 }
 
 // The content at `path` as a new opener sees it, or the open's error.
-QByteArray contentsAt(const QString& path) {
+QByteArray contentsAt(const QString& path)
+{
     Ref<IStorage> stg;
     const HRESULT hr = StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_NONE, stg.out());
     return SUCCEEDED(hr) ? getStream(stg.p) : QByteArray::number(unsigned(hr), 16);
 }
 
-HRESULT openProbe(const QString& path, DWORD mode) {
+HRESULT openProbe(const QString& path, DWORD mode)
+{
     Ref<IStorage> stg;
     return StgOpenStorage(path, mode, stg.out());
 }
 
-ino_t inodeOf(const QString& path) {
+ino_t inodeOf(const QString& path)
+{
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
@@ -117,7 +132,8 @@ class CommitSharing : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    void makeFile(const QString& file, const QByteArray& data) {
+    void makeFile(const QString& file, const QByteArray& data)
+    {
         Ref<IStorage> root;
         ASSERT_EQ(StgCreateDocfile(file, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root.out()), S_OK);
         ASSERT_EQ(putStream(root.p, data), S_OK);
@@ -129,12 +145,13 @@ protected:
     QTemporaryDir dir;
 };
 
-}  // namespace
+} // namespace
 
 // The holder commits twice; after each commit the file at the path is a new one,
 // and every opener, by the path or by a link to it, still meets the deny mode. A
 // reader that opened before the commits keeps the contents it opened.
-TEST_F(CommitSharing, DenyModeFollowsEachCommit) {
+TEST_F(CommitSharing, DenyModeFollowsEachCommit)
+{
     const struct Row {
         const char* what;
         DWORD mode;
@@ -183,8 +200,8 @@ TEST_F(CommitSharing, DenyModeFollowsEachCommit) {
                 EXPECT_EQ(openProbe(probe, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE),
                           STG_E_SHAREVIOLATION);
                 EXPECT_EQ(openProbe(probe, STGM_READ | STGM_SHARE_DENY_WRITE), STG_E_SHAREVIOLATION);
-                EXPECT_EQ(contentsAt(probe), exclusive ? QByteArray::number(unsigned(STG_E_SHAREVIOLATION), 16)
-                                                       : version);
+                EXPECT_EQ(contentsAt(probe),
+                          exclusive ? QByteArray::number(unsigned(STG_E_SHAREVIOLATION), 16) : version);
             }
         }
         if (oldReader.p) {
@@ -194,7 +211,7 @@ TEST_F(CommitSharing, DenyModeFollowsEachCommit) {
         holder.finish();
         oldReader.reset();
 
-        EXPECT_EQ(openProbe(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK);  // all let go
+        EXPECT_EQ(openProbe(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), S_OK); // all let go
         EXPECT_EQ(contentsAt(file), "v2");
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
@@ -203,7 +220,8 @@ TEST_F(CommitSharing, DenyModeFollowsEachCommit) {
 
 // A commit that fails leaves the old file at the path, still locked, and no
 // partial file beside it; a later commit that fits goes through as usual.
-TEST_F(CommitSharing, FailedCommitKeepsTheOldFileAndItsLocks) {
+TEST_F(CommitSharing, FailedCommitKeepsTheOldFileAndItsLocks)
+{
     const QString file = path(QStringLiteral("full.zcp"));
     makeFile(file, "before");
     QFile raw(file);
@@ -245,7 +263,8 @@ TEST_F(CommitSharing, FailedCommitKeepsTheOldFileAndItsLocks) {
 // must not end up holding locks on the file that went away: while the holder keeps
 // committing, no exclusive open may succeed, however the two interleave. Several
 // openers at once make the unlucky interleavings likely enough to be seen.
-TEST_F(CommitSharing, OpenRacingACommitNeverGetsTheReplacedFile) {
+TEST_F(CommitSharing, OpenRacingACommitNeverGetsTheReplacedFile)
+{
     const QString file = path(QStringLiteral("busy.zcp"));
     makeFile(file, "0");
     Peer holder([&](Peer& me) {
@@ -254,7 +273,8 @@ TEST_F(CommitSharing, OpenRacingACommitNeverGetsTheReplacedFile) {
         HRESULT result = S_OK;
         for (int i = 0; i < 400 && SUCCEEDED(result); ++i) {
             result = putStream(root, QByteArray::number(i));
-            if (SUCCEEDED(result)) result = root->Commit(STGC_DEFAULT);
+            if (SUCCEEDED(result))
+                result = root->Commit(STGC_DEFAULT);
         }
         me.say(result);
         root->Release();
@@ -276,7 +296,8 @@ TEST_F(CommitSharing, OpenRacingACommitNeverGetsTheReplacedFile) {
     holder.goOn();
     const HRESULT done = holder.heard();
     committing = false;
-    for (std::thread& t : openers) t.join();
+    for (std::thread& t : openers)
+        t.join();
     EXPECT_EQ(done, S_OK);
     EXPECT_EQ(granted, 0) << "of " << attempts << " attempts";
     holder.goOn();
@@ -286,7 +307,8 @@ TEST_F(CommitSharing, OpenRacingACommitNeverGetsTheReplacedFile) {
 // writer commits and leaves: their locks are on the lock file beside the document, which no
 // commit replaces. In each row an opener in another process holds the file, a writer here commits
 // and closes, and then a probe that only that opener can refuse is refused until it lets go.
-TEST_F(CommitSharing, OtherOpenersKeepTheirLocksAcrossACommit) {
+TEST_F(CommitSharing, OtherOpenersKeepTheirLocksAcrossACommit)
+{
     constexpr DWORD kShared = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE;
     const struct Row {
         const char* what;
@@ -310,7 +332,8 @@ TEST_F(CommitSharing, OtherOpenersKeepTheirLocksAcrossACommit) {
         Peer held([&](Peer& me) {
             IStorage* root = nullptr;
             me.say(StgOpenStorage(file, row.held, &root));
-            if (root) root->Release();
+            if (root)
+                root->Release();
         });
         ASSERT_TRUE(held.started());
         ASSERT_EQ(held.heard(), S_OK);
@@ -332,7 +355,8 @@ TEST_F(CommitSharing, OtherOpenersKeepTheirLocksAcrossACommit) {
 // The last opener to let go removes the lock file, while others may be opening it. None of them
 // may end up holding locks on a removed lock file, which nobody else would meet: while a thread
 // holds the file open, its own exclusive open must always be refused.
-TEST_F(CommitSharing, RemovingTheLockFileNeverStrandsAnOpener) {
+TEST_F(CommitSharing, RemovingTheLockFileNeverStrandsAnOpener)
+{
     const QString file = path(QStringLiteral("busy.zcp"));
     makeFile(file, "0");
     std::atomic<int> stranded{0};
@@ -341,11 +365,14 @@ TEST_F(CommitSharing, RemovingTheLockFileNeverStrandsAnOpener) {
         openers.emplace_back([&] {
             for (int i = 0; i < 300; ++i) {
                 Ref<IStorage> mine;
-                if (StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_NONE, mine.out()) != S_OK) continue;
-                if (openProbe(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE) != STG_E_SHAREVIOLATION) ++stranded;
+                if (StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_NONE, mine.out()) != S_OK)
+                    continue;
+                if (openProbe(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE) != STG_E_SHAREVIOLATION)
+                    ++stranded;
             }
         });
-    for (std::thread& t : openers) t.join();
+    for (std::thread& t : openers)
+        t.join();
     EXPECT_EQ(stranded, 0);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("busy.zcp")});
 }

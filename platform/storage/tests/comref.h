@@ -8,11 +8,14 @@ struct Ref {
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
     ~Ref() { reset(); }
-    void reset() {
-        if (p) p->Release();
+    void reset()
+    {
+        if (p)
+            p->Release();
         p = nullptr;
     }
-    T** out() {
+    T** out()
+    {
         reset();
         return &p;
     }

@@ -10,10 +10,12 @@
 
 namespace {
 
-QByteArray readAll(IStorage* stg, const QString& name) {
+QByteArray readAll(IStorage* stg, const QString& name)
+{
     IStream* s = nullptr;
     EXPECT_EQ(stg->OpenStream(name, STGM_READ | STGM_SHARE_EXCLUSIVE, &s), S_OK) << name.toStdString();
-    if (!s) return {};
+    if (!s)
+        return {};
     QByteArray out(100000, '\0');
     ULONG read = 0;
     s->Read(out.data(), ULONG(out.size()), &read);
@@ -22,14 +24,17 @@ QByteArray readAll(IStorage* stg, const QString& name) {
     return out;
 }
 
-QString fixture() {
+QString fixture()
+{
     return qEnvironmentVariable("ZEMVIK_SOURCE_DIR") + QStringLiteral("/platform/storage/tests/data/gsf-tree.cfb");
 }
 
-void checkTree(IStorage* root) {
+void checkTree(IStorage* root)
+{
     EXPECT_EQ(readAll(root, QStringLiteral("Contents")), QByteArrayLiteral("small stream text"));
     QByteArray big;
-    for (int i = 0; i < 5000; ++i) big.append(char((i * 7 + 3) % 251));
+    for (int i = 0; i < 5000; ++i)
+        big.append(char((i * 7 + 3) % 251));
     EXPECT_EQ(readAll(root, QStringLiteral("Big")), big);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(readAll(root, QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0'))), QByteArray(i * 10, char(i)));
@@ -40,15 +45,17 @@ void checkTree(IStorage* root) {
     ASSERT_EQ(sub->OpenStorage(QStringLiteral("Inner"), STGM_READ | STGM_SHARE_EXCLUSIVE, &inner), S_OK);
     QByteArray deep;
     for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < 256; ++i) deep.append(char(i));
+        for (int i = 0; i < 256; ++i)
+            deep.append(char(i));
     EXPECT_EQ(readAll(inner, QStringLiteral("Deep")), deep);
     inner->Release();
     sub->Release();
 }
 
-}  // namespace
+} // namespace
 
-TEST(ForeignCompoundFile, ReadsAndSurvivesARewrite) {
+TEST(ForeignCompoundFile, ReadsAndSurvivesARewrite)
+{
     ASSERT_TRUE(QFile::exists(fixture()));
     IStorage* root = nullptr;
     ASSERT_EQ(StgOpenStorage(fixture(), STGM_READ | STGM_SHARE_DENY_WRITE, &root), S_OK);

@@ -23,7 +23,8 @@ class StorageFiles : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 
-    static void writeStream(IStorage* stg, const QString& name, const QByteArray& data) {
+    static void writeStream(IStorage* stg, const QString& name, const QByteArray& data)
+    {
         Ref<IStream> s;
         ASSERT_EQ(stg->CreateStream(name, kStream | STGM_CREATE, s.out()), S_OK);
         ULONG written = 0;
@@ -31,11 +32,14 @@ protected:
         ASSERT_EQ(written, ULONG(data.size()));
     }
 
-    static QByteArray readStream(IStorage* stg, const QString& name, HRESULT* result = nullptr) {
+    static QByteArray readStream(IStorage* stg, const QString& name, HRESULT* result = nullptr)
+    {
         Ref<IStream> s;
         const HRESULT hr = stg->OpenStream(name, STGM_READ | STGM_SHARE_EXCLUSIVE, s.out());
-        if (result) *result = hr;
-        if (FAILED(hr)) return {};
+        if (result)
+            *result = hr;
+        if (FAILED(hr))
+            return {};
         STATSTG st;
         EXPECT_EQ(s->Stat(&st, STATFLAG_NONAME), S_OK);
         QByteArray data(qsizetype(st.cbSize), '\0');
@@ -48,9 +52,10 @@ protected:
     QTemporaryDir dir;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(StorageFiles, WrittenFilesReadBack) {
+TEST_F(StorageFiles, WrittenFilesReadBack)
+{
     const QString file = path(QStringLiteral("project.zcp"));
     const GUID cls{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
     {
@@ -71,13 +76,14 @@ TEST_F(StorageFiles, WrittenFilesReadBack) {
     CLSID read = GUID_NULL;
     ASSERT_EQ(ReadClassStg(root.p, &read), S_OK);
     EXPECT_EQ(read, cls);
-    EXPECT_EQ(readStream(root.p, QStringLiteral("CONTENTS")), QByteArray(5000, 'c'));  // names ignore case
+    EXPECT_EQ(readStream(root.p, QStringLiteral("CONTENTS")), QByteArray(5000, 'c')); // names ignore case
     Ref<IStorage> item;
     ASSERT_EQ(root->OpenStorage(QStringLiteral("отчёт.ZVB"), STGM_READ | STGM_SHARE_EXCLUSIVE, item.out()), S_OK);
     EXPECT_EQ(readStream(item.p, QStringLiteral("Contents")), QByteArrayLiteral("packed"));
 }
 
-TEST_F(StorageFiles, TransactedChangesWaitForCommitAndRevert) {
+TEST_F(StorageFiles, TransactedChangesWaitForCommitAndRevert)
+{
     const QString file = path(QStringLiteral("t.zdg"));
     {
         Ref<IStorage> root;
@@ -91,7 +97,7 @@ TEST_F(StorageFiles, TransactedChangesWaitForCommitAndRevert) {
         ASSERT_EQ(root->OpenStream(QStringLiteral("Contents"), kStream, s.out()), S_OK);
         ASSERT_EQ(s->Write("new", 3, nullptr), S_OK);
         ASSERT_EQ(root->Revert(), S_OK);
-        EXPECT_EQ(s->Write("x", 1, nullptr), STG_E_REVERTED);  // objects under a revert are dead
+        EXPECT_EQ(s->Write("x", 1, nullptr), STG_E_REVERTED); // objects under a revert are dead
         s.reset();
         EXPECT_EQ(readStream(root.p, QStringLiteral("Contents")), QByteArrayLiteral("old"));
         writeStream(root.p, QStringLiteral("Contents"), QByteArrayLiteral("discarded"));
@@ -120,7 +126,8 @@ TEST_F(StorageFiles, TransactedChangesWaitForCommitAndRevert) {
     EXPECT_EQ(hr, STG_E_FILENOTFOUND);
 }
 
-TEST_F(StorageFiles, CommitReplacesTheFileWholeAndLeavesNoTemporaries) {
+TEST_F(StorageFiles, CommitReplacesTheFileWholeAndLeavesNoTemporaries)
+{
     const QString file = path(QStringLiteral("a.zsh"));
     Ref<IStorage> root;
     ASSERT_EQ(StgCreateDocfile(file, kCreate | STGM_TRANSACTED, root.out()), S_OK);
@@ -136,7 +143,8 @@ TEST_F(StorageFiles, CommitReplacesTheFileWholeAndLeavesNoTemporaries) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.zsh")});
 }
 
-TEST_F(StorageFiles, DenyModesBetweenOpeners) {
+TEST_F(StorageFiles, DenyModesBetweenOpeners)
+{
     const QString file = path(QStringLiteral("d.zcp"));
     {
         Ref<IStorage> root;
@@ -169,7 +177,8 @@ TEST_F(StorageFiles, DenyModesBetweenOpeners) {
     EXPECT_EQ(StgOpenStorage(file, STGM_DIRECT_SWMR | STGM_READ | STGM_SHARE_DENY_NONE, reader.out()), S_OK);
 }
 
-TEST_F(StorageFiles, ErrorCodes) {
+TEST_F(StorageFiles, ErrorCodes)
+{
     Ref<IStorage> stg;
     EXPECT_EQ(StgOpenStorage(path(QStringLiteral("missing.zcp")), STGM_READ | STGM_SHARE_DENY_WRITE, stg.out()),
               STG_E_FILENOTFOUND);
@@ -200,20 +209,20 @@ TEST_F(StorageFiles, ErrorCodes) {
 
     ASSERT_EQ(StgCreateDocfile(path(QStringLiteral("names.zcp")), kCreate, stg.out()), S_OK);
     Ref<IStream> s;
-    for (const QString& bad : {QString(32, u'n'), QStringLiteral("C:\\path\\file.zvb"), QStringLiteral("a/b"),
-                               QString()})
+    for (const QString& bad : {QString(32, u'n'), QStringLiteral("C:\\path\\file.zvb"), QStringLiteral("a/b"), QString()})
         EXPECT_EQ(stg->CreateStream(bad, kStream, s.out()), STG_E_INVALIDNAME) << bad.toStdString();
     EXPECT_EQ(stg->CreateStream(QString(31, u'n'), kStream, s.out()), S_OK);
     Ref<IStream> again;
-    EXPECT_EQ(stg->OpenStream(QString(31, u'N'), kStream, again.out()), STG_E_ACCESSDENIED);  // already open
+    EXPECT_EQ(stg->OpenStream(QString(31, u'N'), kStream, again.out()), STG_E_ACCESSDENIED); // already open
     s.reset();
     EXPECT_EQ(stg->CreateStream(QString(31, u'n'), kStream, s.out()), STG_E_FILEALREADYEXISTS);
     EXPECT_EQ(stg->OpenStream(QStringLiteral("nothing"), kStream, s.out()), STG_E_FILENOTFOUND);
     Ref<IStorage> sub;
-    EXPECT_EQ(stg->OpenStorage(QString(31, u'n'), kStream, sub.out()), STG_E_FILENOTFOUND);  // it is a stream
+    EXPECT_EQ(stg->OpenStorage(QString(31, u'n'), kStream, sub.out()), STG_E_FILENOTFOUND); // it is a stream
 }
 
-TEST_F(StorageFiles, ElementsAreRenamedAndDestroyed) {
+TEST_F(StorageFiles, ElementsAreRenamedAndDestroyed)
+{
     const QString file = path(QStringLiteral("r.zcp"));
     {
         Ref<IStorage> root;
@@ -227,7 +236,7 @@ TEST_F(StorageFiles, ElementsAreRenamedAndDestroyed) {
         EXPECT_EQ(root->RenameElement(QStringLiteral("One"), QStringLiteral("Uno")), S_OK);
         EXPECT_EQ(root->DestroyElement(QStringLiteral("two")), S_OK);
         EXPECT_EQ(root->DestroyElement(QStringLiteral("two")), STG_E_FILENOTFOUND);
-    }  // direct mode: written on release
+    } // direct mode: written on release
     Ref<IStorage> root;
     ASSERT_EQ(StgOpenStorage(file, STGM_READ | STGM_SHARE_DENY_WRITE, root.out()), S_OK);
     HRESULT hr = S_OK;
@@ -238,10 +247,11 @@ TEST_F(StorageFiles, ElementsAreRenamedAndDestroyed) {
     EXPECT_EQ(hr, STG_E_FILENOTFOUND);
     EXPECT_EQ(readStream(root.p, QStringLiteral("Three")), QByteArrayLiteral("3"));
     Ref<IStream> s;
-    EXPECT_EQ(root->CreateStream(QStringLiteral("New"), kStream, s.out()), STG_E_ACCESSDENIED);  // read-only
+    EXPECT_EQ(root->CreateStream(QStringLiteral("New"), kStream, s.out()), STG_E_ACCESSDENIED); // read-only
 }
 
-TEST_F(StorageFiles, FlatFilesConvertAndTemporaryFilesVanish) {
+TEST_F(StorageFiles, FlatFilesConvertAndTemporaryFilesVanish)
+{
     const QString flat = path(QStringLiteral("old.mss"));
     QFile f(flat);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -253,7 +263,7 @@ TEST_F(StorageFiles, FlatFilesConvertAndTemporaryFilesVanish) {
                                    root.out()),
                   STG_S_CONVERTED);
         EXPECT_EQ(readStream(root.p, QStringLiteral("Contents")), QByteArrayLiteral("flat content"));
-        EXPECT_EQ(StgIsStorageFile(flat), S_FALSE);  // transacted: the file is untouched until commit
+        EXPECT_EQ(StgIsStorageFile(flat), S_FALSE); // transacted: the file is untouched until commit
     }
     EXPECT_EQ(StgIsStorageFile(flat), S_FALSE);
 
@@ -280,14 +290,15 @@ TEST_F(StorageFiles, FlatFilesConvertAndTemporaryFilesVanish) {
     EXPECT_TRUE(QFileInfo::exists(pipe));
 }
 
-TEST_F(StorageFiles, StreamsSeekGrowAndShrink) {
+TEST_F(StorageFiles, StreamsSeekGrowAndShrink)
+{
     Ref<IStorage> root;
     ASSERT_EQ(StgCreateDocfile(path(QStringLiteral("s.zcp")), kCreate, root.out()), S_OK);
     Ref<IStream> s;
     ASSERT_EQ(root->CreateStream(QStringLiteral("S"), kStream, s.out()), S_OK);
     ULONGLONG pos = 0;
     ASSERT_EQ(s->Seek(10, STREAM_SEEK_SET, &pos), S_OK);
-    ASSERT_EQ(s->Write("ab", 2, nullptr), S_OK);  // a gap reads as zeros
+    ASSERT_EQ(s->Write("ab", 2, nullptr), S_OK); // a gap reads as zeros
     EXPECT_EQ(s->Seek(-1, STREAM_SEEK_END, &pos), S_OK);
     EXPECT_EQ(pos, 11u);
     EXPECT_EQ(s->Seek(-20, STREAM_SEEK_CUR, &pos), STG_E_INVALIDFUNCTION);
@@ -298,10 +309,11 @@ TEST_F(StorageFiles, StreamsSeekGrowAndShrink) {
     ASSERT_EQ(s->Read(buf, sizeof buf, &read), S_OK);
     EXPECT_EQ(QByteArray(buf, int(read)), QByteArray(10, '\0') + 'a');
     ASSERT_EQ(s->Read(buf, sizeof buf, &read), S_OK);
-    EXPECT_EQ(read, 0u);  // reading at the end is no error
+    EXPECT_EQ(read, 0u); // reading at the end is no error
 }
 
-TEST_F(StorageFiles, MemoryStreamsTakeCopiesOfFileStreams) {
+TEST_F(StorageFiles, MemoryStreamsTakeCopiesOfFileStreams)
+{
     Ref<IStorage> root;
     ASSERT_EQ(StgCreateDocfile(path(QStringLiteral("m.zcp")), kCreate, root.out()), S_OK);
     writeStream(root.p, QStringLiteral("State"), QByteArrayLiteral("control state"));
@@ -320,7 +332,8 @@ TEST_F(StorageFiles, MemoryStreamsTakeCopiesOfFileStreams) {
     EXPECT_EQ(QByteArray(buf, int(n)), QByteArrayLiteral(">control"));
 }
 
-TEST_F(StorageFiles, SavingThroughALinkReplacesItsTarget) {
+TEST_F(StorageFiles, SavingThroughALinkReplacesItsTarget)
+{
     const QString target = path(QStringLiteral("real.zcp"));
     const QString link = path(QStringLiteral("link.zcp"));
     {
@@ -342,7 +355,8 @@ TEST_F(StorageFiles, SavingThroughALinkReplacesItsTarget) {
 
 // A link to a file not made yet: creating through it makes that file and keeps the
 // link, whether the link names its target relative to itself or in full.
-TEST_F(StorageFiles, CreatingThroughALinkMakesItsTarget) {
+TEST_F(StorageFiles, CreatingThroughALinkMakesItsTarget)
+{
     for (const bool relative : {true, false}) {
         const QString target = path(relative ? QStringLiteral("near.zcp") : QStringLiteral("far.zcp"));
         const QString link = path(QStringLiteral("to-%1").arg(QFileInfo(target).fileName()));
@@ -361,7 +375,8 @@ TEST_F(StorageFiles, CreatingThroughALinkMakesItsTarget) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
 }
 
-TEST_F(StorageFiles, DenyModesHoldAcrossProcesses) {
+TEST_F(StorageFiles, DenyModesHoldAcrossProcesses)
+{
     const QString file = path(QStringLiteral("p.zcp"));
     {
         Ref<IStorage> root;
@@ -390,5 +405,5 @@ TEST_F(StorageFiles, DenyModesHoldAcrossProcesses) {
     (void)!write(done[1], "x", 1);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_EQ(StgOpenStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, mine.out()), S_OK);  // released on exit
+    EXPECT_EQ(StgOpenStorage(file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, mine.out()), S_OK); // released on exit
 }

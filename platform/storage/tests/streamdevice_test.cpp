@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-TEST(StreamDevice, CarriesAnArchiveThroughAStream) {
+TEST(StreamDevice, CarriesAnArchiveThroughAStream)
+{
     QTemporaryDir dir;
     IStorage* root = nullptr;
     ASSERT_EQ(StgCreateDocfile(dir.filePath(QStringLiteral("doc.zdg")),
                                STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root),
               S_OK);
     IStream* stream = nullptr;
-    ASSERT_EQ(root->CreateStream(QStringLiteral("Contents"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                 &stream),
+    ASSERT_EQ(root->CreateStream(QStringLiteral("Contents"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &stream),
               S_OK);
     {
         CStreamDevice device(stream);

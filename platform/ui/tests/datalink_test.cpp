@@ -38,8 +38,7 @@ TEST(DataLinkDialog, EachProviderNeedsItsDatabaseAndGivesNoPassword)
     EXPECT_FALSE(okEnabled(dialog)); // SQLite without a file
     child<QLineEdit>(dialog, "file")->setText("  /data/books.db ");
     EXPECT_TRUE(okEnabled(dialog));
-    EXPECT_EQ(dialog.properties(),
-              (Properties{{"Provider", "SQLite"}, {"Data Source", "/data/books.db"}}));
+    EXPECT_EQ(dialog.properties(), (Properties{{"Provider", "SQLite"}, {"Data Source", "/data/books.db"}}));
 
     child<QComboBox>(dialog, "provider")->setCurrentIndex(1);
     EXPECT_FALSE(okEnabled(dialog)); // a server but no database
@@ -50,9 +49,11 @@ TEST(DataLinkDialog, EachProviderNeedsItsDatabaseAndGivesNoPassword)
     child<QLineEdit>(dialog, "host")->setText("db.example");
     child<QSpinBox>(dialog, "port")->setValue(5433);
     child<QLineEdit>(dialog, "user")->setText("anna");
-    EXPECT_EQ(dialog.properties(),
-              (Properties{{"Provider", "PostgreSQL"}, {"Host", "db.example"}, {"Port", "5433"},
-                          {"Database", "books"}, {"User ID", "anna"}}));
+    EXPECT_EQ(dialog.properties(), (Properties{{"Provider", "PostgreSQL"},
+                                               {"Host", "db.example"},
+                                               {"Port", "5433"},
+                                               {"Database", "books"},
+                                               {"User ID", "anna"}}));
 }
 
 TEST(DataLinkDialog, PromptAnswersOkWithPropertiesAndCancelWithFalse)

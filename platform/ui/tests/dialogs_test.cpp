@@ -16,11 +16,11 @@ namespace {
 
 DialogTemplate makeTemplate(int pointSize)
 {
-    auto t = CResources::ParseDialog(QStringLiteral(
-        "DIALOG 900 100 50\nFONT %1 \"MS Shell Dlg\"\nCAPTION \"T\"\n"
-        "EDITTEXT 10 10 10 40 12 \"TABSTOP\" \"\"\n"
-        "DEFPUSHBUTTON 1 46 32 50 14 \"\" \"OK\"\n"
-        "PUSHBUTTON 2 0 32 40 14 \"\" \"Cancel\"\n").arg(pointSize));
+    auto t = CResources::ParseDialog(QStringLiteral("DIALOG 900 100 50\nFONT %1 \"MS Shell Dlg\"\nCAPTION \"T\"\n"
+                                                    "EDITTEXT 10 10 10 40 12 \"TABSTOP\" \"\"\n"
+                                                    "DEFPUSHBUTTON 1 46 32 50 14 \"\" \"OK\"\n"
+                                                    "PUSHBUTTON 2 0 32 40 14 \"\" \"Cancel\"\n")
+                                         .arg(pointSize));
     return *t;
 }
 
@@ -43,7 +43,8 @@ TEST(DialogTemplates, DialogUnitsMapThroughTheTemplateFontsBaseUnits)
         DialogTemplate t = makeTemplate(pt);
         QFont font = AfxDialogFont(t);
         QFontMetrics fm(font);
-        const int bx = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        const int bx =
+            (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
         const int by = fm.height();
         auto px = [](int dlu, int base, int div) { return (dlu * base + div / 2) / div; };
 
@@ -59,7 +60,7 @@ TEST(DialogTemplates, DialogUnitsMapThroughTheTemplateFontsBaseUnits)
             dlg.EndDialog(IDCANCEL);
         });
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-        EXPECT_EQ(dlg.m_hWnd, nullptr);   // the window goes when the modal run ends
+        EXPECT_EQ(dlg.m_hWnd, nullptr); // the window goes when the modal run ends
     }
 }
 
@@ -77,13 +78,13 @@ TEST(DialogTemplates, ValidationKeepsTheDialogOpenUntilTheDataIsGood)
     whileModal([&] {
         auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(10));
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(edit->text(), QStringLiteral("5"));   // OnInitDialog filled the controls
+        EXPECT_EQ(edit->text(), QStringLiteral("5")); // OnInitDialog filled the controls
         edit->setText(QStringLiteral("abc"));
         dlg.GetDlgItemWidget(1)->findChild<QPushButton*>();
         qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(1))->click();
         edit->setText(QStringLiteral("150"));
         qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(1))->click();
-        EXPECT_TRUE(dlg.m_hWnd->isVisible());   // both refused
+        EXPECT_TRUE(dlg.m_hWnd->isVisible()); // both refused
         edit->setText(QStringLiteral("42"));
         qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(1))->click();
     });
@@ -129,7 +130,7 @@ TEST(ModalBracket, NestedBracketsReEnableOnlyAtTheOutermostEnd)
     EXPECT_FALSE(a.isEnabled());
     map.Remove(&a);
     map.EnableAll(1);
-    EXPECT_FALSE(a.isEnabled());   // no longer taking part
+    EXPECT_FALSE(a.isEnabled()); // no longer taking part
     EXPECT_TRUE(b.isEnabled());
 }
 
@@ -149,7 +150,7 @@ TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
         return IDNO;
     });
     EXPECT_EQ(AfxMessageBox(45798, MB_YESNO | MB_DEFBUTTON2), IDNO);
-    EXPECT_EQ(seenHelp, 45798u);    // a string's id is its help context
+    EXPECT_EQ(seenHelp, 45798u); // a string's id is its help context
     EXPECT_EQ(seenType, MB_YESNO | MB_DEFBUTTON2);
     EXPECT_TRUE(disabledInside);
     EXPECT_TRUE(frame.isEnabled());

@@ -16,9 +16,9 @@ std::vector<QString> g_closed;
 
 class AskingDoc : public CDocument {
 public:
-    bool keep = true;                  // the user's answer: false is Cancel
-    std::function<void()> onAsked;     // what saving this one does besides
-    std::function<void()> onClosing;   // what closing this one does besides
+    bool keep = true; // the user's answer: false is Cancel
+    std::function<void()> onAsked; // what saving this one does besides
+    std::function<void()> onClosing; // what closing this one does besides
 
     bool SaveModified() override
     {
@@ -32,7 +32,7 @@ public:
         g_closed.push_back(GetTitle());
         if (onClosing)
             onClosing();
-        CDocument::OnCloseDocument();   // the template ends this object
+        CDocument::OnCloseDocument(); // the template ends this object
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(DocTemplateTest, CloseAllOwnedAsksEachDocumentOnceThenClosesThemAll)
     EXPECT_TRUE(tmpl.CloseAllOwned());
     EXPECT_EQ(g_asked, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_TRUE(tmpl.Documents().empty());
-    EXPECT_TRUE(tmpl.CloseAllOwned());   // nothing open: nothing to ask
+    EXPECT_TRUE(tmpl.CloseAllOwned()); // nothing open: nothing to ask
     EXPECT_EQ(g_asked.size(), 2u);
 }
 
@@ -99,7 +99,6 @@ TEST_F(DocTemplateTest, ADocumentClosedByAnotherOnesCloseIsClosedOnce)
     open(QStringLiteral("c"));
     a->onClosing = [b] { b->OnCloseDocument(); };
     tmpl.CloseAllDocuments();
-    EXPECT_EQ(g_closed,
-              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(g_closed, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_TRUE(tmpl.Documents().empty());
 }

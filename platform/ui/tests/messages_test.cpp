@@ -17,13 +17,17 @@ class BaseWnd : public CWnd {
 public:
     int baseCalls = 0;
     LRESULT OnAsk(WPARAM, LPARAM) { return 0x4BA; }
-    LRESULT OnBaseOnly(WPARAM w, LPARAM l) { ++baseCalls; return LRESULT(w) + l; }
+    LRESULT OnBaseOnly(WPARAM w, LPARAM l)
+    {
+        ++baseCalls;
+        return LRESULT(w) + l;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(BaseWnd, CWnd)
-    ON_MESSAGE(0x4BA, OnAsk)
-    ON_MESSAGE(WM_USER + 7, OnBaseOnly)
+ON_MESSAGE(0x4BA, OnAsk)
+ON_MESSAGE(WM_USER + 7, OnBaseOnly)
 END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
@@ -31,14 +35,18 @@ public:
     std::vector<UINT> posted;
     int sized = 0;
     LRESULT OnAskDerived(WPARAM, LPARAM) { return 2; }
-    LRESULT OnPosted(WPARAM w, LPARAM) { posted.push_back(UINT(w)); return 0; }
+    LRESULT OnPosted(WPARAM w, LPARAM)
+    {
+        posted.push_back(UINT(w));
+        return 0;
+    }
     void OnSize(UINT, int cx, int) override { sized = cx; }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
-    ON_MESSAGE(0x4BA, OnAskDerived)
-    ON_MESSAGE(WM_APP + 1, OnPosted)
+ON_MESSAGE(0x4BA, OnAskDerived)
+ON_MESSAGE(WM_APP + 1, OnPosted)
 END_MESSAGE_MAP()
 
 } // namespace
@@ -48,21 +56,21 @@ TEST(MessageProtocol, TablesWalkFromDerivedToBaseAndPostedMessagesWaitForTheQueu
     QWidget w;
     DerivedWnd d;
     ASSERT_TRUE(d.Attach(&w));
-    EXPECT_EQ(d.SendMessage(0x4BA), 2);                       // the derived entry wins
-    EXPECT_EQ(::SendMessage(&w, WM_USER + 7, 40, 2), 42);     // the base entry is still found
+    EXPECT_EQ(d.SendMessage(0x4BA), 2); // the derived entry wins
+    EXPECT_EQ(::SendMessage(&w, WM_USER + 7, 40, 2), 42); // the base entry is still found
     EXPECT_EQ(d.baseCalls, 1);
-    EXPECT_EQ(d.SendMessage(WM_USER + 99), 0);                // no handler: default answer
+    EXPECT_EQ(d.SendMessage(WM_USER + 99), 0); // no handler: default answer
 
     EXPECT_TRUE(d.PostMessage(WM_APP + 1, 1));
     EXPECT_TRUE(::PostMessage(&w, WM_APP + 1, 2));
-    EXPECT_TRUE(d.posted.empty());                            // nothing runs before the queue
+    EXPECT_TRUE(d.posted.empty()); // nothing runs before the queue
     AfxPumpPostedMessages();
-    EXPECT_EQ(d.posted, (std::vector<UINT>{1, 2}));           // in posting order
+    EXPECT_EQ(d.posted, (std::vector<UINT>{1, 2})); // in posting order
 
     w.show();
     w.resize(321, 100);
     QApplication::processEvents();
-    EXPECT_EQ(d.sized, 321);                                  // Qt's resize arrives as WM_SIZE
+    EXPECT_EQ(d.sized, 321); // Qt's resize arrives as WM_SIZE
     d.Detach();
 }
 
@@ -115,7 +123,7 @@ TEST(MessageProtocol, AnObjectHandedToItsWidgetGoesWithIt)
         o->DeleteWithWidget();
         if (end == End::DestroyWindow) {
             EXPECT_TRUE(o->DestroyWindow());
-            EXPECT_EQ(destroyedMessages, 1);   // while the object is whole
+            EXPECT_EQ(destroyedMessages, 1); // while the object is whole
         } else if (end == End::DetachThenDelete) {
             o->Detach();
             delete w;
@@ -134,7 +142,7 @@ TEST(MessageProtocol, HandlesOfDestroyedWindowsAreNoLongerWindows)
     CWnd* temp = CWnd::FromHandle(w);
     ASSERT_NE(temp, nullptr);
     EXPECT_TRUE(IsWindow(w));
-    EXPECT_EQ(CWnd::FromHandle(w), temp);   // one temporary object per widget
+    EXPECT_EQ(CWnd::FromHandle(w), temp); // one temporary object per widget
     delete w;
     EXPECT_FALSE(IsWindow(w));
     EXPECT_FALSE(::PostMessage(w, WM_APP, 0, 0));
@@ -159,7 +167,7 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestApp, CWinApp)
-    ON_COMMAND(104, OnAppCmd)
+ON_COMMAND(104, OnAppCmd)
 END_MESSAGE_MAP()
 
 class TestDoc : public CDocument {
@@ -176,9 +184,9 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestDoc, CDocument)
-    ON_COMMAND(101, OnDocCmd)
-    ON_COMMAND(102, OnDocCmd)
-    ON_UPDATE_COMMAND_UI(102, OnUpdateDocCmd)
+ON_COMMAND(101, OnDocCmd)
+ON_COMMAND(102, OnDocCmd)
+ON_UPDATE_COMMAND_UI(102, OnUpdateDocCmd)
 END_MESSAGE_MAP()
 
 class TestView : public CView {
@@ -187,7 +195,7 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestView, CView)
-    ON_COMMAND(101, OnViewCmd)
+ON_COMMAND(101, OnViewCmd)
 END_MESSAGE_MAP()
 
 class TestFrame : public CFrameWnd {
@@ -201,7 +209,7 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
-    ON_COMMAND_RANGE(101, 103, OnFrameCmd)
+ON_COMMAND_RANGE(101, 103, OnFrameCmd)
 END_MESSAGE_MAP()
 
 } // namespace
@@ -233,7 +241,7 @@ TEST(CommandRouting, ViewThenDocumentThenFrameThenApplication)
     EXPECT_TRUE(handled.isChecked());
     EXPECT_EQ(handled.text(), QStringLiteral("Renamed"));
     EXPECT_FALSE(unhandled.isEnabled());
-    EXPECT_TRUE(appOnly.isEnabled());   // a command handler anywhere on the route keeps it enabled
+    EXPECT_TRUE(appOnly.isEnabled()); // a command handler anywhere on the route keeps it enabled
 }
 
 // A command that its update handler disables does not run from its key; the key is still taken,
@@ -253,9 +261,7 @@ TEST(CommandRouting, ADisabledCommandDoesNotRunFromItsKey)
         std::vector<std::string> trace;
     };
     const Case cases[] = {
-        {true, "Ctrl+B", {"doc"}},
-        {false, "Ctrl+B", {}},
-        {false, "Ctrl+D", {"frame103"}},   // no update handler
+        {true, "Ctrl+B", {"doc"}}, {false, "Ctrl+B", {}}, {false, "Ctrl+D", {"frame103"}}, // no update handler
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + (c.enabled ? " enabled" : " disabled"));
@@ -288,7 +294,7 @@ TEST(CommandRouting, BarsFollowTheCommandsInOneUpdateAfterThem)
     doc->enabled = false;
     frame->SendMessage(WM_COMMAND, 101, 0);
     frame->SendMessage(WM_COMMAND, 103, 0);
-    EXPECT_TRUE(button->isEnabled());   // nothing before the queue
+    EXPECT_TRUE(button->isEnabled()); // nothing before the queue
     QCoreApplication::processEvents();
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(app.idlePasses, 1);

@@ -13,7 +13,11 @@
 
 TEST(Resources, EachLanguageLoadsItsOwnTextsOverTheSameNeutralLibrary)
 {
-    struct Case { const char* lang; const char* close; const char* cancelOfInput; };
+    struct Case {
+        const char* lang;
+        const char* close;
+        const char* cancelOfInput;
+    };
     const Case cases[] = {{"rus", "Закрыть", "Отмена"}, {"ukr", "Закрити", "Скасувати"}, {"eng", "Close", "Cancel"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
@@ -26,7 +30,7 @@ TEST(Resources, EachLanguageLoadsItsOwnTextsOverTheSameNeutralLibrary)
         auto menu = CResources::LoadMenu(17000);
         ASSERT_TRUE(menu);
         EXPECT_EQ(menu->children.size(), 4u);
-        EXPECT_FALSE(CResources::LoadAccelerators(17000).empty());   // neutral
+        EXPECT_FALSE(CResources::LoadAccelerators(17000).empty()); // neutral
         EXPECT_TRUE(CResources::LoadToolBar(7001).has_value());
         EXPECT_TRUE(CResources::LoadCursor(7301).has_value());
         EXPECT_FALSE(CResources::LoadCursor(7303).has_value());
@@ -59,7 +63,7 @@ TEST(Resources, ImageStripsKeepTheirIndexesAndLanguageChoiceFollowsTheFlags)
     ASSERT_TRUE(LoadTestLibraries("rus"));
     QPixmap tree = CResources::LoadBitmap(6509);
     EXPECT_EQ(tree.height(), 16);
-    EXPECT_EQ(tree.width(), 98 * 16);   // image 97 (the favourites of reports) is the last the program uses
+    EXPECT_EQ(tree.width(), 98 * 16); // image 97 (the favourites of reports) is the last the program uses
     EXPECT_TRUE(CResources::LoadBitmap(4242).isNull());
 
     EXPECT_EQ(CResources::LanguageLibraryName(0x212180), QStringLiteral("lngrus74.rll"));
@@ -76,7 +80,7 @@ TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
         DWORD flags;
         QLocale::Language language;
         LCID lcid;
-        const char* qm;   // Qt's translation, when the system has it
+        const char* qm; // Qt's translation, when the system has it
     };
     const Case cases[] = {{0x212180, QLocale::Russian, LCID_RUSSIAN, "qtbase_ru.qm"},
                           {0x800000, QLocale::Ukrainian, LCID_UKRAINIAN, "qtbase_uk.qm"},

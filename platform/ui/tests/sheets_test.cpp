@@ -13,15 +13,14 @@ namespace {
 
 DialogTemplate pageTemplate(const char* caption)
 {
-    return *CResources::ParseDialog(QStringLiteral(
-        "DIALOG 0 150 80\nCAPTION \"%1\"\nSTYLE CHILD\n"
-        "EDITTEXT 10 7 7 60 12 \"TABSTOP\" \"\"\n").arg(QLatin1String(caption)));
+    return *CResources::ParseDialog(QStringLiteral("DIALOG 0 150 80\nCAPTION \"%1\"\nSTYLE CHILD\n"
+                                                   "EDITTEXT 10 7 7 60 12 \"TABSTOP\" \"\"\n")
+                                        .arg(QLatin1String(caption)));
 }
 
 class Page : public CPropertyPage {
 public:
-    Page(const char* caption, std::vector<std::string>* log, std::string name)
-        : m_log(log), m_name(std::move(name))
+    Page(const char* caption, std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name))
     {
         InitModalIndirect(pageTemplate(caption));
     }
@@ -33,7 +32,11 @@ public:
         if (pDX->m_bSaveAndValidate && mustBeFilled && text.isEmpty())
             pDX->Fail();
     }
-    BOOL OnApply() override { m_log->push_back(m_name + ".apply"); return CPropertyPage::OnApply(); }
+    BOOL OnApply() override
+    {
+        m_log->push_back(m_name + ".apply");
+        return CPropertyPage::OnApply();
+    }
     void OnReset() override { m_log->push_back(m_name + ".reset"); }
     BOOL OnSetActive() override
     {
@@ -68,7 +71,7 @@ TEST(PropertySheets, LeavingAPageValidatesItAndOkAppliesOnlyCreatedPages)
     sheet.AddPage(&b);
     sheet.AddPage(&c);
     whileModal([&] {
-        EXPECT_EQ(b.m_hWnd, nullptr);                          // made when first shown
+        EXPECT_EQ(b.m_hWnd, nullptr); // made when first shown
         QPushButton* apply = sheetButton(sheet, ID_APPLY_NOW);
         ASSERT_NE(apply, nullptr);
         EXPECT_FALSE(apply->isEnabled());
@@ -76,10 +79,10 @@ TEST(PropertySheets, LeavingAPageValidatesItAndOkAppliesOnlyCreatedPages)
         b.edit()->clear();
         b.SetModified();
         EXPECT_TRUE(apply->isEnabled());
-        EXPECT_FALSE(sheet.SetActivePage(0));                  // B refuses to be left empty
+        EXPECT_FALSE(sheet.SetActivePage(0)); // B refuses to be left empty
         EXPECT_EQ(sheet.GetActiveIndex(), 1);
         EXPECT_EQ(sheet.tabControl()->currentIndex(), 1);
-        sheetButton(sheet, IDOK)->click();                     // refused as well
+        sheetButton(sheet, IDOK)->click(); // refused as well
         EXPECT_TRUE(sheet.m_hWnd->isVisible());
         b.edit()->setText(QStringLiteral("filled"));
         sheetButton(sheet, IDOK)->click();
