@@ -15,7 +15,7 @@ class CAgentTypeDialog : public CHCDialog {
 public:
     CAgentTypeDialog() : CHCDialog(IDD_AGENT_TYPE) {}
 
-    int m_nType = 0;   // the index of the type chosen: type - 1
+    int m_nType = 0; // the index of the type chosen: type - 1
     QString m_strName;
 
     BOOL OnInitDialog() override;

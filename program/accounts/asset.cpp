@@ -111,7 +111,7 @@ void CAsset::Load()
         return;
     ASSET_INFO card;
     card.EntID = m_entityId;
-    card.DB_Load();   // no card, or a failed read (reported), leaves the record empty
+    card.DB_Load(); // no card, or a failed read (reported), leaves the record empty
     m_code = card.Code;
     m_passport = card.Passport;
     m_inActNo = card.InActNo;

@@ -17,9 +17,9 @@ constexpr GUID IID_IAutonum{0x027ac3a5, 0xf53b, 0x11d4, {0xa3, 0x69, 0x00, 0x80,
 // {8AE18570-BD49-41CB-8DEA-D07B7ED26BEC}
 constexpr GUID IID_IAutonums{0x8ae18570, 0xbd49, 0x41cb, {0x8d, 0xea, 0xd0, 0x7b, 0x7e, 0xd2, 0x6b, 0xec}};
 
-constexpr qsizetype kTextWidth = 50;   // name, prefix and suffix of a rule
+constexpr qsizetype kTextWidth = 50; // name, prefix and suffix of a rule
 
-const std::map<long, QString> kNone;   // the names while no book is open
+const std::map<long, QString> kNone; // the names while no book is open
 
 // The names cache of the open book: filled on first use, emptied when the rules change.
 std::optional<std::map<long, QString>>& names()
@@ -32,13 +32,13 @@ const std::map<long, QString>& loadedNames()
     auto& cache = names();
     if (!cache) {
         if (!extGetIDataSource()->IsOpen())
-            return kNone;   // no book, no rules (read when one is open)
+            return kNone; // no book, no rules (read when one is open)
         struct Rows : DBC_AUTONUM_QUERY {
             std::map<long, QString> names;
             void OnRow(const FORM_AUTONUM_INFO& row) override { names[row.ID] = row.Name.toQString(); }
         } rows;
         if (!rows.LoadAll())
-            return kNone;   // a failure was shown; the next use reads again
+            return kNone; // a failure was shown; the next use reads again
         cache = std::move(rows.names);
     }
     return *cache;
@@ -182,7 +182,8 @@ const DispatchMap& CAutonums::dispatchMap()
             .readOnly(u"Count", 2, &A::Count)
             .method(u"Create", 3, &A::Create, {u"Name"})
             .method(u"RemoveID", 4, &A::RemoveID, {u"ID"})
-            .method(u"Find", 5, &A::Find, {u"Text", u"Mode", u"Like"}).optional(2);
+            .method(u"Find", 5, &A::Find, {u"Text", u"Mode", u"Like"})
+            .optional(2);
         return m;
     }();
     return map;
@@ -226,7 +227,8 @@ bool CAutonums::RemoveID(LONG id)
     if (!record.DB_Delete())
         return false;
     ResetAutonumNames();
-    const auto it = std::find_if(m_records.begin(), m_records.end(), [id](const FORM_AUTONUM_INFO& r) { return r.ID == id; });
+    const auto it =
+        std::find_if(m_records.begin(), m_records.end(), [id](const FORM_AUTONUM_INFO& r) { return r.ID == id; });
     if (it != m_records.end())
         m_records.erase(it);
     return true;
@@ -236,7 +238,9 @@ LONG CAutonums::Find(const COleVariant& text, const COleVariant& mode, const COl
 {
     const CFindText find(text, mode, like);
     for (const FORM_AUTONUM_INFO& r : m_records) {
-        const QString field = find.Mode() == 1 ? r.Prefix.toQString() : find.Mode() == 2 ? r.Suffix.toQString() : r.Name.toQString();
+        const QString field = find.Mode() == 1   ? r.Prefix.toQString()
+                              : find.Mode() == 2 ? r.Suffix.toQString()
+                                                 : r.Name.toQString();
         if (find.Matches(field))
             return r.ID;
     }
@@ -286,7 +290,7 @@ void RegisterAutonumObjects()
     // Workarea.AutoNums: every rule of the book.
     hooks.workareaMembers[93] = [](const std::vector<COleVariant>&) {
         auto* rules = new CAutonums;
-        rules->LoadAll();   // a failure was shown; the collection holds what was read
+        rules->LoadAll(); // a failure was shown; the collection holds what was read
         return MemberObject(rules->GetIDispatch(false));
     };
     hooks.releaseCaches.push_back(&ResetAutonumNames);

@@ -31,9 +31,9 @@ constexpr ACL_COMMON_FLAGS kRightAutonums = ACL_COMMON_FLAGS(0x80);
 // ---- one rule -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAutonumItemDlg, CHCDialog)
-    ON_EN_CHANGE(IDC_AUTONUM_PREFIX, UpdatePreview)
-    ON_EN_CHANGE(IDC_AUTONUM_NUMBER, UpdatePreview)
-    ON_EN_CHANGE(IDC_AUTONUM_SUFFIX, UpdatePreview)
+ON_EN_CHANGE(IDC_AUTONUM_PREFIX, UpdatePreview)
+ON_EN_CHANGE(IDC_AUTONUM_NUMBER, UpdatePreview)
+ON_EN_CHANGE(IDC_AUTONUM_SUFFIX, UpdatePreview)
 END_MESSAGE_MAP()
 
 void CAutonumItemDlg::DoDataExchange(CDataExchange* pDX)
@@ -71,9 +71,9 @@ void CAutonumItemDlg::UpdatePreview()
 // ---- the list -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAutonumDlg, CRefListDialog)
-    ON_BN_CLICKED(ID_NEW, OnNew)
-    ON_BN_CLICKED(ID_EDIT, OnEdit)
-    ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_NEW, OnNew)
+ON_BN_CLICKED(ID_EDIT, OnEdit)
+ON_BN_CLICKED(ID_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 CAutonumDlg::CAutonumDlg() : CRefListDialog(IDD_AUTONUMS) {}
@@ -100,7 +100,7 @@ BOOL CAutonumDlg::OnInitDialog()
     rows.dlg = this;
     {
         CWaitCursor wait;
-        rows.LoadAll();   // a failure was shown; the list holds what was read
+        rows.LoadAll(); // a failure was shown; the list holds what was read
     }
     UpdateControls();
     return TRUE;
@@ -214,14 +214,15 @@ void RegisterAutonumCommand()
 {
     if (!FirstRegistration(&RegisterAutonumCommand))
         return;
-    extRegisterShellCommand(ID_AUTONUMS_COMMAND, {[] {
-                                                      CAutonumDlg dlg;
-                                                      dlg.m_bSelect = false;
-                                                      dlg.DoModal();
-                                                  },
-                                                  [](CCmdUI* ui) {
-                                                      CWorkArea* area = extGetWorkArea();
-                                                      ui->Enable(area && area->IsDatabaseOpen()
-                                                                 && extAclIsItemFlagSimple(etDatabase, 2, kRightAutonums));
-                                                  }});
+    extRegisterShellCommand(ID_AUTONUMS_COMMAND,
+                            {[] {
+                                 CAutonumDlg dlg;
+                                 dlg.m_bSelect = false;
+                                 dlg.DoModal();
+                             },
+                             [](CCmdUI* ui) {
+                                 CWorkArea* area = extGetWorkArea();
+                                 ui->Enable(area && area->IsDatabaseOpen()
+                                            && extAclIsItemFlagSimple(etDatabase, 2, kRightAutonums));
+                             }});
 }

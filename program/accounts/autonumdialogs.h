@@ -21,7 +21,7 @@ class CAutonumItemDlg : public CHCDialog {
 public:
     CAutonumItemDlg() : CHCDialog(IDD_AUTONUM_ITEM) {}
 
-    long m_nID = 0;   // 0 for a new rule
+    long m_nID = 0; // 0 for a new rule
     QString m_strName, m_strPrefix, m_strSuffix;
     int m_nNumber = 0;
 
@@ -38,7 +38,7 @@ class CAutonumDlg : public CRefListDialog {
 public:
     CAutonumDlg();
 
-    long m_nID = 0;   // out in selection mode: the rule chosen
+    long m_nID = 0; // out in selection mode: the rule chosen
 
     BOOL OnInitDialog() override;
     void OnOK() override;

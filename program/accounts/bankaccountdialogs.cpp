@@ -32,7 +32,7 @@ enum : UINT {
     ID_UP = 33236,
     ID_DOWN = 33237,
 };
-constexpr int kAccountImage = 53;   // + 0 national currency, 1 other currency, 2 not in use
+constexpr int kAccountImage = 53; // + 0 national currency, 1 other currency, 2 not in use
 
 } // namespace
 
@@ -46,7 +46,8 @@ ON_CONTROL(EN_DOTS_TAKE, 11095, OnLedgerTyped)
 END_MESSAGE_MAP()
 
 CExtraAccountDlg::CExtraAccountDlg()
-    : CHCDialog(IDD_EXTRA_ACCOUNT), m_bank(std::make_unique<CEditWithDots>()), m_ledger(std::make_unique<CEditWithDots>())
+    : CHCDialog(IDD_EXTRA_ACCOUNT), m_bank(std::make_unique<CEditWithDots>()),
+      m_ledger(std::make_unique<CEditWithDots>())
 {}
 CExtraAccountDlg::~CExtraAccountDlg() = default;
 
@@ -117,7 +118,7 @@ void CExtraAccountDlg::OnLedgerDots()
     if (!select)
         return;
     SELECTOR_PARAMS request;
-    request.Flags = 2;   // groups of accounts may be chosen too
+    request.Flags = 2; // groups of accounts may be chosen too
     request.SelectedID = m_nAccID;
     if (const long plan = extGetDefaultAccountPlan()) {
         request.Flags |= 4;

@@ -23,7 +23,7 @@ public:
     QString m_strAccountNo, m_strMemo, m_strTag;
     long m_nBankID = 0;
     long m_nAccID = 0;
-    long m_nCurrencyID = 0;   // 0 and 1 are both the national currency; 0 comes back
+    long m_nCurrencyID = 0; // 0 and 1 are both the national currency; 0 comes back
     int m_bInactive = 0;
 
     BOOL OnInitDialog() override;
@@ -85,7 +85,7 @@ public:
     {}
 
     long m_nAgentID = 0;
-    long m_nIndex = -1;   // in: the account to select (its place in the collection); out: the one picked
+    long m_nIndex = -1; // in: the account to select (its place in the collection); out: the one picked
     QString m_strCaption;
 
     BOOL OnInitDialog() override;

@@ -379,8 +379,8 @@ bool CBankAccounts::UpdateItem(long index, const QString& numberArg, long bankId
     if (!account)
         return false;
     const QString number = numberArg.left(50), memo = memoArg.left(255), tag = tagArg.left(50);
-    const long flags = active ? account->m_flags & ~long(CBankAccount::InactiveFlag)
-                              : account->m_flags | CBankAccount::InactiveFlag;
+    const long flags =
+        active ? account->m_flags & ~long(CBankAccount::InactiveFlag) : account->m_flags | CBankAccount::InactiveFlag;
     if (account->m_accountNo == numberArg && account->m_bankId == bankId && account->m_accId == accId
         && account->m_curId == curId && account->m_memo == memoArg && account->IsActive() == active
         && account->m_tag == tagArg)

@@ -36,7 +36,11 @@ public:
     IDispatch* ItemID(LONG id);
     IDispatch* ItemCode(const QString& code);
 
-    const std::vector<LONG>& Ids() { load(); return m_ids; }
+    const std::vector<LONG>& Ids()
+    {
+        load();
+        return m_ids;
+    }
 
 private:
     void load();
@@ -70,8 +74,8 @@ public:
     CBankAccount* At(long index);
     long GetItemImage(long index);
     void SwapItems(long a, long b);
-    bool AddItem(const QString& accountNo, const QString& memo, long bankId, const QString& tag, long accId,
-                 long curId, bool active);
+    bool AddItem(const QString& accountNo, const QString& memo, long bankId, const QString& tag, long accId, long curId,
+                 bool active);
     bool UpdateItem(long index, const QString& accountNo, long bankId, long accId, long curId, const QString& memo,
                     bool active, const QString& tag);
     bool DeleteItem(long index);
@@ -83,5 +87,5 @@ private:
 
     long m_agentId;
     bool m_loaded = false;
-    std::vector<CBankAccount*> m_accounts;   // one reference on each
+    std::vector<CBankAccount*> m_accounts; // one reference on each
 };

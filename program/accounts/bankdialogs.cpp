@@ -28,7 +28,7 @@ enum : UINT {
     ID_DELETE = 30112,
     ID_FIND = 57636,
 };
-constexpr long kBankKind = 24;   // the element kind of a bank in the script events
+constexpr long kBankKind = 24; // the element kind of a bank in the script events
 constexpr int kBankImage = 10;
 constexpr UINT kColumnCaptions[] = {23199, 23154, 23197, 23198, 23157, 23196, 23200};
 constexpr int kColumnWidths[] = {100, 150, 100, 100, 150, 100, 110};
@@ -178,10 +178,10 @@ void CBankItemDialog::OnOK()
     info.CorrBankID = m_nCorrBankID;
     CBank* cached = m_nID ? CBankHash::Find(m_nID) : nullptr;
     if (cached)
-        info.GUID = cached->m_guid;   // a change keeps the bank's identity
+        info.GUID = cached->m_guid; // a change keeps the bank's identity
     if (m_nID) {
         if (!info.DB_Save())
-            return;   // the data library said why
+            return; // the data library said why
         if (cached)
             cached->FromInfo(info);
     } else {
@@ -265,7 +265,7 @@ void CBankDialog::fill()
     l->clear();
     {
         CWaitCursor wait;
-        auto* banks = new CBanks;   // reads every bank into the cache
+        auto* banks = new CBanks; // reads every bank into the cache
         for (LONG id : banks->Ids())
             reflist::Append(l, {}, id, kBankImage);
         banks->ExternalRelease();
@@ -345,7 +345,7 @@ void CBankDialog::OnOK()
 void CBankDialog::OnNew()
 {
     if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnProperties(kBankKind, 0)) {
-        fill();   // the script made its bank its own way: read them all again
+        fill(); // the script made its bank its own way: read them all again
         return;
     }
     CBankItemDialog dlg;

@@ -14,7 +14,7 @@ class CBankItemDialog : public CHCDialog {
 public:
     CBankItemDialog() : CHCDialog(IDD_BANK) {}
 
-    long m_nID = 0;   // 0 for a new bank; the new bank's id after OK
+    long m_nID = 0; // 0 for a new bank; the new bank's id after OK
     QString m_strName, m_strCode, m_strCity, m_strCountry, m_strCorrAccount, m_strMemo;
     long m_nCorrBankID = 0;
 
@@ -33,8 +33,8 @@ class CBankDialog : public CRefListDialog {
 public:
     CBankDialog();
 
-    long m_nBankID = 0;   // in: the bank to select; out: the bank picked
-    QString m_strFind;    // the digits typed on the list
+    long m_nBankID = 0; // in: the bank to select; out: the bank picked
+    QString m_strFind; // the digits typed on the list
 
     // Runs the list in selection mode starting at the bank; true and the id after OK.
     static bool SelectBank(long& bankId);

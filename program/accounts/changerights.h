@@ -14,10 +14,10 @@ bool CanChangeBook();
 bool HasDatabaseRight(long group, ACL_COMMON_FLAGS flag);
 
 enum : DWORD {
-    kRightCurrencies = 0x1,   // currencies, their rates and the rate kinds
-    kRightUnits = 0x2,        // units of measure
+    kRightCurrencies = 0x1, // currencies, their rates and the rate kinds
+    kRightUnits = 0x2, // units of measure
     kRightBanks = 0x10,
-    kRightEnums = 0x20,       // enumerations
+    kRightEnums = 0x20, // enumerations
 };
 
 bool CanChangeReference(DWORD right);

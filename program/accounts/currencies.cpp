@@ -30,7 +30,7 @@ QString CollectionSearchText(const COleVariant& value)
         v.ChangeType(VT_BSTR);
         return BstrToQString(v.bstrVal);
     } catch (...) {
-        return QString();   // a value that does not convert searches for the empty text
+        return QString(); // a value that does not convert searches for the empty text
     }
 }
 
@@ -142,7 +142,10 @@ LONG CCurrencies::Find(const COleVariant& textArg, const COleVariant& modeArg, c
     const long like = iCheckOptionalLong(likeArg, 0);
     for (LONG id : m_ids) {
         CCurrencyImpl* c = CCurrencyHash::GetCurrency(id);
-        const QString field = !c ? QStringLiteral("???") : mode == 1 ? c->m_shortName : mode == 2 ? c->m_fullName : c->m_code;
+        const QString field = !c          ? QStringLiteral("???")
+                              : mode == 1 ? c->m_shortName
+                              : mode == 2 ? c->m_fullName
+                                          : c->m_code;
         if (CollectionFieldMatches(field, text, like))
             return id;
     }

@@ -65,9 +65,7 @@ Preset& preset()
 
 QStringList storedPreset()
 {
-    return GetUserProfile()
-        .GetProfileString(QStringLiteral("Settings"), QStringLiteral("CurPreset"))
-        .split(QLatin1Char(','));
+    return GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("CurPreset")).split(QLatin1Char(','));
 }
 
 // The kind and the day a rate member asks for: the default kind for 0 or a missing kind, today
@@ -238,7 +236,7 @@ void CCurrencyHash::Load()
     if (c.loaded)
         return;
     CDbWaitCursor wait;
-    c.loaded = true;   // also keeps a call made while reading from reading again
+    c.loaded = true; // also keeps a call made while reading from reading again
     struct Rows : DBC_CURRENCY_QUERY {
         void OnRow(CURRENCY_INFO& row) override
         {
@@ -248,7 +246,7 @@ void CCurrencyHash::Load()
         }
     } rows;
     if (!rows.LoadAll())
-        c.clear();   // reported; the next call reads again
+        c.clear(); // reported; the next call reads again
 }
 
 bool CCurrencyHash::Lookup(long id, CCurrencyImpl*& record)

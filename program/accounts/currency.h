@@ -40,7 +40,7 @@ public:
     QString m_shortName;
     QString m_code;
     long m_denom = 1;
-    QString m_inWords;   // the forms of amounts in words; kept, not shown to scripts
+    QString m_inWords; // the forms of amounts in words; kept, not shown to scripts
     long m_flags = 0;
     DWORD m_pattern;
     long m_marks = 0;

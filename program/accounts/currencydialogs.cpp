@@ -394,14 +394,15 @@ void CCurrenciesDialog::updateRateSide()
     const long id = reflist::SelectedId(list());
     m_shownCurrency = id;
     const bool rates = id != 0 && id != kBaseCurrency;
-    const auto rateControls = {1031, 11002, 3147, 11098, 3151, 11064, 11065, int(ID_ADD_RATE), int(ID_EDIT_RATE),
-                               int(ID_DELETE_RATE)};
+    const auto rateControls = {
+        1031, 11002, 3147, 11098, 3151, 11064, 11065, int(ID_ADD_RATE), int(ID_EDIT_RATE), int(ID_DELETE_RATE)};
     ShowControls(rateControls, rates);
     EnableControls(rateControls, rates);
     ShowControls({1083}, !rates);
     m_rates.Fill(rates ? id : 0);
     if (rates)
-        SetDlgItemText(3147, FormatRateCaption(CCurrencyHash::GetCurrency(id), CCurrencyHash::GetCurrency(kBaseCurrency)));
+        SetDlgItemText(3147,
+                       FormatRateCaption(CCurrencyHash::GetCurrency(id), CCurrencyHash::GetCurrency(kBaseCurrency)));
     EnableControls({ID_EDIT_RATE, ID_DELETE_RATE}, m_rates.SelectedRate() != 0);
 }
 

@@ -34,7 +34,7 @@ struct RateChoice {
     long currencyId = 1;
     long rateKindId = 0;
     COleCurrency rate;
-    short period = -1;   // the period to show; -1 keeps the remembered one
+    short period = -1; // the period to show; -1 keeps the remembered one
 };
 
 // The words of a currency for amounts in words: for the whole and the fractional unit, which
@@ -71,16 +71,16 @@ public:
     CSingleCurrencyDialog();
     ~CSingleCurrencyDialog() override;
 
-    long m_nID = 0;   // 0 for a new currency
+    long m_nID = 0; // 0 for a new currency
     QString m_strCode, m_strShortName, m_strFullName, m_strSpell;
-    int m_nDenom = 0;   // index into 1, 10, 100, 1000, 10000; -1 none
+    int m_nDenom = 0; // index into 1, 10, 100, 1000, 10000; -1 none
     int m_bReverse = 0;
     DWORD m_pattern;
     // Writes what the dialog holds; false keeps the dialog open (the reason was shown).
     std::function<bool(CSingleCurrencyDialog&)> m_save;
 
     static int DenomIndex(long denom);
-    static long DenomOfIndex(int index);   // 1 outside the table
+    static long DenomOfIndex(int index); // 1 outside the table
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -105,7 +105,7 @@ public:
     ~CRateDialog() override;
 
     long m_nCurrencyID = 1;
-    COleDateTime m_date;   // today when not given
+    COleDateTime m_date; // today when not given
     COleCurrency m_rate;
     std::function<bool(CRateDialog&)> m_save;
 
@@ -195,10 +195,22 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
-    void OnAdd() { m_rates.Add(); updateControls(); }
+    void OnAdd()
+    {
+        m_rates.Add();
+        updateControls();
+    }
     void OnEdit() { m_rates.Edit(); }
-    void OnDelete() { m_rates.Delete(); updateControls(); }
-    void OnFilter() { m_rates.Fill(m_choice.currencyId); updateControls(); }
+    void OnDelete()
+    {
+        m_rates.Delete();
+        updateControls();
+    }
+    void OnFilter()
+    {
+        m_rates.Fill(m_choice.currencyId);
+        updateControls();
+    }
     void updateControls();
 
 private:

@@ -46,9 +46,10 @@ QComboBox* combo(const CWnd* dlg, int id)
 
 // ---- one rate -------------------------------------------------------------------------------------
 
-CRateDialog::CRateDialog() : CHCDialog(IDD_RATE), m_date(COleDateTime::GetCurrentTime()), m_dateCombo(std::make_unique<CDateCombo>())
+CRateDialog::CRateDialog()
+    : CHCDialog(IDD_RATE), m_date(COleDateTime::GetCurrentTime()), m_dateCombo(std::make_unique<CDateCombo>())
 {
-    extTrimTime(m_date);   // a rate holds for a day
+    extTrimTime(m_date); // a rate holds for a day
 }
 CRateDialog::~CRateDialog() = default;
 
@@ -129,7 +130,7 @@ void CRateSide::FillKinds(long kindId)
     int index = kinds->findData(qlonglong(kindId));
     if (index < 0)
         index = kinds->findData(qlonglong(CCurrencyHash::PresetRateKind()));
-    if (index < 0)   // nothing asked for or remembered in this book: its default kind
+    if (index < 0) // nothing asked for or remembered in this book: its default kind
         index = kinds->findData(qlonglong(CRateKindHash::DefaultID()));
     kinds->setCurrentIndex(index >= 0 ? index : 0);
 }
@@ -426,7 +427,7 @@ void CRateSetupDialog::OnEdit()
     RATES_NAME_INFO saved;
     dlg.m_save = [&](CRateSingleDialog& d) {
         if (d.m_strName == item->text(0) && d.m_strMemo == item->text(1) && bool(d.m_bDefault) == wasDefault)
-            return true;   // nothing changed, nothing written
+            return true; // nothing changed, nothing written
         return saveKind(d, saved);
     };
     if (dlg.DoModal() != IDOK || saved.ID == 0)

@@ -123,12 +123,12 @@ void CRateKindHash::Load()
     Cache& c = cache();
     if (c.loaded)
         return;
-    c.loaded = true;   // also keeps a call made while reading from reading again
+    c.loaded = true; // also keeps a call made while reading from reading again
     struct Rows : DBC_RATENAME_QUERY {
         void OnRow(RATES_NAME_INFO& row) override { cache().put(row.ID, row.Name, row.Memo, row.Flags & 1); }
     } rows;
     if (!rows.QueryAll())
-        c.clear();   // reported; the next call reads again
+        c.clear(); // reported; the next call reads again
 }
 
 CRateKind* CRateKindHash::Lookup(long id)

@@ -132,6 +132,7 @@ bool CRateList::Delete(long rateId)
     if (!RATE_INFO::DB_Delete(rateId))
         return false;
     m_map.erase(rateId);
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.id == rateId; }), m_rows.end());
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.id == rateId; }),
+                 m_rows.end());
     return true;
 }

@@ -23,7 +23,8 @@ public:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        const int pressed = key->key() | (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)).toInt();
+        const int pressed =
+            key->key() | (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)).toInt();
         for (const auto& [combination, command] : m_keys)
             if (combination == pressed) {
                 m_dialog->PostMessage(WM_COMMAND, command);

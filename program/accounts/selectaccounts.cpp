@@ -73,7 +73,9 @@ bool planOfList(ACCOUNT_LIST& list)
 
 void SortAccountIds(std::vector<long>& ids)
 {
-    SortIds<long>(ids, [](long a, long b) { return CAccountHash::GetCode(a).toUpper() < CAccountHash::GetCode(b).toUpper(); });
+    SortIds<long>(ids, [](long a, long b) {
+        return CAccountHash::GetCode(a).toUpper() < CAccountHash::GetCode(b).toUpper();
+    });
 }
 
 bool CSelectAccountsDlg::ParseAccountList(ACCOUNT_LIST& list, int operation)
@@ -129,7 +131,8 @@ QTreeWidget* CSelectAccountsDlg::chosen() const
 BOOL CSelectAccountsDlg::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    for (auto [id, icon] : {std::pair{IDC_ACCOUNT_ADD, IDI_ACCOUNT_ADD}, std::pair{IDC_ACCOUNT_REMOVE, IDI_ACCOUNT_REMOVE}})
+    for (auto [id, icon] :
+         {std::pair{IDC_ACCOUNT_ADD, IDI_ACCOUNT_ADD}, std::pair{IDC_ACCOUNT_REMOVE, IDI_ACCOUNT_REMOVE}})
         if (auto* button = qobject_cast<QPushButton*>(GetDlgItemWidget(id))) {
             button->setIcon(CResources::LoadIcon(icon));
             button->setIconSize(QSize(16, 16));

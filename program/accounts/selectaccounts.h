@@ -22,8 +22,8 @@ class CSelectAccountsDlg : public CHCDialog {
 public:
     CSelectAccountsDlg();
 
-    long m_nPlanID;      // the chart shown: the user's default chart unless the caller says
-    QString m_strText;   // in: the codes shown as chosen; out: the codes chosen
+    long m_nPlanID; // the chart shown: the user's default chart unless the caller says
+    QString m_strText; // in: the codes shown as chosen; out: the codes chosen
 
     // The account-list service; the operation numbers are shared with other libraries:
     // 0 ids (";") to codes (","); 1 codes to ids appended (the text emptied); 2 whether every

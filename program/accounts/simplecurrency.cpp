@@ -85,7 +85,9 @@ ON_CONTROL(EN_DOTS_TAKE, 3054, OnCurrencyTake)
 ON_BN_CLICKED(11040, OnLock)
 END_MESSAGE_MAP()
 
-CSimpleCurrencyDialog::CSimpleCurrencyDialog() : CHCDialog(IDD_SIMPLE_CURRENCY), m_currency(std::make_unique<CEditWithDots>()) {}
+CSimpleCurrencyDialog::CSimpleCurrencyDialog()
+    : CHCDialog(IDD_SIMPLE_CURRENCY), m_currency(std::make_unique<CEditWithDots>())
+{}
 CSimpleCurrencyDialog::~CSimpleCurrencyDialog() = default;
 
 SimpleCurrencyMath CSimpleCurrencyDialog::math() const

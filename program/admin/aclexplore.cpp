@@ -81,8 +81,7 @@ public:
 bool AclDecide(std::vector<QString>& rows)
 {
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        for (const auto& [from, to, allowed] :
-             {std::tuple{u'D', u'X', false}, std::tuple{u'E', u'Y', true}}) {
+        for (const auto& [from, to, allowed] : {std::tuple{u'D', u'X', false}, std::tuple{u'E', u'Y', true}}) {
             if (!row->contains(QChar(from)))
                 continue;
             row->replace(QChar(from), QChar(to));
@@ -116,8 +115,7 @@ QTreeWidget* CACLExploreDialog::table() const
 
 void CACLExploreDialog::OnAddSnapControls()
 {
-    for (UINT id :
-         {IDC_EXPLORE_KIND, IDC_EXPLORE_ELEMENT, IDC_EXPLORE_USER, IDC_EXPLORE_RIGHT, IDC_EXPLORE_RESULT})
+    for (UINT id : {IDC_EXPLORE_KIND, IDC_EXPLORE_ELEMENT, IDC_EXPLORE_USER, IDC_EXPLORE_RIGHT, IDC_EXPLORE_RESULT})
         AddSnap(id, 5);
     AddSnap(IDC_EXPLORE_CLEAR, 4);
     AddSnap(IDC_EXPLORE_TABLE, 15);
@@ -218,9 +216,8 @@ void CACLExploreDialog::RebuildTable()
             int level = 1;
             for (auto it = ids.begin(); it != ids.end(); ++it, ++level) {
                 CNode* node = CElementRegistry::GetNode(*it, pathKind());
-                auto* item =
-                    new QTreeWidgetItem(t, QStringList{QString(level * 2, QLatin1Char(' ')) +
-                                                       (node ? node->m_name : QString::number(*it))});
+                auto* item = new QTreeWidgetItem(t, QStringList{QString(level * 2, QLatin1Char(' '))
+                                                                + (node ? node->m_name : QString::number(*it))});
                 if (node)
                     item->setIcon(0, images.ExtractIcon(node->GetImage()));
                 item->setData(0, Qt::UserRole, qint32(*it));

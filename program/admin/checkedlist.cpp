@@ -65,8 +65,8 @@ void DrawRightStateImage(QPainter& painter, const QRect& cell, int image)
     painter.drawRect(box);
     if (image == 1 || image == 5) {
         painter.setPen(QPen(QColor(0x1E8A28), 2));
-        painter.drawPolyline(QPolygon(
-            {box.topLeft() + QPoint(3, 6), box.topLeft() + QPoint(5, 9), box.topLeft() + QPoint(10, 3)}));
+        painter.drawPolyline(
+            QPolygon({box.topLeft() + QPoint(3, 6), box.topLeft() + QPoint(5, 9), box.topLeft() + QPoint(10, 3)}));
     } else if (image == 3 || image == 6) {
         painter.setPen(QPen(QColor(0xC0281E), 2));
         painter.drawLine(box.topLeft() + QPoint(3, 3), box.bottomRight() - QPoint(3, 3));

@@ -32,16 +32,15 @@ void RegisterAdminCommands()
     extRegisterShellCommand(30855, {ChooseMyCompany, whileOpen});
     // Access to all elements of the kind the tree shows: administrators in design mode, as the
     // element sheets' access pages.
-    extRegisterShellCommand(30311,
-                            {[] {
-                                 if (CMainFrame* frame = extGetMainFrame())
-                                     ShowAllElementsAccess(ElementCommandToType(frame->GetCurrentView()));
-                             },
-                             [whileOpen](CCmdUI* ui) {
-                                 whileOpen(ui);
-                                 if (!extIsAdminMode() || !extGetAppData()->m_bDesignMode)
-                                     ui->Enable(FALSE);
-                             }});
+    extRegisterShellCommand(30311, {[] {
+                                        if (CMainFrame* frame = extGetMainFrame())
+                                            ShowAllElementsAccess(ElementCommandToType(frame->GetCurrentView()));
+                                    },
+                                    [whileOpen](CCmdUI* ui) {
+                                        whileOpen(ui);
+                                        if (!extIsAdminMode() || !extGetAppData()->m_bDesignMode)
+                                            ui->Enable(FALSE);
+                                    }});
     // The common rights sheet of the project window, for administrators in design mode.
     extRegisterShellCommand(31084, {ShowCommonRights, [whileOpen](CCmdUI* ui) {
                                         whileOpen(ui);

@@ -41,8 +41,8 @@ BOOL CStatPP::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
     const CDBStatistic stat;
-    const QString counters[] = {stat.GetCounter1(), stat.GetCounter2(), stat.GetCounter3(),
-                                stat.GetCounter4(), stat.GetCounter5()};
+    const QString counters[] = {stat.GetCounter1(), stat.GetCounter2(), stat.GetCounter3(), stat.GetCounter4(),
+                                stat.GetCounter5()};
     for (int k = 0; k < 5; ++k)
         SetDlgItemText(1077 + k, counters[k]);
     return TRUE;

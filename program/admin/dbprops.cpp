@@ -174,8 +174,7 @@ bool CDBGenericPage::checkCodes(int id)
     m_codes.Parse(GetDlgItemText(id), &unknown);
     if (unknown.isEmpty())
         return true;
-    AfxMessageBox(AfxLoadString(IDS_UNKNOWN_ACCOUNT).arg(unknown.join(QStringLiteral(", "))),
-                  MB_OK | MB_ICONWARNING);
+    AfxMessageBox(AfxLoadString(IDS_UNKNOWN_ACCOUNT).arg(unknown.join(QStringLiteral(", "))), MB_OK | MB_ICONWARNING);
     return false;
 }
 
@@ -356,8 +355,7 @@ void CDBPLogPage::OnClearNow()
         AfxMessageBox(IDS_LOG_EMPTY, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (AfxMessageBox(AfxLoadString(IDS_LOG_CLEAR_ASK).arg(n), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) ==
-        IDYES)
+    if (AfxMessageBox(AfxLoadString(IDS_LOG_CLEAR_ASK).arg(n), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES)
         DB_ClearProtocolNow();
 }
 
@@ -375,8 +373,7 @@ bool CDBPLogPage::Save()
 // --- allowed period -------------------------------------------------------------------------
 
 CDBProtectPage::CDBProtectPage()
-    : CDBPage(IDD_DB_PROTECT_PAGE), m_start(std::make_unique<CDateCombo>()),
-      m_end(std::make_unique<CDateCombo>())
+    : CDBPage(IDD_DB_PROTECT_PAGE), m_start(std::make_unique<CDateCombo>()), m_end(std::make_unique<CDateCombo>())
 {}
 CDBProtectPage::~CDBProtectPage() = default;
 
@@ -392,9 +389,7 @@ BOOL CDBProtectPage::OnInitDialog()
 
 bool CDBProtectPage::Save()
 {
-    const auto value = [](const COleDateTime& d) {
-        return d.GetStatus() == COleDateTime::valid ? d.m_dt : 0.0;
-    };
+    const auto value = [](const COleDateTime& d) { return d.GetStatus() == COleDateTime::valid ? d.m_dt : 0.0; };
     m_start->KillFocusDate();
     m_end->KillFocusDate();
     CDBSysParams& p = params();
@@ -458,7 +453,7 @@ BOOL CDBPropsPage::OnInitDialog()
 void CDBPropsPage::OnListCommand(UINT id)
 {
     if (RunParamCommand(m_list, id)) {
-        ReleaseDatabaseParams();   // scripts read the book's parameters anew
+        ReleaseDatabaseParams(); // scripts read the book's parameters anew
         tellStored(this);
     }
     UpdateButtons();

@@ -48,11 +48,10 @@ void CMenuActionItemDialog::DoDataExchange(CDataExchange* pDX)
 void CMenuActionItemDialog::OnBrowse()
 {
     UpdateData(TRUE);
-    CFileDialogExWithFullPath dlg(
-        TRUE, QString(), QString(), 0,
-        QStringLiteral("Файлы Земвик (*.zfm;*.zsh;*.zdg;*.zvb)|*.zfm;*.zsh;*.zdg;*.zvb|"
-                       "Исполняемые файлы|*|Все файлы (*.*)|*||"),
-        this);
+    CFileDialogExWithFullPath dlg(TRUE, QString(), QString(), 0,
+                                  QStringLiteral("Файлы Земвик (*.zfm;*.zsh;*.zdg;*.zvb)|*.zfm;*.zsh;*.zdg;*.zvb|"
+                                                 "Исполняемые файлы|*|Все файлы (*.*)|*||"),
+                                  this);
     if (dlg.DoModal() != IDOK)
         return;
     const QString path = dlg.GetPathName();
@@ -123,9 +122,7 @@ void CMenuActionsDlg::UpdateButtons()
 {
     const int row = selected();
     const int count = list()->topLevelItemCount();
-    const auto id = [this](int r) {
-        return r < 0 ? 0 : list()->topLevelItem(r)->data(ColName, kIdRole).toInt();
-    };
+    const auto id = [this](int r) { return r < 0 ? 0 : list()->topLevelItem(r)->data(ColName, kIdRole).toInt(); };
     const long level = row < 0 ? 0 : list()->topLevelItem(row)->data(ColName, kLevelRole).toInt();
     const std::pair<UINT, bool> states[] = {{ID_ACTION_EDIT, id(row) != 0},
                                             {ID_ACTION_DELETE, row >= 0},

@@ -46,8 +46,8 @@ QComboBox* comboOf(const CWnd* page, int id)
 // The texts a pattern combo offers; any other text may be typed.
 const QStringList& patternChoices()
 {
-    static const QStringList choices = {QStringLiteral("%name"), QStringLiteral("%code %name"),
-                                        QStringLiteral("%code"), QStringLiteral("%name (%code)")};
+    static const QStringList choices = {QStringLiteral("%name"), QStringLiteral("%code %name"), QStringLiteral("%code"),
+                                        QStringLiteral("%name (%code)")};
     return choices;
 }
 
@@ -346,11 +346,10 @@ void COptAccount::OnOK()
     const QString view = patternOf(comboOf(this, 1033), accounts.ViewText);
     const QString chartView = patternOf(comboOf(this, 1069), charts.ViewText);
     QComboBox* fixed = comboOf(this, 1068);
-    const LONG extra = radioIndex(this, 11012, 2) == 1 && fixed && fixed->currentIndex() >= 0
-                           ? LONG(fixed->currentData().toInt())
-                           : 0;
-    if (flags == accounts.Flags && ref == accounts.RefText && view == accounts.ViewText &&
-        chartView == charts.ViewText && extra == charts.Extra)
+    const LONG extra =
+        radioIndex(this, 11012, 2) == 1 && fixed && fixed->currentIndex() >= 0 ? LONG(fixed->currentData().toInt()) : 0;
+    if (flags == accounts.Flags && ref == accounts.RefText && view == accounts.ViewText && chartView == charts.ViewText
+        && extra == charts.Extra)
         return;
     accounts.Flags = flags;
     accounts.RefText = ref;
@@ -486,8 +485,7 @@ void COptDesign::OnOK()
 {
     COptPage::OnOK();
     options() = radioIndex(this, 11008, 2) == 1 ? options() | bitMask(9) : options() & ~bitMask(9);
-    options() =
-        IsChecked(3152) && IsScriptDebuggerAvailable() ? options() | bitMask(10) : options() & ~bitMask(10);
+    options() = IsChecked(3152) && IsScriptDebuggerAvailable() ? options() | bitMask(10) : options() & ~bitMask(10);
 }
 
 // --- the dialog -----------------------------------------------------------------------------

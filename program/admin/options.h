@@ -24,8 +24,7 @@ public:
         int control;
         int bit;
     };
-    COptPage(UINT nIDTemplate, std::vector<Bit> bits = {}) : CHCDialog(nIDTemplate), m_bits(std::move(bits))
-    {}
+    COptPage(UINT nIDTemplate, std::vector<Bit> bits = {}) : CHCDialog(nIDTemplate), m_bits(std::move(bits)) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
 

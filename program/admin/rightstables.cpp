@@ -78,12 +78,11 @@ constexpr RIGHT_DESCR kBinder[] = {{u"Видимость", 0x1},
                                    {u"Включение операций", 0x100},
                                    {u"Исключение операций", 0x200}};
 
-constexpr RIGHT_DESCR kTemplateRoot[] = {
-    {u"Видимость", 0x1},           {u"Создание дочерних", 0x2},
-    {u"Изменение свойств", 0x4},   {u"Удаление", 0x8},
-    {u"Перемещение", 0x40},        {u"Страница параметров", 0x10},
-    {u"Стандартные отчеты", 0x80}, {u"Папка \"Операции без шаблонов\"", 0x100},
-    {u"Создание операций", 0x1000}};
+constexpr RIGHT_DESCR kTemplateRoot[] = {{u"Видимость", 0x1},           {u"Создание дочерних", 0x2},
+                                         {u"Изменение свойств", 0x4},   {u"Удаление", 0x8},
+                                         {u"Перемещение", 0x40},        {u"Страница параметров", 0x10},
+                                         {u"Стандартные отчеты", 0x80}, {u"Папка \"Операции без шаблонов\"", 0x100},
+                                         {u"Создание операций", 0x1000}};
 
 constexpr RIGHT_DESCR kTemplate[] = {{u"Видимость", 0x1},
                                      {u"Создание дочерних", 0x2},
@@ -95,25 +94,21 @@ constexpr RIGHT_DESCR kTemplate[] = {{u"Видимость", 0x1},
                                      {u"Стандартные отчеты", 0x80},
                                      {u"Создание операций", 0x1000}};
 
-constexpr RIGHT_DESCR kReport[] = {{u"Видимость", 0x1},         {u"Изменение", 0x2},
-                                   {u"Изменение свойств", 0x4}, {u"Удаление", 0x8},
-                                   {u"Перемещение", 0x40},      {u"Размножить для всех", 0x100}};
+constexpr RIGHT_DESCR kReport[] = {{u"Видимость", 0x1}, {u"Изменение", 0x2},    {u"Изменение свойств", 0x4},
+                                   {u"Удаление", 0x8},  {u"Перемещение", 0x40}, {u"Размножить для всех", 0x100}};
 
-constexpr RIGHT_DESCR kPriceList[] = {
-    {u"Видимость", 0x1}, {u"Изменение свойств", 0x4}, {u"Удаление", 0x8}, {u"Изменение цен", 0x2}};
+constexpr RIGHT_DESCR kPriceList[] = {{u"Видимость", 0x1},
+                                      {u"Изменение свойств", 0x4},
+                                      {u"Удаление", 0x8},
+                                      {u"Изменение цен", 0x2}};
 
 constexpr RIGHT_DESCR kArea1[] = {{u"Папки документов", 0x1}, {u"Счета", 0x2},   {u"Корреспонденты", 0x4},
                                   {u"Объекты учета", 0x8},    {u"Разное", 0x10}, {u"Подшивки", 0x20},
                                   {u"Шаблоны", 0x40}};
 
-constexpr RIGHT_DESCR kArea2[] = {{u"Валюта и курсы", 0x1},
-                                  {u"Единицы измерения", 0x2},
-                                  {u"Прайс-листы", 0x4},
-                                  {u"Виды цен", 0x8},
-                                  {u"Банки", 0x10},
-                                  {u"Перечисления", 0x20},
-                                  {u"Налоговые отчеты", 0x40},
-                                  {u"Автонумерация", 0x80}};
+constexpr RIGHT_DESCR kArea2[] = {
+    {u"Валюта и курсы", 0x1}, {u"Единицы измерения", 0x2}, {u"Прайс-листы", 0x4},       {u"Виды цен", 0x8},
+    {u"Банки", 0x10},         {u"Перечисления", 0x20},     {u"Налоговые отчеты", 0x40}, {u"Автонумерация", 0x80}};
 
 constexpr RIGHT_DESCR kArea3[] = {
     {u"Документы", 0x1}, {u"Журнал", 0x2}, {u"Отчеты", 0x4}, {u"Прочее", 0x8}, {u"Цены", 0x10}};
@@ -137,39 +132,24 @@ std::span<const RIGHT_DESCR> first(const RIGHT_DESCR (&table)[N], size_t count =
 std::span<const RIGHT_DESCR> GetRightsTable(long id, long kind, bool root, RIGHTS_ELEMENT_FACTS facts)
 {
     switch (kind) {
-    case 0:
-        return root ? first(kFolder) : first(kFolder, 13);
-    case 1:
-        return !root && facts.isChart ? first(kChart) : first(kAccount);
-    case 2:
-        return !root && facts.isAgentType5 ? first(kAgent) : first(kAgent, 9);
-    case 3:
-        return first(kEntity);
-    case 4:
-        return first(kMisc);
-    case 5:
-        return first(kBinder);
-    case 6:
-        return root ? first(kTemplateRoot) : first(kTemplate);
-    case 10:
-        return first(kReport);
+    case 0: return root ? first(kFolder) : first(kFolder, 13);
+    case 1: return !root && facts.isChart ? first(kChart) : first(kAccount);
+    case 2: return !root && facts.isAgentType5 ? first(kAgent) : first(kAgent, 9);
+    case 3: return first(kEntity);
+    case 4: return first(kMisc);
+    case 5: return first(kBinder);
+    case 6: return root ? first(kTemplateRoot) : first(kTemplate);
+    case 10: return first(kReport);
     case 11:
         switch (id) {
-        case 1:
-            return first(kArea1);
-        case 2:
-            return first(kArea2);
-        case 3:
-            return first(kArea3);
-        case 4:
-            return first(kArea4);
-        default:
-            return {};
+        case 1: return first(kArea1);
+        case 2: return first(kArea2);
+        case 3: return first(kArea3);
+        case 4: return first(kArea4);
+        default: return {};
         }
-    case 13:
-        return first(kPriceList);
-    default:
-        return {};
+    case 13: return first(kPriceList);
+    default: return {};
     }
 }
 

@@ -77,8 +77,7 @@ public:
         item.target = target;
         item.staged = target + QStringLiteral(".zup-new");
         QFile f(item.staged);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() ||
-            !f.flush()) {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush()) {
             m_error = QStringLiteral("%1: %2").arg(target, f.errorString());
             f.close();
             QFile::remove(item.staged);
@@ -223,8 +222,7 @@ bool CBUpdater::ExecSqlScript(const QString& fileName)
         AfxMessageBox(f.errorString(), MB_OK | MB_ICONERROR);
         return false;
     }
-    WriteLog(
-        QStringLiteral("SQL-скрипт не выполнен: база данных выполняет только свои процедуры (%1)").arg(full));
+    WriteLog(QStringLiteral("SQL-скрипт не выполнен: база данных выполняет только свои процедуры (%1)").arg(full));
     return false;
 }
 
@@ -243,24 +241,19 @@ void CUpdatePackage::failed()
 bool CUpdatePackage::Apply(const QString& configName, const QString& versionParam)
 {
     const QString ask =
-        AfxLoadString(IDS_UPDATE_ASK)
-            .arg(QStringLiteral(" '7.4.%1'").arg(m_version, 5, 10, QLatin1Char('0')), configName);
+        AfxLoadString(IDS_UPDATE_ASK).arg(QStringLiteral(" '7.4.%1'").arg(m_version, 5, 10, QLatin1Char('0')), configName);
     if (AfxMessageBox(ask, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
 
     switch (m_zup.Open(m_path)) {
-    case CZupFile::Ok:
-        break;
-    case CZupFile::CannotOpen:
-        AfxMessageBox(m_zup.ErrorText(), MB_OK | MB_ICONERROR);
-        return false;
+    case CZupFile::Ok: break;
+    case CZupFile::CannotOpen: AfxMessageBox(m_zup.ErrorText(), MB_OK | MB_ICONERROR); return false;
     case CZupFile::NotAPackage:
     case CZupFile::Truncated:
         AfxMessageBox(QStringLiteral("Ошибка. Файл '%1'\nне является файлом обновлений.").arg(m_path), MB_OK);
         return false;
     case CZupFile::BadName:
-        AfxMessageBox(QStringLiteral("Неверный файл настройки.\n(недопустимое имя элемента %1)")
-                          .arg(m_zup.BadEntryName()),
+        AfxMessageBox(QStringLiteral("Неверный файл настройки.\n(недопустимое имя элемента %1)").arg(m_zup.BadEntryName()),
                       MB_OK);
         return false;
     }
@@ -324,9 +317,8 @@ bool CUpdatePackage::checkManifest(const QByteArray& manifest)
         const long required = attrs.value(QLatin1String("required_build")).toLong();
         if (m_build < required) {
             const QString text =
-                QStringLiteral(
-                    "Для работы настройки требуется новая версия программы (7.4.%1).\n"
-                    "(текущая версия: 7.4.%2)\n\nПеред обновлением настройки нужно обновить программу.")
+                QStringLiteral("Для работы настройки требуется новая версия программы (7.4.%1).\n"
+                               "(текущая версия: 7.4.%2)\n\nПеред обновлением настройки нужно обновить программу.")
                     .arg(required, 3, 10, QLatin1Char('0'))
                     .arg(m_build, 3, 10, QLatin1Char('0'));
             AfxMessageBox(text, MB_OK);
@@ -350,15 +342,14 @@ bool CUpdatePackage::unpack(CStagedFiles& staged)
             AfxMessageBox(m_zup.ErrorText(), MB_OK | MB_ICONERROR);
         QString target;
         if (ok) {
-            m_log.Line(QStringLiteral("%1 %2=\"%3\"")
-                           .arg(QStringLiteral("Прочитан файл"), QStringLiteral("file"), entry.name));
+            m_log.Line(
+                QStringLiteral("%1 %2=\"%3\"").arg(QStringLiteral("Прочитан файл"), QStringLiteral("file"), entry.name));
             if (!redirect.IsFileExists(entry.name) || !redirect.GetFullName(entry.name, target, false)) {
                 // A new file: the first folder configured for its extension; the name is a plain
                 // file name (checked when the package was opened), so it stays in that folder.
                 const qsizetype dot = entry.name.lastIndexOf(QLatin1Char('.'));
                 QString folder;
-                ok =
-                    dot >= 0 && redirect.GetFirstPath(QStringLiteral("*.") + entry.name.mid(dot + 1), folder);
+                ok = dot >= 0 && redirect.GetFirstPath(QStringLiteral("*.") + entry.name.mid(dot + 1), folder);
                 target = ok ? QDir(folder).filePath(entry.name) : QString();
             }
         }
@@ -371,8 +362,7 @@ bool CUpdatePackage::unpack(CStagedFiles& staged)
             failed();
             return false;
         }
-        m_log.Line(QStringLiteral("%1 %2=\"%3\"")
-                       .arg(QStringLiteral("Записан файл"), QStringLiteral("path"), target));
+        m_log.Line(QStringLiteral("%1 %2=\"%3\"").arg(QStringLiteral("Записан файл"), QStringLiteral("path"), target));
     }
     return true;
 }

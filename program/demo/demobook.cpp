@@ -27,10 +27,10 @@ namespace {
 // The standard chart of accounts for organisations: sections, accounts with their kinds
 // (0 debit, 1 credit, 2 both sides, 3 off-balance) and sub-accounts.
 struct DemoAccount {
-    const char16_t* code;   // empty: a section
+    const char16_t* code; // empty: a section
     const char16_t* name;
     short type;
-    int level;              // 0 section, 1 account, 2 sub-account
+    int level; // 0 section, 1 account, 2 sub-account
 };
 
 constexpr DemoAccount kChart[] = {
@@ -170,7 +170,8 @@ constexpr DemoAccount kChart[] = {
     {u"98.1", u"Доходы, полученные в счет будущих периодов", 1, 2},
     {u"98.2", u"Безвозмездные поступления", 1, 2},
     {u"98.3", u"Предстоящие поступления задолженности по недостачам, выявленным за прошлые годы", 1, 2},
-    {u"98.4", u"Разница между суммой, подлежащей взысканию с виновных лиц, и балансовой стоимостью по недостачам ценностей", 1, 2},
+    {u"98.4",
+     u"Разница между суммой, подлежащей взысканию с виновных лиц, и балансовой стоимостью по недостачам ценностей", 1, 2},
     {u"99", u"Прибыли и убытки", 2, 1},
     {u"", u"Забалансовые счета", 3, 0},
     {u"001", u"Арендованные основные средства", 3, 1},
@@ -187,9 +188,9 @@ constexpr DemoAccount kChart[] = {
 };
 
 struct DemoAgent {
-    const char16_t* group;   // empty: at the top
+    const char16_t* group; // empty: at the top
     const char16_t* name;
-    short type;              // 1 enterprise, 4 private person, 5 own company
+    short type; // 1 enterprise, 4 private person, 5 own company
 };
 
 constexpr DemoAgent kAgents[] = {
@@ -208,12 +209,9 @@ struct DemoEntity {
 };
 
 constexpr DemoEntity kEntities[] = {
-    {u"Материалы", u"Лист стальной 2 мм"},
-    {u"Материалы", u"Краска эмаль ПФ-115, белая"},
-    {u"Материалы", u"Электроды сварочные 3 мм"},
-    {u"Товары", u"Шкаф металлический ШМ-1"},
-    {u"Товары", u"Стеллаж складской СС-200"},
-    {u"Услуги", u"Доставка по городу"},
+    {u"Материалы", u"Лист стальной 2 мм"},       {u"Материалы", u"Краска эмаль ПФ-115, белая"},
+    {u"Материалы", u"Электроды сварочные 3 мм"}, {u"Товары", u"Шкаф металлический ШМ-1"},
+    {u"Товары", u"Стеллаж складской СС-200"},    {u"Услуги", u"Доставка по городу"},
     {u"Услуги", u"Монтаж оборудования"},
 };
 
@@ -221,7 +219,7 @@ struct DemoCurrency {
     const char16_t* code;
     const char16_t* shortName;
     const char16_t* fullName;
-    double rate;   // roubles for one unit on the first day of the month (0: the base currency)
+    double rate; // roubles for one unit on the first day of the month (0: the base currency)
     // Amounts in words: gender (1 masculine, 0 feminine) and the forms for many, one and few,
     // of the unit and then of its hundredth, as the currency dialog stores them.
     const char16_t* inWords;
@@ -254,8 +252,8 @@ bool markMoneyAccounts(const QMap<QString, long>& ids, CDBSysParams& params, QSt
 
 bool fillChart(QMap<QString, long>& ids, QString* error)
 {
-    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(
-        QStringLiteral("94н"), QStringLiteral("План счетов бухгалтерского учета"), GUID_NULL);
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("94н"),
+                                                           QStringLiteral("План счетов бухгалтерского учета"), GUID_NULL);
     if (!plan) {
         *error = QStringLiteral("The chart of accounts could not be made.");
         return false;
@@ -265,8 +263,8 @@ bool fillChart(QMap<QString, long>& ids, QString* error)
     for (const DemoAccount& a : kChart) {
         long planId = 0;
         QString planText;
-        const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(parents[a.level], a.type, text(a.code), text(a.name),
-                                                         planId, planText, GUID_NULL);
+        const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(parents[a.level], a.type, text(a.code), text(a.name), planId,
+                                                         planText, GUID_NULL);
         if (!id) {
             *error = QStringLiteral("The account %1 could not be made.").arg(text(a.code));
             return false;
@@ -381,11 +379,12 @@ bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* err
     }
     long ownCompany = 0;
     DemoIds ids;
-    bool filled = fillChart(ids.accounts, &err)
-        && fillTree<SHORT_AGENT_INFO, DemoAgent>(kAgents, std::size(kAgents), 0,
-                                                 [](const DemoAgent& a) { return a.type; }, ids.agents, &err, &ownCompany)
-        && fillTree<SHORT_ENTITY_INFO, DemoEntity>(kEntities, std::size(kEntities), 0,
-                                                   [](const DemoEntity&) { return short(1001); }, ids.entities, &err)
+    bool filled =
+        fillChart(ids.accounts, &err)
+        && fillTree<SHORT_AGENT_INFO, DemoAgent>(
+            kAgents, std::size(kAgents), 0, [](const DemoAgent& a) { return a.type; }, ids.agents, &err, &ownCompany)
+        && fillTree<SHORT_ENTITY_INFO, DemoEntity>(
+            kEntities, std::size(kEntities), 0, [](const DemoEntity&) { return short(1001); }, ids.entities, &err)
         && fillCurrencies(&err) && (!ownCompany || ds->SysParams.SetMyCompany(ownCompany))
         && markMoneyAccounts(ids.accounts, ds->SysParams, &err);
     if (filled && content == DemoContent::WithDocuments)

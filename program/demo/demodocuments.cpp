@@ -32,7 +32,7 @@ struct DemoTemplate {
     const char16_t* group;
     const char16_t* name;
     const char16_t* memo;
-    const char16_t* folder;   // where its documents go
+    const char16_t* folder; // where its documents go
     const char16_t* script;
 };
 
@@ -53,9 +53,8 @@ Sub Template_OnRecalc(op)
     op.Sum = op.Trans(1).Sum
 End Sub
 )"},
-    {u"Денежные средства", u"Платежное поручение поставщику",
-     u"Оплата поставщику с расчетного счета: Д 60.1 К 51.", u"Банк",
-     uR"(' Платежное поручение: оплата поставщику с расчетного счета (Д 60.1 К 51).
+    {u"Денежные средства", u"Платежное поручение поставщику", u"Оплата поставщику с расчетного счета: Д 60.1 К 51.",
+     u"Банк", uR"(' Платежное поручение: оплата поставщику с расчетного счета (Д 60.1 К 51).
 ' Поставщик указывается в поле "кому" первой проводки.
 Sub Template_OnApply(op)
     op.Name = "Платежное поручение"
@@ -116,8 +115,7 @@ constexpr const char16_t* kFolders[] = {u"Касса", u"Банк", u"Покуп
 
 // %1 the dialog's project item. The payer's field is bound to the first row's giving
 // counterparty: a typed name finds it, the dots button opens the counterparties to pick or add one.
-constexpr const char16_t* kReceiptDialogScript =
-    uR"(Option Explicit
+constexpr const char16_t* kReceiptDialogScript = uR"(Option Explicit
 
 ' Приходный кассовый ордер: наличные от покупателя в кассу (Д 50.1 К 62.1).
 ' Параметры формы: Map(1) - документ, Map(2) - папка, Map(3) - шаблон.
@@ -203,7 +201,7 @@ bool writeReceiptDialog(const QString& path, long formId)
         payer->m_strDataSource = QStringLiteral("op.Trans(1).AgFromBind.Name");
     if (auto* sum = dynamic_cast<CDlgEdit*>(doc->FindItemByName(QStringLiteral("txtSum")))) {
         sum->m_nDataType = VT_CY;
-        sum->m_strFormat = QStringLiteral("(&s)");   // as the program shows sums
+        sum->m_strFormat = QStringLiteral("(&s)"); // as the program shows sums
     }
     // OK and Cancel below the fields, at the right, and last in the tab order.
     CDialogItem* ok = doc->FindItemByName(QStringLiteral("cmdOk"));
@@ -227,13 +225,13 @@ bool writeReceiptDialog(const QString& path, long formId)
 // One document of the two months: the first transaction as the user types it; the template's
 // rules give the rest.
 struct DemoDocument {
-    int month;   // 0 the previous month, 1 this one
+    int month; // 0 the previous month, 1 this one
     int day;
     TemplateKind kind;
     const char16_t* agent;
-    const char16_t* entity;   // goods, for sales and purchases
+    const char16_t* entity; // goods, for sales and purchases
     int qty;
-    qint64 amount;            // roubles: the sum of a cash or bank document, the price of goods
+    qint64 amount; // roubles: the sum of a cash or bank document, the price of goods
     const char16_t* memo;
 };
 
@@ -383,8 +381,7 @@ public:
             op.Sum = COleVariant(roubles(net + tax));
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return save(op, text(d.memo));
     }
@@ -478,8 +475,9 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
     // New cash receipts are numbered on from the demo's own, by the form's autonumbering.
     FORM_AUTONUM_INFO numbering;
     numbering.Name = QStringLiteral("Приходные кассовые ордера");
-    numbering.Number = 1 + int(std::count_if(std::begin(kDocuments), std::end(kDocuments),
-                                             [](const DemoDocument& d) { return d.kind == kCashReceipt; }));
+    numbering.Number = 1 + int(std::count_if(std::begin(kDocuments), std::end(kDocuments), [](const DemoDocument& d) {
+                           return d.kind == kCashReceipt;
+                       }));
     if (!numbering.DB_Save() || !numbering.ID) {
         *error = QStringLiteral("The numbering of cash receipts could not be made.");
         return false;
@@ -489,8 +487,8 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
     receipt.ID = templates[kCashReceipt];
     bool formMade = DB_Form_CreateNew(form) && form.ID;
     form.FolderID = folders.value(QStringLiteral("Касса"));
-    formMade = formMade && form.DB_Save() && writeReceiptDialog(dialogPath, form.ID) &&
-               receipt.DB_Load() == LoadResultLoaded;
+    formMade =
+        formMade && form.DB_Save() && writeReceiptDialog(dialogPath, form.ID) && receipt.DB_Load() == LoadResultLoaded;
     receipt.FormID = form.ID;
     if (!formMade || !receipt.DB_Save()) {
         *error = QStringLiteral("The dialog of the cash receipt could not be made.");

@@ -86,8 +86,7 @@ bool CBinderListCtrl::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    default:
-        return CDocListCtrl::eventFilter(watched, event);
+    default: return CDocListCtrl::eventFilter(watched, event);
     }
 }
 
@@ -133,7 +132,8 @@ CBinderWindow::CBinderWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
     m_pin = bar->addAction(CResources::LoadString(ID_BINDER_WINDOW_PIN).section(QLatin1Char('\n'), -1));
     m_pin->setCheckable(true);
     QObject::connect(m_pin, &QAction::triggered, this, [this] { OnPin(); });
-    QAction* remove = bar->addAction(CResources::CommandImage(57632), CResources::LoadString(ID_BINDER_WINDOW_REMOVE).section(QLatin1Char('\n'), -1));
+    QAction* remove = bar->addAction(CResources::CommandImage(57632),
+                                     CResources::LoadString(ID_BINDER_WINDOW_REMOVE).section(QLatin1Char('\n'), -1));
     QObject::connect(remove, &QAction::triggered, this, [this] { OnRemove(); });
     m_list = new CBinderListCtrl(this);
     m_list->setObjectName(QStringLiteral("BinderDocList"));
@@ -212,8 +212,8 @@ LRESULT CBinderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message != WM_ZEM_DRAGDROP)
         return CWnd::WindowProc(message, wParam, lParam);
     switch (wParam) {
-    case 1: return 1;            // documents may be dropped here
-    case 5: return 2;            // the target is a binder window
+    case 1: return 1; // documents may be dropped here
+    case 5: return 2; // the target is a binder window
     case 6: return m_binder;
     case 7: m_list->Reload(); return 0;
     default: return 0;

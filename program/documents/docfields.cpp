@@ -7,18 +7,12 @@
 namespace {
 
 constexpr DocField kFields[kDocFieldCount] = {
-    {u"DocDate", DocValueKind::Date, -1, 23145},
-    {u"DocName", DocValueKind::Text, -1, 23154},
-    {u"DocNo", DocValueKind::Text, -1, 23225},
-    {u"DocMemo", DocValueKind::Text, -1, 23157},
-    {u"DocSum", DocValueKind::Sum, -1, 23226},
-    {u"AccDb", DocValueKind::Element, etAccount, 23227},
-    {u"AccCr", DocValueKind::Element, etAccount, 23228},
-    {u"AgTo", DocValueKind::Element, etAgent, 23230},
-    {u"AgFrom", DocValueKind::Element, etAgent, 23231},
-    {u"Entity", DocValueKind::Element, etEntity, 23149},
-    {u"TranSum", DocValueKind::Sum, -1, 23229},
-    {u"Form", DocValueKind::Element, 14, 0},
+    {u"DocDate", DocValueKind::Date, -1, 23145},         {u"DocName", DocValueKind::Text, -1, 23154},
+    {u"DocNo", DocValueKind::Text, -1, 23225},           {u"DocMemo", DocValueKind::Text, -1, 23157},
+    {u"DocSum", DocValueKind::Sum, -1, 23226},           {u"AccDb", DocValueKind::Element, etAccount, 23227},
+    {u"AccCr", DocValueKind::Element, etAccount, 23228}, {u"AgTo", DocValueKind::Element, etAgent, 23230},
+    {u"AgFrom", DocValueKind::Element, etAgent, 23231},  {u"Entity", DocValueKind::Element, etEntity, 23149},
+    {u"TranSum", DocValueKind::Sum, -1, 23229},          {u"Form", DocValueKind::Element, 14, 0},
 };
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 enum : UINT {
-    IDS_TOO_MANY_CRITERIA = 29022,   // "Слишком много критериев поиска (допустимо 4)."
+    IDS_TOO_MANY_CRITERIA = 29022, // "Слишком много критериев поиска (допустимо 4)."
 };
 
 // Scripts may give four conditions, the dialog three.
@@ -21,10 +21,10 @@ inline constexpr int kDialogDocFields = 11;
 enum class DocValueKind { Date, Text, Sum, Element };
 
 struct DocField {
-    const char16_t* name;    // the script's name
+    const char16_t* name; // the script's name
     DocValueKind kind;
-    long elementType;        // ElementType of an element value, else -1
-    UINT captionId;          // the dialog's caption (0: not in the dialog)
+    long elementType; // ElementType of an element value, else -1
+    UINT captionId; // the dialog's caption (0: not in the dialog)
 };
 
 const DocField& DocFieldAt(int code);

@@ -157,7 +157,9 @@ void CDocListCtrl::OnDelete()
     }
     const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
     const bool forGood = ctrl || IsTrashView();
-    const UINT question = ctrl ? IDS_CONFIRM_DELETE_NO_RETURN : IsTrashView() ? IDS_CONFIRM_DELETE_FOR_GOOD : IDS_CONFIRM_TO_TRASH;
+    const UINT question = ctrl            ? IDS_CONFIRM_DELETE_NO_RETURN
+                          : IsTrashView() ? IDS_CONFIRM_DELETE_FOR_GOOD
+                                          : IDS_CONFIRM_TO_TRASH;
     if (!canDelete(ids) || !confirm(question))
         return;
     toTrash(ids, forGood);
@@ -177,7 +179,7 @@ void CDocListCtrl::OnRestore()
         if (DB_Operation_FromTrash(id)) {
             done.push_back(id);
             if (COperation* op = COperationHash::Find(id))
-                COperationHash::Remove(op->m_id);   // its state comes from the book again
+                COperationHash::Remove(op->m_id); // its state comes from the book again
         }
     removeRows(done);
     broadcastTrashChanged();

@@ -41,8 +41,23 @@ const QString kSettings = QStringLiteral("Settings");
 constexpr DWORD kOptNumericDocNo = 0x20000;
 constexpr int kColumns = 23;
 
-enum Column { ColIcon, ColDate, ColName, ColTag, ColDocNo, ColForm, ColSum, ColMemo, ColId, ColState, ColString1 = 10,
-              ColSum1 = 13, ColDate1 = 16, ColLong1 = 19, ColXStatus = 22 };
+enum Column {
+    ColIcon,
+    ColDate,
+    ColName,
+    ColTag,
+    ColDocNo,
+    ColForm,
+    ColSum,
+    ColMemo,
+    ColId,
+    ColState,
+    ColString1 = 10,
+    ColSum1 = 13,
+    ColDate1 = 16,
+    ColLong1 = 19,
+    ColXStatus = 22
+};
 
 QString dateText(const COleDateTime& d)
 {
@@ -69,7 +84,7 @@ QIcon documentIcon(int kind, int state)
     QPainter painter(&picture);
     if (state > 0 && states.width() >= 16 * (state + 1))
         painter.drawPixmap(0, 0, states, 16 * state, 0, 16, 16);
-    if (state >= 4 && states.width() >= 32)   // the binder's mark over the state
+    if (state >= 4 && states.width() >= 32) // the binder's mark over the state
         painter.drawPixmap(QRect(7, 7, 9, 9), states, QRect(16, 0, 16, 16));
     if (kinds.width() >= 16 * (kind + 1))
         painter.drawPixmap(16, 0, kinds, 16 * kind, 0, 16, 16);
@@ -94,40 +109,40 @@ int formKind(const COperation* op)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDocListCtrl, CWnd)
-    ON_COMMAND(30958, OnOpen)
-    ON_COMMAND(30965, OnEdit)
-    ON_COMMAND(30974, OnNewDocument)
-    ON_COMMAND(30987, OnNewWizard)
-    ON_COMMAND(30988, OnNewOperation)
-    ON_COMMAND(30989, OnNewFromTemplate)
-    ON_COMMAND(30992, OnToggleShowOperations)
-    ON_COMMAND(30996, OnDelete)
-    ON_COMMAND(57632, OnDelete)
-    ON_COMMAND(30997, OnLinkMap)
-    ON_COMMAND(31044, OnEmptyTrash)
-    ON_COMMAND(31046, OnRestore)
-    ON_COMMAND(31058, OnBinders)
-    ON_COMMAND(33117, OnReload)
-    ON_COMMAND(33350, OnAddToFavorites)
-    ON_COMMAND(57637, OnPaste)
-    ON_COMMAND(33013, OnRename)
-    ON_COMMAND(33014, OnProperties)
-    ON_UPDATE_COMMAND_UI(30958, OnUpdateOpen)
-    ON_UPDATE_COMMAND_UI(30965, OnUpdateOneSelected)
-    ON_UPDATE_COMMAND_UI(30997, OnUpdateOneSelected)
-    ON_UPDATE_COMMAND_UI(31058, OnUpdateOneSelected)
-    ON_UPDATE_COMMAND_UI(30974, OnUpdateCreate)
-    ON_UPDATE_COMMAND_UI(30987, OnUpdateCreate)
-    ON_UPDATE_COMMAND_UI(30988, OnUpdateCreate)
-    ON_UPDATE_COMMAND_UI(30989, OnUpdateCreate)
-    ON_UPDATE_COMMAND_UI(30992, OnUpdateShowOperations)
-    ON_UPDATE_COMMAND_UI(30996, OnUpdateSomeSelected)
-    ON_UPDATE_COMMAND_UI(57632, OnUpdateSomeSelected)
-    ON_UPDATE_COMMAND_UI(31046, OnUpdateRestore)
-    ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
-    ON_UPDATE_COMMAND_UI(31044, OnUpdateAlways)
-    ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
-    ON_UPDATE_COMMAND_UI(33350, OnUpdateAlways)
+ON_COMMAND(30958, OnOpen)
+ON_COMMAND(30965, OnEdit)
+ON_COMMAND(30974, OnNewDocument)
+ON_COMMAND(30987, OnNewWizard)
+ON_COMMAND(30988, OnNewOperation)
+ON_COMMAND(30989, OnNewFromTemplate)
+ON_COMMAND(30992, OnToggleShowOperations)
+ON_COMMAND(30996, OnDelete)
+ON_COMMAND(57632, OnDelete)
+ON_COMMAND(30997, OnLinkMap)
+ON_COMMAND(31044, OnEmptyTrash)
+ON_COMMAND(31046, OnRestore)
+ON_COMMAND(31058, OnBinders)
+ON_COMMAND(33117, OnReload)
+ON_COMMAND(33350, OnAddToFavorites)
+ON_COMMAND(57637, OnPaste)
+ON_COMMAND(33013, OnRename)
+ON_COMMAND(33014, OnProperties)
+ON_UPDATE_COMMAND_UI(30958, OnUpdateOpen)
+ON_UPDATE_COMMAND_UI(30965, OnUpdateOneSelected)
+ON_UPDATE_COMMAND_UI(30997, OnUpdateOneSelected)
+ON_UPDATE_COMMAND_UI(31058, OnUpdateOneSelected)
+ON_UPDATE_COMMAND_UI(30974, OnUpdateCreate)
+ON_UPDATE_COMMAND_UI(30987, OnUpdateCreate)
+ON_UPDATE_COMMAND_UI(30988, OnUpdateCreate)
+ON_UPDATE_COMMAND_UI(30989, OnUpdateCreate)
+ON_UPDATE_COMMAND_UI(30992, OnUpdateShowOperations)
+ON_UPDATE_COMMAND_UI(30996, OnUpdateSomeSelected)
+ON_UPDATE_COMMAND_UI(57632, OnUpdateSomeSelected)
+ON_UPDATE_COMMAND_UI(31046, OnUpdateRestore)
+ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
+ON_UPDATE_COMMAND_UI(31044, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(33350, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CDocListCtrl::CDocListCtrl(QWidget* parent) : CComListCtrl(parent)
@@ -234,18 +249,11 @@ void CDocListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
             ClearIdList();
         }
         break;
-    case HINT_LIST_COLUMNS:
-        applyDocTitles();
-        break;
+    case HINT_LIST_COLUMNS: applyDocTitles(); break;
     case HINT_DATABASE_CLOSED:
-    case HINT_SELECTION_CHANGING:
-        Clear();
-        break;
-    case 22:
-        Reload();
-        break;
-    default:
-        break;
+    case HINT_SELECTION_CHANGING: Clear(); break;
+    case 22: Reload(); break;
+    default: break;
     }
 }
 
@@ -263,7 +271,9 @@ void CDocListCtrl::SortItems()
     // -1, 0, 1 for two cached documents; documents not both cached compare equal.
     const auto compare = [&](const COperation* a, const COperation* b) -> int {
         const auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
-        const auto dateKey = [](const COleDateTime& d) { return d.GetStatus() == COleDateTime::valid ? double(d) : -1e300; };
+        const auto dateKey = [](const COleDateTime& d) {
+            return d.GetStatus() == COleDateTime::valid ? double(d) : -1e300;
+        };
         switch (column) {
         case ColIcon: return cmp(a->DoneState(), b->DoneState());
         case ColDate: return cmp(dateKey(a->m_date), dateKey(b->m_date));
@@ -307,8 +317,10 @@ int CDocListCtrl::FindItemByText(int row, const QString& text)
     if (!op)
         return -1;
     const std::vector<int> widths = ColumnWidths();
-    const std::pair<int, const QString*> fields[] = {{ColName, &op->m_name}, {ColMemo, &op->m_memo},
-                                                     {ColDocNo, &op->m_docNo}, {ColTag, &op->m_tag}};
+    const std::pair<int, const QString*> fields[] = {{ColName, &op->m_name},
+                                                     {ColMemo, &op->m_memo},
+                                                     {ColDocNo, &op->m_docNo},
+                                                     {ColTag, &op->m_tag}};
     for (const auto& [column, value] : fields)
         if (widths[size_t(column)] > 0 && value->contains(text, Qt::CaseSensitive))
             return row;
@@ -326,9 +338,7 @@ int CDocListCtrl::FindItemBySum(int row, const COleCurrency& sum)
 LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_ZEM_DOCSCHANGED:
-        onDocuments(wParam, lParam);
-        return 0;
+    case WM_ZEM_DOCSCHANGED: onDocuments(wParam, lParam); return 0;
     case WM_ZEM_SETTINGCHANGE:
         if (wParam == SETTING_DOCUMENT) {
             if (COperation* op = COperationHash::Find(long(lParam)))
@@ -347,11 +357,11 @@ LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // A form's name changed: the rows of its documents show it.
         if (wParam == 14)
             for (int row = 0; row < Model()->RowCount(); ++row)
-                if (COperation* op = COperationHash::Find(long(Model()->RowAt(row).key)); op && op->m_formId == long(lParam))
+                if (COperation* op = COperationHash::Find(long(Model()->RowAt(row).key));
+                    op && op->m_formId == long(lParam))
                     Model()->UpdateRow(row, MakeRow(op));
         return 0;
-    default:
-        return CWnd::WindowProc(message, wParam, lParam);
+    default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
 
@@ -374,9 +384,7 @@ void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
     const long id = long(lParam);
     switch (wParam) {
     case 1:
-    case 255:
-        Reload();
-        break;
+    case 255: Reload(); break;
     case 2: {
         COperation* op = COperationHash::Find(id);
         if (!op || FindRow(quint32(id)) >= 0 || m_view < 0)
@@ -393,14 +401,9 @@ void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
             AppendDocuments({MakeRow(op)});
         break;
     }
-    case 3:
-        RefreshDocument(id);
-        break;
-    case 4:
-        DeleteItemByData(quint32(id));
-        break;
-    default:
-        break;
+    case 3: RefreshDocument(id); break;
+    case 4: DeleteItemByData(quint32(id)); break;
+    default: break;
     }
 }
 

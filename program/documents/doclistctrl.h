@@ -20,8 +20,8 @@ public:
     static bool ReadShowOperations();
 
     bool m_showOperations = false;
-    long m_view = -1;        // the element tree's view command (30811-30822), -1 before the first
-    long m_element = 0;      // the element shown; 0 for the document views
+    long m_view = -1; // the element tree's view command (30811-30822), -1 before the first
+    long m_element = 0; // the element shown; 0 for the document views
 
     void OnViewNotify(long code, const CUpdateHint* hint) override;
     // The row of a cached document as the list shows it.

@@ -47,7 +47,7 @@ void load(CDocListCtrl* list, const OPERATION_QUERY_INFO& query, bool acceptAll)
     CDocListQuery rows;
     rows.m_acceptAll = acceptAll;
     CWaitCursor wait;
-    rows.Query(query);   // a failure is reported by the query; the rows fetched before it stay
+    rows.Query(query); // a failure is reported by the query; the rows fetched before it stay
     list->AppendDocuments(std::move(rows.m_rows));
 }
 

@@ -58,10 +58,8 @@ bool ShowDocumentProperties(long id)
     info.ID = id;
     switch (info.DB_Load()) {
     case LoadResultLoaded: break;
-    case LoadResultNoRow:
-        AfxMessageBox(IDS_ELEMENT_NOT_FOUND, MB_OK | MB_ICONWARNING);
-        return false;
-    default: return false;   // the data-access layer has said why
+    case LoadResultNoRow: AfxMessageBox(IDS_ELEMENT_NOT_FOUND, MB_OK | MB_ICONWARNING); return false;
+    default: return false; // the data-access layer has said why
     }
 
     CDocumentPP1 page;

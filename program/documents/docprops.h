@@ -7,8 +7,8 @@
 
 enum : UINT {
     IDD_DOCUMENT_PAGE = 508,
-    IDS_DOCUMENT_CAPTION = 22024,       // "... %1" with the document id
-    IDS_READ_ONLY_SUFFIX = 22004,       // " (только чтение)"
+    IDS_DOCUMENT_CAPTION = 22024, // "... %1" with the document id
+    IDS_READ_ONLY_SUFFIX = 22004, // " (только чтение)"
     IDS_ELEMENT_NOT_FOUND = 28537,
 };
 

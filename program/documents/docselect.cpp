@@ -27,7 +27,7 @@ struct KindRow {
     int topImage;
 };
 constexpr KindRow kKinds[] = {
-    {etFolder, 22200, 0}, {etAccount, 22202, 1}, {etAgent, 22203, 2}, {etEntity, 22204, 3},
+    {etFolder, 22200, 0}, {etAccount, 22202, 1}, {etAgent, 22203, 2},    {etEntity, 22204, 3},
     {etMisc, 22205, 4},   {etBinder, 22206, 6},  {etTemplate, 22207, 5},
 };
 // The columns of the list: the document list's name, date, number and sum.
@@ -88,7 +88,8 @@ BOOL CDocSelectDlg::OnInitDialog()
     CWaitCursor wait;
     QComboBox* kinds = kindCombo();
     for (const KindRow& row : kKinds)
-        kinds->addItem(extGetAppData()->GetTreeImageList().ExtractIcon(row.topImage), CResources::LoadString(row.caption));
+        kinds->addItem(extGetAppData()->GetTreeImageList().ExtractIcon(row.topImage),
+                       CResources::LoadString(row.caption));
     QTreeWidget* docs = list();
     docs->setFont(extGetAppData()->GetUIFont());
     docs->setRootIsDecorated(false);

@@ -22,17 +22,17 @@ enum : UINT {
     ID_DOCSEL_PERIOD = 30826,
     ID_DOCSEL_FIND = 30930,
     ID_DOCSEL_FOLDERS = 30815,
-    IDS_DOCSEL_COLUMNS = 22973,   // "Name|Date|Number|Sum"
+    IDS_DOCSEL_COLUMNS = 22973, // "Name|Date|Number|Sum"
 };
 
 // The request of SelectDocument. Kind, element, reserved value and period come back as the dialog
 // left them, however it closed; the document only on OK.
 struct DOC_SELECT_PARAMS {
     long DocumentID = 0;
-    long Kind = 0;        // ElementType 0-6 of the tree
-    long ElementID = 0;   // whose documents are listed; 0 the kind's root
+    long Kind = 0; // ElementType 0-6 of the tree
+    long ElementID = 0; // whose documents are listed; 0 the kind's root
     long Reserved = 0;
-    CPeriod Period;       // the work area's period when there is one
+    CPeriod Period; // the work area's period when there is one
 
     DOC_SELECT_PARAMS();
 };

@@ -42,17 +42,19 @@ CFindDialog::CFindDialog(long kind, CWnd* owner, long analyticNo) : CHCDialog(ID
 QStringList CFindDialog::FieldCaptions(long kind)
 {
     switch (kind) {
-    case etAccount: return {QStringLiteral("Имя"), QStringLiteral("Код"), QStringLiteral("Признак"), QStringLiteral("Примечание")};
+    case etAccount:
+        return {QStringLiteral("Имя"), QStringLiteral("Код"), QStringLiteral("Признак"), QStringLiteral("Примечание")};
     case etAgent:
-        return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Примечание"), QStringLiteral("Код ОКПО"),
-                QStringLiteral("Код(НДС,ИНН)"), QStringLiteral("Табельный №"), QStringLiteral("№ паспорта"),
-                QStringLiteral("Телефон"), QStringLiteral("Адрес")};
+        return {QStringLiteral("Имя"),        QStringLiteral("Признак"),      QStringLiteral("Примечание"),
+                QStringLiteral("Код ОКПО"),   QStringLiteral("Код(НДС,ИНН)"), QStringLiteral("Табельный №"),
+                QStringLiteral("№ паспорта"), QStringLiteral("Телефон"),      QStringLiteral("Адрес")};
     case etEntity:
-        return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Кат.номер"), QStringLiteral("Ном.номер"),
-                QStringLiteral("Артикул"), QStringLiteral("Бар-код"), QStringLiteral("Примечание")};
+        return {QStringLiteral("Имя"),       QStringLiteral("Признак"), QStringLiteral("Кат.номер"),
+                QStringLiteral("Ном.номер"), QStringLiteral("Артикул"), QStringLiteral("Бар-код"),
+                QStringLiteral("Примечание")};
     case etMisc:
-        return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Примечание"), QStringLiteral("Строка 1"),
-                QStringLiteral("Строка 2"), QStringLiteral("Строка 3")};
+        return {QStringLiteral("Имя"),      QStringLiteral("Признак"),  QStringLiteral("Примечание"),
+                QStringLiteral("Строка 1"), QStringLiteral("Строка 2"), QStringLiteral("Строка 3")};
     default: return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Примечание")};
     }
 }
@@ -76,7 +78,8 @@ BOOL CFindDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     const QStringList fields = FieldCaptions(m_finder.Kind);
-    SetWindowText(GetWindowText().replace(QStringLiteral("%1"), CResources::LoadString(IDS_FIND_TITLES + UINT(m_finder.Kind))));
+    SetWindowText(
+        GetWindowText().replace(QStringLiteral("%1"), CResources::LoadString(IDS_FIND_TITLES + UINT(m_finder.Kind))));
     for (int r = 0; r < 3; ++r) {
         fieldCombo(r)->addItems(fields);
         fieldCombo(r)->setCurrentIndex(r < fields.size() ? r : 0);

@@ -9,7 +9,7 @@
 class QComboBox;
 class QTreeWidget;
 
-enum : UINT { IDD_FIND_ELEMENTS = 9486, IDS_FIND_TITLES = 23121 };   // 23121-23127 by kind
+enum : UINT { IDD_FIND_ELEMENTS = 9486, IDS_FIND_TITLES = 23121 }; // 23121-23127 by kind
 
 class CFindDialog : public CHCDialog {
 public:

@@ -30,7 +30,8 @@ int fileKindOfReport(short kind)
     case 13: return 4;
     case 18: return 2;
     case 19: return 1;
-    case 15: case 23: return 0;
+    case 15:
+    case 23: return 0;
     default: return -1;
     }
 }
@@ -149,8 +150,9 @@ void CExternalPP1::ShowFileInfo()
             SetDlgItemText(control, QStringLiteral("???"));
     }
     if (auto* icon = qobject_cast<QLabel*>(GetDlgItemWidget(1082))) {
-        const QIcon picture = m_fileKind == 0 && info.isFile() ? QFileIconProvider().icon(info)
-                                                              : extGetAppData()->GetSys16ImageList().ExtractIcon(m_fileKind ? 4 : 0);
+        const QIcon picture = m_fileKind == 0 && info.isFile()
+                                  ? QFileIconProvider().icon(info)
+                                  : extGetAppData()->GetSys16ImageList().ExtractIcon(m_fileKind ? 4 : 0);
         icon->setPixmap(picture.pixmap(32, 32));
     }
 }

@@ -11,8 +11,8 @@ struct CExternalElem;
 enum : UINT {
     IDD_EXTERNAL_PAGE = 511,
     IDD_STD_REPORT_PAGE = 547,
-    IDS_EXTERNAL_CAPTION = 22079,   // the attachment's sheet, "... %1" with its id
-    IDS_REPORT_CAPTION = 22007,     // the report's sheet, "... %1" with its id
+    IDS_EXTERNAL_CAPTION = 22079, // the attachment's sheet, "... %1" with its id
+    IDS_REPORT_CAPTION = 22007, // the report's sheet, "... %1" with its id
     IDC_EXTERNAL_BROWSE = 1051,
 };
 

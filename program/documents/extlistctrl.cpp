@@ -103,27 +103,28 @@ void OpenExternalFile(const QString& path)
         return;
     }
     if (!g_shellOpen(QFileInfo(full).absoluteFilePath()))
-        AfxMessageBox(CResources::LoadString(IDS_SHELL_NO_APPLICATION).arg(end), MB_OK | MB_ICONERROR, IDS_SHELL_NO_APPLICATION);
+        AfxMessageBox(CResources::LoadString(IDS_SHELL_NO_APPLICATION).arg(end), MB_OK | MB_ICONERROR,
+                      IDS_SHELL_NO_APPLICATION);
 }
 
 // ---- the list ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CExtListCtrl, CWnd)
-    ON_COMMAND(30971, OnAdd)
-    ON_COMMAND(30972, OnOpen)
-    ON_COMMAND(30980, OnOpen)
-    ON_COMMAND(31024, OnDelete)
-    ON_COMMAND(57632, OnDelete)
-    ON_COMMAND(31063, OnShare)
-    ON_COMMAND(33117, OnReload)
-    ON_COMMAND(33014, OnProperties)
-    ON_UPDATE_COMMAND_UI(33014, OnUpdateOne)
-    ON_UPDATE_COMMAND_UI(30971, OnUpdateAdd)
-    ON_UPDATE_COMMAND_UI(30972, OnUpdateOne)
-    ON_UPDATE_COMMAND_UI(30980, OnUpdateOne)
-    ON_UPDATE_COMMAND_UI(31024, OnUpdateSome)
-    ON_UPDATE_COMMAND_UI(57632, OnUpdateSome)
-    ON_UPDATE_COMMAND_UI(31063, OnUpdateShare)
+ON_COMMAND(30971, OnAdd)
+ON_COMMAND(30972, OnOpen)
+ON_COMMAND(30980, OnOpen)
+ON_COMMAND(31024, OnDelete)
+ON_COMMAND(57632, OnDelete)
+ON_COMMAND(31063, OnShare)
+ON_COMMAND(33117, OnReload)
+ON_COMMAND(33014, OnProperties)
+ON_UPDATE_COMMAND_UI(33014, OnUpdateOne)
+ON_UPDATE_COMMAND_UI(30971, OnUpdateAdd)
+ON_UPDATE_COMMAND_UI(30972, OnUpdateOne)
+ON_UPDATE_COMMAND_UI(30980, OnUpdateOne)
+ON_UPDATE_COMMAND_UI(31024, OnUpdateSome)
+ON_UPDATE_COMMAND_UI(57632, OnUpdateSome)
+ON_UPDATE_COMMAND_UI(31063, OnUpdateShare)
 END_MESSAGE_MAP()
 
 CExtListCtrl::CExtListCtrl(QWidget* parent) : CComListCtrl(parent)
@@ -173,8 +174,11 @@ CListModel::Row CExtListCtrl::makeRow(const CExternalElem& elem) const
     row.key = quint32(elem.id);
     // The file's kind by its ending: the program's own files, web pages, anything else.
     const QString end = ending(elem.path);
-    row.image = end.startsWith(QLatin1String("zf")) ? 4 : end.startsWith(QLatin1String("zs")) ? 9
-                : end.startsWith(QLatin1String("zv")) ? 5 : end == QLatin1String("htm") ? 6 : 3;
+    row.image = end.startsWith(QLatin1String("zf"))   ? 4
+                : end.startsWith(QLatin1String("zs")) ? 9
+                : end.startsWith(QLatin1String("zv")) ? 5
+                : end == QLatin1String("htm")         ? 6
+                                                      : 3;
     row.texts = {QString(), elem.name, elem.memo, elem.path, elem.sizeText, elem.dateText};
     return row;
 }
@@ -196,8 +200,7 @@ void CExtListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
         m_elems.clear();
         Model()->SetRows({});
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -319,7 +322,7 @@ void CExtListCtrl::OnDelete()
         return;
     for (long id : ids) {
         if (!DB_External_Delete(id))
-            return;   // the attachments not yet handled keep their rows
+            return; // the attachments not yet handled keep their rows
         DeleteItemByData(quint32(id));
         std::erase_if(m_elems, [id](const CExternalElem& e) { return e.id == id; });
     }
@@ -364,7 +367,9 @@ int CExtListCtrl::FindItemByText(int row, const QString& text)
     if (!elem)
         return -1;
     const std::vector<int> widths = ColumnWidths();
-    const std::pair<int, const QString*> fields[] = {{ColName, &elem->name}, {ColMemo, &elem->memo}, {ColPath, &elem->path}};
+    const std::pair<int, const QString*> fields[] = {{ColName, &elem->name},
+                                                     {ColMemo, &elem->memo},
+                                                     {ColPath, &elem->path}};
     for (const auto& [column, value] : fields)
         if (widths[size_t(column)] > 0 && value->contains(text, Qt::CaseSensitive))
             return row;

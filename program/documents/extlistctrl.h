@@ -13,9 +13,9 @@
 
 enum : UINT {
     IDS_NO_FILE_NAME = 28010,
-    IDS_SHELL_FAILED = 28007,            // "%1": the path
+    IDS_SHELL_FAILED = 28007, // "%1": the path
     IDS_SHELL_NOT_FOUND = 28008,
-    IDS_SHELL_NO_APPLICATION = 28009,    // "%1": the file's ending
+    IDS_SHELL_NO_APPLICATION = 28009, // "%1": the file's ending
     IDS_CONFIRM_DELETE_FILES = 28221,
     IDS_FILES_FILTER = 22989,
 };
@@ -24,10 +24,10 @@ enum : UINT {
 struct CExternalElem {
     long id = 0;
     QString name, path, memo;
-    short kind = 0;           // the owner's kind, 100 added when shared
+    short kind = 0; // the owner's kind, 100 added when shared
     qint64 size = 0;
     QString sizeText, dateText;
-    COleDateTime modified;    // null when the file cannot be read
+    COleDateTime modified; // null when the file cannot be read
 };
 
 // Size, modified time and their texts from the file the path resolves to ("???" when it cannot

@@ -16,5 +16,5 @@ public:
     QTreeWidget* tree() const;
 
     long m_kind;
-    long m_folder = 0;   // out: the chosen folder, 0 for the root
+    long m_folder = 0; // out: the chosen folder, 0 for the root
 };

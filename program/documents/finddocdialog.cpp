@@ -273,7 +273,8 @@ void CFindDocDialog::setHeight(int dlu, int buttonsAt)
     w->setFixedSize(w->width(), size.height());
     QRect at(0, buttonsAt, 0, 0);
     MapDialogRect(at);
-    for (int id : {int(IDC_FIND_MORE), int(IDC_FIND_FEWER), int(IDC_FIND_RUN), IDCANCEL, int(IDC_FIND_GOTO), int(IDC_FIND_NEW)})
+    for (int id :
+         {int(IDC_FIND_MORE), int(IDC_FIND_FEWER), int(IDC_FIND_RUN), IDCANCEL, int(IDC_FIND_GOTO), int(IDC_FIND_NEW)})
         if (QWidget* b = GetDlgItemWidget(id))
             b->move(b->x(), at.y());
 }

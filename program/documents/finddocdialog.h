@@ -72,7 +72,7 @@ protected:
     void OnTake3() { onTyped(2); }
 
 private:
-    int fieldOf(int row) const;   // -1 for no condition
+    int fieldOf(int row) const; // -1 for no condition
     void onFieldChanged(int row);
     void onDots(int row);
     void onTyped(int row);

@@ -35,7 +35,8 @@ UINT fileFilter(short type)
     case FORM_ITEM_INFO::kForm: return 22990;
     case FORM_ITEM_INFO::kDialog: return 22991;
     case FORM_ITEM_INFO::kSheet: return 22993;
-    case FORM_ITEM_INFO::kModule: case FORM_ITEM_INFO::kWorkareaModule: return 22992;
+    case FORM_ITEM_INFO::kModule:
+    case FORM_ITEM_INFO::kWorkareaModule: return 22992;
     default: return 22989;
     }
 }
@@ -63,8 +64,7 @@ CFormItemPP1::CFormItemPP1(const CFormItem& item)
     : CHCPropertyPage(IDD_FORM_ITEM_PAGE), m_name(item.m_name), m_shortName(item.m_shortName),
       m_fileName(item.m_fileName), m_memo(item.m_memo), m_tag(item.m_tag), m_autonumId(item.m_autonumId),
       m_folderId(item.m_folderId), m_type(item.m_type)
-{
-}
+{}
 
 QComboBox* CFormItemPP1::autonumCombo() const
 {
@@ -145,7 +145,8 @@ void CFormItemPP1::OnBrowse()
         return;
     const QString current = ResolveExternalPath(m_fileName);
     FileChoice choice;
-    if (!ChooseFiles(widget(), fileFilter(m_type), false, false, choice, current.isEmpty() ? QString() : QFileInfo(current).absolutePath()))
+    if (!ChooseFiles(widget(), fileFilter(m_type), false, false, choice,
+                     current.isEmpty() ? QString() : QFileInfo(current).absolutePath()))
         return;
     const QFileInfo chosen(choice.files.value(0));
     // Without the full path the file is found through the data folder's redirection.
@@ -204,7 +205,7 @@ bool CFormLinksPP2::AddLink(bool incoming, long id)
     QTreeWidget* l = list(incoming);
     for (int k = 0; k < l->topLevelItemCount(); ++k)
         if (l->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == id)
-            return false;   // linked already
+            return false; // linked already
     if (!m_item.AddLink(incoming, id))
         return false;
     addRow(l, id);

@@ -13,8 +13,8 @@ class QTreeWidgetItem;
 enum : UINT {
     IDD_FORM_ITEM_PAGE = 586,
     IDD_FORM_LINKS_PAGE = 460,
-    IDS_FORM_CAPTION = 22031,       // then dialog, sheet, module: "... %1" with the id
-    IDS_FORM_LINK_COLUMNS = 22229,  // "Name|Short name"
+    IDS_FORM_CAPTION = 22031, // then dialog, sheet, module: "... %1" with the id
+    IDS_FORM_LINK_COLUMNS = 22229, // "Name|Short name"
     IDS_CONFIRM_UNLINK_ITEMS = 28069,
     IDC_FORM_FOLDER_DOTS = 1039,
 };

@@ -123,7 +123,10 @@ void RunTemplateForNewDocument(long folder, long templateId)
 
 // ---- the wizard --------------------------------------------------------------------------------
 
-QTreeWidget* CDocWizardPP1::list() const { return listOf(this); }
+QTreeWidget* CDocWizardPP1::list() const
+{
+    return listOf(this);
+}
 
 BOOL CDocWizardPP1::OnInitDialog()
 {
@@ -168,7 +171,10 @@ ON_BN_CLICKED(11008, OnWithout)
 ON_BN_CLICKED(11009, OnWith)
 END_MESSAGE_MAP()
 
-QTreeWidget* CDocWizardPP2::list() const { return listOf(this); }
+QTreeWidget* CDocWizardPP2::list() const
+{
+    return listOf(this);
+}
 
 BOOL CDocWizardPP2::OnInitDialog()
 {

@@ -15,7 +15,7 @@ enum : UINT {
     IDD_DOC_WIZARD_TEMPLATE = 576,
     IDS_WIZARD_TITLE = 22040,
     IDS_WIZARD_SUBTITLE = 22041,
-    IDS_WIZARD_COLUMNS = 22045,          // "Form|Memo" (22046 the template page's)
+    IDS_WIZARD_COLUMNS = 22045, // "Form|Memo" (22046 the template page's)
     IDS_WIZARD_TEMPLATE_COLUMNS = 22046,
     IDS_CHOOSE_FORM = 28522,
     IDS_NO_OWN_COMPANY = 28126,

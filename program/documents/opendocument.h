@@ -8,8 +8,8 @@ struct IDispatch;
 
 enum : UINT {
     IDD_DOC_TRASH = 558,
-    IDS_DOC_TRASH_CAPTION = 22029,       // "... %1" with the document id
-    IDS_VIEW_DOCUMENT_DENIED = 28117,    // "Просмотр документа или операции запрещен."
+    IDS_DOC_TRASH_CAPTION = 22029, // "... %1" with the document id
+    IDS_VIEW_DOCUMENT_DENIED = 28117, // "Просмотр документа или операции запрещен."
 };
 
 // The read-only page of a document in the trash: its name, the two dates of the trash record,

@@ -87,7 +87,10 @@ long browse(const std::vector<COleVariant>& args)
         request.Flags |= 16;
     long mode = -1;
     switch (kind) {
-    case 1: case 3: case 4: case 5: mode = kind - 1; break;
+    case 1:
+    case 3:
+    case 4:
+    case 5: mode = kind - 1; break;
     case 2:
         request.Flags |= 2;
         mode = etAccount;
@@ -185,24 +188,24 @@ void RegisterDocumentObjects()
         return true;
     };
     // The frame's new chart of accounts: the account tree shows it at once when it is open.
-    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN, {[] {
-                                                      CWorkViewPage* page = workPage();
-                                                      if (page && page->Tree()->KindType() == etAccount) {
-                                                          if (!page->Tree()->currentItem())
-                                                              page->Tree()->setCurrentItem(page->Tree()->Root());
-                                                          page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
-                                                          return;
-                                                      }
-                                                      long id = 0;
-                                                      extShellObjectFactories().treeCommands.at(
-                                                          {long(etAccount), ID_NEW_ACCOUNT_PLAN})(id);
-                                                  },
-                                                  [](CCmdUI* ui) {
-                                                      CWorkArea* area = extGetWorkArea();
-                                                      ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
-                                                                 && extShellObjectFactories().treeCommands.count(
-                                                                    {long(etAccount), ID_NEW_ACCOUNT_PLAN}));
-                                                  }});
+    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN,
+                            {[] {
+                                 CWorkViewPage* page = workPage();
+                                 if (page && page->Tree()->KindType() == etAccount) {
+                                     if (!page->Tree()->currentItem())
+                                         page->Tree()->setCurrentItem(page->Tree()->Root());
+                                     page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
+                                     return;
+                                 }
+                                 long id = 0;
+                                 extShellObjectFactories().treeCommands.at({long(etAccount), ID_NEW_ACCOUNT_PLAN})(id);
+                             },
+                             [](CCmdUI* ui) {
+                                 CWorkArea* area = extGetWorkArea();
+                                 ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
+                                            && extShellObjectFactories().treeCommands.count(
+                                                {long(etAccount), ID_NEW_ACCOUNT_PLAN}));
+                             }});
     extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
                                                         const long binder = selectedBinder();
                                                         if (!binder)

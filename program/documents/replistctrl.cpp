@@ -46,8 +46,9 @@ constexpr StdRow kChartRows[] = {{IDS_STD_REPORT_BALANCE, 0, 1}, {IDS_STD_REPORT
 // The register of documents is left out for an account: the report library lists the documents
 // of a folder or a template only, and would list every document under an account's name.
 // Every report of the library that is built for one account is offered, its card among them.
-constexpr StdRow kAccountRows[] = {{IDS_STD_REPORT_CARD, 108},    {IDS_STD_REPORT_ANALYSIS, 2}, {IDS_STD_REPORT_TURNOVER, 11},
-                                   {IDS_STD_REPORT_SUBLIST, 3},   {IDS_STD_REPORT_CROSS, 105},  {IDS_STD_REPORT_LEDGER, 4}};
+constexpr StdRow kAccountRows[] = {{IDS_STD_REPORT_CARD, 108},    {IDS_STD_REPORT_ANALYSIS, 2},
+                                   {IDS_STD_REPORT_TURNOVER, 11}, {IDS_STD_REPORT_SUBLIST, 3},
+                                   {IDS_STD_REPORT_CROSS, 105},   {IDS_STD_REPORT_LEDGER, 4}};
 constexpr StdRow kBankRow{IDS_STD_REPORT_BANK, 8};
 constexpr StdRow kCashRow{IDS_STD_REPORT_CASH, 9};
 
@@ -64,11 +65,13 @@ StdOffer standardOffer(long kind, long element)
     const auto take = [&](std::span<const StdRow> rows) { offer.rows.assign(rows.begin(), rows.end()); };
     switch (kind) {
     case etFolder: take(kFolderRows); break;
-    case etEntity: case etMisc:
+    case etEntity:
+    case etMisc:
         if (element)
             take(kFolderRows);
         break;
-    case etBinder: case etTemplate:
+    case etBinder:
+    case etTemplate:
         if (element)
             take(kBinderRows);
         break;
@@ -161,7 +164,9 @@ int ReportImage(short kind, short type)
     case 12: return 11 + second;
     case 13: return 9 + second;
     case 15: return 17 + second;
-    case 16: case 17: case 20: return 19 + second;
+    case 16:
+    case 17:
+    case 20: return 19 + second;
     case 18: return 15 + second;
     case 19: return 13 + second;
     case 23: return 21 + second;
@@ -180,32 +185,32 @@ long StdReportKindOf(long elementKind, long elementId, const QString& text)
 // ---- the list ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRepListCtrl, CWnd)
-    ON_COMMAND(ID_REP_OPEN, OnOpen)
-    ON_COMMAND(ID_REP_NEW, OnNewReport)
-    ON_COMMAND(ID_REP_NEW_DEFINED, OnNewReport)
-    ON_COMMAND(ID_REP_NEW_CHESS, OnNewChess)
-    ON_COMMAND(ID_REP_NEW_CROSS, OnNewCross)
-    ON_COMMAND(ID_REP_NEW_JOURNAL, OnNewJournal)
-    ON_COMMAND(ID_REP_ADD_FILES, OnAddFiles)
-    ON_COMMAND(ID_REP_EDIT, OnEdit)
-    ON_COMMAND(ID_REP_FOR_ALL, OnForAll)
-    ON_COMMAND(57632, OnDelete)
-    ON_COMMAND(ID_REP_DELETE, OnDelete)
-    ON_COMMAND(33117, OnReload)
-    ON_COMMAND(33014, OnProperties)
-    ON_UPDATE_COMMAND_UI(ID_REP_OPEN, OnUpdateOne)
-    ON_UPDATE_COMMAND_UI(ID_REP_NEW, OnUpdateNewReport)
-    ON_UPDATE_COMMAND_UI(ID_REP_NEW_DEFINED, OnUpdateNewDefined)
-    ON_UPDATE_COMMAND_UI(ID_REP_NEW_CHESS, OnUpdateNewDefined)
-    ON_UPDATE_COMMAND_UI(ID_REP_NEW_CROSS, OnUpdateNewDefined)
-    ON_UPDATE_COMMAND_UI(ID_REP_NEW_JOURNAL, OnUpdateNewDefined)
-    ON_UPDATE_COMMAND_UI(ID_REP_ADD_FILES, OnUpdateAddFiles)
-    ON_UPDATE_COMMAND_UI(ID_REP_EDIT, OnUpdateEdit)
-    ON_UPDATE_COMMAND_UI(ID_REP_FOR_ALL, OnUpdateForAll)
-    ON_UPDATE_COMMAND_UI(57632, OnUpdateReports)
-    ON_UPDATE_COMMAND_UI(ID_REP_DELETE, OnUpdateReports)
-    ON_UPDATE_COMMAND_UI(33014, OnUpdateReports)
-    ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
+ON_COMMAND(ID_REP_OPEN, OnOpen)
+ON_COMMAND(ID_REP_NEW, OnNewReport)
+ON_COMMAND(ID_REP_NEW_DEFINED, OnNewReport)
+ON_COMMAND(ID_REP_NEW_CHESS, OnNewChess)
+ON_COMMAND(ID_REP_NEW_CROSS, OnNewCross)
+ON_COMMAND(ID_REP_NEW_JOURNAL, OnNewJournal)
+ON_COMMAND(ID_REP_ADD_FILES, OnAddFiles)
+ON_COMMAND(ID_REP_EDIT, OnEdit)
+ON_COMMAND(ID_REP_FOR_ALL, OnForAll)
+ON_COMMAND(57632, OnDelete)
+ON_COMMAND(ID_REP_DELETE, OnDelete)
+ON_COMMAND(33117, OnReload)
+ON_COMMAND(33014, OnProperties)
+ON_UPDATE_COMMAND_UI(ID_REP_OPEN, OnUpdateOne)
+ON_UPDATE_COMMAND_UI(ID_REP_NEW, OnUpdateNewReport)
+ON_UPDATE_COMMAND_UI(ID_REP_NEW_DEFINED, OnUpdateNewDefined)
+ON_UPDATE_COMMAND_UI(ID_REP_NEW_CHESS, OnUpdateNewDefined)
+ON_UPDATE_COMMAND_UI(ID_REP_NEW_CROSS, OnUpdateNewDefined)
+ON_UPDATE_COMMAND_UI(ID_REP_NEW_JOURNAL, OnUpdateNewDefined)
+ON_UPDATE_COMMAND_UI(ID_REP_ADD_FILES, OnUpdateAddFiles)
+ON_UPDATE_COMMAND_UI(ID_REP_EDIT, OnUpdateEdit)
+ON_UPDATE_COMMAND_UI(ID_REP_FOR_ALL, OnUpdateForAll)
+ON_UPDATE_COMMAND_UI(57632, OnUpdateReports)
+ON_UPDATE_COMMAND_UI(ID_REP_DELETE, OnUpdateReports)
+ON_UPDATE_COMMAND_UI(33014, OnUpdateReports)
+ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CRepListCtrl::CRepListCtrl(QWidget* parent) : CComListCtrl(parent)
@@ -270,8 +275,7 @@ void CRepListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
         m_elems.clear();
         Model()->SetRows({});
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -303,7 +307,7 @@ void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
             CReportElem elem;
             elem.SetFromInfo(row);
             if (!elem.rights.IsEnabled(aclVisible, false))
-                return;   // a definition the user may not read is not listed
+                return; // a definition the user may not read is not listed
             rows->push_back(self->makeRow(elem));
             self->m_elems[elem.id] = std::move(elem);
         }
@@ -554,24 +558,18 @@ void CRepListCtrl::OnEdit()
     CReportManager* reports = extGetReportManager();
     bool edited = false;
     switch (elem->kind) {
-    case 11:
-        edited = elem->rights.IsEnabled(acl0002, true) && reports->WizardReport(record);
-        break;
-    case 16:
-        edited = reports->RepCross(record);
-        break;
-    case 17:
-        edited = elem->rights.IsEnabled(acl0002, true) && reports->RepJournal(record);
-        break;
-    case 20:
-        edited = elem->rights.IsEnabled(acl0002, true) && reports->RepChess(record);
-        break;
-    case 12: case 13: case 18: case 19:
+    case 11: edited = elem->rights.IsEnabled(acl0002, true) && reports->WizardReport(record); break;
+    case 16: edited = reports->RepCross(record); break;
+    case 17: edited = elem->rights.IsEnabled(acl0002, true) && reports->RepJournal(record); break;
+    case 20: edited = elem->rights.IsEnabled(acl0002, true) && reports->RepChess(record); break;
+    case 12:
+    case 13:
+    case 18:
+    case 19:
         if (elem->rights.IsEnabled(acl0002, true) && commonRight(0x2))
             EditReportElement(elem->id);
         return;
-    default:
-        return;
+    default: return;
     }
     if (!edited)
         return;
@@ -670,9 +668,14 @@ void CRepListCtrl::OnUpdateEdit(CCmdUI* ui)
     if (elem) {
         switch (elem->kind) {
         case 16: enable = true; break;
-        case 11: case 17: case 20: enable = mayDefineReports(); break;
-        case 12: case 13: case 18: case 19: enable = commonRight(0x2); break;
-        default: break;   // nothing edits the other kinds
+        case 11:
+        case 17:
+        case 20: enable = mayDefineReports(); break;
+        case 12:
+        case 13:
+        case 18:
+        case 19: enable = commonRight(0x2); break;
+        default: break; // nothing edits the other kinds
         }
     }
     ui->Enable(enable);

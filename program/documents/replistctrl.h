@@ -29,9 +29,16 @@ enum : UINT {
     IDS_REPORT_FILES_FILTER = 22994,
     IDS_CONFIRM_DELETE_REPORTS = 28223,
     // The report list's commands.
-    ID_REP_OPEN = 30973, ID_REP_NEW = 30976, ID_REP_ADD_FILES = 30978, ID_REP_NEW_CHESS = 30984,
-    ID_REP_NEW_CROSS = 30985, ID_REP_NEW_JOURNAL = 30986, ID_REP_NEW_DEFINED = 30999, ID_REP_EDIT = 31023,
-    ID_REP_DELETE = 31033, ID_REP_FOR_ALL = 31056,
+    ID_REP_OPEN = 30973,
+    ID_REP_NEW = 30976,
+    ID_REP_ADD_FILES = 30978,
+    ID_REP_NEW_CHESS = 30984,
+    ID_REP_NEW_CROSS = 30985,
+    ID_REP_NEW_JOURNAL = 30986,
+    ID_REP_NEW_DEFINED = 30999,
+    ID_REP_EDIT = 31023,
+    ID_REP_DELETE = 31033,
+    ID_REP_FOR_ALL = 31056,
     IDS_CONFIRM_UNFAVOR_REPORTS = 22802,
     IDR_REPORT_LIST_MENU = 812,
 };
@@ -40,8 +47,8 @@ enum : UINT {
 struct CReportElem {
     long id = 0;
     QString name, memo;
-    short kind = 0;   // what the report is (11 wizard ... 23 page)
-    short type = 0;   // the element kind's report code, 100 added when offered for every element
+    short kind = 0; // what the report is (11 wizard ... 23 page)
+    short type = 0; // the element kind's report code, 100 added when offered for every element
     CAclCheckRights rights;
 
     void SetFromInfo(const SHORT_REPORT_INFO& row);
@@ -57,9 +64,9 @@ public:
     explicit CRepListCtrl(QWidget* parent = nullptr);
     ~CRepListCtrl() override;
 
-    long m_view = 0;          // the tree's view command (30815 folders ... 30822 favorites)
-    long m_element = 0;       // the element shown, 0 a kind's root
-    CTreePath m_path;         // its place in the tree
+    long m_view = 0; // the tree's view command (30815 folders ... 30822 favorites)
+    long m_element = 0; // the element shown, 0 a kind's root
+    CTreePath m_path; // its place in the tree
 
     void OnViewNotify(long code, const CUpdateHint* hint) override;
     void Reload();

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-
 BEGIN_MESSAGE_MAP(CSelectorDialog, CHCDialog)
 ON_MESSAGE(WM_ZEM_SELECTPATH, OnSelectPathMessage)
 END_MESSAGE_MAP()

@@ -19,8 +19,8 @@ enum : UINT {
     IDD_SELECTOR = 546,
     IDC_SELECTOR_BAR = 11001,
     IDC_SELECTOR_TREE = 11002,
-    IDS_SELECT_TITLE_FIRST = 23121,    // the kinds' titles, 23121-23127
-    IDS_SELECT_TOP_FIRST = 22200,      // the top items' captions
+    IDS_SELECT_TITLE_FIRST = 23121, // the kinds' titles, 23121-23127
+    IDS_SELECT_TOP_FIRST = 22200, // the top items' captions
 };
 // WM_ZEM_SELECTPATH selects the element of the tree path in lParam when wParam carries this mark.
 inline constexpr WPARAM kSelectPathMark = 26031999;
@@ -30,7 +30,7 @@ public:
     CSelectorDialog(long kind, const SELECTOR_PARAMS& request);
     ~CSelectorDialog() override;
 
-    SELECTOR_PARAMS m_request;   // the chosen id goes into SelectedID on OK
+    SELECTOR_PARAMS m_request; // the chosen id goes into SelectedID on OK
 
     BOOL OnInitDialog() override;
     // Ends with OK only on an element that may be chosen (see CanChoose).
@@ -54,7 +54,7 @@ private:
     long m_kind;
     std::unique_ptr<CElementTreeItems> m_items;
     QTreeWidgetItem* m_top = nullptr;
-    CTreePath m_rootPath;   // the root's path when the tree starts below it, else empty
+    CTreePath m_rootPath; // the root's path when the tree starts below it, else empty
 };
 
 // Runs the selector of ElementType `kind` on the request; true on OK with the chosen id in it.

@@ -163,9 +163,9 @@ bool ShowAccountProperties(FULL_ACCOUNT_INFO& record)
     return runSheet(sheet, page, name, [&] {
         const QString newName = page.m_strName.trimmed(), code = page.m_strCode.trimmed();
         const short saldo = page.m_nType == kBothSides ? page.m_nSaldo : 0;
-        if (newName == record.Name.toQString() && page.m_strMemo == record.Memo.toQString() && code == record.Code.toQString()
-            && page.m_nType == record.Type && page.m_strTag == record.Tag.toQString() && page.m_bFlag == (record.Flag != 0)
-            && saldo == record.SaldoType)
+        if (newName == record.Name.toQString() && page.m_strMemo == record.Memo.toQString()
+            && code == record.Code.toQString() && page.m_nType == record.Type && page.m_strTag == record.Tag.toQString()
+            && page.m_bFlag == (record.Flag != 0) && saldo == record.SaldoType)
             return true;
         if (!CanChangeElement(etAccount, record.ID))
             return false;

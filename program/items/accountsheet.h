@@ -15,7 +15,7 @@ enum : UINT {
     IDS_ACCOUNT_CAPTION = 22000,
     IDS_ACCOUNT_PLAN_CAPTION = 22017,
     IDS_ACCOUNT_ROOT_CAPTION = 22035,
-    IDS_SALDO_DEBIT = 22050,   // then credit, expanded, folded by correspondents, by objects
+    IDS_SALDO_DEBIT = 22050, // then credit, expanded, folded by correspondents, by objects
     IDS_ACCOUNT_NOT_FOUND = 28508,
     IDS_PLAN_CODE_EMPTY = 28510,
     IDS_PLAN_NAME_EMPTY = 28512,
@@ -25,8 +25,8 @@ class CAccountPP1 : public CElementPage {
 public:
     CAccountPP1();
     QString m_strName, m_strMemo, m_strCode, m_strTag;
-    int m_nType = 0;      // 0 debit, 1 credit, 2 both sides, 3 off-balance
-    short m_nSaldo = 0;   // the balance kind of a both-sides account
+    int m_nType = 0; // 0 debit, 1 credit, 2 both sides, 3 off-balance
+    short m_nSaldo = 0; // the balance kind of a both-sides account
     int m_bFlag = 0;
 
     BOOL OnInitDialog() override;
@@ -43,7 +43,7 @@ class CAccountPPPlan : public CElementPage {
 public:
     CAccountPPPlan();
     QString m_strName, m_strMemo, m_strCode, m_strTag;
-    short m_nType = -1;   // -1 a chart, -2 the second kind of root
+    short m_nType = -1; // -1 a chart, -2 the second kind of root
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;

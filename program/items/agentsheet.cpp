@@ -21,8 +21,15 @@ namespace {
 
 enum AgentType : short { Group = 0, Company = 1, Department = 2, Worker = 3, Person = 4, MyCompany = 5 };
 enum : UINT {
-    ID_NEW = 30110, ID_EDIT = 30111, ID_DELETE = 30112, ID_UP = 33236, ID_DOWN = 33237,
-    IDC_SEND_MAIL = 11075, IDC_OPEN_SITE = 1051, IDI_SEND_MAIL = 769, IDI_OPEN_SITE = 770,
+    ID_NEW = 30110,
+    ID_EDIT = 30111,
+    ID_DELETE = 30112,
+    ID_UP = 33236,
+    ID_DOWN = 33237,
+    IDC_SEND_MAIL = 11075,
+    IDC_OPEN_SITE = 1051,
+    IDI_SEND_MAIL = 769,
+    IDI_OPEN_SITE = 770,
 };
 
 using F = CAgentCardPage::Field;
@@ -56,12 +63,8 @@ AgentCard comparedFields(short type, const AgentCard& c)
     k.name = c.name, k.tag = c.tag, k.memo = c.memo;
     switch (type) {
     case Company:
-    case MyCompany:
-        k.code = c.code, k.regNo = c.regNo, k.vatNo = c.vatNo;
-        break;
-    case Person:
-        k.passport = c.passport, k.vatNo = c.vatNo, k.regNo = c.regNo;
-        break;
+    case MyCompany: k.code = c.code, k.regNo = c.regNo, k.vatNo = c.vatNo; break;
+    case Person: k.passport = c.passport, k.vatNo = c.vatNo, k.regNo = c.regNo; break;
     case Worker:
         k.vatNo = c.vatNo, k.tabNo = c.tabNo, k.passport = c.passport;
         k.dateIn = storedDate(c.dateIn), k.dateOut = storedDate(c.dateOut);
@@ -69,7 +72,8 @@ AgentCard comparedFields(short type, const AgentCard& c)
     default: break;
     }
     if (type == Company || type == MyCompany || type == Person)
-        k.address = c.address, k.phone = c.phone, k.contact = c.contact, k.country = c.country, k.email = c.email, k.www = c.www;
+        k.address = c.address, k.phone = c.phone, k.contact = c.contact, k.country = c.country, k.email = c.email,
+        k.www = c.www;
     return k;
 }
 
@@ -88,7 +92,7 @@ bool duplicatesAccepted(const AgentCard& card, long id)
 {
     const auto accepted = [id](const QString& text, int kind, UINT message) {
         return text.trimmed().isEmpty() || !SHORT_AGENT_INFO::DB_HasDuplicate(text, kind, id)
-            || AfxMessageBox(message, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
+               || AfxMessageBox(message, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
     };
     return accepted(card.code, 0, IDS_DUPLICATE_AGENT_CODE) && accepted(card.vatNo, 1, IDS_DUPLICATE_AGENT_VAT);
 }
@@ -135,8 +139,12 @@ END_MESSAGE_MAP()
 
 CAgentInfoPP::CAgentInfoPP(AgentCard& card)
     : CAgentCardPage(IDD_AGENT_INFO_PAGE, card,
-                     {{11070, &AgentCard::address, 255}, {11071, &AgentCard::phone, 50}, {11072, &AgentCard::contact, 255},
-                      {11073, &AgentCard::email, 255}, {11074, &AgentCard::www, 255}, {11068, &AgentCard::country, 50}})
+                     {{11070, &AgentCard::address, 255},
+                      {11071, &AgentCard::phone, 50},
+                      {11072, &AgentCard::contact, 255},
+                      {11073, &AgentCard::email, 255},
+                      {11074, &AgentCard::www, 255},
+                      {11068, &AgentCard::country, 50}})
 {
     m_bTitleOnly = true;
 }
@@ -209,7 +217,8 @@ BOOL CAgentBankPP::OnInitDialog()
     reflist::Select(List(), 0);
     QObject::connect(List(), &QTreeWidget::itemSelectionChanged, List(), [this] { updateButtons(); });
     // Insert, F2 and Delete act as the buttons.
-    for (auto [key, command] : {std::pair{Qt::Key_Insert, ID_NEW}, std::pair{Qt::Key_F2, ID_EDIT}, std::pair{Qt::Key_Delete, ID_DELETE}}) {
+    for (auto [key, command] :
+         {std::pair{Qt::Key_Insert, ID_NEW}, std::pair{Qt::Key_F2, ID_EDIT}, std::pair{Qt::Key_Delete, ID_DELETE}}) {
         auto* action = new QAction(List());
         action->setShortcut(QKeySequence(key));
         action->setShortcutContext(Qt::WidgetShortcut);
@@ -225,8 +234,11 @@ void CAgentBankPP::updateButtons()
     const bool writable = !IsReadOnly();
     const int row = reflist::SelectedRow(List());
     const int count = List()->topLevelItemCount();
-    const std::pair<UINT, bool> states[] = {{ID_NEW, writable}, {ID_EDIT, writable && row >= 0}, {ID_DELETE, writable && row >= 0},
-                                            {ID_UP, writable && row > 0}, {ID_DOWN, writable && row >= 0 && row + 1 < count}};
+    const std::pair<UINT, bool> states[] = {{ID_NEW, writable},
+                                            {ID_EDIT, writable && row >= 0},
+                                            {ID_DELETE, writable && row >= 0},
+                                            {ID_UP, writable && row > 0},
+                                            {ID_DOWN, writable && row >= 0 && row + 1 < count}};
     for (auto [id, on] : states)
         if (CWnd* button = GetDlgItem(int(id)))
             button->EnableWindow(on);
@@ -280,15 +292,27 @@ bool EditAgentProperties(long id)
     case Group: general(IDD_AGENT_GROUP_PAGE, {kName, kMemo, kTag}); break;
     case Department: general(IDD_AGENT_DEPARTMENT_PAGE, {kName, kTag, kMemo}); break;
     case Worker:
-        general(IDD_AGENT_WORKER_PAGE, {kName, kTag, kMemo, {1037, &AgentCard::vatNo, 50}, {3154, &AgentCard::tabNo, 50},
+        general(IDD_AGENT_WORKER_PAGE, {kName,
+                                        kTag,
+                                        kMemo,
+                                        {1037, &AgentCard::vatNo, 50},
+                                        {3154, &AgentCard::tabNo, 50},
                                         {3153, &AgentCard::passport, 255}});
         break;
     case Person:
-        general(IDD_AGENT_PERSON_PAGE, {kName, kTag, kMemo, {3153, &AgentCard::passport, 255}, {1037, &AgentCard::vatNo, 50},
+        general(IDD_AGENT_PERSON_PAGE, {kName,
+                                        kTag,
+                                        kMemo,
+                                        {3153, &AgentCard::passport, 255},
+                                        {1037, &AgentCard::vatNo, 50},
                                         {3157, &AgentCard::regNo, 50}});
         break;
     default:
-        general(IDD_AGENT_COMPANY_PAGE, {kName, kTag, {1037, &AgentCard::code, 50}, kMemo, {3156, &AgentCard::vatNo, 50},
+        general(IDD_AGENT_COMPANY_PAGE, {kName,
+                                         kTag,
+                                         {1037, &AgentCard::code, 50},
+                                         kMemo,
+                                         {3156, &AgentCard::vatNo, 50},
                                          {3157, &AgentCard::regNo, 50}});
         break;
     }
@@ -319,8 +343,8 @@ bool EditAgentProperties(long id)
                 all.*f = edited.*f;
         };
         for (auto f : {&AgentCard::name, &AgentCard::tag, &AgentCard::memo, &AgentCard::code, &AgentCard::vatNo,
-                       &AgentCard::regNo, &AgentCard::passport, &AgentCard::tabNo, &AgentCard::address, &AgentCard::phone,
-                       &AgentCard::contact, &AgentCard::email, &AgentCard::www, &AgentCard::country})
+                       &AgentCard::regNo, &AgentCard::passport, &AgentCard::tabNo, &AgentCard::address,
+                       &AgentCard::phone, &AgentCard::contact, &AgentCard::email, &AgentCard::www, &AgentCard::country})
             take(f);
         if (type == Worker)
             all.dateIn = edited.dateIn, all.dateOut = edited.dateOut;

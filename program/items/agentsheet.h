@@ -22,18 +22,18 @@ enum : UINT {
     IDD_AGENT_BANK_PAGE = 562,
     IDD_AGENT_DEPARTMENT_PAGE = 563,
     IDD_AGENT_INFO_PAGE = 582,
-    IDS_AGENT_GROUP_CAPTION = 22009,   // then enterprise, department, employee, private person
+    IDS_AGENT_GROUP_CAPTION = 22009, // then enterprise, department, employee, private person
     IDS_AGENT_NOT_FOUND = 28031,
     IDS_DUPLICATE_AGENT_CODE = 28104,
     IDS_DUPLICATE_AGENT_VAT = 28114,
-    IDS_NO_WEB_BROWSER = 28005,   // with IDS_NO_MAIL_PROGRAM of the program's ids
+    IDS_NO_WEB_BROWSER = 28005, // with IDS_NO_MAIL_PROGRAM of the program's ids
 };
 
 // The values of an agent's card that its pages edit.
 struct AgentCard {
     QString name, tag, memo, code, vatNo, regNo, passport, tabNo;
     QString address, phone, contact, email, www, country;
-    COleDateTime dateIn, dateOut;   // null when not set
+    COleDateTime dateIn, dateOut; // null when not set
     bool operator==(const AgentCard&) const = default;
 };
 

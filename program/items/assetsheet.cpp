@@ -71,7 +71,7 @@ void CAssetsPPCommon::DoDataExchange(CDataExchange* pDX)
         bool ok = false;
         const COleCurrency value = ItemsParseMoney(GetDlgItemText(id), ok);
         if (!ok)
-            pDX->Fail();   // not an amount: the user corrects it
+            pDX->Fail(); // not an amount: the user corrects it
         *amount = value;
     }
 }
@@ -129,7 +129,7 @@ bool EditAssetProperties(FULL_ENTITY_INFO& record)
     ASSET_INFO card;
     card.EntID = id;
     if (card.DB_Load() == LoadResultFailed)
-        return false;   // reported by the data library
+        return false; // reported by the data library
     card.EntID = id;
 
     CElementSheet sheet(FormatIdMessage(id, IDS_ENTITY_ITEM_CAPTION), etEntity, id, record.Type, record.Name);
@@ -168,14 +168,16 @@ bool EditAssetProperties(FULL_ENTITY_INFO& record)
     const COleDateTime loadedDates[3] = {pageDate(card.InActDate), pageDate(card.DateIn), pageDate(card.ManufDate)};
     common.m_save = [&] {
         const long accId = accounts.m_nOwn ? accounts.m_nRefID : record.AccID;
-        const bool entityChanged = common.m_strName != record.Name.toQString() || common.m_strTag != record.Tag.toQString()
-                                   || common.m_strMemo != record.Memo.toQString() || common.m_strNom != record.Nom.toQString()
-                                   || accId != record.AccID || accounts.m_nOwn != (record.AcSelf != 0);
+        const bool entityChanged =
+            common.m_strName != record.Name.toQString() || common.m_strTag != record.Tag.toQString()
+            || common.m_strMemo != record.Memo.toQString() || common.m_strNom != record.Nom.toQString()
+            || accId != record.AccID || accounts.m_nOwn != (record.AcSelf != 0);
         const COleDateTime dates[3] = {data.m_inActDate, data.m_dateIn, data.m_manufDate};
-        bool cardChanged = common.m_strCode != card.Code.toQString() || !sameMoney(common.m_usefulLife, loadedLife)
-                           || !sameMoney(common.m_percent, loadedPercent) || data.m_strInActNo != card.InActNo.toQString()
-                           || data.m_strManufacturer != card.Manufacturer.toQString()
-                           || data.m_strPassport != card.Passport.toQString() || data.m_strManufNo != card.ManufNo.toQString();
+        bool cardChanged =
+            common.m_strCode != card.Code.toQString() || !sameMoney(common.m_usefulLife, loadedLife)
+            || !sameMoney(common.m_percent, loadedPercent) || data.m_strInActNo != card.InActNo.toQString()
+            || data.m_strManufacturer != card.Manufacturer.toQString()
+            || data.m_strPassport != card.Passport.toQString() || data.m_strManufNo != card.ManufNo.toQString();
         for (int k = 0; k < 3; ++k)
             cardChanged = cardChanged || dateValue(dates[k]) != dateValue(loadedDates[k]);
         if (!entityChanged && !cardChanged)
@@ -191,15 +193,18 @@ bool EditAssetProperties(FULL_ENTITY_INFO& record)
             changed.AccID = accId;
             changed.AcSelf = short(accounts.m_nOwn);
             if (!changed.DB_Save())
-                return false;   // the data library said why
+                return false; // the data library said why
             record = changed;
         }
         if (cardChanged) {
             // The date out and the values no window shows keep what was read.
             ASSET_INFO written = card;
             written.Code = common.m_strCode;
-            written.UsefulLife = common.m_usefulLife.GetStatus() == COleCurrency::valid ? COleVariant(common.m_usefulLife) : COleVariant::Null();
-            written.Percent = common.m_percent.GetStatus() == COleCurrency::valid ? COleVariant(common.m_percent) : COleVariant::Null();
+            written.UsefulLife = common.m_usefulLife.GetStatus() == COleCurrency::valid
+                                     ? COleVariant(common.m_usefulLife)
+                                     : COleVariant::Null();
+            written.Percent = common.m_percent.GetStatus() == COleCurrency::valid ? COleVariant(common.m_percent)
+                                                                                  : COleVariant::Null();
             written.InActNo = data.m_strInActNo;
             written.InActDate = COleVariant(COleDateTime(dateValue(data.m_inActDate)));
             written.DateIn = COleVariant(COleDateTime(dateValue(data.m_dateIn)));

@@ -20,7 +20,7 @@ public:
     CAssetsPPCommon() : CElementPage(IDD_ASSET_COMMON_PAGE) {}
 
     QString m_strName, m_strMemo, m_strTag, m_strNom, m_strCode;
-    COleCurrency m_usefulLife, m_percent;   // null when the field is empty
+    COleCurrency m_usefulLife, m_percent; // null when the field is empty
 
     BOOL OnInitDialog() override;
 
@@ -34,7 +34,7 @@ public:
     ~CAssetsPPData() override;
 
     QString m_strInActNo, m_strManufacturer, m_strPassport, m_strManufNo;
-    COleDateTime m_inActDate, m_dateIn, m_manufDate;   // null when empty
+    COleDateTime m_inActDate, m_dateIn, m_manufDate; // null when empty
 
     BOOL OnInitDialog() override;
 
@@ -42,7 +42,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
-    std::unique_ptr<CDateCombo> m_dates[3];   // 3168 the act's date, 3166 in, 3170 manufactured
+    std::unique_ptr<CDateCombo> m_dates[3]; // 3168 the act's date, 3166 in, 3170 manufactured
 };
 
 // The sheet of the fixed asset of the record: true when OK wrote what changed (or nothing had);

@@ -5,7 +5,7 @@
 
 #include "base/foundation/elementtype.h"
 #include "data/access/acl.h"
-#include "program/accounts/changerights.h"   // CanChangeBook, HasDatabaseRight
+#include "program/accounts/changerights.h" // CanChangeBook, HasDatabaseRight
 // A right on one price list: its own entry, or the entry of all price lists when it has none.
 bool HasPriceListRight(long listId, ACL_COMMON_FLAGS flag);
 

@@ -123,7 +123,7 @@ void CFact::writeValue(const COleVariant& newValue)
     if (newValue == m_value)
         return;
     COleVariant value = plain(newValue);
-    value.ChangeType(VARTYPE(m_type));   // a value that does not convert raises the conversion error
+    value.ChangeType(VARTYPE(m_type)); // a value that does not convert raises the conversion error
     if (value == m_value || !m_collection || !m_collection->MayChange())
         return;
     FACT_INFO info;
@@ -238,7 +238,7 @@ void CFacts::ReleaseAll()
     facts.swap(m_facts);
     m_loaded = false;
     for (CFact* f : facts) {
-        f->m_collection = nullptr;   // a script may keep it, detached and unchanged
+        f->m_collection = nullptr; // a script may keep it, detached and unchanged
         f->ExternalRelease();
     }
 }
@@ -262,7 +262,7 @@ void CFacts::Load()
     } rows;
     rows.facts = this;
     rows.QueryFacts(m_key, m_date);
-    m_loaded = true;   // also after a failure, which the library has shown
+    m_loaded = true; // also after a failure, which the library has shown
 }
 
 CFact* CFacts::FindByName(const QString& name)

@@ -24,7 +24,7 @@ public:
     COleDateTime m_valueDate = FACT_INFO::nullDate();
     long m_refKind = 0;
     long m_refId = 0;
-    CFacts* m_collection = nullptr;   // the owner; cleared when the owner lets it go
+    CFacts* m_collection = nullptr; // the owner; cleared when the owner lets it go
 
     void SetFromRow(const FACT_INFO& row);
     QString GetValueText() const;

@@ -34,12 +34,12 @@ QString moneyText(const CY& cy)
         return QString();
     const bool negative = cy.int64 < 0;
     const unsigned long long v = negative ? 0ULL - (unsigned long long)cy.int64 : (unsigned long long)cy.int64;
-    const unsigned long long cents = (v + 50) / 100;   // ten-thousandths to hundredths, halves up
+    const unsigned long long cents = (v + 50) / 100; // ten-thousandths to hundredths, halves up
     QString whole = QString::number(cents / 100);
     for (int i = whole.size() - 3; i > 0; i -= 3)
         whole.insert(i, QLatin1Char(' '));
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') +
-           QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.')
+           + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
 // The element of a reference kind 1-7 (element kind + 1); null when there is none.
@@ -66,8 +66,10 @@ QString nodeField(CNode* node, const QString& field)
         return node->m_memo;
     if (f == u"code")
         return node->GetElementType() == etAccount ? NodeCode(node) : NodeText(node, ElementText::Code);
-    static const std::pair<const char16_t*, ElementText> texts[] = {
-        {u"cat", ElementText::Cat}, {u"nom", ElementText::Nom}, {u"art", ElementText::Art}, {u"bar", ElementText::Bar}};
+    static const std::pair<const char16_t*, ElementText> texts[] = {{u"cat", ElementText::Cat},
+                                                                    {u"nom", ElementText::Nom},
+                                                                    {u"art", ElementText::Art},
+                                                                    {u"bar", ElementText::Bar}};
     for (const auto& [name, text] : texts)
         if (f == QStringView(name))
             return NodeText(node, text);
@@ -92,7 +94,13 @@ QString referenceText(long refKind, long id, long root)
     if (id == 0)
         return QString();
     switch (refKind) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7: {
         CNode* node = referencedNode(refKind, id);
         return node ? node->m_name : QString();
     }
@@ -226,7 +234,7 @@ void CParam::writeValue(const COleVariant& newValue)
     COleVariant value(newValue);
     if (value.vt & VT_BYREF)
         value.ChangeType(VARTYPE(value.vt & ~VT_BYREF));
-    value.ChangeType(VARTYPE(m_type));   // a value that does not convert raises the conversion error
+    value.ChangeType(VARTYPE(m_type)); // a value that does not convert raises the conversion error
     if (value == m_value)
         return;
     if (onRow()) {
@@ -283,10 +291,17 @@ COleVariant CParam::GetValue3(const COleVariant& field, const COleVariant&, cons
     if (id == 0)
         return m_refKind == 18 ? COleVariant(LONG(0)) : COleVariant(QString());
     switch (m_refKind) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7:
-        return COleVariant(nodeField(referencedNode(m_refKind, id), optionalText(field)));
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7: return COleVariant(nodeField(referencedNode(m_refKind, id), optionalText(field)));
     case 18: return GetValue2();
-    case 27: case 28: case 29: return COleVariant(referenceText(m_refKind, id, m_refId));
+    case 27:
+    case 28:
+    case 29: return COleVariant(referenceText(m_refKind, id, m_refId));
     default: return COleVariant(QString());
     }
 }
@@ -306,7 +321,13 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
         v.ChangeType(VARTYPE(v.vt & ~VT_BYREF));
     long id = m_value.vt == VT_I4 ? m_value.lVal : 0;
     switch (v.vt) {
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL: case VT_UI1:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DECIMAL:
+    case VT_UI1:
         v.ChangeType(VT_I4);
         id = v.lVal;
         break;
@@ -314,7 +335,7 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
         if (m_refKind == 27) {
             id = FindPriceKindByName(BstrToQString(v.bstrVal));
             if (id == 0)
-                ThrowInvalidArgument();   // no kind of that name
+                ThrowInvalidArgument(); // no kind of that name
             break;
         }
         if (m_refKind == 29) {
@@ -322,7 +343,7 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
             const bool byCode = optionalText(field).compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0;
             id = CCurrencyHash::FindByCode(BstrToQString(v.bstrVal), byCode ? 2 : 0);
             if (id == 0)
-                ThrowInvalidArgument();   // no currency of that name
+                ThrowInvalidArgument(); // no currency of that name
             break;
         }
         if (m_refKind == 28) {
@@ -357,8 +378,7 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
                 return;
         }
         break;
-    default:
-        ThrowAutomationError(29004);
+    default: ThrowAutomationError(29004);
     }
     SetReferenceId(id);
 }
@@ -408,7 +428,7 @@ void CParamCollection::Load()
 {
     if (m_loaded)
         return;
-    m_loaded = true;   // a failed read (shown by the library) is not retried until Refresh
+    m_loaded = true; // a failed read (shown by the library) is not retried until Refresh
     std::vector<PARAM_INFO> rows;
     if (!DB_ParamsLoad(m_key, rows))
         return;
@@ -436,7 +456,7 @@ void CParamCollection::ReleaseAll()
     std::vector<CParam*> params;
     params.swap(m_params);
     for (CParam* p : params) {
-        p->m_collection = nullptr;   // a script may keep it: it stays with its last value
+        p->m_collection = nullptr; // a script may keep it: it stays with its last value
         p->ExternalRelease();
     }
 }

@@ -18,14 +18,14 @@ public:
     // Finds the element of a reference parameter (kinds 1-7) that a script named by a text in
     // the field (searched as the kind's bindings search), or asks the user through the selector
     // for the VoidValue; the area of the searches sets it. True with the id found or chosen.
-    static inline std::function<bool(long refKind, const COleVariant& value, long root, const QString& field,
-                                     long like, long& id)>
+    static inline std::function<bool(long refKind, const COleVariant& value, long root, const QString& field, long like,
+                                     long& id)>
         s_resolveElement;
 
     CParam();
     const DispatchMap* GetDispatchMap() const override;
 
-    CParamCollection* m_collection = nullptr;   // the owner; cleared when the owner lets it go
+    CParamCollection* m_collection = nullptr; // the owner; cleared when the owner lets it go
     QString m_name;
     COleVariant m_value = COleVariant::Null();
     long m_id = 0;

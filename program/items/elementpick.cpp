@@ -19,11 +19,19 @@
 namespace {
 
 enum : UINT {
-    IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND = 28506, IDS_BINDER_NOT_FOUND = 28507,
-    IDS_TEMPLATE_NOT_FOUND = 28514, IDS_FOLDER_NOT_FOUND = 28529, IDS_ACCOUNT_NOT_FOUND = 28508,
+    IDS_AGENT_NOT_FOUND = 28505,
+    IDS_ENTITY_NOT_FOUND = 28506,
+    IDS_BINDER_NOT_FOUND = 28507,
+    IDS_TEMPLATE_NOT_FOUND = 28514,
+    IDS_FOLDER_NOT_FOUND = 28529,
+    IDS_ACCOUNT_NOT_FOUND = 28508,
     IDS_MISC_NOT_FOUND = 28524,
-    IDS_TOO_MANY_AGENTS = 28509, IDS_TOO_MANY_ENTITIES = 28513, IDS_TOO_MANY_TEMPLATES = 28515,
-    IDS_TOO_MANY_ACCOUNTS = 28516, IDS_TOO_MANY_MISC = 28525, IDS_TOO_MANY_FOLDERS = 28530,
+    IDS_TOO_MANY_AGENTS = 28509,
+    IDS_TOO_MANY_ENTITIES = 28513,
+    IDS_TOO_MANY_TEMPLATES = 28515,
+    IDS_TOO_MANY_ACCOUNTS = 28516,
+    IDS_TOO_MANY_MISC = 28525,
+    IDS_TOO_MANY_FOLDERS = 28530,
     IDS_TOO_MANY_BINDERS = 28531,
 };
 
@@ -148,7 +156,7 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field, in
     default: return false;
     }
     if (!ok)
-        return false;   // the data layer has reported it
+        return false; // the data layer has reported it
     return TakeLikeFound(kind, ids, id, sayNone ? notFound : 0);
 }
 
@@ -162,13 +170,13 @@ bool PickAccountLike(const QString& text, long& id, int field)
         std::vector<long> ids;
         void OnRow(SHORT_ACCOUNT_INFO& row) override
         {
-            if (row.Type >= 0)   // accounts, not charts
+            if (row.Type >= 0) // accounts, not charts
                 ids.push_back(row.ID);
         }
     } q;
     QUERY_LIKE like;
     like.Pattern = text;
-    like.Short1 = short(field == 1 ? 3 : 2);   // the book's fields: 2 the name, 3 the tag
+    like.Short1 = short(field == 1 ? 3 : 2); // the book's fields: 2 the name, 3 the tag
     like.Long1 = extGetDefaultAccountPlan();
     if (!q.QueryLike(like))
         return false;
@@ -190,7 +198,7 @@ bool PickMiscLike(const QString& text, long& id, long number, int field)
         return false;
     std::vector<long> ids;
     for (const SHORT_MISC_INFO& row : found)
-        if (row.Type == 1)   // items; groups are not values
+        if (row.Type == 1) // items; groups are not values
             ids.push_back(row.ID);
     return TakeLikeFound(etMisc, ids, id, IDS_MISC_NOT_FOUND);
 }
@@ -198,8 +206,11 @@ bool PickMiscLike(const QString& text, long& id, long number, int field)
 bool FindLikeByKind(const QString& text, long& id, long kind)
 {
     switch (kind) {
-    case etFolder: case etBinder: case etTemplate: return PickTreeElementLike(kind, text, id);
-    case etAgent: case etEntity: return PickElementLike(kind, text, id);
+    case etFolder:
+    case etBinder:
+    case etTemplate: return PickTreeElementLike(kind, text, id);
+    case etAgent:
+    case etEntity: return PickElementLike(kind, text, id);
     case etAccount: return PickAccountLike(text, id);
     case etMisc: return PickMiscLike(text, id);
     default: return false;

@@ -23,7 +23,8 @@ bool PickElementLike(long kind, const QString& text, long& id);
 // `root` (0: anywhere); an empty text is none (id 0). More than 100 found shows the kind's
 // too-many message before the list; nothing found shows the kind's message (unless `sayNone` is
 // false: the caller then takes the text otherwise) and gives false with `id` untouched.
-bool PickTreeElementLike(long kind, const QString& text, long& id, int field = 0, int like = 0, long root = 0, bool sayNone = true);
+bool PickTreeElementLike(long kind, const QString& text, long& id, int field = 0, int like = 0, long root = 0,
+                         bool sayNone = true);
 // The account of the default chart whose name (field 0) or tag (field 1) contains the text; an
 // empty text is none (id 0). Nothing found says so and gives false with `id` untouched.
 bool PickAccountLike(const QString& text, long& id, int field = 0);

@@ -53,8 +53,8 @@ public:
     CAclCheckRights m_rights;
 
     // The access page of an element, made by the administration area (empty: not linked).
-    using AccessPageFactory =
-        std::function<std::unique_ptr<CPropertyPage>(ElementType kind, long id, const QString& name, const CAclCheckRights& rights)>;
+    using AccessPageFactory = std::function<std::unique_ptr<CPropertyPage>(ElementType kind, long id, const QString& name,
+                                                                           const CAclCheckRights& rights)>;
     static inline AccessPageFactory s_accessPage;
 
     // The parameters and facts pages, then the access page unless the sheet has none.

@@ -70,8 +70,9 @@ BOOL CSelectRecipeDialog::OnInitDialog()
     recipes->Fill();
     for (LONG id : recipes->m_ids)
         if (const CRecipe* recipe = GetRecipe(id)) {
-            QTreeWidgetItem* row = reflist::Append(
-                l, {recipe->m_name, extFormatQuant(recipe->m_qty, false), recipe->m_memo}, id, kRecipeImage);
+            QTreeWidgetItem* row =
+                reflist::Append(l, {recipe->m_name, extFormatQuant(recipe->m_qty, false), recipe->m_memo}, id,
+                                kRecipeImage);
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         }
     recipes->ExternalRelease();

@@ -15,7 +15,7 @@ class CUnitsEntDialog : public CRefListDialog {
 public:
     explicit CUnitsEntDialog(CEntUnits* units) : CRefListDialog(IDD_UNITS_ENT), m_units(units) {}
 
-    long m_nUnitID = 0;   // in: the unit to select; out: the unit picked
+    long m_nUnitID = 0; // in: the unit to select; out: the unit picked
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -29,8 +29,8 @@ public:
     CSelectRecipeDialog() : CRefListDialog(IDD_SELECT_RECIPE) {}
 
     long m_nEntityID = 0;
-    long m_nRecipeID = 0;   // in: the recipe to select; out: the recipe picked
-    QString m_strCaption;   // replaces the title when not empty
+    long m_nRecipeID = 0; // in: the recipe to select; out: the recipe picked
+    QString m_strCaption; // replaces the title when not empty
 
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -70,9 +70,10 @@ void buildSheet(CElementSheet& sheet, EntityPages& p, const FULL_ENTITY_INFO& re
     p.accounts.m_nRefID = record.AccID;
     p.accounts.m_nOwn = group || record.AcSelf ? 1 : 0;
     p.series.m_nEntityID = record.ID;
-    const std::pair<CElementPage*, ACL_COMMON_FLAGS> pages[] = {
-        {&p.common, ACL_COMMON_FLAGS(0)}, {&p.units, ACL_COMMON_FLAGS(0x800)}, {&p.accounts, ACL_COMMON_FLAGS(0x1000)},
-        {&p.series, ACL_COMMON_FLAGS(0x200)}};
+    const std::pair<CElementPage*, ACL_COMMON_FLAGS> pages[] = {{&p.common, ACL_COMMON_FLAGS(0)},
+                                                                {&p.units, ACL_COMMON_FLAGS(0x800)},
+                                                                {&p.accounts, ACL_COMMON_FLAGS(0x1000)},
+                                                                {&p.series, ACL_COMMON_FLAGS(0x200)}};
     for (auto [page, flag] : pages) {
         // Groups have no series of their own.
         if (group && page == &p.series)
@@ -99,7 +100,8 @@ void CEntityPPCommon::DoDataExchange(CDataExchange* pDX)
     DDX_ElementTexts(pDX, m_strName, m_strMemo, m_strTag);
     if (m_bGroup)
         return;
-    for (auto [id, text] : {std::pair{3037, &m_strNom}, std::pair{3036, &m_strCat}, std::pair{3039, &m_strBar}, std::pair{3038, &m_strArt}}) {
+    for (auto [id, text] : {std::pair{3037, &m_strNom}, std::pair{3036, &m_strCat}, std::pair{3039, &m_strBar},
+                            std::pair{3038, &m_strArt}}) {
         DDX_Text(pDX, id, *text);
         DDV_MaxChars(pDX, *text, 50);
     }
@@ -201,7 +203,7 @@ bool CEntityPPAccounts::Choose(long& id)
     if (!select)
         return false;
     SELECTOR_PARAMS request;
-    request.Flags = 2;   // groups of accounts may be chosen too
+    request.Flags = 2; // groups of accounts may be chosen too
     request.SelectedID = id;
     if (const long plan = extGetDefaultAccountPlan()) {
         request.Flags |= 1;
@@ -274,7 +276,8 @@ bool EditEntityGroupProperties(FULL_ENTITY_INFO& record)
 
 bool EditEntityItemProperties(FULL_ENTITY_INFO& record)
 {
-    CElementSheet sheet(FormatIdMessage(record.ID, IDS_ENTITY_ITEM_CAPTION), etEntity, record.ID, record.Type, record.Name);
+    CElementSheet sheet(FormatIdMessage(record.ID, IDS_ENTITY_ITEM_CAPTION), etEntity, record.ID, record.Type,
+                        record.Name);
     EntityPages p(false);
     buildSheet(sheet, p, record, false);
     p.common.m_save = [&] {

@@ -41,7 +41,7 @@ class CEntityOwnRefPage : public CElementPage {
 public:
     CEntityOwnRefPage(UINT nIDTemplate, int picker, bool group);
     ~CEntityOwnRefPage() override;
-    int m_nOwn = 0;   // 0 the group's, 1 its own
+    int m_nOwn = 0; // 0 the group's, 1 its own
     long m_nRefID = 0;
 
     BOOL OnInitDialog() override;

@@ -25,11 +25,25 @@ struct ItemType {
 
 // The item types in order from 1001, with their tree images.
 constexpr ItemType kItemTypes[] = {
-    {u"Денежный", 17}, {u"Услуги, сервис", 18}, {u"Материал", 19}, {u"Товар", 20}, {u"МБП", 21},
-    {u"Основные средства (общие)", 22}, {u"Здания, сооружения", 23}, {u"Транспортные средства", 24},
-    {u"Оргтехника", 25}, {u"Нематериальные активы", 70}, {u"Мебель", 71}, {u"Бытовая техника", 72},
-    {u"Оборудование и инструмент", 73}, {u"Тара", 74}, {u"Полуфабрикаты", 75}, {u"Готовая продукция", 76},
-    {u"Сырье", 78}, {u"Ценные бумаги", 89}, {u"МНМА", 89},
+    {u"Денежный", 17},
+    {u"Услуги, сервис", 18},
+    {u"Материал", 19},
+    {u"Товар", 20},
+    {u"МБП", 21},
+    {u"Основные средства (общие)", 22},
+    {u"Здания, сооружения", 23},
+    {u"Транспортные средства", 24},
+    {u"Оргтехника", 25},
+    {u"Нематериальные активы", 70},
+    {u"Мебель", 71},
+    {u"Бытовая техника", 72},
+    {u"Оборудование и инструмент", 73},
+    {u"Тара", 74},
+    {u"Полуфабрикаты", 75},
+    {u"Готовая продукция", 76},
+    {u"Сырье", 78},
+    {u"Ценные бумаги", 89},
+    {u"МНМА", 89},
 };
 
 } // namespace
@@ -88,7 +102,7 @@ void RegisterEntityTypeCommand()
     extShellObjectFactories().treeCommands[{long(etEntity), ID_CHANGE_TYPE}] = [](long& id) {
         CNode* node = id ? CElementRegistry::GetEntityNode(id) : nullptr;
         if (!node || node->m_type < 2)
-            return false;   // groups keep their kind
+            return false; // groups keep their kind
         short type = short(node->m_type);
         if (!ChangeEntityType(id, type))
             return false;

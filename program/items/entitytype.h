@@ -9,7 +9,7 @@ enum : UINT { IDD_ENTITY_TYPE = 452 };
 class CEntityTypeDialog : public CHCDialog {
 public:
     CEntityTypeDialog() : CHCDialog(IDD_ENTITY_TYPE) {}
-    int m_nIndex = 0;   // the type less 1001
+    int m_nIndex = 0; // the type less 1001
     QString m_strName;
 
     BOOL OnInitDialog() override;

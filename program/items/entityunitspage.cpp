@@ -217,8 +217,9 @@ void CEntityPPUnits::UpdateButtons()
     QTreeWidget* l = list();
     const bool on = listed() && !IsReadOnly();
     const int row = reflist::SelectedRow(l);
-    for (auto [id, enabled] : {std::pair{ID_NEW, on}, std::pair{ID_EDIT, on && row >= 0}, std::pair{ID_DELETE, on && row >= 0},
-                               std::pair{ID_UP, on && row > 0}, std::pair{ID_DOWN, on && row >= 0 && row + 1 < l->topLevelItemCount()}})
+    for (auto [id, enabled] :
+         {std::pair{ID_NEW, on}, std::pair{ID_EDIT, on && row >= 0}, std::pair{ID_DELETE, on && row >= 0},
+          std::pair{ID_UP, on && row > 0}, std::pair{ID_DOWN, on && row >= 0 && row + 1 < l->topLevelItemCount()}})
         if (CWnd* w = GetDlgItem(int(id)))
             w->EnableWindow(enabled);
 }

@@ -17,11 +17,11 @@ public:
     ~CEntUnitItemDlg() override;
 
     long m_nBaseUnitID = 0;
-    long m_nUnitID = 0;     // the entry's unit
-    long m_nRecordID = 0;   // 0 for a new entry
+    long m_nUnitID = 0; // the entry's unit
+    long m_nRecordID = 0; // 0 for a new entry
     CEntUnits* m_units = nullptr;
-    COleCurrency m_denom{1, 0};   // so many of this unit ...
-    COleCurrency m_num{1, 0};     // ... make so many base units
+    COleCurrency m_denom{1, 0}; // so many of this unit ...
+    COleCurrency m_num{1, 0}; // ... make so many base units
 
     BOOL OnInitDialog() override;
     void OnOK() override;

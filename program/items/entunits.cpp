@@ -68,9 +68,18 @@ bool CEntUnit::Rewrite(long unitId, const COleCurrency& num, const COleCurrency&
     return true;
 }
 
-void CEntUnit::SetUnitID(LONG v) { ItemsSet(m_unitId, long(v), m_modified); }
-void CEntUnit::SetNum(const COleCurrency& v) { ItemsSet(m_num, v, m_modified); }
-void CEntUnit::SetDenom(const COleCurrency& v) { ItemsSet(m_denom, v, m_modified); }
+void CEntUnit::SetUnitID(LONG v)
+{
+    ItemsSet(m_unitId, long(v), m_modified);
+}
+void CEntUnit::SetNum(const COleCurrency& v)
+{
+    ItemsSet(m_num, v, m_modified);
+}
+void CEntUnit::SetDenom(const COleCurrency& v)
+{
+    ItemsSet(m_denom, v, m_modified);
+}
 
 QString CEntUnit::GetUnitName()
 {

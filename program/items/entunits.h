@@ -14,10 +14,10 @@ public:
     CEntUnit();
 
     long m_id = 0;
-    long m_entId = 0;   // the entity (or group) whose list holds the entry
+    long m_entId = 0; // the entity (or group) whose list holds the entry
     long m_order = 0;
     long m_unitId = 0;
-    COleCurrency m_num, m_denom;   // 1 each in a new entry
+    COleCurrency m_num, m_denom; // 1 each in a new entry
     bool m_modified = false;
 
     void SetFromInfo(const ENT_UNIT_INFO& info);

@@ -49,7 +49,7 @@ void loadEnums()
         c.loaded = true;
         return;
     }
-    ReleaseAllEnums();   // reported; the next use reads again
+    ReleaseAllEnums(); // reported; the next use reads again
 }
 
 } // namespace
@@ -222,7 +222,7 @@ CEnum* GetEnumFromVariant(const VARIANT& value)
     if (v.vt == VT_I2 || v.vt == VT_I4)
         return FindEnum(v.vt == VT_I2 ? v.iVal : v.lVal);
     COleVariant text(v);
-    text.ChangeType(VT_BSTR);   // a value that does not convert raises its error
+    text.ChangeType(VT_BSTR); // a value that does not convert raises its error
     return FindEnumByName(BstrToQString(text.bstrVal));
 }
 

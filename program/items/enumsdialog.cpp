@@ -71,10 +71,10 @@ void CEnumItemDialog::OnOK()
 // ---- the tree -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEnumsDialog, CHCDialog)
-    ON_BN_CLICKED(ID_NEW, OnNew)
-    ON_BN_CLICKED(ID_RENAME, OnRename)
-    ON_BN_CLICKED(ID_DELETE, OnDelete)
-    ON_BN_CLICKED(ID_PROPERTIES, OnProperties)
+ON_BN_CLICKED(ID_NEW, OnNew)
+ON_BN_CLICKED(ID_RENAME, OnRename)
+ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_PROPERTIES, OnProperties)
 END_MESSAGE_MAP()
 
 CEnumsDialog::CEnumsDialog() : CHCDialog(IDD_ENUMS) {}
@@ -124,7 +124,7 @@ BOOL CEnumsDialog::OnInitDialog()
     rows.dlg = this;
     {
         CWaitCursor wait;
-        rows.QueryNames();   // a failure was shown; the tree holds what was read
+        rows.QueryNames(); // a failure was shown; the tree holds what was read
     }
     m_root->setExpanded(true);
     t->setCurrentItem(m_root);
@@ -172,8 +172,8 @@ void CEnumsDialog::ShowContextMenu(const QPoint& at)
     QTreeWidget* t = tree();
     if (QTreeWidgetItem* item = t->itemAt(at))
         t->setCurrentItem(item);
-    const UINT chosen = extTrackPopupMenuUpdated(IDR_LIST_MENU, kEnumsSubMenu, m_hWnd, t->viewport()->mapToGlobal(at), 0,
-                                                 [this](QMenu* menu) {
+    const UINT chosen = extTrackPopupMenuUpdated(IDR_LIST_MENU, kEnumsSubMenu, m_hWnd, t->viewport()->mapToGlobal(at),
+                                                 0, [this](QMenu* menu) {
                                                      for (QAction* a : menu->actions())
                                                          if (const UINT id = AfxActionId(a))
                                                              a->setEnabled(commandEnabled(id));
@@ -229,11 +229,12 @@ void CEnumsDialog::OnNew()
         return;
     const bool value = current != m_root;
     if (value) {
-        current->setExpanded(true);   // its values first, so the new one comes last
+        current->setExpanded(true); // its values first, so the new one comes last
         m_newEnumId = reflist::Id(current);
     }
-    QTreeWidgetItem* item = addItem(current, 0, value ? kValue : kEnum,
-                                    value ? QStringLiteral("Новое значение") : QStringLiteral("Новое перечисление"), QString());
+    QTreeWidgetItem* item =
+        addItem(current, 0, value ? kValue : kEnum,
+                value ? QStringLiteral("Новое значение") : QStringLiteral("Новое перечисление"), QString());
     tree()->setCurrentItem(item);
     m_editing = item;
     m_editingNew = true;
@@ -266,7 +267,7 @@ void CEnumsDialog::onEditEnded(bool reverted)
     const int flag = flagOf(item);
     const QString text = item->text(0);
     if (m_editingNew) {
-        m_editing = item;   // removeNew works on it
+        m_editing = item; // removeNew works on it
         long id = 0;
         if (reverted) {
             removeNew();
@@ -310,7 +311,8 @@ void CEnumsDialog::OnDelete()
         return;
     const int flag = flagOf(item);
     const long id = reflist::Id(item);
-    if (AfxMessageBox(flag == kValue ? IDS_DELETE_VALUE : IDS_DELETE_ENUM, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+    if (AfxMessageBox(flag == kValue ? IDS_DELETE_VALUE : IDS_DELETE_ENUM, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+        != IDOK)
         return;
     if (!(flag == kValue ? ENUM_INFO::DB_DeleteValue(id) : ENUM_INFO::DB_DeleteName(id)))
         return;

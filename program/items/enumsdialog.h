@@ -60,7 +60,7 @@ private:
         QString name;
         QString tag;
     };
-    using Key = std::pair<long, int>;   // element id, flag
+    using Key = std::pair<long, int>; // element id, flag
 
     static int flagOf(const QTreeWidgetItem* item);
     // Whether the command applies to the current item.
@@ -77,9 +77,9 @@ private:
     void removeNew();
 
     QTreeWidgetItem* m_root = nullptr;
-    QTreeWidgetItem* m_editing = nullptr;   // the item whose label is edited
+    QTreeWidgetItem* m_editing = nullptr; // the item whose label is edited
     bool m_editingNew = false;
-    long m_newEnumId = 0;                   // a new value's enumeration
+    long m_newEnumId = 0; // a new value's enumeration
     std::map<Key, Texts> m_texts;
 };
 

@@ -36,7 +36,8 @@ QString FactValueText(const COleVariant& value, const FactShape& shape)
     if (value.vt != shape.type)
         return QString();
     switch (shape.type) {
-    case VT_I4: return shape.refKind ? ReferenceFieldText(shape.refKind, value.lVal, shape.root) : QString::number(value.lVal);
+    case VT_I4:
+        return shape.refKind ? ReferenceFieldText(shape.refKind, value.lVal, shape.root) : QString::number(value.lVal);
     case VT_R8: return QString::asprintf("%.15g", value.dblVal);
     case VT_CY: return value.ToString(1033);
     case VT_BOOL: {
@@ -56,9 +57,8 @@ ON_CONTROL(EN_DOTS_BUTTON, 11005, OnDots)
 END_MESSAGE_MAP()
 
 CFactValueDialog::CFactValueDialog(const FactShape& shape, bool existing)
-    : CHCDialog(476), m_date(today()), m_shape(shape), m_existing(existing),
-      m_dateCombo(std::make_unique<CDateCombo>()), m_valueDate(std::make_unique<CDateCombo>()),
-      m_ref(std::make_unique<CEditWithDots>())
+    : CHCDialog(476), m_date(today()), m_shape(shape), m_existing(existing), m_dateCombo(std::make_unique<CDateCombo>()),
+      m_valueDate(std::make_unique<CDateCombo>()), m_ref(std::make_unique<CEditWithDots>())
 {}
 
 CFactValueDialog::~CFactValueDialog() = default;
@@ -92,7 +92,7 @@ BOOL CFactValueDialog::OnInitDialog()
         SetDlgItemText(IDC_BOLD_CAPTION, AfxLoadString(IDS_FACT_REF_CAPTION));
         m_ref->SubclassDlgItem(11005, this);
         if (!CanSelectReference(refKind))
-            m_ref->DisableDot();   // without a selector for the kind the name is typed
+            m_ref->DisableDot(); // without a selector for the kind the name is typed
         m_refId = m_value.vt == VT_I4 ? m_value.lVal : 0;
         SetDlgItemText(11005, ReferenceFieldText(refKind, m_refId, m_shape.root));
     } else if (type == VT_DATE) {
@@ -102,7 +102,7 @@ BOOL CFactValueDialog::OnInitDialog()
             QObject::connect(c, &QComboBox::currentTextChanged, c, [this] { enableOk(); });
     } else if (type == VT_BOOL && box) {
         const QStringList captions = CValueListCtrl::BoolCaptions(m_shape.captions);
-        box->addItem(captions[0]);   // true first
+        box->addItem(captions[0]); // true first
         box->addItem(captions[1]);
         int index = -1;
         if (m_value.vt != VT_NULL) {
@@ -133,7 +133,8 @@ BOOL CFactValueDialog::OnInitDialog()
 
 void CFactValueDialog::OnTakeReference()
 {
-    m_refId = TakeReferenceText(qobject_cast<QLineEdit*>(GetDlgItemWidget(11005)), m_shape.refKind, m_shape.root, m_refId);
+    m_refId =
+        TakeReferenceText(qobject_cast<QLineEdit*>(GetDlgItemWidget(11005)), m_shape.refKind, m_shape.root, m_refId);
     enableOk();
 }
 
@@ -269,8 +270,7 @@ void CFactHistoryDialog::Fill()
     } rows;
     rows.dlg = this;
     rows.QueryHistory(m_key, m_shape.id, m_shape.type);
-    const QIcon icon =
-        extGetAppData()->GetSys16ImageList().ExtractIcon(m_shape.type == VT_BOOL ? 62 : m_shape.type + 6);
+    const QIcon icon = extGetAppData()->GetSys16ImageList().ExtractIcon(m_shape.type == VT_BOOL ? 62 : m_shape.type + 6);
     for (const CItem& item : m_items) {
         auto* row = new QTreeWidgetItem(l, QStringList{extFormatDateTime(item.date), FactValueText(item.value, m_shape)});
         row->setIcon(0, icon);

@@ -212,8 +212,7 @@ bool CFactListCtrl::DeleteFact()
     if (m_bReadOnly || !DesignAllowed(true))
         return false;
     CFact* f = SelectedFact();
-    if (!f || !ConfirmDelete(IDS_DELETE_FACT_ASK) ||
-        !mayWrite())
+    if (!f || !ConfirmDelete(IDS_DELETE_FACT_ASK) || !mayWrite())
         return false;
     if (!FACT_INFO::DB_DeleteName(m_facts->m_key.Type, f->m_id))
         return false;
@@ -256,8 +255,8 @@ bool TakeFactDate(CDateCombo& combo, CFactListCtrl& list)
 {
     const COleDateTime date = combo.GetDate();
     const COleDateTime& current = list.Date();
-    if (date.GetStatus() == current.GetStatus() &&
-        (date.GetStatus() != COleDateTime::valid || DATE(date) == DATE(current)))
+    if (date.GetStatus() == current.GetStatus()
+        && (date.GetStatus() != COleDateTime::valid || DATE(date) == DATE(current)))
         return false;
     list.SetDate(date);
     list.Reload();

@@ -53,7 +53,7 @@ bool seriesText(ELEMENT_TEXT_REQUEST& request)
         return false;
     const CSeries* series = GetLoadedSeries(request.ID);
     if (series->m_entId == 0)
-        return false;   // every stored series has its entity: the book has no such series
+        return false; // every stored series has its entity: the book has no such series
     for (long field = 0; field < 4; ++field)
         request.S[field] = GetSeriesField(field, request.ID);
     const auto text = [](const COleDateTime& date) {

@@ -28,7 +28,7 @@ struct KindLook {
     UINT columns;
     UINT icon;
     const char* settingsKey;
-    std::vector<int> widths;   // parts of the list's width, in twelfths
+    std::vector<int> widths; // parts of the list's width, in twelfths
 };
 
 const KindLook& lookOf(long kind)
@@ -51,9 +51,16 @@ QStringList columnTexts(long kind, CNode* node)
     switch (kind) {
     case etAccount: return {NodeCode(node), node->m_name, node->m_tag};
     case etEntity:
-        return {node->GetLabel(), node->m_tag, NodeText(node, ElementText::Cat), NodeText(node, ElementText::Nom),
-                NodeText(node, ElementText::Art), NodeText(node, ElementText::Bar)};
-    case etMisc: case etFolder: case etBinder: case etTemplate: return {node->m_name, node->m_tag};
+        return {node->GetLabel(),
+                node->m_tag,
+                NodeText(node, ElementText::Cat),
+                NodeText(node, ElementText::Nom),
+                NodeText(node, ElementText::Art),
+                NodeText(node, ElementText::Bar)};
+    case etMisc:
+    case etFolder:
+    case etBinder:
+    case etTemplate: return {node->m_name, node->m_tag};
     default: return {node->GetLabel(), node->m_tag};
     }
 }
@@ -100,7 +107,8 @@ ON_UPDATE_COMMAND_UI(ID_LIKE_TABLE_VIEW, OnUpdateTableView)
 END_MESSAGE_MAP()
 
 CLikeFoundDialog::CLikeFoundDialog(long kind, std::vector<long> ids)
-    : CRefListDialog(IDD_LIKE_FOUND), m_kind(kind), m_ids(std::move(ids)), m_bar(std::make_unique<CButtonsCtrl>(IDR_LIKE_FOUND_BAR))
+    : CRefListDialog(IDD_LIKE_FOUND), m_kind(kind), m_ids(std::move(ids)),
+      m_bar(std::make_unique<CButtonsCtrl>(IDR_LIKE_FOUND_BAR))
 {}
 
 CLikeFoundDialog::~CLikeFoundDialog() = default;
@@ -122,10 +130,12 @@ BOOL CLikeFoundDialog::OnInitDialog()
     }
     // Widths the user set last time, else the kind's proportions.
     const QString key = QString::fromLatin1(look.settingsKey) + QStringLiteral("CW");
-    const QStringList kept = GetUserProfile().GetProfileString(settingsSection(), key).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList kept =
+        GetUserProfile().GetProfileString(settingsSection(), key).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const int width = l->viewport()->width() > 50 ? l->viewport()->width() : l->width();
     for (int c = 0; c < l->columnCount(); ++c)
-        l->setColumnWidth(c, c < kept.size() && kept[c].toInt() > 0 ? kept[c].toInt() : width * look.widths[size_t(c)] / 12);
+        l->setColumnWidth(c, c < kept.size() && kept[c].toInt() > 0 ? kept[c].toInt()
+                                                                    : width * look.widths[size_t(c)] / 12);
     l->header()->setSortIndicatorShown(true);
     l->setSortingEnabled(false);
     QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [this](int column) { SortBy(column); });

@@ -25,7 +25,7 @@ public:
     // templates).
     CLikeFoundDialog(long kind, std::vector<long> ids);
     ~CLikeFoundDialog() override;
-    long m_nID = 0;   // out: the element chosen
+    long m_nID = 0; // out: the element chosen
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -53,7 +53,7 @@ private:
     std::vector<long> m_ids;
     std::unique_ptr<CButtonsCtrl> m_bar;
     bool m_table = true;
-    int m_namesWidth = 0;   // the names' column in the table while the list shows
+    int m_namesWidth = 0; // the names' column in the table while the list shows
 };
 
 // Runs the list over the found ids: true with the chosen id on OK.

@@ -52,17 +52,21 @@ struct LinkKind {
     UINT name;
 };
 // What an integer attribute can refer to, in the order the set's grid offers them.
-constexpr LinkKind kLinkKinds[] = {{0, 23210}, {1, 23189}, {2, 23163}, {3, 23164}, {4, 23149},
-                                   {6, 23191}, {7, 23192}, {28, 23188}, {29, 23195}, {26, 23207},
+constexpr LinkKind kLinkKinds[] = {{0, 23210},  {1, 23189},  {2, 23163},  {3, 23164},  {4, 23149},
+                                   {6, 23191},  {7, 23192},  {28, 23188}, {29, 23195}, {26, 23207},
                                    {27, 23208}, {14, 23190}, {19, 23209}};
 
-bool isLong(int row) { return row >= 3 && row <= 5; }
+bool isLong(int row)
+{
+    return row >= 3 && row <= 5;
+}
 
 WStrField<102>& captionOf(MISC_ATTR_INFO& set, int row)
 {
-    WStrField<102>* captions[kMiscAttributes] = {
-        &set.String1Caption, &set.String2Caption, &set.String3Caption, &set.Long1Caption, &set.Long2Caption, &set.Long3Caption,
-        &set.Sum1Caption,    &set.Sum2Caption,    &set.Sum3Caption,    &set.Date1Caption, &set.Date2Caption, &set.Date3Caption};
+    WStrField<102>* captions[kMiscAttributes] = {&set.String1Caption, &set.String2Caption, &set.String3Caption,
+                                                 &set.Long1Caption,   &set.Long2Caption,   &set.Long3Caption,
+                                                 &set.Sum1Caption,    &set.Sum2Caption,    &set.Sum3Caption,
+                                                 &set.Date1Caption,   &set.Date2Caption,   &set.Date3Caption};
     return *captions[row];
 }
 
@@ -77,10 +81,22 @@ long linkOf(const MISC_ATTR_INFO& set, int row)
     return linkOf(const_cast<MISC_ATTR_INFO&>(set), row);
 }
 
-WStrField<512>& textOf(FULL_MISC_INFO& r, int row) { return *std::array{&r.String1, &r.String2, &r.String3}[size_t(row)]; }
-long& longOf(FULL_MISC_INFO& r, int row) { return *std::array{&r.Long1, &r.Long2, &r.Long3}[size_t(row - 3)]; }
-COleVariant& sumOf(FULL_MISC_INFO& r, int row) { return *std::array{&r.Sum1, &r.Sum2, &r.Sum3}[size_t(row - 6)]; }
-COleVariant& dateOf(FULL_MISC_INFO& r, int row) { return *std::array{&r.Date1, &r.Date2, &r.Date3}[size_t(row - 9)]; }
+WStrField<512>& textOf(FULL_MISC_INFO& r, int row)
+{
+    return *std::array{&r.String1, &r.String2, &r.String3}[size_t(row)];
+}
+long& longOf(FULL_MISC_INFO& r, int row)
+{
+    return *std::array{&r.Long1, &r.Long2, &r.Long3}[size_t(row - 3)];
+}
+COleVariant& sumOf(FULL_MISC_INFO& r, int row)
+{
+    return *std::array{&r.Sum1, &r.Sum2, &r.Sum3}[size_t(row - 6)];
+}
+COleVariant& dateOf(FULL_MISC_INFO& r, int row)
+{
+    return *std::array{&r.Date1, &r.Date2, &r.Date3}[size_t(row - 9)];
+}
 
 // A project's form or user dialog: its name comes through the element texts of the project items.
 constexpr long kFormLink = 14;
@@ -426,7 +442,8 @@ BOOL CMiscPPForType::OnInitDialog()
     if (IsReadOnly())
         m_grid.EnableWindow(FALSE);
     if (auto* check = GetDlgItemWidget(11039))
-        QObject::connect(qobject_cast<QAbstractButton*>(check), &QAbstractButton::toggled, check, [this] { m_bModified = true; });
+        QObject::connect(qobject_cast<QAbstractButton*>(check), &QAbstractButton::toggled, check,
+                         [this] { m_bModified = true; });
     showInPlaceEditor(m_grid);
     return TRUE;
 }

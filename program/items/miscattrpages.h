@@ -44,7 +44,7 @@ class CMiscTypeGrid : public CGridControl {
 public:
     CMiscTypeGrid();
     MISC_ATTR_INFO m_set;
-    DWORD m_changedLinks = 0;   // 1, 2, 4: the link kind of Long1-3 changed
+    DWORD m_changedLinks = 0; // 1, 2, 4: the link kind of Long1-3 changed
     CMiscPPForType* m_page = nullptr;
 
     QString GetTopHeaderText(int column) override;
@@ -78,7 +78,7 @@ public:
     CMiscItemGrid();
     FULL_MISC_INFO* m_record = nullptr;
     MISC_ATTR_INFO m_set;
-    std::vector<int> m_rows;   // the visible attributes' rows
+    std::vector<int> m_rows; // the visible attributes' rows
     CMiscPPForItem* m_page = nullptr;
 
     QString GetTopHeaderText(int column) override;

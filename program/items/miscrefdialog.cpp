@@ -60,7 +60,8 @@ void CMiscRefDlg::enableOk()
 void CMiscRefDlg::OnKindClicked(UINT id)
 {
     const bool agents = id == 11008;
-    for (auto [control, on] : {std::pair{11064, agents}, std::pair{11004, agents}, std::pair{11065, !agents}, std::pair{11005, !agents}})
+    for (auto [control, on] :
+         {std::pair{11064, agents}, std::pair{11004, agents}, std::pair{11065, !agents}, std::pair{11005, !agents}})
         if (CWnd* w = GetDlgItem(control))
             w->EnableWindow(on);
 }
@@ -117,5 +118,7 @@ void RegisterMiscRefCommand()
 {
     if (!FirstRegistration(&RegisterMiscRefCommand))
         return;
-    extShellObjectFactories().treeCommands[{long(etMisc), ID_NEW_MISC_REF}] = [](long& id) { return CreateMiscRefType(id); };
+    extShellObjectFactories().treeCommands[{long(etMisc), ID_NEW_MISC_REF}] = [](long& id) {
+        return CreateMiscRefType(id);
+    };
 }

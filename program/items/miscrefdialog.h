@@ -18,8 +18,8 @@ public:
 
     QString m_strName;
     int m_bHide = 0;
-    short m_nRefKind = 1;      // out: 1 counterparties, 2 items
-    long m_nRefFolder = 0;     // out: the folder of that kind, 0 the whole tree
+    short m_nRefKind = 1; // out: 1 counterparties, 2 items
+    long m_nRefFolder = 0; // out: the folder of that kind, 0 the whole tree
     long m_nAgentFolder = 0, m_nEntityFolder = 0;
 
     BOOL OnInitDialog() override;

@@ -73,7 +73,8 @@ bool ShowMiscProperties(long id)
         return true;
     };
     sheet.AddPage(&page);
-    if (item && CountVisibleAttributes(values.m_grid.m_set.UsedMask) && sheet.m_rights.IsEnabled(ACL_COMMON_FLAGS(0x100), false))
+    if (item && CountVisibleAttributes(values.m_grid.m_set.UsedMask)
+        && sheet.m_rights.IsEnabled(ACL_COMMON_FLAGS(0x100), false))
         sheet.AddPage(&values);
     if (!refType)
         sheet.AddValuePages(item);

@@ -14,7 +14,7 @@ public:
     CMiscPPGeneric() : CElementPage(IDD_MISC_GENERAL_PAGE) {}
     QString m_strName, m_strTag, m_strMemo;
     int m_bCheck = 0;
-    bool m_bShowCheck = false;   // reference analytics: whether their attributes are hidden
+    bool m_bShowCheck = false; // reference analytics: whether their attributes are hidden
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;

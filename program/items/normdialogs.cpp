@@ -62,7 +62,7 @@ QString CNormGrid::GetTopHeaderText(int column)
 
 UINT CNormGrid::GetTopHeaderFormat(int)
 {
-    return 0x8821;   // centred, one line, no prefix, ellipsis
+    return 0x8821; // centred, one line, no prefix, ellipsis
 }
 
 void CNormGrid::DrawLeftHeaderCell(QPainter* dc, const QRect& cell, int record)
@@ -101,7 +101,7 @@ void CNormGrid::SetCellText(QPoint pt, const QString& text)
 
 CNormValuesDialog::CNormValuesDialog(CNorm* norm) : CHCDialog(IDD_NORM_VALUES), m_norm(norm), m_grid(norm)
 {
-    norm->ExternalAddRef();   // the cache may let it go while the dialog shows it
+    norm->ExternalAddRef(); // the cache may let it go while the dialog shows it
     EnableSnap(QStringLiteral("NormValuesDialog"), QSize(260, 174));
 }
 

@@ -50,7 +50,7 @@ private:
 class CNormListDialog : public CRefListDialog {
 public:
     CNormListDialog() : CRefListDialog(IDD_NORM_LIST) {}
-    long m_nNormID = 0;   // in: the norm to select; out: the norm picked
+    long m_nNormID = 0; // in: the norm to select; out: the norm picked
 
     BOOL OnInitDialog() override;
     void OnOK() override;

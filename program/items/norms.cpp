@@ -108,9 +108,18 @@ double CNorm::Value(double x, double y, unsigned flags)
     return it == m_cells.end() ? 0 : it->second;
 }
 
-void CNorm::SetName(const QString& v) { ItemsSet(m_name, v, m_modified); }
-void CNorm::SetCode(const QString& v) { ItemsSet(m_code, v, m_modified); }
-void CNorm::SetMemo(const QString& v) { ItemsSet(m_memo, v, m_modified); }
+void CNorm::SetName(const QString& v)
+{
+    ItemsSet(m_name, v, m_modified);
+}
+void CNorm::SetCode(const QString& v)
+{
+    ItemsSet(m_code, v, m_modified);
+}
+void CNorm::SetMemo(const QString& v)
+{
+    ItemsSet(m_memo, v, m_modified);
+}
 
 SHORT CNorm::ShowDialog(const COleVariant& flags)
 {
@@ -145,7 +154,7 @@ bool CNorm::SetCellFromText(long column, long row, const QString& typed)
     QString text = typed.trimmed();
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     text.remove(QLatin1Char(' '));
-    text.remove(QChar(0xA0));   // the group separator of the Russian number format
+    text.remove(QChar(0xA0)); // the group separator of the Russian number format
     if (text.isEmpty()) {
         if (!CanChangeBook() || !NORM_INFO::DB_ResetValue(m_id, column, row))
             return false;
@@ -202,7 +211,7 @@ void LoadAllNorms()
     struct Rows : DBC_NORMS_QUERY {
         void OnRow(NORM_INFO& row) override { GetOrCreateNorm(row.ID)->SetFromRow(row); }
     } rows;
-    c.loaded = rows.QueryAll();   // a failed read is tried again on the next use
+    c.loaded = rows.QueryAll(); // a failed read is tried again on the next use
 }
 
 CNorm* GetOrCreateNorm(long id)

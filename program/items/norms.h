@@ -59,7 +59,7 @@ private:
     static long indexOf(const Axis& axis, double v, bool floor, bool next);
     static bool header(const Axis& axis, long index, double& value);
 
-    std::map<long, double> m_cells;   // (row index << 16) | column index
+    std::map<long, double> m_cells; // (row index << 16) | column index
     Axis m_columns, m_rows;
     bool m_valuesLoaded = false;
 };

@@ -32,7 +32,9 @@ void focus(CWnd* dlg, int id)
 
 // ---- value editors -------------------------------------------------------------------------------
 
-CPrmEditor::CPrmEditor(UINT nIDTemplate, const PARAM_INFO& info) : CHCDialog(nIDTemplate), m_value(info.Value), m_info(info) {}
+CPrmEditor::CPrmEditor(UINT nIDTemplate, const PARAM_INFO& info)
+    : CHCDialog(nIDTemplate), m_value(info.Value), m_info(info)
+{}
 
 BOOL CPrmEditor::OnInitDialog()
 {
@@ -223,7 +225,7 @@ BOOL CPrmString::OnInitDialog()
 
 void CPrmString::OnOK()
 {
-    m_value = COleVariant(GetDlgItemText(11003));   // an emptied text is an empty string, not none
+    m_value = COleVariant(GetDlgItemText(11003)); // an emptied text is an empty string, not none
     CHCDialog::OnOK();
 }
 
@@ -232,7 +234,7 @@ BOOL CPrmBoolean::OnInitDialog()
     CPrmEditor::OnInitDialog();
     if (QComboBox* box = ComboOf(this, 1071)) {
         const QStringList captions = CValueListCtrl::BoolCaptions(m_info.Text.toQString());
-        box->addItem(captions[1]);   // false first
+        box->addItem(captions[1]); // false first
         box->addItem(captions[0]);
         box->setCurrentIndex(m_value.vt == VT_BOOL ? (m_value.boolVal ? 1 : 0) : -1);
     }

@@ -290,7 +290,7 @@ void CPriceKinds::Sort(SHORT field, const COleVariant& flagsArg)
         CPriceKind* ka = GetPriceKind(a);
         CPriceKind* kb = GetPriceKind(b);
         if (!ka || !kb)
-            return false;   // a kind the cache lacks is never less
+            return false; // a kind the cache lacks is never less
         if (field == 4)
             return a < b;
         return key(ka).compare(key(kb), Qt::CaseSensitive) < 0;

@@ -49,7 +49,7 @@ enum : UINT {
     ID_EDIT = 30111,
     ID_DELETE = 30112,
 };
-constexpr long kPriceListsChanged = 29;   // the kind the windows' change message names
+constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr int kHistoryImage = 12;
 constexpr COLORREF kForeignPriceBack = RGB(210, 255, 210);
 constexpr COLORREF kDatedTodayText = RGB(0, 0, 255);
@@ -149,7 +149,10 @@ void CPriceGridCtrl::LoadColumns()
         return;
     struct Kinds : DBC_PRICENAME {
         std::vector<Column>* columns;
-        void OnRow(PRICE_ITEM_INFO& row) override { columns->push_back({row.ID, row.CurrencyID, row.Name.toQString()}); }
+        void OnRow(PRICE_ITEM_INFO& row) override
+        {
+            columns->push_back({row.ID, row.CurrencyID, row.Name.toQString()});
+        }
     } kinds;
     kinds.columns = &m_columns;
     kinds.QueryPrice(m_listId);
@@ -293,7 +296,7 @@ void CPriceGridCtrl::SetCellText(QPoint pt, const QString& text)
     const quint64 k = key(item, column->kindId);
     const auto found = m_prices.constFind(k);
     if (found != m_prices.constEnd() && found->price.m_cur.int64 == amount.m_cur.int64)
-        return;   // the same price: nothing to write
+        return; // the same price: nothing to write
     if (!HasPriceListRight(m_listId, kPriceListEditPrices))
         return;
     PRICE_BODY_INFO record;
@@ -511,9 +514,7 @@ void CPricePane::OnViewUpdate(long hint, const CUpdateHint* data)
             m_grid.LoadRows(m_pending);
         }
         break;
-    case HINT_PANE_HIDING:
-        m_grid.OnTabUpdate();
-        break;
+    case HINT_PANE_HIDING: m_grid.OnTabUpdate(); break;
     case HINT_DATABASE_CLOSED:
         m_lists->clear();
         m_grid.OnDatabaseClosing();
@@ -560,7 +561,7 @@ void CPriceHistoryItemDlg::OnOK()
 {
     if (!m_bEdit) {
         if (!m_dateBox->KillFocusDate())
-            return;   // the combo said why
+            return; // the combo said why
         const COleDateTime date = m_dateBox->GetDate();
         if (date.GetStatus() != COleDateTime::valid || date.m_dt == 0) {
             AfxMessageBox(IDS_ENTER_DATE, MB_OK | MB_ICONINFORMATION);
@@ -602,7 +603,8 @@ BOOL CPriceHistoryDlg::OnInitDialog()
         {
             const COleDateTime date = ItemsDateOf(row.Date);
             const COleCurrency price(row.Price);
-            QTreeWidgetItem* added = reflist::Append(dlg->list(), {extFormatDateTime(date), extFormatPrice(price, false)}, row.ID, kHistoryImage);
+            QTreeWidgetItem* added = reflist::Append(dlg->list(), {extFormatDateTime(date), extFormatPrice(price, false)},
+                                                     row.ID, kHistoryImage);
             added->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             dlg->m_entries.insert(row.ID, {date, price});
         }
@@ -647,7 +649,8 @@ void CPriceHistoryDlg::OnNew()
     record.Price = COleVariant(dlg.m_price);
     if (!record.DB_Update(m_nListID) || record.ID == 0)
         return;
-    QTreeWidgetItem* added = reflist::Append(list(), {extFormatDateTime(dlg.m_date), extFormatPrice(dlg.m_price, false)}, record.ID, kHistoryImage);
+    QTreeWidgetItem* added = reflist::Append(list(), {extFormatDateTime(dlg.m_date), extFormatPrice(dlg.m_price, false)},
+                                             record.ID, kHistoryImage);
     added->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     m_entries.insert(record.ID, {dlg.m_date, dlg.m_price});
     reflist::SelectId(list(), record.ID);

@@ -44,7 +44,7 @@ public:
     struct Price {
         long entryId = 0;
         COleCurrency price;
-        COleDateTime date;   // the date the entry holds from
+        COleDateTime date; // the date the entry holds from
     };
 
     CPriceGridCtrl();
@@ -157,7 +157,7 @@ public:
     ~CPriceHistoryItemDlg() override;
     COleDateTime m_date;
     COleCurrency m_price;
-    bool m_bEdit = false;   // an existing entry: its date stays
+    bool m_bEdit = false; // an existing entry: its date stays
 
     BOOL OnInitDialog() override;
     void OnOK() override;

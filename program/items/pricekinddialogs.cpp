@@ -34,7 +34,7 @@ enum : UINT {
     ID_EDIT = 30111,
     ID_DELETE = 30112,
 };
-constexpr long kPriceListsChanged = 29;   // the kind the windows' change message names
+constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr int kBaseKindImage = 24;
 constexpr int kForeignKindImage = 25;
 
@@ -323,7 +323,7 @@ void CPriceKindDialog::OnEdit()
     bool written = false;
     dlg.m_save = [&](CPriceKindSingleDlg& d) {
         if (d.m_strName == name && d.m_strMemo == memo && d.m_strTag == tag && d.m_nUnitID == unit)
-            return true;   // nothing changed, nothing written
+            return true; // nothing changed, nothing written
         PRICE_ITEM_INFO saved;
         // The currency of an existing kind is not sent: the book keeps it.
         written = saveKind(d, 0, saved);

@@ -21,7 +21,7 @@ public:
     CPriceKindSingleDlg();
     ~CPriceKindSingleDlg() override;
 
-    long m_nID = 0;   // 0 for a new kind
+    long m_nID = 0; // 0 for a new kind
     QString m_strName, m_strMemo, m_strTag;
     long m_nCurrencyID = 1;
     long m_nUnitID = 0;
@@ -52,11 +52,11 @@ class CPriceKindDialog : public CRefListDialog {
 public:
     CPriceKindDialog() : CRefListDialog(IDD_PRICE_KINDS) {}
 
-    long m_nKindID = 0;        // in: the kind to select; out: the kind picked
-    long m_nCurrencyID = 0;    // out: its currency
-    QString m_strKindName;     // out: its name
-    QString m_strCaption;      // replaces the title when not empty
-    std::vector<long> m_excluded;   // kinds that cannot be picked (already in a price list)
+    long m_nKindID = 0; // in: the kind to select; out: the kind picked
+    long m_nCurrencyID = 0; // out: its currency
+    QString m_strKindName; // out: its name
+    QString m_strCaption; // replaces the title when not empty
+    std::vector<long> m_excluded; // kinds that cannot be picked (already in a price list)
     bool m_bChanged = false;
 
     BOOL OnInitDialog() override;

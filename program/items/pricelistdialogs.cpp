@@ -36,8 +36,8 @@ enum : UINT {
     ID_UP = 33236,
     ID_DOWN = 33237,
 };
-constexpr long kPriceListsChanged = 29;   // the kind the windows' change message names
-constexpr long kPriceListScriptKind = 30;  // AfterCreate's Kind of a price list
+constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
+constexpr long kPriceListScriptKind = 30; // AfterCreate's Kind of a price list
 constexpr int kDefaultListImage = 39;
 constexpr int kListImage = 26;
 constexpr int kBaseKindImage = 24;
@@ -102,7 +102,7 @@ BOOL CPriceSinglePP::OnApply()
         return FALSE;
     if (m_strName.trimmed().isEmpty()) {
         GotoDlgCtrl(GetDlgItem(1045));
-        return FALSE;   // a list needs a name
+        return FALSE; // a list needs a name
     }
     return !m_save || m_save() ? CHCPropertyPage::OnApply() : FALSE;
 }
@@ -308,7 +308,7 @@ void CPriceListDlg::OnAddKind()
         dlg.m_excluded.push_back(kind);
     if (dlg.DoModal() != IDOK) {
         if (dlg.m_bChanged) {
-            m_shownList = -1;   // the kinds' names or currencies may have changed
+            m_shownList = -1; // the kinds' names or currencies may have changed
             fillKinds();
             changed();
         }

@@ -66,7 +66,7 @@ private:
 class CSelectPriceListDialog : public CRefListDialog {
 public:
     CSelectPriceListDialog() : CRefListDialog(IDD_SELECT_PRICE_LIST) {}
-    long m_nID = 0;   // in: the list to select; out: the list picked
+    long m_nID = 0; // in: the list to select; out: the list picked
 
     BOOL OnInitDialog() override;
     void OnOK() override;

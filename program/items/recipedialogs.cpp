@@ -113,7 +113,8 @@ void CRecipePage::ShowAmount(int id, const COleCurrency& value)
 }
 
 CRecipeItemDialog::CRecipeItemDialog()
-    : CRecipePage(IDD_RECIPE_PAGE), m_qty(1, 0), m_in(std::make_unique<CDateCombo>()), m_out(std::make_unique<CDateCombo>())
+    : CRecipePage(IDD_RECIPE_PAGE), m_qty(1, 0), m_in(std::make_unique<CDateCombo>()),
+      m_out(std::make_unique<CDateCombo>())
 {
     m_dateIn.SetStatus(COleDateTime::null);
     m_dateOut.SetStatus(COleDateTime::null);
@@ -170,7 +171,8 @@ ON_CONTROL(EN_DOTS_TAKE, 11006, OnAgentTake)
 END_MESSAGE_MAP()
 
 CRecipeEntryDialog::CRecipeEntryDialog()
-    : CRecipePage(IDD_RECIPE_ENTRY_PAGE), m_entity(std::make_unique<CEditWithDots>()), m_agent(std::make_unique<CEditWithDots>())
+    : CRecipePage(IDD_RECIPE_ENTRY_PAGE), m_entity(std::make_unique<CEditWithDots>()),
+      m_agent(std::make_unique<CEditWithDots>())
 {}
 CRecipeEntryDialog::~CRecipeEntryDialog() = default;
 
@@ -255,7 +257,7 @@ END_MESSAGE_MAP()
 CRecipesDialog::CRecipesDialog(long entityId) : CHCDialog(IDD_RECIPES), m_nEntityID(entityId)
 {
     m_recipes = GetEntityRecipes(entityId);
-    m_recipes->ExternalAddRef();   // the cache may let the collection go while the window shows it
+    m_recipes->ExternalAddRef(); // the cache may let the collection go while the window shows it
 }
 
 CRecipesDialog::~CRecipesDialog()
@@ -342,7 +344,8 @@ void CRecipesDialog::setEntryRow(QTreeWidgetItem* row, long entityId, const COle
     reflist::SetImage(row, component ? component->GetImage() : 0);
 }
 
-QTreeWidgetItem* CRecipesDialog::appendEntryRow(long entryId, long entityId, const COleCurrency& qty, const COleCurrency& ratio)
+QTreeWidgetItem* CRecipesDialog::appendEntryRow(long entryId, long entityId, const COleCurrency& qty,
+                                                const COleCurrency& ratio)
 {
     QTreeWidgetItem* row = reflist::Append(entries(), {}, entryId);
     setEntryRow(row, entityId, qty, ratio);
@@ -367,7 +370,8 @@ void CRecipesDialog::fillEntries()
 void CRecipesDialog::updateTotal()
 {
     CRecipe* recipe = selectedRecipe();
-    SetDlgItemText(IDC_BOLD_CAPTION, CCrcPattern::FormatForEditor(recipe ? recipe->SumEntryQty() : COleCurrency()) + QLatin1Char(' '));
+    SetDlgItemText(IDC_BOLD_CAPTION,
+                   CCrcPattern::FormatForEditor(recipe ? recipe->SumEntryQty() : COleCurrency()) + QLatin1Char(' '));
 }
 
 void CRecipesDialog::UpdateControls()
@@ -446,7 +450,8 @@ void CRecipesDialog::OnEditRecipe()
     page.m_save = [&] {
         const COleCurrency qty = orZero(page.m_qty);
         if (page.m_strName == recipe->m_name && page.m_strTag == recipe->m_tag && page.m_strMemo == recipe->m_memo
-            && sameMoney(qty, recipe->m_qty) && sameDate(page.m_dateIn, recipe->m_dateIn) && sameDate(page.m_dateOut, recipe->m_dateOut))
+            && sameMoney(qty, recipe->m_qty) && sameDate(page.m_dateIn, recipe->m_dateIn)
+            && sameDate(page.m_dateOut, recipe->m_dateOut))
             return true;
         if (!mayChange())
             return false;
@@ -504,7 +509,7 @@ void CRecipesDialog::OnNewEntry()
     };
     if (!runSheet(sheetCaption(IDS_ENTRY_CAPTION, 0), {&page}))
         return;
-    recipe->RemoveAllEntries();   // read again with the new entry on next use
+    recipe->RemoveAllEntries(); // read again with the new entry on next use
     appendEntryRow(record.ID, record.EntID, orZero(page.m_qty), orZero(page.m_ratio));
     reflist::SelectId(entries(), record.ID);
     updateTotal();
@@ -587,7 +592,7 @@ bool ShowEntityRecipes(long entityId)
     }
     CRecipesDialog dlg(entityId);
     dlg.DoModal();
-    return false;   // the tree's item shows nothing of the recipes
+    return false; // the tree's item shows nothing of the recipes
 }
 
 void RegisterRecipesCommand()

@@ -45,8 +45,8 @@ public:
     ~CRecipeItemDialog() override;
     long m_nID = 0;
     QString m_strName, m_strTag, m_strMemo;
-    COleCurrency m_qty;                   // 1 in a new recipe; null when emptied
-    COleDateTime m_dateIn, m_dateOut;     // null when not given
+    COleCurrency m_qty; // 1 in a new recipe; null when emptied
+    COleDateTime m_dateIn, m_dateOut; // null when not given
 
     BOOL OnInitDialog() override;
     BOOL OnKillActive() override;
@@ -64,7 +64,7 @@ public:
     CRecipeEntryDialog();
     ~CRecipeEntryDialog() override;
     long m_nEntityID = 0, m_nAgentID = 0;
-    COleCurrency m_qty, m_ratio;   // 0 in a new entry; null when emptied
+    COleCurrency m_qty, m_ratio; // 0 in a new entry; null when emptied
     QString m_strTag;
 
     BOOL OnInitDialog() override;

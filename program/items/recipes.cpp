@@ -61,11 +61,26 @@ IDispatch* CRecipEntry::GetEntity()
     return entityDispatch(m_entId);
 }
 
-void CRecipEntry::SetEntID(LONG v) { ItemsSet(m_entId, long(v), m_modified); }
-void CRecipEntry::SetQty(const COleCurrency& v) { ItemsSet(m_qty, v, m_modified); }
-void CRecipEntry::SetTag(const QString& v) { ItemsSet(m_tag, v, m_modified); }
-void CRecipEntry::SetRatio(const COleCurrency& v) { ItemsSet(m_ratio, v, m_modified); }
-void CRecipEntry::SetAgID(LONG v) { ItemsSet(m_agId, long(v), m_modified); }
+void CRecipEntry::SetEntID(LONG v)
+{
+    ItemsSet(m_entId, long(v), m_modified);
+}
+void CRecipEntry::SetQty(const COleCurrency& v)
+{
+    ItemsSet(m_qty, v, m_modified);
+}
+void CRecipEntry::SetTag(const QString& v)
+{
+    ItemsSet(m_tag, v, m_modified);
+}
+void CRecipEntry::SetRatio(const COleCurrency& v)
+{
+    ItemsSet(m_ratio, v, m_modified);
+}
+void CRecipEntry::SetAgID(LONG v)
+{
+    ItemsSet(m_agId, long(v), m_modified);
+}
 
 CRecipEntry::~CRecipEntry()
 {
@@ -248,12 +263,30 @@ bool CRecipe::Save()
     return true;
 }
 
-void CRecipe::SetName(const QString& v) { ItemsSet(m_name, v, m_modified); }
-void CRecipe::SetTag(const QString& v) { ItemsSet(m_tag, v, m_modified); }
-void CRecipe::SetMemo(const QString& v) { ItemsSet(m_memo, v, m_modified); }
-void CRecipe::SetQty(const COleCurrency& v) { ItemsSet(m_qty, v, m_modified); }
-void CRecipe::SetDateIn(const COleDateTime& v) { ItemsSet(m_dateIn, v, m_modified); }
-void CRecipe::SetDateOut(const COleDateTime& v) { ItemsSet(m_dateOut, v, m_modified); }
+void CRecipe::SetName(const QString& v)
+{
+    ItemsSet(m_name, v, m_modified);
+}
+void CRecipe::SetTag(const QString& v)
+{
+    ItemsSet(m_tag, v, m_modified);
+}
+void CRecipe::SetMemo(const QString& v)
+{
+    ItemsSet(m_memo, v, m_modified);
+}
+void CRecipe::SetQty(const COleCurrency& v)
+{
+    ItemsSet(m_qty, v, m_modified);
+}
+void CRecipe::SetDateIn(const COleDateTime& v)
+{
+    ItemsSet(m_dateIn, v, m_modified);
+}
+void CRecipe::SetDateOut(const COleDateTime& v)
+{
+    ItemsSet(m_dateOut, v, m_modified);
+}
 
 IDispatch* CRecipe::GetEntity()
 {

@@ -63,7 +63,7 @@ public:
     long m_entId = 0;
     QString m_name, m_tag, m_memo;
     COleCurrency m_qty;
-    COleDateTime m_dateIn, m_dateOut;   // null when not set
+    COleDateTime m_dateIn, m_dateOut; // null when not set
     bool m_modified = false;
 
     void SetFromInfo(const RECIPE_INFO& info);

@@ -104,16 +104,46 @@ bool CSeries::MatchField(long field, const QString& pattern, long mode) const
     return ItemsTextMatches(value, pattern.toUpper(), mode);
 }
 
-void CSeries::SetName(const QString& v) { ItemsSet(m_name, v, m_modified); }
-void CSeries::SetTag(const QString& v) { ItemsSet(m_tag, v, m_modified); }
-void CSeries::SetCode(const QString& v) { ItemsSet(m_code, v, m_modified); }
-void CSeries::SetMemo(const QString& v) { ItemsSet(m_memo, v, m_modified); }
-void CSeries::SetNumber(const QString& v) { ItemsSet(m_number, v, m_modified); }
-void CSeries::SetDateIn(const COleDateTime& v) { ItemsSet(m_dateIn, v, m_modified); }
-void CSeries::SetDateOut(const COleDateTime& v) { ItemsSet(m_dateOut, v, m_modified); }
-void CSeries::SetPriceIn(const COleCurrency& v) { ItemsSet(m_priceIn, v, m_modified); }
-void CSeries::SetPriceOut(const COleCurrency& v) { ItemsSet(m_priceOut, v, m_modified); }
-void CSeries::SetAgFromID(LONG v) { ItemsSet(m_agFromId, long(v), m_modified); }
+void CSeries::SetName(const QString& v)
+{
+    ItemsSet(m_name, v, m_modified);
+}
+void CSeries::SetTag(const QString& v)
+{
+    ItemsSet(m_tag, v, m_modified);
+}
+void CSeries::SetCode(const QString& v)
+{
+    ItemsSet(m_code, v, m_modified);
+}
+void CSeries::SetMemo(const QString& v)
+{
+    ItemsSet(m_memo, v, m_modified);
+}
+void CSeries::SetNumber(const QString& v)
+{
+    ItemsSet(m_number, v, m_modified);
+}
+void CSeries::SetDateIn(const COleDateTime& v)
+{
+    ItemsSet(m_dateIn, v, m_modified);
+}
+void CSeries::SetDateOut(const COleDateTime& v)
+{
+    ItemsSet(m_dateOut, v, m_modified);
+}
+void CSeries::SetPriceIn(const COleCurrency& v)
+{
+    ItemsSet(m_priceIn, v, m_modified);
+}
+void CSeries::SetPriceOut(const COleCurrency& v)
+{
+    ItemsSet(m_priceOut, v, m_modified);
+}
+void CSeries::SetAgFromID(LONG v)
+{
+    ItemsSet(m_agFromId, long(v), m_modified);
+}
 
 CSeries::~CSeries()
 {

@@ -21,7 +21,7 @@ public:
     long m_id = 0;
     long m_entId = 0;
     QString m_name, m_tag, m_memo, m_code, m_number;
-    COleDateTime m_dateIn, m_dateOut;   // null when not set
+    COleDateTime m_dateIn, m_dateOut; // null when not set
     COleCurrency m_priceIn, m_priceOut;
     long m_agFromId = 0;
     bool m_modified = false;

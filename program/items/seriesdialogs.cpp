@@ -153,7 +153,7 @@ BOOL CSerialPP1::OnKillActive()
     const COleCurrency out = ItemsParseMoney(GetDlgItemText(3171), outOk);
     if (!inOk || !outOk) {
         GotoDlgCtrl(GetDlgItem(inOk ? 3171 : 3026));
-        return FALSE;   // not an amount: the user corrects it
+        return FALSE; // not an amount: the user corrects it
     }
     if (!m_in->KillFocusDate() || !m_out->KillFocusDate())
         return FALSE;
@@ -194,14 +194,13 @@ bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long e
     page.m_dateOut = ItemsDateOf(record.DateOut);
     page.m_nSupplierID = record.AgFromID;
     page.m_save = [&] {
-        const bool same = page.m_strCode == QString(record.Code) && page.m_strName == QString(record.Name)
-                          && page.m_strTag == QString(record.Tag) && page.m_strNumber == QString(record.Number)
-                          && page.m_strMemo == QString(record.Memo)
-                          && samePrice(page.m_priceIn, ItemsMoneyOf(record.PriceIn))
-                          && samePrice(page.m_priceOut, ItemsMoneyOf(record.PriceOut))
-                          && sameDate(page.m_dateIn, ItemsDateOf(record.DateIn))
-                          && sameDate(page.m_dateOut, ItemsDateOf(record.DateOut))
-                          && page.m_nSupplierID == record.AgFromID;
+        const bool same =
+            page.m_strCode == QString(record.Code) && page.m_strName == QString(record.Name)
+            && page.m_strTag == QString(record.Tag) && page.m_strNumber == QString(record.Number)
+            && page.m_strMemo == QString(record.Memo) && samePrice(page.m_priceIn, ItemsMoneyOf(record.PriceIn))
+            && samePrice(page.m_priceOut, ItemsMoneyOf(record.PriceOut))
+            && sameDate(page.m_dateIn, ItemsDateOf(record.DateIn))
+            && sameDate(page.m_dateOut, ItemsDateOf(record.DateOut)) && page.m_nSupplierID == record.AgFromID;
         if (same)
             return true;
         if (!CanChangeElement(etEntity, entityId))
@@ -214,11 +213,13 @@ bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long e
         changed.Memo = page.m_strMemo;
         changed.DateIn = dateValue(page.m_dateIn);
         changed.DateOut = dateValue(page.m_dateOut);
-        changed.PriceIn = COleVariant(page.m_priceIn.GetStatus() == COleCurrency::valid ? page.m_priceIn : COleCurrency());
-        changed.PriceOut = COleVariant(page.m_priceOut.GetStatus() == COleCurrency::valid ? page.m_priceOut : COleCurrency());
+        changed.PriceIn =
+            COleVariant(page.m_priceIn.GetStatus() == COleCurrency::valid ? page.m_priceIn : COleCurrency());
+        changed.PriceOut =
+            COleVariant(page.m_priceOut.GetStatus() == COleCurrency::valid ? page.m_priceOut : COleCurrency());
         changed.AgFromID = page.m_nSupplierID;
         if (!changed.DB_Save())
-            return false;   // the data library said why
+            return false; // the data library said why
         record = changed;
         ReleaseCachedSeriesOfEntity(entityId);
         return true;
@@ -391,7 +392,8 @@ void CEntPPSeries::UpdateButtons()
 {
     const bool on = !IsReadOnly();
     const bool selected = reflist::SelectedRow(m_series.m_list) >= 0;
-    for (auto [id, enabled] : {std::pair{ID_NEW, on}, std::pair{ID_EDIT, on && selected}, std::pair{ID_DELETE, on && selected}})
+    for (auto [id, enabled] :
+         {std::pair{ID_NEW, on}, std::pair{ID_EDIT, on && selected}, std::pair{ID_DELETE, on && selected}})
         if (CWnd* w = GetDlgItem(int(id)))
             w->EnableWindow(enabled);
 }

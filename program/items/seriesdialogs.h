@@ -22,10 +22,10 @@ public:
     CSerialPP1();
     ~CSerialPP1() override;
 
-    QString m_strEntity;   // the entity's display name
+    QString m_strEntity; // the entity's display name
     QString m_strCode, m_strName, m_strTag, m_strNumber, m_strMemo;
-    COleCurrency m_priceIn, m_priceOut;   // null when empty
-    COleDateTime m_dateIn, m_dateOut;     // null when empty
+    COleCurrency m_priceIn, m_priceOut; // null when empty
+    COleDateTime m_dateIn, m_dateOut; // null when empty
     long m_nSupplierID = 0;
 
     const DWORD* GetHelpIDs() override { return nullptr; }
@@ -71,7 +71,7 @@ public:
     CSeriesSelectDialog() : CRefListDialog(IDD_SERIES_SELECT) {}
 
     long m_nEntityID = 0;
-    long m_nSeriesID = 0;   // in: the series to select; out: the series picked (0 for none)
+    long m_nSeriesID = 0; // in: the series to select; out: the series picked (0 for none)
     QString m_strCaption;
 
     BOOL OnInitDialog() override;

@@ -97,7 +97,8 @@ BOOL CUnitSmallDialog::OnInitDialog()
     l->sortItems(0, Qt::AscendingOrder);
     reflist::FitColumns(l);
     reflist::SelectId(l, m_nID);
-    for (auto [key, command] : {std::pair{Qt::Key_Insert, ID_UNIT_NEW}, std::pair{Qt::Key_Delete, ID_UNIT_DELETE}, std::pair{Qt::Key_F2, ID_UNIT_EDIT}}) {
+    for (auto [key, command] : {std::pair{Qt::Key_Insert, ID_UNIT_NEW}, std::pair{Qt::Key_Delete, ID_UNIT_DELETE},
+                                std::pair{Qt::Key_F2, ID_UNIT_EDIT}}) {
         auto* action = new QAction(l);
         action->setShortcut(QKeySequence(key));
         action->setShortcutContext(Qt::WidgetShortcut);

@@ -141,8 +141,8 @@ void CUnitImpl::Save()
 {
     requiredShortName(m_shortName);
     if (m_modified && !CanChangeReference(kRightUnits))
-        return;   // refused with the access message
-    SaveToDB();   // a refusal was shown by the data layer; the script goes on
+        return; // refused with the access message
+    SaveToDB(); // a refusal was shown by the data layer; the script goes on
 }
 
 const DispatchMap* CUnitImpl::GetDispatchMap() const
@@ -175,7 +175,7 @@ void LoadAllUnits()
     if (c.loaded)
         return;
     CWaitCursor wait;
-    c.loaded = true;   // also keeps a call made while reading from reading again
+    c.loaded = true; // also keeps a call made while reading from reading again
     struct Rows : DBC_UNIT_QUERY {
         void OnRow(UNIT_INFO& row) override
         {
@@ -185,7 +185,7 @@ void LoadAllUnits()
         }
     } rows;
     if (!rows.QueryAll()) {
-        c.units.ReleaseAll();   // reported; the next call reads again
+        c.units.ReleaseAll(); // reported; the next call reads again
         c.loaded = false;
     }
 }
@@ -239,7 +239,7 @@ IDispatch* CloneUnitDispatch(CUnitImpl* unit)
     copy->m_tag = unit->m_tag;
     copy->m_guid = unit->m_guid;
     copy->m_modified = unit->m_modified;
-    return copy->GetIDispatch(false);   // the creation's reference goes to the script
+    return copy->GetIDispatch(false); // the creation's reference goes to the script
 }
 
 void CollectUnitIds(std::vector<LONG>& ids)
@@ -338,7 +338,7 @@ IDispatch* CUnits::CreateGUID(const QString& shortName, const QString& guidText)
 {
     ::GUID guid = String2Guid(guidText);
     if (guid == GUID_NULL)
-        GuidFromString(guidText.trimmed(), &guid);   // the plain braced form too
+        GuidFromString(guidText.trimmed(), &guid); // the plain braced form too
     if (guid == GUID_NULL)
         ThrowInvalidArgument();
     return create(requiredShortName(shortName), guid);

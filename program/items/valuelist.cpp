@@ -85,9 +85,8 @@ void CValueListCtrl::Attach(int id, CWnd* dialog, ValueListSort& sort, std::vect
     });
     CWnd* parent = dialog;
     if (doubleClick)
-        QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [parent, doubleClick] {
-            parent->PostMessage(WM_COMMAND, doubleClick, 0);
-        });
+        QObject::connect(l, &QTreeWidget::itemDoubleClicked, l,
+                         [parent, doubleClick] { parent->PostMessage(WM_COMMAND, doubleClick, 0); });
 }
 
 QTreeWidgetItem* CValueListCtrl::Selected() const
@@ -138,8 +137,7 @@ bool CValueListCtrl::ShowContextMenu(const QPoint& screen, int designer, int pla
     QPoint at = screen;
     if (!l->rect().contains(l->mapFromGlobal(screen))) {
         QTreeWidgetItem* item = Selected();
-        at = item ? l->viewport()->mapToGlobal(l->visualItemRect(item).bottomLeft())
-                  : l->mapToGlobal(l->rect().center());
+        at = item ? l->viewport()->mapToGlobal(l->visualItemRect(item).bottomLeft()) : l->mapToGlobal(l->rect().center());
     }
     const int sub = DesignAllowed(false) && !extIsReadOnly() ? designer : plain;
     extTrackPopupMenu(IDM_VALUES, sub, GetParent(), at, 0, false);
@@ -157,8 +155,8 @@ void CValueListCtrl::EnableContextMenu(int designer, int plain)
     });
 }
 
-void CValueListCtrl::SetRowTexts(QTreeWidgetItem* item, const QString& name, const QString& type,
-                                 const QString& value, int image)
+void CValueListCtrl::SetRowTexts(QTreeWidgetItem* item, const QString& name, const QString& type, const QString& value,
+                                 int image)
 {
     item->setText(0, name);
     item->setText(1, type);
@@ -311,9 +309,20 @@ long TakeReferenceText(QLineEdit* edit, long refKind, long root, long previous)
 bool CanSelectReference(long refKind)
 {
     switch (refKind) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: return extShellObjectFactories().selectElement != nullptr;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7: return extShellObjectFactories().selectElement != nullptr;
     case kFormItemRef: return extShellObjectFactories().formItems.select != nullptr;
-    case 20: case 27: case 28: case 29: case 30: case kNormRef: return true;
+    case 20:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case kNormRef: return true;
     default: return false;
     }
 }

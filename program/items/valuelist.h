@@ -60,8 +60,7 @@ public:
 
 protected:
     bool PreQtEvent(QEvent* event) override;
-    void SetRowTexts(QTreeWidgetItem* item, const QString& name, const QString& type, const QString& value,
-                     int image);
+    void SetRowTexts(QTreeWidgetItem* item, const QString& name, const QString& type, const QString& value, int image);
     void selectRow(QTreeWidgetItem* item);
 
 private:

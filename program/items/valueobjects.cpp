@@ -11,8 +11,15 @@
 namespace {
 
 // The work area's DISPIDs of these members.
-enum : long { kParams = 17, kPriceLists = 22, kPriceKinds = 23, kDefPriceList = 27, kPriceList = 66, kPriceKind = 67,
-              kFacts = 71 };
+enum : long {
+    kParams = 17,
+    kPriceLists = 22,
+    kPriceKinds = 23,
+    kDefPriceList = 27,
+    kPriceList = 66,
+    kPriceKind = 67,
+    kFacts = 71
+};
 
 // An object for the shell, which takes over the reference handed in.
 COleVariant object(IDispatch* dispatch)

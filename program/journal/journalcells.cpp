@@ -113,8 +113,11 @@ std::array<int, CJournalColumns::kCount> CJournalColumns::Fit(const QFont& font,
     std::array<int, kCount> widths = Defaults(font);
     const QFontMetrics metrics(font);
     const int pad = 8;
-    widths[kJrnColDate] = std::max(widths[kJrnColDate], metrics.horizontalAdvance(extFormatDateTime(COleDateTime(2026, 12, 28, 0, 0, 0))) + pad);
-    widths[kJrnColSum] = std::max(widths[kJrnColSum], metrics.horizontalAdvance(extFormatSum(COleCurrency(99999999, 9900), false)) + pad);
+    widths[kJrnColDate] =
+        std::max(widths[kJrnColDate],
+                 metrics.horizontalAdvance(extFormatDateTime(COleDateTime(2026, 12, 28, 0, 0, 0))) + pad);
+    widths[kJrnColSum] =
+        std::max(widths[kJrnColSum], metrics.horizontalAdvance(extFormatSum(COleCurrency(99999999, 9900), false)) + pad);
     int used = 0;
     for (int c : {kJrnColMark, kJrnColLabel, kJrnColDate, kJrnColSum})
         used += widths[size_t(c)];
@@ -130,7 +133,8 @@ std::array<int, CJournalColumns::kCount> CJournalColumns::Fit(const QFont& font,
 
 void CJournalColumns::Load(const QFont& font)
 {
-    const QString text = GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
+    const QString text =
+        GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
     const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     std::array<int, kCount> read{};
     bool whole = parts.size() >= kCount;

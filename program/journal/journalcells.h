@@ -16,9 +16,9 @@ class CTransactionList;
 
 // One journal row: the journal keeps only these, never the operations.
 struct CJournalElem {
-    long id = 0;          // 0: a new operation that has not been saved yet
-    int transCount = 1;   // transaction rows of the operation; decides the row's height
-    long folderId = 0;    // as the journal query returned it; 0 for rows the window added
+    long id = 0; // 0: a new operation that has not been saved yet
+    int transCount = 1; // transaction rows of the operation; decides the row's height
+    long folderId = 0; // as the journal query returned it; 0 for rows the window added
 };
 
 // The widths of the seven columns, shared by every journal window: read from the profile
@@ -67,10 +67,18 @@ CTransaction* JournalFirstTrans(COperation& op, long row);
 
 struct JournalCell {
     QString text;
-    QColor color;   // invalid: the window's text colour
+    QColor color; // invalid: the window's text colour
 };
 
-enum : int { kJrnColMark = 0, kJrnColLabel = 1, kJrnColDate = 2, kJrnColAccount = 3, kJrnColSum = 4, kJrnColAgent = 5, kJrnColEntity = 6 };
+enum : int {
+    kJrnColMark = 0,
+    kJrnColLabel = 1,
+    kJrnColDate = 2,
+    kJrnColAccount = 3,
+    kJrnColSum = 4,
+    kJrnColAgent = 5,
+    kJrnColEntity = 6
+};
 
 // A header-line cell (columns 2 to 6).
 JournalCell JournalHeaderCell(COperation& op, int column);

@@ -43,20 +43,20 @@ bool rowsAllowed(COperation* op)
 // ---- the transaction lists ---------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CJrnListDialog, CHCDialog)
-    ON_COMMAND(ID_JRN_NEXT_LIST, OnNextList)
-    ON_COMMAND(ID_JRN_PREV_LIST, OnPrevList)
-    ON_COMMAND(ID_JRN_VIEW_FULL, OnViewFull)
-    ON_COMMAND(ID_JRN_VIEW_ITEMS, OnViewItems)
-    ON_COMMAND(ID_JRN_INSERT_ROW, OnInsertRow)
-    ON_COMMAND(ID_JRN_DELETE_ROWS, OnDeleteRows)
-    ON_COMMAND(ID_JRN_FIND, OnFind)
-    ON_UPDATE_COMMAND_UI(ID_JRN_NEXT_LIST, OnUpdateNext)
-    ON_UPDATE_COMMAND_UI(ID_JRN_PREV_LIST, OnUpdatePrev)
-    ON_UPDATE_COMMAND_UI(ID_JRN_VIEW_FULL, OnUpdateFull)
-    ON_UPDATE_COMMAND_UI(ID_JRN_VIEW_ITEMS, OnUpdateItems)
-    ON_UPDATE_COMMAND_UI(ID_JRN_INSERT_ROW, OnUpdateInsert)
-    ON_UPDATE_COMMAND_UI(ID_JRN_DELETE_ROWS, OnUpdateDelete)
-    ON_UPDATE_COMMAND_UI(ID_JRN_FIND, OnUpdateFind)
+ON_COMMAND(ID_JRN_NEXT_LIST, OnNextList)
+ON_COMMAND(ID_JRN_PREV_LIST, OnPrevList)
+ON_COMMAND(ID_JRN_VIEW_FULL, OnViewFull)
+ON_COMMAND(ID_JRN_VIEW_ITEMS, OnViewItems)
+ON_COMMAND(ID_JRN_INSERT_ROW, OnInsertRow)
+ON_COMMAND(ID_JRN_DELETE_ROWS, OnDeleteRows)
+ON_COMMAND(ID_JRN_FIND, OnFind)
+ON_UPDATE_COMMAND_UI(ID_JRN_NEXT_LIST, OnUpdateNext)
+ON_UPDATE_COMMAND_UI(ID_JRN_PREV_LIST, OnUpdatePrev)
+ON_UPDATE_COMMAND_UI(ID_JRN_VIEW_FULL, OnUpdateFull)
+ON_UPDATE_COMMAND_UI(ID_JRN_VIEW_ITEMS, OnUpdateItems)
+ON_UPDATE_COMMAND_UI(ID_JRN_INSERT_ROW, OnUpdateInsert)
+ON_UPDATE_COMMAND_UI(ID_JRN_DELETE_ROWS, OnUpdateDelete)
+ON_UPDATE_COMMAND_UI(ID_JRN_FIND, OnUpdateFind)
 END_MESSAGE_MAP()
 
 CJrnListDialog::CJrnListDialog(COperation* workingCopy, bool fullView)
@@ -138,7 +138,8 @@ QString CJrnListDialog::Title() const
 QString CJrnListDialog::Total() const
 {
     CTransactionList* list = m_list < m_op->ListCount() ? m_op->GetTransList(m_list) : nullptr;
-    return QStringLiteral("%1 %2").arg(extFormatSum(list ? list->SumTotal() : COleCurrency(), false), JournalBaseCurrencyName());
+    return QStringLiteral("%1 %2").arg(extFormatSum(list ? list->SumTotal() : COleCurrency(), false),
+                                       JournalBaseCurrencyName());
 }
 
 void CJrnListDialog::refresh()
@@ -209,7 +210,8 @@ void CJrnListDialog::OnInsertRow()
         static const BYTE params[] = VTS_VARIANT;
         const COleVariant position(LONG(at + 1), VT_I4);
         LONG result = 0;
-        driver.InvokeHelper(kListInsertRow, DISPATCH_METHOD, VT_I4, &result, params, static_cast<const VARIANT*>(&position));
+        driver.InvokeHelper(kListInsertRow, DISPATCH_METHOD, VT_I4, &result, params,
+                            static_cast<const VARIANT*>(&position));
         m_op->UpdateState();
     }
     m_op->SetModified(true);
@@ -230,7 +232,7 @@ void CJrnListDialog::OnDeleteRows()
     CTransactionList* list = m_op->GetTransList(m_list);
     for (int k = first; k <= last; ++k) {
         if (list->UsedRowsAtLeastOne() <= 1)
-            break;   // the list's only row stays
+            break; // the list's only row stays
         list->DeleteRowAt(first);
         m_op->UpdateState();
     }
@@ -281,13 +283,15 @@ void CJrnListDialog::OnUpdateFind(CCmdUI* ui)
 // ---- the currency parts ------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CJrnCurrencyDlg, CHCDialog)
-    ON_COMMAND(ID_JRN_ADD_PART, OnAddPart)
-    ON_COMMAND(ID_JRN_CLEAR_PARTS, OnClearParts)
-    ON_UPDATE_COMMAND_UI(ID_JRN_ADD_PART, OnUpdateAdd)
-    ON_UPDATE_COMMAND_UI(ID_JRN_CLEAR_PARTS, OnUpdateClear)
+ON_COMMAND(ID_JRN_ADD_PART, OnAddPart)
+ON_COMMAND(ID_JRN_CLEAR_PARTS, OnClearParts)
+ON_UPDATE_COMMAND_UI(ID_JRN_ADD_PART, OnUpdateAdd)
+ON_UPDATE_COMMAND_UI(ID_JRN_CLEAR_PARTS, OnUpdateClear)
 END_MESSAGE_MAP()
 
-CJrnCurrencyDlg::CJrnCurrencyDlg(CTransCurrencies* parts, bool readOnly) : CHCDialog(IDD_JRN_CURRENCY), m_grid(parts, readOnly) {}
+CJrnCurrencyDlg::CJrnCurrencyDlg(CTransCurrencies* parts, bool readOnly)
+    : CHCDialog(IDD_JRN_CURRENCY), m_grid(parts, readOnly)
+{}
 
 BOOL CJrnCurrencyDlg::OnInitDialog()
 {

@@ -63,14 +63,16 @@ void CJournalEdit::SetMarked(bool marked)
 void CJournalEdit::paintBase()
 {
     QPalette p = palette();
-    const QColor base = m_marked ? QColor(255, 192, 192) : m_greyed ? QColor(227, 227, 227) : QApplication::palette().color(QPalette::Base);
+    const QColor base = m_marked   ? QColor(255, 192, 192)
+                        : m_greyed ? QColor(227, 227, 227)
+                                   : QApplication::palette().color(QPalette::Base);
     p.setColor(QPalette::Base, base);
     setPalette(p);
 }
 
 int CJournalEdit::DateWidth(int height) const
 {
-    const int button = std::max(height, 16);   // as resizeEvent places it
+    const int button = std::max(height, 16); // as resizeEvent places it
     // Two pixels of margin on each side of the text, and the edit's own two on each side.
     return fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 8 + button + 2;
 }
@@ -216,9 +218,7 @@ void CJournalEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        forward(key, mods);
-        return;
+    case Qt::Key_PageDown: forward(key, mods); return;
     case Qt::Key_Left:
     case Qt::Key_Home:
         if (atStart()) {
@@ -239,11 +239,8 @@ void CJournalEdit::keyPressEvent(QKeyEvent* event)
         else
             selectAll();
         return;
-    case Qt::Key_F4:
-        PressButton();
-        return;
-    default:
-        break;
+    case Qt::Key_F4: PressButton(); return;
+    default: break;
     }
     if (m_mode == ModeReadOnly || m_mode == ModeButton)
         return;

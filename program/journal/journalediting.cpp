@@ -452,8 +452,8 @@ bool CJournalWnd::SaveEdited()
         return false;
     const long folder = targetFolder();
     CWorkArea* area = extGetWorkArea();
-    if (area && !area->m_period.IsDateIn(m_work->m_date) &&
-        AfxMessageBox(IDS_OUTSIDE_PERIOD_ASK, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+    if (area && !area->m_period.IsDateIn(m_work->m_date)
+        && AfxMessageBox(IDS_OUTSIDE_PERIOD_ASK, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
         return false;
     const bool isNew = m_work->m_id == 0;
     if (isNew && folder && !m_work->m_folderId)
@@ -465,7 +465,7 @@ bool CJournalWnd::SaveEdited()
         JournalShowError(e);
     }
     if (!saved)
-        return false;   // the copy and the edit mode stay for another try
+        return false; // the copy and the edit mode stay for another try
     m_work->AfterSaveCleanup();
     m_work->Load();
     COperation* cached = COperationHash::GetOperation(m_work->m_id);
@@ -910,7 +910,8 @@ void CJournalWnd::chooseForm()
 {
     const auto& select = COperationPPGeneric::s_selectFormItem;
     if (!select) {
-        JournalShowError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectFormItem"))));
+        JournalShowError(
+            COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectFormItem"))));
         return;
     }
     long formId = m_work->m_formId;
@@ -937,7 +938,8 @@ void CJournalWnd::OnEditorButton()
             } else if (m_curColumn == kJrnColLabel) {
                 // The sheet's pages are kept by the document's id: a new one is saved first.
                 if (!m_work->m_id) {
-                    if (AfxMessageBox(IDS_SAVE_FIRST_ASK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK || !SaveEdited() || !m_work->m_id)
+                    if (AfxMessageBox(IDS_SAVE_FIRST_ASK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK || !SaveEdited()
+                        || !m_work->m_id)
                         return;
                 }
                 ShowDocumentSheet(m_work);
@@ -950,7 +952,8 @@ void CJournalWnd::OnEditorButton()
             if (!t)
                 return;
             const bool multi = JournalIsMultiRow(*m_work, row);
-            if ((QApplication::keyboardModifiers() & Qt::ControlModifier) || (multi && m_curColumn == kJrnColEntity && !second)) {
+            if ((QApplication::keyboardModifiers() & Qt::ControlModifier)
+                || (multi && m_curColumn == kJrnColEntity && !second)) {
                 editTransactionLists(row);
                 return;
             }

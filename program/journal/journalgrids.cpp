@@ -164,7 +164,8 @@ void CJournalListGrid::PreDestroy()
 
 QString CJournalListGrid::GetTopHeaderText(int column)
 {
-    static const UINT ids[] = {IDS_JRN_TITLE_LABEL, IDS_JRN_TITLE_DATE, IDS_COL_ACCOUNTS, IDS_COL_SUM, IDS_COL_AGENTS, IDS_COL_ENTITY};
+    static const UINT ids[] = {IDS_JRN_TITLE_LABEL, IDS_JRN_TITLE_DATE, IDS_COL_ACCOUNTS,
+                               IDS_COL_SUM,         IDS_COL_AGENTS,     IDS_COL_ENTITY};
     return column >= 0 && column < 6 ? CResources::LoadString(ids[column]) : QString();
 }
 
@@ -324,7 +325,8 @@ void CJournalListGrid::OnCellClick(QPoint pt)
     switch (pt.x()) {
     case 0:
         if (even)
-            ShowTransactionSheet(t, kSheetMisc | kSheetParams | kSheetSeries | kSheetTax | (m_readOnly ? long(kSheetReadOnly) : 0L));
+            ShowTransactionSheet(t, kSheetMisc | kSheetParams | kSheetSeries | kSheetTax
+                                        | (m_readOnly ? long(kSheetReadOnly) : 0L));
         break;
     case 2:
         id = even ? t->m_accDb : t->m_accCr;
@@ -535,7 +537,8 @@ void CJournalEntGrid::OpenFindBar()
         return;
     }
     if (!s_openFindBar) {
-        JournalShowError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("CFindFlatDialog"))));
+        JournalShowError(
+            COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("CFindFlatDialog"))));
         return;
     }
     m_findPos = m_ptEdit;
@@ -562,7 +565,8 @@ bool CJournalEntGrid::FindNext(const QString& text, const COleCurrency& sum, boo
 
 // ---- currency parts ----------------------------------------------------------------------------
 
-CJournalCurrencyGrid::CJournalCurrencyGrid(CTransCurrencies* parts, bool readOnly) : m_parts(parts), m_readOnly(readOnly)
+CJournalCurrencyGrid::CJournalCurrencyGrid(CTransCurrencies* parts, bool readOnly)
+    : m_parts(parts), m_readOnly(readOnly)
 {
     if (!extIsSimpleCurrencyMode() && !m_parts->m_loaded)
         m_parts->EnsureLoaded();
@@ -629,8 +633,12 @@ QString CJournalCurrencyGrid::text(QPoint pt, bool forEditor)
         const QString rate = CCurrencyHash::FormatSum(part->m_curId, part->m_rate, forEditor);
         return forEditor ? rate : QStringLiteral("%1:%2").arg(rate).arg(known ? currency->m_denom : 1);
     }
-    case 2: return part->m_price == COleCurrency() ? QString() : CCurrencyHash::FormatPrice(part->m_curId, part->m_price, forEditor);
-    case 3: return part->m_sum == COleCurrency() ? QString() : CCurrencyHash::FormatSum(part->m_curId, part->m_sum, forEditor);
+    case 2:
+        return part->m_price == COleCurrency() ? QString()
+                                               : CCurrencyHash::FormatPrice(part->m_curId, part->m_price, forEditor);
+    case 3:
+        return part->m_sum == COleCurrency() ? QString()
+                                             : CCurrencyHash::FormatSum(part->m_curId, part->m_sum, forEditor);
     default: return QString();
     }
 }

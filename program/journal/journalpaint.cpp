@@ -18,8 +18,9 @@ namespace {
 const QColor kLight[5] = {{210, 255, 255}, {210, 255, 210}, {255, 255, 240}, {255, 192, 192}, {227, 227, 227}};
 const QColor kDark[5] = {{0, 220, 240}, {0, 232, 150}, {221, 221, 0}, {255, 192, 192}, {227, 227, 227}};
 
-const UINT kTitles[CJournalColumns::kCount] = {IDS_JRN_TITLE_MARK, IDS_JRN_TITLE_LABEL, IDS_JRN_TITLE_DATE, IDS_JRN_TITLE_DOC,
-                                              IDS_JRN_TITLE_SUM,  IDS_JRN_TITLE_NAME,  IDS_JRN_TITLE_MEMO};
+const UINT kTitles[CJournalColumns::kCount] = {IDS_JRN_TITLE_MARK, IDS_JRN_TITLE_LABEL, IDS_JRN_TITLE_DATE,
+                                               IDS_JRN_TITLE_DOC,  IDS_JRN_TITLE_SUM,   IDS_JRN_TITLE_NAME,
+                                               IDS_JRN_TITLE_MEMO};
 
 QColor captionColour()
 {
@@ -48,7 +49,18 @@ void sunkenBottom(QPainter& p, int left, int right, int y, const QPalette& pal)
 }
 
 // The 11 x 11 glyphs of the state and the margin.
-enum Glyph { GlyphIncompleteRow, GlyphDone, GlyphComplete, GlyphIncomplete, GlyphTrash, GlyphMore, GlyphCurrent, GlyphEditing, GlyphBinder, GlyphTemplate };
+enum Glyph {
+    GlyphIncompleteRow,
+    GlyphDone,
+    GlyphComplete,
+    GlyphIncomplete,
+    GlyphTrash,
+    GlyphMore,
+    GlyphCurrent,
+    GlyphEditing,
+    GlyphBinder,
+    GlyphTemplate
+};
 
 void drawGlyph(QPainter& p, int x, int y, Glyph g)
 {
@@ -111,7 +123,8 @@ void cellText(QPainter& p, const QRect& r, const QString& text, const QColor& co
 {
     p.setPen(colour.isValid() ? colour : normal);
     const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, r.width() - 4);
-    p.drawText(r.adjusted(2, 0, -2, -kJournalEdge), Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
+    p.drawText(r.adjusted(2, 0, -2, -kJournalEdge),
+               Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
 }
 
 } // namespace
@@ -154,7 +167,8 @@ void CJournalWnd::paintEvent(QPaintEvent* event)
         drawGlyph(p, ColumnLeft(0) + (m_widths[0] - 11) / 2, y + (m_lineHeight - 11) / 2, stateGlyph(op->DoneState()));
         for (int c = kJrnColDate; c < CJournalColumns::kCount; ++c) {
             const QRect cell(ColumnLeft(c), y, m_widths[size_t(c)], m_lineHeight);
-            if (edited && ((c == kJrnColDate && ((op->m_state >> 24) & 2)) || (c == kJrnColSum && ((op->m_state >> 24) & 1))))
+            if (edited
+                && ((c == kJrnColDate && ((op->m_state >> 24) & 2)) || (c == kJrnColSum && ((op->m_state >> 24) & 1))))
                 p.fillRect(cell, kLight[4]);
             const JournalCell jc = JournalHeaderCell(*op, c);
             cellText(p, cell, jc.text, jc.color, c == kJrnColSum, text);
@@ -182,10 +196,12 @@ void CJournalWnd::paintEvent(QPaintEvent* event)
                         if (isLockedLook(1 + 2 * k + line, c))
                             p.fillRect(QRect(ColumnLeft(c), ly, m_widths[size_t(c)], m_lineHeight), kLight[4]);
                     if (second)
-                        cellText(p, QRect(ColumnLeft(0), ly, m_widths[0], m_lineHeight), QString::number(row + 1), {}, true, text);
+                        cellText(p, QRect(ColumnLeft(0), ly, m_widths[0], m_lineHeight), QString::number(row + 1), {},
+                                 true, text);
                 }
                 if (!second && JournalRowIncomplete(*op, row))
-                    drawGlyph(p, ColumnLeft(0) + (m_widths[0] - 11) / 2, ly + (m_lineHeight - 11) / 2, GlyphIncompleteRow);
+                    drawGlyph(p, ColumnLeft(0) + (m_widths[0] - 11) / 2, ly + (m_lineHeight - 11) / 2,
+                              GlyphIncompleteRow);
                 for (int c = kJrnColDate; c < CJournalColumns::kCount; ++c) {
                     QRect cell(ColumnLeft(c), ly, m_widths[size_t(c)], m_lineHeight);
                     const QString label = JournalLabel(c, second);

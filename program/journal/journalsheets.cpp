@@ -56,7 +56,8 @@ bool ShowDocumentSheet(COperation* op)
             COleDispatchDriver driver(op->GetIDispatch(false), false);
             static const BYTE types[] = VTS_VARIANT;
             const COleVariant value(doc.m_tag);
-            driver.InvokeHelper(kOpTag, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types, static_cast<const VARIANT*>(&value));
+            driver.InvokeHelper(kOpTag, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types,
+                                static_cast<const VARIANT*>(&value));
         } catch (const COleDispatchException& e) {
             JournalShowError(e);
         }

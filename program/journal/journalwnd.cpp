@@ -197,8 +197,7 @@ long CJournalWnd::KindOfViewCommand(long command)
     case ID_VIEW_INCOMPLETE: return 31;
     case ID_VIEW_ALL_DOCUMENTS: return 32;
     case ID_VIEW_FAVORITES: return 39;
-    default:
-        return command >= ID_VIEW_FOLDERS && command <= ID_VIEW_TEMPLATES ? command - ID_VIEW_FOLDERS : -1;
+    default: return command >= ID_VIEW_FOLDERS && command <= ID_VIEW_TEMPLATES ? command - ID_VIEW_FOLDERS : -1;
     }
 }
 
@@ -220,7 +219,7 @@ void CJournalWnd::Fill(long select, long viewCommand, long elementId)
 
     struct Rows : DBC_JOURNAL_QUERY {
         std::vector<CJournalElem> rows;
-        CFolderVisibility folders{0x1 | 0x20};   // the folder and its documents
+        CFolderVisibility folders{0x1 | 0x20}; // the folder and its documents
         void OnRow(JRN_ROW_INFO& row) override
         {
             if (folders.Allows(row.FolderID))
@@ -310,7 +309,13 @@ COperation* CJournalWnd::OperationOf(int index)
             row.transCount = count;
         }
         if (changed)
-            QMetaObject::invokeMethod(this, [this] { updateScrollBar(); update(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    updateScrollBar();
+                    update();
+                },
+                Qt::QueuedConnection);
     }
     return op;
 }
@@ -726,8 +731,8 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_EDIT_COPY:
         if (m_editing)
             return m_editor && m_editor->hasSelectedText();
-        return !ro && copyRight && current && m_viewCommand != ID_VIEW_TRASH &&
-               m_viewCommand != ID_VIEW_INCOMPLETE && m_viewCommand != ID_VIEW_ALL_DOCUMENTS;
+        return !ro && copyRight && current && m_viewCommand != ID_VIEW_TRASH && m_viewCommand != ID_VIEW_INCOMPLETE
+               && m_viewCommand != ID_VIEW_ALL_DOCUMENTS;
     case ID_JRN_EDIT_CUT:
         if (m_editing)
             return m_editor && m_editor->hasSelectedText();

@@ -37,11 +37,31 @@ void RegisterJournal()
     extRegisterShellCommand(ID_IMPORT_TRANSACTIONS_XML, {ImportTransactionsXML, {}});
     // The journal's commands reach it while its tab is shown; otherwise whoever handled them
     // before keeps them.
-    static const UINT ids[] = {ID_JRN_NEW, ID_JRN_NEW2, ID_JRN_NEW_FROM_TEMPLATE, ID_JRN_EDIT, ID_JRN_COPY_OPERATION,
-                               ID_JRN_DELETE, ID_JRN_DELETE2, ID_JRN_RESTORE, ID_JRN_EMPTY_TRASH, ID_JRN_OPEN, ID_JRN_LINKS, ID_JRN_BINDERS,
-                               ID_JRN_PROPERTIES, ID_JRN_REFRESH, ID_JRN_EDIT_COPY, ID_JRN_EDIT_CUT, ID_JRN_EDIT_PASTE,
-                               ID_JRN_SAVE_LEAVE, ID_JRN_CANCEL, ID_JRN_CHOOSE_TEMPLATE, ID_JRN_ADD_ROW, ID_JRN_DELETE_ROW,
-                               ID_JRN_SAVE, ID_JRN_DETACH_TEMPLATE, ID_JRN_SELECT_ALL};
+    static const UINT ids[] = {ID_JRN_NEW,
+                               ID_JRN_NEW2,
+                               ID_JRN_NEW_FROM_TEMPLATE,
+                               ID_JRN_EDIT,
+                               ID_JRN_COPY_OPERATION,
+                               ID_JRN_DELETE,
+                               ID_JRN_DELETE2,
+                               ID_JRN_RESTORE,
+                               ID_JRN_EMPTY_TRASH,
+                               ID_JRN_OPEN,
+                               ID_JRN_LINKS,
+                               ID_JRN_BINDERS,
+                               ID_JRN_PROPERTIES,
+                               ID_JRN_REFRESH,
+                               ID_JRN_EDIT_COPY,
+                               ID_JRN_EDIT_CUT,
+                               ID_JRN_EDIT_PASTE,
+                               ID_JRN_SAVE_LEAVE,
+                               ID_JRN_CANCEL,
+                               ID_JRN_CHOOSE_TEMPLATE,
+                               ID_JRN_ADD_ROW,
+                               ID_JRN_DELETE_ROW,
+                               ID_JRN_SAVE,
+                               ID_JRN_DETACH_TEMPLATE,
+                               ID_JRN_SELECT_ALL};
     for (UINT id : ids) {
         CShellCommand before;
         if (const CShellCommand* existing = extFindShellCommand(id))

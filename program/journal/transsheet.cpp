@@ -53,7 +53,8 @@ void putParentDoc(CTransaction* row, long docId)
     COleDispatchDriver driver(row->GetIDispatch(false), false);
     static const BYTE types[] = VTS_VARIANT;
     const COleVariant value(LONG(docId), VT_I4);
-    driver.InvokeHelper(kTransParentDoc, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types, static_cast<const VARIANT*>(&value));
+    driver.InvokeHelper(kTransParentDoc, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types,
+                        static_cast<const VARIANT*>(&value));
 }
 
 void fireRecalc(COperation* op)
@@ -160,7 +161,8 @@ void CJrnAdvGrid::OnCellClick(QPoint pt)
         // An analytic over counterparties or items offers those, below its folder.
         bool chosen = false;
         if (type->RefKind == SHORT_MISC_INFO::kRefAgents || type->RefKind == SHORT_MISC_INFO::kRefEntities)
-            chosen = SelectElementFor(QStringLiteral("Transaction"), type->RefKind == SHORT_MISC_INFO::kRefAgents ? etAgent : etEntity,
+            chosen = SelectElementFor(QStringLiteral("Transaction"),
+                                      type->RefKind == SHORT_MISC_INFO::kRefAgents ? etAgent : etEntity,
                                       type->RefFolderID ? 1 : 0, type->RefFolderID, id);
         else
             chosen = SelectElementFor(QStringLiteral("Transaction"), etMisc, 3, type->ID, id);
@@ -257,10 +259,10 @@ ON_CONTROL(EN_DOTS_CLEAR, IDC_PARENT, OnParentClear)
 END_MESSAGE_MAP()
 
 CJrnSeriesTransPP::CJrnSeriesTransPP(CTransaction* row, bool readOnly)
-    : CHCPropertyPage(IDD_JRN_SERIES_PAGE), m_entity(row->m_entity), m_series(row->m_series), m_parentDoc(row->m_parentDoc),
-      m_readOnly(readOnly), m_seriesEdit(std::make_unique<CEditWithDots>()), m_parentEdit(std::make_unique<CEditWithDots>())
-{
-}
+    : CHCPropertyPage(IDD_JRN_SERIES_PAGE), m_entity(row->m_entity), m_series(row->m_series),
+      m_parentDoc(row->m_parentDoc), m_readOnly(readOnly), m_seriesEdit(std::make_unique<CEditWithDots>()),
+      m_parentEdit(std::make_unique<CEditWithDots>())
+{}
 
 CJrnSeriesTransPP::~CJrnSeriesTransPP() = default;
 
@@ -398,7 +400,8 @@ bool ShowTransactionSheet(CTransaction* row, long pages)
         return false;
     COperation* op = row->Operation();
     const bool asked = pages & kSheetReadOnly;
-    const bool readOnly = asked || (op && (!extIsStateFlagSet(op->m_stateId, sfEdit) || !extIsStateFlagSet(op->m_stateId, sfMisc)));
+    const bool readOnly =
+        asked || (op && (!extIsStateFlagSet(op->m_stateId, sfEdit) || !extIsStateFlagSet(op->m_stateId, sfMisc)));
 
     struct Types final : DBC_MISC_QUERY {
         std::vector<SHORT_MISC_INFO> rows;

@@ -19,9 +19,15 @@
 namespace {
 
 enum : UINT {
-    IDS_XML_FILTER = 22997, IDS_XML_FAILED = 28134, IDS_XML_DONE = 28135, IDS_XML_NO_ACCOUNT = 27960,
-    IDS_XML_AT_LINE = 27961, IDS_XML_READING = 27968, IDS_XML_IMPORTING = 27959,
-    IDS_CANCEL = 61442, ID_REFRESH = 33117,
+    IDS_XML_FILTER = 22997,
+    IDS_XML_FAILED = 28134,
+    IDS_XML_DONE = 28135,
+    IDS_XML_NO_ACCOUNT = 27960,
+    IDS_XML_AT_LINE = 27961,
+    IDS_XML_READING = 27968,
+    IDS_XML_IMPORTING = 27959,
+    IDS_CANCEL = 61442,
+    ID_REFRESH = 33117,
 };
 
 constexpr size_t kStepsPerProgress = 2048;
@@ -115,7 +121,8 @@ bool ImportTransactionsFile(const QString& path)
         return false;
     }
     QProgressDialog meter(CResources::LoadString(IDS_XML_READING), CResources::LoadString(IDS_CANCEL), 0,
-                          int(std::min(file.size(), kXmlImportMaxBytes) / 1024), AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
+                          int(std::min(file.size(), kXmlImportMaxBytes) / 1024),
+                          AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
     meter.setWindowModality(Qt::WindowModal);
     meter.setMinimumDuration(500);
     const XmlImportPlan plan = ReadTransactionsXml(file, [&meter](qint64 done) {
@@ -136,7 +143,7 @@ bool ImportTransactionsFile(const QString& path)
             return !meter.wasCanceled();
         });
         if (!id && meter.wasCanceled())
-            return false;   // stopped by the user: nothing saved
+            return false; // stopped by the user: nothing saved
     }
     meter.reset();
     AfxMessageBox(IDS_XML_DONE, MB_OK | MB_ICONINFORMATION);

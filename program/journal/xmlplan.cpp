@@ -84,9 +84,9 @@ private:
             if (c == m_quote)
                 m_state = Tag;
             break;
-        case Comment:   // ends with "-->"
-        case CData:     // ends with "]]>"
-        case Instruction: {   // ends with "?>"
+        case Comment: // ends with "-->"
+        case CData: // ends with "]]>"
+        case Instruction: { // ends with "?>"
             const char mark = m_state == Comment ? '-' : m_state == CData ? ']' : '?';
             const int needed = m_state == Instruction ? 1 : 2;
             if (c == '>' && m_tail >= needed)
@@ -94,7 +94,7 @@ private:
             m_tail = c == mark ? m_tail + 1 : 0;
             break;
         }
-        case Declaration:   // a document type: the reader refuses it, the scan only passes it
+        case Declaration: // a document type: the reader refuses it, the scan only passes it
             if (c == '>')
                 m_state = Text;
             break;
@@ -117,8 +117,7 @@ class PlanReader {
 public:
     PlanReader(QIODevice& in, const std::function<bool(qint64)>& progress)
         : m_in(in), m_guard(in), m_xml(&m_guard), m_progress(progress)
-    {
-    }
+    {}
 
     XmlImportPlan Read()
     {
@@ -126,7 +125,7 @@ public:
             return finish();
         while (next()) {
             if (m_xml.isEndElement())
-                break;   // the container ends
+                break; // the container ends
             if (m_xml.isStartElement()) {
                 if (m_xml.name() == QLatin1String("transaction") ? !readTransaction() : !skip())
                     return finish();
@@ -165,10 +164,7 @@ private:
         m_failed = true;
         return false;
     }
-    bool missing(const QString& attribute)
-    {
-        return fail(IDS_XML_NO_ATTRIBUTE, {attribute, m_xml.name().toString()});
-    }
+    bool missing(const QString& attribute) { return fail(IDS_XML_NO_ATTRIBUTE, {attribute, m_xml.name().toString()}); }
     XmlImportPlan finish()
     {
         if (!m_failed && !m_stopped && m_guard.Tripped())
@@ -325,7 +321,7 @@ bool XmlSum(const QString& text, COleCurrency& sum)
         int decimals = 0;
         for (; i < end && isDigit(text[i]); ++i) {
             if (++decimals > 4)
-                return false;   // money keeps four decimals: more would be rounded away
+                return false; // money keeps four decimals: more would be rounded away
             fraction = fraction * 10 + (text[i].unicode() - u'0');
         }
         if (decimals == 0)

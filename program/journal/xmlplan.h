@@ -26,35 +26,35 @@ struct XmlImportStep {
 
 // A fault of the file: the message (a string resource) with its arguments, and its line.
 struct XmlImportFault {
-    unsigned message = 0;   // 0: no fault
+    unsigned message = 0; // 0: no fault
     QStringList args;
     qint64 line = 0;
 };
 
 // The messages of the faults.
 enum : unsigned {
-    IDS_XML_NO_ATTRIBUTE = 27962,   // %1 the attribute, %2 the element
-    IDS_XML_BAD_NUMBER = 27963,     // %1 the text
-    IDS_XML_BAD_SUM = 27964,        // %1 the text
-    IDS_XML_NOT_XML = 27965,        // %1 the parser's reason
-    IDS_XML_TOO_LARGE = 27966,      // %1 the limit in MB (no line)
+    IDS_XML_NO_ATTRIBUTE = 27962, // %1 the attribute, %2 the element
+    IDS_XML_BAD_NUMBER = 27963, // %1 the text
+    IDS_XML_BAD_SUM = 27964, // %1 the text
+    IDS_XML_NOT_XML = 27965, // %1 the parser's reason
+    IDS_XML_TOO_LARGE = 27966, // %1 the limit in MB (no line)
     IDS_XML_DOCTYPE = 27967,
-    IDS_XML_ATTRIBUTES = 27958,     // %1 the limit
+    IDS_XML_ATTRIBUTES = 27958, // %1 the limit
 };
 
 struct XmlImportPlan {
-    bool ok = false;        // the file could be read; `fault` (and `error`) say why not
-    bool foreign = false;   // another program's file: nothing to import
+    bool ok = false; // the file could be read; `fault` (and `error`) say why not
+    bool foreign = false; // another program's file: nothing to import
     std::vector<XmlImportStep> steps;
     XmlImportFault fault;
-    QString error;          // the fault in the user's words, with its line (ReadTransactionsXml)
+    QString error; // the fault in the user's words, with its line (ReadTransactionsXml)
 };
 
 // Larger files, transaction numbers and elements are refused: they are not what a payroll
 // exports, and they would hold the program's memory and time.
 inline constexpr qint64 kXmlImportMaxBytes = 64LL * 1024 * 1024;
 inline constexpr long kXmlImportMaxTransactions = 100000;
-inline constexpr int kXmlImportMaxAttributes = 256;   // of one element
+inline constexpr int kXmlImportMaxAttributes = 256; // of one element
 
 // Reads a file. `progress` is told the bytes read now and then and answers false to stop (the
 // plan is then not ok, without a fault).

@@ -11,8 +11,7 @@ class CFocusInFilter : public QObject {
 public:
     explicit CFocusInFilter(std::function<void(QObject*)> onFocus, QObject* parent)
         : QObject(parent), m_onFocus(std::move(onFocus))
-    {
-    }
+    {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::FocusIn)

@@ -39,7 +39,8 @@ ON_UPDATE_COMMAND_UI(ID_LINK_ADD, OnUpdateLink)
 ON_UPDATE_COMMAND_UI(ID_LINK_REMOVE, OnUpdateUnlink)
 END_MESSAGE_MAP()
 
-CLinkMapDialog::CLinkMapDialog(long id) : CHCDialog(IDD_LINK_MAP), m_id(id), m_bar(std::make_unique<CButtonsCtrl>(IDR_LINK_MAP_BAR))
+CLinkMapDialog::CLinkMapDialog(long id)
+    : CHCDialog(IDD_LINK_MAP), m_id(id), m_bar(std::make_unique<CButtonsCtrl>(IDR_LINK_MAP_BAR))
 {
     EnableSnap(QStringLiteral("LinkMap"), QSize(150, 120));
 }
@@ -96,7 +97,8 @@ void CLinkMapDialog::fillRow(QTreeWidgetItem* row, long id)
     row->setText(1, op->m_dateText);
     CFormItemInfo form;
     const bool hasForm = FindFormItem(op->m_formId, form);
-    row->setText(2, op->m_formId ? QStringLiteral("%1 № %2").arg(hasForm ? form.shortName : QString(), op->m_docNo) : QString());
+    row->setText(2, op->m_formId ? QStringLiteral("%1 № %2").arg(hasForm ? form.shortName : QString(), op->m_docNo)
+                                 : QString());
     row->setText(3, op->m_sumText);
     row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     row->setData(0, kIdRole, QVariant::fromValue<qlonglong>(id));
@@ -236,8 +238,11 @@ void CLinkMapDialog::UnlinkSelected()
 void CLinkMapDialog::contextMenu(const QPoint& at)
 {
     QMenu menu;
-    const std::pair<UINT, bool> items[] = {
-        {ID_LINK_OPEN, CanOpen()}, {ID_LINK_GO, CanGo()}, {ID_LINK_ADD, CanLink()}, {ID_LINK_REMOVE, CanUnlink()}, {ID_LINK_REBUILD, true}};
+    const std::pair<UINT, bool> items[] = {{ID_LINK_OPEN, CanOpen()},
+                                           {ID_LINK_GO, CanGo()},
+                                           {ID_LINK_ADD, CanLink()},
+                                           {ID_LINK_REMOVE, CanUnlink()},
+                                           {ID_LINK_REBUILD, true}};
     for (auto [id, enabled] : items) {
         QAction* action = menu.addAction(CResources::LoadString(id).section(QLatin1Char('\n'), 0, 0));
         action->setEnabled(enabled);
@@ -252,10 +257,22 @@ void CLinkMapDialog::contextMenu(const QPoint& at)
         SendMessage(WM_COMMAND, WPARAM(chosen->data().toInt()), 0);
 }
 
-void CLinkMapDialog::OnUpdateOpen(CCmdUI* cmdUI) { cmdUI->Enable(CanOpen()); }
-void CLinkMapDialog::OnUpdateGo(CCmdUI* cmdUI) { cmdUI->Enable(CanGo()); }
-void CLinkMapDialog::OnUpdateLink(CCmdUI* cmdUI) { cmdUI->Enable(CanLink()); }
-void CLinkMapDialog::OnUpdateUnlink(CCmdUI* cmdUI) { cmdUI->Enable(CanUnlink()); }
+void CLinkMapDialog::OnUpdateOpen(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(CanOpen());
+}
+void CLinkMapDialog::OnUpdateGo(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(CanGo());
+}
+void CLinkMapDialog::OnUpdateLink(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(CanLink());
+}
+void CLinkMapDialog::OnUpdateUnlink(CCmdUI* cmdUI)
+{
+    cmdUI->Enable(CanUnlink());
+}
 
 void CLinkMapDialog::UpdateBar()
 {

@@ -19,7 +19,7 @@ public:
     explicit CLinkMapDialog(long id);
     ~CLinkMapDialog() override;
 
-    long m_id;                 // the operation in the centre
+    long m_id; // the operation in the centre
     std::set<long> m_repeated; // ids met more than once while building
 
     // The document selector's choice; unset, documents cannot be linked from here.

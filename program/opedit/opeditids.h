@@ -13,8 +13,8 @@ enum : UINT {
     IDR_LINK_MAP_BAR = 17112,
     IDC_TRANS_GRID = 53452,
 
-    IDS_OPERATION_CAPTION = 22003,   // "Операция %1"
-    IDS_NEW_ID = 22236,              // "<новый>"
+    IDS_OPERATION_CAPTION = 22003, // "Операция %1"
+    IDS_NEW_ID = 22236, // "<новый>"
     IDS_OPERATION_READ_ONLY = 22004, // " (только чтение)"
     IDS_LINK_MAP_COLUMNS = 22973,
     IDS_GRID_PROPS = 23202,

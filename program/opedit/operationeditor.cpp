@@ -136,8 +136,8 @@ bool EditOperationProperties(long id, long folder, long templateId, bool readOnl
         cached = COperationHash::GetLoadedOperation(id);
         if (cached->m_missing || !cached->IsFolderRightEnabled(kRightViewDocs))
             return false;
-        readOnly = readOnly || !cached->IsFolderRightEnabled(kRightChangeDocs, false) || !inOpenPeriod(*cached) ||
-                   !extIsStateFlagSet(cached->m_stateId, sfEdit);
+        readOnly = readOnly || !cached->IsFolderRightEnabled(kRightChangeDocs, false) || !inOpenPeriod(*cached)
+                   || !extIsStateFlagSet(cached->m_stateId, sfEdit);
     }
     // While the sheet is open nobody else edits the document; held by another, it opens read-only.
     bool locked = false;

@@ -54,8 +54,7 @@ END_MESSAGE_MAP()
 COperationPPGeneric::COperationPPGeneric(COperation* op, bool readOnly)
     : CHCPropertyPage(IDD_OPERATION_GENERAL), m_op(op), m_bReadOnly(readOnly), m_date(std::make_unique<CDateCombo>()),
       m_form(std::make_unique<CEditWithDotsImage>()), m_template(std::make_unique<CEditWithDots>())
-{
-}
+{}
 
 COperationPPGeneric::~COperationPPGeneric() = default;
 
@@ -90,14 +89,17 @@ BOOL COperationPPGeneric::OnInitDialog()
     m_date->EnableWindow(!uiLocked(*m_op, kUiLockDate));
     if (CWnd* sum = GetDlgItem(3027)) {
         sum->EnableWindow(!uiLocked(*m_op, kUiLockSum));
-        auto* focus = new CFocusInFilter([this](QObject* watched) {
-            auto* e = qobject_cast<QLineEdit*>(watched);
-            e->setText(extFormatSum(m_op->m_sum, true));
-            e->setModified(false);
-            e->selectAll();
-        }, m_hWnd);
+        auto* focus = new CFocusInFilter(
+            [this](QObject* watched) {
+                auto* e = qobject_cast<QLineEdit*>(watched);
+                e->setText(extFormatSum(m_op->m_sum, true));
+                e->setModified(false);
+                e->selectAll();
+            },
+            m_hWnd);
         GetDlgItemWidget(3027)->installEventFilter(focus);
-        QObject::connect(qobject_cast<QLineEdit*>(GetDlgItemWidget(3027)), &QLineEdit::editingFinished, m_hWnd, [this] { TakeSum(); });
+        QObject::connect(qobject_cast<QLineEdit*>(GetDlgItemWidget(3027)), &QLineEdit::editingFinished, m_hWnd,
+                         [this] { TakeSum(); });
     }
     m_bSnap = true;
     // The number and the sum keep their width: the date and the tag beside them take the growth.
@@ -289,8 +291,8 @@ BOOL COperationPPGeneric::OnKillActive()
 BOOL COperationPPGeneric::OnApply()
 {
     CWorkArea* area = extGetWorkArea();
-    if (!m_bReadOnly && area && m_op->m_date.GetStatus() == COleDateTime::valid &&
-        (m_op->m_date < area->m_period.GetStartOf() || m_op->m_date >= area->m_period.GetEndOf())) {
+    if (!m_bReadOnly && area && m_op->m_date.GetStatus() == COleDateTime::valid
+        && (m_op->m_date < area->m_period.GetStartOf() || m_op->m_date >= area->m_period.GetEndOf())) {
         if (AfxMessageBox(IDS_OUTSIDE_WORK_PERIOD, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
             return FALSE;
     }
@@ -309,10 +311,9 @@ ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
 COperationPPTrans::COperationPPTrans(COperation* op, bool readOnly)
-    : CHCPropertyPage(IDD_OPERATION_TRANS), m_op(op), m_bReadOnly(readOnly), m_bar(std::make_unique<CButtonsCtrl>(IDR_TRANS_BAR)),
-      m_grid(std::make_unique<CTransactionGrid>(op))
-{
-}
+    : CHCPropertyPage(IDD_OPERATION_TRANS), m_op(op), m_bReadOnly(readOnly),
+      m_bar(std::make_unique<CButtonsCtrl>(IDR_TRANS_BAR)), m_grid(std::make_unique<CTransactionGrid>(op))
+{}
 
 COperationPPTrans::~COperationPPTrans() = default;
 

@@ -39,9 +39,9 @@ ON_CONTROL(EN_DOTS_TAKE, 11006, OnDerivedUnitTake)
 END_MESSAGE_MAP()
 
 CPQSDialog::CPQSDialog(CTransaction* row)
-    : CHCDialog(IDD_PRICE_QTY_SUM), m_row(row), m_unit(std::make_unique<CEditWithDots>()), m_derivedUnit(std::make_unique<CEditWithDots>())
-{
-}
+    : CHCDialog(IDD_PRICE_QTY_SUM), m_row(row), m_unit(std::make_unique<CEditWithDots>()),
+      m_derivedUnit(std::make_unique<CEditWithDots>())
+{}
 
 CPQSDialog::~CPQSDialog()
 {
@@ -79,20 +79,22 @@ BOOL CPQSDialog::OnInitDialog()
     CCurrencyImpl* base = CCurrencyHash::GetCurrency(1);
     SetDlgItemText(3029, base ? base->m_shortName : QStringLiteral("???"));
 
-    auto* form = new CFocusInFilter([this](QObject* watched) {
-        auto* e = qobject_cast<QLineEdit*>(watched);
-        const int id = e->property("zemCtrlId").toInt();
-        QString text;
-        switch (id) {
-        case 3025: text = extFormatQuant(m_row->m_qty, true); break;
-        case 3026: text = extFormatPrice(m_row->m_price, true); break;
-        case 3027: text = extFormatSum(m_row->m_sum, true); break;
-        default: return;
-        }
-        e->setText(text);
-        e->setModified(false);
-        e->selectAll();
-    }, m_hWnd);
+    auto* form = new CFocusInFilter(
+        [this](QObject* watched) {
+            auto* e = qobject_cast<QLineEdit*>(watched);
+            const int id = e->property("zemCtrlId").toInt();
+            QString text;
+            switch (id) {
+            case 3025: text = extFormatQuant(m_row->m_qty, true); break;
+            case 3026: text = extFormatPrice(m_row->m_price, true); break;
+            case 3027: text = extFormatSum(m_row->m_sum, true); break;
+            default: return;
+            }
+            e->setText(text);
+            e->setModified(false);
+            e->selectAll();
+        },
+        m_hWnd);
     for (int id : kNumbers)
         if (QLineEdit* e = edit(id)) {
             e->installEventFilter(form);
@@ -136,29 +138,23 @@ void CPQSDialog::TakeNumber(int id)
         if (derived)
             Refresh();
         else
-            SetDlgItemText(id, id == 3025 ? extFormatQuant(m_row->m_qty, false)
-                                   : id == 3026 ? extFormatPrice(m_row->m_price, false)
-                                                : extFormatSum(m_row->m_sum, false));
+            SetDlgItemText(id, id == 3025   ? extFormatQuant(m_row->m_qty, false)
+                               : id == 3026 ? extFormatPrice(m_row->m_price, false)
+                                            : extFormatSum(m_row->m_sum, false));
         colourNegatives();
         return;
     }
     e->setModified(false);
     const COleCurrency value = CCrcPattern::ParseCurrency(e->text());
     switch (id) {
-    case 3025:
-        m_row->PutQtyValue(value);
-        break;
-    case 3026:
-        m_row->PutPriceValue(value);
-        break;
+    case 3025: m_row->PutQtyValue(value); break;
+    case 3026: m_row->PutPriceValue(value); break;
     case 3027:
         // A row in a foreign currency keeps its sum: the currency amounts decide it.
         if (acceptsSum())
             m_row->SetSumValue(value);
         break;
-    case 11005:
-        m_row->PutFQtyValue(value);
-        break;
+    case 11005: m_row->PutFQtyValue(value); break;
     case 11007: {
         COleCurrency num, denom;
         if (m_row->DerivedUnit(num, denom) && num != COleCurrency())
@@ -204,7 +200,8 @@ void CPQSDialog::colourNegatives()
     for (int i = 0; i < 3; ++i)
         if (QLineEdit* e = edit(3025 + i)) {
             QPalette palette = e->palette();
-            palette.setColor(QPalette::Text, negative(values[i]) ? QColor(255, 0, 0) : m_hWnd->palette().color(QPalette::Text));
+            palette.setColor(QPalette::Text,
+                             negative(values[i]) ? QColor(255, 0, 0) : m_hWnd->palette().color(QPalette::Text));
             e->setPalette(palette);
         }
 }

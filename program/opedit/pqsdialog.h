@@ -18,7 +18,7 @@ public:
     explicit CPQSDialog(CTransaction* row);
     ~CPQSDialog() override;
 
-    CTransaction* m_row;   // the scratch copy
+    CTransaction* m_row; // the scratch copy
     BOOL m_bDerived = FALSE;
     // The choice among all units, from the units' own dialogs; unset, the field has no button.
     static inline std::function<bool(long& unitId)> s_selectUnit;
@@ -49,7 +49,7 @@ private:
     bool acceptsSum() const;
     void colourNegatives();
     std::unique_ptr<CEditWithDots> m_unit, m_derivedUnit;
-    CEntUnits* m_units = nullptr;   // one reference
+    CEntUnits* m_units = nullptr; // one reference
 };
 
 // Edits the row's price, quantity and sum in the dialog; true when the row changed. A row

@@ -26,10 +26,20 @@
 namespace {
 
 const int kDefaultWidths[6] = {18, 80, 60, 90, 120, 120};
-const UINT kTitles[6] = {IDS_GRID_PROPS, IDS_GRID_DATE, IDS_GRID_ACCOUNTS, IDS_GRID_SUM, IDS_GRID_AGENTS, IDS_GRID_ENTITY};
+const UINT kTitles[6] = {IDS_GRID_PROPS, IDS_GRID_DATE,   IDS_GRID_ACCOUNTS,
+                         IDS_GRID_SUM,   IDS_GRID_AGENTS, IDS_GRID_ENTITY};
 
 // Row locks of a transaction (the list's UI lock word).
-enum : unsigned long { kLockSum = 1, kLockDebit = 2, kLockCredit = 4, kLockAgTo = 8, kLockAgFrom = 16, kLockEntity = 32, kLockQty = 64, kLockDate = 256 };
+enum : unsigned long {
+    kLockSum = 1,
+    kLockDebit = 2,
+    kLockCredit = 4,
+    kLockAgTo = 8,
+    kLockAgFrom = 16,
+    kLockEntity = 32,
+    kLockQty = 64,
+    kLockDate = 256
+};
 
 COLORREF rgb(int r, int g, int b)
 {
@@ -76,7 +86,9 @@ std::vector<int>& CTransactionGrid::ColumnWidths()
         const QFont font = extGetAppData()->GetUIFont();
         for (int w : kDefaultWidths)
             widths.push_back(AfxScaleToFont(w, font));
-        const QStringList saved = GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList saved = GetUserProfile()
+                                      .GetProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid"))
+                                      .split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (int i = 0; i < saved.size() && i < 6; ++i)
             widths[size_t(i)] = std::max(1, saved[i].trimmed().toInt());
     }
@@ -124,7 +136,8 @@ void CTransactionGrid::PreDestroy()
         widths[size_t(c)] = GetColumnWidth(c);
         texts << QString::number(widths[size_t(c)]);
     }
-    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid"), texts.join(QLatin1Char(',')));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid"),
+                                        texts.join(QLatin1Char(',')));
 }
 
 QString CTransactionGrid::GetTopHeaderText(int column)
@@ -154,18 +167,14 @@ GridCellType CTransactionGrid::GetCellType(QPoint pt) const
         return gctLabel;
     }
     switch (pt.x()) {
-    case 0:
-        return first ? gctButton : gctLabel;
-    case 1:
-        return first && !locked(n, kLockDate) ? gctDate : gctLabel;
-    case 2:
-        return locked(n, first ? kLockDebit : kLockCredit) ? gctLabel : gctSelector;
+    case 0: return first ? gctButton : gctLabel;
+    case 1: return first && !locked(n, kLockDate) ? gctDate : gctLabel;
+    case 2: return locked(n, first ? kLockDebit : kLockCredit) ? gctLabel : gctSelector;
     case 3:
         if (locked(n, kLockSum) || several)
             return gctLabel;
         return first ? gctEditor : gctButton;
-    case 4:
-        return locked(n, first ? kLockAgTo : kLockAgFrom) ? gctLabel : gctSelector;
+    case 4: return locked(n, first ? kLockAgTo : kLockAgFrom) ? gctLabel : gctSelector;
     case 5:
         if (!first && (locked(n, kLockQty) || several))
             return gctLabel;
@@ -181,18 +190,14 @@ TransCells::Cell CTransactionGrid::cell(QPoint pt)
     if (n >= m_op->ListCount())
         return {};
     switch (pt.x()) {
-    case 1:
-        return first ? TransCells::DateCell(*m_op, n, false) : TransCells::Cell{};
-    case 2:
-        return TransCells::AccountCell(*m_op, n, !first);
+    case 1: return first ? TransCells::DateCell(*m_op, n, false) : TransCells::Cell{};
+    case 2: return TransCells::AccountCell(*m_op, n, !first);
     case 3:
         if (first)
             return TransCells::SumCell(*m_op, n);
         return {extIsSimpleCurrencyMode() ? TransCells::CurrencyCell(*m_op, n) : QString()};
-    case 4:
-        return TransCells::AgentCell(*m_op, n, !first);
-    case 5:
-        return first ? TransCells::EntityCell(*m_op, n) : TransCells::Cell{TransCells::QtyPriceCell(*m_op, n)};
+    case 4: return TransCells::AgentCell(*m_op, n, !first);
+    case 5: return first ? TransCells::EntityCell(*m_op, n) : TransCells::Cell{TransCells::QtyPriceCell(*m_op, n)};
     }
     return {};
 }
@@ -218,12 +223,9 @@ QString CTransactionGrid::GetCellFixedText(QPoint pt)
 {
     const bool first = pt.y() % 2 == 0;
     switch (pt.x()) {
-    case 2:
-        return first ? QStringLiteral("д: ") : QStringLiteral("к: ");
-    case 4:
-        return first ? QStringLiteral("кому: ") : QStringLiteral("кто: ");
-    case 5:
-        return first ? QStringLiteral("что: ") : QString();
+    case 2: return first ? QStringLiteral("д: ") : QStringLiteral("к: ");
+    case 4: return first ? QStringLiteral("кому: ") : QStringLiteral("кто: ");
+    case 5: return first ? QStringLiteral("что: ") : QString();
     }
     return QString();
 }
@@ -231,12 +233,9 @@ QString CTransactionGrid::GetCellFixedText(QPoint pt)
 int CTransactionGrid::GetCellFixedSize(QPoint pt)
 {
     switch (pt.x()) {
-    case 2:
-        return m_labelDb;
-    case 4:
-        return m_labelTo;
-    case 5:
-        return pt.y() % 2 == 0 ? m_labelWhat : 0;
+    case 2: return m_labelDb;
+    case 4: return m_labelTo;
+    case 5: return pt.y() % 2 == 0 ? m_labelWhat : 0;
     }
     return 0;
 }
@@ -252,10 +251,15 @@ COLORREF CTransactionGrid::GetCellBkColor(QPoint pt)
     const bool first = pt.y() % 2 == 0;
     const COLORREF grey = rgb(227, 227, 227);
     const bool several = severalRows(n);
-    if ((first && pt.x() <= 1 && locked(n, kLockDate)) || (!first && pt.x() <= 1) || (pt.x() == 3 && several) ||
-        (!first && pt.x() == 5 && several))
+    if ((first && pt.x() <= 1 && locked(n, kLockDate)) || (!first && pt.x() <= 1) || (pt.x() == 3 && several)
+        || (!first && pt.x() == 5 && several))
         return grey;
-    const unsigned long masks[6][2] = {{0, 0}, {0, 0}, {kLockDebit, kLockCredit}, {kLockSum, kLockSum}, {kLockAgTo, kLockAgFrom}, {kLockEntity, kLockQty}};
+    const unsigned long masks[6][2] = {{0, 0},
+                                       {0, 0},
+                                       {kLockDebit, kLockCredit},
+                                       {kLockSum, kLockSum},
+                                       {kLockAgTo, kLockAgFrom},
+                                       {kLockEntity, kLockQty}};
     if (pt.x() < 6 && locked(n, masks[pt.x()][first ? 0 : 1]))
         return grey;
     if (n < m_op->ListCount() && TransCells::CarriesCurrency(*m_op, n))
@@ -322,8 +326,7 @@ void CTransactionGrid::SetCellText(QPoint pt, const QString& typed)
         TransCells::SetEntity(*m_op, n, id);
         break;
     }
-    default:
-        return;
+    default: return;
     }
     changed();
 }

@@ -17,7 +17,7 @@ public:
 
     COperation* m_op;
     bool m_bReadOnly = false;
-    int m_labelTo = 0, m_labelDb = 0, m_labelWhat = 0;   // label widths in the fixed font
+    int m_labelTo = 0, m_labelDb = 0, m_labelWhat = 0; // label widths in the fixed font
 
     // The widths all transaction grids share: read once from the profile, written back by each
     // grid that closes.

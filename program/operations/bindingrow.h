@@ -8,7 +8,7 @@ class CTransaction;
 
 class CRowBinding : public CCmdTarget {
 public:
-    explicit CRowBinding(CTransaction* row);   // null: bound to no row
+    explicit CRowBinding(CTransaction* row); // null: bound to no row
     ~CRowBinding() override;
     CRowBinding(const CRowBinding&) = delete;
     CRowBinding& operator=(const CRowBinding&) = delete;

@@ -32,7 +32,9 @@ constexpr long kMCBindMember = 82;
 
 class CAccountBind : public CRowBinding {
 public:
-    CAccountBind(CTransaction* row, bool credit, bool wholeList) : CRowBinding(row), m_credit(credit), m_wholeList(wholeList) {}
+    CAccountBind(CTransaction* row, bool credit, bool wholeList)
+        : CRowBinding(row), m_credit(credit), m_wholeList(wholeList)
+    {}
     const DispatchMap* GetDispatchMap() const override;
 
 private:
@@ -141,7 +143,9 @@ const DispatchMap* CAccountBind::GetDispatchMap() const
 
 class CAgentBind : public CRowBinding {
 public:
-    CAgentBind(CTransaction* row, bool giving, bool wholeList) : CRowBinding(row), m_giving(giving), m_wholeList(wholeList) {}
+    CAgentBind(CTransaction* row, bool giving, bool wholeList)
+        : CRowBinding(row), m_giving(giving), m_wholeList(wholeList)
+    {}
     const DispatchMap* GetDispatchMap() const override;
 
 private:
@@ -288,7 +292,10 @@ private:
     }
 
     // Members.
-    COleVariant GetCode() { return text([](const FULL_AGENT_INFO& i) { return i.Code.toQString(); }); }
+    COleVariant GetCode()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.Code.toQString(); });
+    }
     void PutCode(const VARIANT& v) { assign(v, 0, 2, 0); }
     COleDateTime dateOf(bool out)
     {
@@ -300,29 +307,68 @@ private:
     }
     COleDateTime GetDateIn() { return dateOf(false); }
     COleDateTime GetDateOut() { return dateOf(true); }
-    COleVariant GetRegNo() { return text([](const FULL_AGENT_INFO& i) { return i.RegNo.toQString(); }); }
+    COleVariant GetRegNo()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.RegNo.toQString(); });
+    }
     void PutRegNo(const VARIANT& v) { assign(v, 0, 4, 0); }
-    COleVariant GetVatNo(const COleVariant&) { return text([](const FULL_AGENT_INFO& i) { return i.VatNo.toQString(); }); }
+    COleVariant GetVatNo(const COleVariant&)
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.VatNo.toQString(); });
+    }
     void PutVatNo(const COleVariant& root, const VARIANT& v) { assign(v, OptionalRoot(root), 3, 0); }
-    COleVariant GetPhone() { return text([](const FULL_AGENT_INFO& i) { return i.Phone.toQString(); }); }
+    COleVariant GetPhone()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.Phone.toQString(); });
+    }
     void PutPhone(const VARIANT& v) { assign(v, 0, 6, 0); }
-    COleVariant GetAddress() { return text([](const FULL_AGENT_INFO& i) { return i.Address.toQString(); }); }
+    COleVariant GetAddress()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.Address.toQString(); });
+    }
     void PutAddress(const VARIANT& v) { assign(v, 0, 7, 0); }
-    COleVariant GetEMail() { return text([](const FULL_AGENT_INFO& i) { return i.EMail.toQString(); }); }
+    COleVariant GetEMail()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.EMail.toQString(); });
+    }
     void PutEMail(const VARIANT& v) { assign(v, 0, 8, 0); }
-    COleVariant GetWWW() { return text([](const FULL_AGENT_INFO& i) { return i.WWW.toQString(); }); }
+    COleVariant GetWWW()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.WWW.toQString(); });
+    }
     void PutWWW(const VARIANT& v) { assign(v, 0, 9, 0); }
-    COleVariant GetContact() { return text([](const FULL_AGENT_INFO& i) { return i.Contact.toQString(); }); }
+    COleVariant GetContact()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.Contact.toQString(); });
+    }
     void PutContact(const VARIANT& v) { assign(v, 0, 10, 0); }
-    COleVariant GetCountry() { return text([](const FULL_AGENT_INFO& i) { return i.Country.toQString(); }); }
+    COleVariant GetCountry()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.Country.toQString(); });
+    }
     void PutCountry(const VARIANT& v) { assign(v, 0, 11, 0); }
-    COleVariant GetTabNo(const COleVariant&) { return text([](const FULL_AGENT_INFO& i) { return i.TabNo.toQString(); }); }
+    COleVariant GetTabNo(const COleVariant&)
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.TabNo.toQString(); });
+    }
     void PutTabNo(const COleVariant& root, const VARIANT& v) { assign(v, OptionalRoot(root), 5, 0); }
-    COleVariant GetPassport() { return text([](const FULL_AGENT_INFO& i) { return i.Passport.toQString(); }); }
+    COleVariant GetPassport()
+    {
+        return text([](const FULL_AGENT_INFO& i) { return i.Passport.toQString(); });
+    }
     void PutPassport(const VARIANT& v) { assign(v, 0, 12, 0); }
-    QString GetBankName(const COleVariant& no) { return bankText(no, [](const CBank& b) { return b.m_name; }); }
-    QString GetBankCode(const COleVariant& no) { return bankText(no, [](const CBank& b) { return b.m_code; }); }
-    QString GetBankCity(const COleVariant& no) { return bankText(no, [](const CBank& b) { return b.m_city; }); }
+    QString GetBankName(const COleVariant& no)
+    {
+        return bankText(no, [](const CBank& b) { return b.m_name; });
+    }
+    QString GetBankCode(const COleVariant& no)
+    {
+        return bankText(no, [](const CBank& b) { return b.m_code; });
+    }
+    QString GetBankCity(const COleVariant& no)
+    {
+        return bankText(no, [](const CBank& b) { return b.m_city; });
+    }
     QString GetBankTitle(const COleVariant& no, const COleVariant& delim)
     {
         const QString delimiter = iCheckOptionalString(delim, QStringLiteral(" "));
@@ -337,10 +383,7 @@ private:
         CBankAccount* account = accounts.at(n);
         return account ? account->m_accountNo : QString();
     }
-    QString GetParamString(const QString& name)
-    {
-        return ElementParamString(agent(), 0, name);
-    }
+    QString GetParamString(const QString& name) { return ElementParamString(agent(), 0, name); }
     COleVariant GetParamValue(const QString& name) { return ElementParamValue(agent(), 0, name); }
     COleVariant GetName(const COleVariant&, const COleVariant&)
     {
@@ -352,8 +395,14 @@ private:
         const long mode = LikeMode(like);
         assign(v, OptionalRoot(root), 0, mode);
     }
-    QString GetFactString(const QString& name, const COleVariant& date) { return ElementFactString(agent(), 0, name, date); }
-    COleVariant GetFactValue(const QString& name, const COleVariant& date) { return ElementFactValue(agent(), 0, name, date); }
+    QString GetFactString(const QString& name, const COleVariant& date)
+    {
+        return ElementFactString(agent(), 0, name, date);
+    }
+    COleVariant GetFactValue(const QString& name, const COleVariant& date)
+    {
+        return ElementFactValue(agent(), 0, name, date);
+    }
     COleVariant GetBankAcc2(VARIANT* no)
     {
         if (!no || no->vt == VT_ERROR)
@@ -457,28 +506,41 @@ const DispatchMap* CAgentBind::GetDispatchMap() const
             .readOnly(u"DateIn", 2, &B::GetDateIn)
             .readOnly(u"DateOut", 3, &B::GetDateOut)
             .property(u"RegNo", 4, &B::GetRegNo, &B::PutRegNo)
-            .property(u"VatNo", 5, &B::GetVatNo, &B::PutVatNo, {u"Root"}).optional(1)
+            .property(u"VatNo", 5, &B::GetVatNo, &B::PutVatNo, {u"Root"})
+            .optional(1)
             .property(u"Phone", 6, &B::GetPhone, &B::PutPhone)
             .property(u"Address", 7, &B::GetAddress, &B::PutAddress)
             .property(u"EMail", 8, &B::GetEMail, &B::PutEMail)
             .property(u"WWW", 9, &B::GetWWW, &B::PutWWW)
             .property(u"Contact", 10, &B::GetContact, &B::PutContact)
             .property(u"Country", 11, &B::GetCountry, &B::PutCountry)
-            .property(u"TabNo", 12, &B::GetTabNo, &B::PutTabNo, {u"Root"}).optional(1)
+            .property(u"TabNo", 12, &B::GetTabNo, &B::PutTabNo, {u"Root"})
+            .optional(1)
             .property(u"Passport", 13, &B::GetPassport, &B::PutPassport)
-            .readOnly(u"BankName", 14, &B::GetBankName, {u"No"}).optional(1)
-            .readOnly(u"BankCode", 15, &B::GetBankCode, {u"No"}).optional(1)
-            .readOnly(u"BankCity", 16, &B::GetBankCity, {u"No"}).optional(1)
-            .readOnly(u"BankTitle", 17, &B::GetBankTitle, {u"No", u"Delim"}).optional(2)
-            .readOnly(u"BankAcc", 18, &B::GetBankAcc, {u"No"}).optional(1)
+            .readOnly(u"BankName", 14, &B::GetBankName, {u"No"})
+            .optional(1)
+            .readOnly(u"BankCode", 15, &B::GetBankCode, {u"No"})
+            .optional(1)
+            .readOnly(u"BankCity", 16, &B::GetBankCity, {u"No"})
+            .optional(1)
+            .readOnly(u"BankTitle", 17, &B::GetBankTitle, {u"No", u"Delim"})
+            .optional(2)
+            .readOnly(u"BankAcc", 18, &B::GetBankAcc, {u"No"})
+            .optional(1)
             .readOnly(u"ParamString", 19, &B::GetParamString, {u"Name"})
             .readOnly(u"ParamValue", 20, &B::GetParamValue, {u"Name"})
-            .property(u"Name", 21, &B::GetName, &B::PutName, {u"Root", u"Like"}).optional(2)
-            .readOnly(u"FactString", 22, &B::GetFactString, {u"Name", u"Date"}).optional(1)
-            .readOnly(u"FactValue", 23, &B::GetFactValue, {u"Name", u"Date"}).optional(1)
-            .property(u"BankAcc2", 24, &B::GetBankAcc2, &B::PutBankAcc2, {u"No"}).optional(1)
-            .property(u"Tag", 25, &B::GetTag, &B::PutTag, {u"Root", u"Like"}).optional(2)
-            .property(u"BankAcc3", 26, &B::GetBankAcc3, &B::PutBankAcc3, {u"PropName", u"Params"}).optional(1)
+            .property(u"Name", 21, &B::GetName, &B::PutName, {u"Root", u"Like"})
+            .optional(2)
+            .readOnly(u"FactString", 22, &B::GetFactString, {u"Name", u"Date"})
+            .optional(1)
+            .readOnly(u"FactValue", 23, &B::GetFactValue, {u"Name", u"Date"})
+            .optional(1)
+            .property(u"BankAcc2", 24, &B::GetBankAcc2, &B::PutBankAcc2, {u"No"})
+            .optional(1)
+            .property(u"Tag", 25, &B::GetTag, &B::PutTag, {u"Root", u"Like"})
+            .optional(2)
+            .property(u"BankAcc3", 26, &B::GetBankAcc3, &B::PutBankAcc3, {u"PropName", u"Params"})
+            .optional(1)
             .property(u"ID", 27, &B::GetID, &B::PutID)
             .alias(u"_Name", DISPID_VALUE, 21);
         return m;
@@ -562,8 +624,14 @@ private:
         return COleVariant(node ? node->m_name : QString());
     }
     void PutName(const COleVariant& root, const COleVariant& like, const VARIANT& v) { setByValue(v, root, like, 0); }
-    QString GetFactString(const QString& name, const COleVariant& date) { return ElementFactString(entity(), 0, name, date); }
-    COleVariant GetFactValue(const QString& name, const COleVariant& date) { return ElementFactValue(entity(), 0, name, date); }
+    QString GetFactString(const QString& name, const COleVariant& date)
+    {
+        return ElementFactString(entity(), 0, name, date);
+    }
+    COleVariant GetFactValue(const QString& name, const COleVariant& date)
+    {
+        return ElementFactValue(entity(), 0, name, date);
+    }
     QString GetMemo()
     {
         CNode* node = entity();
@@ -585,18 +653,27 @@ const DispatchMap* CEntityBind::GetDispatchMap() const
         m.setDocumentation(QStringLiteral("Объект учета для связывания"));
         using B = CEntityBind;
         DispatchMapBuilder<B>(m)
-            .property(u"Tag", 1, &B::GetTag, &B::PutTag, {u"Like"}).optional(1)
-            .property(u"Nom", 2, &B::GetNom, &B::PutNom, {u"Root", u"Like"}).optional(2)
-            .property(u"Cat", 3, &B::GetCat, &B::PutCat, {u"Root", u"Like"}).optional(2)
-            .property(u"Art", 4, &B::GetArt, &B::PutArt, {u"Root", u"Like"}).optional(2)
-            .property(u"Bar", 5, &B::GetBar, &B::PutBar, {u"Root", u"Like"}).optional(2)
+            .property(u"Tag", 1, &B::GetTag, &B::PutTag, {u"Like"})
+            .optional(1)
+            .property(u"Nom", 2, &B::GetNom, &B::PutNom, {u"Root", u"Like"})
+            .optional(2)
+            .property(u"Cat", 3, &B::GetCat, &B::PutCat, {u"Root", u"Like"})
+            .optional(2)
+            .property(u"Art", 4, &B::GetArt, &B::PutArt, {u"Root", u"Like"})
+            .optional(2)
+            .property(u"Bar", 5, &B::GetBar, &B::PutBar, {u"Root", u"Like"})
+            .optional(2)
             .readOnly(u"ParamString", 6, &B::GetParamString, {u"Name"})
             .readOnly(u"ParamValue", 7, &B::GetParamValue, {u"Name"})
-            .property(u"Name", 8, &B::GetName, &B::PutName, {u"Root", u"Like"}).optional(2)
-            .readOnly(u"FactString", 9, &B::GetFactString, {u"Name", u"Date"}).optional(1)
-            .readOnly(u"FactValue", 10, &B::GetFactValue, {u"Name", u"Date"}).optional(1)
+            .property(u"Name", 8, &B::GetName, &B::PutName, {u"Root", u"Like"})
+            .optional(2)
+            .readOnly(u"FactString", 9, &B::GetFactString, {u"Name", u"Date"})
+            .optional(1)
+            .readOnly(u"FactValue", 10, &B::GetFactValue, {u"Name", u"Date"})
+            .optional(1)
             .readOnly(u"Memo", 11, &B::GetMemo)
-            .property(u"Tag2", 12, &B::GetTag2, &B::PutTag2, {u"Root", u"Like"}).optional(2)
+            .property(u"Tag2", 12, &B::GetTag2, &B::PutTag2, {u"Root", u"Like"})
+            .optional(2)
             .property(u"ID", 13, &B::GetID, &B::PutID)
             .alias(u"_Name", DISPID_VALUE, 8);
         return m;

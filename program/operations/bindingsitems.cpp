@@ -45,7 +45,8 @@ enum : UINT { IDS_SERIES_NEEDS_ENTITY = 28091 };
 class CMiscBind : public CRowBinding {
 public:
     CMiscBind(CTransaction* row, long number, long flags, bool wholeList)
-        : CRowBinding(row), m_number(number), m_flags(flags), m_wholeList(wholeList) {}
+        : CRowBinding(row), m_number(number), m_flags(flags), m_wholeList(wholeList)
+    {}
     const DispatchMap* GetDispatchMap() const override;
 
 private:
@@ -141,12 +142,16 @@ private:
     template <int N>
     LONG GetLong()
     {
-        return attribute([](bool has, const FULL_MISC_INFO& i) { return has ? (N == 0 ? i.Long1 : N == 1 ? i.Long2 : i.Long3) : 0L; });
+        return attribute([](bool has, const FULL_MISC_INFO& i) {
+            return has ? (N == 0 ? i.Long1 : N == 1 ? i.Long2 : i.Long3) : 0L;
+        });
     }
     template <int N>
     COleCurrency GetSum()
     {
-        return attribute([](bool has, const FULL_MISC_INFO& i) { return has ? money(N == 0 ? i.Sum1 : N == 1 ? i.Sum2 : i.Sum3) : COleCurrency(); });
+        return attribute([](bool has, const FULL_MISC_INFO& i) {
+            return has ? money(N == 0 ? i.Sum1 : N == 1 ? i.Sum2 : i.Sum3) : COleCurrency();
+        });
     }
     template <int N>
     COleDateTime GetDate()
@@ -168,8 +173,14 @@ private:
     }
     COleVariant GetParamValue(const QString& name) { return ElementParamValue(misc(), m_number, name); }
     QString GetParamString(const QString& name) { return ElementParamString(misc(), m_number, name); }
-    QString GetFactString(const QString& name, const COleVariant& d) { return ElementFactString(misc(), m_number, name, d); }
-    COleVariant GetFactValue(const QString& name, const COleVariant& d) { return ElementFactValue(misc(), m_number, name, d); }
+    QString GetFactString(const QString& name, const COleVariant& d)
+    {
+        return ElementFactString(misc(), m_number, name, d);
+    }
+    COleVariant GetFactValue(const QString& name, const COleVariant& d)
+    {
+        return ElementFactValue(misc(), m_number, name, d);
+    }
     LONG GetID() { return boundId(); }
     void PutID(LONG id) { setBoundId(id); }
 };
@@ -194,11 +205,14 @@ const DispatchMap* CMiscBind::GetDispatchMap() const
             .readOnly(u"Date1", 11, &B::GetDate<0>)
             .readOnly(u"Date2", 12, &B::GetDate<1>)
             .readOnly(u"Date3", 13, &B::GetDate<2>)
-            .property(u"Name", 14, &B::GetName, &B::PutName, {u"Root", u"Like"}).optional(2)
+            .property(u"Name", 14, &B::GetName, &B::PutName, {u"Root", u"Like"})
+            .optional(2)
             .readOnly(u"ParamValue", 15, &B::GetParamValue, {u"Name"})
             .readOnly(u"ParamString", 16, &B::GetParamString, {u"Name"})
-            .readOnly(u"FactString", 17, &B::GetFactString, {u"Name", u"Date"}).optional(1)
-            .readOnly(u"FactValue", 18, &B::GetFactValue, {u"Name", u"Date"}).optional(1)
+            .readOnly(u"FactString", 17, &B::GetFactString, {u"Name", u"Date"})
+            .optional(1)
+            .readOnly(u"FactValue", 18, &B::GetFactValue, {u"Name", u"Date"})
+            .optional(1)
             .property(u"ID", 19, &B::GetID, &B::PutID)
             .alias(u"_Name", DISPID_VALUE, 14);
         return m;
@@ -221,7 +235,7 @@ private:
         long id = m_row->m_unit;
         if (value.vt == VT_BSTR) {
             if (!ParseUnitName(id, BstrToQString(value.bstrVal)))
-                return;   // no unit begins so: the row keeps its unit
+                return; // no unit begins so: the row keeps its unit
         } else if (value.vt == kVoidValue) {
             if (!SelectUnit(id))
                 return;
@@ -272,7 +286,7 @@ private:
                 ThrowBadValueType();
             const long owner = m_row->m_entity ? EntityUnitsOwner(CElementRegistry::GetEntityNode(m_row->m_entity)) : 0;
             if (!owner)
-                return;   // an item's units need the item
+                return; // an item's units need the item
             auto* units = new CEntUnits(owner);
             bool found = false;
             try {
@@ -400,7 +414,7 @@ private:
     CParamCollection& SeriesParams()
     {
         IDispatch* params = series()->GetParams();
-        params->Release();   // the series keeps its collection
+        params->Release(); // the series keeps its collection
         return *dynamic_cast<CParamCollection*>(CAutomationObject::FromIDispatch(params));
     }
 };
@@ -412,12 +426,16 @@ const DispatchMap* CSeriesBind::GetDispatchMap() const
         m.setDocumentation(QStringLiteral("Партия для связывания"));
         using B = CSeriesBind;
         DispatchMapBuilder<B>(m)
-            .property(u"Name", 1, &B::GetName, &B::PutName, {u"Like"}).optional(1)
-            .property(u"Code", 2, &B::GetCode, &B::PutCode, {u"Like"}).optional(1)
-            .property(u"Tag", 3, &B::GetTag, &B::PutTag, {u"Like"}).optional(1)
+            .property(u"Name", 1, &B::GetName, &B::PutName, {u"Like"})
+            .optional(1)
+            .property(u"Code", 2, &B::GetCode, &B::PutCode, {u"Like"})
+            .optional(1)
+            .property(u"Tag", 3, &B::GetTag, &B::PutTag, {u"Like"})
+            .optional(1)
             .readOnly(u"PriceIn", 4, &B::GetPriceIn)
             .readOnly(u"PriceOut", 5, &B::GetPriceOut)
-            .property(u"Number", 6, &B::GetNumber, &B::PutNumber, {u"Like"}).optional(1)
+            .property(u"Number", 6, &B::GetNumber, &B::PutNumber, {u"Like"})
+            .optional(1)
             .property(u"ID", 7, &B::GetID, &B::PutID)
             .readOnly(u"ParamValue", 8, &B::GetParamValue, {u"Name"})
             .readOnly(u"ParamString", 9, &B::GetParamString, {u"Name"})
@@ -544,7 +562,8 @@ const DispatchMap* CCrncyBind::GetDispatchMap() const
             .property(u"Name", 1, &B::GetName, &B::PutName)
             .property(u"NameNoBase", 2, &B::GetNameNoBase, &B::PutNameNoBase)
             .property(u"Code", 3, &B::GetCode, &B::PutCode)
-            .property(u"NameRate", 4, &B::GetNameRate, &B::PutNameRate, {u"RateID"}).optional(1)
+            .property(u"NameRate", 4, &B::GetNameRate, &B::PutNameRate, {u"RateID"})
+            .optional(1)
             .property(u"ID", 5, &B::GetID, &B::PutID)
             .alias(u"_Name", DISPID_VALUE, 1);
         return m;

@@ -23,7 +23,9 @@
 namespace {
 
 enum : UINT {
-    IDS_BAD_VALUE_TYPE = 29004, IDS_AGENT_NOT_FOUND = 28505, IDS_ENTITY_NOT_FOUND_CHOOSE = 28506,
+    IDS_BAD_VALUE_TYPE = 29004,
+    IDS_AGENT_NOT_FOUND = 28505,
+    IDS_ENTITY_NOT_FOUND_CHOOSE = 28506,
 };
 
 // Whether the agent lies below the group `root` (or is it).

@@ -8,7 +8,7 @@
 #include <functional>
 
 struct CFormItemInfo {
-    short type = 0;   // 0 form, 1 user dialog
+    short type = 0; // 0 form, 1 user dialog
     QString shortName;
     long autonumId = 0;
     long folderId = 0;

@@ -145,9 +145,10 @@ COleVariant CHtmlValues::Get(const std::vector<long>& ids, const QString& kindTe
         for (const auto& [name, agent] : agents) {
             const auto& [income, expense] = totals[agent];
             const COleCurrency balance = income - expense;
-            const QString balanceText = balance < COleCurrency()
-                ? QStringLiteral("<font color=red>%1</font>\tright").arg(extFormatSum(balance, false))
-                : extFormatSum(balance, false) + QStringLiteral("\tleft");
+            const QString balanceText =
+                balance < COleCurrency()
+                    ? QStringLiteral("<font color=red>%1</font>\tright").arg(extFormatSum(balance, false))
+                    : extFormatSum(balance, false) + QStringLiteral("\tleft");
             lines.emplace_back(QStringLiteral("%1\t%2\t%3\t%4\t%5")
                                    .arg(agent)
                                    .arg(name, extFormatSum(income, false), extFormatSum(expense, false), balanceText));
@@ -198,7 +199,7 @@ void CHtmlValues::Set(const QString& kindText, const QString& args, const COleVa
     CTransactionList* first = op->GetTransList(0);
     CTransaction* row = first->GetRow(first->SlotCount());
     if (zero == 0)
-        return;   // the row stays empty without the account "00"
+        return; // the row stays empty without the account "00"
     (debit ? row->m_accDb : row->m_accCr) = account.id;
     (debit ? row->m_accCr : row->m_accDb) = zero;
     row->SetSumValue(value);

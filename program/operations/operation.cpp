@@ -32,8 +32,13 @@
 namespace {
 
 enum : UINT {
-    IDS_PROTECTED_PERIOD = 28072, IDS_ROW_WITHOUT_DATE = 28079, IDS_OUTSIDE_PERIOD = 28123,
-    IDS_PLANS_DIFFER = 28125, IDS_NO_OWN_COMPANY = 28126, IDS_DOC_LOCKED = 28130, IDS_DOC_LOCKED_BY = 28131,
+    IDS_PROTECTED_PERIOD = 28072,
+    IDS_ROW_WITHOUT_DATE = 28079,
+    IDS_OUTSIDE_PERIOD = 28123,
+    IDS_PLANS_DIFFER = 28125,
+    IDS_NO_OWN_COMPANY = 28126,
+    IDS_DOC_LOCKED = 28130,
+    IDS_DOC_LOCKED_BY = 28131,
     IDS_NO_DATE = 29100,
 };
 
@@ -199,7 +204,7 @@ void COperation::UpdateState()
         complete = complete && list && list->IsComplete();
     const int result = complete ? 2 : 0;
     if (result == current || (current == 1 && result == 2))
-        return;   // the user's "not done" survives a completed row
+        return; // the user's "not done" survives a completed row
     SetDoneState(result);
     SetModified(true);
 }
@@ -381,7 +386,7 @@ int COperation::GetImage() const
 
 bool COperation::PassesGates(unsigned long stateFlags) const
 {
-    for (const unsigned long flag : {0x2UL, 0x4UL}) {   // edit, then rows
+    for (const unsigned long flag : {0x2UL, 0x4UL}) { // edit, then rows
         if (!(stateFlags & flag))
             continue;
         if (!extIsStateFlagSet(m_stateId, flag)) {
@@ -424,7 +429,8 @@ bool COperation::CheckLockDate(const COleDateTime& date, bool show)
         return true;
     if (show)
         AfxMessageBox(CResources::LoadString(IDS_PROTECTED_PERIOD)
-                          .arg(hasFirst ? extFormatDateTime(first) : QString(), hasLast ? extFormatDateTime(last) : QString()),
+                          .arg(hasFirst ? extFormatDateTime(first) : QString(),
+                               hasLast ? extFormatDateTime(last) : QString()),
                       MB_OK | MB_ICONERROR);
     return false;
 }
@@ -468,7 +474,7 @@ void COperation::Load()
     } query;
     query.op = this;
     if (!query.LoadOne(m_id)) {
-        m_state |= kOpLoadFailed;   // reported by the data layer; the next access tries again
+        m_state |= kOpLoadFailed; // reported by the data layer; the next access tries again
         return;
     }
     m_state = (m_state & ~kOpLoadFailed) | kOpLoaded;
@@ -571,8 +577,8 @@ bool COperation::Save(long flags)
     if (flags & 0x4) {
         CWorkArea* area = extGetWorkArea();
         if (area && (m_date < area->m_period.GetStartOf() || m_date >= area->m_period.GetEndOf())) {
-            const QString text = CResources::LoadString(IDS_OUTSIDE_PERIOD)
-                                     .arg(extFormatDateTime(m_date), area->m_period.GetBarTitle());
+            const QString text =
+                CResources::LoadString(IDS_OUTSIDE_PERIOD).arg(extFormatDateTime(m_date), area->m_period.GetBarTitle());
             if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONQUESTION, IDS_OUTSIDE_PERIOD) != IDOK)
                 return false;
         }
@@ -610,8 +616,8 @@ bool COperation::checkPlans()
         for (CTransaction* row : m_lists[i]->m_rows) {
             if (!row || !row->m_accDb || !row->m_accCr)
                 continue;
-            if (NodePlanId(CElementRegistry::GetAccountNode(row->m_accDb)) !=
-                NodePlanId(CElementRegistry::GetAccountNode(row->m_accCr))) {
+            if (NodePlanId(CElementRegistry::GetAccountNode(row->m_accDb))
+                != NodePlanId(CElementRegistry::GetAccountNode(row->m_accCr))) {
                 AfxMessageBox(CResources::LoadString(IDS_PLANS_DIFFER).arg(i + 1), MB_OK);
                 return false;
             }
@@ -675,7 +681,7 @@ bool COperation::DoSave(long folder, long flags)
     }
     info.DeletedTrans.assign(m_deletedRows.begin(), m_deletedRows.end());
     if (!DB_Operation_Save(info))
-        return false;   // reported; the object keeps its changes for the next try
+        return false; // reported; the object keeps its changes for the next try
 
     m_changes = 0;
     if (CMainApp* app = extGetMainApp())
@@ -693,8 +699,8 @@ bool COperation::DoSave(long folder, long flags)
             m_folderId = folder;
         if (m_binderId != 0) {
             CNode* binder = CElementRegistry::GetBinderNode(m_binderId);
-            if (binder && binder->m_rights.IsEnabled(ACL_COMMON_FLAGS(kRightFileDocs), true) &&
-                DB_Operation_ToBinder({m_id}, m_binderId)) {
+            if (binder && binder->m_rights.IsEnabled(ACL_COMMON_FLAGS(kRightFileDocs), true)
+                && DB_Operation_ToBinder({m_id}, m_binderId)) {
                 m_state |= kOpInBinder;
                 if (CWorkArea* area = extGetWorkArea())
                     area->FireOnToBinder(m_id, m_binderId);

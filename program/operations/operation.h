@@ -65,14 +65,14 @@ public:
     long m_link = 0;
     long m_binderId = 0;
     bool m_locked = false;
-    bool m_missing = false;   // the last load found no such operation in the book
-    std::vector<CTransactionList*> m_lists;   // owned references; a slot may be null
+    bool m_missing = false; // the last load found no such operation in the book
+    std::vector<CTransactionList*> m_lists; // owned references; a slot may be null
     unsigned long m_changes = 0;
     std::set<long> m_deletedRows;
     unsigned long m_state = 0;
     QString m_dateText, m_idText, m_sumText, m_stateText;
-    CParamCollection* m_params = nullptr;   // owned reference, made on first use
-    CFacts* m_facts = nullptr;              // owned reference, for one actual date
+    CParamCollection* m_params = nullptr; // owned reference, made on first use
+    CFacts* m_facts = nullptr; // owned reference, for one actual date
     // The template script running on the operation while it is open (not owned): saves fire
     // its BeforeSave and AfterSave.
     CTemplateScript* m_runner = nullptr;
@@ -82,7 +82,10 @@ public:
     bool IsLoaded() const { return m_state & kOpLoaded; }
     void SetModified(bool modified);
     int DoneState() const { return int((m_state & kOpDoneMask) >> 8); }
-    void SetDoneState(int state) { m_state = (m_state & ~kOpDoneMask) | ((static_cast<unsigned long>(state) & 0xFF) << 8); }
+    void SetDoneState(int state)
+    {
+        m_state = (m_state & ~kOpDoneMask) | ((static_cast<unsigned long>(state) & 0xFF) << 8);
+    }
     bool InTrash() const { return DoneState() >= 100; }
     // The list of a 0-based transaction, made on first use.
     CTransactionList* GetTransList(long n);
@@ -169,14 +172,22 @@ private:
     void PutTemplateID(LONG v);
     LONG GetAutoNumID() { return m_autoNumId; }
     void PutAutoNumID(LONG v) { m_autoNumId = v; }
-    template <int N> QString GetString();
-    template <int N> void PutString(const QString& v);
-    template <int N> LONG GetLong();
-    template <int N> void PutLong(LONG v);
-    template <int N> COleCurrency GetSumN();
-    template <int N> void PutSumN(const COleCurrency& v);
-    template <int N> COleDateTime GetDateN();
-    template <int N> void PutDateN(const COleDateTime& v);
+    template <int N>
+    QString GetString();
+    template <int N>
+    void PutString(const QString& v);
+    template <int N>
+    LONG GetLong();
+    template <int N>
+    void PutLong(LONG v);
+    template <int N>
+    COleCurrency GetSumN();
+    template <int N>
+    void PutSumN(const COleCurrency& v);
+    template <int N>
+    COleDateTime GetDateN();
+    template <int N>
+    void PutDateN(const COleDateTime& v);
     IDispatch* GetFolder();
     bool GetDone();
     void PutDone(bool v);
@@ -246,6 +257,7 @@ private:
     CTransactionList* scriptList(long number);
     // Copies row values from transaction `src` into `dst` (1-based): over the used rows of Dst
     // (byDst) or of Src, cutting Dst to that count when asked; `copy` says whether a row changed.
-    void copyRows(long dst, long src, bool byDst, bool cut, const std::function<bool(CTransaction&, const CTransaction&)>& copy);
+    void copyRows(long dst, long src, bool byDst, bool cut,
+                  const std::function<bool(CTransaction&, const CTransaction&)>& copy);
     long usedRowsOf(long number) const;
 };

@@ -29,8 +29,14 @@ namespace {
 constexpr GUID IID_IOperation{0x3118c604, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0x86, 0x5c, 0xc4, 0xfb, 0x49}};
 
 enum : UINT {
-    IDS_NO_ID = 29000, IDS_BAD_ARGUMENT = 29002, IDS_TEMPLATE_ONLY = 29006, IDS_BAD_WALK = 29023,
-    IDS_EXTRA_UNSAVED = 29024, IDS_PARAMS_UNSAVED = 29017, IDS_NO_DATE = 29100, IDS_SAVE_CHANGES = 28122,
+    IDS_NO_ID = 29000,
+    IDS_BAD_ARGUMENT = 29002,
+    IDS_TEMPLATE_ONLY = 29006,
+    IDS_BAD_WALK = 29023,
+    IDS_EXTRA_UNSAVED = 29024,
+    IDS_PARAMS_UNSAVED = 29017,
+    IDS_NO_DATE = 29100,
+    IDS_SAVE_CHANGES = 28122,
 };
 
 void requireSaved(long id, UINT error)
@@ -140,8 +146,14 @@ void COperation::setField(T& field, const T& value, unsigned long mask, bool loa
 
 // ---- properties ------------------------------------------------------------------------------------
 
-void COperation::PutName(const QString& v) { setField(m_name, v, ocName); }
-void COperation::PutMemo(const QString& v) { setField(m_memo, v, ocMemo); }
+void COperation::PutName(const QString& v)
+{
+    setField(m_name, v, ocName);
+}
+void COperation::PutMemo(const QString& v)
+{
+    setField(m_memo, v, ocMemo);
+}
 
 QString COperation::GetTag()
 {
@@ -150,7 +162,10 @@ QString COperation::GetTag()
     return m_tag;
 }
 
-void COperation::PutTag(const QString& v) { setField(m_tag, v, ocTag, false); }
+void COperation::PutTag(const QString& v)
+{
+    setField(m_tag, v, ocTag, false);
+}
 
 COleDateTime COperation::GetDate()
 {
@@ -197,7 +212,10 @@ void COperation::PutSum(const COleCurrency& v)
     m_sumText = extFormatSum(m_sum, false);
 }
 
-void COperation::PutDocNo(const QString& v) { setField(m_docNo, v, ocDocNo); }
+void COperation::PutDocNo(const QString& v)
+{
+    setField(m_docNo, v, ocDocNo);
+}
 
 void COperation::PutFormID(LONG v)
 {
@@ -225,8 +243,8 @@ IDispatch* COperation::GetFacts(const COleVariant& dateArg, const COleVariant& f
     COleDateTime date = COleDateTime::GetCurrentTime();
     if (!extCheckOptionalDate(dateArg, date) && !(iCheckOptionalLong(flags, 0) & 0x1))
         extTrimTime(date);
-    const bool same = m_facts && m_facts->m_date.GetStatus() == date.GetStatus() &&
-                      (date.GetStatus() != COleDateTime::valid || DATE(m_facts->m_date) == DATE(date));
+    const bool same = m_facts && m_facts->m_date.GetStatus() == date.GetStatus()
+                      && (date.GetStatus() != COleDateTime::valid || DATE(m_facts->m_date) == DATE(date));
     if (!same) {
         if (m_facts)
             m_facts->ExternalRelease();
@@ -240,16 +258,55 @@ void COperation::PutLockRecalc(bool v)
     m_state = v ? m_state | kOpLockRecalc : m_state & ~kOpLockRecalc;
 }
 
-void COperation::PutTemplateID(LONG v) { setField(m_templateId, long(v), ocTemplate, false); }
+void COperation::PutTemplateID(LONG v)
+{
+    setField(m_templateId, long(v), ocTemplate, false);
+}
 
-template <int N> QString COperation::GetString() { EnsureLoaded(); return m_string[N]; }
-template <int N> void COperation::PutString(const QString& v) { setField(m_string[N], v, ocString1 << N); }
-template <int N> LONG COperation::GetLong() { EnsureLoaded(); return m_long[N]; }
-template <int N> void COperation::PutLong(LONG v) { setField(m_long[N], long(v), ocLong1 << N); }
-template <int N> COleCurrency COperation::GetSumN() { EnsureLoaded(); return m_sumN[N]; }
-template <int N> void COperation::PutSumN(const COleCurrency& v) { setField(m_sumN[N], v, ocSum1 << N); }
-template <int N> COleDateTime COperation::GetDateN() { EnsureLoaded(); return m_dateN[N]; }
-template <int N> void COperation::PutDateN(const COleDateTime& v) { setField(m_dateN[N], v, ocDate1 << N); }
+template <int N>
+QString COperation::GetString()
+{
+    EnsureLoaded();
+    return m_string[N];
+}
+template <int N>
+void COperation::PutString(const QString& v)
+{
+    setField(m_string[N], v, ocString1 << N);
+}
+template <int N>
+LONG COperation::GetLong()
+{
+    EnsureLoaded();
+    return m_long[N];
+}
+template <int N>
+void COperation::PutLong(LONG v)
+{
+    setField(m_long[N], long(v), ocLong1 << N);
+}
+template <int N>
+COleCurrency COperation::GetSumN()
+{
+    EnsureLoaded();
+    return m_sumN[N];
+}
+template <int N>
+void COperation::PutSumN(const COleCurrency& v)
+{
+    setField(m_sumN[N], v, ocSum1 << N);
+}
+template <int N>
+COleDateTime COperation::GetDateN()
+{
+    EnsureLoaded();
+    return m_dateN[N];
+}
+template <int N>
+void COperation::PutDateN(const COleDateTime& v)
+{
+    setField(m_dateN[N], v, ocDate1 << N);
+}
 
 IDispatch* COperation::GetFolder()
 {
@@ -423,7 +480,7 @@ void COperation::copyRows(long dst, long src, bool byDst, bool cut,
         if (!s && !byDst)
             s = GetTransList(src - 1)->GetRow(i);
         if (!s)
-            continue;   // a missing source row is skipped
+            continue; // a missing source row is skipped
         CTransaction* d = to->GetRow(i);
         if (copy(*d, *s)) {
             d->MarkUsed();
@@ -507,7 +564,8 @@ void COperation::CopyEntities(SHORT dst, SHORT src)
 void COperation::CopySeries(SHORT dst, SHORT src)
 {
     EnsureLoaded();
-    copyRows(dst, src, false, true, [](CTransaction& d, const CTransaction& s) { return assign(d.m_series, s.m_series); });
+    copyRows(dst, src, false, true,
+             [](CTransaction& d, const CTransaction& s) { return assign(d.m_series, s.m_series); });
 }
 
 void COperation::CopyEntSeries(LONG dst, LONG src)
@@ -709,9 +767,12 @@ bool COperation::SaveState(const QString& state, const COleVariant& flags)
         if (id != m_stateId) {
             if (id == 0)
                 ThrowAutomationError(IDS_BAD_ARGUMENT);
-            if (m_stateId != 0 && !CStateSet::GetWalkSet(m_stateText.isEmpty() ? CStateSet::GetStateCode(m_stateId) : m_stateText).Lookup(id))
-                throw COleDispatchException(WORD(IDS_BAD_ARGUMENT), CResources::LoadString(IDS_BAD_WALK)
-                                                                        .arg(CStateSet::GetStateCode(m_stateId), state));
+            if (m_stateId != 0
+                && !CStateSet::GetWalkSet(m_stateText.isEmpty() ? CStateSet::GetStateCode(m_stateId) : m_stateText)
+                        .Lookup(id))
+                throw COleDispatchException(
+                    WORD(IDS_BAD_ARGUMENT),
+                    CResources::LoadString(IDS_BAD_WALK).arg(CStateSet::GetStateCode(m_stateId), state));
             m_stateId = id;
             m_stateText = CStateSet::GetStateCode(id);
             m_changes |= ocState;
@@ -739,8 +800,7 @@ void COperation::CanClose(IDispatch* saveFunc, VARIANT* cancel)
             cancel->boolVal = VARIANT_TRUE;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -761,7 +821,7 @@ void COperation::EnumTrans(IDispatch* callback, VARIANT* param)
             ref.pvarVal = param;
             bool more = false;
             if (!invokeDefault(callback, {rowArg(row), ref}, &more) || !more)
-                break;   // this transaction's walk ends; the next one goes on
+                break; // this transaction's walk ends; the next one goes on
         }
     }
 }
@@ -856,41 +916,54 @@ const DispatchMap& COperation::dispatchMap()
             .property(u"State", 38, &O::GetState, &O::PutState)
             .property(u"Memo2", 39, &O::GetMemo2, &O::PutMemo2)
             .readOnly(u"Deleted", 40, &O::GetDeleted)
-            .method(u"CopyAccounts", 41, &O::CopyAccounts, {u"Dst", u"DstCr", u"Src", u"SrcCr", u"Single"}).optional(1)
-            .method(u"CopyAgents", 42, &O::CopyAgents, {u"Dst", u"DstFrom", u"Src", u"SrcFrom", u"Single"}).optional(1)
+            .method(u"CopyAccounts", 41, &O::CopyAccounts, {u"Dst", u"DstCr", u"Src", u"SrcCr", u"Single"})
+            .optional(1)
+            .method(u"CopyAgents", 42, &O::CopyAgents, {u"Dst", u"DstFrom", u"Src", u"SrcFrom", u"Single"})
+            .optional(1)
             .method(u"CopyEntities", 43, &O::CopyEntities, {u"Dst", u"Src"})
             .method(u"CopyCurs", 44, &O::CopyCurs, {u"Dst", u"Src"})
-            .method(u"SetFolder", 45, &O::SetFolder, {u"ID", u"NewOnly"}).optional(1)
+            .method(u"SetFolder", 45, &O::SetFolder, {u"ID", u"NewOnly"})
+            .optional(1)
             .method(u"Autonum", 46, &O::Autonum)
             .method(u"LockUI", 47, &O::LockUI, {u"Flags"})
             .method(u"CalcSum", 48, &O::CalcSum, {u"Formula"})
             .method(u"Pack", 49, &O::Pack)
             .method(u"New", 50, &O::New)
             .method(u"DeleteTransList", 51, &O::DeleteTransList, {u"Index"})
-            .method(u"Clone", 52, &O::Clone, {u"Flags"}).optional(1)
+            .method(u"Clone", 52, &O::Clone, {u"Flags"})
+            .optional(1)
             .method(u"LinkTo", 53, &O::LinkTo, {u"DocID"})
             .method(u"ShowLinks", 54, &O::ShowLinks)
             .method(u"ShowBinders", 55, &O::ShowBinders)
-            .method(u"ShowTrans", 56, &O::ShowTrans, {u"TransPage", u"Flags"}).optional(2)
-            .method(u"Save", 57, &O::SaveMember, {u"Flags"}).optional(1)
+            .method(u"ShowTrans", 56, &O::ShowTrans, {u"TransPage", u"Flags"})
+            .optional(2)
+            .method(u"Save", 57, &O::SaveMember, {u"Flags"})
+            .optional(1)
             .method(u"SetDate", 58, &O::SetDate, {u"Date"})
             .method(u"CopySeries", 59, &O::CopySeries, {u"Dst", u"Src"})
             .method(u"CopyMiscs", 60, &O::CopyMiscs, {u"No", u"Dst", u"Src"})
-            .method(u"BrowseTemplate", 61, &O::BrowseTemplate, {u"Flags"}).optional(1)
+            .method(u"BrowseTemplate", 61, &O::BrowseTemplate, {u"Flags"})
+            .optional(1)
             .method(u"Reload", 62, &O::Reload)
             .readOnly(u"TransList", 63, &O::GetTransListDisp, {u"Index"})
-            .readOnly(u"Trans", 64, &O::GetTrans, {u"TransNo", u"LineNo"}).optional(1)
-            .readOnly(u"TemplateInvoker", 65, &O::GetTemplateInvoker, {u"ID"}).optional(1)
-            .readOnly(u"Facts", 66, &O::GetFacts, {u"Date", u"Flags"}).optional(2)
+            .readOnly(u"Trans", 64, &O::GetTrans, {u"TransNo", u"LineNo"})
+            .optional(1)
+            .readOnly(u"TemplateInvoker", 65, &O::GetTemplateInvoker, {u"ID"})
+            .optional(1)
+            .readOnly(u"Facts", 66, &O::GetFacts, {u"Date", u"Flags"})
+            .optional(2)
             .readOnly(u"FormName", 67, &O::GetFormName)
             .method(u"ShowProps", 68, &O::ShowProps)
             .method(u"FindTransNB", 69, &O::FindTransNB, {u"Criteria", u"Value"})
             .method(u"FindSum", 70, &O::FindSum, {u"Criteria", u"Value"})
-            .method(u"SaveState", 71, &O::SaveState, {u"State", u"Flags"}).optional(1)
+            .method(u"SaveState", 71, &O::SaveState, {u"State", u"Flags"})
+            .optional(1)
             .method(u"CanClose", 72, &O::CanClose, {u"SaveFunc", u"Cancel"})
             .property(u"Name2", 73, &O::GetName2, &O::PutName2)
-            .method(u"Lock", 74, &O::LockMember, {u"Flags"}).optional(1)
-            .method(u"Unlock", 75, &O::UnlockMember, {u"Flags"}).optional(1)
+            .method(u"Lock", 74, &O::LockMember, {u"Flags"})
+            .optional(1)
+            .method(u"Unlock", 75, &O::UnlockMember, {u"Flags"})
+            .optional(1)
             .method(u"EnumTrans", 76, &O::EnumTrans, {u"CallbackFunc", u"Param"})
             .method(u"FindTrans", 77, &O::FindTrans, {u"CallbackFunc", u"Param1", u"Param2"})
             .method(u"SetExtraData", 78, &O::SetExtraData, {u"Text"})

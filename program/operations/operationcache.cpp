@@ -32,7 +32,7 @@ COperation* COperationHash::GetOperation(long id)
 {
     COperation*& entry = entries()[id];
     if (!entry) {
-        entry = new COperation;   // the creation's reference is the cache's
+        entry = new COperation; // the creation's reference is the cache's
         entry->m_id = id;
         entry->m_idText = QString::number(id);
     }

@@ -94,16 +94,22 @@ public:
                 .readOnly(u"IsEmpty", 2, &C::GetIsEmpty)
                 .readOnly(u"TypeName", 3, &C::GetTypeName)
                 .readOnly(u"Application", 4, &C::GetApplication)
-                .method(u"Find", 5, &C::Find, {u"What", u"Mode", u"Like"}).optional(2)
-                .method(u"FindAll", 6, &C::FindAll, {u"What", u"Mode", u"Like"}).optional(2)
-                .method(u"Sort", 7, &C::Sort, {u"Field", u"Flags"}).optional(1)
+                .method(u"Find", 5, &C::Find, {u"What", u"Mode", u"Like"})
+                .optional(2)
+                .method(u"FindAll", 6, &C::FindAll, {u"What", u"Mode", u"Like"})
+                .optional(2)
+                .method(u"Sort", 7, &C::Sort, {u"Field", u"Flags"})
+                .optional(1)
                 .readOnly(u"Item", 8, &C::GetItem, {u"Index"})
                 .alias(u"_Item", DISPID_VALUE, 8)
-                .method(u"GetContentsAsHTML", 9, &C::GetContentsAsHTML, {u"Args"}).optional(1)
-                .method(u"InsertContentsIntoHTMLTable", 10, &C::InsertContentsIntoHTMLTable, {u"HTMLTable", u"Args"}).optional(1)
+                .method(u"GetContentsAsHTML", 9, &C::GetContentsAsHTML, {u"Args"})
+                .optional(1)
+                .method(u"InsertContentsIntoHTMLTable", 10, &C::InsertContentsIntoHTMLTable, {u"HTMLTable", u"Args"})
+                .optional(1)
                 .method(u"GetHTMLValue", 11, &C::GetHTMLValue, {u"Kind", u"Args"})
                 .method(u"SetHTMLValue", 12, &C::SetHTMLValue, {u"Kind", u"Args", u"Value"})
-                .method(u"SaveAll", 13, &C::SaveAll, {u"Flags"}).optional(1);
+                .method(u"SaveAll", 13, &C::SaveAll, {u"Flags"})
+                .optional(1);
             return m;
         }();
         return map;
@@ -131,7 +137,8 @@ private:
         return COperationHash::GetDispatch(m_ids[size_t(index - 1)]);
     }
 
-    std::vector<long> matching(const COleVariant& what, const COleVariant& modeArg, const COleVariant& likeArg, bool first);
+    std::vector<long> matching(const COleVariant& what, const COleVariant& modeArg, const COleVariant& likeArg,
+                               bool first);
     LONG Find(const COleVariant& what, const COleVariant& mode, const COleVariant& like)
     {
         const std::vector<long> found = matching(what, mode, like, true);
@@ -189,13 +196,12 @@ std::vector<long> COperations::matching(const COleVariant& what, const COleVaria
         bool hit = false;
         switch (mode) {
         case 2:
-            hit = op->m_date.GetStatus() == COleDateTime::valid &&
-                  (like == 0 ? DATE(op->m_date) == DATE(date) : like == 1 ? DATE(op->m_date) > DATE(date)
-                                                             : like == 2 && DATE(op->m_date) < DATE(date));
+            hit = op->m_date.GetStatus() == COleDateTime::valid
+                  && (like == 0   ? DATE(op->m_date) == DATE(date)
+                      : like == 1 ? DATE(op->m_date) > DATE(date)
+                                  : like == 2 && DATE(op->m_date) < DATE(date));
             break;
-        case 3:
-            hit = like == 0 ? op->m_sum == sum : like == 1 ? op->m_sum > sum : like == 2 && op->m_sum < sum;
-            break;
+        case 3: hit = like == 0 ? op->m_sum == sum : like == 1 ? op->m_sum > sum : like == 2 && op->m_sum < sum; break;
         default: {
             const QString& raw = mode == 0 ? op->m_name : mode == 1 ? op->m_docNo : mode == 4 ? op->m_tag : op->m_memo;
             const QString field = raw.toUpper();
@@ -223,8 +229,7 @@ void COperations::Sort(SHORT field, const COleVariant& flagsArg)
         switch (field) {
         case 1: return text(x->m_name) < text(y->m_name);
         case 2: return text(x->m_tag) < text(y->m_tag);
-        case 3:
-            return x->m_date.GetStatus() == COleDateTime::valid && DATE(x->m_date) < DATE(y->m_date);
+        case 3: return x->m_date.GetStatus() == COleDateTime::valid && DATE(x->m_date) < DATE(y->m_date);
         case 4: return x->m_sum < y->m_sum;
         case 5:
             if (flags & 2)
@@ -252,12 +257,12 @@ QString COperations::GetContentsAsHTML(const COleVariant&)
         odd = !odd;
         html += QStringLiteral("<td width=\"1\"><input type=checkbox onclick=\"docheckrow(this)\"></td>"
                                "<td width=\"1\"><IMG src=\"art\\doc.gif\"></td><td>");
-        html += op->m_dateText.toHtmlEscaped() + QStringLiteral("</td><td>") + form.shortName.toHtmlEscaped() +
-                QStringLiteral(" № ") + op->m_docNo.toHtmlEscaped() + QStringLiteral("</td>");
+        html += op->m_dateText.toHtmlEscaped() + QStringLiteral("</td><td>") + form.shortName.toHtmlEscaped()
+                + QStringLiteral(" № ") + op->m_docNo.toHtmlEscaped() + QStringLiteral("</td>");
         html += op->m_sum < COleCurrency() ? QStringLiteral("<td align=\"right\" nowrap style=\"color:red\">")
                                            : QStringLiteral("<td align=\"right\" nowrap>");
-        html += op->m_sumText.toHtmlEscaped() + QStringLiteral("&nbsp;</td><td>") + op->m_name.toHtmlEscaped() +
-                QStringLiteral("</td><td>") + op->m_string[0].toHtmlEscaped() + QStringLiteral("</td></tr>");
+        html += op->m_sumText.toHtmlEscaped() + QStringLiteral("&nbsp;</td><td>") + op->m_name.toHtmlEscaped()
+                + QStringLiteral("</td><td>") + op->m_string[0].toHtmlEscaped() + QStringLiteral("</td></tr>");
     }
     return html;
 }
@@ -298,7 +303,7 @@ bool LoadDocIds(long kind, long id, std::vector<long>& ids)
     query.AllDocs = true;
     struct Rows : DBC_OPERATIONS {
         std::vector<long>* ids = nullptr;
-        CFolderVisibility folders;   // the documents of folders the user may not view stay out
+        CFolderVisibility folders; // the documents of folders the user may not view stay out
         void OnRow(SHORT_OPERATION_INFO row) override
         {
             if (!folders.Allows(row.FolderID))

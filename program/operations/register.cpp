@@ -23,11 +23,16 @@
 namespace {
 
 enum : long {
-    kLastDocDate = 28, kStateSet = 29, kCreateOperation = 38, kCreateOperationGuid = 49, kOperation = 63,
-    kOperations = 68, kRemoveFromCache = 100,
+    kLastDocDate = 28,
+    kStateSet = 29,
+    kCreateOperation = 38,
+    kCreateOperationGuid = 49,
+    kOperation = 63,
+    kOperations = 68,
+    kRemoveFromCache = 100,
 };
-constexpr long kOperationKind = 10;   // Workarea.FindGUID
-constexpr long kOperationText = 9;    // the element-text request
+constexpr long kOperationKind = 10; // Workarea.FindGUID
+constexpr long kOperationText = 9; // the element-text request
 
 // An object for the shell, which takes over the one reference.
 COleVariant object(IDispatch* dispatch)
@@ -127,8 +132,9 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
         return FindAccountLike(member, id, text, byTag);
     case etAgent: return FindAgentLike(member, id, text, byCode ? 2 : byTag, int(like), root);
     case etEntity: return FindEntityLike(member, root, text, id, byTag, int(like));
-    case etFolder: case etBinder: case etTemplate:
-        return PickTreeElementLike(kind, text, id, NameOrTagField(field), int(like), root);
+    case etFolder:
+    case etBinder:
+    case etTemplate: return PickTreeElementLike(kind, text, id, NameOrTagField(field), int(like), root);
     case etMisc: {
         // The root is an element of the analytic to search; without one every analytic is.
         long number = 0;
@@ -175,7 +181,7 @@ void RegisterOperationObjects()
     members[kOperations] = [](const std::vector<COleVariant>& args) {
         const long kind = argLong(args, 0);
         std::vector<long> ids;
-        LoadDocIds(kind - 1, argLong(args, 1), ids);   // the shell has checked the kind
+        LoadDocIds(kind - 1, argLong(args, 1), ids); // the shell has checked the kind
         return object(CreateOperations(std::move(ids)));
     };
     members[kRemoveFromCache] = [](const std::vector<COleVariant>& args) {

@@ -17,8 +17,12 @@ namespace {
 constexpr GUID IID_IStateSet{0x3480b602, 0x7a4e, 0x42e1, {0xaf, 0xee, 0x90, 0x4b, 0x3a, 0x1e, 0x57, 0x91}};
 
 enum : UINT {
-    IDS_STATE_NO_EDIT = 28105, IDS_STATE_NO_ACCOUNT = 28106, IDS_STATE_NO_DELETE = 28107,
-    IDS_STATE_NO_AGENTS = 28108, IDS_STATE_NO_ROWS = 28109, IDS_STATE_NO_MISC = 28119,
+    IDS_STATE_NO_EDIT = 28105,
+    IDS_STATE_NO_ACCOUNT = 28106,
+    IDS_STATE_NO_DELETE = 28107,
+    IDS_STATE_NO_AGENTS = 28108,
+    IDS_STATE_NO_ROWS = 28109,
+    IDS_STATE_NO_MISC = 28119,
 };
 
 struct StateCache {
@@ -47,7 +51,7 @@ const std::map<long, CachedState>& states()
         } rows;
         rows.out = &c.states;
         if (!rows.QueryAll()) {
-            c.states.clear();   // reported; the next look-up reads again
+            c.states.clear(); // reported; the next look-up reads again
             c.loaded = false;
         }
     }
@@ -163,7 +167,8 @@ void ShowStateRefusal(unsigned long flag, long stateId)
     case sfEdit: id = IDS_STATE_NO_EDIT; break;
     case sfRows: id = IDS_STATE_NO_ROWS; break;
     case sfDelete: id = IDS_STATE_NO_DELETE; break;
-    case sfDebit: case sfCredit: id = IDS_STATE_NO_ACCOUNT; break;
+    case sfDebit:
+    case sfCredit: id = IDS_STATE_NO_ACCOUNT; break;
     case sfAgents: id = IDS_STATE_NO_AGENTS; break;
     case sfMisc: id = IDS_STATE_NO_MISC; break;
     default: return;

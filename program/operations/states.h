@@ -11,7 +11,14 @@ struct IDispatch;
 
 // State flags: what a document in a state allows the current user.
 enum StateFlag : unsigned long {
-    sfView = 1, sfEdit = 2, sfRows = 4, sfDelete = 8, sfDebit = 16, sfCredit = 32, sfAgents = 64, sfMisc = 128,
+    sfView = 1,
+    sfEdit = 2,
+    sfRows = 4,
+    sfDelete = 8,
+    sfDebit = 16,
+    sfCredit = 32,
+    sfAgents = 64,
+    sfMisc = 128,
 };
 
 struct CachedState {
@@ -31,8 +38,8 @@ public:
 };
 
 namespace CStateSet {
-long GetStateIdByCode(const QString& code);   // 0 for an empty or unknown code
-QString GetStateCode(long id);                // empty for 0 or an unknown id
+long GetStateIdByCode(const QString& code); // 0 for an empty or unknown code
+QString GetStateCode(long id); // empty for 0 or an unknown id
 QString GetStateName(long id);
 // The states a document in the state of `code` may move to; empty for an empty or unknown code.
 CSet<long> GetWalkSet(const QString& code);

@@ -133,16 +133,17 @@ void CTransaction::MarkModified()
 
 bool CTransaction::IsBlank() const
 {
-    return !m_entity && !m_agTo && !m_agFrom && !m_accDb && !m_accCr && !m_unit && !m_funit && !m_id && !m_link &&
-           !m_series && !m_parentDoc && m_sum == COleCurrency() && m_price == COleCurrency() &&
-           m_fqty == COleCurrency() && m_qty == COleCurrency() && (!m_misc || m_misc->IsBlank()) &&
-           (!m_params || m_params->IsUnchanged()) && (!m_curs || m_curs->IsBlank()) && (!m_taxes || m_taxes->IsBlank());
+    return !m_entity && !m_agTo && !m_agFrom && !m_accDb && !m_accCr && !m_unit && !m_funit && !m_id && !m_link
+           && !m_series && !m_parentDoc && m_sum == COleCurrency() && m_price == COleCurrency()
+           && m_fqty == COleCurrency() && m_qty == COleCurrency() && (!m_misc || m_misc->IsBlank())
+           && (!m_params || m_params->IsUnchanged()) && (!m_curs || m_curs->IsBlank())
+           && (!m_taxes || m_taxes->IsBlank());
 }
 
 bool CTransaction::IsEmptyRow() const
 {
-    return !m_entity && !m_agTo && !m_agFrom && !m_accDb && !m_accCr && !m_unit && !m_funit &&
-           m_fqty == COleCurrency() && m_sum == COleCurrency() && m_qty == COleCurrency();
+    return !m_entity && !m_agTo && !m_agFrom && !m_accDb && !m_accCr && !m_unit && !m_funit && m_fqty == COleCurrency()
+           && m_sum == COleCurrency() && m_qty == COleCurrency();
 }
 
 void CTransaction::Renew()
@@ -157,7 +158,7 @@ void CTransaction::Renew()
         CParamCollection* params = GetParams();
         params->Load();
         auto mark = std::exchange(params->m_markRowChanged, nullptr);
-        params->CommitEdits();   // written again with the new row
+        params->CommitEdits(); // written again with the new row
         params->m_markRowChanged = std::move(mark);
     }
     if (m_id != 0)
@@ -249,7 +250,7 @@ void CTransaction::FromRecord(const TRANSACTION_INFO& r)
 
 void CTransaction::ToRecord(TRANSACTION_INFO& r)
 {
-    m_tag.truncate(8);   // the book keeps eight characters
+    m_tag.truncate(8); // the book keeps eight characters
     r.ID = m_id;
     r.Date = COleVariant(m_date);
     r.AccDbID = m_accDb;
@@ -626,10 +627,22 @@ void CTransaction::TakeRatesFrom(CTransaction& source)
     to->TakeRatesFrom(*from);
 }
 
-IDispatch* CTransaction::GetUnit() { return CloneUnitDispatch(m_unit ? FindUnit(m_unit) : nullptr); }
-IDispatch* CTransaction::GetFUnit() { return CloneUnitDispatch(m_funit ? FindUnit(m_funit) : nullptr); }
-IDispatch* CTransaction::GetSeries() { return GetSeriesDispatch(m_series); }
-IDispatch* CTransaction::GetParamsDisp() { return GetParams()->GetIDispatch(true); }
+IDispatch* CTransaction::GetUnit()
+{
+    return CloneUnitDispatch(m_unit ? FindUnit(m_unit) : nullptr);
+}
+IDispatch* CTransaction::GetFUnit()
+{
+    return CloneUnitDispatch(m_funit ? FindUnit(m_funit) : nullptr);
+}
+IDispatch* CTransaction::GetSeries()
+{
+    return GetSeriesDispatch(m_series);
+}
+IDispatch* CTransaction::GetParamsDisp()
+{
+    return GetParams()->GetIDispatch(true);
+}
 
 IDispatch* CTransaction::GetTransCurs()
 {
@@ -637,14 +650,38 @@ IDispatch* CTransaction::GetTransCurs()
     return curs ? curs->GetIDispatch(true) : nullptr;
 }
 
-IDispatch* CTransaction::GetAgToBind() { return NewAgentBind(this, false, false); }
-IDispatch* CTransaction::GetAgFromBind() { return NewAgentBind(this, true, false); }
-IDispatch* CTransaction::GetEntBind() { return NewEntityBind(this); }
-IDispatch* CTransaction::GetUnitBind() { return NewUnitBind(this); }
-IDispatch* CTransaction::GetAccDbBind() { return NewAccountBind(this, false, false); }
-IDispatch* CTransaction::GetAccCrBind() { return NewAccountBind(this, true, false); }
-IDispatch* CTransaction::GetFUnitBind() { return NewDerivedUnitBind(this); }
-IDispatch* CTransaction::GetSeriesBind() { return NewSeriesBind(this); }
+IDispatch* CTransaction::GetAgToBind()
+{
+    return NewAgentBind(this, false, false);
+}
+IDispatch* CTransaction::GetAgFromBind()
+{
+    return NewAgentBind(this, true, false);
+}
+IDispatch* CTransaction::GetEntBind()
+{
+    return NewEntityBind(this);
+}
+IDispatch* CTransaction::GetUnitBind()
+{
+    return NewUnitBind(this);
+}
+IDispatch* CTransaction::GetAccDbBind()
+{
+    return NewAccountBind(this, false, false);
+}
+IDispatch* CTransaction::GetAccCrBind()
+{
+    return NewAccountBind(this, true, false);
+}
+IDispatch* CTransaction::GetFUnitBind()
+{
+    return NewDerivedUnitBind(this);
+}
+IDispatch* CTransaction::GetSeriesBind()
+{
+    return NewSeriesBind(this);
+}
 
 IDispatch* CTransaction::GetMiscBind(LONG no, const COleVariant& flags)
 {
@@ -697,11 +734,26 @@ void CTransaction::PutUnitID(LONG v)
     MarkModified();
 }
 
-IDispatch* CTransaction::GetAgFrom() { return m_agFrom ? CElementRegistry::GetAgentDisp(m_agFrom) : nullptr; }
-IDispatch* CTransaction::GetAgTo() { return m_agTo ? CElementRegistry::GetAgentDisp(m_agTo) : nullptr; }
-IDispatch* CTransaction::GetAccDb() { return m_accDb ? CElementRegistry::GetAccountDisp(m_accDb) : nullptr; }
-IDispatch* CTransaction::GetAccCr() { return m_accCr ? CElementRegistry::GetAccountDisp(m_accCr) : nullptr; }
-IDispatch* CTransaction::GetEntity() { return m_entity ? CElementRegistry::GetEntityDisp(m_entity) : nullptr; }
+IDispatch* CTransaction::GetAgFrom()
+{
+    return m_agFrom ? CElementRegistry::GetAgentDisp(m_agFrom) : nullptr;
+}
+IDispatch* CTransaction::GetAgTo()
+{
+    return m_agTo ? CElementRegistry::GetAgentDisp(m_agTo) : nullptr;
+}
+IDispatch* CTransaction::GetAccDb()
+{
+    return m_accDb ? CElementRegistry::GetAccountDisp(m_accDb) : nullptr;
+}
+IDispatch* CTransaction::GetAccCr()
+{
+    return m_accCr ? CElementRegistry::GetAccountDisp(m_accCr) : nullptr;
+}
+IDispatch* CTransaction::GetEntity()
+{
+    return m_entity ? CElementRegistry::GetEntityDisp(m_entity) : nullptr;
+}
 
 COleDateTime CTransaction::GetDate()
 {
@@ -1187,7 +1239,7 @@ void CTransactionList::SetLockRate(bool lock)
     for (CTransaction* row : m_rows)
         if (row)
             if (CTransCurrencies* curs = row->GetCurrencies())
-                curs->PutLockRate(lock);   // a row without parts has nothing to lock
+                curs->PutLockRate(lock); // a row without parts has nothing to lock
 }
 
 COleCurrency CTransactionList::GetCurSum(const COleVariant& noArg)
@@ -1209,18 +1261,36 @@ COleCurrency CTransactionList::GetCurSum(const COleVariant& noArg)
     return total;
 }
 
-IDispatch* CTransactionList::GetAgFromBind() { return NewAgentBind(GetRow(0), true, true); }
-IDispatch* CTransactionList::GetAgToBind() { return NewAgentBind(GetRow(0), false, true); }
-IDispatch* CTransactionList::GetAccDbBind() { return NewAccountBind(GetRow(0), false, true); }
-IDispatch* CTransactionList::GetAccCrBind() { return NewAccountBind(GetRow(0), true, true); }
+IDispatch* CTransactionList::GetAgFromBind()
+{
+    return NewAgentBind(GetRow(0), true, true);
+}
+IDispatch* CTransactionList::GetAgToBind()
+{
+    return NewAgentBind(GetRow(0), false, true);
+}
+IDispatch* CTransactionList::GetAccDbBind()
+{
+    return NewAccountBind(GetRow(0), false, true);
+}
+IDispatch* CTransactionList::GetAccCrBind()
+{
+    return NewAccountBind(GetRow(0), true, true);
+}
 
 IDispatch* CTransactionList::GetMiscBind(LONG no, const COleVariant& flags)
 {
     return NewMiscBind(GetRow(0), no, iCheckOptionalLong(flags, 0), true);
 }
 
-void CTransactionList::SetAgMCTo() { applyAgent(false, extGetMyCompanyID()); }
-void CTransactionList::SetAgMCFrom() { applyAgent(true, extGetMyCompanyID()); }
+void CTransactionList::SetAgMCTo()
+{
+    applyAgent(false, extGetMyCompanyID());
+}
+void CTransactionList::SetAgMCFrom()
+{
+    applyAgent(true, extGetMyCompanyID());
+}
 
 void CTransactionList::SetEnt(LONG id)
 {
@@ -1391,10 +1461,13 @@ const DispatchMap& CTransactionList::dispatchMap()
             .method(u"DeleteRow", 26, &L::DeleteRow, {u"Row"})
             .method(u"SetDate", 27, &L::SetDate, {u"Date"})
             .method(u"SetLockRate", 28, &L::SetLockRate, {u"Lock"})
-            .method(u"InsertRow", 29, &L::InsertRow, {u"Row"}).optional(1)
+            .method(u"InsertRow", 29, &L::InsertRow, {u"Row"})
+            .optional(1)
             .method(u"Clear", 30, &L::ClearMember)
-            .method(u"Sort", 31, &L::Sort, {u"Field", u"Flags"}).optional(1)
-            .readOnly(u"CurSum", 32, &L::GetCurSum, {u"No"}).optional(1)
+            .method(u"Sort", 31, &L::Sort, {u"Field", u"Flags"})
+            .optional(1)
+            .readOnly(u"CurSum", 32, &L::GetCurSum, {u"No"})
+            .optional(1)
             .readOnly(u"Item", 33, &L::GetItem, {u"Index"})
             .readOnly(u"MiscBind", 34, &L::GetMiscBind, {u"MscNo", u"Flags"})
             .optional(1)
@@ -1403,7 +1476,8 @@ const DispatchMap& CTransactionList::dispatchMap()
             .method(u"SetAgMCTo", 37, &L::SetAgMCTo)
             .method(u"SetAgMCFrom", 38, &L::SetAgMCFrom)
             .method(u"EnumTrans", 39, &L::EnumTrans, {u"CallbackFunc", u"Param"})
-            .method(u"FindTrans", 40, &L::FindTrans, {u"CallbackFunc", u"Param1", u"Param2"}).asProperty();
+            .method(u"FindTrans", 40, &L::FindTrans, {u"CallbackFunc", u"Param1", u"Param2"})
+            .asProperty();
         return m;
     }();
     return map;

@@ -40,12 +40,12 @@ public:
     bool m_hasCurrency = false;
     unsigned long m_flags = 0;
     unsigned long m_changes = 0;
-    CTransactionList* m_list;   // null once the list let the row go
+    CTransactionList* m_list; // null once the list let the row go
     // Made on first use; read from the book once for a stored row.
     std::unique_ptr<CTransMisc> m_misc;
     std::unique_ptr<CTransTaxes> m_taxes;
-    CParamCollection* m_params = nullptr;   // owned reference
-    CTransCurrencies* m_curs = nullptr;     // owned reference; multi-currency mode only
+    CParamCollection* m_params = nullptr; // owned reference
+    CTransCurrencies* m_curs = nullptr; // owned reference; multi-currency mode only
 
     COperation* Operation() const;
     bool IsUsed() const { return m_flags & kRowUsed; }
@@ -111,7 +111,7 @@ private:
     void recalcCurrencies();
     void qtyFromFQty();
     void fqtyFromQty();
-    long position() const;   // 0-based slot, -1 when not in a list
+    long position() const; // 0-based slot, -1 when not in a list
 
     // ITransaction
     LONG GetID() { return m_id; }
@@ -187,8 +187,8 @@ public:
     explicit CTransactionList(COperation* op);
     ~CTransactionList() override;
 
-    std::vector<CTransaction*> m_rows;   // owned references; a slot may be null until addressed
-    COperation* m_op;                    // null once the operation let the list go
+    std::vector<CTransaction*> m_rows; // owned references; a slot may be null until addressed
+    COperation* m_op; // null once the operation let the list go
     unsigned long m_uiLocks = 0;
     unsigned long m_inherit = 0x1BE;
 

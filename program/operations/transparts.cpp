@@ -248,7 +248,7 @@ void CTransTaxes::ReleaseAll()
     std::map<long, CTransTaxItem*> items;
     items.swap(m_items);
     for (auto& [tax, item] : items) {
-        item->m_row = nullptr;   // a script may keep it: it no longer reaches the row
+        item->m_row = nullptr; // a script may keep it: it no longer reaches the row
         item->ExternalRelease();
     }
     m_loaded = false;
@@ -324,7 +324,8 @@ void CTransCurrency::sumFromRate()
     long d = 1;
     bool reverse = false;
     denomOf(d, reverse);
-    const COleCurrency sum = reverse ? row->m_sum * m_rate / COleCurrency(d, 0) : row->m_sum * COleCurrency(d, 0) / m_rate;
+    const COleCurrency sum =
+        reverse ? row->m_sum * m_rate / COleCurrency(d, 0) : row->m_sum * COleCurrency(d, 0) / m_rate;
     if (!same(sum, m_sum)) {
         m_sum = sum;
         markChanged();
@@ -711,7 +712,7 @@ void CTransCurrencies::ReleaseAll()
     parts.swap(m_parts);
     for (CTransCurrency* part : parts)
         if (part) {
-            part->m_owner = nullptr;   // a script may keep it: it no longer reaches the row
+            part->m_owner = nullptr; // a script may keep it: it no longer reaches the row
             part->ExternalRelease();
         }
     m_loaded = false;

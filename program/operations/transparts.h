@@ -18,9 +18,9 @@ class CTransCurrencies;
 // ---- misc analytics -----------------------------------------------------------------------------
 
 struct CMiscTransItem {
-    long id = 0;       // the stored link; 0 for a new one
+    long id = 0; // the stored link; 0 for a new one
     long miscId = 0;
-    long kind = 0;     // the analytic number, the key
+    long kind = 0; // the analytic number, the key
     bool changed = false;
 };
 
@@ -51,7 +51,7 @@ public:
     QString m_addr1, m_addr2;
     long m_sign = 0, m_id = 0, m_taxId = 0;
     bool m_changed = false;
-    CTransaction* m_row;   // not counted; cleared when the row lets the item go
+    CTransaction* m_row; // not counted; cleared when the row lets the item go
 
     QString GetAddr1() { return m_addr1; }
     void PutAddr1(const QString& v) { setText(m_addr1, v); }
@@ -85,7 +85,7 @@ public:
 
 private:
     CTransaction* m_row;
-    std::map<long, CTransTaxItem*> m_items;   // one reference each
+    std::map<long, CTransTaxItem*> m_items; // one reference each
     bool m_loaded = false;
 };
 
@@ -103,7 +103,7 @@ public:
     COleCurrency m_sum, m_price, m_rate;
     long m_id = 0, m_curId = 0, m_rateKindId = 0, m_no = 0;
     bool m_changed = false, m_lockRate = false;
-    CTransCurrencies* m_owner;   // cleared when the collection lets the part go
+    CTransCurrencies* m_owner; // cleared when the collection lets the part go
 
     CTransaction* Row() const;
     bool IsBlank() const;
@@ -154,8 +154,8 @@ public:
     ~CTransCurrencies() override;
     const DispatchMap* GetDispatchMap() const override;
 
-    CTransaction* m_row;   // cleared when the row lets the collection go
-    std::vector<CTransCurrency*> m_parts;   // one reference each; a slot may be empty
+    CTransaction* m_row; // cleared when the row lets the collection go
+    std::vector<CTransCurrency*> m_parts; // one reference each; a slot may be empty
     bool m_loaded = false;
 
     void EnsureLoaded();

@@ -65,7 +65,8 @@ void CAccount::UpdateLabel()
     // An account read by its card alone learns its chart's text when a label asks for it.
     if (m_planCode.isEmpty() && m_type >= 0 && pattern.contains(QLatin1String("%plan")))
         if (const long plan = m_planId ? m_planId : CAccountHash::GetPlanID(m_id))
-            if (const auto* chart = dynamic_cast<CAccount*>(CElementRegistry::GetAccountNode(plan)); chart && chart != this)
+            if (const auto* chart = dynamic_cast<CAccount*>(CElementRegistry::GetAccountNode(plan));
+                chart && chart != this)
                 m_planCode = chart->m_planCode;
     m_label = GetDrawText(pattern);
 }

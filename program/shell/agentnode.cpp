@@ -43,8 +43,8 @@ void CAgent::Load()
 void CAgent::Clear()
 {
     CNode::Clear();
-    for (QString* text : {&m_code, &m_regNo, &m_vatNo, &m_address, &m_phone, &m_contact, &m_country, &m_email,
-                          &m_www, &m_tabNo, &m_passport})
+    for (QString* text : {&m_code, &m_regNo, &m_vatNo, &m_address, &m_phone, &m_contact, &m_country, &m_email, &m_www,
+                          &m_tabNo, &m_passport})
         text->clear();
     m_dateIn.SetStatus(COleDateTime::null);
     m_dateOut.SetStatus(COleDateTime::null);
@@ -126,10 +126,20 @@ bool CAgent::Save()
     FULL_AGENT_INFO card;
     card.ID = m_id;
     card.Type = short(m_type);
-    for (auto [field, width] : {std::pair{&m_name, 255}, {&m_memo, 255}, {&m_tag, 50}, {&m_code, 50},
-                                {&m_address, 255}, {&m_phone, 50}, {&m_vatNo, 50}, {&m_regNo, 50},
-                                {&m_tabNo, 50}, {&m_passport, 255}, {&m_email, 255}, {&m_www, 255},
-                                {&m_contact, 255}, {&m_country, 50}})
+    for (auto [field, width] : {std::pair{&m_name, 255},
+                                {&m_memo, 255},
+                                {&m_tag, 50},
+                                {&m_code, 50},
+                                {&m_address, 255},
+                                {&m_phone, 50},
+                                {&m_vatNo, 50},
+                                {&m_regNo, 50},
+                                {&m_tabNo, 50},
+                                {&m_passport, 255},
+                                {&m_email, 255},
+                                {&m_www, 255},
+                                {&m_contact, 255},
+                                {&m_country, 50}})
         field->truncate(width);
     card.Name = m_name, card.Memo = m_memo, card.Tag = m_tag, card.Code = m_code;
     card.Address = m_address, card.Phone = m_phone, card.VatNo = m_vatNo, card.RegNo = m_regNo;

@@ -28,7 +28,7 @@ namespace {
 // {E1538A00-66C2-11D2-962E-0080480180F7}
 constexpr GUID IID_IApplication{0xe1538a00, 0x66c2, 0x11d2, {0x96, 0x2e, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-constexpr DWORD kOptNoClosePrompt = 0x10;   // options word bit 4: no save questions
+constexpr DWORD kOptNoClosePrompt = 0x10; // options word bit 4: no save questions
 
 // A document reference as scripts give it: a project item's id (its file, when the item is of
 // one of the `types`), a file name, or nothing.
@@ -44,7 +44,10 @@ DocumentRef resolveReference(const VARIANT& arg, std::initializer_list<short> ty
         v = v->pvarVal;
     DocumentRef ref;
     if (v->vt == VT_I2 || v->vt == VT_I4 || v->vt == (VT_BYREF | VT_I2) || v->vt == (VT_BYREF | VT_I4)) {
-        const long id = v->vt == VT_I2 ? v->iVal : v->vt == VT_I4 ? v->lVal : v->vt == (VT_BYREF | VT_I2) ? *v->piVal : *v->plVal;
+        const long id = v->vt == VT_I2                ? v->iVal
+                        : v->vt == VT_I4              ? v->lVal
+                        : v->vt == (VT_BYREF | VT_I2) ? *v->piVal
+                                                      : *v->plVal;
         struct Find : DBC_FORM_QUERY {
             long id = 0;
             std::optional<FORM_ITEM_INFO> item;
@@ -97,20 +100,28 @@ const DispatchMap& CMainApp::dispatchMap()
             .readOnly(u"Build", 6, &A::GetBuild)
             .readOnly(u"AppType", 7, &A::GetAppType)
             .method(u"ShowPanel", 8, &A::ShowPanel, {u"PaneNo", u"Show"})
-            .method(u"CreateForm", 9, &A::CreateForm, {u"Form", u"DocID", u"FldID", u"TmlID", u"Flags"}).optional(4)
-            .method(u"CreateDialog", 10, &A::CreateDialog, {u"Dialog", u"DocID", u"FldID", u"TmlID"}).optional(3)
-            .method(u"CreateBook", 11, &A::CreateBook, {u"Book", u"Visible", u"Param"}).optional(3)
-            .method(u"RunModule", 12, &A::RunModule, {u"Module", u"SubName", u"Argument"}).optional(2)
-            .method(u"OpenURL", 13, &A::OpenURL, {u"URL", u"Flags"}).optional(1)
+            .method(u"CreateForm", 9, &A::CreateForm, {u"Form", u"DocID", u"FldID", u"TmlID", u"Flags"})
+            .optional(4)
+            .method(u"CreateDialog", 10, &A::CreateDialog, {u"Dialog", u"DocID", u"FldID", u"TmlID"})
+            .optional(3)
+            .method(u"CreateBook", 11, &A::CreateBook, {u"Book", u"Visible", u"Param"})
+            .optional(3)
+            .method(u"RunModule", 12, &A::RunModule, {u"Module", u"SubName", u"Argument"})
+            .optional(2)
+            .method(u"OpenURL", 13, &A::OpenURL, {u"URL", u"Flags"})
+            .optional(1)
             .method(u"FlushIdle", 14, &A::FlushIdle)
             .method(u"Quit", 15, &A::QuitMember)
-            .readOnly(u"AddIn", 16, &A::AddIn, {u"Name", u"Param1", u"Param2"}).optional(2)
+            .readOnly(u"AddIn", 16, &A::AddIn, {u"Name", u"Param1", u"Param2"})
+            .optional(2)
             .readOnly(u"DefPattern", 17, &A::DefPattern, {u"Index"})
             .property(u"Property", 18, &A::GetProperty, &A::SetProperty, {u"Name"})
-            .method(u"ShowDHTMLDialog", 19, &A::ShowDHTMLDialog, {u"URL", u"Arguments", u"Features", u"Flags"}).optional(3)
+            .method(u"ShowDHTMLDialog", 19, &A::ShowDHTMLDialog, {u"URL", u"Arguments", u"Features", u"Flags"})
+            .optional(3)
             .method(u"CreatePropSheet", 21, &A::CreatePropSheet)
             .readOnly(u"OpenForms", 22, &A::GetOpenForms)
-            .readOnly(u"AppOption", 23, &A::AppOption, {u"Name", u"Param"}).optional(1)
+            .readOnly(u"AppOption", 23, &A::AppOption, {u"Name", u"Param"})
+            .optional(1)
             .readOnly(u"AppName", 24, &A::GetAppName)
             .method(u"WaitForCloseForm", 25, &A::WaitForCloseForm, {u"GUID"})
             .readOnly(u"LangUI", 26, &A::GetLangUI);

@@ -6,16 +6,16 @@
 
 #include <QString>
 
-enum : UINT { IDS_INVALID_ARGUMENT = 10000 };   // "Недопустимое значение аргумента"
+enum : UINT { IDS_INVALID_ARGUMENT = 10000 }; // "Недопустимое значение аргумента"
 
 // The other numbers the work area and the application raise.
 enum : UINT {
     AUTO_E_BADARG = IDS_INVALID_ARGUMENT, // a kind out of range, an id of 0, a null GUID, a bad type
-    AUTO_E_BADREF = 29002,                // a document reference that names no usable item
-    AUTO_E_NODAO = 29003,                 // the DAO members of a DAO build
+    AUTO_E_BADREF = 29002, // a document reference that names no usable item
+    AUTO_E_NODAO = 29003, // the DAO members of a DAO build
     AUTO_E_GENERAL = 29014,
-    AUTO_E_MODULE = 29020,                // a module procedure that could not be run
-    AUTO_E_UNAVAILABLE = 29090,           // an object this version does not make yet
+    AUTO_E_MODULE = 29020, // a module procedure that could not be run
+    AUTO_E_UNAVAILABLE = 29090, // an object this version does not make yet
 };
 
 // Raises the message `id` as a dispatch exception.

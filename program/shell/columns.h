@@ -7,9 +7,9 @@
 #include <span>
 
 struct ColumnDescriptor {
-    unsigned stringId;   // 0: no caption (the icon column)
+    unsigned stringId; // 0: no caption (the icon column)
     int width;
-    int format;          // 0 left, 1 right, 2 centre
+    int format; // 0 left, 1 right, 2 centre
     bool visible;
 };
 

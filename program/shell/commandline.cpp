@@ -6,12 +6,13 @@ void CZemvikCommandLineInfo::Parse(const QStringList& args)
 {
     for (const QString& arg : args) {
         // "/X" and "-X" are switches; a lone "-" or "/path/file" that exists is a file name.
-        const bool isSwitch = arg.size() > 1 && (arg.startsWith(QLatin1Char('-'))
-                                                 || (arg.startsWith(QLatin1Char('/')) && !QFileInfo::exists(arg)));
+        const bool isSwitch =
+            arg.size() > 1
+            && (arg.startsWith(QLatin1Char('-')) || (arg.startsWith(QLatin1Char('/')) && !QFileInfo::exists(arg)));
         QString param = arg;
         if (isSwitch) {
             param.remove(0, 1);
-            if (param.startsWith(QLatin1Char('-')))   // "--readonly"
+            if (param.startsWith(QLatin1Char('-'))) // "--readonly"
                 param.remove(0, 1);
         }
         ParseParam(param, isSwitch);

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kMaxDepth = 3;        // a part of a part of a part
-constexpr size_t kMaxSplits = 64;   // ways to split one text, tried before the best is taken
+constexpr int kMaxDepth = 3; // a part of a part of a part
+constexpr size_t kMaxSplits = 64; // ways to split one text, tried before the best is taken
 
 QString unquote(const QString& line)
 {
@@ -26,7 +26,7 @@ QString unquote(const QString& line)
 
 // A source split at its markers: literal texts around the marker numbers.
 struct Pattern {
-    QStringList literals;   // one more than markers
+    QStringList literals; // one more than markers
     std::vector<int> markers;
 };
 

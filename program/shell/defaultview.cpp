@@ -40,9 +40,9 @@ void queryLevel(QUERY_TREE& path, const std::function<void(const Row&)>& add)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDefaultView, CView)
-    ON_MESSAGE(WM_ZEM_DOCSCHANGED, OnDocumentsChanged)
-    ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSettingChange)
-    ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnElementChanged)
+ON_MESSAGE(WM_ZEM_DOCSCHANGED, OnDocumentsChanged)
+ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSettingChange)
+ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnElementChanged)
 END_MESSAGE_MAP()
 
 BOOL CDefaultView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
@@ -89,7 +89,7 @@ QWidget* CDefaultView::CreateViewWidget(QWidget* parent)
         m_pages->addWidget(m_page->WorkWidget());
         return m_pages;
     }
-    auto* web = new QLabel(m_pages);   // the start page takes this place
+    auto* web = new QLabel(m_pages); // the start page takes this place
     m_pages->addWidget(web);
 
     m_split = new QSplitter(Qt::Horizontal, m_pages);
@@ -133,7 +133,7 @@ void CDefaultView::OnUpdate(CView*, LPARAM lHint)
         m_page->OnUpdate(lHint);
         return;
     }
-    if (lHint == 20 && m_tree) {   // the database was closed
+    if (lHint == 20 && m_tree) { // the database was closed
         m_tree->clear();
         m_viewBar->clear();
         m_command = 0;
@@ -237,8 +237,7 @@ void CDefaultView::fillLevel(QTreeWidgetItem* parent)
             add(r.ID, r.HasChildren, r.Name);
         });
         break;
-    default:
-        break;
+    default: break;
     }
     if (parent) {
         parent->setData(0, kFilledRole, true);

@@ -15,13 +15,13 @@ namespace {
 // {F01D841B-3D0B-414F-B1AA-52BFA1F0F697}
 constexpr GUID IID_IElementFinder{0xf01d841b, 0x3d0b, 0x414f, {0xb1, 0xaa, 0x52, 0xbf, 0xa1, 0xf0, 0xf6, 0x97}};
 
-
 // The searchable fields of each kind, in the order of their codes.
 const std::vector<const char*>& fieldsOf(long kind)
 {
     static const std::vector<const char*> common{"NAME", "TAG", "MEMO"};
     static const std::vector<const char*> accounts{"NAME", "CODE", "TAG", "MEMO"};
-    static const std::vector<const char*> agents{"NAME", "TAG", "MEMO", "CODE", "VATNO", "TABNO", "PASSPORT", "PHONE", "ADDRESS"};
+    static const std::vector<const char*> agents{"NAME",  "TAG",      "MEMO",  "CODE",   "VATNO",
+                                                 "TABNO", "PASSPORT", "PHONE", "ADDRESS"};
     static const std::vector<const char*> entities{"NAME", "TAG", "CAT", "NOM", "ART", "BAR", "MEMO"};
     static const std::vector<const char*> miscs{"NAME", "TAG", "MEMO", "STR1", "STR2", "STR3"};
     switch (kind) {
@@ -136,5 +136,5 @@ IDispatch* CreateElementFinderDisp(long elementType, long extra)
     if (elementType < etFolder || elementType > etTemplate)
         return nullptr;
     auto* finder = new CElementFinderDisp(elementType, extra);
-    return finder->GetIDispatch(false);   // the creation's reference goes to the caller
+    return finder->GetIDispatch(false); // the creation's reference goes to the caller
 }

@@ -71,8 +71,7 @@ private:
 
 class CAgent : public CTreeNode<SHORT_AGENT_INFO> {
 public:
-    QString m_code, m_regNo, m_vatNo, m_address, m_phone, m_contact, m_country, m_email, m_www, m_tabNo,
-        m_passport;
+    QString m_code, m_regNo, m_vatNo, m_address, m_phone, m_contact, m_country, m_email, m_www, m_tabNo, m_passport;
     COleDateTime m_dateIn, m_dateOut; // valid 0 when new; null after Clear
 
     long GetElementType() const override { return etAgent; }
@@ -120,9 +119,9 @@ class CEntity : public CTreeNode<SHORT_ENTITY_INFO> {
 public:
     enum : DWORD { ParentAsked = KindSpecific };
     QString m_cat, m_nom, m_art, m_bar, m_code;
-    long m_unitId = 0;     // the entity's own unit
+    long m_unitId = 0; // the entity's own unit
     bool m_unSelf = false; // the units are the entity's own, else its group's
-    long m_accId = 0;      // the entity's own account
+    long m_accId = 0; // the entity's own account
     bool m_acSelf = false; // the account is the entity's own, else its group's
 
     long GetElementType() const override { return etEntity; }
@@ -185,7 +184,7 @@ private:
 
 class CMisc : public CTreeNode<SHORT_MISC_INFO> {
 public:
-    long m_mscNo = 0;    // the number of the analytic the element belongs to
+    long m_mscNo = 0; // the number of the analytic the element belongs to
     short m_refKind = 0; // analytic types that offer agents (1) or entities (2)
     long m_refFolder = 0;
     QString m_string[3];

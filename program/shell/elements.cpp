@@ -13,7 +13,10 @@ long g_loads = 0;
 class CTemplate : public CNode {
 public:
     long GetElementType() const override { return etTemplate; }
-    void Load() override { LoadWith([this] { return LoadCard<FULL_TEMPLATE_INFO>(*this); }); }
+    void Load() override
+    {
+        LoadWith([this] { return LoadCard<FULL_TEMPLATE_INFO>(*this); });
+    }
 };
 
 class CFavoritesFolder : public CNode {
@@ -147,7 +150,8 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
         auto* agent = static_cast<CAgent*>(CElementRegistry::GetAgentNode(request.ID));
         if (agent->IsMissing() || !agent->IsLoaded())
             return false;
-        for (const QString& text : {agent->m_name, agent->m_tag, agent->m_code, agent->m_vatNo, agent->m_regNo, agent->m_tabNo})
+        for (const QString& text :
+             {agent->m_name, agent->m_tag, agent->m_code, agent->m_vatNo, agent->m_regNo, agent->m_tabNo})
             *s++ = text;
         return true;
     }
@@ -155,7 +159,8 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
         auto* entity = static_cast<CEntity*>(CElementRegistry::GetEntityNode(request.ID));
         if (entity->IsMissing() || !entity->IsLoaded())
             return false;
-        for (const QString& text : {entity->m_name, entity->m_tag, entity->m_cat, entity->m_nom, entity->m_art, entity->m_bar})
+        for (const QString& text :
+             {entity->m_name, entity->m_tag, entity->m_cat, entity->m_nom, entity->m_art, entity->m_bar})
             *s++ = text;
         const auto& unitName = extShellObjectFactories().unitShortName;
         const long unit = entity->EffectiveUnitId();

@@ -26,8 +26,7 @@ long optionalLong(const VARIANT& value)
 
 CFindText::CFindText(const VARIANT& what, const VARIANT& mode, const VARIANT& like)
     : m_text(searchText(what).toUpper()), m_mode(optionalLong(mode)), m_like(optionalLong(like))
-{
-}
+{}
 
 bool CFindText::Matches(const QString& field) const
 {

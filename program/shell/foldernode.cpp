@@ -68,7 +68,7 @@ void CFolder::SetTemplateID(LONG id)
         return;
     m_templateId = id;
     if (id)
-        m_formId = 0;   // a folder runs a template or a form, never both
+        m_formId = 0; // a folder runs a template or a form, never both
     m_flags |= Modified;
 }
 

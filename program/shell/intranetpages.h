@@ -47,6 +47,6 @@ public:
 
 private:
     QThreadPool m_pool;
-    QObject m_receiver;   // on the window's thread: built pages come back through it
+    QObject m_receiver; // on the window's thread: built pages come back through it
     std::function<void()> m_beforeBuild;
 };

@@ -86,8 +86,7 @@ public:
             if (CMainApp* app = extGetMainApp())
                 app->m_idleSeconds = 0;
             break;
-        default:
-            break;
+        default: break;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -114,33 +113,33 @@ CMainApp* extGetMainApp()
 }
 
 BEGIN_MESSAGE_MAP(CMainApp, CWinApp)
-    ON_COMMAND(ID_OPEN_DATABASE, OnOpenDatabase)
-    ON_COMMAND(ID_CLOSE_DATABASE, OnCloseDatabase)
-    ON_UPDATE_COMMAND_UI(ID_CLOSE_DATABASE, OnUpdateCloseDatabase)
-    ON_COMMAND(ID_NEW_CONNECTION, OnNewConnection)
-    ON_UPDATE_COMMAND_UI(ID_NEW_CONNECTION, OnUpdateNewConnection)
-    ON_COMMAND(ID_OPEN_START_DATABASE, OnOpenStartDatabase)
-    ON_COMMAND(ID_START_PAGE, OnStartPage)
-    ON_COMMAND(ID_SHOW_WORK_LAYOUT, OnShowWorkLayout)
-    ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFile)
-    ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FIRST, OnUpdateRecentFile)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
-    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-    ON_COMMAND(ID_CLOSE_ALL_OWNED, CloseAllOwned)
-    ON_UPDATE_COMMAND_UI(ID_CLOSE_ALL_OWNED, OnUpdateCloseAllOwned)
-    ON_COMMAND(ID_WINDOW_LIST_DIALOG, OnWindowList)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_LIST_DIALOG, OnUpdateWindowList)
-    ON_COMMAND_RANGE(ID_WINDOWS_MENU_FIRST, ID_WINDOWS_MENU_LAST, OnWindowsMenu)
-    ON_COMMAND(ID_ADDINS_DIALOG, OnAddInsDialog)
-    ON_UPDATE_COMMAND_UI(ID_ADDINS_DIALOG, OnUpdateAddInsDialog)
-    ON_COMMAND(ID_MAKER_SITE, OnMakerSite)
-    ON_COMMAND(ID_SUPPORT_MAIL, OnSupportMail)
-    ON_COMMAND(ID_NEWS_HELP, OnNewsHelp)
-    ON_COMMAND(ID_CHECK_SECURITY, OnCheckSecurity)
-    ON_COMMAND(ID_NEW_MODULE, OnNewModule)
-    ON_COMMAND(ID_OPEN_MODULE, OnOpenModule)
-    ON_COMMAND(ID_SCRIPT_DEBUGGING, OnScriptDebugging)
-    ON_UPDATE_COMMAND_UI(ID_SCRIPT_DEBUGGING, OnUpdateScriptDebugging)
+ON_COMMAND(ID_OPEN_DATABASE, OnOpenDatabase)
+ON_COMMAND(ID_CLOSE_DATABASE, OnCloseDatabase)
+ON_UPDATE_COMMAND_UI(ID_CLOSE_DATABASE, OnUpdateCloseDatabase)
+ON_COMMAND(ID_NEW_CONNECTION, OnNewConnection)
+ON_UPDATE_COMMAND_UI(ID_NEW_CONNECTION, OnUpdateNewConnection)
+ON_COMMAND(ID_OPEN_START_DATABASE, OnOpenStartDatabase)
+ON_COMMAND(ID_START_PAGE, OnStartPage)
+ON_COMMAND(ID_SHOW_WORK_LAYOUT, OnShowWorkLayout)
+ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFile)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FIRST, OnUpdateRecentFile)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_CLOSE_ALL_OWNED, CloseAllOwned)
+ON_UPDATE_COMMAND_UI(ID_CLOSE_ALL_OWNED, OnUpdateCloseAllOwned)
+ON_COMMAND(ID_WINDOW_LIST_DIALOG, OnWindowList)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_LIST_DIALOG, OnUpdateWindowList)
+ON_COMMAND_RANGE(ID_WINDOWS_MENU_FIRST, ID_WINDOWS_MENU_LAST, OnWindowsMenu)
+ON_COMMAND(ID_ADDINS_DIALOG, OnAddInsDialog)
+ON_UPDATE_COMMAND_UI(ID_ADDINS_DIALOG, OnUpdateAddInsDialog)
+ON_COMMAND(ID_MAKER_SITE, OnMakerSite)
+ON_COMMAND(ID_SUPPORT_MAIL, OnSupportMail)
+ON_COMMAND(ID_NEWS_HELP, OnNewsHelp)
+ON_COMMAND(ID_CHECK_SECURITY, OnCheckSecurity)
+ON_COMMAND(ID_NEW_MODULE, OnNewModule)
+ON_COMMAND(ID_OPEN_MODULE, OnOpenModule)
+ON_COMMAND(ID_SCRIPT_DEBUGGING, OnScriptDebugging)
+ON_UPDATE_COMMAND_UI(ID_SCRIPT_DEBUGGING, OnUpdateScriptDebugging)
 END_MESSAGE_MAP()
 
 CMainApp::CMainApp() : CWinApp(QStringLiteral("Zemvik")), m_currentDate(COleDateTime::GetCurrentTime())
@@ -192,7 +191,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     }
     CResources::SetToolkitLanguage(state->m_dwOptions);
     m_steps << QStringLiteral("resources");
-    m_steps << QStringLiteral("objects");   // the object model needs no initialisation here
+    m_steps << QStringLiteral("objects"); // the object model needs no initialisation here
 
     CAddInsManager::GetManager().SetRequiredFlags(0x00010002);
     m_steps << QStringLiteral("addins-host");
@@ -231,8 +230,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     m_steps << QStringLiteral("reports");
 
     InstallProgramHooks();
-    m_pTemplate = new CDocTemplate(IDR_MAINFRAME, [] { return new CWorkArea; }, [] { return new CMainFrame; },
-                                   [] { return new CDefaultView; });
+    m_pTemplate = new CDocTemplate(
+        IDR_MAINFRAME, [] { return new CWorkArea; }, [] { return new CMainFrame; }, [] { return new CDefaultView; });
     AddDocTemplate(m_pTemplate);
     state->AddTemplate(m_pTemplate);
     m_steps << QStringLiteral("template");
@@ -469,15 +468,15 @@ bool CMainApp::CloseAllOwned()
     if (CMainFrame* frame = extGetMainFrame())
         frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING);
     return extGetReportManager()->CloseAllOwned() && extGetSheetManager()->CloseAllOwned()
-        && extGetDialogManager()->CloseAllOwned() && extGetFormManager()->CloseAllOwned()
-        && extGetScriptEditManager()->CloseAllOwned() && CAddInsManager::CloseAllDocuments() != 0;
+           && extGetDialogManager()->CloseAllOwned() && extGetFormManager()->CloseAllOwned()
+           && extGetScriptEditManager()->CloseAllOwned() && CAddInsManager::CloseAllDocuments() != 0;
 }
 
 bool CMainApp::SaveLibraryDocuments()
 {
     return extGetReportManager()->SaveAllModified() && extGetSheetManager()->SaveAllModified()
-        && extGetDialogManager()->SaveAllModified() && extGetFormManager()->SaveAllModified()
-        && extGetScriptEditManager()->SaveAllModified();
+           && extGetDialogManager()->SaveAllModified() && extGetFormManager()->SaveAllModified()
+           && extGetScriptEditManager()->SaveAllModified();
 }
 
 bool CMainApp::SaveAllModified()
@@ -550,8 +549,7 @@ class COpenDatabaseDialog final : public CFileDialogEx {
 public:
     explicit COpenDatabaseDialog(CWnd* parent)
         : CFileDialogEx(TRUE, QStringLiteral("udl"), QString(), 0, CResources::LoadString(IDS_UDL_FILTER), parent)
-    {
-    }
+    {}
     bool m_bReadOnly = false;
 
 protected:
@@ -583,10 +581,12 @@ void CMainApp::BrowseAndOpenDatabase()
     if (!CloseDatabase() || m_pWorkArea->m_bOpen)
         return;
     CAppData* state = extGetAppData();
-    const auto setReadOnly = [state](bool on) { state->m_dwMode = on ? (state->m_dwMode | 1) : (state->m_dwMode & ~DWORD(1)); };
+    const auto setReadOnly = [state](bool on) {
+        state->m_dwMode = on ? (state->m_dwMode | 1) : (state->m_dwMode & ~DWORD(1));
+    };
     if (!m_bReadOnlySwitch)
         setReadOnly(dialog.m_bReadOnly);
-    if (!OpenDocumentFile(path))   // nothing opened: the box does not reach the next book
+    if (!OpenDocumentFile(path)) // nothing opened: the box does not reach the next book
         setReadOnly(m_bReadOnlySwitch);
 }
 
@@ -607,8 +607,8 @@ void CMainApp::NewConnection()
         path = dialog.selectedFiles().first();
         if (!QFileInfo::exists(path))
             break;
-        AfxMessageBox(CResources::LoadString(IDS_FILE_EXISTS).replace(QLatin1String("%1"), path),
-                      MB_OK | MB_ICONERROR, IDS_FILE_EXISTS);
+        AfxMessageBox(CResources::LoadString(IDS_FILE_EXISTS).replace(QLatin1String("%1"), path), MB_OK | MB_ICONERROR,
+                      IDS_FILE_EXISTS);
     }
     CWaitCursor wait;
     if (extCreateUDL(mainWidget(), path)) {
@@ -682,8 +682,9 @@ void CMainApp::AddToRecentFileList(const QString& path)
         enterList(m_recent, path);
     } else {
         static const char* const kProject[] = {"zfm", "zsh", "zdg", "zvb", "inc"};
-        if (std::none_of(std::begin(kProject), std::end(kProject),
-                         [&tail](const char* ext) { return tail.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0; }))
+        if (std::none_of(std::begin(kProject), std::end(kProject), [&tail](const char* ext) {
+                return tail.compare(QLatin1String(ext), Qt::CaseInsensitive) == 0;
+            }))
             return;
         enterList(m_projectRecent, path);
     }
@@ -710,7 +711,7 @@ namespace {
 QString recentText(int k, const QString& path)
 {
     QString shown = path;
-    shown.replace(QLatin1Char('&'), QLatin1String("&&"));   // not a mnemonic
+    shown.replace(QLatin1Char('&'), QLatin1String("&&")); // not a mnemonic
     return (k < 9 ? QStringLiteral("&%1 ").arg(k + 1) : QStringLiteral("1&0 ")) + shown;
 }
 

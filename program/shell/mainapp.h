@@ -28,7 +28,7 @@ public:
     QString m_strStartDatabase;
     QString m_strMissingElement;
     CZemvikCommandLineInfo m_cmdInfo;
-    QStringList m_arguments;          // as given, kept for a restart
+    QStringList m_arguments; // as given, kept for a restart
     CDocTemplate* m_pTemplate = nullptr;
     CWorkArea* m_pWorkArea = nullptr;
     bool m_bReadOnlySwitch = false;
@@ -38,10 +38,10 @@ public:
     bool m_bPostOpen = false;
     long m_idleSeconds = 0;
     bool m_bPooledConnections = false;
-    bool m_bRegisterFailed = false;   // "-Register" or "-Unregister" could not write the record
+    bool m_bRegisterFailed = false; // "-Register" or "-Unregister" could not write the record
     COleDateTime m_currentDate;
-    QStringList m_recent;             // data-link files, most recent first
-    QStringList m_projectRecent;      // forms, sheets, dialogs and modules, most recent first
+    QStringList m_recent; // data-link files, most recent first
+    QStringList m_projectRecent; // forms, sheets, dialogs and modules, most recent first
 
     // Start-up with the arguments after the program's name; false ends the program.
     bool InitInstance(const QStringList& arguments);
@@ -51,8 +51,8 @@ public:
     // Started to record or remove the program's class ("-Register", "-Unregister"): done at start-up.
     bool IsRegistering() const
     {
-        return m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::AppRegister ||
-               m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::AppUnregister;
+        return m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::AppRegister
+               || m_cmdInfo.m_nShellCommand == CZemvikCommandLineInfo::AppUnregister;
     }
     // The work area an automation client asks for: made with its main frame, which stays hidden.
     CWorkArea* CreateAutomationWorkArea();

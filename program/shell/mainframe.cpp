@@ -81,8 +81,7 @@ class PaneClickFilter : public QObject {
 public:
     PaneClickFilter(QObject* parent, std::function<void()> onClick, std::function<void()> onContext)
         : QObject(parent), m_onClick(std::move(onClick)), m_onContext(std::move(onContext))
-    {
-    }
+    {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
@@ -122,35 +121,35 @@ std::function<IDispatch*(const FORM_PARAMS_INFO& request)>& extCurrentOperationM
 }
 
 BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
-    ON_MESSAGE(WM_ZEM_SHOWVIEW, OnShowView)
-    ON_MESSAGE(WM_ZEM_VIEWMENU, OnViewMenu)
-    ON_MESSAGE(WM_ZEM_FLOATSTATE, OnFloatState)
-    ON_MESSAGE(WM_ZEM_GETPERIOD, OnGetPeriod)
-    ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSettingChange)
-    ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnNoAction)
-    ON_MESSAGE(WM_ZEM_GETOBJECT, OnGetObject)
-    ON_MESSAGE(WM_ZEM_LOADCACHE, OnLoadCache)
-    ON_MESSAGE(WM_ZEM_ELEMTEXT, OnElementText)
-    ON_MESSAGE(WM_ZEM_HYPERLINK, OnHyperlink)
-    ON_MESSAGE(WM_ZEM_INTRANET, OnIntranet)
-    ON_MESSAGE(WM_ZEM_MAINREQUEST, OnMainRequest)
-    ON_MESSAGE(WM_ZEM_STDREPORT, OnStdReport)
-    ON_MESSAGE(WM_ZEM_RESTART, OnRestart)
-    ON_MESSAGE(WM_ZEM_ACCVISIBLE, OnAccountVisible)
-    ON_MESSAGE(WM_ZEM_ACCOUNTLIST, OnAccountList)
-    ON_MESSAGE(WM_SCRIPT_SAVE_KEYED, OnScriptSaveKeyed)
-    ON_MESSAGE(WM_ZEM_CURRENTOPERATION, OnCurrentOperation)
-    ON_MESSAGE(WM_ZEM_SELECTELEMENT, OnSelectElement)
-    ON_COMMAND_RANGE(ID_VIEW_FIRST, ID_VIEW_EXIT, OnViewCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
-    ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
-    ON_COMMAND(ID_CLOSE_FLOATING, OnCloseFloating)
-    ON_COMMAND(ID_MENU_ACTIONS, OnMenuActions)
-    ON_COMMAND_RANGE(ID_ADDIN_ACTION_FIRST, ID_ADDIN_ACTION_LAST, OnAddInAction)
-    ON_COMMAND(ID_SHOW_HELPBAR, OnShowHelpBar)
-    ON_COMMAND(ID_OBJECT_BROWSER, OnObjectBrowser)
-    ON_COMMAND_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnToggleBar)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnUpdateToggleBar)
+ON_MESSAGE(WM_ZEM_SHOWVIEW, OnShowView)
+ON_MESSAGE(WM_ZEM_VIEWMENU, OnViewMenu)
+ON_MESSAGE(WM_ZEM_FLOATSTATE, OnFloatState)
+ON_MESSAGE(WM_ZEM_GETPERIOD, OnGetPeriod)
+ON_MESSAGE(WM_ZEM_SETTINGCHANGE, OnSettingChange)
+ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnNoAction)
+ON_MESSAGE(WM_ZEM_GETOBJECT, OnGetObject)
+ON_MESSAGE(WM_ZEM_LOADCACHE, OnLoadCache)
+ON_MESSAGE(WM_ZEM_ELEMTEXT, OnElementText)
+ON_MESSAGE(WM_ZEM_HYPERLINK, OnHyperlink)
+ON_MESSAGE(WM_ZEM_INTRANET, OnIntranet)
+ON_MESSAGE(WM_ZEM_MAINREQUEST, OnMainRequest)
+ON_MESSAGE(WM_ZEM_STDREPORT, OnStdReport)
+ON_MESSAGE(WM_ZEM_RESTART, OnRestart)
+ON_MESSAGE(WM_ZEM_ACCVISIBLE, OnAccountVisible)
+ON_MESSAGE(WM_ZEM_ACCOUNTLIST, OnAccountList)
+ON_MESSAGE(WM_SCRIPT_SAVE_KEYED, OnScriptSaveKeyed)
+ON_MESSAGE(WM_ZEM_CURRENTOPERATION, OnCurrentOperation)
+ON_MESSAGE(WM_ZEM_SELECTELEMENT, OnSelectElement)
+ON_COMMAND_RANGE(ID_VIEW_FIRST, ID_VIEW_EXIT, OnViewCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
+ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
+ON_COMMAND(ID_CLOSE_FLOATING, OnCloseFloating)
+ON_COMMAND(ID_MENU_ACTIONS, OnMenuActions)
+ON_COMMAND_RANGE(ID_ADDIN_ACTION_FIRST, ID_ADDIN_ACTION_LAST, OnAddInAction)
+ON_COMMAND(ID_SHOW_HELPBAR, OnShowHelpBar)
+ON_COMMAND(ID_OBJECT_BROWSER, OnObjectBrowser)
+ON_COMMAND_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnToggleBar)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnUpdateToggleBar)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_intranet(std::make_unique<CIntranetPages>())
@@ -194,7 +193,8 @@ QToolBar* CMainFrame::createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD
     mw->addToolBar(tb);
     RegisterToolBar(tb);
     // Hidden or shown by the user from the bars' context menu: remembered as the user's choice.
-    QObject::connect(tb->toggleViewAction(), &QAction::triggered, tb, [this, hiddenBit](bool on) { setUserHidden(hiddenBit, !on); });
+    QObject::connect(tb->toggleViewAction(), &QAction::triggered, tb,
+                     [this, hiddenBit](bool on) { setUserHidden(hiddenBit, !on); });
     if (extToolbarSetDropDownByID(bar, ID_OPEN_DATABASE, true)) {
         QMenu* menu = bar.FindButton(ID_OPEN_DATABASE)->menu();
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { FillDropDownMenu(ID_OPEN_DATABASE, menu); });
@@ -436,11 +436,12 @@ void CMainFrame::SavePlacement()
     if (!mw)
         return;
     if (CDefaultView* view = defaultView(); view && m_layout == LayoutWork && view->TreeWidth() > 0)
-        GetUserProfile().WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"), view->TreeWidth() - 4);
+        GetUserProfile().WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"),
+                                         view->TreeWidth() - 4);
     const QRect r = mw->normalGeometry().isValid() ? mw->normalGeometry() : mw->geometry();
     WindowPlacementFields p;
-    p.showCmd = mw->isMaximized() ? 3 : 1;   // maximised or normal
-    p.flags = mw->isMaximized() ? 2 : 0;     // restore to maximised
+    p.showCmd = mw->isMaximized() ? 3 : 1; // maximised or normal
+    p.flags = mw->isMaximized() ? 2 : 0; // restore to maximised
     p.left = r.left(), p.top = r.top(), p.right = r.right() + 1, p.bottom = r.bottom() + 1;
     extWriteWindowPlacement(p, QString());
 }
@@ -504,7 +505,8 @@ bool CMainFrame::FillDropDownMenu(UINT command, QMenu* menu)
     for (QAction* a : menu->actions()) {
         const UINT cmd = AfxActionId(a);
         if (cmd && !a->menu())
-            QObject::connect(a, &QAction::triggered, menu, [this, cmd] { SendMessage(WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0); });
+            QObject::connect(a, &QAction::triggered, menu,
+                             [this, cmd] { SendMessage(WM_COMMAND, MAKEWPARAM(WORD(cmd), 0), 0); });
     }
     initPopup(menu);
     return true;
@@ -640,7 +642,8 @@ void CMainFrame::SwitchLayout(Layout layout)
     RefreshMenu();
     // The title names the open book: "demo - Земвик 7.4".
     const QString program = CResources::LoadString(IDR_MAINFRAME);
-    mainWindow()->setWindowTitle(layout == LayoutWork && area ? area->GetTitle() + QStringLiteral(" - ") + program : program);
+    mainWindow()->setWindowTitle(layout == LayoutWork && area ? area->GetTitle() + QStringLiteral(" - ") + program
+                                                              : program);
     if (layout == LayoutWork) {
         // The first view the Items mask allows is selected.
         const DWORD items = area ? area->m_items : 0;
@@ -689,7 +692,8 @@ CDynamicHelpBar* CMainFrame::HelpBar()
     bar->DockTo(Qt::RightDockWidgetArea);
     bar->dock()->hide();
     // The tips' start page: that page of our help, or its contents.
-    bar->NavigateTo(HelpLinkUrl(extCreateAppPathWithName(QStringLiteral("tips7.chm")) + QStringLiteral("::/bp_start.htm")).toString());
+    bar->NavigateTo(
+        HelpLinkUrl(extCreateAppPathWithName(QStringLiteral("tips7.chm")) + QStringLiteral("::/bp_start.htm")).toString());
     m_helpBar = std::move(bar);
     return m_helpBar.get();
 }
@@ -798,7 +802,8 @@ LRESULT CMainFrame::OnViewMenu(WPARAM, LPARAM lParam)
         if (!(area->m_items & (1u << k)))
             continue;
         const UINT id = ID_VIEW_FIRST + UINT(k);
-        QAction* a = menu.addAction(QStringLiteral("%1\tAlt+%2").arg(CResources::LoadString(kViewCaptions[k])).arg(k + 1));
+        QAction* a =
+            menu.addAction(QStringLiteral("%1\tAlt+%2").arg(CResources::LoadString(kViewCaptions[k])).arg(k + 1));
         QObject::connect(a, &QAction::triggered, [this, id] { PostMessage(WM_COMMAND, id); });
     }
     if (!menu.isEmpty())
@@ -879,7 +884,8 @@ LRESULT CMainFrame::OnHyperlink(WPARAM wParam, LPARAM lParam)
         const long id = view ? view->SelectedElement() : 0;
         if (!id || !m_currentView)
             return 0;
-        *reinterpret_cast<QString*>(lParam) = QStringLiteral("Main!%1=%2").arg(ElementCommandKeyword(m_currentView)).arg(id);
+        *reinterpret_cast<QString*>(lParam) =
+            QStringLiteral("Main!%1=%2").arg(ElementCommandKeyword(m_currentView)).arg(id);
         return 1;
     }
     return 0;
@@ -935,8 +941,7 @@ LRESULT CMainFrame::OnStdReport(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnRestart(WPARAM wParam, LPARAM)
 {
-    if (wParam == 1
-        && AfxMessageBox(IDS_RESTART, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+    if (wParam == 1 && AfxMessageBox(IDS_RESTART, MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return 0;
     if (CMainApp* app = extGetMainApp())
         app->Restart();

@@ -37,12 +37,17 @@ struct ViewCommand {
 };
 
 constexpr ViewCommand kViewCommands[] = {
-    {ID_VIEW_UNTEMPLATED, etUntemplated, "untemplate"}, {ID_VIEW_TRASH, etTrash, "trash"},
-    {ID_VIEW_INCOMPLETE, etIncomplete, "uncomplete"}, {ID_VIEW_ALL_DOCUMENTS, etAllDocuments, "alldocs"},
-    {ID_VIEW_FOLDERS, etFolder, "folder"}, {ID_VIEW_ACCOUNTS, etAccount, "account"},
-    {ID_VIEW_AGENTS, etAgent, "agent"}, {ID_VIEW_ENTITIES, etEntity, "entity"},
+    {ID_VIEW_UNTEMPLATED, etUntemplated, "untemplate"},
+    {ID_VIEW_TRASH, etTrash, "trash"},
+    {ID_VIEW_INCOMPLETE, etIncomplete, "uncomplete"},
+    {ID_VIEW_ALL_DOCUMENTS, etAllDocuments, "alldocs"},
+    {ID_VIEW_FOLDERS, etFolder, "folder"},
+    {ID_VIEW_ACCOUNTS, etAccount, "account"},
+    {ID_VIEW_AGENTS, etAgent, "agent"},
+    {ID_VIEW_ENTITIES, etEntity, "entity"},
     {ID_VIEW_MISC, etMisc, "misc"},
-    {ID_VIEW_BINDERS, etBinder, "binder"}, {ID_VIEW_TEMPLATES, etTemplate, "template"},
+    {ID_VIEW_BINDERS, etBinder, "binder"},
+    {ID_VIEW_TEMPLATES, etTemplate, "template"},
     {ID_VIEW_FAVORITES, etFavorites, "favorites"},
 };
 
@@ -202,10 +207,8 @@ void CNode::LoadWith(const std::function<int()>& load)
         m_flags = (m_flags | Loaded) & ~DWORD(NotFound);
         UpdateLabel();
         break;
-    case LoadResultNoRow:
-        m_flags |= NotFound;
-        break;
-    default:   // a database error, already reported: the next request tries again
+    case LoadResultNoRow: m_flags |= NotFound; break;
+    default: // a database error, already reported: the next request tries again
         break;
     }
 }
@@ -219,9 +222,18 @@ void CNode::setText(QString& field, const QString& v)
     }
 }
 
-void CNode::SetName(const QString& v) { setText(m_name, v); }
-void CNode::SetTag(const QString& v) { setText(m_tag, v); }
-void CNode::SetMemo(const QString& v) { setText(m_memo, v); }
+void CNode::SetName(const QString& v)
+{
+    setText(m_name, v);
+}
+void CNode::SetTag(const QString& v)
+{
+    setText(m_tag, v);
+}
+void CNode::SetMemo(const QString& v)
+{
+    setText(m_memo, v);
+}
 
 QString CNode::GetMemo()
 {
@@ -316,7 +328,7 @@ CNode* CHash::LookupOrCreate(long id, const Factory& make, bool load)
             node->Load();
         return node;
     }
-    CNode* node = make();   // its one reference belongs to the cache
+    CNode* node = make(); // its one reference belongs to the cache
     node->m_id = id;
     if (load)
         node->Load();
@@ -359,7 +371,8 @@ CHash& CElementRegistry::Cache(long kind)
 
 static CNode* getNode(long kind, long id, bool load)
 {
-    CNode* node = CElementRegistry::Cache(kind).LookupOrCreate(id, [kind] { return CreateElementNode(kind); }, load);
+    CNode* node = CElementRegistry::Cache(kind).LookupOrCreate(
+        id, [kind] { return CreateElementNode(kind); }, load);
     node->m_rights.Type = ElementType(kind);
     node->m_rights.ID = id;
     node->OnRegistryGet();

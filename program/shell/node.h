@@ -42,7 +42,10 @@ public:
     virtual long GetElementType() const { return -1; }
     // A new collection of the element's children; the area that makes collections installs
     // s_children (without it: null).
-    virtual IDispatch* GetChildren(long flags) { return s_children ? s_children(GetElementType(), m_id, flags) : nullptr; }
+    virtual IDispatch* GetChildren(long flags)
+    {
+        return s_children ? s_children(GetElementType(), m_id, flags) : nullptr;
+    }
     static inline std::function<IDispatch*(long kind, long id, long flags)> s_children;
     virtual void Load() {}
     virtual void Clear();

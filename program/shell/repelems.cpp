@@ -37,7 +37,12 @@ constexpr short kFirstType = 11, kLastType = 23;
 bool typeHasFile(short type)
 {
     switch (type) {
-    case 12: case 13: case 15: case 18: case 19: case 23: return true;
+    case 12:
+    case 13:
+    case 15:
+    case 18:
+    case 19:
+    case 23: return true;
     default: return false;
     }
 }
@@ -122,7 +127,7 @@ void CBRepElem::RunReport()
 
 class CBRepElems : public CCmdTarget {
 public:
-    std::vector<CBRepElem*> m_elems;   // one reference on each
+    std::vector<CBRepElem*> m_elems; // one reference on each
     long m_kind = -1;
     long m_id = 0;
 
@@ -197,7 +202,7 @@ IDispatch* CBRepElems::Create(SHORT type, const QString& name, const COleVariant
     }
     const short code = SHORT_REPORT_INFO::ElementType2RepX(ElementType(m_kind));
     if (code < 0)
-        return nullptr;   // no element of this kind can hold reports
+        return nullptr; // no element of this kind can hold reports
     SHORT_REPORT_INFO record;
     record.Name = name.left(255);
     record.Type = type;
@@ -244,7 +249,7 @@ short ReportRunKind(short type)
     case 13: return 111;
     case 18: return 113;
     case 23: return 114;
-    default: return 115;   // the file opener, which acts on type 15 only
+    default: return 115; // the file opener, which acts on type 15 only
     }
 }
 
@@ -256,7 +261,7 @@ bool loadFile(long reportId, short type, QString& file)
     FULL_REPORT_INFO card;
     card.ID = reportId;
     if (card.DB_Load() != LoadResultLoaded || card.Type != type)
-        return false;   // the data-access layer has said why
+        return false; // the data-access layer has said why
     file = card.FilePath.toQString();
     return true;
 }
@@ -279,7 +284,10 @@ bool OpenReportByType(long reportId, short type, long kindIndex, long elementId)
 {
     QString file;
     switch (type) {
-    case 11: case 16: case 17: case 20: {
+    case 11:
+    case 16:
+    case 17:
+    case 20: {
         StdRepDescriptor descriptor;
         if (CWorkArea* area = extGetWorkArea())
             descriptor.Period = area->m_period;
@@ -287,8 +295,7 @@ bool OpenReportByType(long reportId, short type, long kindIndex, long elementId)
         descriptor.ElementId = elementId;
         return extGetReportManager()->StartDefinedReport(reportId, descriptor, 1);
     }
-    case 12:
-        return loadFile(reportId, type, file) && extGetSheetManager()->OpenSheet(file, 0, 1);
+    case 12: return loadFile(reportId, type, file) && extGetSheetManager()->OpenSheet(file, 0, 1);
     case 13:
         if (loadFile(reportId, type, file))
             extRunScriptFile(file);
@@ -301,14 +308,12 @@ bool OpenReportByType(long reportId, short type, long kindIndex, long elementId)
         if (loadFile(reportId, type, file))
             extGetFormManager()->OpenForm(file, false, true);
         return !file.isEmpty();
-    case 23:
-        return loadFile(reportId, type, file) && extGetHtmlManager()->Navigate(file, TRUE);
+    case 23: return loadFile(reportId, type, file) && extGetHtmlManager()->Navigate(file, TRUE);
     case 15:
         if (loadFile(reportId, type, file))
             openFile(file);
         return !file.isEmpty();
-    default:
-        return false;   // the file opener opens nothing for other types
+    default: return false; // the file opener opens nothing for other types
     }
 }
 
@@ -344,8 +349,7 @@ void EditReportElement(long reportId)
     case 13:
         if (file.right(3).compare(QLatin1String("zvc"), Qt::CaseInsensitive) == 0)
             AfxMessageBox(IDS_COMPILED_ITEM_READ_ONLY, MB_OK | MB_ICONWARNING);
-        else
-        {
+        else {
             CDocument* editor = nullptr;
             extGetScriptEditManager()->OpenEditor(file, editor, nullptr, nullptr, 1, nullptr);
         }
@@ -360,7 +364,7 @@ IDispatch* CreateRepElems(long elementType, long id)
 {
     auto* list = new CBRepElems;
     list->Fill(elementType, id);
-    return list->GetIDispatch(false);   // the creation's reference goes to the caller
+    return list->GetIDispatch(false); // the creation's reference goes to the caller
 }
 
 IDispatch* LoadRepElem(long reportId)

@@ -10,7 +10,7 @@
 #include <functional>
 
 enum : UINT {
-    IDS_REPORT_SHELL_NO_APPLICATION = 28009,   // "%1": the file's ending
+    IDS_REPORT_SHELL_NO_APPLICATION = 28009, // "%1": the file's ending
     IDS_COMPILED_ITEM_READ_ONLY = 28115,
 };
 

@@ -80,5 +80,5 @@ private:
 IDispatch* CreateSite(const CSiteInfo& info)
 {
     auto* site = new CSite(info);
-    return site->GetIDispatch(false);   // the creation's reference goes to the caller
+    return site->GetIDispatch(false); // the creation's reference goes to the caller
 }

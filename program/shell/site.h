@@ -8,11 +8,11 @@
 #include <QString>
 
 struct CSiteInfo {
-    long kind = -1;        // the tree's kind: an ElementType or a view code
+    long kind = -1; // the tree's kind: an ElementType or a view code
     long id = 0;
-    short type = 0;        // from the element's cached object; 0 when not cached
-    QString name;          // likewise
-    long parentId = 0;     // the parent item's element, 0 at the top
+    short type = 0; // from the element's cached object; 0 when not cached
+    QString name; // likewise
+    long parentId = 0; // the parent item's element, 0 at the top
     bool shortcut = false;
 };
 

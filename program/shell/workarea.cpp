@@ -31,9 +31,9 @@ namespace {
 CWorkArea* g_workArea = nullptr;
 
 // Option bits of the application state.
-constexpr DWORD kOptNoClosePrompt = 0x10;     // bit 4
+constexpr DWORD kOptNoClosePrompt = 0x10; // bit 4
 constexpr DWORD kOptHideHelpPanel = 0x200000; // bit 21
-constexpr DWORD kOptPooled = 0x20000000;      // bit 29
+constexpr DWORD kOptPooled = 0x20000000; // bit 29
 
 // Message 0x4A1's kind for a new period object.
 constexpr long kPeriodObjectKind = 12;
@@ -91,16 +91,16 @@ CWorkArea* extGetWorkArea()
 }
 
 BEGIN_MESSAGE_MAP(CWorkArea, CScriptDocument)
-    ON_COMMAND_RANGE(ID_PERIOD_FIRST, ID_PERIOD_LAST, OnPeriodCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_PERIOD_FIRST, ID_PERIOD_LAST, OnUpdatePeriod)
-    ON_COMMAND(ID_BROWSE_PERIOD, OnBrowsePeriod)
-    ON_UPDATE_COMMAND_UI(ID_BROWSE_PERIOD, OnUpdatePeriod)
-    ON_UPDATE_COMMAND_UI(ID_INDICATOR_PERIOD, OnUpdateIndicatorPeriod)
-    ON_COMMAND(ID_WORKAREA_LOADED, OnLoadedCommand)
-    ON_COMMAND(ID_WORKAREA_LOADED_KEEP, OnLoadedCommand)
-    ON_COMMAND_RANGE(ID_MENU_ACTION_FIRST, ID_MENU_ACTION_LAST, OnMenuAction)
-    ON_COMMAND(ID_EDITOR_RUN_IN_DOCUMENT, OnReconnect)
-    ON_COMMAND(ID_EDITOR_MODULE_SAVED, OnReconnect)
+ON_COMMAND_RANGE(ID_PERIOD_FIRST, ID_PERIOD_LAST, OnPeriodCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PERIOD_FIRST, ID_PERIOD_LAST, OnUpdatePeriod)
+ON_COMMAND(ID_BROWSE_PERIOD, OnBrowsePeriod)
+ON_UPDATE_COMMAND_UI(ID_BROWSE_PERIOD, OnUpdatePeriod)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_PERIOD, OnUpdateIndicatorPeriod)
+ON_COMMAND(ID_WORKAREA_LOADED, OnLoadedCommand)
+ON_COMMAND(ID_WORKAREA_LOADED_KEEP, OnLoadedCommand)
+ON_COMMAND_RANGE(ID_MENU_ACTION_FIRST, ID_MENU_ACTION_LAST, OnMenuAction)
+ON_COMMAND(ID_EDITOR_RUN_IN_DOCUMENT, OnReconnect)
+ON_COMMAND(ID_EDITOR_MODULE_SAVED, OnReconnect)
 END_MESSAGE_MAP()
 
 CWorkArea::CWorkArea()
@@ -197,7 +197,7 @@ bool CWorkArea::openSteps(const QString& path)
         s_configUpdates();
     m_period.LoadFromRegistry();
     if (m_bShowOnOpen && app) {
-        ExternalAddRef();   // outlives the automation client that asked for it
+        ExternalAddRef(); // outlives the automation client that asked for it
         SetPathName(path);
         app->FinishDatabaseOpen();
     }
@@ -261,7 +261,7 @@ void CWorkArea::OnReconnect()
     state->m_dwOptions = (state->m_dwOptions & ~kOptNoClosePrompt) | saved;
     CWorkArea* area = extGetWorkArea();
     if (area && area->IsDatabaseOpen())
-        return;   // something refused to close
+        return; // something refused to close
     frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FIRST);
 }
 
@@ -464,13 +464,11 @@ LRESULT CWorkArea::GetObjectRequest(WPARAM wParam, LPARAM lParam)
         if (request->id == 0)
             return 0;
         return reinterpret_cast<LRESULT>(CElementRegistry::GetDisp(request->kind, request->id));
-    case etDatabase:
-        return reinterpret_cast<LRESULT>(GetIDispatch(true));
+    case etDatabase: return reinterpret_cast<LRESULT>(GetIDispatch(true));
     case kPeriodObjectKind:
         // A period object of its own, starting as a copy of the work period.
         return reinterpret_cast<LRESULT>((new CWorkPeriodDisp(&m_period))->GetIDispatch(false));
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -500,9 +498,7 @@ LRESULT CWorkArea::GetTextRequest(WPARAM wParam, LPARAM lParam)
         request->text = node->GetLabel();
         return 1;
     }
-    case etDatabase:
-        request->text = GetPathName();
-        return 1;
+    case etDatabase: request->text = GetPathName(); return 1;
     case MAIN_REQUEST_OWN_COMPANY: {
         CNode* node = CElementRegistry::GetNode(request->id, etAgent);
         request->text = node->IsMissing() ? QString() : node->m_name;
@@ -515,8 +511,7 @@ LRESULT CWorkArea::GetTextRequest(WPARAM wParam, LPARAM lParam)
         request->text = user.isEmpty() ? QStringLiteral("admin") : user;
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

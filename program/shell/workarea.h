@@ -42,7 +42,7 @@ public:
     ~CWorkArea() override;
 
     CPeriod m_period;
-    bool m_bOpen = false;         // set by the application once an open fully succeeded
+    bool m_bOpen = false; // set by the application once an open fully succeeded
     bool m_bShowOnOpen = true;
     bool m_bKeepLayout = false;
     bool m_bNoClosePrompt = false; // the reconnect suppresses the close question
@@ -216,8 +216,8 @@ private:
     IDispatch* GetMyCompanies();
     void SetMyCompany(LONG id);
     COleVariant Invoke(const QString& name, const COleVariant& a1, const COleVariant& a2, const COleVariant& a3,
-                       const COleVariant& a4, const COleVariant& a5, const COleVariant& a6,
-                       const COleVariant& a7, const COleVariant& a8);
+                       const COleVariant& a4, const COleVariant& a5, const COleVariant& a6, const COleVariant& a7,
+                       const COleVariant& a8);
     void RefreshPeriod();
     IDispatch* RepElem(LONG id);
     bool IsCmnRightEnabled(SHORT kind, LONG right);

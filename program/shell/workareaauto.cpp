@@ -56,10 +56,10 @@
 
 namespace {
 
-constexpr DWORD kOptNoClosePrompt = 0x10;   // options word bit 4: no question on close
+constexpr DWORD kOptNoClosePrompt = 0x10; // options word bit 4: no question on close
 constexpr UINT ID_MY_COMPANY_CHANGED = 33117;
 constexpr short kOwnCompanyType = 5;
-constexpr UINT IDS_OWN_COMPANY_KEPT = 28128;   // the own company cannot be deleted
+constexpr UINT IDS_OWN_COMPANY_KEPT = 28128; // the own company cannot be deleted
 
 // The element type of a script's kind 1-7; error 10000 for any other.
 long elementType(long kind)
@@ -116,9 +116,9 @@ bool collectIds(std::vector<long>& ids, bool (Query::*run)(A...), std::remove_re
 {
     struct Q : Query {
         std::vector<long>* ids = nullptr;
-        using Arg = std::conditional_t<std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY>
-                                           || std::is_same_v<Query, DBC_TEMPLATE_QUERY>,
-                                       const Row&, Row&>;
+        using Arg = std::conditional_t<
+            std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY> || std::is_same_v<Query, DBC_TEMPLATE_QUERY>,
+            const Row&, Row&>;
         void OnRow(Arg row) override { ids->push_back(row.ID); }
     } q;
     q.ids = &ids;
@@ -134,13 +134,16 @@ std::vector<long> rootIds(long type)
     case etFolder: collectIds<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(ids, &DBC_FOLDER_TREE::Query, query); break;
     case etAccount: collectIds<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(ids, &DBC_ACCOUNT_QUERY::QueryPlans); break;
     case etAgent:
-        collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(ids, static_cast<bool (DBC_AGENT_QUERY::*)(QUERY_TREE&)>(&DBC_AGENT_QUERY::Query), query);
+        collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(
+            ids, static_cast<bool (DBC_AGENT_QUERY::*)(QUERY_TREE&)>(&DBC_AGENT_QUERY::Query), query);
         break;
     case etEntity:
-        collectIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(ids, static_cast<bool (DBC_ENTITY_QUERY::*)(QUERY_TREE&)>(&DBC_ENTITY_QUERY::Query), query);
+        collectIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(
+            ids, static_cast<bool (DBC_ENTITY_QUERY::*)(QUERY_TREE&)>(&DBC_ENTITY_QUERY::Query), query);
         break;
     case etMisc:
-        collectIds<DBC_MISC_QUERY, SHORT_MISC_INFO>(ids, static_cast<bool (DBC_MISC_QUERY::*)(QUERY_TREE&)>(&DBC_MISC_QUERY::Query), query);
+        collectIds<DBC_MISC_QUERY, SHORT_MISC_INFO>(
+            ids, static_cast<bool (DBC_MISC_QUERY::*)(QUERY_TREE&)>(&DBC_MISC_QUERY::Query), query);
         break;
     case etBinder: collectIds<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(ids, &DBC_BINDER_QUERY::Query, query); break;
     case etTemplate: collectIds<DBC_TEMPLATE_QUERY, SHORT_TEMPLATE_INFO>(ids, &DBC_TEMPLATE_QUERY::Query, query); break;
@@ -159,9 +162,11 @@ bool likeIds(long type, QUERY_LIKE& query, std::vector<long>& ids)
     switch (type) {
     case etAccount: return collectIds<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(ids, &DBC_ACCOUNT_QUERY::QueryLike, query);
     case etAgent:
-        return collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(ids, static_cast<bool (DBC_AGENT_QUERY::*)(QUERY_LIKE&)>(&DBC_AGENT_QUERY::Query), query);
+        return collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(
+            ids, static_cast<bool (DBC_AGENT_QUERY::*)(QUERY_LIKE&)>(&DBC_AGENT_QUERY::Query), query);
     case etEntity:
-        return collectIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(ids, static_cast<bool (DBC_ENTITY_QUERY::*)(QUERY_LIKE&)>(&DBC_ENTITY_QUERY::Query), query);
+        return collectIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(
+            ids, static_cast<bool (DBC_ENTITY_QUERY::*)(QUERY_LIKE&)>(&DBC_ENTITY_QUERY::Query), query);
     case etFolder: {
         CGArray<SHORT_FOLDER_INFO> found;
         const bool ok = DB_Folder_FindLike(query, found);
@@ -219,17 +224,16 @@ long elementIdByGuid(long type, const ::GUID& guid)
     return guid;
 }
 
-
 struct ReportName {
     const char16_t* name;
     long kind;
 };
 
 constexpr ReportName kStandardReports[] = {
-    {u"RepCommon", 108}, {u"RepTax", 109},     {u"RepChess", 1},    {u"RepBalance", 0},  {u"RepCross", 105},
-    {u"RepSubList", 3},  {u"RepDocList", 10},  {u"RepBankList", 8}, {u"RepCashBook", 9}, {u"RepSynth", 2},
-    {u"RepTurn", 11},    {u"RepGLedger", 4},   {u"RepPriceList", 12}, {u"RepJournal", 106}, {u"RepWizard", 107},
-    {u"RepWizard2", 110},
+    {u"RepCommon", 108},   {u"RepTax", 109},     {u"RepChess", 1},    {u"RepBalance", 0},
+    {u"RepCross", 105},    {u"RepSubList", 3},   {u"RepDocList", 10}, {u"RepBankList", 8},
+    {u"RepCashBook", 9},   {u"RepSynth", 2},     {u"RepTurn", 11},    {u"RepGLedger", 4},
+    {u"RepPriceList", 12}, {u"RepJournal", 106}, {u"RepWizard", 107}, {u"RepWizard2", 110},
 };
 
 VARIANT copyOf(const COleVariant& v)
@@ -321,25 +325,31 @@ const DispatchMap& CWorkArea::dispatchMap()
             .readOnly(u"Finder", 30, &W::Unavailable<30, D>)
             .readOnly(u"DBUser", 31, &W::GetDBUser)
             .readOnly(u"UserGroups", 32, &W::GetUserGroups)
-            .method(u"OpenDatabase", 33, &W::OpenDatabase, {u"FileName", u"Flags"}).optional(1)
+            .method(u"OpenDatabase", 33, &W::OpenDatabase, {u"FileName", u"Flags"})
+            .optional(1)
             .method(u"BeginTrans", 34, &W::BeginTrans)
             .method(u"CommitTrans", 35, &W::CommitTrans)
             .method(u"Rollback", 36, &W::Rollback)
             .method(u"CreateReport", 37, &W::CreateReport, {u"ReportName"})
             .method(u"CreateOperation", 38, &W::Unavailable<38, D>)
-            .method(u"Browse", 39, &W::Browse, {u"Kind", u"ID1", u"ID2", u"Flags", u"Caption"}).optional(4)
+            .method(u"Browse", 39, &W::Browse, {u"Kind", u"ID1", u"ID2", u"Flags", u"Caption"})
+            .optional(4)
             .method(u"GetAccCode", 40, &W::GetAccCode, {u"ID"})
-            .method(u"GetCurRate", 41, &W::GetCurRate, {u"CurID", u"RateID", u"Date"}).optional(2)
+            .method(u"GetCurRate", 41, &W::GetCurRate, {u"CurID", u"RateID", u"Date"})
+            .optional(2)
             .method(u"SetCurRate", 42, &W::SetCurRate, {u"CurID", u"RateID", u"Date", u"Value"})
             .method(u"MoveTo", 43, &W::MoveTo, {u"Kind", u"ID", u"To"})
-            .method(u"GetAccID", 44, &W::GetAccID, {u"Code", u"Plan"}).optional(1)
-            .readOnly(u"Like", 45, &W::Like, {u"Kind", u"What", u"Mode", u"Like"}).optional(2)
+            .method(u"GetAccID", 44, &W::GetAccID, {u"Code", u"Plan"})
+            .optional(1)
+            .readOnly(u"Like", 45, &W::Like, {u"Kind", u"What", u"Mode", u"Like"})
+            .optional(2)
             .method(u"MoveDocTo", 46, &W::MoveDocTo, {u"ID", u"Folder"})
             .method(u"FindGUID", 47, &W::FindGUID, {u"Kind", u"GUID"})
             .method(u"RemoveElem", 48, &W::RemoveElem, {u"Kind", u"KindID"})
             .method(u"CreateOperationGUID", 49, &W::CreateOperationGUID, {u"GUID"})
             .method(u"IsUsrRightSet", 50, &W::IsUsrRightSet, {u"RightNo"})
-            .method(u"RemoveOperation", 51, &W::RemoveOperation, {u"ID", u"Flags"}).optional(1)
+            .method(u"RemoveOperation", 51, &W::RemoveOperation, {u"ID", u"Flags"})
+            .optional(1)
             .method(u"RestoreOperation", 52, &W::RestoreOperation, {u"ID"})
             .readOnly(u"Cur", 53, &W::Unavailable<53, D, LONG>, {u"ID"})
             .readOnly(u"Folder", 54, &W::GetElement<etFolder>, {u"ID"})
@@ -359,11 +369,14 @@ const DispatchMap& CWorkArea::dispatchMap()
             .readOnly(u"Operations", 68, &W::Operations, {u"Kind", u"KindID"})
             .readOnly(u"RateKind", 69, &W::Unavailable<69, D, LONG>, {u"ID"})
             .readOnly(u"Enum", 70, &W::Unavailable<70, D, COleVariant>, {u"Ider"})
-            .readOnly(u"Facts", 71, &W::Unavailable<71, D, COleVariant>, {u"Date"}).optional(1)
+            .readOnly(u"Facts", 71, &W::Unavailable<71, D, COleVariant>, {u"Date"})
+            .optional(1)
             .readOnly(u"Autonum", 72, &W::Unavailable<72, D, LONG>, {u"ID"})
             .property(u"UserParam", 73, &W::GetUserParam, &W::SetUserParam, {u"Name"})
-            .readOnly(u"ElementFinder", 74, &W::ElementFinder, {u"Kind", u"Extra"}).optional(1)
-            .method(u"ShowInterface", 75, &W::ShowInterface, {u"Flags"}).optional(1)
+            .readOnly(u"ElementFinder", 74, &W::ElementFinder, {u"Kind", u"Extra"})
+            .optional(1)
+            .method(u"ShowInterface", 75, &W::ShowInterface, {u"Flags"})
+            .optional(1)
             .readOnly(u"IsDatabaseOpen", 76, &W::GetIsDatabaseOpen)
             .method(u"CloseDatabase", 77, &W::CloseDatabaseMember)
             .method(u"OpenDocument", 78, &W::Unavailable<78, D, LONG>, {u"ID"})
@@ -371,7 +384,8 @@ const DispatchMap& CWorkArea::dispatchMap()
             .readOnly(u"Norm", 80, &W::Unavailable<80, D, COleVariant>, {u"Index"})
             .method(u"SetTimer", 81, &W::SetTimerMember, {u"Elapsed"})
             .readOnly(u"MCBind", 82, &W::Unavailable<82, D>)
-            .method(u"OpenDatabase2", 83, &W::OpenDatabase2, {u"FileName", u"ConnStr", u"Flags"}).optional(2)
+            .method(u"OpenDatabase2", 83, &W::OpenDatabase2, {u"FileName", u"ConnStr", u"Flags"})
+            .optional(2)
             .readOnly(u"TaxReport", 84, &W::Unavailable<84, D, LONG>, {u"ID"})
             .readOnly(u"TaxReports", 85, &W::Unavailable<85, D>)
             .readOnly(u"MyCompanies", 86, &W::GetMyCompanies)
@@ -388,7 +402,8 @@ const DispatchMap& CWorkArea::dispatchMap()
             .readOnly(u"FileName", 95, &W::GetFileName)
             .readOnly(u"PathName", 96, &W::GetPathNameMember)
             .method(u"DeferExec", 97, &W::DeferExec, {u"Command", u"Param"})
-            .method(u"GetAccIdOld", 98, &W::GetAccIdOld, {u"Code", u"Plan"}).optional(1)
+            .method(u"GetAccIdOld", 98, &W::GetAccIdOld, {u"Code", u"Plan"})
+            .optional(1)
             .readOnly(u"EmptyElement", 99, &W::EmptyElement, {u"Kind"})
             .method(u"RemoveOperationFromCache", 100, &W::RemoveOperationFromCache, {u"ID"});
         return m;
@@ -606,7 +621,10 @@ bool CWorkArea::CommitTrans()
 {
     return DbReported(false, [] { return extGetIDataSource()->CommitTransaction(); });
 }
-bool CWorkArea::Rollback() { return extGetIDataSource()->Rollback(); }
+bool CWorkArea::Rollback()
+{
+    return extGetIDataSource()->Rollback();
+}
 
 void CWorkArea::RefreshPeriod()
 {
@@ -639,7 +657,7 @@ void CWorkArea::OpenDatabase(const QString& fileName, const COleVariant& flagsAr
     if (CMainFrame* frame = extGetMainFrame())
         frame->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
     if (m_bOpen)
-        return;   // the user kept the open book
+        return; // the user kept the open book
     m_bKeepLayout = (flags & 0x1) != 0;
     app->OpenDocumentFile(path);
 }
@@ -687,8 +705,8 @@ private:
     static int defaultButton(UINT type)
     {
         static const int buttons[][3] = {
-            {IDOK, IDOK, IDOK}, {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
-            {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO}, {IDRETRY, IDCANCEL, IDCANCEL},
+            {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+            {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
         };
         const UINT set = type & MB_TYPEMASK;
         const UINT which = (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
@@ -863,7 +881,7 @@ bool CWorkArea::MoveTo(SHORT kind, LONG id, LONG to)
         return false;
     if (!iDBDoDragDropMove(ElementType(type), source, target, false))
         return false;
-    CElementRegistry::ReleaseNode(type, id);   // its place and rights are read again
+    CElementRegistry::ReleaseNode(type, id); // its place and rights are read again
     FireOnDragDrop(type, id, to);
     return true;
 }
@@ -1019,17 +1037,17 @@ void CWorkArea::SetUserParam(const QString& name, const COleVariant& valueArg)
     DB_SetUserParam(name, value);
 }
 
-COleVariant CWorkArea::Invoke(const QString& name, const COleVariant& a1, const COleVariant& a2,
-                              const COleVariant& a3, const COleVariant& a4, const COleVariant& a5,
-                              const COleVariant& a6, const COleVariant& a7, const COleVariant& a8)
+COleVariant CWorkArea::Invoke(const QString& name, const COleVariant& a1, const COleVariant& a2, const COleVariant& a3,
+                              const COleVariant& a4, const COleVariant& a5, const COleVariant& a6,
+                              const COleVariant& a7, const COleVariant& a8)
 {
     std::vector<VARIANT> args;
     for (const COleVariant* a : {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8}) {
         if (extIsMissingArgument(*a))
             break;
-        args.push_back(*a);   // borrowed: the caller's values outlive the call
+        args.push_back(*a); // borrowed: the caller's values outlive the call
     }
-    std::reverse(args.begin(), args.end());   // automation order: the last first
+    std::reverse(args.begin(), args.end()); // automation order: the last first
     WORD code = 16389;
     COleVariant result;
     if (HasEngine()) {
@@ -1068,6 +1086,6 @@ IDispatch* CWorkArea::RepElem(LONG id)
 IDispatch* CWorkArea::ElementFinder(SHORT kind, const COleVariant& extra)
 {
     if (kind == 15)
-        ThrowUnavailable(QStringLiteral("Workarea.ElementFinder(15)"));   // no finder of forms yet
+        ThrowUnavailable(QStringLiteral("Workarea.ElementFinder(15)")); // no finder of forms yet
     return CreateElementFinderDisp(elementType(kind), iCheckOptionalLong(extra, 0));
 }

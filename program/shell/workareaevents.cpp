@@ -10,10 +10,31 @@ namespace {
 constexpr GUID LIBID_Zemvik7s{0x0e2d7c11, 0x5b3a, 0x4c8e, {0x9f, 0x40, 0x7a, 0x1d, 0x2c, 0x3b, 0x4e, 0x51}};
 
 enum WorkareaEvent : DISPID {
-    evOnLoad = 1, evQueryUI, evOnProperties, evAfterCreate, evOnChanged, evCanDelete, evAfterDelete,
-    evOnDragDrop, evCanToTrash, evOnToBinder, evOnToFolder, evOnPopup, evOnAllTasksMenu, evOnProperties2,
-    evOnTimer, evOnReportStart, evBeforeClose, evOnSiteChanged, evOnShowTrans, evOnTemplateScriptChanged,
-    evOnDocLinks, evOnMyCompanyChanged, evOnShowWebTab, evOnProtectedPeriodChanged, evOnFindElement,
+    evOnLoad = 1,
+    evQueryUI,
+    evOnProperties,
+    evAfterCreate,
+    evOnChanged,
+    evCanDelete,
+    evAfterDelete,
+    evOnDragDrop,
+    evCanToTrash,
+    evOnToBinder,
+    evOnToFolder,
+    evOnPopup,
+    evOnAllTasksMenu,
+    evOnProperties2,
+    evOnTimer,
+    evOnReportStart,
+    evBeforeClose,
+    evOnSiteChanged,
+    evOnShowTrans,
+    evOnTemplateScriptChanged,
+    evOnDocLinks,
+    evOnMyCompanyChanged,
+    evOnShowWebTab,
+    evOnProtectedPeriodChanged,
+    evOnFindElement,
 };
 
 // The element kind as scripts number it.
@@ -66,7 +87,8 @@ DispatchMap makeEventsMap()
     DispatchMap m(QStringLiteral("IWorkareaEvents"), IID_IWorkareaEvents);
     m.addEvent(QStringLiteral("OnLoad"), evOnLoad);
     m.addEvent(QStringLiteral("QueryUI"), evQueryUI,
-               {p(u"Panels", VT_VARIANT | VT_BYREF), p(u"Items", VT_VARIANT | VT_BYREF), p(u"Tabs", VT_VARIANT | VT_BYREF)});
+               {p(u"Panels", VT_VARIANT | VT_BYREF), p(u"Items", VT_VARIANT | VT_BYREF),
+                p(u"Tabs", VT_VARIANT | VT_BYREF)});
     m.addEvent(QStringLiteral("OnProperties"), evOnProperties, {kind, kindId, lock});
     m.addEvent(QStringLiteral("AfterCreate"), evAfterCreate, {kind, kindId});
     m.addEvent(QStringLiteral("OnChanged"), evOnChanged, {kind, kindId});
@@ -77,7 +99,8 @@ DispatchMap makeEventsMap()
     m.addEvent(QStringLiteral("OnToBinder"), evOnToBinder, {p(u"DocID", VT_I4), p(u"BindID", VT_I4)});
     m.addEvent(QStringLiteral("OnToFolder"), evOnToFolder, {p(u"DocID", VT_I4), p(u"FldID", VT_I4)});
     m.addEvent(QStringLiteral("OnPopup"), evOnPopup, {p(u"Command", VT_I4)});
-    m.addEvent(QStringLiteral("OnAllTasksMenu"), evOnAllTasksMenu, {kind, kindId, p(u"MenuString", VT_VARIANT | VT_BYREF)});
+    m.addEvent(QStringLiteral("OnAllTasksMenu"), evOnAllTasksMenu,
+               {kind, kindId, p(u"MenuString", VT_VARIANT | VT_BYREF)});
     m.addEvent(QStringLiteral("OnProperties2"), evOnProperties2, {kind, kindId, p(u"ExtID", VT_I4), lock});
     m.addEvent(QStringLiteral("OnTimer"), evOnTimer);
     m.addEvent(QStringLiteral("OnReportStart"), evOnReportStart,
@@ -130,9 +153,18 @@ bool CWorkArea::fireLock(DISPID id, std::vector<VARIANT> args, size_t lockIndex)
     return readBool(lock, false);
 }
 
-void CWorkArea::FireOnLoad() { FireEvent(evOnLoad); }
-void CWorkArea::FireBeforeClose() { FireEvent(evBeforeClose); }
-void CWorkArea::FireOnTimer() { FireEvent(evOnTimer); }
+void CWorkArea::FireOnLoad()
+{
+    FireEvent(evOnLoad);
+}
+void CWorkArea::FireBeforeClose()
+{
+    FireEvent(evBeforeClose);
+}
+void CWorkArea::FireOnTimer()
+{
+    FireEvent(evOnTimer);
+}
 
 void CWorkArea::FireQueryUI()
 {
@@ -153,25 +185,46 @@ bool CWorkArea::FireOnProperties(long type, long id)
     return !fireLock(evOnProperties, {i2(scriptKind(type)), i4(id)}, 2);
 }
 
-void CWorkArea::FireAfterCreate(long type, long id) { FireEvent(evAfterCreate, {i2(scriptKind(type)), i4(id)}); }
-void CWorkArea::FireOnChanged(long type, long id) { FireEvent(evOnChanged, {i2(scriptKind(type)), i4(id)}); }
+void CWorkArea::FireAfterCreate(long type, long id)
+{
+    FireEvent(evAfterCreate, {i2(scriptKind(type)), i4(id)});
+}
+void CWorkArea::FireOnChanged(long type, long id)
+{
+    FireEvent(evOnChanged, {i2(scriptKind(type)), i4(id)});
+}
 
 bool CWorkArea::FireCanDelete(long type, long id)
 {
     return !fireLock(evCanDelete, {i2(scriptKind(type)), i4(id)}, 2);
 }
 
-void CWorkArea::FireAfterDelete(long type, long id) { FireEvent(evAfterDelete, {i2(scriptKind(type)), i4(id)}); }
+void CWorkArea::FireAfterDelete(long type, long id)
+{
+    FireEvent(evAfterDelete, {i2(scriptKind(type)), i4(id)});
+}
 
 void CWorkArea::FireOnDragDrop(long type, long dragId, long dropId)
 {
     FireEvent(evOnDragDrop, {i2(scriptKind(type)), i4(dragId), i4(dropId)});
 }
 
-bool CWorkArea::FireCanToTrash(long docId) { return !fireLock(evCanToTrash, {i4(docId)}, 1); }
-void CWorkArea::FireOnToBinder(long docId, long binderId) { FireEvent(evOnToBinder, {i4(docId), i4(binderId)}); }
-void CWorkArea::FireOnToFolder(long docId, long folderId) { FireEvent(evOnToFolder, {i4(docId), i4(folderId)}); }
-void CWorkArea::FireOnPopup(long command) { FireEvent(evOnPopup, {i4(command)}); }
+bool CWorkArea::FireCanToTrash(long docId)
+{
+    return !fireLock(evCanToTrash, {i4(docId)}, 1);
+}
+void CWorkArea::FireOnToBinder(long docId, long binderId)
+{
+    FireEvent(evOnToBinder, {i4(docId), i4(binderId)});
+}
+void CWorkArea::FireOnToFolder(long docId, long folderId)
+{
+    FireEvent(evOnToFolder, {i4(docId), i4(folderId)});
+}
+void CWorkArea::FireOnPopup(long command)
+{
+    FireEvent(evOnPopup, {i4(command)});
+}
 
 void CWorkArea::FireOnAllTasksMenu(long type, long id, QString& text)
 {
@@ -210,9 +263,18 @@ void CWorkArea::FireOnShowTrans(long docId, bool journal, bool& readOnly, bool& 
     lock = readBool(locked, false);
 }
 
-void CWorkArea::FireOnTemplateScriptChanged(long templateId) { FireEvent(evOnTemplateScriptChanged, {i4(templateId)}); }
-bool CWorkArea::FireOnDocLinks(long docId) { return !fireLock(evOnDocLinks, {i4(docId)}, 1); }
-void CWorkArea::FireOnMyCompanyChanged() { FireEvent(evOnMyCompanyChanged); }
+void CWorkArea::FireOnTemplateScriptChanged(long templateId)
+{
+    FireEvent(evOnTemplateScriptChanged, {i4(templateId)});
+}
+bool CWorkArea::FireOnDocLinks(long docId)
+{
+    return !fireLock(evOnDocLinks, {i4(docId)}, 1);
+}
+void CWorkArea::FireOnMyCompanyChanged()
+{
+    FireEvent(evOnMyCompanyChanged);
+}
 
 QString CWorkArea::FireOnShowWebTab(long type, long id)
 {
@@ -221,7 +283,10 @@ QString CWorkArea::FireOnShowWebTab(long type, long id)
     return readText(url);
 }
 
-void CWorkArea::FireOnProtectedPeriodChanged() { FireEvent(evOnProtectedPeriodChanged); }
+void CWorkArea::FireOnProtectedPeriodChanged()
+{
+    FireEvent(evOnProtectedPeriodChanged);
+}
 
 bool CWorkArea::FireOnFindElement(long type)
 {

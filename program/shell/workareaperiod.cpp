@@ -73,13 +73,34 @@ const DispatchMap& CWorkPeriodDisp::dispatchMap()
     return map;
 }
 
-COleDateTime CWorkPeriodDisp::GetStartOf() { return period().GetStartOf(); }
-COleDateTime CWorkPeriodDisp::GetEndOf() { return period().GetEndOf(); }
-QString CWorkPeriodDisp::GetTitle() { return period().GetBarTitle(); }
-LONG CWorkPeriodDisp::GetKind() { return period().GetKind(); }
-LONG CWorkPeriodDisp::GetIndex() { return period().GetIndex(); }
-LONG CWorkPeriodDisp::GetYear() { return period().GetYear(); }
-LONG CWorkPeriodDisp::GetDays() { return period().GetDays(); }
+COleDateTime CWorkPeriodDisp::GetStartOf()
+{
+    return period().GetStartOf();
+}
+COleDateTime CWorkPeriodDisp::GetEndOf()
+{
+    return period().GetEndOf();
+}
+QString CWorkPeriodDisp::GetTitle()
+{
+    return period().GetBarTitle();
+}
+LONG CWorkPeriodDisp::GetKind()
+{
+    return period().GetKind();
+}
+LONG CWorkPeriodDisp::GetIndex()
+{
+    return period().GetIndex();
+}
+LONG CWorkPeriodDisp::GetYear()
+{
+    return period().GetYear();
+}
+LONG CWorkPeriodDisp::GetDays()
+{
+    return period().GetDays();
+}
 
 bool CWorkPeriodDisp::IsDateIn(COleDateTime date)
 {

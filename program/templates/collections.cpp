@@ -59,16 +59,21 @@ GUID parseGuid(const QString& text)
     return guid;
 }
 
-QString nodeTag(CNode* node) { return node->m_tag; }
-QString nodeName(CNode* node) { return node->m_name; }
+QString nodeTag(CNode* node)
+{
+    return node->m_tag;
+}
+QString nodeName(CNode* node)
+{
+    return node->m_name;
+}
 
 // The text that Find compares for a mode of the kind; null when the mode selects no field (an
 // entity's unknown mode compares an empty field).
 QString findField(long kind, long mode, CNode* node)
 {
     switch (kind) {
-    case etAgent:
-        return mode == 1 ? node->m_tag : mode == 2 ? NodeText(node, ElementText::Code) : node->m_name;
+    case etAgent: return mode == 1 ? node->m_tag : mode == 2 ? NodeText(node, ElementText::Code) : node->m_name;
     case etEntity:
         switch (mode) {
         case 0: return node->m_name;
@@ -79,8 +84,7 @@ QString findField(long kind, long mode, CNode* node)
         case 5: return NodeText(node, ElementText::Bar);
         default: return QString();
         }
-    default:
-        return mode == 1 ? node->m_tag : node->m_name;
+    default: return mode == 1 ? node->m_tag : node->m_name;
     }
 }
 
@@ -93,7 +97,11 @@ std::vector<TextOf> sortFields(long kind)
     switch (kind) {
     case etAgent: return {nodeName, nodeTag, text(ElementText::Code)};
     case etEntity:
-        return {nodeName, nodeTag, text(ElementText::Cat), text(ElementText::Nom), text(ElementText::Art),
+        return {nodeName,
+                nodeTag,
+                text(ElementText::Cat),
+                text(ElementText::Nom),
+                text(ElementText::Art),
                 text(ElementText::Bar)};
     default: return {nodeName, nodeTag};
     }
@@ -336,7 +344,7 @@ void CElementCollection::Sort(SHORT field, const COleVariant& flagsArg)
             return a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
         if (byType && a.type != b.type)
             return a.type < b.type ? -1 : 1;
-        return a.text.compare(b.text, Qt::CaseSensitive);   // by UTF-16 code unit
+        return a.text.compare(b.text, Qt::CaseSensitive); // by UTF-16 code unit
     };
     QuickSortIds(m_ids, keys, compare);
 }
@@ -494,8 +502,7 @@ IDispatch* CElementCollection::create(short type, const QString& name, const QSt
         m_ids.push_back(record.ID);
         return CElementRegistry::GetMiscDisp(record.ID);
     }
-    default:
-        ThrowInvalidArgument();
+    default: ThrowInvalidArgument();
     }
 }
 
@@ -536,6 +543,6 @@ void RegisterElementCollections()
         if (kind < etFolder || kind > etTemplate)
             return nullptr;
         auto* collection = new CElementCollection(kind, std::vector<LONG>(ids.begin(), ids.end()), parent);
-        return collection->GetIDispatch(false);   // the creation's reference goes to the caller
+        return collection->GetIDispatch(false); // the creation's reference goes to the caller
     };
 }

@@ -31,7 +31,7 @@ void applyTemplate(COperation* op, long templateId)
 
 IDispatch* MakeCurrentOperation(const FORM_PARAMS_INFO& request)
 {
-    auto* op = new COperation;   // the creation's reference goes to the caller
+    auto* op = new COperation; // the creation's reference goes to the caller
     if (request.DocumentID) {
         if (COperation* cached = COperationHash::Find(request.DocumentID))
             cached->CopyTo(*op);

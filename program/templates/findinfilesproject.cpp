@@ -25,11 +25,7 @@ QString FIND_IN_FILES_PROJECT::HeaderLine(const QString& description, const QStr
 
 QString FIND_IN_FILES_PROJECT::HitLine(const FIND_IN_FILES_RESULT& result)
 {
-    return QStringLiteral("%1 (%2:%3) : %4 ")
-        .arg(result.name)
-        .arg(result.line + 1)
-        .arg(result.column + 1)
-        .arg(result.lineText);
+    return QStringLiteral("%1 (%2:%3) : %4 ").arg(result.name).arg(result.line + 1).arg(result.column + 1).arg(result.lineText);
 }
 
 void FIND_IN_FILES_PROJECT::OnSearchItem(const QString& name)
@@ -69,18 +65,10 @@ void FIND_IN_FILES_PROJECT::searchItem(short type, const QString& fileName)
 {
     OnSearchItem(fileName);
     switch (type) {
-    case FORM_ITEM_INFO::kForm:
-        extGetFormManager()->FindInFiles(fileName, *this);
-        break;
-    case FORM_ITEM_INFO::kDialog:
-        extGetDialogManager()->FindInFiles(fileName, *this);
-        break;
-    case FORM_ITEM_INFO::kSheet:
-        extGetSheetManager()->FindInFiles(fileName, *this);
-        break;
-    default:
-        extGetScriptEditManager()->FindInFiles(fileName, *this);
-        break;
+    case FORM_ITEM_INFO::kForm: extGetFormManager()->FindInFiles(fileName, *this); break;
+    case FORM_ITEM_INFO::kDialog: extGetDialogManager()->FindInFiles(fileName, *this); break;
+    case FORM_ITEM_INFO::kSheet: extGetSheetManager()->FindInFiles(fileName, *this); break;
+    default: extGetScriptEditManager()->FindInFiles(fileName, *this); break;
     }
 }
 
@@ -121,17 +109,9 @@ void FIND_IN_FILES_PROJECT::Run(const QString& description, const Kinds& kinds)
 void GotoProjectHit(const FIND_IN_FILES_RESULT& hit)
 {
     switch (hit.itemKind) {
-    case FORM_ITEM_INFO::kForm:
-        extGetFormManager()->FindInFilesGoto(hit);
-        break;
-    case FORM_ITEM_INFO::kDialog:
-        extGetDialogManager()->FindInFilesGoto(hit);
-        break;
-    case FORM_ITEM_INFO::kSheet:
-        extGetSheetManager()->FindInFilesGoto(hit);
-        break;
-    default:
-        extGetScriptEditManager()->FindInFilesGoto(hit);
-        break;
+    case FORM_ITEM_INFO::kForm: extGetFormManager()->FindInFilesGoto(hit); break;
+    case FORM_ITEM_INFO::kDialog: extGetDialogManager()->FindInFilesGoto(hit); break;
+    case FORM_ITEM_INFO::kSheet: extGetSheetManager()->FindInFilesGoto(hit); break;
+    default: extGetScriptEditManager()->FindInFilesGoto(hit); break;
     }
 }

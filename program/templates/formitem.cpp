@@ -34,7 +34,7 @@ namespace {
 // {6F3B6F63-110E-4034-AA15-0BDAD6FA3863}: the item's dispatch interface, ours.
 constexpr GUID IID_IFormItem{0x6f3b6f63, 0x110e, 0x4034, {0xaa, 0x15, 0x0b, 0xda, 0xd6, 0xfa, 0x38, 0x63}};
 
-enum : UINT { IDS_FORM_NOT_FOUND = 28518 };   // "Форма или диалог не найдены"
+enum : UINT { IDS_FORM_NOT_FOUND = 28518 }; // "Форма или диалог не найдены"
 constexpr WPARAM kProjectItemKind = 14;
 
 // The registry's widths of the texts.
@@ -133,7 +133,8 @@ const DispatchMap& CFormItem::dispatchMap()
             .readOnly(u"Templates", 14, &F::GetTemplates)
             .method(u"Save", 15, &F::Save)
             .readOnly(u"Linked", 16, &F::GetLinked, {u"Mode"})
-            .method(u"Compile", 17, &F::Compile, {u"FilePath", u"Flags"}).optional(1)
+            .method(u"Compile", 17, &F::Compile, {u"FilePath", u"Flags"})
+            .optional(1)
             .method(u"AddLink", 18, &F::AddLink, {u"Mode", u"ID"})
             .method(u"RemoveLink", 19, &F::RemoveLink, {u"Mode", u"ID"})
             .method(u"ShowProps", 20, &F::ShowProps);
@@ -199,7 +200,7 @@ bool CFormItem::LoadLinks()
     m_incoming.clear();
     m_outgoing.clear();
     if (!FORM_ITEM_INFO::LoadLinks(m_id, m_incoming, m_outgoing))
-        return false;   // tried again at the next use
+        return false; // tried again at the next use
     m_flags |= LinksLoaded;
     return true;
 }
@@ -285,7 +286,7 @@ IDispatch* CFormItem::GetTemplates()
         std::vector<long> ids;
         void OnRow(const SHORT_TEMPLATE_INFO& row) override { ids.push_back(row.ID); }
     } rows;
-    rows.QueryForm(m_id);   // a failure was shown; the list holds what was read
+    rows.QueryForm(m_id); // a failure was shown; the list holds what was read
     const auto& make = extShellObjectFactories().elementCollection;
     return make ? make(etTemplate, rows.ids, 0) : nullptr;
 }
@@ -328,14 +329,10 @@ bool CFormItem::Compile(const QString& filePath, const COleVariant&)
         bool packed = false;
         return LoadCodeModule(m_fileName, text, packed, storage) && extSaveCompiledFile(filePath, text);
     }
-    case FORM_ITEM_INFO::kDialog:
-        return extGetDialogManager()->DialogSaveCompiled(m_fileName, filePath);
-    case FORM_ITEM_INFO::kSheet:
-        return extGetSheetManager()->SheetSaveCompiled(m_fileName, filePath);
-    case FORM_ITEM_INFO::kForm:
-        return extGetFormManager()->FormSaveCompiled(m_fileName, filePath);
-    default:
-        return true;
+    case FORM_ITEM_INFO::kDialog: return extGetDialogManager()->DialogSaveCompiled(m_fileName, filePath);
+    case FORM_ITEM_INFO::kSheet: return extGetSheetManager()->SheetSaveCompiled(m_fileName, filePath);
+    case FORM_ITEM_INFO::kForm: return extGetFormManager()->FormSaveCompiled(m_fileName, filePath);
+    default: return true;
     }
 }
 
@@ -354,9 +351,7 @@ void CFormItem::Open()
         designed = project ? extGetDialogManager()->OpenDialog3(m_fileName, 1, m_id)
                            : extGetDialogManager()->OpenDialog2(m_fileName, 1);
         break;
-    case FORM_ITEM_INFO::kSheet:
-        extGetSheetManager()->OpenSheetExists(m_fileName, 1);
-        break;
+    case FORM_ITEM_INFO::kSheet: extGetSheetManager()->OpenSheetExists(m_fileName, 1); break;
     case FORM_ITEM_INFO::kModule:
         extGetScriptEditManager()->OpenEditorExists(m_fileName, editor, nullptr, nullptr, 1, nullptr);
         break;
@@ -364,8 +359,7 @@ void CFormItem::Open()
         if (CWorkArea* area = extGetWorkArea())
             extGetScriptEditManager()->OpenEditorExists(m_fileName, editor, area, nullptr, 1, nullptr);
         break;
-    default:
-        break;
+    default: break;
     }
     // The designer learns which project item it shows.
     if (designed)
@@ -410,7 +404,7 @@ void CFormItem::ShowProps()
 void CFormItem::ReleaseParams()
 {
     if (m_params) {
-        m_params->m_owner = nullptr;   // a script may keep the parameters beyond the item
+        m_params->m_owner = nullptr; // a script may keep the parameters beyond the item
         m_params->ExternalRelease();
         m_params = nullptr;
     }
@@ -478,7 +472,7 @@ long CreateFormItem(const QString& fileName, short type, const QString& name)
     info.FileName = fileName.left(kNameWidth);
     if (!DB_Form_CreateNew(info))
         return 0;
-    loadedItems();   // the registry read first holds the new row already
+    loadedItems(); // the registry read first holds the new row already
     CFormItem*& item = cache().items[info.ID];
     if (!item)
         item = new CFormItem;

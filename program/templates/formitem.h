@@ -39,15 +39,15 @@ public:
     SHORT m_type = -1;
     LONG m_autonumId = 0;
     LONG m_folderId = 0;
-    LONG m_presence = 0;   // kept by the registry, never written here
+    LONG m_presence = 0; // kept by the registry, never written here
     QString m_name;
     QString m_shortName;
     QString m_fileName;
     QString m_memo;
     QString m_tag;
     LONG m_flags = 0;
-    std::vector<long> m_incoming;   // the items that link to this one
-    std::vector<long> m_outgoing;   // the items this one links to
+    std::vector<long> m_incoming; // the items that link to this one
+    std::vector<long> m_outgoing; // the items this one links to
 
     // Members.
     QString GetTypeName() { return QStringLiteral("ProjectItem"); }
@@ -94,7 +94,7 @@ private:
     void updateDisplay();
 
     QString m_display;
-    CParamCollection* m_params = nullptr;   // made on first use, one reference held
+    CParamCollection* m_params = nullptr; // made on first use, one reference held
 };
 
 // The cached item of the id; null for 0 and for an id the registry does not have.

@@ -94,7 +94,7 @@ void CFormSelectDialog::OnOK()
 {
     const long id = itemId(tree() ? tree()->currentItem() : nullptr);
     if (!id)
-        return;   // a root chooses nothing
+        return; // a root chooses nothing
     m_nID = id;
     CHCDialog::OnOK();
 }

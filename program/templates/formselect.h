@@ -15,7 +15,7 @@ public:
     CFormSelectDialog();
 
     QString m_strCaption;
-    long m_nID = 0;             // in: the item to preselect; out: the one chosen
+    long m_nID = 0; // in: the item to preselect; out: the one chosen
     bool m_bFormsOnly = false;
 
     BOOL OnInitDialog() override;

@@ -139,7 +139,7 @@ CGlobal::CGlobal()
 
 CGlobal& CGlobal::Instance()
 {
-    static CGlobal* global = new CGlobal;   // lives until the process ends, as scripts may hold it
+    static CGlobal* global = new CGlobal; // lives until the process ends, as scripts may hold it
     return *global;
 }
 
@@ -161,17 +161,49 @@ const DispatchMap& CGlobal::dispatchMap()
         };
         // DISPIDs 2 to 44 in this order.
         static const Constant constants[] = {
-            {u"zmLeft", 0},          {u"zmCenter", 2},         {u"zmRight", 1},         {u"zmBrdLeft", 1},
-            {u"zmBrdRight", 4},      {u"zmBrdTop", 2},         {u"zmBrdBottom", 8},     {u"zmLabel", 1},
-            {u"zmEditor", 2},        {u"zmSelector", 3},       {u"zmDate", 4},          {u"zmButton", 5},
-            {u"zmCheck", 6},         {u"zmRadio", 7},          {u"zmCombo", 8},         {u"zmBrdInsideHorz", 16},
-            {u"zmBrdInsideVert", 32}, {u"zmBrdGrid", 63},      {u"zmBrdOutline", 15},   {u"zmLineNone", 0},
-            {u"zmLineNormal", 1},    {u"zmLineMiddle", 2},     {u"zmLineBold", 3},      {u"zmLineDash", 23},
-            {u"zmLineDot", 24},      {u"zmLineDashDot", 25},   {u"zmLineDashDotDot", 26}, {u"zmLineDouble", 27},
-            {u"zmRows", 1},          {u"zmColumns", 2},        {u"zmFolder", 1},        {u"zmAccount", 2},
-            {u"zmAgent", 3},         {u"zmEntity", 4},         {u"zmMisc", 5},          {u"zmBinder", 6},
-            {u"zmTemplate", 7},      {u"zmDefault", 0},        {u"zmPortrait", 1},      {u"zmLandscape", 2},
-            {u"zmTop", 0},           {u"zmBottom", 1},         {u"zmForm", 15},
+            {u"zmLeft", 0},
+            {u"zmCenter", 2},
+            {u"zmRight", 1},
+            {u"zmBrdLeft", 1},
+            {u"zmBrdRight", 4},
+            {u"zmBrdTop", 2},
+            {u"zmBrdBottom", 8},
+            {u"zmLabel", 1},
+            {u"zmEditor", 2},
+            {u"zmSelector", 3},
+            {u"zmDate", 4},
+            {u"zmButton", 5},
+            {u"zmCheck", 6},
+            {u"zmRadio", 7},
+            {u"zmCombo", 8},
+            {u"zmBrdInsideHorz", 16},
+            {u"zmBrdInsideVert", 32},
+            {u"zmBrdGrid", 63},
+            {u"zmBrdOutline", 15},
+            {u"zmLineNone", 0},
+            {u"zmLineNormal", 1},
+            {u"zmLineMiddle", 2},
+            {u"zmLineBold", 3},
+            {u"zmLineDash", 23},
+            {u"zmLineDot", 24},
+            {u"zmLineDashDot", 25},
+            {u"zmLineDashDotDot", 26},
+            {u"zmLineDouble", 27},
+            {u"zmRows", 1},
+            {u"zmColumns", 2},
+            {u"zmFolder", 1},
+            {u"zmAccount", 2},
+            {u"zmAgent", 3},
+            {u"zmEntity", 4},
+            {u"zmMisc", 5},
+            {u"zmBinder", 6},
+            {u"zmTemplate", 7},
+            {u"zmDefault", 0},
+            {u"zmPortrait", 1},
+            {u"zmLandscape", 2},
+            {u"zmTop", 0},
+            {u"zmBottom", 1},
+            {u"zmForm", 15},
         };
         DISPID id = 2;
         for (const Constant& c : constants)
@@ -184,23 +216,28 @@ const DispatchMap& CGlobal::dispatchMap()
             .method(u"Ask", 49, &G::Ask, {u"Prompt"})
             .method(u"CharAt", 50, &G::CharAt, {u"String", u"Index"})
             .method(u"Meter", 51, &G::Meter)
-            .method(u"SpellMoney", 52, &G::SpellMoney, {u"Sum", u"CyID", u"Lang", u"Mode"}).optional(3)
-            .method(u"Spell", 53, &G::Spell, {u"Number", u"Lang", u"Woman"}).optional(2)
-            .method(u"SpellMoney2", 54, &G::SpellMoney2, {u"Sum", u"Descr", u"Lang", u"Mode"}).optional(2)
+            .method(u"SpellMoney", 52, &G::SpellMoney, {u"Sum", u"CyID", u"Lang", u"Mode"})
+            .optional(3)
+            .method(u"Spell", 53, &G::Spell, {u"Number", u"Lang", u"Woman"})
+            .optional(2)
+            .method(u"SpellMoney2", 54, &G::SpellMoney2, {u"Sum", u"Descr", u"Lang", u"Mode"})
+            .optional(2)
             .method(u"NullValue", 55, &G::NullValue)
             .method(u"FirstDayInMonth", 56, &G::FirstDayInMonth, {u"Value"})
             .method(u"LastDayInMonth", 57, &G::LastDayInMonth, {u"Value"})
             .method(u"FirstDayInQuarter", 58, &G::FirstDayInQuarter, {u"Value"})
             .method(u"LastDayInQuarter", 59, &G::LastDayInQuarter, {u"Value"})
             .method(u"TrimTime", 60, &G::TrimTime, {u"Value"})
-            .method(u"Token", 61, &G::Token, {u"Source", u"Number", u"Delimiter"}).optional(1)
+            .method(u"Token", 61, &G::Token, {u"Source", u"Number", u"Delimiter"})
+            .optional(1)
             .method(u"Hyperlink", 62, &G::Hyperlink)
             .method(u"CreateLibObject", 63, &G::CreateLibObject, {u"Name"})
             .method(u"CheckNull", 64, &G::CheckNull, {u"Check", u"Replace"})
             .method(u"FormatDate2", 65, &G::FormatDate2, {u"Date", u"Format"})
             .method(u"DoEvent", 66, &G::DoEvent)
             .method(u"IsFileExists", 67, &G::IsFileExists, {u"FileName"})
-            .method(u"Round2", 68, &G::Round2, {u"Value", u"Precision"}).optional(1)
+            .method(u"Round2", 68, &G::Round2, {u"Value", u"Precision"})
+            .optional(1)
             .method(u"QuickSort", 69, &G::QuickSort, {u"CompareFunc", u"SwapFunc", u"Count", u"Param"})
             .method(u"Format2", 70, &G::Format2, {u"Value", u"Format"})
             .method(u"Str2Long", 71, &G::Str2Long, {u"Value"})
@@ -235,7 +272,7 @@ IDispatch* CGlobal::App()
 IDispatch* CGlobal::WaitCursor()
 {
     auto* cursor = new CWaitCursorAuto;
-    return cursor->GetIDispatch(false);   // the creation's reference goes to the script
+    return cursor->GetIDispatch(false); // the creation's reference goes to the script
 }
 
 COleVariant CGlobal::IIF(bool condition, const COleVariant& truePart, const COleVariant& falsePart)
@@ -312,7 +349,8 @@ COleDateTime CGlobal::FirstDayInMonth(const COleDateTime& value)
 COleDateTime CGlobal::LastDayInMonth(const COleDateTime& value)
 {
     const int month = value.GetMonth();
-    const COleDateTime next = month == 12 ? firstOfMonth(value.GetYear() + 1, 1) : firstOfMonth(value.GetYear(), month + 1);
+    const COleDateTime next =
+        month == 12 ? firstOfMonth(value.GetYear() + 1, 1) : firstOfMonth(value.GetYear(), month + 1);
     return next - COleDateTimeSpan(1.0);
 }
 
@@ -521,7 +559,5 @@ void RegisterGlobalObject()
 {
     if (!FirstRegistration(&RegisterGlobalObject))
         return;
-    extShellObjectFactories().globalObject = []() -> IUnknown* {
-        return CGlobal::Instance().GetIDispatch(false);
-    };
+    extShellObjectFactories().globalObject = []() -> IUnknown* { return CGlobal::Instance().GetIDispatch(false); };
 }

@@ -52,12 +52,9 @@ private:
 bool WriteProjectItem(IStorage* root, const CFormItem& item)
 {
     switch (item.m_type) {
-    case FORM_ITEM_INFO::kForm:
-        return extGetFormManager()->SaveFormToStorage(root, item.m_fileName);
-    case FORM_ITEM_INFO::kDialog:
-        return extGetDialogManager()->SaveDialogToStorage(root, item.m_fileName);
-    case FORM_ITEM_INFO::kSheet:
-        return extGetSheetManager()->SaveSheetToStorage(root, item.m_fileName);
+    case FORM_ITEM_INFO::kForm: return extGetFormManager()->SaveFormToStorage(root, item.m_fileName);
+    case FORM_ITEM_INFO::kDialog: return extGetDialogManager()->SaveDialogToStorage(root, item.m_fileName);
+    case FORM_ITEM_INFO::kSheet: return extGetSheetManager()->SaveSheetToStorage(root, item.m_fileName);
     case FORM_ITEM_INFO::kModule:
     case FORM_ITEM_INFO::kWorkareaModule: {
         QString text, storage;
@@ -65,8 +62,7 @@ bool WriteProjectItem(IStorage* root, const CFormItem& item)
         return LoadCodeModule(item.m_fileName, text, packed, storage)
                && extSaveToStorageFile(root, item.m_fileName, text);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -79,8 +75,8 @@ HRESULT WriteProjectFile(const QString& path, const std::vector<long>& ids, cons
 {
     CMeter meter(kMeterCaption, 0, int(ids.size()));
     ProjectRoot root(path);
-    HRESULT hr = StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE,
-                                  root.out());
+    HRESULT hr =
+        StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, root.out());
     int step = 0;
     for (auto it = ids.begin(); SUCCEEDED(hr) && it != ids.end(); ++it) {
         meter.SetPos(++step);
@@ -88,12 +84,12 @@ HRESULT WriteProjectFile(const QString& path, const std::vector<long>& ids, cons
         if (!item)
             continue;
         IStorage* present = nullptr;
-        const HRESULT probe = root.get()->OpenStorage(
-            item->m_fileName, STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &present);
+        const HRESULT probe =
+            root.get()->OpenStorage(item->m_fileName, STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, &present);
         if (present)
             present->Release();
         if (probe == STG_E_FILENOTFOUND) {
-            writer(root.get(), *item);   // an item that cannot be read is simply not in the file
+            writer(root.get(), *item); // an item that cannot be read is simply not in the file
         } else if (probe == STG_E_INVALIDNAME) {
             AfxMessageBox(CResources::LoadString(IDS_PROJECT_BAD_NAME).replace(QLatin1String("%1"), item->m_fileName),
                           MB_OK | MB_ICONWARNING);

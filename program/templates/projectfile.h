@@ -14,7 +14,7 @@ class CFormItem;
 struct IStorage;
 
 enum : UINT {
-    IDS_PROJECT_BAD_NAME = 28116,   // "Ошибка в имени файла:\n"%1""
+    IDS_PROJECT_BAD_NAME = 28116, // "Ошибка в имени файла:\n"%1""
 };
 
 // Writes one item into a new sub-storage `item.m_fileName` of the root; false when it could not

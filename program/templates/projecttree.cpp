@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kMissingRole = Qt::UserRole + 1;
-constexpr int kGroupRole = Qt::UserRole + 2;   // group index + 1 on group entries
+constexpr int kGroupRole = Qt::UserRole + 2; // group index + 1 on group entries
 const QColor kMissingColour(192, 0, 0);
 
 const std::array<CProjectTree::Group, CProjectTree::kGroupCount> kGroups{{
@@ -120,7 +120,7 @@ BOOL CProjectTree::Create(QWidget* parent, CWnd* owner)
     t->setRootIsDecorated(true);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    t->setMouseTracking(true);   // hot tracking
+    t->setMouseTracking(true); // hot tracking
     t->setFrameShape(QFrame::StyledPanel);
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     AfxAttachNew(*this, t, QRect(), 0xE900);

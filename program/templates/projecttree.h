@@ -63,7 +63,7 @@ public:
     // The root's caption: the book's title or its project file, and " (Проект)".
     static QString RootText();
 
-    bool m_editing = false;   // a name is being edited (kept by the tree's delegate)
+    bool m_editing = false; // a name is being edited (kept by the tree's delegate)
 
 private:
     CWnd* m_owner = nullptr;

@@ -63,8 +63,7 @@ QString message(UINT id, const QString& name)
 }
 
 // An open dialog of project files with the check box that keeps full paths.
-QStringList chooseFiles(QWidget* parent, const QStringList& filters, bool several, QString& remembered,
-                        bool* fullPath)
+QStringList chooseFiles(QWidget* parent, const QStringList& filters, bool several, QString& remembered, bool* fullPath)
 {
     QFileDialog dialog(parent, QString(), extFileDialogFolder());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -96,47 +95,47 @@ QStringList filterList(UINT id)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CProjectWindow, CSingleFrameWnd)
-    ON_COMMAND(ID_PROJECT_NEW, OnNew)
-    ON_COMMAND_RANGE(ID_PROJECT_NEW_FORM, ID_PROJECT_NEW_MODULE, OnNewKind)
-    ON_COMMAND(ID_PROJECT_OPEN_FILE, OnOpenFile)
-    ON_COMMAND(ID_PROJECT_ADD_FILES, OnAddFiles)
-    ON_COMMAND(ID_PROJECT_DELETE, OnDelete)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_DELETE, OnUpdateItemCommand)
-    ON_COMMAND(ID_PROJECT_RENAME, OnRename)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_RENAME, OnUpdateItemCommand)
-    ON_COMMAND(ID_PROJECT_PROPERTIES, OnProperties)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_PROPERTIES, OnUpdateItemCommand)
-    ON_COMMAND(ID_PROJECT_WORKAREA_MODULE, OnWorkareaModule)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_WORKAREA_MODULE, OnUpdateWorkareaModule)
-    ON_COMMAND(ID_PROJECT_OPEN_ITEM, OnOpenItem)
-    ON_COMMAND(ID_PROJECT_WRITE_FILE, OnWriteProject)
-    ON_COMMAND(ID_PROJECT_REFRESH, OnRefresh)
-    ON_COMMAND(ID_PROJECT_FIND, OnFind)
-    ON_COMMAND(ID_PROJECT_GOTO, OnGoto)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_GOTO, OnUpdateGoto)
-    ON_COMMAND(ID_PROJECT_CLEAR_RESULTS, OnClearResults)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_CLEAR_RESULTS, OnUpdateClearResults)
-    ON_COMMAND(ID_PROJECT_HIDE_RESULTS, OnHideResults)
-    ON_COMMAND(ID_PROJECT_RESULTS, OnToggleResults)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_RESULTS, OnUpdateResults)
-    ON_COMMAND_RANGE(ID_PROJECT_ADDIN_SECURITY, ID_PROJECT_ADDIN_SECURITY, OnAddinCommand)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_ADDIN_SECURITY, OnUpdateRightsCommand)
-    ON_COMMAND_RANGE(ID_PROJECT_ADDIN_2, ID_PROJECT_ADDIN_3, OnAddinCommand)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_PROJECT_ADDIN_2, ID_PROJECT_ADDIN_4, OnUpdateRightsCommand)
-    ON_COMMAND_RANGE(ID_PROJECT_ADDIN_4, ID_PROJECT_ADDIN_4, OnAddinCommand)
-    ON_COMMAND(ID_PROJECT_NO_ACTION, OnNoAction)
-    ON_COMMAND_RANGE(ID_PROJECT_PROPERTY_BAR, ID_PROJECT_OBJECT_BROWSER, OnMainWindowCommand)
-    ON_UPDATE_COMMAND_UI(ID_PROJECT_PROPERTY_BAR, OnUpdatePropertyBar)
-    ON_COMMAND(ID_CLOSE_WINDOW, OnCloseWindow)
-    ON_COMMAND_RANGE(ID_RECENT_FIRST, ID_RECENT_LAST, OnRecentFile)
-    ON_UPDATE_COMMAND_UI(ID_RECENT_FIRST, OnUpdateRecentFile)
+ON_COMMAND(ID_PROJECT_NEW, OnNew)
+ON_COMMAND_RANGE(ID_PROJECT_NEW_FORM, ID_PROJECT_NEW_MODULE, OnNewKind)
+ON_COMMAND(ID_PROJECT_OPEN_FILE, OnOpenFile)
+ON_COMMAND(ID_PROJECT_ADD_FILES, OnAddFiles)
+ON_COMMAND(ID_PROJECT_DELETE, OnDelete)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_DELETE, OnUpdateItemCommand)
+ON_COMMAND(ID_PROJECT_RENAME, OnRename)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_RENAME, OnUpdateItemCommand)
+ON_COMMAND(ID_PROJECT_PROPERTIES, OnProperties)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_PROPERTIES, OnUpdateItemCommand)
+ON_COMMAND(ID_PROJECT_WORKAREA_MODULE, OnWorkareaModule)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_WORKAREA_MODULE, OnUpdateWorkareaModule)
+ON_COMMAND(ID_PROJECT_OPEN_ITEM, OnOpenItem)
+ON_COMMAND(ID_PROJECT_WRITE_FILE, OnWriteProject)
+ON_COMMAND(ID_PROJECT_REFRESH, OnRefresh)
+ON_COMMAND(ID_PROJECT_FIND, OnFind)
+ON_COMMAND(ID_PROJECT_GOTO, OnGoto)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_GOTO, OnUpdateGoto)
+ON_COMMAND(ID_PROJECT_CLEAR_RESULTS, OnClearResults)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_CLEAR_RESULTS, OnUpdateClearResults)
+ON_COMMAND(ID_PROJECT_HIDE_RESULTS, OnHideResults)
+ON_COMMAND(ID_PROJECT_RESULTS, OnToggleResults)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_RESULTS, OnUpdateResults)
+ON_COMMAND_RANGE(ID_PROJECT_ADDIN_SECURITY, ID_PROJECT_ADDIN_SECURITY, OnAddinCommand)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_ADDIN_SECURITY, OnUpdateRightsCommand)
+ON_COMMAND_RANGE(ID_PROJECT_ADDIN_2, ID_PROJECT_ADDIN_3, OnAddinCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PROJECT_ADDIN_2, ID_PROJECT_ADDIN_4, OnUpdateRightsCommand)
+ON_COMMAND_RANGE(ID_PROJECT_ADDIN_4, ID_PROJECT_ADDIN_4, OnAddinCommand)
+ON_COMMAND(ID_PROJECT_NO_ACTION, OnNoAction)
+ON_COMMAND_RANGE(ID_PROJECT_PROPERTY_BAR, ID_PROJECT_OBJECT_BROWSER, OnMainWindowCommand)
+ON_UPDATE_COMMAND_UI(ID_PROJECT_PROPERTY_BAR, OnUpdatePropertyBar)
+ON_COMMAND(ID_CLOSE_WINDOW, OnCloseWindow)
+ON_COMMAND_RANGE(ID_RECENT_FIRST, ID_RECENT_LAST, OnRecentFile)
+ON_UPDATE_COMMAND_UI(ID_RECENT_FIRST, OnUpdateRecentFile)
 END_MESSAGE_MAP()
 
 CProjectWindow::CProjectWindow()
-    : m_search({[this](const QString& line, DWORD data) { writeResult(line, data); },
-                [this](const QString& text) { SetMessageText(text.isEmpty() ? AfxLoadString(AFX_IDS_IDLEMESSAGE) : text); }})
-{
-}
+    : m_search(
+        {[this](const QString& line, DWORD data) { writeResult(line, data); },
+         [this](const QString& text) { SetMessageText(text.isEmpty() ? AfxLoadString(AFX_IDS_IDLEMESSAGE) : text); }})
+{}
 
 CProjectWindow* CProjectWindow::Open(CProjectWindow*& slot)
 {
@@ -155,7 +154,7 @@ CProjectWindow* CProjectWindow::Open(CProjectWindow*& slot)
         delete frame;
         return nullptr;
     }
-    frame->DeleteWithWidget();   // from here on the window owns the object
+    frame->DeleteWithWidget(); // from here on the window owns the object
     slot = frame;
     frame->mainWindow()->show();
     return frame;
@@ -213,7 +212,8 @@ void CProjectWindow::OnCreateFrame()
     m_tree.Build();
 
     // As wide as the tool bar wants, half the desktop high, at its top left; or where it was.
-    const QRect desk = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 800, 600);
+    const QRect desk =
+        QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 800, 600);
     const int frameWidth = window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     // The menu bar must fit too: its titles are longer than the bar in some languages.
     const int width = std::max(bar->sizeHint().width() + 32 + 2 * frameWidth, window->menuBar()->sizeHint().width());
@@ -243,7 +243,8 @@ bool CProjectWindow::PreQtEvent(QEvent* event)
         *m_slot = nullptr;
     m_slot = nullptr;
     // The window goes once its own close event is over, and the object with it.
-    QMetaObject::invokeMethod(widget(), [this] { DestroyWindow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        widget(), [this] { DestroyWindow(); }, Qt::QueuedConnection);
     return false;
 }
 
@@ -295,8 +296,8 @@ void CProjectWindow::showContextMenu(QPoint at)
     } else if (const int group = m_tree.GroupIndex(entry); group >= 0) {
         sub = CProjectTree::GroupAt(group).subMenu;
     }
-    const UINT id = extTrackPopupMenuUpdated(IDR_PROJECT_TREE_MENU, sub, mainWindow(), t->viewport()->mapToGlobal(at), 0,
-                                             [this, firstDefault](QMenu* menu) {
+    const UINT id = extTrackPopupMenuUpdated(IDR_PROJECT_TREE_MENU, sub, mainWindow(), t->viewport()->mapToGlobal(at),
+                                             0, [this, firstDefault](QMenu* menu) {
                                                  prepareMenu(menu);
                                                  if (firstDefault && !menu->actions().isEmpty())
                                                      menu->setDefaultAction(menu->actions().first());
@@ -328,18 +329,10 @@ void CProjectWindow::OnNewKind(UINT id)
         button->setIcon(QIcon(CResources::CommandImage(id)));
     CDocument* editor = nullptr;
     switch (id) {
-    case ID_PROJECT_NEW_FORM:
-        extGetFormManager()->OpenForm(QString(), true, true);
-        break;
-    case ID_PROJECT_NEW_DIALOG:
-        extGetDialogManager()->OpenDialog(QString(), 1);
-        break;
-    case ID_PROJECT_NEW_SHEET:
-        extGetSheetManager()->OpenSheet(QString(), 1, 1);
-        break;
-    default:
-        extGetScriptEditManager()->OpenEditor(QString(), editor, nullptr, nullptr, 1, nullptr);
-        break;
+    case ID_PROJECT_NEW_FORM: extGetFormManager()->OpenForm(QString(), true, true); break;
+    case ID_PROJECT_NEW_DIALOG: extGetDialogManager()->OpenDialog(QString(), 1); break;
+    case ID_PROJECT_NEW_SHEET: extGetSheetManager()->OpenSheet(QString(), 1, 1); break;
+    default: extGetScriptEditManager()->OpenEditor(QString(), editor, nullptr, nullptr, 1, nullptr); break;
     }
 }
 
@@ -425,7 +418,8 @@ void CProjectWindow::OnUpdateItemCommand(CCmdUI* ui)
 void CProjectWindow::OnUpdateWorkareaModule(CCmdUI* ui)
 {
     const CFormItem* item = m_tree.SelectedItem();
-    const bool module = item && (item->m_type == FORM_ITEM_INFO::kModule || item->m_type == FORM_ITEM_INFO::kWorkareaModule);
+    const bool module =
+        item && (item->m_type == FORM_ITEM_INFO::kModule || item->m_type == FORM_ITEM_INFO::kWorkareaModule);
     ui->Enable(module);
     ui->SetCheck(item && item->m_type == FORM_ITEM_INFO::kWorkareaModule);
 }
@@ -499,8 +493,8 @@ void CProjectWindow::OnOpenItem()
 void CProjectWindow::OnWriteProject()
 {
     CWorkArea* area = extGetWorkArea();
-    CFileDialogEx dlg(FALSE, QStringLiteral("zcp"), ProposedProjectFileName(area ? area->GetTitle() : QString()),
-                      0, kProjectFilter, this);
+    CFileDialogEx dlg(FALSE, QStringLiteral("zcp"), ProposedProjectFileName(area ? area->GetTitle() : QString()), 0,
+                      kProjectFilter, this);
     if (dlg.DoModal() == IDOK)
         WriteProject(dlg.GetPathName());
 }

@@ -43,13 +43,13 @@ enum : UINT {
     ID_PROJECT_PROPERTY_BAR = 33257,
     ID_PROJECT_OBJECT_BROWSER = 33258,
 
-    IDR_PROJECT_FRAME = 163,         // also the title's string
-    IDR_PROJECT_FRAME_ACL = 165,     // with the rights commands
+    IDR_PROJECT_FRAME = 163, // also the title's string
+    IDR_PROJECT_FRAME_ACL = 165, // with the rights commands
     IDR_PROJECT_BAR = 17018,
     IDR_PROJECT_BAR_ACL = 17020,
-    IDR_PROJECT_TREE_MENU = 810,     // 0 root, 1-4 groups, 5 item, 6 open drop-down, 7 module
-    IDR_PROJECT_NEW_MENU = 806,      // sub-menu 3: the kinds of new items
-    IDR_PROJECT_RESULT_MENU = 816,   // sub-menu 0: the result bar
+    IDR_PROJECT_TREE_MENU = 810, // 0 root, 1-4 groups, 5 item, 6 open drop-down, 7 module
+    IDR_PROJECT_NEW_MENU = 806, // sub-menu 3: the kinds of new items
+    IDR_PROJECT_RESULT_MENU = 816, // sub-menu 0: the result bar
 
     IDS_PROJECT_CONFIRM_BIND = 28043,
     IDS_PROJECT_CONFIRM_UNBIND = 28080,
@@ -139,7 +139,7 @@ private:
     void writeResult(const QString& line, DWORD data);
 
     CProjectWindow** m_slot = nullptr;
-    bool m_rights = false;          // rights editing available when the window was made
+    bool m_rights = false; // rights editing available when the window was made
     CFlatToolBar m_toolBar;
     CResultBar m_results;
     CProjectTree m_tree;

@@ -161,7 +161,7 @@ bool CTaxReport::Save()
         return true;
     TAX_REP_INFO record;
     record.ID = m_nID;
-    record.Name = m_strName;   // each field keeps as many characters as the book stores
+    record.Name = m_strName; // each field keeps as many characters as the book stores
     record.Memo = m_strMemo;
     record.Tag = m_strTag;
     record.FileName = m_strFileName;
@@ -195,7 +195,8 @@ const DispatchMap& CTaxReports::dispatchMap()
             .readOnly(u"Count", 1, &T::GetCount)
             .readOnly(u"Item", 2, &T::GetItem, {u"Index"})
             .readOnly(u"TypeName", 3, &T::GetTypeName)
-            .method(u"FindFile", 4, &T::FindFile, {u"FileName", u"Flags"}).optional(1)
+            .method(u"FindFile", 4, &T::FindFile, {u"FileName", u"Flags"})
+            .optional(1)
             .method(u"Create", 5, &T::Create, {u"Name"});
         return m;
     }();
@@ -239,7 +240,7 @@ IDispatch* CTaxReports::FindFile(const QString& fileName, const COleVariant& fla
     for (LONG id : m_ids) {
         CTaxReport* report = GetTaxReport(id);
         if (!report)
-            continue;   // no longer in the cache
+            continue; // no longer in the cache
         const QString own = byFilePart ? filePart(report->m_strFileName) : report->m_strFileName;
         if (own.compare(wanted, Qt::CaseInsensitive) == 0)
             return dispatchOf(report);
@@ -271,7 +272,7 @@ void RegisterTaxReportObjects()
         return objectValue(dispatchOf(GetTaxReport(id.lVal)));
     };
     factories.workareaMembers[85] = [](const std::vector<COleVariant>&) {
-        auto* reports = new CTaxReports;   // the creation's reference goes to the script
+        auto* reports = new CTaxReports; // the creation's reference goes to the script
         reports->FillIds();
         return objectValue(reports->GetIDispatch(false));
     };

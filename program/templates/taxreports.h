@@ -21,7 +21,7 @@ public:
     QString m_strMemo;
     QString m_strFileName;
     bool m_bModified = false;
-    long m_nData = 0;   // the book's extra value of the definition, written back as it was read
+    long m_nData = 0; // the book's extra value of the definition, written back as it was read
 
     LONG GetID() { return m_nID; }
     QString GetName() { return m_strName; }

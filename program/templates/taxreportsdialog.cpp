@@ -121,7 +121,7 @@ BOOL CTaxReportsDialog::OnInitDialog()
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setSelectionBehavior(QAbstractItemView::SelectRows);
     l->setFont(extGetAppData()->GetUIFont());
-    l->header()->setSectionResizeMode(QHeaderView::Stretch);   // each column half of the width
+    l->header()->setSectionResizeMode(QHeaderView::Stretch); // each column half of the width
     // A double click changes the row, as the Edit button does.
     QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { PostMessage(WM_COMMAND, ID_TAXREP_EDIT); });
     struct Rows final : DBC_TAX_REP_QUERY {
@@ -198,8 +198,8 @@ void CTaxReportsDialog::OnNew()
         return;
     record.ID = 0;
     if (!record.DB_Save())
-        return;   // the data library said why
-    ReleaseTaxReports();   // scripts see the book's definitions as they are now
+        return; // the data library said why
+    ReleaseTaxReports(); // scripts see the book's definitions as they are now
     appendRow(record);
     select(list()->topLevelItemCount() - 1);
 }

@@ -24,7 +24,7 @@ enum : UINT {
 class CTaxRepItemDialog : public CHCDialog {
 public:
     CTaxRepItemDialog() : CHCDialog(IDD_TAX_REPORT) {}
-    long m_nID = 0;   // shown in the caption; 0 for a new definition
+    long m_nID = 0; // shown in the caption; 0 for a new definition
     QString m_strName, m_strTag, m_strFileName, m_strMemo;
 
     BOOL OnInitDialog() override;

@@ -18,18 +18,26 @@ namespace {
 constexpr LPARAM kHintTemplateOperations = 22;
 
 // Operations are detached up to a date beyond any the book holds.
-COleDateTime endOfTime() { return COleDateTime(2999, 12, 31, 23, 59, 0); }
-COleDateTime startOfTime() { return COleDateTime(1800, 1, 1, 0, 0, 0); }
+COleDateTime endOfTime()
+{
+    return COleDateTime(2999, 12, 31, 23, 59, 0);
+}
+COleDateTime startOfTime()
+{
+    return COleDateTime(1800, 1, 1, 0, 0, 0);
+}
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CTemplateChangedDialog, CHCDialog)
-    ON_COMMAND(IDC_TMLCH_DETACH, OnChoice)
-    ON_COMMAND(IDC_TMLCH_ALL, OnChoice)
-    ON_COMMAND(IDC_TMLCH_FROM, OnChoice)
+ON_COMMAND(IDC_TMLCH_DETACH, OnChoice)
+ON_COMMAND(IDC_TMLCH_ALL, OnChoice)
+ON_COMMAND(IDC_TMLCH_FROM, OnChoice)
 END_MESSAGE_MAP()
 
-CTemplateChangedDialog::CTemplateChangedDialog() : CHCDialog(IDD_TEMPLATE_CHANGED), m_date(std::make_unique<CDateCombo>()) {}
+CTemplateChangedDialog::CTemplateChangedDialog()
+    : CHCDialog(IDD_TEMPLATE_CHANGED), m_date(std::make_unique<CDateCombo>())
+{}
 
 CTemplateChangedDialog::~CTemplateChangedDialog() = default;
 
@@ -55,7 +63,8 @@ void CTemplateChangedDialog::readChoice()
 {
     m_nChoice = -1;
     for (int i = 0; i < 3; ++i)
-        if (auto* radio = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_TMLCH_DETACH + i)); radio && radio->isChecked())
+        if (auto* radio = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_TMLCH_DETACH + i));
+            radio && radio->isChecked())
             m_nChoice = i;
 }
 
@@ -180,8 +189,8 @@ bool CTemplateChangedDialog::ReapplyToOperation(long operationId)
         m_refused.push_back(operationId);
         return true;
     }
-    if (!runner->LoadTemplateScript(m_nTemplateID) || FAILED(runner->Init()) ||
-        (!runner->m_strScript.isEmpty() && FAILED(runner->StartScript(runner->m_strScript)))) {
+    if (!runner->LoadTemplateScript(m_nTemplateID) || FAILED(runner->Init())
+        || (!runner->m_strScript.isEmpty() && FAILED(runner->StartScript(runner->m_strScript)))) {
         detach();
         return false;
     }

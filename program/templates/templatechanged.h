@@ -30,14 +30,14 @@ public:
     CTemplateChangedDialog();
     ~CTemplateChangedDialog() override;
 
-    int m_nChoice = -1;   // 0 detach all, 1 run over all, 2 detach before the date and run from it
+    int m_nChoice = -1; // 0 detach all, 1 run over all, 2 detach before the date and run from it
     int m_nCount = 0;
     long m_nTemplateID = 0;
-    std::vector<long> m_refused;   // operations of the run left as they were
+    std::vector<long> m_refused; // operations of the run left as they were
 
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void OnCancel() override;   // refused while the run goes on
+    void OnCancel() override; // refused while the run goes on
     // Runs the template over its operations dated on or after `date`; false when an operation's
     // script could not be loaded or started (those done before keep their changes).
     bool ReapplyFromDate(const COleDateTime& date);

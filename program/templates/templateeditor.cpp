@@ -76,8 +76,8 @@ bool RemoveMissingMiscs(CTOperation& op)
 
 bool RemoveMissingCurrencies(CTOperation& op)
 {
-    return removeMissing(op, CollectRowCurrencies, [](long id) { return CCurrencyHash::GetCurrency(id) != nullptr; },
-                         ClearRowCurrency);
+    return removeMissing(
+        op, CollectRowCurrencies, [](long id) { return CCurrencyHash::GetCurrency(id) != nullptr; }, ClearRowCurrency);
 }
 
 void OpenTemplateScriptEditor(long templateId, const QString& text, const QString& name)
@@ -181,7 +181,9 @@ bool EditTemplate(long templateId)
     op.OpName = general.m_strName;
     op.OpTag = general.m_strTag;
     // The memo is stored with CR LF line ends whatever the edit gives.
-    op.OpMemo = QString(general.m_strMemo).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    op.OpMemo = QString(general.m_strMemo)
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                    .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     op.OpSumFormula = general.m_strSum;
     op.OpAutonum = general.m_bAutonum;
     if (!CheckTemplateRefs(op)) {

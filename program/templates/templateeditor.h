@@ -18,7 +18,7 @@ public:
     CTemplatePS(const QString& caption, CTOperation* op) : CHCPropertySheetSnap(caption), m_op(op) {}
     ~CTemplatePS() override = default;
 
-    CTOperation* m_op;   // not owned
+    CTOperation* m_op; // not owned
 };
 
 // Opens the template's sheet (or its script as text when its sections cannot be read); true

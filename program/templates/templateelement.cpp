@@ -133,7 +133,7 @@ void CTemplate::Clear()
 void CTemplate::DropParams()
 {
     if (m_pParams) {
-        m_pParams->m_owner = nullptr;   // a script may keep the parameters beyond the template
+        m_pParams->m_owner = nullptr; // a script may keep the parameters beyond the template
         m_pParams->ExternalRelease();
         m_pParams = nullptr;
     }
@@ -334,7 +334,7 @@ IDispatch* CTemplate::GetNested()
             ids.SetAt(row.ID);
         }
     } rows;
-    rows.QueryNested(m_id);   // a failure was shown; the collection holds what was read
+    rows.QueryNested(m_id); // a failure was shown; the collection holds what was read
     return collectionOf(std::vector<long>(rows.ids.begin(), rows.ids.end()), m_id);
 }
 
@@ -345,7 +345,7 @@ void CTemplate::SetScript(const QString& text)
         return;
     FULL_TEMPLATE_INFO record;
     record.ID = m_id;
-    record.DB_SaveScript(text, false);   // a failure is reported by the data layer
+    record.DB_SaveScript(text, false); // a failure is reported by the data layer
 }
 
 QString CTemplate::GetScript()
@@ -462,7 +462,7 @@ void CTemplate::SetScriptFromFile(const QString& fileName)
     QString text, storage;
     bool packed = false;
     if (!LoadCodeModule(fileName, text, packed, storage))
-        return;   // the reason has been shown
+        return; // the reason has been shown
     SetScript(text);
 }
 

@@ -17,8 +17,8 @@ public:
     long m_nFormID = 0;
     QString m_strFileName;
     CParamCollection* m_pParams = nullptr;
-    std::vector<long> m_linkedFrom;   // templates that link to this one
-    std::vector<long> m_linkedTo;     // templates this one links to
+    std::vector<long> m_linkedFrom; // templates that link to this one
+    std::vector<long> m_linkedTo; // templates this one links to
 
     long GetElementType() const override { return etTemplate; }
     void Load() override;

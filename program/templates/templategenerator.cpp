@@ -18,8 +18,8 @@ QString doubledQuotes(QString s)
 
 QString opLine(const QString& member, const QString& args = {})
 {
-    return QStringLiteral("  op.") + member + (args.isEmpty() ? QString() : QLatin1Char(' ') + args) +
-           QStringLiteral("\r\n");
+    return QStringLiteral("  op.") + member + (args.isEmpty() ? QString() : QLatin1Char(' ') + args)
+           + QStringLiteral("\r\n");
 }
 
 QString rowLine(long index, const QString& member, const QString& args = {})
@@ -77,7 +77,8 @@ void endSection(QString& s, const char* name)
 
 QString transCountBlock(const CTOperation& op)
 {
-    return QStringLiteral("  '--Число проводок--\r\n") + opLine(QStringLiteral("TransCount"), QStringLiteral("= %1").arg(op.RowCount()));
+    return QStringLiteral("  '--Число проводок--\r\n")
+           + opLine(QStringLiteral("TransCount"), QStringLiteral("= %1").arg(op.RowCount()));
 }
 
 // The source row written after a code in a copy reference; 0 when there is none.
@@ -109,7 +110,8 @@ long entitySource(const QString& text, bool* series)
 
 QString copyPairLine(const char* member, long row, bool dstSecond, long source, bool srcSecond, bool single)
 {
-    QString args = QStringLiteral("%1, %2, %3, %4").arg(row + 1).arg(boolText(dstSecond)).arg(source).arg(boolText(srcSecond));
+    QString args =
+        QStringLiteral("%1, %2, %3, %4").arg(row + 1).arg(boolText(dstSecond)).arg(source).arg(boolText(srcSecond));
     if (single)
         args += QStringLiteral(", True");
     return opLine(QLatin1String(member), args);
@@ -117,7 +119,8 @@ QString copyPairLine(const char* member, long row, bool dstSecond, long source, 
 
 // The copy line of one side of an account or agent pair: the first code names the first side
 // of the source row, the second code its second side.
-QString pairSideLine(const char* member, long row, bool dstSecond, const QString& copy, QStringView first, QStringView second)
+QString pairSideLine(const char* member, long row, bool dstSecond, const QString& copy, QStringView first,
+                     QStringView second)
 {
     bool single = false;
     if (long s = sourceRow(copy, first, &single))
@@ -133,8 +136,8 @@ QString EmitScriptHeader()
 {
     const QString when = extFormatDateTime(COleDateTime::GetCurrentTime());
     const QString line = QLatin1Char('\'') + QString(46, QLatin1Char('=')) + QStringLiteral("\r\n");
-    return line + QStringLiteral("'= Земвик 7.4 \r\n'= Создан : %1\r\n'= Автор  : %2\r\n").arg(when, extGetUserName()) + line +
-           QStringLiteral("\r\n");
+    return line + QStringLiteral("'= Земвик 7.4 \r\n'= Создан : %1\r\n'= Автор  : %2\r\n").arg(when, extGetUserName())
+           + line + QStringLiteral("\r\n");
 }
 
 QString EmitApplySection(CTOperation& op)
@@ -149,7 +152,8 @@ QString EmitApplySection(CTOperation& op)
     if (op.OpAutonum)
         general += opLine(QStringLiteral("Autonum"));
     general += valueLine(QStringLiteral("Name2"), op.OpName);
-    general += valueLine(QStringLiteral("Memo2"), QString(op.OpMemo).replace(QStringLiteral("\r\n"), QStringLiteral("|")));
+    general +=
+        valueLine(QStringLiteral("Memo2"), QString(op.OpMemo).replace(QStringLiteral("\r\n"), QStringLiteral("|")));
     general += valueLine(QStringLiteral("Tag"), op.OpTag);
     appendBlock(s, "Общие", general);
 
@@ -201,9 +205,9 @@ QString EmitEditSection(const CTOperation& op)
     s += transCountBlock(op);
     s += opLine(QStringLiteral("LockUI"), hexText(op.OpSumFormula.isEmpty() ? 8 : 9));
     // A value that depends on another row is locked in the operation's rows.
-    static constexpr std::pair<TRefKind, unsigned> flags[] = {{rkSum, 0x1}, {rkAccDb, 0x2}, {rkAccCr, 0x4},
+    static constexpr std::pair<TRefKind, unsigned> flags[] = {{rkSum, 0x1},  {rkAccDb, 0x2},   {rkAccCr, 0x4},
                                                               {rkAgTo, 0x8}, {rkAgFrom, 0x10}, {rkEnt, 0x20},
-                                                              {rkQty, 0x40}, {rkCur, 0x80}, {rkMisc, 0x200}};
+                                                              {rkQty, 0x40}, {rkCur, 0x80},    {rkMisc, 0x200}};
     QString locks;
     for (long i = 0; i < op.RowCount(); ++i) {
         unsigned value = 0;
@@ -230,7 +234,8 @@ QString EmitRecalcSection(const CTOperation& op)
             bool series = false;
             const long src = level(i, rkEnt) == l ? entitySource(op.Rows[size_t(i)].EntCopy, &series) : 0;
             if (src)
-                items += opLine(QLatin1String(series ? "CopyEntSeries" : "CopyEntities"), QStringLiteral("%1, %2").arg(i + 1).arg(src));
+                items += opLine(QLatin1String(series ? "CopyEntSeries" : "CopyEntities"),
+                                QStringLiteral("%1, %2").arg(i + 1).arg(src));
         }
     appendBlock(s, "Объекты учета", items);
 
@@ -264,7 +269,8 @@ QString EmitRecalcSection(const CTOperation& op)
                 continue;
             for (const auto& [no, text] : op.Rows[size_t(i)].MiscCopies)
                 if (long src = sourceRow(text, u"M"))
-                    miscs += opLine(QStringLiteral("CopyMiscs"), QStringLiteral("%1, %2, %3").arg(no).arg(i + 1).arg(src));
+                    miscs +=
+                        opLine(QStringLiteral("CopyMiscs"), QStringLiteral("%1, %2, %3").arg(no).arg(i + 1).arg(src));
         }
     appendBlock(s, "Разное", miscs);
 
@@ -296,20 +302,31 @@ namespace {
 
 QString wrapProc(const char* event, const QString& section)
 {
-    return QStringLiteral("\r\nSub Template_%1(op)\r\n").arg(QLatin1String(event)) + section + QStringLiteral("End Sub\r\n\r\n");
+    return QStringLiteral("\r\nSub Template_%1(op)\r\n").arg(QLatin1String(event)) + section
+           + QStringLiteral("End Sub\r\n\r\n");
 }
 
 } // namespace
 
-QString EmitOnApplyProc(CTOperation& op) { return wrapProc("OnApply", EmitApplySection(op)); }
-QString EmitOnEditProc(const CTOperation& op) { return wrapProc("OnEdit", EmitEditSection(op)); }
-QString EmitOnRecalcProc(const CTOperation& op) { return wrapProc("OnRecalc", EmitRecalcSection(op)); }
+QString EmitOnApplyProc(CTOperation& op)
+{
+    return wrapProc("OnApply", EmitApplySection(op));
+}
+QString EmitOnEditProc(const CTOperation& op)
+{
+    return wrapProc("OnEdit", EmitEditSection(op));
+}
+QString EmitOnRecalcProc(const CTOperation& op)
+{
+    return wrapProc("OnRecalc", EmitRecalcSection(op));
+}
 
 QString EmitNewTemplateScript(CTOperation& op)
 {
-    return EmitScriptHeader() + QStringLiteral("Sub Template_OnApply(op)\r\n") + EmitApplySection(op) +
-           QStringLiteral("End Sub\r\n\r\nSub Template_OnEdit(op)\r\n") + EmitEditSection(op) +
-           QStringLiteral("End Sub\r\n\r\nSub Template_OnRecalc(op)\r\n") + EmitRecalcSection(op) + QStringLiteral("End Sub\r\n");
+    return EmitScriptHeader() + QStringLiteral("Sub Template_OnApply(op)\r\n") + EmitApplySection(op)
+           + QStringLiteral("End Sub\r\n\r\nSub Template_OnEdit(op)\r\n") + EmitEditSection(op)
+           + QStringLiteral("End Sub\r\n\r\nSub Template_OnRecalc(op)\r\n") + EmitRecalcSection(op)
+           + QStringLiteral("End Sub\r\n");
 }
 
 namespace {
@@ -320,8 +337,9 @@ namespace {
 bool insertIntoAuthorsProc(QString& text, const char* event, const QString& section)
 {
     const QRegularExpression header(
-        QStringLiteral("^([ \\t]*(?:(?:public|private)[ \\t]+)?(?:sub|function)[ \\t]+Template_%1\\b[ \\t]*(?:\\([^)\\r\\n]*\\))?)"
-                       "([^\\r\\n]*)(\\r\\n|\\n|\\r|$)")
+        QStringLiteral(
+            "^([ \\t]*(?:(?:public|private)[ \\t]+)?(?:sub|function)[ \\t]+Template_%1\\b[ \\t]*(?:\\([^)\\r\\n]*\\))?)"
+            "([^\\r\\n]*)(\\r\\n|\\n|\\r|$)")
             .arg(QLatin1String(event)),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = header.match(text);
@@ -335,7 +353,8 @@ bool insertIntoAuthorsProc(QString& text, const char* event, const QString& sect
     if (rest.startsWith(QLatin1Char(':')))
         rest = rest.mid(1).trimmed();
     const QString lineEnd = m.captured(3).isEmpty() ? QStringLiteral("\r\n") : m.captured(3);
-    text.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + QStringLiteral("\r\n") + section + QStringLiteral("  ") + rest + lineEnd);
+    text.replace(m.capturedStart(), m.capturedLength(),
+                 m.captured(1) + QStringLiteral("\r\n") + section + QStringLiteral("  ") + rest + lineEnd);
     return true;
 }
 

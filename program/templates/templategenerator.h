@@ -6,7 +6,7 @@
 #include "program/templates/templaterows.h"
 
 QString EmitScriptHeader();
-QString EmitApplySection(CTOperation& op);   // folds "=MC" agent copies into the MC flags
+QString EmitApplySection(CTOperation& op); // folds "=MC" agent copies into the MC flags
 QString EmitEditSection(const CTOperation& op);
 QString EmitRecalcSection(const CTOperation& op);
 QString EmitOnApplyProc(CTOperation& op);

@@ -43,8 +43,8 @@ bool CTemplateInvoker::EnsureRunner()
     if (m_nTemplateID == 0)
         return false;
     m_pRunner = new CTemplateRunner;
-    if (m_pRunner->LoadTemplateScript(m_nTemplateID) && SUCCEEDED(m_pRunner->Init()) &&
-        SUCCEEDED(m_pRunner->StartScript(m_pRunner->m_strScript)))
+    if (m_pRunner->LoadTemplateScript(m_nTemplateID) && SUCCEEDED(m_pRunner->Init())
+        && SUCCEEDED(m_pRunner->StartScript(m_pRunner->m_strScript)))
         return true;
     closeRunner();
     return false;
@@ -93,10 +93,22 @@ IDispatch* CTemplateInvoker::GetTemplate()
     return CElementRegistry::GetTemplateDisp(m_nTemplateID);
 }
 
-void CTemplateInvoker::FireOnRecalc() { fire(teOnRecalc); }
-void CTemplateInvoker::FireOnApply() { fire(teOnApply); }
-void CTemplateInvoker::FireOnEdit() { fire(teOnEdit); }
-void CTemplateInvoker::FireAfterSave() { fire(teAfterSave); }
+void CTemplateInvoker::FireOnRecalc()
+{
+    fire(teOnRecalc);
+}
+void CTemplateInvoker::FireOnApply()
+{
+    fire(teOnApply);
+}
+void CTemplateInvoker::FireOnEdit()
+{
+    fire(teOnEdit);
+}
+void CTemplateInvoker::FireAfterSave()
+{
+    fire(teAfterSave);
+}
 
 void CTemplateInvoker::FireBeforeSave(VARIANT* cancel)
 {
@@ -144,6 +156,6 @@ void RegisterTemplateInvoker()
     extTemplateHooks().makeInvoker = [](long templateId, COperation* parent) -> IDispatch* {
         auto* invoker = new CTemplateInvoker(templateId);
         invoker->SetParent(parent);
-        return invoker->GetIDispatch(false);   // the creation's reference goes to the caller
+        return invoker->GetIDispatch(false); // the creation's reference goes to the caller
     };
 }

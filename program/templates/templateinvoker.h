@@ -18,8 +18,8 @@ public:
     ~CTemplateInvoker() override;
 
     long m_nTemplateID;
-    CTemplateRunner* m_pRunner = nullptr;   // one reference owned
-    COperation* m_pOperation = nullptr;     // one reference owned, so that the parent outlives it
+    CTemplateRunner* m_pRunner = nullptr; // one reference owned
+    COperation* m_pOperation = nullptr; // one reference owned, so that the parent outlives it
 
     void SetParent(COperation* operation);
     // Starts the template's script on first use; false while there is none or it cannot start

@@ -29,8 +29,8 @@ public:
 
     CButtonsCtrl m_barFrom{IDR_TMLLINK_FROM};
     CButtonsCtrl m_barTo{IDR_TMLLINK_TO};
-    CListCtrlWithArrows m_listTo;     // templates this one links to
-    CListCtrlWithArrows m_listFrom;   // templates that link to this one
+    CListCtrlWithArrows m_listTo; // templates this one links to
+    CListCtrlWithArrows m_listFrom; // templates that link to this one
     QString m_strName;
     long m_nTemplateID;
     CAclCheckRights m_rights;

@@ -47,7 +47,10 @@ constexpr COLORREF kFormulaText = RGB(0, 0, 255);
 // The widths of the grid's columns in this run, changed by the stored layout.
 int g_columnWidths[5] = {20, 70, 95, 120, 120};
 
-bool isFormula(const QString& text) { return text.startsWith(QLatin1Char('=')); }
+bool isFormula(const QString& text)
+{
+    return text.startsWith(QLatin1Char('='));
+}
 
 // The element selector of the kind; false when it was cancelled or no selector is linked.
 bool selectElement(long kind, DWORD flags, long& id)
@@ -83,14 +86,14 @@ void InitTemplateSheetPage(CPropertyPage* page)
 // ---- general page -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTemplatePPGen, CHCPropertyPage)
-    ON_CONTROL(EN_DOTS_BUTTON, IDC_TML_FORM, OnFormDots)
-    ON_CONTROL(EN_DOTS_TAKE, IDC_TML_FORM, OnFormTake)
-    ON_CONTROL(EN_DOTS_BUTTON, IDC_TML_FOLDER, OnFolderDots)
-    ON_CONTROL(EN_DOTS_TAKE, IDC_TML_FOLDER, OnFolderTake)
-    ON_EN_CHANGE(IDC_TML_NAME, OnChanged)
-    ON_EN_CHANGE(IDC_TML_TAG, OnChanged)
-    ON_EN_CHANGE(IDC_TML_MEMO, OnChanged)
-    ON_EN_CHANGE(IDC_TML_SUM, OnChanged)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_TML_FORM, OnFormDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_TML_FORM, OnFormTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_TML_FOLDER, OnFolderDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_TML_FOLDER, OnFolderTake)
+ON_EN_CHANGE(IDC_TML_NAME, OnChanged)
+ON_EN_CHANGE(IDC_TML_TAG, OnChanged)
+ON_EN_CHANGE(IDC_TML_MEMO, OnChanged)
+ON_EN_CHANGE(IDC_TML_SUM, OnChanged)
 END_MESSAGE_MAP()
 
 CTemplatePPGen::CTemplatePPGen(CTOperation* op) : CHCPropertyPage(IDD_TEMPLATE_GENERAL), m_op(op) {}
@@ -236,7 +239,7 @@ GridCellType CTemplateTransGrid::GetCellType(QPoint pt) const
 {
     const bool first = pt.y() % 2 == 0;
     switch (pt.x()) {
-    case 0: return first ? gctButton : gctLabel;   // the row's analytics and taxes
+    case 0: return first ? gctButton : gctLabel; // the row's analytics and taxes
     case 2: return first ? gctEditor : gctSelector;
     case 4: return first ? gctSelector : gctEditor;
     default: return gctSelector;
@@ -532,7 +535,9 @@ void CTemplateTransGrid::PostCreate()
     const char* const prefixes[4] = {"кому: ", "д: ", "что: ", "кол-во: "};
     for (int k = 0; k < 4; ++k)
         m_prefix[k] = metrics.horizontalAdvance(QString::fromUtf8(prefixes[k]));
-    const QStringList stored = GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns")).split(QLatin1Char(','));
+    const QStringList stored = GetUserProfile()
+                                   .GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"))
+                                   .split(QLatin1Char(','));
     for (int c = 0; c < 5 && c < stored.size() && !stored[c].isEmpty(); ++c)
         if (const int w = stored[c].toInt())
             g_columnWidths[c] = w;
@@ -554,15 +559,15 @@ void CTemplateTransGrid::PreDestroy()
 // ---- transactions page --------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTemplatePPTrans, CHCPropertyPage)
-    ON_COMMAND(ID_TML_ROW_UP, OnRowUp)
-    ON_COMMAND(ID_TML_ROW_DOWN, OnRowDown)
-    ON_COMMAND(ID_TML_ROW_INSERT, OnRowInsert)
-    ON_COMMAND(ID_TML_ROW_DELETE, OnRowDelete)
-    ON_COMMAND(ID_TML_FOCUS_GRID, OnFocusGrid)
-    ON_UPDATE_COMMAND_UI(ID_TML_ROW_UP, OnUpdateRowUp)
-    ON_UPDATE_COMMAND_UI(ID_TML_ROW_DOWN, OnUpdateRowDown)
-    ON_UPDATE_COMMAND_UI(ID_TML_ROW_INSERT, OnUpdateRowInsert)
-    ON_UPDATE_COMMAND_UI(ID_TML_ROW_DELETE, OnUpdateRowDelete)
+ON_COMMAND(ID_TML_ROW_UP, OnRowUp)
+ON_COMMAND(ID_TML_ROW_DOWN, OnRowDown)
+ON_COMMAND(ID_TML_ROW_INSERT, OnRowInsert)
+ON_COMMAND(ID_TML_ROW_DELETE, OnRowDelete)
+ON_COMMAND(ID_TML_FOCUS_GRID, OnFocusGrid)
+ON_UPDATE_COMMAND_UI(ID_TML_ROW_UP, OnUpdateRowUp)
+ON_UPDATE_COMMAND_UI(ID_TML_ROW_DOWN, OnUpdateRowDown)
+ON_UPDATE_COMMAND_UI(ID_TML_ROW_INSERT, OnUpdateRowInsert)
+ON_UPDATE_COMMAND_UI(ID_TML_ROW_DELETE, OnUpdateRowDelete)
 END_MESSAGE_MAP()
 
 CTemplatePPTrans::CTemplatePPTrans(CTOperation* op) : CHCPropertyPage(IDD_TEMPLATE_TRANS), m_grid(op), m_op(op) {}
@@ -612,8 +617,14 @@ void CTemplatePPTrans::OnFocusGrid()
         m_grid.Viewport()->update();
 }
 
-int CTemplatePPTrans::SelectedFirst() const { return m_grid.m_rcRowSelection.top; }
-int CTemplatePPTrans::SelectedLast() const { return m_grid.m_rcRowSelection.bottom; }
+int CTemplatePPTrans::SelectedFirst() const
+{
+    return m_grid.m_rcRowSelection.top;
+}
+int CTemplatePPTrans::SelectedLast() const
+{
+    return m_grid.m_rcRowSelection.bottom;
+}
 
 void CTemplatePPTrans::OnRowUp()
 {

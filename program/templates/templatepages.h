@@ -69,7 +69,7 @@ class CTemplateTransGrid : public CGridControl {
 public:
     explicit CTemplateTransGrid(CTOperation* op);
 
-    int m_prefix[4] = {};   // widths of the prefixes "кому: ", "д: ", "что: ", "кол-во: "
+    int m_prefix[4] = {}; // widths of the prefixes "кому: ", "д: ", "что: ", "кол-во: "
     CAclCheckRights m_rights;
     CTOperation* m_op;
 

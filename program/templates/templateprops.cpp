@@ -48,8 +48,8 @@ BOOL CTemplatePPFolder::OnInitDialog()
 // ---- the template's page ------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTemplatePPItem, CTemplatePPFolder)
-    ON_CONTROL(EN_DOTS_BUTTON, IDC_TMLPP_FORM, OnFormDots)
-    ON_CONTROL(EN_DOTS_TAKE, IDC_TMLPP_FORM, OnFormTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_TMLPP_FORM, OnFormDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_TMLPP_FORM, OnFormTake)
 END_MESSAGE_MAP()
 
 CTemplatePPItem::CTemplatePPItem() : CTemplatePPFolder(IDD_TEMPLATE_ITEM_PP) {}
@@ -144,10 +144,9 @@ bool EditTemplateProperties(long id)
     if (auto* cached = dynamic_cast<CTemplate*>(CElementRegistry::FindTemplateNode(id)))
         cached->DropParams();
     const long flag = page.m_bFlag ? 1 : 0;
-    const bool same = page.m_strName == record.Name.toQString() && page.m_strTag == record.Tag.toQString() &&
-                      page.m_strMemo == record.Memo.toQString() &&
-                      flag == (record.DesignFlag != 0 ? 1 : 0) &&
-                      (folder || (itemPage.m_nFormID == record.FormID && itemPage.m_strFileName.isEmpty()));
+    const bool same = page.m_strName == record.Name.toQString() && page.m_strTag == record.Tag.toQString()
+                      && page.m_strMemo == record.Memo.toQString() && flag == (record.DesignFlag != 0 ? 1 : 0)
+                      && (folder || (itemPage.m_nFormID == record.FormID && itemPage.m_strFileName.isEmpty()));
     if (same)
         return true;
     record.Name = page.m_strName.left(255);

@@ -201,8 +201,8 @@ bool CheckSumRefs(CTOperation& op)
 QString RefCycleMessage(unsigned flags)
 {
     static const std::pair<unsigned, const char*> lines[] = {
-        {rcSums, "Суммы\n"},         {rcQuantities, "Количества\n"}, {rcAgents, "Корреспонденты\n"},
-        {rcAccounts, "Счета\n"},     {rcItems, "Объекты учета\n"},   {rcMiscs, "Разное\n"},
+        {rcSums, "Суммы\n"},        {rcQuantities, "Количества\n"}, {rcAgents, "Корреспонденты\n"},
+        {rcAccounts, "Счета\n"},    {rcItems, "Объекты учета\n"},   {rcMiscs, "Разное\n"},
         {rcCurrencies, "Валюты\n"},
     };
     QString text = AfxLoadString(IDS_REF_CYCLES);

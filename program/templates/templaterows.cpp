@@ -171,7 +171,7 @@ long RefNumberAfter(const QString& text, QStringView code, qsizetype* end)
     const qsizetype first = pos;
     while (pos < text.size() && text[pos].isDigit() && text[pos].unicode() < 128) {
         n = n * 10 + (text[pos].unicode() - '0');
-        if (n > kMaxTemplateRows)   // no row has such a number; stop before it overflows
+        if (n > kMaxTemplateRows) // no row has such a number; stop before it overflows
             n = kMaxTemplateRows + 1;
         ++pos;
     }

@@ -43,9 +43,9 @@ public:
     long Cur = 0;
     bool AgToMC = false;
     bool AgFromMC = false;
-    std::map<long, long> Miscs;          // slot number -> misc element id
-    std::map<long, QString> MiscCopies;  // slot number -> copy reference
-    std::map<long, QString> Taxes;       // tax id -> tax text
+    std::map<long, long> Miscs; // slot number -> misc element id
+    std::map<long, QString> MiscCopies; // slot number -> copy reference
+    std::map<long, QString> Taxes; // tax id -> tax text
     QString SumFormula;
     QString QtyFormula;
     QString AccDbCopy;
@@ -73,7 +73,7 @@ public:
     std::vector<CTTransaction> Rows;
     QString OpSumFormula;
     QString OpName;
-    QString OpMemo;   // line breaks as CR LF
+    QString OpMemo; // line breaks as CR LF
     QString OpTag;
     long OpFormID = 0;
     long OpFolderID = 0;

@@ -114,14 +114,14 @@ int CTemplateTaxPP::LineCount()
     } rows;
     m_grid.m_items.clear();
     rows.items = &m_grid.m_items;
-    rows.QueryAll();   // a failure was shown; the page lists what was read
+    rows.QueryAll(); // a failure was shown; the page lists what was read
     return int(m_grid.m_items.size());
 }
 
 // ---- pages --------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTemplateRowPage, CHCPropertyPage)
-    ON_COMMAND(ID_TMLROW_FOCUS, OnFocusGrid)
+ON_COMMAND(ID_TMLROW_FOCUS, OnFocusGrid)
 END_MESSAGE_MAP()
 
 BOOL CTemplateRowPage::OnInitDialog()
@@ -192,6 +192,6 @@ bool OpenTemplateRowSheet(const CAclCheckRights& rights, CTTransaction& row)
     sheet.m_psh.dwFlags &= ~PSH_HASHELP;
     sheet.AddPage(&misc);
     sheet.AddPage(&tax);
-    sheet.DoModal();   // the grids wrote into the row already
+    sheet.DoModal(); // the grids wrote into the row already
     return true;
 }

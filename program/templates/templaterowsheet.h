@@ -20,9 +20,9 @@ enum : UINT {
 
 // An analytic type as the sheet lists it.
 struct TemplateMiscType {
-    long id = 0;        // the type's element id
+    long id = 0; // the type's element id
     QString name;
-    long number = 0;    // the analytic number: the key of the row's maps
+    long number = 0; // the analytic number: the key of the row's maps
 };
 
 class CTemplateMiscGrid : public CGridControl {

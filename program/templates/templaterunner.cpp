@@ -30,7 +30,8 @@ DispatchMap makeEventsMap()
     m.addEvent(QStringLiteral("OnRecalc"), teOnRecalc, {op});
     m.addEvent(QStringLiteral("OnEdit"), teOnEdit, {op});
     m.addEvent(QStringLiteral("AfterSave"), teAfterSave, {op});
-    m.addEvent(QStringLiteral("BeforeSave"), teBeforeSave, {op, DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
+    m.addEvent(QStringLiteral("BeforeSave"), teBeforeSave,
+               {op, DispParam{QStringLiteral("Cancel"), VT_VARIANT | VT_BYREF, {}}});
     return m;
 }
 
@@ -129,7 +130,7 @@ HRESULT CTemplateRunner::Init()
 
 void CTemplateRunner::Close()
 {
-    m_debug.reset();   // the session goes before its engine
+    m_debug.reset(); // the session goes before its engine
     ReleaseSiteEngine(m_engine, m_parser, m_modules);
     m_started = false;
     m_strScript.clear();
@@ -220,7 +221,7 @@ bool CTemplateRunner::loadScriptFile(const QString& name, QString& text)
     bool packed = m_bPacked;
     QString projectPath;
     if (!LoadCodeModule(name, text, packed, projectPath))
-        return false;   // the loader said why
+        return false; // the loader said why
     // A module of a project file leaves the flag as it was; a file on disk sets or clears it.
     if (projectPath.isEmpty())
         m_bPacked = packed;
@@ -250,7 +251,8 @@ namespace {
 // is qualified outside string literals.
 QString qualifyOperation(const QString& expression)
 {
-    static const QRegularExpression word(QStringLiteral("(?<![\\w.])operation\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression word(QStringLiteral("(?<![\\w.])operation\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
     QString out;
     const QStringList parts = expression.split(QLatin1Char('"'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -270,8 +272,8 @@ bool CTemplateRunner::Evaluate(const QString& formulaExpression, COleVariant& re
     const QString expression = qualifyOperation(formulaExpression);
     // Errors point at no module of the script: the context past the modules names none.
     const DWORD_PTR context = DWORD_PTR(m_modules.size());
-    return SUCCEEDED(m_parser->ParseScriptText(ScriptOleText(expression), ScriptOleText(QStringLiteral("Template")), nullptr,
-                                               nullptr, context, 0, SCRIPTTEXT_ISEXPRESSION, &result, nullptr));
+    return SUCCEEDED(m_parser->ParseScriptText(ScriptOleText(expression), ScriptOleText(QStringLiteral("Template")),
+                                               nullptr, nullptr, context, 0, SCRIPTTEXT_ISEXPRESSION, &result, nullptr));
 }
 
 HRESULT CTemplateRunner::OnSiteScriptError(IActiveScriptError* error)

@@ -19,7 +19,10 @@ class COperation;
 
 inline constexpr GUID IID_ITemplateRunner{0x730d29f0, 0xb5eb, 0x11d2, {0x96, 0xca, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 inline constexpr GUID CLSID_TemplateRunner{0x730d29f1, 0xb5eb, 0x11d2, {0x96, 0xca, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
-inline constexpr GUID IID_ITemplateRunnerEvents{0x730d29f2, 0xb5eb, 0x11d2, {0x96, 0xca, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+inline constexpr GUID IID_ITemplateRunnerEvents{0x730d29f2,
+                                                0xb5eb,
+                                                0x11d2,
+                                                {0x96, 0xca, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
 class CTemplateRunner : public CCmdTarget, public CTemplateScript {
 public:
@@ -59,7 +62,7 @@ public:
     void FireEventV(DISPID id, const std::vector<VARIANT>& args);
 
     bool m_bPacked = false;
-    QStringList m_modules;   // the included files in parse order; a file's index is its source context
+    QStringList m_modules; // the included files in parse order; a file's index is its source context
     COperation* m_pOperation = nullptr;
     QString m_strScript;
 
@@ -86,7 +89,7 @@ private:
     std::unique_ptr<CScriptDebugSession> m_debug;
     bool m_started = false;
     int m_errors = 0;
-    QSet<QString> m_included;   // files parsed in this run: each once, which also cuts include cycles
+    QSet<QString> m_included; // files parsed in this run: each once, which also cuts include cycles
     CScriptSiteOf<CTemplateRunner> m_xSite{this};
     CScriptSiteWindow m_xSiteWindow{this};
 };

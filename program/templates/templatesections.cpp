@@ -8,10 +8,22 @@ constexpr char16_t kOperators[] = u"+-*/(),.&=<>{}'[]";
 // How each operator's token text is spaced: b blank on both sides, r blank after, n none.
 constexpr char kSpacing[] = "bbbbnnrnbbbbnnnnn";
 
-bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
-bool isIdentStart(QChar c) { return c.isLetter() || c == u'$' || c == u'_'; }
-bool isIdentChar(QChar c) { return isIdentStart(c) || c.isDigit(); }
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == u'$' || c == u'_';
+}
+bool isIdentChar(QChar c)
+{
+    return isIdentStart(c) || c.isDigit();
+}
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 bool is(const QString& a, const char* b)
 {
@@ -226,7 +238,7 @@ void CTScriptReader::parseSection(qsizetype begin)
         readRestOfLineRaw();
         return;
     }
-    NextTemplateToken();   // "{{"
+    NextTemplateToken(); // "{{"
     NextTemplateToken();
     if (m_kind != tkIdent)
         return;
@@ -250,7 +262,7 @@ void CTScriptReader::readRestOfLineRaw()
 {
     while (m_pos < m_text.size() && !isLineBreak(m_text[m_pos]) && !m_text[m_pos].isNull())
         ++m_pos;
-    NextTemplateToken();       // the line end, or the end of the text
+    NextTemplateToken(); // the line end, or the end of the text
     if (m_kind == tkLineEnd)
         NextTemplateToken();
 }
@@ -428,7 +440,7 @@ void CTScriptReader::parseRowStatement(long i, const QString& member)
         expectLineEnd();
         SetRowEntity(op, i, n);
     } else if (is(member, "SetCur")) {
-        readNumber(false);   // the currency part: templates set the first
+        readNumber(false); // the currency part: templates set the first
         readComma();
         const long n = readNumber(true);
         expectLineEnd();

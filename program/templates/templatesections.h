@@ -13,7 +13,7 @@ enum TTokenKind {
     tkString = 2,
     tkIdent = 3,
     tkNumber = 4,
-    tkOperator = 5,   // 5 + the index in "+-*/(),.&=<>{}'[]"
+    tkOperator = 5, // 5 + the index in "+-*/(),.&=<>{}'[]"
     tkMinus = 6,
     tkOpenParen = 9,
     tkCloseParen = 10,
@@ -67,10 +67,10 @@ private:
     CTOperation& m_op;
     qsizetype m_pos = 0;
     qsizetype m_scanStart = 0;
-    qsizetype m_tokenStart = 0;   // where the current token itself begins, blanks skipped
+    qsizetype m_tokenStart = 0; // where the current token itself begins, blanks skipped
     int m_kind = tkEnd;
     QString m_token;
-    int m_offsets[6] = {};   // ApplyBegin, ApplyEnd, RecalcBegin, RecalcEnd, EditBegin, EditEnd
+    int m_offsets[6] = {}; // ApplyBegin, ApplyEnd, RecalcBegin, RecalcEnd, EditBegin, EditEnd
 };
 
 // Fills `op` from the sections of `text`. Values the text does not mention keep theirs, so

@@ -17,7 +17,7 @@ public:
     CTemplateFormDlg();
 
     QString m_strCaption;
-    long m_nSelectedID = 0;   // in: the template to preselect; out: the one chosen
+    long m_nSelectedID = 0; // in: the template to preselect; out: the one chosen
     long m_nFormID = 0;
     long m_nTemplateID = 0;
     bool m_bLinkMode = false;

@@ -36,9 +36,7 @@ QFont CCaptionView::captionFont() const
 void CCaptionView::OnUpdate(long hint, const CUpdateHint* data)
 {
     switch (hint) {
-    case HINT_KIND_SWITCHED:
-        update();
-        break;
+    case HINT_KIND_SWITCHED: update(); break;
     case HINT_SELECTION:
         if (!data)
             return;
@@ -47,7 +45,8 @@ void CCaptionView::OnUpdate(long hint, const CUpdateHint* data)
         m_elementName.clear();
         if (data->value != 0) {
             const long type = ElementCommandToType(UINT(data->command));
-            CNode* node = CElementRegistry::CacheIndex(type) >= 0 ? CElementRegistry::FindNode(type, data->value) : nullptr;
+            CNode* node =
+                CElementRegistry::CacheIndex(type) >= 0 ? CElementRegistry::FindNode(type, data->value) : nullptr;
             if (node)
                 m_elementName = data->command == ID_VIEW_ACCOUNTS ? node->GetLabel() : node->m_name;
             else
@@ -61,8 +60,7 @@ void CCaptionView::OnUpdate(long hint, const CUpdateHint* data)
         Recompute();
         update();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -121,8 +119,7 @@ void CCaptionView::paintEvent(QPaintEvent*)
     const UINT command = kindCommand ? kindCommand() : 0;
     if (command >= ID_VIEW_FOLDERS && command <= ID_VIEW_FAVORITES) {
         static constexpr int kRootImages[] = {0, 1, 2, 3, 4, 5, 6, 96};
-        const QPixmap icon =
-            extGetAppData()->GetTreeImageList().GetImage(kRootImages[command - ID_VIEW_FOLDERS]);
+        const QPixmap icon = extGetAppData()->GetTreeImageList().GetImage(kRootImages[command - ID_VIEW_FOLDERS]);
         p.drawPixmap(inner.right() - kButton + 3, inner.top() + (inner.height() - 16) / 2, icon);
     }
     if (!shown) {

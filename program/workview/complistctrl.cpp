@@ -32,9 +32,14 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 
 enum : UINT {
-    IDS_SUM_NOT_FOUND = 28086, IDS_TEXT_NOT_FOUND = 28087,
-    ID_FIT_COLUMN = 30938, ID_HIDE_COLUMN = 30935, ID_SHOW_COLUMNS = 30933,
-    ID_SORT_ASCENDING = 30936, ID_SORT_DESCENDING = 30937, ID_FIT_ALL_COLUMNS = 30979,
+    IDS_SUM_NOT_FOUND = 28086,
+    IDS_TEXT_NOT_FOUND = 28087,
+    ID_FIT_COLUMN = 30938,
+    ID_HIDE_COLUMN = 30935,
+    ID_SHOW_COLUMNS = 30933,
+    ID_SORT_ASCENDING = 30936,
+    ID_SORT_DESCENDING = 30937,
+    ID_FIT_ALL_COLUMNS = 30979,
     IDR_LIST_MENU = 806,
 };
 
@@ -132,9 +137,8 @@ void CListModel::SortByColumn(int column, bool descending)
             t.remove(QChar(0xA0)).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
             keys[i] = t.toDouble();
         }
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
     } else {
         QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
         collator.setNumericMode(true);
@@ -197,10 +201,8 @@ QVariant CListModel::data(const QModelIndex& index, int role) const
             if (const QColor c = colorOf(r, column); c.isValid())
                 return c;
         return {};
-    case Qt::UserRole:
-        return r.key;
-    default:
-        return {};
+    case Qt::UserRole: return r.key;
+    default: return {};
     }
 }
 
@@ -294,7 +296,7 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
         else if (column > 0 && !m_fitting)
             m_widthsChosen = true;
     });
-    m_report->viewport()->installEventFilter(this);   // the pane's width bounds the fitting
+    m_report->viewport()->installEventFilter(this); // the pane's width bounds the fitting
     QObject::connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitToContents(); });
     QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { fitToContents(); });
     QObject::connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { fitToContents(); });
@@ -328,13 +330,14 @@ CComListCtrl::~CComListCtrl()
 
 void CComListCtrl::applyEditOptions()
 {
-    const QAbstractItemView::EditTriggers triggers = (options() & kOptRenameInDialog)
-        ? QAbstractItemView::NoEditTriggers : QAbstractItemView::EditKeyPressed;
+    const QAbstractItemView::EditTriggers triggers =
+        (options() & kOptRenameInDialog) ? QAbstractItemView::NoEditTriggers : QAbstractItemView::EditKeyPressed;
     m_report->setEditTriggers(triggers);
     m_icons->setEditTriggers(triggers);
 }
 
-void CComListCtrl::SetupColumns(std::span<const ColumnDescriptor> table, const QString& widthsEntry, const QString& orderEntry)
+void CComListCtrl::SetupColumns(std::span<const ColumnDescriptor> table, const QString& widthsEntry,
+                                const QString& orderEntry)
 {
     m_table.assign(table.begin(), table.end());
     m_widthsEntry = widthsEntry;
@@ -359,7 +362,8 @@ void CComListCtrl::SetupColumns(std::span<const ColumnDescriptor> table, const Q
     QHeaderView* header = m_report->header();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     const std::vector<int> order =
-        ParseColumnOrder(orderEntry.isEmpty() ? QString() : GetUserProfile().GetProfileString(kSettings, orderEntry), int(table.size()));
+        ParseColumnOrder(orderEntry.isEmpty() ? QString() : GetUserProfile().GetProfileString(kSettings, orderEntry),
+                         int(table.size()));
     for (int position = 0; position < int(order.size()); ++position)
         header->moveSection(header->visualIndex(order[size_t(position)]), position);
 }
@@ -408,7 +412,9 @@ void CComListCtrl::ShowColumn(int column, bool show)
     const std::vector<int> widths = ColumnWidths();
     if (column < 0 || size_t(column) >= widths.size())
         return;
-    SetColumnWidth(column, show ? (widths[size_t(column)] > 0 ? widths[size_t(column)] : AfxScaleToFont(90, extGetAppData()->GetUIFont())) : 0);
+    SetColumnWidth(column, show ? (widths[size_t(column)] > 0 ? widths[size_t(column)]
+                                                              : AfxScaleToFont(90, extGetAppData()->GetUIFont()))
+                                : 0);
 }
 
 void CComListCtrl::FitColumn(int column)
@@ -428,7 +434,8 @@ void CComListCtrl::fitToContents()
         if (header->isSectionHidden(c))
             continue;
         columns.push_back(c);
-        want.push_back(std::max(header->sectionSizeHint(c), static_cast<const QAbstractItemView*>(m_report)->sizeHintForColumn(c)));
+        want.push_back(std::max(header->sectionSizeHint(c),
+                                static_cast<const QAbstractItemView*>(m_report)->sizeHintForColumn(c)));
         total += want.back();
     }
     // Where the pane cannot take them all, the widest give way first: every column keeps what it
@@ -490,7 +497,7 @@ void CComListCtrl::SortBy(int column, bool descending)
 void CComListCtrl::SetViewStyle(ViewStyle style)
 {
     if (style == ViewLarge)
-        return;   // large icons are offered and change nothing
+        return; // large icons are offered and change nothing
     m_style = style;
     if (style == ViewReport) {
         m_stack->setCurrentWidget(m_report);
@@ -715,16 +722,17 @@ void CComListCtrl::RunContextMenu(CCmdTarget* target, UINT menu, int subMenu, co
 
 void CComListCtrl::headerMenu(const QPoint& global, int column)
 {
-    const UINT chosen = extTrackPopupMenuUpdated(IDR_LIST_MENU, m_usesFirstHeaderSubmenu ? 1 : 2, this, global, 0, [&](QMenu* menu) {
-        for (QAction* a : menu->actions()) {
-            const UINT id = AfxActionId(a);
-            const bool sort = id == ID_SORT_ASCENDING || id == ID_SORT_DESCENDING;
-            a->setCheckable(sort);
-            a->setChecked(sort && m_sortColumn == column && m_sortDescending == (id == ID_SORT_DESCENDING));
-            if (id == ID_HIDE_COLUMN)
-                a->setEnabled(column > 0);   // the icon column stays
-        }
-    });
+    const UINT chosen =
+        extTrackPopupMenuUpdated(IDR_LIST_MENU, m_usesFirstHeaderSubmenu ? 1 : 2, this, global, 0, [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) {
+                const UINT id = AfxActionId(a);
+                const bool sort = id == ID_SORT_ASCENDING || id == ID_SORT_DESCENDING;
+                a->setCheckable(sort);
+                a->setChecked(sort && m_sortColumn == column && m_sortDescending == (id == ID_SORT_DESCENDING));
+                if (id == ID_HIDE_COLUMN)
+                    a->setEnabled(column > 0); // the icon column stays
+            }
+        });
     RunHeaderCommand(chosen, column);
 }
 

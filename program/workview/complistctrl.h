@@ -34,8 +34,8 @@ public:
     struct Row {
         quint32 key = 0;
         int image = -1;
-        int state = 0;                // a state image of the subclass's (0: none)
-        std::vector<QString> texts;   // by column id; column 0 is the icon column
+        int state = 0; // a state image of the subclass's (0: none)
+        std::vector<QString> texts; // by column id; column 0 is the icon column
     };
 
     explicit CListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}

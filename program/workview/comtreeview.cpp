@@ -30,15 +30,37 @@
 namespace {
 
 enum : UINT {
-    IDS_DOCUMENTS = 22201, IDS_REPORTS = 22255, IDS_ALL_DOCUMENTS = 22258, IDS_TRASH = 22259,
-    IDS_UNTEMPLATED = 22260, IDS_INCOMPLETE = 22261, IDS_NEW_FOLDER = 22262, IDS_NEW_GROUP = 22263,
-    IDS_NEW_ACCOUNT = 22264, IDS_NEW_TEMPLATE = 22265, IDS_COPY_OF = 22266, IDS_NEW = 22236,
-    IDS_RENAME_CAPTION = 23118, IDS_RENAME_PROMPT = 23119, IDS_MISSING = 23135,
-    IDS_EMPTY_NAME = 28099, IDS_OWN_COMPANY = 28128, IDS_TOO_DEEP = 28250, IDS_CONFIRM_DELETE = 28251,
-    IDS_INTO_CHILD = 28252, IDS_INSIDE_SHORTCUT = 28255, IDS_HAS_SHORTCUTS_DELETE = 28256,
-    IDS_DELETE_SHORTCUT = 28257, IDS_ALREADY_THERE = 28258, IDS_SHORTCUT_IN_SHORTCUT = 28259,
-    IDS_TARGET_SHORTCUTS_LINK = 28260, IDS_TARGET_SHORTCUTS_MOVE = 28261, IDS_TOP_LEVEL_ADMIN = 28264,
-    IDS_SOURCE_SHORTCUTS = 28266, IDS_SHORTCUT_OF_SHORTCUT = 28267, IDS_NEW_MENU = 46401,
+    IDS_DOCUMENTS = 22201,
+    IDS_REPORTS = 22255,
+    IDS_ALL_DOCUMENTS = 22258,
+    IDS_TRASH = 22259,
+    IDS_UNTEMPLATED = 22260,
+    IDS_INCOMPLETE = 22261,
+    IDS_NEW_FOLDER = 22262,
+    IDS_NEW_GROUP = 22263,
+    IDS_NEW_ACCOUNT = 22264,
+    IDS_NEW_TEMPLATE = 22265,
+    IDS_COPY_OF = 22266,
+    IDS_NEW = 22236,
+    IDS_RENAME_CAPTION = 23118,
+    IDS_RENAME_PROMPT = 23119,
+    IDS_MISSING = 23135,
+    IDS_EMPTY_NAME = 28099,
+    IDS_OWN_COMPANY = 28128,
+    IDS_TOO_DEEP = 28250,
+    IDS_CONFIRM_DELETE = 28251,
+    IDS_INTO_CHILD = 28252,
+    IDS_INSIDE_SHORTCUT = 28255,
+    IDS_HAS_SHORTCUTS_DELETE = 28256,
+    IDS_DELETE_SHORTCUT = 28257,
+    IDS_ALREADY_THERE = 28258,
+    IDS_SHORTCUT_IN_SHORTCUT = 28259,
+    IDS_TARGET_SHORTCUTS_LINK = 28260,
+    IDS_TARGET_SHORTCUTS_MOVE = 28261,
+    IDS_TOP_LEVEL_ADMIN = 28264,
+    IDS_SOURCE_SHORTCUTS = 28266,
+    IDS_SHORTCUT_OF_SHORTCUT = 28267,
+    IDS_NEW_MENU = 46401,
     IDS_UNKNOWN = 46402,
 };
 
@@ -46,8 +68,16 @@ constexpr DWORD kOptRenameInDialog = 0x2;
 constexpr int kMaxName = 260;
 
 // Images of the virtual items and the favourites groups.
-enum : int { IMG_TRASH_FULL = 40, IMG_MISSING = 42, IMG_ALL_DOCUMENTS = 43, IMG_INCOMPLETE = 45,
-             IMG_TRASH_EMPTY = 47, IMG_UNTEMPLATED = 81, IMG_FAVORITES_0 = 12, IMG_FAVORITES_1 = 97 };
+enum : int {
+    IMG_TRASH_FULL = 40,
+    IMG_MISSING = 42,
+    IMG_ALL_DOCUMENTS = 43,
+    IMG_INCOMPLETE = 45,
+    IMG_TRASH_EMPTY = 47,
+    IMG_UNTEMPLATED = 81,
+    IMG_FAVORITES_0 = 12,
+    IMG_FAVORITES_1 = 97
+};
 
 QString loadText(UINT id)
 {
@@ -62,10 +92,11 @@ class CTreeEditDelegate : public QStyledItemDelegate {
 public:
     explicit CTreeEditDelegate(CComTreeView* tree) : QStyledItemDelegate(tree), m_tree(tree)
     {
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-            if (hint == QAbstractItemDelegate::RevertModelCache)
-                finish(m_editing, nullptr);
-        });
+        connect(this, &QAbstractItemDelegate::closeEditor, this,
+                [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                    if (hint == QAbstractItemDelegate::RevertModelCache)
+                        finish(m_editing, nullptr);
+                });
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -83,7 +114,8 @@ public:
     {
         QTreeWidgetItem* item = m_tree->itemFromIndex(index);
         CNode* node = item ? m_tree->nodeOf(item) : nullptr;
-        static_cast<QLineEdit*>(editor)->setText(node && item != m_tree->m_placeholder ? node->m_name : index.data().toString());
+        static_cast<QLineEdit*>(editor)->setText(node && item != m_tree->m_placeholder ? node->m_name
+                                                                                       : index.data().toString());
         static_cast<QLineEdit*>(editor)->selectAll();
     }
 
@@ -99,11 +131,14 @@ private:
         m_editing = nullptr;
         if (!item)
             return;
-        QMetaObject::invokeMethod(m_tree, [tree = m_tree, item, text] {
-            // The item may have gone meanwhile (a refill): only one the tree still holds is ended.
-            if (item == tree->m_placeholder || tree->indexFromItem(item).isValid())
-                tree->EndLabelEdit(item, text.get());
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_tree,
+            [tree = m_tree, item, text] {
+                // The item may have gone meanwhile (a refill): only one the tree still holds is ended.
+                if (item == tree->m_placeholder || tree->indexFromItem(item).isValid())
+                    tree->EndLabelEdit(item, text.get());
+            },
+            Qt::QueuedConnection);
     }
 
     CComTreeView* m_tree;
@@ -131,14 +166,15 @@ CComTreeView::CComTreeView(QWidget* parent) : QTreeWidget(parent)
     });
     QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { onExpanded(item); });
     QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { onCollapsed(item); });
-    QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) { onCurrentChanged(current); });
+    QObject::connect(this, &QTreeWidget::currentItemChanged, this,
+                     [this](QTreeWidgetItem* current) { onCurrentChanged(current); });
     ServeSite();
 }
 
 namespace {
 // The tree whose selection the work area's Site member describes: the one made last.
 CComTreeView* g_siteTree = nullptr;
-}
+} // namespace
 
 CComTreeView::~CComTreeView()
 {
@@ -324,7 +360,8 @@ void CComTreeView::focusInEvent(QFocusEvent* event)
     QTreeWidget::focusInEvent(event);
     if (m_refreshPending) {
         m_refreshPending = false;
-        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Refresh(); }, Qt::QueuedConnection);
     }
 }
 
@@ -351,7 +388,8 @@ void CComTreeView::fill()
     root->setData(0, FilledRole, true);
     root->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
     if (m_type == etFavorites) {
-        for (const auto& [text, image] : {std::pair{IDS_DOCUMENTS, int(IMG_FAVORITES_0)}, std::pair{IDS_REPORTS, int(IMG_FAVORITES_1)}}) {
+        for (const auto& [text, image] :
+             {std::pair{IDS_DOCUMENTS, int(IMG_FAVORITES_0)}, std::pair{IDS_REPORTS, int(IMG_FAVORITES_1)}}) {
             auto* group = new QTreeWidgetItem(root);
             group->setText(0, loadText(text));
             group->setIcon(0, iconOf(image, false));
@@ -421,8 +459,10 @@ QTreeWidgetItem* CComTreeView::makeElementItem(long id, bool children, bool shor
     auto* item = new QTreeWidgetItem();
     item->setData(0, IdRole, qlonglong(id));
     item->setData(0, ShortcutRole, shortcut);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
+                   | Qt::ItemIsDropEnabled);
+    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator
+                                           : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     refreshItem(item);
     return item;
 }
@@ -585,7 +625,7 @@ void CComTreeView::announce(QTreeWidgetItem* item, bool afterEdit)
         }
     }
     if (item == Root() && m_defaultPlan)
-        hint.value = m_defaultPlan;   // the root stands for the user's chart
+        hint.value = m_defaultPlan; // the root stands for the user's chart
     if (const UINT virtualCommand = item->data(0, VirtualRole).toUInt();
         virtualCommand >= ID_VIEW_UNTEMPLATED && virtualCommand <= ID_VIEW_ALL_DOCUMENTS) {
         static constexpr long kTypes[] = {etUntemplated, etTrash, etIncomplete, etAllDocuments};
@@ -608,7 +648,7 @@ bool CComTreeView::SelectPath(const CTreePath& path)
     bool whole = true;
     for (qsizetype i = path.GetSize() - 1; i >= 0; --i) {
         if (current == Root() && m_defaultPlan && long(path.GetAt(i)) == m_defaultPlan)
-            continue;   // the root is the user's chart
+            continue; // the root is the user's chart
         if (current != Root())
             current->setExpanded(true);
         QTreeWidgetItem* child = FindChild(current, long(path.GetAt(i)));
@@ -641,7 +681,8 @@ bool CComTreeView::SelectVirtual(UINT command)
 bool CComTreeView::CanRename() const
 {
     QTreeWidgetItem* item = currentItem();
-    if (!item || item == Root() || !ItemId(item) || (extGetAppData()->m_dwOptions & kOptRenameInDialog) || extIsReadOnly())
+    if (!item || item == Root() || !ItemId(item) || (extGetAppData()->m_dwOptions & kOptRenameInDialog)
+        || extIsReadOnly())
         return false;
     CNode* node = nodeOf(item);
     return node && node->m_rights.IsEnabled(acl0004, false);
@@ -728,8 +769,7 @@ bool CComTreeView::NewElement(UINT command)
         text = loadText(IDS_NEW);
         image = ElementImage(etBinder, subKind, false);
         break;
-    default:
-        return false;   // templates and favourites: their records come later
+    default: return false; // templates and favourites: their records come later
     }
     if (!granted(item, 0x2, true))
         return false;
@@ -797,7 +837,8 @@ void CComTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text)
             return giveUp();
         m_placeholder = nullptr;
         item->setData(0, IdRole, qlonglong(id));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
+                       | Qt::ItemIsDropEnabled);
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
         item->setData(0, FilledRole, true);
         refreshItem(item);
@@ -839,7 +880,8 @@ bool CComTreeView::RunAreaCommand(UINT command)
     // A new top element: the tree shows it under its top item and the scripts hear of it.
     auto* added = new QTreeWidgetItem(Root());
     added->setData(0, IdRole, qlonglong(id));
-    added->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    added->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled
+                    | Qt::ItemIsDropEnabled);
     added->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     added->setData(0, FilledRole, true);
     refreshItem(added);
@@ -924,7 +966,8 @@ void CComTreeView::Delete()
         if (!node->CanDelete() || (area && !area->FireCanDelete(m_type, id)))
             return;
         const bool shortcuts = iDBTreeCountShortcut(ElementType(m_type), id) >= 2;
-        if (AfxMessageBox(shortcuts ? IDS_HAS_SHORTCUTS_DELETE : IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        if (AfxMessageBox(shortcuts ? IDS_HAS_SHORTCUTS_DELETE : IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION)
+            != IDOK)
             return;
         if (!node->Delete())
             return;
@@ -1176,7 +1219,8 @@ bool CComTreeView::CopyElement(QTreeWidgetItem* source, QTreeWidgetItem* target)
 void CComTreeView::startDrag(Qt::DropActions actions)
 {
     QTreeWidgetItem* item = currentItem();
-    if (extIsReadOnly() || !item || item == Root() || !ItemId(item) || IsShortcutItem(item) || IsShortcutItem(item->parent()))
+    if (extIsReadOnly() || !item || item == Root() || !ItemId(item) || IsShortcutItem(item)
+        || IsShortcutItem(item->parent()))
         return;
     if (CNode* node = nodeOf(item); node && !node->m_rights.IsEnabled(acl0040, false))
         return;
@@ -1211,7 +1255,8 @@ void CComTreeView::dropMenu(QTreeWidgetItem* source, QTreeWidgetItem* target, co
 {
     if (m_type == etAccount && target != Root()) {
         // Accounts of two charts can only be linked.
-        if (NodePlanId(nodeOf(source)) != NodePlanId(nodeOf(target)) && NodePlanId(nodeOf(source)) && NodePlanId(nodeOf(target))) {
+        if (NodePlanId(nodeOf(source)) != NodePlanId(nodeOf(target)) && NodePlanId(nodeOf(source))
+            && NodePlanId(nodeOf(target))) {
             QMenu menu(this);
             QAction* link = menu.addAction(loadText(ID_SHORTCUT));
             menu.addSeparator();
@@ -1286,7 +1331,9 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         create = menu.addMenu(loadText(IDS_NEW_MENU));
         create->setEnabled(writable);
         for (UINT command : newCommands)
-            add(create, command, true, [this, command] { NewElement(command); }, m_type == etFolder ? UINT(IDS_NEW_FOLDER) : 0);
+            add(
+                create, command, true, [this, command] { NewElement(command); },
+                m_type == etFolder ? UINT(IDS_NEW_FOLDER) : 0);
     }
     const auto& areaCommands = extShellObjectFactories().treeCommands;
     const auto offered = [&](UINT command) { return areaCommands.count({long(m_type), command}) != 0; };
@@ -1299,7 +1346,8 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
             add(&menu, command, element && !IsShortcutItem(item) && (command != ID_CHANGE_TYPE || writable),
                 [this, command] { RunAreaCommand(command); });
     add(&menu, ID_RENAME, element && writable, [this] { Rename(); });
-    add(&menu, ID_DELETE, CanDelete(), [this] { Delete(); }, 22269);
+    add(
+        &menu, ID_DELETE, CanDelete(), [this] { Delete(); }, 22269);
     menu.addSeparator();
     add(&menu, ID_CUT, element && writable && m_type != etAccount && !IsInsideShortcut(item), [this] { Cut(); });
     add(&menu, ID_COPY, element && writable, [this] { Copy(); });
@@ -1310,11 +1358,13 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     add(&menu, ID_REFRESH, true, [this] { Refresh(); });
     menu.addSeparator();
     // A template's editor and its program as text, as the template area offers them.
-    if (const auto& hooks = extShellObjectFactories().templates; m_type == etTemplate && hooks.commandState && nodeOf(item)) {
+    if (const auto& hooks = extShellObjectFactories().templates;
+        m_type == etTemplate && hooks.commandState && nodeOf(item)) {
         CNode* node = nodeOf(item);
         for (UINT command : {30700u, 31039u})
             if (const int state = hooks.commandState(command, node); state >= 0)
-                add(&menu, command, state > 0, [command, id = node->m_id] { extShellObjectFactories().templates.runCommand(command, id); });
+                add(&menu, command, state > 0,
+                    [command, id = node->m_id] { extShellObjectFactories().templates.runCommand(command, id); });
     }
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     menu.exec(event->globalPos());

@@ -23,14 +23,24 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, VirtualRole, ShortcutRole, ImageRole, FilledRole };
     // The commands of the tree.
     enum : UINT {
-        ID_NEW_FIRST = 30650, ID_NEW_LAST = 30699,
-        ID_MOVE = 31000, ID_SHORTCUT = 31001, ID_DROP_CANCEL = 31002, ID_COPY_HERE = 31003,
-        ID_PASTE_COPY = 31004, ID_PASTE_SHORTCUT = 31005,
-        ID_RENAME = 33013, ID_PROPERTIES = 33014, ID_REFRESH = 33117,
-        ID_DELETE = 57632, ID_COPY = 57634, ID_CUT = 57635, ID_PASTE = 57637,
+        ID_NEW_FIRST = 30650,
+        ID_NEW_LAST = 30699,
+        ID_MOVE = 31000,
+        ID_SHORTCUT = 31001,
+        ID_DROP_CANCEL = 31002,
+        ID_COPY_HERE = 31003,
+        ID_PASTE_COPY = 31004,
+        ID_PASTE_SHORTCUT = 31005,
+        ID_RENAME = 33013,
+        ID_PROPERTIES = 33014,
+        ID_REFRESH = 33117,
+        ID_DELETE = 57632,
+        ID_COPY = 57634,
+        ID_CUT = 57635,
+        ID_PASTE = 57637,
     };
-    static constexpr int kSelectionDelay = 500;   // ms
-    static constexpr int kMaxDepth = 9;           // levels below the root that may hold children
+    static constexpr int kSelectionDelay = 500; // ms
+    static constexpr int kMaxDepth = 9; // levels below the root that may hold children
 
     explicit CComTreeView(QWidget* parent = nullptr);
     ~CComTreeView() override;
@@ -94,7 +104,7 @@ public:
     void Copy();
     bool CanPaste() const;
     void Paste();
-    void PasteAs(UINT command);   // 31004 a copy, 31005 a shortcut
+    void PasteAs(UINT command); // 31004 a copy, 31005 a shortcut
     // The drop menu's commands between two items.
     bool Move(QTreeWidgetItem* source, QTreeWidgetItem* target);
     bool MakeShortcut(QTreeWidgetItem* source, QTreeWidgetItem* target);
@@ -160,6 +170,6 @@ private:
     QTreeWidgetItem* m_dragSource = nullptr;
     bool m_filling = false;
     CUpdateHint m_last;
-    mutable std::unordered_map<int, QIcon> m_icons;   // by image; shortcuts by -1 - image
+    mutable std::unordered_map<int, QIcon> m_icons; // by image; shortcuts by -1 - image
     long m_lastSiteKind = -1, m_lastSiteId = -1;
 };

@@ -40,8 +40,7 @@ END_MESSAGE_MAP()
 
 CFindFlatDialog::CFindFlatDialog(Handler onFind, bool allowSums, CFindFlatDialog** holder)
     : CHCDialog(IDD_FIND_BAR), m_onFind(std::move(onFind)), m_allowSums(allowSums), m_holder(holder)
-{
-}
+{}
 
 CFindFlatDialog::~CFindFlatDialog()
 {
@@ -72,7 +71,7 @@ void CFindFlatDialog::Open(CFindFlatDialog*& holder, QWidget* owner, bool allowS
             delete holder;
             return;
         }
-        holder->DeleteWithWidget();   // the bar's window owns it from here on
+        holder->DeleteWithWidget(); // the bar's window owns it from here on
         QWidget* bar = holder->widget();
         bar->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
         if (owner)
@@ -193,6 +192,7 @@ void CFindFlatDialog::OnCancel()
     // The window goes once the event that closed it is over, and the object with it.
     if (QWidget* bar = widget()) {
         bar->hide();
-        QMetaObject::invokeMethod(bar, [bar] { delete bar; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            bar, [bar] { delete bar; }, Qt::QueuedConnection);
     }
 }

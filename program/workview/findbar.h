@@ -27,8 +27,8 @@ enum : UINT {
 struct FIND_BAR_PARAMS {
     QString text;
     COleCurrency sum;
-    LONG bySum = 0;        // 1 when searching for a sum
-    bool upward = false;   // the second direction
+    LONG bySum = 0; // 1 when searching for a sum
+    bool upward = false; // the second direction
 };
 
 class CFindFlatDialog : public CHCDialog {

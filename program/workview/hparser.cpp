@@ -119,7 +119,7 @@ bool CHParser::isKeyword(const char* word) const
 
 void CHParser::Parse(const QString& text)
 {
-    CHParser parsed;   // the result is kept only when the whole text reads
+    CHParser parsed; // the result is kept only when the whole text reads
     parsed.m_text = text;
     if (parsed.next() != TokIdent)
         throw CHException();
@@ -147,10 +147,17 @@ void CHParser::mainBody()
         long kind;
         bool idRequired;
     } kPlaces[] = {
-        {"folder", 0, true}, {"account", 1, true}, {"agent", 2, true}, {"entity", 3, true},
-        {"misc", 4, true}, {"binder", 5, true}, {"template", 6, true},
-        {"untemplate", KindUntemplated, false}, {"trash", KindTrash, false},
-        {"alldocs", KindAllDocuments, false}, {"favorites", KindFavorites, false},
+        {"folder", 0, true},
+        {"account", 1, true},
+        {"agent", 2, true},
+        {"entity", 3, true},
+        {"misc", 4, true},
+        {"binder", 5, true},
+        {"template", 6, true},
+        {"untemplate", KindUntemplated, false},
+        {"trash", KindTrash, false},
+        {"alldocs", KindAllDocuments, false},
+        {"favorites", KindFavorites, false},
     };
     if (next() != TokIdent)
         throw CHException();
@@ -158,7 +165,7 @@ void CHParser::mainBody()
         m_kind = KindIncomplete;
         m_id = 0;
         if (peek() == TokEq)
-            throw CHException();   // the incomplete documents have no id
+            throw CHException(); // the incomplete documents have no id
     } else {
         bool found = false;
         for (const auto& place : kPlaces) {

@@ -28,7 +28,7 @@ public:
     };
 
     long m_kind = KindNone;
-    long m_listKind = 0;   // 1 doclist, 2 journal, 3 replist, 4 extlist
+    long m_listKind = 0; // 1 doclist, 2 journal, 3 replist, 4 extlist
     long m_id = 0;
     long m_listId = 0;
     QString m_file;

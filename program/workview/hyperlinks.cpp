@@ -17,7 +17,7 @@ void CHyperlinks::Navigate(const QString& location)
     try {
         parser.Parse(location);
     } catch (const CHParser::CHException&) {
-        return;   // a link that does not read goes nowhere
+        return; // a link that does not read goes nowhere
     }
     if (m_actions.currentPlace) {
         const QString here = m_actions.currentPlace();
@@ -77,8 +77,7 @@ bool CHyperlinks::Go(const QString& location)
         break;
     }
     case CHParser::KindSheet:
-    case CHParser::KindNone:
-        break;
+    case CHParser::KindNone: break;
     default:
         if (m_actions.showPlace)
             m_actions.showPlace(parser.m_kind, parser.m_id);

@@ -17,9 +17,9 @@ class CHyperlinks {
 public:
     // What navigation does in the program; the work page fills them.
     struct Actions {
-        std::function<QString()> currentPlace;                  // "Main!agent=7", or empty
+        std::function<QString()> currentPlace; // "Main!agent=7", or empty
         std::function<void()> raiseWindow;
-        std::function<void(long kind, long id)> showPlace;      // kinds 0-7 and 10-13 of CHParser
+        std::function<void(long kind, long id)> showPlace; // kinds 0-7 and 10-13 of CHParser
         std::function<void(const QString& file, const FORM_PARAMS_INFO&)> openForm;
     };
 

@@ -32,7 +32,7 @@ void CStartPageView::LoadStartPage(bool databaseOpen, const std::function<QStrin
     const QString startup = findFile ? findFile(QStringLiteral("$startup$.htm")) : QString();
     const QString database = findFile ? findFile(QStringLiteral("$database$.htm")) : QString();
     m_home = !startup.isEmpty() && !database.isEmpty() ? QUrl::fromLocalFile(databaseOpen ? database : startup)
-                                                        : OwnPageUrl(QStringLiteral("res1.htm"));
+                                                       : OwnPageUrl(QStringLiteral("res1.htm"));
     Load(m_home);
 }
 

@@ -37,7 +37,7 @@ constexpr TabRow kTabs[] = {
 
 struct BarRow {
     UINT id;
-    std::initializer_list<std::pair<UINT, UINT>> buttons;   // command, text
+    std::initializer_list<std::pair<UINT, UINT>> buttons; // command, text
 };
 
 const BarRow kBars[] = {
@@ -107,12 +107,15 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_panes, 1);
 
     const CTabListFactories& factories = extTabListFactories();
-    m_documents = makeList(factories.documents, this, DocumentListColumns(), QStringLiteral("DocColWidths"), QStringLiteral("DocListOrder"));
+    m_documents = makeList(factories.documents, this, DocumentListColumns(), QStringLiteral("DocColWidths"),
+                           QStringLiteral("DocListOrder"));
     m_documents->setObjectName(QStringLiteral("documentList"));
     m_documents->m_usesFirstHeaderSubmenu = true;
-    m_reports = makeList(factories.reports, this, ReportListColumns(), QStringLiteral("RepColWidths"), QStringLiteral("RepListOrder"));
+    m_reports = makeList(factories.reports, this, ReportListColumns(), QStringLiteral("RepColWidths"),
+                         QStringLiteral("RepListOrder"));
     m_reports->setObjectName(QStringLiteral("reportList"));
-    m_files = makeList(factories.files, this, AttachedFilesColumns(), QStringLiteral("ExtColWidths"), QStringLiteral("ExtListOrder"));
+    m_files = makeList(factories.files, this, AttachedFilesColumns(), QStringLiteral("ExtColWidths"),
+                       QStringLiteral("ExtListOrder"));
     m_files->setObjectName(QStringLiteral("fileList"));
     m_web = new CTabWebPane(this);
     m_web->setObjectName(QStringLiteral("webPane"));
@@ -249,9 +252,19 @@ void CTabView74::chooseTabs(const CUpdateHint& hint)
         x = false;
         // The favourite's kind: its group's image (12 documents, 97 reports) or the root (96).
         switch (hint.image) {
-        case 12: s = true; r = false; break;
-        case 96: d = false; r = false; w = f = true; break;
-        case 97: d = false; s = true; break;
+        case 12:
+            s = true;
+            r = false;
+            break;
+        case 96:
+            d = false;
+            r = false;
+            w = f = true;
+            break;
+        case 97:
+            d = false;
+            s = true;
+            break;
         default: break;
         }
     }
@@ -265,8 +278,9 @@ void CTabView74::chooseTabs(const CUpdateHint& hint)
     if (!address.isEmpty())
         s = true;
     unsigned wanted = 0;
-    for (const auto& [on, bits] : {std::pair{d, unsigned(SetDocuments | SetJournal)}, std::pair{r, unsigned(SetReports)},
-                                   std::pair{x, unsigned(SetFiles)}, std::pair{p, unsigned(SetPrice)}, std::pair{w || f, unsigned(SetWeb)}})
+    for (const auto& [on, bits] :
+         {std::pair{d, unsigned(SetDocuments | SetJournal)}, std::pair{r, unsigned(SetReports)},
+          std::pair{x, unsigned(SetFiles)}, std::pair{p, unsigned(SetPrice)}, std::pair{w || f, unsigned(SetWeb)}})
         if (on)
             wanted |= bits;
     const int before = m_shownTab;
@@ -347,14 +361,9 @@ void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
         if (data)
             chooseTabs(*data);
         break;
-    case HINT_TABS_MASK:
-        rebuild(data ? DWORD(data->value) : m_tabsMask);
-        break;
-    case HINT_DATABASE_CLOSED:
-        SelectTab(TabDocuments);
-        break;
-    default:
-        break;
+    case HINT_TABS_MASK: rebuild(data ? DWORD(data->value) : m_tabsMask); break;
+    case HINT_DATABASE_CLOSED: SelectTab(TabDocuments); break;
+    default: break;
     }
     for (int id : {int(TabJournal), int(TabPrice)})
         if (auto* pane = dynamic_cast<CTabViewPane*>(m_pane[size_t(slot(id))]))

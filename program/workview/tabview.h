@@ -36,7 +36,7 @@ std::function<QWidget*(QWidget* parent)>& extPricePaneFactory();
 // The lists of the documents, reports and attached-files tabs come from the areas that know their
 // rows (set once at start-up); without a factory the tab shows an empty list of its columns.
 struct CTabListFactories {
-    std::function<CComListCtrl*(QWidget* parent)> documents, reports, files;
+    std::function<CComListCtrl*(QWidget*parent)> documents, reports, files;
 };
 CTabListFactories& extTabListFactories();
 

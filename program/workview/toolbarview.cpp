@@ -53,7 +53,7 @@ void CToolbarView::Fill(DWORD items)
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(24);
         QObject::connect(button, &QToolButton::clicked, this, [this, command] {
-            SetCurrent(m_current);   // the check follows the view actually shown
+            SetCurrent(m_current); // the check follows the view actually shown
             if (onView)
                 onView(command);
         });

@@ -16,9 +16,9 @@
 namespace {
 
 constexpr TreeKind kKinds[] = {
-    {ID_VIEW_FOLDERS, etFolder, 0, 22200, true},  {ID_VIEW_ACCOUNTS, etAccount, 1, 22202, true},
-    {ID_VIEW_AGENTS, etAgent, 2, 22203, true},    {ID_VIEW_ENTITIES, etEntity, 3, 22204, true},
-    {ID_VIEW_MISC, etMisc, 4, 22205, true},     {ID_VIEW_BINDERS, etBinder, 5, 22206, true},
+    {ID_VIEW_FOLDERS, etFolder, 0, 22200, true},      {ID_VIEW_ACCOUNTS, etAccount, 1, 22202, true},
+    {ID_VIEW_AGENTS, etAgent, 2, 22203, true},        {ID_VIEW_ENTITIES, etEntity, 3, 22204, true},
+    {ID_VIEW_MISC, etMisc, 4, 22205, true},           {ID_VIEW_BINDERS, etBinder, 5, 22206, true},
     {ID_VIEW_TEMPLATES, etTemplate, 6, 22207, false}, {ID_VIEW_FAVORITES, etFavorites, 96, 22208, false},
 };
 
@@ -33,9 +33,9 @@ bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows)
         long type = 0;
         std::vector<TreeRow>* rows = nullptr;
         // The reference queries hand a row to change, the document queries a row to read.
-        using Arg = std::conditional_t<std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY> ||
-                                           std::is_same_v<Query, DBC_TEMPLATE_QUERY>,
-                                       const Row&, Row&>;
+        using Arg = std::conditional_t<
+            std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY> || std::is_same_v<Query, DBC_TEMPLATE_QUERY>,
+            const Row&, Row&>;
         void OnRow(Arg row) override
         {
             CNode* node = CElementRegistry::GetNodeNoLoad(type, row.ID);
@@ -81,32 +81,27 @@ bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows
     case etFolder: return queryRows<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(type, path, rows);
     case etBinder: return queryRows<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(type, path, rows);
     case etTemplate: return queryRows<DBC_TEMPLATE_QUERY, SHORT_TEMPLATE_INFO>(type, path, rows);
-    default: return true;   // the kinds whose records come later show their root alone
+    default: return true; // the kinds whose records come later show their root alone
     }
 }
 
 int ElementImage(long type, long elementType, bool hasChildren)
 {
     switch (type) {
-    case etAccount:
-        return elementType == -1 ? 1 : hasChildren ? 10 : 8;
+    case etAccount: return elementType == -1 ? 1 : hasChildren ? 10 : 8;
     case etAgent:
         switch (elementType) {
         case 0: return 30;
-        case 2: case 4: return 14;   // persons and employees
-        case 5: return 15;           // the own company
+        case 2:
+        case 4: return 14; // persons and employees
+        case 5: return 15; // the own company
         default: return 16;
         }
-    case etEntity:
-        return elementType <= 1 ? 30 : 3;
-    case etMisc:
-        return elementType == -1 ? 4 : elementType == 0 ? 30 : 34;
-    case etBinder:
-        return elementType == 0 ? 13 : 44;
-    case etTemplate:
-        return elementType == 0 ? 77 : 34;
-    default:
-        return 7;
+    case etEntity: return elementType <= 1 ? 30 : 3;
+    case etMisc: return elementType == -1 ? 4 : elementType == 0 ? 30 : 34;
+    case etBinder: return elementType == 0 ? 13 : 44;
+    case etTemplate: return elementType == 0 ? 77 : 34;
+    default: return 7;
     }
 }
 
@@ -153,7 +148,8 @@ long CreateTreeElement(long type, const NewElement& request)
         const QString name = text.mid(blank + 1).trimmed();
         long planId = 0;
         QString planText;
-        id = SHORT_ACCOUNT_INFO::DB_CreateNew(request.parent, request.subKind == -2 ? 0 : 1, code, name, planId, planText, GUID_NULL);
+        id = SHORT_ACCOUNT_INFO::DB_CreateNew(request.parent, request.subKind == -2 ? 0 : 1, code, name, planId,
+                                              planText, GUID_NULL);
         if (id) {
             CAccountHash::Invalidate();
             SHORT_ACCOUNT_INFO row;
@@ -164,12 +160,8 @@ long CreateTreeElement(long type, const NewElement& request)
         }
         return id;
     }
-    case etAgent:
-        id = SHORT_AGENT_INFO::DB_CreateNew(request.parent, request.subKind, text, GUID_NULL);
-        break;
-    case etEntity:
-        id = SHORT_ENTITY_INFO::DB_CreateNew(request.parent, request.subKind, text, GUID_NULL);
-        break;
+    case etAgent: id = SHORT_AGENT_INFO::DB_CreateNew(request.parent, request.subKind, text, GUID_NULL); break;
+    case etEntity: id = SHORT_ENTITY_INFO::DB_CreateNew(request.parent, request.subKind, text, GUID_NULL); break;
     case etMisc: {
         SHORT_MISC_INFO misc;
         misc.Name = text;
@@ -186,9 +178,7 @@ long CreateTreeElement(long type, const NewElement& request)
         id = misc.ID;
         break;
     }
-    case etFolder:
-        id = SHORT_FOLDER_INFO::DB_CreateNew(request.parent, 0, text, GUID_NULL);
-        break;
+    case etFolder: id = SHORT_FOLDER_INFO::DB_CreateNew(request.parent, 0, text, GUID_NULL); break;
     case etBinder: {
         SHORT_BINDER_INFO binder;
         binder.Name = text;
@@ -198,8 +188,7 @@ long CreateTreeElement(long type, const NewElement& request)
         id = binder.ID;
         break;
     }
-    default:
-        return 0;   // templates and favourites are made by their own windows
+    default: return 0; // templates and favourites are made by their own windows
     }
     if (id) {
         ELEMENT_HEAD row;

@@ -13,10 +13,10 @@ class CNode;
 
 struct TreeKind {
     UINT command;
-    long type;        // ElementType
+    long type; // ElementType
     int rootImage;
-    UINT titleId;     // the kind's title
-    bool readable;    // the book's data layer can read this kind's tree
+    UINT titleId; // the kind's title
+    bool readable; // the book's data layer can read this kind's tree
 };
 
 // The kind of a view command 30815-30822; null for any other command.

@@ -31,7 +31,7 @@ public:
             return;
         }
         const QString path = name == QLatin1String("qwebchannel.js") ? QStringLiteral(":/qtwebchannel/qwebchannel.js")
-                                                                      : QStringLiteral(":/zemvik/pages/") + name;
+                                                                     : QStringLiteral(":/zemvik/pages/") + name;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -40,8 +40,9 @@ public:
         auto* buffer = new QBuffer(job);
         buffer->setData(file.readAll());
         buffer->open(QIODevice::ReadOnly);
-        const QByteArray type = name.endsWith(QLatin1String(".js")) ? "text/javascript"
-            : name.endsWith(QLatin1String(".css")) ? "text/css" : "text/html";
+        const QByteArray type = name.endsWith(QLatin1String(".js"))    ? "text/javascript"
+                                : name.endsWith(QLatin1String(".css")) ? "text/css"
+                                                                       : "text/html";
         job->reply(type, buffer);
     }
 };
@@ -66,7 +67,8 @@ void RegisterPageScheme()
     done = true;
     QWebEngineUrlScheme scheme(kPageScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
+                    | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -163,7 +165,7 @@ void CTabWebPane::Load(const QUrl& url)
 {
     m_pending = url;
     if (!m_view && !isVisible())
-        return;   // loaded when the pane is first shown
+        return; // loaded when the pane is first shown
     updateChannel(url);
     View()->setUrl(url);
 }

@@ -50,7 +50,7 @@ private:
 
     QWebEngineView* m_view = nullptr;
     bool m_loaded = false;
-    QUrl m_pending;   // the address to show, kept until the view exists
+    QUrl m_pending; // the address to show, kept until the view exists
     QWebChannel* m_channel = nullptr;
     QString m_objectName;
     QObject* m_object = nullptr;

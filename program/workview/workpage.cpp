@@ -42,19 +42,18 @@ bool databaseOpen()
 
 CWorkViewPage::CWorkViewPage(QWidget* parent)
     : m_parent(parent),
-      m_links(CHyperlinks::Actions{
-          [this] { return CurrentLocation(); },
-          [] {
-              if (CMainFrame* frame = extGetMainFrame(); frame && frame->mainWindow()) {
-                  frame->mainWindow()->raise();
-                  frame->mainWindow()->activateWindow();
-              }
-          },
-          [this](long kind, long id) { showPlace(kind, id); },
-          [](const QString& file, const FORM_PARAMS_INFO& params) {
-              if (CFormManager* forms = extGetFormManager())
-                  forms->RunFormWithParams(file, params);
-          }})
+      m_links(CHyperlinks::Actions{[this] { return CurrentLocation(); },
+                                   [] {
+                                       if (CMainFrame* frame = extGetMainFrame(); frame && frame->mainWindow()) {
+                                           frame->mainWindow()->raise();
+                                           frame->mainWindow()->activateWindow();
+                                       }
+                                   },
+                                   [this](long kind, long id) { showPlace(kind, id); },
+                                   [](const QString& file, const FORM_PARAMS_INFO& params) {
+                                       if (CFormManager* forms = extGetFormManager())
+                                           forms->RunFormWithParams(file, params);
+                                   }})
 {
     m_work = new QWidget(parent);
     auto* column = new QVBoxLayout(m_work);
@@ -169,9 +168,7 @@ void CWorkViewPage::OnUpdate(LPARAM hint)
         if (m_startPage)
             m_startPage->LoadStartPage(false, findFile);
         break;
-    case HINT_REPAINT:
-        m_tree->viewport()->update();
-        break;
+    case HINT_REPAINT: m_tree->viewport()->update(); break;
     case HINT_TABS_MASK: {
         CWorkArea* area = extGetWorkArea();
         CUpdateHint tabs;
@@ -187,8 +184,7 @@ void CWorkViewPage::OnUpdate(LPARAM hint)
         if (m_startPage)
             m_startPage->LoadBlank();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -228,11 +224,11 @@ LRESULT CWorkViewPage::Hyperlink(WPARAM wParam, LPARAM lParam)
     case 4: return m_links.HasNext() ? 1 : 0;
     case 5:
         // Links inside the book only: a target outside it is not opened from here.
-        if (const auto* request = reinterpret_cast<const CHyperlinkRequest*>(lParam); request && request->target.isEmpty())
+        if (const auto* request = reinterpret_cast<const CHyperlinkRequest*>(lParam);
+            request && request->target.isEmpty())
             m_links.Navigate(request->location);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -257,8 +253,7 @@ void CWorkViewPage::OnBroadcast(UINT message, WPARAM wParam, LPARAM lParam)
         if (long(wParam) == m_tree->KindType())
             m_tree->RepaintItems();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -298,8 +293,7 @@ void CWorkViewPage::showPlace(long kind, long id)
         m_tree->AnnounceNow();
         return;
     }
-    default:
-        break;
+    default: break;
     }
     const long command = ElementTypeToCommand(kind);
     if (kind < 0 || kind > 6 || command < 0)

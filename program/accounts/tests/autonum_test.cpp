@@ -65,7 +65,7 @@ TEST_P(AutonumTest, TheCollectionHandsOutNewCopiesAndFindsByEachText)
 {
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Rules.Count & \" \" & Rules(1).Name & \" \" & Rules.Item(2).Prefix & "
                                           "Rules(2).Number & Rules(2).Suffix & \" \" & Rules(1).TypeName")),
-              "2 Акты СЧ-12/25 Autonum");   // the book lists them by name
+              "2 Акты СЧ-12/25 Autonum"); // the book lists them by name
     // Two reads of one index are two objects with equal fields.
     EXPECT_EQ(m_probe.Eval(QStringLiteral("(Rules(1) Is Rules(1)) & \" \" & (Rules(1).ID = Rules(1).ID) & \" \" & "
                                           "E(\"x = Rules(0)\") & \" \" & E(\"x = Rules(3)\")")),
@@ -83,8 +83,10 @@ TEST_P(AutonumTest, TheCollectionHandsOutNewCopiesAndFindsByEachText)
 
     // A rule not in the list is still deleted from the book.
     m_probe.Add(QStringLiteral("Other"), member(93));
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Other.RemoveID(") + QString::number(created) + QStringLiteral(") & \" \" & "
-                                          "Rules.RemoveID(") + QString::number(created) + QStringLiteral(") & \" \" & Rules.Count")),
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Other.RemoveID(") + QString::number(created)
+                           + QStringLiteral(") & \" \" & "
+                                            "Rules.RemoveID(")
+                           + QString::number(created) + QStringLiteral(") & \" \" & Rules.Count")),
               "True True 2");
     EXPECT_TRUE(GetAutonumName(created).isEmpty());
     m_probe.Add(QStringLiteral("Fresh"), member(93));
@@ -121,7 +123,7 @@ TEST_P(AutonumTest, TheNamesCacheReadsOnceUntilReset)
     EXPECT_EQ(GetAutonumName(m_ids[1]), QStringLiteral("Акты"));
     EXPECT_TRUE(FindAutonumByName(QStringLiteral("чет"), id));
     EXPECT_EQ(id, m_ids[0]);
-    EXPECT_FALSE(FindAutonumByName(QStringLiteral("акты"), id));   // letter case counts
+    EXPECT_FALSE(FindAutonumByName(QStringLiteral("акты"), id)); // letter case counts
     EXPECT_TRUE(GetAutonumName(0).isEmpty());
 
     FORM_AUTONUM_INFO renamed = stored(m_ids[1]);

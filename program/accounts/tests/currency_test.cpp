@@ -61,14 +61,18 @@ TEST_F(Currency, CollectionHandsOutCopiesAndSavesThroughThem)
                                   "E(\"x = Workarea.Curs(0)\") & \"|\" & E(\"x = Workarea.Curs(5)\")")),
               "Доллар США|True|10000|10000");
     // Id 0 names nothing: each member that takes one id says so.
-    EXPECT_EQ(eval(QStringLiteral("E(\"x = Workarea.Cur(0)\") & E(\"x = Workarea.Bank(0)\") & E(\"x = Workarea.RateKind(0)\")")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "E(\"x = Workarea.Cur(0)\") & E(\"x = Workarea.Bank(0)\") & E(\"x = Workarea.RateKind(0)\")")),
               "100001000010000");
 
     // A copy changes nothing until it is saved; then every later copy reads the saved values.
-    ASSERT_EQ(run(QStringLiteral("Set a = Workarea.Cur(4) : Set b = Workarea.Cur(4) : a.ShortName = \"Юань КНР длинный\"")), "");
-    EXPECT_EQ(eval(QStringLiteral("b.ShortName & \" \" & a.Modified & \" \" & b.Modified & \" \" & Workarea.Cur(4).ShortName")),
+    ASSERT_EQ(run(QStringLiteral("Set a = Workarea.Cur(4) : Set b = Workarea.Cur(4) : a.ShortName = \"Юань КНР длинный\"")),
+              "");
+    EXPECT_EQ(eval(QStringLiteral(
+                  "b.ShortName & \" \" & a.Modified & \" \" & b.Modified & \" \" & Workarea.Cur(4).ShortName")),
               "CNY True False CNY");
-    EXPECT_EQ(eval(QStringLiteral("a.Save() & \" \" & a.ShortName & \" \" & a.Modified & \"|\" & Workarea.Cur(4).ShortName")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "a.Save() & \" \" & a.ShortName & \" \" & a.Modified & \"|\" & Workarea.Cur(4).ShortName")),
               "True Юань КНР False|Юань КНР");
     // Denom takes only its five values; the same value changes nothing.
     EXPECT_EQ(eval(QStringLiteral("E(\"b.Denom = 5\") & \" \" & E(\"b.Denom = 1\") & \" \" & b.Modified & \" \" & "
@@ -82,7 +86,8 @@ TEST_F(Currency, CollectionHandsOutCopiesAndSavesThroughThem)
 
     // Create: the first 8 characters; the list it was made from does not count it.
     ASSERT_EQ(run(QStringLiteral("Set cs = Workarea.Curs : Set n = cs.Create(\"Фунт стерлингов\")")), "");
-    EXPECT_EQ(eval(QStringLiteral("n.ShortName & \" \" & cs.Count & \" \" & Workarea.Curs.Count & \" \" & E(\"cs.Create \"\"\"\"\")")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "n.ShortName & \" \" & cs.Count & \" \" & Workarea.Curs.Count & \" \" & E(\"cs.Create \"\"\"\"\")")),
               "Фунт сте 4 5 10000");
 }
 
@@ -95,11 +100,10 @@ TEST_F(Currency, FindAndSortOverTheCachedCurrencies)
         const char* answer;
     };
     const Case finds[] = {
-        {"cs.Find(\"usd\", 1)", "2"},          // short name, a part of it, case aside
-        {"cs.Find(\"евро\", 2, 2)", "3"},      // full name, the whole of it
-        {"cs.Find(\"97\", 0, 1)", "3"},        // code, its beginning
-        {"cs.Find(\"97\", 0, 2)", "0"},
-        {"cs.Find(\"\")", "1"},                // every field contains the empty text
+        {"cs.Find(\"usd\", 1)", "2"}, // short name, a part of it, case aside
+        {"cs.Find(\"евро\", 2, 2)", "3"}, // full name, the whole of it
+        {"cs.Find(\"97\", 0, 1)", "3"}, // code, its beginning
+        {"cs.Find(\"97\", 0, 2)", "0"},   {"cs.Find(\"\")", "1"}, // every field contains the empty text
     };
     for (const Case& c : finds)
         EXPECT_EQ(eval(QString::fromUtf8(c.call)), c.answer) << c.call;
@@ -118,20 +122,23 @@ TEST_F(Currency, RatesOfTheDefaultKindAndKindsAsCachedObjects)
     ASSERT_EQ(run(QStringLiteral("Set kinds = Workarea.RateKinds : Set cb = kinds.Create(\"ЦБ\") : cb.Default = True : "
                                  "ok = cb.Save() : Set bank = kinds.Create(\"Банк\")")),
               "");
-    EXPECT_EQ(eval(QStringLiteral("ok & \" \" & kinds.Count & \" \" & kinds.TypeName & \" \" & (Workarea.RateKind(cb.ID) Is cb) & \" \" & "
-                                  "(Workarea.RateKind(99999) Is Nothing) & \" \" & E(\"x = kinds(0)\")")),
-              "True 3 RateKinds True True 10000");   // with the demo book's own kind
+    EXPECT_EQ(eval(QStringLiteral(
+                  "ok & \" \" & kinds.Count & \" \" & kinds.TypeName & \" \" & (Workarea.RateKind(cb.ID) Is cb) & \" \" & "
+                  "(Workarea.RateKind(99999) Is Nothing) & \" \" & E(\"x = kinds(0)\")")),
+              "True 3 RateKinds True True 10000"); // with the demo book's own kind
     // Making another kind the default leaves it the only one.
     ASSERT_EQ(run(QStringLiteral("bank.Default = True : bank.Save")), "");
-    EXPECT_EQ(eval(QStringLiteral("cb.Default & \" \" & bank.Default & \" \" & Workarea.RateKinds.Count")), "False True 3");
+    EXPECT_EQ(eval(QStringLiteral("cb.Default & \" \" & bank.Default & \" \" & Workarea.RateKinds.Count")),
+              "False True 3");
     EXPECT_EQ(CRateKindHash::DefaultID(), std::stol(eval(QStringLiteral("bank.ID"))));
 
     // A rate set without a kind goes to the default kind; GetRate reads it back for its day and later.
     ASSERT_EQ(run(QStringLiteral("Set usd = Workarea.Cur(2) : usd.SetRate 92.5, 0, #2026-03-01# : "
                                  "usd.SetRate 90, cb.ID, #2026-03-01#")),
               "");
-    EXPECT_EQ(eval(QStringLiteral("Workarea.Cur(2).GetRate(0, #2026-03-05#) & \" \" & Workarea.Cur(2).GetRate(cb.ID, #2026-03-05 14:00#) & "
-                                  "\" \" & Workarea.Cur(2).GetRate(bank.ID, #2026-02-28#)")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "Workarea.Cur(2).GetRate(0, #2026-03-05#) & \" \" & Workarea.Cur(2).GetRate(cb.ID, #2026-03-05 14:00#) & "
+                  "\" \" & Workarea.Cur(2).GetRate(bank.ID, #2026-02-28#)")),
               "92,5 90 0");
     // The work area's own member writes the same table.
     ASSERT_EQ(run(QStringLiteral("Workarea.SetCurRate 3, bank.ID, #2026-03-02#, 101.25")), "");
@@ -140,14 +147,16 @@ TEST_F(Currency, RatesOfTheDefaultKindAndKindsAsCachedObjects)
 
 TEST_F(Currency, BanksAsCopiesOfTheCache)
 {
-    ASSERT_EQ(run(QStringLiteral("Set banks = Workarea.Banks : Set a = banks.Create(\"044525225\", \"Сбербанк\") : "
-                                 "Set b = banks.CreateGUID(\"044525593\", \"Альфа-Банк\", \"{6F9619FF-8B86-D011-B42D-00CF4FC964FF}\")")),
+    ASSERT_EQ(run(QStringLiteral(
+                  "Set banks = Workarea.Banks : Set a = banks.Create(\"044525225\", \"Сбербанк\") : "
+                  "Set b = banks.CreateGUID(\"044525593\", \"Альфа-Банк\", \"{6F9619FF-8B86-D011-B42D-00CF4FC964FF}\")")),
               "");
-    EXPECT_EQ(eval(QStringLiteral("banks.IsEmpty & \" \" & banks.TypeName & \" \" & (banks.ItemCode(\"044525225\").ID = a.ID) & \" \" & "
-                                  "(banks.ItemCode(\"044525\") Is Nothing) & \" \" & Workarea.Bank(b.ID).Name & \" \" & "
-                                  "Workarea.FindGUID(25, \"{6F9619FF-8B86-D011-B42D-00CF4FC964FF}\").Code & \" \" & "
-                                  "(Workarea.FindGUID(25, \"{6F9619FF-8B86-D011-B42D-00CF4FC96400}\") Is Nothing) & \" \" & "
-                                  "E(\"x = banks.ItemID(0)\") & \" \" & (Workarea.Bank(99999) Is Nothing)")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "banks.IsEmpty & \" \" & banks.TypeName & \" \" & (banks.ItemCode(\"044525225\").ID = a.ID) & \" \" & "
+                  "(banks.ItemCode(\"044525\") Is Nothing) & \" \" & Workarea.Bank(b.ID).Name & \" \" & "
+                  "Workarea.FindGUID(25, \"{6F9619FF-8B86-D011-B42D-00CF4FC964FF}\").Code & \" \" & "
+                  "(Workarea.FindGUID(25, \"{6F9619FF-8B86-D011-B42D-00CF4FC96400}\") Is Nothing) & \" \" & "
+                  "E(\"x = banks.ItemID(0)\") & \" \" & (Workarea.Bank(99999) Is Nothing)")),
               "False Banks True True Альфа-Банк 044525593 True 10000 True");
 
     // Empty code or name is refused at once; a saved copy changes the cached bank.
@@ -159,17 +168,20 @@ TEST_F(Currency, BanksAsCopiesOfTheCache)
     CBank* cached = CBankHash::Find(id);
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->GetTitle(), QStringLiteral("Сбербанк г.Москва\r\nМФО (БИК): 044525225"));
-    EXPECT_EQ(eval(QStringLiteral("ok & \" \" & Workarea.Bank(a.ID).CorrBank.Name & \" \" & (Workarea.Bank(b.ID).CorrBank Is Nothing)")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "ok & \" \" & Workarea.Bank(a.ID).CorrBank.Name & \" \" & (Workarea.Bank(b.ID).CorrBank Is Nothing)")),
               "True Альфа-Банк True");
 
     // Removal from the book, also of a bank the list does not hold; one that is a correspondent
     // bank stays.
     ASSERT_EQ(run(QStringLiteral("Set c = banks.Create(\"044525974\", \"Тинькофф\") : Set other = Workarea.Banks")), "");
-    EXPECT_EQ(eval(QStringLiteral("other.Count - banks.Count & \" \" & banks.RemoveID(b.ID) & \" \" & other.RemoveID(c.ID) & \" \" & "
-                                  "banks.Count - other.Count & \" \" & E(\"banks.Remove 99\")")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "other.Count - banks.Count & \" \" & banks.RemoveID(b.ID) & \" \" & other.RemoveID(c.ID) & \" \" & "
+                  "banks.Count - other.Count & \" \" & E(\"banks.Remove 99\")")),
               "0 False True 1 10000");
     CBankHash::RemoveAll();
-    EXPECT_EQ(eval(QStringLiteral("(Workarea.Bank(c.ID) Is Nothing) & \" \" & Workarea.Bank(a.ID).CorrBank.Code")), "True 044525593");
+    EXPECT_EQ(eval(QStringLiteral("(Workarea.Bank(c.ID) Is Nothing) & \" \" & Workarea.Bank(a.ID).CorrBank.Code")),
+              "True 044525593");
 }
 
 TEST_F(Currency, ChangesNeedTheRightsOfTheProgramsOwnDialogs)
@@ -216,7 +228,7 @@ TEST_F(Currency, FrameTextsOfCurrenciesAndCachesEmptiedAtClose)
     CCurrencyImpl* record = nullptr;
     EXPECT_FALSE(CCurrencyHash::Lookup(1, record));
     EXPECT_EQ(CBankHash::Find(bank.ID), nullptr);
-    EXPECT_EQ(send(3), 0);   // no book, no answer
+    EXPECT_EQ(send(3), 0); // no book, no answer
 }
 
 TEST_F(Currency, PresetIsReadOnceAndWrittenAtExit)
@@ -234,7 +246,7 @@ TEST_F(Currency, PresetIsReadOnceAndWrittenAtExit)
     EXPECT_EQ(CCurrencyHash::PresetPeriod(), 3);
     EXPECT_EQ(CCurrencyHash::PresetRateKind(), 7);
     profile()->WriteProfileString(section, entry, QStringLiteral("4,9"));
-    CCurrencyHash::LoadPreset();   // once per run
+    CCurrencyHash::LoadPreset(); // once per run
     EXPECT_EQ(CCurrencyHash::PresetPeriod(), 3);
     CCurrencyHash::SetPreset(1, 12);
     ASSERT_TRUE(Start({DemoUdl()}));

@@ -127,7 +127,7 @@ protected:
         rates.Fill(m_usd, m_kind, kRatePeriodCount - 1);
         for (const CRateList::Row& row : rates.Rows())
             RATE_INFO::DB_Delete(row.id);
-        ShellTest::TearDown();   // the book's close ends its caches
+        ShellTest::TearDown(); // the book's close ends its caches
     }
     static void asUser()
     {
@@ -186,7 +186,8 @@ TEST_F(ReferenceDialogs, ARateAddedIsListedChosenAndStored)
         });
         dlg.Rates().Add();
         ASSERT_EQ(dlg.Rates().list()->topLevelItemCount(), 1);
-        EXPECT_EQ(dlg.Rates().list()->topLevelItem(0)->text(1), CCurrencyHash::FormatSum(m_usd, COleCurrency(92, 5000), false));
+        EXPECT_EQ(dlg.Rates().list()->topLevelItem(0)->text(1),
+                  CCurrencyHash::FormatSum(m_usd, COleCurrency(92, 5000), false));
         picture(dlg.GetSafeHwnd(), QStringLiteral("currencies"));
         dlg.OnOK();
     });
@@ -257,7 +258,8 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
     EXPECT_EQ(usd->m_fullName, QStringLiteral("Доллар Соединенных Штатов"));
     EXPECT_EQ(usd->m_denom, 100);
     // The demo's words for the cents stay; the unit's forms are what was typed, one word each.
-    EXPECT_EQ(usd->m_inWords, QStringLiteral("1\tдоллар\tдоллара\tдолларов\t1\tцентов\tцент\tцента")) << "one word per form";
+    EXPECT_EQ(usd->m_inWords, QStringLiteral("1\tдоллар\tдоллара\tдолларов\t1\tцентов\tцент\tцента"))
+        << "one word per form";
     // Put back for the other tests.
     CURRENCY_INFO info;
     info.ID = m_usd;
@@ -335,7 +337,7 @@ TEST_F(ReferenceDialogs, RateKindsMoveTheDefaultMarkAndKeepTheDefaultKind)
         EXPECT_EQ(dlg.GetDlgItem(IDOK)->GetWindowText(), AfxLoadString(IDS_CLOSE));
         reflist::SelectId(dlg.list(), m_kind);
         m_answers = {IDOK};
-        dlg.OnDelete();   // no longer the default
+        dlg.OnDelete(); // no longer the default
         EXPECT_EQ(dlg.list()->topLevelItemCount(), before);
         EXPECT_EQ(reflist::RowOfId(dlg.list(), m_kind), -1);
         dlg.OnOK();
@@ -374,7 +376,8 @@ TEST_F(ReferenceDialogs, TheWordsForAmountsReadAndWriteTheirEightFields)
 // digits typed, and a deletion selects the row that takes the place.
 TEST_F(ReferenceDialogs, BanksAreAddedSortedFoundAndDeleted)
 {
-    for (auto [code, name, city] : {std::tuple{"044525225", "Сбербанк", "Москва"}, std::tuple{"040349602", "Кубань", "Краснодар"}}) {
+    for (auto [code, name, city] :
+         {std::tuple{"044525225", "Сбербанк", "Москва"}, std::tuple{"040349602", "Кубань", "Краснодар"}}) {
         BANK_INFO info;
         info.Code = QString::fromUtf8(code);
         info.Name = QString::fromUtf8(name);
@@ -404,7 +407,7 @@ TEST_F(ReferenceDialogs, BanksAreAddedSortedFoundAndDeleted)
             auto* one = modal<CBankItemDialog>();
             ASSERT_TRUE(one);
             type(*one, 1045, QStringLiteral("Альфа-Банк"));
-            one->OnOK();   // no code
+            one->OnOK(); // no code
             type(*one, 3160, QStringLiteral("044525593"));
             type(*one, 11093, QStringLiteral("Москва"));
             picture(one->GetSafeHwnd(), QStringLiteral("bank"));
@@ -526,18 +529,18 @@ TEST(SimpleCurrency, TheThirdFigureFollowsTheOtherTwo)
     struct Case {
         long denom;
         bool reverse;
-        double sum, amount, rate;   // the two given and the one worked out, by what is asked
-        char asked;                 // 'S', 'A' or 'R'
+        double sum, amount, rate; // the two given and the one worked out, by what is asked
+        char asked; // 'S', 'A' or 'R'
         double expected;
     } cases[] = {
         {100, false, 3000, 0, 30, 'A', 10000},
         {100, false, 0, 10000, 30, 'S', 3000},
         {100, false, 3000, 10000, 0, 'R', 30},
-        {1, false, 100, 0, 0, 'R', 0},          // no amount: no rate
-        {1, false, 100, 0, 0, 'A', 0},          // a quotient by a zero rate is 0
-        {1, true, 0, 50, 0, 'R', 0},            // reversed, no sum: no rate
-        {10, true, 0, 20, 4, 'S', 50},          // S = A x D / R
-        {10, true, 50, 0, 4, 'A', 20},          // A = S x R / D
+        {1, false, 100, 0, 0, 'R', 0}, // no amount: no rate
+        {1, false, 100, 0, 0, 'A', 0}, // a quotient by a zero rate is 0
+        {1, true, 0, 50, 0, 'R', 0}, // reversed, no sum: no rate
+        {10, true, 0, 20, 4, 'S', 50}, // S = A x D / R
+        {10, true, 50, 0, 4, 'A', 20}, // A = S x R / D
         {1, false, 0, 3, cy(0.3333).ToDouble(), 'S', 0.9999},
     };
     for (const Case& c : cases) {
@@ -806,14 +809,16 @@ TEST_F(ReferenceDialogs, ScriptsReadAnAgentsBankAccountsAndAnAssetCard)
     const long flour = SHORT_ENTITY_INFO::DB_CreateNew(0, 1004, QStringLiteral("Мука"), GUID_NULL);
     probe->Add(QStringLiteral("M"), CElementRegistry::GetEntityDisp(machine));
     probe->Add(QStringLiteral("F"), CElementRegistry::GetEntityDisp(flour));
-    EXPECT_EQ(probe->Eval(QStringLiteral("(F.Asset Is Nothing) & \" [\" & M.Asset.Code & \"] \" & M.Asset.UsefulLife & \" \" & "
-                                         "CDbl(M.Asset.DateIn) & \" \" & M.Asset.TypeName & \" \" & (M.Asset Is M.Asset)")),
+    EXPECT_EQ(probe->Eval(
+                  QStringLiteral("(F.Asset Is Nothing) & \" [\" & M.Asset.Code & \"] \" & M.Asset.UsefulLife & \" \" & "
+                                 "CDbl(M.Asset.DateIn) & \" \" & M.Asset.TypeName & \" \" & (M.Asset Is M.Asset)")),
               "True [] 0 0 Asset True");
     // The same value marks nothing and Save writes nothing; a change is written, and the card
     // stays marked after the write.
     ASSERT_EQ(probe->Run(QStringLiteral("Set C = M.Asset : C.Code = \"\" : C.DateIn = CDate(0)")), "");
     EXPECT_EQ(probe->Eval(QStringLiteral("C.Modified & \" \" & C.Save")), "False True");
-    ASSERT_EQ(probe->Run(QStringLiteral("C.Code = \"ОС-17\" : C.UsefulLife = 60 : C.DateIn = DateSerial(2024, 5, 2)")), "");
+    ASSERT_EQ(probe->Run(QStringLiteral("C.Code = \"ОС-17\" : C.UsefulLife = 60 : C.DateIn = DateSerial(2024, 5, 2)")),
+              "");
     EXPECT_EQ(probe->Eval(QStringLiteral("C.Modified & \" \" & C.Save & \" \" & C.Modified")), "True True True");
     ASSET_INFO card;
     card.EntID = machine;
@@ -839,7 +844,7 @@ TEST_F(ReferenceDialogs, SeveralAccountsAreChosenOnceEach)
         long planOut = 0;
         QString planText;
         ids.push_back(SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QString::fromLatin1(c), QStringLiteral("Счет ") + c,
-                                                      planOut, planText, GUID_NULL));
+                                                       planOut, planText, GUID_NULL));
         ASSERT_NE(ids.back(), 0);
     }
     QString text = QStringLiteral(" 51 ,50");
@@ -849,7 +854,7 @@ TEST_F(ReferenceDialogs, SeveralAccountsAreChosenOnceEach)
         EXPECT_EQ(column(dlg->chosen(), 0), (QStringList{"51 Счет 51", "50 Счет 50"}));
         QTreeWidgetItem* root = dlg->chart()->topLevelItem(0);
         ASSERT_EQ(root->childCount(), 3);
-        dlg->chart()->setCurrentItem(root->child(0));   // 50, chosen already
+        dlg->chart()->setCurrentItem(root->child(0)); // 50, chosen already
         dlg->OnAdd();
         EXPECT_EQ(dlg->chosen()->topLevelItemCount(), 2) << "no second item";
         EXPECT_EQ(dlg->chosen()->currentItem()->text(0), QStringLiteral("50 Счет 50")) << "the selection stays";
@@ -881,7 +886,7 @@ TEST_F(ReferenceDialogs, AccountListsAreConvertedThroughTheMainWindow)
     const QString tag = QStringLiteral("Л%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
     const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(tag, QStringLiteral("План списков"), GUID_NULL);
     ASSERT_NE(plan, 0);
-    std::map<QString, long> id;   // by code
+    std::map<QString, long> id; // by code
     for (const QString& code : {tag + QStringLiteral("A"), tag + QStringLiteral("b"), tag + QStringLiteral("C")}) {
         long planOut = 0;
         QString planText;
@@ -892,7 +897,9 @@ TEST_F(ReferenceDialogs, AccountListsAreConvertedThroughTheMainWindow)
     const QString a = tag + QStringLiteral("A"), b = tag + QStringLiteral("b"), c = tag + QStringLiteral("C");
     CMainFrame* frame = extGetMainFrame();
     ASSERT_TRUE(frame);
-    const auto send = [&](WPARAM wParam, ACCOUNT_LIST& list) { return frame->SendMessage(WM_ZEM_ACCOUNTLIST, wParam, reinterpret_cast<LPARAM>(&list)); };
+    const auto send = [&](WPARAM wParam, ACCOUNT_LIST& list) {
+        return frame->SendMessage(WM_ZEM_ACCOUNTLIST, wParam, reinterpret_cast<LPARAM>(&list));
+    };
 
     struct Case {
         const char* what;
@@ -907,7 +914,13 @@ TEST_F(ReferenceDialogs, AccountListsAreConvertedThroughTheMainWindow)
     const Case cases[] = {
         {"ids to codes, 0 and words dropped", 12, {0, ids, {}}, 1, c + QLatin1Char(',') + a, {}, 0},
         {"only the low word counts", 0x50000 | 12, {0, QString::number(id[b]), {}}, 1, b, {}, 0},
-        {"codes to ids of the chart", 13, {plan, QStringLiteral(" %1 ,nothing,%2").arg(b, a), {7}}, 1, QString(), {7, id[b], id[a]}, plan},
+        {"codes to ids of the chart",
+         13,
+         {plan, QStringLiteral(" %1 ,nothing,%2").arg(b, a), {7}},
+         1,
+         QString(),
+         {7, id[b], id[a]},
+         plan},
         {"no chart: a code of any chart", 13, {0, c, {}}, 1, QString(), {id[c]}, 0},
         {"another chart refuses the code", 13, {plan + 100000, c, {}}, 1, QString(), {}, plan + 100000},
         {"an empty text is valid", 14, {0, QString(), {}}, 1, QString(), {}, 0},
@@ -940,12 +953,13 @@ TEST_F(ReferenceDialogs, AccountListsAreConvertedThroughTheMainWindow)
 // typed by its code; a code no account bears keeps the account chosen before.
 TEST_F(ReferenceDialogs, ABankAccountsLedgerAccountIsChosenOrTyped)
 {
-    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ПБ%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000),
-                                                           QStringLiteral("План банка"), GUID_NULL);
+    const long plan =
+        SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ПБ%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000),
+                                             QStringLiteral("План банка"), GUID_NULL);
     long planOut = 0;
     QString planText;
-    const long settlement = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QStringLiteral("5199"), QStringLiteral("Расчетный"),
-                                                             planOut, planText, GUID_NULL);
+    const long settlement = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QStringLiteral("5199"),
+                                                             QStringLiteral("Расчетный"), planOut, planText, GUID_NULL);
     ASSERT_NE(settlement, 0);
     SELECTOR_PARAMS asked;
     long askedKind = -1;

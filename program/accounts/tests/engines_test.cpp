@@ -35,7 +35,7 @@ protected:
         });
         base = currency(u"643", u"руб.", u"Российский рубль");
         usd = currency(u"840", u"USD", u"Доллар США", 1);
-        jpy = currency(u"392", u"JPY", u"Японская иена", 100, 1, 0x21);   // reversed, one decimal
+        jpy = currency(u"392", u"JPY", u"Японская иена", 100, 1, 0x21); // reversed, one decimal
         ASSERT_EQ(base, 1);
     }
     void TearDown() override
@@ -82,11 +82,13 @@ TEST_P(CurrencyEngines, ScriptsReadCurrenciesRatesKindsAndBanks)
     probe.Add(QStringLiteral("Curs"), CCurrencyHash::CreateCollection());
     probe.Add(QStringLiteral("Kinds"), CRateKinds::Create());
     probe.Add(QStringLiteral("Banks"), (new CBanks)->GetIDispatch(false));
-    EXPECT_EQ(probe.Eval(QStringLiteral("Curs.Count & \" \" & Curs(2).ShortName & \" \" & Curs(3).ReverseRate & \" \" & Curs(3).Denom")),
+    EXPECT_EQ(probe.Eval(QStringLiteral(
+                  "Curs.Count & \" \" & Curs(2).ShortName & \" \" & Curs(3).ReverseRate & \" \" & Curs(3).Denom")),
               "3 USD True 100");
     // Rates: the default kind for a missing kind, the latest day on or before the date asked.
     EXPECT_EQ(probe.Eval(QStringLiteral("Curs(2).GetRate(, #2026-02-01#) = 78.5")), "True");
-    EXPECT_EQ(probe.Eval(QStringLiteral("Curs(2).GetRate(") + QString::number(market) + QStringLiteral(", #2026-02-01#) = 0")),
+    EXPECT_EQ(probe.Eval(QStringLiteral("Curs(2).GetRate(") + QString::number(market)
+                         + QStringLiteral(", #2026-02-01#) = 0")),
               "True");
     EXPECT_EQ(probe.Eval(QStringLiteral("Curs(2).GetRate(0, #2026-01-14#) = 0")), "True");
     ASSERT_EQ(probe.Run(QStringLiteral("Set u = Curs(2) : u.SetRate 80.25, 0, #2026-01-20 15:30#")), "");
@@ -107,8 +109,9 @@ TEST_P(CurrencyEngines, ScriptsReadCurrenciesRatesKindsAndBanks)
     bank.Code = QStringLiteral("044525225");
     bank.Name = QStringLiteral("Сбербанк");
     ASSERT_TRUE(bank.DB_Create());
-    EXPECT_EQ(probe.Eval(QStringLiteral("Banks.IsEmpty & \" \" & Banks.Count & \" \" & Banks(1).Code & \" \" & Banks.ItemID(")
-                         + QString::number(bank.ID) + QStringLiteral(").Name")),
+    EXPECT_EQ(probe.Eval(
+                  QStringLiteral("Banks.IsEmpty & \" \" & Banks.Count & \" \" & Banks(1).Code & \" \" & Banks.ItemID(")
+                  + QString::number(bank.ID) + QStringLiteral(").Name")),
               "False 1 044525225 Сбербанк");
     // GetBank without loading caches an empty bank that a later load keeps as it is.
     CBankHash::RemoveAll();
@@ -124,7 +127,7 @@ TEST_P(CurrencyEngines, AmountsFollowTheirCurrencysPattern)
 {
     CCurrencyImpl* dollar = CCurrencyHash::GetCurrency(usd);
     ASSERT_NE(dollar, nullptr);
-    EXPECT_EQ(dollar->m_pattern, CCrcPattern::DefaultCode);   // stored 0
+    EXPECT_EQ(dollar->m_pattern, CCrcPattern::DefaultCode); // stored 0
     const COleCurrency amount = COleCurrency::FromDouble(1234.5);
     struct Case {
         long id;
@@ -135,7 +138,7 @@ TEST_P(CurrencyEngines, AmountsFollowTheirCurrencysPattern)
         {usd, false, QStringLiteral("1 234.50")},
         {usd, true, CCrcPattern::FormatForEditor(amount)},
         {jpy, false, CCrcPattern(0x21).Format(amount)},
-        {base, false, extFormatSum(amount, false)},   // the books' currency: the program's own format
+        {base, false, extFormatSum(amount, false)}, // the books' currency: the program's own format
         {base, true, extFormatSum(amount, true)},
         {0, false, extFormatSum(amount, false)},
         {987654, false, extFormatSum(amount, false)},
@@ -144,7 +147,7 @@ TEST_P(CurrencyEngines, AmountsFollowTheirCurrencysPattern)
     for (const Case& c : cases)
         EXPECT_EQ(CCurrencyHash::FormatSum(c.id, amount, c.forEditor), c.text) << c.id << " " << c.forEditor;
     EXPECT_EQ(CCurrencyHash::FormatPrice(base, amount, false), extFormatPrice(amount, false));
-    EXPECT_EQ(CCurrencyHash::FormatSum(usd, COleCurrency(), false), QString());   // zero shows empty
+    EXPECT_EQ(CCurrencyHash::FormatSum(usd, COleCurrency(), false), QString()); // zero shows empty
 
     EXPECT_EQ(CCurrencyHash::FindByCode(QString()), 1);
     EXPECT_EQ(CCurrencyHash::FindByCode(QStringLiteral("us")), usd);
@@ -174,7 +177,7 @@ TEST_P(CurrencyEngines, RateListRefusesADateItShowsAndAsksBeforeDeleting)
 
     CRateList list;
     ASSERT_TRUE(list.Fill(usd, kind, 0));
-    EXPECT_TRUE(list.Rows().empty());   // the old rate is outside the last 10 days
+    EXPECT_TRUE(list.Rows().empty()); // the old rate is outside the last 10 days
     ASSERT_TRUE(list.Fill(usd, kind, 4));
     ASSERT_EQ(list.Rows().size(), 1u);
     EXPECT_EQ(CCurrencyHash::PresetPeriod(), 4);
@@ -198,7 +201,7 @@ TEST_P(CurrencyEngines, RateListRefusesADateItShowsAndAsksBeforeDeleting)
     answer = IDOK;
     EXPECT_TRUE(list.Delete(added));
     EXPECT_EQ(list.Rows().size(), 1u);
-    EXPECT_TRUE(list.Add(today, COleCurrency::FromDouble(94)));   // the day is free again
+    EXPECT_TRUE(list.Add(today, COleCurrency::FromDouble(94))); // the day is free again
     ASSERT_TRUE(list.Fill(usd, kind, 4));
     EXPECT_EQ(list.Rows().size(), 2u);
     COleDateTime asked = today;
@@ -218,12 +221,13 @@ TEST_P(CurrencyEngines, BankAccountsOfAnAgent)
     EXPECT_EQ(probe.Eval(QStringLiteral("E(\"Accs.Create \"\"1\"\", 0\") & \" \" & E(\"Accs.Create \"\"1\"\", 987654\")")),
               "29019 29019");
     ASSERT_EQ(probe.Run(QStringLiteral("Set a = Accs.Create(\"40702810900000000001\", ") + QString::number(bank.ID)
-                        + QStringLiteral(") : Set b = Accs.Create(\"40702840900000000002\", ") + QString::number(bank.ID)
-                        + QStringLiteral(", \"валютный\")")),
+                        + QStringLiteral(") : Set b = Accs.Create(\"40702840900000000002\", ")
+                        + QString::number(bank.ID) + QStringLiteral(", \"валютный\")")),
               "");
-    EXPECT_EQ(probe.Eval(QStringLiteral("Accs.Count & \" \" & a.Active & \" \" & b.Memo & \" \" & a.Bank.Name & \" \" & "
-                                        "Accs.FindIndex(\"40702840900000000002\") & \" \" & Accs.FindIndex(\"4070284\") & \" \" & "
-                                        "(Accs.ItemID(b.ID) Is b) & \" \" & E(\"x = Accs(3)\")")),
+    EXPECT_EQ(probe.Eval(QStringLiteral(
+                  "Accs.Count & \" \" & a.Active & \" \" & b.Memo & \" \" & a.Bank.Name & \" \" & "
+                  "Accs.FindIndex(\"40702840900000000002\") & \" \" & Accs.FindIndex(\"4070284\") & \" \" & "
+                  "(Accs.ItemID(b.ID) Is b) & \" \" & E(\"x = Accs(3)\")")),
               "2 True валютный Сбербанк 2 0 True 10000");
 
     // Inactive, in a currency, saved and read back by a new collection.
@@ -238,7 +242,8 @@ TEST_P(CurrencyEngines, BankAccountsOfAnAgent)
     EXPECT_EQ(reread->FindIndexByID(987654), 0);
     // Unchanged values make no call; a change is stored cut to the field's width.
     EXPECT_TRUE(reread->UpdateItem(0, reread->At(0)->m_accountNo, bank.ID, 0, 0, QString(), true, QString()));
-    EXPECT_TRUE(reread->UpdateItem(0, QStringLiteral("1").repeated(60), bank.ID, 0, 1, QString(), true, QStringLiteral("осн")));
+    EXPECT_TRUE(
+        reread->UpdateItem(0, QStringLiteral("1").repeated(60), bank.ID, 0, 1, QString(), true, QStringLiteral("осн")));
     EXPECT_EQ(reread->At(0)->m_accountNo.size(), 50);
     EXPECT_TRUE(reread->DeleteItem(1));
     reread->ExternalRelease();

@@ -56,7 +56,6 @@ void click(CWnd* page, int id)
 
 // Runs `fn` on the dialog object of the next modal loop (the test then leaves it to end).
 
-
 // A parameter of the book, defined behind the dialog; its id.
 long defineBookParam(const QString& name, unsigned short type)
 {
@@ -150,7 +149,8 @@ TEST_F(DbProperties, AccountListsAreCheckedAndTheChartCanBeNone)
         QStyleOptionComboBox box;
         box.initFrom(charts);
         box.rect = charts->rect();
-        const int room = charts->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, charts).width();
+        const int room =
+            charts->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, charts).width();
         for (int i = 0; i < charts->count(); ++i)
             EXPECT_LE(charts->fontMetrics().horizontalAdvance(charts->itemText(i)) + charts->iconSize().width() + 4, room)
                 << charts->itemText(i).toStdString();
@@ -190,7 +190,7 @@ TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
     struct Case {
         const char* param;
         int control;
-        const char* text;   // null: leave the control as it is (a yes/no: no selection)
+        const char* text; // null: leave the control as it is (a yes/no: no selection)
         bool accepted;
         COleVariant stored;
     };
@@ -209,7 +209,7 @@ TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
     run([&](CDBPropsDlg& dlg) {
         auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
         ASSERT_NE(page, nullptr);
-        ASSERT_GE(page->m_list.list()->topLevelItemCount(), 4);   // filled from the book
+        ASSERT_GE(page->m_list.list()->topLevelItemCount(), 4); // filled from the book
         for (const Case& c : cases) {
             const QString name = QString::fromUtf8(c.param);
             SCOPED_TRACE((name + QStringLiteral(" <- ") + QString::fromUtf8(c.text ? c.text : "(none)")).toStdString());
@@ -224,7 +224,7 @@ TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
                 if (stayed)
                     editor.EndDialog(IDCANCEL);
             });
-            page->SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);   // as the button does
+            page->SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0); // as the button does
             EXPECT_EQ(stayed, !c.accepted);
             EXPECT_EQ(m_messages.size(), c.accepted ? 0 : 1);
             if (c.accepted) {
@@ -234,7 +234,7 @@ TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
         Pump();
         QDir().mkpath(QStringLiteral("pictures"));
         dlg.m_hWnd->grab().save(QStringLiteral("pictures/db_params.png"));
-        EXPECT_FALSE(okShown(dlg));   // a stored change leaves only Close
+        EXPECT_FALSE(okShown(dlg)); // a stored change leaves only Close
         EXPECT_TRUE(dlg.Stored());
         auto* titles = static_cast<CDBNamesPage*>(show(dlg, 551));
         titles->list()->topLevelItem(0)->setText(0, QStringLiteral("Закрытием"));
@@ -265,7 +265,7 @@ TEST_F(DbProperties, DefinitionsInDesignerMode)
         QTreeWidget* l = list.list();
         EXPECT_EQ(l->currentItem(), l->topLevelItem(l->topLevelItemCount() - 1));
         EXPECT_EQ(l->currentItem()->text(0), QStringLiteral("Дизайн флаг"));
-        EXPECT_EQ(list.m_nSortColumn, -1);   // no arrow until the next header click
+        EXPECT_EQ(list.m_nSortColumn, -1); // no arrow until the next header click
         EXPECT_TRUE(list.SelectedInfo()->Text.toQString().isEmpty());
         // One caption without the other, and an enumeration reference without one, keep the dialog.
         m_messages.clear();
@@ -322,7 +322,7 @@ TEST_F(DbProperties, RightsAndTheReadOnlyBook)
         EXPECT_EQ(captions(dlg), QStringLiteral("Общие|Названия полей|Параметры"));
         auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
         ASSERT_TRUE(selectRow(page->m_list, QStringLiteral("Права")));
-        extGetAcl().Clear();   // taken away while the page is open
+        extGetAcl().Clear(); // taken away while the page is open
         m_messages.clear();
         onDialog<CPrmEditor>([](CPrmEditor& d) {
             d.SetDlgItemText(11003, QStringLiteral("нельзя"));
@@ -334,7 +334,7 @@ TEST_F(DbProperties, RightsAndTheReadOnlyBook)
         EXPECT_TRUE(okShown(dlg));
     });
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
-    extGetAppData()->m_dwMode |= 1;   // read-only
+    extGetAppData()->m_dwMode |= 1; // read-only
     ASSERT_TRUE(extIsReadOnly());
     run([&](CDBPropsDlg& dlg) {
         auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
@@ -356,7 +356,7 @@ TEST_F(DbProperties, AFailedWriteKeepsTheRowAndTheDialog)
     run([&](CDBPropsDlg& dlg) {
         auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
         ASSERT_TRUE(selectRow(page->m_list, QStringLiteral("Исчезнет")));
-        ASSERT_TRUE(DB_ParamDeleteName(etDatabase, id));   // behind the list's back
+        ASSERT_TRUE(DB_ParamDeleteName(etDatabase, id)); // behind the list's back
         m_messages.clear();
         onDialog<CPrmEditor>([](CPrmEditor& d) {
             d.SetDlgItemText(11003, QStringLiteral("значение"));
@@ -425,7 +425,7 @@ TEST_F(DbProperties, FactsByDateAndTheirHistory)
         page->SendMessage(WM_COMMAND, ID_FACT_EDIT, 0);
         Pump();
         EXPECT_TRUE(dlg.Stored());
-        EXPECT_EQ(page->m_list.Selected()->text(2), AfxLoadString(IDS_NO_VALUE));   // nothing before 2022 now
+        EXPECT_EQ(page->m_list.Selected()->text(2), AfxLoadString(IDS_NO_VALUE)); // nothing before 2022 now
     });
     // Scripts open the same history from a fact.
     CFacts* facts = GetDatabaseFacts(COleDateTime(2023, 1, 1, 0, 0, 0));

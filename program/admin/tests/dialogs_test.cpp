@@ -60,8 +60,9 @@ TEST_F(AdminDialogs, MenuActionsAreEditedInTheBook)
     QStringList menuText;
     const auto run = [&](const std::function<void(CMenuActionsDlg&)>& fn) {
         CMenuActionsDlg dlg;
-        std::deque<std::pair<QString, QString>> answers = {
-            {"Отчеты", "reports.zvb"}, {"Баланс", "balance.zsh"}, {"Касса", "cash.zfm"}};
+        std::deque<std::pair<QString, QString>> answers = {{"Отчеты", "reports.zvb"},
+                                                           {"Баланс", "balance.zsh"},
+                                                           {"Касса", "cash.zfm"}};
         dlg.editItem = [&](QString& name, QString& command) {
             if (answers.empty())
                 return false;

@@ -86,8 +86,7 @@ TEST_F(Options, LanguageIsWrittenAtOnceAfterTheWarning)
     });
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(word & 0x1800000u, 0x1000000u);
-    const DWORD stored =
-        DWORD(GetUserProfile().GetProfileInt(QStringLiteral("Options"), QStringLiteral("Generic"), 0));
+    const DWORD stored = DWORD(GetUserProfile().GetProfileInt(QStringLiteral("Options"), QStringLiteral("Generic"), 0));
     EXPECT_EQ(stored & 0x1800000u, 0x1000000u);
     word &= ~0x1800000u;
     extGetAppData()->SaveOptions();

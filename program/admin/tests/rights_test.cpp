@@ -237,9 +237,8 @@ protected:
     void SetUp() override
     {
         Rights::SetUp();
-        const QString dir =
-            TestFolder() + QStringLiteral("/users-") +
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString dir = TestFolder() + QStringLiteral("/users-")
+                            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_zdb = dir + QStringLiteral("/book.zdb");
         const QString udl = dir + QStringLiteral("/book.udl");
         ASSERT_TRUE(CreateDemoBook(m_zdb, udl));
@@ -263,8 +262,7 @@ protected:
     bool openAs(const QString& user)
     {
         const QString link = QFileInfo(m_zdb).path() + u'/' + user + QStringLiteral(".udl");
-        if (!oledb::WriteUdlFile(
-                link, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=%2").arg(m_zdb, user)))
+        if (!oledb::WriteUdlFile(link, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=%2").arg(m_zdb, user)))
             return false;
         CIDataSource* ds = extGetIDataSource();
         ds->Close();
@@ -338,7 +336,7 @@ TEST_F(RightsOfUsers, WhatThePageSetsAppliesToAUserWithAnOrdinaryName)
         });
     };
     tick(0, QStringLiteral("store|group"), 1); // the group sees every account
-    tick(3, QStringLiteral("anna|user"), 2);   // anna may not see account 3
+    tick(3, QStringLiteral("anna|user"), 2); // anna may not see account 3
     EXPECT_EQ(entriesOf(1, 0), (std::vector<Entry>{{"store", aclVisible}}));
     EXPECT_EQ(entriesOf(1, 3), (std::vector<Entry>{{"anna", MakeAccessWord(0, aclVisible)}}));
 
@@ -373,8 +371,7 @@ TEST_F(RightsOfUsers, AnalysisShowsWhoDecidesAlongThePath)
     ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("petr"), ElementType(1), 3, 0x1, 0));
     analyse([&](CACLExploreDialog& dlg) {
         auto* users = qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(IDC_EXPLORE_USER));
-        EXPECT_EQ(users->currentText(), QStringLiteral("petr"))
-            << qPrintable(m_messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(users->currentText(), QStringLiteral("petr")) << qPrintable(m_messages.join(QLatin1Char('\n')));
         EXPECT_EQ(users->findText(QStringLiteral("boss")), -1); // administrators hold every right
         EXPECT_EQ(dlg.table()->headerItem()->text(2), QStringLiteral("store"));
         EXPECT_EQ(dlg.Cells().back(), QStringLiteral("EX"));
@@ -383,8 +380,7 @@ TEST_F(RightsOfUsers, AnalysisShowsWhoDecidesAlongThePath)
     });
     // Allowed on the element, denied on its parent: the nearest level decides.
     ASSERT_TRUE(ACL_INFO::DeleteForUser(QStringLiteral("store"), ElementType(1), 3));
-    ASSERT_TRUE(
-        ACL_INFO::SetFlags(QStringLiteral("store"), ElementType(1), parent, MakeAccessWord(0, 0x1), 0));
+    ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("store"), ElementType(1), parent, MakeAccessWord(0, 0x1), 0));
     analyse([&](CACLExploreDialog& dlg) {
         EXPECT_EQ(dlg.Cells().back(), QStringLiteral("YA"));
         EXPECT_EQ(dlg.ResultText(), QStringLiteral("Разрешено"));

@@ -43,8 +43,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        m_root = TestFolder() + QStringLiteral("/updates/") +
-                 QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root = TestFolder() + QStringLiteral("/updates/")
+                 + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         const QString zdb = m_root + QStringLiteral("/book.zdb");
         const QString udl = m_root + QStringLiteral("/book.udl");
         ASSERT_TRUE(CreateDemoBook(zdb, udl));
@@ -53,14 +53,12 @@ protected:
             zdb::ConnectionSettings settings;
             settings.file = zdb;
             auto conn = zdb::Connection::open(settings);
-            conn->statement("INSERT INTO sys_params (name, text_value) VALUES ('CONFIG_NAME0', 'Trade')")
-                .run({});
+            conn->statement("INSERT INTO sys_params (name, text_value) VALUES ('CONFIG_NAME0', 'Trade')").run({});
         }
         ASSERT_TRUE(Start({udl}));
         m_messages.clear();
-        CRedirect().SaveRedirectText(
-            QStringLiteral("*.zup = $(DbPath)\\Packages\n*.zvb = $(DbPath)\\Modules\n"
-                           "*.zfm = $(DbPath)\\Forms\n"));
+        CRedirect().SaveRedirectText(QStringLiteral("*.zup = $(DbPath)\\Packages\n*.zvb = $(DbPath)\\Modules\n"
+                                                    "*.zfm = $(DbPath)\\Forms\n"));
         CRedirect::Reset();
         writeFile(m_root + QStringLiteral("/Modules/Old.zvb"), "old text");
         QDir().mkpath(m_root + QStringLiteral("/Forms"));
@@ -74,16 +72,15 @@ protected:
     // A good package: the manifest, a new form, a replaced module and a script.
     QList<QPair<QByteArray, QByteArray>> goodEntries(const QString& script = QString()) const
     {
-        return {
-            {"_update.xml", R"(<?xml version="1.0"?><update application="zemvik7" required_build="0"/>)"},
-            {"Invoice.zfm", "form bytes"},
-            {"Old.zvb", "new text"},
-            {"_update.zvb",
-             ansi(script.isEmpty() ? QStringLiteral("Sub Main(u)\r\n u.WriteLog \"Привет из сценария\"\r\n"
-                                                    " u.WriteLog CStr(u.ExecSqlScript(\"missing.zvb\"))\r\n"
-                                                    " u.WriteLog CStr(u.ExecSqlScript(\"Old.zvb\"))\r\n"
-                                                    "End Sub\r\n")
-                                   : script)}};
+        return {{"_update.xml", R"(<?xml version="1.0"?><update application="zemvik7" required_build="0"/>)"},
+                {"Invoice.zfm", "form bytes"},
+                {"Old.zvb", "new text"},
+                {"_update.zvb",
+                 ansi(script.isEmpty() ? QStringLiteral("Sub Main(u)\r\n u.WriteLog \"Привет из сценария\"\r\n"
+                                                        " u.WriteLog CStr(u.ExecSqlScript(\"missing.zvb\"))\r\n"
+                                                        " u.WriteLog CStr(u.ExecSqlScript(\"Old.zvb\"))\r\n"
+                                                        "End Sub\r\n")
+                                       : script)}};
     }
 
     long installedVersion() const
@@ -116,7 +113,7 @@ TEST_F(Updates, PackageIsAppliedOnceRecordedAndLogged)
 {
     writeFile(package(1), ZupBuild(goodEntries()));
     EXPECT_TRUE(RunConfigUpdates());
-    ASSERT_EQ(m_messages.size(), 2);   // the question, and the resolver's "not found"
+    ASSERT_EQ(m_messages.size(), 2); // the question, and the resolver's "not found"
     EXPECT_EQ(m_messages[0], QStringLiteral("Текущая настройка (Trade) требует обновления.\n"
                                             "(новая версия настройки: '7.4.00001')\nОбновить настройку?"));
     EXPECT_EQ(readAll(m_root + QStringLiteral("/Forms/Invoice.zfm")), "form bytes");
@@ -127,8 +124,7 @@ TEST_F(Updates, PackageIsAppliedOnceRecordedAndLogged)
     const QString log = decode(readAll(m_root + QStringLiteral("/Packages/trade_00001.log")));
     EXPECT_TRUE(log.startsWith(QStringLiteral("Обновление настройки. Версия:7.4.001. Дата:")));
     EXPECT_TRUE(log.contains(QStringLiteral("Прочитан файл file=\"Invoice.zfm\"\r\n")));
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("Запуск модуля обновлений: _update.zvb\r\nПривет из сценария\r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Запуск модуля обновлений: _update.zvb\r\nПривет из сценария\r\n")));
     EXPECT_TRUE(log.endsWith(QStringLiteral("Обновление завершено\r\n")));
     // SQL text from a package is never run: a missing file is logged, a found one is refused.
     EXPECT_TRUE(log.contains(QStringLiteral("Не найден файл: ")));
@@ -159,8 +155,7 @@ TEST_F(Updates, AFailingPackageChangesNothing)
     otherProgram[0].second = R"(<update application="Zemvik7"/>)";
     auto newerBuild = goodEntries();
     newerBuild[0].second = R"(<update application="zemvik7" required_build="9999"/>)";
-    const QString failing =
-        QStringLiteral("Sub Main(u)\r\n u.WriteLog \"x\"\r\n u.Fail = True\r\nEnd Sub\r\n");
+    const QString failing = QStringLiteral("Sub Main(u)\r\n u.WriteLog \"x\"\r\n u.Fail = True\r\nEnd Sub\r\n");
     const QString broken = QStringLiteral("Sub Main(u)\r\n Err.Raise 5\r\nEnd Sub\r\n");
     struct Case {
         const char* what;
@@ -207,7 +202,8 @@ TEST_F(Updates, ThePackagesRequiredBuildIsComparedWithTheProgramsOwn)
     writeFile(package(1), ZupBuild(next));
     EXPECT_FALSE(RunConfigUpdates());
     ASSERT_FALSE(m_messages.isEmpty());
-    EXPECT_TRUE(m_messages.join(u'|').contains(QStringLiteral("(текущая версия: 7.4.%1)").arg(build, 3, 10, QLatin1Char('0'))))
+    EXPECT_TRUE(
+        m_messages.join(u'|').contains(QStringLiteral("(текущая версия: 7.4.%1)").arg(build, 3, 10, QLatin1Char('0'))))
         << qPrintable(m_messages.join(u'|'));
     expectUnchanged();
 

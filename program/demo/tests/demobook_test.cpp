@@ -160,7 +160,8 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
             const int rows = std::stoi(eval(QStringLiteral("d.TransCount")));
             EXPECT_GE(rows, 1);
             for (int k = 1; k <= rows; ++k)
-                EXPECT_EQ(eval(QStringLiteral("(d.Trans(%1).AccDbID > 0) & (d.Trans(%1).AccCrID > 0) & (d.Trans(%1).Sum > 0)").arg(k)),
+                EXPECT_EQ(eval(QStringLiteral("(d.Trans(%1).AccDbID > 0) & (d.Trans(%1).AccCrID > 0) & (d.Trans(%1).Sum > 0)")
+                                   .arg(k)),
                           "TrueTrueTrue");
         }
     }
@@ -182,7 +183,8 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
         EXPECT_TRUE((params->*m.is)(account)) << m.code;
         for (long id : byTemplate.at(found.templates.at(QString::fromUtf8(m.tmpl)).ID)) {
             ASSERT_EQ(run(QStringLiteral("Set d = Workarea.Operation(%1)").arg(id)), "");
-            EXPECT_EQ(eval(QStringLiteral("d.Trans(1).%1").arg(QString::fromLatin1(m.side))), std::to_string(account)) << m.tmpl;
+            EXPECT_EQ(eval(QStringLiteral("d.Trans(1).%1").arg(QString::fromLatin1(m.side))), std::to_string(account))
+                << m.tmpl;
         }
     }
     // A new document in the folder of a template's documents comes from that template.
@@ -221,9 +223,10 @@ TEST_F(DemoBook, EachTemplateMakesWhatItsDocumentsHold)
                   eval(QStringLiteral("d.Name & \"|\" & d.Sum & \"|\" & d.TransCount")));
         const int rows = std::stoi(eval(QStringLiteral("d.TransCount")));
         for (int k = 1; k <= rows; ++k) {
-            const QString fields = QStringLiteral("x.Trans(%1).AccDbID & \" \" & x.Trans(%1).AccCrID & \" \" & x.Trans(%1).Sum & \" \" & "
-                                                  "x.Trans(%1).AgToID & \" \" & x.Trans(%1).AgFromID")
-                                       .arg(k);
+            const QString fields =
+                QStringLiteral("x.Trans(%1).AccDbID & \" \" & x.Trans(%1).AccCrID & \" \" & x.Trans(%1).Sum & \" \" & "
+                               "x.Trans(%1).AgToID & \" \" & x.Trans(%1).AgFromID")
+                    .arg(k);
             EXPECT_EQ(eval(QString(fields).replace(QStringLiteral("x."), QStringLiteral("op."))),
                       eval(QString(fields).replace(QStringLiteral("x."), QStringLiteral("d."))))
                 << "row " << k;
@@ -254,7 +257,8 @@ TEST_F(DemoBook, CurrenciesSpellTheirAmountsInTheirOwnWords)
         {"156", "Две тысячи пятьсот один юань пятьдесят фэней"},
     };
     for (const auto& c : cases) {
-        const QString text = extSpellMoney(COleCurrency::FromDouble(2501.5), words.byCode[QString::fromLatin1(c.code)], 0, 0);
+        const QString text =
+            extSpellMoney(COleCurrency::FromDouble(2501.5), words.byCode[QString::fromLatin1(c.code)], 0, 0);
         EXPECT_EQ(text.simplified().toStdString(), c.spelt) << c.code;
     }
 }
@@ -294,8 +298,8 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
         // Without a payer, and then without a sum, OK says what is missing and keeps the dialog.
         pressOk();
         // The payer is typed as a user types it: part of a counterparty's name finds it.
-        auto* payer = dynamic_cast<CDlgSelector*>(
-            dynamic_cast<CDialogDoc*>(CAutomationObject::FromIDispatch(dialog))->FindItemByName(QStringLiteral("selPayer")));
+        auto* payer = dynamic_cast<CDlgSelector*>(dynamic_cast<CDialogDoc*>(CAutomationObject::FromIDispatch(dialog))
+                                                      ->FindItemByName(QStringLiteral("selPayer")));
         ASSERT_NE(payer, nullptr);
         QLineEdit* line = payer->m_edit.edit();
         line->setFocus();
@@ -328,7 +332,8 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
     ASSERT_EQ(after.size(), before + 1) << qPrintable(m_messages.join(u'\n'));
     const long id = *std::max_element(after.begin(), after.end());
     ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
-    EXPECT_EQ(eval(QStringLiteral("(r.Sum = 1250.5) & \"|\" & r.Memo & \"|\" & (r.Trans(1).AgFromID > 0) & \"|\" & r.FormID")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "(r.Sum = 1250.5) & \"|\" & r.Memo & \"|\" & (r.Trans(1).AgFromID > 0) & \"|\" & r.FormID")),
               QStringLiteral("True|Оплата по счету № 44|True|%1").arg(receipt.FormID).toStdString());
     // Numbered by the form's autonumbering, after the demo's seven cash receipts.
     EXPECT_GE(std::stoi(eval(QStringLiteral("CLng(r.DocNo)"))), 8);

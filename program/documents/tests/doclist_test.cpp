@@ -134,9 +134,10 @@ protected:
     // A saved document (or an operation without a form) dated today, of one row.
     long saveNew(const QString& name, const QString& docNo, int sum, long folder = 0)
     {
-        EXPECT_EQ(run(QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"%1\" : o.DocNo = \"%2\" : o.Date = Date\n"
-                                     " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
-                                     " o.Trans(1).Sum = %3 : o.Sum = %3\n ok = o.Save")
+        EXPECT_EQ(run(QStringLiteral(
+                          "Set o = Workarea.CreateOperation\n o.Name = \"%1\" : o.DocNo = \"%2\" : o.Date = Date\n"
+                          " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
+                          " o.Trans(1).Sum = %3 : o.Sum = %3\n ok = o.Save")
                           .arg(name, docNo)
                           .arg(sum)),
                   "");
@@ -241,7 +242,7 @@ TEST_F(DocList, ListsTheDocumentsOfAViewWithTextsAndOrder)
     if (docs->m_showOperations)
         docs->OnToggleShowOperations();
     EXPECT_EQ(rowOf(nine), -1);
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30992, 0);   // routed to the shown list
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30992, 0); // routed to the shown list
     ASSERT_TRUE(docs->m_showOperations);
     ASSERT_GE(rowOf(nine), 0);
     ASSERT_GE(rowOf(ten), 0);
@@ -251,7 +252,7 @@ TEST_F(DocList, ListsTheDocumentsOfAViewWithTextsAndOrder)
     EXPECT_EQ(text(ten, 6), extFormatSum(COleCurrency(-5, 0), false));
     EXPECT_EQ(docs->Model()->colorOf(docs->Model()->RowAt(rowOf(ten)), 6), QColor(255, 0, 0));
     EXPECT_FALSE(docs->Model()->colorOf(docs->Model()->RowAt(rowOf(nine)), 6).isValid());
-    EXPECT_EQ(docs->Model()->RowAt(rowOf(nine)).image, 3);   // no form
+    EXPECT_EQ(docs->Model()->RowAt(rowOf(nine)).image, 3); // no form
     QDir().mkpath(QStringLiteral("pictures"));
     extGetMainFrame()->widget()->grab().save(QStringLiteral("pictures/documents_tab.png"));
 
@@ -286,7 +287,8 @@ TEST_F(DocList, StateImagesFollowBinderAndState)
         int state;
         int image;
     };
-    for (const Case& c : {Case{false, 2, 0}, Case{false, 100, 3}, Case{false, 0, 2}, Case{true, 2, 1}, Case{true, 120, 5}, Case{true, 1, 4}}) {
+    for (const Case& c : {Case{false, 2, 0}, Case{false, 100, 3}, Case{false, 0, 2}, Case{true, 2, 1},
+                          Case{true, 120, 5}, Case{true, 1, 4}}) {
         op.m_state = c.inBinder ? (unsigned long)kOpInBinder : 0;
         op.SetDoneState(c.state);
         EXPECT_EQ(CDocListCtrl::MakeRow(&op).state, c.image) << c.inBinder << " " << c.state;
@@ -301,7 +303,7 @@ TEST_F(DocList, FollowsTheDocumentBroadcasts)
     CDocListCtrl* docs = list();
     if (!docs->m_showOperations)
         docs->OnToggleShowOperations();
-    const long id = saveNew(QStringLiteral("Новый"), QStringLiteral("N-1"), 10);   // the save broadcasts
+    const long id = saveNew(QStringLiteral("Новый"), QStringLiteral("N-1"), 10); // the save broadcasts
     Pump();
     ASSERT_GE(rowOf(id), 0);
     extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_DELETED, id);
@@ -334,7 +336,7 @@ TEST_F(DocList, TrashDeleteAndRestore)
     extGetAcl().EnableElement(etDatabase, 4, ACL_COMMON_FLAGS(0xFFFF));
     select(docs, {id});
     docs->OnDelete();
-    EXPECT_EQ(m_messages.size(), 1);   // the access message, no question
+    EXPECT_EQ(m_messages.size(), 1); // the access message, no question
     EXPECT_GE(rowOf(id), 0);
     asUser();
 
@@ -367,7 +369,7 @@ TEST_F(DocList, AChangeOfTheWorkPeriodReloadsTheOpenList)
     extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month, 0);
     Pump();
     ASSERT_GE(rowOf(id), 0);
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month % 12 + 1, 0);   // another month
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month % 12 + 1, 0); // another month
     Pump();
     EXPECT_EQ(rowOf(id), -1);
     extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month, 0);
@@ -381,7 +383,7 @@ TEST_F(DocList, AChangeOfTheWorkPeriodReloadsTheOpenList)
 // only in the recycle bin.
 TEST_F(DocList, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
 {
-    m_probe.reset();   // it holds the demo's work area
+    m_probe.reset(); // it holds the demo's work area
     Stop();
     const BankRefusedBook book = SecuredBookWithoutBankRights(m_messages);
     ASSERT_FALSE(book.udl.isEmpty());
@@ -412,13 +414,13 @@ TEST_F(DocList, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
         docs->OnToggleShowOperations();
     ASSERT_GE(rowOf(cut), 0);
     select(docs, {cut});
-    EXPECT_FALSE(enabled(docs, 31046));   // no restore outside the recycle bin
+    EXPECT_FALSE(enabled(docs, 31046)); // no restore outside the recycle bin
     docs->Cut();
     ASSERT_TRUE(showFolder(purchases));
     m_answers = {IDOK};
     list()->SendMessage(WM_COMMAND, 57637, 0);
     EXPECT_EQ(folderOf(cut), bank);
-    ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('\n')));   // no question first
+    ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('\n'))); // no question first
     const QString denied = AccessLoadString(IDS_ACCESS_DENIED);
     EXPECT_EQ(m_messages[0], denied);
 
@@ -458,7 +460,7 @@ TEST_F(DocList, FilesDocumentsInBinders)
         CDocBindersDlg dlg(a);
         whileModal([&] {
             EXPECT_TRUE(dlg.AddBinder(binder));
-            EXPECT_FALSE(dlg.AddBinder(binder));   // already there: 28263
+            EXPECT_FALSE(dlg.AddBinder(binder)); // already there: 28263
             EXPECT_EQ(dlg.list()->topLevelItemCount(), 1);
             dlg.OnOK();
         });
@@ -471,7 +473,7 @@ TEST_F(DocList, FilesDocumentsInBinders)
     CBinderWindow* window = CBinderWindow::CreateWindowFrame();
     window->show();
     window->ShowBinder(binder);
-    EXPECT_EQ(CBinderWindow::CreateWindowFrame(), window);   // one window, reused
+    EXPECT_EQ(CBinderWindow::CreateWindowFrame(), window); // one window, reused
     CBinderListCtrl* filed = window->List();
     EXPECT_GE(filed->FindRow(quint32(a)), 0);
     EXPECT_EQ(filed->FindRow(quint32(b)), -1);
@@ -653,7 +655,8 @@ TEST_F(DocList, FolderSheetBindsTheTemplateOrFormOfNewDocuments)
         typeAndTake(general, IDC_FOLDER_TEMPLATE, QStringLiteral("нет такого шаблона"));
         EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('|')));
         typeAndTake(general, IDC_FOLDER_FORM, QStringLiteral("для папки со св"));
-        shown = general->GetDlgItemText(IDC_FOLDER_TEMPLATE) + QLatin1Char('|') + general->GetDlgItemText(IDC_FOLDER_FORM);
+        shown =
+            general->GetDlgItemText(IDC_FOLDER_TEMPLATE) + QLatin1Char('|') + general->GetDlgItemText(IDC_FOLDER_FORM);
         sheet.PressButton(IDOK);
     });
     EXPECT_TRUE(CElementRegistry::GetFolderNode(folder)->ShowProperties());
@@ -783,19 +786,22 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
     ASSERT_EQ(files->Model()->RowCount(), before + 1);
     const long id = long(files->Model()->RowAt(before).key);
     EXPECT_EQ(files->Elem(id)->path, path);
-    EXPECT_EQ(files->Elem(id)->sizeText, QStringLiteral("1024.0 KB"));   // exactly 1 MiB stays in KB
+    EXPECT_EQ(files->Elem(id)->sizeText, QStringLiteral("1024.0 KB")); // exactly 1 MiB stays in KB
     EXPECT_EQ(ExternalSizeText(1048577), QStringLiteral("1.0 MB"));
-    files->Reload();   // the book keeps it
+    files->Reload(); // the book keeps it
     ASSERT_GE(files->FindRow(quint32(id)), 0);
 
     static QStringList opened;
     opened.clear();
     const auto keep = g_shellOpen;
-    g_shellOpen = [](const QString& full) { opened << full; return true; };
+    g_shellOpen = [](const QString& full) {
+        opened << full;
+        return true;
+    };
     OpenExternalFile(path);
     EXPECT_EQ(opened, QStringList{path});
     m_messages.clear();
-    OpenExternalFile(TestFolder() + QStringLiteral("/missing; rm -rf x.txt"));   // no such file: never handed on
+    OpenExternalFile(TestFolder() + QStringLiteral("/missing; rm -rf x.txt")); // no such file: never handed on
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(m_messages.size(), 1);
     g_shellOpen = keep;
@@ -891,7 +897,7 @@ TEST_F(DocList, DocumentSheetWritesBackWithTheFolderRight)
         onDialog<CHCPropertySheet>([=](CHCPropertySheet& sheet) {
             auto* page = dynamic_cast<CDocumentPP1*>(sheet.GetPage(0));
             ASSERT_NE(page, nullptr);
-            EXPECT_EQ(sheet.GetPageCount(), 3);   // the document, its parameters, its facts
+            EXPECT_EQ(sheet.GetPageCount(), 3); // the document, its parameters, its facts
             if (enabled) {
                 auto* field = qobject_cast<QLineEdit*>(page->GetDlgItemWidget(1045));
                 ASSERT_NE(field, nullptr);
@@ -911,11 +917,11 @@ TEST_F(DocList, DocumentSheetWritesBackWithTheFolderRight)
     EXPECT_EQ(stored(), QStringLiteral("Акт сверки за март|АС"));
     EXPECT_EQ(COperationHash::GetOperation(id)->m_name, QStringLiteral("Акт сверки за март"));
     edit(QString());
-    EXPECT_FALSE(ShowDocumentProperties(id));   // nothing changed, nothing written
+    EXPECT_FALSE(ShowDocumentProperties(id)); // nothing changed, nothing written
 
     asUser();
     extGetAcl().Clear();
-    extGetAcl().EnableElement(etFolder, 0, aclVisible);   // may view, may not change
+    extGetAcl().EnableElement(etFolder, 0, aclVisible); // may view, may not change
     bool enabled = true;
     QString caption;
     edit(QStringLiteral("Чужое имя"), &enabled, &caption);
@@ -961,7 +967,7 @@ TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
     });
     ASSERT_TRUE(SelectDocument(request));
     EXPECT_EQ(request.DocumentID, waybill);
-    EXPECT_FALSE(okBefore);   // nothing chosen yet
+    EXPECT_FALSE(okBefore); // nothing chosen yet
     EXPECT_TRUE(names.contains(QStringLiteral("Счет на выбор")) && names.contains(QStringLiteral("Накладная на выбор")))
         << qPrintable(names.join(QLatin1Char(',')));
 
@@ -1012,7 +1018,8 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
         return f.fileName();
     };
     // Module files are ANSI text.
-    const QString module = write(QStringLiteral("модуль.zvb"), QStringEncoder("windows-1251")(QStringLiteral("MsgBox \"Отчет модуля\"\r\n")));
+    const QString module = write(QStringLiteral("модуль.zvb"),
+                                 QStringEncoder("windows-1251")(QStringLiteral("MsgBox \"Отчет модуля\"\r\n")));
     const QString notes = write(QStringLiteral("notes.txt"), "text");
     const QString form = dir + QStringLiteral("/форма.zfm");
     writeForm(form, QStringLiteral("\"Отчет-форма\""));
@@ -1048,7 +1055,7 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     std::map<QString, long> byName;
     for (int r = 2; r < rows->RowCount(); ++r)
         byName[rows->RowAt(r).texts[1]] = long(rows->RowAt(r).key);
-    const std::pair<const char*, short> kinds[] = {{"модуль", 13}, {"notes", 15}, {"форма", 19},
+    const std::pair<const char*, short> kinds[] = {{"модуль", 13},  {"notes", 15},  {"форма", 19},
                                                    {"таблица", 12}, {"диалог", 18}, {"Шахматка папки", 20}};
     for (const auto& [name, kind] : kinds) {
         const long id = byName[QString::fromUtf8(name)];
@@ -1070,7 +1077,10 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     static QStringList shellOpened;
     shellOpened.clear();
     const auto keepShell = g_reportShellOpen;
-    g_reportShellOpen = [](const QString& full) { shellOpened << full; return true; };
+    g_reportShellOpen = [](const QString& full) {
+        shellOpened << full;
+        return true;
+    };
     open("notes");
     g_reportShellOpen = keepShell;
     EXPECT_EQ(shellOpened, QStringList{notes});
@@ -1150,7 +1160,7 @@ TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
     ASSERT_NE(sys->DefaultPlan, 0);
     const QStringList chartRows{text(IDS_STD_REPORT_BALANCE), text(IDS_STD_REPORT_CHESS)};
     EXPECT_EQ(shown(30816, 0), chartRows);
-    EXPECT_EQ(reports->Model()->RowAt(1).image, 2);   // the chart's reports have pictures of their own
+    EXPECT_EQ(reports->Model()->RowAt(1).image, 2); // the chart's reports have pictures of their own
     EXPECT_EQ(shown(30816, sys->DefaultPlan), chartRows);
 
     // An account that the book names neither cash nor bank (51 is its bank account).
@@ -1159,8 +1169,9 @@ TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
     ASSERT_FALSE(sys->IsAccountBank(account));
     const bool wasCash = sys->IsAccountCash(account);
     sys->CashAccounts.SetAt(account);
-    const QStringList accountRows{text(IDS_STD_REPORT_CARD),    text(IDS_STD_REPORT_ANALYSIS), text(IDS_STD_REPORT_TURNOVER),
-                                  text(IDS_STD_REPORT_SUBLIST), text(IDS_STD_REPORT_CROSS),    text(IDS_STD_REPORT_LEDGER),
+    const QStringList accountRows{text(IDS_STD_REPORT_CARD),     text(IDS_STD_REPORT_ANALYSIS),
+                                  text(IDS_STD_REPORT_TURNOVER), text(IDS_STD_REPORT_SUBLIST),
+                                  text(IDS_STD_REPORT_CROSS),    text(IDS_STD_REPORT_LEDGER),
                                   text(IDS_STD_REPORT_CASH)};
     EXPECT_EQ(shown(30816, account), accountRows);
     EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_CASH)), 9);
@@ -1262,7 +1273,8 @@ TEST_F(DocList, ReportListDefinesLibraryReportsWithTheirRights)
     });
     reports->SendMessage(WM_COMMAND, 31023, 0);
     EXPECT_TRUE(merged);
-    EXPECT_EQ(reports->Model()->RowAt(reports->FindRow(quint32(chess))).texts[1], QStringLiteral("Шахматка с субсчетами"));
+    EXPECT_EQ(reports->Model()->RowAt(reports->FindRow(quint32(chess))).texts[1],
+              QStringLiteral("Шахматка с субсчетами"));
     FULL_REPORT_INFO stored;
     stored.ID = chess;
     ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
@@ -1336,7 +1348,7 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     EXPECT_EQ(links, 1);
     EXPECT_EQ(GetFormItem(dialog)->m_name, QStringLiteral("Диалог с новым именем"));
     ReleaseFormItems();
-    EXPECT_EQ(GetFormItemName(dialog), QStringLiteral("Диалог с новым именем"));   // the registry has it
+    EXPECT_EQ(GetFormItemName(dialog), QStringLiteral("Диалог с новым именем")); // the registry has it
     ASSERT_TRUE(GetFormItem(dialog)->LoadLinks());
     EXPECT_EQ(GetFormItem(dialog)->m_outgoing, std::vector<long>{sheet});
 
@@ -1412,7 +1424,7 @@ TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
     const QStringList& history = CFindFlatDialog::History(false);
     EXPECT_LE(history.size(), 11);
     EXPECT_EQ(history.count(QStringLiteral("текст 11")), 1);
-    EXPECT_FALSE(history.contains(QStringLiteral("строкой")));   // the oldest went first
+    EXPECT_FALSE(history.contains(QStringLiteral("строкой"))); // the oldest went first
     picture(bar->widget(), QStringLiteral("find_bar"));
     list()->ClosePopup();
     Pump();

@@ -64,9 +64,10 @@ protected:
     // A saved operation with one row between accounts 62 and 90.
     long saveNew(const QString& name, const QString& docNo, int sum)
     {
-        EXPECT_EQ(run(QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"%1\" : o.DocNo = \"%2\"\n"
-                                     " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
-                                     " o.Trans(1).Sum = %3 : o.Sum = %3\n ok = o.Save")
+        EXPECT_EQ(run(QStringLiteral(
+                          "Set o = Workarea.CreateOperation\n o.Name = \"%1\" : o.DocNo = \"%2\"\n"
+                          " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
+                          " o.Trans(1).Sum = %3 : o.Sum = %3\n ok = o.Save")
                           .arg(name, docNo)
                           .arg(sum)),
                   "");
@@ -98,7 +99,7 @@ protected:
     }
 
     std::unique_ptr<ScriptProbe> m_probe;
-    std::vector<std::shared_ptr<void>> m_keep;   // what a test's timers call, for the test's life
+    std::vector<std::shared_ptr<void>> m_keep; // what a test's timers call, for the test's life
 };
 
 TEST_F(Documents, FinderCriteriaSearchAndResults)
@@ -106,10 +107,11 @@ TEST_F(Documents, FinderCriteriaSearchAndResults)
     saveNew(QStringLiteral("Поиск альфа"), QStringLiteral("A-1"), 300);
     saveNew(QStringLiteral("Поиск бета"), QStringLiteral("A-2"), 100);
     saveNew(QStringLiteral("Другое"), QStringLiteral("B-1"), 200);
-    ASSERT_EQ(run(QStringLiteral("Set F = Workarea.Finder\n"
-                                 "Function Search(field, compare, value)\n F.NewFind\n F.AddCriteria field, compare, value\n"
-                                 " Search = F.Find & \" \" & F.Operations.Count & \" \" & F.TooMany\nEnd Function\n"
-                                 "Function Names()\n For Each x In F.Operations : Names = Names & x.Name & \",\" : Next\nEnd Function")),
+    ASSERT_EQ(run(QStringLiteral(
+                  "Set F = Workarea.Finder\n"
+                  "Function Search(field, compare, value)\n F.NewFind\n F.AddCriteria field, compare, value\n"
+                  " Search = F.Find & \" \" & F.Operations.Count & \" \" & F.TooMany\nEnd Function\n"
+                  "Function Names()\n For Each x In F.Operations : Names = Names & x.Name & \",\" : Next\nEnd Function")),
               "");
     struct Case {
         const char* field;
@@ -118,31 +120,33 @@ TEST_F(Documents, FinderCriteriaSearchAndResults)
         const char* result;
     };
     const Case cases[] = {
-        {"DocName", "*LIKE*", "поиск", "True 2 False"},    // contains, without letter case
-        {"docno", "Like*", "a-", "True 2 False"},
-        {"DocNo", "=", "B-1", "True 1 False"},
-        {"DocSum", ">", "150", "True 2 False"},
-        {"DocSum", "<", "150", "True 1 False"},
-        {"DocName", "=", "нет такого", "True 0 False"},    // nothing found is no failure
+        {"DocName", "*LIKE*", "поиск", "True 2 False"}, // contains, without letter case
+        {"docno", "Like*", "a-", "True 2 False"},       {"DocNo", "=", "B-1", "True 1 False"},
+        {"DocSum", ">", "150", "True 2 False"},         {"DocSum", "<", "150", "True 1 False"},
+        {"DocName", "=", "нет такого", "True 0 False"}, // nothing found is no failure
     };
     for (const Case& c : cases)
-        EXPECT_EQ(eval(QStringLiteral("Search(\"%1\", \"%2\", \"%3\")").arg(QString::fromUtf8(c.field), QString::fromUtf8(c.compare), QString::fromUtf8(c.value))),
+        EXPECT_EQ(eval(QStringLiteral("Search(\"%1\", \"%2\", \"%3\")")
+                           .arg(QString::fromUtf8(c.field), QString::fromUtf8(c.compare), QString::fromUtf8(c.value))),
                   c.result)
             << c.field << " " << c.compare << " " << c.value;
     // Criteria add up until NewFind; the operations are the cached objects.
-    ASSERT_EQ(run(QStringLiteral("F.NewFind : F.AddCriteria \"DocName\", \"*like*\", \"Поиск\" : F.AddCriteria \"DocSum\", \">\", 200")), "");
-    EXPECT_EQ(eval(QStringLiteral("F.Find & \" \" & Names() & \" \" & (F.Operations(1) Is Workarea.Operation(F.Operations(1).ID))")),
+    ASSERT_EQ(run(QStringLiteral(
+                  "F.NewFind : F.AddCriteria \"DocName\", \"*like*\", \"Поиск\" : F.AddCriteria \"DocSum\", \">\", 200")),
+              "");
+    EXPECT_EQ(eval(QStringLiteral(
+                  "F.Find & \" \" & Names() & \" \" & (F.Operations(1) Is Workarea.Operation(F.Operations(1).ID))")),
               "True Поиск альфа, True");
     // A new finder on every read; without criteria the search finds nothing and is no failure.
     EXPECT_EQ(eval(QStringLiteral("(Workarea.Finder Is Workarea.Finder) & \" \" & Workarea.Finder.Find")), "False True");
 
     const std::pair<const char*, int> errors[] = {
-        {"F.AddCriteria \"DocSum\", \"Like*\", 1", 29002},    // texts only
-        {"F.AddCriteria \"AccDb\", \">\", 1", 29002},         // elements compare equal only
+        {"F.AddCriteria \"DocSum\", \"Like*\", 1", 29002}, // texts only
+        {"F.AddCriteria \"AccDb\", \">\", 1", 29002}, // elements compare equal only
         {"F.AddCriteria \"Nothing\", \"=\", 1", 29002},
-        {"F.AddCriteria \"DocDate\", \"=\", \"не дата\"", int(DISP_E_TYPEMISMATCH)},   // the conversion's own error
-        {"F.AddCriteria \"Form\", \"=\", 1", 0},               // scripts have the form field too
-        {"F.AddCriteria \"AgTo\", \"=\", 1", 0},                // the fourth
+        {"F.AddCriteria \"DocDate\", \"=\", \"не дата\"", int(DISP_E_TYPEMISMATCH)}, // the conversion's own error
+        {"F.AddCriteria \"Form\", \"=\", 1", 0}, // scripts have the form field too
+        {"F.AddCriteria \"AgTo\", \"=\", 1", 0}, // the fourth
         {"F.AddCriteria \"DocMemo\", \"like*\", \"x\"", 29022}, // a fifth
     };
     for (const auto& [statement, error] : errors)
@@ -201,7 +205,7 @@ TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
                          ASSERT_EQ(tree->topLevelItemCount(), 1);
                          EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Выбор группа"));
                          EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
-                         pressOk(dialog);   // the top item is not chosen without flag 128
+                         pressOk(dialog); // the top item is not chosen without flag 128
                          EXPECT_TRUE(dialog->isVisible());
                          dialog->reject();
                      }),
@@ -227,7 +231,8 @@ TEST_F(Documents, BindingsAskForVoidValueInTheSelector)
     const long sugar = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, QStringLiteral("Сахар из выбора"), GUID_NULL);
     ASSERT_TRUE(group && agent && flour && sugar);
     m_probe->Add(QStringLiteral("G"), CGlobal::Instance().GetIDispatch(true));
-    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : Set t = op.Trans(1) : t.EntID = %1").arg(flour)), "");
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : Set t = op.Trans(1) : t.EntID = %1").arg(flour)),
+              "");
 
     EXPECT_EQ(browse(QStringLiteral("E(\"t.AgToBind.Name(%1) = G.VoidValue\") & \" \" & t.AgToID").arg(group),
                      [&](QDialog* dialog, QTreeWidget* tree) {
@@ -240,7 +245,8 @@ TEST_F(Documents, BindingsAskForVoidValueInTheSelector)
     EXPECT_EQ(browse(QStringLiteral("E(\"t.EntBind.Name = G.VoidValue\") & \" \" & t.EntID"),
                      [&](QDialog* dialog, QTreeWidget* tree) {
                          ASSERT_NE(tree->currentItem(), nullptr);
-                         EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Мука из выбора")) << "the row's item shown";
+                         EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Мука из выбора"))
+                             << "the row's item shown";
                          tree->setCurrentItem(findItem(tree, QStringLiteral("Сахар из выбора")));
                          pressOk(dialog);
                      }),
@@ -286,7 +292,7 @@ TEST_F(Documents, BrowseChoosesFormsAndTemplatesOfAFormOrOfLinks)
         EXPECT_EQ(dlg->tree()->topLevelItemCount(), 1);
         EXPECT_TRUE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "the given form is selected";
         dlg->tree()->setCurrentItem(dlg->tree()->topLevelItem(0));
-        dlg->OnOK();   // a root chooses nothing
+        dlg->OnOK(); // a root chooses nothing
         EXPECT_TRUE(dlg->m_hWnd->isVisible());
         dlg->EndDialog(IDCANCEL);
     });
@@ -401,8 +407,8 @@ TEST_F(Documents, FindDialogConditionsResultsAndRefusals)
     saveNew(QStringLiteral("Диалог два"), QStringLiteral("D-2"), 100);
     CFindDocDialog dlg;
     const auto setRow = [&](int row, int field, int op, const QString& value) {
-        dlg.fieldCombo(row)->setCurrentIndex(field + 1);   // entry 0 is "no condition"
-        emit dlg.fieldCombo(row)->activated(field + 1);    // as the user's choice
+        dlg.fieldCombo(row)->setCurrentIndex(field + 1); // entry 0 is "no condition"
+        emit dlg.fieldCombo(row)->activated(field + 1); // as the user's choice
         dlg.operatorCombo(row)->setCurrentIndex(op);
         dlg.SetDlgItemText(11004 + row, value);
     };
@@ -419,11 +425,9 @@ TEST_F(Documents, FindDialogConditionsResultsAndRefusals)
             const char* message;
         };
         const Refusal refusals[] = {
-            {-1, 0, "", "Укажите условия поиска"},       // the first row without a condition
-            {0, 0, "32.13.2020", "Введите дату"},
-            {4, 1, "много", "Введите сумму"},
-            {1, 0, "", "Введите текст"},
-            {5, 0, "", "Выберите объект для поиска"},   // an element field with nothing chosen
+            {-1, 0, "", "Укажите условия поиска"}, // the first row without a condition
+            {0, 0, "32.13.2020", "Введите дату"},     {4, 1, "много", "Введите сумму"}, {1, 0, "", "Введите текст"},
+            {5, 0, "", "Выберите объект для поиска"}, // an element field with nothing chosen
         };
         for (const Refusal& r : refusals) {
             m_messages.clear();

@@ -62,7 +62,7 @@ void endLabelEdit(QTreeWidget* tree, const QString& text)
     editor->setText(text);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &enter);
-    QApplication::processEvents();   // the delegate commits on the next turn of the loop
+    QApplication::processEvents(); // the delegate commits on the next turn of the loop
 }
 
 QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& name)
@@ -247,8 +247,12 @@ TEST_P(ItemDialogs, EnumerationsAreKeptInTheirTree)
     command->run();
     EXPECT_FALSE(emptyOpens) << "an enumeration without values has nothing to open";
     EXPECT_EQ(shown, QStringList{QStringLiteral("Красный")});
-    EXPECT_EQ(m_boxes.join(QLatin1Char('|')).toStdString(), QStringList({QStringLiteral("Имя перечисления не может быть пустым"),
-                                    QStringLiteral("Вы действительно хотите удалить перечисление?\n(все значения также будут удалены)")}).join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(m_boxes.join(QLatin1Char('|')).toStdString(),
+              QStringList(
+                  {QStringLiteral("Имя перечисления не может быть пустым"),
+                   QStringLiteral("Вы действительно хотите удалить перечисление?\n(все значения также будут удалены)")})
+                  .join(QLatin1Char('|'))
+                  .toStdString());
     EXPECT_EQ(values(colours.ID).join(QLatin1Char('|')).toStdString(), "Алый:R|Синий:");
     EXPECT_EQ(FindEnum(empty.ID), nullptr) << "deleted";
 }
@@ -271,7 +275,8 @@ TEST_P(ItemDialogs, ScriptsBrowseAnEntitysSeriesRecipesAndUnits)
         reflist::SelectId(dlg->list(), first);
         dlg->OnOK();
     });
-    EXPECT_EQ(eval(QStringLiteral("S.Browse(%1, \"Партии муки\")").arg(second).toUtf8().constData()), std::to_string(first));
+    EXPECT_EQ(eval(QStringLiteral("S.Browse(%1, \"Партии муки\")").arg(second).toUtf8().constData()),
+              std::to_string(first));
     whileModal([] { modal<CSeriesSelectDialog>()->EndDialog(IDCANCEL); });
     EXPECT_EQ(eval("S.Browse()"), "0");
 
@@ -372,7 +377,7 @@ TEST_P(ItemDialogs, SeriesAreMadeChangedAndDeletedInTheirSheet)
     again.m_nSeriesID = stored.ID;
     whileModal([&] {
         m_boxes.clear();
-        again.OnDelete();   // answered OK
+        again.OnDelete(); // answered OK
         EXPECT_EQ(again.list()->topLevelItemCount(), 0);
         again.OnOK();
     });
@@ -425,7 +430,9 @@ TEST_P(ItemDialogs, PriceKindsArePickedMadeAndRefusedWhenExcluded)
     rouble.Denom = 1;
     ASSERT_TRUE(rouble.DB_Save());
     probe().Add(QStringLiteral("PK"), CreatePriceKindsCollection());
-    ASSERT_EQ(probe().Run(QStringLiteral("Set a = PK.Create(%1, \"Розничная\") : Set b = PK.Create(%1, \"Оптовая\")").arg(rouble.ID)), "");
+    ASSERT_EQ(probe().Run(QStringLiteral("Set a = PK.Create(%1, \"Розничная\") : Set b = PK.Create(%1, \"Оптовая\")")
+                              .arg(rouble.ID)),
+              "");
     whileModal([&] {
         auto* dlg = modal<CPriceKindDialog>();
         ASSERT_TRUE(dlg);
@@ -449,7 +456,8 @@ TEST_P(ItemDialogs, PriceKindsArePickedMadeAndRefusedWhenExcluded)
             auto* one = modal<CPriceKindSingleDlg>();
             ASSERT_TRUE(one);
             EXPECT_FALSE(one->GetDlgItem(IDOK)->IsWindowEnabled()) << "no name yet";
-            EXPECT_EQ(control<QLineEdit>(one->GetSafeHwnd(), 3029)->text(), QStringLiteral("руб.")) << "the base currency";
+            EXPECT_EQ(control<QLineEdit>(one->GetSafeHwnd(), 3029)->text(), QStringLiteral("руб."))
+                << "the base currency";
             type(one->GetSafeHwnd(), 1045, QStringLiteral("Закупочная"));
             type(one->GetSafeHwnd(), 1036, QStringLiteral("BUY"));
             picture(one->GetSafeHwnd(), QStringLiteral("price_kind"));
@@ -491,10 +499,12 @@ TEST_P(ItemDialogs, PriceKindsArePickedMadeAndRefusedWhenExcluded)
 // a decimal comma read), a wrong text refused with its message, and read-only on request.
 TEST_P(ItemDialogs, ANormsTableIsShownAndEditedCellByCell)
 {
-    exec(QStringLiteral("INSERT INTO norms (norm_name, norm_code, norm_text1, norm_text2) VALUES ('Тариф', 'Т-1', 'Вес', 'Расстояние')"));
+    exec(QStringLiteral(
+        "INSERT INTO norms (norm_name, norm_code, norm_text1, norm_text2) VALUES ('Тариф', 'Т-1', 'Вес', 'Расстояние')"));
     const long id = scalar(QStringLiteral("SELECT norm_id FROM norms WHERE norm_code = 'Т-1'")).toInt();
     exec(QStringLiteral("INSERT INTO norm_values (norm_id, idx1, idx2, value) VALUES (%1, 1, 0, 10), (%1, 2, 0, 20), "
-                        "(%1, 0, 1, 100), (%1, 0, 2, 200), (%1, 1, 1, 1.5), (%1, 2, 2, 4)").arg(id));
+                        "(%1, 0, 1, 100), (%1, 0, 2, 200), (%1, 1, 1, 1.5), (%1, 2, 2, 4)")
+             .arg(id));
     LoadAllNorms();
     CNorm* norm = GetOrCreateNorm(id);
     CNormValuesDialog dlg(norm);

@@ -106,7 +106,8 @@ TEST_P(ElementObjects, ACodeInTwoChartsResolvesToTheBooksDefaultChart)
 {
     long ids[2] = {}, plans[2] = {};
     for (int i = 0; i < 2; ++i) {
-        plans[i] = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("П%1").arg(i), QStringLiteral("План %1").arg(i), GUID_NULL);
+        plans[i] = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("П%1").arg(i), QStringLiteral("План %1").arg(i),
+                                                        GUID_NULL);
         long planId = 0;
         QString planText;
         ids[i] = SHORT_ACCOUNT_INFO::DB_CreateNew(plans[i], 0, QStringLiteral("20"), QStringLiteral("Материалы"),
@@ -115,8 +116,8 @@ TEST_P(ElementObjects, ACodeInTwoChartsResolvesToTheBooksDefaultChart)
     }
     long planId = 0;
     QString planText;
-    const long only = SHORT_ACCOUNT_INFO::DB_CreateNew(plans[0], 3, QStringLiteral("001"), QStringLiteral("Забалансовый"),
-                                                       planId, planText, GUID_NULL);
+    const long only = SHORT_ACCOUNT_INFO::DB_CreateNew(plans[0], 3, QStringLiteral("001"),
+                                                       QStringLiteral("Забалансовый"), planId, planText, GUID_NULL);
     CAccountHash::Invalidate();
     extGetIDataSource()->SysParams.DefaultPlan = plans[1];
     const long third = plans[1] + 1000;
@@ -231,23 +232,24 @@ TEST_P(ElementObjects, MiscMembers)
     ASSERT_TRUE(item.DB_CreateNew(type.ID, GUID_NULL));
     const long id = item.ID;
     const auto storedName = [id] { return cardName<FULL_MISC_INFO>(id); };
-    roundTrip(etMisc, id,
-              {{"String1 = \"один\" : O.String2 = \"два\" : O.String3 = \"три\"",
-                "N.String1 & N.String2 & N.String3", "одиндватри"},
-               {"Long1 = 1 : O.Long2 = -2 : O.Long3 = 3000000", "N.Long1 & \" \" & N.Long2 & \" \" & N.Long3", "1 -2 3000000"},
-               {"Sum1 = 1234.5 : O.Sum2 = -0.01 : O.Sum3 = 0",
-                "(N.Sum1 = 1234.5) & \" \" & (N.Sum2 = -0.01) & \" \" & N.Sum3 & \" \" & VarType(N.Sum1)", "True True 0 6"},
-               {"Date1 = DateSerial(2024, 2, 29) : O.Date2 = 0",
-                "(N.Date1 = DateSerial(2024, 2, 29)) & \" \" & CDbl(N.Date2) & \" \" & CDbl(N.Date3)", "True 0 0"},
-               {"Params.Create(3, \"Код\").Value = 77", "N.Params(\"Код\").Value", "77"},
-               {"Facts(DateSerial(2024, 1, 1)).Create(8, \"Этап\").Value = \"начало\"",
-                "N.Facts(DateSerial(2024, 3, 1))(\"Этап\").Value", "начало"},
-               {nullptr, "N.MscNo & \" \" & N.RefKind & \" \" & N.RefFolderID & \" \" & N.CanDelete",
-                std::to_string(type.MscNo) + " 0 0 True"},
-               // Items of analytic n draw from colour set (n - 1) mod 7: 62 + r, plus one.
-               {nullptr, "N.Image", std::to_string(62 + (type.MscNo - 1) % 7 + 1)},
-               {nullptr, "E(\"Set x = N.Nested\")", "0"}},
-              storedName);
+    roundTrip(
+        etMisc, id,
+        {{"String1 = \"один\" : O.String2 = \"два\" : O.String3 = \"три\"", "N.String1 & N.String2 & N.String3",
+          "одиндватри"},
+         {"Long1 = 1 : O.Long2 = -2 : O.Long3 = 3000000", "N.Long1 & \" \" & N.Long2 & \" \" & N.Long3", "1 -2 3000000"},
+         {"Sum1 = 1234.5 : O.Sum2 = -0.01 : O.Sum3 = 0",
+          "(N.Sum1 = 1234.5) & \" \" & (N.Sum2 = -0.01) & \" \" & N.Sum3 & \" \" & VarType(N.Sum1)", "True True 0 6"},
+         {"Date1 = DateSerial(2024, 2, 29) : O.Date2 = 0",
+          "(N.Date1 = DateSerial(2024, 2, 29)) & \" \" & CDbl(N.Date2) & \" \" & CDbl(N.Date3)", "True 0 0"},
+         {"Params.Create(3, \"Код\").Value = 77", "N.Params(\"Код\").Value", "77"},
+         {"Facts(DateSerial(2024, 1, 1)).Create(8, \"Этап\").Value = \"начало\"",
+          "N.Facts(DateSerial(2024, 3, 1))(\"Этап\").Value", "начало"},
+         {nullptr, "N.MscNo & \" \" & N.RefKind & \" \" & N.RefFolderID & \" \" & N.CanDelete",
+          std::to_string(type.MscNo) + " 0 0 True"},
+         // Items of analytic n draw from colour set (n - 1) mod 7: 62 + r, plus one.
+         {nullptr, "N.Image", std::to_string(62 + (type.MscNo - 1) % 7 + 1)},
+         {nullptr, "E(\"Set x = N.Nested\")", "0"}},
+        storedName);
 }
 
 TEST_P(ElementObjects, FolderMembers)
@@ -361,7 +363,7 @@ TEST_P(ElementObjects, ScriptsMakeReferenceListsOnlyWithTheirRights)
     FULL_ENTITY_INFO card;
     card.ID = id;
     ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
-    card.UnSelf = 1;   // the entity's units are its own
+    card.UnSelf = 1; // the entity's units are its own
     ASSERT_TRUE(card.DB_Save());
     probe_.Add(QStringLiteral("E"), CElementRegistry::GetDisp(etEntity, id));
     probe_.Add(QStringLiteral("Units"), member(7));
@@ -370,7 +372,7 @@ TEST_P(ElementObjects, ScriptsMakeReferenceListsOnlyWithTheirRights)
     asUser();
     const std::string denied = AccessLoadString(IDS_ACCESS_DENIED).toStdString();
     struct Case {
-        const char* make;   // sets X
+        const char* make; // sets X
         ElementType kind;
         long id;
         DWORD rights;

@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            m_probe.reset();   // scripts let go of their objects first
+            m_probe.reset(); // scripts let go of their objects first
             AfxSetMessageBoxHook(nullptr);
         }
         DbFixture::TearDown();
@@ -71,7 +71,7 @@ ZDB_BOTH_ENGINES(Items);
 
 TEST_P(Items, UnitsAreCachedOnceAndFoundByTheBeginningOfTheirShortName)
 {
-    EXPECT_EQ(FindUnit(0), nullptr);   // reads nothing: the units made next are still seen
+    EXPECT_EQ(FindUnit(0), nullptr); // reads nothing: the units made next are still seen
     const long kg = unit(QStringLiteral("кг"), QStringLiteral("Килограмм"));
     const long box = unit(QStringLiteral("Кор"), QStringLiteral("Коробка"));
     EXPECT_EQ(FindUnitIdByName(QStringLiteral("КГ")), kg);
@@ -172,14 +172,18 @@ TEST_P(Items, AnEntityCountsInFurtherUnits)
     probe().Add(QStringLiteral("EU"), units->GetIDispatch(false));
     EXPECT_EQ(eval("EU.Count & \" \" & E(\"x = EU(1)\")"), "0 10000");
     ASSERT_EQ(run(QStringLiteral("Set b = EU.Create(%1, 12, 1)").arg(box).toUtf8().constData()), "");
-    EXPECT_EQ(eval("EU.Count & \" \" & EU(1).UnitShortName & \" \" & b.Num & \" \" & b.Denom & \" \" & b.Save & \" \" & b.Modified"),
-              "1 Кор 12 1 True False");
+    EXPECT_EQ(
+        eval("EU.Count & \" \" & EU(1).UnitShortName & \" \" & b.Num & \" \" & b.Denom & \" \" & b.Save & \" \" & b.Modified"),
+        "1 Кор 12 1 True False");
     // A change is written; a collection made afterwards reads it.
     ASSERT_EQ(run("b.Denom = 2 : ok = b.Save"), "");
     auto* again = new CEntUnits(item);
     probe().Add(QStringLiteral("EU2"), again->GetIDispatch(false));
     EXPECT_EQ(eval(QStringLiteral("ok & \" \" & EU2.ItemID(%1).Denom & \" \" & (EU2.ItemID(%2) Is Nothing)")
-                       .arg(box).arg(pcs).toUtf8().constData()),
+                       .arg(box)
+                       .arg(pcs)
+                       .toUtf8()
+                       .constData()),
               "True 2 True");
 
     QString shortName, text;
@@ -192,8 +196,11 @@ TEST_P(Items, AnEntityCountsInFurtherUnits)
     EXPECT_EQ(found, box);
     EXPECT_EQ(m_boxes.size(), 1);
 
-    EXPECT_EQ(eval(QStringLiteral("EU2.RemoveID(%1) & \" \" & EU2.RemoveID(%2) & \" \" & EU2.Count").arg(pcs).arg(box)
-                       .toUtf8().constData()),
+    EXPECT_EQ(eval(QStringLiteral("EU2.RemoveID(%1) & \" \" & EU2.RemoveID(%2) & \" \" & EU2.Count")
+                       .arg(pcs)
+                       .arg(box)
+                       .toUtf8()
+                       .constData()),
               "False True 0");
     CEntUnit fresh;
     EXPECT_FALSE(fresh.Save()) << "nothing stored to write";
@@ -231,8 +238,12 @@ TEST_P(Items, SeriesAreTheCachedObjectsAndFoundByTheirTexts)
         const char* name; // of the series found; null: none
     };
     const Case cases[] = {
-        {0, "партия", 1, "Партия весенняя"}, {0, "ВЕСЕН", 0, "Партия весенняя"}, {0, "весен", 1, nullptr},
-        {0, "осенняя", 2, "Осенняя"},         {2, "b-", 1, "Осенняя"},            {0, "осен", 2, nullptr},
+        {0, "партия", 1, "Партия весенняя"},
+        {0, "ВЕСЕН", 0, "Партия весенняя"},
+        {0, "весен", 1, nullptr},
+        {0, "осенняя", 2, "Осенняя"},
+        {2, "b-", 1, "Осенняя"},
+        {0, "осен", 2, nullptr},
     };
     for (const Case& c : cases) {
         long id = -1;
@@ -253,12 +264,14 @@ TEST_P(Items, SeriesAreTheCachedObjectsAndFoundByTheirTexts)
     EXPECT_TRUE(list.RemoveID(bId));
     EXPECT_EQ(FindSeries(bId), nullptr);
     EXPECT_EQ(eval("S.Count"), "3");
-    EXPECT_EQ(eval("S.ItemID(987654).ID & \"|\" & S.ItemID(987654).Name & \"|\" & (S.ItemID(0) Is Nothing)"), "987654||True");
+    EXPECT_EQ(eval("S.ItemID(987654).ID & \"|\" & S.ItemID(987654).Name & \"|\" & (S.ItemID(0) Is Nothing)"),
+              "987654||True");
 
     // A series carries its own parameter values, kept with the object and stored under its id.
     ASSERT_EQ(run("Set N = a.Params.Create(3, \"Влажность\") : N.Value = 14"), "");
-    EXPECT_EQ(eval("a.Params.Count & \" \" & (a.Params.Parent.ID = a.ID) & \" [\" & blank.Params(\"Влажность\").Value & \"]\""),
-              "1 True []");
+    EXPECT_EQ(
+        eval("a.Params.Count & \" \" & (a.Params.Parent.ID = a.ID) & \" [\" & blank.Params(\"Влажность\").Value & \"]\""),
+        "1 True []");
     ReleaseAllSeries();
     EXPECT_EQ(eval(QStringLiteral("S.ItemID(%1).Params(\"Влажность\").Value").arg(aId).toUtf8().constData()), "14");
 }
@@ -287,16 +300,22 @@ TEST_P(Items, EnumerationsListTheirValues)
 
     // A value longer than its field is stored cut while the object keeps it whole.
     const QString longName(60, QLatin1Char('z'));
-    ASSERT_EQ(run(QStringLiteral("n = C.Create(\"%1\", \"t\") : ok = C.SetItemName(1, \"Алый\")").arg(longName).toUtf8().constData()), "");
-    EXPECT_EQ(eval("C.Count & \" \" & Len(C.ItemName(3)) & \" \" & C.ItemTagID(n) & \" \" & ok & \" \" & E(\"x = C.ItemNameID(-5)\")"),
-              "3 60 t True 10000");
+    ASSERT_EQ(run(QStringLiteral("n = C.Create(\"%1\", \"t\") : ok = C.SetItemName(1, \"Алый\")")
+                      .arg(longName)
+                      .toUtf8()
+                      .constData()),
+              "");
+    EXPECT_EQ(
+        eval("C.Count & \" \" & Len(C.ItemName(3)) & \" \" & C.ItemTagID(n) & \" \" & ok & \" \" & E(\"x = C.ItemNameID(-5)\")"),
+        "3 60 t True 10000");
     ReleaseAllEnums();
     EXPECT_EQ(GetEnumItemName(colours.ID, red), QStringLiteral("Алый"));
     EXPECT_EQ(FindEnum(colours.ID)->Values().back().name.size(), 50);
 
     // Create makes the collection read its list again.
     ASSERT_EQ(run("Set n2 = EC.Create(\"Сорта\", \"S\")"), "");
-    EXPECT_EQ(eval("EC.Count & \" \" & n2.Tag & \" \" & EC.Find(\"s\", 1, 2)"), QStringLiteral("2 S %1").arg(std::stol(eval("n2.ID"))).toStdString());
+    EXPECT_EQ(eval("EC.Count & \" \" & n2.Tag & \" \" & EC.Find(\"s\", 1, 2)"),
+              QStringLiteral("2 S %1").arg(std::stol(eval("n2.ID"))).toStdString());
 }
 
 TEST_P(Items, NormsAnswerTheCellAtTwoHeaderValues)
@@ -324,10 +343,10 @@ TEST_P(Items, NormsAnswerTheCellAtTwoHeaderValues)
         const char* value;
     };
     const Case cases[] = {
-        {"N.GetValue(20, 2)", "202"},     {"N.GetValue(25, 2, 0)", "0"},  {"N.GetValue(25, 2, 1)", "202"},
-        {"N.GetValue(25, 2, 4)", "203"},  {"N.GetValue(30, 2, 4)", "203"}, {"N.GetValue(35, 2, 4)", "0"},
-        {"N.GetValue(5, 2, 1)", "0"},     {"N.GetValue(5, 2, 5)", "0"},    {"N.GetValue(20, 1.5, 2)", "102"},
-        {"N.GetValue(20, 1.5, 8)", "202"}, {"N.GetValue(10, 2)", "0"},     {"N.GetValue(5, 0.5, 12)", "101"},
+        {"N.GetValue(20, 2)", "202"},      {"N.GetValue(25, 2, 0)", "0"},   {"N.GetValue(25, 2, 1)", "202"},
+        {"N.GetValue(25, 2, 4)", "203"},   {"N.GetValue(30, 2, 4)", "203"}, {"N.GetValue(35, 2, 4)", "0"},
+        {"N.GetValue(5, 2, 1)", "0"},      {"N.GetValue(5, 2, 5)", "0"},    {"N.GetValue(20, 1.5, 2)", "102"},
+        {"N.GetValue(20, 1.5, 8)", "202"}, {"N.GetValue(10, 2)", "0"},      {"N.GetValue(5, 0.5, 12)", "101"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(eval(c.call), c.value) << c.call;
@@ -349,7 +368,9 @@ TEST_P(Items, RecipesKeepTheirEntries)
     EXPECT_EQ(eval("Rs.Count & \" \" & r.Name & \" \" & r.Qty & \" \" & r.Entity.Name & \" \" & r.Count & \" \" & r.Save"),
               "1 Хлеб 2 Мука 0 True");
     EXPECT_EQ(eval("E(\"r.AddEntry 0, 1\") & \" \" & E(\"x = r.Entry(1)\")"), "10000 10000");
-    ASSERT_EQ(run(QStringLiteral("Set e1 = r.AddEntry(%1, 0.5) : Set e2 = r.AddEntry(%1, 1.25)").arg(salt).toUtf8().constData()), "");
+    ASSERT_EQ(
+        run(QStringLiteral("Set e1 = r.AddEntry(%1, 0.5) : Set e2 = r.AddEntry(%1, 1.25)").arg(salt).toUtf8().constData()),
+        "");
     EXPECT_EQ(eval("r.Count & \" \" & r.Entry(2).Qty & \" \" & e1.Entity.Name & \" \" & e1.Recipe.Name & \" \" & e1.Ratio"),
               "2 1,25 Соль Хлеб 0");
     EXPECT_EQ(GetRecipe(std::stol(eval("r.ID")))->SumEntryQty(), COleCurrency(1, 7500));
@@ -361,17 +382,22 @@ TEST_P(Items, RecipesKeepTheirEntries)
     const long recipe = std::stol(eval("r.ID"));
     ReleaseAllRecipes();
     probe().Add(QStringLiteral("R2"), GetEntityRecipesDispatch(item));
-    ASSERT_EQ(run("R2(1).Params.Create(8, \"Печь\").Value = \"камень\" : R2(1).Entry(1).Params.Create(3, \"Доля\").Value = 2"), "");
+    ASSERT_EQ(
+        run("R2(1).Params.Create(8, \"Печь\").Value = \"камень\" : R2(1).Entry(1).Params.Create(3, \"Доля\").Value = 2"),
+        "");
     EXPECT_EQ(eval("R2(1).Params(\"Печь\").Value & \" \" & R2(1).Entry(1).Params(\"Доля\").Value & \" [\" & "
                    "e1.Params(\"Доля\").Value & \"]\""),
               "камень 2 []");
-    EXPECT_EQ(eval("R2.Count & \" \" & R2(1).Memo & \" \" & R2(1).Count & \" \" & R2(1).Entry(1).Ratio & \" \" & R2(1).Entry(1).Tag"),
-              "1 печь 1 3 т");
+    EXPECT_EQ(
+        eval("R2.Count & \" \" & R2(1).Memo & \" \" & R2(1).Count & \" \" & R2(1).Entry(1).Ratio & \" \" & R2(1).Entry(1).Tag"),
+        "1 печь 1 3 т");
 
     // Any id is reachable through ItemID; RemoveID of another entity's recipe still deletes it.
     probe().Add(QStringLiteral("Other"), GetEntityRecipesDispatch(salt));
     EXPECT_EQ(eval(QStringLiteral("Other.ItemID(%1).Name & \" \" & Other.RemoveID(%1) & \" \" & R2.Count")
-                       .arg(recipe).toUtf8().constData()),
+                       .arg(recipe)
+                       .toUtf8()
+                       .constData()),
               "Хлеб True 1");
     EXPECT_EQ(GetRecipe(recipe)->m_name, QString()) << "deleted: no longer cached";
     ReleaseAllRecipes();

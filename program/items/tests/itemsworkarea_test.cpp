@@ -80,10 +80,12 @@ TEST_F(ItemsWorkArea, ScriptsReachUnitsEnumerationsNormsAndAnEntitysItems)
     EXPECT_EQ(eval(QStringLiteral("Workarea.Entity(%1).UnitID & \" \" & Workarea.Entity(%1).EntUnits.Count").arg(item)),
               std::to_string(unit) + " 0");
     m_probe->Run(QStringLiteral("Set s = Workarea.Entity(%1).SeriesColl.Create(\"П-1\")\n"
-                                "Set r = Workarea.Entity(%1).Recipes.Create(\"Сироп\", 3)").arg(item));
+                                "Set r = Workarea.Entity(%1).Recipes.Create(\"Сироп\", 3)")
+                     .arg(item));
     // The entity keeps its collections: the second request sees the first one's creation.
-    EXPECT_EQ(eval(QStringLiteral("Workarea.Entity(%1).SeriesColl.Count & \" \" & Workarea.Entity(%1).SeriesColl(1).Name & \" \" & "
-                                  "Workarea.Entity(%1).Recipes(1).Qty & \" \" & s.EntID")
+    EXPECT_EQ(eval(QStringLiteral(
+                       "Workarea.Entity(%1).SeriesColl.Count & \" \" & Workarea.Entity(%1).SeriesColl(1).Name & \" \" & "
+                       "Workarea.Entity(%1).Recipes(1).Qty & \" \" & s.EntID")
                        .arg(item)),
               "1 П-1 3 " + std::to_string(item));
 
@@ -131,8 +133,8 @@ TEST_F(ItemsWorkArea, FramePreloadsSeriesAndAnswersTheTextsOfUnitsSeriesAndAnEnt
     request = ELEMENT_TEXT_REQUEST();
     request.ID = batch.ID;
     ASSERT_EQ(send(16, request), 1);
-    const QString series[] = {QStringLiteral("Партия 5"), QStringLiteral("тег"), QStringLiteral("К-5"), QStringLiteral("№5"),
-                              QStringLiteral("01/03/2024"), QString()};
+    const QString series[] = {QStringLiteral("Партия 5"), QStringLiteral("тег"),        QStringLiteral("К-5"),
+                              QStringLiteral("№5"),       QStringLiteral("01/03/2024"), QString()};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(request.S[i], series[i]) << "S" << i + 1;
     EXPECT_EQ(request.SeriesDates[0], DATE(COleDateTime(2024, 3, 1, 0, 0, 0)));

@@ -67,8 +67,8 @@ TEST_P(PriceObjects, CollectionsCreateFindSortAndDescribeTheirItems)
               "0 True True");
     EXPECT_EQ(eval("PK.ComboString2"), "Бета:" + eval("A.ID") + "|альфа:" + eval("B.ID"));
     // By name as stored (code units: Cyrillic lower case after upper), upper-cased, by tag, by id.
-    for (auto [sort, first] : {std::pair{"PK.Sort 1", "Бета"}, {"PK.Sort 1, 1", "альфа"}, {"PK.Sort 2", "альфа"},
-                               {"PK.Sort 4", "Бета"}}) {
+    for (auto [sort, first] :
+         {std::pair{"PK.Sort 1", "Бета"}, {"PK.Sort 1, 1", "альфа"}, {"PK.Sort 2", "альфа"}, {"PK.Sort 4", "Бета"}}) {
         ASSERT_EQ(run(sort), "");
         EXPECT_EQ(eval("PK(1).Name"), first) << sort;
     }

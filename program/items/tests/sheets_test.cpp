@@ -224,7 +224,8 @@ TEST_P(ElementSheets, ARefusedWriteKeepsTheSheetOpenAndTheBookUnchanged)
                 auto* name = control<QLineEdit>(w, 1045);
                 ASSERT_TRUE(name);
                 EXPECT_TRUE(name->isReadOnly()) << "the page only shows";
-                EXPECT_EQ(tabs(sheet).contains(QStringLiteral("Параметры")), !byRights) << "the parameters page has its own right";
+                EXPECT_EQ(tabs(sheet).contains(QStringLiteral("Параметры")), !byRights)
+                    << "the parameters page has its own right";
                 type(w, 1045, QStringLiteral("Другое"));
                 sheet->PressButton(IDOK);
                 EXPECT_TRUE(w->isVisible()) << "still open";
@@ -276,8 +277,8 @@ TEST_P(ElementSheets, AChartNeedsACodeAndAName)
         type(w, 3008, QStringLiteral("Для отчетов"));
         sheet->PressButton(IDOK);
     }));
-    EXPECT_EQ(m_boxes, (QStringList{"Наименование плана счетов не может быть пустым",
-                                    "Код плана счетов не может быть пустым"}));
+    EXPECT_EQ(m_boxes,
+              (QStringList{"Наименование плана счетов не может быть пустым", "Код плана счетов не может быть пустым"}));
     const FULL_ACCOUNT_INFO stored = account(created.ID);
     EXPECT_EQ(stored.Code.toQString(), QStringLiteral("УП2"));
     EXPECT_EQ(stored.Memo.toQString(), QStringLiteral("Для отчетов"));
@@ -374,22 +375,24 @@ TEST_P(ElementSheets, TheBankAccountsPageMovesAndDeletesAtOnce)
         ASSERT_TRUE(acc.Insert(id)) << reported().toStdString();
         ids.push_back(acc.ID);
     }
-    EXPECT_TRUE(sheetOf(etAgent, id, [&](CPropertySheet* sheet) {
-        sheet->SetActivePage(1);
-        QWidget* w = sheet->GetSafeHwnd();
-        auto* list = control<QTreeWidget>(w, 11000);
-        ASSERT_TRUE(list);
-        ASSERT_EQ(list->topLevelItemCount(), 2);
-        EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Приватбанк"));
-        EXPECT_EQ(reflist::SelectedRow(list), 0);
-        control<QAbstractButton>(w, 33237)->click();
-        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("2600200"));
-        EXPECT_EQ(reflist::SelectedRow(list), 1) << "the selection moves with the account";
-        control<QAbstractButton>(w, 30112)->click();
-        EXPECT_EQ(list->topLevelItemCount(), 1);
-        EXPECT_EQ(reflist::SelectedRow(list), 0) << "the new last row";
-        sheet->PressButton(IDCANCEL);
-    }) == false);
+    EXPECT_TRUE(sheetOf(etAgent, id,
+                        [&](CPropertySheet* sheet) {
+                            sheet->SetActivePage(1);
+                            QWidget* w = sheet->GetSafeHwnd();
+                            auto* list = control<QTreeWidget>(w, 11000);
+                            ASSERT_TRUE(list);
+                            ASSERT_EQ(list->topLevelItemCount(), 2);
+                            EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Приватбанк"));
+                            EXPECT_EQ(reflist::SelectedRow(list), 0);
+                            control<QAbstractButton>(w, 33237)->click();
+                            EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("2600200"));
+                            EXPECT_EQ(reflist::SelectedRow(list), 1) << "the selection moves with the account";
+                            control<QAbstractButton>(w, 30112)->click();
+                            EXPECT_EQ(list->topLevelItemCount(), 1);
+                            EXPECT_EQ(reflist::SelectedRow(list), 0) << "the new last row";
+                            sheet->PressButton(IDCANCEL);
+                        })
+                == false);
     auto* accounts = new CBankAccounts(id);
     EXPECT_EQ(accounts->GetCount(), 1);
     EXPECT_EQ(accounts->GetFirstID(), ids[1]);
@@ -525,7 +528,7 @@ TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
         EXPECT_EQ(dlg->GetWindowText(), QStringLiteral("Найденные корреспонденты"));
         EXPECT_EQ(dlg->Bar().Caption(), QStringLiteral("Найдено объектов: 3"));
         EXPECT_EQ(names(dlg->list()), (QStringList{"Альфа", "Бета", "Гамма"}));
-        dlg->SortBy(0);   // the same column again: descending
+        dlg->SortBy(0); // the same column again: descending
         EXPECT_EQ(names(dlg->list()), (QStringList{"Гамма", "Бета", "Альфа"}));
         reflist::Select(dlg->list(), 1);
         // The bar's list button shows names only; its table button every column again.

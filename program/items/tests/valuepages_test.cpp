@@ -62,7 +62,6 @@ protected:
     }
 };
 
-
 void key(QWidget* w, int k, Qt::KeyboardModifiers mods)
 {
     QKeyEvent press(QEvent::KeyPress, k, mods);
@@ -135,11 +134,16 @@ TEST_F(ValuePages, TheIntegerEditorTakesWholeNumbersWithTheirSign)
     struct Case {
         const char* typed;
         bool taken;
-        const char* value;   // stored after the case, "" for no value
+        const char* value; // stored after the case, "" for no value
     } cases[] = {
-        {"-15", true, "-15"}, {"2147483647", true, "2147483647"}, {"-2147483648", true, "-2147483648"},
-        {"1 000", false, "-2147483648"}, {"2147483648", false, "-2147483648"}, {"--1", false, "-2147483648"},
-        {"12a", false, "-2147483648"}, {"", true, ""},
+        {"-15", true, "-15"},
+        {"2147483647", true, "2147483647"},
+        {"-2147483648", true, "-2147483648"},
+        {"1 000", false, "-2147483648"},
+        {"2147483648", false, "-2147483648"},
+        {"--1", false, "-2147483648"},
+        {"12a", false, "-2147483648"},
+        {"", true, ""},
     };
     CParamsPP page;
     page.m_list.m_key = kAgent;
@@ -191,7 +195,7 @@ TEST_F(ValuePages, AnElementIsChosenInTheSelector)
         ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Поручитель")));
         onDialog<CPrmLong>([](CPrmLong& d) {
             auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
-            ASSERT_TRUE(edit->actions().front()->isVisible());   // the dots are offered
+            ASSERT_TRUE(edit->actions().front()->isVisible()); // the dots are offered
             d.SendMessage(WM_COMMAND, MAKEWPARAM(11004, EN_DOTS_BUTTON), 0);
             EXPECT_EQ(edit->text(), QStringLiteral("Поручитель ООО"));
             EXPECT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());
@@ -217,10 +221,12 @@ TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
     const QString tag = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000);
     long planOut = 0;
     QString planText;
-    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("П") + tag, QStringLiteral("План поиска"), GUID_NULL);
+    const long plan =
+        SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("П") + tag, QStringLiteral("План поиска"), GUID_NULL);
     ASSERT_NE(plan, 0);
-    const long account = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QStringLiteral("Ш") + tag, QStringLiteral("Счет поиска ") + tag,
-                                                          planOut, planText, GUID_NULL);
+    const long account =
+        SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QStringLiteral("Ш") + tag, QStringLiteral("Счет поиска ") + tag,
+                                         planOut, planText, GUID_NULL);
     ASSERT_NE(account, 0);
     FORM_AUTONUM_INFO rule;
     rule.Name = QStringLiteral("Нумерация ") + tag;
@@ -237,8 +243,14 @@ TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
     } hook;
     extShellObjectFactories().selectElement = [](SELECTOR_PARAMS&, long) { return false; };
     extShellObjectFactories().formItems = {
-        [&](long& id) { id = kForm; return true; },
-        [&](const QString& text, long& id) { id = text == QStringLiteral("Счет-фактура") ? kForm : 0; return id != 0; },
+        [&](long& id) {
+            id = kForm;
+            return true;
+        },
+        [&](const QString& text, long& id) {
+            id = text == QStringLiteral("Счет-фактура") ? kForm : 0;
+            return id != 0;
+        },
     };
 
     // The dots are offered for every kind that has a chooser.
@@ -249,7 +261,7 @@ TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
     struct Case {
         const char* name;
         long refKind;
-        QString typed;   // empty: chosen with the dots
+        QString typed; // empty: chosen with the dots
         long id;
     };
     const Case cases[] = {
@@ -279,7 +291,8 @@ TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
                 if (c.typed.isEmpty()) {
                     if (c.refKind == 20)
                         whileModal([&] {
-                            auto* list = dynamic_cast<CAutonumDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+                            auto* list =
+                                dynamic_cast<CAutonumDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
                             ASSERT_TRUE(list);
                             ASSERT_TRUE(reflist::SelectId(list->list(), c.id));
                             list->OnOK();
@@ -295,7 +308,8 @@ TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
             page.SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);
             std::vector<PARAM_INFO> rows;
             ASSERT_TRUE(DB_ParamsLoad(kAgent, rows));
-            const auto it = std::find_if(rows.begin(), rows.end(), [&](const PARAM_INFO& r) { return r.Name.toQString() == name; });
+            const auto it =
+                std::find_if(rows.begin(), rows.end(), [&](const PARAM_INFO& r) { return r.Name.toQString() == name; });
             ASSERT_NE(it, rows.end());
             EXPECT_EQ(it->Value.vt == VT_I4 ? it->Value.lVal : 0, c.id) << c.name;
         }
@@ -329,7 +343,7 @@ TEST_F(ValuePages, FactKeysAndNewFactNames)
         m_messages.clear();
         key(list, Qt::Key_Delete, Qt::NoModifier);
         Pump();
-        EXPECT_TRUE(m_messages.isEmpty());   // Delete alone does nothing
+        EXPECT_TRUE(m_messages.isEmpty()); // Delete alone does nothing
         m_answers = {IDCANCEL};
         key(list, Qt::Key_Delete, Qt::ControlModifier);
         Pump();

@@ -50,7 +50,9 @@ TEST_P(DatabaseValues, ParametersAreDefinedReadAndWritten)
 
     // Values are converted to the parameter's type and written at once; what does not convert
     // raises the type mismatch (0x80020005) and changes nothing.
-    ASSERT_EQ(run("N.Value = \"5\" : D.Value = DateSerial(2024, 3, 1) : S.Value2 = 12 : M.Value = 1234567.891 : R.Value = 2.5"), "");
+    ASSERT_EQ(
+        run("N.Value = \"5\" : D.Value = DateSerial(2024, 3, 1) : S.Value2 = 12 : M.Value = 1234567.891 : R.Value = 2.5"),
+        "");
     EXPECT_EQ(eval("VarType(N.Value) & \" \" & N & \" \" & S.Value & \" \" & VarType(S.Value) & \" \" & "
                    "M.ValueString & \" \" & R.ValueString & \" \" & E(\"N.Value = \"\"abc\"\"\") & \" \" & N"),
               "3 5 12 8 1 234 567.89 2.50 -2147352571 5");
@@ -140,8 +142,8 @@ TEST_P(DatabaseValues, ChangesNeedTheDatabasePagesRights)
     ASSERT_EQ(run("Set V = Fd.Create(3, \"Факт\") : V.Value = 1"), "");
     asUser();
     const std::string denied = AccessLoadString(IDS_ACCESS_DENIED).toStdString();
-    for (const char* change : {"N.Value = 2", "N.SetNull", "P.Create 3, \"Ещё\"", "V.Value = 2", "V.Clear",
-                               "Fd.Create 3, \"Ещё\""}) {
+    for (const char* change :
+         {"N.Value = 2", "N.SetNull", "P.Create 3, \"Ещё\"", "V.Value = 2", "V.Clear", "Fd.Create 3, \"Ещё\""}) {
         EXPECT_EQ(run(change), "") << change;
         EXPECT_EQ(shown(), denied) << change;
     }
@@ -173,7 +175,7 @@ TEST_P(DatabaseValues, ATransactionRowKeepsChangesForTheSave)
     probe_.Add(QStringLiteral("T"), row->GetIDispatch(true));
     EXPECT_TRUE(row->IsUnchanged());
     ASSERT_EQ(run("T(1).Value = 3 : T(2).SetNull"), "");
-    EXPECT_EQ(marks, 1);   // the Null one was Null already
+    EXPECT_EQ(marks, 1); // the Null one was Null already
     std::vector<CParamCollection::TransParam> saved;
     row->SaveToTransInfo(saved);
     ASSERT_EQ(saved.size(), 1u);

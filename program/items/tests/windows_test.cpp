@@ -346,10 +346,10 @@ TEST_P(PriceGridTest, ShowsTheDaysPricesAndWritesTypedOnesForTheDay)
     EXPECT_EQ(count(QStringLiteral("prices")).toInt(), entries + 1) << "a new entry for the day";
     grid.SetCellText({2, sugarRow}, QStringLiteral("80"));
     EXPECT_EQ(count(QStringLiteral("prices")).toInt(), entries + 1) << "the day's entry changed";
-    EXPECT_EQ(scalar(QStringLiteral("SELECT pr_price FROM prices WHERE ent_id = %1 AND pr_date = %2")
-                         .arg(sugar).arg(kToday.m_dt))
-                  .toLongLong(),
-              800000);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT pr_price FROM prices WHERE ent_id = %1 AND pr_date = %2").arg(sugar).arg(kToday.m_dt))
+            .toLongLong(),
+        800000);
     grid.LoadPrices();
     EXPECT_EQ(grid.PriceAt({2, flour})->price.m_cur.int64, 425000) << "read back";
     EXPECT_EQ(grid.PriceAt({2, flour})->date.m_dt, kToday.m_dt);
@@ -389,7 +389,7 @@ TEST_P(PriceGridTest, FindBarFindsNamesAndPricesRoundTheGrid)
         const char* what;
         QPoint from;
         const char* text;
-        qint64 sum;   // roubles; 0: a text search
+        qint64 sum; // roubles; 0: a text search
         bool upward;
         QPoint found; // (-1, -1): nothing matches
     };
@@ -538,8 +538,10 @@ TEST_P(PriceGridTest, TheHistoryKeepsTheDatedEntriesOfAPrice)
     EXPECT_TRUE(dlg.m_bChanged);
     EXPECT_EQ(m_boxes, (QStringList{AfxLoadString(28015), AfxLoadString(28078), AfxLoadString(28077)}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM prices WHERE ent_id = %1").arg(item)).toInt(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT pr_price FROM prices WHERE ent_id = %1 AND pr_date = %2").arg(item).arg(kToday.m_dt)).toLongLong(),
-              460000);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT pr_price FROM prices WHERE ent_id = %1 AND pr_date = %2").arg(item).arg(kToday.m_dt))
+            .toLongLong(),
+        460000);
 }
 
 // ---- recipes ------------------------------------------------------------------------------------
@@ -557,7 +559,8 @@ TEST_P(ItemWindows, RecipesAndTheirEntriesAreMadeInTheirWindow)
         whileModal([&] {
             QWidget* sheet = QApplication::activeModalWidget();
             ASSERT_TRUE(sheet);
-            EXPECT_EQ(control<QLineEdit>(sheet, 3025)->text(), CCrcPattern::FormatForEditor(COleCurrency(1, 0))) << "a new recipe makes one";
+            EXPECT_EQ(control<QLineEdit>(sheet, 3025)->text(), CCrcPattern::FormatForEditor(COleCurrency(1, 0)))
+                << "a new recipe makes one";
             EXPECT_FALSE(control<QWidget>(sheet, IDOK)->isEnabled()) << "no name yet";
             type(sheet, 1045, QStringLiteral("Основной"));
             EXPECT_TRUE(control<QWidget>(sheet, IDOK)->isEnabled());
@@ -574,7 +577,7 @@ TEST_P(ItemWindows, RecipesAndTheirEntriesAreMadeInTheirWindow)
             ASSERT_TRUE(s);
             auto* page = dynamic_cast<CRecipeEntryDialog*>(s->GetPage(0));
             ASSERT_TRUE(page);
-            page->TakeTypedNames();   // as leaving the field does
+            page->TakeTypedNames(); // as leaving the field does
             EXPECT_EQ(control<QLineEdit>(sheet, 1045)->text(), QStringLiteral("Сахар"));
             type(sheet, 3025, QStringLiteral("2,5"));
             type(sheet, 1036, QStringLiteral("S"));
@@ -582,7 +585,8 @@ TEST_P(ItemWindows, RecipesAndTheirEntriesAreMadeInTheirWindow)
         });
         dlg.OnNewEntry();
         EXPECT_EQ(column(dlg.entries(), 0), QStringList{"Сахар"});
-        EXPECT_EQ(dlg.GetDlgItemText(IDC_BOLD_CAPTION), CCrcPattern::FormatForEditor(COleCurrency(2, 5000)) + QLatin1Char(' '));
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_BOLD_CAPTION),
+                  CCrcPattern::FormatForEditor(COleCurrency(2, 5000)) + QLatin1Char(' '));
         picture(dlg.GetSafeHwnd(), QStringLiteral("recipes"));
         dlg.EndDialog(IDCANCEL);
     });
@@ -718,7 +722,8 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
             one->OnOK();
         });
         page->OnEdit();
-        EXPECT_TRUE(column(page->list(), 1).value(0).contains(QStringLiteral("ящик = 12"))) << qPrintable(column(page->list(), 1).value(0));
+        EXPECT_TRUE(column(page->list(), 1).value(0).contains(QStringLiteral("ящик = 12")))
+            << qPrintable(column(page->list(), 1).value(0));
         reflist::Select(page->list(), 1);
         page->OnMove(33236);
         EXPECT_EQ(column(page->list(), 0), (QStringList{"мешок", "ящик"}));
@@ -764,7 +769,7 @@ TEST_P(ItemWindows, AReferenceAnalyticIsCreatedThroughItsDialog)
         EXPECT_FALSE(dlg->GetDlgItem(11005)->IsWindowEnabled());
         type(dlg->GetSafeHwnd(), 1045, QStringLiteral("Склад"));
         EXPECT_TRUE(dlg->GetDlgItem(IDOK)->IsWindowEnabled());
-        dlg->SendMessage(WM_COMMAND, 11004);   // the counterparties' dots
+        dlg->SendMessage(WM_COMMAND, 11004); // the counterparties' dots
         EXPECT_EQ(control<QLineEdit>(dlg->GetSafeHwnd(), 11004)->text(), QStringLiteral("Покупатели"));
         control<QAbstractButton>(dlg->GetSafeHwnd(), 11009)->click();
         EXPECT_TRUE(dlg->GetDlgItem(11005)->IsWindowEnabled());
@@ -820,8 +825,8 @@ TEST_P(ItemWindows, AnAnalyticsAttributesAreSetAndAnItemsValuesKept)
         EXPECT_TRUE(sheet->GetSafeHwnd()->isVisible()) << "attributes in use need captions";
         grid.SetCellText({2, 2}, QStringLiteral("Сорт"));
         grid.SetCellText({2, 9}, QStringLiteral("Годен до") + QString(60, QLatin1Char('!')));
-        grid.SetCellData({3, 4}, COleVariant(LONG(3)));   // counterparty: nothing to replace
-        grid.SetCellData({3, 4}, COleVariant(LONG(4)));   // item: asked first
+        grid.SetCellData({3, 4}, COleVariant(LONG(3))); // counterparty: nothing to replace
+        grid.SetCellData({3, 4}, COleVariant(LONG(4))); // item: asked first
         EXPECT_EQ(grid.GetCellText({3, 4}), AfxLoadString(23149));
         picture(sheet->GetSafeHwnd(), QStringLiteral("misc_attribute_set"));
         sheet->PressButton(IDOK);

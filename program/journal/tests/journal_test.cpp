@@ -85,7 +85,7 @@ protected:
         static int month = 0;
         m_year = 2040 + month / 12;
         m_month = 1 + month % 12;
-        month += 2;   // the month after belongs to the test too
+        month += 2; // the month after belongs to the test too
         extGetWorkArea()->m_period.SetMonth(m_year, m_month);
         m_journal = std::make_unique<CJournalWnd>();
         m_journal->resize(900, 600);
@@ -104,17 +104,20 @@ protected:
     long accountId(const char* code) { return AccountIdByCode(QString::fromLatin1(code), 0); }
     // A saved operation on a day of the test's month: one transaction per entry of `rows`
     // (debit code, credit code, sum), all in its first transaction list when `oneList`.
-    long save(const QString& name, int day, std::vector<std::tuple<const char*, const char*, int>> rows, bool oneList = false)
+    long save(const QString& name, int day, std::vector<std::tuple<const char*, const char*, int>> rows,
+              bool oneList = false)
     {
-        QString text = QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"%1\" : o.Date = DateSerial(%2, %3, %4)\n")
-                           .arg(name)
-                           .arg(m_year)
-                           .arg(m_month)
-                           .arg(day);
+        QString text =
+            QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"%1\" : o.Date = DateSerial(%2, %3, %4)\n")
+                .arg(name)
+                .arg(m_year)
+                .arg(m_month)
+                .arg(day);
         int total = 0;
         for (size_t k = 0; k < rows.size(); ++k) {
             const auto& [db, cr, sum] = rows[k];
-            const QString ref = oneList ? QStringLiteral("o.Trans(1, %1)").arg(k + 1) : QStringLiteral("o.Trans(%1)").arg(k + 1);
+            const QString ref =
+                oneList ? QStringLiteral("o.Trans(1, %1)").arg(k + 1) : QStringLiteral("o.Trans(%1)").arg(k + 1);
             if (*db)
                 text += QStringLiteral(" %1.AccDbID = Workarea.GetAccID(\"%2\")\n").arg(ref, QLatin1String(db));
             if (*cr)
@@ -157,10 +160,8 @@ TEST(JournalColumns, ProfileEntryIsTakenOnlyWholeElseTheDefaultsForTheFont)
         bool taken;
     };
     const Case cases[] = {
-        {"20,30,40,50,60,70,80,", true},
-        {"", false},
-        {"20,30,40,50,60,70", false},      // six numbers
-        {"20,0,40,50,60,70,80,", false},   // a zero among them
+        {"20,30,40,50,60,70,80,", true}, {"", false}, {"20,30,40,50,60,70", false}, // six numbers
+        {"20,0,40,50,60,70,80,", false}, // a zero among them
         {"20,x,40,50,60,70,80,", false},
     };
     QFont large = QApplication::font();
@@ -168,9 +169,11 @@ TEST(JournalColumns, ProfileEntryIsTakenOnlyWholeElseTheDefaultsForTheFont)
     const auto defaults = CJournalColumns::kDefaults;
     for (const Case& c : cases) {
         CJournalColumns::Widths() = defaults;
-        GetUserProfile().WriteProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString::fromLatin1(c.entry));
+        GetUserProfile().WriteProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"),
+                                            QString::fromLatin1(c.entry));
         CJournalColumns::Load(large);
-        const std::array<int, 7> expected = c.taken ? std::array<int, 7>{20, 30, 40, 50, 60, 70, 80} : CJournalColumns::Defaults(large);
+        const std::array<int, 7> expected =
+            c.taken ? std::array<int, 7>{20, 30, 40, 50, 60, 70, 80} : CJournalColumns::Defaults(large);
         EXPECT_EQ(CJournalColumns::Widths(), expected) << c.entry;
     }
     // The classic widths cut a date short in a larger font; the defaults grow with the font.
@@ -188,7 +191,7 @@ TEST(JournalColumns, ProfileEntryIsTakenOnlyWholeElseTheDefaultsForTheFont)
               QStringLiteral("18,18,73,60,70,120,120,"));
     EXPECT_EQ(CJournalColumns::Clamp(2), 5);
     EXPECT_EQ(CJournalColumns::Clamp(400), 300);
-    EXPECT_EQ(JournalRowLines(9), 15);   // seven pairs and the header line
+    EXPECT_EQ(JournalRowLines(9), 15); // seven pairs and the header line
 }
 
 TEST_F(Journal, FillListsThePeriodInDateOrderAndFiltersByElement)
@@ -248,7 +251,7 @@ TEST_F(Journal, CellTextsShowDifferencesMissingAccountsAndDitto)
     const JournalCell debit = JournalTransCell(*op, 0, kJrnColAccount, false);
     EXPECT_EQ(debit.text, QStringLiteral("»»»"));
     EXPECT_EQ(debit.color, QColor(0, 0, 255));
-    EXPECT_NE(JournalTransCell(*op, 0, kJrnColAccount, true).text, QStringLiteral("»»»"));   // both credit 90
+    EXPECT_NE(JournalTransCell(*op, 0, kJrnColAccount, true).text, QStringLiteral("»»»")); // both credit 90
     EXPECT_EQ(JournalTransCell(*op, 0, kJrnColSum, false).text, extFormatSum(COleCurrency(30, 0), false));
     EXPECT_TRUE(JournalIsMultiRow(*op, 0));
 
@@ -260,7 +263,7 @@ TEST_F(Journal, CellTextsShowDifferencesMissingAccountsAndDitto)
     EXPECT_EQ(JournalTransCell(*op, 0, kJrnColDate, false).text, QStringLiteral("\u2014\"\u2014"));
     EXPECT_EQ(GetRowAccDbID(*op, 0), accountId("62"));
     EXPECT_EQ(GetRowAccCrID(*op, 0), 0);
-    EXPECT_EQ(GetRowAccDbID(*op, 5), 0);   // out of range
+    EXPECT_EQ(GetRowAccDbID(*op, 5), 0); // out of range
 }
 
 TEST_F(Journal, InPlaceEditSavesTheCopyAndUpdatesTheCacheAndRow)
@@ -281,7 +284,7 @@ TEST_F(Journal, InPlaceEditSavesTheCopyAndUpdatesTheCacheAndRow)
     // The edits are the copy's until it is saved.
     EXPECT_EQ(cached->m_lists[0]->m_rows[0]->m_sum, COleCurrency(100, 0));
     EXPECT_TRUE(m_journal->WorkingCopy()->IsModified());
-    EXPECT_EQ(m_journal->WorkingCopy()->m_sum, COleCurrency(250, 0));   // the only row's sum is the operation's
+    EXPECT_EQ(m_journal->WorkingCopy()->m_sum, COleCurrency(250, 0)); // the only row's sum is the operation's
 
     ASSERT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_FALSE(m_journal->IsEditing());
@@ -461,7 +464,7 @@ TEST_F(Journal, NewOperationRowGoesOnEscapeAndIsKeptOnSave)
     ASSERT_EQ(m_journal->RowCount(), 1);
     ASSERT_TRUE(m_journal->NewOperation(0));
     EXPECT_EQ(m_journal->RowCount(), 2);
-    EXPECT_EQ(m_journal->WorkingCopy()->m_date, COleDateTime(m_year, m_month, 11, 0, 0, 0));   // the last row's date
+    EXPECT_EQ(m_journal->WorkingCopy()->m_date, COleDateTime(m_year, m_month, 11, 0, 0, 0)); // the last row's date
     m_journal->OnEditKey(Qt::Key_Escape, {});
     EXPECT_FALSE(m_journal->IsEditing());
     EXPECT_EQ(m_journal->RowCount(), 1);
@@ -534,7 +537,7 @@ TEST_F(Journal, DocumentMessagesReloadAppendAndFree)
     const long second = save(QStringLiteral("Новая в папке"), 6, {{"62", "90", 7}});
     m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_NEW, second);
     EXPECT_EQ(ids(), (std::vector<long>{first, second}));
-    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_NEW, second);   // never twice
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_NEW, second); // never twice
     EXPECT_EQ(m_journal->RowCount(), 2);
     // Reload: the query's order.
     const long third = save(QStringLiteral("Ранняя в папке"), 1, {{"62", "90", 9}});
@@ -552,7 +555,7 @@ TEST_F(Journal, DocumentMessagesReloadAppendAndFree)
 TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
 {
     m_journal.reset();
-    m_probe.reset();   // it holds the demo's work area
+    m_probe.reset(); // it holds the demo's work area
     Stop();
     const BankRefusedBook book = SecuredBookWithoutBankRights(m_messages);
     ASSERT_FALSE(book.udl.isEmpty());
@@ -560,7 +563,7 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     ASSERT_FALSE(extIsAdminMode());
     m_messages.clear();
     const QDate today = QDate::currentDate();
-    extGetWorkArea()->m_period.SetMonth(today.year(), today.month());   // the book's documents are today's
+    extGetWorkArea()->m_period.SetMonth(today.year(), today.month()); // the book's documents are today's
     m_journal = std::make_unique<CJournalWnd>();
     m_journal->resize(900, 600);
     m_journal->show();
@@ -644,9 +647,9 @@ TEST_F(Journal, ColumnDragIsClampedAndSharedByWindows)
     QTest::mousePress(m_journal.get(), Qt::LeftButton, {}, QPoint(m_journal->ColumnLeft(3), 5));
     QTest::mouseRelease(m_journal.get(), Qt::LeftButton, {}, QPoint(left + 1, 5));
     EXPECT_EQ(CJournalColumns::Widths()[2], 5);
-    m_journal.reset();   // written back when the window goes
+    m_journal.reset(); // written back when the window goes
     CJournalColumns::Widths() = CJournalColumns::kDefaults;
-    CJournalColumns::Load(QApplication::font());   // as after a restart
+    CJournalColumns::Load(QApplication::font()); // as after a restart
     {
         CJournalWnd another;
         EXPECT_EQ(another.ColumnLeft(3) - another.ColumnLeft(2), 5);
@@ -659,7 +662,8 @@ TEST_F(Journal, ColumnDragIsClampedAndSharedByWindows)
 // takes half of it, and nothing of that is written back. A drag makes the widths the user's.
 TEST_F(Journal, ColumnsFitThePaneUntilTheUserSetsThem)
 {
-    const QString saved = GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
+    const QString saved =
+        GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
     GetUserProfile().WriteProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString());
     m_journal = std::make_unique<CJournalWnd>();
     m_journal->CreateFonts();
@@ -671,13 +675,15 @@ TEST_F(Journal, ColumnsFitThePaneUntilTheUserSetsThem)
         const int name = m_journal->ColumnLeft(kJrnColEntity) - m_journal->ColumnLeft(kJrnColAgent);
         const int memo = CJournalColumns::Fit(font, width)[kJrnColEntity];
         EXPECT_GE(name, AfxScaleToFont(120, font)) << width;
-        EXPECT_GE(name * 3, memo * 2) << width;   // the name is not starved for the memo
+        EXPECT_GE(name * 3, memo * 2) << width; // the name is not starved for the memo
         EXPECT_GE(m_journal->ColumnLeft(kJrnColAccount) - m_journal->ColumnLeft(kJrnColDate),
-                  QFontMetrics(font).horizontalAdvance(QStringLiteral("28.12.2026"))) << width;
+                  QFontMetrics(font).horizontalAdvance(QStringLiteral("28.12.2026")))
+            << width;
     }
     const int wide = m_journal->ColumnLeft(kJrnColEntity) - m_journal->ColumnLeft(kJrnColAgent);
     m_journal.reset();
-    EXPECT_TRUE(GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString()).isEmpty());
+    EXPECT_TRUE(
+        GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString()).isEmpty());
 
     // A drag: the widths stay on a resize and are written when the window goes.
     m_journal = std::make_unique<CJournalWnd>();
@@ -692,7 +698,8 @@ TEST_F(Journal, ColumnsFitThePaneUntilTheUserSetsThem)
     QApplication::processEvents();
     EXPECT_EQ(m_journal->ColumnLeft(kJrnColEntity) - m_journal->ColumnLeft(kJrnColAgent), wide);
     m_journal.reset();
-    EXPECT_FALSE(GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString()).isEmpty());
+    EXPECT_FALSE(
+        GetUserProfile().GetProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), QString()).isEmpty());
     GetUserProfile().WriteProfileString(QStringLiteral("Journal"), QStringLiteral("Columns"), saved);
     CJournalColumns::Load(font);
 }
@@ -737,7 +744,7 @@ TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
     items.Create(&host, IDC_JRN_ENT_GRID, QRect(0, 0, 600, 300));
     list.Resize();
     items.Resize();
-    EXPECT_EQ(list.m_sizeGrid.cy, 6);   // two grid rows per transaction, numbered once
+    EXPECT_EQ(list.m_sizeGrid.cy, 6); // two grid rows per transaction, numbered once
     EXPECT_EQ(items.m_sizeGrid.cy, 3);
     EXPECT_EQ(list.GetCellText(QPoint(3, 4)), extFormatSum(COleCurrency(30, 0), false));
     EXPECT_EQ(list.GetCellFixedText(QPoint(4, 1)), QStringLiteral("кто: "));
@@ -748,8 +755,8 @@ TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
         GridCellType type;
     };
     const Case cases[] = {
-        {0x41, 2, gctLabel}, {0x41, 3, gctLabel}, {0x41, 4, gctLabel},    // quantity and sum lock the price too
-        {0x40, 2, gctLabel}, {0x40, 3, gctEditor}, {0x40, 4, gctEditor},
+        {0x41, 2, gctLabel}, {0x41, 3, gctLabel},    {0x41, 4, gctLabel}, // quantity and sum lock the price too
+        {0x40, 2, gctLabel}, {0x40, 3, gctEditor},   {0x40, 4, gctEditor},
         {0x20, 0, gctLabel}, {0x20, 1, gctSelector}, {0, 5, gctButton},
     };
     for (const Case& c : cases) {
@@ -772,7 +779,8 @@ TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
 // nothing says so and starts again at the first cell. The bar itself comes from its own area.
 TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
 {
-    const long id = save(QStringLiteral("Поиск в строках"), 7, {{"41", "60", 10}, {"41", "60", 20}, {"41", "60", 30}, {"41", "60", 20}}, true);
+    const long id = save(QStringLiteral("Поиск в строках"), 7,
+                         {{"41", "60", 10}, {"41", "60", 20}, {"41", "60", 30}, {"41", "60", 20}}, true);
     long shelf = 0;
     ASSERT_TRUE(FindEntityLike(QString(), 0, QStringLiteral("Шкаф"), shelf, 0, 0));
     auto* copy = new COperation;
@@ -794,13 +802,11 @@ TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
             QPoint found;
         };
         const Case cases[] = {
-            {{0, 0}, "", 20, true, false, {4, 1}},
-            {{4, 1}, "", 20, true, false, {4, 3}},
-            {{4, 3}, "", 20, true, false, {4, 1}},   // round past the last row
-            {{0, 0}, "", 20, true, true, {4, 3}},    // upward from the first cell: the last row
-            {{2, 1}, "", 77, true, false, none},
-            {{0, 0}, "Шкаф", 0, false, false, {0, 2}},
-            {{0, 2}, "Шкаф", 0, false, true, {0, 2}},   // the only match is the start itself
+            {{0, 0}, "", 20, true, false, {4, 1}},    {{4, 1}, "", 20, true, false, {4, 3}},
+            {{4, 3}, "", 20, true, false, {4, 1}}, // round past the last row
+            {{0, 0}, "", 20, true, true, {4, 3}}, // upward from the first cell: the last row
+            {{2, 1}, "", 77, true, false, none},      {{0, 0}, "Шкаф", 0, false, false, {0, 2}},
+            {{0, 2}, "Шкаф", 0, false, true, {0, 2}}, // the only match is the start itself
             {{0, 0}, "шкаф", 0, false, false, none},
         };
         for (const Case& c : cases) {
@@ -810,7 +816,9 @@ TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
             const std::string label = std::string(c.text) + " " + std::to_string(c.sum) + (c.upward ? " up" : "");
             if (c.found == none) {
                 EXPECT_FALSE(found) << label;
-                EXPECT_EQ(m_messages, QStringList{c.bySum ? QStringLiteral("Сумма не найдена") : QStringLiteral("Текст не найден")}) << label;
+                EXPECT_EQ(m_messages,
+                          QStringList{c.bySum ? QStringLiteral("Сумма не найдена") : QStringLiteral("Текст не найден")})
+                    << label;
                 EXPECT_EQ(grid.m_findPos, QPoint(0, 0)) << label;
                 continue;
             }
@@ -883,7 +891,7 @@ TEST_F(Journal, ListGridAccountTextsClearOrRefuse)
     grid.SetCellText(QPoint(2, 0), QStringLiteral("нет-такого"));
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Счет не найден")});
     EXPECT_EQ(t->m_accDb, accountId("62"));
-    grid.SetCellText(QPoint(2, 1), QString());   // the credit line, emptied
+    grid.SetCellText(QPoint(2, 1), QString()); // the credit line, emptied
     EXPECT_EQ(t->m_accCr, 0);
     EXPECT_EQ(grid.GetCellText(QPoint(2, 1)), QStringLiteral("???"));
     EXPECT_EQ(grid.GetCellForeColor(QPoint(2, 1)), RGB(255, 0, 0));
@@ -892,7 +900,8 @@ TEST_F(Journal, ListGridAccountTextsClearOrRefuse)
 
 TEST_F(Journal, ListDialogDeletesSelectedRowsButKeepsTheLast)
 {
-    const long id = save(QStringLiteral("Четыре строки"), 6, {{"62", "90", 1}, {"62", "90", 2}, {"62", "90", 3}, {"62", "90", 4}}, true);
+    const long id = save(QStringLiteral("Четыре строки"), 6,
+                         {{"62", "90", 1}, {"62", "90", 2}, {"62", "90", 3}, {"62", "90", 4}}, true);
     auto* copy = new COperation;
     COperationHash::GetLoadedOperation(id)->CopyTo(*copy);
     CJrnListDialog dlg(copy, false);
@@ -900,7 +909,8 @@ TEST_F(Journal, ListDialogDeletesSelectedRowsButKeepsTheLast)
         EXPECT_TRUE(dlg.IsItemsView());
         picture(dlg.dialogWidget(), QStringLiteral("journal_lists"));
         EXPECT_EQ(dlg.Title(), QStringLiteral(" Проводка 1 из 1, строк: 4"));
-        EXPECT_EQ(dlg.Total(), QStringLiteral("%1 %2").arg(extFormatSum(COleCurrency(10, 0), false), JournalBaseCurrencyName()));
+        EXPECT_EQ(dlg.Total(),
+                  QStringLiteral("%1 %2").arg(extFormatSum(COleCurrency(10, 0), false), JournalBaseCurrencyName()));
         // Three selected from the second: removed one by one at the first selected position.
         dlg.EntGrid().m_rcRowSelection.top = 1;
         dlg.EntGrid().m_rcRowSelection.bottom = 3;
@@ -940,7 +950,7 @@ TEST_F(Journal, DocumentSheetSetsTheTagOnOk)
     });
     EXPECT_TRUE(ShowDocumentSheet(op));
     EXPECT_EQ(op->m_tag, QStringLiteral("A-1"));
-    EXPECT_TRUE(op->IsModified());   // saved by whoever edits it
+    EXPECT_TRUE(op->IsModified()); // saved by whoever edits it
 }
 
 // The in-place editor's buttons: the row's property sheet on a transaction's first column, the
@@ -1017,7 +1027,7 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
     ASSERT_NE(view, nullptr);
     auto* page = static_cast<CWorkViewPage*>(view->WorkPage());
     ASSERT_NE(page, nullptr);
-    frame->SendMessage(WM_COMMAND, 30774, 0);   // the work layout
+    frame->SendMessage(WM_COMMAND, 30774, 0); // the work layout
     Pump();
     auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
     ASSERT_NE(journal, nullptr);
@@ -1036,7 +1046,7 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
         many.emplace_back("10", "60", 100 * (k + 1));
     save(QStringLiteral("Поступление материалов"), 15, many);
     CUpdateHint hint;
-    hint.command = 30814;   // all documents
+    hint.command = 30814; // all documents
     page->Update(HINT_SELECTION, &hint);
     page->Tabs()->SelectTab(CTabView74::TabJournal);
     Pump();

@@ -102,9 +102,10 @@ protected:
     // the journal tests take for themselves (2039 and 2040 on), so that it never shows in their lists.
     long saveNew(const QString& var, const QString& name)
     {
-        EXPECT_EQ(run(QStringLiteral("Set %1 = Workarea.CreateOperation\n %1.Name = \"%2\" : %1.Date = DateSerial(2038, 3, 4)\n"
-                                     " %1.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : %1.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
-                                     " %1.Trans(1).Sum = 120 : %1.Sum = 120\n ok = %1.Save")
+        EXPECT_EQ(run(QStringLiteral(
+                          "Set %1 = Workarea.CreateOperation\n %1.Name = \"%2\" : %1.Date = DateSerial(2038, 3, 4)\n"
+                          " %1.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : %1.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
+                          " %1.Trans(1).Sum = 120 : %1.Sum = 120\n ok = %1.Save")
                           .arg(var, name)),
                   "");
         EXPECT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
@@ -162,11 +163,11 @@ TEST_F(TransSheet, PageMaskChoosesThePagesAndTheirOrder)
         const char* call;
         QStringList pages;
     };
-    const QString misc = QStringLiteral("Аналитика"), tax = QStringLiteral("Налоги"), series = QStringLiteral("Партия и основание"),
-                  params = QStringLiteral("Параметры");
+    const QString misc = QStringLiteral("Аналитика"), tax = QStringLiteral("Налоги"),
+                  series = QStringLiteral("Партия и основание"), params = QStringLiteral("Параметры");
     const Case cases[] = {
         {"o.Trans(1).ShowExtra", {misc, tax, series, params}},
-        {"o.Trans(1).ShowExtra 4", {}},   // neither the analytics nor the parameters
+        {"o.Trans(1).ShowExtra 4", {}}, // neither the analytics nor the parameters
         {"o.Trans(1).ShowExtra 12", {}},
         {"o.Trans(1).ShowExtra 6", {series, params}},
         {"o.Trans(1).ShowExtra 9", {misc, tax}},
@@ -196,34 +197,35 @@ TEST_F(TransSheet, ChangesAreWrittenAndReadBack)
         doc = parent;
         return true;
     };
-    const bool up = withSheet([&] { EXPECT_EQ(run(QStringLiteral("o.Trans(1).ShowExtra")), ""); },
-                              [&](CPropertySheet& sheet) {
-                                  auto* misc = page<CJrnAdvTransPP>(sheet);
-                                  ASSERT_NE(misc, nullptr);
-                                  const int r = rowOfType(misc->m_grid, projects.MscNo);
-                                  ASSERT_GE(r, 0);
-                                  EXPECT_EQ(misc->m_grid.GetCellType(QPoint(1, r)), gctSelector);
-                                  misc->m_grid.SetCellText(QPoint(1, r), QStringLiteral("Альфа"));
-                                  EXPECT_EQ(misc->m_grid.GetCellText(QPoint(1, r)), QStringLiteral("Альфа-проект"));
-                                  QDir().mkpath(QStringLiteral("pictures"));
-                                  sheet.m_hWnd->grab().save(QStringLiteral("pictures/transaction_sheet_misc.png"));
+    const bool up = withSheet(
+        [&] { EXPECT_EQ(run(QStringLiteral("o.Trans(1).ShowExtra")), ""); },
+        [&](CPropertySheet& sheet) {
+            auto* misc = page<CJrnAdvTransPP>(sheet);
+            ASSERT_NE(misc, nullptr);
+            const int r = rowOfType(misc->m_grid, projects.MscNo);
+            ASSERT_GE(r, 0);
+            EXPECT_EQ(misc->m_grid.GetCellType(QPoint(1, r)), gctSelector);
+            misc->m_grid.SetCellText(QPoint(1, r), QStringLiteral("Альфа"));
+            EXPECT_EQ(misc->m_grid.GetCellText(QPoint(1, r)), QStringLiteral("Альфа-проект"));
+            QDir().mkpath(QStringLiteral("pictures"));
+            sheet.m_hWnd->grab().save(QStringLiteral("pictures/transaction_sheet_misc.png"));
 
-                                  auto* tax = page<CJrnTaxPP>(sheet);
-                                  ASSERT_NE(tax, nullptr);
-                                  const int t = rowOfReport(tax->m_grid, vat);
-                                  ASSERT_GE(t, 0);
-                                  EXPECT_EQ(tax->m_grid.GetCellText(QPoint(0, t)), QStringLiteral("НДС листа"));
-                                  tax->m_grid.SetCellText(QPoint(1, t), QStringLiteral("стр. 010"));
+            auto* tax = page<CJrnTaxPP>(sheet);
+            ASSERT_NE(tax, nullptr);
+            const int t = rowOfReport(tax->m_grid, vat);
+            ASSERT_GE(t, 0);
+            EXPECT_EQ(tax->m_grid.GetCellText(QPoint(0, t)), QStringLiteral("НДС листа"));
+            tax->m_grid.SetCellText(QPoint(1, t), QStringLiteral("стр. 010"));
 
-                                  auto* series = page<CJrnSeriesTransPP>(sheet);
-                                  ASSERT_NE(series, nullptr);
-                                  series->OnParentDots();
-                                  EXPECT_EQ(series->m_parentDoc, parent);
-                                  EXPECT_TRUE(series->ParentText().startsWith(QStringLiteral("Счет поставщика от 04/03/2038 на сумму ")))
-                                      << qPrintable(series->ParentText());
-                                  sheet.m_hWnd->grab().save(QStringLiteral("pictures/transaction_sheet_series.png"));
-                                  sheet.PressButton(IDOK);
-                              });
+            auto* series = page<CJrnSeriesTransPP>(sheet);
+            ASSERT_NE(series, nullptr);
+            series->OnParentDots();
+            EXPECT_EQ(series->m_parentDoc, parent);
+            EXPECT_TRUE(series->ParentText().startsWith(QStringLiteral("Счет поставщика от 04/03/2038 на сумму ")))
+                << qPrintable(series->ParentText());
+            sheet.m_hWnd->grab().save(QStringLiteral("pictures/transaction_sheet_series.png"));
+            sheet.PressButton(IDOK);
+        });
     ASSERT_TRUE(up);
     EXPECT_EQ(eval(QStringLiteral("o.Trans(1).ParentDocID")), std::to_string(parent));
     EXPECT_EQ(eval(QStringLiteral("o.Save")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
@@ -252,24 +254,26 @@ TEST_F(TransSheet, ReadOnlySheetRefusesChanges)
     row->m_parentDoc = id;
 
     const auto refuses = [&](long pages, bool paramsReadOnly) {
-        const bool up = withSheet([&] { ShowTransactionSheet(row, pages); }, [&](CPropertySheet& sheet) {
-            auto* misc = page<CJrnAdvTransPP>(sheet);
-            ASSERT_NE(misc, nullptr);
-            const int r = rowOfType(misc->m_grid, kinds.MscNo);
-            EXPECT_EQ(misc->m_grid.GetCellType(QPoint(1, r)), gctLabel);
-            misc->m_grid.SetCellText(QPoint(1, r), QStringLiteral("Первый"));
-            auto* tax = page<CJrnTaxPP>(sheet);
-            ASSERT_NE(tax, nullptr);
-            tax->m_grid.SetCellText(QPoint(1, rowOfReport(tax->m_grid, report)), QStringLiteral("стр. 1"));
-            auto* series = page<CJrnSeriesTransPP>(sheet);
-            ASSERT_NE(series, nullptr);
-            series->OnParentClear();
-            EXPECT_EQ(series->m_parentDoc, id);
-            auto* params = page<CParamsPP>(sheet);
-            ASSERT_NE(params, nullptr);
-            EXPECT_EQ(params->m_list.m_bReadOnly, paramsReadOnly);
-            sheet.PressButton(IDOK);
-        });
+        const bool up =
+            withSheet([&] { ShowTransactionSheet(row, pages); },
+                      [&](CPropertySheet& sheet) {
+                          auto* misc = page<CJrnAdvTransPP>(sheet);
+                          ASSERT_NE(misc, nullptr);
+                          const int r = rowOfType(misc->m_grid, kinds.MscNo);
+                          EXPECT_EQ(misc->m_grid.GetCellType(QPoint(1, r)), gctLabel);
+                          misc->m_grid.SetCellText(QPoint(1, r), QStringLiteral("Первый"));
+                          auto* tax = page<CJrnTaxPP>(sheet);
+                          ASSERT_NE(tax, nullptr);
+                          tax->m_grid.SetCellText(QPoint(1, rowOfReport(tax->m_grid, report)), QStringLiteral("стр. 1"));
+                          auto* series = page<CJrnSeriesTransPP>(sheet);
+                          ASSERT_NE(series, nullptr);
+                          series->OnParentClear();
+                          EXPECT_EQ(series->m_parentDoc, id);
+                          auto* params = page<CParamsPP>(sheet);
+                          ASSERT_NE(params, nullptr);
+                          EXPECT_EQ(params->m_list.m_bReadOnly, paramsReadOnly);
+                          sheet.PressButton(IDOK);
+                      });
         EXPECT_TRUE(up);
         EXPECT_EQ(row->LookupMisc(kinds.MscNo), 0);
         EXPECT_EQ(row->GetTaxes().Find(report), nullptr);
@@ -302,11 +306,12 @@ TEST_F(TransSheet, ListGridButtonOpensTheRowSheet)
     for (bool readOnly : {false, true}) {
         grid.m_readOnly = readOnly;
         bool locked = !readOnly;
-        const bool up = withSheet([&] { grid.OnCellClick(QPoint(0, 0)); }, [&](CPropertySheet& sheet) {
-            EXPECT_EQ(sheet.GetPageCount(), 4);
-            if (auto* misc = page<CJrnAdvTransPP>(sheet))
-                locked = misc->m_grid.m_readOnly;
-        });
+        const bool up = withSheet([&] { grid.OnCellClick(QPoint(0, 0)); },
+                                  [&](CPropertySheet& sheet) {
+                                      EXPECT_EQ(sheet.GetPageCount(), 4);
+                                      if (auto* misc = page<CJrnAdvTransPP>(sheet))
+                                          locked = misc->m_grid.m_readOnly;
+                                  });
         EXPECT_TRUE(up) << readOnly;
         EXPECT_EQ(locked, readOnly);
     }

@@ -30,7 +30,8 @@ XmlImportPlan read(const QByteArray& xml)
 
 QByteArray file(const char* body)
 {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<payroll source-application=\"salvex7\">") + body + "</payroll>";
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<payroll source-application=\"salvex7\">") + body
+           + "</payroll>";
 }
 
 class XmlImport : public ShellTest {
@@ -76,8 +77,8 @@ TEST_F(XmlImport, StepsFollowTheFile)
         double sum;
     };
     const Expected expected[] = {
-        {XmlImportStep::Debit, 0, "62", 0}, {XmlImportStep::Credit, 0, "90", 0}, {XmlImportStep::Sum, 0, "", 100.5},
-        {XmlImportStep::Credit, 2, "60", 0}, {XmlImportStep::Sum, 2, "", 7},     {XmlImportStep::Sum, 0, "", -2.25},
+        {XmlImportStep::Debit, 0, "62", 0},  {XmlImportStep::Credit, 0, "90", 0}, {XmlImportStep::Sum, 0, "", 100.5},
+        {XmlImportStep::Credit, 2, "60", 0}, {XmlImportStep::Sum, 2, "", 7},      {XmlImportStep::Sum, 0, "", -2.25},
     };
     ASSERT_EQ(plan.steps.size(), std::size(expected));
     for (size_t k = 0; k < plan.steps.size(); ++k) {
@@ -117,18 +118,21 @@ TEST_F(XmlImport, BadFilesAreRefusedWhole)
 {
     struct Case {
         QByteArray xml;
-        const char* reason;   // a part of the reason
+        const char* reason; // a part of the reason
     };
-    const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
-                              "<r source-application=\"salvex7\"><t><transaction no=\"1\"><db code=\"&b;\"/></transaction></t></r>";
-    const QByteArray external = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
-                                "<r source-application=\"salvex7\"><t><transaction no=\"1\"><db code=\"&x;\"/></transaction></t></r>";
+    const QByteArray laughs =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
+        "<r source-application=\"salvex7\"><t><transaction no=\"1\"><db code=\"&b;\"/></transaction></t></r>";
+    const QByteArray external =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+        "<r source-application=\"salvex7\"><t><transaction no=\"1\"><db code=\"&x;\"/></transaction></t></r>";
     QByteArray manyAttributes;
     for (int i = 0; i < 20000; ++i)
         manyAttributes += "a" + QByteArray::number(i) + "=\"1\" ";
     const Case cases[] = {
         {"<r><t/></r>", "source-application"},
-        {file("<t><transaction no=\"1\"><db code=\"62\"/></transaction><transaction><db code=\"90\"/></transaction></t>"), "\"no\""},
+        {file("<t><transaction no=\"1\"><db code=\"62\"/></transaction><transaction><db code=\"90\"/></transaction></t>"),
+         "\"no\""},
         {file("<t><transaction no=\"1\"><cr/></transaction></t>"), "\"code\""},
         {file("<t><transaction no=\"0\"/></t>"), "\"0\""},
         {file("<t><transaction no=\"-4\"/></t>"), "\"-4\""},
@@ -176,8 +180,8 @@ TEST(XmlNumbers, OnlyWhatTheFormatAllows)
         bool ok;
         long number;
     } numbers[] = {
-        {"1", true, 1}, {" +3", true, 3}, {"-4", true, -4}, {"100000", true, 100000}, {"007", true, 7},
-        {"", false, 0}, {" ", false, 0}, {"+", false, 0}, {"12abc", false, 0}, {"1.5", false, 0},
+        {"1", true, 1},   {" +3", true, 3},  {"-4", true, -4},     {"100000", true, 100000}, {"007", true, 7},
+        {"", false, 0},   {" ", false, 0},   {"+", false, 0},      {"12abc", false, 0},      {"1.5", false, 0},
         {"3 ", false, 0}, {"1e3", false, 0}, {"100001", false, 0}, {"0x10", false, 0},
     };
     for (const auto& c : numbers) {
@@ -190,13 +194,27 @@ TEST(XmlNumbers, OnlyWhatTheFormatAllows)
     const struct {
         const char* text;
         bool ok;
-        qint64 units;   // ten-thousandths
+        qint64 units; // ten-thousandths
     } sums[] = {
-        {"7", true, 70000}, {"100,50", true, 1005000}, {"-2.25", true, -22500}, {" 1.0001 ", true, 10001},
-        {"+0,5", true, 5000}, {"922337203685477.5807", true, std::numeric_limits<qint64>::max()},
-        {"", false, 0}, {" ", false, 0}, {"(5)", false, 0}, {"1.00005", false, 0}, {"1.", false, 0},
-        {".5", false, 0}, {"1,5,0", false, 0}, {"1 000", false, 0}, {"5-", false, 0}, {"1e3", false, 0},
-        {"922337203685477.5808", false, 0}, {"99999999999999999999", false, 0}, {"--1", false, 0},
+        {"7", true, 70000},
+        {"100,50", true, 1005000},
+        {"-2.25", true, -22500},
+        {" 1.0001 ", true, 10001},
+        {"+0,5", true, 5000},
+        {"922337203685477.5807", true, std::numeric_limits<qint64>::max()},
+        {"", false, 0},
+        {" ", false, 0},
+        {"(5)", false, 0},
+        {"1.00005", false, 0},
+        {"1.", false, 0},
+        {".5", false, 0},
+        {"1,5,0", false, 0},
+        {"1 000", false, 0},
+        {"5-", false, 0},
+        {"1e3", false, 0},
+        {"922337203685477.5808", false, 0},
+        {"99999999999999999999", false, 0},
+        {"--1", false, 0},
     };
     for (const auto& c : sums) {
         COleCurrency sum;
@@ -233,7 +251,7 @@ TEST_F(XmlImport, SmallFileIsImportedAndReadBack)
     EXPECT_EQ(first->m_accDb, AccountIdByCode(QStringLiteral("62"), 0));
     EXPECT_EQ(first->m_accCr, AccountIdByCode(QStringLiteral("90"), 0));
     EXPECT_EQ(first->m_sum, COleCurrency::FromDouble(100.5));
-    EXPECT_TRUE(op->GetTransList(1)->GetRow(0)->IsEmptyRow());   // the book keeps one empty row
+    EXPECT_TRUE(op->GetTransList(1)->GetRow(0)->IsEmptyRow()); // the book keeps one empty row
     CTransaction* third = op->GetTransList(2)->GetRow(0);
     EXPECT_EQ(third->m_accDb, 0);
     EXPECT_EQ(third->m_accCr, AccountIdByCode(QStringLiteral("60"), 0));
@@ -247,7 +265,8 @@ TEST_F(XmlImport, SmallFileIsImportedAndReadBack)
     m_messages.clear();
     EXPECT_FALSE(ImportTransactionsFile(write(file("<t><transaction no=\"2\"><db/></transaction></t>"))));
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Ошибка при доступе к XML-файлу.\n\n"))) << qPrintable(m_messages[0]);
+    EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Ошибка при доступе к XML-файлу.\n\n")))
+        << qPrintable(m_messages[0]);
     m_messages.clear();
     EXPECT_FALSE(ImportTransactionsFile(m_dir.filePath(QStringLiteral("missing.xml"))));
     EXPECT_EQ(m_messages.size(), 1);
@@ -258,7 +277,8 @@ TEST_F(XmlImport, StoppedImportSavesNothing)
 {
     QByteArray body = "<t>";
     for (int i = 1; i <= 3000; ++i)
-        body += "<transaction no=\"" + QByteArray::number(i) + "\"><db code=\"62\"/><cr code=\"90\"/><value sum=\"1\"/></transaction>";
+        body += "<transaction no=\"" + QByteArray::number(i)
+                + "\"><db code=\"62\"/><cr code=\"90\"/><value sum=\"1\"/></transaction>";
     const XmlImportPlan plan = read(file(body + "</t>"));
     ASSERT_TRUE(plan.ok) << qPrintable(plan.error);
     XmlImportPlan small;
@@ -267,10 +287,11 @@ TEST_F(XmlImport, StoppedImportSavesNothing)
     const long before = ImportTransactionsPlan(small);
     ASSERT_NE(before, 0);
     std::vector<size_t> told;
-    EXPECT_EQ(ImportTransactionsPlan(plan, [&](size_t done) {
-                  told.push_back(done);
-                  return told.size() < 3;
-              }),
+    EXPECT_EQ(ImportTransactionsPlan(plan,
+                                     [&](size_t done) {
+                                         told.push_back(done);
+                                         return told.size() < 3;
+                                     }),
               0);
     EXPECT_EQ(told.size(), 3u);
     EXPECT_LT(told.back(), plan.steps.size());

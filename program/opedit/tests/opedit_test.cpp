@@ -105,13 +105,17 @@ protected:
     }
     std::string eval(const QString& expression) { return m_probe->Eval(expression); }
     std::string run(const QString& statements) { return m_probe->Run(statements); }
-    long account(const char* code) { return AccountIdByCode(QString::fromLatin1(code), extGetIDataSource()->SysParams.DefaultPlan); }
+    long account(const char* code)
+    {
+        return AccountIdByCode(QString::fromLatin1(code), extGetIDataSource()->SysParams.DefaultPlan);
+    }
     // A saved operation with one row 62 / 90 of the sum, kept in the script as `o`.
     long saveNew(const QString& name, int sum)
     {
-        EXPECT_EQ(run(QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"%1\"\n"
-                                     " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
-                                     " o.Trans(1).Sum = %2 : o.Sum = %2\n ok = o.Save")
+        EXPECT_EQ(run(QStringLiteral(
+                          "Set o = Workarea.CreateOperation\n o.Name = \"%1\"\n"
+                          " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\n"
+                          " o.Trans(1).Sum = %2 : o.Sum = %2\n ok = o.Save")
                           .arg(name)
                           .arg(sum)),
                   "");
@@ -154,7 +158,7 @@ TEST_F(OpEdit, EditorSavesThenCancelKeepsTheCache)
     QString caption;
     onModal<COperationPS>([&](COperationPS& sheet) {
         caption = sheet.GetWindowText();
-        EXPECT_FALSE(sheet.IsOKEnabled());   // nothing changed yet
+        EXPECT_FALSE(sheet.IsOKEnabled()); // nothing changed yet
         type(sheet.m_general.GetDlgItemWidget(3027), QStringLiteral("250"));
         picture(sheet.m_hWnd, QStringLiteral("operation_general"));
         sheet.SetActivePage(1);
@@ -215,7 +219,8 @@ TEST_F(OpEdit, FailedSaveKeepsTheSheetOpen)
     params->StartDate = oldStart;
     EXPECT_TRUE(stillOpen);
     ASSERT_FALSE(m_messages.isEmpty());
-    EXPECT_TRUE(m_messages.last().startsWith(QStringLiteral("Не удалось сохранить операцию"))) << qPrintable(m_messages.join('\n'));
+    EXPECT_TRUE(m_messages.last().startsWith(QStringLiteral("Не удалось сохранить операцию")))
+        << qPrintable(m_messages.join('\n'));
     EXPECT_EQ(cached->m_name, QStringLiteral("Закрытый период"));
     EXPECT_EQ(stored(id).name, QStringLiteral("Закрытый период"));
 }
@@ -292,7 +297,7 @@ TEST_F(OpEdit, ScriptMembersOpenTheWindows)
     onModal<CLinkMapDialog>([&](CLinkMapDialog& map) {
         for (QTreeWidgetItemIterator it(map.List()); *it; ++it)
             rows << (*it)->text(0);
-        EXPECT_FALSE(map.CanGo());      // the centre's own row is selected
+        EXPECT_FALSE(map.CanGo()); // the centre's own row is selected
         EXPECT_FALSE(map.CanUnlink());
         picture(map.m_hWnd, QStringLiteral("link_map"));
         map.EndDialog(IDOK);
@@ -341,7 +346,7 @@ TEST_F(OpEdit, FormAndUnitButtonsUseTheirSelectors)
     long unit = units.front();
     onModal<CUnitSmallDialog>([&](CUnitSmallDialog& dialog) {
         QTreeWidget* list = dialog.list();
-        ASSERT_NE(list->currentItem(), nullptr);   // the unit given is selected
+        ASSERT_NE(list->currentItem(), nullptr); // the unit given is selected
         for (QTreeWidgetItemIterator it(list); *it; ++it)
             if ((*it)->data(0, Qt::UserRole).toLongLong() == units.back())
                 list->setCurrentItem(*it);
@@ -370,7 +375,7 @@ TEST_F(OpEdit, InsertAndDeleteTransactions)
         page.DeleteTrans();
         EXPECT_EQ(sheet.m_op->ListCount(), 1);
         EXPECT_FALSE(page.CanDelete());
-        sheet.m_op->m_state |= 0x8UL << 24;   // the transaction-row lock
+        sheet.m_op->m_state |= 0x8UL << 24; // the transaction-row lock
         EXPECT_FALSE(page.CanInsert());
         sheet.PressButton(IDCANCEL);
     });
@@ -396,7 +401,8 @@ TEST_F(OpEdit, LinkMapStopsAtACycle)
         QTreeWidget* list = map.List();
         for (QTreeWidgetItemIterator it(list); *it; ++it)
             rows << (*it)->text(0);
-        repeatedMarked = map.m_repeated.count(parent) && list->topLevelItem(0)->foreground(0).color() == QColor(255, 0, 0);
+        repeatedMarked =
+            map.m_repeated.count(parent) && list->topLevelItem(0)->foreground(0).color() == QColor(255, 0, 0);
         list->setCurrentItem(list->topLevelItem(0));
         EXPECT_TRUE(map.CanGo());
         map.GoToSelected();
@@ -437,7 +443,7 @@ TEST_F(OpEdit, TransactionCells)
     EXPECT_TRUE(sum.useColor);
     EXPECT_EQ(sum.color, TransCells::kRed);
 
-    op->GetTransList(1);   // a transaction without rows
+    op->GetTransList(1); // a transaction without rows
     const TransCells::Cell missing = TransCells::AccountCell(*op, 1, true);
     EXPECT_EQ(missing.text, TransCells::kMissing);
     EXPECT_EQ(missing.color, TransCells::kRed);
@@ -497,17 +503,17 @@ TEST_F(OpEdit, PriceQuantitySumArithmetic)
         const char* qty;
         const char* price;
         const char* sum;
-        int field;             // the edit typed into
+        int field; // the edit typed into
         const char* typed;
         const char* qtyAfter;
         const char* priceAfter;
         const char* sumAfter;
     } cases[] = {
-        {"0", "0", "100", 3025, "4", "4", "25", "100"},             // no price: the price follows
-        {"4", "25", "100", 3027, "80", "4", "20", "80"},           // the sum: the price follows
-        {"3", "0", "0", 3026, "3,3333", "3", "3.3333", "9.9999"},  // four decimals, truncated
-        {"1", "10", "10", 3025, "-2", "-2", "10", "-20"},          // a negative quantity
-        {"3", "0", "10", 3027, "10", "3", "0", "10"},              // the same sum: nothing moves
+        {"0", "0", "100", 3025, "4", "4", "25", "100"}, // no price: the price follows
+        {"4", "25", "100", 3027, "80", "4", "20", "80"}, // the sum: the price follows
+        {"3", "0", "0", 3026, "3,3333", "3", "3.3333", "9.9999"}, // four decimals, truncated
+        {"1", "10", "10", 3025, "-2", "-2", "10", "-20"}, // a negative quantity
+        {"3", "0", "10", 3027, "10", "3", "0", "10"}, // the same sum: nothing moves
     };
     for (const Case& c : cases) {
         auto* op = new COperation;

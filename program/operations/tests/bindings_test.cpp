@@ -101,7 +101,8 @@ protected:
         // The book is shared by the tests of the program: the name may be there already.
         std::vector<PARAM_INFO> rowParams;
         ASSERT_TRUE(DB_ParamsLoad(FullElementType{ElementType(10), 0, 0}, rowParams));
-        if (std::none_of(rowParams.begin(), rowParams.end(), [](const PARAM_INFO& p) { return p.Name.toQString() == QStringLiteral("Партия"); })) {
+        if (std::none_of(rowParams.begin(), rowParams.end(),
+                         [](const PARAM_INFO& p) { return p.Name.toQString() == QStringLiteral("Партия"); })) {
             ASSERT_EQ(DB_ParamAddName(param), AddResultAdded);
         }
         TAX_REP_INFO tax;
@@ -149,18 +150,17 @@ protected:
 
 TEST_F(Bindings, EachPartOfARowIsSetThroughItsBindingAndReadBackAfterTheSave)
 {
-    const QString setUp = QStringLiteral(
-        "Set op = Workarea.CreateOperation : op.Name = \"Поступление\"\n"
-        "Set t = op.Trans(1)\n"
-        "t.AccDbBind.Code = \"10\" : t.AccCrBind.Code = \"60\"\n"
-        "t.AgToBind.ID = Workarea.MCBind.ID : t.AgFromBind.Name = \"уралсталь\"\n"
-        "t.EntBind.Name = \"Шкаф\" : t.UnitBind.Name = \"ШТ\"\n"
-        "t.Sum = 900 : t.Qty = 3\n"
-        "t.MiscBind(%1).Name = \"17\"\n"
-        "t.Params(\"Партия\").Value = 7\n"
-        "t.TransTax(%2).Addr1 = \"стр. 010\" : t.TransTax(%2).Sign = -1\n"
-        "t.TransCurs(1).CurBind.Name = \"USD\" : t.TransCurs(1).Rate = 90\n"
-        "ok = op.Save");
+    const QString setUp = QStringLiteral("Set op = Workarea.CreateOperation : op.Name = \"Поступление\"\n"
+                                         "Set t = op.Trans(1)\n"
+                                         "t.AccDbBind.Code = \"10\" : t.AccCrBind.Code = \"60\"\n"
+                                         "t.AgToBind.ID = Workarea.MCBind.ID : t.AgFromBind.Name = \"уралсталь\"\n"
+                                         "t.EntBind.Name = \"Шкаф\" : t.UnitBind.Name = \"ШТ\"\n"
+                                         "t.Sum = 900 : t.Qty = 3\n"
+                                         "t.MiscBind(%1).Name = \"17\"\n"
+                                         "t.Params(\"Партия\").Value = 7\n"
+                                         "t.TransTax(%2).Addr1 = \"стр. 010\" : t.TransTax(%2).Sign = -1\n"
+                                         "t.TransCurs(1).CurBind.Name = \"USD\" : t.TransCurs(1).Rate = 90\n"
+                                         "ok = op.Save");
     ASSERT_EQ(run(setUp.arg(m_analytic).arg(m_tax)), "");
     ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(messages());
     EXPECT_EQ(messages(), QString());
@@ -176,8 +176,9 @@ TEST_F(Bindings, EachPartOfARowIsSetThroughItsBindingAndReadBackAfterTheSave)
     const Case cases[] = {
         {QStringLiteral("b.AccDbBind.CodeName & \"|\" & b.AccCrBind.Code & \"|\" & (b.AccDbBind.ID = b.AccDbID)"),
          "10 Материалы|60|True"},
-        {QStringLiteral("b.AgFromBind.Name & \"|\" & b.AgFromBind.BankAcc3(\"ACCNO\") & \"|\" & b.AgFromBind.BankAcc(1) & \"|\" & "
-                        "b.AgToBind & \"|\" & (Workarea.MCBind.Name = b.AgToBind.Name)"),
+        {QStringLiteral(
+             "b.AgFromBind.Name & \"|\" & b.AgFromBind.BankAcc3(\"ACCNO\") & \"|\" & b.AgFromBind.BankAcc(1) & \"|\" & "
+             "b.AgToBind & \"|\" & (Workarea.MCBind.Name = b.AgToBind.Name)"),
          "АО «Уралсталь»|40702810900000000017|40702810900000000017|ООО «Северный ветер»|True"},
         {QStringLiteral("b.EntBind.Name & \"|\" & b.EntBind & \"|\" & b.UnitBind.Name & \"|\" & b.Unit.ShortName"),
          "Шкаф металлический ШМ-1|Шкаф металлический ШМ-1|шт|шт"},
@@ -198,7 +199,8 @@ TEST_F(Bindings, EachPartOfARowIsSetThroughItsBindingAndReadBackAfterTheSave)
 
     // Clearing through the bindings: an empty code or name clears the side, an item of 0 the
     // sums; the same id again changes nothing.
-    ASSERT_EQ(run(QStringLiteral("b.AccCrBind.ID = b.AccCrID : b.AgFromBind.ID = b.AgFromID : b.MiscBind(%1).ID = b.MiscID(%1)")
+    ASSERT_EQ(run(QStringLiteral(
+                      "b.AccCrBind.ID = b.AccCrID : b.AgFromBind.ID = b.AgFromID : b.MiscBind(%1).ID = b.MiscID(%1)")
                       .arg(m_analytic)),
               "");
     EXPECT_EQ(eval(QStringLiteral("b.Operation.Modified")), "False");
@@ -208,9 +210,10 @@ TEST_F(Bindings, EachPartOfARowIsSetThroughItsBindingAndReadBackAfterTheSave)
               "");
     ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(messages());
     COperationHash::Remove(id);
-    EXPECT_EQ(eval(QStringLiteral("Workarea.Operation(%1).Trans(1).AccCrID & \"|\" & Workarea.Operation(%1).Trans(1).AgFromID & \"|\" & "
-                                  "Workarea.Operation(%1).Trans(1).EntID & \"|\" & Workarea.Operation(%1).Trans(1).Sum & \"|\" & "
-                                  "Workarea.Operation(%1).Trans(1).MiscID(%2)")
+    EXPECT_EQ(eval(QStringLiteral(
+                       "Workarea.Operation(%1).Trans(1).AccCrID & \"|\" & Workarea.Operation(%1).Trans(1).AgFromID & \"|\" & "
+                       "Workarea.Operation(%1).Trans(1).EntID & \"|\" & Workarea.Operation(%1).Trans(1).Sum & \"|\" & "
+                       "Workarea.Operation(%1).Trans(1).MiscID(%2)")
                        .arg(id)
                        .arg(m_analytic)),
               "0|0|0|0|0");
@@ -224,11 +227,11 @@ TEST_F(Bindings, WrongValuesAreRefusedAndNothingChanges)
         const char* error;
     };
     const Case cases[] = {
-        {"t.AgToBind.Name = Date", "29004"},          // neither an id, nor a text, nor VoidValue
+        {"t.AgToBind.Name = Date", "29004"}, // neither an id, nor a text, nor VoidValue
         {"t.AccDbBind.Code = Null", "29004"},
         {"t.EntBind.Name(0, 3) = \"Шкаф\"", "10000"}, // a like mode outside 0..2, before the search
         {"t.MiscBind(1).Name(0, -1) = 5", "10000"},
-        {"t.AgToBind.BankAcc2(0) = \"x\"", "0"},       // no agent: nothing to convert
+        {"t.AgToBind.BankAcc2(0) = \"x\"", "0"}, // no agent: nothing to convert
         {"x = t.AgToBind.BankAcc(0)", "10000"},
         {"t.TransCurs(1).CurID = 999", "29110"},
         {"x = t.TransCurs(0)", "10000"},
@@ -237,17 +240,21 @@ TEST_F(Bindings, WrongValuesAreRefusedAndNothingChanges)
         {"t.EntBind.Name = G.VoidValue", "29090"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(eval(QStringLiteral("E(\"%1\")").arg(QString::fromUtf8(c.statement).replace(QLatin1Char('"'), QStringLiteral("\"\"")))),
+        EXPECT_EQ(eval(QStringLiteral("E(\"%1\")")
+                           .arg(QString::fromUtf8(c.statement).replace(QLatin1Char('"'), QStringLiteral("\"\"")))),
                   c.error)
             << c.statement;
-    EXPECT_EQ(eval(QStringLiteral("op.Modified & \"|\" & t.AgToID & \"|\" & t.EntID & \"|\" & t.TransCurs(1).CurID")), "False|0|0|0");
+    EXPECT_EQ(eval(QStringLiteral("op.Modified & \"|\" & t.AgToID & \"|\" & t.EntID & \"|\" & t.TransCurs(1).CurID")),
+              "False|0|0|0");
 
     // A code no account bears is reported and clears the side; a text no agent matches is
     // reported and keeps it; a series needs the item first.
     ASSERT_EQ(run(QStringLiteral("t.AccDbBind.Code = \"10\" : t.AccDbBind.Code = \"99999\" : t.AgToBind.ID = 5 : "
                                  "t.AgToBind.Name = \"нет такого\" : t.SeriesBind.Code = \"\"")),
               "");
-    EXPECT_EQ(messages(), QStringLiteral("Счет не найден|Корреспондент не найден|Перед выбором партии сначала установите объект учета"));
+    EXPECT_EQ(messages(),
+              QStringLiteral(
+                  "Счет не найден|Корреспондент не найден|Перед выбором партии сначала установите объект учета"));
     EXPECT_EQ(eval(QStringLiteral("t.AccDbID & \"|\" & t.AgToID & \"|[\" & t.AccDbBind.CodeName & \"]\"")), "0|5|[]");
 
     // With a selector linked, VoidValue asks it from the current element and takes the choice.
@@ -267,30 +274,34 @@ TEST_F(Bindings, WrongValuesAreRefusedAndNothingChanges)
 
     // The own company's binding reads the own company; writes leave it as it is.
     ASSERT_EQ(run(QStringLiteral("Set mc = Workarea.MCBind : mc.ID = 5 : mc.Code = \"x\"")), "");
-    EXPECT_EQ(eval(QStringLiteral("mc.Name & \"|\" & (mc.ID = Workarea.MCBind.ID) & \"|\" & (mc.ID <> 5)")), "ООО «Северный ветер»|True|True");
+    EXPECT_EQ(eval(QStringLiteral("mc.Name & \"|\" & (mc.ID = Workarea.MCBind.ID) & \"|\" & (mc.ID <> 5)")),
+              "ООО «Северный ветер»|True|True");
 }
 
 TEST_F(Bindings, MiscAnalyticsAndCurrenciesAreCopiedBetweenTransactions)
 {
-    const QString setUp = QStringLiteral(
-        "Set op = Workarea.CreateOperation\n"
-        "op.Trans(1, 1).Sum = 900 : op.Trans(1, 2).Sum = 180\n"
-        "op.Trans(1, 1).MiscID(%1) = %2 : op.Trans(1, 2).MiscBind(%1).ID = %3\n"
-        "op.Trans(1, 1).TransCurs(1).CurID = 2 : op.Trans(1, 1).TransCurs(1).Rate = 90\n"
-        "op.Trans(1, 2).TransCurs(1).CurID = 3 : op.Trans(1, 2).TransCurs(1).Rate = 60\n"
-        "op.Trans(2, 1).Sum = 450 : op.Trans(2, 2).Sum = 180 : op.Trans(2, 3).Sum = 1\n"
-        "op.CopyMiscs %1, 2, 1 : op.CopyCurs 2, 1");
+    const QString setUp =
+        QStringLiteral("Set op = Workarea.CreateOperation\n"
+                       "op.Trans(1, 1).Sum = 900 : op.Trans(1, 2).Sum = 180\n"
+                       "op.Trans(1, 1).MiscID(%1) = %2 : op.Trans(1, 2).MiscBind(%1).ID = %3\n"
+                       "op.Trans(1, 1).TransCurs(1).CurID = 2 : op.Trans(1, 1).TransCurs(1).Rate = 90\n"
+                       "op.Trans(1, 2).TransCurs(1).CurID = 3 : op.Trans(1, 2).TransCurs(1).Rate = 60\n"
+                       "op.Trans(2, 1).Sum = 450 : op.Trans(2, 2).Sum = 180 : op.Trans(2, 3).Sum = 1\n"
+                       "op.CopyMiscs %1, 2, 1 : op.CopyCurs 2, 1");
     ASSERT_EQ(run(setUp.arg(m_analytic).arg(m_contracts[0]).arg(m_contracts[1])), "");
     // The misc copy visits the source's rows and cuts the destination to them; the currency
     // copy takes row i's currency and rate from row i, and each part follows its own row's sum.
-    EXPECT_EQ(eval(QStringLiteral("op.TransList(2).Rows & \"|\" & (op.Trans(2, 1).MiscID(%1) = %2) & \"|\" & (op.Trans(2, 2).MiscID(%1) = %3)")
+    EXPECT_EQ(eval(QStringLiteral(
+                       "op.TransList(2).Rows & \"|\" & (op.Trans(2, 1).MiscID(%1) = %2) & \"|\" & (op.Trans(2, 2).MiscID(%1) = %3)")
                        .arg(m_analytic)
                        .arg(m_contracts[0])
                        .arg(m_contracts[1])),
               "2|True|True");
-    EXPECT_EQ(eval(QStringLiteral("op.Trans(2, 1).TransCurs(1).CurID & \"|\" & op.Trans(2, 1).TransCurs(1).Rate & \"|\" & "
-                                  "op.Trans(2, 1).TransCurs(1).Sum & \"|\" & op.Trans(2, 2).TransCurs(1).CurID & \"|\" & op.Trans(2, 2).TransCurs(1).Sum")),
-              "2|90|5|3|3");
+    EXPECT_EQ(
+        eval(QStringLiteral(
+            "op.Trans(2, 1).TransCurs(1).CurID & \"|\" & op.Trans(2, 1).TransCurs(1).Rate & \"|\" & "
+            "op.Trans(2, 1).TransCurs(1).Sum & \"|\" & op.Trans(2, 2).TransCurs(1).CurID & \"|\" & op.Trans(2, 2).TransCurs(1).Sum")),
+        "2|90|5|3|3");
     // A list-wide binding writes every row through the list.
     ASSERT_EQ(run(QStringLiteral("op.TransList(1).MiscBind(%1).ID = %2 : op.TransList(1).AccDbBind.Code = \"10\"")
                       .arg(m_analytic)
@@ -307,10 +318,12 @@ TEST_F(Bindings, MiscAnalyticsAndCurrenciesAreCopiedBetweenTransactions)
     // when they were never read since the load.
     const long id = std::stol(eval(QStringLiteral("op.ID")));
     COperationHash::Remove(id);
-    ASSERT_EQ(run(QStringLiteral("Set o2 = Workarea.Operation(%1) : o2.TransList(1).InsertRow 1 : ok = o2.Save").arg(id)), "");
+    ASSERT_EQ(run(QStringLiteral("Set o2 = Workarea.Operation(%1) : o2.TransList(1).InsertRow 1 : ok = o2.Save").arg(id)),
+              "");
     ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(messages());
     COperationHash::Remove(id);
-    EXPECT_EQ(eval(QStringLiteral("(Workarea.Operation(%1).Trans(1, 2).MiscID(%2) = %3) & \"|\" & Workarea.Operation(%1).Trans(1, 2).TransCurs(1).Rate")
+    EXPECT_EQ(eval(QStringLiteral(
+                       "(Workarea.Operation(%1).Trans(1, 2).MiscID(%2) = %3) & \"|\" & Workarea.Operation(%1).Trans(1, 2).TransCurs(1).Rate")
                        .arg(id)
                        .arg(m_analytic)
                        .arg(m_contracts[1])),
@@ -333,7 +346,8 @@ TEST_F(Bindings, ACurrencyNamedWithItsRateTakesTheRateOfTheDocumentsDate)
                                  "Set c = op.Trans(1).TransCurs(1) : c.CurBind.NameRate(%1) = \"USD\"")
                       .arg(kind.ID)),
               "");
-    EXPECT_EQ(eval(QStringLiteral("c.CurID & \"|\" & c.Rate & \"|\" & c.RateKindID")), QStringLiteral("%1|90|%2").arg(usd).arg(kind.ID).toStdString());
+    EXPECT_EQ(eval(QStringLiteral("c.CurID & \"|\" & c.Rate & \"|\" & c.RateKindID")),
+              QStringLiteral("%1|90|%2").arg(usd).arg(kind.ID).toStdString());
     EXPECT_EQ(messages(), QString());
 
     // The rates cannot be read: said once, and neither the currency nor the rate changes.
@@ -363,10 +377,12 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
     struct Kind {
         long refKind;
         const char* notFound;
-        std::vector<long> ids;   // named run_ + "A1" and run_ + "A2"
+        std::vector<long> ids; // named run_ + "A1" and run_ + "A2"
     };
-    std::vector<Kind> kinds = {{1, "Папка не найдена", {}}, {5, "Аналитика не найдена", {}},
-                               {6, "Подшивка не найдена", {}}, {7, "Шаблон не найден", {}}};
+    std::vector<Kind> kinds = {{1, "Папка не найдена", {}},
+                               {5, "Аналитика не найдена", {}},
+                               {6, "Подшивка не найдена", {}},
+                               {7, "Шаблон не найден", {}}};
     for (Kind& kind : kinds)
         for (const char* suffix : {"A1", "A2"}) {
             const QString name = run_ + QString::fromLatin1(suffix);
@@ -396,7 +412,7 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
             kind.ids.push_back(id);
         }
     auto* params = new CParamCollection(nullptr);
-    params->m_key = FullElementType{etDatabase, 1, 0};   // the book itself
+    params->m_key = FullElementType{etDatabase, 1, 0}; // the book itself
     m_probe->Add(QStringLiteral("P"), params->GetIDispatch(false));
 
     for (const Kind& kind : kinds) {
@@ -404,7 +420,8 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
         m_messages.clear();
         // A misc reference searches the analytic of its root element.
         const QString create = QStringLiteral("Set R = P.CreateRef(\"%1 %2\", %2%3)")
-                                   .arg(run_).arg(kind.refKind)
+                                   .arg(run_)
+                                   .arg(kind.refKind)
                                    .arg(kind.refKind == 5 ? QStringLiteral(", %1").arg(analytic.ID) : QString());
         ASSERT_EQ(run(create), "");
         ASSERT_EQ(run(QStringLiteral("R.Value3 = \"%1A2\"").arg(run_)), "");
@@ -424,7 +441,8 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
         });
         ASSERT_EQ(run(QStringLiteral("R.Value3 = \"%1A\"").arg(run_)), "");
         EXPECT_TRUE(offered) << "several found are offered";
-        EXPECT_EQ(eval(QStringLiteral("R.Value & \" \" & R.Value3")), std::to_string(kind.ids[0]) + " " + (run_ + "A1").toStdString());
+        EXPECT_EQ(eval(QStringLiteral("R.Value & \" \" & R.Value3")),
+                  std::to_string(kind.ids[0]) + " " + (run_ + "A1").toStdString());
         // Only names and tags are searched.
         EXPECT_EQ(eval(QStringLiteral("E(\"R.Value3(\"\"Code\"\") = \"\"x\"\"\")")), "10000");
     }
@@ -455,19 +473,21 @@ TEST_F(Bindings, TemplateReferenceSearchKeepsToTheRootGroupAndTheLikeMode)
     auto* params = new CParamCollection(nullptr);
     params->m_key = FullElementType{etDatabase, 1, 0};
     m_probe->Add(QStringLiteral("P"), params->GetIDispatch(false));
-    ASSERT_EQ(run(QStringLiteral("Set R = P.CreateRef(\"%1\", 7) : Set RG = P.CreateRef(\"%1G\", 7, %2)").arg(run_).arg(group)), "");
+    ASSERT_EQ(
+        run(QStringLiteral("Set R = P.CreateRef(\"%1\", 7) : Set RG = P.CreateRef(\"%1G\", 7, %2)").arg(run_).arg(group)),
+        "");
 
     struct Case {
-        const char* assignment;   // %1 the run's prefix, %2 the group, %3 the prefix less its letters
-        long found;               // 0: none found (the message says so)
+        const char* assignment; // %1 the run's prefix, %2 the group, %3 the prefix less its letters
+        long found; // 0: none found (the message says so)
     };
     const Case cases[] = {
-        {"R.Value3(\"\", %2) = \"%1Аренда\"", inside},       // the one outside the group is not offered
-        {"RG.Value3 = \"%1Аренда\"", inside},                // the parameter's own root
+        {"R.Value3(\"\", %2) = \"%1Аренда\"", inside}, // the one outside the group is not offered
+        {"RG.Value3 = \"%1Аренда\"", inside}, // the parameter's own root
         {"R.Value3(\"\", %2) = \"%1Аренда офиса\"", 0},
-        {"R.Value3(\"\", 0, 2) = \"%1Аренда\"", inside},     // the whole name only
-        {"R.Value3(\"\", 0, 1) = \"%1Аренда о\"", outside},  // the name's beginning
-        {"R.Value3(\"\", 0, 1) = \"%3Аренда\"", 0},         // inside the names, at no beginning
+        {"R.Value3(\"\", 0, 2) = \"%1Аренда\"", inside}, // the whole name only
+        {"R.Value3(\"\", 0, 1) = \"%1Аренда о\"", outside}, // the name's beginning
+        {"R.Value3(\"\", 0, 1) = \"%3Аренда\"", 0}, // inside the names, at no beginning
     };
     // A list offered here means that more was found than asked for: it is closed, and fails.
     QTimer guard;
@@ -546,7 +566,9 @@ TEST_F(Bindings, MoreThanAHundredFoundIsSaidBeforeTheList)
          },
          tree(etTemplate)},
         {etAgent, "Найдено слишком много похожих корреспондентов (>100)\nВведите более длинный фрагмент для поиска.",
-         [](long parent, const QString& name) { return SHORT_AGENT_INFO::DB_CreateNew(parent, parent ? 1 : 0, name, GUID_NULL); },
+         [](long parent, const QString& name) {
+             return SHORT_AGENT_INFO::DB_CreateNew(parent, parent ? 1 : 0, name, GUID_NULL);
+         },
          [&](const QString& text, long& id) { return FindAgentLike(member, id, text, 0, 0, 0); }},
         {etEntity, "Найдено слишком много похожих объектов учета (>100)\nВведите более длинный фрагмент для поиска.",
          [](long parent, const QString& name) {

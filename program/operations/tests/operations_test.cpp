@@ -68,7 +68,7 @@ protected:
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
         m_probe->Run(QStringLiteral("Function E2(code)\n On Error Resume Next\n Execute code\n"
-                                   " E2 = Err.Number & \" \" & Err.Description\nEnd Function\n"));
+                                    " E2 = Err.Number & \" \" & Err.Description\nEnd Function\n"));
         for (const char* code : {"01", "02", "10", "60", "62", "90"})
             m_acc[code] = std::stol(m_probe->Eval(QStringLiteral("Workarea.GetAccID(\"%1\")").arg(QLatin1String(code))));
     }
@@ -121,8 +121,10 @@ TEST_F(Operations, NewOperationWithTransactionsIsSavedAndReadBack)
                       .arg(a10)
                       .arg(a60)),
               "");
-    EXPECT_EQ(eval(QStringLiteral("op.Trans(1, 2).AccDbID = %1 And op.Trans(1, 2).AccCrID = %2").arg(a01).arg(a02)), "True");
-    EXPECT_EQ(eval(QStringLiteral("op.Modified & \" \" & op.Done & \" \" & op.XStatus & \"|\" & op.Sum")), "True True A  |132,5");
+    EXPECT_EQ(eval(QStringLiteral("op.Trans(1, 2).AccDbID = %1 And op.Trans(1, 2).AccCrID = %2").arg(a01).arg(a02)),
+              "True");
+    EXPECT_EQ(eval(QStringLiteral("op.Modified & \" \" & op.Done & \" \" & op.XStatus & \"|\" & op.Sum")),
+              "True True A  |132,5");
     ASSERT_EQ(eval(QStringLiteral("op.Save")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
     const long id = std::stol(eval(QStringLiteral("op.ID")));
     ASSERT_NE(id, 0);
@@ -135,18 +137,19 @@ TEST_F(Operations, NewOperationWithTransactionsIsSavedAndReadBack)
     EXPECT_EQ(stored.headers[0].Name.toQString(), QStringLiteral("Поступление основных средств"));
     EXPECT_EQ(stored.headers[0].Memo.toQString(), QStringLiteral("первая\r\nвторая"));
     EXPECT_EQ(stored.headers[0].DoneState, osDone);
-    EXPECT_EQ(stored.layout(), QStringLiteral("0.0:%1/%2=100 0.1:%1/%2=25,5 1.0:%3/%4=7 ")
-                                   .arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
+    EXPECT_EQ(stored.layout(),
+              QStringLiteral("0.0:%1/%2=100 0.1:%1/%2=25,5 1.0:%3/%4=7 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
     // The save moved the program's current date, which scripts read as the last document date.
     EXPECT_EQ(eval(QStringLiteral("Workarea.LastDocDate = Date")), "True");
 
     // Workarea.Operation answers the one cached object of the id, loaded from the book.
     EXPECT_EQ(eval(QStringLiteral("Workarea.Operation(%1) Is Workarea.Operation(%1)").arg(id)), "True");
-    COperationHash::Remove(id);   // read it again from the book
+    COperationHash::Remove(id); // read it again from the book
     ASSERT_EQ(run(QStringLiteral("Set back = Workarea.Operation(%1)").arg(id)), "");
-    EXPECT_EQ(eval(QStringLiteral("back.Name & \"|\" & back.DocNo & \"|\" & back.TransCount & \"|\" & back.TransList(1).Rows & \"|\" & "
-                                  "back.Trans(1, 2).Sum & \"|\" & back.Trans(2).RowNo & \"|\" & back.FindSum(\"TotalDbID\", %1) & \"|\" & "
-                                  "back.FindTransNB(\"accCRid\", %2).Sum & \"|\" & back.Modified")
+    EXPECT_EQ(eval(QStringLiteral(
+                       "back.Name & \"|\" & back.DocNo & \"|\" & back.TransCount & \"|\" & back.TransList(1).Rows & \"|\" & "
+                       "back.Trans(1, 2).Sum & \"|\" & back.Trans(2).RowNo & \"|\" & back.FindSum(\"TotalDbID\", %1) & \"|\" & "
+                       "back.FindTransNB(\"accCRid\", %2).Sum & \"|\" & back.Modified")
                        .arg(a01)
                        .arg(a60)),
               "Поступление основных средств|17|2|2|25,5|1|125,5|7|False");
@@ -176,13 +179,15 @@ TEST_F(Operations, UntouchedTransactionsBeforeAReachedOneAreNotSavedAsRows)
     ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
     Stored stored;
     ASSERT_TRUE(stored.LoadOne(std::stol(eval(QStringLiteral("op.ID")))));
-    EXPECT_EQ(stored.layout(), QStringLiteral("0.0:%1/%2=4 2.0:%3/%4=6 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
+    EXPECT_EQ(stored.layout(),
+              QStringLiteral("0.0:%1/%2=4 2.0:%3/%4=6 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
     // A row with an account but no sum is still an entry, and is kept.
     ASSERT_EQ(run(QStringLiteral("op.Trans(2).AccDbID = %1 : ok = op.Save").arg(a01)), "");
     ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
     Stored again;
     ASSERT_TRUE(again.LoadOne(std::stol(eval(QStringLiteral("op.ID")))));
-    EXPECT_EQ(again.layout(), QStringLiteral("0.0:%1/%2=4 1.0:%1/0=0 2.0:%3/%4=6 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
+    EXPECT_EQ(again.layout(),
+              QStringLiteral("0.0:%1/%2=4 1.0:%1/0=0 2.0:%3/%4=6 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
 }
 
 TEST_F(Operations, ChangedRowsAreWrittenAndRemovedOnesDeleted)
@@ -202,7 +207,8 @@ TEST_F(Operations, ChangedRowsAreWrittenAndRemovedOnesDeleted)
     ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
     Stored stored;
     ASSERT_TRUE(stored.LoadOne(id));
-    EXPECT_EQ(stored.layout(), QStringLiteral("0.0:%1/%2=21 0.1:%1/%2=30 1.0:%3/%4=5 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
+    EXPECT_EQ(stored.layout(),
+              QStringLiteral("0.0:%1/%2=21 0.1:%1/%2=30 1.0:%3/%4=5 ").arg(a01).arg(a02).arg(a10).arg(a60).toStdString());
 
     ASSERT_EQ(run(QStringLiteral("op.DeleteTransList 1 : ok = op.Save")), "");
     ASSERT_EQ(eval(QStringLiteral("ok")), "True");
@@ -230,12 +236,14 @@ TEST_F(Operations, ChangedRowsAreWrittenAndRemovedOnesDeleted)
         {"x = Workarea.CreateOperationGUID(\"{00000000-0000-0000-0000-000000000000}\")", "10000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(eval(QStringLiteral("E(\"%1\")").arg(QString::fromUtf8(c.statement).replace(QLatin1Char('"'), QStringLiteral("\"\"")))),
+        EXPECT_EQ(eval(QStringLiteral("E(\"%1\")")
+                           .arg(QString::fromUtf8(c.statement).replace(QLatin1Char('"'), QStringLiteral("\"\"")))),
                   c.error)
             << c.statement;
     // A saved operation keeps one parameter collection; its facts are kept for one date.
-    EXPECT_EQ(eval(QStringLiteral("(op.Params Is op.Params) & \" \" & op.Params.Count & \" \" & (op.Facts Is op.Facts) & \" \" & "
-                                  "(op.Facts(Date - 3) Is op.Facts)")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "(op.Params Is op.Params) & \" \" & op.Params.Count & \" \" & (op.Facts Is op.Facts) & \" \" & "
+                  "(op.Facts(Date - 3) Is op.Facts)")),
               "True 0 True False");
     // None of them changed the operation; LinkTo writes the link at once.
     EXPECT_EQ(eval(QStringLiteral("op.Modified & \" \" & op.Link")), "False 1");
@@ -252,14 +260,17 @@ TEST_F(Operations, HeaderSettersCutAndCompareAndTheClone)
                                  "op.Long3 = -7 : op.Sum1 = 1.25 : op.Date2 = DateSerial(2020, 2, 29) : ok = op.Save")),
               "");
     ASSERT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
-    EXPECT_EQ(eval(QStringLiteral("Len(op.Name) & \" \" & op.XStatus & \" \" & op.String2 & \" \" & op.Long3 & \" \" & op.Sum1 & \" \" & "
-                                  "(op.Date2 = DateSerial(2020, 2, 29))")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "Len(op.Name) & \" \" & op.XStatus & \" \" & op.String2 & \" \" & op.Long3 & \" \" & op.Sum1 & \" \" & "
+                  "(op.Date2 = DateSerial(2020, 2, 29))")),
               "255 ABC s2 -7 1,25 True");
     // A clone is a new unsaved copy that keeps the rows and is not modified; saving it makes a
     // second operation, the original untouched.
     ASSERT_EQ(run(QStringLiteral("Set c = op.Clone : c.Name = \"Копия\" : okc = c.Save")), "");
-    EXPECT_EQ(eval(QStringLiteral("okc & \" \" & (c.ID <> op.ID) & \" \" & c.TransList(1).Rows & \" \" & c.Trans(1).Sum & \" \" & (op.Name = String(255, \"я\"))")),
-              "True True 1 10 True");
+    EXPECT_EQ(
+        eval(QStringLiteral(
+            "okc & \" \" & (c.ID <> op.ID) & \" \" & c.TransList(1).Rows & \" \" & c.Trans(1).Sum & \" \" & (op.Name = String(255, \"я\"))")),
+        "True True 1 10 True");
     EXPECT_EQ(eval(QStringLiteral("Workarea.Operation(%1).Name = op.Name").arg(id)), "True");
     // The date put moves every row's date with it (LockDate is on by default).
     ASSERT_EQ(run(QStringLiteral("op.Date = Date - 1")), "");
@@ -278,15 +289,17 @@ TEST_F(Operations, StatesThroughStateSetAndSaveState)
     CStaticStateHash::RemoveAll();
 
     ASSERT_EQ(run(QStringLiteral("Set s = Workarea.StateSet")), "");
-    EXPECT_EQ(eval(QStringLiteral("s.StateName(\"DRAFT\") & \"|\" & s.StateName(\"draft\") & \"|\" & s.IsStateExists(\"POSTED\") & \"|\" & "
-                                  "s.IsStateExists(\"NONE\") & \"|\" & UBound(s.NextStates(\"NONE\")) & \"|\" & s.StateFlag(\"DRAFT\", 2) & \"|\" & "
-                                  "s.StateFlag(\"NONE\", 2)")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "s.StateName(\"DRAFT\") & \"|\" & s.StateName(\"draft\") & \"|\" & s.IsStateExists(\"POSTED\") & \"|\" & "
+                  "s.IsStateExists(\"NONE\") & \"|\" & UBound(s.NextStates(\"NONE\")) & \"|\" & s.StateFlag(\"DRAFT\", 2) & \"|\" & "
+                  "s.StateFlag(\"NONE\", 2)")),
               "Черновик||True|False|-1|True|False");
 
     const long id = saveNew(QStringLiteral("op"), QStringLiteral("С состоянием"), m_acc["01"], m_acc["02"], 10);
     // From no state into any state; the same state again saves without a walk; a code that
     // names no state is 29002.
-    EXPECT_EQ(eval(QStringLiteral("op.SaveState(\"DRAFT\") & \" \" & op.State & \" \" & op.SaveState(\"DRAFT\")")), "True DRAFT True");
+    EXPECT_EQ(eval(QStringLiteral("op.SaveState(\"DRAFT\") & \" \" & op.State & \" \" & op.SaveState(\"DRAFT\")")),
+              "True DRAFT True");
     EXPECT_EQ(eval(QStringLiteral("E2(\"op.SaveState \"\"NONE\"\"\")")), "29002 Неверный аргумент");
     Stored stored;
     ASSERT_TRUE(stored.LoadOne(id));
@@ -294,7 +307,9 @@ TEST_F(Operations, StatesThroughStateSetAndSaveState)
     // The State put sets a code without the walk and is saved with the next save; an empty code
     // clears it.
     ASSERT_EQ(run(QStringLiteral("op.State = \"POSTED\" : ok = op.Save")), "");
-    EXPECT_EQ(eval(QStringLiteral("ok & \" \" & Workarea.Operation(%1).State & \" \" & E(\"op.State = \"\"NONE\"\"\")").arg(id)), "True POSTED 29002");
+    EXPECT_EQ(
+        eval(QStringLiteral("ok & \" \" & Workarea.Operation(%1).State & \" \" & E(\"op.State = \"\"NONE\"\"\")").arg(id)),
+        "True POSTED 29002");
     ASSERT_EQ(run(QStringLiteral("op.State = \"\" : ok = op.Save")), "");
     EXPECT_EQ(eval(QStringLiteral("ok & \" [\" & Workarea.Operation(%1).State & \"]\"").arg(id)), "True []");
 }
@@ -305,25 +320,27 @@ TEST_F(Operations, CollectionOfAnElementsDocumentsFindsAndSorts)
     saveNew(QStringLiteral("o1"), QStringLiteral("Abcd"), a62, a90, 300);
     saveNew(QStringLiteral("o2"), QStringLiteral("xabc"), a62, a90, 100);
     saveNew(QStringLiteral("o3"), QStringLiteral("Beta"), a62, a90, 200);
-    ASSERT_EQ(run(QStringLiteral("o1.DocNo = \"10\" : o1.Save : o2.DocNo = \"1a\" : o2.Save : o3.DocNo = \"2\" : o3.Save")), "");
+    ASSERT_EQ(run(QStringLiteral("o1.DocNo = \"10\" : o1.Save : o2.DocNo = \"1a\" : o2.Save : o3.DocNo = \"2\" : o3.Save")),
+              "");
     // The documents of account 90 in the work period, in the order they were saved.
     ASSERT_EQ(run(QStringLiteral("Set c = Workarea.Operations(2, %1)").arg(a90)), "");
     run(QStringLiteral("Function Names(col)\n For Each x In col : Names = Names & x.Name & \",\" : Next\nEnd Function"));
     // Its items are the cached objects: a new operation's save put a copy into the cache.
-    EXPECT_EQ(eval(QStringLiteral("c.Count & \" \" & c.TypeName & \" \" & Names(c) & \" \" & (c(1) Is Workarea.Operation(o1.ID)) & \" \" & "
-                                  "(c(1) Is o1) & \" \" & E(\"x = c.Item(0)\") & \" \" & E(\"x = c.Item(4)\")")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "c.Count & \" \" & c.TypeName & \" \" & Names(c) & \" \" & (c(1) Is Workarea.Operation(o1.ID)) & \" \" & "
+                  "(c(1) Is o1) & \" \" & E(\"x = c.Item(0)\") & \" \" & E(\"x = c.Item(4)\")")),
               "3 Operations Abcd,xabc,Beta, True False 10000 10000");
     struct Case {
         const char* call;
         const char* result;
     };
     const Case cases[] = {
-        {"c.Find(\"abc\", 0, 1) = o1.ID", "True"},          // begins with, without case
-        {"c.Find(\"\", 0, 0) = o1.ID", "True"},             // every name contains the empty text
+        {"c.Find(\"abc\", 0, 1) = o1.ID", "True"}, // begins with, without case
+        {"c.Find(\"\", 0, 0) = o1.ID", "True"}, // every name contains the empty text
         {"c.Find(\"zzz\")", "0"},
-        {"c.FindAll(\"abc\").Count", "2"},                  // contains
-        {"c.FindAll(150, 3, 1).Count", "2"},                // sums above 150
-        {"c.FindAll(Date, 2, 3).Count", "0"},               // no such comparison of dates
+        {"c.FindAll(\"abc\").Count", "2"}, // contains
+        {"c.FindAll(150, 3, 1).Count", "2"}, // sums above 150
+        {"c.FindAll(Date, 2, 3).Count", "0"}, // no such comparison of dates
         {"E(\"c.Find 1, 6\")", "10000"},
         {"E(\"c.Sort 7\")", "10000"},
     };
@@ -332,8 +349,8 @@ TEST_F(Operations, CollectionOfAnElementsDocumentsFindsAndSorts)
     const Case sorts[] = {
         {"c.Sort 1", "Abcd,Beta,xabc,"},
         {"c.Sort 4", "xabc,Beta,Abcd,"},
-        {"c.Sort 5", "Abcd,xabc,Beta,"},      // 10, 1a, 2 by code unit
-        {"c.Sort 5, 2", "xabc,Beta,Abcd,"},   // 1a, 2, 10 by leading number
+        {"c.Sort 5", "Abcd,xabc,Beta,"}, // 10, 1a, 2 by code unit
+        {"c.Sort 5, 2", "xabc,Beta,Abcd,"}, // 1a, 2, 10 by leading number
     };
     for (const Case& s : sorts) {
         ASSERT_EQ(run(QString::fromUtf8(s.call)), "");
@@ -349,7 +366,9 @@ TEST_F(Operations, CollectionOfAnElementsDocumentsFindsAndSorts)
     // SaveAll writes the changed ones; the HTML rows escape what users typed.
     ASSERT_EQ(run(QStringLiteral("Set x2 = Workarea.Operation(o2.ID) : x2.Name = \"<b>x</b>\" : c.SaveAll")), "");
     EXPECT_EQ(eval(QStringLiteral("x2.Modified & \" \" & x2.Name")), "False <b>x</b>");
-    EXPECT_EQ(eval(QStringLiteral("InStr(c.GetContentsAsHTML, \"&lt;b&gt;x&lt;/b&gt;\") > 0 And InStr(c.GetContentsAsHTML, \"<b>\") = 0")), "True");
+    EXPECT_EQ(eval(QStringLiteral(
+                  "InStr(c.GetContentsAsHTML, \"&lt;b&gt;x&lt;/b&gt;\") > 0 And InStr(c.GetContentsAsHTML, \"<b>\") = 0")),
+              "True");
 }
 
 // Totals against the account "00" that pages built by scripts read and write, keyed by tags.
@@ -364,17 +383,22 @@ TEST_F(Operations, HtmlValuesAgainstTheZeroAccount)
     const long other = saveNew(QStringLiteral("t"), QStringLiteral("С меткой"), m_acc["01"], m_acc["02"], 3);
     ASSERT_EQ(run(QStringLiteral("t.Tag = \"x\" : t.Save")), "");
     m_probe->Add(QStringLiteral("H"), extShellObjectFactories().operationList({main, other}));
-    ASSERT_EQ(run(QStringLiteral("H.SetHTMLValue \"value_db\", \"10\", 500 : H.SetHTMLValue \"VALUE_CR\", \"60\", 200")), "");
+    ASSERT_EQ(run(QStringLiteral("H.SetHTMLValue \"value_db\", \"10\", 500 : H.SetHTMLValue \"VALUE_CR\", \"60\", 200")),
+              "");
     run(QStringLiteral("Function Pair(v)\n Pair = v(0) & \"/\" & v(1)\nEnd Function"));
-    EXPECT_EQ(eval(QStringLiteral("Pair(H.GetHTMLValue(\"TOTAL_INCOME\", \"\")) & \" \" & Pair(H.GetHTMLValue(\"total_acc\", \"10\")) & \" \" & "
-                                  "Pair(H.GetHTMLValue(\"total_acc\", \"60\")) & \" \" & UBound(H.GetHTMLValue(\"agent_array\", \"none\")) & \" \" & "
-                                  "IsEmpty(H.GetHTMLValue(\"other\", \"\"))")),
+    EXPECT_EQ(eval(QStringLiteral(
+                  "Pair(H.GetHTMLValue(\"TOTAL_INCOME\", \"\")) & \" \" & Pair(H.GetHTMLValue(\"total_acc\", \"10\")) & \" \" & "
+                  "Pair(H.GetHTMLValue(\"total_acc\", \"60\")) & \" \" & UBound(H.GetHTMLValue(\"agent_array\", \"none\")) & \" \" & "
+                  "IsEmpty(H.GetHTMLValue(\"other\", \"\"))")),
               "500/200 500/0 0/200 -1 True");
     // The operation's rows: its first (empty) one, then the two written; a zero value removes
     // the matching row and the totals follow; the sum of the first transaction is its total.
-    ASSERT_EQ(run(QStringLiteral("Set mm = Workarea.Operation(%1) : H.SetHTMLValue \"value_db\", \"10\", 0").arg(main)), "");
-    EXPECT_EQ(eval(QStringLiteral("mm.TransList(1).Rows & \" \" & mm.Sum & \" \" & Pair(H.GetHTMLValue(\"total_income\", \"\")) & \" \" & "
-                                  "(mm.Trans(1, 2).AccDbID = %1)").arg(zero)),
+    ASSERT_EQ(run(QStringLiteral("Set mm = Workarea.Operation(%1) : H.SetHTMLValue \"value_db\", \"10\", 0").arg(main)),
+              "");
+    EXPECT_EQ(eval(QStringLiteral(
+                       "mm.TransList(1).Rows & \" \" & mm.Sum & \" \" & Pair(H.GetHTMLValue(\"total_income\", \"\")) & \" \" & "
+                       "(mm.Trans(1, 2).AccDbID = %1)")
+                       .arg(zero)),
               "2 200 0/200 True");
     EXPECT_EQ(eval(QStringLiteral("mm.Save")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
@@ -405,7 +429,8 @@ TEST_F(Operations, ASortedListIsSavedInOrderAndAnIncompleteDocumentStaysSo)
         EXPECT_EQ(stored.headers[0].DoneState, osIncomplete);
         COperationHash::Remove(id);
         ASSERT_EQ(run(QStringLiteral("Set back = Workarea.Operation(%1)").arg(id)), "");
-        EXPECT_EQ(eval(QStringLiteral("back.TransList(1).Sum & \" \" & back.Done & \" \" & back.Modified")), "61 False False");
+        EXPECT_EQ(eval(QStringLiteral("back.TransList(1).Sum & \" \" & back.Done & \" \" & back.Modified")),
+                  "61 False False");
     };
     check("demo book");
     if (!zdbtest::postgresAvailable())
@@ -417,7 +442,7 @@ TEST_F(Operations, ASortedListIsSavedInOrderAndAnIncompleteDocumentStaysSo)
                      .arg(db.settings().user, db.settings().password));
     ASSERT_EQ(eval(QStringLiteral("Workarea.OpenDatabase2(\"%1\", Logon())").arg(udl)), "True")
         << qPrintable(m_messages.join(QLatin1Char('\n')));
-    extGetAppData()->SetMyCompanyID(1);   // a new book has no own company yet
+    extGetAppData()->SetMyCompanyID(1); // a new book has no own company yet
     check("server book");
     ASSERT_EQ(run(QStringLiteral("Set s = Nothing : Set back = Nothing")), "");
     m_app->CloseDatabase();
@@ -426,7 +451,9 @@ TEST_F(Operations, ASortedListIsSavedInOrderAndAnIncompleteDocumentStaysSo)
 TEST_F(Operations, CachesAreEmptiedWhenTheBookCloses)
 {
     const long id = saveNew(QStringLiteral("op"), QStringLiteral("Кэш"), m_acc["01"], m_acc["02"], 1);
-    ASSERT_EQ(run(QStringLiteral("x = Workarea.Operation(%1).Name : Set s = Workarea.StateSet : y = s.IsStateExists(\"A\")").arg(id)), "");
+    ASSERT_EQ(run(QStringLiteral("x = Workarea.Operation(%1).Name : Set s = Workarea.StateSet : y = s.IsStateExists(\"A\")")
+                      .arg(id)),
+              "");
     EXPECT_NE(COperationHash::Find(id), nullptr);
     // The text request of the frame reads the cache only.
     ELEMENT_TEXT_REQUEST request;
@@ -435,12 +462,14 @@ TEST_F(Operations, CachesAreEmptiedWhenTheBookCloses)
     EXPECT_EQ(request.S[0], QStringLiteral("Кэш"));
     // A saved operation moves to another folder at its next save.
     const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Папка операций"), GUID_NULL);
-    ASSERT_EQ(run(QStringLiteral("Set w = Workarea.Operation(%1) : w.SetFolder %2 : ok = w.Save").arg(id).arg(folder)), "");
+    ASSERT_EQ(run(QStringLiteral("Set w = Workarea.Operation(%1) : w.SetFolder %2 : ok = w.Save").arg(id).arg(folder)),
+              "");
     EXPECT_EQ(eval(QStringLiteral("ok & \" \" & w.Folder.ID")), "True " + std::to_string(folder));
     EXPECT_EQ(DB_Operation_GetFolder(id), folder);
     // The extra status stored by the work area reaches the cached object; dropping the object
     // from the cache makes the next request read it again.
-    EXPECT_EQ(eval(QStringLiteral("Workarea.SetDocXStatus(%1, \"Z\") & Workarea.Operation(%1).XStatus & \"|\"").arg(id)), "TrueZ  |");
+    EXPECT_EQ(eval(QStringLiteral("Workarea.SetDocXStatus(%1, \"Z\") & Workarea.Operation(%1).XStatus & \"|\"").arg(id)),
+              "TrueZ  |");
     COperation* cached = COperationHash::Find(id);
     ASSERT_EQ(run(QStringLiteral("Workarea.RemoveOperationFromCache %1").arg(id)), "");
     EXPECT_EQ(COperationHash::Find(id), nullptr);
@@ -468,35 +497,37 @@ TEST_F(ShellTest, UserRightsGateTheChanges)
         CProfileStore& machine = GetMachineProfile();
         const QString section = QStringLiteral("Users"), entry = QStringLiteral("InitialPassword");
         ASSERT_TRUE(ds->Open(udl));
-        bool made = ACL_INFO::SetFlags(QStringLiteral("accountants"), etDatabase, 1, 0x1 | 0x2 | 0x8, 0) &&
-                    machine.WriteProfileString(section, entry, QStringLiteral("boss-pass")) &&
-                    DB_CreateUser(QStringLiteral("boss"), QString(), false);
+        bool made = ACL_INFO::SetFlags(QStringLiteral("accountants"), etDatabase, 1, 0x1 | 0x2 | 0x8, 0)
+                    && machine.WriteProfileString(section, entry, QStringLiteral("boss-pass"))
+                    && DB_CreateUser(QStringLiteral("boss"), QString(), false);
         ds->Close();
         const QString bossUdl = TestFolder() + QStringLiteral("/rights/boss.udl");
-        made = made && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
+        made = made
+               && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
         ds->CredentialsGiven = true;
         ds->LogonUser = QStringLiteral("boss");
         ds->LogonPassword = QStringLiteral("boss-pass");
-        made = made && ds->Open(bossUdl) && machine.WriteProfileString(section, entry, password) &&
-               DB_CreateUser(QStringLiteral("ivanova"), QString(), false) && DB_CreateGroup(QStringLiteral("accountants")) &&
-               DB_IncludeIn(QStringLiteral("ivanova"), QStringLiteral("_accountants"));
+        made = made && ds->Open(bossUdl) && machine.WriteProfileString(section, entry, password)
+               && DB_CreateUser(QStringLiteral("ivanova"), QString(), false)
+               && DB_CreateGroup(QStringLiteral("accountants"))
+               && DB_IncludeIn(QStringLiteral("ivanova"), QStringLiteral("_accountants"));
         machine.DeleteEntry(section, entry);
         // Documents may be changed in one folder, only seen in the other. A draft may be edited
         // and posted; a posted document only seen.
         open = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Открытая"), GUID_NULL);
         closed = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Закрытая"), GUID_NULL);
-        made = made && open && closed &&
-               ACL_INFO::SetFlags(QStringLiteral("accountants"), etFolder, open, 0x1 | 0x1000 | 0x2000 | 0x8000, 0) &&
-               ACL_INFO::SetFlags(QStringLiteral("accountants"), etFolder, closed, 0x1, 0);
+        made = made && open && closed
+               && ACL_INFO::SetFlags(QStringLiteral("accountants"), etFolder, open, 0x1 | 0x1000 | 0x2000 | 0x8000, 0)
+               && ACL_INFO::SetFlags(QStringLiteral("accountants"), etFolder, closed, 0x1, 0);
         draft.Name = QStringLiteral("Черновик");
         draft.Code = QStringLiteral("DRAFT");
         posted.Name = QStringLiteral("Проведен");
         posted.Code = QStringLiteral("POSTED");
         const DWORD all = 0xFF, view = 0x1;
-        made = made && draft.DB_Update() && posted.DB_Update() &&
-               STATE_INFO::DB_SetFlags(draft.ID, QStringLiteral("accountants"), all) &&
-               STATE_INFO::DB_SetFlags(posted.ID, QStringLiteral("accountants"), view) &&
-               STATE_INFO::DB_AddNext(draft.ID, QStringLiteral("accountants"), posted.ID);
+        made = made && draft.DB_Update() && posted.DB_Update()
+               && STATE_INFO::DB_SetFlags(draft.ID, QStringLiteral("accountants"), all)
+               && STATE_INFO::DB_SetFlags(posted.ID, QStringLiteral("accountants"), view)
+               && STATE_INFO::DB_AddNext(draft.ID, QStringLiteral("accountants"), posted.ID);
         for (auto [folder, id] : {std::pair{open, &inOpen}, {closed, &inClosed}}) {
             OPERATION_SAVE_INFO op;
             op.Date = COleVariant(COleDateTime::GetCurrentTime());
@@ -537,7 +568,10 @@ TEST_F(ShellTest, UserRightsGateTheChanges)
         probe.Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
         probe.Run(QStringLiteral("Function E2(code)\n On Error Resume Next\n Execute code\n"
                                  " E2 = Err.Number & \" \" & Err.Description\nEnd Function\n"));
-        ASSERT_EQ(probe.Run(QStringLiteral("Set a = Workarea.Operation(%1) : Set b = Workarea.Operation(%2)").arg(inClosed).arg(inOpen)), "");
+        ASSERT_EQ(probe.Run(QStringLiteral("Set a = Workarea.Operation(%1) : Set b = Workarea.Operation(%2)")
+                                .arg(inClosed)
+                                .arg(inOpen)),
+                  "");
 
         // The folder's right: the data layer's refusal, nothing changed.
         const auto step = [&](const char* statements, const char* expression) {
@@ -552,7 +586,8 @@ TEST_F(ShellTest, UserRightsGateTheChanges)
 
         // Her group walks a draft to posted; a posted document refuses every change, with the
         // state's message naming her and the state.
-        EXPECT_EQ(step("b.Name = \"Изменен\"", "b.SaveState(\"POSTED\") & \" \" & b.State & \" \" & b.Name"), "True POSTED Изменен");
+        EXPECT_EQ(step("b.Name = \"Изменен\"", "b.SaveState(\"POSTED\") & \" \" & b.State & \" \" & b.Name"),
+                  "True POSTED Изменен");
         EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
         EXPECT_EQ(step("b.Memo = \"m\" : b.Trans(1).AccDbID = 1 : b.TransCount = 3",
                        "b.SaveState(\"DRAFT\") & \" [\" & b.Memo & \"] \" & b.Trans(1).AccDbID & \" \" & b.TransCount"),
@@ -562,7 +597,8 @@ TEST_F(ShellTest, UserRightsGateTheChanges)
                                                 "которые находятся в состоянии \"Проведен\"."));
         // The list-wide currency setters ask the state first: refused, nothing set.
         m_messages.clear();
-        EXPECT_EQ(step("b.TransList(1).SetCur 1, 2 : b.TransList(1).SetRate 1, 3", "b.TransList(1).CurSum & \" \" & b.Modified"),
+        EXPECT_EQ(step("b.TransList(1).SetCur 1, 2 : b.TransList(1).SetRate 1, 3",
+                       "b.TransList(1).CurSum & \" \" & b.Modified"),
                   "0 False");
         ASSERT_EQ(m_messages.size(), 2) << qPrintable(m_messages.join(QLatin1Char('\n')));
         EXPECT_EQ(m_messages[1], QStringLiteral("Пользователь \"ivanova\" не может редактировать операции,\n"

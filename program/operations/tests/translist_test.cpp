@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         if (!IsSkipped()) {
-            m_probe.reset();   // scripts let go of their objects first
+            m_probe.reset(); // scripts let go of their objects first
             if (m_op)
                 m_op->ExternalRelease();
             COperationHash::RemoveAll();
@@ -105,15 +105,19 @@ TEST_P(TransListCurrencies, ListWideCurrencyRateAndLockReachEveryRowAndTheBook)
     };
     const Step steps[] = {
         // The currency alone moves no amount.
-        {"", "op.Trans(1, 1).TransCurs(1).CurID = op.Trans(1, 2).TransCurs(1).CurID And op.Trans(1, 2).TransCurs(2).CurID > 0", "True"},
+        {"",
+         "op.Trans(1, 1).TransCurs(1).CurID = op.Trans(1, 2).TransCurs(1).CurID And op.Trans(1, 2).TransCurs(2).CurID > 0",
+         "True"},
         {"", "L.CurSum & \"|\" & L.CurSum(2)", "0|0"},
         // A rate recomputes each part from its row's sum (the yen counts per hundred).
-        {"L.SetRate 1, 2 : L.SetRate 2, 0.5", "L.CurSum & \"|\" & L.CurSum(1) & \"|\" & L.CurSum(2) & \"|\" & L.CurSum(3)",
-         "75|75|30000|0"},
+        {"L.SetRate 1, 2 : L.SetRate 2, 0.5",
+         "L.CurSum & \"|\" & L.CurSum(1) & \"|\" & L.CurSum(2) & \"|\" & L.CurSum(3)", "75|75|30000|0"},
         {"", "op.Trans(1, 2).TransCurs(1).Sum & \"|\" & op.Trans(1, 2).TransCurs(1).Rate", "25|2"},
         // Locked, a new rate leaves the part's sum and moves the row's, which the other part follows.
-        {"L.SetLockRate True", "op.Trans(1, 1).TransCurs.LockRate & \"|\" & op.Trans(1, 2).TransCurs(2).LockRate", "True|True"},
-        {"L.SetRate 1, 4", "L.CurSum & \"|\" & op.Trans(1, 1).Sum & \"|\" & op.Trans(1, 2).Sum & \"|\" & L.CurSum(2)", "75|200|100|60000"},
+        {"L.SetLockRate True", "op.Trans(1, 1).TransCurs.LockRate & \"|\" & op.Trans(1, 2).TransCurs(2).LockRate",
+         "True|True"},
+        {"L.SetRate 1, 4", "L.CurSum & \"|\" & op.Trans(1, 1).Sum & \"|\" & op.Trans(1, 2).Sum & \"|\" & L.CurSum(2)",
+         "75|200|100|60000"},
         {"L.SetLockRate False", "op.Trans(1, 1).TransCurs(1).LockRate", "False"},
     };
     for (const Step& step : steps) {
@@ -128,8 +132,9 @@ TEST_P(TransListCurrencies, ListWideCurrencyRateAndLockReachEveryRowAndTheBook)
     COperation* fresh = COperationHash::GetOperation(id);
     ASSERT_NE(fresh, nullptr);
     probe().Add(QStringLiteral("back"), fresh->GetIDispatch(true));
-    EXPECT_EQ(eval("back.TransList(1).CurSum & \"|\" & back.TransList(1).CurSum(2) & \"|\" & back.Trans(1, 2).TransCurs(1).Rate"),
-              "75|60000|4");
+    EXPECT_EQ(
+        eval("back.TransList(1).CurSum & \"|\" & back.TransList(1).CurSum(2) & \"|\" & back.Trans(1, 2).TransCurs(1).Rate"),
+        "75|60000|4");
     EXPECT_EQ(eval(QStringLiteral("back.Trans(1, 1).TransCurs(1).CurID = %1").arg(m_usd).toUtf8().constData()), "True");
     EXPECT_EQ(shown(), QString());
 }
@@ -151,7 +156,8 @@ TEST_P(TransListCurrencies, BadPartNumbersAndSimpleCurrencyMode)
 
     extGetAppData()->m_bSimpleCurrency = true;
     ASSERT_EQ(run(QStringLiteral("L.SetCur 1, %1 : L.SetRate 1, 2 : L.SetLockRate True").arg(m_usd)), "");
-    EXPECT_EQ(eval("L.CurSum & \"|\" & (op.Trans(1, 1).TransCurs Is Nothing) & \"|\" & op.Trans(1, 1).Sum"), "0|True|100");
+    EXPECT_EQ(eval("L.CurSum & \"|\" & (op.Trans(1, 1).TransCurs Is Nothing) & \"|\" & op.Trans(1, 1).Sum"),
+              "0|True|100");
     EXPECT_EQ(eval("E2(\"x = L.CurSum(0)\")"), "29002");
 }
 

@@ -147,14 +147,14 @@ protected:
     COleVariant eval(const QString& expression)
     {
         COleVariant value;
-        EXPECT_EQ(area->CalcFormula(expression, value), S_OK) << qPrintable(expression) << " "
-                                                               << qPrintable(m_messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(area->CalcFormula(expression, value), S_OK)
+            << qPrintable(expression) << " " << qPrintable(m_messages.join(QLatin1Char('\n')));
         return value;
     }
     void run(const QString& statement)
     {
-        EXPECT_EQ(area->CalcExpression(statement), S_OK) << qPrintable(statement) << " "
-                                                          << qPrintable(m_messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(area->CalcExpression(statement), S_OK)
+            << qPrintable(statement) << " " << qPrintable(m_messages.join(QLatin1Char('\n')));
     }
     QString text(const QString& expression)
     {
@@ -205,7 +205,8 @@ protected:
         auto* doc = new CDialogDoc;
         ASSERT_TRUE(doc->OnNewDocument());
         doc->m_strCaption = QStringLiteral("Выбор");
-        doc->m_strScript += QStringLiteral("Sub Dialog_OnLoad\r\n  Dialog.Map.Add \"shown\", Dialog.Map(1)\r\nEnd Sub\r\n");
+        doc->m_strScript +=
+            QStringLiteral("Sub Dialog_OnLoad\r\n  Dialog.Map.Add \"shown\", Dialog.Map(1)\r\nEnd Sub\r\n");
         EXPECT_TRUE(doc->OnSaveDocument(file));
         doc->ExternalRelease();
     }
@@ -217,7 +218,7 @@ protected:
         ShellTest::TearDown();
     }
 
-    std::unique_ptr<QObject> m_playing;   // parent of the timers that pressOkOnceUp starts
+    std::unique_ptr<QObject> m_playing; // parent of the timers that pressOkOnceUp starts
 };
 
 TEST_F(Automation, MembersRaiseTheirErrors)
@@ -227,9 +228,9 @@ TEST_F(Automation, MembersRaiseTheirErrors)
         long error;
     };
     const Case cases[] = {
-        {1, 10000}, {2, 10000}, {3, 10000}, {4, 10000}, {5, 29090}, {7, 29003}, {8, 29090}, {9, 10000},
-        {10, 10000}, {11, 29002}, {12, 29002}, {13, 29002}, {14, 29002}, {15, 10000}, {16, 10000},
-        {17, 29002}, {18, 29002}, {19, 10000}, {20, 29090}, {21, 10000},
+        {1, 10000},  {2, 10000},  {3, 10000},  {4, 10000},  {5, 29090},  {7, 29003},  {8, 29090},
+        {9, 10000},  {10, 10000}, {11, 29002}, {12, 29002}, {13, 29002}, {14, 29002}, {15, 10000},
+        {16, 10000}, {17, 29002}, {18, 29002}, {19, 10000}, {20, 29090}, {21, 10000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(number(QStringLiteral("Try(%1)").arg(c.probe)), c.error) << "probe " << c.probe;
@@ -275,7 +276,8 @@ TEST_F(Automation, ReadsTheBookAndItsAccounts)
     ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
     OLECHAR guid[40];
     StringFromGUID2(card.GUID, guid, 40);
-    EXPECT_EQ(number(QStringLiteral("Workarea.FindGUID(2, \"%1\").ID").arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(guid)))),
+    EXPECT_EQ(number(QStringLiteral("Workarea.FindGUID(2, \"%1\").ID")
+                         .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(guid)))),
               acc01);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
@@ -349,8 +351,8 @@ TEST_F(Automation, StandardReportNamesAnyCase)
         const char* name;
         long kind;
     };
-    for (const Case& c : {Case{"repcommon", 108}, Case{"REPBALANCE", 0}, Case{"RepWizard2", 110}, Case{"RepPriceList", 12},
-                          Case{"RepUnknown", -1}, Case{"", -1}})
+    for (const Case& c : {Case{"repcommon", 108}, Case{"REPBALANCE", 0}, Case{"RepWizard2", 110},
+                          Case{"RepPriceList", 12}, Case{"RepUnknown", -1}, Case{"", -1}})
         EXPECT_EQ(CWorkArea::StandardReportKind(QString::fromLatin1(c.name)), c.kind) << c.name;
     EXPECT_EQ(text(QStringLiteral("Workarea.CreateReport(\"nonsense\") Is Nothing")), QStringLiteral("True"));
     EXPECT_EQ(text(QStringLiteral("Workarea.CreateReport(\"repBALANCE\") Is Nothing")), QStringLiteral("False"));
@@ -387,7 +389,8 @@ TEST_F(Automation, ElementChangesFireEventsAndHonourVetoesAndRights)
     EXPECT_EQ(takeLog(), QString());
 
     // The own company stays: the program goes on naming it.
-    EXPECT_EQ(text(QStringLiteral("Workarea.RemoveElem(3, %1)").arg(extGetAppData()->m_nMyCompanyID)), QStringLiteral("False"));
+    EXPECT_EQ(text(QStringLiteral("Workarea.RemoveElem(3, %1)").arg(extGetAppData()->m_nMyCompanyID)),
+              QStringLiteral("False"));
     EXPECT_EQ(m_messages.size(), 3);
 
     // Only an own company can be made the own company.
@@ -465,8 +468,8 @@ TEST_F(Automation, ModulesAndFormsByProjectItemOrFileName)
     const QString byName = QLatin1Char('"') + path + QLatin1Char('"');
     const QString byItem = QString::number(module.ID);
     const Case cases[] = {
-        {byName, 22, 0}, {byName, 23, 29020}, {byName, 24, 0}, {byItem, 22, 0}, {byItem, 24, 0},
-        {byName, 25, 29002}, {byName, 26, 0}, {byName, 27, 29002}, {byName, 28, 29002},
+        {byName, 22, 0},     {byName, 23, 29020}, {byName, 24, 0},     {byItem, 22, 0},     {byItem, 24, 0},
+        {byName, 25, 29002}, {byName, 26, 0},     {byName, 27, 29002}, {byName, 28, 29002},
     };
     for (const Case& c : cases) {
         run(QStringLiteral("ModuleRef = ") + c.ref);
@@ -526,7 +529,8 @@ TEST_F(Automation, ScriptsCreateAndRunProjectDialogs)
     EXPECT_EQ(text(QStringLiteral("D.Map(3) & \" \" & D.Map(4) & \" \" & D.Map(5)")), QStringLiteral("0 -1 0"));
     // A dialog's Application is the program's, which makes further dialogs.
     run(QStringLiteral("Set D2 = D.Application.CreateDialog(DialogItem, 78)"));
-    EXPECT_EQ(text(QStringLiteral("D2.Map(1) & \" \" & D.Application.Version")), QStringLiteral("78 ") + text(QStringLiteral("Workarea.Application.Version")));
+    EXPECT_EQ(text(QStringLiteral("D2.Map(1) & \" \" & D.Application.Version")),
+              QStringLiteral("78 ") + text(QStringLiteral("Workarea.Application.Version")));
     run(QStringLiteral("Set D2 = Nothing"));
     pressOkOnceUp();
     EXPECT_EQ(number(QStringLiteral("D.DoModal")), 1);
@@ -548,12 +552,12 @@ TEST_F(Automation, QuitClosesTheBookAndEndsTheLoop)
     EXPECT_EQ(extGetAppData()->m_dwOptions & 0x10, 0u);
     QEventLoop loop;
     QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
-    EXPECT_EQ(loop.exec(), -1);   // the loop was told to end: a loop started now returns at once
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });   // takes the word back for the next tests
+    EXPECT_EQ(loop.exec(), -1); // the loop was told to end: a loop started now returns at once
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); // takes the word back for the next tests
     QCoreApplication::exec();
     CPeriod saved;
     saved.LoadFromRegistry();
-    EXPECT_EQ(saved.GetKind(), CPeriod::Quarter);   // the work period was kept
+    EXPECT_EQ(saved.GetKind(), CPeriod::Quarter); // the work period was kept
     EXPECT_EQ(saved.GetYear(), 2024);
 }
 
@@ -573,7 +577,7 @@ TEST_F(Automation, ClosesAndOpensWithoutKeepingTheLogon)
     run(QStringLiteral("Workarea.CloseDatabase"));
     EXPECT_FALSE(area->m_bOpen);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
-    EXPECT_EQ(extGetAppData()->m_dwOptions & 0x10, 0u);   // the no-question option is back as it was
+    EXPECT_EQ(extGetAppData()->m_dwOptions & 0x10, 0u); // the no-question option is back as it was
 
     static const BYTE params[] = VTS_BSTR VTS_VARIANT VTS_VARIANT;
     const std::u16string path = DemoUdl().toStdU16String();
@@ -672,7 +676,7 @@ TEST_F(Automation, EventsCarryTheirKindsAndBringBackTheScriptsAnswers)
     EXPECT_TRUE(area->FireOnProperties2(1, 6));
     EXPECT_TRUE(area->FireCanToTrash(100));
     EXPECT_FALSE(area->FireCanToTrash(101));
-    EXPECT_TRUE(area->FireOnDocLinks(1));   // "yes" converts to no Boolean: the start value
+    EXPECT_TRUE(area->FireOnDocLinks(1)); // "yes" converts to no Boolean: the start value
     EXPECT_FALSE(area->FireOnReportStart(etAccount, 1, 3, 9));
     EXPECT_TRUE(area->FireOnReportStart(etAgent, 1, 3, 9));
     EXPECT_FALSE(area->FireOnFindElement(etEntity));

@@ -35,7 +35,8 @@ public:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return;
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        m_daemon.start(daemon,
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
             address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
@@ -121,9 +122,8 @@ TEST_F(AutomationBus, WithNoWindowShownMessagesAreAnsweredHarmlesslyAndKeptForTh
         UINT type;
         int answer;
     } boxes[] = {
-        {MB_OK | MB_ICONERROR, IDOK},           {MB_OKCANCEL, IDCANCEL},
-        {MB_YESNOCANCEL | MB_DEFBUTTON1, IDCANCEL}, {MB_YESNO | MB_ICONQUESTION, IDNO},
-        {MB_ABORTRETRYIGNORE, IDABORT},         {MB_RETRYCANCEL, IDCANCEL},
+        {MB_OK | MB_ICONERROR, IDOK},       {MB_OKCANCEL, IDCANCEL},        {MB_YESNOCANCEL | MB_DEFBUTTON1, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, IDNO}, {MB_ABORTRETRYIGNORE, IDABORT}, {MB_RETRYCANCEL, IDCANCEL},
     };
     for (const auto& box : boxes) {
         EXPECT_EQ(AfxMessageBox(QStringLiteral("Вопрос"), box.type), box.answer) << box.type;
@@ -197,7 +197,9 @@ Set again = Nothing
 Set app = Nothing
 Set wa = Nothing
 WScript.Echo "done"
-)").arg(DemoUdl()).toUtf8());
+)")
+                   .arg(DemoUdl())
+                   .toUtf8());
     file.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -51,8 +51,9 @@ TEST_F(CreateBook, MakesRunsStoresAndOpensBooks)
     ASSERT_EQ(m_probe->Run(QStringLiteral("Dim B\nSet B = App.CreateBook(\"\", 0, \"start\")")), "");
     EXPECT_EQ(m_probe->Eval(QStringLiteral("B.StartParam & B.SheetCount & B.Visible")), "start1False");
     ASSERT_EQ(m_probe->Run(QStringLiteral("B.ActiveSheet.Cell(1, 1).Value = 5\n"
-                                         "B.Sheet(\"Sheet1\").Cell(2, 1).Formula = \"=A1*3\"\n"
-                                         "B.Recalc\nB.SaveAs \"") + path + QStringLiteral("\"\nB.Close")),
+                                          "B.Sheet(\"Sheet1\").Cell(2, 1).Formula = \"=A1*3\"\n"
+                                          "B.Recalc\nB.SaveAs \"")
+                           + path + QStringLiteral("\"\nB.Close")),
               "");
     EXPECT_EQ(m_probe->Eval(QStringLiteral("B.ActiveSheet.Cell(2, 1).Value")), "15");
     Pump();
@@ -81,10 +82,10 @@ TEST_F(CreateBook, MakesRunsStoresAndOpensBooks)
 // and the book; closing the owned windows asks again and, on No, closes it.
 TEST_F(CreateBook, ClosingTheProgramAsksToSaveAModifiedBook)
 {
-    extGetAppData()->m_bDesignMode = true;   // books open for editing only in design mode
+    extGetAppData()->m_bDesignMode = true; // books open for editing only in design mode
     auto* book = static_cast<CSheetDoc*>(extGetSheetManager()->OpenSheet(QString(), 1, 0));
     ASSERT_NE(book, nullptr);
-    book->SetModifiedFlag();   // as the user's edit does
+    book->SetModifiedFlag(); // as the user's edit does
     ASSERT_TRUE(book->IsModified());
     const QString question = QStringLiteral("Сохранить изменения в %1?").arg(book->GetTitle());
 
@@ -133,8 +134,8 @@ TEST_F(CreateBook, ApplicationQuitAsksToSaveAModifiedBookFirst)
     EXPECT_FALSE(extGetWorkArea()->m_bOpen);
     QEventLoop ended;
     QTimer::singleShot(0, &ended, [&ended] { ended.exit(1); });
-    EXPECT_EQ(ended.exec(), -1);   // told to end: a loop started now returns at once
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });   // takes the word back for the next tests
+    EXPECT_EQ(ended.exec(), -1); // told to end: a loop started now returns at once
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); // takes the word back for the next tests
     QCoreApplication::exec();
     extGetAppData()->m_bDesignMode = false;
 }

@@ -66,7 +66,7 @@ TEST_F(FrameBars, MainToolBarCarriesTheFramesCommandsAndSendsThemToTheFrame)
     QToolBar* main = frame->m_mainBar;
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->objectName(), QStringLiteral("toolbar%1").arg(0xE800));
-    EXPECT_FALSE(main->isVisible());   // no book: only the start bar
+    EXPECT_FALSE(main->isVisible()); // no book: only the start bar
     EXPECT_TRUE(frame->m_startBar->isVisible());
 
     m_app->OpenDocumentFile(DemoUdl());
@@ -87,7 +87,7 @@ TEST_F(FrameBars, MainToolBarCarriesTheFramesCommandsAndSendsThemToTheFrame)
     EXPECT_TRUE(close->isEnabled());
     m_answers = {IDCANCEL};
     close->trigger();
-    ASSERT_EQ(m_messages.size(), 1);   // the close question, declined
+    ASSERT_EQ(m_messages.size(), 1); // the close question, declined
     EXPECT_TRUE(extGetWorkArea()->m_bOpen);
     frame->ShowActionsButton(true);
     EXPECT_TRUE(frame->m_mainToolBar.FindAction(ID_MENU_ACTIONS)->isVisible());
@@ -148,7 +148,7 @@ TEST_F(FrameBars, RightClickOnThePeriodPaneOffersThePeriodsAndSetsTheChosenOne)
     for (UINT id : {30849, 30850, 30851, 30847, 30848, 30853, 30854, 30852})
         expected.push_back(id);
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(checked, std::vector<UINT>{30833});   // March
+    EXPECT_EQ(checked, std::vector<UINT>{30833}); // March
     EXPECT_EQ(area->m_period.GetKind(), CPeriod::Quarter);
     EXPECT_EQ(area->m_period.GetIndex(), 2);
     AfxSetPopupMenuHook(old);
@@ -203,7 +203,7 @@ TEST_F(FrameBars, RecentBooksAreListedEachAsItsOwnItem)
     const QStringList books{TestFolder() + QStringLiteral("/gone-a.udl"), TestFolder() + QStringLiteral("/R&D.udl"),
                             DemoUdl()};
     ASSERT_TRUE(Start({}));
-    m_app->m_recent.clear();   // books of earlier tests in this process
+    m_app->m_recent.clear(); // books of earlier tests in this process
     for (const QString& book : books)
         m_app->AddToRecentFileList(book);
     CMainFrame* frame = extGetMainFrame();
@@ -240,14 +240,14 @@ TEST_F(FrameBars, BarsTheUserHidAndWhereTheyStandAreKeptFromRunToRun)
     ASSERT_TRUE(Start({}));
     CMainFrame* frame = extGetMainFrame();
     EXPECT_EQ(frame->GetHiddenBars(), 0u);
-    frame->SendMessage(WM_COMMAND, ID_VIEW_STARTBAR);        // hidden by its command
+    frame->SendMessage(WM_COMMAND, ID_VIEW_STARTBAR); // hidden by its command
     EXPECT_TRUE(frame->m_startBar->isHidden());
-    frame->m_mainBar->toggleViewAction()->trigger();         // the main bar from the bars' menu:
-    EXPECT_EQ(frame->GetHiddenBars(), 0x2u);                 // shown,
-    frame->m_mainBar->toggleViewAction()->trigger();         // then hidden
+    frame->m_mainBar->toggleViewAction()->trigger(); // the main bar from the bars' menu:
+    EXPECT_EQ(frame->GetHiddenBars(), 0x2u); // shown,
+    frame->m_mainBar->toggleViewAction()->trigger(); // then hidden
     EXPECT_EQ(frame->GetHiddenBars(), 0x3u);
     frame->mainWindow()->addToolBar(Qt::LeftToolBarArea, frame->m_webBar);
-    frame->SaveBarState();                                   // as the window closes
+    frame->SaveBarState(); // as the window closes
     Stop();
 
     ASSERT_TRUE(Start({}));

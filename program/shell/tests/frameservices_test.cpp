@@ -59,7 +59,8 @@ TEST_F(FrameServices, HelpBarFollowsThePanelsAndIsTheWorkareasAssistant)
 
     ScriptProbe probe;
     probe.Add(QStringLiteral("Workarea"), area->GetIDispatch(true));
-    ASSERT_EQ(probe.Run(QStringLiteral("Set a = Workarea.Assistant : a.Visible = False : a.Caption = \"Подсказки\"")), "");
+    ASSERT_EQ(probe.Run(QStringLiteral("Set a = Workarea.Assistant : a.Visible = False : a.Caption = \"Подсказки\"")),
+              "");
     EXPECT_FALSE(frame->IsHelpBarVisible());
     EXPECT_EQ(frame->HelpBar()->dock()->windowTitle(), QStringLiteral("Подсказки"));
     // View, "Assistant bar" brings it back.
@@ -110,7 +111,8 @@ TEST_F(FrameServices, PeriodObjectIsACopyOfTheWorkPeriod)
     CWorkArea* area = extGetWorkArea();
     area->m_period.SetMonth(2026, 3);
     CObjectRequest request{12, 0};
-    auto* period = reinterpret_cast<IDispatch*>(extGetMainFrame()->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
+    auto* period = reinterpret_cast<IDispatch*>(
+        extGetMainFrame()->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
     ASSERT_NE(period, nullptr);
     ScriptProbe probe;
     probe.Add(QStringLiteral("p"), period);
@@ -128,7 +130,7 @@ TEST_F(FrameServices, SelectElementMessageRunsTheSelectorOfTheKind)
     ASSERT_TRUE(Start({DemoUdl()}));
     auto& select = extShellObjectFactories().selectElement;
     const auto saved = select;
-    std::vector<std::tuple<long, long, long>> asked;   // kind, preselected, root
+    std::vector<std::tuple<long, long, long>> asked; // kind, preselected, root
     long choice = 0;
     select = [&](SELECTOR_PARAMS& request, long kind) {
         asked.emplace_back(kind, request.SelectedID, request.RootID);
@@ -147,7 +149,7 @@ TEST_F(FrameServices, SelectElementMessageRunsTheSelectorOfTheKind)
 
     ELEMENT_SELECT_REQUEST record;
     record.ID = 77;
-    EXPECT_EQ(send(etAccount, record), 0);   // cancelled
+    EXPECT_EQ(send(etAccount, record), 0); // cancelled
     EXPECT_EQ(record.ID, 77);
     choice = account;
     EXPECT_EQ(send(etAccount, record), 1);
@@ -176,7 +178,7 @@ TEST_F(FrameServices, SavedWorkareaModuleOffersToReopenTheBook)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
     CWorkArea* area = extGetWorkArea();
-    const DWORD opened = area->m_panels;   // what an open of the book sets
+    const DWORD opened = area->m_panels; // what an open of the book sets
     const QString question = CResources::LoadString(IDS_RECONNECT);
     ASSERT_FALSE(question.isEmpty());
     for (UINT command : {UINT(ID_EDITOR_MODULE_SAVED), UINT(ID_EDITOR_RUN_IN_DOCUMENT)}) {

@@ -49,7 +49,8 @@ void enableIntranet(const QString& address = QString())
 
 QByteArray pageRequest(const QByteArray& query, const QByteArray& cookie = QByteArray())
 {
-    return "GET /zemvik.host?" + query + " HTTP/1.0\r\n" + (cookie.isEmpty() ? QByteArray() : "Cookie: " + cookie + "\r\n") + "\r\n";
+    return "GET /zemvik.host?" + query + " HTTP/1.0\r\n"
+           + (cookie.isEmpty() ? QByteArray() : "Cookie: " + cookie + "\r\n") + "\r\n";
 }
 
 TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
@@ -63,15 +64,18 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
     EXPECT_EQ(a.status, 200);
     EXPECT_EQ(a.headers.value("content-type"), "text/html");
     const QString page = AnsiToQString(a.body);
-    EXPECT_TRUE(page.startsWith(QStringLiteral("<HTML> <HEAD> <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">")))
+    EXPECT_TRUE(page.startsWith(
+        QStringLiteral("<HTML> <HEAD> <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">")))
         << qPrintable(page);
     EXPECT_TRUE(page.contains(QStringLiteral("<TITLE>Земвик-Intranet</TITLE>")));
     EXPECT_TRUE(page.endsWith(QStringLiteral("</HTML>")));
     EXPECT_EQ(Fetch(port, "GET /missing.htm HTTP/1.0\r\n\r\n").status, 404);
 
     // The index of reports, a report of the book, and a request the library refuses.
-    EXPECT_TRUE(AnsiToQString(Fetch(port, "GET /zemvik.host HTTP/1.0\r\n\r\n").body).contains(QStringLiteral("?rep=RepBalance")));
-    const HttpAnswer balance = Fetch(port, "GET /zemvik.host?rep=RepBalance&from=2024-01-01&to=2024-12-31 HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(
+        AnsiToQString(Fetch(port, "GET /zemvik.host HTTP/1.0\r\n\r\n").body).contains(QStringLiteral("?rep=RepBalance")));
+    const HttpAnswer balance =
+        Fetch(port, "GET /zemvik.host?rep=RepBalance&from=2024-01-01&to=2024-12-31 HTTP/1.0\r\n\r\n");
     EXPECT_EQ(balance.status, 200);
     EXPECT_TRUE(AnsiToQString(balance.body).contains(QStringLiteral("<table"), Qt::CaseInsensitive));
     const HttpAnswer refused = Fetch(port, "GET /zemvik.host?rep=RepBalance&from=2024-31-01 HTTP/1.0\r\n\r\n");
@@ -130,8 +134,8 @@ TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
 
     const auto login = [&](const QByteArray& user) {
         const QByteArray form = "user=" + user + "&password=" + user + "-pass";
-        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size()) +
-                                             "\r\n\r\n" + form);
+        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: "
+                                             + QByteArray::number(form.size()) + "\r\n\r\n" + form);
         const QByteArray cookie = a.headers.value("set-cookie");
         return a.status == 302 ? cookie.left(cookie.indexOf(';')) : QByteArray();
     };
@@ -141,8 +145,8 @@ TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
     ASSERT_FALSE(clerk.isEmpty());
     ASSERT_FALSE(boss.isEmpty());
 
-    const QByteArray period = "&from=" + today.addYears(-1).toString(Qt::ISODate).toLatin1() + "&to=" +
-                              today.addYears(1).toString(Qt::ISODate).toLatin1();
+    const QByteArray period = "&from=" + today.addYears(-1).toString(Qt::ISODate).toLatin1()
+                              + "&to=" + today.addYears(1).toString(Qt::ISODate).toLatin1();
     const QByteArray hiddenFolder = "&el=" + QByteArray::number(qlonglong(hidden));
     const QByteArray shownFolder = "&el=" + QByteArray::number(qlonglong(shown));
     const struct {
@@ -269,4 +273,4 @@ TEST_F(Intranet, TheFrameMakesThePriceListReportForTheLibrary)
     EXPECT_TRUE(PRICE_LIST_INFO::DB_Delete(list.ID));
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,11 @@ public:
     }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
-    HRESULT GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
+    HRESULT GetTypeInfoCount(UINT* n) override
+    {
+        *n = 0;
+        return S_OK;
+    }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
@@ -60,14 +64,17 @@ TEST_F(RepElems, CreateListRenameAndRemove)
     ASSERT_NE(entity, 0);
     ScriptProbe probe;
     probe.Add(QStringLiteral("R"), CreateRepElems(etEntity, entity));
-    EXPECT_EQ(probe.Eval(QStringLiteral("R.Count & \" \" & E(\"x = R.Create(10, \"\"x\"\")\") & \" \" & E(\"x = R.Create(24, \"\"x\"\")\")")),
+    EXPECT_EQ(probe.Eval(QStringLiteral(
+                  "R.Count & \" \" & E(\"x = R.Create(10, \"\"x\"\")\") & \" \" & E(\"x = R.Create(24, \"\"x\"\")\")")),
               "0 10000 10000");
 
     // A new report belongs to the listed element and keeps the file of a file-based type.
-    EXPECT_EQ(probe.Eval(QStringLiteral("R.Create(13, \"Отчет\", \"rep.zvb\").Kind & \" \" & R(1).KindID & \" \" & R(1).Type & \" \" & "
-                                        "R(1).FileName & \" \" & R.Count")),
+    EXPECT_EQ(probe.Eval(QStringLiteral(
+                  "R.Create(13, \"Отчет\", \"rep.zvb\").Kind & \" \" & R(1).KindID & \" \" & R(1).Type & \" \" & "
+                  "R(1).FileName & \" \" & R.Count")),
               QStringLiteral("4 %1 13 rep.zvb 1").arg(entity).toStdString());
-    EXPECT_EQ(probe.Eval(QStringLiteral("E(\"x = R.Item(0)\") & \" \" & E(\"x = R(2)\") & \" \" & E(\"x = R.Remove(2)\")")),
+    EXPECT_EQ(probe.Eval(
+                  QStringLiteral("E(\"x = R.Item(0)\") & \" \" & E(\"x = R(2)\") & \" \" & E(\"x = R.Remove(2)\")")),
               "10000 10000 10000");
 
     // A name put changes the object only: listing again shows the stored name.

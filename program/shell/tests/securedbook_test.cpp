@@ -56,7 +56,7 @@ TEST_F(SecuredBook, WindowlessOpenUsesTheCredentialsAndAnswersRefusalsAsErrors)
         try {
             workarea.InvokeHelper(83, DISPATCH_METHOD, VT_BOOL, &answer, params,
                                   reinterpret_cast<const char16_t*>(udl.utf16()),
-                                  reinterpret_cast<const char16_t*>(c.connection.utf16()));   // OpenDatabase2
+                                  reinterpret_cast<const char16_t*>(c.connection.utf16())); // OpenDatabase2
             opened = answer;
         } catch (const COleDispatchException& e) {
             error = e.m_strDescription;

@@ -167,7 +167,7 @@ TEST_F(ShellCommands, OpenDialogReadOnlyBoxOpensTheBookReadOnly)
     ASSERT_TRUE(m_app->m_pWorkArea->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_EQ(state->m_dwMode & 1, 1u);
 
-    m_answers = {IDOK};   // the question before the open book is closed
+    m_answers = {IDOK}; // the question before the open book is closed
     answered = answerFileDialog(DemoUdl(), tick(false));
     open->trigger();
     Pump();
@@ -289,7 +289,7 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
             editors << w;
     ASSERT_EQ(editors.size(), 2);
     extGetMainFrame()->UpdateMenu(menu);
-    extGetMainFrame()->UpdateMenu(menu);   // a second look rebuilds the list, never adds to it
+    extGetMainFrame()->UpdateMenu(menu); // a second look rebuilds the list, never adds to it
     QStringList items;
     QList<QAction*> windowItems;
     for (QAction* a : menu->actions()) {
@@ -299,7 +299,7 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
         items << a->text();
         windowItems << a;
     }
-    ASSERT_EQ(items.size(), 3) << qPrintable(items.join(u'|'));   // the main window and two modules
+    ASSERT_EQ(items.size(), 3) << qPrintable(items.join(u'|')); // the main window and two modules
     EXPECT_TRUE(MainMenuAction(ID_CLOSE_ALL_OWNED)->isEnabled());
     // Each module's item brings its own window to the front.
     QList<QWidget*> activated;
@@ -344,7 +344,7 @@ TEST_F(ShellCommands, SheetWindowsJoinTheWindowsMenu)
         return items;
     };
     const QStringList open = listed();
-    ASSERT_EQ(open.size(), 2) << qPrintable(open.join(u'|'));   // the main window and the book
+    ASSERT_EQ(open.size(), 2) << qPrintable(open.join(u'|')); // the main window and the book
     EXPECT_TRUE(open[1].contains(book->GetTitle())) << qPrintable(open[1]);
     ASSERT_TRUE(extGetSheetManager()->CloseAllOwned());
     Pump();
@@ -390,7 +390,7 @@ TEST_F(ShellCommands, GearButtonShowsAndRunsTheMenuActions)
     EXPECT_EQ(openBooks(), QStringList{book});
     ASSERT_TRUE(extGetSheetManager()->CloseAllOwned());
 
-    choose = 5002;   // an action without a file does nothing
+    choose = 5002; // an action without a file does nothing
     gear->trigger();
     Pump();
     EXPECT_TRUE(openBooks().isEmpty());

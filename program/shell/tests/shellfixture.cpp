@@ -34,9 +34,15 @@ namespace {
 
 QTemporaryDir* g_dir = nullptr;
 
-QString demoFile() { return g_dir->path() + QStringLiteral("/demo/demo.zdb"); }
+QString demoFile()
+{
+    return g_dir->path() + QStringLiteral("/demo/demo.zdb");
+}
 // The demo book as it was made, before any test wrote to it.
-QString pristineFile() { return g_dir->path() + QStringLiteral("/demo/pristine.zdb"); }
+QString pristineFile()
+{
+    return g_dir->path() + QStringLiteral("/demo/pristine.zdb");
+}
 
 class ShellEnvironment : public ::testing::Environment {
 public:
@@ -169,8 +175,8 @@ std::shared_ptr<bool> answerFileDialog(const QString& path, std::function<void(Q
     auto mine = std::make_shared<QPointer<QFileDialog>>();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered, clock, mine, before] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if ((*answered && (!*mine || *mine != dialog || !dialog->isVisible())) ||
-            (!*answered && !dialog && clock->hasExpired(20000))) {
+        if ((*answered && (!*mine || *mine != dialog || !dialog->isVisible()))
+            || (!*answered && !dialog && clock->hasExpired(20000))) {
             timer->stop();
             timer->deleteLater();
             return;
@@ -195,7 +201,7 @@ std::shared_ptr<bool> answerFileDialog(const QString& path, std::function<void(Q
             before(dialog);
         dialog->selectFile(path);
         if (dialog->selectedFiles() == QStringList{path})
-            static_cast<QDialog*>(dialog)->accept();   // the file dialog checks the choice
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog checks the choice
     });
     timer->start();
     return answered;
@@ -261,7 +267,8 @@ QString SecuredDemoBook(const QStringList& messages)
     const QString section = QStringLiteral("Users"), entry = QStringLiteral("InitialPassword");
     // A new user's password is the profile's initial one.
     const auto createUser = [&](const QString& name) {
-        return machine.WriteProfileString(section, entry, name + QStringLiteral("-pass")) && DB_CreateUser(name, QString(), false);
+        return machine.WriteProfileString(section, entry, name + QStringLiteral("-pass"))
+               && DB_CreateUser(name, QString(), false);
     };
     bool made = ds->Open(udl) && createUser(QStringLiteral("boss"));
     ds->Close();
@@ -270,8 +277,9 @@ QString SecuredDemoBook(const QStringList& messages)
     ds->LogonUser = QStringLiteral("boss");
     ds->LogonPassword = QStringLiteral("boss-pass");
     made = made && ds->Open(bossUdl) && createUser(QStringLiteral("clerk")) && createUser(QStringLiteral("barred"))
-        && DB_CreateGroup(QStringLiteral("outsiders")) && DB_IncludeIn(QStringLiteral("barred"), QStringLiteral("_outsiders"))
-        && DB_RightSetUsrRights(QStringLiteral("outsiders"), 0x1);   // the group's logon is forbidden
+           && DB_CreateGroup(QStringLiteral("outsiders"))
+           && DB_IncludeIn(QStringLiteral("barred"), QStringLiteral("_outsiders"))
+           && DB_RightSetUsrRights(QStringLiteral("outsiders"), 0x1); // the group's logon is forbidden
     machine.DeleteEntry(section, entry);
     ds->Close();
     ds->CredentialsGiven = false;
@@ -301,7 +309,8 @@ BankRefusedBook SecuredBookWithoutBankRights(const QStringList& messages)
         return book;
     const bool made = AsSecuredBookAdministrator(udl, [&] {
         book.account = AccountIdByCode(QStringLiteral("51"), 0);
-        for (auto [id, folder] : {std::pair{&book.inBank, book.bank}, {&book.trashed, book.bank}, {&book.inHidden, book.hidden}}) {
+        for (auto [id, folder] :
+             {std::pair{&book.inBank, book.bank}, {&book.trashed, book.bank}, {&book.inHidden, book.hidden}}) {
             OPERATION_SAVE_INFO op;
             op.Date = COleVariant(COleDateTime::GetCurrentTime());
             op.Name = QStringLiteral("Платежное поручение");
@@ -315,13 +324,13 @@ BankRefusedBook SecuredBookWithoutBankRights(const QStringList& messages)
                 return false;
             *id = op.ID;
         }
-        CAccountHash::Invalidate();   // read again by the application, as its user
+        CAccountHash::Invalidate(); // read again by the application, as its user
         const QString clerk = QStringLiteral("clerk");
         // Every right of folders (the recycle bin's view among them) and of the program.
-        bool ok = DB_Operation_ToTrash(book.trashed) && ACL_INFO::SetFlags(clerk, etFolder, 0, 0xFFFF, 0) &&
-                  ACL_INFO::SetFlags(clerk, etFolder, book.bank, DWORD(acl4000 | acl8000) << 16, 0) &&
-                  ACL_INFO::SetFlags(clerk, etFolder, book.hidden, DWORD(aclVisible) << 16, 0) &&
-                  ACL_INFO::SetFlags(clerk, etAccount, 0, 0xFFFF, 0);
+        bool ok = DB_Operation_ToTrash(book.trashed) && ACL_INFO::SetFlags(clerk, etFolder, 0, 0xFFFF, 0)
+                  && ACL_INFO::SetFlags(clerk, etFolder, book.bank, DWORD(acl4000 | acl8000) << 16, 0)
+                  && ACL_INFO::SetFlags(clerk, etFolder, book.hidden, DWORD(aclVisible) << 16, 0)
+                  && ACL_INFO::SetFlags(clerk, etAccount, 0, 0xFFFF, 0);
         for (long functions : {1, 3, 4})
             ok = ok && ACL_INFO::SetFlags(clerk, etDatabase, functions, 0xFFFF, 0);
         return ok;

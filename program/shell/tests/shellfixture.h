@@ -38,10 +38,10 @@ bool AsSecuredBookAdministrator(const QString& udl, const std::function<bool()>&
 // could not be made.
 struct BankRefusedBook {
     QString udl;
-    long bank = 2;   // the demo's folders: the cash desk, the bank, purchases, sales, notes
+    long bank = 2; // the demo's folders: the cash desk, the bank, purchases, sales, notes
     long inBank = 0, trashed = 0;
-    long hidden = 5, inHidden = 0;   // a folder she may not even view, and a document of it
-    long account = 0;                // the debit account of the three documents
+    long hidden = 5, inHidden = 0; // a folder she may not even view, and a document of it
+    long account = 0; // the debit account of the three documents
 };
 BankRefusedBook SecuredBookWithoutBankRights(const QStringList& messages);
 
@@ -92,7 +92,7 @@ protected:
     static void Pump();
 
     std::unique_ptr<CMainApp> m_app;
-    QStringList m_messages;          // texts of the message boxes shown, in order
-    std::deque<int> m_answers;       // buttons to press, in order; IDOK when none is left
+    QStringList m_messages; // texts of the message boxes shown, in order
+    std::deque<int> m_answers; // buttons to press, in order; IDOK when none is left
     ShellErrorReporter m_errors;
 };

@@ -27,12 +27,15 @@ using Shell = ShellTest;
 TEST_F(Shell, StartsInItsFixedOrderAndExitsInOrder)
 {
     ASSERT_TRUE(Start({}));
-    const QStringList expected = {
-        QStringLiteral("locale"), QStringLiteral("profile"), QStringLiteral("options"), QStringLiteral("resources"),
-        QStringLiteral("objects"), QStringLiteral("addins-host"), QStringLiteral("global"), QStringLiteral("addins"),
-        QStringLiteral("folder"), QStringLiteral("recent"), QStringLiteral("colours"), QStringLiteral("forms"),
-        QStringLiteral("reports"), QStringLiteral("template"), QStringLiteral("command-line"), QStringLiteral("frame"),
-        QStringLiteral("shown"), QStringLiteral("posted")};
+    const QStringList expected = {QStringLiteral("locale"),       QStringLiteral("profile"),
+                                  QStringLiteral("options"),      QStringLiteral("resources"),
+                                  QStringLiteral("objects"),      QStringLiteral("addins-host"),
+                                  QStringLiteral("global"),       QStringLiteral("addins"),
+                                  QStringLiteral("folder"),       QStringLiteral("recent"),
+                                  QStringLiteral("colours"),      QStringLiteral("forms"),
+                                  QStringLiteral("reports"),      QStringLiteral("template"),
+                                  QStringLiteral("command-line"), QStringLiteral("frame"),
+                                  QStringLiteral("shown"),        QStringLiteral("posted")};
     EXPECT_EQ(m_app->m_steps, expected);
     EXPECT_TRUE(extGetFormManager()->IsInitialized());
     EXPECT_TRUE(extGetReportManager()->IsInitialized());
@@ -120,10 +123,10 @@ TEST_F(Shell, MissingLocationFileIsToldAndTheDefaultUsed)
 
 TEST_F(Shell, ABookNamedOnTheCommandLineOpensAfterTheWindowIsShown)
 {
-    CMainApp app;   // a bare start, to see what is posted before it is delivered
+    CMainApp app; // a bare start, to see what is posted before it is delivered
     ASSERT_TRUE(app.InitInstance({DemoUdl()}));
     EXPECT_TRUE(extGetMainFrame()->widget()->isVisible());
-    EXPECT_FALSE(extGetWorkArea()->m_bOpen);   // posted, not yet delivered
+    EXPECT_FALSE(extGetWorkArea()->m_bOpen); // posted, not yet delivered
     Pump();
     EXPECT_TRUE(extGetWorkArea()->m_bOpen);
     EXPECT_EQ(extGetMainFrame()->GetLayoutMode(), CMainFrame::LayoutWork);
@@ -153,7 +156,7 @@ TEST_F(Shell, ReadOnlySwitchHoldsAcrossABookAndComesBackAfterARestart)
     EXPECT_EQ(extGetMainFrame()->m_paneReadOnly->text(), QStringLiteral("RO"));
     m_answers.push_back(IDOK);
     ASSERT_TRUE(m_app->CloseDatabase());
-    EXPECT_TRUE(extIsReadOnly());   // back to the switch, not to writable
+    EXPECT_TRUE(extIsReadOnly()); // back to the switch, not to writable
 
     // The restart message asks first; Cancel keeps the program as it is.
     m_answers.push_back(IDCANCEL);

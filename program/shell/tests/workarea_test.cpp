@@ -71,7 +71,7 @@ TEST_F(WorkArea, OpensTheBookShowsItsChartAndClosesAfterAsking)
         sections << chart->child(k)->text(0);
     EXPECT_EQ(sections.size(), 9);
     EXPECT_TRUE(sections.contains(QStringLiteral("Раздел I. Внеоборотные активы")));
-    EXPECT_EQ(frame->mainWindow()->menuBar()->actions().size(), 6);   // the work area's menu
+    EXPECT_EQ(frame->mainWindow()->menuBar()->actions().size(), 6); // the work area's menu
 
     // Close: Cancel keeps the book open; OK closes it and empties the caches.
     CElementRegistry::GetAccountNode(3);
@@ -105,7 +105,7 @@ TEST_F(WorkArea, WorkPeriodIsKeptInTheProfileAndItsCommandsMarkIt)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
     CWorkArea* area = extGetWorkArea();
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30844);   // the second quarter
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30844); // the second quarter
     EXPECT_EQ(area->m_period.GetKind(), CPeriod::Quarter);
     EXPECT_EQ(area->m_period.GetIndex(), 2);
     EXPECT_TRUE(area->IsWorkPeriodChecked(30844));
@@ -145,7 +145,7 @@ TEST_F(WorkArea, ThePostOpenStepRunsTheWorkareaModuleAndTakesItsMasks)
     EXPECT_EQ(area->m_items & 0x4, 0u);
     EXPECT_NE(area->m_items & 0x2, 0u);
     auto* view = dynamic_cast<CDefaultView*>(extGetMainFrame()->GetActiveView());
-    EXPECT_EQ(view->ViewBar()->count(), 7);   // no counterparties
+    EXPECT_EQ(view->ViewBar()->count(), 7); // no counterparties
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
@@ -194,19 +194,21 @@ TEST_F(WorkArea, LogonRightsAndAccessListsOfAUser)
         // The rights go to a group of hers: folders, accounts and entities, no counterparties;
         // tabs 1 and 2 only.
         bool made = ACL_INFO::SetFlags(QStringLiteral("accountants"), etDatabase, 1, 0x1 | 0x2 | 0x8, 0)
-            && ACL_INFO::SetFlags(QStringLiteral("accountants"), etDatabase, 3, 0x1 | 0x2, 0)
-            && machine.WriteProfileString(section, entry, QStringLiteral("boss-pass"))
-            && DB_CreateUser(QStringLiteral("boss"), QString(), false);
+                    && ACL_INFO::SetFlags(QStringLiteral("accountants"), etDatabase, 3, 0x1 | 0x2, 0)
+                    && machine.WriteProfileString(section, entry, QStringLiteral("boss-pass"))
+                    && DB_CreateUser(QStringLiteral("boss"), QString(), false);
         ds->Close();
         // The administrator's own link names the user, so that the book takes the given logon.
         const QString bossUdl = TestFolder() + QStringLiteral("/users/boss.udl");
-        made = made && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
+        made = made
+               && oledb::WriteUdlFile(bossUdl, QStringLiteral("Provider=SQLite;Data Source=%1;User ID=boss").arg(zdb));
         ds->CredentialsGiven = true;
         ds->LogonUser = QStringLiteral("boss");
         ds->LogonPassword = QStringLiteral("boss-pass");
         made = made && ds->Open(bossUdl) && machine.WriteProfileString(section, entry, password)
-            && DB_CreateUser(QStringLiteral("ivanova"), QString(), false)
-            && DB_CreateGroup(QStringLiteral("accountants")) && DB_IncludeIn(QStringLiteral("ivanova"), QStringLiteral("_accountants"));
+               && DB_CreateUser(QStringLiteral("ivanova"), QString(), false)
+               && DB_CreateGroup(QStringLiteral("accountants"))
+               && DB_IncludeIn(QStringLiteral("ivanova"), QStringLiteral("_accountants"));
         machine.DeleteEntry(section, entry);
         ds->Close();
         ds->CredentialsGiven = false;
@@ -237,7 +239,7 @@ TEST_F(WorkArea, LogonRightsAndAccessListsOfAUser)
     EXPECT_EQ(area->m_items & 0x7F, 0x1u | 0x2u | 0x8u);
     EXPECT_EQ(area->m_tabs & 0xF, 0x1u | 0x2u);
     auto* view = dynamic_cast<CDefaultView*>(extGetMainFrame()->GetActiveView());
-    EXPECT_EQ(view->ViewBar()->count(), 4);   // and favourites, which no access list hides
+    EXPECT_EQ(view->ViewBar()->count(), 4); // and favourites, which no access list hides
     CMainWndRequest user;
     user.id = 1;
     EXPECT_EQ(extGetMainFrame()->SendMessage(WM_ZEM_MAINREQUEST, 101, reinterpret_cast<LPARAM>(&user)), 1);
@@ -251,13 +253,13 @@ TEST_F(WorkArea, LogonRightsAndAccessListsOfAUser)
     while (files.hasNext()) {
         const QString path = files.next();
         if (path.endsWith(QLatin1String(".zdb")) || path.contains(QLatin1String(".zdb-")))
-            continue;   // the book keeps a salted hash, never the text
+            continue; // the book keeps a salted hash, never the text
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         EXPECT_FALSE(bytes.contains(password.toUtf8())) << qPrintable(path);
-        EXPECT_FALSE(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
-                         .contains(password))
+        EXPECT_FALSE(
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2).contains(password))
             << qPrintable(path);
     }
 }
@@ -296,8 +298,12 @@ TEST_F(WorkArea, ElementTextRequestsFillTheirSlots)
     ASSERT_TRUE(agent.DB_Save());
     CElementRegistry::ReleaseNode(etAgent, agent.ID); // the open loaded the own company already
     ASSERT_EQ(send(etAgent, agent.ID), 1);
-    const QString agentSlots[] = {QStringLiteral("ООО «Северный ветер»"), QString(), QStringLiteral("C-1"),
-                                  QStringLiteral("7701000001"), QStringLiteral("1027700000001"), QStringLiteral("T-7")};
+    const QString agentSlots[] = {QStringLiteral("ООО «Северный ветер»"),
+                                  QString(),
+                                  QStringLiteral("C-1"),
+                                  QStringLiteral("7701000001"),
+                                  QStringLiteral("1027700000001"),
+                                  QStringLiteral("T-7")};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(request.S[i], agentSlots[i]) << "S" << i + 1;
 
@@ -338,8 +344,8 @@ TEST_F(WorkArea, ElementTextRequestsFillTheirSlots)
         WPARAM kind;
         long id;
     };
-    for (const Refused& c : {Refused{etAgent, 99999}, Refused{etEntity, 99999}, Refused{etAccount, 99999}, Refused{etMisc, 99999},
-                             Refused{5, 1}, Refused{0, 3}, Refused{29, 3}})
+    for (const Refused& c : {Refused{etAgent, 99999}, Refused{etEntity, 99999}, Refused{etAccount, 99999},
+                             Refused{etMisc, 99999}, Refused{5, 1}, Refused{0, 3}, Refused{29, 3}})
         EXPECT_EQ(send(c.kind, c.id), 0) << c.kind << " " << c.id;
     EXPECT_EQ(frame->SendMessage(WM_ZEM_ELEMTEXT, etAgent, 0), 0);
 }
@@ -356,7 +362,8 @@ TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
     m_app->OpenDocumentFile(DemoUdl());
     ASSERT_TRUE(extGetWorkArea()->m_bOpen);
 
-    auto* dispatch = reinterpret_cast<IDispatch*>(frame->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&account)));
+    auto* dispatch =
+        reinterpret_cast<IDispatch*>(frame->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&account)));
     ASSERT_NE(dispatch, nullptr);
     dispatch->Release();
     CObjectRequest self{etDatabase, 0};
@@ -418,11 +425,13 @@ TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
     // Only "RepPriceListEx" (any case) is a standard report request.
     QString name = QStringLiteral("repPRICELISTex");
     IDispatch* report = reinterpret_cast<IDispatch*>(1);
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)), 1);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)),
+              1);
     ASSERT_NE(report, nullptr);
     report->Release();
     name = QStringLiteral("RepBalance");
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_STDREPORT, reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&report)),
+              0);
 
     // WM_ZEM_SHOWVIEW switches the view; the exit entry posts the exit command instead.
     frame->SendMessage(WM_ZEM_SHOWVIEW, 30817, 0);
@@ -469,14 +478,14 @@ TEST_F(WorkArea, TheIdleGuardReadsItsLimitAndAsksBeforeLeaving)
     ASSERT_TRUE(extGetIDataSource()->IsOpen());
     extGetMainFrame()->OnIdleTick();
     extGetMainFrame()->OnIdleTick();
-    EXPECT_TRUE(extGetIDataSource()->IsOpen());   // 10 seconds: not past the limit yet
+    EXPECT_TRUE(extGetIDataSource()->IsOpen()); // 10 seconds: not past the limit yet
     extGetMainFrame()->OnIdleTick();
     EXPECT_FALSE(extGetIDataSource()->IsOpen());
     // The message loop was told to end: a loop started now returns at once.
     QEventLoop loop;
     QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
     EXPECT_EQ(loop.exec(), -1);
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });   // takes the word back for the next tests
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); // takes the word back for the next tests
     QCoreApplication::exec();
     EXPECT_EQ(CMainFrame::FormatIdleLimit(3600), QStringLiteral("1 ч."));
     EXPECT_EQ(CMainFrame::FormatIdleLimit(5430), QStringLiteral("1 ч. 30 мин. 30 сек."));

@@ -51,11 +51,13 @@ TEST_F(Collections, ItemsEnumerationAndTheEmptyList)
     m_probe.Add(QStringLiteral("Blank"), make(etFolder, {}, 0));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Blank.Count & \" \" & Blank.IsEmpty & \" \" & E(\"x = Blank.Item(1)\")")),
               "0 True 10000");
-    m_probe.Run(QStringLiteral("Function Loops(col)\n n = 0\n For Each x In col : n = n + 1 : Next\n Loops = n\nEnd Function"));
+    m_probe.Run(
+        QStringLiteral("Function Loops(col)\n n = 0\n For Each x In col : n = n + 1 : Next\n Loops = n\nEnd Function"));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Loops(Blank)")), "0");
 
     const long group = agentsGroup();
-    m_probe.Run(QStringLiteral("Function Names()\n For Each x In C : Names = Names & x.Name & \",\" : Next\nEnd Function"));
+    m_probe.Run(
+        QStringLiteral("Function Names()\n For Each x In C : Names = Names & x.Name & \",\" : Next\nEnd Function"));
     EXPECT_EQ(names(), "beta,Alpha,alpha,");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("C.Count & \" \" & C(2).Name & \" \" & C.Item(3).Type & \" \" & C.TypeName & \" \" & "
                                           "E(\"x = C.Item(0)\") & \" \" & E(\"x = C.Item(4)\") & \" \" & C.IsEmpty")),
@@ -74,8 +76,9 @@ TEST_F(Collections, ItemsEnumerationAndTheEmptyList)
 TEST_F(Collections, EnumeratorKeepsTheIdsItWasGiven)
 {
     agentsGroup();
-    m_probe.Run(QStringLiteral("Function Walk()\n n = 0\n For Each x In C\n  If n = 0 Then C.Create 1, \"late\"\n  n = n + 1\n Next\n"
-                               " Walk = n & \" \" & C.Count\nEnd Function"));
+    m_probe.Run(QStringLiteral(
+        "Function Walk()\n n = 0\n For Each x In C\n  If n = 0 Then C.Create 1, \"late\"\n  n = n + 1\n Next\n"
+        " Walk = n & \" \" & C.Count\nEnd Function"));
     // The loop walks the ids it started with; the new element is in the list afterwards.
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Walk()")), "3 4");
 }
@@ -90,14 +93,13 @@ TEST_F(Collections, FindByModeAndComparison)
         const char* found;
     };
     const Case cases[] = {
-        {"F(\"LP\", 0, 0)", "Alpha"},      // contains, upper-cased both sides
-        {"F(\"alp\", 0, 1)", "Alpha"},     // begins with
-        {"F(\"ALPHA\", 0, 2)", "Alpha"},   // equals
-        {"F(\"et\", 0, 2)", "-"},          // no element's name equals it
-        {"F(\"\", 0, 0)", "beta"},         // every name contains the empty text
-        {"F(\"\", 0, 1)", "beta"},
-        {"F(\"\", 1, 2)", "beta"},         // the first with an empty tag
-        {"F(\"a\", 7, 0)", "beta"},        // any other mode searches the name
+        {"F(\"LP\", 0, 0)", "Alpha"}, // contains, upper-cased both sides
+        {"F(\"alp\", 0, 1)", "Alpha"}, // begins with
+        {"F(\"ALPHA\", 0, 2)", "Alpha"}, // equals
+        {"F(\"et\", 0, 2)", "-"}, // no element's name equals it
+        {"F(\"\", 0, 0)", "beta"}, // every name contains the empty text
+        {"F(\"\", 0, 1)", "beta"},       {"F(\"\", 1, 2)", "beta"}, // the first with an empty tag
+        {"F(\"a\", 7, 0)", "beta"}, // any other mode searches the name
         {"F(\"zzz\", 0, 0)", "-"},
     };
     for (const Case& c : cases)
@@ -110,16 +112,17 @@ TEST_F(Collections, FindByModeAndComparison)
 TEST_F(Collections, SortOrdersInPlace)
 {
     agentsGroup();
-    m_probe.Run(QStringLiteral("Function Names()\n For Each x In C : Names = Names & x.Name & \",\" : Next\nEnd Function"));
+    m_probe.Run(
+        QStringLiteral("Function Names()\n For Each x In C : Names = Names & x.Name & \",\" : Next\nEnd Function"));
     struct Case {
         const char* sort;
         const char* order;
     };
     const Case cases[] = {
-        {"C.Sort 1", "Alpha,alpha,beta,"},        // by code unit: capitals first
-        {"C.Sort 4", "beta,Alpha,alpha,"},        // by id: the order of creation
-        {"C.Sort 1, 4", "alpha,beta,Alpha,"},     // type 1 before type 4, names within
-        {"C.Sort 4, 4", "beta,Alpha,alpha,"},     // the id key ignores the type
+        {"C.Sort 1", "Alpha,alpha,beta,"}, // by code unit: capitals first
+        {"C.Sort 4", "beta,Alpha,alpha,"}, // by id: the order of creation
+        {"C.Sort 1, 4", "alpha,beta,Alpha,"}, // type 1 before type 4, names within
+        {"C.Sort 4, 4", "beta,Alpha,alpha,"}, // the id key ignores the type
     };
     for (const Case& c : cases) {
         ASSERT_EQ(m_probe.Run(QString::fromUtf8(c.sort)), "") << c.sort;
@@ -133,7 +136,8 @@ TEST_F(Collections, SortOrdersInPlace)
     EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"C.Sort 0\") & \" \" & E(\"C.Sort 5\")")), "10000 10000");
     EXPECT_EQ(names(), "beta,Alpha,alpha,");
     m_probe.Add(QStringLiteral("F"), make(etFolder, {}, 0));
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"F.Sort 0\") & \" \" & E(\"F.Sort 4\") & \" \" & E(\"F.Sort 3\")")), "10000 10000 0");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"F.Sort 0\") & \" \" & E(\"F.Sort 4\") & \" \" & E(\"F.Sort 3\")")),
+              "10000 10000 0");
 }
 
 TEST_F(Collections, CreateChecksItsArguments)
@@ -152,16 +156,17 @@ TEST_F(Collections, CreateChecksItsArguments)
         {"x = C.Create(1, \"\")", 10000},
         {"x = C.CreateGUID(1, \"x\", \"\")", 10000},
         {"x = C.CreateGUID(1, \"x\", \"no guid\")", 10000},
-        {"x = Accounts.Create(0, \"77\", \"x\")", 10000},   // the top level takes charts only
+        {"x = Accounts.Create(0, \"77\", \"x\")", 10000}, // the top level takes charts only
         {"x = Accounts.Create(-1, \"   \", \"x\")", 10000}, // blanks are no code
-        {"x = Miscs.Create(0, \"x\")", 29015},              // the top level takes analytic types only
+        {"x = Miscs.Create(0, \"x\")", 29015}, // the top level takes analytic types only
         {"x = Miscs.Create(2, \"x\")", 10000},
         {"x = Miscs.CreateRef(\"x\", 5)", 10000},
         {"x = Miscs.CreateRef(\"\", 3)", 10000},
         {"x = Folders.CreateGUID(\"x\", \"\")", 10000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"%1\")").arg(QString::fromUtf8(c.statement).replace(u'"', QStringLiteral("\"\"")))),
+        EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"%1\")")
+                                   .arg(QString::fromUtf8(c.statement).replace(u'"', QStringLiteral("\"\"")))),
                   std::to_string(c.error))
             << c.statement;
     EXPECT_EQ(m_probe.Eval(QStringLiteral("C.Count")), "3");
@@ -172,23 +177,27 @@ TEST_F(Collections, CreateChecksItsArguments)
     EXPECT_EQ(std::to_string(SHORT_AGENT_INFO::DB_GetGUID(String2Guid(guid))), m_probe.Eval(QStringLiteral("C(4).ID")));
 
     // A new chart at the top is answered but stays out of the list of the top level.
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Accounts.Create(-1, \" 99 \", \" План \").Name & \" \" & Accounts.Count")), "План 0");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Accounts.Create(-1, \" 99 \", \" План \").Name & \" \" & Accounts.Count")),
+              "План 0");
     // Below it an account takes its code and chart; the label shows both code and name.
     const std::string plan = m_probe.Eval(QStringLiteral("Accounts.Create(-1, \"98\", \"План 2\").ID"));
     m_probe.Add(QStringLiteral("Nested"), make(etAccount, {}, std::stol(plan)));
-    const std::string made = m_probe.Eval(QStringLiteral("E(\"x = Nested.Create(-1, \"\"1\"\", \"\"x\"\")\") & \" \" & "
-                                                          "Nested.Create(0, \" 98.1 \", \"Касса\").ID & \" \" & Nested.Count"));
+    const std::string made =
+        m_probe.Eval(QStringLiteral("E(\"x = Nested.Create(-1, \"\"1\"\", \"\"x\"\")\") & \" \" & "
+                                    "Nested.Create(0, \" 98.1 \", \"Касса\").ID & \" \" & Nested.Count"));
     EXPECT_EQ(made, "10000 " + m_probe.Eval(QStringLiteral("Nested(1).ID")) + " 1");
     const long account = std::stol(m_probe.Eval(QStringLiteral("Nested(1).ID")));
     EXPECT_EQ(CElementRegistry::GetAccountNode(account)->GetLabel(), QStringLiteral("98.1 Касса"));
     EXPECT_EQ(NodePlanId(CElementRegistry::GetAccountNode(account)), std::stol(plan));
 
     // A reference type and an analytic type at the top; an item of the type below it.
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Miscs.CreateRef(\"Ссылка\", 3).Type & \" \" & Miscs.Create(-1, \"Вид\").Name & \" \" & Miscs.Count")),
+    EXPECT_EQ(m_probe.Eval(QStringLiteral(
+                  "Miscs.CreateRef(\"Ссылка\", 3).Type & \" \" & Miscs.Create(-1, \"Вид\").Name & \" \" & Miscs.Count")),
               "-1 Вид 2");
     const std::string typeId = m_probe.Eval(QStringLiteral("Miscs(2).ID"));
     m_probe.Add(QStringLiteral("Items"), make(etMisc, {}, std::stol(typeId)));
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Items.Create(1, \"Пункт\").Name & \" \" & E(\"x = Items.CreateRef(\"\"r\"\", 3)\")")),
+    EXPECT_EQ(m_probe.Eval(
+                  QStringLiteral("Items.Create(1, \"Пункт\").Name & \" \" & E(\"x = Items.CreateRef(\"\"r\"\", 3)\")")),
               "Пункт 29015");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("(Items.ItemID(Items(1).ID).Name) & \" \" & (Items.ItemID(0) Is Nothing) & \" \" & "
                                           "(Items.ItemID(Miscs(1).ID) Is Nothing)")),
@@ -210,8 +219,9 @@ TEST_F(Collections, NothingIsMadeInsideABinderOrATemplate)
     m_probe.Add(QStringLiteral("B"), make(etBinder, {}, binder.ID));
     m_probe.Add(QStringLiteral("T"), make(etTemplate, {}, tml));
     m_probe.Add(QStringLiteral("TopB"), make(etBinder, {}, 0));
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"x = B.Create(0, \"\"x\"\")\") & \" \" & E(\"x = T.CreateGUID(0, \"\"x\"\", \"\"{guid {0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F0}}\"\")\") & \" \" & "
-                                          "TopB.Create(0, \"Группа\").Name & \" \" & TopB.Count")),
+    EXPECT_EQ(m_probe.Eval(QStringLiteral(
+                  "E(\"x = B.Create(0, \"\"x\"\")\") & \" \" & E(\"x = T.CreateGUID(0, \"\"x\"\", \"\"{guid {0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F0}}\"\")\") & \" \" & "
+                  "TopB.Create(0, \"Группа\").Name & \" \" & TopB.Count")),
               "29009 29010 Группа 1");
 }
 
@@ -219,8 +229,10 @@ TEST_F(Collections, ChildrenOfAnElement)
 {
     const long group = agentsGroup();
     m_probe.Add(QStringLiteral("G"), CElementRegistry::GetAgentDisp(group));
-    m_probe.Run(QStringLiteral("Function Names()\n For Each x In G.Children : Names = Names & x.Name & \",\" : Next\nEnd Function"));
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("G.Children.Count & \" \" & G.Children.Parent.ID & \" \" & G.Children.Item(1).Children.Count")),
+    m_probe.Run(QStringLiteral(
+        "Function Names()\n For Each x In G.Children : Names = Names & x.Name & \",\" : Next\nEnd Function"));
+    EXPECT_EQ(m_probe.Eval(QStringLiteral(
+                  "G.Children.Count & \" \" & G.Children.Parent.ID & \" \" & G.Children.Item(1).Children.Count")),
               "3 " + std::to_string(group) + " 0");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("InStr(Names(), \"beta,\") > 0")), "True");
 }

@@ -36,7 +36,8 @@ protected:
 };
 
 // The error number that running a statement raises (0 when none).
-const QString kErrorOf = QStringLiteral("Function E(code)\n On Error Resume Next\n Execute code\n E = Err.Number\nEnd Function\n");
+const QString kErrorOf =
+    QStringLiteral("Function E(code)\n On Error Resume Next\n Execute code\n E = Err.Number\nEnd Function\n");
 
 TEST_F(GlobalObject, ModulesReachTheProgramThroughTheBareNames)
 {
@@ -44,11 +45,10 @@ TEST_F(GlobalObject, ModulesReachTheProgramThroughTheBareNames)
     CAppData* state = extGetAppData();
     EXPECT_EQ(state->m_strGlobalName, QString::fromUtf16(kGlobalItemName));
     EXPECT_EQ(state->m_pGlobal, CGlobal::Instance().GetIDispatch(false));
-    const QStringList shown = run(QStringLiteral(
-        "MsgBox App.Version = Workarea.Application.Version\n"
-        "MsgBox App.Global.Round2(2.5) & \" \" & zmCenter & \" \" & zmTemplate\n"
-        "MsgBox Workarea.DefCurID\n"
-        "Set w = WaitCursor : MsgBox TypeName(w)\n"));
+    const QStringList shown = run(QStringLiteral("MsgBox App.Version = Workarea.Application.Version\n"
+                                                 "MsgBox App.Global.Round2(2.5) & \" \" & zmCenter & \" \" & zmTemplate\n"
+                                                 "MsgBox Workarea.DefCurID\n"
+                                                 "Set w = WaitCursor : MsgBox TypeName(w)\n"));
     EXPECT_EQ(shown, QStringList({QStringLiteral("True"), QStringLiteral("3 2 7"), QStringLiteral("1"),
                                   QStringLiteral("Object")}));
 }
@@ -63,7 +63,8 @@ TEST_F(GlobalObject, FunctionsGiveTheirResults)
         // Constants, and constants cannot be set.
         {"zmLeft & zmRight & zmCenter & \" \" & zmBrdGrid & \" \" & zmBrdOutline & \" \" & zmForm", "012 63 15 15"},
         {"E(\"zmLeft = 5\") <> 0 And zmLeft = 0", "True"},
-        {"VarType(VoidValue) & \" \" & VarType(NullValue) & \" \" & VarType(OptionalValue) & \" \" & VarType(CheckNull(Empty, 1))", "24 1 10 0"},
+        {"VarType(VoidValue) & \" \" & VarType(NullValue) & \" \" & VarType(OptionalValue) & \" \" & VarType(CheckNull(Empty, 1))",
+         "24 1 10 0"},
         {"CheckNull(Null, 7) & CheckNull(3, 7) & IIF(False, \"a\", \"b\")", "73b"},
         // Tokens: only the delimiter's first character counts; an empty one is refused.
         {"\"[\" & Token(\"a,,b\", 2) & \"][\" & Token(\"a,,b\", 3) & \"][\" & Token(\"a;b\", 2, \";;\") & \"][\" & "
@@ -111,33 +112,35 @@ TEST_F(GlobalObject, FunctionsGiveTheirResults)
 
 TEST_F(GlobalObject, QuickSortSortsThroughTheScriptsCallbacks)
 {
-    const QStringList shown = run(kErrorOf + QStringLiteral(
-        "Dim a : a = Array(5, 3, 9, 1, 3, 7, 2)\n"
-        "Dim calls : calls = 0\n"
-        "Function Cmp(i, j, p)\n calls = calls + 1\n Cmp = a(j) > a(i)\nEnd Function\n"
-        "Function Swp(i, j, p)\n t = a(i) : a(i) = a(j) : a(j) = t\nEnd Function\n"
-        "QuickSort GetRef(\"Cmp\"), GetRef(\"Swp\"), 0, Empty\n"
-        "MsgBox calls\n"
-        "QuickSort GetRef(\"Cmp\"), GetRef(\"Swp\"), 7, Empty\n"
-        "MsgBox Join(a, \",\")\n"
-        "MsgBox E(\"QuickSort Nothing, GetRef(\"\"Swp\"\"), 3, Empty\")\n"));
+    const QStringList shown =
+        run(kErrorOf
+            + QStringLiteral("Dim a : a = Array(5, 3, 9, 1, 3, 7, 2)\n"
+                             "Dim calls : calls = 0\n"
+                             "Function Cmp(i, j, p)\n calls = calls + 1\n Cmp = a(j) > a(i)\nEnd Function\n"
+                             "Function Swp(i, j, p)\n t = a(i) : a(i) = a(j) : a(j) = t\nEnd Function\n"
+                             "QuickSort GetRef(\"Cmp\"), GetRef(\"Swp\"), 0, Empty\n"
+                             "MsgBox calls\n"
+                             "QuickSort GetRef(\"Cmp\"), GetRef(\"Swp\"), 7, Empty\n"
+                             "MsgBox Join(a, \",\")\n"
+                             "MsgBox E(\"QuickSort Nothing, GetRef(\"\"Swp\"\"), 3, Empty\")\n"));
     EXPECT_EQ(shown, QStringList({QStringLiteral("0"), QStringLiteral("1,2,3,3,5,7,9"), QStringLiteral("29002")}));
 }
 
 TEST_F(GlobalObject, MeterAndHyperlinkFromAScript)
 {
-    const QStringList shown = run(kErrorOf + QStringLiteral(
-        "Set m = Meter\n"
-        "MsgBox m.IsOpen & \" \" & (Meter Is m)\n"
-        "m.Open \"Загрузка\", 10, 20 : m.Pos = 15\n"
-        "MsgBox m.IsOpen & \" \" & m.Lower & \" \" & m.Upper & \" \" & m.Pos\n"
-        "m.Pos = 50 : MsgBox m.Pos\n"           // kept inside the range
-        "m.Pos = 3 : MsgBox m.Pos\n"
-        "m.Close : MsgBox m.IsOpen\n"
-        "Set h = Hyperlink\n"
-        "MsgBox h.Navigate\n"                    // nothing to go to
-        "h.Target = \"/nonexistent/file.txt\" : MsgBox h.Navigate\n"
-        "h.Target = \"\" : h.Location = \"Main!agent=1\" : MsgBox h.Navigate & \" \" & h.Location\n"));
+    const QStringList shown = run(
+        kErrorOf
+        + QStringLiteral("Set m = Meter\n"
+                         "MsgBox m.IsOpen & \" \" & (Meter Is m)\n"
+                         "m.Open \"Загрузка\", 10, 20 : m.Pos = 15\n"
+                         "MsgBox m.IsOpen & \" \" & m.Lower & \" \" & m.Upper & \" \" & m.Pos\n"
+                         "m.Pos = 50 : MsgBox m.Pos\n" // kept inside the range
+                         "m.Pos = 3 : MsgBox m.Pos\n"
+                         "m.Close : MsgBox m.IsOpen\n"
+                         "Set h = Hyperlink\n"
+                         "MsgBox h.Navigate\n" // nothing to go to
+                         "h.Target = \"/nonexistent/file.txt\" : MsgBox h.Navigate\n"
+                         "h.Target = \"\" : h.Location = \"Main!agent=1\" : MsgBox h.Navigate & \" \" & h.Location\n"));
     EXPECT_EQ(shown, QStringList({QStringLiteral("False False"), QStringLiteral("True 10 20 15"), QStringLiteral("20"),
                                   QStringLiteral("10"), QStringLiteral("False"), QStringLiteral("False"),
                                   QStringLiteral("False"), QStringLiteral("True Main!agent=1")}));

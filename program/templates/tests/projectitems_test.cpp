@@ -45,7 +45,7 @@ IDispatch* member(long dispid, std::vector<COleVariant> args = {})
     if (value.vt != VT_DISPATCH)
         return nullptr;
     IDispatch* object = value.pdispVal;
-    value.vt = VT_EMPTY;   // the caller takes the variant's reference
+    value.vt = VT_EMPTY; // the caller takes the variant's reference
     return object;
 }
 
@@ -100,9 +100,11 @@ TEST_P(ProjectItemsTest, OperationsTakeTheirFormFromTheCachedItem)
 TEST_P(ProjectItemsTest, ListsOfOneTypeFindSortAndHandOutTheCachedItems)
 {
     m_probe.Add(QStringLiteral("Forms"), member(65, {COleVariant(SHORT(1))}));
-    m_probe.Run(QStringLiteral("Function Names(c)\n For Each x In c : Names = Names & x.Name & \",\" : Next\nEnd Function"));
+    m_probe.Run(
+        QStringLiteral("Function Names(c)\n For Each x In c : Names = Names & x.Name & \",\" : Next\nEnd Function"));
     // Ordered by name; items are the cache's own objects.
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Forms.Count & \" \" & Names(Forms) & \" \" & Forms.TypeName & \" \" & Forms.IsEmpty")),
+    EXPECT_EQ(m_probe.Eval(
+                  QStringLiteral("Forms.Count & \" \" & Names(Forms) & \" \" & Forms.TypeName & \" \" & Forms.IsEmpty")),
               "2 Акт,Счёт, ProjectItems False");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Forms(2).ID")), std::to_string(m_invoice));
     CFormItem* invoice = GetFormItem(m_invoice);
@@ -130,7 +132,7 @@ TEST_P(ProjectItemsTest, ListsOfOneTypeFindSortAndHandOutTheCachedItems)
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Modules.Count & \" \" & Modules(1).FileName & \" \" & Modules(1).Type")),
               "1 calc.zvb 3");
     EXPECT_THROW(CreateProjectItems(4), COleDispatchException);
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Forms.Application Is Nothing")), "True");   // no program here
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Forms.Application Is Nothing")), "True"); // no program here
 }
 
 TEST_P(ProjectItemsTest, PropertiesMarkTheItemModifiedAndSaveWritesTheRegistry)
@@ -144,7 +146,8 @@ TEST_P(ProjectItemsTest, PropertiesMarkTheItemModifiedAndSaveWritesTheRegistry)
     EXPECT_EQ(m_probe.Run(QStringLiteral("Item.Name = \"Акт сверки\" : Item.ShortName = \"АКТ-СВЕРКИ-ВЗАИМНЫХ\" : "
                                          "Item.Tag = \"ACT\" : Item.Memo = \"по договору\"")),
               "");
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Item.Modified & \" \" & Item.Save() & \" \" & Item.Modified")), "True True True");
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Item.Modified & \" \" & Item.Save() & \" \" & Item.Modified")),
+              "True True True");
 
     // The registry has it: a reread cache gives the saved texts (the short name at its width).
     ReleaseFormItems();
@@ -202,8 +205,8 @@ TEST_P(ProjectItemsTest, ADialogItemCompilesItsDialog)
     EXPECT_FALSE(CDialogManager::IsCompiledDialogFile(source));
 
     m_probe.Add(QStringLiteral("Missing"), member(64, {COleVariant(LONG(m_dialog))}));
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Missing.Compile(\"") + dir.filePath(QStringLiteral("pick.zdc")) +
-                           QStringLiteral("\")")),
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("Missing.Compile(\"") + dir.filePath(QStringLiteral("pick.zdc"))
+                           + QStringLiteral("\")")),
               "False");
 }
 
@@ -240,8 +243,8 @@ TEST_P(ProjectItemsTest, LinksReachBothEndsAndTheirListsCannotCreate)
     m_probe.Add(QStringLiteral("B"), member(64, {COleVariant(LONG(m_dialog))}));
     // B reads its links first; A's new incoming link from B shows at B's outgoing end.
     EXPECT_EQ(m_probe.Eval(QStringLiteral("B.Linked(False).Count")), "0");
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("A.AddLink(True, B.ID) & \" \" & A.AddLink(False, ") + QString::number(m_module)
-                               + QStringLiteral(")")),
+    EXPECT_EQ(m_probe.Eval(QStringLiteral("A.AddLink(True, B.ID) & \" \" & A.AddLink(False, ")
+                           + QString::number(m_module) + QStringLiteral(")")),
               "True True");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("(A.Linked(True)(1) Is B) & \" \" & B.Linked(False)(1).ID & \" \" & "
                                           "A.Linked(False)(1).Name")),
@@ -340,7 +343,7 @@ TEST_F(ProjectCachesAtClose, ClosingTheBookEmptiesTheCaches)
     const long item = registered(FORM_ITEM_INFO::kModule, QStringLiteral("Поздний"), QStringLiteral("late.zvb"));
     FORM_AUTONUM_INFO rule;
     rule.Name = QStringLiteral("Поздние");
-    GetAutonumName(0);   // the names are read now
+    GetAutonumName(0); // the names are read now
     ASSERT_TRUE(rule.DB_Save());
     EXPECT_EQ(GetFormItem(item), nullptr);
     EXPECT_TRUE(GetAutonumName(rule.ID).isEmpty());

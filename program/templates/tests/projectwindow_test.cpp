@@ -86,7 +86,7 @@ protected:
         info.FileName = fileName;
         EXPECT_TRUE(DB_Form_CreateNew(info));
         m_items.push_back(info.ID);
-        ReleaseFormItems();   // the cache reads the registry again
+        ReleaseFormItems(); // the cache reads the registry again
         return info.ID;
     }
     CProjectWindow* open()
@@ -167,12 +167,13 @@ TEST_F(ProjectWindowTest, TheTreeHoldsTheGroupsAndTheirItemsByName)
     QTreeWidgetItem* root = tree.Root();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0), extGetWorkArea()->GetTitle() + QStringLiteral(" (Проект)"));
-    EXPECT_EQ(children(root), (QStringList{QStringLiteral("Формы"), QStringLiteral("Диалоги"), QStringLiteral("Таблицы"),
-                                           QStringLiteral("Модули")}));
+    EXPECT_EQ(children(root), (QStringList{QStringLiteral("Формы"), QStringLiteral("Диалоги"),
+                                           QStringLiteral("Таблицы"), QStringLiteral("Модули")}));
     // Forms by name.
     const QStringList forms = children(tree.GroupNode(0));
     EXPECT_GE(forms.indexOf(QStringLiteral("Абрикос (/nowhere/a.zfm)")), 0);
-    EXPECT_LT(forms.indexOf(QStringLiteral("Абрикос (/nowhere/a.zfm)")), forms.indexOf(QRegularExpression(QStringLiteral("^Яблоко .*"))));
+    EXPECT_LT(forms.indexOf(QStringLiteral("Абрикос (/nowhere/a.zfm)")),
+              forms.indexOf(QRegularExpression(QStringLiteral("^Яблоко .*"))));
     // The work-area module stands first among the modules and is bold; plain modules are not.
     QTreeWidgetItem* first = tree.GroupNode(3)->child(0);
     EXPECT_EQ(CProjectTree::ItemId(first), bound);
@@ -390,7 +391,8 @@ TEST_F(ProjectWindowTest, FindInFilesWritesAHeaderAHitLineForEachMatchAndASummar
         return all;
     };
 
-    window->RunSearch(QStringLiteral("Поиск в модулях."), QStringLiteral("total"), false, true, {false, false, false, true});
+    window->RunSearch(QStringLiteral("Поиск в модулях."), QStringLiteral("total"), false, true,
+                      {false, false, false, true});
     const QString path = GetFormItem(first)->m_fileName;
     EXPECT_EQ(texts(), (QStringList{
                            QStringLiteral("Поиск в модулях. Образец: \"total\", Регистр: Нет, Слово целиком: Да"),

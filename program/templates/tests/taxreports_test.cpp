@@ -31,11 +31,12 @@ protected:
         ASSERT_TRUE(Start({DemoUdl()}));
         m_probe = std::make_unique<ScriptProbe>();
         m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
-        m_probe->Run(QStringLiteral("Function Names(col)\n For Each x In col : Names = Names & x.Name & \",\" : Next\nEnd Function"));
+        m_probe->Run(QStringLiteral(
+            "Function Names(col)\n For Each x In col : Names = Names & x.Name & \",\" : Next\nEnd Function"));
     }
     void TearDown() override
     {
-        m_probe.reset();   // the script's objects, the work area's among them, go first
+        m_probe.reset(); // the script's objects, the work area's among them, go first
         // The demo book is shared by the tests: each leaves it without definitions.
         std::vector<LONG> ids;
         GetAllTaxReportIDs(ids);
@@ -91,7 +92,9 @@ TEST_F(TaxReports, PropertiesAreSavedOnlyWhenChanged)
     stored.Data = 42;
     ASSERT_TRUE(stored.DB_Save());
     ReleaseTaxReports();
-    ASSERT_EQ(run("Set again = Workarea.TaxReport(vat.ID) : again.Tag = \"VAT-2\" : ok = again.Save : again.Tag = \"VAT\" : ok = again.Save"), "");
+    ASSERT_EQ(
+        run("Set again = Workarea.TaxReport(vat.ID) : again.Tag = \"VAT-2\" : ok = again.Save : again.Tag = \"VAT\" : ok = again.Save"),
+        "");
     ASSERT_EQ(stored.DB_Load(), LoadResultLoaded);
     EXPECT_EQ(stored.Data, 42);
     ReleaseTaxReports();
@@ -122,7 +125,8 @@ TEST_F(TaxReports, FindFileComparesWholeTextsOrFileNames)
     };
     for (const Case& c : cases) {
         const std::string expression = std::string("Found(") + c.call + ")";
-        m_probe->Run(QStringLiteral("Function Found(x)\n If x Is Nothing Then Found = \"\" Else Found = x.Name\nEnd Function"));
+        m_probe->Run(
+            QStringLiteral("Function Found(x)\n If x Is Nothing Then Found = \"\" Else Found = x.Name\nEnd Function"));
         EXPECT_EQ(eval(expression.c_str()), c.found) << c.call;
     }
 }
@@ -141,7 +145,7 @@ TEST_F(TaxReports, CreateAndCloseLeaveEarlierObjectsDetached)
     const LONG id = std::stol(eval("vat.ID"));
     CTaxReport* cached = GetTaxReport(id);
     ASSERT_NE(cached, nullptr);
-    cached->ExternalAddRef();   // kept alive, so that a new object cannot take its place
+    cached->ExternalAddRef(); // kept alive, so that a new object cannot take its place
     extGetWorkArea()->ReleaseCaches();
     EXPECT_NE(GetTaxReport(id), cached);
     cached->ExternalRelease();
@@ -177,7 +181,7 @@ TEST_F(TaxReports, TheDialogAddsChangesAndDeletesDefinitions)
 {
     ASSERT_EQ(run("Set excise = Workarea.TaxReports.Create(\"Акциз\")"), "");
     CTaxReportsDialog dlg;
-    std::deque<std::pair<QString, QString>> answers;   // name and memo; an empty name cancels
+    std::deque<std::pair<QString, QString>> answers; // name and memo; an empty name cancels
     dlg.editItem = [&](TAX_REP_INFO& record) {
         const auto [name, memo] = answers.front();
         answers.pop_front();
@@ -214,7 +218,7 @@ TEST_F(TaxReports, TheDialogAddsChangesAndDeletesDefinitions)
         m_answers = {IDCANCEL};
         dlg.OnDelete();
         EXPECT_EQ(dlg.list()->topLevelItemCount(), 2);
-        dlg.OnDelete();   // answered OK
+        dlg.OnDelete(); // answered OK
         EXPECT_EQ(rows(), QStringLiteral("Акциз/"));
         EXPECT_EQ(selectedRow(), 0);
         EXPECT_EQ(eval("Workarea.TaxReports.Count"), "1");

@@ -74,7 +74,8 @@ protected:
         QTimer decline;
         decline.setInterval(0);
         QObject::connect(&decline, &QTimer::timeout, [] {
-            if (auto* offer = dynamic_cast<CTemplateChangedDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget())))
+            if (auto* offer =
+                    dynamic_cast<CTemplateChangedDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget())))
                 offer->OnCancel();
         });
         decline.start();
@@ -117,11 +118,13 @@ QString crlf(const QString& text)
 TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
 {
     const QString user = crlf(QStringLiteral("' мой модуль\nDim limit\nlimit = 5000\n"));
-    const QString script = user + crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransCount = 1\n"
-                                                      "  op.Name2 = \"Аренда\"\n  op.TransList(1).SetAccDb %1\n"
-                                                      "  op.TransList(1).SetAccCr %2\n  '}} END_APPLY\n  MsgBox limit\nEnd Sub\n"))
-                                           .arg(m_a01)
-                                           .arg(m_a02);
+    const QString script =
+        user
+        + crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransCount = 1\n"
+                              "  op.Name2 = \"Аренда\"\n  op.TransList(1).SetAccDb %1\n"
+                              "  op.TransList(1).SetAccCr %2\n  '}} END_APPLY\n  MsgBox limit\nEnd Sub\n"))
+              .arg(m_a01)
+              .arg(m_a02);
     const long tid = makeTemplate(QStringLiteral("Аренда"), script);
     whileModal([&] {
         auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
@@ -163,8 +166,11 @@ TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
     EXPECT_GT(back.RecalcEnd, back.RecalcBegin);
 
     // The stored script runs: the formulas are computed in order inside the handlers.
-    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll").arg(tid)), "");
-    EXPECT_EQ(eval(QStringLiteral("op.Sum & \"|\" & op.Trans(1).Sum & \"|\" & op.Trans(2).Sum & \"|\" & (op.Trans(2).AccDbID = a01)")),
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll")
+                      .arg(tid)),
+              "");
+    EXPECT_EQ(eval(QStringLiteral(
+                  "op.Sum & \"|\" & op.Trans(1).Sum & \"|\" & op.Trans(2).Sum & \"|\" & (op.Trans(2).AccDbID = a01)")),
               "1000|500|500|True");
     EXPECT_EQ(m_messages, QStringList({"5000"})) << qPrintable(m_messages.join(u'\n'));
 
@@ -184,7 +190,8 @@ TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
 TEST_F(TemplateEditing, UnreadableSectionsAndCyclesStoreNothing)
 {
     // A cycle found at OK: the row check keeps the sheet open, Cancel then leaves the script.
-    const QString script = crlf(QStringLiteral("Sub Template_OnRecalc(op)\n  '{{ BEGIN_RECALC\n  op.TransCount = 1\n  '}} END_RECALC\nEnd Sub\n"));
+    const QString script = crlf(QStringLiteral(
+        "Sub Template_OnRecalc(op)\n  '{{ BEGIN_RECALC\n  op.TransCount = 1\n  '}} END_RECALC\nEnd Sub\n"));
     const long tid = makeTemplate(QStringLiteral("Цикл"), script);
     whileModal([&] {
         auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
@@ -206,17 +213,21 @@ TEST_F(TemplateEditing, UnreadableSectionsAndCyclesStoreNothing)
 
 TEST_F(TemplateEditing, FormulaErrorsInHandlers)
 {
-    const long tid = makeTemplate(QStringLiteral("Формулы"),
-                                  crlf(QStringLiteral("Sub Template_OnRecalc(op)\n op.Trans(1).Qty = 3\n"
-                                                      " op.TransList(1).CalcQty \"=[2+2]\"\n op.TransList(1).CalcSum \"=Q1*10\"\n"
-                                                      " op.CalcSum \"=T1+1\"\n op.TransList(1).CalcQty \"100\"\nEnd Sub\n")));
-    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireOnRecalc").arg(tid)), "");
+    const long tid =
+        makeTemplate(QStringLiteral("Формулы"),
+                     crlf(QStringLiteral("Sub Template_OnRecalc(op)\n op.Trans(1).Qty = 3\n"
+                                         " op.TransList(1).CalcQty \"=[2+2]\"\n op.TransList(1).CalcSum \"=Q1*10\"\n"
+                                         " op.CalcSum \"=T1+1\"\n op.TransList(1).CalcQty \"100\"\nEnd Sub\n")));
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireOnRecalc")
+                      .arg(tid)),
+              "");
     EXPECT_EQ(eval(QStringLiteral("op.Trans(1).Qty & \"|\" & op.Trans(1).Sum & \"|\" & op.Sum")), "4|40|41");
     // Outside a handler, and a formula without its row, raise their errors.
     EXPECT_EQ(eval(QStringLiteral("E(\"op.CalcSum \"\"=1\"\"\")")), "29006");
-    const long bad = makeTemplate(QStringLiteral("Ошибка"),
-                                  crlf(QStringLiteral("Sub Template_OnRecalc(op)\n On Error Resume Next\n op.TransList(1).CalcQty \"=Q\"\n"
-                                                      " MsgBox Err.Number\n op.CalcSum \"=$+\"\n MsgBox Err.Number\nEnd Sub\n")));
+    const long bad =
+        makeTemplate(QStringLiteral("Ошибка"),
+                     crlf(QStringLiteral("Sub Template_OnRecalc(op)\n On Error Resume Next\n op.TransList(1).CalcQty \"=Q\"\n"
+                                         " MsgBox Err.Number\n op.CalcSum \"=$+\"\n MsgBox Err.Number\nEnd Sub\n")));
     m_messages.clear();
     ASSERT_EQ(run(QStringLiteral("op.TemplateInvoker(%1).FireOnRecalc").arg(bad)), "");
     ASSERT_GE(m_messages.size(), 2);
@@ -240,9 +251,10 @@ TEST_F(TemplateEditing, ReapplicationChangesTheOperationsAndReportsTheRefusedOne
     // The changed script renames every operation; its BeforeSave refuses the large one.
     FULL_TEMPLATE_INFO info;
     info.ID = tid;
-    ASSERT_TRUE(info.DB_SaveScript(crlf(QStringLiteral("Sub Template_OnEdit(op) : op.Name = \"после\" : End Sub\n"
-                                                       "Sub Template_BeforeSave(op, Cancel) : If op.Sum > 1000 Then Cancel = True\nEnd Sub\n")),
-                                   false));
+    ASSERT_TRUE(info.DB_SaveScript(
+        crlf(QStringLiteral("Sub Template_OnEdit(op) : op.Name = \"после\" : End Sub\n"
+                            "Sub Template_BeforeSave(op, Cancel) : If op.Sum > 1000 Then Cancel = True\nEnd Sub\n")),
+        false));
     CTemplateChangedDialog dlg;
     dlg.m_nTemplateID = tid;
     dlg.m_nCount = 2;
@@ -260,8 +272,9 @@ TEST_F(TemplateEditing, ReapplicationChangesTheOperationsAndReportsTheRefusedOne
     EXPECT_TRUE(m_messages[0].contains(QString::number(large))) << qPrintable(m_messages[0]);
     for (long id : {small, large})
         COperationHash::Remove(id);
-    EXPECT_EQ(eval(QStringLiteral("Workarea.Operation(%1).Name & \"|\" & Workarea.Operation(%2).Name").arg(small).arg(large)),
-              "после|до");
+    EXPECT_EQ(
+        eval(QStringLiteral("Workarea.Operation(%1).Name & \"|\" & Workarea.Operation(%2).Name").arg(small).arg(large)),
+        "после|до");
 
     // Detaching all leaves the template without operations.
     CTemplateChangedDialog detach;
@@ -281,7 +294,8 @@ protected:
     static void SetUpTestSuite()
     {
         QString error;
-        ASSERT_TRUE(CreateDemoBook(TestFolder() + QStringLiteral("/templates/demo.zdb"), bookUdl(), &error, DemoContent::WithDocuments))
+        ASSERT_TRUE(CreateDemoBook(TestFolder() + QStringLiteral("/templates/demo.zdb"), bookUdl(), &error,
+                                   DemoContent::WithDocuments))
             << qPrintable(error);
     }
     static QString bookUdl() { return TestFolder() + QStringLiteral("/templates/demo.udl"); }
@@ -305,7 +319,9 @@ TEST_F(DemoTemplates, HandWrittenProgramsSurviveTheSheetConfirmedUnchanged)
         EXPECT_EQ(stored, before);
         EXPECT_EQ(after.FormID, t.FormID);
         // Its operations still run the program.
-        ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll").arg(t.ID)), "");
+        ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll")
+                          .arg(t.ID)),
+                  "");
         EXPECT_NE(eval(QStringLiteral("op.Trans(1).AccDbID")), "0");
         EXPECT_EQ(m_messages, QStringList()) << qPrintable(m_messages.join(u'\n'));
     }
@@ -323,7 +339,9 @@ TEST_F(DemoTemplates, HandWrittenProgramsSurviveTheSheetConfirmedUnchanged)
     EXPECT_TRUE(EditTemplate(tid));
     EXPECT_EQ(scriptOf(tid).count(QStringLiteral("Sub Template_OnApply")), 1) << qPrintable(scriptOf(tid));
     m_messages.clear();
-    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll").arg(tid)), "");
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1 : op.TemplateInvoker2.FireAll")
+                      .arg(tid)),
+              "");
     EXPECT_EQ(eval(QStringLiteral("op.Name & \"|\" & (op.Trans(1).AccDbID = a01)")), "Своя|True");
     EXPECT_EQ(m_messages, QStringList()) << qPrintable(m_messages.join(u'\n'));
 }
@@ -331,7 +349,8 @@ TEST_F(DemoTemplates, HandWrittenProgramsSurviveTheSheetConfirmedUnchanged)
 TEST_F(DemoTemplates, TheCachedTemplateHasTheStoredFormAtOnce)
 {
     const std::vector<FULL_TEMPLATE_INFO> demo = demoTemplates();
-    const auto withForm = std::find_if(demo.begin(), demo.end(), [](const FULL_TEMPLATE_INFO& t) { return t.FormID != 0; });
+    const auto withForm =
+        std::find_if(demo.begin(), demo.end(), [](const FULL_TEMPLATE_INFO& t) { return t.FormID != 0; });
     ASSERT_NE(withForm, demo.end());
     const long form = withForm->FormID;
     const long tid = makeTemplate(QStringLiteral("С формой"),
@@ -397,7 +416,8 @@ protected:
 
 TEST_F(TemplateReapplying, OkEnterAndEscapeDuringTheRunStartNothingElse)
 {
-    const long tid = makeTemplate(QStringLiteral("Один раз"), crlf(QStringLiteral("Sub Template_OnApply(op) : End Sub\n")));
+    const long tid =
+        makeTemplate(QStringLiteral("Один раз"), crlf(QStringLiteral("Sub Template_OnApply(op) : End Sub\n")));
     const std::vector<long> ops = {makeOp(tid, 100), makeOp(tid, 200)};
     setScript(tid, QStringLiteral("Sub Template_OnEdit(op) : op.Name = op.Name & \"+\" : End Sub\n"));
     CTemplateChangedDialog dlg;
@@ -416,7 +436,8 @@ TEST_F(TemplateReapplying, OkEnterAndEscapeDuringTheRunStartNothingElse)
 
 TEST_F(TemplateReapplying, AFailureLeavesItsOperationAsItWasAndTheOthersRun)
 {
-    const long tid = makeTemplate(QStringLiteral("По одной"), crlf(QStringLiteral("Sub Template_OnApply(op) : End Sub\n")));
+    const long tid =
+        makeTemplate(QStringLiteral("По одной"), crlf(QStringLiteral("Sub Template_OnApply(op) : End Sub\n")));
     const long old = makeOp(tid, 50, 10);
     const std::vector<long> recent = {makeOp(tid, 100), makeOp(tid, 200), makeOp(tid, 300)};
 
@@ -429,7 +450,8 @@ TEST_F(TemplateReapplying, AFailureLeavesItsOperationAsItWasAndTheOthersRun)
 
     // An error in a handler halfway through one operation: that one keeps its stored values, the
     // rest are run and saved, the older one is detached.
-    setScript(tid, QStringLiteral("Sub Template_OnEdit(op)\n op.Name = \"после\"\n If op.Sum = 200 Then Err.Raise 5\nEnd Sub\n"));
+    setScript(tid, QStringLiteral(
+                       "Sub Template_OnEdit(op)\n op.Name = \"после\"\n If op.Sum = 200 Then Err.Raise 5\nEnd Sub\n"));
     CTemplateChangedDialog dlg;
     m_messages.clear();
     EXPECT_EQ(runDialog(dlg, tid, 4, IDC_TMLCH_FROM, {}, 5), IDOK);

@@ -80,28 +80,28 @@ protected:
 };
 
 // Fills a new operation on OnApply and reports every event with what the handler saw.
-const char* const kRentScript =
-    "Dim calls\n"
-    "Sub Template_OnApply(op)\n"
-    " calls = calls + 1\n"
-    " MsgBox \"apply \" & (Template.Operation Is op) & \" \" & op.IsNew\n"
-    " op.Name = \"Аренда склада\"\n"
-    " op.Trans(1).AccDbID = a01 : op.Trans(1).AccCrID = a02 : op.Trans(1).Sum = 250\n"
-    " op.Trans(2).AccDbID = a02 : op.Trans(2).AccCrID = a01 : op.Trans(2).Sum = 50\n"
-    " op.Sum = 300\n"
-    "End Sub\n"
-    "Sub Template_OnEdit(op) : calls = calls + 1 : MsgBox \"edit\" : End Sub\n"
-    "Sub Template_OnRecalc(op) : calls = calls + 1 : MsgBox \"recalc \" & calls : End Sub\n"
-    "Sub Template_AfterSave(op) : MsgBox \"saved \" & op.ID : End Sub\n";
+const char* const kRentScript = "Dim calls\n"
+                                "Sub Template_OnApply(op)\n"
+                                " calls = calls + 1\n"
+                                " MsgBox \"apply \" & (Template.Operation Is op) & \" \" & op.IsNew\n"
+                                " op.Name = \"Аренда склада\"\n"
+                                " op.Trans(1).AccDbID = a01 : op.Trans(1).AccCrID = a02 : op.Trans(1).Sum = 250\n"
+                                " op.Trans(2).AccDbID = a02 : op.Trans(2).AccCrID = a01 : op.Trans(2).Sum = 50\n"
+                                " op.Sum = 300\n"
+                                "End Sub\n"
+                                "Sub Template_OnEdit(op) : calls = calls + 1 : MsgBox \"edit\" : End Sub\n"
+                                "Sub Template_OnRecalc(op) : calls = calls + 1 : MsgBox \"recalc \" & calls : End Sub\n"
+                                "Sub Template_AfterSave(op) : MsgBox \"saved \" & op.ID : End Sub\n";
 
 TEST_F(TemplateRuns, InvokerAppliesTheTemplateAndTheOperationIsSavedAndReadBack)
 {
     // The script's own globals are not the probe's: the accounts go in through the global code.
     const long tid = makeTemplate(QStringLiteral("Аренда"),
-                                  QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")\n") +
-                                      QString::fromUtf8(kRentScript));
+                                  QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")\n")
+                                      + QString::fromUtf8(kRentScript));
     ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1\n"
-                                 "Set inv = op.TemplateInvoker : inv.FireAll").arg(tid)),
+                                 "Set inv = op.TemplateInvoker : inv.FireAll")
+                      .arg(tid)),
               "");
     EXPECT_EQ(takeMessages(), QStringList({"apply True True", "edit", "recalc 3"}));
     EXPECT_EQ(eval(QStringLiteral("(inv.Parent Is op) & \" \" & inv.Template.Name & \" \" & op.Name & \" \" & op.Sum")),
@@ -135,8 +135,8 @@ TEST_F(TemplateRuns, InvokerAppliesTheTemplateAndTheOperationIsSavedAndReadBack)
 TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
 {
     const long tid = makeTemplate(QStringLiteral("Аренда"),
-                                  QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")\n") +
-                                      QString::fromUtf8(kRentScript));
+                                  QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")\n")
+                                      + QString::fromUtf8(kRentScript));
     const auto current = [](const FORM_PARAMS_INFO& params) {
         return reinterpret_cast<IDispatch*>(
             extGetMainFrame()->SendMessage(WM_ZEM_CURRENTOPERATION, 0, reinterpret_cast<LPARAM>(&params)));
@@ -146,7 +146,7 @@ TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
     IDispatch* fresh = current(params);
     ASSERT_NE(fresh, nullptr);
     m_probe->Add(QStringLiteral("fresh"), fresh);
-    EXPECT_EQ(takeMessages(), QStringList({"apply True True"}));   // OnApply alone
+    EXPECT_EQ(takeMessages(), QStringList({"apply True True"})); // OnApply alone
     EXPECT_EQ(eval(QStringLiteral("fresh.IsNew & \"|\" & fresh.Name & \"|\" & fresh.Sum & \"|\" & fresh.TemplateID")),
               QStringLiteral("True|Аренда склада|300|%1").arg(tid).toStdString());
     ASSERT_EQ(eval(QStringLiteral("fresh.Save")), "True") << qPrintable(m_messages.join(u'\n'));
@@ -167,14 +167,15 @@ TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
 
 TEST_F(TemplateRuns, BeforeSaveRefusesTheOperationsOwnSave)
 {
-    const long tid = makeTemplate(
-        QStringLiteral("Лимит"),
-        QStringLiteral("Sub Template_BeforeSave(op, Cancel)\n If op.Sum > 1000 Then Cancel = 1\nEnd Sub\n"
-                       "Sub Template_OnRecalc(op) : MsgBox \"save \" & op.Save : End Sub\n"
-                       "Sub Template_AfterSave(op) : MsgBox \"after\" : End Sub\n"));
-    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateID = %1\n"
-                                 "op.Trans(1).AccDbID = a01 : op.Trans(1).AccCrID = a02 : op.Trans(1).Sum = 5000 : op.Sum = 5000\n"
-                                 "Set inv = op.TemplateInvoker2 : inv.FireOnRecalc")
+    const long tid =
+        makeTemplate(QStringLiteral("Лимит"),
+                     QStringLiteral("Sub Template_BeforeSave(op, Cancel)\n If op.Sum > 1000 Then Cancel = 1\nEnd Sub\n"
+                                    "Sub Template_OnRecalc(op) : MsgBox \"save \" & op.Save : End Sub\n"
+                                    "Sub Template_AfterSave(op) : MsgBox \"after\" : End Sub\n"));
+    ASSERT_EQ(run(QStringLiteral(
+                      "Set op = Workarea.CreateOperation : op.TemplateID = %1\n"
+                      "op.Trans(1).AccDbID = a01 : op.Trans(1).AccCrID = a02 : op.Trans(1).Sum = 5000 : op.Sum = 5000\n"
+                      "Set inv = op.TemplateInvoker2 : inv.FireOnRecalc")
                       .arg(tid)),
               "");
     // A value that converts to True cancels without a message; the operation stays new.
@@ -202,19 +203,24 @@ TEST_F(TemplateRuns, ScriptErrorsAreShownOnceWithTheirSourceAndLine)
     const Case cases[] = {
         // A run-time error in a handler: the template names itself; the run goes on. The program
         // speaks Russian, and so does the engine's text.
-        {QStringLiteral("Sub Template_OnApply(op)\n x = 1\n y = x / 0\nEnd Sub\nSub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\n"),
-         {QStringLiteral("Шаблон операции:3 Деление на ноль")}, {"edit"}},
+        {QStringLiteral(
+             "Sub Template_OnApply(op)\n x = 1\n y = x / 0\nEnd Sub\nSub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\n"),
+         {QStringLiteral("Шаблон операции:3 Деление на ноль")},
+         {"edit"}},
         // A syntax error stops the script from starting: nothing fires.
         {QStringLiteral("Sub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\nIf Then\n"),
-         {QStringLiteral("Шаблон операции:2 ")}, {}},
+         {QStringLiteral("Шаблон операции:2 ")},
+         {}},
         // An error inside an included file names the file.
         {include + QStringLiteral("Sub Template_OnApply(op) : MsgBox Half(2) : End Sub\n"),
-         {QStringLiteral("%1/bad.zvb:2 Деление на ноль").arg(TestFolder())}, {}},
+         {QStringLiteral("%1/bad.zvb:2 Деление на ноль").arg(TestFolder())},
+         {}},
     };
     for (const Case& c : cases) {
         m_reporter.shown.clear();
         const long tid = makeTemplate(QStringLiteral("Ошибка"), c.script);
-        ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : Set inv = op.TemplateInvoker(%1) : inv.FireAll").arg(tid)),
+        ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : Set inv = op.TemplateInvoker(%1) : inv.FireAll")
+                          .arg(tid)),
                   "");
         ASSERT_EQ(m_reporter.shown.size(), c.shown.size()) << qPrintable(c.script + m_reporter.shown.join(u'\n'));
         for (qsizetype i = 0; i < c.shown.size(); ++i)
@@ -227,19 +233,24 @@ TEST_F(TemplateRuns, IncludedFilesComeBeforeTheTextDepthFirstAndOnce)
 {
     const QString dir = TestFolder();
     // b includes a, which includes b again: the cycle is cut and each file is parsed once.
-    writeFile(QStringLiteral("a.zvb"), QStringLiteral("'#include \"%1/b.zvb\"\nFunction Rent() : Rent = Base() * 2 : End Function\n").arg(dir));
+    writeFile(QStringLiteral("a.zvb"),
+              QStringLiteral("'#include \"%1/b.zvb\"\nFunction Rent() : Rent = Base() * 2 : End Function\n").arg(dir));
     writeFile(QStringLiteral("b.zvb"), QStringLiteral("'#include \"%1/a.zvb\"\nFunction Base() : Base = 125 : End Function\n"
-                                                      "order = order & \"b\"\n").arg(dir));
-    const long tid = makeTemplate(
-        QStringLiteral("Включения"),
-        QStringLiteral("'#INCLUDE \"%1/a.zvb\"\nx = \"'#include \"\"%1/b.zvb\"\"\"\norder = order & \"t\"\n"
-                       "Sub Template_OnEdit(op) : MsgBox Rent() & \" \" & order : End Sub\n").arg(dir));
+                                                      "order = order & \"b\"\n")
+                                           .arg(dir));
+    const long tid =
+        makeTemplate(QStringLiteral("Включения"),
+                     QStringLiteral("'#INCLUDE \"%1/a.zvb\"\nx = \"'#include \"\"%1/b.zvb\"\"\"\norder = order & \"t\"\n"
+                                    "Sub Template_OnEdit(op) : MsgBox Rent() & \" \" & order : End Sub\n")
+                         .arg(dir));
     ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.TemplateInvoker(%1).FireOnEdit").arg(tid)), "");
     EXPECT_EQ(takeMessages(), QStringList({"250 bt"}));
     EXPECT_TRUE(m_reporter.shown.isEmpty()) << qPrintable(m_reporter.shown.join(u'\n'));
 
     // A directive without quotes takes the rest of the text as the name: not found, said once.
-    const long missing = makeTemplate(QStringLiteral("Нет файла"), QStringLiteral("Sub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\n'#include nofile.zvb"));
+    const long missing =
+        makeTemplate(QStringLiteral("Нет файла"),
+                     QStringLiteral("Sub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\n'#include nofile.zvb"));
     ASSERT_EQ(run(QStringLiteral("op.TemplateInvoker(%1).FireOnEdit").arg(missing)), "");
     const QStringList shown = takeMessages();
     ASSERT_EQ(shown.size(), 2) << qPrintable(shown.join(u'\n'));
@@ -249,10 +260,11 @@ TEST_F(TemplateRuns, IncludedFilesComeBeforeTheTextDepthFirstAndOnce)
 
 TEST_F(TemplateRuns, BrowseTemplateAppliesTheChosenTemplate)
 {
-    const long tid = makeTemplate(QStringLiteral("Выбор"),
-                                  QStringLiteral("Sub Template_OnApply(op) : MsgBox \"apply\" : End Sub\n"
-                                                 "Sub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\n"
-                                                 "Sub Template_OnRecalc(op) : MsgBox \"recalc \" & op.TemplateID : End Sub\n"));
+    const long tid =
+        makeTemplate(QStringLiteral("Выбор"),
+                     QStringLiteral("Sub Template_OnApply(op) : MsgBox \"apply\" : End Sub\n"
+                                    "Sub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\n"
+                                    "Sub Template_OnRecalc(op) : MsgBox \"recalc \" & op.TemplateID : End Sub\n"));
     auto& select = extShellObjectFactories().selectElement;
     struct Restore {
         std::function<bool(SELECTOR_PARAMS&, long)>& hook;
@@ -276,7 +288,8 @@ TEST_F(TemplateRuns, BrowseTemplateAppliesTheChosenTemplate)
     // Flag 2 offers the templates bound to the operation's form, each once.
     const long form = CreateFormItem(QStringLiteral("rent.zfm"), 0, QStringLiteral("Аренда"));
     ASSERT_NE(form, 0);
-    const long bound = makeTemplate(QStringLiteral("По форме"), QStringLiteral("Sub Template_OnEdit(op) : MsgBox \"bound\" : End Sub\n"));
+    const long bound = makeTemplate(QStringLiteral("По форме"),
+                                    QStringLiteral("Sub Template_OnEdit(op) : MsgBox \"bound\" : End Sub\n"));
     FULL_TEMPLATE_INFO record;
     record.ID = bound;
     record.FormID = form;

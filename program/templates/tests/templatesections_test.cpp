@@ -28,8 +28,8 @@ CTOperation parsed(const QString& text)
 
 QString section(const char* name, const char* body)
 {
-    return crlf("  '{{ BEGIN_") + QLatin1String(name) + crlf("\n") + crlf(body) + crlf("  '}} END_") + QLatin1String(name) +
-           crlf("\n");
+    return crlf("  '{{ BEGIN_") + QLatin1String(name) + crlf("\n") + crlf(body) + crlf("  '}} END_")
+           + QLatin1String(name) + crlf("\n");
 }
 
 // A template that uses every kind of value, copy and formula.
@@ -82,8 +82,18 @@ std::string dump(const CTOperation& op)
                     .arg(op.OpAutonum)
                     .arg(op.RowCount());
     for (const CTTransaction& r : op.Rows) {
-        s += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8|").arg(r.AccDb).arg(r.AccCr).arg(r.AgTo).arg(r.AgFrom).arg(r.Ent).arg(r.Cur).arg(r.AgToMC).arg(r.AgFromMC);
-        s += QStringList({r.SumFormula, r.QtyFormula, r.AccDbCopy, r.AccCrCopy, r.AgToCopy, r.AgFromCopy, r.EntCopy, r.CurCopy}).join(QLatin1Char(','));
+        s += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8|")
+                 .arg(r.AccDb)
+                 .arg(r.AccCr)
+                 .arg(r.AgTo)
+                 .arg(r.AgFrom)
+                 .arg(r.Ent)
+                 .arg(r.Cur)
+                 .arg(r.AgToMC)
+                 .arg(r.AgFromMC);
+        s += QStringList(
+                 {r.SumFormula, r.QtyFormula, r.AccDbCopy, r.AccCrCopy, r.AgToCopy, r.AgFromCopy, r.EntCopy, r.CurCopy})
+                 .join(QLatin1Char(','));
         for (const auto& [k, v] : r.Miscs)
             s += QStringLiteral(" m%1=%2").arg(k).arg(v);
         for (const auto& [k, v] : r.MiscCopies)
@@ -126,12 +136,13 @@ TEST(TemplateSections, GeneratedScriptParsesBackAndRebuildsToTheSameText)
 
 TEST(TemplateSections, RebuildKeepsTheUsersCodeAndAddsMissingSections)
 {
-    const QString user = crlf("' мой код \"с кавычкой\n"
-                              "Dim x\n"
-                              "Sub Template_OnApply(op)\n"
-                              "  x = \"'{{ BEGIN_EDIT\"\n") +
-                         section("APPLY", "  '--Число проводок--\n  op.TransCount = 1\n  op.Name2 = \"Старое\"\n  y = 1\n") +
-                         crlf("  MsgBox x\nEnd Sub\n' конец");
+    const QString user =
+        crlf("' мой код \"с кавычкой\n"
+             "Dim x\n"
+             "Sub Template_OnApply(op)\n"
+             "  x = \"'{{ BEGIN_EDIT\"\n")
+        + section("APPLY", "  '--Число проводок--\n  op.TransCount = 1\n  op.Name2 = \"Старое\"\n  y = 1\n")
+        + crlf("  MsgBox x\nEnd Sub\n' конец");
     CTOperation op = parsed(user);
     EXPECT_EQ(op.OpName, QStringLiteral("Старое"));
     EXPECT_EQ(op.EditBegin, 0);
@@ -156,16 +167,18 @@ TEST(TemplateSections, RebuildKeepsTheUsersCodeAndAddsMissingSections)
     ASSERT_TRUE(CheckTemplateRefs(top));
     const QString out = BuildTemplateScript(top, first);
     EXPECT_EQ(out.count(QStringLiteral("BEGIN_EDIT")), 1);
-    EXPECT_TRUE(out.startsWith(crlf("  '{{ BEGIN_EDIT\n  '--Число проводок--\n  op.TransCount = 2\n  op.LockUI &H8\n  '}} END_EDIT\n")));
+    EXPECT_TRUE(out.startsWith(
+        crlf("  '{{ BEGIN_EDIT\n  '--Число проводок--\n  op.TransCount = 2\n  op.LockUI &H8\n  '}} END_EDIT\n")));
 }
 
 TEST(TemplateSections, ExpressionsComeBackAsTheyWereWritten)
 {
     // Word operators, "^" and ":" are kept, and so are the author's blanks inside.
-    const QString text = crlf("Sub Template_OnApply(op)\n") +
-                         section("APPLY", "  '--Число проводок--\n  op.TransCount = 1\n  '--Общие--\n"
-                                          "  op.Name2 = \"N\" & a Mod b\n  op.Memo2 = x ^ 2\n  op.Tag = Left(t,  3) : y = 1\n") +
-                         crlf("End Sub\n");
+    const QString text =
+        crlf("Sub Template_OnApply(op)\n")
+        + section("APPLY", "  '--Число проводок--\n  op.TransCount = 1\n  '--Общие--\n"
+                           "  op.Name2 = \"N\" & a Mod b\n  op.Memo2 = x ^ 2\n  op.Tag = Left(t,  3) : y = 1\n")
+        + crlf("End Sub\n");
     CTOperation op = parsed(text);
     EXPECT_EQ(op.OpName, QStringLiteral("=\"N\" & a Mod b"));
     EXPECT_EQ(op.OpMemo, QStringLiteral("=x ^ 2"));
@@ -195,9 +208,9 @@ TEST(TemplateSections, TheAuthorsOwnProceduresAreNeverWrittenTwice)
     EXPECT_EQ(changed.count(QStringLiteral("Template_OnApply"), Qt::CaseInsensitive), 1) << qPrintable(changed);
     EXPECT_EQ(changed.count(QStringLiteral("Template_OnRecalc"), Qt::CaseInsensitive), 1);
     EXPECT_EQ(changed.count(QStringLiteral("Template_OnEdit"), Qt::CaseInsensitive), 1);
-    EXPECT_TRUE(changed.startsWith(crlf("' мой шаблон\nSub Template_OnApply(op)\n") + EmitApplySection(op) +
-                                   crlf("    op.Name = \"Касса\"\nEnd Sub\n\nsub template_onrecalc( OP ) ' пересчет\n") +
-                                   EmitRecalcSection(op) + crlf("    op.Sum = 1\nEnd Sub\n")))
+    EXPECT_TRUE(changed.startsWith(crlf("' мой шаблон\nSub Template_OnApply(op)\n") + EmitApplySection(op)
+                                   + crlf("    op.Name = \"Касса\"\nEnd Sub\n\nsub template_onrecalc( OP ) ' пересчет\n")
+                                   + EmitRecalcSection(op) + crlf("    op.Sum = 1\nEnd Sub\n")))
         << qPrintable(changed);
     EXPECT_TRUE(changed.endsWith(EmitOnEditProc(op)));
     CTOperation back = parsed(changed);
@@ -214,7 +227,8 @@ TEST(TemplateSections, TheAuthorsOwnProceduresAreNeverWrittenTwice)
     single.Rows.resize(1);
     ASSERT_TRUE(CheckTemplateRefs(single));
     const QString split = BuildTemplateScript(single, oneLine);
-    EXPECT_TRUE(split.startsWith(crlf("Sub Template_OnApply(op)\n") + EmitApplySection(single) + crlf("  MsgBox 1 : End Sub\n")))
+    EXPECT_TRUE(
+        split.startsWith(crlf("Sub Template_OnApply(op)\n") + EmitApplySection(single) + crlf("  MsgBox 1 : End Sub\n")))
         << qPrintable(split);
     EXPECT_EQ(split.count(QStringLiteral("Template_OnApply")), 1);
 }
@@ -225,8 +239,10 @@ TEST(TemplateSections, GeneratorWritesTheMinimalSections)
     op.Rows.resize(1);
     op.OpName = QStringLiteral("=   ");
     ASSERT_TRUE(CheckTemplateRefs(op));
-    EXPECT_EQ(EmitApplySection(op), crlf("  '{{ BEGIN_APPLY\n  '--Число проводок--\n  op.TransCount = 1\n  '}} END_APPLY\n"));
-    EXPECT_EQ(EmitEditSection(op), crlf("  '{{ BEGIN_EDIT\n  '--Число проводок--\n  op.TransCount = 1\n  op.LockUI &H8\n  '}} END_EDIT\n"));
+    EXPECT_EQ(EmitApplySection(op),
+              crlf("  '{{ BEGIN_APPLY\n  '--Число проводок--\n  op.TransCount = 1\n  '}} END_APPLY\n"));
+    EXPECT_EQ(EmitEditSection(op),
+              crlf("  '{{ BEGIN_EDIT\n  '--Число проводок--\n  op.TransCount = 1\n  op.LockUI &H8\n  '}} END_EDIT\n"));
     EXPECT_EQ(EmitRecalcSection(op), crlf("  '{{ BEGIN_RECALC\n  '}} END_RECALC\n"));
     // An "=MC" copy wins over an id that the row still holds.
     op.Rows[0].AgToCopy = QStringLiteral("=mc");
@@ -265,7 +281,9 @@ TEST(TemplateSections, ParserReadsEachStatement)
              EXPECT_EQ(op.Rows[0].MiscCopies.at(7), QStringLiteral("=M2"));
          }},
         {"  op.TransList(1).SetMisc 3, 5\n  op.TransList(1).SetMisc 4, 6\n  op.TransList(1).SetMisc 3, 0\n",
-         [](const CTOperation& op) { EXPECT_EQ(op.Rows[0].Miscs, (std::map<long, long>{{4, 6}})); }},
+         [](const CTOperation& op) {
+             EXPECT_EQ(op.Rows[0].Miscs, (std::map<long, long>{{4, 6}}));
+         }},
         {"  op.Memo2 = \"a|b\"\n  op.Name2 = \"N\" & x\n  op.Tag = Date\n",
          [](const CTOperation& op) {
              EXPECT_EQ(op.OpMemo, QStringLiteral("a\r\nb"));
@@ -288,7 +306,9 @@ TEST(TemplateSections, ParserReadsEachStatement)
         SCOPED_TRACE(c.body);
         CTOperation op;
         op.Rows.resize(1);
-        ParseTemplateScript(crlf("Sub Template_OnApply(op)\n  '{{ begin_apply\n") + crlf(c.body) + crlf("  '}} End_Apply\nEnd Sub\n"), op);
+        ParseTemplateScript(crlf("Sub Template_OnApply(op)\n  '{{ begin_apply\n") + crlf(c.body)
+                                + crlf("  '}} End_Apply\nEnd Sub\n"),
+                            op);
         c.check(op);
     }
     // TransCount never shrinks the rows.
@@ -304,7 +324,8 @@ TEST(TemplateSections, ParserReadsEachStatement)
 
 TEST(TemplateSections, TextsSavedWithLoneLineFeedsAreReadAlike)
 {
-    const QString unix = QStringLiteral("Dim a\nSub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransList(1).SetEnt 4\n  '}} END_APPLY\nEnd Sub\n");
+    const QString unix = QStringLiteral(
+        "Dim a\nSub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransList(1).SetEnt 4\n  '}} END_APPLY\nEnd Sub\n");
     CTOperation op = parsed(unix);
     ASSERT_EQ(op.RowCount(), 1);
     EXPECT_EQ(op.Rows[0].Ent, 4);
@@ -346,7 +367,8 @@ TEST(TemplateSections, DamagedSectionsGiveAClearErrorNeverACrash)
             ParseTemplateScript(c.text, op);
             ADD_FAILURE() << "no error for " << c.text.toStdString();
         } catch (const CTException& e) {
-            EXPECT_TRUE(std::string(e.what()).find(c.says) != std::string::npos) << e.what() << " for " << c.text.toStdString();
+            EXPECT_TRUE(std::string(e.what()).find(c.says) != std::string::npos)
+                << e.what() << " for " << c.text.toStdString();
         }
     }
 }
@@ -382,10 +404,10 @@ TEST(TemplateRows, RowOperationsAndValidatingSetters)
         bool stored;
     };
     const Case cases[] = {
-        {SetRowCurCopy, 1, "=M2", false},  {SetRowCurCopy, 1, "=M3", false}, {SetRowCurCopy, 1, "=M0", false},
-        {SetRowCurCopy, 1, "=M1", true},   {SetRowCurCopy, -1, "=M1", false}, {SetRowQtyFormula, 1, "=$1*2", false},
+        {SetRowCurCopy, 1, "=M2", false},     {SetRowCurCopy, 1, "=M3", false},  {SetRowCurCopy, 1, "=M0", false},
+        {SetRowCurCopy, 1, "=M1", true},      {SetRowCurCopy, -1, "=M1", false}, {SetRowQtyFormula, 1, "=$1*2", false},
         {SetRowQtyFormula, 1, "=Q1*2", true}, {SetRowEntCopy, 1, "=EX1", false}, {SetRowEntCopy, 1, "=E", false},
-        {SetRowEntCopy, 1, "=ES1", true},  {SetRowEntCopy, 1, "=E1", true},   {SetRowEntCopy, 0, "=E1", false},
+        {SetRowEntCopy, 1, "=ES1", true},     {SetRowEntCopy, 1, "=E1", true},   {SetRowEntCopy, 0, "=E1", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.set(two, c.row, QString::fromLatin1(c.text)), c.stored) << c.text;
@@ -414,14 +436,57 @@ TEST(TemplateRefs, LevelsOrderTheRecalculationAndCyclesAreFound)
     const auto rows = [](CTOperation& op, int n) { op.Rows.resize(size_t(n)); };
     const Case cases[] = {
         {"no rows", [&](CTOperation&) {}, 0},
-        {"own currency", [&](CTOperation& op) { rows(op, 1); op.Rows[0].CurCopy = QStringLiteral("=M1"); }, rcCurrencies},
-        {"item ring", [&](CTOperation& op) { rows(op, 2); op.Rows[0].EntCopy = QStringLiteral("=E2"); op.Rows[1].EntCopy = QStringLiteral("=ES1"); }, rcItems},
-        {"own debit into credit", [&](CTOperation& op) { rows(op, 1); op.Rows[0].AccCrCopy = QStringLiteral("=D1"); }, 0},
-        {"account ring", [&](CTOperation& op) { rows(op, 1); op.Rows[0].AccCrCopy = QStringLiteral("=D1"); op.Rows[0].AccDbCopy = QStringLiteral("=C1"); }, rcAccounts},
-        {"row beyond", [&](CTOperation& op) { rows(op, 1); op.Rows[0].QtyFormula = QStringLiteral("=Q7"); }, rcQuantities},
-        {"huge row", [&](CTOperation& op) { rows(op, 1); op.Rows[0].AgToCopy = QStringLiteral("=AF99999999999999999999"); }, rcAgents},
-        {"op sum from itself", [&](CTOperation& op) { rows(op, 1); op.OpSumFormula = QStringLiteral("=$"); }, rcSums},
-        {"misc ring", [&](CTOperation& op) { rows(op, 2); op.Rows[0].MiscCopies[1] = QStringLiteral("=M2"); op.Rows[1].MiscCopies[3] = QStringLiteral("=M1"); }, rcMiscs},
+        {"own currency",
+         [&](CTOperation& op) {
+             rows(op, 1);
+             op.Rows[0].CurCopy = QStringLiteral("=M1");
+         },
+         rcCurrencies},
+        {"item ring",
+         [&](CTOperation& op) {
+             rows(op, 2);
+             op.Rows[0].EntCopy = QStringLiteral("=E2");
+             op.Rows[1].EntCopy = QStringLiteral("=ES1");
+         },
+         rcItems},
+        {"own debit into credit",
+         [&](CTOperation& op) {
+             rows(op, 1);
+             op.Rows[0].AccCrCopy = QStringLiteral("=D1");
+         },
+         0},
+        {"account ring",
+         [&](CTOperation& op) {
+             rows(op, 1);
+             op.Rows[0].AccCrCopy = QStringLiteral("=D1");
+             op.Rows[0].AccDbCopy = QStringLiteral("=C1");
+         },
+         rcAccounts},
+        {"row beyond",
+         [&](CTOperation& op) {
+             rows(op, 1);
+             op.Rows[0].QtyFormula = QStringLiteral("=Q7");
+         },
+         rcQuantities},
+        {"huge row",
+         [&](CTOperation& op) {
+             rows(op, 1);
+             op.Rows[0].AgToCopy = QStringLiteral("=AF99999999999999999999");
+         },
+         rcAgents},
+        {"op sum from itself",
+         [&](CTOperation& op) {
+             rows(op, 1);
+             op.OpSumFormula = QStringLiteral("=$");
+         },
+         rcSums},
+        {"misc ring",
+         [&](CTOperation& op) {
+             rows(op, 2);
+             op.Rows[0].MiscCopies[1] = QStringLiteral("=M2");
+             op.Rows[1].MiscCopies[3] = QStringLiteral("=M1");
+         },
+         rcMiscs},
     };
     for (const Case& c : cases) {
         CTOperation op;
@@ -443,8 +508,9 @@ TEST(TemplateRefs, LevelsOrderTheRecalculationAndCyclesAreFound)
     EXPECT_EQ(op.Rows[1].Levels[rkSum], 2);
     EXPECT_EQ(op.Rows[0].Levels[rkAccDb], 0);
     EXPECT_EQ(op.Rows[0].Levels[rkAccCr], 1);
-    EXPECT_TRUE(EmitRecalcSection(op).endsWith(crlf("  '--Суммы--\n  op.CalcSum \"=1000\"\n  op.TransList(1).CalcSum \"=T*0.9\"\n"
-                                                    "  op.TransList(2).CalcSum \"=$1/2\"\n  '}} END_RECALC\n")));
+    EXPECT_TRUE(
+        EmitRecalcSection(op).endsWith(crlf("  '--Суммы--\n  op.CalcSum \"=1000\"\n  op.TransList(1).CalcSum \"=T*0.9\"\n"
+                                            "  op.TransList(2).CalcSum \"=$1/2\"\n  '}} END_RECALC\n")));
     EXPECT_TRUE(RefCycleMessage(rcCurrencies | rcSums).endsWith(QStringLiteral("Суммы\nВалюты\n")));
 }
 
@@ -452,7 +518,7 @@ TEST(TemplateFormulas, TranslationOfEachCode)
 {
     struct Case {
         const char* formula;
-        const char* operation;   // null: an error
+        const char* operation; // null: an error
         const char* line0;
     };
     const Case cases[] = {

@@ -160,7 +160,8 @@ TEST_F(TemplateWindows, ScriptReadsAndWritesTheTemplate)
     EXPECT_EQ(eval(QStringLiteral("t.Linked(True).Item(1).ID & \" \" & o.Linked(False).Item(1).ID")),
               QStringLiteral("%1 %2").arg(other).arg(t).toStdString());
     EXPECT_EQ(linksOf(t, true), std::vector<long>{other});
-    EXPECT_EQ(eval(QStringLiteral("t.RemoveLink(True, %1) & \" \" & t.Linked(True).Count & \" \" & o.Linked(False).Count").arg(other)),
+    EXPECT_EQ(eval(QStringLiteral("t.RemoveLink(True, %1) & \" \" & t.Linked(True).Count & \" \" & o.Linked(False).Count")
+                       .arg(other)),
               "True 0 0");
 
     // Without a form a new document opens in the operation editor, made from the template.
@@ -206,7 +207,8 @@ TEST_F(TemplateWindows, TemplateSheetStoresTheRecordAndTellsOfANewForm)
         EXPECT_EQ(sheet->GetPageCount(), 3);
         auto* page = dynamic_cast<CTemplatePPItem*>(sheet->GetPage(0));
         ASSERT_NE(page, nullptr);
-        EXPECT_FALSE(page->GetDlgItemWidget(IDC_TMLPP_FLAG)->isVisibleTo(page->GetDlgItemWidget(IDC_TMLPP_FLAG)->parentWidget()));
+        EXPECT_FALSE(
+            page->GetDlgItemWidget(IDC_TMLPP_FLAG)->isVisibleTo(page->GetDlgItemWidget(IDC_TMLPP_FLAG)->parentWidget()));
         auto* tag = qobject_cast<QLineEdit*>(page->GetDlgItemWidget(1036));
         ASSERT_NE(tag, nullptr);
         EXPECT_EQ(tag->maxLength(), 50);
@@ -282,7 +284,7 @@ TEST_F(TemplateWindows, LinksPageAddsAndRemovesAtOnce)
         auto* links = dynamic_cast<CTemplateLinksPP*>(sheet->GetPage(1));
         ASSERT_NE(links, nullptr);
         links->OnAddTo();
-        links->OnAddTo();   // already there: nothing
+        links->OnAddTo(); // already there: nothing
         links->OnAddFrom(); // the same template may stand in both lists
         QTreeWidget* to = links->m_listTo.list();
         ASSERT_EQ(to->topLevelItemCount(), 1);
@@ -419,7 +421,7 @@ TEST_F(TemplateWindows, KeyedEditorSavesIntoTheTemplate)
     QString stored;
     ASSERT_TRUE(info.DB_LoadScript(stored));
     EXPECT_EQ(stored, text);
-    request.kind = 1;   // not a template's program
+    request.kind = 1; // not a template's program
     EXPECT_EQ(AfxGetMainWnd()->SendMessage(WM_SCRIPT_SAVE_KEYED, 0, reinterpret_cast<LPARAM>(&request)), 0);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 struct ParseCase {
     const char16_t* text;
-    long kind;       // -2: a parse error
+    long kind; // -2: a parse error
     long id = 0;
     long listKind = 0;
     long listId = 0;
@@ -53,7 +53,7 @@ TEST(HyperlinkGrammar, ReadsLinksAndRefusesBrokenOnes)
         {u"Form!file='a.zfm'!Prm(1,)", -2},
         {u"Form!file='a.zfm'!Prm(1 2", -2},
         {u"Form!file='a.zfm'!Prm()", -2},
-        {u"Main!agent=7 # what follows", -2},   // read to the end: a stray character still fails
+        {u"Main!agent=7 # what follows", -2}, // read to the end: a stray character still fails
         {u"Main!agent=7 tail words", 2, 7},
         {u"", -2},
     };
@@ -86,7 +86,8 @@ TEST(HyperlinkGrammar, ReadsParametersAndNames)
     EXPECT_EQ(parser.m_name1, QStringLiteral("First"));
     EXPECT_EQ(parser.m_name2, QStringLiteral("Second"));
     // An identifier longer than the reader keeps is refused rather than cut.
-    EXPECT_THROW(parser.Parse(QStringLiteral("Main!") + QString(600, u'a') + QStringLiteral("=1")), CHParser::CHException);
+    EXPECT_THROW(parser.Parse(QStringLiteral("Main!") + QString(600, u'a') + QStringLiteral("=1")),
+                 CHParser::CHException);
 }
 
 // Navigation with the program's actions recorded instead of done.
@@ -94,16 +95,19 @@ struct Recorder {
     QString here;
     std::vector<std::pair<long, long>> places;
     std::vector<std::pair<QString, long>> forms;
-    CHyperlinks links{CHyperlinks::Actions{
-        [this] { return here; },
-        {},
-        [this](long kind, long id) {
-            places.emplace_back(kind, id);
-            const QString keyword = kind == CHParser::KindTrash ? QStringLiteral("trash")
-                                                                 : ElementCommandKeyword(UINT(ElementTypeToCommand(kind)));
-            here = QStringLiteral("Main!%1=%2").arg(keyword).arg(id);
-        },
-        [this](const QString& file, const FORM_PARAMS_INFO& p) { forms.emplace_back(file, p.DocumentID); }}};
+    CHyperlinks links{CHyperlinks::Actions{[this] { return here; },
+                                           {},
+                                           [this](long kind, long id) {
+                                               places.emplace_back(kind, id);
+                                               const QString keyword =
+                                                   kind == CHParser::KindTrash
+                                                       ? QStringLiteral("trash")
+                                                       : ElementCommandKeyword(UINT(ElementTypeToCommand(kind)));
+                                               here = QStringLiteral("Main!%1=%2").arg(keyword).arg(id);
+                                           },
+                                           [this](const QString& file, const FORM_PARAMS_INFO& p) {
+                                               forms.emplace_back(file, p.DocumentID);
+                                           }}};
 };
 
 TEST(HyperlinkHistory, BackAndForwardWalkThePlacesNavigated)
@@ -166,11 +170,11 @@ TEST_F(HyperlinkNavigation, SelectsTheElementAndComesBackToTheTrash)
     EXPECT_EQ(tree->LastAnnounced().value, own);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_HYPERLINK, 3, 0), 1);
 
-    frame->SendMessage(WM_ZEM_HYPERLINK, 1, 0);   // back
+    frame->SendMessage(WM_ZEM_HYPERLINK, 1, 0); // back
     EXPECT_EQ(tree->KindCommand(), 30815u);
     EXPECT_EQ(tree->currentItem()->data(0, CComTreeView::VirtualRole).toUInt(), 30812u);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_HYPERLINK, 4, 0), 1);
-    frame->SendMessage(WM_ZEM_HYPERLINK, 2, 0);   // forward
+    frame->SendMessage(WM_ZEM_HYPERLINK, 2, 0); // forward
     EXPECT_EQ(tree->ItemId(tree->currentItem()), own);
 }
 

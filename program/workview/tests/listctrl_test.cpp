@@ -39,11 +39,11 @@ TEST(ListLayout, OrderNeedsOnePiecePerColumn)
         std::vector<int> order;
     } cases[] = {
         {"4,3,2,1,0", {4, 3, 2, 1, 0}},
-        {"4,3,2,1", identity},            // one too few
-        {"4,3,2,1,0,5", identity},        // one too many
-        {"0,7,2,3,4", identity},          // 7 keeps position 1's own column
+        {"4,3,2,1", identity}, // one too few
+        {"4,3,2,1,0,5", identity}, // one too many
+        {"0,7,2,3,4", identity}, // 7 keeps position 1's own column
         {"1,0,x,3,4", {1, 0, 2, 3, 4}},
-        {"1,1,2,3,4", identity},          // a column twice is no order
+        {"1,1,2,3,4", identity}, // a column twice is no order
         {"", identity},
     };
     for (const auto& c : cases) {
@@ -56,7 +56,10 @@ TEST(ListLayout, OrderNeedsOnePiecePerColumn)
 // A list of named rows with a number column, as a document list would fill it.
 class NamedList : public CComListCtrl {
 public:
-    static constexpr ColumnDescriptor kColumns[] = {{0, 20, 0, true}, {22975, 120, 0, true}, {22979, 80, 1, true}, {22980, 100, 0, false}};
+    static constexpr ColumnDescriptor kColumns[] = {{0, 20, 0, true},
+                                                    {22975, 120, 0, true},
+                                                    {22979, 80, 1, true},
+                                                    {22980, 100, 0, false}};
     NamedList()
     {
         SetupColumns(kColumns, QStringLiteral("TestColWidths"), QStringLiteral("TestListOrder"));
@@ -148,8 +151,10 @@ TEST_F(ListControl, HeaderMenuOffersTheColumnCommandsOfTheLanguageLibrary)
 TEST_F(ListControl, ReadsAndWritesItsLayoutInTheProfile)
 {
     const auto scaled = [](int width) { return AfxScaleToFont(width, extGetAppData()->GetUIFont()); };
-    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths"), QStringLiteral("99,abc,55,x"));
-    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QStringLiteral("0,2,1,3"));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths"),
+                                        QStringLiteral("99,abc,55,x"));
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"),
+                                        QStringLiteral("0,2,1,3"));
     {
         NamedList list;
         // Column 0 keeps the list's own width; "abc" leaves the default, which follows the
@@ -160,8 +165,10 @@ TEST_F(ListControl, ReadsAndWritesItsLayoutInTheProfile)
         list.SetColumnWidth(1, 0);
         list.SaveLayout();
     }
-    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths")), QStringLiteral("20,0,55,%1").arg(scaled(90)));
-    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder")), QStringLiteral("0,2,1,3"));
+    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths")),
+              QStringLiteral("20,0,55,%1").arg(scaled(90)));
+    EXPECT_EQ(GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder")),
+              QStringLiteral("0,2,1,3"));
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestColWidths"), QString());
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QString());
 }
@@ -183,19 +190,20 @@ TEST_F(ListControl, ColumnsFitTheirContentsAndThePaneUntilTheUserSizesThem)
     list.show();
     QApplication::processEvents();
     EXPECT_GE(header->sectionSize(1), needed);
-    EXPECT_GE(header->sectionSize(2), QFontMetrics(list.ReportView()->font()).horizontalAdvance(QStringLiteral("34 560,00")));
+    EXPECT_GE(header->sectionSize(2),
+              QFontMetrics(list.ReportView()->font()).horizontalAdvance(QStringLiteral("34 560,00")));
 
     list.resize(260, 300);
     QApplication::processEvents();
     const std::vector<int> narrow = list.ColumnWidths();
     EXPECT_LE(narrow[0] + narrow[1] + narrow[2], list.ReportView()->viewport()->width());
     EXPECT_LT(narrow[1], needed);
-    EXPECT_GE(narrow[2], header->sectionSizeHint(2));   // the number keeps at least its caption
+    EXPECT_GE(narrow[2], header->sectionSizeHint(2)); // the number keeps at least its caption
     EXPECT_FALSE(list.WidthsChosen());
     list.SaveLayout();
     EXPECT_TRUE(GetUserProfile().GetProfileString(QStringLiteral("Settings"), entry).isEmpty());
 
-    header->resizeSection(1, 77);   // as a drag of the divider does
+    header->resizeSection(1, 77); // as a drag of the divider does
     list.resize(900, 300);
     QApplication::processEvents();
     EXPECT_TRUE(list.WidthsChosen());
@@ -238,7 +246,7 @@ TEST_F(ListControl, FindsNextAroundTheListAndSaysWhenNothingMatches)
     ASSERT_TRUE(list.FindNext(QStringLiteral("касса"), false));
     EXPECT_EQ(list.SelectedRows(), std::vector<int>{0});
     list.DeselectAllItems();
-    ASSERT_TRUE(list.FindNext(QStringLiteral("касса"), true));   // backwards: the last row first
+    ASSERT_TRUE(list.FindNext(QStringLiteral("касса"), true)); // backwards: the last row first
     EXPECT_EQ(list.SelectedRows(), std::vector<int>{4});
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_FALSE(list.FindNext(QStringLiteral("склад"), false));
@@ -257,7 +265,7 @@ TEST_F(ListControl, CountsSelectsAllWithObjectsAndMarksCutRows)
     list.SelectRow(1);
     EXPECT_EQ(list.CountText(), QStringLiteral("Всего: 5"));
     list.SelectAll();
-    EXPECT_EQ(list.SelectedRows().size(), 4u);   // not the row without an object
+    EXPECT_EQ(list.SelectedRows().size(), 4u); // not the row without an object
     EXPECT_EQ(list.CountText(), QStringLiteral("Выбрано: 4"));
     list.Cut();
     EXPECT_EQ(list.CutMarks().size(), 4u);

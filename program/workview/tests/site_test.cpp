@@ -18,7 +18,7 @@ std::string eval(IDispatch* site, const QString& expression)
 {
     vbs::Engine engine;
     engine.addNamedItem(QStringLiteral("S"), site);
-    site->Release();   // the engine holds it now
+    site->Release(); // the engine holds it now
     VARIANT r;
     VariantInit(&r);
     vbs::ScriptError error;
@@ -32,7 +32,7 @@ std::string eval(IDispatch* site, const QString& expression)
 TEST_F(Site, DescribesTheSelectedItem)
 {
     ASSERT_TRUE(Open());
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30817, 0);   // the agents
+    extGetMainFrame()->SendMessage(WM_COMMAND, 30817, 0); // the agents
     Pump();
     CComTreeView* tree = Page()->Tree();
     const auto& site = extShellObjectFactories().site;
@@ -53,16 +53,18 @@ TEST_F(Site, DescribesTheSelectedItem)
     tree->setCurrentItem(agent);
     const long id = tree->ItemId(agent);
 
-    EXPECT_EQ(eval(site(), QStringLiteral("S.Kind & \"|\" & S.ID & \"|\" & S.Type & \"|\" & S.Name & \"|\" & S.ParentID & \"|\" & "
-                                        "S.IsShortcut & \"|\" & S.TypeName & \"|\" & S.RepElems.Count")),
-              QStringLiteral("3|%1|1|%2|%3|False|Site|0").arg(id).arg(agent->text(0)).arg(tree->ItemId(group)).toStdString());
+    EXPECT_EQ(
+        eval(site(), QStringLiteral("S.Kind & \"|\" & S.ID & \"|\" & S.Type & \"|\" & S.Name & \"|\" & S.ParentID & \"|\" & "
+                                    "S.IsShortcut & \"|\" & S.TypeName & \"|\" & S.RepElems.Count")),
+        QStringLiteral("3|%1|1|%2|%3|False|Site|0").arg(id).arg(agent->text(0)).arg(tree->ItemId(group)).toStdString());
     // Operations need the collection of operations, which the program does not make yet.
     EXPECT_EQ(eval(site(), QStringLiteral("S.Operations")), "29018");
     EXPECT_EQ(eval(site(), QStringLiteral("S.Selected")), "29018");
 
     // An element the registry does not hold gives no name and type 0.
     CElementRegistry::ReleaseNode(etAgent, id);
-    EXPECT_EQ(eval(site(), QStringLiteral("S.ID & \"|\" & S.Name & \"|\" & S.Type")), QStringLiteral("%1||0").arg(id).toStdString());
+    EXPECT_EQ(eval(site(), QStringLiteral("S.ID & \"|\" & S.Name & \"|\" & S.Type")),
+              QStringLiteral("%1||0").arg(id).toStdString());
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(ElementTree, FillsLevelsWhenOpenedAndReleasesThemWhenClosed)
 {
     CComTreeView* tree = Show(30816);
     QTreeWidgetItem* root = tree->Root();
-    ASSERT_EQ(root->childCount(), 1);   // one chart of accounts, opened for the administrator
+    ASSERT_EQ(root->childCount(), 1); // one chart of accounts, opened for the administrator
     QTreeWidgetItem* plan = root->child(0);
     EXPECT_TRUE(plan->isExpanded());
     ASSERT_GT(plan->childCount(), 5);
@@ -74,7 +74,7 @@ TEST_F(ElementTree, FillsLevelsWhenOpenedAndReleasesThemWhenClosed)
         if (plan->child(k)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
             parent = plan->child(k);
     ASSERT_NE(parent, nullptr);
-    EXPECT_EQ(parent->childCount(), 0);   // nothing read below until it opens
+    EXPECT_EQ(parent->childCount(), 0); // nothing read below until it opens
     parent->setExpanded(true);
     ASSERT_GT(parent->childCount(), 0);
     const long child = tree->ItemId(parent->child(0));
@@ -289,7 +289,7 @@ TEST_F(ElementTree, AUserWhoIsNoAdministratorWorksInTheOneChart)
     tree->SwitchKind(30816, QStringLiteral("План счетов"));
     EXPECT_EQ(tree->DefaultPlan(), plan);
     EXPECT_EQ(tree->Root()->text(0), label);
-    EXPECT_EQ(tree->Root()->childCount(), sections);   // the chart's sections right under the root
+    EXPECT_EQ(tree->Root()->childCount(), sections); // the chart's sections right under the root
     QTreeWidgetItem* section = tree->Root()->child(1);
     const CTreePath path = tree->CollectTreePath(section);
     ASSERT_EQ(path.GetSize(), 2);
@@ -362,8 +362,9 @@ TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
     EXPECT_FALSE(tree->Move(tree->FindChild(goods, paintId), tree->Root()));
     EXPECT_EQ(m_messages.value(0), QStringLiteral("На этот элемент имеются ярлыки.\nТакой элемент перемещать нельзя."));
     EXPECT_FALSE(tree->MakeShortcut(link, goods));
-    EXPECT_EQ(m_messages.value(1), QStringLiteral("Невозможно создать ярлык на ярлык.\nПопробуйте создайть ярлык на основной элемент."));
-    EXPECT_FALSE(tree->CanDropOn(goods, link));   // nothing drops on a shortcut
+    EXPECT_EQ(m_messages.value(1),
+              QStringLiteral("Невозможно создать ярлык на ярлык.\nПопробуйте создайть ярлык на основной элемент."));
+    EXPECT_FALSE(tree->CanDropOn(goods, link)); // nothing drops on a shortcut
 
     // Deleting the shortcut deletes only that place.
     tree->setCurrentItem(link);
@@ -383,7 +384,7 @@ TEST_F(ElementTree, FollowsTheBroadcastsOfRenamesAndRefreshes)
     const QString before = item->text(0);
     node->m_name = QStringLiteral("Переименован скриптом");
     node->UpdateLabel();
-    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, etEntity, 0);   // another kind: nothing
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, etEntity, 0); // another kind: nothing
     EXPECT_EQ(item->text(0), before);
     extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, etAgent, 0);
     EXPECT_EQ(item->text(0), QStringLiteral("Переименован скриптом"));
@@ -401,7 +402,8 @@ TEST_F(ElementTree, FollowsTheBroadcastsOfRenamesAndRefreshes)
 TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
 {
     CComTreeView* tree = Show(30815);
-    for (const auto& [command, newCommand, kind] : {std::tuple{30815u, 30650u, long(etFolder)}, std::tuple{30820u, 30684u, long(etBinder)}}) {
+    for (const auto& [command, newCommand, kind] :
+         {std::tuple{30815u, 30650u, long(etFolder)}, std::tuple{30820u, 30684u, long(etBinder)}}) {
         SCOPED_TRACE(command);
         extGetMainFrame()->SendMessage(WM_COMMAND, command, 0);
         tree->setCurrentItem(tree->Root());

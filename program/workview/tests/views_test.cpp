@@ -50,8 +50,8 @@ TEST_F(Caption, NamesTheElementOrTheKindAndBothWithoutTheTree)
         {id, u"Контрагенты", true, name},
         {0, u"Контрагенты", true, QStringLiteral("Контрагенты")},
         {id, u"Контрагенты", false, QStringLiteral("Контрагенты:") + name},
-        {id, u"", false, name},                 // no colon without a title
-        {987654, u"Контрагенты", true, QString()},   // not in the cache: both texts go
+        {id, u"", false, name}, // no colon without a title
+        {987654, u"Контрагенты", true, QString()}, // not in the cache: both texts go
     };
     for (const auto& c : cases) {
         shown = c.tree;
@@ -89,7 +89,7 @@ TEST_F(TabbedView, ChoosesTheTabsAndToolBarsForTheSelection)
     EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25}));
     EXPECT_EQ(view.ShownToolBar(), 17010u);
 
-    hint = selection(30812, etTrash);   // the trash keeps documents and journal, with their own bars
+    hint = selection(30812, etTrash); // the trash keeps documents and journal, with their own bars
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), (V{22, 23}));
     EXPECT_TRUE(view.IsTrashView());
@@ -97,18 +97,18 @@ TEST_F(TabbedView, ChoosesTheTabsAndToolBarsForTheSelection)
     view.SelectTab(23);
     EXPECT_EQ(view.ShownToolBar(), 17106u);
 
-    hint = selection(30818, etEntity);   // the price list needs its right
+    hint = selection(30818, etEntity); // the price list needs its right
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25}));
-    EXPECT_EQ(view.ShownTab(), 23);       // the tab shown before stays
+    EXPECT_EQ(view.ShownTab(), 23); // the tab shown before stays
     price = true;
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25, 26}));
 
-    hint = selection(30822, etFavorites, 96);   // the favourites' root: its page alone
+    hint = selection(30822, etFavorites, 96); // the favourites' root: its page alone
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), V{27});
-    hint = selection(30822, etFavorites, 97);   // reports' favourites: no web tab without a page
+    hint = selection(30822, etFavorites, 97); // reports' favourites: no web tab without a page
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), V{24});
 
@@ -207,12 +207,15 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
     page.OnDocumentsChanged(2, 15);
     for (int k = 0; k < 10; ++k)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(runScript(page, QStringLiteral("document.getElementById('log').textContent")).toString(), QStringLiteral("new:15"));
+    EXPECT_EQ(runScript(page, QStringLiteral("document.getElementById('log').textContent")).toString(),
+              QStringLiteral("new:15"));
     EXPECT_FALSE(page.grab().isNull());
 
     // A page from anywhere else has no channel to the program.
     ASSERT_TRUE(waitLoaded(page, QUrl(QStringLiteral("data:text/html,<p>outside</p>"))));
-    EXPECT_EQ(runScript(page, QStringLiteral("typeof qt === 'undefined' || typeof qt.webChannelTransport === 'undefined'")).toBool(), true);
+    EXPECT_EQ(runScript(page, QStringLiteral("typeof qt === 'undefined' || typeof qt.webChannelTransport === 'undefined'"))
+                  .toBool(),
+              true);
     EXPECT_EQ(page.View()->page()->webChannel(), nullptr);
 
     // The start page's bar: back once there is a page before, home always, on the page shown.
@@ -232,7 +235,7 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
     EXPECT_TRUE(enabled(30701));
     EXPECT_FALSE(enabled(30702));
     EXPECT_TRUE(enabled(30703));
-    extFindShellCommand(30703)->run();   // home: the start page loaded last
+    extFindShellCommand(30703)->run(); // home: the start page loaded last
     for (int k = 0; k < 100 && page.Url() != OwnPageUrl(QStringLiteral("res1.htm")); ++k)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(page.Url().toString(), OwnPageUrl(QStringLiteral("res1.htm")).toString());

@@ -40,7 +40,8 @@ public:
         InstallWorkViews();
         SetProfileFolders(g_dir->path() + QStringLiteral("/user"), g_dir->path() + QStringLiteral("/machine"));
         QString error;
-        ASSERT_TRUE(CreateDemoBook(g_dir->path() + QStringLiteral("/demo/demo.zdb"), DemoUdl(), &error)) << qPrintable(error);
+        ASSERT_TRUE(CreateDemoBook(g_dir->path() + QStringLiteral("/demo/demo.zdb"), DemoUdl(), &error))
+            << qPrintable(error);
     }
     void TearDown() override
     {
